@@ -279,6 +279,9 @@ public:
     // Every open form bound to table whose stored record has the key values keyValues (in the
     // order of its key columns) is invalidated.
     static void invalidateRecordForms(const QString &table, const QStringList &keyValues);
+    // Every open form bound to table that makes a new record numbered within the first key's
+    // value firstKey (a new case of a patient gone with its last case) is invalidated.
+    static void invalidateNewCaseForms(const QString &table, const QString &firstKey);
     bool isRecordInvalidated() const { return m_recordGone; }
     bool isReady() const { return !m_loadingRecord && (m_ready || !m_firstShow); }
     // The texts that count as unmodified (taken at load, save, new record and setUnmodified).
@@ -596,6 +599,14 @@ private:
     // statement fails.
     bool queryBound(const QString &sql, const QVariantList &params, QList<QStringList> *rows) const;
     QString nextKey(PSQLiteDatabase &db, const QString &limit) const;
+    // Whether the form is bound to the patients' table, whose numbers other tables use too.
+    bool isPatientTable() const;
+    // A date line holding a date that does not exist refuses the save: says so naming the line,
+    // and gives it the focus.
+    bool refuseImpossibleDate();
+    // A save refused over a change made elsewhere: the record as stored now, with what was typed
+    // into the fields that change left alone put back (for the user to save again); says which.
+    void reloadKeepingTyped(const QStringList &freshRow);
     // The bound columns the select statement shows, in the order of the definitions.
     QStringList shownColumns() const;
     // What save() would write into each shown column now.

@@ -5,6 +5,7 @@
 #include "comboitems.h"
 #include "fielddefinitionfile.h"
 #include "messagewindow.h"
+#include "patientnumbertables.h"
 #include "pinputlines_parts.h"
 #include "psqlitedatabase.h"
 #include "recordnumbers.h"
@@ -186,8 +187,21 @@ QString PInputLines::nextKey(PSQLiteDatabase &db, const QString &limit) const
                                                         : QVariant(limit));
     }
     bool ok = false;
-    const qulonglong largest = RecordNumbers::largest(db, m_tableName, key, below, params, &ok);
+    qulonglong largest = RecordNumbers::largest(db, m_tableName, key, below, params, &ok);
+    if (isPatientTable()) {
+        // A patient number still used by services, invoices or the history is never given again.
+        bool read = false;
+        const qulonglong limitNr = RecordNumbers::isRecordNumber(limit) ? limit.trimmed().toULongLong() : 0;
+        const qulonglong used = PatientNumberTables::largestPatientNr(db, limitNr, &read);
+        if (read)
+            largest = qMax(largest, used);
+    }
     return QString::number((ok ? largest : 0) + 1);
+}
+
+bool PInputLines::isPatientTable() const
+{
+    return m_tableName.compare(QLatin1String("patienten_1_vesk"), Qt::CaseInsensitive) == 0;
 }
 
 QString PInputLines::insertNewRecord(PSQLiteDatabase &db, QString *number, bool *taken)
@@ -227,15 +241,24 @@ QString PInputLines::insertNewRecord(PSQLiteDatabase &db, QString *number, bool 
                        params, &ok);
         if (!ok)
             return db.lastError();
-        if (!stored.isEmpty()) {
+        bool inUse = !stored.isEmpty();
+        if (!inUse && isPatientTable() && !second.isEmpty()) {
+            // Rows of services, invoices or the history still kept under the number take it.
+            inUse = PatientNumberTables::caseInUse(db, typed, text(second), &ok);
+            if (!ok)
+                return db.lastError().isEmpty() ? QStringLiteral("no number") : db.lastError();
+        }
+        if (inUse) {
             *taken = true;
             return QStringLiteral("number taken");
         }
         key = typed;
     } else if (m_numberSecondKey) {
         bool ok = false;
-        const qulonglong largest = RecordNumbers::largest(
+        qulonglong largest = RecordNumbers::largest(
             db, m_tableName, second, first + QLatin1String(" = ?"), {text(first)}, &ok);
+        if (ok && isPatientTable())
+            largest = qMax(largest, PatientNumberTables::largestCaseNr(db, text(first), &ok));
         if (!ok)
             return db.lastError().isEmpty() ? QStringLiteral("no number") : db.lastError();
         key = QString::number(largest + 1);
@@ -520,18 +543,94 @@ void PInputLines::invalidateRecordForms(const QString &table, const QStringList 
     }
 }
 
+void PInputLines::invalidateNewCaseForms(const QString &table, const QString &firstKey)
+{
+    QList<PInputLines *> forms;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (auto *self = qobject_cast<PInputLines *>(top))
+            forms << self;
+        forms += top->findChildren<PInputLines *>();
+    }
+    for (PInputLines *form : qAsConst(forms)) {
+        if (form->isNewRecord() && form->m_numberSecondKey
+            && form->m_tableName.compare(table, Qt::CaseInsensitive) == 0
+            && form->text(form->m_keyColumns.value(0)).trimmed() == firstKey.trimmed())
+            form->invalidateRecord();
+    }
+}
+
+void PInputLines::reloadKeepingTyped(const QStringList &freshRow)
+{
+    const QHash<QString, QString> typed = valuesToWrite();
+    const QHash<QString, QString> writtenBefore = m_loadedWritten;
+    const QHash<QString, QString> storedBefore = m_loadedStored;
+    fillFromRow(freshRow);
+    QStringList kept;
+    QStringList lost;
+    for (const QStringList &row : qAsConst(m_definitions)) {
+        const QString name = field(row, DefName);
+        if (!typed.contains(name) || typed.value(name) == writtenBefore.value(name))
+            continue;
+        const int line = m_data.lineOfKey(name);
+        QString label = m_data.labelText(line).trimmed();
+        while (label.endsWith(QLatin1Char(':')))
+            label.chop(1);
+        label = label.trimmed().isEmpty() ? name : label.trimmed();
+        if (m_loadedStored.value(name) != storedBefore.value(name)) {
+            lost << label; // changed elsewhere as well: the stored value is shown
+            continue;
+        }
+        if (m_data.isChoice(line))
+            m_data.setStoredChoice(line, typed.value(name), storesItemText(row));
+        else
+            setText(name, typed.value(name));
+        if (QWidget *w = m_data.widget(line))
+            w->setToolTip(QStringLiteral("Ihre Eingabe, noch nicht gespeichert"));
+        kept << label;
+    }
+    QString text = QStringLiteral(" Dieser Datensatz wurde inzwischen an anderer Stelle geändert. "
+                                  "Speichern war nicht erfolgreich!\n Der Datensatz wird neu angezeigt. ");
+    if (!kept.isEmpty())
+        text += QStringLiteral("\n Ihre Eingaben in ") + kept.join(QStringLiteral(", "))
+                + QStringLiteral(" sind erhalten: bitte prüfen und nochmals speichern. ");
+    if (!lost.isEmpty())
+        text += QStringLiteral("\n Anderswo ebenfalls geändert, gespeicherter Wert angezeigt: ")
+                + lost.join(QStringLiteral(", ")) + QLatin1Char(' ');
+    MessageWindow::notice(text, kept.isEmpty() && lost.isEmpty() ? 6000 : 10000);
+}
+
+bool PInputLines::refuseImpossibleDate()
+{
+    const int line = m_data.firstImpossibleDate();
+    if (line < 0)
+        return false;
+    QString label = m_data.labelText(line).trimmed();
+    while (label.endsWith(QLatin1Char(':')))
+        label.chop(1);
+    if (label.trimmed().isEmpty())
+        label = m_data.keyOfLine(line);
+    MessageWindow::notice(QStringLiteral(" Das Datum im Feld \"") + label.trimmed()
+                              + QStringLiteral("\" gibt es nicht. Speichern war nicht erfolgreich! "),
+                          6000);
+    if (QWidget *w = m_data.widget(line))
+        w->setFocus();
+    return true;
+}
+
 bool PInputLines::save()
 {
     if (m_keyColumns.isEmpty())
         return false;
     if (!isBoundToDatabase())
         return false;
-    if (m_recordGone && !isNewRecord()) {
+    if (m_recordGone) {
         MessageWindow::notice(QStringLiteral(" Dieser Datensatz wurde gelöscht. Speichern war nicht "
                                              "erfolgreich! "),
                               5000);
         return false;
     }
+    if (refuseImpossibleDate())
+        return false;
     const QString first = m_keyColumns.value(0);
     const QString second = m_keyColumns.value(1);
     // A loaded record is written under the key it was loaded with, never under what the key
@@ -621,12 +720,9 @@ bool PInputLines::save()
         return false;
     }
     if (changedElsewhere) {
-        // What was typed would undo the other change: the record is shown as it is stored now.
-        fillFromRow(freshRow);
-        MessageWindow::notice(QStringLiteral(" Dieser Datensatz wurde inzwischen an anderer Stelle "
-                                             "geändert. Speichern war nicht erfolgreich!\n Der "
-                                             "Datensatz wird neu angezeigt. "),
-                              6000);
+        // What was typed would undo the other change: the record is shown as it is stored now,
+        // with what was typed into the fields the other change left alone.
+        reloadKeepingTyped(freshRow);
         return false;
     }
     if (!error.isEmpty()) {

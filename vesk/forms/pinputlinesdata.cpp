@@ -140,6 +140,14 @@ QString storedFormDate(const QString &shown, bool birthDate, const QDate &today)
     return shown;
 }
 
+bool isStorableFormDate(const QString &shown, bool birthDate, const QDate &today)
+{
+    if (shown.trimmed().isEmpty())
+        return true;
+    const QString stored = storedFormDate(shown.trimmed(), birthDate, today);
+    return stored.size() == 8 && QDate::fromString(stored, QStringLiteral("yyyyMMdd")).isValid();
+}
+
 // ---- container ------------------------------------------------------------------------------
 
 const PInputLineRecord *PInputLinesData::record(int i) const
@@ -496,6 +504,18 @@ QString PInputLinesData::text(int i, bool asIndex) const
     if (r->kind == LineDate || r->kind == LineBirthDate)
         t = storedFormDate(t, r->kind == LineBirthDate, QDate::currentDate());
     return t.isNull() ? QString(QLatin1String("")) : t;
+}
+
+int PInputLinesData::firstImpossibleDate() const
+{
+    for (const PInputLineRecord &r : m_lines) {
+        if (r.kind != LineDate && r.kind != LineBirthDate)
+            continue;
+        const QLineEdit *edit = textEditOf(r.widget);
+        if (edit && !isStorableFormDate(edit->text(), r.kind == LineBirthDate, QDate::currentDate()))
+            return r.index;
+    }
+    return -1;
 }
 
 int PInputLinesData::comboIndex(int i) const

@@ -66,6 +66,8 @@ public:
     int lineOfWidget(QWidget *w) const;         // 0 for an unknown widget
     LabelField *labelOfWidget(QWidget *w) const;
     QString groupOfWidget(QWidget *w) const;
+    // The first date line whose text is no date that exists; -1 when every one can be stored.
+    int firstImpossibleDate() const;
     int lineOfKey(const QString &key) const;    // -1 for a blank or unknown key (stripped)
 
     int groupFirstLine(const QString &g) const; // -1 when unknown
@@ -148,3 +150,7 @@ QString normaliseFormDate(const QString &text, bool birthDate, const QDate &toda
 // The stored form of a date line's text: dd.MM.yyyy (also d.M.yyyy, and dd.MM.yy for a date
 // line) becomes yyyyMMdd; everything else comes back as shown.
 QString storedFormDate(const QString &shown, bool birthDate, const QDate &today);
+
+// Whether a date line's text can be stored: empty, or a date that exists (dd.MM.yyyy, d.M.yyyy,
+// and dd.MM.yy for a date line). "31.02.1970", "1.13.2020", "12345678" cannot.
+bool isStorableFormDate(const QString &shown, bool birthDate, const QDate &today);

@@ -1,6 +1,8 @@
 // PPriceIn: the price key filter and the decimals rule.
 #include "ppricein.h"
 
+#include "messagewindow.h"
+
 #include <QKeyEvent>
 #include <QLocale>
 
@@ -55,11 +57,14 @@ void PPriceIn::keyPressEvent(QKeyEvent *event)
     const int c = cursorPosition();
     if (m_decimals > 0 && dot >= 0 && c >= p && length - p >= m_decimals)
         return;
-    // The integer part keeps room for the point and two decimals.
-    if (m_maxTyped > 0 && dot >= 0 && c < p && p > m_maxTyped - 3)
+    // The integer part keeps room for the point and two decimals; a digit more is refused with
+    // a word, so that an amount is never taken shorter than typed without the user seeing it.
+    if (m_maxTyped > 0 && digit
+        && ((dot >= 0 && c < p && p > m_maxTyped - 3) || (dot < 0 && length >= m_maxTyped - 3))) {
+        MessageWindow::notice(QStringLiteral(" Höchstens %1 Stellen vor dem Punkt! ").arg(m_maxTyped - 3),
+                              3000);
         return;
-    if (m_maxTyped > 0 && dot < 0 && !point && length >= m_maxTyped - 3)
-        return;
+    }
     if (digit || point)
         insertAtCursor(t);
 }

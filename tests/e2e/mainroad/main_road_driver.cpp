@@ -375,7 +375,9 @@ int main(int argc, char **argv)
                                          .arg(grid->cellText(r, ServiceColumn::Total), expected.at(r)));
         }
         stepLines << QStringLiteral("ok ") + entered;
-        // Leaving the last cell with Escape saves the case.
+        // The arrow down from the last cell saves the case; Escape then leaves the cell as stored
+        // (it takes back only what was typed since the cell was opened).
+        QTest::keyClick(w.cellEditor(), Qt::Key_Down);
         QTest::keyClick(w.cellEditor(), Qt::Key_Escape);
     }
 

@@ -3,12 +3,14 @@
 
 #include "inputcolors.h"
 #include "labelfield.h"
+#include "messagewindow.h"
 #include "modalwatch.h"
 #include "pcalendar.h"
 #include "pcalendardialog.h"
 #include "pcomboin.h"
 #include "pdatebuttonin.h"
 #include "pfilein.h"
+#include "pinputlinesdata.h"
 #include "plinein.h"
 #include "pnumberin.h"
 #include "ppricein.h"
@@ -224,6 +226,17 @@ void TestFieldWidgets::priceDecimalsAndControl()
     field.setText(QString());
     field.controlPrice();
     QCOMPARE(field.text(), QString());
+
+    // An amount longer than the line takes is refused with a word, never taken shorter unseen.
+    MessageWindow::Recorder messages;
+    PPriceIn amount;
+    amount.setMaxLength(10);
+    typeScript(&amount, QStringLiteral("9999999"));
+    QVERIFY(messages.texts().isEmpty());
+    amount.setText(QString());
+    typeScript(&amount, QStringLiteral("10000000"));
+    QCOMPARE(amount.text(), QStringLiteral("1000000"));
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral(" Höchstens 7 Stellen vor dem Punkt! ")});
 }
 
 void TestFieldWidgets::timeKeys_data()
@@ -302,7 +315,7 @@ void TestFieldWidgets::dateCompletion_data()
     QTest::newRow("birth date 99") << d << true << "150699" << "15.06.1999" << "";
     QTest::newRow("day 31 in a 30-day month") << QDate(2008, 4, 12) << false << "31" << "" << "";
     QTest::newRow("three digits") << d << false << "123" << "123" << "123" + wrong;
-    QTest::newRow("impossible day") << d << false << "31.02.2008" << "31.02.2008" << "31.02.2008" + wrong;
+    QTest::newRow("impossible day kept for correcting, not stored") << d << false << "31.02.2008" << "31.02.2008" << "31.02.2008" + wrong;
     QTest::newRow("month 13") << d << false << "011308" << "011308" << "011308" + wrong;
     QTest::newRow("zeros") << d << false << "000" << "" << "";
     QTest::newRow("dots") << d << false << ".." << "" << "";
@@ -335,6 +348,9 @@ void TestFieldWidgets::dateCompletion()
         QCOMPARE(field.tipWindow()->text(), tip);
         QCOMPARE(field.tipWindow()->duration(), 2000); // set back after the message
     }
+    // A text left for correcting is never stored: the form refuses to save it.
+    QCOMPARE(isStorableFormDate(field.text(), birth, today),
+             !tip.endsWith(QLatin1String(": Falsches Datum !")));
 }
 
 void TestFieldWidgets::dateTipGoesWithFocus()

@@ -313,6 +313,12 @@ QStringList createIndexSqls(const QString &table)
     return sqls;
 }
 
+QString serviceImportTableSql()
+{
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS le_importe_vesk ( stempel CHAR(40), "
+                          "pruefsumme CHAR(64), eingelesen CHAR(14), fall CHAR(41), zeilen INT4, art CHAR(1) );");
+}
+
 QStringList practiceTableNames()
 {
     QStringList names;

@@ -11,6 +11,11 @@
 // the types INT4 and INT8 read INT.
 QString createTableSql(const QString &table);
 
+// The record of the services files imported and exported, so that importing one again is
+// noticed: the file's creation stamp, its SHA-256 digest, when, which case ("nr/fall", empty for
+// all), how many services and the kind ("I" imported, "E" exported). Created when missing.
+QString serviceImportTableSql();
+
 // The names createTableSql knows, in the order it tests them.
 QStringList practiceTableNames();
 

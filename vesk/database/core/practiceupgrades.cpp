@@ -131,6 +131,9 @@ bool createMissingInvoiceTables()
         db.exec(createTableSql(name));
         allCreated = allCreated && ok(db);
     }
+    // The record of imported services files.
+    db.exec(serviceImportTableSql());
+    allCreated = allCreated && ok(db);
     // Building an index reads its table once; on a large archive that happens only on the
     // first start after the update, as IF NOT EXISTS makes later runs free.
     for (const QString &table : practiceTableNames()) {

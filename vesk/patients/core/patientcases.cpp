@@ -1,13 +1,11 @@
 // The case actions on patienten_1_vesk: existence, next case number, discharge and deletion.
 #include "patientcases.h"
 
+#include "patientnumbertables.h"
 #include "psqlitedatabase.h"
 #include "recordnumbers.h"
 #include "sqltransaction.h"
 
-#include <QPair>
-#include <QRegularExpression>
-#include <QSet>
 
 namespace PatientCases {
 
@@ -20,9 +18,12 @@ QString nextCaseNumber(PSQLiteDatabase *db, const QString &nr)
 {
     // Case numbers are compared as numbers also where an old row stored them as text.
     bool ok = false;
-    const qulonglong largest
+    qulonglong largest
         = RecordNumbers::largest(*db, QStringLiteral("patienten_1_vesk"), QStringLiteral("f_nr"),
                                  QStringLiteral("nr = ?"), {nr}, &ok);
+    // A case number still used by services, invoices or the history is never given again.
+    if (ok && RecordNumbers::isRecordNumber(nr))
+        largest = qMax(largest, PatientNumberTables::largestCaseNr(*db, nr, &ok));
     return ok ? QString::number(largest + 1) : QString();
 }
 
@@ -95,54 +96,36 @@ int patientCasesBilledRows(PSQLiteDatabase *db, const QString &nr, const QString
 }
 
 // The other tables whose rows are kept under the patient and case number (the medical history,
-// the medication, and whatever table of the practice keys its rows so): the column pair of each,
-// found from the table's own columns. The number must not be given again while any of them
-// refers to it. -1 on failure, else the number of tables with rows of the case.
+// the medication, and whatever table of the practice keys its rows so), found from the database's
+// own schema. The number must not be given again while any of them refers to it. -1 on failure,
+// else the number of tables with rows of the case.
 int patientCasesHistoryRows(PSQLiteDatabase *db, const QString &nr, const QString &caseNr)
 {
-    db->exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;"));
-    if (!db->lastError().isEmpty())
+    bool ok = false;
+    const QList<PatientNumberTables::Table> tables = PatientNumberTables::tables(*db, &ok);
+    if (!ok)
         return -1;
-    QStringList tables;
-    for (const QStringList &row : db->rows())
-        tables << row.value(0);
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    static const QList<QPair<QString, QString>> pairs = {
-        {QStringLiteral("k_nr"), QStringLiteral("k_f_nr")},
-        {QStringLiteral("pat_nr"), QStringLiteral("pat_fallnr")},
-    };
     int found = 0;
-    for (const QString &name : qAsConst(tables)) {
-        // The case's own row, its open services (checked apart) and the invoice tables are not
-        // history.
-        if (!plain.match(name).hasMatch() || name.compare(QLatin1String("patienten_1_vesk"), Qt::CaseInsensitive) == 0
+    for (const PatientNumberTables::Table &t : tables) {
+        // The case's own row and its copies, its open services (checked apart) and the invoice
+        // tables are not history.
+        const QString &name = t.table;
+        if (name.compare(QLatin1String("patienten_1_vesk"), Qt::CaseInsensitive) == 0
             || name.compare(QLatin1String("rechpos_1_vesk"), Qt::CaseInsensitive) == 0)
             continue;
         bool billed = false;
-        for (const PatientCasesBilledTable &t : kPatientCasesBilledTables)
-            billed = billed || name.compare(QLatin1String(t.table), Qt::CaseInsensitive) == 0;
+        for (const PatientCasesBilledTable &b : kPatientCasesBilledTables)
+            billed = billed || name.compare(QLatin1String(b.table), Qt::CaseInsensitive) == 0;
         if (billed)
             continue;
-        db->exec(QStringLiteral("PRAGMA table_info(\"") + name + QStringLiteral("\");"));
+        db->exec(QStringLiteral("SELECT COUNT(*) FROM \"") + name + QStringLiteral("\" WHERE CAST(")
+                     + t.nrColumn + QStringLiteral(" AS INTEGER) = CAST(? AS INTEGER) AND CAST(")
+                     + t.caseColumn + QStringLiteral(" AS INTEGER) = CAST(? AS INTEGER);"),
+                 {nr, caseNr});
         if (!db->lastError().isEmpty())
             return -1;
-        QSet<QString> columns;
-        for (const QStringList &row : db->rows())
-            columns.insert(row.value(1).toLower());
-        for (const auto &pair : pairs) {
-            if (!columns.contains(pair.first) || !columns.contains(pair.second))
-                continue;
-            db->exec(QStringLiteral("SELECT COUNT(*) FROM \"") + name + QStringLiteral("\" WHERE CAST(")
-                         + pair.first + QStringLiteral(" AS INTEGER) = CAST(? AS INTEGER) AND CAST(")
-                         + pair.second + QStringLiteral(" AS INTEGER) = CAST(? AS INTEGER);"),
-                     {nr, caseNr});
-            if (!db->lastError().isEmpty())
-                return -1;
-            if (db->rows().value(0).value(0).toInt() > 0) {
-                ++found;
-                break;
-            }
-        }
+        if (db->rows().value(0).value(0).toInt() > 0)
+            ++found;
     }
     return found;
 }

@@ -37,6 +37,32 @@ QString addImportNumberFault(const QString &nr, const QString &caseNr)
     return QString();
 }
 
+// The person a line or a stored row names: name, first name and birth date.
+struct FilePerson
+{
+    QString name;
+    QString firstName;
+    QString birth;
+    QString shown() const
+    {
+        QString text = QString(name + QLatin1Char(' ') + firstName).simplified();
+        if (!birth.isEmpty())
+            text += QStringLiteral(" (geb. ") + birth + QLatin1Char(')');
+        return text;
+    }
+};
+
+// Whether two rows name the same person: name, first name and birth date alike wherever both
+// have one (a line without names tells no other person).
+bool samePerson(const FilePerson &a, const FilePerson &b)
+{
+    const auto same = [](const QString &x, const QString &y) {
+        return x.simplified().isEmpty() || y.simplified().isEmpty()
+               || x.simplified().compare(y.simplified(), Qt::CaseInsensitive) == 0;
+    };
+    return same(a.name, b.name) && same(a.firstName, b.firstName) && same(a.birth, b.birth);
+}
+
 } // namespace
 
 QString header()
@@ -103,6 +129,11 @@ ImportResult addImport(PSQLiteDatabase &db, const QString &text)
     const QString insert = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns
                            + QStringLiteral(") VALUES (") + placeholders + QStringLiteral(");");
 
+    const QStringList columnNames = columns.split(QLatin1Char(','));
+    const int nameAt = columnNames.indexOf(QStringLiteral("name"));
+    const int firstNameAt = columnNames.indexOf(QStringLiteral("vorname"));
+    const int birthAt = columnNames.indexOf(QStringLiteral("geb"));
+
     SqlTransaction transaction(&db);
     for (int i = 0; i < lines.size(); ++i) {
         const QString &line = lines.at(i);
@@ -129,6 +160,31 @@ ImportResult addImport(PSQLiteDatabase &db, const QString &text)
             ++r.rejected;
             r.refusedLines << at + numberFault;
             continue;
+        }
+        // A number of this practice that belongs to another person here takes nothing of the
+        // file's: neither a case under that person nor the person's name.
+        const FilePerson inFile{fields.value(nameAt).trimmed(), fields.value(firstNameAt).trimmed(),
+                            fields.value(birthAt).trimmed()};
+        db.exec(QStringLiteral("SELECT name,vorname,geb FROM patienten_1_vesk WHERE nr = ? "
+                               "ORDER BY CAST(f_nr AS INTEGER) LIMIT 1;"),
+                {fields.value(0)});
+        if (!db.lastError().isEmpty()) {
+            ++r.rejected;
+            r.refusedLines << at + QStringLiteral("von der Datenbank abgelehnt (") + db.lastError()
+                                  + QLatin1Char(')');
+            continue;
+        }
+        if (!db.rows().isEmpty()) {
+            const QStringList here = db.rows().first();
+            const FilePerson stored{here.value(0).trimmed(), here.value(1).trimmed(), here.value(2).trimmed()};
+            if (!samePerson(stored, inFile)) {
+                ++r.rejected;
+                ++r.clashes;
+                r.refusedLines << at + QStringLiteral("die Patienten-Nr ") + fields.value(0).trimmed()
+                                      + QStringLiteral(" gehört hier zu ") + stored.shown()
+                                      + QStringLiteral(", in der Datei zu ") + inFile.shown();
+                continue;
+            }
         }
         if (db.exec(QStringLiteral("SELECT nr FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
                     {fields.value(0), fields.value(1)})

@@ -33,6 +33,7 @@ struct ImportResult {
     int skipped = 0;  // number pair already stored
     int rejected
         = 0; // lines refused: damaged, more fields than columns, no numbers, or by the database
+    int clashes = 0; // of them: the patient number belongs to another person here
     QStringList refusedLines; // per refused line "Zeile N: " and why (N counted in the file)
 };
 
@@ -40,7 +41,9 @@ struct ImportResult {
 // transaction. Lines end with CR LF, CR or LF; blank lines (blanks and tabs only) are dropped; a
 // line with fewer fields than columns gets empty values for the missing ones. A line that
 // TextImport::lineFault() finds damaged, with more fields than columns, or whose patient or case
-// number is no number (RecordNumbers::isRecordNumber), is refused.
+// number is no number (RecordNumbers::isRecordNumber), is refused; so is a line whose patient
+// number belongs to another person here (name, first name or birth date differ), so that no
+// case of another practice's patient is added under ours.
 ImportResult addImport(PSQLiteDatabase &db, const QString &text);
 
 // The message after a committed add-import and whether it is a plain success (every line read

@@ -1,6 +1,7 @@
 // The patient import from a person list.
 #include "personlistimport.h"
 
+#include "patientnumbertables.h"
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
 #include "recordnumbers.h"
@@ -102,6 +103,11 @@ Result import(PSQLiteDatabase &db, const QString &text)
     bool numbered = false;
     qulonglong next
         = RecordNumbers::largest(db, table, QStringLiteral("nr"), QString(), {}, &numbered) + 1;
+    // A number still used by services, invoices or the history is never given again.
+    bool read = false;
+    const qulonglong used = PatientNumberTables::largestPatientNr(db, 0, &read);
+    numbered = numbered && read;
+    next = qMax(next, used + 1);
     if (!transaction.isActive() || !numbered) {
         r.failed = true;
         return r;

@@ -1,6 +1,7 @@
 // PatientsController: the patient forms and the case menu of the patient list.
 #include "patientscontroller.h"
 
+#include "casedeletions.h"
 #include "casestate.h"
 #include "desktop.h"
 #include "listboxes.h"
@@ -268,6 +269,12 @@ void PatientsController::services(PDataInput *form)
     PInputLines *lines = form->form();
     const QString nr = lines->text(0);
     const QString caseNr = lines->text(1);
+    if (lines->isRecordInvalidated()) {
+        // The number may belong to another patient by now.
+        MessageWindow::notice(QStringLiteral(" Dieser Fall wurde gelöscht. "), 3000,
+                              QStringLiteral("Aktion nicht möglich, Grund:"));
+        return;
+    }
     bool stored = false;
     {
         // connectDatabase shows its own notice when it fails.
@@ -566,6 +573,16 @@ void PatientsController::deleteCase()
         return;
     // A form still open on the case must not write into the case that takes its number later.
     PInputLines::invalidateRecordForms(QStringLiteral("patienten_1_vesk"), {nr, caseNr});
+    // Nor a service window or many-patient entry still open on it.
+    CaseDeletions::record(nr, caseNr);
+    // A new case of a patient gone with his last case would be stored under another's number.
+    if (openPractice(&db)) {
+        const bool patientLeft = db.exec(QStringLiteral("SELECT nr FROM patienten_1_vesk WHERE nr = ?;"), {nr}) > 0
+                                 || !db.lastError().isEmpty();
+        db.close();
+        if (!patientLeft)
+            PInputLines::invalidateNewCaseForms(QStringLiteral("patienten_1_vesk"), nr);
+    }
 
     QWidget *listWindow = m_patientList ? m_patientList->parentWidget() : nullptr;
     const QString caption = listWindow ? listWindow->windowTitle() : QString();

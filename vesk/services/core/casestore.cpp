@@ -147,6 +147,21 @@ CaseSaveResult saveCasePositions(const QString &databaseFile, const QString &pat
             db.close();
             return result;
         }
+        // Services are never stored under a case that is gone: its number would pass them on to
+        // the patient who takes it next.
+        if (!gridRows.isEmpty()
+            && db.exec(QStringLiteral("SELECT nr FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
+                       {patientNr, caseNr})
+                   < 1) {
+            result.error = db.lastError().isEmpty()
+                               ? QStringLiteral("Der Fall (Pat.-Nr ") + patientNr
+                                     + QStringLiteral(", Fall-Nr ") + caseNr
+                                     + QStringLiteral(") ist nicht mehr gespeichert. Die Leistungen "
+                                                      "wurden nicht gespeichert.")
+                               : failed;
+            result.detail = db.lastError();
+            return result;
+        }
         if (expectedRows && storedCaseRows(db, patientNr, caseNr) != *expectedRows) {
             result.changedUnderneath = true;
             result.error = QStringLiteral("Die Leistungen dieses Falls wurden inzwischen an "

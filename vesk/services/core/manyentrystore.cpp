@@ -5,6 +5,7 @@
 #include "casestore.h"
 #include "pinifile.h"
 #include "practiceschema.h"
+#include "rowcalculation.h"
 #include "psqlitedatabase.h"
 #include "servicegrid.h"
 #include "serviceposition.h"
@@ -15,6 +16,7 @@
 #include <QMap>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -34,6 +36,62 @@ const char kServiceKey[]
     = "k_nr = ? AND k_f_nr = ? AND datum = ? AND pos_nr = ? AND liste = 'TarM' "
       "AND (session = '1' OR IFNULL(session, '') = '') AND IFNULL(koerper, '') = '' "
       "AND IFNULL(bezif, '') = ''";
+
+// One line of the table of saved rows.
+QString savedRowHtml(const EntryRow &row, const QString &n, const QString &count)
+{
+    return QStringLiteral("<tr><td><b>") + n + QStringLiteral(". Zeile importiert: </b> </td>")
+           + QStringLiteral("<td align=center>") + dateToDisplay(row.date) + QStringLiteral("</td>")
+           + QStringLiteral("<td align=center>") + row.patientNr + QStringLiteral("</td>")
+           + QStringLiteral("<td align=center>") + row.caseNr + QStringLiteral("</td>")
+           + QStringLiteral("<td align=left>") + row.name.toHtmlEscaped() + QStringLiteral("</td>")
+           + QStringLiteral("<td align=left>") + row.firstName.toHtmlEscaped() + QStringLiteral("</td>")
+           + QStringLiteral("<td align=left>") + count + QStringLiteral(" x ")
+           + row.position.toHtmlEscaped() + QStringLiteral("</td></tr>");
+}
+
+// The stored services of a grid row's key take the new count: the first keeps all else it holds
+// (therapist, mark, provider, texts) and is priced again, further ones with the key go. The
+// database error, empty when it went through.
+QString recountStored(PSQLiteDatabase &db, const QVariantList &keyParams, const QString &count,
+                      const QString &law, const QString &letter)
+{
+    db.exec(QStringLiteral("SELECT rowid,") + tableColumnList(QStringLiteral("rechpos_1_vesk"))
+                + QStringLiteral(" FROM rechpos_1_vesk WHERE ") + QLatin1String(kServiceKey)
+                + QStringLiteral(" ORDER BY CAST(i AS INTEGER), rowid;"),
+            keyParams);
+    if (!db.lastError().isEmpty())
+        return db.lastError();
+    QList<QStringList> rows = db.rows();
+    for (int k = 0; k < rows.size(); ++k) {
+        QStringList values = rows.at(k);
+        const QString rowid = values.takeFirst();
+        if (k > 0) {
+            db.exec(QStringLiteral("DELETE FROM rechpos_1_vesk WHERE rowid = ?;"), {rowid});
+        } else {
+            ServicePosition p;
+            p.setFromList(values);
+            QStringList grid = gridRowFromPosition(p, law);
+            grid[ServiceColumn::Quantity] = count;
+            QString total;
+            if (priceGridRow(grid, letter, law) && !grid.value(ServiceColumn::Total).trimmed().isEmpty()) {
+                total = grid.value(ServiceColumn::Total);
+            } else {
+                // Without the catalogue the row's own price per unit.
+                const double before = p.anzahl.toDouble();
+                total = before > 0 ? QString::number(std::round(p.total.toDouble() / before * count.toDouble() * 100.0)
+                                                         / 100.0,
+                                                     'f', 2)
+                                   : p.total;
+            }
+            db.exec(QStringLiteral("UPDATE rechpos_1_vesk SET anzahl = ?, total = ? WHERE rowid = ?;"),
+                    {count, total, rowid});
+        }
+        if (!db.lastError().isEmpty())
+            return db.lastError();
+    }
+    return QString();
+}
 
 QList<QStringList> casesWhere(PSQLiteDatabase &db, const QString &condition, const QVariantList &params)
 {
@@ -228,7 +286,10 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QSt
         if (row.position.isEmpty())
             errors << n + QStringLiteral(". Zeile: Positionsnummer fehlt");
         QString law = QStringLiteral("KVG");
-        if (db.exec(QStringLiteral("SELECT nr,f_nr,zahl_gesetz FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
+        if (row.caseDeleted)
+            // Its number may belong to another patient by now.
+            errors << n + QStringLiteral(". Zeile: Der Fall dieser Zeile wurde gelöscht");
+        else if (db.exec(QStringLiteral("SELECT nr,f_nr,zahl_gesetz FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
                     {row.patientNr, row.caseNr})
             < 1)
             errors << n + QStringLiteral(". Zeile: Patient mit dieser Nummer/Fallnummer gibt es nicht");
@@ -246,6 +307,7 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QSt
         db.exec(QStringLiteral("SAVEPOINT manyentry_row;"));
         bool deleted = false;
         bool toInsert = false;
+        bool recount = false;
         const int existing = db.exec(QStringLiteral("SELECT k_nr,k_f_nr,datum,pos_nr,liste,session,koerper,bezif "
                                                     "FROM rechpos_1_vesk WHERE ")
                                          + key + QLatin1Char(';'),
@@ -264,7 +326,10 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QSt
                 toInsert = !zero;
             }
             if (!toInsert) {
-                if (errors.isEmpty()) {
+                if (errors.isEmpty() && !zero) {
+                    // Only the count the grid shows changes; the rest of the stored row stays.
+                    recount = true;
+                } else if (errors.isEmpty()) {
                     db.exec(QStringLiteral("DELETE FROM rechpos_1_vesk WHERE ") + key + QLatin1Char(';'), keyParams);
                     deleted = db.lastError().isEmpty();
                     if (zero) {
@@ -304,6 +369,21 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QSt
             continue;
         }
 
+        if (recount) {
+            const QString error = recountStored(db, keyParams, count, law, letter);
+            ++r.insertCount;
+            if (error.isEmpty()) {
+                db.exec(QStringLiteral("RELEASE manyentry_row;"));
+                r.lastInsertOk = true;
+                r.rowSaved = true;
+                savedTable += savedRowHtml(row, n, count);
+            } else {
+                db.exec(QStringLiteral("ROLLBACK TO manyentry_row;"));
+                db.exec(QStringLiteral("RELEASE manyentry_row;"));
+                r.lastInsertOk = false;
+            }
+            continue;
+        }
         const QStringList text =
             splitCatalogueText(catalogue ? positionText(*catalogue, row.position, letter, row.date) : QString());
         const qlonglong i = singleValue(db, QStringLiteral("SELECT MAX(i) FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ?;"),
@@ -318,18 +398,7 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QSt
             db.exec(QStringLiteral("RELEASE manyentry_row;"));
             r.lastInsertOk = true;
             r.rowSaved = true;
-            savedTable += QStringLiteral("<tr><td><b>") + n
-                          + QStringLiteral(". Zeile importiert: </b> </td>")
-                          + QStringLiteral("<td align=center>") + dateToDisplay(row.date)
-                          + QStringLiteral("</td>") + QStringLiteral("<td align=center>")
-                          + row.patientNr + QStringLiteral("</td>")
-                          + QStringLiteral("<td align=center>") + row.caseNr
-                          + QStringLiteral("</td>") + QStringLiteral("<td align=left>")
-                          + row.name.toHtmlEscaped() + QStringLiteral("</td>")
-                          + QStringLiteral("<td align=left>") + row.firstName.toHtmlEscaped()
-                          + QStringLiteral("</td>") + QStringLiteral("<td align=left>") + count
-                          + QStringLiteral(" x ") + row.position.toHtmlEscaped()
-                          + QStringLiteral("</td></tr>");
+            savedTable += savedRowHtml(row, n, count);
         } else {
             // The replaced services come back: a failed insert loses nothing.
             db.exec(QStringLiteral("ROLLBACK TO manyentry_row;"));

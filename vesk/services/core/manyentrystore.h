@@ -59,6 +59,7 @@ struct EntryRow {
     QString date;     // yyyyMMdd
     QString position;
     QString count;
+    bool caseDeleted = false; // the case was deleted after the window loaded it
 };
 
 struct SaveResult {

@@ -2,16 +2,20 @@
 
 #include "basetext.h"
 #include "casestore.h"
+#include "practiceschema.h"
 #include "psqlitedatabase.h"
 #include "rowcalculation.h"
 #include "servicegrid.h"
 #include "sqltransaction.h"
 #include "textimport.h"
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QHash>
 #include <QPair>
 #include <QSet>
+
+#include <cmath>
 
 namespace ServiceExchange {
 
@@ -20,11 +24,29 @@ namespace {
 const QChar tab(QLatin1Char('\t'));
 const QString crlf = QStringLiteral("\r\n");
 
-bool isWholeAtLeastOne(const QString &value)
+// A count as the service grid takes it: digits with at most one decimal point (or comma),
+// above 0; a part of a pack only for medicaments.
+bool isGridCount(const QString &value, const QString &list)
 {
+    QString count = value;
+    count.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (count.isEmpty() || count.count(QLatin1Char('.')) > 1)
+        return false;
+    for (const QChar c : count) {
+        if (c != QLatin1Char('.') && (c < QLatin1Char('0') || c > QLatin1Char('9')))
+            return false;
+    }
     bool ok = false;
-    const int n = value.toInt(&ok);
-    return ok && n >= 1;
+    const double n = count.toDouble(&ok);
+    if (!ok || !(n > 0) || !std::isfinite(n))
+        return false;
+    return list == QLatin1String("Medi") || n == std::floor(n);
+}
+
+// The count as stored: the decimal comma as a point.
+QString storedCount(const QString &value)
+{
+    return QString(value).replace(QLatin1Char(','), QLatin1Char('.'));
 }
 
 QString field(const QStringList &fields, int i)
@@ -40,7 +62,7 @@ void commonChecks(QStringList &errors, int n, const QString &date, const QString
     const QString at = QString::number(n);
     if (!isStoredDate(date))
         errors << at + QStringLiteral(". Zeile: Datum unkorrekt");
-    if (!isWholeAtLeastOne(count))
+    if (!isGridCount(count, list))
         errors << at + QStringLiteral(". Zeile: Anzahl unkorrekt");
     if (number.isEmpty())
         errors << at + QStringLiteral(". Zeile: Positionsnummer fehlt");
@@ -189,7 +211,7 @@ QStringList gridRowOfLine(const QStringList &fields, LineForm form)
         cells[Npl] = fields.value(1);
     }
     cells[Date] = dateToDisplay(fields.value(date));
-    cells[Quantity] = fields.value(date + 1);
+    cells[Quantity] = storedCount(fields.value(date + 1));
     cells[Number] = fields.value(date + 2);
     cells[List] = fields.value(date + 3);
     cells[Session] = sessionOrOne(fields.value(date + 4));
@@ -368,7 +390,66 @@ QStringList checkClipboardLines(const QStringList &lines)
     return errors;
 }
 
-ImportResult storeFileLines(PSQLiteDatabase &db, const QStringList &lines)
+FileMark fileMark(const QByteArray &bytes, const QStringList &lines)
+{
+    return {lines.value(0).trimmed(),
+            QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())};
+}
+
+EarlierImport earlierImport(PSQLiteDatabase &db, const FileMark &mark)
+{
+    EarlierImport earlier;
+    db.exec(serviceImportTableSql());
+    db.exec(QStringLiteral("SELECT eingelesen,fall,zeilen,art FROM le_importe_vesk WHERE (stempel = ? AND stempel <> '') "
+                           "OR pruefsumme = ? ORDER BY CASE WHEN art = 'E' THEN 1 ELSE 0 END, eingelesen LIMIT 1;"),
+            {mark.stamp, mark.digest});
+    if (!db.lastError().isEmpty() || db.rows().isEmpty())
+        return earlier;
+    const QStringList row = db.rows().first();
+    earlier.found = true;
+    earlier.at = row.value(0).trimmed();
+    earlier.caseText = row.value(1).trimmed();
+    earlier.rows = row.value(2).trimmed().toInt();
+    earlier.exported = row.value(3).trimmed() == QLatin1String("E");
+    return earlier;
+}
+
+QString earlierImportQuestion(const EarlierImport &earlier)
+{
+    const QDateTime at = QDateTime::fromString(earlier.at, QStringLiteral("yyyyMMddHHmmss"));
+    const QString when = at.isValid() ? at.toString(QStringLiteral("dd.MM.yyyy 'um' HH:mm")) : earlier.at;
+    const QString where = earlier.caseText.isEmpty()
+                              ? QStringLiteral("alle Patienten")
+                              : QStringLiteral("Fall ") + earlier.caseText;
+    const QString what = (earlier.exported ? QStringLiteral("Diese Datei wurde am ") + when
+                                                 + QStringLiteral(" aus dieser Datenbank exportiert (")
+                                           : QStringLiteral("Diese Datei wurde bereits am ") + when
+                                                 + QStringLiteral(" eingelesen ("))
+                         + where + QStringLiteral(", ") + QString::number(earlier.rows)
+                         + (earlier.rows == 1 ? QStringLiteral(" Leistung") : QStringLiteral(" Leistungen"))
+                         + QStringLiteral(").");
+    return what
+           + (earlier.exported ? QStringLiteral("\nIhre Leistungen sind hier womöglich noch gespeichert.") : QString())
+           + QStringLiteral("\n\nSollen die Leistungen trotzdem hinzugefügt werden?");
+}
+
+bool recordFile(PSQLiteDatabase &db, const FileMark &mark, const QString &patientNr, const QString &caseNr,
+                int rows, const QDateTime &at, bool exported)
+{
+    db.exec(serviceImportTableSql());
+    if (!db.lastError().isEmpty())
+        return false;
+    const QString caseText
+        = patientNr.isEmpty() || caseNr.isEmpty() ? QString(QLatin1String("")) : patientNr + QLatin1Char('/') + caseNr;
+    db.exec(QStringLiteral("INSERT INTO le_importe_vesk (stempel,pruefsumme,eingelesen,fall,zeilen,art) "
+                           "VALUES (?,?,?,?,?,?);"),
+            {mark.stamp, mark.digest, at.toString(QStringLiteral("yyyyMMddHHmmss")), caseText, rows,
+             exported ? QStringLiteral("E") : QStringLiteral("I")});
+    return db.lastError().isEmpty();
+}
+
+ImportResult storeFileLines(PSQLiteDatabase &db, const QStringList &lines, const FileMark *mark,
+                            const QString &patientNr, const QString &caseNr)
 {
     ImportResult result;
     SqlTransaction transaction(&db);
@@ -409,12 +490,19 @@ ImportResult storeFileLines(PSQLiteDatabase &db, const QStringList &lines)
             it = highest.insert(key, max);
         }
         const int i = ++it.value();
-        values << QString::number(i) << f.value(1) << f.value(2) << f.value(3) << f.value(4) << f.value(5)
+        values << QString::number(i) << f.value(1) << f.value(2) << f.value(3) << storedCount(f.value(4)) << f.value(5)
                << f.value(6) << sessionOrOne(f.value(7)) << f.value(8) << f.value(9);
         if (++pending == 80 && !flush())
             break;
     }
     if (!db.lastError().isEmpty() || !flush()) {
+        result.stored = 0;
+        result.error = QStringLiteral("Die Leistungen konnten nicht gespeichert werden; es wurden keine Leistungen "
+                                      "hinzugefügt.");
+        result.detail = db.lastError();
+        return result;
+    }
+    if (mark && !recordFile(db, *mark, patientNr, caseNr, result.stored, QDateTime::currentDateTime())) {
         result.stored = 0;
         result.error = QStringLiteral("Die Leistungen konnten nicht gespeichert werden; es wurden keine Leistungen "
                                       "hinzugefügt.");

@@ -110,9 +110,42 @@ struct ImportResult
     QString detail; // the database's message
 };
 
+// What tells a services file again: its creation stamp (the first line) and the SHA-256 of its
+// bytes.
+struct FileMark
+{
+    QString stamp;
+    QString digest;
+};
+FileMark fileMark(const QByteArray &bytes, const QStringList &lines);
+
+// The first time a services file was imported into this database, or written from it, as
+// recorded: when (yyyyMMddHHmmss), which case ("nr/fall", empty for every case of the file) and
+// how many services.
+struct EarlierImport
+{
+    bool found = false;
+    bool exported = false; // written from this database, not imported
+    QString at;
+    QString caseText;
+    int rows = 0;
+};
+// The first record of a file with the same stamp or the same digest; an import is named before
+// an export.
+EarlierImport earlierImport(PSQLiteDatabase &db, const FileMark &mark);
+// The question before such a file is imported, naming the earlier import or export.
+QString earlierImportQuestion(const EarlierImport &earlier);
+// Records an import (or, with exported, the writing) of the file, within the caller's
+// transaction when one is open.
+bool recordFile(PSQLiteDatabase &db, const FileMark &mark, const QString &patientNr,
+                const QString &caseNr, int rows, const QDateTime &at, bool exported = false);
+
 // Stores the service lines (index 4 on, checked) into rechpos_1_vesk in one transaction: each
 // line gets the number after the highest its case has so far; either all are stored or none.
-ImportResult storeFileLines(PSQLiteDatabase &db, const QStringList &lines);
+// With a mark, the import of the file is recorded in the same transaction.
+ImportResult storeFileLines(PSQLiteDatabase &db, const QStringList &lines,
+                            const FileMark *mark = nullptr, const QString &patientNr = QString(),
+                            const QString &caseNr = QString());
 
 // The HTML of the report of a rejected import: the errors, then what was read (a file's path and
 // text, or the clipboard text when path is empty; clipboardWord is the heading word of the

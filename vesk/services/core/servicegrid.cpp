@@ -6,6 +6,8 @@
 #include "positionrow.h"
 #include "taxpoints.h"
 
+#include <cmath>
+
 QStringList serviceGridTitles()
 {
     return {QStringLiteral("R-Nr"),       QStringLiteral("T-Nr"),
@@ -130,4 +132,19 @@ QStringList gridRowFromPosition(const ServicePosition &p, const QString &law)
     if (amountOf(p.mwst) == 0.0)
         row[ServiceColumn::Vat] = QStringLiteral("0.00");
     return row;
+}
+
+QString ownUnitTotal(const QStringList &rowBefore, const QString &quantity)
+{
+    bool ok = false;
+    const double before = QString(rowBefore.value(ServiceColumn::Quantity)).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    if (!ok || !(before > 0))
+        return QString();
+    const double total = QString(rowBefore.value(ServiceColumn::Total)).trimmed().toDouble(&ok);
+    if (!ok)
+        return QString();
+    const double now = QString(quantity).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    if (!ok || !(now > 0) || !std::isfinite(now))
+        return QString();
+    return QString::number(std::round(total / before * now * 100.0) / 100.0, 'f', 2);
 }

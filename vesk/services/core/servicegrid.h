@@ -64,3 +64,8 @@ QStringList gridRowFromPosition(const ServicePosition &position, const QString &
 // "#" in NPL when pflicht begins with "*" or "#", the session as a number of at least 1, the
 // position's own tax-point values and VAT, and "1" as save mark. Looks nothing up.
 QStringList storedGridRow(const ServicePosition &position);
+
+// The total of a row no catalogue prices (a kept row without a position number) for a new
+// quantity, from its own amount per unit (total before / quantity before), rounded to the Rappen;
+// empty when the row before has no quantity or total to go by.
+QString ownUnitTotal(const QStringList &rowBefore, const QString &quantity);

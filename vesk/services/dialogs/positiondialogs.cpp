@@ -76,7 +76,8 @@ void keepDecimalMark(PInputLines *lines)
 
 void addCountLine(PInputLines *lines)
 {
-    lines->addNumberLine(QStringLiteral("Anzahl"), 3, QString());
+    // As many characters as the grid's count takes ("1234.125"): a typed count is never cut.
+    lines->addNumberLine(QStringLiteral("Anzahl"), 10, QString());
     keepDecimalMark(lines);
     lines->setLineKey(QStringLiteral("Anzahl"));
 }
@@ -145,7 +146,7 @@ QStringList addCataloguePosition(QWidget *parent, CatalogueKind kind, const QStr
         PInputLines *lines = dialog.inputLines;
         addDateLine(lines);
         if (kind == CatalogueKind::Medicament)
-            lines->addPriceLine(QStringLiteral("Anzahl"), 5, QString(), 2);
+            lines->addPriceLine(QStringLiteral("Anzahl"), 10, QString(), 2);
         else
             addCountLine(lines);
         lines->setLineKey(QStringLiteral("Anzahl"));

@@ -2,6 +2,7 @@
 #include "leformany.h"
 
 #include "basetext.h"
+#include "casedeletions.h"
 #include "colouredbox.h"
 #include "dialoginput.h"
 #include "listfont.h"
@@ -238,6 +239,7 @@ bool LEforMany::openPractice(PSQLiteDatabase *db, bool quiet)
 void LEforMany::fillGrid(const QList<QStringList> &rows)
 {
     m_grid->removeAllLines();
+    m_loadedAt = CaseDeletions::stamp();
     m_grid->setUpdatesEnabled(false);
     for (const QStringList &row : rows)
         m_grid->addLine(row);

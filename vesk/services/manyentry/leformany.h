@@ -85,6 +85,7 @@ private:
     QString languageLetter() const;
 
     PListEdit *m_grid = nullptr;
+    quint64 m_loadedAt = 0; // the stamp of case deletions when the grid was filled
     QWidget *m_infoBox = nullptr;
     QTextBrowser *m_info = nullptr;
     PCalendarDialog *m_calendar = nullptr;

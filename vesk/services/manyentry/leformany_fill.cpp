@@ -1,6 +1,7 @@
 // LEforMany: filling, clearing and hiding the entry cells, the clipboard, and saving.
 #include "leformany.h"
 
+#include "casedeletions.h"
 #include "dialoginput.h"
 #include "listfont.h"
 #include "mainsettings.h"
@@ -384,6 +385,7 @@ void LEforMany::save()
         e.date = m_grid->cellValue(r, DateCol).simplified();
         e.position = m_grid->cellValue(r, PositionCol).simplified();
         e.count = m_grid->cellValue(r, CountCol).simplified();
+        e.caseDeleted = CaseDeletions::deletedSince(m_loadedAt, e.patientNr, e.caseNr);
         rows << e;
     }
     PSQLiteDatabase db;

@@ -2,6 +2,7 @@
 #include "lewindow.h"
 
 #include "billingsettings.h"
+#include "casedeletions.h"
 #include "casestate.h"
 #include "casestore.h"
 #include "cataloguewindows.h"
@@ -111,6 +112,7 @@ LEwindow::LEwindow(QWidget *parent, const QString &patientNr, const QString &cas
 
     m_patientNr = patientNr;
     m_caseNr = caseNr;
+    m_openedAt = CaseDeletions::stamp();
     currentPatientNr = patientNr;
     currentCaseNr = caseNr;
     connectBusyNote(parent);
@@ -543,8 +545,16 @@ void LEwindow::priceRow(int row, bool keepStoredRate)
     for (int dc = 0; dc < ServiceColumn::Count; ++dc)
         cells << grid->cellText(row, dc);
     const QStringList before = cells;
-    if (!priceGridRow(cells, languageLetter(), currentLaw, keepStoredRate))
+    if (!priceGridRow(cells, languageLetter(), currentLaw, keepStoredRate)) {
+        // A kept row without a position number: its own amount per unit prices the new count.
+        if (row == editRow && cells.at(ServiceColumn::Number).trimmed().isEmpty()
+            && cells.at(ServiceColumn::Quantity) != m_editorRowBefore.value(ServiceColumn::Quantity)) {
+            const QString total = ownUnitTotal(m_editorRowBefore, cells.at(ServiceColumn::Quantity));
+            if (!total.isEmpty())
+                grid->setCellText(row, ServiceColumn::Total, total);
+        }
         return;
+    }
     for (int dc = 3; dc < ServiceColumn::Count; ++dc) {
         if (cells.at(dc) != before.at(dc))
             grid->setCellText(row, dc, cells.at(dc));
@@ -614,6 +624,8 @@ void LEwindow::saveAllRows()
 {
     if (!grid || (billChangeButton && billChangeButton->text() == QStringLiteral("Zurück")) || grid->numRows() == 0)
         return;
+    if (caseDeleted())
+        return;
     PSQLiteDatabase::KeptHandles keep;
     PSQLiteDatabase probe;
     if (!connectDatabase(&probe))
@@ -661,8 +673,22 @@ void LEwindow::rememberStoredRows()
     db.close();
 }
 
+bool LEwindow::caseDeleted()
+{
+    if (!CaseDeletions::deletedSince(m_openedAt, m_patientNr, m_caseNr))
+        return false;
+    Messages::show(QStringLiteral(" Der Fall (Pat.-Nr ") + m_patientNr + QStringLiteral(", Fall-Nr ")
+                       + m_caseNr
+                       + QStringLiteral(") wurde gelöscht. Die Leistungen wurden nicht "
+                                        "gespeichert; bitte das Fenster schliessen. "),
+                   8000, QStringLiteral("Fehler"));
+    return true;
+}
+
 bool LEwindow::storedRowsAsLoaded()
 {
+    if (caseDeleted())
+        return false;
     PSQLiteDatabase db;
     if (!connectDatabase(&db))
         return false;

@@ -230,6 +230,11 @@ private:
     // True when the stored rows are still those the window knows; otherwise says so, reloads the
     // case and gives false: a write of the window must not build on rows it never saw.
     bool storedRowsAsLoaded();
+    // Whether the case was deleted since the window opened it (the number may belong to another
+    // patient by now); then says so and the window writes nothing.
+    bool caseDeleted();
+    // Escape in a cell: the row as it was when the cell was opened, saved so.
+    void escapeCell();
 
     PDataTree *metaTree = nullptr;
     PDataList *grid = nullptr;
@@ -257,6 +262,7 @@ private:
     std::optional<QStringList> m_changeInvoiceRows;
     QString m_patientNr;
     QString m_caseNr;
+    quint64 m_openedAt = 0; // the stamp of case deletions when the window opened its case
     QStringList m_storedRows;
     QPointer<Z5::TarValHelper> m_sumexClient;
 };

@@ -31,7 +31,7 @@ bool LEwindow::LEsave()
 {
     if (!grid || isChangeMode() || (billChangeButton && billChangeButton->text() == changeButtonText(true)))
         return false;
-    if (grid->numRows() == 0)
+    if (grid->numRows() == 0 || caseDeleted())
         return false;
     PSQLiteDatabase probe;
     if (!connectDatabase(&probe))

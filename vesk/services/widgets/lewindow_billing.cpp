@@ -120,18 +120,24 @@ void LEwindow::billMake(bool preview, bool b, bool c, bool d)
 
 void LEwindow::billMake(bool preview, bool, bool, bool, bool)
 {
+    if (caseDeleted())
+        return;
     LEwindowInvoiceHost host(this);
     InvoiceRun::make(&host, preview);
 }
 
 void LEwindow::billPreview()
 {
+    if (caseDeleted())
+        return;
     LEwindowInvoiceHost host(this);
     InvoiceRun::preview(&host);
 }
 
 void LEwindow::billPreviewOK()
 {
+    if (caseDeleted())
+        return;
     LEwindowInvoiceHost host(this);
     InvoiceRun::previewOK(&host);
 }

@@ -194,6 +194,25 @@ void LEwindow::commitEditor()
     calculateTotal();
 }
 
+void LEwindow::escapeCell()
+{
+    // Escape takes back what was typed: the row as it was when the cell was opened.
+    const int row = m_editorIndex.isValid() ? m_editorIndex.row() : -1;
+    if (m_editor && grid && row >= 0 && row < grid->numRows()) {
+        if (auto *line = qobject_cast<QLineEdit *>(m_editor.data())) {
+            const QSignalBlocker block(line);
+            line->setText(m_editorRowBefore.value(m_editorIndex.column() - 2));
+        }
+        for (int dc = 0; dc < Count && dc < m_editorRowBefore.size(); ++dc) {
+            if (dc != RunningNr && dc != SaveMark && grid->cellText(row, dc) != m_editorRowBefore.at(dc))
+                grid->setCellText(row, dc, m_editorRowBefore.at(dc));
+        }
+        calculateTotal();
+    }
+    leaveCell();
+    refreshRow();
+}
+
 void LEwindow::leaveCell()
 {
     if (!m_editor)
@@ -373,11 +392,7 @@ void LEwindow::openEditor(int row, int col)
             connect(line, SIGNAL(textChanged(const QString &)), this, SLOT(showList(const QString &)));
         if (col == Date || col == Quantity || col == Number || col == Reference)
             connect(line, SIGNAL(textChanged(const QString &)), this, SLOT(calculateRow()));
-        // Escape leaves the cell with what it shows, saved like every other way out.
-        connect(line, &PLineEdit::pressedEscapeKey, this, [this] {
-            leaveCell();
-            refreshRow();
-        });
+        connect(line, &PLineEdit::pressedEscapeKey, this, &LEwindow::escapeCell);
         connect(line, SIGNAL(pressedDownKey()), this, SLOT(nextRow()));
         connect(line, SIGNAL(pressedUpKey()), this, SLOT(prevRow()));
         connect(line, SIGNAL(pressedOnlyTabKey()), this, SLOT(nextField()));

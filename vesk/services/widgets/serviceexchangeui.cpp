@@ -61,14 +61,15 @@ QString chooseFile(QWidget *parent, const QString &caption, bool save)
 
 // A question with a "yes" and a "no" button; true for "yes".
 bool ask(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text, const QString &yes,
-         const QString &no)
+         const QString &no, bool noIsDefault = false)
 {
     if (asker())
         return asker()(caption, text);
     QMessageBox box(icon, caption, text, QMessageBox::NoButton, parent);
     QPushButton *yesButton = box.addButton(yes, QMessageBox::YesRole);
-    box.addButton(no, QMessageBox::NoRole);
-    box.setDefaultButton(yesButton);
+    QPushButton *noButton = box.addButton(no, QMessageBox::NoRole);
+    box.setDefaultButton(noIsDefault ? noButton : yesButton);
+    box.setEscapeButton(noButton);
     box.exec();
     return box.clickedButton() == yesButton;
 }
@@ -126,8 +127,9 @@ QStringList headerLines(PSQLiteDatabase &db)
 }
 
 // False with the German reason in *refused when a character would not survive Latin-1; the file
-// is then left as it was.
-bool writeFile(const QString &path, const QStringList &lines, QString *refused)
+// is then left as it was. A written file is remembered as exported from the case (or all).
+bool writeFile(const QString &path, const QStringList &lines, QString *refused, const QString &patientNr,
+               const QString &caseNr)
 {
     *refused = ServiceExchange::fileEncodingError(lines);
     if (!refused->isEmpty())
@@ -135,27 +137,49 @@ bool writeFile(const QString &path, const QStringList &lines, QString *refused)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(ServiceExchange::fileBytes(lines));
-    return file.commit();
+    const QByteArray bytes = ServiceExchange::fileBytes(lines);
+    file.write(bytes);
+    if (!file.commit())
+        return false;
+    // Read back into this database, the file's services would be there twice: it is remembered.
+    PSQLiteDatabase db;
+    if (connectDatabase(&db)) {
+        ServiceExchange::recordFile(db, ServiceExchange::fileMark(bytes, lines), patientNr, caseNr,
+                                    qMax(0, int(lines.size()) - 4), QDateTime::currentDateTime(), true);
+        db.close();
+    }
+    return true;
 }
 
 // The file's service lines after the biller question, the case filter, the check pass and the
 // pricing check; false when the reading ends (declined, rejected: the report is shown).
 // *otherCases names the lines the case filter left out.
 bool readChecked(QWidget *parent, PSQLiteDatabase &db, Busy &busy, const QString &path, const QString &patientNr,
-                 const QString &caseNr, QStringList *lines, QStringList *otherCases)
+                 const QString &caseNr, QStringList *lines, QStringList *otherCases, ServiceExchange::FileMark *mark)
 {
     otherCases->clear();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QString text = ServiceExchange::fileText(file.readAll());
+    const QByteArray bytes = file.readAll();
+    const QString text = ServiceExchange::fileText(bytes);
     file.close();
     *lines = ServiceExchange::splitLines(text);
     const QString shape = ServiceExchange::fileShapeError(*lines);
     if (!shape.isEmpty()) {
         showRejectReport(ServiceExchange::rejectReport({shape}, path, text));
         return false;
+    }
+    // The same file imported a second time would double its services.
+    *mark = ServiceExchange::fileMark(bytes, *lines);
+    const ServiceExchange::EarlierImport earlier = ServiceExchange::earlierImport(db, *mark);
+    if (earlier.found) {
+        busy.pause();
+        if (!ask(parent, QMessageBox::Warning, QStringLiteral("Leistungen einfügen"),
+                 ServiceExchange::earlierImportQuestion(earlier), QStringLiteral("Ja, nochmals hinzufügen"),
+                 QStringLiteral("Nein"), true))
+            return false;
+        busy.resume();
     }
     const QString biller = therapistSetting(QStringLiteral("chefNr"), QStringLiteral("1"));
     db.exec(QStringLiteral("SELECT ean FROM therapeuten_1_vesk WHERE nr = ?;"), {biller});
@@ -233,7 +257,7 @@ void exportToFile(QWidget *parent, const QString &patientNr, const QString &case
         lines += ServiceExchange::openServiceLines(db, patientNr, caseNr);
         db.close();
         QString refused;
-        const bool written = writeFile(path, lines, &refused);
+        const bool written = writeFile(path, lines, &refused, patientNr, caseNr);
         busy.pause();
         if (!written) {
             Messages::show(refused.isEmpty()
@@ -257,11 +281,12 @@ void importFromFile(QWidget *parent, const QString &patientNr, const QString &ca
         return;
     ServiceExchange::ImportResult result;
     QStringList otherCases;
+    ServiceExchange::FileMark mark;
     {
         Busy busy(QStringLiteral("Die Leistungen werden hinzugefügt ..."));
         QStringList lines;
         if (db.tableExists(QStringLiteral("rechpos_1_vesk"))) {
-            if (!readChecked(parent, db, busy, path, patientNr, caseNr, &lines, &otherCases)) {
+            if (!readChecked(parent, db, busy, path, patientNr, caseNr, &lines, &otherCases, &mark)) {
                 db.close();
                 busy.pause();
                 // Declined at the biller question: no closing message.
@@ -272,7 +297,7 @@ void importFromFile(QWidget *parent, const QString &patientNr, const QString &ca
             }
         }
         if (lines.size() > 4)
-            result = ServiceExchange::storeFileLines(db, lines);
+            result = ServiceExchange::storeFileLines(db, lines, &mark, patientNr, caseNr);
         db.close();
         busy.pause();
     }
@@ -305,7 +330,7 @@ void exportGridToFile(QWidget *parent, const QList<QStringList> &rows, const QSt
         for (const QStringList &row : rows)
             lines << ServiceExchange::gridServiceLine(row, patientNr, caseNr);
         QString refused;
-        const bool written = writeFile(path, lines, &refused);
+        const bool written = writeFile(path, lines, &refused, patientNr, caseNr);
         busy.pause();
         if (!written) {
             if (!refused.isEmpty())
@@ -336,8 +361,12 @@ QStringList readFileForCase(QWidget *parent, const QString &patientNr, const QSt
     QStringList lines;
     {
         Busy busy(QStringLiteral("Die Leistungen werden hinzugefügt ..."));
-        if (!readChecked(parent, db, busy, path, patientNr, caseNr, &lines, &others))
+        ServiceExchange::FileMark mark;
+        if (!readChecked(parent, db, busy, path, patientNr, caseNr, &lines, &others, &mark))
             lines.clear();
+        // The window adds the lines to its case.
+        if (lines.size() > 4)
+            ServiceExchange::recordFile(db, mark, patientNr, caseNr, lines.size() - 4, QDateTime::currentDateTime());
         db.close();
         busy.pause();
     }

@@ -278,7 +278,8 @@ private slots:
                 shown << w.gridWidget()->cellText(r, ServiceColumn::Total);
             // 9.27 + 7.29 = 16.56 + 1.34; 18.55 + 14.58 = 33.13 + 2.68; 4.70 + 0.12.
             QCOMPARE(shown, QStringList({"17.90", "35.81", "4.82"}));
-            QTest::keyClick(w.cellEditor(), Qt::Key_Escape); // saves the case
+            QTest::keyClick(w.cellEditor(), Qt::Key_Down); // saves the case
+            QTest::keyClick(w.cellEditor(), Qt::Key_Escape);
         }
         billingValues = savedValues;
         QStringList stored;

@@ -178,6 +178,46 @@ private slots:
         QCOMPARE(again.skipped, 50);
     }
 
+    // A number pair of the file whose patient number belongs to another person here is refused
+    // and named; a case is added only under the patient it belongs to.
+    void importRefusesAnotherPersonsNumber()
+    {
+        Practice p;
+        p.insert("patienten_1_vesk", {"nr", "f_nr", "name", "vorname", "geb"},
+                 {{"5", "1", "Weber", "Anna", "19700309"}, {"6", "1", "Roth", "Eli", "19800101"}});
+        const QStringList columns = tableColumnList("patienten_1_vesk").split(',');
+        const auto line = [&columns](const QString &nr, const QString &caseNr, const QString &name,
+                                     const QString &firstName, const QString &birth) {
+            QStringList fields;
+            for (const QString &c : columns)
+                fields << (c == "nr" ? nr : c == "f_nr" ? caseNr : c == "name" ? name : c == "vorname" ? firstName
+                                                                         : c == "geb" ? birth : QString());
+            return fields.join('\t');
+        };
+        const QString text = PatientFile::header() + "\n" + line("5", "1", "Meier", "Hans", "19501212") + "\n"
+                             + line("5", "2", "Meier", "Hans", "19501212") + "\n"
+                             + line("6", "2", "roth", "Eli", "19800101") + "\n"
+                             + line("6", "3", "Roth", "Eli", "19811111") + "\n"
+                             + line("7", "1", "Meier", "Hans", "19501212") + "\n";
+        const PatientFile::ImportResult r = PatientFile::addImport(p.db, text);
+        QVERIFY(r.committed);
+        QCOMPARE(r.added, 2);
+        QCOMPARE(r.skipped, 0);
+        QCOMPARE(r.clashes, 3);
+        QCOMPARE(r.refusedLines,
+                 (QStringList{"Zeile 2: die Patienten-Nr 5 gehört hier zu Weber Anna (geb. 19700309), in der Datei "
+                              "zu Meier Hans (geb. 19501212)",
+                              "Zeile 3: die Patienten-Nr 5 gehört hier zu Weber Anna (geb. 19700309), in der Datei "
+                              "zu Meier Hans (geb. 19501212)",
+                              "Zeile 5: die Patienten-Nr 6 gehört hier zu Roth Eli (geb. 19800101), in der Datei "
+                              "zu Roth Eli (geb. 19811111)"}));
+        QCOMPARE(p.query("SELECT nr,f_nr,name FROM patienten_1_vesk ORDER BY nr,f_nr"),
+                 (QList<QStringList>{{"5", "1", "Weber"}, {"6", "1", "Roth"}, {"6", "2", "roth"}, {"7", "1", "Meier"}}));
+        bool complete = true;
+        QVERIFY(PatientFile::reportText(r, &complete).contains("gehört hier zu Weber Anna"));
+        QVERIFY(!complete);
+    }
+
     void importRefusesAWrongHeader_data()
     {
         QTest::addColumn<QString>("text");
@@ -394,6 +434,8 @@ private slots:
         p.insert("zahler_2_vesk", {"nr", "ean", "gesetz", "firma_bez", "ort"},
                  {{"100", "7601003000016", "0", "Alt", "Alt"}, {"33005", "7601003000016", "1", "Suva", "Luzern"}});
         p.insert("patienten_1_vesk", {"nr", "f_nr", "name", "gname", "vorname", "geb"}, {{"4", "1", "Neu", "Graf", "Eva", "19800102"}});
+        // The history of a patient deleted long ago keeps the number 5 from being given again.
+        p.insert("kg_verlauf_vesk", {"nr", "k_nr", "k_f_nr", "titel"}, {{"1", "5", "1", "Befund"}});
         const QString text = QString("perId\tperAnrede\tperFamilienname\tperVorname\tperGeb\tmore\r\n"
                                      "11\tHerr\tO'Brien\tUrs\t03.04.1970\tGasse 1\t8001\tZürich\t044\t\t079\tTiers Payant\tKasse\t7601003000016\r\n"
                                      "12\tFrau\tGraf\tEva\t02.01.1980\r\n"
@@ -404,9 +446,9 @@ private slots:
         QCOMPARE(r.added, 3);
         QCOMPARE(p.query("SELECT nr,f_nr,name,geb,geschlecht,gesetz_typ,gesetz_grund,zahl_nr,zahl_firma_bez,zahl_ort,"
                          "gesetz_kanton FROM patienten_1_vesk WHERE nr > 4 ORDER BY nr"),
-                 (QList<QStringList>{{"5", "1", "O'Brien", "19700403", "2", "1", "1", "33005", "Suva", "Luzern", "LU"},
-                                     {"6", "1", "Näf", "19900605", "", "0", "0", "", "", "", "LU"},
-                                     {"7", "1", "Keller", "19600101", "1", "0", "0", "", "KK Ost", "St. Gallen", "LU"}}));
+                 (QList<QStringList>{{"6", "1", "O'Brien", "19700403", "2", "1", "1", "33005", "Suva", "Luzern", "LU"},
+                                     {"7", "1", "Näf", "19900605", "", "0", "0", "", "", "", "LU"},
+                                     {"8", "1", "Keller", "19600101", "1", "0", "0", "", "KK Ost", "St. Gallen", "LU"}}));
         QCOMPARE(PersonListImport::countMessage(r.added), QString(" 3 Patienten wurden erfolgreich hinzugefügt! "));
         r = PersonListImport::import(p.db, text);
         QCOMPARE(r.added, 0);

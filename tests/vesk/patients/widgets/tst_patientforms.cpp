@@ -16,6 +16,7 @@
 #include "testregistry.h"
 
 #include <QDialog>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
@@ -461,6 +462,7 @@ private slots:
         QPointer<PDataInput> a = f.patients->openCase(0, false);
         QVERIFY(a);
         a->form()->setText(QStringLiteral("ort"), QStringLiteral("Spiez"));
+        a->form()->setText(QStringLiteral("a3_tel"), QStringLiteral("033 333 33 33"));
         f.unsavedAnswers = {2};
         QPointer<PDataInput> b = f.patients->openCase(0, false);
         QVERIFY(a && b && a != b);
@@ -477,9 +479,14 @@ private slots:
         QCOMPARE(f.query(QStringLiteral("SELECT a3_tel,ort FROM patienten_1_vesk;")),
                  QList<QStringList>({{"033 222 22 22", "Thun"}}));
         QCOMPARE(a->form()->text(QStringLiteral("a3_tel")), QStringLiteral("033 222 22 22"));
-        QVERIFY(!a->form()->isModified());
+        // What A typed into a field B left alone is still there, for saving again.
+        QCOMPARE(a->form()->text(QStringLiteral("ort")), QStringLiteral("Spiez"));
+        QVERIFY(a->form()->isModified());
+        QVERIFY2(messages.texts().join('|').contains(QStringLiteral("sind erhalten: bitte prüfen und nochmals speichern")),
+                 qPrintable(messages.texts().join('|')));
+        QVERIFY2(messages.texts().join('|').contains(QStringLiteral("Anderswo ebenfalls geändert, gespeicherter Wert angezeigt")),
+                 qPrintable(messages.texts().join('|')));
 
-        a->form()->setText(QStringLiteral("ort"), QStringLiteral("Spiez"));
         clickSave(a);
         QCOMPARE(f.query(QStringLiteral("SELECT a3_tel,ort FROM patienten_1_vesk;")),
                  QList<QStringList>({{"033 222 22 22", "Spiez"}}));
@@ -506,20 +513,118 @@ private slots:
         QPointer<PDataInput> old = f.patients->openCase(row, false);
         QVERIFY(old);
         old->form()->setText(QStringLiteral("vorname"), QStringLiteral("Walti"));
+        // A new case of Walter, not saved yet ("Abbrechen" keeps the changed form).
+        f.unsavedAnswers = {2};
+        QPointer<PDataInput> newCase = f.patients->newCase();
+        QVERIFY(newCase && old);
+        newCase->form()->setText(QStringLiteral("ort"), QStringLiteral("Spiez"));
 
         std::unique_ptr<QMenu> menu(f.patients->casePopupMenu(row));
         m_boxAnswers = {0};
         action(menu.get(), QStringLiteral("Löschen"))->trigger();
         QCOMPARE(f.query(QStringLiteral("SELECT COUNT(*) FROM patienten_1_vesk;")), QList<QStringList>({{"1"}}));
         // The next new patient takes the number 2.
-        QVERIFY(f.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname,ort) "
-                                      "VALUES (2,1,'Neu','Nina','Zug');")));
+        QCOMPARE(PatientDriver::createPatient(f.patients, {{"name", "Neu"}, {"vorname", "Nina"}, {"ort", "Zug"}}),
+                 QStringLiteral("2"));
         QVERIFY(old);
         messages.shown.clear();
         clickSave(old);
         QVERIFY(!messages.texts().contains(QStringLiteral(" Speichern war erfolgreich. ")));
         QCOMPARE(f.query(QStringLiteral("SELECT name,vorname,ort FROM patienten_1_vesk WHERE nr = 2;")),
                  QList<QStringList>({{"Neu", "Nina", "Zug"}}));
+        // Walter's new case is not stored as a case of Nina.
+        QVERIFY(newCase);
+        messages.shown.clear();
+        clickSave(newCase);
+        QVERIFY(!messages.texts().contains(QStringLiteral(" Speichern war erfolgreich. ")));
+        QCOMPARE(f.query(QStringLiteral("SELECT COUNT(*) FROM patienten_1_vesk WHERE nr = 2;")),
+                 QList<QStringList>({{"1"}}));
+        // Nor do Walter's forms open Nina's services.
+        QSignalSpy services(f.patients, &PatientsController::servicesRequested);
+        QVERIFY(old);
+        f.patients->services(old);
+        QCOMPARE(services.count(), 0);
+        QVERIFY(messages.texts().contains(QStringLiteral(" Dieser Fall wurde gelöscht. ")));
+    }
+
+    // A date that does not exist is never stored: the save is refused naming the field and the
+    // stored date stays; typed into a new patient's form, no patient is made.
+    void impossibleDatesRefused()
+    {
+        PatientsFixture f;
+        QVERIFY(f.isValid());
+        MessageWindow::Recorder messages;
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname,geb,eintritt,austritt) "
+                                      "VALUES (3,1,'Graf','Eva','19700309','20260105','');")));
+        QVERIFY(f.patients->showList(QStringLiteral("all"), QString()));
+        QPointer<PDataInput> form = f.patients->openCase(0, false);
+        QVERIFY(form);
+        PInputLines *lines = form->form();
+        const struct {
+            const char *column;
+            const char *typed;
+            const char *label;
+        } cases[] = {{"geb", "31.02.1970", "Geburtsdatum"}, {"geb", "32.1.1970", "Geburtsdatum"},
+                     {"geb", "12345678", "Geburtsdatum"},   {"geb", "3.11.26", "Geburtsdatum"},
+                     {"eintritt", "1.13.2020", "Eintritt"}, {"eintritt", "31.02.2026", "Eintritt"},
+                     {"austritt", "30.02.2026", "Austritt"}};
+        for (const auto &c : cases) {
+            QLineEdit *edit = lines->lineEdit(lines->data().lineOfKey(QLatin1String(c.column)));
+            QVERIFY(edit);
+            const QString before = edit->text();
+            edit->setText(QLatin1String(c.typed));
+            messages.shown.clear();
+            clickSave(form);
+            QVERIFY2(messages.texts().join('|').contains(QStringLiteral("Das Datum im Feld \"") + QLatin1String(c.label)
+                                                         + QStringLiteral("\" gibt es nicht")),
+                     qPrintable(QLatin1String(c.typed) + QLatin1Char(' ') + messages.texts().join('|')));
+            QVERIFY(!messages.texts().contains(QStringLiteral(" Speichern war erfolgreich. ")));
+            QCOMPARE(f.query(QStringLiteral("SELECT geb,eintritt,austritt FROM patienten_1_vesk;")),
+                     QList<QStringList>({{"19700309", "20260105", ""}}));
+            edit->setText(before);
+        }
+        lines->lineEdit(lines->data().lineOfKey(QStringLiteral("geb")))->setText(QStringLiteral("9.3.1971"));
+        messages.shown.clear();
+        clickSave(form);
+        QVERIFY(messages.texts().contains(QStringLiteral(" Speichern war erfolgreich. ")));
+        QCOMPARE(f.query(QStringLiteral("SELECT geb FROM patienten_1_vesk;")), QList<QStringList>({{"19710309"}}));
+
+        // A newcomer types the date into the new patient's form and leaves the line.
+        QPointer<PDataInput> newForm = f.patients->newPatient(true);
+        QVERIFY(newForm);
+        newForm->form()->setText(QStringLiteral("name"), QStringLiteral("Neu"));
+        QLineEdit *geb = newForm->form()->lineEdit(newForm->form()->data().lineOfKey(QStringLiteral("geb")));
+        QVERIFY(geb);
+        geb->setFocus();
+        QTest::keyClicks(geb, QStringLiteral("31.02.1970"));
+        QTest::keyClick(geb, Qt::Key_Tab);
+        messages.shown.clear();
+        clickSave(newForm);
+        QVERIFY(!messages.texts().contains(QStringLiteral(" Speichern war erfolgreich. ")));
+        QCOMPARE(f.query(QStringLiteral("SELECT COUNT(*) FROM patienten_1_vesk;")), QList<QStringList>({{"1"}}));
+    }
+
+    // A patient number still used by services, invoices or the history is never given to a new
+    // patient, nor a case number to a new case.
+    void numbersInUseNotGivenAgain()
+    {
+        PatientsFixture f;
+        QVERIFY(f.isValid());
+        MessageWindow::Recorder messages;
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname) VALUES (1,1,'Abt','Urs');")));
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,liste) "
+                                      "VALUES ('1','2','1','20260101','1','00.0010','TarM');")));
+        QCOMPARE(PatientDriver::createPatient(f.patients, {{"name", "Neu"}, {"vorname", "Nina"}}), QStringLiteral("3"));
+        QVERIFY(f.exec(QStringLiteral("CREATE TABLE praxis_allergien (nr TEXT, f_nr TEXT, text TEXT);")));
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO praxis_allergien VALUES ('4','1','Allergie Penicillin'),"
+                                      "('1','2','Allergie Nüsse');")));
+        QCOMPARE(PatientDriver::createPatient(f.patients, {{"name", "Roth"}, {"vorname", "Eli"}}), QStringLiteral("5"));
+        QVERIFY(f.patients->showList(QStringLiteral("all"), QString()));
+        PDataList *list = f.patients->patientList();
+        list->setCurrentLine(rowOf(list, "1", "1"));
+        QPointer<PDataInput> form = f.patients->newCase();
+        QVERIFY(form);
+        QCOMPARE(form->form()->text(1), QStringLiteral("3"));
     }
 
     // A case with medical history, medication or any other rows kept under its numbers is not
@@ -531,6 +636,10 @@ private slots:
         QVERIFY(f.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,name) VALUES (1,1,'Abt'),(2,1,'Weber');")));
         QVERIFY(f.exec(QStringLiteral("INSERT INTO kg_verlauf_vesk (nr,k_nr,k_f_nr,titel,text) "
                                       "VALUES (1,2,1,'Befund','HIV positiv');")));
+        // A table of the practice keyed by the patient's own column names counts as well.
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,name) VALUES (3,1,'Roth');")));
+        QVERIFY(f.exec(QStringLiteral("CREATE TABLE praxis_allergien (nr TEXT, f_nr TEXT, text TEXT);")));
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO praxis_allergien VALUES ('3','1','Allergie Penicillin');")));
         QVERIFY(f.patients->showList(QStringLiteral("all"), QString()));
         PDataList *list = f.patients->patientList();
         const int row = rowOf(list, "2", "1");
@@ -543,7 +652,19 @@ private slots:
                                                          "werden, weil zu ihm bereits Einträge der Krankengeschichte")),
                  qPrintable(m_boxes.first()));
         QCOMPARE(f.query(QStringLiteral("SELECT nr,f_nr FROM patienten_1_vesk ORDER BY nr;")),
-                 QList<QStringList>({{"1", "1"}, {"2", "1"}}));
+                 QList<QStringList>({{"1", "1"}, {"2", "1"}, {"3", "1"}}));
+
+        m_boxes.clear();
+        const int roth = rowOf(list, "3", "1");
+        list->setCurrentLine(roth);
+        menu.reset(f.patients->casePopupMenu(roth));
+        m_boxAnswers = {0, 0};
+        action(menu.get(), QStringLiteral("Löschen"))->trigger();
+        QCOMPARE(m_boxes.size(), 1);
+        QVERIFY2(m_boxes.first().contains(QStringLiteral("Dieser Fall (Pat.-Nr 3, Fall-Nr 1) kann nicht gelöscht")),
+                 qPrintable(m_boxes.first()));
+        QCOMPARE(f.query(QStringLiteral("SELECT COUNT(*) FROM patienten_1_vesk WHERE nr = 3;")),
+                 QList<QStringList>({{"1"}}));
     }
 
     // The case menu's web searches open the directory whose paths they write, at the same base

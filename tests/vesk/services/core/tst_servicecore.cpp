@@ -270,6 +270,12 @@ private slots:
         QCOMPARE(storedRows(f, "pos_text2").first(), QStringList({"vormittags"}));
         QVERIFY(saveCasePositions(f.file("praxis.db"), "1' OR '1'='1", "1", {}, false).ok);
         QCOMPARE(storedRows(f, "k_nr").size(), 2);
+        // A case that is gone takes no services: they would pass to the next patient with its
+        // number.
+        const CaseSaveResult gone = saveCasePositions(f.file("praxis.db"), "3", "1", {rows[0]}, false);
+        QVERIFY(!gone.ok);
+        QVERIFY2(gone.error.contains("(Pat.-Nr 3, Fall-Nr 1) ist nicht mehr gespeichert"), qPrintable(gone.error));
+        QCOMPARE(storedRows(f, "k_nr").size(), 2);
     }
 
     // A failure part-way through leaves every old row of the case in place.

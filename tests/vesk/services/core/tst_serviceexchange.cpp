@@ -57,8 +57,9 @@ ServiceExchange::ImportResult importBytes(SampleFolder &f, const QByteArray &byt
     const QStringList found = ServiceExchange::checkFileLines(db, lines);
     if (errors)
         *errors = found;
+    const ServiceExchange::FileMark mark = ServiceExchange::fileMark(bytes, lines);
     if (ServiceExchange::fileShapeError(lines).isEmpty() && found.isEmpty())
-        result = ServiceExchange::storeFileLines(db, lines);
+        result = ServiceExchange::storeFileLines(db, lines, &mark);
     db.close();
     return result;
 }
@@ -100,10 +101,10 @@ private slots:
         QVERIFY(f.insertPractice("rechpos_1_vesk", serviceColumns,
                                  {{"2", "2", "1", "", "20240302", "2", "00.0020", "x", "TarM", "1", "L", "00.0010"},
                                   {"1", "2", "1", "", "20240301", "1", "00.0010", "x", "TarM", "2", "", ""},
-                                  {"1", "1", "1", "", "20240305", "1", "7680475050385", "x", "Medi", "1", "n", ""}}));
+                                  {"1", "1", "1", "", "20240305", "1.5", "7680475050385", "x", "Medi", "1", "n", ""}}));
         const QByteArray written = exportBytes(f);
         QCOMPARE(written, header
-                              + "1\t1\t1\t20240305\t1\t7680475050385\tMedi\t1\tn\t\r\n"
+                              + "1\t1\t1\t20240305\t1.5\t7680475050385\tMedi\t1\tn\t\r\n"
                                 "1\t2\t1\t20240301\t1\t00.0010\tTarM\t2\t\t\r\n"
                                 "2\t2\t1\t20240302\t2\t00.0020\tTarM\t1\tL\t00.0010\r\n");
         QCOMPARE(exportBytes(f, "2", "1").count('\n'), 6);
@@ -112,10 +113,35 @@ private slots:
         QVERIFY2(result.ok, qPrintable(result.detail));
         QCOMPARE(result.stored, 3);
         QCOMPARE(exportBytes(f), written);
-        // Read again: every service twice, numbered after the case's highest.
-        QVERIFY(importBytes(f, written).ok);
-        QCOMPARE(query(f, "SELECT i FROM rechpos_1_vesk WHERE k_nr = '2' ORDER BY CAST(i AS INTEGER);"),
-                 (QList<QStringList>{{"1"}, {"2"}, {"3"}, {"4"}}));
+        // The file is known now: by its stamp and digest, with the date, case and rows of its
+        // first import; a file with other bytes and stamp is not.
+        const QStringList lines = ServiceExchange::splitLines(QString::fromLatin1(written));
+        PSQLiteDatabase db(f.file("praxis.db"));
+        QVERIFY(db.open());
+        const ServiceExchange::EarlierImport earlier
+            = ServiceExchange::earlierImport(db, ServiceExchange::fileMark(written, lines));
+        QVERIFY(earlier.found && !earlier.exported);
+        QCOMPARE(earlier.rows, 3);
+        QCOMPARE(earlier.at.left(8), QDate::currentDate().toString("yyyyMMdd"));
+        const QString question = ServiceExchange::earlierImportQuestion(earlier);
+        QVERIFY2(question.startsWith("Diese Datei wurde bereits am " + QDate::currentDate().toString("dd.MM.yyyy")),
+                 qPrintable(question));
+        QVERIFY2(question.contains("eingelesen (alle Patienten, 3 Leistungen)"), qPrintable(question));
+        QByteArray other = written;
+        other.replace("20240301080509", "20240301080510");
+        QVERIFY(!ServiceExchange::earlierImport(db, ServiceExchange::fileMark(other, ServiceExchange::splitLines(QString::fromLatin1(other)))).found);
+        // The same stamp with a changed line, or the same bytes, is the same file.
+        QByteArray edited = written;
+        edited.replace("\tn\t", "\tL\t");
+        QVERIFY(ServiceExchange::earlierImport(db, ServiceExchange::fileMark(edited, ServiceExchange::splitLines(QString::fromLatin1(edited)))).found);
+        QVERIFY(ServiceExchange::recordFile(db, ServiceExchange::fileMark(other, {}), "2", "1", 1, QDateTime(QDate(2024, 3, 2), QTime(9, 15)), true));
+        const ServiceExchange::EarlierImport exported = ServiceExchange::earlierImport(db, ServiceExchange::fileMark(other, {}));
+        QVERIFY(exported.found && exported.exported);
+        QCOMPARE(ServiceExchange::earlierImportQuestion(exported),
+                 QString("Diese Datei wurde am 02.03.2024 um 09:15 aus dieser Datenbank exportiert (Fall 2/1, 1 Leistung)."
+                         "\nIhre Leistungen sind hier womöglich noch gespeichert.\n\nSollen die Leistungen trotzdem "
+                         "hinzugefügt werden?"));
+        db.close();
     }
 
     // A services file in UTF-8 with a damaged line, or a NUL byte, is refused whole, the line
@@ -226,6 +252,11 @@ private slots:
                                  << QStringList{"1. Zeile: Datum unkorrekt"};
         QTest::newRow("31 February") << "1\t\t31.02.2024\t1\t00.0010\tTarM\t1\t\t"
                                      << QStringList{"1. Zeile: Datum unkorrekt"};
+        QTest::newRow("half a pack") << "1\t\t01.03.2024\t1,5\t7680475050385\tMedi\t1\t\t" << QStringList();
+        QTest::newRow("half a TARMED position") << "1\t\t01.03.2024\t1.5\t00.0010\tTarM\t1\t\t"
+                                                << QStringList{"1. Zeile: Anzahl unkorrekt"};
+        QTest::newRow("count as exponent") << "1\t\t01.03.2024\t1e3\t7680475050385\tMedi\t1\t\t"
+                                           << QStringList{"1. Zeile: Anzahl unkorrekt"};
         QTest::newRow("count 0, NPL") << "1\tx\t01.03.2024\t0\t00.0010\tTarM\t1\t\t"
                                       << QStringList{"1. Zeile: Bei NPL darf nur nichts oder '#' eingetragen sein",
                                                      "1. Zeile: Anzahl unkorrekt"};

@@ -237,7 +237,7 @@ private slots:
         QVERIFY(f.exec("tariffs/tariffs.db", "UPDATE LABOR SET VALID_TO = '20251231';"));
         LEwindow w(nullptr, "1", "1", "childLEWspace");
         DialogDriver driver({fillAndOk({{"Datum", "02.11.2026"}, {"Anzahl", "02"}, {"Session", "2"}}),
-                             fillAndOk({{"Datum", "01.03.2025"}, {"Anzahl", "1"}})});
+                             fillAndOk({{"Datum", "01.03.2025"}, {"Anzahl", "1000"}})});
         w.moveLabor(lineIn(tree(w, "laborTree"), {"1363.00", "HbA1c", "8", "", ""}));
         w.movePhysio(lineIn(tree(w, "physioTree"), {"7301", "Pauschale", "40", "", ""}));
         waitFor(driver);
@@ -250,8 +250,10 @@ private slots:
         QCOMPARE(grid->cellText(0, Total), QString("19.80"));
         QCOMPARE(grid->cellText(0, Session), QString("2"));
         QVERIFY(!grid->isColHidden(Session));
+        // A count of four digits, typed, is taken whole.
+        QCOMPARE(grid->cellText(1, Quantity), QString("1000"));
         QCOMPARE(grid->cellText(1, TpAl), QString("48.00"));
-        QCOMPARE(grid->cellText(1, Total), QString("48.00"));
+        QCOMPARE(grid->cellText(1, Total), QString("48000.00"));
         QCOMPARE(grid->cellText(1, List), QString("Phy"));
         // The row calculation of the window prices both rows the same.
         for (int r = 0; r < 2; ++r) {

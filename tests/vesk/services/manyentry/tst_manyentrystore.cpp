@@ -156,7 +156,40 @@ private slots:
         QVERIFY2(replaced.rowSaved, qPrintable(replaced.paragraphs.join("\n")));
         QCOMPARE(f.practiceRows(
                      "SELECT i,anzahl FROM rechpos_1_vesk WHERE k_nr = 2 AND datum = '20240120'"),
-                 (QList<QStringList>{{"2", "3"}}));
+                 (QList<QStringList>{{"9", "3"}}));
+    }
+
+    // A row whose case was deleted after the grid was filled stores nothing, even when a new
+    // patient holds the number by now.
+    void rowOfDeletedCaseRefused()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && addPatients(f, 1));
+        EntryRow gone = entry(1, "1", "20240115", "00.0010", "1");
+        gone.caseDeleted = true;
+        const ManyEntry::SaveResult r = save(f, {gone});
+        QVERIFY(!r.rowSaved);
+        QVERIFY2(r.paragraphs.join("\n").contains("1. Zeile: Der Fall dieser Zeile wurde gelöscht"),
+                 qPrintable(r.paragraphs.join("\n")));
+        QCOMPARE(f.practiceRows("SELECT COUNT(*) FROM rechpos_1_vesk"), (QList<QStringList>{{"0"}}));
+    }
+
+    // A row the service window stored, saved again with another count: only the count changes and
+    // the row is priced again by the catalogue; therapist, mark, provider and texts stay.
+    void newCountKeepsTheRestOfTheRow()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && addPatients(f, 1));
+        QVERIFY(f.insertPractice("rechpos_1_vesk",
+                                 {"i", "k_nr", "k_f_nr", "th_nr", "pflicht", "datum", "anzahl", "pos_nr", "pos_text",
+                                  "tpal", "tptl", "tpw", "tpw_tl", "total", "liste", "session", "koerper", "bezif",
+                                  "aus_ean"},
+                                 {{"1", "1", "1", "1", "#", "20240115", "1", "00.0010", "Konsultation", "9.57", "8.19",
+                                   "0.89", "0.89", "15.81", "TarM", "1", "", "", "7601000000001"}}));
+        const ManyEntry::SaveResult r = save(f, {entry(1, "1", "20240115", "00.0010", "2")});
+        QVERIFY2(r.rowSaved, qPrintable(r.paragraphs.join("\n")));
+        QCOMPARE(f.practiceRows("SELECT i,th_nr,pflicht,anzahl,pos_nr,pos_text,aus_ean,total FROM rechpos_1_vesk"),
+                 (QList<QStringList>{{"1", "1", "#", "2", "00.0010", "Konsultation", "7601000000001", "36.10"}}));
     }
 
     // A service the service window stored (its empty cells as ''), one typed into it without a
@@ -215,7 +248,7 @@ private slots:
         QVERIFY(f.isValid() && addPatients(f, 1));
         QVERIFY(f.insertPractice("rechpos_1_vesk", {"i", "k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "liste", "session", "koerper", "bezif"},
                                  {{"1", "1", "1", "20240115", "2", "00.0010", "TarM", "1", "", ""}}));
-        QVERIFY(f.exec("praxis.db", "CREATE TRIGGER refuse BEFORE INSERT ON rechpos_1_vesk WHEN NEW.anzahl = 3 "
+        QVERIFY(f.exec("praxis.db", "CREATE TRIGGER refuse BEFORE UPDATE ON rechpos_1_vesk WHEN NEW.anzahl = 3 "
                                     "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
         const ManyEntry::SaveResult r = save(f, {entry(1, "1", "20240115", "00.0010", "3"),
                                                  entry(2, "1", "20240116", "00.0010", "1")});

@@ -154,6 +154,14 @@ private slots:
         QCOMPARE(rows[2], QStringList({"3", "00.0010", "", "1", "1.00", "20261103"}));
         QCOMPARE(stored(f, "pos_text").value(1), QStringList({"Hausbesuch pauschal (alt)"}));
         QCOMPARE(grid->cellText(2, SaveMark), QString("1"));
+
+        // A new count of the row without a position number is priced from its own amount per unit.
+        w.edit(1, Quantity, 1, QPoint());
+        typeIntoEditor(w, "2");
+        tab(w);
+        QCOMPARE(grid->cellText(1, Total), QString("240.00"));
+        QCOMPARE(stored(f, "anzahl,total").value(1), QStringList({"2", "240.00"}));
+        QVERIFY(totals(w).contains("Gesamttotal: 289.69"));
     }
 
     // The services of the main road typed into the grid, edited, saved and reopened.
@@ -493,24 +501,28 @@ private slots:
         QCOMPARE(stored(f, "anzahl,total"), QList<QStringList>({{"2", "33.13"}}));
     }
 
-    // Escape leaves the cell with what it shows, and that is what is stored: an existing row
-    // after the window is closed, a new row after the case is loaded again.
-    void escapeKeepsShownValue()
+    // Escape takes back what was typed into the cell: the row shows and keeps what it held when
+    // the cell was opened, an existing row as a row just typed.
+    void escapeRestoresCell()
     {
         SampleFolder f;
         QVERIFY(f.isValid() && prepareServiceCase(f));
         TarmedChoice choice;
         QVERIFY(storeConsultation(f));
+        QList<QStringList> before;
         {
             LEwindow w(nullptr, "1", "1", "childLEWspace");
+            before = stored(f, "anzahl,total");
+            const QString total = w.gridWidget()->cellText(0, Total);
             w.edit(0, Quantity, 1, QPoint());
-            typeIntoEditor(w, "3");
+            typeIntoEditor(w, "7");
             QTest::keyClick(w.cellEditor(), Qt::Key_Escape);
             QVERIFY(!w.cellEditor());
-            QCOMPARE(w.gridWidget()->cellText(0, Quantity), QString("3"));
+            QCOMPARE(w.gridWidget()->cellText(0, Quantity), QString("1"));
+            QCOMPARE(w.gridWidget()->cellText(0, Total), total);
             QVERIFY(w.close());
         }
-        QCOMPARE(stored(f, "anzahl,total"), QList<QStringList>({{"3", "49.69"}}));
+        QCOMPARE(stored(f, "anzahl,total"), before);
         {
             LEwindow w(nullptr, "1", "1", "childLEWspace");
             w.editNew();
@@ -519,16 +531,19 @@ private slots:
             typeIntoEditor(w, "2");
             tab(w);
             typeIntoEditor(w, "00.0010");
+            tab(w);
             QCOMPARE(w.gridWidget()->cellText(1, Total), QString("33.13"));
+            w.edit(1, Quantity, 1, QPoint());
+            typeIntoEditor(w, "5");
             QTest::keyClick(w.cellEditor(), Qt::Key_Escape);
-            QCOMPARE(w.gridWidget()->numRows(), 2);
+            QCOMPARE(w.gridWidget()->cellText(1, Quantity), QString("2"));
+            QCOMPARE(w.gridWidget()->cellText(1, Total), QString("33.13"));
             w.kundeRefresh();
             QCOMPARE(w.gridWidget()->numRows(), 2);
             QCOMPARE(w.gridWidget()->cellText(1, Quantity), QString("2"));
-            QCOMPARE(w.gridWidget()->cellText(1, Total), QString("33.13"));
         }
         QCOMPARE(stored(f, "datum,anzahl,pos_nr,total"),
-                 QList<QStringList>({{"20261102", "3", "00.0010", "49.69"},
+                 QList<QStringList>({{"20261102", before.value(0).value(0), "00.0010", before.value(0).value(1)},
                                      {"20261103", "2", "00.0010", "33.13"}}));
     }
 
@@ -557,11 +572,12 @@ private slots:
         QCOMPARE(stored(f, "pos_nr").size(), 2);
     }
 
-    // A short date is completed before it is priced and stored, whichever way the cell is left.
+    // A short date is completed before it is priced and stored, whichever way the cell is left
+    // (Escape takes it back).
     void shortDateCompleted_data()
     {
         QTest::addColumn<QString>("way");
-        for (const char *way : {"tab", "return", "escape", "focus", "close"})
+        for (const char *way : {"tab", "return", "focus", "close"})
             QTest::newRow(way) << QString(way);
     }
     void shortDateCompleted()
@@ -622,7 +638,8 @@ private slots:
         QCOMPARE(stored(f, "datum,tpw,total"), kept);
     }
 
-    // A position number the catalogues do not know is refused, and the row stays as stored.
+    // A position number the catalogues do not know is refused, and the row stays as stored;
+    // Escape takes it back without a word.
     void unknownNumberRefused_data()
     {
         QTest::addColumn<QString>("way");
@@ -643,8 +660,9 @@ private slots:
         w.edit(0, Number, 1, QPoint());
         typeIntoEditor(w, "99.9999");
         leaveCell(w, way);
-        QCOMPARE(f.notices.size(), 1);
-        QVERIFY(f.notices.first().text.contains("Positionsnummer 99.9999 ist unbekannt"));
+        QCOMPARE(f.notices.size(), way == "escape" ? 0 : 1);
+        if (way != "escape")
+            QVERIFY(f.notices.first().text.contains("Positionsnummer 99.9999 ist unbekannt"));
         for (int dc : {Date, Quantity, Number, Text, TpAl, TpwAl, Total, List})
             QCOMPARE(w.gridRows().value(0).value(dc), shown.value(dc));
         QCOMPARE(stored(f, "pos_nr,pos_text,anzahl,total"), kept);

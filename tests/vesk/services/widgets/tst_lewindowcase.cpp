@@ -3,6 +3,7 @@
 #include "../core/servicefixture.h"
 #include "../dialogs/dialogdriver.h"
 #include "billingsettings.h"
+#include "casedeletions.h"
 #include "casestate.h"
 #include "dialoginput.h"
 #include "invoicerun.h"
@@ -170,6 +171,40 @@ private slots:
         QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "2", "*"), other);
         QCOMPARE(w.patientNr(), QString("1"));
         QVERIFY(w.windowTitle().contains("Nr 1, Fall 1"));
+    }
+
+    // The window's case is deleted and its number given to a new patient: what is typed or
+    // pasted into the window afterwards is never stored, neither under the new patient nor
+    // without a patient.
+    void deletedCaseStoresNothing()
+    {
+        SampleFolder f;
+        QVERIFY(prepareTwoCases(f));
+        QVERIFY(f.exec("praxis.db", "DELETE FROM rechpos_1_vesk WHERE k_nr = '2';"));
+        TarmedChoice choice;
+        LEwindow first(nullptr, "1", "1", "childLEWspace");
+        first.gridWidget()->selectRow(0);
+        first.exportLEtoClipboard();
+        LEwindow w(nullptr, "2", "1", "childLEWspace");
+        QVERIFY(w.windowTitle().contains("Beispiel"));
+
+        QVERIFY(f.exec("praxis.db", "DELETE FROM patienten_1_vesk WHERE nr = '2';"));
+        CaseDeletions::record("2", "1");
+        f.notices.clear();
+        w.addLEfromClipboard();
+        QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "2", "pos_nr"), QList<QStringList>());
+        QVERIFY(f.exec("praxis.db", "INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname) VALUES "
+                               "('2','1','Neu','Nina');"));
+        w.addLEfromClipboard();
+        QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "2", "pos_nr"), QList<QStringList>());
+        bool told = false;
+        for (const Messages::Notice &n : f.notices)
+            told = told || n.text.contains("(Pat.-Nr 2, Fall-Nr 1) wurde gelöscht");
+        QVERIFY(told);
+        // A window opened on Nina's case stores her services.
+        LEwindow nina(nullptr, "2", "1", "childLEWspace");
+        nina.addLEfromClipboard();
+        QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "2", "pos_nr"), QList<QStringList>({{"00.0010"}}));
     }
 
     // An invoice of the case is undone while the window is open: the services it gives back

@@ -342,8 +342,10 @@ private slots:
         QVERIFY(f.noticeContains("Die Position 00.0010 konnte nicht gelöscht werden"));
     }
 
-    // Export of the window's case and import of the same file: every service twice, the window
-    // shows them; a damaged file is refused with its report and nothing stored.
+    // Export of the window's case and import of the same file: the import names the export and
+    // adds nothing unless confirmed, then every service twice and the window shows them; the same
+    // file once more names that import. A damaged file is refused with its report and nothing
+    // stored.
     void exchangeFile()
     {
         SampleFolder f;
@@ -353,7 +355,15 @@ private slots:
         const QString path = f.file("leistungen.txt");
         ServiceExchangeUi::setFileAsker([path](const QString &, bool) { return path; });
         int asked = 0;
-        ServiceExchangeUi::setAsker([&asked](const QString &, const QString &) { return ++asked > 0; });
+        QStringList questions;
+        bool again = false;
+        ServiceExchangeUi::setAsker([&](const QString &, const QString &text) {
+            if (text.contains("Sollen die Leistungen"))
+                questions << text;
+            else
+                ++asked;
+            return !text.contains("Sollen die Leistungen") || again;
+        });
         w.exportLEtoFile();
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -363,12 +373,27 @@ private slots:
         QVERIFY(bytes.endsWith("\r\n2\t1\t1\t20261102\t2\t00.0020\tTarM\t1\t\t\r\n"));
         QVERIFY(f.noticeContains("erfolgreich exportiert"));
 
+        f.notices.clear();
         w.addLEfromFile();
         QCOMPARE(asked, 0);
+        QCOMPARE(questions.size(), 1);
+        QVERIFY2(questions.first().contains("aus dieser Datenbank exportiert (Fall 1/1, 2 Leistungen)"),
+                 qPrintable(questions.first()));
+        QVERIFY(!f.noticeContains("erfolgreich hinzugefügt"));
+        QCOMPARE(query(f, "SELECT i FROM rechpos_1_vesk ORDER BY CAST(i AS INTEGER);"),
+                 (QList<QStringList>{{"1"}, {"2"}}));
+        again = true;
+        w.addLEfromFile();
         QVERIFY(f.noticeContains("Die Leistungen wurden erfolgreich hinzugefügt!"));
         QCOMPARE(query(f, "SELECT i FROM rechpos_1_vesk ORDER BY CAST(i AS INTEGER);"),
                  (QList<QStringList>{{"1"}, {"2"}, {"3"}, {"4"}}));
         QCOMPARE(w.gridWidget()->numRows(), 4);
+        again = false;
+        w.addLEfromFile();
+        QCOMPARE(questions.size(), 3);
+        QVERIFY2(questions.last().contains("bereits am ") && questions.last().contains("eingelesen (Fall 1/1, 2 Leistungen)"),
+                 qPrintable(questions.last()));
+        QCOMPARE(query(f, "SELECT COUNT(*) FROM rechpos_1_vesk;"), (QList<QStringList>{{"4"}}));
 
         // Exporting again asks before the file is overwritten.
         w.exportLEtoFile();
