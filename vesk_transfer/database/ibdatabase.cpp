@@ -16,6 +16,8 @@ namespace P5 {
 namespace {
 
 const unsigned short dialect = 3;
+// The longest value a placeholder carries: it is sent as text of at most this many bytes.
+const int kMaxBoundBytes = 32767;
 
 XSQLDA *newDescriptor(int columns)
 {
@@ -325,6 +327,34 @@ bool IBDataBase::run(const QString &sql, const QVariantList *values, bool raw)
     std::vector<short> inputNulls;
     if (values && !values->isEmpty()) {
         in = describeStatement(isc_dsql_describe_bind, QStringLiteral("isc_dsql_describe_bind"));
+        // Every placeholder gets its value and every value fits the text that carries it (at
+        // most 32,767 bytes): a statement that would store NULL for a missing value or a cut
+        // value is not run.
+        QString refusal;
+        if (in->sqld != values->size())
+            refusal = QStringLiteral("Die Anweisung hat %1 Platzhalter, übergeben sind %2 Werte.")
+                          .arg(in->sqld)
+                          .arg(values->size());
+        for (int i = 0; refusal.isEmpty() && i < values->size(); ++i) {
+            const QVariant &value = values->at(i);
+            if (value.isNull())
+                continue;
+            const int size = value.type() == QVariant::ByteArray ? value.toByteArray().size()
+                                                                  : value.toString().toUtf8().size();
+            if (size > kMaxBoundBytes)
+                refusal = QStringLiteral("Der Wert %1 ist %2 Bytes lang; gebunden werden höchstens %3 Bytes.")
+                              .arg(i + 1)
+                              .arg(size)
+                              .arg(kMaxBoundBytes);
+        }
+        if (!refusal.isEmpty()) {
+            qDebug().noquote() << QStringLiteral("ERROR: ") + refusal + QStringLiteral(" ") + sql;
+            m_lastReport = refusal;
+            m_error = QStringLiteral("ERROR: ") + refusal;
+            std::free(in);
+            finish();
+            return false;
+        }
         inputs.resize(static_cast<size_t>(in->sqld));
         inputNulls.assign(static_cast<size_t>(in->sqld), 0);
         for (int i = 0; i < in->sqld; ++i) {
@@ -337,7 +367,6 @@ bool IBDataBase::run(const QString &sql, const QVariantList *values, bool raw)
                 bytes = value.toByteArray();
             else
                 bytes = value.toString().toUtf8();
-            bytes = bytes.left(32767);
             var.sqltype = SQL_TEXT + 1;
             var.sqlsubtype = 0;
             var.sqlscale = 0;

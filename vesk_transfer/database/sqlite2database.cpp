@@ -14,6 +14,9 @@ namespace P5 {
 
 namespace {
 
+// As long as the sqlite3 driver waits for a lock another connection holds.
+const int lockWaitMs = 10000;
+
 // Formats one value the way the practice program's database class reads it, so both programs
 // see the same texts in the same file.
 QByteArray valueText(sqlite3_stmt *st, int col)
@@ -134,6 +137,9 @@ bool SQLite2Database::open(bool)
             sqlite3_close(db);
         return false;
     }
+    // Another program (the practice program, a backup) may hold the file's lock for a moment:
+    // wait for it as the sqlite3 driver does instead of failing at once.
+    sqlite3_busy_timeout(db, lockWaitMs);
     m_db = db;
     return true;
 }

@@ -1,6 +1,7 @@
 // P5::Scintilla: the text editor sheet of the transfer program.
 #pragma once
 
+#include "diskstamp.h"
 #include "lexerchoice.h"
 #include "textcoding.h"
 
@@ -79,7 +80,22 @@ public:
     // The path of the PDF that toPdf writes.
     QString pdfFileName() const;
 
-    Scintilla *loadFile(const QString &fileName, bool utf8);
+    // Puts the file's text into this sheet after the close question; *loaded (when given) says
+    // whether it did. An unreadable file is shown and leaves the sheet as it was.
+    Scintilla *loadFile(const QString &fileName, bool utf8, bool *loaded = nullptr);
+    // Whether the sheet may write its text over the file: true for any file but the one it read
+    // or last wrote, and for that one while it is as the sheet left it. A file that has gone from
+    // its place (moved away after sending, deleted) is named and never created anew; a file that
+    // another window or program changed is not written over, and the user may load it again
+    // (reloadFromDisk), dropping the sheet's changes.
+    bool mayWriteOver(const QString &fileName);
+    // Reads the sheet's file again (after a refused save); false when it cannot be read.
+    bool reloadFromDisk();
+    // The absolute path of the file the sheet read or last wrote; empty for a sheet without one.
+    QString diskFile() const { return m_diskFile; }
+    // With false, a file dropped on the sheet is not loaded by it but handed on (fileDropped), so
+    // that the window holding the sheet loads it as its own "Öffnen" does.
+    void setDropsLoadFiles(bool load) { m_dropsLoadFiles = load; }
     // Writes the text in the sheet's encoding (utf8 as isUtf8()), or else in UTF-8 or the 8-bit
     // code page as utf8 says; an XML declaration's encoding goes first (savingEncoding).
     bool writeFile(const QString &fileName, bool utf8);
@@ -96,6 +112,8 @@ signals:
     void sendMarkList(const QList<int> &lines);
     void doubleClicked(int line, int index);
     void dropped();
+    void fileDropped(const QString &fileName);
+    void reloaded();
     void pressed_F1();
     void pressed_F2();
     void keyReleased(QKeyEvent *event);
@@ -208,6 +226,7 @@ private:
     void findSelectedText();
     void renderDocument(QsciPrinter *printer);
     void putText(const QString &text, const QString &title, LexerKind kind, bool zumomod);
+    void rememberDiskFile(const QString &fileName, const DiskStamp &stamp);
 
     ScinMultiView *m_multiView = nullptr;
     QList<int> m_markList;
@@ -217,6 +236,9 @@ private:
     int m_lastLineCount = 0;
     LexerKind m_lexerKind = LexerKind::None;
     TextCoding::Encoding m_encoding = TextCoding::Encoding::utf8(false);
+    QString m_diskFile;
+    DiskStamp m_diskStamp;
+    bool m_dropsLoadFiles = true;
 };
 
 // The process-wide pieces that live with the editor state (not owned by a sheet).

@@ -56,10 +56,15 @@ Scintilla *Scintilla::open()
 
 Scintilla *Scintilla::openFile(const QString &fileName, bool utf8)
 {
+    // Taken before reading: a file changed while it is read no longer matches it.
+    const DiskStamp stamp = DiskStamp::of(fileName);
     const TextFileRead r = readWithWaitCursor(fileName, utf8, nullptr);
     if (!r.ok)
         return nullptr;
-    return openText(r.text, fileName, r.encoding);
+    Scintilla *sheet = openText(r.text, fileName, r.encoding);
+    if (sheet)
+        sheet->rememberDiskFile(fileName, stamp);
+    return sheet;
 }
 
 Scintilla *Scintilla::openText(const QString &text, const QString &fileName, bool utf8, bool bom)
@@ -81,8 +86,11 @@ Scintilla *Scintilla::openText(const QString &text, const QString &fileName,
     return sheet;
 }
 
-Scintilla *Scintilla::loadFile(const QString &fileName, bool utf8)
+Scintilla *Scintilla::loadFile(const QString &fileName, bool utf8, bool *loaded)
 {
+    if (loaded)
+        *loaded = false;
+    const DiskStamp stamp = DiskStamp::of(fileName);
     const TextFileRead r = readWithWaitCursor(fileName, utf8, this);
     if (!r.ok)
         return this;
@@ -91,7 +99,66 @@ Scintilla *Scintilla::loadFile(const QString &fileName, bool utf8)
     m_encoding = r.encoding;
     putText(r.text, QFileInfo(fileName).absoluteFilePath(), lexerByEnding(fileName),
             fileName.toLower().endsWith(QLatin1String(".zumomod")));
+    rememberDiskFile(fileName, stamp);
+    if (loaded)
+        *loaded = true;
     return this;
+}
+
+void Scintilla::rememberDiskFile(const QString &fileName, const DiskStamp &stamp)
+{
+    m_diskFile = QFileInfo(fileName).absoluteFilePath();
+    m_diskStamp = stamp;
+}
+
+bool Scintilla::mayWriteOver(const QString &fileName)
+{
+    const QString path = QFileInfo(fileName).absoluteFilePath();
+    if (m_diskFile.isEmpty() || path != m_diskFile)
+        return true;
+    if (DiskStamp::of(path) == m_diskStamp)
+        return true;
+    if (!QFileInfo::exists(path)) {
+        QMessageBox::warning(this, QStringLiteral("Speichern"),
+                             QStringLiteral("Die Datei ist nicht mehr an ihrem Platz:\n") + path
+                                 + QStringLiteral("\n\nSie wurde seit dem Laden verschoben oder gelöscht "
+                                                  "und wird nicht neu angelegt. Der Text ist nicht "
+                                                  "gespeichert; mit «Speichern unter» lässt er sich "
+                                                  "in eine andere Datei schreiben."));
+        return false;
+    }
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Speichern"),
+                    QStringLiteral("Die Datei wurde seit dem Laden von einem anderen Fenster oder "
+                                   "Programm verändert:\n")
+                        + path
+                        + QStringLiteral("\n\nDer Text dieses Fensters wird nicht darüber "
+                                         "gespeichert. «Neu laden» zeigt die Datei, wie sie jetzt "
+                                         "ist; die Änderungen in diesem Fenster gehen dabei verloren."),
+                    QMessageBox::NoButton, this);
+    QPushButton *reload = box.addButton(QStringLiteral("Neu laden"), QMessageBox::AcceptRole);
+    QPushButton *cancel = box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == reload)
+        reloadFromDisk();
+    return false;
+}
+
+bool Scintilla::reloadFromDisk()
+{
+    if (m_diskFile.isEmpty())
+        return false;
+    const QString path = m_diskFile;
+    const DiskStamp stamp = DiskStamp::of(path);
+    const TextFileRead r = readWithWaitCursor(path, isUtf8(), this);
+    if (!r.ok)
+        return false;
+    m_encoding = r.encoding;
+    putText(r.text, path, lexerByEnding(path), path.toLower().endsWith(QLatin1String(".zumomod")));
+    rememberDiskFile(path, stamp);
+    emit reloaded();
+    return true;
 }
 
 bool Scintilla::writeFile(const QString &fileName, bool utf8)
@@ -113,6 +180,7 @@ bool Scintilla::writeFile(const QString &fileName, bool utf8)
         return false;
     }
     m_encoding = encoding;
+    rememberDiskFile(fileName, DiskStamp::of(fileName));
     setWindowTitle(fileName);
     setModified(false);
     return true;
@@ -122,6 +190,8 @@ bool Scintilla::save()
 {
     if (windowTitle().isEmpty())
         return saveAs();
+    if (!mayWriteOver(windowTitle()))
+        return false;
     return writeFile(windowTitle(), isUtf8());
 }
 
@@ -185,6 +255,12 @@ void Scintilla::dropEvent(QDropEvent *event)
         const QList<QUrl> urls = data->urls();
         // This platform's file paths begin with the slash that a drive path would drop.
         const QString path = urls.isEmpty() ? QString() : urls.first().toLocalFile();
+        if (!path.isEmpty() && !m_dropsLoadFiles) {
+            // The window holding the sheet loads it, with its own checks.
+            event->acceptProposedAction();
+            emit fileDropped(path);
+            return;
+        }
         if (!path.isEmpty())
             loadFile(path, false);
         emit dropped();

@@ -89,7 +89,10 @@ XmlValidator::XmlValidator(QWidget *parent) : QSplitter(parent)
     connect(m_reportView, &QTextEdit::cursorPositionChanged, this, &XmlValidator::showLine);
     connect(ed, &QsciScintilla::cursorPositionChanged, this, &XmlValidator::setStatus);
     connect(ed, &QsciScintilla::textChanged, this, &XmlValidator::updataReUndo);
-    connect(ed, &Scintilla::dropped, this, &XmlValidator::validate);
+    // A file dropped on the editor is loaded as "Öffnen" loads it.
+    ed->setDropsLoadFiles(false);
+    connect(ed, &Scintilla::fileDropped, this, &XmlValidator::openOther);
+    connect(ed, &Scintilla::reloaded, this, &XmlValidator::validate);
     connect(m_undoButton, &QPushButton::clicked, this, &XmlValidator::undo);
     connect(m_redoButton, &QPushButton::clicked, this, &XmlValidator::redo);
     connect(wrap, &QPushButton::clicked, this, &XmlValidator::changeWrap);
@@ -113,15 +116,20 @@ Scintilla *XmlValidator::editor() const
     return m_editorView->mainSheet();
 }
 
-void XmlValidator::loadFile(const QString &xmlFile, const QString &schemaFile)
+bool XmlValidator::loadFile(const QString &xmlFile, const QString &schemaFile)
 {
     const QFileInfo info(xmlFile.trimmed());
+    Scintilla *ed = editor();
+    // The editor reads the file in the encoding it has and keeps that encoding for saving. Path,
+    // schema and encoding of the window change only once it holds the new text: a file that
+    // cannot be read, or an "Abbrechen" at the question about unsaved changes, leaves the window
+    // saving to the file it shows.
+    bool loaded = false;
+    ed->loadFile(info.absoluteFilePath(), true, &loaded);
+    if (!loaded)
+        return false;
     m_startFolder = info.absolutePath();
     m_xmlFile = info.absoluteFilePath();
-    Scintilla *ed = editor();
-    ed->setCoding_UTF8();
-    // The editor reads the file in the encoding its declaration names and keeps it for saving.
-    ed->loadFile(m_xmlFile, true);
 
     const QString schema = schemaFile.trimmed();
     if (schema.isEmpty())
@@ -139,6 +147,44 @@ void XmlValidator::loadFile(const QString &xmlFile, const QString &schemaFile)
     m_undoButton->setEnabled(false);
     m_redoButton->setEnabled(false);
     m_reportView->clear();
+    return true;
+}
+
+XmlValidator *XmlValidator::windowFor(const QString &xmlFile)
+{
+    const QString path = QFileInfo(xmlFile.trimmed()).absoluteFilePath();
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *validator = qobject_cast<XmlValidator *>(w);
+        // A closed window waiting to be deleted is hidden and no longer counts.
+        if (validator && !validator->m_xmlFile.isEmpty() && validator->m_xmlFile == path
+            && validator->isVisible())
+            return validator;
+    }
+    return nullptr;
+}
+
+void XmlValidator::bringToFront()
+{
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+}
+
+bool XmlValidator::openOther(const QString &xmlFile)
+{
+    // A file that another window already shows is edited there: two windows on one file would
+    // each save over the other's changes.
+    XmlValidator *other = windowFor(xmlFile);
+    if (other && other != this) {
+        other->bringToFront();
+        return false;
+    }
+    if (!loadFile(xmlFile, QString()))
+        return false;
+    validate();
+    return true;
 }
 
 void XmlValidator::setDocumentation(const QString &file)
@@ -247,8 +293,7 @@ void XmlValidator::open()
                                                       QStringLiteral("XML-Dateien (*.xml *.XML)"));
     if (file.isEmpty())
         return;
-    loadFile(file, QString());
-    validate();
+    openOther(file);
 }
 
 bool XmlValidator::writeText(const QString &fileName)
@@ -260,7 +305,11 @@ bool XmlValidator::writeText(const QString &fileName)
 
 void XmlValidator::save()
 {
-    if (editor()->text().trimmed().isEmpty() || m_xmlFile.isEmpty() || !QFileInfo::exists(m_xmlFile))
+    if (editor()->text().trimmed().isEmpty() || m_xmlFile.isEmpty())
+        return;
+    // Never over a file changed since it was loaded, nor anew where a file was moved away (a sent
+    // invoice would be in created/ again, ready to be sent a second time): the editor says so.
+    if (!editor()->mayWriteOver(m_xmlFile))
         return;
     writeText(m_xmlFile);
 }

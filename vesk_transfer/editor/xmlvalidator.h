@@ -23,7 +23,15 @@ public:
     explicit XmlValidator(QWidget *parent = nullptr);
     ~XmlValidator() override;
 
-    void loadFile(const QString &xmlFile, const QString &schemaFile);
+    // Loads the file into the window; false, with the window as it was, when the file cannot be
+    // read or the user keeps the unsaved text ("Abbrechen").
+    bool loadFile(const QString &xmlFile, const QString &schemaFile);
+    // The shown validator window that holds the file, or null.
+    static XmlValidator *windowFor(const QString &xmlFile);
+    void bringToFront();
+    // "Öffnen" and a dropped file: the file in this window and validated, or the window that
+    // already holds it brought to the front. True when this window loaded it.
+    bool openOther(const QString &xmlFile);
     void setDocumentation(const QString &file);
     void setCodingAnsi();
     void setCodingUtf8();

@@ -82,8 +82,11 @@ void save(IniFile &ini, const DataStruct &definition, const TableData &record)
             const FieldDef def = fields.value(j);
             QString value = record.value(0, j);
             if (isChoice(def)) {
-                const int n = value.toInt(); // no number: the first entry
-                if (n >= 0 && n < def.combolist.size())
+                // The record holds a chosen entry by its index; a text that is no entry of the
+                // list (read so from the file) is stored as it is, never as the first entry.
+                bool number = false;
+                const int n = value.toInt(&number);
+                if (number && n >= 0 && n < def.combolist.size())
                     value = def.combolist.at(n);
             }
             ini.writeEntry(def.fieldname, encodeValue(value));

@@ -83,6 +83,7 @@ InputView::InputView(QWidget *parent, const QFont *font)
     connect(m_edit, &Edit::pressedShiftTabKey, this, &InputView::setFocusPrevLine);
     connect(m_edit, &Edit::pressedPageDown, this, &InputView::setFocusNextTitle);
     connect(m_edit, &Edit::pressedPageUp, this, &InputView::setFocusPrevTitle);
+    connect(m_edit, &Edit::pressedEscapeKey, this, &InputView::restoreEditedLine);
     connect(m_edit, &Edit::invalidPrice, this, [](const QString &text) {
         showFormMessage(QStringLiteral("<warn><title:Betrag>Der Betrag <b>") + text.toHtmlEscaped()
                         + QStringLiteral("</b> ist keine Zahl.<br>Er bleibt so stehen, wie er "
@@ -530,6 +531,7 @@ void InputView::setFocusLine(int n)
     m_edit->setMaxLength(32767);
     const QRect r = m_valueRects.value(n);
     if (isChoiceKind(def.type)) {
+        m_editOriginalLine = -1;
         disconnect(m_combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
                    QOverload<int>::of(&InputView::updateValue));
         m_combo->hide();
@@ -554,6 +556,11 @@ void InputView::setFocusLine(int n)
         m_edit->hide();
         if (m_tableData)
             m_edit->setText(m_tableData->value(0, n));
+        // What Escape puts back: the line as it was when the editor came to it.
+        if (m_editOriginalLine != n) {
+            m_editOriginal = m_tableData ? m_tableData->value(0, n) : QString();
+            m_editOriginalLine = n;
+        }
         m_edit->setMaxLength(def.length >= 0 ? def.length : 32767);
         m_edit->setInputMask(QString());
         if (!def.inputmask.isEmpty())
@@ -577,6 +584,17 @@ void InputView::setFocusLine(int n)
     m_currentTitle = m_dataStruct->titleOfField(n);
     if (m_currentTitle >= 0)
         emit titleChanged(m_currentTitle);
+}
+
+void InputView::restoreEditedLine()
+{
+    const int line = m_edit->line();
+    if (!m_tableData || line < 0 || line != m_editOriginalLine || m_edit->isHidden())
+        return;
+    if (m_tableData->value(0, line) != m_editOriginal)
+        updateValue(m_editOriginal, line);
+    showRecordInEditor();
+    update();
 }
 
 void InputView::completeEditedLine()

@@ -63,6 +63,9 @@ public:
     // Completes a date or price typed on the editor's line and stores it in the record, as
     // leaving the line does; the editor then shows the stored value.
     void completeEditedLine();
+    // Escape in the line editor: the line gets back the value it had when the editor came to
+    // it, as Escape takes back typing everywhere in the suite.
+    void restoreEditedLine();
     // The first editable date or price line whose value the form cannot store (a date that is
     // none, a price that is no number), -1 when there is none; reason names the line and value.
     int firstInvalidLine(QString *reason = nullptr) const;
@@ -159,6 +162,8 @@ private:
     int m_lineHeight = 20;
     int m_columnWidth = 280;
     int m_currentLine = -1;
+    QString m_editOriginal;    // the edited line's value when the line editor came to it
+    int m_editOriginalLine = -1;
     int m_currentTitle = -1;
     QString m_labelSuffix;
     Edit *m_edit = nullptr;

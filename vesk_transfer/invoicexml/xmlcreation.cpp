@@ -208,15 +208,33 @@ QString XmlCreation::commentLine(const QString &version, const QString &markers,
     return QStringLiteral("<!--") + xmlCommentSafeText(text) + QStringLiteral(" -->");
 }
 
-InvoiceRows XmlCreation::readRows(P5::Database *db, int number)
+namespace {
+
+// The settings file is never written with a character its encoding lacks: the run goes on with
+// the chosen values, and the report says that they were not kept.
+QString settingsNotSaved(const P5::IniFile &ini)
+{
+    return QStringLiteral("<br>") + ini.path().toHtmlEscaped() + QStringLiteral(": ")
+           + ini.errorString().toHtmlEscaped() + QStringLiteral("<br>");
+}
+
+} // namespace
+
+InvoiceRows XmlCreation::readRows(P5::Database *db, int number, QString *error)
 {
     InvoiceRows rows;
     const QString n = QString::number(number);
     auto read = [&](const QString &table, const QString &condition, QList<RowMap> *all) -> RowMap {
+        // After one failed read the invoice is not written: no further reads.
+        if (!error->isEmpty())
+            return RowMap();
         const QString sql = QStringLiteral("SELECT ") + tableColumnList(table) + QStringLiteral(" FROM ") + table
                             + QStringLiteral(" WHERE ") + condition + QLatin1Char(';');
         if (!db->execBound(sql, {n})) {
             qDebug().noquote() << QStringLiteral("Fehler: ") + db->lastError();
+            *error = db->lastError().trimmed();
+            if (error->isEmpty())
+                *error = QStringLiteral("Die Tabelle ") + table + QStringLiteral(" konnte nicht gelesen werden.");
             return RowMap();
         }
         const QList<QStringList> result = db->resultRows();
@@ -292,7 +310,8 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
             ini.writeEntry(QStringLiteral("MedidataTrustcenter"),
                            input.sentTrustcenter.toLower().contains(QLatin1String("ja")) ? QStringLiteral("Ja")
                                                                                          : QStringLiteral("Nein"));
-            ini.save();
+            if (!ini.save())
+                out.errorText += settingsNotSaved(ini);
         }
     }
 
@@ -367,8 +386,18 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
                 out.end = CreationOutcome::Cancelled;
                 return out;
             }
-            if (!ok)
-                continue;
+            if (!ok) {
+                // Not "no invoices": the database could not be read (locked by another program
+                // for longer than the driver waits, damaged).
+                const QString error = db->lastError().trimmed();
+                db->close();
+                message(QString(),
+                        QStringLiteral("<warning>Fehler! Die Rechnungen konnten nicht aus der Datenbank gelesen werden:<br>")
+                            + error.toHtmlEscaped(),
+                        30000);
+                out.end = CreationOutcome::NothingToWrite;
+                return out;
+            }
             for (const QStringList &row : db->resultRows()) {
                 const int n = row.value(0).toInt();
                 ++rowsOf[n];
@@ -496,7 +525,8 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
                                                         : QStringLiteral("TEST"));
             ini.writeEntry(QStringLiteral("EAN_Sender"), dialog.eanTransmitter);
             ini.writeEntry(partnerWord(m_context.targetName) + QStringLiteral("_EAN_Intermediate"), dialog.eanIntermediate);
-            ini.save();
+            if (!ini.save())
+                out.errorText += settingsNotSaved(ini);
             prefixSetting = ini.readEntry(QStringLiteral("Prefix"));
         }
     }
@@ -523,12 +553,25 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
         if (setText)
             setText(QStringLiteral("  Rechnung Nr ") + QString::number(number) + QStringLiteral(" wird erstellt ..."));
 
+        const QString name = fileName(number, prefixSetting, dialog.role, dialog.type);
+        // An invoice whose rows could not be read (the database locked by another program for
+        // longer than the driver waits, a damaged file) is not written from empty rows.
         InvoiceRows rows;
+        QString readError;
         if (open)
-            rows = readRows(db.get(), number);
+            rows = readRows(db.get(), number, &readError);
+        else if (db)
+            readError = db->lastError().trimmed().isEmpty() ? QStringLiteral("Die Datenbank konnte nicht geöffnet werden.")
+                                                            : db->lastError().trimmed();
+        if (!readError.isEmpty()) {
+            out.errorText += QStringLiteral("<br>Rechnungsnummer ") + QString::number(number)
+                             + QStringLiteral(": Die Daten der Rechnung konnten nicht aus der Datenbank gelesen werden: ")
+                             + readError.toHtmlEscaped() + QStringLiteral(" Die Datei ") + name
+                             + QStringLiteral(" wurde nicht erstellt.<br>");
+            continue;
+        }
         XmlValueMap map = fillValueMap(rows, dialog, m_context, drugCodes, open ? db.get() : nullptr);
 
-        const QString name = fileName(number, prefixSetting, dialog.role, dialog.type);
         if (!existing.isEmpty() && medidata) {
             const QString stem = name.left(name.size() - 4);
             bool sent = false;

@@ -62,7 +62,8 @@ public:
 
 private:
     bool cancelled(int value);
-    InvoiceRows readRows(P5::Database *db, int number);
+    // The invoice's rows; *error (empty on entry) says why a read failed.
+    InvoiceRows readRows(P5::Database *db, int number, QString *error);
 
     CreationContext m_context;
 };

@@ -241,13 +241,44 @@ QString PdfView::chooseFolder(const QString &caption)
     return withoutTrailingSeparator(chosen);
 }
 
+namespace {
+
+// What an extraction wrote: all of what the document holds, part of it, or nothing.
+QString extractionReport(int found, int written, const QString &folder, const QString &one,
+                         const QString &plural, const QString &none)
+{
+    const QString where = QStringLiteral(":<br>") + folder.toHtmlEscaped();
+    if (found == 0)
+        return QStringLiteral("<info>") + none;
+    if (written == found)
+        return QStringLiteral("<info>Die ") + plural + QStringLiteral(" sind extrahiert worden in") + where;
+    if (found == 1)
+        return QStringLiteral("<warn>") + one + QStringLiteral(" konnte nicht in den Ordner geschrieben werden")
+               + where;
+    if (written == 0)
+        return QStringLiteral("<warn>Keine der %1 %2 konnte in den Ordner geschrieben werden").arg(found).arg(plural)
+               + where;
+    return QStringLiteral("<warn>Von %1 %2 konnten nur %3 in den Ordner geschrieben werden")
+               .arg(found)
+               .arg(plural)
+               .arg(written)
+           + where;
+}
+
+} // namespace
+
 void PdfView::extractFonts()
 {
     const QString folder = chooseFolder(tr("Ordner für Schriftarten wählen"));
     if (folder.isEmpty())
         return;
-    m_doc->extractFonts(folder);
-    showInfo(QStringLiteral("<info>Die Schriftarten sind extrahiert worden in:<br>") + folder.toHtmlEscaped(), 10000);
+    int found = 0;
+    const int written = m_doc->extractFonts(folder, &found).size();
+    showInfo(extractionReport(found, written, folder, QStringLiteral("Die Schriftart"),
+                              QStringLiteral("Schriftarten"),
+                              QStringLiteral("Das Dokument enthält keine eingebetteten Schriftarten; "
+                                             "es wurde nichts geschrieben.")),
+             10000);
 }
 
 void PdfView::extractImages()
@@ -255,8 +286,12 @@ void PdfView::extractImages()
     const QString folder = chooseFolder(tr("Ordner für Bilder wählen"));
     if (folder.isEmpty())
         return;
-    m_doc->extractImages(folder);
-    showInfo(QStringLiteral("<info>Die Bilder sind extrahiert worden in:<br>") + folder.toHtmlEscaped(), 10000);
+    int found = 0;
+    const int written = m_doc->extractImages(folder, &found).size();
+    showInfo(extractionReport(found, written, folder, QStringLiteral("Das Bild"), QStringLiteral("Bilder"),
+                              QStringLiteral("Das Dokument enthält keine Bilder; es wurde nichts "
+                                             "geschrieben.")),
+             10000);
 }
 
 void PdfView::debugNodes(int page)

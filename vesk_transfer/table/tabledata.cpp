@@ -23,6 +23,13 @@ QStringList &buffer()
     return rows;
 }
 
+// Whether the buffer holds a row of a table (copied or cut) rather than text from the clipboard.
+bool &bufferIsRow()
+{
+    static bool row = false;
+    return row;
+}
+
 QString clipboardText()
 {
     QClipboard *cb = QGuiApplication::clipboard();
@@ -156,7 +163,7 @@ void TableData::moveRow(int from, int to)
 {
     if (from == to || !validRow(from) || !validRow(to))
         return;
-    const QStringList copy = m_rows.at(from).mid(0, columnCount());
+    const QStringList copy = m_rows.at(from); // every cell, also beyond the first row's count
     m_rows.insert(to, copy);
     m_rows.removeAt(from < to ? from : from + 1);
     rowsChanged();
@@ -347,14 +354,19 @@ void TableData::pasteCellPlain(int row, int column)
 void TableData::bufferFromClipboard()
 {
     const QString text = clipboardText();
-    if (!text.isEmpty())
+    if (!text.isEmpty()) {
         buffer() = text.split(QLatin1Char('\t'));
+        bufferIsRow() = false;
+    }
 }
 
 void TableData::copyRowToBuffer(int row) const
 {
-    if (validRow(row))
-        buffer() = m_rows.at(row).mid(0, columnCount());
+    // Every cell of the row, also of a row longer than the first one: a cut row comes back whole.
+    if (validRow(row)) {
+        buffer() = m_rows.at(row);
+        bufferIsRow() = true;
+    }
 }
 
 void TableData::cutRow(int row)
@@ -367,7 +379,11 @@ void TableData::cutRow(int row)
 
 void TableData::insertBufferRow(int position)
 {
-    if (position < 0 || position > m_rows.size() || buffer().size() != columnCount())
+    // Text from the clipboard needs a text for each column; a row copied or cut fills each
+    // column and keeps the cells it has beyond them (rows may be longer than the first one).
+    const int size = buffer().size();
+    if (position < 0 || position > m_rows.size() || size == 0
+        || (bufferIsRow() ? size < columnCount() : size != columnCount()))
         return;
     m_rows.insert(position, buffer());
     rowsChanged();
@@ -381,6 +397,7 @@ QStringList TableData::rowBuffer()
 void TableData::clearRowBuffer()
 {
     buffer().clear();
+    bufferIsRow() = false;
 }
 
 // ---- Sorting ---------------------------------------------------------------------------------

@@ -86,7 +86,9 @@ void TableEdit::edit(int row, int col)
 
     m_editor->setFont(font());
     connectEditor(false);
-    m_editor->setPlainText(cellText(row, col).trimmed());
+    // What Escape puts back: the cell as it was before this edit, blanks included.
+    m_editOriginal = cellText(row, col);
+    m_editor->setPlainText(m_editOriginal.trimmed());
     m_editor->moveCursor(QTextCursor::End);
     if (fieldType(col) == FieldDef::Check) {
         m_editor->hide();
@@ -236,6 +238,12 @@ bool TableEdit::eventFilter(QObject *watched, QEvent *e)
     const bool alt = mods == Qt::AltModifier;
     switch (k->key()) {
     case Qt::Key_Escape:
+        // Escape takes back what was typed since the edit began, as everywhere in the suite.
+        if (m_editor->row() >= 0 && m_editor->column() >= 0
+            && cellText(m_editor->row(), m_editor->column()) != m_editOriginal) {
+            setValue(m_editor->row(), m_editor->column(), m_editOriginal);
+            repaint();
+        }
         emit pressedEscape();
         hideEditor();
         break;

@@ -53,6 +53,7 @@ private:
     int columnLeft(int col) const;
 
     CellEditor *m_editor = nullptr;
+    QString m_editOriginal; // the cell's text when the editor opened on it
 };
 
 } // namespace P5

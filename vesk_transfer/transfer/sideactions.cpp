@@ -207,10 +207,19 @@ void InvoiceTransfer_Window::validateRowXml(TableView *list)
     const QString file = list->cellText(list->currentRow(), TransferRow::Datei);
     if (file.isEmpty() || !QFileInfo(file).isFile())
         return;
+    // One window per file: a second one would save over the first one's changes.
+    if (XmlValidator *open = XmlValidator::windowFor(file)) {
+        open->bringToFront();
+        return;
+    }
     const QString schema = list->cellText(list->currentRow(), TransferRow::Schemadatei);
     auto *validator = new XmlValidator;
     validator->setAttribute(Qt::WA_DeleteOnClose);
-    validator->loadFile(file, schema);
+    // A file the editor cannot read has been named in a message: no empty window.
+    if (!validator->loadFile(file, schema)) {
+        delete validator;
+        return;
+    }
     validator->setGeometry(QRect(pos(), QSize(700, 700)));
     validator->show();
     validator->validate();

@@ -13,6 +13,10 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 using P5::SQLite2Database;
 
 class SQLite2DatabaseTest : public QObject
@@ -92,6 +96,40 @@ private slots:
         QVERIFY(db.tableStructure(QStringLiteral("t")).isEmpty());
         QVERIFY(db.domainSource(QStringLiteral("t")).isEmpty());
         QVERIFY(!db.createDatabase());
+    }
+
+    // Another program holding the file's lock for a moment (the practice program writing, a
+    // backup): the query waits for it, as the sqlite3 driver does, instead of failing at once.
+    void lockHeldElsewhereIsWaitedFor()
+    {
+        const QString file = newFile();
+        writeDirect(file, "CREATE TABLE r_vesk (nr TEXT)");
+        writeDirect(file, "INSERT INTO r_vesk VALUES ('42')");
+        SQLite2Database db(file);
+        QVERIFY(db.open());
+
+        std::promise<void> locked;
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::thread holder([&file, &locked, released] {
+            // A connection of its own, as another program's is (never the process's shared cache).
+            sqlite3 *other = nullptr;
+            sqlite3_open_v2(file.toUtf8().constData(), &other,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_PRIVATECACHE, nullptr);
+            sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+            locked.set_value();
+            // Held until the reader has started waiting; then given back.
+            released.wait();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+        });
+        locked.get_future().wait();
+        release.set_value();
+        const bool ok = db.execBound(QStringLiteral("SELECT nr FROM r_vesk WHERE nr = ?"), {QStringLiteral("42")});
+        holder.join();
+        QVERIFY2(ok, qPrintable(db.lastError()));
+        QCOMPARE(db.resultRows(), (QList<QStringList>{{QStringLiteral("42")}}));
     }
 
     void errors()

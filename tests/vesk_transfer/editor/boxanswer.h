@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <memory>
+
 namespace EditorTest {
 
 struct BoxSeen {
@@ -35,6 +37,34 @@ inline void answerNextBox(const QString &button, BoxSeen *seen = nullptr)
             }
         timer->stop();
         timer->deleteLater();
+    });
+    timer->start();
+}
+
+// Answers the next message boxes in turn, one button text each; every box seen lands in seen.
+inline void answerBoxes(const QStringList &buttons, QList<BoxSeen> *seen = nullptr)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    auto left = std::make_shared<QStringList>(buttons);
+    auto last = std::make_shared<QPointer<QMessageBox>>();
+    QObject::connect(timer, &QTimer::timeout, [timer, left, last, seen]() {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || box == last->data())
+            return;
+        *last = box;
+        if (seen)
+            seen->append(BoxSeen{box->windowTitle(), box->text()});
+        const QString button = left->takeFirst();
+        for (QAbstractButton *b : box->buttons())
+            if (b->text() == button) {
+                b->click();
+                break;
+            }
+        if (left->isEmpty()) {
+            timer->stop();
+            timer->deleteLater();
+        }
     });
     timer->start();
 }

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <QLabel>
+#include <QMimeData>
 #include <QTextEdit>
 
 using namespace P5;
@@ -256,6 +257,191 @@ private slots:
             QCOMPARE(c->mapTo(w, QPoint(0, 0)).y(), bar->mapTo(w, QPoint(0, 0)).y() + 3);
         w->close();
         QTRY_VERIFY(!guard);
+    }
+
+    // Two windows on one file, or a file written anew by another program: a save never writes
+    // over content the window has not seen; the user may load the file again instead.
+    void saveRefusesAFileChangedSinceLoading()
+    {
+        const QString file = sample(QStringLiteral("existing4_2.xml"));
+        const QByteArray original = readBytes(file);
+        XmlValidator first;
+        XmlValidator second;
+        QVERIFY(first.loadFile(file, QString()));
+        QVERIFY(second.loadFile(file, QString()));
+        first.editor()->insertAt(QStringLiteral("<!-- 120.00 -->"), 1, 0);
+        first.save();
+        const QByteArray firstSaved = readBytes(file);
+        QVERIFY(firstSaved.contains("<!-- 120.00 -->"));
+
+        second.editor()->insertAt(QStringLiteral("<!-- Bemerkung -->"), 1, 0);
+        QList<EditorTest::BoxSeen> seen;
+        EditorTest::answerBoxes({QStringLiteral("Abbrechen")}, &seen);
+        second.save();
+        QCOMPARE(readBytes(file), firstSaved);
+        QCOMPARE(seen.size(), 1);
+        QVERIFY(seen.first().text.contains(QStringLiteral("seit dem Laden")));
+        QVERIFY(second.editor()->isModified());
+        // Closing with "Ja" saves nothing either; the window stays open.
+        second.show();
+        EditorTest::answerBoxes({QStringLiteral("Ja"), QStringLiteral("Abbrechen")});
+        QVERIFY(!second.close());
+        QCOMPARE(readBytes(file), firstSaved);
+
+        // "Neu laden" shows the file as it now is; a save after that writes over it.
+        EditorTest::answerBoxes({QStringLiteral("Neu laden")});
+        second.save();
+        QVERIFY(second.editor()->text().contains(QStringLiteral("<!-- 120.00 -->")));
+        QVERIFY(!second.editor()->text().contains(QStringLiteral("Bemerkung")));
+        QVERIFY(!second.editor()->isModified());
+        QCOMPARE(second.validationResult(), QString());
+        second.editor()->insertAt(QStringLiteral("<!-- Bemerkung -->"), 1, 0);
+        second.save();
+        QVERIFY(readBytes(file).contains("<!-- Bemerkung -->"));
+        QVERIFY(readBytes(file).contains("<!-- 120.00 -->"));
+
+        // The file written anew (same size, another amount) while the window is open.
+        QByteArray other = readBytes(file);
+        other.replace("120.00", "250.00");
+        QFile::remove(file);
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(other);
+        }
+        EditorTest::answerBoxes({QStringLiteral("Abbrechen")});
+        second.save();
+        QCOMPARE(readBytes(file), other);
+        QVERIFY(original != other);
+    }
+
+    // A file moved away while it is open (a sent invoice now in transmitted/) is named and never
+    // created again in its old place, neither by "Speichern" nor by "Ja" when closing.
+    void fileGoneIsNamedNotRecreated()
+    {
+        const QString file = sample(QStringLiteral("existing4_1.xml"));
+        QTemporaryDir sent;
+        auto *w = new XmlValidator;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<XmlValidator> guard(w);
+        QVERIFY(w->loadFile(file, QString()));
+        w->show();
+        w->editor()->insertAt(QStringLiteral("<!-- geändert -->"), 1, 0);
+        QVERIFY(QFile::rename(file, sent.filePath(QStringLiteral("existing4_1.xml"))));
+
+        QList<EditorTest::BoxSeen> seen;
+        EditorTest::answerBoxes({QStringLiteral("OK")}, &seen);
+        w->save();
+        QCOMPARE(seen.size(), 1);
+        QVERIFY(seen.first().text.contains(QStringLiteral("nicht mehr an ihrem Platz")));
+        QVERIFY(seen.first().text.contains(file));
+        QVERIFY(!QFileInfo::exists(file));
+
+        EditorTest::answerBoxes({QStringLiteral("Ja"), QStringLiteral("OK")}, &seen);
+        QVERIFY(!w->close());
+        QVERIFY(guard);
+        QCOMPARE(seen.size(), 3);
+        QVERIFY(!QFileInfo::exists(file));
+        EditorTest::answerNextBox(QStringLiteral("Nein"));
+        QVERIFY(w->close());
+        QTRY_VERIFY(!guard);
+        QVERIFY(!QFileInfo::exists(file));
+    }
+
+    // The window saves to the file whose text it shows: opening another file that is not loaded
+    // (the question answered "Abbrechen", a file that cannot be read) changes neither path nor
+    // schema nor encoding; a dropped file is loaded as "Öffnen" loads it.
+    void pathChangesOnlyWithTheText()
+    {
+        // A: Windows-1252 bytes without a declaration.
+        const QString a = m_dir.filePath(QStringLiteral("a.xml"));
+        const QByteArray aBytes("<r>Z\xFCrich</r>");
+        {
+            QFile f(a);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(aBytes);
+        }
+        const QString b = sample(QStringLiteral("existing4_2.xml"));
+        const QByteArray bBytes = readBytes(b);
+        auto *w = new XmlValidator;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<XmlValidator> guard(w);
+        QVERIFY(w->loadFile(a, QString()));
+        const QString schemaOfA = w->schemaFile();
+        w->show();
+        w->editor()->insertAt(QStringLiteral("<!-- x -->"), 0, 0);
+
+        // "Öffnen" B, "Abbrechen" at the question.
+        EditorTest::answerNextBox(QStringLiteral("Abbrechen"));
+        QVERIFY(!w->openOther(b));
+        QCOMPARE(w->xmlFile(), a);
+        QCOMPARE(w->schemaFile(), schemaOfA);
+        QCOMPARE(w->windowTitle(), QStringLiteral("XML Schema Validator: ") + a);
+        QVERIFY(!w->editor()->isUtf8());
+
+        // B with Windows-1252 bytes declared UTF-8 cannot be read.
+        const QString bad = m_dir.filePath(QStringLiteral("bad.xml"));
+        const QByteArray badBytes("<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>Z\xFCrich</r>");
+        {
+            QFile f(bad);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(badBytes);
+        }
+        EditorTest::BoxSeen read;
+        EditorTest::answerNextBox(QStringLiteral("OK"), &read);
+        QVERIFY(!w->openOther(bad));
+        QCOMPARE(read.title, QStringLiteral("Laden"));
+        QCOMPARE(w->xmlFile(), a);
+
+        w->save();
+        QCOMPARE(readBytes(bad), badBytes);
+        QCOMPARE(readBytes(b), bBytes);
+        QCOMPARE(readBytes(a), QByteArray("<!-- x --><r>Z\xFCrich</r>"));
+
+        // Closing with "Ja" after a cancelled "Öffnen" keeps A's encoding.
+        w->editor()->insertAt(QStringLiteral(" "), 0, 0);
+        EditorTest::answerNextBox(QStringLiteral("Abbrechen"));
+        QVERIFY(!w->openOther(b));
+        EditorTest::answerNextBox(QStringLiteral("Ja"));
+        QVERIFY(w->close());
+        QTRY_VERIFY(!guard);
+        QCOMPARE(readBytes(a), QByteArray(" <!-- x --><r>Z\xFCrich</r>"));
+        QCOMPARE(readBytes(b), bBytes);
+
+        // B dropped on A's window: the window now shows and saves B; A keeps its bytes.
+        XmlValidator v;
+        QVERIFY(v.loadFile(a, QString()));
+        v.show();
+        const QByteArray aNow = readBytes(a);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(b)});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(v.editor()->viewport(), &enter);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(v.editor()->viewport(), &drop);
+        QCOMPARE(v.xmlFile(), b);
+        QCOMPARE(v.schemaFile(), m_dir.filePath(QStringLiteral("MDInvoiceRequest_400.xsd")));
+        QCOMPARE(v.validationResult(), QString());
+        v.editor()->insertAt(QStringLiteral("<!-- y -->"), 1, 0);
+        v.save();
+        QCOMPARE(readBytes(a), aNow);
+        QVERIFY(readBytes(b).contains("<!-- y -->"));
+    }
+
+    // One window per file: "Öffnen" of a file another window shows brings that window forward.
+    void oneWindowPerFile()
+    {
+        const QString file = sample(QStringLiteral("existing44_2.xml"));
+        XmlValidator first;
+        QVERIFY(first.loadFile(file, QString()));
+        first.show();
+        QCOMPARE(XmlValidator::windowFor(file), &first);
+        XmlValidator second;
+        second.show();
+        QVERIFY(!second.openOther(file));
+        QVERIFY(second.xmlFile().isEmpty());
+        first.close();
+        QCOMPARE(XmlValidator::windowFor(file), nullptr);
     }
 
     void statusShowsLineAndColumn()

@@ -123,6 +123,29 @@ private slots:
         QCOMPARE(cell(*view, 0), QStringLiteral("Müller"));
     }
 
+    // Escape takes back what was typed on the line since the editor came to it; a line left
+    // and edited again keeps what was stored when it was left.
+    void escapeRestoresTheLine()
+    {
+        ViewPtr view = shownView();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        view->tableData()->setValue(0, 0, QStringLiteral("Meier"));
+        view->setFocusLine(0);
+        typeText(view->edit(), QStringLiteral("xyz"));
+        QCOMPARE(cell(*view, 0), QStringLiteral("Meierxyz"));
+        QTest::keyClick(view->edit(), Qt::Key_Escape);
+        QCOMPARE(cell(*view, 0), QStringLiteral("Meier"));
+        QCOMPARE(view->edit()->text(), QStringLiteral("Meier"));
+
+        typeText(view->edit(), QStringLiteral("s"));
+        QTest::keyClick(view->edit(), Qt::Key_Tab);
+        QCOMPARE(cell(*view, 0), QStringLiteral("Meiers"));
+        view->setFocusLine(0);
+        typeText(view->edit(), QStringLiteral("t"));
+        QTest::keyClick(view->edit(), Qt::Key_Escape);
+        QCOMPARE(cell(*view, 0), QStringLiteral("Meiers"));
+    }
+
     void leavingDateAndPriceLinesCompletesThem()
     {
         ViewPtr view = shownView();

@@ -341,7 +341,7 @@ private slots:
         ini.setGroup(QStringLiteral("Person"));
         QCOMPARE(ini.readEntry(QStringLiteral("Geschlecht")), QStringLiteral("divers"));
 
-        // A text that is no entry comes in unchanged; saved again, a non-number is entry 0.
+        // A text that is no entry comes in unchanged and is saved again unchanged.
         ini.writeEntry(QStringLiteral("Geschlecht"), QStringLiteral("unbekannt"));
         QVERIFY(ini.save());
         QVERIFY(window->loadFromIniFile(file));
@@ -349,7 +349,7 @@ private slots:
         QVERIFY(window->saveToIniFile(file));
         P5::IniFile again(file, false);
         again.setGroup(QStringLiteral("Person"));
-        QCOMPARE(again.readEntry(QStringLiteral("Geschlecht")), QStringLiteral("männlich"));
+        QCOMPARE(again.readEntry(QStringLiteral("Geschlecht")), QStringLiteral("unbekannt"));
     }
 
     void missingSectionsGiveDefaults()

@@ -5,6 +5,7 @@
 #include "xmlfixture.h"
 
 #include "inifile.h"
+#include "pinifile.h"
 #include "testregistry.h"
 
 #include <QDir>
@@ -335,6 +336,67 @@ private slots:
                 QCOMPARE(out.writtenFiles.size(), 2);
             }
         }
+    }
+
+    // An invoice whose rows cannot be read is reported and not written from empty rows.
+    void readFailureWritesNoFile()
+    {
+        XmlFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.makeInvoice({}));
+        QVERIFY(f.exec(QStringLiteral("DROP TABLE r_opt_vesk;")));
+        const Run run = create(f, XmlFixture::dialog());
+        QVERIFY(run.outcome.writtenFiles.isEmpty());
+        QVERIFY(QDir(f.context().createdFolder).entryList(QDir::Files).isEmpty());
+        QVERIFY2(run.outcome.report.startsWith(QStringLiteral("<b>FEHLER</b>:")), qPrintable(run.outcome.report));
+        QVERIFY2(run.outcome.report.contains(QStringLiteral(
+                     "Rechnungsnummer 1: Die Daten der Rechnung konnten nicht aus der Datenbank gelesen werden")),
+                 qPrintable(run.outcome.report));
+        QVERIFY(run.outcome.report.contains(QStringLiteral("r_opt_vesk")));
+
+        // The search for the invoices fails: said so, not "no invoices".
+        QVERIFY(f.exec(QStringLiteral("DROP TABLE r_vesk;")));
+        const Run search = create(f, XmlFixture::dialog());
+        QCOMPARE(search.outcome.end, Z5::CreationOutcome::NothingToWrite);
+        const QString said = search.messages.join(QLatin1Char('|'));
+        QVERIFY2(said.contains(QStringLiteral("konnten nicht aus der Datenbank gelesen werden")), qPrintable(said));
+        QVERIFY(!said.contains(QStringLiteral("Keine Rechnungen ausgewählt")));
+    }
+
+    // vesk.ini saved as UTF-8 without a mark, with a section named twice: the creation's own
+    // settings are written into it without losing a key or changing its encoding.
+    void settingsFileKeepsKeysAndEncoding()
+    {
+        XmlFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.makeInvoice({}));
+        const QString ini = f.context().settingsFile;
+        QByteArray before;
+        {
+            QFile file(ini);
+            if (file.open(QIODevice::ReadOnly))
+                before = file.readAll();
+        }
+        const QByteArray extra = QStringLiteral("\r\n[XML-Dateien]\r\nPrefix = praxA\r\n[Rechnung]\r\nLogo = YES\r\n"
+                                                "[Diagnose]\r\nText = Praxis Dvořák – Čapek, Müller\r\n"
+                                                "[XML-Dateien]\r\nAnders = 1\r\n[Rechnung]\r\nFarbe = #0c2238\r\n")
+                                     .toUtf8();
+        {
+            QFile file(ini);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QString::fromLatin1(before).toUtf8() + extra);
+        }
+        const Run run = create(f, XmlFixture::dialog());
+        QCOMPARE(run.outcome.writtenFiles.size(), 1);
+        PIniFile vesk(ini);
+        vesk.setGroup(QStringLiteral("XML-Dateien"));
+        QCOMPARE(vesk.readEntry(QStringLiteral("Anders")), QStringLiteral("1"));
+        QCOMPARE(vesk.readEntry(QStringLiteral("Rolle")).isEmpty(), false);
+        vesk.setGroup(QStringLiteral("Rechnung"));
+        QCOMPARE(vesk.readEntry(QStringLiteral("Logo")), QStringLiteral("YES"));
+        QCOMPARE(vesk.readEntry(QStringLiteral("Farbe")), QStringLiteral("#0c2238"));
+        vesk.setGroup(QStringLiteral("Diagnose"));
+        QCOMPARE(vesk.readEntry(QStringLiteral("Text")), QStringLiteral("Praxis Dvořák – Čapek, Müller"));
     }
 
     void unwritableFolderIsReported()

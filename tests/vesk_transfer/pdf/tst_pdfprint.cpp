@@ -267,9 +267,33 @@ private slots:
         QVERIFY2(kitFiles.first().endsWith(QStringLiteral(".pfa")), qPrintable(kitFiles.first()));
         QVERIFY(QFileInfo(kitOut.filePath(kitFiles.first())).size() > 1000);
 
-        // Cancelled: nothing written, no message.
         QTRY_COMPARE(m_messages.size(), 2);
         m_messages.clear();
+
+        // Nothing could be written (a folder stands where the file goes): said so, never "extrahiert".
+        QTemporaryDir blocked;
+        QVERIFY(QDir(blocked.path()).mkdir(QStringLiteral("______evil-0015.ttf")));
+        QVERIFY(view.loadFromBytes(&hand));
+        answerFileDialog(blocked.path());
+        view.extractFonts();
+        QTRY_COMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.first().startsWith(QStringLiteral("<warn>Die Schriftart konnte nicht in den Ordner geschrieben werden:")),
+                 qPrintable(m_messages.first()));
+        m_messages.clear();
+
+        // A document without embedded fonts: nothing to write, and the message says so.
+        QTemporaryDir empty;
+        QByteArray plain = PdfFixtures::kitPdf(1, {}, false);
+        QVERIFY(view.loadFromBytes(&plain));
+        answerFileDialog(empty.path());
+        view.extractFonts();
+        QTRY_COMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.first().contains(QStringLiteral("keine eingebetteten Schriftarten")),
+                 qPrintable(m_messages.first()));
+        QVERIFY(QDir(empty.path()).entryList(QDir::Files).isEmpty());
+        m_messages.clear();
+
+        // Cancelled: nothing written, no message.
         answerFileDialog(QString());
         view.extractFonts();
         QTest::qWait(50);

@@ -205,6 +205,23 @@ private slots:
         QCOMPARE(TableData::rowBuffer(), QStringList({"p", "q\r\n"}));
     }
 
+    // A row longer than the first one is moved, copied, cut and pasted with all its cells.
+    void longRowsKeepTheirCells()
+    {
+        const auto d = data(QStringLiteral("Nr\tName\n1\tMeier\tCHF 120.50\tbezahlt\n2\tHuber"));
+        const QStringList meier{"1", "Meier", "CHF 120.50", "bezahlt"};
+        d->cutRow(1);
+        QCOMPARE(TableData::rowBuffer(), meier);
+        d->insertBufferRowAfter(1);
+        QCOMPARE(d->row(2), meier);
+        d->moveRow(2, 0);
+        QCOMPARE(d->row(0), meier);
+        d->copyRowToBuffer(0);
+        d->insertBufferRow(3);
+        QCOMPARE(d->row(3), meier);
+        QCOMPARE(d->rowCount(), 4);
+    }
+
     void moveRow_data()
     {
         QTest::addColumn<int>("from");

@@ -152,10 +152,17 @@ private slots:
         QCOMPARE(f.data.value(1, 0), QStringLiteral("  a b  "));
         QTest::keyClicks(f.editor(), QStringLiteral("cd"));
         QCOMPARE(f.data.value(1, 0), QStringLiteral("a bcd"));
+        // Escape takes the typing back: the cell is as it was, blanks included.
         f.key(Qt::Key_Escape);
         QCOMPARE(escaped.count(), 1);
         QVERIFY(f.editor()->isHidden());
-        QCOMPARE(f.data.value(1, 0), QStringLiteral("a bcd"));
+        QCOMPARE(f.data.value(1, 0), QStringLiteral("  a b  "));
+        // What was written before Escape (Return moves on) stays.
+        f.doubleClick(1, 0);
+        QTest::keyClicks(f.editor(), QStringLiteral("x"));
+        f.key(Qt::Key_Return);
+        f.key(Qt::Key_Escape);
+        QCOMPARE(f.data.value(1, 0), QStringLiteral("a bx"));
     }
 
     // Return, Enter, Tab and Backtab never change the text; Return moves one row down.

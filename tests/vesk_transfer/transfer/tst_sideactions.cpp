@@ -10,6 +10,7 @@
 #include "sqlite2binary.h"
 #include "tablemodel.h"
 #include "testregistry.h"
+#include "xmlvalidator.h"
 #include "transferfixture.h"
 
 #include <QBuffer>
@@ -224,6 +225,32 @@ private slots:
         // And the watchers are back: a later file is noticed.
         const QString later = write("L.xml", "PRAXIS_600");
         QTRY_COMPARE_WITH_TIMEOUT(column(list, 4), (QStringList{n, a, c, later}), 5000);
+        delete w;
+    }
+
+    // A second double-click on a created invoice brings its validator window forward instead of
+    // opening another one that would save over the first one's changes.
+    void oneValidatorWindowPerFile()
+    {
+        Folder f;
+        f.copySample(QStringLiteral("existing44_2.xml"), f.created, QStringLiteral("A_00000042_1.xml"));
+        QPointer<InvoiceTransfer_Window> w = openWindow(f);
+        w->fillData();
+        QVERIFY(settle(w));
+        QCOMPARE(w->createdList()->rowCount(), 1);
+        w->createdList()->setCurrentRow(0);
+        w->validateCreatedXML();
+        w->validateCreatedXML();
+        QList<P5::XmlValidator *> open;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *v = qobject_cast<P5::XmlValidator *>(top))
+                if (v->isVisible())
+                    open << v;
+        QCOMPARE(open.size(), 1);
+        QCOMPARE(open.first()->xmlFile(), f.created + QStringLiteral("/A_00000042_1.xml"));
+        QPointer<P5::XmlValidator> validator = open.first();
+        emit w->appExit();
+        QTRY_VERIFY(validator.isNull());
         delete w;
     }
 

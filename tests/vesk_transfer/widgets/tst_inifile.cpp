@@ -79,22 +79,97 @@ private slots:
                                    "k = v\n[A]\nk=1\nnoequals\n[B]\n[A]\nm=2\n=5\n");
         {
             P5::IniFile ini(path);
-            // The repeated header emptied A; the current section is the last header's.
+            // A repeated header continues its section; the current section is the last header's.
             QCOMPARE(ini.readEntry(QStringLiteral("m")), QStringLiteral("2"));
-            QCOMPARE(ini.readEntry(QStringLiteral("k"), QStringLiteral("-")), QStringLiteral("-"));
+            QCOMPARE(ini.readEntry(QStringLiteral("k"), QStringLiteral("-")), QStringLiteral("1"));
             ini.setGroup(QStringLiteral("  A  "));
             QCOMPARE(ini.readEntry(QStringLiteral(" m "), QStringLiteral("-")), QStringLiteral("-"));
             QVERIFY(ini.save(QString()));
             QCOMPARE(read(path), QByteArray("k = v\n[A]\nk=1\nnoequals\n[B]\n[A]\nm=2\n=5\n")); // not modified
             QVERIFY(ini.save(path));
         }
-        QCOMPARE(read(path), QByteArray("[A]\r\nm = 2\r\n\r\n[B]\r\n"));
+        QCOMPARE(read(path), QByteArray("[A]\r\nk = 1\r\nm = 2\r\n\r\n[B]\r\n"));
 
-        // A header with blanks inside the brackets keeps them; only the loaded file reaches it.
+        // Blanks inside the brackets are not part of the name, as vesk reads it.
         P5::IniFile blanks(write(QStringLiteral("b.ini"), "[ S ]\nk=v\n"));
         QCOMPARE(blanks.readEntry(QStringLiteral("k")), QStringLiteral("v"));
         blanks.setGroup(QStringLiteral(" S "));
-        QCOMPARE(blanks.readEntry(QStringLiteral("k"), QStringLiteral("-")), QStringLiteral("-"));
+        QCOMPARE(blanks.readEntry(QStringLiteral("k"), QStringLiteral("-")), QStringLiteral("v"));
+    }
+
+    // vesk.ini with sections named twice, as an editor or an older program left it: what the
+    // transfer program saves keeps every key, and vesk reads them as before.
+    void repeatedSectionsSurviveASave()
+    {
+        const QString path = write(QStringLiteral("vesk.ini"),
+                                   "[XML-Dateien]\r\nPrefix = praxA\r\n[Rechnung]\r\nLogo = YES\r\n"
+                                   "[XML-Dateien]\r\nRolle = TEST\r\n[Rechnung]\r\nFarbe = #0c2238\r\n");
+        {
+            P5::IniFile transfer(path);
+            transfer.setGroup(QStringLiteral("XML-Dateien"));
+            QCOMPARE(transfer.readEntry(QStringLiteral("Prefix")), QStringLiteral("praxA"));
+            transfer.writeEntry(QStringLiteral("Rolle"), QStringLiteral("Produktion"));
+            QVERIFY(transfer.save());
+        }
+        PIniFile vesk(path);
+        vesk.setGroup(QStringLiteral("XML-Dateien"));
+        QCOMPARE(vesk.readEntry(QStringLiteral("Prefix")), QStringLiteral("praxA"));
+        QCOMPARE(vesk.readEntry(QStringLiteral("Rolle")), QStringLiteral("Produktion"));
+        vesk.setGroup(QStringLiteral("Rechnung"));
+        QCOMPARE(vesk.readEntry(QStringLiteral("Logo")), QStringLiteral("YES"));
+        QCOMPARE(vesk.readEntry(QStringLiteral("Farbe")), QStringLiteral("#0c2238"));
+    }
+
+    // The file is read as vesk reads it and written back in the encoding it had: UTF-8 with or
+    // without a mark stays UTF-8, the 8-bit page stays 8-bit; a character the 8-bit page lacks
+    // is refused, never written as "?".
+    void encodingIsKept_data()
+    {
+        QTest::addColumn<QByteArray>("prefix"); // the bytes before the text
+        QTest::addColumn<bool>("utf8");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<bool>("saved");
+        const QString czech = QString::fromUtf8("Praxis Dvořák – Čapek");
+        QTest::newRow("UTF-8 without mark") << QByteArray() << true << czech << true;
+        QTest::newRow("UTF-8 with mark") << QByteArray("\xEF\xBB\xBF") << true << czech << true;
+        QTest::newRow("8-bit") << QByteArray() << false << QString::fromUtf8("Zürich") << true;
+        QTest::newRow("8-bit refuses what it lacks") << QByteArray() << false << czech << false;
+    }
+
+    void encodingIsKept()
+    {
+        QFETCH(QByteArray, prefix);
+        QFETCH(bool, utf8);
+        QFETCH(QString, written);
+        QFETCH(bool, saved);
+        const QString name = QString::fromUtf8("Müller");
+        const QString text = QStringLiteral("[Diagnose]\r\nText = ") + name + QStringLiteral("\r\n");
+        const QByteArray original = prefix + (utf8 ? text.toUtf8() : text.toLatin1());
+        const QString path = write(QStringLiteral("enc.ini"), original);
+        {
+            P5::IniFile transfer(path);
+            transfer.setGroup(QStringLiteral("Diagnose"));
+            QCOMPARE(transfer.readEntry(QStringLiteral("Text")), name);
+            transfer.setGroup(QStringLiteral("Praxis"));
+            transfer.writeEntry(QStringLiteral("Name"), written);
+            QCOMPARE(transfer.save(), saved);
+            QCOMPARE(transfer.errorString().isEmpty(), saved);
+            if (!saved)
+                QVERIFY(transfer.errorString().contains(QStringLiteral("nicht gespeichert")));
+        }
+        const QByteArray bytes = read(path);
+        if (!saved) {
+            QCOMPARE(bytes, original);
+            return;
+        }
+        QVERIFY(bytes.startsWith(prefix));
+        QCOMPARE(bytes.contains("\xC3\xBC"), utf8); // "ü" in UTF-8
+        QVERIFY(!bytes.contains('?'));
+        PIniFile vesk(path);
+        vesk.setGroup(QStringLiteral("Diagnose"));
+        QCOMPARE(vesk.readEntry(QStringLiteral("Text")), name);
+        vesk.setGroup(QStringLiteral("Praxis"));
+        QCOMPARE(vesk.readEntry(QStringLiteral("Name")), written);
     }
 
     void savingSortsAndAligns()

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QHash>
 #include <QSaveFile>
+#include <QScopeGuard>
 
 #include <climits>
 #include <cstring>
@@ -855,9 +856,14 @@ pdf_obj *loadObject(fz_context *ctx, pdf_document *doc, int n)
 
 } // namespace
 
-QStringList PdfDocState::extractFonts(const QString &folder)
+QStringList PdfDocState::extractFonts(const QString &folder, int *found)
 {
     QStringList written;
+    int programs = 0;
+    auto tell = qScopeGuard([&] {
+        if (found)
+            *found = programs;
+    });
     if (!d->doc)
         return written;
     fz_context *ctx = d->ctx;
@@ -899,6 +905,7 @@ QStringList PdfDocState::extractFonts(const QString &folder)
             pdf_drop_obj(ctx, obj);
             continue;
         }
+        ++programs;
         fz_buffer *buf = loadStream(ctx, program);
         pdf_drop_obj(ctx, obj);
         if (!buf)
@@ -919,9 +926,14 @@ QStringList PdfDocState::extractFonts(const QString &folder)
     return written;
 }
 
-QStringList PdfDocState::extractImages(const QString &folder)
+QStringList PdfDocState::extractImages(const QString &folder, int *found)
 {
     QStringList written;
+    int images = 0;
+    auto tell = qScopeGuard([&] {
+        if (found)
+            *found = images;
+    });
     if (!d->doc)
         return written;
     fz_context *ctx = d->ctx;
@@ -935,6 +947,7 @@ QStringList PdfDocState::extractImages(const QString &folder)
         pdf_drop_obj(ctx, obj);
         if (!isImage)
             continue;
+        ++images;
         bool pam = false;
         fz_buffer *buf = imageFile(ctx, d->doc, n, &pam);
         if (!buf)

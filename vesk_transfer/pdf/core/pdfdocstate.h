@@ -89,10 +89,12 @@ public:
 
     // Writes every embedded font program into folder (without trailing separator) as
     // "<name>-<object number, 4 digits>.<pfa|ttf|cff|cid>", the name made safe by
-    // safeFontFileStem. Returns the paths written.
-    QStringList extractFonts(const QString &folder);
-    // Writes every image object into folder as "img-<object number>.png" (RGB or grey) or ".pam".
-    QStringList extractImages(const QString &folder);
+    // safeFontFileStem. Returns the paths written; *found (when given) counts the font
+    // programs the document holds, written or not.
+    QStringList extractFonts(const QString &folder, int *found = nullptr);
+    // Writes every image object into folder as "img-<object number>.png" (RGB or grey) or ".pam";
+    // *found counts the image objects.
+    QStringList extractImages(const QString &folder, int *found = nullptr);
 
 private:
     bool finishOpen(const QString &password, QString *error);

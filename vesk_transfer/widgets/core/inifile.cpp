@@ -2,14 +2,66 @@
 
 #include "inilines.h"
 #include "platformnames.h"
+#include "textimport.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTextStream>
+#include <QTextCodec>
 
 namespace P5 {
+
+namespace {
+
+// The encoding TextImport::decodeEightBitFile() reads the bytes in, as vesk's PIniFile finds it,
+// so that a save writes the file back in it.
+IniFile::Encoding encodingOf(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return IniFile::Encoding::Utf8Mark;
+    if (bytes.startsWith("\xFF\xFE"))
+        return IniFile::Encoding::Utf16Le;
+    if (bytes.startsWith("\xFE\xFF"))
+        return IniFile::Encoding::Utf16Be;
+    if (TextImport::isUtf8BeyondAscii(bytes))
+        return IniFile::Encoding::Utf8;
+    return IniFile::Encoding::EightBit;
+}
+
+// The text in the encoding; false (and the reason) when the 8-bit page lacks one of its
+// characters, which would otherwise be written as "?".
+bool encodeText(const QString &text, IniFile::Encoding encoding, QByteArray *bytes, QString *error)
+{
+    switch (encoding) {
+    case IniFile::Encoding::Utf8:
+        *bytes = text.toUtf8();
+        return true;
+    case IniFile::Encoding::Utf8Mark:
+        *bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+        return true;
+    case IniFile::Encoding::Utf16Le:
+    case IniFile::Encoding::Utf16Be: {
+        const bool little = encoding == IniFile::Encoding::Utf16Le;
+        QTextCodec *codec = QTextCodec::codecForName(little ? "UTF-16LE" : "UTF-16BE");
+        QTextCodec::ConverterState state(QTextCodec::IgnoreHeader); // the mark is written here
+        *bytes = QByteArray(little ? "\xFF\xFE" : "\xFE\xFF")
+                 + codec->fromUnicode(text.constData(), text.size(), &state);
+        return true;
+    }
+    case IniFile::Encoding::EightBit:
+        break;
+    }
+    if (Platform::firstNonAnsi(text) >= 0) {
+        *error = Platform::nonAnsiMessage(text)
+                 + QStringLiteral(" Die Einstellungen wurden nicht gespeichert.");
+        return false;
+    }
+    *bytes = Platform::toAnsi(text);
+    return true;
+}
+
+} // namespace
 
 IniFile::IniFile(const QString &fileName, bool createIfMissing)
     : m_path(QFileInfo(fileName).absoluteFilePath())
@@ -38,10 +90,13 @@ bool IniFile::load()
         qDebug().noquote() << QStringLiteral("could not open for reading '") + m_path + QLatin1Char('\'');
         return false;
     }
-    QTextStream in(&f);
-    in.setCodec(Platform::ansiCodec());
-    in.setAutoDetectUnicode(true);
-    const QStringList lines = in.readAll().split(QLatin1Char('\n'));
+    // Written in the 8-bit page; saved again by an editor it may carry a byte-order mark or be
+    // UTF-8 without one. Read as vesk reads it, and written back in the same encoding.
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return false;
+    m_encoding = encodingOf(bytes);
+    const QStringList lines = TextImport::decodeEightBitFile(bytes).split(QLatin1Char('\n'));
 
     for (int i = 0; i < lines.size(); ++i) {
         QString line = lines.at(i).trimmed();
@@ -63,8 +118,10 @@ void IniFile::parseLine(const QString &raw)
         QString name = line.mid(1);
         if (name.endsWith(QLatin1Char(']')))
             name.chop(1);
-        m_values.insert(name, Section());
-        m_comments.insert(name, Section());
+        // A section named twice is one section, as vesk reads it: the keys of both are kept.
+        name = name.trimmed();
+        m_values[name];
+        m_comments[name];
         m_current = name;
         m_hasCurrent = true;
         return;
@@ -91,20 +148,15 @@ bool IniFile::save(const QString &fileName)
         m_path = fileName;
     }
 
-    QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        m_hasCurrent = false;
-        return false;
-    }
-    QTextStream out(&f);
-    out.setCodec(Platform::ansiCodec());
+    m_error.clear();
     const QString eol = QStringLiteral("\r\n");
+    QString text;
     bool first = true;
     for (auto s = m_values.cbegin(); s != m_values.cend(); ++s) {
         if (!first)
-            out << eol;
+            text += eol;
         first = false;
-        out << QLatin1Char('[') << s.key() << QLatin1Char(']') << eol;
+        text += QLatin1Char('[') + s.key() + QLatin1Char(']') + eol;
         int keyWidth = 0;
         int valueWidth = 0;
         for (auto k = s->cbegin(); k != s->cend(); ++k) {
@@ -115,13 +167,18 @@ bool IniFile::save(const QString &fileName)
         for (auto k = s->cbegin(); k != s->cend(); ++k) {
             // The value comes back as written: a value that would read as a comment, or end in
             // " \" and so take the next line in, gets the end mark.
-            const QString line = k.key().leftJustified(keyWidth) + QStringLiteral(" = ")
-                                 + IniLine::join(k.value(), comments.value(k.key()), valueWidth);
-            out << line << eol;
+            text += k.key().leftJustified(keyWidth) + QStringLiteral(" = ")
+                    + IniLine::join(k.value(), comments.value(k.key()), valueWidth) + eol;
         }
     }
-    out.flush();
-    if (out.status() != QTextStream::Ok || !f.commit()) {
+    QByteArray bytes;
+    if (!encodeText(text, m_encoding, &bytes, &m_error)) {
+        m_hasCurrent = false;
+        return false;
+    }
+    QSaveFile f(m_path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+        m_error = QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.").arg(m_path);
         m_hasCurrent = false;
         return false;
     }

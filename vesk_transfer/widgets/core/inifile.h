@@ -15,8 +15,10 @@ namespace P5 {
 // when anything was written. A comment starts only at three blanks, "#" and a blank, as this class
 // writes it; any other "#" belongs to the value (IniLine, shared with vesk's PIniFile). Not a
 // QObject.
-// The file is read and written in the 8-bit code page (Latin-1) unless a byte-order mark says
-// otherwise, so vesk's PIniFile reads the same values back.
+// The file is read as vesk's PIniFile reads it and written back in the encoding it was read in:
+// the 8-bit code page as the programs write it, or UTF-8 (with or without byte-order mark) or
+// UTF-16 as an editor may have saved it. A section named twice is one section. A value with a
+// character the 8-bit page lacks is never written as "?": the save is refused.
 class IniFile
 {
 public:
@@ -34,7 +36,15 @@ public:
     // Writes the whole file. An empty name writes only when something was written (the flag is
     // never cleared); a non-empty name becomes the path and is always written. False, with no
     // section current afterwards, when the file cannot be written.
+    // Also false, with the file as it was, when a value holds a character the file's 8-bit code
+    // page cannot hold; errorString() tells why.
     bool save(const QString &fileName = QString());
+    // Why the last save failed, in German; empty after a successful one.
+    QString errorString() const { return m_error; }
+
+    // How the file's text is written, as it was found when read.
+    enum class Encoding { EightBit, Utf8, Utf8Mark, Utf16Le, Utf16Be };
+    Encoding encoding() const { return m_encoding; }
 
     // Selects the section (name trimmed), creating it empty when missing.
     void setGroup(const QString &name);
@@ -75,6 +85,8 @@ private:
     bool m_hasCurrent = false;
     QMap<QString, Section> m_comments;
     QString m_path;
+    QString m_error;
+    Encoding m_encoding = Encoding::EightBit;
     bool m_loaded = false;
     bool m_modified = false;
 };

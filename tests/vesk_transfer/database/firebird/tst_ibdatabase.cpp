@@ -235,6 +235,35 @@ private slots:
         QVERIFY(db->close());
     }
 
+    // A bound value is stored whole or the statement is refused: a value longer than a
+    // placeholder carries is not cut, and a placeholder without a value is not filled with NULL.
+    void boundValuesAreWholeOrRefused_data() { modes(); }
+    void boundValuesAreWholeOrRefused()
+    {
+        QFETCH(bool, remote);
+        std::unique_ptr<IBDataBase> db = make(remote, QStringLiteral("bound"));
+        QVERIFY(db->open());
+        QVERIFY(db->exec(QStringLiteral(
+            "CREATE TABLE notiz (nr INTEGER, text BLOB SUB_TYPE TEXT, b VARCHAR(10), c VARCHAR(10))")));
+        QVERIFY(!db->execBound(QStringLiteral("INSERT INTO notiz (nr, text) VALUES (?, ?)"),
+                               {1, QString(40000, QLatin1Char('x'))}));
+        QVERIFY2(db->lastError().contains(QStringLiteral("40000")), qPrintable(db->lastError()));
+        QVERIFY(!db->execBound(QStringLiteral("INSERT INTO notiz (nr, b, c) VALUES (?, ?, ?)"), {2}));
+        QVERIFY2(db->lastError().contains(QStringLiteral("Platzhalter")), qPrintable(db->lastError()));
+        QVERIFY(!db->execBound(QStringLiteral("INSERT INTO notiz (nr) VALUES (?)"), {3, 4}));
+        QVERIFY(db->exec(QStringLiteral("SELECT COUNT(*) FROM notiz")));
+        QCOMPARE(db->resultRows(), (QList<QStringList>{{QStringLiteral("0")}}));
+
+        // The longest value and a NULL given as such are stored.
+        QVERIFY2(db->execBound(QStringLiteral("INSERT INTO notiz (nr, text, b) VALUES (?, ?, ?)"),
+                               {5, QString(32767, QLatin1Char('y')), QVariant()}),
+                 qPrintable(db->lastError()));
+        QVERIFY(db->exec(QStringLiteral("SELECT nr, CHAR_LENGTH(text), b FROM notiz")));
+        QCOMPARE(db->resultRows(),
+                 (QList<QStringList>{{QStringLiteral("5"), QStringLiteral("32767"), QString()}}));
+        QVERIFY(db->close());
+    }
+
     void wrongPasswordIsRefused()
     {
         if (!m_server)
