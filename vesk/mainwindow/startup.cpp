@@ -238,9 +238,10 @@ mainWindow *Startup::start(const QString &programPath)
     if (!databaseFile.isEmpty())
         PSQLiteDatabase::restrictToOwner(databaseFile);
     keptHandles->openAhead(databaseFile);
-    // The check reads the whole file: it runs beside the splash screen and the main window.
-    std::future<QString> integrity
-        = std::async(std::launch::async, [databaseFile] { return databaseProblem(databaseFile); });
+    // The check reads the whole file: it runs beside the splash screen and the main window (or,
+    // without a thread to be had, when its result is needed).
+    std::future<QString> integrity = std::async(std::launch::async | std::launch::deferred,
+                                                [databaseFile] { return databaseProblem(databaseFile); });
 
     SplashScreen *splash = showSplashScreen();
     StartupClock::step("splash");
