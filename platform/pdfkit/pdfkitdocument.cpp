@@ -76,8 +76,11 @@ struct Document::Private
     QString metricsDir;
     QString outlinesDir;
     QHash<QString, QString> type1Names; // file name as the writers give it -> PostScript name
+    QHash<QString, QString> trueTypeNames; // path of a TrueType file -> its font name
+    bool utfEncodings = false;          // libharu's UTF-8 encoder made available
     QString fontName;                   // as the writer gave it
     HPDF_Font font = nullptr;
+    bool utf8 = false;                  // the current font takes UTF-8 text
     double fontSize = 0;
 
     QHash<QString, HPDF_Image> images;
@@ -193,6 +196,32 @@ struct Document::Private
         const QString psName = QString::fromLatin1(loaded);
         type1Names.insert(name, psName);
         return psName;
+    }
+
+    // Loads (and embeds) a TrueType font from its file; its font name, or empty.
+    QString loadTrueType(const QString &path)
+    {
+        const auto known = trueTypeNames.constFind(path);
+        if (known != trueTypeNames.constEnd())
+            return known.value();
+        if (!QFileInfo(path).isFile()) {
+            qDebug() << "font file" << path << "not found";
+            return QString();
+        }
+        const char *loaded = HPDF_LoadTTFontFromFile(pdf, QFile::encodeName(path).constData(), HPDF_TRUE);
+        if (!loaded) {
+            qDebug() << "font" << path << "could not be loaded";
+            return QString();
+        }
+        const QString fontName = QString::fromLatin1(loaded);
+        trueTypeNames.insert(path, fontName);
+        return fontName;
+    }
+
+    // The text as the current font takes it: UTF-8, or the 8-bit code page.
+    QByteArray bytes(const QString &text) const
+    {
+        return utf8 ? text.toUtf8() : Platform::toAnsi(text);
     }
 
     // Makes the page's font the current one; false when there is nothing to draw with.
@@ -386,8 +415,16 @@ void Document::setFont(const QString &name, const QString &encoding, double size
     const Private::Guard guard(d.get());
     if (!d->pdf)
         return;
+    const QByteArray enc = encoding.isEmpty() ? QByteArray("WinAnsiEncoding") : encoding.toLatin1();
+    const bool utf8 = enc == "UTF-8";
     QString psName = name;
-    if (!isBase14(name)) {
+    if (name.endsWith(QLatin1String(".ttf"), Qt::CaseInsensitive)) {
+        if (utf8 && !d->utfEncodings)
+            d->utfEncodings = HPDF_UseUTFEncodings(d->pdf) == HPDF_OK;
+        psName = d->loadTrueType(name);
+        if (psName.isEmpty())
+            return;
+    } else if (!isBase14(name)) {
         psName = d->loadType1(name);
         if (psName.isEmpty()) {
             // As with the old kit: the page keeps the font it had.
@@ -396,7 +433,6 @@ void Document::setFont(const QString &name, const QString &encoding, double size
     }
     const bool symbolic = psName == QLatin1String("Symbol")
                           || psName == QLatin1String("ZapfDingbats");
-    const QByteArray enc = encoding.isEmpty() ? QByteArray("WinAnsiEncoding") : encoding.toLatin1();
     HPDF_Font font = HPDF_GetFont(d->pdf, psName.toLatin1().constData(),
                                   symbolic ? nullptr : enc.constData());
     if (!font) {
@@ -404,6 +440,7 @@ void Document::setFont(const QString &name, const QString &encoding, double size
         return;
     }
     d->font = font;
+    d->utf8 = utf8;
     d->fontName = name;
     d->fontSize = qMax(0.0, size);
     // Size 0 is how the slip writers hide a group; libharu refuses it, so it is only recorded.
@@ -423,19 +460,19 @@ double Document::currentFontSize() const
 
 double Document::stringWidth(const QString &text) const
 {
-    return d->width(Platform::toAnsi(text), d->fontSize);
+    return d->width(d->bytes(text), d->fontSize);
 }
 
 void Document::text(double x, double y, double angleDeg, const QString &text)
 {
     const Private::Guard guard(d.get());
-    d->show(x * d->unit, y * d->unit, angleDeg, Platform::toAnsi(text), d->fontSize);
+    d->show(x * d->unit, y * d->unit, angleDeg, d->bytes(text), d->fontSize);
 }
 
 void Document::textAligned(double x, double y, double angleDeg, int mode, const QString &text)
 {
     const Private::Guard guard(d.get());
-    const QByteArray latin1 = Platform::toAnsi(text);
+    const QByteArray latin1 = d->bytes(text);
     if (latin1.isEmpty() || d->fontSize <= 0)
         return;
     const int horizontal = ((mode % 3) + 3) % 3;
@@ -475,7 +512,7 @@ double Document::textBox(double x, double y, double w, double h, double angleDeg
         const QStringList words = paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         QByteArray line;
         for (const QString &word : words) {
-            const QByteArray bytes = Platform::toAnsi(word);
+            const QByteArray bytes = d->bytes(word);
             const QByteArray candidate = line.isEmpty() ? bytes : line + ' ' + bytes;
             if (line.isEmpty() || d->width(candidate, size) <= boxWidth) {
                 line = candidate;

@@ -23,6 +23,7 @@ struct Limits {
 //
 // Text is converted to the 8-bit code page Windows-1252 (Platform::toAnsi) and drawn in
 // "WinAnsiEncoding", which is the same page: € and ‰ are drawn; characters outside it become "?".
+// A TrueType font selected with the encoding "UTF-8" takes the text as UTF-8 instead.
 class Document
 {
 public:
@@ -46,9 +47,10 @@ public:
 
     void beginText();
     void endText();
-    // A base-14 name or a Type 1 font found in the font folders by file name. A font that cannot
-    // be loaded leaves the current font and size as they were. Size 0 is accepted: while the
-    // current size is 0 texts write nothing.
+    // A base-14 name or a Type 1 font found in the font folders by file name, or the path of a
+    // TrueType file (".ttf"), which is embedded; with the encoding "UTF-8" such a font draws
+    // every character it has glyphs for. A font that cannot be loaded leaves the current font and
+    // size as they were. Size 0 is accepted: while the current size is 0 texts write nothing.
     void setFont(const QString &name, const QString &encoding, double size);
     QString currentFontName() const;
     double currentFontSize() const;

@@ -59,7 +59,7 @@ void CardProxyServer::onReadyRead(QTcpSocket *socket)
     case NotFound404:
     case Answer: {
         const QByteArray status = reply.mode == Answer ? "200 OK" : "404 Not Found";
-        socket->write("HTTP/1.1 " + status + "\r\nContent-Type: text/xml\r\nContent-Length: "
+        socket->write("HTTP/1.1 " + status + "\r\nContent-Type: " + reply.contentType + "\r\nContent-Length: "
                       + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n" + reply.body);
         socket->disconnectFromHost();
         return;

@@ -21,6 +21,7 @@ public:
     struct Reply {
         Mode mode = Answer;
         QByteArray body;
+        QByteArray contentType = "text/xml";
     };
 
     static QString server() { return QStringLiteral("card.test"); }

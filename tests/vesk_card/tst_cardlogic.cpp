@@ -64,7 +64,12 @@ private slots:
     {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<int>("status");
-        QTest::newRow("0") << "<a statut=\"0\"/>" << int(CardAnswer::Found);
+        QTest::newRow("0") << "<covercard statut=\"0\"><client/></covercard>" << int(CardAnswer::Found);
+        // Cut short: the data of the missing rest would read as empty values of a found person.
+        QTest::newRow("0 cut short") << "<covercard statut=\"0\"><client><last-name>M"
+                                     << int(CardAnswer::Incomplete);
+        QTest::newRow("0, end before the status") << "</covercard><covercard statut=\"0\"><client>"
+                                                  << int(CardAnswer::Incomplete);
         QTest::newRow("60") << "<a statut=\"60\"/>" << int(CardAnswer::UnknownInsured);
         QTest::newRow("60 with error and not found")
             << "<a statut=\"60\">Error: not found</a>" << int(CardAnswer::UnknownInsured);
@@ -72,7 +77,7 @@ private slots:
         QTest::newRow("67 gesperrt") << "<a statut=\"67\">Karte gesperrt</a>" << int(CardAnswer::CardBlocked);
         QTest::newRow("error and not found in any case")
             << "<html>ERROR 404: Not Found statut=\"0\"</html>" << int(CardAnswer::NotFound);
-        QTest::newRow("error alone") << "<a statut=\"0\">error</a>" << int(CardAnswer::Found);
+        QTest::newRow("error alone") << "<covercard statut=\"0\">error</covercard>" << int(CardAnswer::Found);
         QTest::newRow("unquoted status") << "<a statut=0/>" << int(CardAnswer::NoStatus);
         QTest::newRow("empty") << "" << int(CardAnswer::NoStatus);
     }
@@ -149,6 +154,36 @@ private slots:
     void bodyIsLatin1UpToZeroByte()
     {
         QCOMPARE(CardAnswer::textFromBody(QByteArray("Z\xfcrich\0statut=\"0\"", 18)), QString::fromUtf8("Zürich"));
+    }
+
+    // An answer declared UTF-8, by its content type or its XML declaration, is read as UTF-8;
+    // any other declaration and none leave every byte one Latin-1 character.
+    void bodyInItsDeclaredEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("contentType");
+        QTest::addColumn<QString>("text");
+        const QByteArray utf8 = QString::fromUtf8("<city>Zürich</city>").toUtf8();
+        const QByteArray latin1 = QString::fromUtf8("<city>Zürich</city>").toLatin1();
+        const QString zurich = QString::fromUtf8("<city>Zürich</city>");
+        QTest::newRow("charset header") << utf8 << "text/xml; charset=UTF-8" << zurich;
+        QTest::newRow("charset header quoted") << utf8 << "text/xml;charset=\"utf-8\"" << zurich;
+        const QByteArray declared = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+        QTest::newRow("xml declaration") << declared + utf8 << "text/xml"
+                                         << QString::fromLatin1(declared) + zurich;
+        const QByteArray isoDeclared = "<?xml version='1.0' encoding='ISO-8859-1'?>";
+        QTest::newRow("latin-1 declared") << isoDeclared + latin1 << "text/xml"
+                                          << QString::fromLatin1(isoDeclared) + zurich;
+        QTest::newRow("header before declaration") << isoDeclared + utf8 << "text/xml; charset=utf-8"
+                                                   << QString::fromLatin1(isoDeclared) + zurich;
+        QTest::newRow("nothing declared") << latin1 << "" << zurich;
+    }
+    void bodyInItsDeclaredEncoding()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, contentType);
+        QFETCH(QString, text);
+        QCOMPARE(CardAnswer::textFromBody(body, contentType), text);
     }
 
     void outputBytes()

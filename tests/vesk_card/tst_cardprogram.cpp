@@ -21,7 +21,8 @@ struct CardRun {
 
 // Runs the program while this thread's event loop keeps serving the proxy.
 CardRun runCard(const QStringList &arguments, const QString &proxy, const QString &server,
-                const QString &program = QStringLiteral(VESK_CARD_PROGRAM))
+                const QString &program = QStringLiteral(VESK_CARD_PROGRAM),
+                const QString &timeoutMs = QString())
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -32,6 +33,9 @@ CardRun runCard(const QStringList &arguments, const QString &proxy, const QStrin
     if (!server.isEmpty())
         env.insert(QStringLiteral("VESK_CARD_SERVER"), server);
     env.insert(QStringLiteral("VESK_CARD_MESSAGE_MS"), QStringLiteral("30"));
+    env.remove(QStringLiteral("VESK_CARD_TIMEOUT_MS"));
+    if (!timeoutMs.isEmpty())
+        env.insert(QStringLiteral("VESK_CARD_TIMEOUT_MS"), timeoutMs);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
 
@@ -194,6 +198,57 @@ private slots:
         QVERIFY2(lines.at(0).startsWith("replyFinished ") && !lines.at(0).startsWith("replyFinished 0 "), lines.at(0));
         QVERIFY(lines.at(0).endsWith("&ReturnType=STPLUS\") \r"));
         QVERIFY2(lines.at(1).startsWith("\"") && lines.at(1).endsWith("\" \r") && lines.at(1).size() > 4, lines.at(1));
+        QVERIFY(!run.out.contains('\t'));
+    }
+
+    // An answer in UTF-8 that says so gives the same data lines as the Latin-1 answer.
+    void answerDeclaredUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        const QByteArray utf8 = QString::fromLatin1(CardFixtures::foundAnswer()).toUtf8();
+        QTest::newRow("by the content type") << utf8 << QByteArray("text/xml; charset=UTF-8");
+        QTest::newRow("by the XML declaration")
+            << QByteArray(utf8).replace("encoding=\"ISO-8859-1\"", "encoding=\"UTF-8\"") << QByteArray("text/xml");
+    }
+    void answerDeclaredUtf8()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        const QString number = QStringLiteral("80756000000000000006");
+        m_proxy.setReply(number, {CardProxyServer::Answer, body, contentType});
+        const CardRun run = runCard({number}, m_proxy.proxy(), CardProxyServer::server());
+        QVERIFY(run.finished);
+        QVERIFY2(run.out.endsWith(CardFixtures::foundData()), run.out.constData());
+        QVERIFY(!run.out.contains("\xc3"));
+    }
+
+    // A found answer cut short gives no data lines: they would be empty values of a person.
+    void cutAnswerIsNotFound()
+    {
+        const QString number = QStringLiteral("80756000000000000007");
+        const QByteArray whole = CardFixtures::foundAnswer();
+        const QByteArray cut = whole.left(whole.indexOf("<last-name>") + 13);
+        m_proxy.setReply(number, {CardProxyServer::Answer, cut});
+        const CardRun run = runCard({number}, m_proxy.proxy(), CardProxyServer::server());
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, CardFixtures::diagnostics(CardProxyServer::server(), number, cut));
+        QVERIFY(!run.out.contains("Client Name"));
+    }
+
+    // A card service that takes the request and never answers: the program gives up after its
+    // time, says so and ends.
+    void stalledServiceTimesOut()
+    {
+        const QString number = QStringLiteral("80756000000000000008");
+        m_proxy.setReply(number, {CardProxyServer::Hold, QByteArray()});
+        const CardRun run = runCard({number}, m_proxy.proxy(), CardProxyServer::server(),
+                                    QStringLiteral(VESK_CARD_PROGRAM), QStringLiteral("500"));
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.contains("\"Keine Antwort des Kartendienstes (Zeit\xfc" "berschreitung nach 1 s).\""),
+                 run.out.constData());
         QVERIFY(!run.out.contains('\t'));
     }
 

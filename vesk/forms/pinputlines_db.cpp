@@ -266,14 +266,18 @@ QString PInputLines::insertNewRecord(PSQLiteDatabase &db, QString *number, bool 
         key = nextKey(db, m_newKeyLimit);
     }
 
+    // The columns are named: a definition file may list them in another order than the table.
+    QStringList columns;
     QStringList marks;
     QVariantList params;
     for (const QStringList &row : qAsConst(m_definitions)) {
         const QString name = field(row, DefName);
+        columns << name;
         marks << QStringLiteral("?");
         params << (name == numberColumn ? key : text(name, !storesItemText(row)));
     }
-    db.exec(QLatin1String("INSERT INTO ") + m_tableName + QLatin1String(" VALUES (")
+    db.exec(QLatin1String("INSERT INTO ") + m_tableName + QLatin1String(" (")
+                + columns.join(QLatin1Char(',')) + QLatin1String(") VALUES (")
                 + marks.join(QLatin1Char(',')) + QLatin1String(");"),
             params);
     if (!db.lastError().isEmpty())
@@ -692,12 +696,15 @@ bool PInputLines::save()
                         + conditions.join(QLatin1String(" AND ")) + QLatin1Char(';');
                 }
             } else {
+                QStringList columns;
                 QStringList marks;
                 for (const QStringList &row : qAsConst(m_definitions)) {
+                    columns << field(row, DefName);
                     marks << QStringLiteral("?");
                     params << text(field(row, DefName), !storesItemText(row));
                 }
-                sql = QLatin1String("INSERT INTO ") + m_tableName + QLatin1String(" VALUES (")
+                sql = QLatin1String("INSERT INTO ") + m_tableName + QLatin1String(" (")
+                    + columns.join(QLatin1Char(',')) + QLatin1String(") VALUES (")
                     + marks.join(QLatin1Char(',')) + QLatin1String(");");
             }
             if (!sql.isEmpty()) {
@@ -707,6 +714,8 @@ bool PInputLines::save()
             if (error.isEmpty() && !transaction.commit())
                 error = db.lastError().isEmpty() ? QStringLiteral("commit failed") : db.lastError();
         }
+        // Ended while the connection is open (nothing happens after a commit).
+        transaction.rollback();
         db.close();
     } else {
         error = QStringLiteral("not open");

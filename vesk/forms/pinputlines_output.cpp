@@ -14,7 +14,9 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPrintDialog>
@@ -239,11 +241,17 @@ bool PInputLines::toOffice(bool excel)
         fileName = path.toLower().contains(QLatin1String("office1")) ? QStringLiteral("temp000_.htm")
                                                                      : QStringLiteral("temp000_.xls");
     m_printTitle = m_printTitle.trimmed();
+    // A file that cannot be written is not opened: the one left from the last export may show
+    // another patient.
     QSaveFile file(fileName);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(Platform::ansiCodec()->fromUnicode(htmlTable(expandKeys(m_printTitle))));
-        if (!file.commit())
-            qDebug() << "Could not write" << fileName;
+    const QByteArray page = htmlAsciiBytes(htmlTable(expandKeys(m_printTitle)));
+    if (!file.open(QIODevice::WriteOnly) || file.write(page) != page.size() || !file.commit()) {
+        ListBoxes::ask({this, ListBoxes::Critical, name + QLatin1Char(':'),
+                        QStringLiteral("Die Datei ") + QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath())
+                            + QStringLiteral(" konnte nicht geschrieben werden.\n") + name
+                            + QStringLiteral(" wird nicht geöffnet."),
+                        {QStringLiteral("OK")}});
+        return false;
     }
     if (!launcher.start(path, fileName)) {
         ListBoxes::ask({this, ListBoxes::Critical, name + QLatin1Char(':'),

@@ -6,6 +6,7 @@
 
 #include "basetext.h"
 
+#include <QFileInfo>
 #include <QLocale>
 #include <QVector>
 
@@ -30,6 +31,25 @@ QString printHtml(const PDataListModel &model, const QString &title)
 
 namespace {
 
+// The faces of the list: DejaVu Sans, embedded and drawn in UTF-8, has the letters of every
+// European name ("Dvořák", "Łukasz", "Yılmaz"); without it Helvetica in the 8-bit code page.
+struct ListFonts {
+    QString regular;
+    QString bold;
+    QString encoding;
+};
+
+ListFonts listFonts()
+{
+    const QString dir = QStringLiteral("/usr/share/fonts/truetype/dejavu/");
+    const QString regular = dir + QStringLiteral("DejaVuSans.ttf");
+    const QString bold = dir + QStringLiteral("DejaVuSans-Bold.ttf");
+    if (QFileInfo::exists(regular) && QFileInfo::exists(bold))
+        return {regular, bold, QStringLiteral("UTF-8")};
+    return {QStringLiteral("Helvetica"), QStringLiteral("Helvetica-Bold"),
+            QStringLiteral("WinAnsiEncoding")};
+}
+
 const double kPageWidth = 595;
 const double kPageHeight = 842;
 const double kMargin = 36;
@@ -53,6 +73,7 @@ QByteArray pdf(const PDataListModel &model, const QString &title)
     const QList<int> cols = model.visibleDataCols();
     const QList<int> rows = model.visibleRows();
 
+    const ListFonts fonts = listFonts();
     PdfKit::Document doc;
     doc.setCompression(true);
     doc.init();
@@ -63,7 +84,7 @@ QByteArray pdf(const PDataListModel &model, const QString &title)
     // Column widths from the longest text of each column at 8 pt, shrunk together to the page.
     double fontSize = 8;
     doc.beginText();
-    doc.setFont(QStringLiteral("Helvetica"), QStringLiteral("WinAnsiEncoding"), fontSize);
+    doc.setFont(fonts.regular, fonts.encoding, fontSize);
     QVector<double> widths;
     double total = 0;
     for (int dc : cols) {
@@ -86,7 +107,7 @@ QByteArray pdf(const PDataListModel &model, const QString &title)
 
     double y = kPageHeight - kMargin;
     auto drawTitles = [&]() {
-        doc.setFont(QStringLiteral("Helvetica-Bold"), QStringLiteral("WinAnsiEncoding"), fontSize);
+        doc.setFont(fonts.bold, fonts.encoding, fontSize);
         double x = kMargin;
         for (int i = 0; i < cols.size(); ++i) {
             doc.text(x + kPadding, y, 0, fitted(doc, model.column(cols.at(i)).title, widths.at(i) - 2 * kPadding));
@@ -97,11 +118,11 @@ QByteArray pdf(const PDataListModel &model, const QString &title)
         doc.rect(kMargin, y - fontSize * 0.5, x - kMargin, 0.01);
         doc.stroke();
         doc.beginText();
-        doc.setFont(QStringLiteral("Helvetica"), QStringLiteral("WinAnsiEncoding"), fontSize);
+        doc.setFont(fonts.regular, fonts.encoding, fontSize);
         y -= lineHeight;
     };
 
-    doc.setFont(QStringLiteral("Helvetica-Bold"), QStringLiteral("WinAnsiEncoding"), 12);
+    doc.setFont(fonts.bold, fonts.encoding, 12);
     doc.text(kMargin, y, 0, title);
     y -= 24;
     drawTitles();

@@ -16,7 +16,8 @@ QString spreadsheetHtml(const PDataListModel &model, const QString &caption, con
 // The visible rows as an HTML page with the title above the table, as print() prints it.
 QString printHtml(const PDataListModel &model, const QString &title);
 
-// The visible list as an A4 PDF table in Helvetica with the title above it; the titles are
+// The visible list as an A4 PDF table in DejaVu Sans (Helvetica where the system lacks it) with
+// the title above it; the titles are
 // repeated on every page and columns narrower than their text cut it off. Empty on failure.
 QByteArray pdf(const PDataListModel &model, const QString &title);
 

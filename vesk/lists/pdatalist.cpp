@@ -9,6 +9,7 @@
 #include "pdatalistmodel.h"
 #include "psearchfield.h"
 
+#include "basetext.h"
 #include "officelauncher.h"
 #include "pbuttonsunken.h"
 #include "pinifile.h"
@@ -854,7 +855,7 @@ bool PDataList::exportToOffice(bool excel)
     }
     const QString html = ListExport::spreadsheetHtml(*m_model, m_caption, QDate::currentDate());
     QSaveFile file(exportFileName());
-    if (!file.open(QIODevice::WriteOnly) || file.write(Platform::ansiCodec()->fromUnicode(html)) < 0
+    if (!file.open(QIODevice::WriteOnly) || file.write(htmlAsciiBytes(html)) < 0
         || !file.commit()) {
         ListBoxes::ask({this, ListBoxes::Critical, name + QLatin1Char(':'),
                         QStringLiteral("Die Datei ") + QDir::toNativeSeparators(exportFileName())

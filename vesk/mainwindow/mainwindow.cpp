@@ -79,7 +79,7 @@ QString namePart()
 void mainWindow::rebuildCaption()
 {
     setWindowTitle(QStringLiteral(" V E S K  Version ") + versionString
-                   + QStringLiteral(" für Windows   ") + databasePart() + namePart()
+                   + QStringLiteral(" für Linux   ") + databasePart() + namePart()
                    + QStringLiteral(". "));
 }
 

@@ -26,11 +26,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPalette>
 #include <QPixmap>
 #include <QTimer>
 #include <QTranslator>
 
+#include <future>
 #include <memory>
 
 namespace {
@@ -165,7 +167,27 @@ Startup::ConnectionTest Startup::testConnection()
     return testConnection(connectionDatabaseFile());
 }
 
-Startup::ConnectionTest Startup::testConnection(const QString &databaseFile)
+QString Startup::databaseProblem(const QString &databaseFile)
+{
+    return databaseFile.isEmpty() ? QString() : PSQLiteDatabase::integrityProblem(databaseFile);
+}
+
+void Startup::showDatabaseProblem(QWidget *parent, const QString &databaseFile,
+                                  const QString &problem)
+{
+    auto *box = new QMessageBox(
+        QMessageBox::Critical, QStringLiteral("Test der Datenbankverbindung"),
+        QStringLiteral("Die Datenbankdatei\n\n%1\n\nist nicht in Ordnung:\n%2\n\n"
+                       "Sie wurde nicht verändert und nicht aktualisiert. Bitte stellen Sie sie "
+                       "aus einer Datensicherung wieder her oder verbinden Sie eine andere "
+                       "Datenbank.")
+            .arg(QDir::toNativeSeparators(databaseFile), problem),
+        QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+Startup::ConnectionTest Startup::testConnection(const QString &databaseFile, bool checkIntegrity)
 {
     {
         QFile file(programFolder() + QStringLiteral("db_con"));
@@ -182,6 +204,8 @@ Startup::ConnectionTest Startup::testConnection(const QString &databaseFile)
         connectionSettings = ConnectionSettings::resetValues();
         return ConnectionTest::Failed;
     }
+    if (checkIntegrity && !databaseProblem(databaseFile).isEmpty())
+        return ConnectionTest::Damaged;
     return ConnectionTest::Succeeded;
 }
 
@@ -210,7 +234,14 @@ mainWindow *Startup::start(const QString &programPath)
     // own while the splash screen is drawn.
     auto keptHandles = std::make_unique<PSQLiteDatabase::KeptHandles>();
     const QString databaseFile = connectionDatabaseFile();
+    // Earlier versions created the database with patient data readable by everyone.
+    if (!databaseFile.isEmpty())
+        PSQLiteDatabase::restrictToOwner(databaseFile);
     keptHandles->openAhead(databaseFile);
+    // The check reads the whole file: it runs beside the splash screen and the main window (or,
+    // without a thread to be had, when its result is needed).
+    std::future<QString> integrity = std::async(std::launch::async | std::launch::deferred,
+                                                [databaseFile] { return databaseProblem(databaseFile); });
 
     SplashScreen *splash = showSplashScreen();
     StartupClock::step("splash");
@@ -223,13 +254,21 @@ mainWindow *Startup::start(const QString &programPath)
     applySqlEcho();
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const ConnectionTest test = testConnection(databaseFile);
+    ConnectionTest test = testConnection(databaseFile, false);
     StartupClock::step("connection test");
 
     auto *window = new mainWindow;
     QCoreApplication::processEvents();
     StartupClock::step("main window");
-    runUpgrades(window);
+    // A damaged or empty file is never upgraded in place: the upgrades would build a partial
+    // database in an empty one and record it as converted.
+    const QString problem = integrity.get();
+    if (test == ConnectionTest::Succeeded && !problem.isEmpty())
+        test = ConnectionTest::Damaged;
+    if (test == ConnectionTest::Damaged)
+        setupOcrbFont();
+    else
+        runUpgrades(window);
     keptHandles.reset();
     StartupClock::step("upgrades");
     // The constructor may already have lifted the wait cursor for its question.
@@ -244,6 +283,8 @@ mainWindow *Startup::start(const QString &programPath)
         message->setCaption(QStringLiteral("Test der Datenbankverbindung"));
         QApplication::beep();
         message->showCentered(1400, 0, -140);
+    } else if (test == ConnectionTest::Damaged) {
+        showDatabaseProblem(window, databaseFile, problem);
     }
     // The birthday reminder belongs to the settings module; it runs once that slot exists.
     if (window->metaObject()->indexOfSlot("alarmBirthdays()") >= 0)

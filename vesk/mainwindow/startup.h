@@ -5,6 +5,7 @@
 #include <QString>
 
 class MessageWindow;
+class QWidget;
 class SplashScreen;
 class mainWindow;
 
@@ -18,6 +19,8 @@ public:
         NotTested, // db_con missing or unreadable: connectionSettings unchanged
         Succeeded,
         Failed,    // connectionSettings reset to SQLite on localhost without a file
+        Damaged,   // the file opens but is empty, damaged or locked: connectionSettings
+                   // unchanged; the database is not upgraded and the user is told
     };
 
     // Steps 1 to 12: after the login the main window exists and is shown, and the splash screen,
@@ -50,8 +53,15 @@ public:
 
     // Tests db_con under loginPassword (see ConnectionTest).
     static ConnectionTest testConnection();
-    // The same with the file db_con names, as connectionDatabaseFile read it.
-    static ConnectionTest testConnection(const QString &databaseFile);
+    // The same with the file db_con names, as connectionDatabaseFile read it. Without
+    // checkIntegrity only the opening is tested and the result is never Damaged.
+    static ConnectionTest testConnection(const QString &databaseFile, bool checkIntegrity = true);
+    // What is wrong with the database file (PSQLiteDatabase::integrityProblem); "" for no file.
+    static QString databaseProblem(const QString &databaseFile);
+    // Tells the user why the database was not upgraded (a window-modal box over parent that
+    // start-up does not wait for).
+    static void showDatabaseProblem(QWidget *parent, const QString &databaseFile,
+                                    const QString &problem);
     // The SQLite file db_con names under loginPassword, when it exists; else "".
     static QString connectionDatabaseFile();
 

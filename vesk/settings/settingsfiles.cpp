@@ -113,8 +113,13 @@ bool writeIniEntriesInGroups(const QStringList &groups, const QStringList &keys,
         // One save: the whole file is replaced at once or not at all.
         ok = ini.save();
     }
-    if (!ok)
-        reportIniNotStored(QStringLiteral(" Die Datei 'vesk.ini' kann nicht geschrieben werden. "));
+    if (!ok) {
+        // A refused value (a line break in it) is named; otherwise the file could not be written.
+        const QString reason = ini.errorString().contains(QStringLiteral("Zeilenumbruch"))
+                                   ? QLatin1Char(' ') + ini.errorString() + QLatin1Char(' ')
+                                   : QStringLiteral(" Die Datei 'vesk.ini' kann nicht geschrieben werden. ");
+        reportIniNotStored(reason);
+    }
     return ok;
 }
 

@@ -61,6 +61,8 @@ QString isoFromTextDate(const QString &value)
     return date.isValid() ? date.toString(Qt::ISODate) : QString();
 }
 
+// The seven lines of radresxy: the file's own when it has all seven, else the defaults for what
+// it lacks.
 QString radresxyValue(const QString &value)
 {
     QString v = value;
@@ -98,8 +100,9 @@ void migrateListFiles()
     }
 }
 
-// One old single-setting file: its group, keys and the text of its copy; no keys means the
-// file's condition does not hold and it stays.
+// One old single-setting file: its group, keys and the text of its copy (the file as it was, so
+// that nothing a conversion could not read is lost); no keys means the file's condition does not
+// hold and it stays.
 struct Conversion {
     QString group;
     Keys keys;
@@ -111,7 +114,7 @@ Conversion convert(const QString &name, const QString &text)
     const QString value = text.trimmed();
     const QStringList lines = splitLines(value);
     Conversion c;
-    c.copy = value;
+    c.copy = text;
     auto single = [&](const char *group, const char *key) {
         if (!value.isEmpty()) {
             c.group = QString::fromLatin1(group);
@@ -137,11 +140,12 @@ Conversion convert(const QString &name, const QString &text)
     } else if (name == QLatin1String("birth")) {
         single("Geburtstagsanzeige", "Vorwarnzeit(Tage)");
     } else if (name == QLatin1String("r_datum")) {
-        if (value.isEmpty())
+        // A date that does not read stays in its file rather than becoming an empty setting.
+        const QString date = value == QLatin1String("auto") ? value : isoFromTextDate(value);
+        if (date.isEmpty())
             return c;
-        c.copy = value == QLatin1String("auto") ? value : isoFromTextDate(value);
         c.group = QStringLiteral("Rechnung");
-        c.keys = {{QStringLiteral("Datum"), c.copy}};
+        c.keys = {{QStringLiteral("Datum"), date}};
     } else if (name == QLatin1String("rdiagnos")) {
         const QStringList raw = splitLines(text);
         if (text.isEmpty()
@@ -151,7 +155,6 @@ Conversion convert(const QString &name, const QString &text)
         c.keys = {{QStringLiteral("Katalog"), lineAt(raw, 0)},
                   {QStringLiteral("Code"), lineAt(raw, 1)},
                   {QStringLiteral("Text"), lineAt(raw, 2)}};
-        c.copy = text;
     } else if (name == QLatin1String("rinter")) {
         single("Rechnung", "Zahlungsfrist");
     } else if (name == QLatin1String("rcopy")) {
@@ -159,18 +162,17 @@ Conversion convert(const QString &name, const QString &text)
     } else if (name == QLatin1String("rpreview")) {
         single("Rechnung", "Vorschauzeichen");
     } else if (name == QLatin1String("riconOn")) {
-        c.copy = value == QLatin1String("1") ? QStringLiteral("YES") : QStringLiteral("NO");
         c.group = QStringLiteral("Rechnung");
-        c.keys = {{QStringLiteral("Logo"), c.copy}};
+        c.keys = {{QStringLiteral("Logo"), value == QLatin1String("1") ? QStringLiteral("YES")
+                                                                       : QStringLiteral("NO")}};
     } else if (name == QLatin1String("radresxy")) {
-        c.copy = radresxyValue(value);
-        const QStringList v = c.copy.split(QLatin1Char('\n'));
+        QStringList v = radresxyValue(value).split(QLatin1Char('\n'));
+        for (QString &line : v)
+            line = line.trimmed();
         c.group = QStringLiteral("Rechnung");
-        c.keys = {{QStringLiteral("Xpos"), v.at(0)},          {QStringLiteral("Ypos"), v.at(1)},
-                  {QStringLiteral("TP_Orig"), QStringLiteral("0")},
-                  {QStringLiteral("TP_Kopie"), QStringLiteral("0")},
-                  {QStringLiteral("TG_Orig"), QStringLiteral("1")},
-                  {QStringLiteral("TG_Beleg"), QStringLiteral("1")},
+        c.keys = {{QStringLiteral("Xpos"), v.at(0)},     {QStringLiteral("Ypos"), v.at(1)},
+                  {QStringLiteral("TP_Orig"), v.at(2)},  {QStringLiteral("TP_Kopie"), v.at(3)},
+                  {QStringLiteral("TG_Orig"), v.at(4)},  {QStringLiteral("TG_Beleg"), v.at(5)},
                   {QStringLiteral("Vormund_Patient"), v.at(6)}};
     }
     return c;
@@ -196,9 +198,12 @@ void migrateSingleFiles()
 void migrateTherapistFiles()
 {
     const char *const names[] = {"chefNr", "chefNrCopy", "chefNrEZ", "chefNrLe", "chefNrLeCopy"};
+    QStringList originals;
     QStringList values;
-    for (const char *n : names)
-        values << readText(QString::fromLatin1(n)).trimmed();
+    for (const char *n : names) {
+        originals << readText(QString::fromLatin1(n));
+        values << originals.last().trimmed();
+    }
     for (int i = 0; i < 5; ++i) {
         const QString name = QString::fromLatin1(names[i]);
         if (values.at(i).isEmpty())
@@ -208,7 +213,7 @@ void migrateTherapistFiles()
             continue;
         if (!writeKeys(QStringLiteral("Therapeut"), {{name, values.at(i)}}))
             continue;
-        copy.write(Platform::toAnsi(values.at(i)));
+        copy.write(Platform::toAnsi(originals.at(i)));
         copy.close();
         QFile::remove(inFolder(name));
     }

@@ -1,6 +1,8 @@
 // The card service's answer: its status and the twelve values the practice program reads.
 #include "cardanswer.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 const QChar kQuote = QLatin1Char('"');
@@ -113,10 +115,35 @@ QString sexText(const QString &sex)
 
 } // namespace
 
-QString CardAnswer::textFromBody(const QByteArray &body)
+namespace {
+
+// The charset a content type or an XML declaration names, lower-cased; "" when none.
+QString declaredCharset(const QString &contentType, const QByteArray &body)
+{
+    const QRegularExpression charset(QStringLiteral("charset\\s*=\\s*\"?([A-Za-z0-9_.:-]+)"),
+                                     QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch byHeader = charset.match(contentType);
+    if (byHeader.hasMatch())
+        return byHeader.captured(1).toLower();
+    if (!body.startsWith("<?xml"))
+        return QString();
+    const int end = body.indexOf("?>");
+    const QString declaration = QString::fromLatin1(body.left(end < 0 ? 200 : end));
+    const QRegularExpression encoding(QStringLiteral("encoding\\s*=\\s*[\"']([A-Za-z0-9_.:-]+)"));
+    const QRegularExpressionMatch byDeclaration = encoding.match(declaration);
+    return byDeclaration.hasMatch() ? byDeclaration.captured(1).toLower() : QString();
+}
+
+} // namespace
+
+QString CardAnswer::textFromBody(const QByteArray &body, const QString &contentType)
 {
     const int zero = body.indexOf('\0');
-    return QString::fromLatin1(zero < 0 ? body : body.left(zero));
+    const QByteArray text = zero < 0 ? body : body.left(zero);
+    const QString charset = declaredCharset(contentType, text);
+    if (charset == QLatin1String("utf-8") || charset == QLatin1String("utf8"))
+        return QString::fromUtf8(text);
+    return QString::fromLatin1(text);
 }
 
 CardAnswer::Status CardAnswer::status(const QString &answer)
@@ -132,8 +159,9 @@ CardAnswer::Status CardAnswer::status(const QString &answer)
     const QString lower = answer.toLower();
     if (lower.contains(QStringLiteral("error")) && lower.contains(QStringLiteral("not found")))
         return NotFound;
-    if (answer.contains(QStringLiteral("statut=\"0\"")))
-        return Found;
+    const int found = answer.indexOf(QStringLiteral("statut=\"0\""));
+    if (found >= 0)
+        return answer.indexOf(QStringLiteral("</covercard>"), found) >= 0 ? Found : Incomplete;
     return NoStatus;
 }
 
@@ -148,6 +176,9 @@ QString CardAnswer::statusMessage(Status status)
         return QStringLiteral("Karte gesperrt -  NEUE KARTE ANFORDERN !");
     case NotFound:
         return QStringLiteral("Server meldet: nicht gefunden. URL falsch?");
+    case Incomplete:
+        return QStringLiteral("Die Antwort des Kartendienstes ist unvollständig. Bitte nochmals "
+                              "versuchen.");
     case Found:
     case NoStatus:
         break;

@@ -7,9 +7,10 @@
 #include <QString>
 
 // Reads the answer of the card-validation service. The answer is XML, but it is deliberately not
-// parsed: it is taken byte for byte as Latin-1 text and values are cut out by plain substring
-// search (first occurrence, case-sensitive), with entities passed on undecoded, because that is
-// what the practice program on the reading side expects.
+// parsed: it is taken as text in the encoding it declares (UTF-8, or else Latin-1 byte for byte)
+// and values are cut out by plain substring search (first occurrence, case-sensitive), with
+// entities passed on undecoded, because that is what the practice program on the reading side
+// expects.
 class CardAnswer
 {
 public:
@@ -19,15 +20,19 @@ public:
         CardBlocked, // statut="67" with "gesperrt"
         NotFound, // "error" and "not found" in any case
         Found, // statut="0"
-        NoStatus // none of these: nothing is shown or written
+        NoStatus, // none of these: nothing is shown or written
+        Incomplete // statut="0" in an answer cut short (no "</covercard>" after it)
     };
 
     using Values = QList<QPair<QString, QString>>; // key text, value
 
-    // The body up to its first zero byte, every byte one Latin-1 character.
-    static QString textFromBody(const QByteArray &body);
+    // The body up to its first zero byte: UTF-8 when the reply's content type (its charset) or,
+    // without one, the XML declaration says so; otherwise every byte one Latin-1 character.
+    static QString textFromBody(const QByteArray &body, const QString &contentType = QString());
 
-    // The first status test that applies, in the order of the enumeration.
+    // The first status test that applies, in the order of the enumeration; an answer of status 0
+    // without the end of its document is Incomplete rather than Found: the data of a cut answer
+    // would read as a person without name, address or number.
     static Status status(const QString &answer);
     // The German message of an error status (without the "FEHLER" head); empty for Found/NoStatus.
     static QString statusMessage(Status status);

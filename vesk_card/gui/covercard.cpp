@@ -11,6 +11,8 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
 
 namespace {
 
@@ -18,6 +20,17 @@ const QString kErrorHead = QStringLiteral("FEHLER: <br><br>");
 constexpr int kNumberMessageMs = 5000;
 constexpr int kStatusMessageMs = 8000;
 constexpr int kNetworkMessageMs = 30000;
+constexpr int kRequestTimeoutMs = 30000;
+
+const QString kHinHint = QStringLiteral("<br><br>Ist der HIN Client gestartet ?<br>Sind Sie angemeldet bei HIN ?");
+
+// How long the answer may take; VESK_CARD_TIMEOUT_MS shortens it.
+int requestTimeout()
+{
+    bool ok = false;
+    const int cap = qEnvironmentVariableIntValue("VESK_CARD_TIMEOUT_MS", &ok);
+    return ok && cap > 0 && cap < kRequestTimeoutMs ? cap : kRequestTimeoutMs;
+}
 
 // The requested address as the toolkit prints an address.
 QString addressText(const QUrl &url)
@@ -82,7 +95,15 @@ void Covercard::lookup(const QString &cardNumber)
     m_manager->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, endpoints.proxyHost, endpoints.proxyPort));
     connect(m_manager, &QNetworkAccessManager::finished, this, &Covercard::replyFinished);
     connect(m_manager, &QNetworkAccessManager::sslErrors, this, &Covercard::sslErrors);
-    m_manager->get(QNetworkRequest(endpoints.requestUrl(check.number)));
+    QPointer<QNetworkReply> reply = m_manager->get(QNetworkRequest(endpoints.requestUrl(check.number)));
+    // A card service that accepts the request and never answers would keep the program waiting
+    // for ever: the request is given up after its time.
+    QTimer::singleShot(requestTimeout(), this, [this, reply] {
+        if (m_ended || !reply || reply->isFinished())
+            return;
+        m_timedOut = true;
+        reply->abort();
+    });
 
     m_waiting->show();
     m_waiting->raise();
@@ -116,15 +137,21 @@ void Covercard::replyFinished(QNetworkReply *reply)
     // Hidden, not closed: closing it would end the program.
     m_waiting->hide();
 
+    if (m_timedOut) {
+        const QString reason = QStringLiteral("Keine Antwort des Kartendienstes (Zeitüberschreitung nach %1 s).")
+                                   .arg((requestTimeout() + 999) / 1000);
+        write(DebugLine().quoted(reason));
+        showError(reason + kHinHint, kNetworkMessageMs);
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError) {
         write(DebugLine().quoted(reply->errorString()));
-        showError(reply->errorString()
-                      + QStringLiteral("<br><br>Ist der HIN Client gestartet ?<br>Sind Sie angemeldet bei HIN ?"),
-                  kNetworkMessageMs);
+        showError(reply->errorString() + kHinHint, kNetworkMessageMs);
         return;
     }
 
-    const QString answer = CardAnswer::textFromBody(reply->readAll());
+    const QString answer = CardAnswer::textFromBody(
+        reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toString());
     write(DebugLine().plain(answer).plain(QStringLiteral("<br>")));
     write(DebugLine()
               .plain(QStringLiteral("<br>result_str: "))

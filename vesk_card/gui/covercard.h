@@ -21,6 +21,8 @@ class Message;
 // Looks up one insured person by card number: checks the number, sends one GET request to the
 // card-validation service through the HIN client's HTTP proxy, shows a waiting message meanwhile
 // and error messages afterwards, and writes the diagnostic and data lines (format in cardoutput.h).
+// A request without complete answer after 30 s (VESK_CARD_TIMEOUT_MS shortens it) is given up
+// with a message, like a network error.
 // It emits done() once the program should end: at once after data lines, TLS errors or an answer
 // without status, otherwise when the message shown last has been closed. One lookup per object.
 class Covercard : public QObject
@@ -61,4 +63,5 @@ private:
     int m_lastMessageTime = 0;
     bool m_started = false;
     bool m_ended = false;
+    bool m_timedOut = false;
 };

@@ -138,6 +138,8 @@ private slots:
     void choiceListLoadsChosenRecord();
     void choiceListWithoutColumnsShowsNothing();
     void unboundFormDoesNothing();
+    void insertNamesItsColumns();
+    void refusedSaveEndsItsTransactionBeforeClosing();
 };
 
 void TestFormsDb::bindingCreatesTableAndStartsNewRecord()
@@ -630,6 +632,70 @@ void TestFormsDb::choiceListWithoutColumnsShowsNothing()
     QTest::qWait(30);
     QVERIFY(!shown);
     QVERIFY(!QApplication::overrideCursor());
+}
+
+// A definition file may list the columns in another order than the table has them: every value
+// lands in its own column.
+void TestFormsDb::insertNamesItsColumns()
+{
+    createTable();
+    QFile f(m_def);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QList<QByteArray> lines = definitionFile().split('\n');
+    // gebdat moved from the last place to the second.
+    const QByteArray gebdat = lines.at(8);
+    QVERIFY(gebdat.startsWith("gebdat"));
+    lines.removeAt(8);
+    lines.insert(2, gebdat);
+    f.write(lines.join('\n'));
+    f.close();
+
+    MessageWindow::Recorder messages;
+    PInputLines form;
+    bind(form, {QStringLiteral("nr")}, {QStringLiteral("none")});
+    form.setNew();
+    form.setText(QStringLiteral("name"), QStringLiteral("Meier"));
+    form.setText(QStringLiteral("gebdat"), QStringLiteral("03.02.1961"));
+    form.save();
+    QVERIFY(messages.texts().contains(QStringLiteral(" Speichern war erfolgreich. ")));
+    QCOMPARE(sqliteRows(m_db, QStringLiteral("SELECT nr, name, vorname, gebdat FROM patienten_1_vesk;")),
+             Rows({{QStringLiteral("1"), QStringLiteral("Meier"), QStringLiteral("Hans"),
+                    QStringLiteral("19610203")}}));
+}
+
+namespace {
+
+QStringList g_debugLines;
+
+void collectDebug(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    g_debugLines << message;
+}
+
+} // namespace
+
+// A save refused because the record changed elsewhere ends its transaction while the connection
+// is still open: no statement runs on a closed connection.
+void TestFormsDb::refusedSaveEndsItsTransactionBeforeClosing()
+{
+    createTable();
+    insertPatient(QStringLiteral("1"), QStringLiteral("Meier"));
+    MessageWindow::Recorder messages;
+    PInputLines form;
+    bind(form, {QStringLiteral("nr")}, {QStringLiteral("1")});
+    QCOMPARE(form.text(QStringLiteral("name")), QStringLiteral("Meier"));
+    exec(m_db, QStringLiteral("UPDATE patienten_1_vesk SET name = 'Keller' WHERE nr = '1';"));
+    form.setText(QStringLiteral("vorname"), QStringLiteral("Eva"));
+
+    g_debugLines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectDebug);
+    form.save();
+    qInstallMessageHandler(previous);
+    QVERIFY(messages.texts().join(QString()).contains(QStringLiteral("inzwischen an anderer Stelle")));
+    QVERIFY2(!g_debugLines.join(QLatin1Char('\n')).contains(QStringLiteral("SQLite-Fehler")),
+             qPrintable(g_debugLines.join(QLatin1Char('\n'))));
+    // The write lock is gone: another connection writes at once.
+    exec(m_db, QStringLiteral("UPDATE patienten_1_vesk SET ort = 'Basel' WHERE nr = '1';"));
 }
 
 VESK_TEST(TestFormsDb)

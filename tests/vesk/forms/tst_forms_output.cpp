@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTimer>
 #include <QtTest>
 
@@ -124,6 +125,8 @@ private slots:
     void textFileBoundsAndFailures();
     void wordAndExcelThroughRecorder();
     void officeNotFoundOrNotStartable();
+    void wordKeepsEveryLetter();
+    void failedExportOpensNothing();
 
 private:
     QString m_oldCurrent;
@@ -490,7 +493,7 @@ void TestFormsOutput::wordAndExcelThroughRecorder()
     QVERIFY(doc.open(QIODevice::ReadOnly));
     const QString html = QString::fromLatin1(doc.readAll());
     QVERIFY(html.contains(QStringLiteral("<b>Anna</b>")));
-    QVERIFY(html.contains(QStringLiteral("Zürich")));
+    QVERIFY(html.contains(QStringLiteral("Z&#252;rich")));
 
     PInputLines::excelPath() = excel14;
     form.toExcel();
@@ -544,6 +547,60 @@ void TestFormsOutput::officeNotFoundOrNotStartable()
     QCOMPARE(boxes.at(0).title, QStringLiteral("Word:"));
     QCOMPARE(boxes.at(0).text, QStringLiteral("Word konnte nicht gestartet werden."));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("temp000_.doc"))));
+}
+
+// Names beyond the 8-bit code page reach Word as the letters they are, whatever code page Word
+// takes the file to be in: the file is ASCII with character references.
+void TestFormsOutput::wordKeepsEveryLetter()
+{
+    QVERIFY2(QFile::exists(recorderProgram()), "build the target recorder");
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    qputenv("RECORDER_LOG", QFile::encodeName(dir.filePath(QStringLiteral("recorder.log"))));
+    PInputLines form;
+    fillPatientForm(form, true);
+    const QString names = QStringLiteral("Dvořák Łukasz Yılmaz Ayşe Petrović 😀");
+    form.setText(QStringLiteral("name"), names);
+    PInputLines::wordPath() = recorderProgram();
+    form.toWord();
+    QFile doc(dir.filePath(QStringLiteral("temp000_.doc")));
+    QVERIFY(doc.open(QIODevice::ReadOnly));
+    const QByteArray bytes = doc.readAll();
+    for (const char c : bytes)
+        QVERIFY2(uchar(c) < 0x80, "only ASCII in the file");
+    QVERIFY(!bytes.contains('?'));
+    QTextDocument read;
+    read.setHtml(QString::fromLatin1(bytes));
+    QVERIFY2(read.toPlainText().contains(names), qPrintable(read.toPlainText()));
+    QVERIFY(read.toPlainText().contains(QStringLiteral("Zürich")));
+}
+
+// When the export file cannot be written, the user is told and no office program starts: the
+// file left from the last export may show another patient.
+void TestFormsOutput::failedExportOpensNothing()
+{
+    QVERIFY2(QFile::exists(recorderProgram()), "build the target recorder");
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    const QString log = dir.filePath(QStringLiteral("recorder.log"));
+    qputenv("RECORDER_LOG", QFile::encodeName(log));
+    QList<ListBoxes::Box> boxes;
+    ListBoxes::setAsker([&boxes](const ListBoxes::Box &box) {
+        boxes << box;
+        return 0;
+    });
+    // A folder where the file should be: no file can take its name (whoever runs the test).
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("temp000_.doc")));
+    PInputLines form;
+    fillPatientForm(form, true);
+    PInputLines::wordPath() = recorderProgram();
+    form.toWord();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.at(0).title, QStringLiteral("Word:"));
+    QVERIFY2(boxes.at(0).text.contains(QStringLiteral("konnte nicht geschrieben werden")),
+             qPrintable(boxes.at(0).text));
+    QTest::qWait(200);
+    QVERIFY(!QFile::exists(log));
 }
 
 VESK_TEST(TestFormsOutput)

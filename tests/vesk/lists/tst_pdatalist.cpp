@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QtTest>
 
 #include <poppler-qt5.h>
@@ -384,6 +385,10 @@ private slots:
         list.setColumnTitles({"Name", "Betrag"});
         list.setColAlignment(1, 2, 2);
         list.addLine({"M<ller & Co", "12.50"});
+        // Letters beyond the 8-bit code page: the file is ASCII with character references, so
+        // that each reads as itself whatever code page the program takes the file to be in.
+        const QString names = QString::fromUtf8("Dvořák Łukasz Yılmaz Ayşe Petrović Zürich");
+        list.addLine({names, "1.00"});
         PDataList::setOfficePaths(QString(), "/opt/calc");
         list.toExcel();
         QCOMPARE(launcher.starts.size(), 1);
@@ -396,6 +401,11 @@ private slots:
         QVERIFY2(html.startsWith("<html><body><p><b>Offene Posten &lt;Meier &amp; Co&gt; vom " + today + "</b></p><table border=1>"), qPrintable(html));
         QVERIFY(html.contains("<td>M&lt;ller &amp; Co</td><td align=right>12.50</td>"));
         QVERIFY(html.endsWith("</table>\n</body></html>"));
+        QVERIFY(html.contains("Dvo&#345;&#225;k &#321;ukasz"));
+        QVERIFY(!html.contains('?'));
+        QTextDocument read;
+        read.setHtml(html);
+        QVERIFY2(read.toPlainText().contains(names), qPrintable(read.toPlainText()));
         QVERIFY(boxes.isEmpty());
 
         // No spreadsheet program anywhere: the box, nothing started.
@@ -421,6 +431,8 @@ private slots:
         list.setColumnTitles({"Name", "Ort", "Geheim"});
         for (int i = 0; i < 120; ++i) // more than one page
             list.addLine({QString("Patient%1").arg(i), QString::fromUtf8("Zürich"), "verborgen"});
+        // Letters beyond the 8-bit code page are drawn, not replaced by "?".
+        list.addLine({QString::fromUtf8("Dvořák Łukasz"), QString::fromUtf8("Yılmaz Ayşe Petrović"), "verborgen"});
         list.hideCol(2);
         list.generatePDF();
         PPdfViewer *viewer = nullptr;
@@ -442,6 +454,8 @@ private slots:
         QCOMPARE(first->pageSizeF(), QSizeF(595, 842));
         std::unique_ptr<Poppler::Page> last(doc->page(doc->numPages() - 1));
         QVERIFY(last->text(QRectF()).contains("Patient119"));
+        QVERIFY2(last->text(QRectF()).contains(QString::fromUtf8("Dvořák Łukasz")), qPrintable(last->text(QRectF())));
+        QVERIFY(last->text(QRectF()).contains(QString::fromUtf8("Yılmaz Ayşe Petrović")));
         QVERIFY(last->text(QRectF()).contains("Name")); // titles repeated
         delete viewer;
     }

@@ -50,7 +50,7 @@ private slots:
         QCOMPARE(window->objectName(), QStringLiteral("mainWindow"));
         QCOMPARE(mainWindowInstance, window.get());
         QCOMPARE(window->windowTitle(),
-                 " V E S K  Version " + versionString + " für Windows   Keine Datenbankverbindung.. ");
+                 " V E S K  Version " + versionString + " für Linux   Keine Datenbankverbindung.. ");
         QCOMPARE(readCryptFile(m_folder->file("db_con"), loginPassword),
                  QStringLiteral("SQLite\n\n\n\n\n0"));
         QCOMPARE(m_folder->read("rwerte").split('\n').size(), 10);
@@ -95,7 +95,7 @@ private slots:
             QVERIFY(m_folder->write("vesk.ini", "[Therapeut]\r\nchefNrLe=" + chefNrLe + "\r\n"));
         auto window = construct();
         QCOMPARE(window->windowTitle(), " V E S K  Version " + versionString
-                                            + " für Windows   Datenbankdatei: praxis.db (SQLite)"
+                                            + " für Linux   Datenbankdatei: praxis.db (SQLite)"
                                             + namePart + ". ");
     }
 

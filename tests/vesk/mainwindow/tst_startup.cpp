@@ -6,6 +6,7 @@
 #include "mainwindow.h"
 #include "messagewindow.h"
 #include "platformconfig.h"
+#include "practicedatabase.h"
 #include "practiceglobals.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
@@ -78,6 +79,37 @@ void clickButton(QWidget *dialog, const QString &text)
         }
     }
     QFAIL(qPrintable("no button " + text));
+}
+
+// The practice database of a test folder (see connectionTest_data).
+void makeDatabase(TestSupport::TempProgramFolder &folder, const QString &kind)
+{
+    const QString file = folder.file("praxis.db");
+    if (kind.isEmpty())
+        return;
+    if (kind == QLatin1String("empty")) {
+        QVERIFY(folder.write("praxis.db", QByteArray()));
+        return;
+    }
+    if (kind == QLatin1String("no tables")) {
+        PSQLiteDatabase db(file);
+        QVERIFY(db.open());
+        db.exec(QStringLiteral("PRAGMA user_version = 7;"));
+        QVERIFY(db.lastError().isEmpty());
+        return;
+    }
+    QVERIFY(createPracticeDatabase(file));
+    if (kind == QLatin1String("cut")) {
+        PSQLiteDatabase db(file);
+        QVERIFY(db.open());
+        db.exec(QStringLiteral("CREATE TABLE fuellung (x TEXT);"));
+        for (int i = 0; i < 40; ++i)
+            db.exec(QStringLiteral("INSERT INTO fuellung VALUES (?);"), {QString(8000, QLatin1Char('x'))});
+        db.close();
+        const QByteArray whole = folder.read("praxis.db");
+        QVERIFY(whole.size() > 400000);
+        QVERIFY(folder.write("praxis.db", whole.left(whole.size() * 3 / 5)));
+    }
 }
 
 } // namespace
@@ -278,34 +310,36 @@ private slots:
         QCOMPARE(asked, !skipped);
     }
 
+    // The database file: "" none, "practice" a practice database, "empty" 0 bytes, "cut" a
+    // practice database cut short, "no tables" a database without any table.
     void connectionTest_data()
     {
         QTest::addColumn<QString>("content"); // "<none>": no db_con
-        QTest::addColumn<bool>("databaseExists");
+        QTest::addColumn<QString>("database");
         QTest::addColumn<int>("result");
         using T = Startup::ConnectionTest;
-        QTest::newRow("missing db_con") << "<none>" << true << int(T::NotTested);
-        QTest::newRow("sqlite ok") << "SQLite\n\npraxis.db\n\n\n0" << true << int(T::Succeeded);
-        QTest::newRow("database missing") << "SQLite\n\npraxis.db\n\n\n0" << false << int(T::Failed);
-        QTest::newRow("firebird") << "Firebird\nserver\npraxis.db\nsysdba\nkey\n3050" << true
+        const QString sqlite = QStringLiteral("SQLite\n\npraxis.db\n\n\n0");
+        QTest::newRow("missing db_con") << "<none>" << "practice" << int(T::NotTested);
+        QTest::newRow("sqlite ok") << sqlite << "practice" << int(T::Succeeded);
+        QTest::newRow("database missing") << sqlite << "" << int(T::Failed);
+        QTest::newRow("empty file") << sqlite << "empty" << int(T::Damaged);
+        QTest::newRow("cut file") << sqlite << "cut" << int(T::Damaged);
+        QTest::newRow("no tables") << sqlite << "no tables" << int(T::Damaged);
+        QTest::newRow("firebird") << "Firebird\nserver\npraxis.db\nsysdba\nkey\n3050" << "practice"
                                   << int(T::Failed);
-        QTest::newRow("empty driver") << "\n\npraxis.db\n\n\n0" << true << int(T::Failed);
-        QTest::newRow("empty content") << "" << true << int(T::Failed);
+        QTest::newRow("empty driver") << "\n\npraxis.db\n\n\n0" << "practice" << int(T::Failed);
+        QTest::newRow("empty content") << "" << "practice" << int(T::Failed);
     }
 
     void connectionTest()
     {
         QFETCH(QString, content);
-        QFETCH(bool, databaseExists);
+        QFETCH(QString, database);
         QFETCH(int, result);
         TestSupport::TempProgramFolder folder;
         Startup::locateProgramFolder(folder.file("vesk"));
         loginPassword = QString::fromLatin1(kDefault);
-        if (databaseExists) {
-            PSQLiteDatabase db(folder.file("praxis.db"));
-            QVERIFY(db.open());
-            db.close();
-        }
+        makeDatabase(folder, database);
         if (content == "<none>")
             ;
         else if (content.isEmpty())
@@ -322,6 +356,62 @@ private slots:
         } else {
             QCOMPARE(connectionSettings.host, QStringLiteral("before"));
         }
+    }
+
+    // An empty or cut practice database is not greeted as connected, not upgraded and not
+    // changed; the user reads what is wrong with it.
+    void damagedDatabaseIsReportedAndLeftAlone_data()
+    {
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("empty") << "empty" << "ist leer";
+        QTest::newRow("cut") << "cut" << "database disk image is malformed";
+    }
+    void damagedDatabaseIsReportedAndLeftAlone()
+    {
+        QFETCH(QString, database);
+        QFETCH(QString, problem);
+        TestSupport::TempProgramFolder folder;
+        QVERIFY(folder.write("vesk.ini", "[Debug]\r\nStart=tiwela\r\n"));
+        Startup::locateProgramFolder(folder.file("vesk"));
+        writeCryptFile(QStringLiteral("SQLite\n\npraxis.db\n\n\n0"), folder.file("db_con"),
+                       QString::fromLatin1(kDefault));
+        makeDatabase(folder, database);
+        const QByteArray before = folder.read("praxis.db");
+        MessageWindow::Recorder notices;
+        QString text;
+        onNextModal([&](QWidget *box) {
+            if (auto *message = qobject_cast<QMessageBox *>(box))
+                text = message->text();
+            clickButton(box, "OK");
+        });
+        std::unique_ptr<mainWindow> window(Startup::start(folder.file("vesk")));
+        QVERIFY(window);
+        QTRY_VERIFY(!text.isEmpty());
+        QVERIFY2(text.contains("praxis.db") && text.contains(problem), qPrintable(text));
+        QVERIFY(!notices.texts().contains(" Datenbankverbindung erfolgreich! "));
+        window.reset();
+        QCOMPARE(folder.read("praxis.db"), before);
+    }
+
+    // The practice database holds patient data: an existing one that an earlier version left
+    // readable by everyone is its owner's only after the start.
+    void startTightensTheDatabasePermissions()
+    {
+        TestSupport::TempProgramFolder folder;
+        QVERIFY(folder.write("vesk.ini", "[Debug]\r\nStart=tiwela\r\n"));
+        Startup::locateProgramFolder(folder.file("vesk"));
+        writeCryptFile(QStringLiteral("SQLite\n\npraxis.db\n\n\n0"), folder.file("db_con"),
+                       QString::fromLatin1(kDefault));
+        makeDatabase(folder, QStringLiteral("practice"));
+        QVERIFY(QFile::setPermissions(folder.file("praxis.db"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                          | QFile::ReadOther));
+        std::unique_ptr<mainWindow> window(Startup::start(folder.file("vesk")));
+        QVERIFY(window);
+        QCOMPARE(QFile::permissions(folder.file("praxis.db"))
+                     & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                 QFile::Permissions());
     }
 
     void sqlEcho_data()

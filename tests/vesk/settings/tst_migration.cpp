@@ -30,33 +30,36 @@ private slots:
         QTest::addColumn<QByteArray>("copy"); // "<stays>": the old file is not converted
 
         QTest::newRow("riconOn 1") << "riconOn" << QByteArray("1\r\n") << "Rechnung"
-                                   << QStringList{"Logo", "YES"} << QByteArray("YES");
+                                   << QStringList{"Logo", "YES"} << QByteArray("1\r\n");
         QTest::newRow("riconOn yes") << "riconOn" << QByteArray("yes") << "Rechnung"
-                                     << QStringList{"Logo", "NO"} << QByteArray("NO");
+                                     << QStringList{"Logo", "NO"} << QByteArray("yes");
         QTest::newRow("riconOn empty") << "riconOn" << QByteArray() << "Rechnung"
-                                       << QStringList{"Logo", "NO"} << QByteArray("NO");
+                                       << QStringList{"Logo", "NO"} << QByteArray();
         QTest::newRow("radresxy two lines")
             << "radresxy" << QByteArray("110.5\n42.25\n") << "Rechnung"
             << QStringList{"Xpos", "110.5", "Ypos", "42.25", "TP_Orig", "0", "TP_Kopie", "0",
                            "TG_Orig", "1", "TG_Beleg", "1", "Vormund_Patient", "0"}
-            << QByteArray("110.5\n42.25\n0\n0\n1\n1\n0");
-        QTest::newRow("radresxy seven lines keep fixed flags")
-            << "radresxy" << QByteArray("100\n50\n1\n1\n1\n1\n1") << "Rechnung"
-            << QStringList{"TP_Orig", "0", "TP_Kopie", "0", "TG_Orig", "1", "Vormund_Patient", "1"}
-            << QByteArray("100\n50\n1\n1\n1\n1\n1");
+            << QByteArray("110.5\n42.25\n");
+        // The lines 3 to 6 of a complete file are the practice's own settings: carried over.
+        QTest::newRow("radresxy seven lines carried over")
+            << "radresxy" << QByteArray("100\r\n50\r\n1\r\n1\r\n0\r\n0\r\n1\r\n") << "Rechnung"
+            << QStringList{"Xpos", "100", "Ypos", "50", "TP_Orig", "1", "TP_Kopie", "1", "TG_Orig", "0",
+                           "TG_Beleg", "0", "Vormund_Patient", "1"}
+            << QByteArray("100\r\n50\r\n1\r\n1\r\n0\r\n0\r\n1\r\n");
         QTest::newRow("radresxy five lines: defaults")
             << "radresxy" << QByteArray("1\n2\n3\n4\n5") << "Rechnung"
             << QStringList{"Xpos", "107.50", "Ypos", "40.00", "Vormund_Patient", "0"}
-            << QByteArray("107.50\n40.00\n0\n0\n1\n1\n0");
+            << QByteArray("1\n2\n3\n4\n5");
         QTest::newRow("r_datum auto") << "r_datum" << QByteArray(" auto \n") << "Rechnung"
-                                      << QStringList{"Datum", "auto"} << QByteArray("auto");
+                                      << QStringList{"Datum", "auto"} << QByteArray(" auto \n");
         QTest::newRow("r_datum text date")
             << "r_datum" << QByteArray("Sat May 20 1995") << "Rechnung"
-            << QStringList{"Datum", "1995-05-20"} << QByteArray("1995-05-20");
+            << QStringList{"Datum", "1995-05-20"} << QByteArray("Sat May 20 1995");
+        // A date that does not read stays in its file: neither setting nor copy is made empty.
         QTest::newRow("r_datum no date") << "r_datum" << QByteArray("gestern") << "Rechnung"
-                                         << QStringList{"Datum", ""} << QByteArray();
+                                         << QStringList{"Datum", "<missing>"} << QByteArray("<stays>");
         QTest::newRow("birth") << "birth" << QByteArray("7\n") << "Geburtstagsanzeige"
-                               << QStringList{"Vorwarnzeit(Tage)", "7"} << QByteArray("7");
+                               << QStringList{"Vorwarnzeit(Tage)", "7"} << QByteArray("7\n");
         QTest::newRow("birth empty stays") << "birth" << QByteArray("  \n") << "Geburtstagsanzeige"
                                            << QStringList{"Vorwarnzeit(Tage)", "<missing>"}
                                            << QByteArray("<stays>");
@@ -74,7 +77,7 @@ private slots:
             << "rdiagnos" << QByteArray(" \n \nText\n") << "Standarddiagnose"
             << QStringList{"Text", "<missing>"} << QByteArray("<stays>");
         QTest::newRow("chefNrLe") << "chefNrLe" << QByteArray(" 3 \n") << "Therapeut"
-                                  << QStringList{"chefNrLe", "3"} << QByteArray("3");
+                                  << QStringList{"chefNrLe", "3"} << QByteArray(" 3 \n");
         QTest::newRow("chefNrCopy") << "chefNrCopy" << QByteArray("2") << "Therapeut"
                                     << QStringList{"chefNrCopy", "2"} << QByteArray("2");
     }
@@ -114,7 +117,7 @@ private slots:
         QVERIFY(above.endsWith('/'));
         // The standard installation keeps its own source folder.
         QCOMPARE(value(folder, "Backup", "Eigener Quellordner"), QStringLiteral("<missing>"));
-        QCOMPARE(folder.read("ini.old/backstor"), QByteArray("/data/quelle"));
+        QCOMPARE(folder.read("ini.old/backstor"), QByteArray("/data/quelle\n"));
 
         TestSupport::TempProgramFolder expert;
         setProgramFolder(expert.path());

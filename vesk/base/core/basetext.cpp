@@ -55,3 +55,16 @@ Qt::Alignment alignFromQt3(int qt3Flags)
         a |= Qt::AlignVCenter;
     return a;
 }
+
+QByteArray htmlAsciiBytes(const QString &html)
+{
+    QByteArray bytes;
+    bytes.reserve(html.size() + html.size() / 8);
+    for (const uint code : html.toUcs4()) {
+        if (code < 0x80)
+            bytes.append(char(code));
+        else
+            bytes.append("&#").append(QByteArray::number(code)).append(';');
+    }
+    return bytes;
+}

@@ -1,6 +1,8 @@
-// Small conversions the practice program uses everywhere: date display and Qt 3 alignment flags.
+// Small conversions the practice program uses everywhere: date display, Qt 3 alignment flags and
+// HTML for other programs.
 #pragma once
 
+#include <QByteArray>
 #include <QDate>
 #include <QString>
 #include <Qt>
@@ -30,3 +32,8 @@ bool isStoredDate(const QString &text);
 // Stored and passed alignment numbers are Qt 3 flags: 1 left, 2 right, 4 horizontal centre,
 // 8 justify, 16 top, 32 bottom, 64 vertical centre (68 centred, 65 left + vertical centre).
 Qt::Alignment alignFromQt3(int qt3Flags);
+
+// An HTML page as bytes for a file another program opens (Word, Excel): every character beyond
+// ASCII as a numeric character reference ("ř" as "&#345;"), so that each letter reads the same
+// whatever code page the program takes the file to be in.
+QByteArray htmlAsciiBytes(const QString &html);

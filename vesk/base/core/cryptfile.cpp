@@ -55,12 +55,9 @@ QString readCryptFile(const QString &fileName, const QString &passphrase)
 
 QByteArray passwordDigestText(const QString &password)
 {
-    unsigned char digest[20];
+    unsigned char digest[PasswordDigestLength];
     PSha1().hash(password.toLatin1().constData(), digest, 1);
-    int length = 0;
-    while (length < 20 && digest[length] != 0)
-        ++length;
-    return QByteArray(reinterpret_cast<const char *>(digest), length);
+    return QByteArray(reinterpret_cast<const char *>(digest), PasswordDigestLength);
 }
 
 void writePasswordHashFile(const QString &password, const QString &fileName)
@@ -68,12 +65,44 @@ void writePasswordHashFile(const QString &password, const QString &fileName)
     writeSecretFile(fileName, passwordDigestText(password));
 }
 
-bool checkPasswordHashFile(const QString &password, const QString &fileName)
+namespace {
+
+// The stored password file, or a null array when it cannot be read.
+QByteArray readPasswordHashFile(const QString &fileName)
 {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QByteArray content = f.readAll();
+    return content.isNull() ? QByteArray("") : content;
+}
+
+bool storedDigestMatches(const QByteArray &stored, const QByteArray &digest)
+{
+    if (stored.size() >= PasswordDigestLength)
+        return stored.left(PasswordDigestLength) == digest;
+    // Earlier versions stored the digest only up to its first zero byte: such a file matches
+    // the digests that have their first zero byte right after the stored bytes.
+    return digest.startsWith(stored) && digest.at(stored.size()) == '\0';
+}
+
+} // namespace
+
+bool checkPasswordHashFile(const QString &password, const QString &fileName)
+{
+    const QByteArray stored = readPasswordHashFile(fileName);
+    return !stored.isNull() && storedDigestMatches(stored, passwordDigestText(password));
+}
+
+bool renewPasswordHashFile(const QString &password, const QString &fileName)
+{
+    const QByteArray stored = readPasswordHashFile(fileName);
+    if (stored.isNull() || stored.size() >= PasswordDigestLength)
         return false;
-    return f.readAll().left(20) == passwordDigestText(password);
+    const QByteArray digest = passwordDigestText(password);
+    if (!storedDigestMatches(stored, digest))
+        return false;
+    return writeSecretFile(fileName, digest);
 }
 
 QString defaultLoginPassword()

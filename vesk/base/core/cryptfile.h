@@ -19,14 +19,23 @@ void writeCryptFile(const QString &text, const QString &fileName, const QString 
 // wrong one yields unreadable text.
 QString readCryptFile(const QString &fileName, const QString &passphrase);
 
-// SHA-1 of the password's Latin-1 bytes, cut before the first zero byte of the digest.
+// The length of the stored password digest.
+constexpr int PasswordDigestLength = 20;
+
+// SHA-1 of the password's Latin-1 bytes: all 20 bytes, zero bytes included.
 QByteArray passwordDigestText(const QString &password);
 // Writes passwordDigestText(password) as the whole content (file mode 0600); nothing happens
 // when the file cannot be written.
 void writePasswordHashFile(const QString &password, const QString &fileName);
-// Whether the first 20 characters of the file equal passwordDigestText(password). False when the
-// file cannot be read.
+// Whether the first 20 bytes of the file equal passwordDigestText(password). A file shorter than
+// that is a digest of earlier versions, cut before its first zero byte: it matches a password
+// whose digest starts with the stored bytes followed by a zero byte. False when the file cannot
+// be read.
 bool checkPasswordHashFile(const QString &password, const QString &fileName);
+// Writes the whole digest of password over a cut digest of earlier versions that it matches;
+// whether it was rewritten. Called after a successful login, so that the weaker comparison of the
+// cut form is made at most once.
+bool renewPasswordHashFile(const QString &password, const QString &fileName);
 
 // The default login password: the platform setting [Login] DefaultPassword (environment
 // VESK_DEFAULT_PASSWORD) without its surrounding blanks; the built-in value when that is shorter

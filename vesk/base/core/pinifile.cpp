@@ -268,6 +268,7 @@ void PIniFile::writeEntry(const QString &key, const QString &value)
     if (it != group.constEnd() && *it == value)
         return;
     group.insert(key, value);
+    m_written[m_group].insert(key, value);
     m_modified = true;
 }
 
@@ -289,12 +290,56 @@ void PIniFile::writeEntry(const QString &key, const QStringList &values, QChar s
     writeEntry(key, joined);
 }
 
+QString PIniFile::lineBreakProblem() const
+{
+    for (auto group = m_written.constBegin(); group != m_written.constEnd(); ++group) {
+        for (auto it = group->constBegin(); it != group->constEnd(); ++it) {
+            if (it.value().contains(QLatin1Char('\n')) || it.value().contains(QLatin1Char('\r')))
+                return QStringLiteral("Der Wert von '%1' in [%2] enthält einen Zeilenumbruch. Die "
+                                      "Einstellungen wurden nicht gespeichert.")
+                    .arg(it.key(), group.key());
+        }
+    }
+    return QString();
+}
+
+void PIniFile::takeOthersChanges()
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(m_fileName).constData(), &st) != 0)
+        return;
+    PIniFile now(m_fileName);
+    if (!now.m_loaded)
+        return;
+    Groups merged = now.m_groups;
+    for (auto group = m_groups.constBegin(); group != m_groups.constEnd(); ++group)
+        merged[group.key()];
+    for (auto group = m_written.constBegin(); group != m_written.constEnd(); ++group) {
+        for (auto it = group->constBegin(); it != group->constEnd(); ++it)
+            merged[group.key()].insert(it.key(), it.value());
+    }
+    m_groups = merged;
+    m_comments = now.m_comments;
+    m_encoding = now.m_encoding;
+}
+
 bool PIniFile::save(const QString &fileName)
 {
+    // Saved over the file it was read from, only what this object wrote replaces what the file
+    // holds now: what another object or program saved since this one read it stays.
+    const bool sameFile = fileName.isEmpty() || fileName == m_fileName;
     if (!fileName.isEmpty())
         m_fileName = fileName;
     else if (!m_modified)
         return true;
+
+    // A line break would end the value and make the rest of it lines, groups and keys of their
+    // own: refused like a character the file cannot hold.
+    m_error = lineBreakProblem();
+    if (!m_error.isEmpty())
+        return false;
+    if (sameFile)
+        takeOthersChanges();
 
     QString text;
     bool first = true;
@@ -325,6 +370,7 @@ bool PIniFile::save(const QString &fileName)
         return false;
     }
     m_modified = false;
+    m_written.clear();
     return true;
 }
 

@@ -53,10 +53,13 @@ public:
     void writeEntry(const QString &key, const QStringList &values, QChar separator = QLatin1Char(','));
 
     // Writes all groups. A non-empty name becomes the object's path; with an empty name and no
-    // change since loading nothing is written and the result is true. False when the file cannot
-    // be written or when a value holds a character the file's 8-bit page cannot hold (never
-    // written as "?"); the file then stays as it was and errorString() tells why. A successful
-    // save clears the modified flag.
+    // change since loading nothing is written and the result is true. Saved over the file it was
+    // read from, the entries this object wrote since loading (or its last save) are put into the
+    // file as it is now, so that what another object or program saved in between stays. False
+    // when the file cannot be written, when a written value holds a line break (it would split
+    // into lines of their own) or a character the file's 8-bit page cannot hold (never written as
+    // "?"); the file then stays as it was and errorString() tells why. A successful save clears
+    // the modified flag.
     bool save(const QString &fileName = QString());
     // Why the last save failed, in German; empty after a successful one.
     QString errorString() const;
@@ -68,11 +71,17 @@ private:
     // st: the file's status as just found, or null for a file made empty just now.
     bool load(const struct stat *st);
     void parse(const QString &content);
+    // Why the written entries cannot be saved: a line break in one of them; "" when none has.
+    QString lineBreakProblem() const;
+    // Reads the file again and puts the entries this object wrote on top of it.
+    void takeOthersChanges();
 
     QString m_fileName;
     QMap<QString, QMap<QString, QString>> m_groups;
     // Per group, the keys that carry a comment.
     QMap<QString, QMap<QString, QString>> m_comments;
+    // Per group, the entries written since loading or the last save.
+    QMap<QString, QMap<QString, QString>> m_written;
     QString m_group;
     QString m_error;
     Encoding m_encoding = Encoding::EightBit;

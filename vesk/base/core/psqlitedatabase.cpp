@@ -10,7 +10,9 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <system_error>
 #include <thread>
 
@@ -209,6 +211,16 @@ sqlite3 *openHandle(const QString &fileName, int flags, QString *error)
     return db;
 }
 
+// Creates a missing database file empty and readable by its owner only before SQLite opens it:
+// SQLite would create it readable by everyone, and its journals take the mode of the database.
+void createOwnerOnly(const QString &fileName)
+{
+    const QByteArray path = QFile::encodeName(fileName);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+}
+
 // Waits for the handle opened ahead and adds it to the kept ones.
 void settleHandleAhead()
 {
@@ -351,8 +363,75 @@ bool PSQLiteDatabase::open()
         m_db = kept;
         return true;
     }
+    createOwnerOnly(m_fileName);
     m_db = openHandle(m_fileName, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &m_lastError);
     return m_db != nullptr;
+}
+
+QString PSQLiteDatabase::integrityProblem(const QString &fileName)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return QStringLiteral("Die Datei existiert nicht.");
+    if (st.st_size == 0)
+        return QStringLiteral("Die Datei ist leer (0 Bytes).");
+    QString error;
+    // Read-write, so that a journal left by a crash is rolled back as by any connection.
+    sqlite3 *db = openHandle(fileName, SQLITE_OPEN_READWRITE, &error);
+    if (!db)
+        return QStringLiteral("Die Datei kann nicht geöffnet werden: %1").arg(error);
+    QStringList findings;
+    int tables = -1;
+    int rc;
+    sqlite3_stmt *stmt = nullptr;
+    // quick_check reads every page once but leaves out the comparison of indexes with their
+    // tables: it finds a cut file, overwritten pages and broken page links.
+    rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(5)", -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            findings.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))));
+        if (rc == SQLITE_DONE)
+            rc = SQLITE_OK;
+    }
+    sqlite3_finalize(stmt);
+    stmt = nullptr;
+    if (rc == SQLITE_OK
+        && sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'", -1,
+                              &stmt, nullptr)
+               == SQLITE_OK
+        && sqlite3_step(stmt) == SQLITE_ROW)
+        tables = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+    const int code = sqlite3_errcode(db) & 0xff;
+    sqlite3_close_v2(db);
+
+    if (rc != SQLITE_OK || tables < 0) {
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+            return QStringLiteral("Die Datei ist von einem anderen Programm gesperrt: %1").arg(message);
+        return QStringLiteral("Die Datei ist beschädigt: %1").arg(message);
+    }
+    if (findings != QStringList{QStringLiteral("ok")})
+        return QStringLiteral("Die Datei ist beschädigt: %1").arg(findings.join(QStringLiteral("; ")));
+    if (tables == 0)
+        return QStringLiteral("Die Datei enthält keine Tabellen.");
+    return QString();
+}
+
+bool PSQLiteDatabase::restrictToOwner(const QString &fileName)
+{
+    bool allOwnerOnly = true;
+    for (const char *suffix : {"", "-journal", "-wal", "-shm"}) {
+        const QByteArray path = QFile::encodeName(fileName + QLatin1String(suffix));
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if ((st.st_mode & 077) == 0)
+            continue;
+        if (::chmod(path.constData(), st.st_mode & 0700) != 0)
+            allOwnerOnly = false;
+    }
+    return allOwnerOnly;
 }
 
 bool PSQLiteDatabase::isOpen() const

@@ -30,8 +30,8 @@ public:
     void setDatabaseName(const QString &fileName);
     QString databaseName() const;
 
-    // Closes an open handle, then opens the file (created when missing). The result is also the
-    // open flag.
+    // Closes an open handle, then opens the file (created when missing, readable and writable by
+    // its owner only). The result is also the open flag.
     bool open();
     bool isOpen() const;
     // Closes the handle and clears the kept result; a second call does nothing more.
@@ -111,6 +111,17 @@ public:
 
     // Receives every statement any object runs (the SQL echo window); an empty function stops it.
     static void setEchoSink(std::function<void(const QString &)> sink);
+
+    // Takes the permissions of group and others from a database file and its journals, so that a
+    // file with patient data that an earlier version created readable by everyone is its owner's
+    // only. Missing files are skipped; false when a file's mode could not be changed.
+    static bool restrictToOwner(const QString &fileName);
+
+    // What is wrong with a database file, in German for the user; "" when it opens, passes
+    // SQLite's quick check and holds at least one table. A missing file is not created. Safe on
+    // any thread (it uses a handle of its own and echoes nothing); a file locked by another
+    // program is waited for as long as any statement waits.
+    static QString integrityProblem(const QString &fileName);
 
     // While a KeptHandles object lives, closing a connection of this thread keeps its SQLite
     // handle, and the next open() of the same file (the same file on disk, not a replaced one)

@@ -48,6 +48,7 @@ bool createPracticeDatabase(const QString &fileName)
     PSQLiteDatabase db(fileName);
     if (!db.open())
         return false;
+    PSQLiteDatabase::restrictToOwner(fileName);
     db.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table';"));
     if (!db.lastError().isEmpty() || db.rowCount() > 0) {
         db.close();

@@ -77,6 +77,15 @@ bool recordConversion(PSQLiteDatabase &db)
     return ok(db) && transaction.commit();
 }
 
+// A file without any table is no practice database to upgrade: an empty file left by a crash or
+// a failed copy would otherwise become a partial database recorded as converted.
+bool holdsTables(PSQLiteDatabase &db)
+{
+    const QStringList count
+        = db.firstRow(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table';"));
+    return ok(db) && count.value(0).toInt() > 0;
+}
+
 bool alreadyConverted(PSQLiteDatabase &db)
 {
     db.exec(QStringLiteral("SELECT version FROM KONVERT_DB_VESK;"));
@@ -123,6 +132,10 @@ bool createMissingInvoiceTables()
     PSQLiteDatabase db;
     if (!connectDatabase(&db))
         return false;
+    if (!holdsTables(db)) {
+        qDebug() << "Datenbank ohne Tabellen: keine Aktualisierung";
+        return false;
+    }
     bool allCreated = true;
     for (const char *table : tables) {
         const QString name = QLatin1String(table);
@@ -160,6 +173,8 @@ bool convertDatabase(UpgradeFeedback *feedback)
         return false;
     if (alreadyConverted(db))
         return true;
+    if (!holdsTables(db))
+        return false;
 
     if (feedback)
         feedback->begin(QStringLiteral("Bitte warten, die Tabellen werden aktualisiert ..."),

@@ -11,13 +11,15 @@ class UpgradeFeedback;
 // r_zahler_1_vesk and r_patienten_1_vesk that does not exist, then each missing index of
 // createIndexSqls on the tables of the file, so a file made by an older version gets them.
 // False when the connection failed (connectDatabase has shown its notice) or a table or an
-// index could not be created; the indexes that could be made are kept.
+// index could not be created; the indexes that could be made are kept. A file without any table
+// is left as it is (false): it is no practice database (createPracticeDatabase makes new ones).
 bool createMissingInvoiceTables();
 
 // Converts an older practice database. Does nothing (true) when KONVERT_DB_VESK holds a version
 // number above 105945. Otherwise runs the conversion steps under the feedback's waiting message
 // and, only when all succeeded, records the program version without dots and today (yyyyMMdd)
-// in KONVERT_DB_VESK, creating it when missing. False when a step or the record failed.
+// in KONVERT_DB_VESK, creating it when missing. False when a step or the record failed, and for
+// a file without any table, which stays as it is.
 bool convertDatabase(UpgradeFeedback *feedback = nullptr);
 
 // Under the feedback's waiting message: imports the MediData partners (addMediDataPayers), then

@@ -14,7 +14,16 @@ SqlTransaction::SqlTransaction(PSQLiteDatabase *db, Mode mode) : m_db(db)
 
 SqlTransaction::~SqlTransaction()
 {
-    if (m_active)
+    rollback();
+}
+
+void SqlTransaction::rollback()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    // Closing the connection has already rolled the transaction back.
+    if (m_db->isOpen())
         m_db->exec(QStringLiteral("ROLLBACK;"));
 }
 

@@ -21,6 +21,9 @@ public:
     bool isActive() const;
     // True when COMMIT succeeded; afterwards the destructor does nothing.
     bool commit();
+    // Rolls back a transaction still running, now: for a connection that closes before the guard
+    // goes. Afterwards the destructor does nothing.
+    void rollback();
 
 private:
     PSQLiteDatabase *m_db;

@@ -67,6 +67,7 @@ void dialogPassword::check()
         ++loginFailureCount;
         return;
     }
+    renewPasswordHashFile(password, m_pwdFile);
     loginPassword = password;
     accept();
 }

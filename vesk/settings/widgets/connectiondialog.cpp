@@ -6,6 +6,7 @@
 #include "messagewindow.h"
 #include "passwordchange.h"
 #include "pinputlines.h"
+#include "practicedatabase.h"
 #include "practiceupgrades.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
@@ -116,6 +117,12 @@ Outcome apply(const ConnectionSettings &entered, QWidget *parent, UpgradeFeedbac
                 reason = QStringLiteral(" Die Datei ist keine lesbare SQLite-Datenbank oder von "
                                         "einem anderen Programm gesperrt: \n ")
                          + reason + QLatin1Char(' ');
+            } else {
+                // An empty or damaged file is neither upgraded nor greeted as connected.
+                const QString problem = PSQLiteDatabase::integrityProblem(path);
+                connected = problem.isEmpty();
+                if (!connected)
+                    reason = QLatin1Char(' ') + problem + QLatin1Char(' ');
             }
             if (connected) {
                 runConnectionUpgrades(feedback);
@@ -135,6 +142,12 @@ Outcome apply(const ConnectionSettings &entered, QWidget *parent, UpgradeFeedbac
                 return Outcome::Declined;
             }
             connected = created = probePracticeFile(path, &reason);
+            // The new file gets every practice table at once; the upgrades leave a file without
+            // tables alone.
+            if (connected && !createPracticeDatabase(path)) {
+                connected = created = false;
+                reason = QStringLiteral("Die Tabellen konnten nicht angelegt werden.");
+            }
             if (!connected) {
                 reason = QStringLiteral(" Die Datei konnte nicht angelegt werden: \n ") + reason
                          + QLatin1Char(' ');

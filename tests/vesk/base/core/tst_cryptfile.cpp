@@ -104,7 +104,7 @@ private slots:
     }
 
     // Digests computed independently; "Praxis39" has a zero digest byte at index 5 and
-    // "Praxis120" at index 0, so only 5 bytes and nothing at all are stored.
+    // "Praxis120" at index 0: the whole 20 bytes are stored all the same.
     void passwordFile_data()
     {
         QTest::addColumn<QString>("password");
@@ -113,8 +113,10 @@ private slots:
                                      << QByteArray::fromHex("a9993e364706816aba3e25717850c26c9cd0d89d");
         QTest::newRow("latin-1 bytes") << QStringLiteral("ä")
                                        << QByteArray::fromHex("7e5c0f7aba32cf3e22fd30c4513a21e6d1c3aeff");
-        QTest::newRow("zero at 5") << QStringLiteral("Praxis39") << QByteArray::fromHex("c5c061c2c5");
-        QTest::newRow("zero at 0") << QStringLiteral("Praxis120") << QByteArray();
+        QTest::newRow("zero at 5") << QStringLiteral("Praxis39")
+                                   << QByteArray::fromHex("c5c061c2c500e4fb16367e70a19bb81ed9e6ea7c");
+        QTest::newRow("zero at 0") << QStringLiteral("Praxis120")
+                                   << QByteArray::fromHex("00c5a867846a6cbfe7f3b9dc0a954dee1a306c3d");
     }
     void passwordFile()
     {
@@ -128,6 +130,52 @@ private slots:
         QVERIFY(checkPasswordHashFile(password, file));
         QVERIFY(!checkPasswordHashFile(password + QLatin1Char('x'), file));
         QVERIFY(!checkPasswordHashFile(password.toUpper() + QStringLiteral("Y"), file));
+        QVERIFY(!renewPasswordHashFile(password, file));
+    }
+
+    // Both digests start with a zero byte: once the first is stored whole, the second no longer
+    // opens it.
+    void passwordWithLeadingZeroDigestOpensOnlyItself()
+    {
+        TestSupport::TempProgramFolder folder;
+        const QString file = folder.file(QStringLiteral("pwd"));
+        writePasswordHashFile(QStringLiteral("praxis0029"), file);
+        QCOMPARE(folder.read(QStringLiteral("pwd")).size(), 20);
+        QVERIFY(checkPasswordHashFile(QStringLiteral("praxis0029"), file));
+        QVERIFY(!checkPasswordHashFile(QStringLiteral("praxis0428"), file));
+        QVERIFY(!checkPasswordHashFile(QStringLiteral("Praxis120"), file));
+    }
+
+    // A digest of earlier versions, cut before its first zero byte, still opens with its password
+    // and is written whole by the first renewal; a wrong password renews nothing.
+    void cutDigestOfEarlierVersionsIsRenewed_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QByteArray>("cut");
+        QTest::addColumn<QString>("other");
+        QTest::newRow("zero at 0") << QStringLiteral("praxis0029") << QByteArray()
+                                   << QStringLiteral("praxis0428");
+        QTest::newRow("zero at 5") << QStringLiteral("Praxis39")
+                                   << QByteArray::fromHex("c5c061c2c5") << QStringLiteral("Praxis40");
+    }
+    void cutDigestOfEarlierVersionsIsRenewed()
+    {
+        QFETCH(QString, password);
+        QFETCH(QByteArray, cut);
+        QFETCH(QString, other);
+        TestSupport::TempProgramFolder folder;
+        const QString file = folder.file(QStringLiteral("pwd"));
+        folder.write(QStringLiteral("pwd"), cut);
+        QVERIFY(checkPasswordHashFile(password, file));
+        QVERIFY(!renewPasswordHashFile(QStringLiteral("ganzFalsch1"), file));
+        QCOMPARE(folder.read(QStringLiteral("pwd")), cut);
+        QVERIFY(renewPasswordHashFile(password, file));
+        QCOMPARE(folder.read(QStringLiteral("pwd")), passwordDigestText(password));
+        QCOMPARE(passwordDigestText(password).size(), 20);
+        QCOMPARE(fileMode(file), 0600);
+        QVERIFY(checkPasswordHashFile(password, file));
+        QVERIFY(!checkPasswordHashFile(other, file));
+        QVERIFY(!renewPasswordHashFile(password, file));
     }
 
     void passwordFileMissingOrProtected()

@@ -309,6 +309,58 @@ private slots:
         QCOMPARE(valueNow(), QStringLiteral("neu"));
     }
 
+    // A value with a line break (pasted into a form line) would end early and put its rest into
+    // the file as groups and keys: it is refused, the file stays as it was.
+    void lineBreakInAValueIsRefused_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("LF and a group") << QStringLiteral("Praxis Muster\n[Rechnung]\nLogo = 0");
+        QTest::newRow("CR LF") << QStringLiteral("Praxis Muster\r\nBahnhofstrasse 1");
+        QTest::newRow("CR") << QStringLiteral("Praxis Muster\rtab\tKey = x");
+    }
+    void lineBreakInAValueIsRefused()
+    {
+        QFETCH(QString, value);
+        TestSupport::TempProgramFolder folder;
+        const QString file = folder.file(QStringLiteral("vesk.ini"));
+        const QByteArray original("[Praxis]\r\nAdresse = alt\r\n\r\n[Rechnung]\r\nLogo = 1\r\n");
+        folder.write(QStringLiteral("vesk.ini"), original);
+        {
+            PIniFile ini(file);
+            ini.setGroup(QStringLiteral("Praxis"));
+            ini.writeEntry(QStringLiteral("Adresse"), value);
+            QVERIFY(!ini.save());
+            QVERIFY2(ini.errorString().contains(QStringLiteral("Zeilenumbruch")), qPrintable(ini.errorString()));
+        } // the destructor is refused too
+        QCOMPARE(folder.read(QStringLiteral("vesk.ini")), original);
+    }
+
+    // Two objects on one file: each save keeps what the other saved since it was read.
+    void twoObjectsOnOneFileKeepEachOthersChanges()
+    {
+        TestSupport::TempProgramFolder folder;
+        const QString file = folder.file(QStringLiteral("vesk.ini"));
+        folder.write(QStringLiteral("vesk.ini"), "[A]\r\neins = 1\r\nzwei = 2   # Kommentar\r\n");
+        PIniFile first(file);
+        PIniFile second(file);
+        first.setGroup(QStringLiteral("A"));
+        first.writeEntry(QStringLiteral("eins"), QStringLiteral("erstes"));
+        second.setGroup(QStringLiteral("B"));
+        second.writeEntry(QStringLiteral("neu"), QStringLiteral("zweites"));
+        second.setGroup(QStringLiteral("A"));
+        second.writeEntry(QStringLiteral("zwei"), QStringLiteral("zweites"));
+        QVERIFY(first.save());
+        QVERIFY(second.save());
+        // A later save of the first object writes only its own change again.
+        first.writeEntry(QStringLiteral("drei"), QStringLiteral("3"));
+        QVERIFY(first.save());
+        QCOMPARE(folder.read(QStringLiteral("vesk.ini")),
+                 QByteArray("[A]\r\ndrei = 3\r\neins = erstes\r\nzwei = zweites   # Kommentar\r\n"
+                            "\r\n[B]\r\nneu = zweites\r\n"));
+        second.setGroup(QStringLiteral("A"));
+        QCOMPARE(second.readEntry(QStringLiteral("eins")), QStringLiteral("erstes"));
+    }
+
     void unwritableFileLeftAlone()
     {
         TestSupport::TempProgramFolder folder;

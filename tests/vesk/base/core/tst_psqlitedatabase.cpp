@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <sys/stat.h>
 #include <memory>
 
 namespace {
@@ -27,6 +28,12 @@ struct Db {
     ~Db() { db->close(); }
     PSQLiteDatabase *operator->() { return db.get(); }
 };
+
+int modeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
 
 } // namespace
 
@@ -378,6 +385,78 @@ private slots:
     }
 
     // Another process holding a write lock for a moment makes a write wait, not fail.
+    // A database may hold patient data: a new file and its journal are readable by their owner
+    // only, whatever the umask; restrictToOwner takes group and others from an existing one and
+    // leaves the owner's rights as they are.
+    void databaseFilesAreOwnerOnly()
+    {
+        TestSupport::TempProgramFolder folder;
+        const QString file = folder.file(QStringLiteral("neu.db"));
+        const mode_t oldMask = ::umask(022);
+        PSQLiteDatabase db(file);
+        QVERIFY(db.open());
+        db.exec(QStringLiteral("CREATE TABLE t (a TEXT);"));
+        QVERIFY(db.lastError().isEmpty());
+        db.close();
+        ::umask(oldMask);
+        QCOMPARE(modeOf(file), 0600);
+
+        const QString old = folder.file(QStringLiteral("alt.db"));
+        QVERIFY(folder.write(QStringLiteral("alt.db"), QByteArray()));
+        QVERIFY(folder.write(QStringLiteral("alt.db-journal"), QByteArray()));
+        QVERIFY(::chmod(QFile::encodeName(old).constData(), 0664) == 0);
+        QVERIFY(::chmod(QFile::encodeName(old + QStringLiteral("-journal")).constData(), 0644) == 0);
+        QVERIFY(PSQLiteDatabase::restrictToOwner(old));
+        QCOMPARE(modeOf(old), 0600);
+        QCOMPARE(modeOf(old + QStringLiteral("-journal")), 0600);
+        QVERIFY(::chmod(QFile::encodeName(old).constData(), 0444) == 0);
+        QVERIFY(PSQLiteDatabase::restrictToOwner(old));
+        QCOMPARE(modeOf(old), 0400);
+        QVERIFY(PSQLiteDatabase::restrictToOwner(folder.file(QStringLiteral("fehlt.db"))));
+        QVERIFY(!QFile::exists(folder.file(QStringLiteral("fehlt.db"))));
+    }
+
+    // integrityProblem: a sound file passes; an empty, a cut, a table-less and a foreign file
+    // are each named; a missing file is not created.
+    void integrityProblem()
+    {
+        TestSupport::TempProgramFolder folder;
+        const QString file = folder.file(QStringLiteral("praxis.db"));
+        {
+            PSQLiteDatabase db(file);
+            QVERIFY(db.open());
+            db.exec(QStringLiteral("CREATE TABLE t (a TEXT);"));
+            for (int i = 0; i < 60; ++i)
+                db.exec(QStringLiteral("INSERT INTO t VALUES (?);"), {QString(8000, QLatin1Char('x'))});
+            QVERIFY(db.lastError().isEmpty());
+        }
+        QCOMPARE(PSQLiteDatabase::integrityProblem(file), QString());
+        const QByteArray whole = folder.read(QStringLiteral("praxis.db"));
+
+        QVERIFY(folder.write(QStringLiteral("praxis.db"), whole.left(whole.size() / 2)));
+        QVERIFY2(PSQLiteDatabase::integrityProblem(file).contains(QStringLiteral("beschädigt")),
+                 qPrintable(PSQLiteDatabase::integrityProblem(file)));
+        // A page in the middle overwritten: the file keeps its length.
+        QByteArray overwritten = whole;
+        overwritten.replace(4096 * 3, 4096, QByteArray(4096, '\x5a'));
+        QVERIFY(folder.write(QStringLiteral("praxis.db"), overwritten));
+        QVERIFY(PSQLiteDatabase::integrityProblem(file).contains(QStringLiteral("beschädigt")));
+        QVERIFY(folder.write(QStringLiteral("praxis.db"), QByteArray()));
+        QCOMPARE(PSQLiteDatabase::integrityProblem(file), QStringLiteral("Die Datei ist leer (0 Bytes)."));
+        QVERIFY(folder.write(QStringLiteral("praxis.db"), QByteArray(5000, 'a')));
+        QVERIFY(PSQLiteDatabase::integrityProblem(file).contains(QStringLiteral("beschädigt")));
+        QVERIFY(folder.write(QStringLiteral("praxis.db"), QByteArray()));
+        {
+            PSQLiteDatabase db(file);
+            QVERIFY(db.open());
+            db.exec(QStringLiteral("PRAGMA user_version = 3;"));
+        }
+        QCOMPARE(PSQLiteDatabase::integrityProblem(file), QStringLiteral("Die Datei enthält keine Tabellen."));
+        const QString missing = folder.file(QStringLiteral("fehlt.db"));
+        QCOMPARE(PSQLiteDatabase::integrityProblem(missing), QStringLiteral("Die Datei existiert nicht."));
+        QVERIFY(!QFile::exists(missing));
+    }
+
     void waitsForAnotherWriter()
     {
         Db db;

@@ -81,6 +81,26 @@ private slots:
         QCOMPARE(loginFailureCount, accepted ? 0 : 1);
     }
 
+    // A password file of earlier versions holds the digest only up to its first zero byte
+    // (nothing at all for "praxis0029"): the login with its password writes it whole, so that
+    // "praxis0428", whose digest also starts with a zero byte, no longer opens it.
+    void loginWritesACutDigestWhole()
+    {
+        m_folder->write(QStringLiteral("pwd"), QByteArray());
+        auto d = makeDialog();
+        type(*d, QStringLiteral("praxis0029"));
+        QTest::keyClick(d->passwordEdit(), Qt::Key_Return);
+        QCOMPARE(d->result(), int(QDialog::Accepted));
+        QCOMPARE(m_folder->read(QStringLiteral("pwd")),
+                 QByteArray::fromHex("00548d66c577e68f07a4c3dae611ea4ef13f9488"));
+
+        auto other = makeDialog();
+        type(*other, QStringLiteral("praxis0428"));
+        QTest::keyClick(other->passwordEdit(), Qt::Key_Return);
+        QCOMPARE(other->result(), int(QDialog::Rejected));
+        QCOMPARE(other->windowTitle(), QStringLiteral("Falsches Passwort!"));
+    }
+
     void locksAfter21Failures()
     {
         auto d = makeDialog();
