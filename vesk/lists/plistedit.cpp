@@ -152,6 +152,21 @@ bool PListEdit::editCell(int row, int dc)
     return edit(index, QAbstractItemView::AllEditTriggers, nullptr);
 }
 
+void PListEdit::commitOpenEditor()
+{
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    // The delegate's editors are children of the viewport; only the open one is visible.
+    const QList<QWidget *> children
+        = viewport()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget *editor : children) {
+        if (!editor->isVisible())
+            continue;
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
 void PListEdit::removeSelectedRows(bool warn)
 {
     QList<int> rows;

@@ -51,6 +51,9 @@ public:
 
     // Starts the editor of a cell when it is editable; false otherwise.
     bool editCell(int row, int dc);
+    // Writes what stands in an open cell editor into its cell, as leaving the cell would, and
+    // closes the editor. A window asks about unsaved changes only after this.
+    void commitOpenEditor();
 
     using PDataList::setText;
 

@@ -285,6 +285,8 @@ bool TPW_Window::storeTpw()
 
 void TPW_Window::closeEvent(QCloseEvent *event)
 {
+    // A value still in its cell editor counts as typed.
+    m_table->commitOpenEditor();
     if (hasUnsavedValues()) {
         const int answer = askUnsaved();
         // Cancelled, or the save failed: the window stays open with the edits.

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTextStream>
 
+#include <cmath>
+
 namespace {
 
 // A stored amount (SQLite hands back "21.2" for "21.20") with two decimals again.
@@ -94,12 +96,29 @@ bool bookingsFromRows(const Rows &rows, QList<Booking> *bookings, QString *error
             *error = QStringLiteral("Zeile %1: Die Buchung hat keinen Betrag.").arg(i + 1);
             return false;
         }
+        // The account sheets take one amount per booking: with both, one would be lost.
+        if (!credit.isEmpty() && !debit.isEmpty()) {
+            *error = QStringLiteral("Zeile %1: Die Buchung hat eine Gutschrift (%2) und eine "
+                                    "Lastschrift (%3); eine Buchung hat nur einen Betrag.")
+                         .arg(i + 1)
+                         .arg(credit, debit);
+            return false;
+        }
         double value = 0;
         for (QString *amount : {&credit, &debit}) {
             if (amount->isEmpty())
                 continue;
             if (!parseAmount(*amount, &value)) {
                 *error = QStringLiteral("Zeile %1: Der Betrag \"%2\" ist keine Zahl.")
+                             .arg(i + 1)
+                             .arg(*amount);
+                return false;
+            }
+            // Stored in Rappen: "45.105" or "1,234" (a thousands comma?) would be stored as
+            // another amount.
+            if (qAbs(value * 100.0 - std::round(value * 100.0)) > 1e-6) {
+                *error = QStringLiteral("Zeile %1: Der Betrag \"%2\" hat mehr als zwei "
+                                        "Nachkommastellen (Franken und Rappen).")
                              .arg(i + 1)
                              .arg(*amount);
                 return false;

@@ -200,6 +200,15 @@ QString receiptName(const QStringList &head)
            + QStringLiteral(".pdf");
 }
 
+QString receiptName(const QStringList &head, int occurrence)
+{
+    const QString name = receiptName(head);
+    if (occurrence <= 1)
+        return name;
+    return name.chopped(4) + QLatin1Char('-') + QString::number(occurrence)
+           + QStringLiteral(".pdf");
+}
+
 namespace {
 
 // What one import run keeps while it reads its files.
@@ -240,6 +249,9 @@ struct FolderImport
     std::unordered_map<Payment, PaymentCount, PaymentHash> seenPayments;
     int esrFiles = 0;
     QSet<QString> seenStatements; // lines of XML statement files read before
+    // Lines of HTML statement pages read before, with how often the page that held a line most
+    // often held it: a page saved again later repeats the earlier one's lines.
+    QHash<QString, int> seenHtmlLines;
     QStringList unmatched;
     QStringList keys, dates; // statement keys K and "transaktion" dates T
     QHash<QString, QString> dateTexts;
@@ -385,6 +397,44 @@ struct FolderImport
                     "%1 Zeilen der Datei %2 waren schon eingelesen und wurden ausgelassen.")
                     .arg(twice)
                     .arg(QFileInfo(path).fileName()));
+    }
+
+    // The lines of an HTML statement page; a line that an earlier page held (the same period
+    // saved twice) is left out and counted in the report. Lines are the same when identifier,
+    // date, amounts, balance and text are; a page that holds a line twice holds two bookings,
+    // and a later page repeats as many of them as it holds.
+    void appendHtmlStatements(const Rows &statements, const QString &path)
+    {
+        QHash<QString, int> inFile;
+        int twice = 0;
+        for (const Row &row : statements) {
+            const QString key = QStringList{row.value(Identifier), row.value(Datum),
+                                            row.value(Gutschrift), row.value(Lastschrift),
+                                            row.value(Saldo), row.value(Text)}
+                                    .join(QChar(0x1f));
+            const int n = ++inFile[key];
+            if (n <= seenHtmlLines.value(key)) {
+                ++twice;
+                continue;
+            }
+            rows.appendStatement(row);
+        }
+        for (auto it = inFile.constBegin(); it != inFile.constEnd(); ++it)
+            seenHtmlLines[it.key()] = qMax(seenHtmlLines.value(it.key()), it.value());
+        if (twice > 0)
+            report->notes.append(
+                QStringLiteral(
+                    "%1 Zeilen der Datei %2 waren schon eingelesen und wurden ausgelassen.")
+                    .arg(twice)
+                    .arg(QFileInfo(path).fileName()));
+    }
+
+    // An HTML page whose table is not understood: named, nothing of it read.
+    void noteHtmlRefused(const QString &path, const QString &problem)
+    {
+        report->notes.append(QStringLiteral("Die Datei %1 wurde nicht eingelesen: %2 wird nicht "
+                                            "verstanden.")
+                                 .arg(QFileInfo(path).fileName(), problem.toHtmlEscaped()));
     }
 
     void buildKeys()
@@ -561,9 +611,11 @@ struct FolderImport
             qint64 total = 0;
             QList<qint64> amounts;
             QDate date;
+            QString receipt;
         };
         QList<Found> settlements;
         QStringList refused;
+        QHash<QString, int> occurrences; // receipt name -> settlements of it so far
         for (const QString &path : listFiles(folder, QString())) {
             QByteArray bytes;
             if (!readOnce(path, &bytes))
@@ -571,7 +623,8 @@ struct FolderImport
             const QString fileName = QFileInfo(path).fileName();
             for (const Settlement &s : settlementsOfText(TextImport::decode(bytes).text)) {
                 Found f{s, fileName, 0, {}, QDate::fromString(s.head.value(1),
-                                                              QStringLiteral("d.M.yyyy"))};
+                                                              QStringLiteral("d.M.yyyy")),
+                        receiptName(s.head, ++occurrences[receiptName(s.head)])};
                 const QString name = fileName + QStringLiteral(": ")
                                      + s.head.join(QLatin1Char(' ')).toHtmlEscaped();
                 if (!settlementRappen(s.head.value(2), &f.total)) {
@@ -677,7 +730,7 @@ struct FolderImport
             const QString total = f.settlement.head.value(2);
             const QString blockDate = f.settlement.head.value(1);
             const QString ymd = ymdFromDate(blockDate);
-            const QString receipt = receiptName(f.settlement.head);
+            const QString receipt = f.receipt;
             const QList<QStringList> &entries = f.settlement.entries;
             for (int e = 0; e < entries.size(); ++e) {
                 const QString number = entries.at(e).value(0);
@@ -730,6 +783,30 @@ struct FolderImport
         }
     }
 
+    // The payments of an advice against the statement line they are placed above (found as
+    // mergeAdvice finds it): a payment the reader missed shows as a difference.
+    void checkAdviceAgainstStatement(double sum, const QString &identifier, const QString &date,
+                                     const QString &fileName)
+    {
+        int line = keys.indexOf(importStatementKey(identifier));
+        if (line < 0)
+            line = dates.indexOf(date);
+        if (line < 0)
+            return;
+        const Row &statement = rows.statement(line);
+        const QString amount = statement.value(Lastschrift).trimmed().isEmpty()
+                                   ? statement.value(Gutschrift)
+                                   : statement.value(Lastschrift);
+        double shown = 0;
+        if (amount.trimmed().isEmpty() || !parseAmount(amount, &shown))
+            return;
+        if (qRound64(std::fabs(shown) * 100) != qRound64(sum * 100))
+            report->notes.append(
+                QStringLiteral("Die Zahlungen des Avis %1 ergeben %2, die Zeile des Kontoauszugs "
+                               "vom %3 zeigt aber %4: bitte prüfen.")
+                    .arg(fileName, amountText(sum), statement.value(Datum), amountText(shown)));
+    }
+
     // A statement or advice that could not be read to its end (cut short, no text).
     void noteCut(const QString &path)
     {
@@ -776,9 +853,14 @@ Rows importFolder(const QString &dirName, const ImportSettings &settings,
             run.noteCut(path);
             continue;
         }
-        for (const Row &row :
-             htmlStatementRows(page, HtmlLayout::DateLink, QFileInfo(path).fileName()))
-            rows.appendStatement(row);
+        QString problem;
+        const Rows statements
+            = htmlStatementRows(page, HtmlLayout::DateLink, QFileInfo(path).fileName(), &problem);
+        if (!problem.isEmpty()) {
+            run.noteHtmlRefused(path, problem);
+            continue;
+        }
+        run.appendHtmlStatements(statements, path);
     }
 
     // PDF advices.
@@ -809,6 +891,7 @@ Rows importFolder(const QString &dirName, const ImportSettings &settings,
                     .arg(i + 1)
                     .arg(advice.payments.at(i).at(BetragAvis), name));
         run.checkAdviceTotal(sum, advice.total, name);
+        run.checkAdviceAgainstStatement(sum, advice.orderId, advice.executionDate, name);
         if (a.size() > 1)
             a.append({advice.executionDate,
                       QStringLiteral("Total (von %1 Transaktionen)").arg(a.size()),
@@ -915,8 +998,14 @@ Rows importFinanceFolder(const QString &financeDir, FinanceStatements statements
                 run.noteCut(path);
                 continue;
             }
-            for (const Row &row : htmlStatementRows(page, HtmlLayout::SeparateLink))
-                run.rows.appendStatement(row);
+            QString problem;
+            const Rows statements
+                = htmlStatementRows(page, HtmlLayout::SeparateLink, QString(), &problem);
+            if (!problem.isEmpty()) {
+                run.noteHtmlRefused(path, problem);
+                continue;
+            }
+            run.appendHtmlStatements(statements, path);
         }
     }
     run.buildKeys();

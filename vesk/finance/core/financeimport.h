@@ -73,5 +73,10 @@ QList<Settlement> settlementsOfText(const QString &text);
 // The receipt name of a settlement: payer in lower case, yyyyMMdd (of d.M.yyyy), "_", total,
 // ".pdf".
 QString receiptName(const QStringList &head);
+// The receipt name of a settlement that is the n-th (from 1) of its payer, date and total in the
+// settlement files (files by name, blocks top down): the first has receiptName, each further one
+// a running number before ".pdf" ("kasse20130305_250.00-2.pdf"), so that two such settlements
+// never share one receipt.
+QString receiptName(const QStringList &head, int occurrence);
 
 } // namespace Bookkeeping

@@ -3,8 +3,12 @@
 
 #include "textimport.h"
 
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
@@ -23,8 +27,11 @@ QString htmlAmountCell(const QString &cell, bool *isEmpty)
 
 namespace Bookkeeping {
 
-Rows htmlStatementRows(const QString &page, HtmlLayout layout, const QString &fileName)
+Rows htmlStatementRows(const QString &page, HtmlLayout layout, const QString &fileName,
+                       QString *problem)
 {
+    if (problem)
+        problem->clear();
     Rows rows;
     const int open = page.indexOf(QLatin1String("<tbody>"));
     if (open < 0)
@@ -33,40 +40,77 @@ Rows htmlStatementRows(const QString &page, HtmlLayout layout, const QString &fi
     const int close = page.indexOf(QLatin1String("</tbody>"), start);
     if (close < 0)
         return rows;
-    // The 8 characters in front of "</tbody>" close the last row ("</tr>" and its line break).
-    const QString body = page.mid(start, qMax(0, close - 8 - start));
-    QStringList cells = body.split(QLatin1String("</td>"), Qt::SkipEmptyParts);
-    for (QString &p : cells)
-        p = p.trimmed();
-    const int n = cells.size();
+    const QString body = page.mid(start, close - start);
     const bool dateLink = layout == HtmlLayout::DateLink;
-    for (int first = n - (dateLink ? 7 : 8); first >= 0; first -= 7) {
-        const QString linkCell = cells.at(first + (dateLink ? 1 : 0));
+
+    // The table rows, each up to its "</tr>"; a row's cells are the pieces that end with
+    // "</td>". What follows the last "</tr>" is a row only when it has all seven cells (the
+    // separate-link page ends with a single cell of its own there).
+    const QStringList chunks = body.split(QLatin1String("</tr>"));
+    static const QRegularExpression number(QStringLiteral("^\\d+(\\.\\d{1,2})?$"));
+    static const QRegularExpression balanceNumber(
+        QStringLiteral("^[-+]?\\d+(\\.\\d{1,2})?( ?[-+])?$"));
+    // A cell's value as the user reads it in a message: without its tags.
+    const auto shown = [](QString value) {
+        static const QRegularExpression tag(QStringLiteral("<[^>]*>?"));
+        return value.remove(tag).simplified().left(40);
+    };
+    const auto refuse = [&](int tableRow, const QString &why) {
+        if (problem)
+            *problem = QStringLiteral("die %1. Zeile der Tabelle %2").arg(tableRow).arg(why);
+        return Rows();
+    };
+    int tableRow = 0;
+    for (int c = 0; c < chunks.size(); ++c) {
+        QStringList cells = chunks.at(c).split(QLatin1String("</td>"));
+        cells.removeLast(); // after the row's last cell
+        if (cells.isEmpty())
+            continue;
+        const bool trailing = c == chunks.size() - 1;
+        if (trailing && cells.size() != 7)
+            continue;
+        ++tableRow;
+        if (cells.size() != 7)
+            return refuse(tableRow,
+                          QStringLiteral("hat %1 statt 7 Zellen").arg(cells.size()));
+        for (QString &p : cells)
+            p = p.trimmed();
+
+        const QString linkCell = cells.at(dateLink ? 1 : 0);
         QString identifier;
         if (linkCell.contains(QLatin1String("JavaScript:getEinzel"))) {
             const QStringList fields = linkCell.split(QLatin1String("','"), Qt::SkipEmptyParts);
             identifier = fields.value(4);
         }
-        QString date = cells.at(first + 1).simplified();
+        QString date = cells.at(1).simplified();
         const int a = date.indexOf(QLatin1String("</a>"));
         if (a >= 0)
             date.truncate(a);
         date = date.right(10);
+        if (!QDate::fromString(date, QStringLiteral("dd.MM.yyyy")).isValid())
+            return refuse(tableRow,
+                          QStringLiteral("hat kein Datum (\"%1\")").arg(shown(cells.at(1))));
 
-        QString textCell = cells.at(first + 2);
+        QString textCell = cells.at(2);
         textCell.remove(QLatin1String("<td>"));
         const QString text = textCell.simplified()
                                  .split(QLatin1String("<br/>"), Qt::SkipEmptyParts)
                                  .join(QLatin1Char('\n'));
 
         bool empty = false;
-        QString credit = htmlAmountCell(cells.at(first + 3), &empty);
+        QString credit = htmlAmountCell(cells.at(3), &empty);
         QString debit;
         if (empty) {
             credit.clear();
-            debit = htmlAmountCell(cells.at(first + 4), &empty);
+            debit = htmlAmountCell(cells.at(4), &empty);
             if (empty)
                 debit.clear();
+        }
+        for (const QString &amount : {credit, debit}) {
+            if (!amount.isEmpty() && !number.match(amount).hasMatch())
+                return refuse(tableRow,
+                              QStringLiteral("hat einen Betrag, der keine Zahl ist (\"%1\")")
+                                  .arg(shown(amount)));
         }
         Row row{date,      text,       QString(), credit,    debit,
                 QString(), identifier, QString(), QString(), QStringLiteral("Auszug"),
@@ -74,9 +118,13 @@ Rows htmlStatementRows(const QString &page, HtmlLayout layout, const QString &fi
         if (dateLink) {
             row.append(fileName);
         } else {
-            QString balance = htmlAmountCell(cells.at(first + 5), &empty);
+            QString balance = htmlAmountCell(cells.at(5), &empty);
             if (empty)
                 balance.clear();
+            if (!balance.isEmpty() && !balanceNumber.match(balance).hasMatch())
+                return refuse(tableRow,
+                              QStringLiteral("hat einen Saldo, der keine Zahl ist (\"%1\")")
+                                  .arg(shown(balance)));
             if (balance.contains(QLatin1Char('+'))) {
                 balance.remove(QLatin1Char('+'));
                 balance += QStringLiteral(" +");
@@ -85,6 +133,8 @@ Rows htmlStatementRows(const QString &page, HtmlLayout layout, const QString &fi
         }
         rows.append(row);
     }
+    // The last table row first.
+    std::reverse(rows.begin(), rows.end());
     return rows;
 }
 
@@ -94,14 +144,17 @@ bool htmlStatementComplete(const QString &page)
     return open >= 0 && page.indexOf(QLatin1String("</tbody>"), open + 7) >= 0;
 }
 
-bool readHtmlStatement(const QString &path, HtmlLayout layout, Rows *rows)
+bool readHtmlStatement(const QString &path, HtmlLayout layout, Rows *rows, QString *problem)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
+    QString why;
     *rows = htmlStatementRows(TextImport::decode(file.readAll()).text, layout,
-                              QFileInfo(path).fileName());
-    return true;
+                              QFileInfo(path).fileName(), &why);
+    if (problem)
+        *problem = why;
+    return why.isEmpty();
 }
 
 } // namespace Bookkeeping

@@ -56,19 +56,26 @@ QString exportFileText(const Rows &rows, const QVector<bool> &hidden)
 bool parseListFile(const QString &text, int columns, Rows *rows)
 {
     QStringList lines = text.split(QLatin1Char('\n'));
-    if (lines.size() < 2)
-        return false;
     // Files of other programs may end their lines CR LF.
     for (QString &line : lines) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
     }
-    rows->clear();
+    // A list file begins with the column titles; an export file (and the list of another
+    // program) with its first booking, which must not be taken for titles.
     const QStringList head = lines.first().split(QLatin1Char('\t'));
-    const bool swapped = head.value(7).toLower().contains(QLatin1String("haben"))
+    const bool titled = head.first().trimmed().compare(QLatin1String("Datum"), Qt::CaseInsensitive)
+                            == 0
+                        || head.value(1).trimmed().compare(QLatin1String("Text"),
+                                                           Qt::CaseInsensitive)
+                               == 0;
+    if (titled ? lines.size() < 2 : lines.first().trimmed().isEmpty())
+        return false;
+    rows->clear();
+    const bool swapped = titled && head.value(7).toLower().contains(QLatin1String("haben"))
                          && head.value(8).toLower().contains(QLatin1String("soll"));
     const int width = qMax(columns, int(KontoHaben) + 1);
-    for (int i = 1; i < lines.size(); ++i) {
+    for (int i = titled ? 1 : 0; i < lines.size(); ++i) {
         Row fields = padded(lines.at(i).split(QLatin1Char('\t')), width);
         if (swapped)
             fields.swapItemsAt(KontoSoll, KontoHaben);

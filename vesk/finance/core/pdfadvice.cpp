@@ -35,19 +35,45 @@ PdfAdvice pdfAdviceFromText(const QString &text, const QString &fileName)
     if (start < 0)
         return advice;
     start += header.size();
-    const int end = text.indexOf(QLatin1String("Total"), start);
-    const QString table = text.mid(start, end < 0 ? -1 : end - start);
-    if (end >= 0) {
-        // "Total", then the amount within the next lines.
-        const QString after = text.mid(end + 5, 80);
-        if (!after.startsWith(QLatin1String(" Gebühren"))) {
-            static const QRegularExpression amount(
-                QStringLiteral("^[^0-9]*?(\\d[\\d' ]*\\.\\d\\d)(?!\\d)"));
-            const QRegularExpressionMatch m = amount.match(after);
-            if (m.hasMatch())
+    // The table ends at the advice's own total line: "Total" at the start of a line, then the
+    // amount (on that line, perhaps after "CHF", or alone on the next). A payment text may hold "Total" too
+    // ("Total Miete April"), and "Total Gebühren" is the fees.
+    int end = -1;
+    static const QRegularExpression amountOnly(
+        QStringLiteral("^(?:CHF\\s*)?(\\d[\\d' ]*\\.\\d\\d)$"));
+    int lineStart = start;
+    while (lineStart < text.size() && end < 0) {
+        int lineEnd = text.indexOf(QLatin1Char('\n'), lineStart);
+        if (lineEnd < 0)
+            lineEnd = text.size();
+        const QString line = text.mid(lineStart, lineEnd - lineStart).trimmed();
+        if (line.startsWith(QLatin1String("Total"))) {
+            QString rest = line.mid(5).trimmed();
+            if (rest.isEmpty() || rest == QLatin1String("CHF")) {
+                // The amount alone on the next line that holds anything ("CHF 80.00" there
+                // would be the next payment).
+                int next = lineEnd + 1;
+                while (next < text.size()) {
+                    int nextEnd = text.indexOf(QLatin1Char('\n'), next);
+                    if (nextEnd < 0)
+                        nextEnd = text.size();
+                    rest = text.mid(next, nextEnd - next).trimmed();
+                    if (!rest.isEmpty())
+                        break;
+                    next = nextEnd + 1;
+                }
+                if (rest.startsWith(QLatin1String("CHF")))
+                    rest.clear();
+            }
+            const QRegularExpressionMatch m = amountOnly.match(rest);
+            if (m.hasMatch()) {
+                end = lineStart;
                 advice.total = m.captured(1).remove(QLatin1Char(' ')).remove(QLatin1Char('\''));
+            }
         }
+        lineStart = lineEnd + 1;
     }
+    const QString table = text.mid(start, end < 0 ? -1 : end - start);
     for (const QString &section : table.split(QStringLiteral("CHF "), Qt::SkipEmptyParts)) {
         if (section.count(QLatin1Char('\n')) > 25)
             advice.longPayments.append(advice.payments.size());

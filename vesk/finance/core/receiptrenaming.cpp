@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -113,25 +114,32 @@ QString renameReceipts(const QString &settlementFolder, const QString &receiptFo
                       + QStringLiteral("<br>");
     }
     // The settlements in their order: files from the last name to the first, blocks top down.
+    // A settlement's receipt name: numbered among the settlements of the same payer, date and
+    // total in the order the import reads them (files by name, blocks top down).
     struct Entry
     {
         QString file;
         Settlement settlement;
+        QString receipt;
     };
-    QList<Entry> settlements;
-    QStringList settlementFiles = listFiles(settlementFolder, QString());
-    std::reverse(settlementFiles.begin(), settlementFiles.end());
-    for (const QString &file : settlementFiles) {
+    QList<QList<Entry>> byFile;
+    QHash<QString, int> occurrences;
+    for (const QString &file : listFiles(settlementFolder, QString())) {
         QFile f(file);
         if (!f.open(QIODevice::ReadOnly))
             continue;
+        QList<Entry> entries;
         for (const Settlement &s : settlementsOfText(TextImport::decode(f.readAll()).text))
-            settlements << Entry{file, s};
+            entries << Entry{file, s, receiptName(s.head, ++occurrences[receiptName(s.head)])};
+        byFile << entries;
     }
+    QList<Entry> settlements;
+    for (auto it = byFile.crbegin(); it != byFile.crend(); ++it)
+        settlements << *it;
     QSet<QString> settlementNames;
     for (const Entry &e : settlements) {
         if (e.settlement.head.size() >= 3 && receiptNameFault(e.settlement.head).isEmpty())
-            settlementNames.insert(receiptName(e.settlement.head));
+            settlementNames.insert(e.receipt);
     }
 
     // A receipt that carries a settlement's name already stays with it; only the others are
@@ -154,7 +162,7 @@ QString renameReceipts(const QString &settlementFolder, const QString &receiptFo
             continue;
         }
         if (receiptNameFault(head).isEmpty()
-            && QFileInfo::exists(receiptFolder + QLatin1Char('/') + receiptName(head)))
+            && QFileInfo::exists(receiptFolder + QLatin1Char('/') + settlements.at(k).receipt))
             continue;
         waiting << k;
     }
@@ -194,7 +202,7 @@ QString renameReceipts(const QString &settlementFolder, const QString &receiptFo
             continue;
         }
         const QString newPath
-            = QFileInfo(oldPath).absolutePath() + QLatin1Char('/') + receiptName(head);
+            = QFileInfo(oldPath).absolutePath() + QLatin1Char('/') + entry.receipt;
         report += QStringLiteral("OldName: ") + oldPath.toHtmlEscaped()
                   + QStringLiteral("<br>NewName: ") + newPath.toHtmlEscaped()
                   + QStringLiteral("<br>");

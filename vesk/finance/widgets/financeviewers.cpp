@@ -122,9 +122,16 @@ QWidget *postFinanceShowFile(FinanceView view, const QString &path)
     switch (view) {
     case FinanceView::HtmlStatement: {
         Bookkeeping::Rows rows;
-        if (!Bookkeeping::readHtmlStatement(path, Bookkeeping::HtmlLayout::SeparateLink, &rows))
+        QString problem;
+        if (!Bookkeeping::readHtmlStatement(path, Bookkeeping::HtmlLayout::SeparateLink, &rows,
+                                            &problem)
+            && problem.isEmpty())
             return nullptr;
-        return viewerTable(rows, viewerRowTitles(), QString());
+        // A table that is not understood is shown empty, with the reason in the caption.
+        return viewerTable(rows, viewerRowTitles(),
+                           problem.isEmpty() ? QString()
+                                             : path + QStringLiteral("  (nicht lesbar: ")
+                                                   + problem + QLatin1Char(')'));
     }
     case FinanceView::XmlAdvice:
     case FinanceView::XmlStatement: {

@@ -186,6 +186,8 @@ void PTT_Window::markSaved()
 
 bool PTT_Window::settleUnsaved()
 {
+    // An account still in its cell editor counts as typed.
+    m_list->commitOpenEditor();
     if (!hasUnsavedChanges())
         return true;
     ListBoxes::Box box = ListBoxes::question(
@@ -198,7 +200,7 @@ bool PTT_Window::settleUnsaved()
     box.escapeButton = 2;
     const int answer = ListBoxes::ask(box);
     if (answer == 0)
-        return save(listFileName());
+        return m_importedList ? saveUnderChosenName() : save(listFileName());
     if (answer != 1)
         return false;
     markSaved();
@@ -302,6 +304,7 @@ bool PTT_Window::loadListFile(const QString &fileName)
     markSaved();
     m_listFile = fileName;
     m_listFileDigest = pttListFileDigest(bytes);
+    m_importedList = false;
     setCaption(fileName);
     return true;
 }
@@ -357,6 +360,7 @@ bool PTT_Window::save(QString fileName)
     }
     m_listFile = fileName;
     m_listFileDigest = pttListFileDigest(bytes);
+    m_importedList = false;
     setCaption(fileName);
     markSaved();
     return true;
@@ -381,17 +385,67 @@ bool PTT_Window::saveTxt(QString fileName)
     return true;
 }
 
+namespace {
+
+PTT_Window::FileNameAsker &pttFileNameAsker()
+{
+    static PTT_Window::FileNameAsker asker;
+    return asker;
+}
+
+} // namespace
+
+void PTT_Window::setFileNameAsker(FileNameAsker asker)
+{
+    pttFileNameAsker() = std::move(asker);
+}
+
 void PTT_Window::save()
 {
-    save(listFileName());
+    // The rows of an import belong to no list file yet: the file loaded before the import, or
+    // the default file, may hold another list.
+    if (m_importedList)
+        saveUnderChosenName();
+    else
+        save(listFileName());
 }
 
 void PTT_Window::saveAs()
 {
-    const QString name = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Dateiname"), listFileName(), QStringLiteral("Dateien (*.txt)"));
-    if (!name.isEmpty())
-        save(name);
+    saveUnderChosenName();
+}
+
+bool PTT_Window::saveUnderChosenName()
+{
+    const QString proposed = listFileName();
+    const QString name = pttFileNameAsker()
+                             ? pttFileNameAsker()(this, proposed)
+                             : QFileDialog::getSaveFileName(
+                                   this, QStringLiteral("Dateiname"), proposed,
+                                   QStringLiteral("Dateien (*.txt)"), nullptr,
+                                   QFileDialog::DontConfirmOverwrite);
+    if (name.isEmpty())
+        return false;
+    const bool ownFile = !m_importedList && !m_listFile.isEmpty()
+                         && QFileInfo(name).absoluteFilePath()
+                                == QFileInfo(m_listFile).absoluteFilePath();
+    if (!ownFile && QFileInfo::exists(name)) {
+        ListBoxes::Box box = ListBoxes::question(
+            this, QStringLiteral("Liste speichern"),
+            QStringLiteral("Die Datei %1 besteht bereits. Soll sie mit dieser Liste "
+                           "überschrieben werden? Ihr bisheriger Inhalt geht dann verloren.")
+                .arg(name),
+            {QStringLiteral("Ja"), QStringLiteral("Nein")});
+        box.icon = ListBoxes::Warning;
+        box.defaultButton = 1;
+        box.escapeButton = 1;
+        if (ListBoxes::ask(box) != 0)
+            return false;
+        // Asked for this very file: the check for a file changed since it was read is done.
+        m_listFile = name;
+        m_listFileDigest = pttListFileDigestOf(name);
+    }
+    return save(name);
 }
 
 void PTT_Window::saveTxt()
@@ -921,11 +975,15 @@ void PTT_Window::dataImport(QString dirName, PListEdit *dList)
         target->setAttribute(Qt::WA_DeleteOnClose);
     }
     if (target == m_list) {
-        // The window's own list keeps its set-up (word break, alignments); the rows are new.
+        // The window's own list keeps its set-up (word break, alignments); the rows are new and
+        // belong to no list file: the one loaded before holds another list.
         m_list->showAllCols();
         setRows(rows);
         m_rowsChanged = false;
         m_list->clearChangedLines();
+        m_listFile.clear();
+        m_listFileDigest.clear();
+        m_importedList = true;
     } else {
         fillImportList(target, rows);
     }

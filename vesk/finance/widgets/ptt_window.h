@@ -8,6 +8,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 class PButton;
 class PListEdit;
 class PPdfViewer;
@@ -50,6 +52,13 @@ public:
     PListEdit *reportList() const { return m_report; }
     // Whether the user changed the list (cells, rows) since it was filled, loaded or saved.
     bool hasUnsavedChanges() const;
+    // Whether the list came from an import and has no list file yet: saving asks for a name.
+    bool hasNoListFile() const { return m_importedList; }
+
+    // Asks for the name of a list file to save to, proposing one; empty: cancelled. The file
+    // dialog by default; tests answer in its place.
+    using FileNameAsker = std::function<QString(QWidget *parent, const QString &proposed)>;
+    static void setFileNameAsker(FileNameAsker asker);
 
 signals:
     // The user kept the window open with "Abbrechen": a running quit of the program stops.
@@ -102,6 +111,9 @@ protected:
 private:
     // Asks about unsaved changes before they are closed or replaced; false: keep them.
     bool settleUnsaved();
+    // Asks for a file name and saves there; a file other than the window's own is overwritten
+    // only after a question. False when cancelled, refused or failed.
+    bool saveUnderChosenName();
     void markSaved();
     void buildSearchRow(QWidget *row);
     QStringList rowTexts(int row) const;
@@ -114,6 +126,7 @@ private:
     QPointer<PListEdit> m_report; // deletes itself when the user closes it
     QStringList m_rowBuffer;
     bool m_rowsChanged = false; // rows inserted or removed by the user since the last save
+    bool m_importedList = false; // rows of an import that were never saved to a list file
     QString m_listFile;
     // The content of m_listFile as this window last read or wrote it (a hash): a save finds out
     // whether another window or program wrote the file since.

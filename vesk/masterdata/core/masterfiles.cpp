@@ -250,9 +250,11 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
     QStringList assignments;
     for (int c = 1; c < columns.size(); ++c)
         assignments << columns.at(c) + QStringLiteral(" = ?");
+    // Own tariffs are looked up by their number without blanks around it: "B2 " is "B2".
     const QString update = QStringLiteral("UPDATE ") + target + QStringLiteral(" SET ")
                            + assignments.join(QStringLiteral(", "))
-                           + QStringLiteral(" WHERE nr = ?;");
+                           + (kind == Kind::Tariffs ? QStringLiteral(" WHERE trim(nr) = ?;")
+                                                    : QStringLiteral(" WHERE nr = ?;"));
 
     // New rows wait until an overwrite or the end, then go in by one prepared statement.
     QList<const MasterFileLine *> pendingLines;
@@ -271,20 +273,27 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
 
     // Numbers stored before the lines are read: overwritten by a line of the same number when
     // replacing or updating, a reason to skip the line when adding.
-    QSet<QString> stored
-        = storedKeys(db, QStringLiteral("SELECT nr FROM ") + target + QLatin1Char(';'));
+    QSet<QString> stored = storedKeys(
+        db, (kind == Kind::Tariffs ? QStringLiteral("SELECT trim(nr) FROM ")
+                                   : QStringLiteral("SELECT nr FROM "))
+                + target + QLatin1Char(';'));
     const int keptBefore = mode == Mode::Replace ? stored.size() : 0;
     int keptOverwritten = 0;
     QHash<QString, int> numbersInFile; // number -> its first line
     for (const MasterFileLine &line : lines) {
         QStringList fields = line.text.split(QLatin1Char('\t'));
-        if (kind != Kind::Tariffs && fields.size() > columns.size()) {
-            r.refused << QStringLiteral("Zeile %1: %2 Felder, erwartet sind höchstens %3")
+        // An insurer or therapist line has the header's fields: with one missing, every value
+        // after it would land in the column before its own.
+        if (kind != Kind::Tariffs && fields.size() != columns.size()) {
+            r.refused << QStringLiteral("Zeile %1: %2 Felder, erwartet sind %3 wie in der "
+                                        "Kopfzeile")
                              .arg(line.number)
                              .arg(fields.size())
                              .arg(columns.size());
             continue;
         }
+        if (kind == Kind::Tariffs)
+            fields[0] = fields.first().trimmed();
         const QString key = masterLineKey(kind, fields.first());
         // A record without a whole number could be neither opened nor deleted through the list
         // and the forms, which make whole numbers only.
@@ -305,6 +314,18 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
             const auto first = numbersInFile.constFind(key);
             if (first != numbersInFile.constEnd()) {
                 r.refused << QStringLiteral("Zeile %1: die Nummer %2 steht schon in Zeile %3")
+                                 .arg(line.number)
+                                 .arg(key)
+                                 .arg(first.value());
+                continue;
+            }
+            numbersInFile.insert(key, line.number);
+        } else if (kind == Kind::Tariffs) {
+            // The price lookup takes the first tariff of a number: a second one would never be
+            // billed.
+            const auto first = numbersInFile.constFind(key);
+            if (first != numbersInFile.constEnd()) {
+                r.refused << QStringLiteral("Zeile %1: die Nummer \"%2\" steht schon in Zeile %3")
                                  .arg(line.number)
                                  .arg(key)
                                  .arg(first.value());

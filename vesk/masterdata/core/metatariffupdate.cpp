@@ -3,6 +3,7 @@
 
 #include "psqlitedatabase.h"
 #include "sqltransaction.h"
+#include "textimport.h"
 
 #include <QFile>
 #include <QSet>
@@ -29,8 +30,10 @@ Result updateFromLists(PSQLiteDatabase &db, const QStringList &listFiles)
         if (!file.open(QIODevice::ReadOnly))
             continue;
         ++r.filesRead;
-        const QStringList lines
-            = QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        // The list files are written in the 8-bit page (Windows-1252: "–", "Œ"); one an editor
+        // saved again as UTF-8 reads as such.
+        const QStringList lines = TextImport::decodeEightBitFile(file.readAll())
+                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         for (QString line : lines) {
             if (line.endsWith(QLatin1Char('\r')))
                 line.chop(1);

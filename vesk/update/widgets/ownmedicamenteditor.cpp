@@ -225,6 +225,8 @@ bool OwnMedicamentEditor::hasUnsavedChanges() const
 
 void OwnMedicamentEditor::closeEvent(QCloseEvent *event)
 {
+    // A value still in its cell editor counts as typed.
+    m_list->commitOpenEditor();
     // Closing in the workspace asks the box twice (itself, then through its frame): one answer.
     if (!m_closeConfirmed && !isCloseForbidden() && hasUnsavedChanges()) {
         const int answer = ListBoxes::ask(ListBoxes::question(

@@ -7,7 +7,9 @@
 #include "testregistry.h"
 #include "tpwwindow.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -130,6 +132,25 @@ private slots:
         m_answers << 1; // "Nein"
         QVERIFY(w.close());
         QCOMPARE(m_questions.size(), 3);
+    }
+
+    // A value still in its cell editor when the window closes counts as typed: "Ja" stores it.
+    void valueInAnOpenEditorIsAskedFor()
+    {
+        SampleFolder f;
+        TPW_Window w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(w.table()->editCell(0, 0));
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("0.91"));
+        m_answers << 0;
+        QVERIFY(w.close());
+        QCOMPARE(m_questions.size(), 1);
+        QCOMPARE(storedTaxPoints(f, QStringLiteral("tpw_kvg_vesk")),
+                 QStringList{"0.91,20030101,99999999,1"});
     }
 
     // A list without any value is refused and the stored values stay.

@@ -103,6 +103,19 @@ private slots:
         QCOMPARE(rows.at(2).mid(2, 3), (QStringList{"5.00 -", "", ""}));
         QCOMPARE(rows.at(2).at(Bookkeeping::KontoSoll), QString("4000"));
         QCOMPARE(rows.at(3), Bookkeeping::padded({QString()}));
+
+        // An export file ("Speichern -> .txt") has no title line: its first booking is a row.
+        QVERIFY(Bookkeeping::parseListFile(
+            QStringLiteral("05.01.2024\tMiete\t\t\t1500.00\t\t\t6000\t1020\tAuszug\r\n"
+                           "06.01.2024\tZins\t\t12.00\t\t\t\t1020\t6800\tAuszug"),
+            13, &rows));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0).mid(0, 5),
+                 (QStringList{"05.01.2024", "Miete", "", "", "1500.00"}));
+        QCOMPARE(rows.at(0).at(Bookkeeping::KontoSoll), QString("6000"));
+        QVERIFY(Bookkeeping::parseListFile(
+            QStringLiteral("05.01.2024\tMiete\t\t\t1500.00\t\t\t6000\t1020"), 13, &rows));
+        QCOMPARE(rows.size(), 1);
     }
 
     void bookingsOfTheList()
@@ -149,26 +162,48 @@ private slots:
     {
         QTest::addColumn<QString>("advice");
         QTest::addColumn<QString>("credit");
+        QTest::addColumn<QString>("debit");
         QTest::addColumn<QString>("error");
         QTest::newRow("advice without sign")
-            << "45.10" << ""
+            << "45.10" << "" << ""
             << "Zeile 4: Der Betrag Avis \"45.10\" hat kein Vorzeichen (\" -\" für Lastschrift, "
                "\" +\" für Gutschrift).";
         QTest::newRow("advice without sign, credit given")
-            << "45.10" << "45.10"
+            << "45.10" << "45.10" << ""
             << "Zeile 4: Der Betrag Avis \"45.10\" hat kein Vorzeichen (\" -\" für Lastschrift, "
                "\" +\" für Gutschrift).";
-        QTest::newRow("no amount") << "" << "" << "Zeile 4: Die Buchung hat keinen Betrag.";
-        QTest::newRow("only a sign") << " +" << "" << "Zeile 4: Die Buchung hat keinen Betrag.";
+        QTest::newRow("no amount") << "" << "" << "" << "Zeile 4: Die Buchung hat keinen Betrag.";
+        QTest::newRow("only a sign")
+            << " +" << "" << "" << "Zeile 4: Die Buchung hat keinen Betrag.";
+        // Amounts are stored in Rappen: anything finer would be stored as another amount.
+        QTest::newRow("three decimals")
+            << "" << "45.105" << ""
+            << "Zeile 4: Der Betrag \"45.105\" hat mehr als zwei Nachkommastellen (Franken und "
+               "Rappen).";
+        QTest::newRow("thousands comma")
+            << "" << "" << "1,234"
+            << "Zeile 4: Der Betrag \"1,234\" hat mehr als zwei Nachkommastellen (Franken und "
+               "Rappen).";
+        QTest::newRow("advice with three decimals")
+            << "12.345 -" << "" << ""
+            << "Zeile 4: Der Betrag \"12.345\" hat mehr als zwei Nachkommastellen (Franken und "
+               "Rappen).";
+        // The account sheets show one amount per booking: the other would be lost.
+        QTest::newRow("credit and debit")
+            << "" << "100.00" << "30.00"
+            << "Zeile 4: Die Buchung hat eine Gutschrift (100.00) und eine Lastschrift (30.00); "
+               "eine Buchung hat nur einen Betrag.";
     }
     void bookingsWithoutSignOrAmount()
     {
         QFETCH(QString, advice);
         QFETCH(QString, credit);
+        QFETCH(QString, debit);
         QFETCH(QString, error);
         Bookkeeping::Rows rows = sampleList();
         rows[3][Bookkeeping::BetragAvis] = advice;
         rows[3][Bookkeeping::Gutschrift] = credit;
+        rows[3][Bookkeeping::Lastschrift] = debit;
         QTemporaryDir dir;
         const QString file = dir.filePath("konten001.db");
         QString why;

@@ -403,6 +403,103 @@ private slots:
                              "Liste:<br>a.txt: Kasse 04.01.2024 250.00"});
     }
 
+    // Two settlements of one payer, date and total: each row names a receipt of its own, as the
+    // receipt renaming gives them.
+    void equalSettlementsNameTheirOwnReceipts()
+    {
+        QTemporaryDir dir;
+        importWrite(dir.filePath("konaus/k.xml"),
+                    importStatement(importGroup("250.00", "20240205", "KASSE 250.00", true, "K1")
+                                    + importGroup("250.00", "20240206", "KASSE 250.00", true,
+                                                  "K2")));
+        importWrite(dir.filePath("abrech/a.txt"), "Kasse\t05.02.2024\t250.00\n2\t250.00\n\n"
+                                                  "Kasse\t05.02.2024\t250.00\n3\t250.00\n");
+        Bookkeeping::ImportReport report;
+        const Bookkeeping::Rows rows = Bookkeeping::importFolder(dir.path(), {}, {}, &report);
+        QStringList receipts;
+        for (const Bookkeeping::Row &r : rows) {
+            if (r.at(Bookkeeping::Bemerkung) == "Abr.beleg")
+                receipts << r.at(Bookkeeping::Text) + " " + r.at(Bookkeeping::Dateiname);
+        }
+        QCOMPARE(receipts, (QStringList{"Rechnung Nr. 2 kasse20240205_250.00.pdf",
+                                        "Rechnung Nr. 3 kasse20240205_250.00-2.pdf"}));
+    }
+
+    // HTML pages of one period saved twice: every line once, the repeats named. A page whose
+    // rows are not seven cells with a date and amounts is refused by name.
+    void htmlStatementsSavedTwice()
+    {
+        QTemporaryDir dir;
+        const auto row = [](const char *id, const char *date, const char *text, const char *credit,
+                            const char *debit) -> QByteArray {
+            return QByteArray("<tr><td>0</td><td><a href=\"JavaScript:getEinzel('a','b','c','d','")
+                   + id + "','f')\">" + date + "</a></td><td>" + text + "</td><td class=\"r\">"
+                   + credit + "</td><td class=\"r\">" + debit
+                   + "</td><td>-</td><td>-</td></tr>\n";
+        };
+        const QByteArray pf1 = row("PF1", "05.01.2024", "Miete", "&nbsp;", "1'500.00");
+        const QByteArray pf2 = row("PF2", "10.01.2024", "Einzahlung", "250.00", "&nbsp;");
+        const QByteArray pf3 = row("PF3", "20.01.2024", "Zins", "1.00", "&nbsp;");
+        importWrite(dir.filePath("konaus/a-15.htm"), "<html><tbody>\n" + pf2 + pf1 + "</tbody>");
+        importWrite(dir.filePath("konaus/b-31.htm"),
+                    "<html><tbody>\n" + pf3 + pf2 + pf1 + "    </tbody>");
+        // A balance row of five cells in the middle of a page.
+        importWrite(dir.filePath("konaus/c.htm"),
+                    "<html><tbody>\n" + pf3
+                        + "<tr><td>Saldo</td><td>x</td><td>12'000.00</td><td>-</td><td>-</td>"
+                          "</tr>\n"
+                        + pf1 + "</tbody>");
+        Bookkeeping::ImportReport report;
+        const Bookkeeping::Rows rows = Bookkeeping::importFolder(dir.path(), {}, {}, &report);
+        QStringList lines;
+        for (const Bookkeeping::Row &r : rows)
+            lines << r.at(Bookkeeping::Identifier) + " " + r.at(Bookkeeping::Gutschrift) + "/"
+                         + r.at(Bookkeeping::Lastschrift);
+        QCOMPARE(lines, (QStringList{"PF1 /1500.00", "PF2 250.00/", "PF3 1.00/"}));
+        QCOMPARE(report.notes,
+                 (QStringList{"2 Zeilen der Datei b-31.htm waren schon eingelesen und wurden "
+                              "ausgelassen.",
+                              "Die Datei c.htm wurde nicht eingelesen: die 2. Zeile der Tabelle "
+                              "hat 5 statt 7 Zellen wird nicht verstanden."}));
+    }
+
+    // A payment whose text holds "Total" does not end the advice's table: both payments are
+    // read, and the payments are checked against the statement line as well.
+    void adviceTextWithTotal()
+    {
+        QTemporaryDir dir;
+        importWrite(dir.filePath("konaus/k.xml"),
+                    importStatement(importGroup("160.00", "20240403",
+                                                "Transaktion Sammelauftrag", false, "SA.1")));
+        importWrite(dir.filePath("avis/a.pdf"), "%PDF-1.4 a");
+        QString text = "Ausführungsdatum: 03.04.2024\nSammelauftrags-ID: 4711\n"
+                       "Wäh-\nrung\nWäh-\nrung\n"
+                       "CHF 80.00\nVermieter\nZusatzinformationen\nTotal Miete April\n"
+                       "CHF 80.00\nGarage\nZusatzinformationen\nGarage April\n"
+                       "Total 160.00\n";
+        Bookkeeping::ImportReport report;
+        Bookkeeping::Rows rows = Bookkeeping::importFolder(
+            dir.path(), {}, [&](const QString &) { return text; }, &report);
+        QStringList amounts;
+        for (const Bookkeeping::Row &r : rows)
+            amounts << r.at(Bookkeeping::BetragAvis) + " " + r.at(Bookkeeping::Text).trimmed();
+        QCOMPARE(amounts, (QStringList{"80.00 - Total Miete April", "80.00 - Garage April",
+                                       "160.00 - Total (von 2 Transaktionen)",
+                                       " Transaktion Sammelauftrag"}));
+        QCOMPARE(report.notes, QStringList());
+
+        // A payment the reader cannot see: the statement line says so even when the advice's
+        // own total is missing.
+        text = "Ausführungsdatum: 03.04.2024\nSammelauftrags-ID: 4711\n"
+               "Wäh-\nrung\nWäh-\nrung\nCHF 80.00\nVermieter\nZusatzinformationen\nMiete\n";
+        report.notes.clear();
+        Bookkeeping::importFolder(dir.path(), {}, [&](const QString &) { return text; }, &report);
+        QCOMPARE(report.notes.size(), 2);
+        QCOMPARE(report.notes.at(1),
+                 QString("Die Zahlungen des Avis a.pdf ergeben 80.00, die Zeile des Kontoauszugs "
+                         "vom 03.04.2024 zeigt aber 160.00: bitte prüfen."));
+    }
+
     // A PDF advice keeps every payment, also one with a long text, and its payments are checked
     // against the advice's total.
     void pdfAdviceInTheImport()

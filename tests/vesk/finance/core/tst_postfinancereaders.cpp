@@ -244,6 +244,57 @@ private slots:
         QCOMPARE(rows.at(1).at(Bookkeeping::Lastschrift), QString("50.00"));
     }
 
+    // Rows are taken by their own cells, not by counting from the end of the body: blanks
+    // before "</tbody>" change nothing; a row of another shape, a date or an amount that is not
+    // one refuse the whole page by its row.
+    void htmlPagesOfAnotherShape_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("problem");
+        const auto row = [](const QString &date, const QString &text, const QString &credit,
+                            const QString &debit) {
+            return QStringLiteral("<tr><td>0</td><td><a>%1</a></td><td>%2</td><td class=\"r\">%3"
+                                  "</td><td class=\"r\">%4</td><td>-</td><td>-</td></tr>\n")
+                .arg(date, text, credit, debit);
+        };
+        const QString miete = row("05.01.2024", "Lastschrift Miete", "&nbsp;", "1'500.00");
+        const QString zins = row("06.01.2024", "Zins", "12.00", "&nbsp;");
+        QTest::newRow("blanks before the end")
+            << "<tbody>\n" + miete + zins + "    </tbody>"
+            << QStringList{"06.01.2024 Zins 12.00/", "05.01.2024 Lastschrift Miete /1500.00"}
+            << QString();
+        QTest::newRow("a balance row of five cells")
+            << "<tbody>\n" + miete
+                   + "<tr><td>Saldo</td><td>x</td><td>12'000.00</td><td>-</td><td>-</td></tr>\n"
+                   + zins + "</tbody>"
+            << QStringList() << "die 2. Zeile der Tabelle hat 5 statt 7 Zellen";
+        QTest::newRow("no date")
+            << "<tbody>\n" + miete + row("Saldo", "x", "1.00", "&nbsp;") + "</tbody>"
+            << QStringList() << "die 2. Zeile der Tabelle hat kein Datum (\"Saldo\")";
+        QTest::newRow("an impossible date")
+            << "<tbody>\n" + row("31.02.2024", "x", "1.00", "&nbsp;") + "</tbody>"
+            << QStringList() << "die 1. Zeile der Tabelle hat kein Datum (\"31.02.2024\")";
+        QTest::newRow("an amount that is no number")
+            << "<tbody>\n" + row("05.01.2024", "x", "<b>CHF</b>", "&nbsp;") + "</tbody>"
+            << QStringList()
+            << "die 1. Zeile der Tabelle hat einen Betrag, der keine Zahl ist (\"CHF\")";
+    }
+    void htmlPagesOfAnotherShape()
+    {
+        QFETCH(QString, page);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, problem);
+        QString why;
+        QStringList got;
+        for (const Bookkeeping::Row &r : Bookkeeping::htmlStatementRows(
+                 page, Bookkeeping::HtmlLayout::DateLink, "p.htm", &why))
+            got << r.at(Bookkeeping::Datum) + " " + r.at(Bookkeeping::Text) + " "
+                       + r.at(Bookkeeping::Gutschrift) + "/" + r.at(Bookkeeping::Lastschrift);
+        QCOMPARE(got, rows);
+        QCOMPARE(why, problem);
+    }
+
     void htmlPageWithoutBody()
     {
         QVERIFY(Bookkeeping::htmlStatementRows(QStringLiteral("<table><tr><td>1</td></tr></table>"),

@@ -163,6 +163,33 @@ private slots:
                      qPrintable(report));
     }
 
+    // Two settlements of one payer, date and total get receipt names of their own, the second
+    // with a running number; a second run changes nothing.
+    void equalSettlementsGetNamesOfTheirOwn()
+    {
+        QTemporaryDir dir;
+        const QString abrech = dir.filePath("abrech"), belege = dir.filePath("belege");
+        receiptWrite(abrech + "/a.txt", "Kasse\t05.02.2024\t250.00\n2\t250.00\n\n"
+                                        "Kasse\t05.02.2024\t250.00\n3\t250.00\n");
+        receiptWrite(belege + "/Scan001.pdf", "%PDF-1.4 a");
+        receiptWrite(belege + "/Scan002.pdf", "%PDF-1.4 b");
+        const auto noText = [](const QString &) { return QString(); };
+        QString report = Bookkeeping::renameReceipts(abrech, belege, noText);
+        const QStringList named{"kasse20240205_250.00-2.pdf", "kasse20240205_250.00.pdf"};
+        QCOMPARE(receiptNames(belege), named);
+        QCOMPARE(report.count("ERFOLGREICH umbenannt"), 2);
+        report = Bookkeeping::renameReceipts(abrech, belege, noText);
+        QCOMPARE(receiptNames(belege), named);
+        QVERIFY2(!report.contains("NICHT umbenannt"), qPrintable(report));
+        // A new scan for a third such settlement.
+        receiptWrite(abrech + "/b.txt", "Kasse\t05.02.2024\t250.00\n4\t250.00\n");
+        receiptWrite(belege + "/Scan003.pdf", "%PDF-1.4 c");
+        Bookkeeping::renameReceipts(abrech, belege, noText);
+        QCOMPARE(receiptNames(belege),
+                 (QStringList{"kasse20240205_250.00-2.pdf", "kasse20240205_250.00-3.pdf",
+                              "kasse20240205_250.00.pdf"}));
+    }
+
     void noFolderRenamesNothing()
     {
         QTemporaryDir dir;

@@ -13,6 +13,7 @@
 #include "testsupport.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QMenu>
 #include <QtTest>
 
@@ -482,6 +483,110 @@ private slots:
         QVERIFY(w.save(file));
         QCOMPARE(questions, 1);
         ListBoxes::setAsker({});
+    }
+
+    // After an import the list has no file: "Speichern" (and "Ja" on closing) ask for a name,
+    // and a list file loaded before the import, or any other existing file, is overwritten only
+    // after a question.
+    void importedListIsSavedUnderANameOfItsOwn()
+    {
+        const QString januar = m_folder->file("finance/januar.txt");
+        {
+            PTT_Window w;
+            w.setRows(windowRows());
+            QVERIFY(w.save(januar));
+        }
+        const QByteArray januarBytes = readAll(januar);
+        QVERIFY(m_folder->write("postfinance/februar/konaus/k.xml",
+                                "<KONAUS xmlns:PF=\"urn:pf\"><SG6><D_5004>1400.00</D_5004>"
+                                "<D_2380>20240201</D_2380><D_4440>Miete Februar</D_4440></SG6>"
+                                "</KONAUS>"));
+        PTT_Window w;
+        QVERIFY(w.loadListFile(januar));
+        w.dataImport(m_folder->file("postfinance/februar"), w.list());
+        QCOMPARE(w.list()->numRows(), 1);
+        QVERIFY(w.hasNoListFile());
+
+        QStringList proposed;
+        QString chosen;
+        PTT_Window::setFileNameAsker([&](QWidget *, const QString &p) {
+            proposed << p;
+            return chosen;
+        });
+        QStringList asked;
+        int answer = 1;
+        ListBoxes::setAsker([&](const ListBoxes::Box &box) {
+            asked << box.text;
+            return answer;
+        });
+        // Cancelled, then the loaded file chosen and "Nein": nothing written.
+        w.save();
+        QCOMPARE(proposed.size(), 1);
+        chosen = januar;
+        w.save();
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(asked.first().contains("besteht bereits"));
+        QCOMPARE(readAll(januar), januarBytes);
+        // Closing with "Ja" asks for a name as well; cancelled, the window stays open.
+        w.list()->setCellText(0, Bookkeeping::KontoSoll, "1000");
+        w.list()->setAllLinesChanged();
+        chosen.clear();
+        answer = 0;
+        w.show();
+        QVERIFY(!w.close());
+        QCOMPARE(readAll(januar), januarBytes);
+        // A new name: written, and from then on the window's own file.
+        const QString februar = m_folder->file("finance/februar.txt");
+        chosen = februar;
+        asked.clear();
+        w.save();
+        QVERIFY(asked.isEmpty());
+        QVERIFY(readAll(februar).contains("Miete Februar"));
+        QCOMPARE(readAll(januar), januarBytes);
+        QVERIFY(!w.hasNoListFile());
+        QCOMPARE(w.listFileName(), februar);
+        const int names = proposed.size();
+        w.save();
+        QCOMPARE(proposed.size(), names);
+        // "Ja" to overwriting another file on purpose.
+        chosen = januar;
+        w.saveAs();
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(readAll(januar).contains("Miete Februar"));
+        QVERIFY(w.close());
+        PTT_Window::setFileNameAsker({});
+        ListBoxes::setAsker({});
+    }
+
+    // An account typed into a cell whose editor is still open when the window is closed (Ctrl+F4
+    // in the workspace) counts as an unsaved change.
+    void accountInAnOpenEditorIsAskedFor()
+    {
+        const QString file = m_folder->file("finance/liste.txt");
+        {
+            PTT_Window w;
+            w.setRows(windowRows());
+            QVERIFY(w.save(file));
+        }
+        auto *w = new PTT_Window;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<PTT_Window> alive(w);
+        QVERIFY(w->loadListFile(file));
+        w->resize(1200, 600);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(w->list()->editCell(1, Bookkeeping::KontoSoll));
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QTest::keyClicks(editor, "1000");
+        int questions = 0;
+        ListBoxes::setAsker([&](const ListBoxes::Box &) { return ++questions, 0; });
+        QVERIFY(w->close());
+        QCOMPARE(questions, 1);
+        QVERIFY(alive.isNull() || !alive->isVisible());
+        QVERIFY(readAll(file).contains("99.00\t\t\t\t1000\t\tAuszug"));
+        ListBoxes::setAsker({});
+        QTest::qWait(0);
     }
 
     void documentViewers()

@@ -76,6 +76,13 @@ bool runScript(Practice &p, const QString &script)
     return true;
 }
 
+// A line with the fields of its layout: the given ones, then empty fields.
+QString full(Kind kind, const QString &line, bool older = false)
+{
+    const QString head = older ? MasterFiles::olderHeader(kind) : MasterFiles::header(kind);
+    return line + QString("\t").repeated(head.count('\t') - line.count('\t'));
+}
+
 } // namespace
 
 class MasterFilesTest : public QObject
@@ -222,12 +229,20 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("one field too many")
             << int(Mode::Replace) << QString("77" + QString("\tx").repeated(29))
-            << "Zeile 4: 30 Felder, erwartet sind höchstens 29";
-        QTest::newRow("number no number") << int(Mode::Replace) << "abc\t7601"
+            << "Zeile 4: 30 Felder, erwartet sind 29 wie in der Kopfzeile";
+        QTest::newRow("number no number") << int(Mode::Replace) << full(Kind::Insurers, "abc\t7601")
                                           << "Zeile 4: die Nummer \"abc\" ist keine ganze Zahl";
         QTest::newRow("adding, too many")
             << int(Mode::Add) << QString("78" + QString("\tx").repeated(29))
-            << "Zeile 4: 30 Felder, erwartet sind höchstens 29";
+            << "Zeile 4: 30 Felder, erwartet sind 29 wie in der Kopfzeile";
+        // A line one field short would store every value after the gap in the column before
+        // its own (the law as the remark, the name as the department).
+        QTest::newRow("one field short")
+            << int(Mode::Replace) << full(Kind::Insurers, "79\t7601\t1\tBem").chopped(1)
+            << "Zeile 4: 28 Felder, erwartet sind 29 wie in der Kopfzeile";
+        QTest::newRow("adding, one field short")
+            << int(Mode::Add) << full(Kind::Insurers, "79\t7601\t1\tBem").chopped(1)
+            << "Zeile 4: 28 Felder, erwartet sind 29 wie in der Kopfzeile";
     }
 
     // A bad line anywhere rolls the whole import back; the result names it.
@@ -240,7 +255,8 @@ private slots:
         QVERIFY(runScript(p, sqlOf(Kind::Insurers)));
         const QString before = MasterFiles::exportText(*p.db, Kind::Insurers);
         const QString text
-            = MasterFiles::header(Kind::Insurers) + "\n700\t1\n\n" + line + "\n701\t2\n";
+            = MasterFiles::header(Kind::Insurers) + "\n" + full(Kind::Insurers, "700\t1") + "\n\n"
+              + line + "\n" + full(Kind::Insurers, "701\t2") + "\n";
         const MasterFiles::Result r
             = MasterFiles::importText(*p.db, Kind::Insurers, Mode(mode), text);
         QVERIFY(!r.formatError);
@@ -276,7 +292,8 @@ private slots:
                                      {"9", "Neun", ""}}));
 
         r = MasterFiles::importText(*p.db, Kind::Insurers, Mode::Add,
-                                    older + "1\t\t\t\tanders\n" + "5\t\t\t\tFünf\n");
+                                    older + full(Kind::Insurers, "1\t\t\t\tanders", true) + "\n"
+                                        + full(Kind::Insurers, "5\t\t\t\tFünf", true) + "\n");
         QVERIFY(r.committed);
         QCOMPARE(r.skipped, 1);
         QCOMPARE(p.rows("SELECT firma_bez FROM zahler_2_vesk WHERE nr IN (1, 5) ORDER BY nr;"),
@@ -298,7 +315,8 @@ private slots:
                        "(3, 'Drei');"));
         QVERIFY(p.exec("INSERT INTO rechpos_1_vesk (i, k_nr, th_nr) VALUES (1, 1, 2), (2, 1, 3);"));
         const QString text = MasterFiles::header(Kind::Therapists)
-                             + "\n3\t\t\t\t\t\t\tDrei neu\n5\t\t\t\t\t\t\tFünf\n";
+                             + "\n" + full(Kind::Therapists, "3\t\t\t\t\t\t\tDrei neu") + "\n"
+                             + full(Kind::Therapists, "5\t\t\t\t\t\t\tFünf") + "\n";
         const MasterFiles::Result r
             = MasterFiles::importText(*p.db, Kind::Therapists, Mode::Replace, text);
         QVERIFY(r.committed);
@@ -378,14 +396,16 @@ private slots:
         QVERIFY(p.exec("INSERT INTO therapeuten_1_vesk (nr, name) VALUES (1, 'Eins');"));
         QVERIFY(p.exec("INSERT INTO rechpos_1_vesk (i, k_nr, th_nr) VALUES (1, 1, 1);"));
         MasterFiles::Result r = MasterFiles::importText(*p.db, Kind::Therapists, Mode::Replace,
-                                                        MasterFiles::header(Kind::Therapists)
-                                                            + "\n01\t\t\t\t\t\t\tEins neu\n");
+                                                        MasterFiles::header(Kind::Therapists) + "\n"
+                                                            + full(Kind::Therapists,
+                                                                   "01\t\t\t\t\t\t\tEins neu")
+                                                            + "\n");
         QVERIFY2(r.committed, qPrintable(r.refused.join("; ")));
         QCOMPARE(p.rows("SELECT nr,name FROM therapeuten_1_vesk;"),
                  (QList<QStringList>{{"1", "Eins neu"}}));
         r = MasterFiles::importText(*p.db, Kind::Therapists, Mode::Replace,
-                                    MasterFiles::header(Kind::Therapists)
-                                        + "\n1.0\t\t\t\t\t\t\tEins\n");
+                                    MasterFiles::header(Kind::Therapists) + "\n"
+                                        + full(Kind::Therapists, "1.0\t\t\t\t\t\t\tEins") + "\n");
         QVERIFY2(r.committed, qPrintable(r.refused.join("; ")));
         QCOMPARE(p.rows("SELECT nr,name FROM therapeuten_1_vesk;"),
                  (QList<QStringList>{{"1", "Eins"}}));
@@ -393,11 +413,13 @@ private slots:
         QVERIFY(p.exec("INSERT INTO zahler_2_vesk (nr, firma_bez) VALUES (12, 'Zwölf');"));
         const QString older = MasterFiles::olderHeader(Kind::Insurers) + "\n";
         r = MasterFiles::importText(*p.db, Kind::Insurers, Mode::Add,
-                                    older + "012\t\t\t\tanders\n13\t\t\t\tDreizehn\n");
+                                    older + full(Kind::Insurers, "012\t\t\t\tanders", true) + "\n"
+                                        + full(Kind::Insurers, "13\t\t\t\tDreizehn", true) + "\n");
         QVERIFY2(r.committed, qPrintable(r.refused.join("; ")));
         QCOMPARE(r.skipped, 1);
         r = MasterFiles::importText(*p.db, Kind::Insurers, Mode::Update,
-                                    older + " 12 \t\t\t\tZwölf neu\n");
+                                    older + full(Kind::Insurers, " 12 \t\t\t\tZwölf neu", true)
+                                        + "\n");
         QVERIFY2(r.committed, qPrintable(r.refused.join("; ")));
         QCOMPARE(r.changed, 1);
         QCOMPARE(p.rows("SELECT nr,firma_bez FROM zahler_2_vesk ORDER BY nr;"),
@@ -432,7 +454,8 @@ private slots:
         const QString before = MasterFiles::exportText(*p.db, Kind(kind));
         const MasterFiles::Result r = MasterFiles::importText(
             *p.db, Kind(kind), Mode::Replace,
-            MasterFiles::header(Kind(kind)) + "\n5\t\t\tx\n" + number + "\t\t\tohne Nummer\n");
+            MasterFiles::header(Kind(kind)) + "\n" + full(Kind(kind), "5\t\t\tx") + "\n"
+                + full(Kind(kind), number + "\t\t\tohne Nummer") + "\n");
         QVERIFY(!r.committed);
         QCOMPARE(r.refused, QStringList{reason});
         QCOMPARE(MasterFiles::exportText(*p.db, Kind(kind)), before);
@@ -540,10 +563,59 @@ private slots:
         const QString before = MasterFiles::exportText(*p.db, Kind(kind));
         const MasterFiles::Result r = MasterFiles::importText(
             *p.db, Kind(kind), Mode(mode),
-            MasterFiles::header(Kind(kind)) + "\n7\t\t\tErste\n8\t\t\tx\n07\t\t\tZweite\n");
+            MasterFiles::header(Kind(kind)) + "\n" + full(Kind(kind), "7\t\t\tErste") + "\n"
+                + full(Kind(kind), "8\t\t\tx") + "\n" + full(Kind(kind), "07\t\t\tZweite")
+                + "\n");
         QVERIFY(!r.committed);
         QCOMPARE(r.refused, QStringList{"Zeile 4: die Nummer 7 steht schon in Zeile 2"});
         QCOMPARE(MasterFiles::exportText(*p.db, Kind(kind)), before);
+    }
+
+    // An own-tariff number stands once (blanks around it do not count): billing takes the first
+    // tariff of a number, a second one would never be billed. Refused in every mode, also
+    // against a stored number when adding.
+    void duplicateOwnTariffs_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("twice in the file") << int(Mode::Replace)
+                                           << "A1\tErst\t50.00\t1\nC3\tx\t1\t1\nA1\tZweit\t60.00\t1\n"
+                                           << "Zeile 3: die Nummer \"A1\" steht schon in Zeile 1";
+        QTest::newRow("with a blank, adding")
+            << int(Mode::Add) << "B2 \tx\t1.00\t1\nB2\ty\t2.00\t1\n"
+            << "Zeile 2: die Nummer \"B2\" steht schon in Zeile 1";
+    }
+    void duplicateOwnTariffs()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, text);
+        QFETCH(QString, reason);
+        Practice p;
+        QVERIFY(runScript(p, sqlOf(Kind::Tariffs)));
+        const QString before = MasterFiles::exportText(*p.db, Kind::Tariffs);
+        const MasterFiles::Result r
+            = MasterFiles::importText(*p.db, Kind::Tariffs, Mode(mode), text);
+        QVERIFY(!r.committed);
+        QCOMPARE(r.refused, QStringList{reason});
+        QCOMPARE(MasterFiles::exportText(*p.db, Kind::Tariffs), before);
+    }
+
+    // A stored number with a blank behind it is the number: adding skips it, updating overwrites
+    // it instead of storing a second tariff beside it.
+    void ownTariffNumbersWithBlanks()
+    {
+        Practice p;
+        QVERIFY(p.exec("INSERT INTO tarife_vesk VALUES ('B2 ', 'alt', '1.00', '1');"));
+        MasterFiles::Result r
+            = MasterFiles::importText(*p.db, Kind::Tariffs, Mode::Add, "B2\tneu\t2.00\t1\n");
+        QVERIFY(r.committed);
+        QCOMPARE(r.skipped, 1);
+        r = MasterFiles::importText(*p.db, Kind::Tariffs, Mode::Update, " B2\tneu\t2.00\t1\n");
+        QVERIFY(r.committed);
+        QCOMPARE(r.changed, 1);
+        QCOMPARE(p.rows("SELECT COUNT(*), MIN(text) FROM tarife_vesk;"),
+                 (QList<QStringList>{{"1", "neu"}}));
     }
 
     // Adding metatariffs: a position counts as present per metatariff; titles are never changed;

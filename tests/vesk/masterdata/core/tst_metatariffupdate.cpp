@@ -27,14 +27,18 @@ private slots:
                 "('M2', '2', '00.0010', 'alt', '33.12', '1', '1', 'TarM'), "
                 "('M1', '1', '00.0010', 'eigen', '5.00', '2', '2', 'Frei'), "
                 "('M1', '1', '00.0020', 'alt', '1.00', '1', '1', 'TarM'), "
-                "('M1', '1', '00.0030', 'alt', '1.00', '1', '1', 'TarM');");
+                "('M1', '1', '00.0030', 'alt', '1.00', '1', '1', 'TarM'), "
+                "('M1', '1', '00.0040', 'alt', '1.00', '1', '1', 'TarM');");
         QVERIFY(db.lastError().isEmpty());
         QVERIFY(folder.write("02.txt", "02\tKapitel\n\t\t00.0010\tKapiteltext\t7.00\t6.00\t\t\n"));
         QVERIFY(folder.write("00.txt", "00\tGrundleistungen\n\t00.01\tKonsultationen\n"
                                        "\t\t00.0010\tKonsultation, erste 5 Min. (mit Gespr\xe4"
                                        "ch)\t9.57\t8.19\t\t\n"
                                        "\t\t00.0020\t+ je weitere 5 Min. (50 %)\t9.57\t8.19\n"
-                                       "\t\t00.0030 \tmit Blank\t1\t1\n"));
+                                       "\t\t00.0030 \tmit Blank\t1\t1\n"
+                                       // Windows-1252: the dash and the ligature are no
+                                       // control codes.
+                                       "\t\t00.0040\tZuschlag \x96 \x8cuvre\t5.00\t4.00\n"));
         const MetatariffUpdate::Result r = MetatariffUpdate::updateFromLists(
             db, {folder.file("02.txt"), folder.file("fehlt.txt"), folder.file("00.txt")});
         QVERIFY(r.committed);
@@ -48,7 +52,9 @@ private slots:
                                       "33.12", "9.57", "8.19", "TarM"},
                                      {"M1", "00.0010", "eigen", "5.00", "2", "2", "Frei"},
                                      {"M1", "00.0020", "alt", "1.00", "1", "1", "TarM"},
-                                     {"M1", "00.0030", "alt", "1.00", "1", "1", "TarM"}}));
+                                     {"M1", "00.0030", "alt", "1.00", "1", "1", "TarM"},
+                                     {"M1", "00.0040", "Zuschlag \u2013 \u0152uvre", "1.00",
+                                      "5.00", "4.00", "TarM"}}));
         // Without TARMED positions no file is read.
         db.exec("UPDATE metatarife_2_vesk SET liste = 'Frei';");
         QCOMPARE(MetatariffUpdate::updateFromLists(db, {folder.file("00.txt")}).filesRead, 0);

@@ -14,6 +14,17 @@
 using MasterFiles::Kind;
 using MasterFiles::Mode;
 
+namespace {
+
+// A line with the fields of its file's header: the given ones, then empty fields.
+QByteArray full(Kind kind, const QByteArray &line)
+{
+    const int missing = MasterFiles::header(kind).count('\t') - line.count('\t');
+    return line + QByteArray("\t").repeated(missing);
+}
+
+} // namespace
+
 class MasterFileActionsTest : public QObject
 {
     Q_OBJECT
@@ -105,7 +116,8 @@ private slots:
             f.exec("INSERT INTO therapeuten_1_vesk (nr, name) VALUES (4, 'Vier'), (5, 'Fünf');"));
         QVERIFY(f.folder.write("vesk.ini", "[Menus]\nSprache=deutsch\n[Therapeut]\nchefNr=4\n"));
         QVERIFY(f.folder.write("th.txt", MasterFiles::header(Kind::Therapists).toLatin1()
-                                             + "\n6\t\t\t\t\t\t\tSechs\n"));
+                                             + "\n" + full(Kind::Therapists, "6\t\t\t\t\t\t\tSechs")
+                                             + "\n"));
         m_answer = f.folder.file("th.txt");
         MasterFileActions actions(&f.window);
         f.answers << 0;
@@ -129,7 +141,8 @@ private slots:
         QPointer<PDataInput> form = f.masterData->openRecord(MasterDataController::Insurers, 0);
         QVERIFY(form);
         QVERIFY(f.folder.write("in.txt", MasterFiles::header(Kind::Insurers).toLatin1()
-                                             + "\n30\t\t\t\t\tNeu\n"));
+                                             + "\n" + full(Kind::Insurers, "30\t\t\t\t\tNeu")
+                                             + "\n"));
         m_answer = f.folder.file("in.txt");
         MasterFileActions actions(&f.window);
         f.answers << 0;
@@ -171,14 +184,16 @@ private slots:
             << "Alt,Patientenkasse";
         QTest::newRow("bad line")
             << int(Kind::Insurers) << int(Mode::Replace)
-            << insurers + "30\t\t\t\t\tNeu\n31" + QByteArray("\tx").repeated(29) + "\n"
+            << insurers + full(Kind::Insurers, "30\t\t\t\t\tNeu") + "\n31"
+                   + QByteArray("\tx").repeated(29) + "\n"
             << replaceInsurers
             << " Die Kostenträger wurden nicht importiert, die Datenbank ist unverändert. \n\n"
-               "Zeile 3: 30 Felder, erwartet sind höchstens 29"
+               "Zeile 3: 30 Felder, erwartet sind 29 wie in der Kopfzeile"
             << "  Fehler in der Datei"
             << "Alt,Patientenkasse";
         QTest::newRow("replaced, the payer kept")
-            << int(Kind::Insurers) << int(Mode::Replace) << insurers + "30\t\t\t\t\tNeu\n"
+            << int(Kind::Insurers) << int(Mode::Replace)
+            << insurers + full(Kind::Insurers, "30\t\t\t\t\tNeu") + "\n"
             << replaceInsurers
             << " Die Kostenträger wurden erfolgreich importiert! \n1 Kostenträger wurden behalten, "
                "weil Patienten sie "
@@ -186,13 +201,15 @@ private slots:
             << "  Meldung"
             << "Neu,Patientenkasse";
         QTest::newRow("added") << int(Kind::Insurers) << int(Mode::Add)
-                               << insurers + "1\t\t\t\t\tanders\n30\t\t\t\t\tNeu\n"
+                               << insurers + full(Kind::Insurers, "1\t\t\t\t\tanders") + "\n"
+                                      + full(Kind::Insurers, "30\t\t\t\t\tNeu") + "\n"
                                << ""
                                << " Die Kostenträger wurden erfolgreich hinzugefügt! "
                                << "  Meldung"
                                << "Alt,Neu,Patientenkasse";
         QTest::newRow("therapists")
-            << int(Kind::Therapists) << int(Mode::Replace) << therapists + "4\t\t\t\t\t\t\tVier\n"
+            << int(Kind::Therapists) << int(Mode::Replace)
+            << therapists + full(Kind::Therapists, "4\t\t\t\t\t\t\tVier") + "\n"
             << "Beim Importieren werden die bisherigen\nTherapeuten aus der Datenbank entfernt "
                "!\n\nWollen Sie fortsetzen?"
             << " Die Therapeuten wurden erfolgreich importiert! \n1 Therapeuten wurden "

@@ -10,6 +10,7 @@
 #include "testregistry.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
 #include <QtTest>
@@ -208,6 +209,19 @@ private slots:
         QVERIFY(editor->close());
         QCOMPARE(asked.size(), 2);
         QTRY_VERIFY(!alive);
+
+        // A name still in its cell editor counts as a change.
+        OwnMedicamentEditor typing;
+        typing.show();
+        QVERIFY(QTest::qWaitForWindowActive(&typing));
+        typing.list()->addLine({"", "", "", "", "", "", "", ""});
+        QVERIFY(typing.list()->editCell(0, 0));
+        auto *cell = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(cell);
+        QTest::keyClicks(cell, "Salbe");
+        answer = 1;
+        QVERIFY(!typing.close());
+        QCOMPARE(asked.size(), 3);
         ListBoxes::setAsker(old);
     }
 
