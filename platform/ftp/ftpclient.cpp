@@ -17,6 +17,12 @@ namespace {
 
 constexpr int kDefaultTimeoutMs = 30000;
 constexpr qint64 kUploadChunk = 64 * 1024;
+// A reply line or a line of a listing longer than this, a multi-line reply of more lines and a
+// listing larger than kMaxListing come from no real server: they are refused instead of being
+// collected until memory runs out.
+constexpr int kMaxLine = 64 * 1024;
+constexpr int kMaxReplyLines = 10000;
+constexpr qint64 kMaxListing = 64 * 1024 * 1024;
 constexpr qint64 kUploadBacklog = 256 * 1024;
 
 QString quoted(const QString &name)
@@ -460,6 +466,9 @@ void FtpClient::onControlReadyRead()
             if (code == m_multiLineCode && sep == QLatin1Char(' ')) {
                 m_multiLineCode = 0;
                 handleReply(code, line.mid(4));
+            } else if (++m_multiLineCount > kMaxReplyLines) {
+                refuseEndlessReply();
+                return;
             }
             continue;
         }
@@ -467,10 +476,25 @@ void FtpClient::onControlReadyRead()
             continue;
         if (sep == QLatin1Char('-')) {
             m_multiLineCode = code;
+            m_multiLineCount = 0;
             continue;
         }
         handleReply(code, line.mid(4));
     }
+    if (m_control == socket && m_controlBuffer.size() > kMaxLine)
+        refuseEndlessReply();
+}
+
+void FtpClient::refuseEndlessReply()
+{
+    m_controlBuffer.clear();
+    m_multiLineCode = 0;
+    const QString text = QStringLiteral("Der Server sendet eine Antwort ohne Ende; die Verbindung "
+                                        "wurde getrennt.");
+    if (m_current)
+        failAndDrop(UnknownError, text);
+    else
+        teardown();
 }
 
 bool FtpClient::readLastReplies()
@@ -751,6 +775,7 @@ void FtpClient::startPassive()
     m_uploadDone = false;
     m_transferred = 0;
     m_listBuffer.clear();
+    m_listBytes = 0;
     sendCommand(m_noEpsv ? QByteArray("PASV") : QByteArray("EPSV"));
 }
 
@@ -822,6 +847,12 @@ bool FtpClient::consumeData(const QByteArray &bytes)
     const int gen = m_generation;
     switch (c->type) {
     case List:
+        m_listBytes += bytes.size();
+        if (m_listBytes > kMaxListing) {
+            fail(UnknownError, QStringLiteral("Die Verzeichnisliste des Servers ist grösser als "
+                                              "64 MB; sie wird nicht gelesen."));
+            return false;
+        }
         m_listBuffer += bytes;
         return flushListLines(false);
     case Get:
@@ -858,6 +889,13 @@ bool FtpClient::flushListLines(bool atEnd)
         } else if (atEnd && !m_listBuffer.isEmpty()) {
             raw = m_listBuffer;
             m_listBuffer.clear();
+        } else if (m_listBuffer.size() > kMaxLine) {
+            // Each new piece is searched from the start of the line: a line without end would
+            // cost more with every piece.
+            m_listBuffer.clear();
+            fail(UnknownError, QStringLiteral("Eine Zeile der Verzeichnisliste des Servers ist "
+                                              "länger als 64 KB; die Liste wird nicht gelesen."));
+            return false;
         } else {
             return true;
         }

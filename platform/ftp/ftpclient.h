@@ -116,6 +116,8 @@ private:
     void failAndDrop(Error error, const QString &text);
     void failConnect(Error error, const QString &text);
     void teardown();
+    // A reply without end (a line past its limit, a multi-line reply of endless lines).
+    void refuseEndlessReply();
     void setState(State state);
 
     void sendCommand(const QByteArray &line);
@@ -162,6 +164,7 @@ private:
     TcpSocket *m_control = nullptr;
     QByteArray m_controlBuffer;
     int m_multiLineCode = 0;
+    int m_multiLineCount = 0; // lines of the multi-line reply so far
     int m_outstanding = 0; // final replies the server still owes
     int m_drain = 0;       // of those, how many belong to an aborted command
     Step m_step = StepIdle;
@@ -181,6 +184,7 @@ private:
     qint64 m_transferred = 0;
     qint64 m_total = 0;
     QByteArray m_listBuffer;
+    qint64 m_listBytes = 0; // of the listing so far
     QByteArray m_readBuffer;
 };
 

@@ -98,6 +98,37 @@ bool isReadableEncoding(const QString &name)
     return known.match(name).hasMatch();
 }
 
+// A parser reads the rest of a document in the encoding its declaration names. When that is not
+// the encoding the bytes show (a file in single bytes declaring UTF-16), the limits would be
+// checked on other characters than the parser then reads.
+QString limitsEncodingMismatchText(const QString &declared, const QString &shown)
+{
+    return QStringLiteral("Die Datei nennt die Zeichenkodierung „%1“, ist aber %2 geschrieben; "
+                          "sie wird nicht gelesen.")
+        .arg(declared, shown.isEmpty() ? QStringLiteral("in einzelnen Bytes (UTF-8 oder 8 Bit)")
+                                       : QStringLiteral("in ") + shown);
+}
+
+// Whether a declared encoding (one isReadableEncoding() accepts) fits the bytes: the same width
+// of code unit, and the byte order where the name gives one.
+bool agreesWith(const QString &declared, const QString &shown)
+{
+    const QString name = declared.toLower().remove(QLatin1Char('-')).remove(QLatin1Char('_'));
+    const bool wide16 = name.startsWith(QLatin1String("utf16")) || name == QLatin1String("ucs2")
+                        || name == QLatin1String("iso10646ucs2");
+    const bool wide32 = name.startsWith(QLatin1String("utf32")) || name == QLatin1String("ucs4")
+                        || name == QLatin1String("iso10646ucs4");
+    if (shown.isEmpty())
+        return !wide16 && !wide32;
+    if (shown.startsWith(QLatin1String("UTF-16")) ? !wide16 : !wide32)
+        return false;
+    if (name.endsWith(QLatin1String("le")))
+        return shown.endsWith(QLatin1String("LE"));
+    if (name.endsWith(QLatin1String("be")))
+        return shown.endsWith(QLatin1String("BE"));
+    return true;
+}
+
 template <typename Unit> class LimitsScanner
 {
 public:
@@ -106,12 +137,16 @@ public:
     {
     }
 
-    Finding run(bool checkEncoding)
+    // shown: the encoding the bytes themselves show ("UTF-16LE", "UTF-32BE"; empty for single
+    // bytes), which the declaration must not contradict; null for a text decoded already.
+    Finding run(bool checkEncoding, const char *shown = nullptr)
     {
         if (checkEncoding) {
             const QString encoding = declaredEncoding();
             if (!encoding.isEmpty() && !isReadableEncoding(encoding))
                 return refuse(0, limitsEncodingText(encoding));
+            if (!encoding.isEmpty() && shown && !agreesWith(encoding, QLatin1String(shown)))
+                return refuse(0, limitsEncodingMismatchText(encoding, QLatin1String(shown)));
         }
         if (m_size > m_costs.bytes)
             return {tooLargeText(), 1, 1};
@@ -342,10 +377,12 @@ private:
     // The encoding named in the XML declaration at the start, if any.
     QString declaredEncoding() const
     {
-        if (!startsWith(0, "<?xml"))
+        // A text decoded from UTF-16 or UTF-32 still begins with its byte order mark.
+        const qsizetype first = m_size > 0 && at(0) == 0xFEFF ? 1 : 0;
+        if (!startsWith(first, "<?xml"))
             return QString();
         QString declaration;
-        for (qsizetype k = 0; k < m_size && k < 512 && at(k) != '>'; ++k)
+        for (qsizetype k = first; k < m_size && k < 512 && at(k) != '>'; ++k)
             declaration += QChar(at(k));
         static const QRegularExpression encoding(
             QStringLiteral("\\sencoding\\s*=\\s*([\"'])([^\"']*)\\1"));
@@ -374,11 +411,11 @@ private:
 };
 
 Finding checkUnits(const QString &text, Entities entities, bool checkEncoding,
-                   const Costs &costs = Costs())
+                   const Costs &costs = Costs(), const char *shown = nullptr)
 {
     LimitsScanner<char16_t> scanner(reinterpret_cast<const char16_t *>(text.utf16()), text.size(),
                                     entities, costs);
-    return scanner.run(checkEncoding);
+    return scanner.run(checkEncoding, shown);
 }
 
 // The codec of a document in UTF-16 or UTF-32, by its byte order mark or its first "<"; null
@@ -424,11 +461,11 @@ Finding checkBytes(const QByteArray &data, Entities entities, const Costs &costs
     if (QTextCodec *codec = wideCodec(data)) {
         QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
         return checkUnits(codec->toUnicode(data.constData(), data.size(), &state), entities, true,
-                          costs);
+                          costs, codec->name().constData());
     }
     const qsizetype bom = data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     LimitsScanner<char> scanner(data.constData() + bom, data.size() - bom, entities, costs);
-    return scanner.run(true);
+    return scanner.run(true, "");
 }
 
 QByteArray readBytes(QIODevice &device)

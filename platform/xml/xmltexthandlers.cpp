@@ -384,7 +384,7 @@ void PXmlTextHandler::reset()
     m_text.clear();
     m_pendingText.clear();
     m_depth = 0;
-    m_attributeCount = 0;
+    m_lineEnds.clear();
 }
 
 bool PXmlTextHandler::startElement(const QString &, const QString &, const QString &qName,
@@ -393,7 +393,7 @@ bool PXmlTextHandler::startElement(const QString &, const QString &, const QStri
     flushText();
     appendToText((m_text.isEmpty() ? QString() : indent(m_depth)) + qName + QStringLiteral("\t\n"));
     ++m_depth;
-    m_attributeCount = attributes.size();
+    m_lineEnds.append(m_text.size() - 1);
     for (const PXmlAttribute &a : attributes)
         appendToText(indent(m_depth) + a.qName + QLatin1Char('\t') + cleanXmlText(a.value)
                      + QLatin1Char('\n'));
@@ -412,28 +412,31 @@ bool PXmlTextHandler::characters(const QString &text)
 void PXmlTextHandler::flushText()
 {
     // Mostly the white space between tags: that cleans to nothing, so it is dropped unread.
-    if (m_text.isEmpty() || m_pendingText.trimmed().isEmpty()) {
+    if (m_lineEnds.isEmpty() || m_pendingText.trimmed().isEmpty()) {
         m_pendingText.clear();
         return;
     }
-    const QString t = cleanXmlText(m_pendingText);
+    QString t = cleanXmlText(m_pendingText);
     m_pendingText.clear();
-    if (m_attributeCount > 0) {
-        int lf = m_text.lastIndexOf(QLatin1Char('\n'));
-        for (int i = 0; i < m_attributeCount && lf > 0; ++i)
-            lf = m_text.lastIndexOf(QLatin1Char('\n'), lf - 1);
-        if (lf <= 0)
-            return;
-        m_text.insert(lf, t);
-    } else {
-        m_text.chop(1); // the final LF
+    // At the end of the open element's own line: after its attributes and children, that is
+    // not the last line. Text on both sides of a child is one value with a blank between.
+    const int lf = m_lineEnds.last();
+    if (lf > 0 && m_text.at(lf - 1) != QLatin1Char('\t'))
+        t.prepend(QLatin1Char(' '));
+    if (lf == m_text.size() - 1) {
+        m_text.chop(1);
         appendToText(t + QLatin1Char('\n'));
+    } else {
+        m_text.insert(lf, t);
     }
+    m_lineEnds.last() += t.size();
 }
 
 bool PXmlTextHandler::endElement(const QString &, const QString &, const QString &)
 {
     flushText();
+    if (!m_lineEnds.isEmpty())
+        m_lineEnds.removeLast();
     --m_depth;
     return true;
 }

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QStringBuilder>
+#include <QVector>
 
 // The document from its root element on, one element per line (one tab per level) and each
 // attribute on a line of its own below its element's name; an element without child elements is
@@ -97,7 +98,9 @@ protected:
     QString m_text;
     QString m_pendingText;
     int m_depth = 0;
-    int m_attributeCount = 0;
+    // For each open element, where its own line ends in m_text (the index of its line feed):
+    // its text goes there, also text that follows a child element.
+    QVector<int> m_lineEnds;
 };
 
 // LF, CR and TAB become blanks, white space at both ends goes.

@@ -225,6 +225,24 @@ const QString kAttributeListRefusal = QStringLiteral("(<!ATTLIST …>)");
 // Documents beyond the limits every reader holds them to, as rows "document" and "refusal" (a
 // fragment of the German message) of a data-driven test. The sizes are those that took a parser
 // seconds to minutes or gigabytes: a reader that parses them before it checks fails the test.
+// A document in single bytes whose declaration names UTF-16LE: a parser reads everything after
+// the declaration as UTF-16LE, where an entity declaration and thousands of its references stand
+// that a check of the bytes does not see as markup.
+inline QByteArray declaredWideEncoding(const QByteArray &open, const QByteArray &close)
+{
+    const QByteArray inner = "<!DOCTYPE r [<!ENTITY a \"" + QByteArray(2000, 'x') + "\">]>" + open
+                             + QByteArray("&a;").repeated(4000) + close;
+    QByteArray document = "<?xml version=\"1.0\" encoding=\"UTF-16LE\"?>";
+    if (document.size() % 2)
+        document += ' ';
+    for (char c : inner)
+        document += QByteArray(1, c) + '\0';
+    return document;
+}
+
+// The refusal of a declaration that contradicts the bytes.
+const QString kDeclaredEncodingRefusal = QStringLiteral("nennt die Zeichenkodierung „UTF-16LE“");
+
 inline void addBeyondLimitsRows(const QByteArray &open, const QByteArray &close)
 {
     QTest::addColumn<QByteArray>("document");

@@ -93,7 +93,9 @@ void FakeFtpServer::onNewConnection()
         m_client = s;
         m_buffer.clear();
         connect(s, &QTcpSocket::readyRead, this, &FakeFtpServer::onReadyRead);
-        if (m_mode != NeverGreet)
+        if (m_mode == EndlessGreeting)
+            s->write("220 " + QByteArray(4 * 1024 * 1024, 'x'));
+        else if (m_mode != NeverGreet)
             reply("220 fake server ready");
     }
 }

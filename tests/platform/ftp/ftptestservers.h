@@ -46,6 +46,7 @@ public:
         Normal,
         NeverGreet,     // accepts and stays silent
         DropAfterLogin, // hangs up right after the login
+        EndlessGreeting, // a greeting of megabytes without a line end
     };
 
     explicit FakeFtpServer(Mode mode = Normal);

@@ -142,6 +142,39 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(ftp.state(), FtpClient::Unconnected, 5000);
     }
 
+    // A reply or a listing line without end is refused at its limit instead of being collected
+    // (and searched from its start with every piece) until memory runs out.
+    void replyWithoutEndIsRefused()
+    {
+        FakeFtpServer server(FakeFtpServer::EndlessGreeting);
+        FtpClient ftp;
+        login(ftp, server.port());
+        QCOMPARE(runToDone(ftp), 1);
+        QVERIFY2(ftp.errorString().contains(QStringLiteral("Antwort ohne Ende")),
+                 qPrintable(ftp.errorString()));
+        QTRY_COMPARE_WITH_TIMEOUT(ftp.state(), FtpClient::Unconnected, 5000);
+    }
+
+    void listingLineWithoutEndIsRefused()
+    {
+        FakeFtpServer server;
+        server.listLines = {QByteArray(2 * 1024 * 1024, 'a')};
+        FtpClient ftp;
+        int entries = 0;
+        connect(&ftp, &FtpClient::listInfo, this, [&entries](const FtpEntry &) { ++entries; });
+        login(ftp, server.port());
+        ftp.list();
+        QCOMPARE(runToDone(ftp), 1);
+        QVERIFY2(ftp.errorString().contains(QStringLiteral("länger als 64 KB")),
+                 qPrintable(ftp.errorString()));
+        QCOMPARE(entries, 0);
+        // The connection stays usable.
+        server.listLines = {"01-15-24  03:04PM              1234 labList.txt"};
+        ftp.list();
+        QVERIFY2(runToDone(ftp) == 0, qPrintable(ftp.errorString()));
+        QCOMPARE(entries, 1);
+    }
+
     void lineBreakInANameIsRefused()
     {
         FakeFtpServer server;

@@ -104,6 +104,9 @@ private slots:
     void beyondLimitsRefused_data()
     {
         HostileXml::addBeyondLimitsRows("x xmlns=\"urn:vesk:hostile\"", "x");
+        QTest::newRow("declared encoding other than the bytes")
+            << HostileXml::declaredWideEncoding("x xmlns=\"urn:vesk:hostile\"", "x")
+            << HostileXml::kDeclaredEncodingRefusal;
     }
 
     void beyondLimitsRefused()
@@ -178,6 +181,22 @@ private slots:
         }
     }
 
+    // A file in single bytes that declares UTF-16LE is refused by both byte entries before the
+    // parser reads its rest as UTF-16LE (an entity declaration and thousands of references).
+    void saxLayerRefusesAnotherDeclaredEncoding()
+    {
+        QByteArray document = HostileXml::declaredWideEncoding("x", "x");
+        QBuffer device(&document);
+        QVERIFY(device.open(QIODevice::ReadOnly));
+        PXmlHandler handler;
+        for (const PXmlParseResult &result :
+             {parseXml(document, handler, false), parseXml(&device, handler, true)}) {
+            QVERIFY(!result.ok);
+            QVERIFY2(result.message.contains(HostileXml::kDeclaredEncodingRefusal),
+                     qPrintable(result.message));
+        }
+    }
+
     // What the one pass steps over and what it counts, at the edges of the limits: entity
     // declarations only in the internal subset count, "=" and "<" only in markup.
     void saxLayerLimitEdges_data()
@@ -239,6 +258,26 @@ private slots:
             << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-7\"?>\n"
                           "<x>+ADwAIQ-ENTITY</x>")
             << false << 1;
+        // The parsers read on in the declared encoding: it must be the one the bytes show.
+        const QString utf16 = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?><x/>");
+        const auto le16 = [](const QString &text) -> QByteArray {
+            return QByteArray("\xFF\xFE")
+                   + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        };
+        QTest::newRow("UTF-16 declared in single bytes")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<x/>") << false << 1;
+        QTest::newRow("UCS-4 declared in single bytes")
+            << QByteArray("<?xml version='1.0' encoding='ucs-4'?>\n<x/>") << false << 1;
+        QTest::newRow("UTF-8 declared in UTF-16") << le16(utf16.arg("UTF-8")) << false << 1;
+        QTest::newRow("UTF-16BE declared in UTF-16LE")
+            << le16(utf16.arg("UTF-16BE")) << false << 1;
+        QTest::newRow("UTF-32 declared in UTF-16") << le16(utf16.arg("UTF-32")) << false << 1;
+        QTest::newRow("UTF-16 declared in UTF-16") << le16(utf16.arg("UTF-16")) << true << 0;
+        QTest::newRow("UTF-16LE declared in UTF-16LE")
+            << le16(utf16.arg("utf-16le")) << true << 0;
+        QTest::newRow("UTF-8 declared after a UTF-8 mark")
+            << QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?><x/>") << true
+            << 0;
         QTest::newRow("Latin-1 declared")
             << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<x>M\xFCller</x>")
             << true << 0;

@@ -199,6 +199,10 @@ private slots:
         parseXml(xml, h, true);
         QCOMPARE(h.text(), QStringLiteral("invoice:request\t\n\txmlns:invoice\tU\n\trole\ttest\n"
                                           "\tinvoice:a\t1\n\tinvoice:b\t\n\t\tx\t2\n"));
+        // Text after a child element belongs to its own element, not to the child's line.
+        h.reset();
+        parseXml("<a x=\"1\"><b y=\"2\"/>tail of a<c>in c</c>more</a>", h, true);
+        QCOMPARE(h.text(), QStringLiteral("a\ttail of a more\n\tx\t1\n\tb\t\n\t\ty\t2\n\tc\tin c\n"));
     }
 
     // The outline cleans values; the formatted document keeps them as they read.
