@@ -312,6 +312,26 @@ private slots:
         QVERIFY(resultText(w).contains(validText));
         QVERIFY(closeWindow(w));
         QCOMPARE(error, QString());
+
+        // A file not whole in its encoding: one message, no window.
+        const QString latin = m_dir.filePath(QStringLiteral("without/latin.xml"));
+        writeBytes(latin, QByteArray("<?xml version=\"1.0\"?>\n<a>Z\xFCrich</a>\n"));
+        for (const QString &folder : {schemaFolder, QString()}) {
+            int messages = 0;
+            auto *watch = new QTimer;
+            watch->setInterval(20);
+            connect(watch, &QTimer::timeout, [&messages]() {
+                if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                    ++messages;
+                    box->done(QMessageBox::Ok);
+                }
+            });
+            watch->start();
+            QVERIFY(openXmlValidatorWindow(latin, QString(), folder, &error));
+            delete watch;
+            QCOMPARE(messages, 1);
+            QVERIFY(!openedWindow());
+        }
     }
 
     // Errors in two lines: both are marked, the quoted value of the first is selected; the marks
