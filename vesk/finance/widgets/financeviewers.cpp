@@ -111,7 +111,11 @@ QWidget *postFinanceShowFile(FinanceView view, const QString &path)
     if (view == FinanceView::XmlText) {
         auto *validator = new PXmlValidator(nullptr);
         validator->setAttribute(Qt::WA_DeleteOnClose);
-        validator->openValidate(path, QString());
+        // A file not whole in its encoding is refused with a message: no empty window after it.
+        if (!validator->openValidate(path, QString()) && QFileInfo(path).isFile()) {
+            delete validator;
+            return nullptr;
+        }
         validator->resize(600, 800);
         validator->show();
         return validator;

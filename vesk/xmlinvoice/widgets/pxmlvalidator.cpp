@@ -7,6 +7,7 @@
 #include "savefile.h"
 #include "startfolder.h"
 #include "validationreport.h"
+#include "xmlfiletext.h"
 #include "xmlschemavalidation.h"
 #include "xmltexthandlers.h"
 
@@ -200,14 +201,28 @@ void PXmlValidator::leaveFormatted()
     m_save->setEnabled(true);
 }
 
-void PXmlValidator::loadFile(const QString &path)
+void PXmlValidator::warn(const QString &title, const QString &text)
 {
-    QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
-        return;
+    QMessageBox::warning(this, title, text);
+}
+
+bool PXmlValidator::loadFile(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return false;
+    // The file in the encoding it has: one that is not whole text in it is not shown, so that a
+    // save cannot write replacement characters over it.
+    const XmlFileText read = readXmlFileText(path);
+    if (!read.ok) {
+        warn(QStringLiteral("Öffnen"),
+             QStringLiteral("Die Datei %1 kann nicht geöffnet werden.\n%2")
+                 .arg(QDir::toNativeSeparators(path), read.error));
+        return false;
+    }
     leaveFormatted();
     m_xmlFile = QFileInfo(path).absoluteFilePath();
-    m_editor->setText(QString::fromUtf8(file.readAll()));
+    m_encoding = read.encoding;
+    m_editor->setText(read.text);
     m_editor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
     m_startFolder = QFileInfo(path).absolutePath();
 
@@ -221,13 +236,13 @@ void PXmlValidator::loadFile(const QString &path)
         connect(m_editor, &QsciScintilla::textChanged, this, &PXmlValidator::updataReUndo);
         m_textChangedConnected = true;
     }
-    file.close();
     setWindowTitle(kCaption + QStringLiteral(": ") + m_xmlFile);
     setMarginWidth();
     deleteAllMarks();
     m_undo->setEnabled(false);
     m_redo->setEnabled(false);
     m_result->clear();
+    return true;
 }
 
 QString PXmlValidator::schemaFromText() const
@@ -274,7 +289,18 @@ QString PXmlValidator::validate()
 void PXmlValidator::revalidate()
 {
     const QString temp = m_startFolder + QLatin1Char('/') + kTempFile;
-    if (!writeWholeFile(temp, m_editor->text().toUtf8()))
+    // The validator reads the copy by its declaration, as it will read the saved file.
+    QByteArray bytes;
+    QString error;
+    if (!xmlFileBytes(m_editor->text(), xmlSavingEncoding(m_editor->text(), m_encoding), &bytes,
+                      &error)) {
+        m_result->setReadOnly(false);
+        m_result->setHtml(XmlReport::invalidPage(QStringLiteral("<p><b>Validieren</b><br>")
+                                                 + error.toHtmlEscaped() + QStringLiteral("</p>")));
+        m_result->setReadOnly(true);
+        return;
+    }
+    if (!writeWholeFile(temp, bytes))
         return;
     QString result;
     if (m_xsdFile.isEmpty() || !QFileInfo::exists(m_xsdFile))
@@ -478,7 +504,8 @@ bool PXmlValidator::openValidate(const QString &fileXMLpathName, const QString &
     }
     if (!QFileInfo::exists(fileXMLpathName))
         return false;
-    loadFile(QFileInfo(fileXMLpathName).absoluteFilePath());
+    if (!loadFile(QFileInfo(fileXMLpathName).absoluteFilePath()))
+        return false;
     if (!fileXSDpathName.isEmpty())
         setSchema(fileXSDpathName);
     showValidationResult(validate());
@@ -498,7 +525,31 @@ void PXmlValidator::save()
     if (m_formatted || isBlank(m_editor->text()) || m_xmlFile.isEmpty())
         return;
     if (QFileInfo::exists(m_xmlFile))
-        writeWholeFile(m_xmlFile, m_editor->text().toUtf8());
+        writeText(m_xmlFile, QStringLiteral("Speichern"));
+}
+
+bool PXmlValidator::writeText(const QString &file, const QString &title)
+{
+    const TextCoding::Encoding encoding = xmlSavingEncoding(m_editor->text(), m_encoding);
+    QByteArray bytes;
+    QString error;
+    if (!xmlFileBytes(m_editor->text(), encoding, &bytes, &error)) {
+        warn(title, QStringLiteral("Die Datei wird nicht gespeichert.\n") + error);
+        return false;
+    }
+    if (!mayReplaceFile(file)) {
+        warn(title, QStringLiteral("Die Datei %1 ist schreibgeschützt und wird nicht "
+                                   "gespeichert.")
+                        .arg(QDir::toNativeSeparators(file)));
+        return false;
+    }
+    if (!TextCoding::writeAtomically(file, bytes, &error)) {
+        warn(title, QStringLiteral("Die Datei %1 konnte nicht gespeichert werden: %2")
+                        .arg(QDir::toNativeSeparators(file), error));
+        return false;
+    }
+    m_encoding = encoding;
+    return true;
 }
 
 void PXmlValidator::saveAs()
@@ -522,7 +573,7 @@ void PXmlValidator::saveAs()
         if (box.clickedButton() != yes)
             return;
     }
-    if (!writeWholeFile(file, m_editor->text().toUtf8()))
+    if (!writeText(file, QStringLiteral("Speichern unter")))
         return;
     m_xmlFile = QFileInfo(file).absoluteFilePath();
     setWindowTitle(kCaption + QStringLiteral(": ") + m_xmlFile);

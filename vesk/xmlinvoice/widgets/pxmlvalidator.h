@@ -2,6 +2,8 @@
 // schema, formatted, searched, marked, edited, saved and printed.
 #pragma once
 
+#include "textcoding.h"
+
 #include <QList>
 #include <QSplitter>
 #include <QTextEdit>
@@ -37,7 +39,9 @@ public:
     // deletes itself when it is closed.
     static PXmlValidator *openWindow(const QString &xmlFile, const QString &xsdFile, const QSize &size);
 
-    void loadFile(const QString &path);
+    // False, with a message, when the file cannot be read whole in its encoding; the window then
+    // keeps what it showed.
+    bool loadFile(const QString &path);
     // The schema file named in xsi:schemaLocation of the editor text, or "".
     QString schemaFromText() const;
     QString schemaNamespace() const;
@@ -53,6 +57,8 @@ public:
     QString xsdFile() const { return m_xsdFile; }
     QString startFolder() const { return m_startFolder; }
     bool isFormatted() const { return m_formatted; }
+    // The encoding the text was read in and is saved in (UTF-8 for a new text).
+    TextCoding::Encoding encoding() const { return m_encoding; }
     QList<int> marks() const { return m_marks; }
     PButton *undoButton() const { return m_undo; }
     PButton *redoButton() const { return m_redo; }
@@ -98,6 +104,10 @@ private:
     // The first mark below the cursor line, or -1.
     int markAfterCursor() const;
     void leaveFormatted();
+    void warn(const QString &title, const QString &text);
+    // Writes the editor's text in the encoding it is saved in; false, with a message, when the
+    // encoding cannot hold a character or the file cannot be written (then unchanged).
+    bool writeText(const QString &file, const QString &title);
 
     PScintilla *m_editor;
     PResultPane *m_result;
@@ -115,4 +125,5 @@ private:
     QString m_xmlFile;
     QString m_xsdFile;
     QList<int> m_marks;
+    TextCoding::Encoding m_encoding = TextCoding::Encoding::utf8(false);
 };

@@ -10,7 +10,9 @@
 #include "testregistry.h"
 #include "testsupport.h"
 
+#include <QMessageBox>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QtTest>
 
 class TestFinanceViewers : public QObject
@@ -78,6 +80,23 @@ private slots:
             postFinanceShowFile(FinanceView::XmlTree, m_folder->file("finance/t.xml")));
         QVERIFY(qobject_cast<PDataTree *>(tree.get()));
         QCOMPARE(tree->windowTitle(), m_folder->file("finance/t.xml"));
+
+        // A bank XML file not whole in its encoding (Latin-1 without a declaration): the text
+        // view says so and shows no empty window.
+        QVERIFY(m_folder->write("finance/latin.xml", "<a>Z\xFCrich</a>\n"));
+        QString message;
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, [&message]() {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                message = box->text();
+                box->done(QMessageBox::Ok);
+            }
+        });
+        watch.start();
+        QVERIFY(!postFinanceShowFile(FinanceView::XmlText, m_folder->file("finance/latin.xml")));
+        watch.stop();
+        QVERIFY2(message.contains("Zeile 1"), qPrintable(message));
 
         QVERIFY(m_folder->write("finance/pdf_avis/a.txt",
                                 "Ausführungsdatum: 03.04.2024\nWäh-\nrung\nWäh-\nrung\n"

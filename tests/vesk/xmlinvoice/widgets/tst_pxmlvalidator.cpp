@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
 #include <QSignalSpy>
@@ -99,6 +100,45 @@ QStringList contentOf(const QString &xml)
         }
     }
     return r.hasError() ? QStringList() : lines;
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), qint64(bytes.size()));
+}
+
+QByteArray utf16le(const QString &text)
+{
+    QByteArray bytes("\xFF\xFE", 2);
+    for (QChar c : text)
+        bytes += char(c.unicode() & 0xFF), bytes += char(c.unicode() >> 8);
+    return bytes;
+}
+
+QByteArray utf32le(const QString &text)
+{
+    QByteArray bytes("\xFF\xFE\x00\x00", 4);
+    for (uint code : text.toUcs4())
+        for (int k = 0; k < 4; ++k)
+            bytes += char(code >> (8 * k));
+    return bytes;
+}
+
+// The text of the next message box, which is closed.
+QTimer *catchMessage(QString *text)
+{
+    return onNextModal<QMessageBox>([text](QMessageBox *box) {
+        *text = box->text();
+        box->done(QMessageBox::Ok);
+    });
 }
 
 } // namespace
@@ -272,6 +312,26 @@ private slots:
         QVERIFY(resultText(w).contains(validText));
         QVERIFY(closeWindow(w));
         QCOMPARE(error, QString());
+
+        // A file not whole in its encoding: one message, no window.
+        const QString latin = m_dir.filePath(QStringLiteral("without/latin.xml"));
+        writeBytes(latin, QByteArray("<?xml version=\"1.0\"?>\n<a>Z\xFCrich</a>\n"));
+        for (const QString &folder : {schemaFolder, QString()}) {
+            int messages = 0;
+            auto *watch = new QTimer;
+            watch->setInterval(20);
+            connect(watch, &QTimer::timeout, [&messages]() {
+                if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                    ++messages;
+                    box->done(QMessageBox::Ok);
+                }
+            });
+            watch->start();
+            QVERIFY(openXmlValidatorWindow(latin, QString(), folder, &error));
+            delete watch;
+            QCOMPARE(messages, 1);
+            QVERIFY(!openedWindow());
+        }
     }
 
     // Errors in two lines: both are marked, the quoted value of the first is selected; the marks
@@ -454,6 +514,162 @@ private slots:
         QVERIFY(!w.isFormatted());
         QCOMPARE(w.editor()->text(), broken);
         QVERIFY2(plain(w).contains(QStringLiteral("nicht formatiert")), qPrintable(plain(w)));
+    }
+
+    // A file is read in the encoding its byte-order mark or declaration names and saved back in
+    // it: "Speichern" of the unchanged text writes the same bytes, "Speichern unter" too.
+    void savesInTheEncodingItWasReadIn_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QByteArray>("codec");
+        const QString text = QStringLiteral("<a>Z\u00FCrich \u20AC \U0001D11E</a>\n");
+        QTest::newRow("UTF-16LE with mark")
+            << utf16le(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n") + text)
+            << text << QByteArray("UTF-16LE");
+        QTest::newRow("UTF-32LE with mark")
+            << utf32le(QStringLiteral("<?xml version=\"1.0\"?>\n") + text) << text
+            << QByteArray("UTF-32LE");
+        QTest::newRow("ISO-8859-1 declared")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a>Z\xFCrich</a>\n")
+            << QStringLiteral("<a>Z\u00FCrich</a>") << QByteArray("ISO-8859-1");
+        QTest::newRow("Windows-1252 declared")
+            << QByteArray("<?xml version='1.0' encoding='windows-1252'?>\n<a>\x80 Z\xFCrich "
+                          "\x84q\x93</a>\n")
+            << QStringLiteral("<a>\u20AC Z\u00FCrich \u201Eq\u201C</a>") << QByteArray();
+        QTest::newRow("UTF-8 without mark")
+            << (QStringLiteral("<?xml version=\"1.0\"?>\n") + text).toUtf8() << text
+            << QByteArray("UTF-8");
+    }
+
+    void savesInTheEncodingItWasReadIn()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        QFETCH(QByteArray, codec);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("coded.xml"));
+        writeBytes(file, bytes);
+        PXmlValidator w;
+        QVERIFY(w.openValidate(file));
+        QVERIFY2(w.editor()->text().contains(shown), qPrintable(w.editor()->text()));
+        QCOMPARE(w.encoding().codec, codec);
+        QVERIFY(w.saveButton()->isEnabled());
+        w.save();
+        QCOMPARE(readBytes(file), bytes);
+
+        const QString copy = dir.filePath(QStringLiteral("copy.xml"));
+        onNextModal<QFileDialog>([copy](QFileDialog *d) {
+            if (auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                name->setText(copy);
+            QMetaObject::invokeMethod(d, "accept");
+        });
+        w.saveAs();
+        QCOMPARE(readBytes(copy), bytes);
+        QCOMPARE(w.xmlFile(), QFileInfo(copy).absoluteFilePath());
+    }
+
+    // Bytes that are no text of the file's encoding are not loaded (a save would write
+    // replacement characters over them); the message names the line.
+    void refusesFilesNotWholeInTheirEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("ISO-8859-1 undeclared")
+            << QByteArray("<?xml version=\"1.0\"?>\n<a>Z\xFCrich</a>\n") << QStringLiteral("Zeile 2");
+        QTest::newRow("UTF-16LE cut off")
+            << utf16le(QStringLiteral("<a>Z\u00FCrich</a>")).append('<')
+            << QStringLiteral("mitten in einem Zeichen");
+        QTest::newRow("UTF-8 mark, foreign byte")
+            << QByteArray("\xEF\xBB\xBF<a>\n\n<b>Z\xFCrich</b></a>") << QStringLiteral("Zeile 3");
+    }
+
+    void refusesFilesNotWholeInTheirEncoding()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, named);
+        QTemporaryDir dir;
+        const QString good = dir.filePath(QStringLiteral("good.xml"));
+        const QString bad = dir.filePath(QStringLiteral("bad.xml"));
+        writeBytes(good, QByteArrayLiteral("<good/>\n"));
+        writeBytes(bad, bytes);
+        PXmlValidator w;
+        QVERIFY(w.openValidate(good));
+        QString message;
+        QPointer<QTimer> watch = catchMessage(&message);
+        QVERIFY(!w.openValidate(bad));
+        delete watch;
+        QVERIFY2(message.contains(named), qPrintable(message));
+        QVERIFY(message.contains(QStringLiteral("nicht geöffnet")));
+        QCOMPARE(w.xmlFile(), QFileInfo(good).absoluteFilePath());
+        QCOMPARE(w.editor()->text(), QStringLiteral("<good/>\n"));
+        QCOMPARE(readBytes(bad), bytes);
+    }
+
+    // A character the encoding cannot hold: neither "Speichern" nor "Speichern unter" writes, the
+    // message names it. A declaration changed to UTF-8 is followed.
+    void refusesToSaveWhatTheEncodingCannotHold()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("latin.xml"));
+        const QByteArray bytes("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a>Z\xFCrich</a>\n");
+        writeBytes(file, bytes);
+        PXmlValidator w;
+        QVERIFY(w.openValidate(file));
+        w.editor()->insertAt(QStringLiteral("\u20AC"), 1, 3);
+        QString message;
+        QPointer<QTimer> watch = catchMessage(&message);
+        w.save();
+        delete watch;
+        QVERIFY2(message.contains(QStringLiteral("\u201E\u20AC\u201C (U+20AC) in Zeile 2")),
+                 qPrintable(message));
+        QVERIFY(message.contains(QStringLiteral("ISO-8859-1")));
+        QCOMPARE(readBytes(file), bytes);
+
+        const QString copy = dir.filePath(QStringLiteral("copy.xml"));
+        onNextModal<QFileDialog>([copy](QFileDialog *d) {
+            if (auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                name->setText(copy);
+            QMetaObject::invokeMethod(d, "accept");
+        });
+        message.clear();
+        watch = catchMessage(&message);
+        w.saveAs();
+        delete watch;
+        QVERIFY(message.contains(QStringLiteral("U+20AC")));
+        QVERIFY(!QFile::exists(copy));
+        QCOMPARE(w.xmlFile(), QFileInfo(file).absoluteFilePath());
+
+        // the validation copy is not written either
+        message.clear();
+        w.revalidate();
+        QVERIFY2(plain(w).contains(QStringLiteral("U+20AC")), qPrintable(plain(w)));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("temp_deleteMe.xml"))));
+
+        const QString text = w.editor()->text();
+        w.editor()->setText(QString(text).replace(QStringLiteral("ISO-8859-1"), QStringLiteral("UTF-8")));
+        w.save();
+        QCOMPARE(readBytes(file), QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                                 "<a>\u20ACZ\u00FCrich</a>\n")
+                                      .toUtf8());
+        QCOMPARE(w.encoding().codec, QByteArray("UTF-8"));
+    }
+
+    // The copy the validator reads is in the file's encoding: a UTF-16 invoice validates.
+    void validatesInTheFilesEncoding()
+    {
+        const QString file = m_dir.filePath(QStringLiteral("with/utf16.xml"));
+        QString text = request(QStringLiteral("2000000000002"), QStringLiteral("2000000000000"));
+        text.replace(QStringLiteral("encoding=\"UTF-8\""), QStringLiteral("encoding=\"UTF-16\""));
+        writeBytes(file, utf16le(text));
+        PXmlValidator w;
+        QVERIFY(w.openValidate(file));
+        QVERIFY2(plain(w).startsWith(QStringLiteral("Die Datei ist gemäss Schema valide!")),
+                 qPrintable(plain(w)));
+        w.revalidate();
+        QVERIFY2(plain(w).startsWith(QStringLiteral("Die Datei ist gemäss Schema valide!")),
+                 qPrintable(plain(w)));
+        QFile::remove(file);
     }
 
     // The editor text is validated, not the file on disk.

@@ -16,11 +16,18 @@ extern "C" Q_DECL_EXPORT bool vesk_xmlviewer_open(const QString &xmlFile, const 
     validator->setAttribute(Qt::WA_DeleteOnClose);
     QString schema = xsdFile;
     if (!schemaFolder.isEmpty()) {
-        validator->loadFile(xmlFile);
+        // A file not whole in its encoding was refused with a message: no empty window after it.
+        if (!validator->loadFile(xmlFile)) {
+            delete validator;
+            return true;
+        }
         const QString schemaName = validator->schemaFromText();
         schema = !schemaName.isEmpty() && QFileInfo::exists(schemaName) ? schemaFolder + schemaName : QString();
     }
-    validator->openValidate(xmlFile, schema);
+    if (!validator->openValidate(xmlFile, schema) && QFileInfo(xmlFile).isFile()) {
+        delete validator;
+        return true;
+    }
     validator->resize(660, 600);
     validator->show();
     return true;
