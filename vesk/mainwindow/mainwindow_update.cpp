@@ -80,10 +80,17 @@ void mainWindow::createMediTablefromXml()
         Messages::show(QStringLiteral(" ") + result.error
                            + QStringLiteral("\nDie Datei test.xls blieb unverändert. "),
                        6000, QStringLiteral("Medikamenten-Liste"));
-    else
+    else if (result.unwritable.isEmpty())
         Messages::show(QStringLiteral(" Die Medikamenten-Liste wurde umgewandelt: %1 Packungen. ")
                            .arg(result.packs),
                        4000, QStringLiteral("Medikamenten-Liste"));
+    else
+        Messages::show(QStringLiteral(" Die Medikamenten-Liste wurde umgewandelt: %1 Packungen. "
+                                      "\nDiese Zeichen gibt es im Zeichensatz ANSI (Windows-1252) "
+                                      "nicht; sie stehen als „?“ in der Liste:\n")
+                               .arg(result.packs)
+                           + result.unwritable.join(QLatin1Char('\n')),
+                       0, QStringLiteral("Medikamenten-Liste"));
 }
 
 void mainWindow::showServerMessages()

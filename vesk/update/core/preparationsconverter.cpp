@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <QTextCodec>
 #include <QVarLengthArray>
 #include <QVector>
@@ -142,7 +143,8 @@ QString headerLine()
         "Bezeichnung_F\tBezeichnung_I\n");
 }
 
-bool convert(QIODevice &input, QIODevice &output, int *packsOut, QString *error)
+bool convert(QIODevice &input, QIODevice &output, int *packsOut, QString *error,
+             QStringList *unwritable)
 {
     // The list is held to the limits of every XML reader (depth, attributes, namespace
     // declarations, no entities of its own) before it is walked; only its size is free.
@@ -190,6 +192,32 @@ bool convert(QIODevice &input, QIODevice &output, int *packsOut, QString *error)
             out.clear();
         }
         return true;
+    };
+
+    // Each character a line holds that the code page lacks, once, with the name it stands in.
+    QSet<uint> seenUnwritable;
+    const auto noteUnwritable = [&seenUnwritable, unwritable](const QString &line,
+                                                              const QString &name) {
+        for (int at = Platform::firstNonAnsi(line); at >= 0 && unwritable->size() < 20;) {
+            const bool pair = line.at(at).isHighSurrogate() && at + 1 < line.size()
+                              && line.at(at + 1).isLowSurrogate();
+            const uint code = pair ? QChar::surrogateToUcs4(line.at(at), line.at(at + 1))
+                                   : line.at(at).unicode();
+            if (!seenUnwritable.contains(code)) {
+                seenUnwritable.insert(code);
+                const QString shown = QChar::isPrint(code) ? QStringLiteral("„")
+                                                                 + QString::fromUcs4(&code, 1)
+                                                                 + QStringLiteral("“ ")
+                                                           : QString();
+                unwritable->append(QStringLiteral("%1(U+%2) in „%3“")
+                                       .arg(shown)
+                                       .arg(code, 4, 16, QLatin1Char('0'))
+                                       .arg(name.left(60)));
+            }
+            const int next = at + (pair ? 2 : 1);
+            const int rest = Platform::firstNonAnsi(line.mid(next));
+            at = rest < 0 ? -1 : next + rest;
+        }
     };
 
     QXmlStreamReader xml(&input);
@@ -360,8 +388,12 @@ bool convert(QIODevice &input, QIODevice &output, int *packsOut, QString *error)
                                             QString(),
                                             joinedName(prep.nameFr, prep.descFr, p.descFr),
                                             joinedName(prep.nameIt, prep.descIt, p.descIt)};
-                    out += codec->fromUnicode(cells.join(QLatin1Char('\t')));
+                    const QString line = cells.join(QLatin1Char('\t'));
+                    QTextCodec::ConverterState state;
+                    out += codec->fromUnicode(line.constData(), line.size(), &state);
                     out += '\n';
+                    if (state.invalidChars > 0 && unwritable)
+                        noteUnwritable(line, cells.first());
                     ++packCount;
                     if (written + out.size() > maxWritten) {
                         if (error)
@@ -420,7 +452,7 @@ Result convertFile(const QString &xmlPath, const QString &outputPath)
             = QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(outputPath);
         return result;
     }
-    if (!convert(input, output, &result.packs, &result.error)) {
+    if (!convert(input, output, &result.packs, &result.error, &result.unwritable)) {
         output.cancelWriting();
         return result;
     }

@@ -113,6 +113,32 @@ private slots:
         QCOMPARE(fields.at(2), QByteArray("9.85"));
     }
 
+    // Characters the 8-bit list cannot hold are written as "?" and named, each once, with the
+    // preparation they stand in.
+    void unwritableCharactersAreNamed()
+    {
+        TestSupport::TempProgramFolder folder;
+        QVERIFY(folder.write(
+            QStringLiteral("galinfo/Preparations.xml"),
+            QStringLiteral("<Preparations><Preparation><NameDe>Vitamin B₁₂ ≥ 5 µg</NameDe>"
+                           "<Packs><Pack PackId=\"1\"><DescriptionDe>α-Tabl.</DescriptionDe>"
+                           "</Pack><Pack PackId=\"2\"><DescriptionDe>Tabl. ₁</DescriptionDe>"
+                           "</Pack></Packs></Preparation></Preparations>")
+                .toUtf8()));
+        const PreparationsConverter::Result r = PreparationsConverter::convertFile(
+            folder.file(QStringLiteral("galinfo/Preparations.xml")),
+            folder.file(QStringLiteral("galinfo/test.xls")));
+        QVERIFY2(r.written, qPrintable(r.error));
+        QCOMPARE(r.unwritable,
+                 (QStringList{"„₁“ (U+2081) in „Vitamin B₁₂ ≥ 5 µg, , α-Tabl.“",
+                              "„₂“ (U+2082) in „Vitamin B₁₂ ≥ 5 µg, , α-Tabl.“",
+                              "„≥“ (U+2265) in „Vitamin B₁₂ ≥ 5 µg, , α-Tabl.“",
+                              "„α“ (U+03b1) in „Vitamin B₁₂ ≥ 5 µg, , α-Tabl.“"}));
+        const QByteArray line
+            = readFile(folder.file(QStringLiteral("galinfo/test.xls"))).split('\n').value(1);
+        QCOMPARE(line.left(28), QByteArray("Vitamin B?? ? 5 \xb5g, , ?-Tabl"));
+    }
+
     // A file that gives no pack leaves the previous list as it was and says why: a well-formed
     // page of another kind replaced the medicaments by the header alone, an empty file said
     // nothing. A file beyond the limits of the XML readers is not walked.
