@@ -43,6 +43,20 @@ QList<QByteArray> seeds()
             "<CdtrRefInf><Ref>210000000003139471430009017</Ref></CdtrRefInf></Strd></RmtInf>"
             "</TxDtls></NtryDtls></Ntry></Ntfctn></BkToCstmrDbtCdtNtfctn></Document>"),
     };
+    // Signs behind a thousands mark, in the entry and in the transaction: never a negative amount.
+    for (const char *amount : {"'-123.05", "\xe2\x80\x99-123.05", "'+123.05", "-'123.05"}) {
+        list << QByteArray(
+                    "<?xml version=\"1.0\"?><Document "
+                    "xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.054.001.04\"><BkToCstmrDbtCdtNtfctn>"
+                    "<GrpHdr><MsgId>M1</MsgId></GrpHdr><Ntfctn><Id>N1</Id><Ntry><Amt Ccy=\"CHF\">")
+                    + amount
+                    + "</Amt><CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts><ValDt><Dt>2026-03-02</Dt>"
+                      "</ValDt><NtryDtls><TxDtls><Amt Ccy=\"CHF\">"
+                    + amount
+                    + "</Amt><CdtDbtInd>CRDT</CdtDbtInd><RmtInf><Strd><CdtrRefInf><Ref>"
+                      "210000000003139471430009017</Ref></CdtrRefInf></Strd></RmtInf></TxDtls>"
+                      "</NtryDtls></Ntry></Ntfctn></BkToCstmrDbtCdtNtfctn></Document>";
+    }
     for (const char *name : {"samples/esr/Testfile1_0.v11", "samples/esr/Testfile1_1.xml"}) {
         QFile sample(Fuzz::sharedFile(QLatin1String(name)));
         if (sample.open(QIODevice::ReadOnly))

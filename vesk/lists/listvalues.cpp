@@ -39,6 +39,9 @@ QString storedDate(const QString &shown, const QDate &today)
         return shown;
     if (year.size() <= 2)
         year = QString::number(today.year() / 100 * 100 + year.toInt());
+    // "31.02.2024" is no day: kept as typed, so that it is seen as no date, never stored as one.
+    if (year.size() != 4 || !QDate::isValid(year.toInt(), month, day))
+        return shown;
     return year + QStringLiteral("%1%2").arg(month, 2, 10, QLatin1Char('0')).arg(day, 2, 10, QLatin1Char('0'));
 }
 

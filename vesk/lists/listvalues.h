@@ -18,7 +18,8 @@ inline bool isDateType(int sortType)
 QString shownDate(const QString &value);
 
 // A shown date "d.M.yyyy" (day and month with or without leading zero; a two-digit year gets
-// the century of `today`) as stored: "yyyyMMdd". Text without two points comes back unchanged.
+// the century of `today`) as stored: "yyyyMMdd". Text without two points, and a day that does not
+// exist ("31.02.2024", "29.02.2023"), comes back unchanged.
 QString storedDate(const QString &shown, const QDate &today = QDate::currentDate());
 
 // The digits of a shown date reordered to "yyyyMMdd", so dates compare as texts; text that is no

@@ -23,6 +23,10 @@ private slots:
         QTest::newRow("not a date") << "Muster" << "Muster";
         QTest::newRow("one point only") << "3.2024" << "3.2024";
         QTest::newRow("empty") << "" << "";
+        QTest::newRow("no such day") << "31.02.2024" << "31.02.2024";
+        QTest::newRow("no leap year") << "29.02.2023" << "29.02.2023";
+        QTest::newRow("leap year") << "29.02.2024" << "20240229";
+        QTest::newRow("month 13") << "1.13.2024" << "1.13.2024";
     }
     void storedAndShownDates()
     {

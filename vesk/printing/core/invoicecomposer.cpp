@@ -128,6 +128,12 @@ bool InvoiceComposer::prepare(QString *error)
                                   "Bitte die Anzahlung prüfen.");
         return false;
     }
+    if (m_request.reminder && m_amounts.dueText() == QLatin1String("0.00")) {
+        *error = QStringLiteral("Die Rechnung ") + number
+                 + QStringLiteral(" ist bezahlt, es ist nichts mehr offen: dafür wird keine "
+                                  "Mahnung erstellt.");
+        return false;
+    }
     if (m_amounts.vatLines.size() > kMostVatRows) {
         *error = QStringLiteral("Die Rechnung ") + number
                  + QStringLiteral(" enthält Leistungen mit ")

@@ -208,6 +208,25 @@ private slots:
         QVERIFY2(saved.ok, qPrintable(saved.error));
         QCOMPARE(f.days(), QStringList{QStringLiteral("20090108 Halbtags")});
         window.setEmitClosed(false);
+
+        // Invoice 77, cancelled, billed Friday of week one: the day is free again, in the
+        // grid and when saved. The same day on invoice 8, not cancelled, stays billed.
+        f.run("INSERT INTO r_vesk (nr,storno) VALUES (77,'1');");
+        f.run("INSERT INTO r_vesk (nr,storno) VALUES (8,'0');");
+        f.run("INSERT INTO r_rechpos_1_vesk (r_nr,k_nr,k_f_nr,datum,pos_nr) VALUES "
+              "(77,1,1,'20090109','Ganztags');");
+        QVERIFY(f.ok);
+        rows = DayClinic::loadRows(&f.db, p);
+        QVERIFY(rows.at(1).billedDays.at(2));
+        QVERIFY(!rows.at(1).billedDays.at(4));
+        QVERIFY(!rows.at(1).halfDays.at(8) && !rows.at(1).halfDays.at(9));
+        const QList<DayClinic::GridRow> again = rows;
+        rows[1].halfDays[8] = rows[1].halfDays[9] = true;
+        const DayClinic::SaveResult rebilled = DayClinic::save(&f.db, p, rows, &again);
+        QVERIFY2(rebilled.ok, qPrintable(rebilled.error));
+        QCOMPARE(rebilled.positions, 1);
+        QCOMPARE(f.days(), (QStringList{QStringLiteral("20090108 Halbtags"),
+                                        QStringLiteral("20090109 Ganztags")}));
     }
 
     // Two windows on one period: the second keeps the days the first saved, and a day the

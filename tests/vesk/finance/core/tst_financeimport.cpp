@@ -203,6 +203,27 @@ private slots:
                  qPrintable(notes.join('\n')));
     }
 
+    // A camt amount with a sign behind a thousands mark is refused like a plain sign: the file
+    // gives no rows and is named in the report.
+    void quotedSignInCamt()
+    {
+        QFile sample(TestSupport::sharedDir() + "/samples/esr/Testfile1_1.xml");
+        QVERIFY(sample.open(QIODevice::ReadOnly));
+        QByteArray data = sample.readAll();
+        QVERIFY(data.contains(">123.05<"));
+        data.replace(">123.05<", ">'-123.05<");
+        QTemporaryDir dir;
+        writeImportFolder(dir.path());
+        QDir().mkpath(dir.filePath("esr"));
+        importWrite(dir.filePath("esr/signed.xml"), data);
+        Bookkeeping::ImportReport report;
+        for (const Bookkeeping::Row &r : Bookkeeping::importFolder(dir.path(), {}, {}, &report))
+            QVERIFY(!r.at(Bookkeeping::Bemerkung).startsWith("ESR"));
+        QVERIFY2(report.notes.join('\n').contains("signed.xml")
+                     && report.notes.join('\n').contains("Vorzeichen"),
+                 qPrintable(report.notes.join('\n')));
+    }
+
     // A payer who pays the same slip twice on one day: two records of one file, both booked;
     // a second file with the same payments adds none of them.
     void doublePaymentInOneFile()

@@ -1,5 +1,6 @@
 // Reminders: the invoice data rebuilt from the archive of a stored invoice, and the reminder as
 // the writer draws it, read back with poppler.
+#include "invoiceamounts.h"
 #include "invoicefixture.h"
 #include "mainsettings.h"
 #include "messagesink.h"
@@ -167,6 +168,40 @@ private slots:
         QCOMPARE(r.addresseeLines1, addressee);
         QCOMPARE(r.addresseeLines2, copy);
         QCOMPARE(r.payerLines, payer);
+    }
+
+    // An invoice paid in full gets no reminder (no slip of 0.00 reported as made); one with a
+    // rest open still does.
+    void noReminderForPaidInvoice()
+    {
+        InvoiceFixture f;
+        QVERIFY(f.isValid());
+        const InvoiceWriteResult stored
+            = writeInvoiceDocuments(f.request(QStringLiteral("24")), f.settings());
+        QVERIFY2(stored.ok, qPrintable(stored.error + stored.detail));
+        PSQLiteDatabase *db = f.db();
+        db->exec(QStringLiteral("INSERT INTO r_rechpos_1_vesk (r_nr,k_nr,k_f_nr,datum,session,"
+                                "pos_nr,anzahl,pos_text,preis,tpal,tptl,tpw,liste,total) VALUES "
+                                "(24,1,1,'20261102',1,'00.0010','1','Konsultation, erste 5 Min.',"
+                                "'','10.42','8.19','0.89','TarM','16.56');"));
+        QCOMPARE(db->lastError(), QString());
+        const QString total = computeInvoiceAmounts(
+                                  Reminders::buildRequest(db, QStringLiteral("24"), 1, QString(),
+                                                          QString(), QStringLiteral("D"), false)
+                                      .positions,
+                                  QString())
+                                  .totalText();
+        QVERIFY(total != QLatin1String("0.00"));
+        for (const QString &paid : {total, QStringLiteral("1.00")}) {
+            const InvoiceWriteRequest r = Reminders::buildRequest(
+                db, QStringLiteral("24"), 1, paid, QStringLiteral("01.12.2026"),
+                QStringLiteral("D"), false);
+            const InvoiceWriteResult drawn = writeInvoiceDocuments(r, f.settings());
+            QCOMPARE(drawn.ok, paid != total);
+            if (paid == total)
+                QVERIFY2(drawn.error.contains(QStringLiteral("nichts mehr offen")),
+                         qPrintable(drawn.error));
+        }
     }
 
     // A reminder the writer refuses (more paid than owed) is not shown silently: the user reads

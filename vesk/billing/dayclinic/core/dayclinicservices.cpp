@@ -12,7 +12,8 @@ namespace {
 
 const char *const kDayClinicCodes[] = {"Ganztags (+)", "Ganztags", "Halbtags (+)", "Halbtags"};
 
-// The weekdays (index into days) on which the case has a billed flat rate, with their marks.
+// The weekdays (index into days) on which the case has a billed flat rate, with their marks. A
+// cancelled invoice bills nothing: its days are free to be billed again.
 QHash<int, QPair<bool, bool>> billedFlatRates(PSQLiteDatabase *db, const QString &patient,
                                               const QString &caseNumber, const QStringList &days)
 {
@@ -20,8 +21,10 @@ QHash<int, QPair<bool, bool>> billedFlatRates(PSQLiteDatabase *db, const QString
     if (days.isEmpty())
         return billed;
     db->forEachRow(
-        QStringLiteral("SELECT datum,pos_nr FROM r_rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ? "
-                       "AND datum >= ? AND datum <= ?;"),
+        QStringLiteral("SELECT h.datum,h.pos_nr FROM r_rechpos_1_vesk h WHERE h.k_nr = ? AND "
+                       "h.k_f_nr = ? AND h.datum >= ? AND h.datum <= ? AND NOT EXISTS (SELECT 1 "
+                       "FROM r_vesk r WHERE r.nr = h.r_nr AND TRIM(COALESCE(r.storno,'')) = "
+                       "'1');"),
         {patient, caseNumber, days.first(), days.last()},
         [&billed, &days](const PSQLiteDatabase::Row &r) {
             const int w = days.indexOf(r.value(0).trimmed());

@@ -29,7 +29,8 @@ QList<qint64> periodNumbers(PSQLiteDatabase *db, const QDate &from, const QDate 
     return invoiceSeriesNumbers(
         db,
         QStringLiteral("SELECT DISTINCT CAST(nr AS INTEGER) AS n FROM r_vesk WHERE "
-                       "CAST(ref AS INTEGER) >= ? AND CAST(ref AS INTEGER) <= ? ORDER BY n;"),
+                       "CAST(ref AS INTEGER) >= ? AND CAST(ref AS INTEGER) <= ? AND "
+                       "COALESCE(storno, '') != '1' ORDER BY n;"),
         {lower, upper});
 }
 

@@ -1,14 +1,26 @@
 // Booking payments into the rows of the payments list.
 #include "paymentbooking.h"
 
+#include <QRegularExpression>
+
 QString PaymentRecord::twinKey() const
 {
     return reference + QLatin1Char('|') + QString::number(rappen) + QLatin1Char('|') + date;
 }
 
-QString PaymentRecord::identityBase() const
+QString PaymentRecord::shortIdentityBase() const
 {
     return format + QLatin1Char('|') + twinKey() + QLatin1Char('|') + bankReference;
+}
+
+QString PaymentRecord::shortIdentity(int occurrence) const
+{
+    return shortIdentityBase() + QLatin1Char('#') + QString::number(occurrence);
+}
+
+QString PaymentRecord::identityBase() const
+{
+    return shortIdentityBase() + QLatin1Char('|') + details;
 }
 
 QString PaymentRecord::identity(int occurrence) const
@@ -38,6 +50,11 @@ bool PaymentLedger::knowsPosition(const QString &fileDigest, const QString &posi
 bool PaymentLedger::knowsIdentity(const QString &identity) const
 {
     return m_identities.contains(identity);
+}
+
+bool PaymentLedger::knowsShortIdentity(const QString &identity) const
+{
+    return m_shortIdentities.contains(identity);
 }
 
 bool PaymentLedger::hasOpenTwin(const PaymentRecord &record) const
@@ -126,6 +143,10 @@ QString BookingResult::report(const QString &fileName) const
         for (const QString &e : entries)
             lines << QStringLiteral("  ") + e;
     };
+    section(QStringLiteral("ACHTUNG, möglicherweise eine zweite Zahlung (gleich wie eine schon "
+                           "verbuchte aus einer anderen Datei; nicht verbucht, bitte prüfen und "
+                           "allenfalls von Hand verbuchen):"),
+            possiblySecond);
     section(QStringLiteral("Keine Rechnung gefunden:"), unmatched);
     section(QStringLiteral("Über die Rechnungsnummer in der Referenz zugeordnet (bitte prüfen):"),
             byInvoiceNumber);
@@ -153,6 +174,28 @@ QString describeRecord(const EsrRecord &r)
                  + r.date.left(4));
 }
 
+// The number the bank gives one payment alone: the microfilm number of a record file, the
+// AcctSvcrRef of a camt file; "" where the file has none or a placeholder for it.
+QString paymentNumberOf(const EsrFile &file, const EsrRecord &r)
+{
+    if (file.format == EsrFile::Camt054) {
+        const QString ref = r.bankReference();
+        return ref.compare(QLatin1String("NOTPROVIDED"), Qt::CaseInsensitive) == 0 ? QString()
+                                                                                   : ref;
+    }
+    const QString film = r.microfilm();
+    if (film.size() != 9)
+        return QString();
+    for (const QChar c : film) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return QString();
+    }
+    // One digit repeated in front of the last ("999999995", "000000000") stands for none.
+    if (film.leftRef(8) == QString(8, film.at(0)))
+        return QString();
+    return film;
+}
+
 } // namespace
 
 QString invoiceNumberOf(const QString &reference)
@@ -167,19 +210,17 @@ QString invoiceNumberOf(const QString &reference)
 
 QString participantDigits(const QString &participant)
 {
+    // Three groups apart by "-" or blanks: one or two digits, up to six, one (the check digit);
+    // or the nine digits together.
+    static const QRegularExpression groups(
+        QStringLiteral("^(\\d{1,2})(?:\\s*-\\s*|\\s+)(\\d{1,6})(?:\\s*-\\s*|\\s+)(\\d)$"));
+    static const QRegularExpression nine(QStringLiteral("^\\d{9}$"));
     const QString t = participant.trimmed();
-    const QStringList parts = t.split(QLatin1Char('-'));
-    auto digits = [](const QString &x) {
-        for (const QChar c : x) {
-            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-                return false;
-        }
-        return !x.isEmpty();
-    };
-    if (parts.size() == 3 && digits(parts.at(0)) && digits(parts.at(1)) && digits(parts.at(2))
-        && parts.at(0).size() == 2 && parts.at(1).size() <= 6 && parts.at(2).size() == 1)
-        return parts.at(0) + parts.at(1).rightJustified(6, QLatin1Char('0')) + parts.at(2);
-    return t.size() == 9 && digits(t) ? t : QString();
+    const QRegularExpressionMatch m = groups.match(t);
+    if (m.hasMatch())
+        return m.captured(1).rightJustified(2, QLatin1Char('0'))
+               + m.captured(2).rightJustified(6, QLatin1Char('0')) + m.captured(3);
+    return nine.match(t).hasMatch() ? t : QString();
 }
 
 BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRow> &rows,
@@ -197,8 +238,16 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
             = mismatch + QStringLiteral(" Die Datei ist unvollständig; es wurde nichts verbucht.");
         return result;
     }
-    result.notUnderstood = file.notUnderstood;
     const QString own = participantDigits(ownParticipant);
+    if (own.isEmpty() && !ownParticipant.trimmed().isEmpty()) {
+        result.refused = QStringLiteral("Die ESR-Teilnehmernummer der Praxis (\"%1\") ist keine "
+                                        "Teilnehmernummer (z. B. 01-12345-6); es wurde nichts "
+                                        "verbucht. Bitte in den Einstellungen des "
+                                        "Einzahlungsscheins korrigieren.")
+                             .arg(ownParticipant.trimmed());
+        return result;
+    }
+    result.notUnderstood = file.notUnderstood;
 
     QHash<QString, int> byReference;
     QHash<QString, int> byNumber;
@@ -212,6 +261,13 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
     const QString format
         = file.format == EsrFile::Camt054 ? QStringLiteral("camt") : QStringLiteral("v11");
     const QString digest = QString::fromLatin1(file.digest.toHex());
+    // A number the bank gives several records of one file is a placeholder too.
+    QHash<QString, int> paymentNumbers;
+    for (const EsrRecord &r : file.records) {
+        const QString number = paymentNumberOf(file, r);
+        if (!number.isEmpty())
+            ++paymentNumbers[number];
+    }
     QHash<QString, int> occurrences;
     QStringList bookedBefore;
     // The new records of each invoice row, netted before any is applied.
@@ -242,27 +298,48 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
             if (!submission.isEmpty() || !microfilm.isEmpty())
                 rec.bankReference = submission + QLatin1Char('/') + microfilm;
         }
+        const QString paymentNumber = paymentNumberOf(file, r);
+        rec.bankIdentified = !paymentNumber.isEmpty() && paymentNumbers.value(paymentNumber) == 1;
+        rec.details = r.participant + QLatin1Char('|') + r.paymentDate + QLatin1Char('|')
+                      + r.processingDate + QLatin1Char('|') + QString::number(r.feeRappen)
+                      + QLatin1Char('|') + r.messageId + QLatin1Char('|') + r.notificationId;
         // Every record is counted, booked or not, so a record keeps its identity when the file
         // is read again with other invoices in the list.
         const int occurrence = ++occurrences[rec.identityBase()];
-        // Payments recorded by earlier versions carry the v11 submission reference alone.
+        // Payments recorded by earlier versions: without the details, and in a record file
+        // with the submission reference alone.
+        const QString shortIdentity
+            = rec.shortIdentity(++occurrences[QStringLiteral("short|") + rec.shortIdentityBase()]);
         QString earlierIdentity;
         if (file.format != EsrFile::Camt054 && rec.bankReference.contains(QLatin1Char('/'))) {
             PaymentRecord earlier = rec;
             earlier.bankReference = r.bankReference();
-            earlierIdentity = earlier.identity(++occurrences[earlier.identityBase()]);
+            earlierIdentity = earlier.shortIdentity(
+                ++occurrences[QStringLiteral("short|") + earlier.shortIdentityBase()]);
         }
         if (knownFile && ledger.knowsPosition(digest, rec.position)) {
             bookedBefore << describeRecord(r) + QStringLiteral(" (beim früheren Einlesen)");
             continue;
         }
-        if (!r.participant.isEmpty() && !own.isEmpty() && r.participant != own) {
+        // The participant the payment is for: that of the invoice's coding line, where the list
+        // has it (an invoice sent before a change of bank keeps its former number), else ours.
+        auto participantOf = [&](int row) {
+            const QString coded = participantDigits(rows.at(row).participant);
+            return coded.isEmpty() ? own : coded;
+        };
+        auto otherParticipant = [&](const QString &expected) {
+            if (r.participant.isEmpty() || expected.isEmpty() || r.participant == expected)
+                return false;
             result.otherParticipant << describeRecord(r)
                                            + QStringLiteral(" (Teilnehmer %1)").arg(r.participant);
-            continue;
-        }
+            return true;
+        };
         int row = byReference.value(r.reference, -1);
+        if (row >= 0 && otherParticipant(participantOf(row)))
+            continue;
         if (row < 0) {
+            if (otherParticipant(own))
+                continue;
             const QString number = invoiceNumberOf(r.reference);
             // The customer digits and the invoice number say which of our invoices it is only
             // for a payment to our own participant number.
@@ -270,6 +347,9 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
                 row = byPrefixNumber.value(r.reference.left(8) + QLatin1Char('|') + number, -1);
             if (row < 0 && file.searchBillNumber)
                 row = byNumber.value(number, -1);
+            // Found by the number alone: the invoice's own participant must be the payment's.
+            if (row >= 0 && otherParticipant(participantOf(row)))
+                continue;
             if (row >= 0)
                 result.byInvoiceNumber
                     << describeRecord(r) + QStringLiteral(" → Rechnung Nr. ") + rows.at(row).number;
@@ -280,8 +360,16 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
         }
         rec.invoice = rows.at(row).number;
         if (ledger.knowsIdentity(rec.identity(occurrence))
-            || (!earlierIdentity.isEmpty() && ledger.knowsIdentity(earlierIdentity))) {
-            result.alreadyBooked << describeRecord(r);
+            || ledger.knowsShortIdentity(shortIdentity)
+            || (!earlierIdentity.isEmpty() && ledger.knowsShortIdentity(earlierIdentity))) {
+            // Equal in every field: the same payment only when the bank's own number says so.
+            // Without one, a second payment of the same amount on the same day may look the
+            // same; the user decides.
+            if (rec.bankIdentified)
+                result.alreadyBooked << describeRecord(r);
+            else
+                result.possiblySecond << describeRecord(r) + QStringLiteral(" → Rechnung Nr. ")
+                                             + rec.invoice;
             continue;
         }
         if (ledger.hasOpenTwin(rec)) {
@@ -353,6 +441,10 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
         if (!result.unmatched.isEmpty())
             refused.refused += QStringLiteral(" Weiterhin ohne Rechnung: ")
                                + result.unmatched.join(QStringLiteral("; "));
+        if (!result.possiblySecond.isEmpty())
+            refused.refused += QStringLiteral(" ACHTUNG, möglicherweise eine zweite Zahlung "
+                                              "(nicht verbucht, bitte prüfen): ")
+                               + result.possiblySecond.join(QStringLiteral("; "));
         return refused;
     }
     result.alreadyBooked << bookedBefore;

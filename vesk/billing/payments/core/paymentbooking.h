@@ -19,6 +19,9 @@ struct PaymentRow
     qint64 paid = 0;   // "Einbezahlt"
     QString paidDate;  // "E Datum" as "yyyyMMdd", "" when none
     bool cancelled = false; // "Sto"
+    // The ESR participant number of the invoice's own coding line (r_vesk.esr), "" when it has
+    // none: payments for it go to this number, also after the practice changed its bank.
+    QString participant;
 };
 
 // An applied payment as it is recorded with the saved list.
@@ -39,16 +42,28 @@ struct PaymentRecord
     // v11: the bank's submission reference and microfilm number ("0000001234/012345678");
     // camt: the bank's own transaction reference (AcctSvcrRef); "" where the file has none.
     QString bankReference;
+    // Every other field the record carries: participant, payment and processing day, fee, and
+    // in a camt file the message and notification ids. "" for payments recorded before these
+    // were kept.
+    QString details;
+    // Whether bankReference holds a number the bank gives this payment alone: a microfilm
+    // number or AcctSvcrRef that is no placeholder (blank, "NOTPROVIDED", one digit repeated,
+    // or the same for several records of its file). Set by the booking; not stored.
+    bool bankIdentified = false;
 
     // Reference, signed amount and date: what a payment and its twin in the other format
     // (v11 and camt of the same day's payments) have alike.
     QString twinKey() const;
     // Identifies the payment across copies of its file with other bytes (other line ends,
-    // "SearchBillNumber" put in front): format, twin key and the bank's own references, with
-    // the how-many-th such record of its file it is. Two payments of the same amount on the
-    // same day that the bank told apart (other microfilm or transaction reference) are two.
+    // "SearchBillNumber" put in front): format, twin key, the bank's own references and the
+    // details, with the how-many-th such record of its file it is. Two payments that differ in
+    // any field the bank gives (another payment or processing day, another microfilm number,
+    // another notification) are two.
     QString identity(int occurrence) const;
     QString identityBase() const;
+    // The same without the details, for payments recorded before they were kept.
+    QString shortIdentity(int occurrence) const;
+    QString shortIdentityBase() const;
 };
 
 // The payments already applied: those saved before and those booked into the open list.
@@ -58,8 +73,10 @@ public:
     bool knowsFile(const QByteArray &digest) const;
     // Whether the record at that position of that file (hex digest) was applied.
     bool knowsPosition(const QString &fileDigest, const QString &position) const;
-    // Whether the payment with that identity was applied before.
+    // Whether the payment with that identity was applied before; knowsShortIdentity for those
+    // recorded without details.
     bool knowsIdentity(const QString &identity) const;
+    bool knowsShortIdentity(const QString &identity) const;
     // Whether a payment of the other format with this twin key was applied that no record of
     // this format has been recognised as the twin of yet. takeTwin() notes one as recognised,
     // as a pending record of kind kTwinKind.
@@ -79,6 +96,7 @@ private:
     QSet<QString> m_files;                 // hex digests
     QSet<QString> m_positions;             // hex digest | position of each applied record
     QSet<QString> m_identities;            // identity of each applied record
+    QSet<QString> m_shortIdentities;       // short identity of each recorded without details
     QHash<QString, int> m_applied;         // format | twin key -> records applied
     QHash<QString, int> m_twinned;         // format | twin key -> recognised as twins
     QList<PaymentRecord> m_pending;
@@ -106,6 +124,9 @@ struct BookingResult
     QStringList byInvoiceNumber; // records found by the invoice number inside the reference
     QStringList onCancelled;     // records booked on a cancelled invoice
     QStringList alreadyBooked;   // records applied before: from a twin, a copy or this file
+    // Records equal in every field to one applied from another file, where the bank gave no
+    // number of its own to tell them apart: not booked, for the user to check and book by hand.
+    QStringList possiblySecond;
     QStringList otherParticipant; // records of another ESR participant: never booked
     QStringList notUnderstood;   // from the file
 
@@ -119,7 +140,8 @@ namespace PaymentBooking {
 // without leading zeros; "" when they are no digits.
 QString invoiceNumberOf(const QString &reference);
 
-// A participant number as the 9 digits a payment file carries: "01-12345-6" gives
+// A participant number as the 9 digits a payment file carries, from any of its usual written
+// forms: "01-12345-6", "1-12345-6", "01 12345 6", "01-012345-6" and "010123456" give
 // "010123456"; "" when it is none.
 QString participantDigits(const QString &participant);
 
@@ -127,12 +149,16 @@ QString participantDigits(const QString &participant);
 // every reversal subtracts it; the payment date becomes the latest date booked. The records of
 // one invoice are netted first, so that the order in the file does not matter: a file that
 // takes back more than the invoice holds books none of its reversals on it, only its credits. Records of another ESR
-// participant than ownParticipant are never booked. A row is found by its exact reference;
+// participant than the one of the invoice's coding line (ownParticipant where the row has none)
+// are never booked. A row is found by its exact reference;
 // else, for records of our own participant number, by the same first 8 characters (the
 // customer digits) and the invoice number at characters 19 to 25; else, for a file marked
-// "SearchBillNumber", by the invoice number alone. A file whose total does not agree with its
-// records books nothing. A file already in the ledger books only the records that found no
-// invoice before (the list then showed other invoices); when there are none it is refused.
+// "SearchBillNumber", by the invoice number alone. A record equal in every field to one applied
+// before is not booked again: listed as already booked when the bank's own number for the
+// payment (microfilm, AcctSvcrRef) says so, otherwise as possibly a second payment. A file whose
+// total does not agree with its records books nothing. A file already in the ledger books only the records that found no
+// invoice before (the list then showed other invoices); when there are none it is refused. An
+// ownParticipant that is given but is no participant number refuses the file.
 // Applied records go into the ledger as pending.
 BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRow> &rows,
                    PaymentLedger &ledger, const QString &ownParticipant = QString());

@@ -28,7 +28,7 @@ const char kPaymentLedgerTable[]
     = "CREATE TABLE IF NOT EXISTS esr_zahlungen_vesk (datei CHAR(64), format CHAR(4), teilnehmer "
       "CHAR(9), "
       "referenz CHAR(27), nr INT4, betrag CHAR(12), art CHAR(1), datum CHAR(8), position CHAR(20), "
-      "bankref CHAR(40), gebucht CHAR(14));";
+      "bankref CHAR(40), gebucht CHAR(14), angaben CHAR(200));";
 const char kPaymentFilesTable[] = "CREATE TABLE IF NOT EXISTS esr_dateien_vesk (datei CHAR(64), "
                                   "name CHAR(255), gebucht CHAR(14));";
 
@@ -44,6 +44,18 @@ QString paymentStoreFrom(const PaymentSelection &s)
            + (s.joinServices ? QStringLiteral(" JOIN r_rechpos_1_vesk h ON h.r_nr = a.nr")
                              : QString())
            + QStringLiteral(" WHERE 1 = 1") + s.conditions;
+}
+
+// Whether the table of applied payments has the column of the payments' details, which
+// earlier versions did not keep.
+bool paymentStoreHasDetails(PSQLiteDatabase *db)
+{
+    bool found = false;
+    db->forEachRow(QStringLiteral("PRAGMA table_info(esr_zahlungen_vesk);"), {},
+                   [&found](const PSQLiteDatabase::Row &r) {
+                       found = found || r.value(1) == QLatin1String("angaben");
+                   });
+    return found;
 }
 
 bool paymentStoreRun(PSQLiteDatabase *db, const QString &sql, const QVariantList &params,
@@ -144,6 +156,12 @@ PaymentState PaymentState::fromValues(const QStringList &v)
     return s;
 }
 
+bool paidDateValid(const QString &date)
+{
+    return date.isEmpty()
+           || (date.size() == 8 && QDate::fromString(date, QStringLiteral("yyyyMMdd")).isValid());
+}
+
 PaymentRow paymentRowFromValues(const QStringList &v)
 {
     PaymentRow r;
@@ -153,6 +171,7 @@ PaymentRow paymentRowFromValues(const QStringList &v)
     r.paid = EsrAmounts::parse(v.value(PaymentColumns::Paid));
     r.paidDate = PaymentState::fromValues(v).paidDate;
     r.cancelled = v.value(PaymentColumns::Storno) == QLatin1String("1");
+    r.participant = v.value(PaymentColumns::Participant);
     return r;
 }
 
@@ -212,6 +231,19 @@ QString PaymentStore::referenceOfCodingLine(const QString &esr)
     return plus < 0 ? esr.mid(gt + 1) : esr.mid(gt + 1, plus - gt - 1);
 }
 
+QString PaymentStore::participantOfCodingLine(const QString &esr)
+{
+    const int gt = esr.indexOf(QLatin1Char('>'));
+    const int plus = gt < 0 ? -1 : esr.indexOf(QLatin1Char('+'), gt);
+    if (plus < 0)
+        return QString();
+    QString account = esr.mid(plus + 1);
+    const int end = account.indexOf(QLatin1Char('>'));
+    if (end >= 0)
+        account.truncate(end);
+    return PaymentBooking::participantDigits(account);
+}
+
 QList<QStringList> PaymentStore::load(PSQLiteDatabase *db, const PaymentSelection &selection)
 {
     QList<QStringList> rows;
@@ -239,7 +271,8 @@ QList<QStringList> PaymentStore::load(PSQLiteDatabase *db, const PaymentSelectio
           << r.value(11) << r.value(12) << r.value(13) << referenceOfCodingLine(r.value(4))
           << r.value(14)
           << (protect == QLatin1String("1") || protect == QLatin1String("3") ? QStringLiteral("1")
-                                                                             : QString());
+                                                                             : QString())
+          << participantOfCodingLine(r.value(4));
         rows << v;
     });
     return rows;
@@ -267,9 +300,11 @@ bool PaymentStore::loadLedger(PSQLiteDatabase *db, PaymentLedger *ledger)
                    [ledger](const PSQLiteDatabase::Row &r) { ledger->m_files.insert(r.value(0)); });
     // The identities count equal payments per file in the order they were recorded.
     QHash<QString, int> occurrences;
+    const QString details = paymentStoreHasDetails(db) ? QStringLiteral("angaben")
+                                                       : QStringLiteral("NULL");
     const int n = db->forEachRow(
-        QStringLiteral("SELECT datei,format,referenz,betrag,datum,position,bankref,art FROM "
-                       "esr_zahlungen_vesk ORDER BY rowid;"),
+        QStringLiteral("SELECT datei,format,referenz,betrag,datum,position,bankref,art,")
+            + details + QStringLiteral(" FROM esr_zahlungen_vesk ORDER BY rowid;"),
         {}, [&](const PSQLiteDatabase::Row &r) {
             ledger->m_positions.insert(r.value(0) + QLatin1Char('|') + r.value(5));
             PaymentRecord rec;
@@ -278,9 +313,17 @@ bool PaymentStore::loadLedger(PSQLiteDatabase *db, PaymentLedger *ledger)
             rec.rappen = EsrAmounts::parse(r.value(3));
             rec.date = r.value(4);
             rec.bankReference = r.value(6);
-            const int occurrence
-                = ++occurrences[r.value(0) + QLatin1Char('|') + rec.identityBase()];
-            ledger->m_identities.insert(rec.identity(occurrence));
+            rec.details = r.value(8);
+            // Recorded without details: known by the fields it has.
+            if (rec.details.isEmpty()) {
+                const int occurrence = ++occurrences[QStringLiteral("short|") + r.value(0)
+                                                     + QLatin1Char('|') + rec.shortIdentityBase()];
+                ledger->m_shortIdentities.insert(rec.shortIdentity(occurrence));
+            } else {
+                const int occurrence
+                    = ++occurrences[r.value(0) + QLatin1Char('|') + rec.identityBase()];
+                ledger->m_identities.insert(rec.identity(occurrence));
+            }
             if (r.value(7) == QLatin1String(PaymentRecord::kTwinKind))
                 ++ledger->m_twinned[rec.format + QLatin1Char('|') + rec.twinKey()];
             else
@@ -370,8 +413,15 @@ bool PaymentStore::save(PSQLiteDatabase *db, const QList<PaymentEdit> &given, Pa
             set("storno", e.after.storno ? QStringLiteral("1") : QString());
         if (e.before.ok != e.after.ok)
             set("bezahlt_ok", e.after.ok ? QStringLiteral("1") : QString());
-        if (e.before.paidDate != e.after.paidDate)
+        if (e.before.paidDate != e.after.paidDate) {
+            if (!paidDateValid(e.after.paidDate)) {
+                *error = QStringLiteral("Rechnung Nr. %1, Spalte \"E Datum\": \"%2\" ist kein "
+                                        "gültiges Datum.")
+                             .arg(e.number, e.after.paidDate);
+                return false;
+            }
             set("bezahlt_datum", e.after.paidDate);
+        }
         if (e.before.paid != e.after.paid) {
             bool ok = false;
             const qint64 v = EsrAmounts::parse(e.after.paid, &ok);
@@ -417,6 +467,11 @@ bool PaymentStore::save(PSQLiteDatabase *db, const QList<PaymentEdit> &given, Pa
         if (!paymentStoreRun(db, QLatin1String(kPaymentLedgerTable), {}, error)
             || !paymentStoreRun(db, QLatin1String(kPaymentFilesTable), {}, error))
             return false;
+        if (!paymentStoreHasDetails(db)
+            && !paymentStoreRun(
+                db, QStringLiteral("ALTER TABLE esr_zahlungen_vesk ADD COLUMN angaben CHAR(200);"),
+                {}, error))
+            return false;
         // A file another window saved since this list was filled is booked there already.
         for (const auto &f : ledger->pendingFiles()) {
             db->exec(QStringLiteral("SELECT COUNT(*) FROM esr_dateien_vesk WHERE datei = ?;"),
@@ -440,15 +495,15 @@ bool PaymentStore::save(PSQLiteDatabase *db, const QList<PaymentEdit> &given, Pa
                 const PaymentRecord &r = records.at(i);
                 params << r.fileDigest << r.format << r.participant << r.reference << r.invoice
                        << EsrAmounts::text(r.rappen) << r.kind << r.date << r.position
-                       << r.bankReference << now;
+                       << r.bankReference << now << r.details;
             }
             const QString rows
-                = QStringLiteral("(?,?,?,?,?,?,?,?,?,?,?),").repeated(count).chopped(1);
+                = QStringLiteral("(?,?,?,?,?,?,?,?,?,?,?,?),").repeated(count).chopped(1);
             if (!paymentStoreRun(
                     db,
                     QStringLiteral(
                         "INSERT INTO esr_zahlungen_vesk (datei,format,teilnehmer,referenz,nr,"
-                        "betrag,art,datum,position,bankref,gebucht) VALUES ")
+                        "betrag,art,datum,position,bankref,gebucht,angaben) VALUES ")
                         + rows + QLatin1Char(';'),
                     params, error))
                 return false;

@@ -31,7 +31,10 @@ enum {
     Reference,
     Payer,
     Sent,
-    Count
+    Count,
+    // Not a column: the value load() gives after the shown ones, the ESR participant number of
+    // the invoice's coding line.
+    Participant = Count
 };
 QStringList titles();
 } // namespace PaymentColumns
@@ -56,7 +59,11 @@ struct PaymentState
     static PaymentState fromValues(const QStringList &values);
 };
 
-// The booking's view of a payments-list row of 17 values.
+// Whether a payment date as PaymentState keeps it can be stored: "" or a day that exists as
+// "yyyyMMdd".
+bool paidDateValid(const QString &date);
+
+// The booking's view of a payments-list row of 17 values (18 with the participant).
 PaymentRow paymentRowFromValues(const QStringList &values);
 
 struct PaymentEdit
@@ -84,14 +91,18 @@ struct PaymentSelection
 class PaymentStore
 {
 public:
-    // The payments-list rows of the selection in invoice-number order: 17 values each, ticks
-    // "1" or "", dates "yyyyMMdd", amounts with two decimals, "Offen" = amount − paid.
+    // The payments-list rows of the selection in invoice-number order: the 17 values of the
+    // columns, ticks "1" or "", dates "yyyyMMdd", amounts with two decimals, "Offen" = amount −
+    // paid; then the participant number of the invoice's coding line (PaymentColumns::Participant).
     static QList<QStringList> load(PSQLiteDatabase *db, const PaymentSelection &selection);
     static int count(PSQLiteDatabase *db, const PaymentSelection &selection);
     // The amount of an invoice in Rappen from its coding line (10 digits before the check digit
     // and ">"); 0 when the line carries none.
     static qint64 amountOfCodingLine(const QString &esr);
     static QString referenceOfCodingLine(const QString &esr);
+    // The ESR participant number at the end of a coding line ("...+ 010062182>") as 9 digits;
+    // "" when the line carries none.
+    static QString participantOfCodingLine(const QString &esr);
 
     // The saved payments and files into the ledger.
     static bool loadLedger(PSQLiteDatabase *db, PaymentLedger *ledger);

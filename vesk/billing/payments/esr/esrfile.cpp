@@ -245,6 +245,8 @@ struct CamtTransaction
 struct CamtEntry
 {
     QString amount, currency, creditDebit, reversal, status, date, entryRef, booked;
+    // The message's GrpHdr/MsgId and the notification's Id around the entry.
+    QString messageId, notificationId;
     // The transactions the entry's batches state, added up over all of its NtryDtls blocks.
     qint64 stated = 0;
     int batches = 0;
@@ -253,10 +255,11 @@ struct CamtEntry
 };
 
 // An amount with a sign: the notification states the direction in CdtDbtInd and its schema
-// allows no sign, so a signed amount (a "credit" of -123.05) is no payment to book.
+// allows no sign, so a signed amount (a "credit" of -123.05) is no payment to book. Looked at as
+// EsrAmounts::parse reads it, so that a sign behind a thousands mark ("'-123.05") is one too.
 bool camtSignedAmount(const QString &amount)
 {
-    const QString t = amount.trimmed();
+    const QString t = EsrAmounts::normalised(amount);
     return t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'));
 }
 
@@ -411,6 +414,8 @@ void bookCamtEntry(const CamtEntry &e, int entryNumber, EsrFile *file, bool *cou
         r.participant
             = esrFileAllDigits(e.entryRef) && e.entryRef.size() == 9 ? e.entryRef : QString();
         r.bankReferenceSource = tx.bankReference;
+        r.messageId = e.messageId;
+        r.notificationId = e.notificationId;
         r.lineOrEntry = entryNumber;
         r.transaction = t + 1;
         r.paymentDate = QDate::fromString(tx.accepted.left(10), Qt::ISODate)
@@ -452,6 +457,7 @@ void readCamtFile(const QByteArray &data, EsrFile *file)
     int entryNumber = 0;
     bool countKnown = true;
     qint64 statedCount = 0;
+    QString messageId, notificationId;
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::StartElement) {
@@ -468,12 +474,26 @@ void readCamtFile(const QByteArray &data, EsrFile *file)
                 }
                 entryDepth = names.size() - 1;
                 entry = CamtEntry();
+                entry.messageId = messageId;
+                entry.notificationId = notificationId;
                 tx = nullptr;
                 ++entryNumber;
                 continue;
             }
-            if (entryDepth < 0)
+            if (entryDepth < 0) {
+                // The ids that tell one notification from another, also where the bank gives
+                // its transactions no reference of their own.
+                const bool message = name == QLatin1String("MsgId") && names.size() >= 2
+                                     && names.at(names.size() - 2) == QLatin1String("GrpHdr");
+                const bool notification = name == QLatin1String("Id") && names.size() >= 2
+                                          && names.at(names.size() - 2) == QLatin1String("Ntfctn");
+                if (message || notification) {
+                    (message ? messageId : notificationId)
+                        = xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
+                    names.removeLast();
+                }
                 continue;
+            }
             const int below = names.size() - 1 - entryDepth;
             if (below > kCamtDeepestWanted)
                 continue;
@@ -733,13 +753,18 @@ QString text(qint64 rappen)
            + QString::number(magnitude % 100).rightJustified(2, QLatin1Char('0'));
 }
 
+QString normalised(const QString &text)
+{
+    QString t = text.trimmed();
+    t.remove(QLatin1Char('\''));
+    t.remove(QChar(0x2019));
+    return t;
+}
+
 qint64 parse(const QString &input, bool *ok)
 {
     static const QRegularExpression form(QStringLiteral("^([-+]?)(\\d*)(?:[.,](\\d{0,2}))?$"));
-    QString t = input.trimmed();
-    t.remove(QLatin1Char('\''));
-    t.remove(QChar(0x2019));
-    const QRegularExpressionMatch m = form.match(t);
+    const QRegularExpressionMatch m = form.match(normalised(input));
     const bool good = m.hasMatch() && !(m.captured(2).isEmpty() && m.captured(3).isEmpty())
                       && m.captured(2).size() < 16;
     if (ok)

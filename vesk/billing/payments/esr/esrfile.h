@@ -48,6 +48,9 @@ struct EsrRecord
     // The bank's fee for the record, -1 where the file does not say: v11 the digits of columns
     // 98-100 in Rappen; camt the transaction's charges (TtlChrgsAndTaxAmt).
     qint64 feeRappen = -1;
+    // camt: the message's GrpHdr/MsgId and the notification's Id; "" in a record file.
+    QString messageId;
+    QString notificationId;
 
     // Where the record stands: the line number (from 1) in a record file; entry and transaction
     // number ("3.2", each from 1) in a camt file. Made when asked: most readers never need it.
@@ -113,4 +116,7 @@ QString text(qint64 rappen);
 // A decimal text ("123.4", "123.45", ".50", "1'234.50", "150") in Rappen; ok false for anything
 // else. More than two decimals are refused.
 qint64 parse(const QString &text, bool *ok = nullptr);
+// The text as parse reads it: without the blanks around and without the thousands marks "'"
+// and "’". A sign stands first in it, wherever it stood between the marks.
+QString normalised(const QString &text);
 } // namespace EsrAmounts

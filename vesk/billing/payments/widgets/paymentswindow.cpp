@@ -224,6 +224,7 @@ bool PaymentsWindow::fill(const PaymentSelection &selection, bool noLimit)
     m_list->setUpdatesEnabled(false);
     m_list->removeAllLines();
     m_loaded.clear();
+    m_participants.clear();
     // The progress with its "Abbrechen": a stopped fill keeps the rows added so far. The flag is
     // cleared first: showing the text already runs pending events.
     m_fillCancelled = false;
@@ -241,8 +242,9 @@ bool PaymentsWindow::fill(const PaymentSelection &selection, bool noLimit)
     QElapsedTimer sinceEvents;
     sinceEvents.start();
     for (int i = 0; i < rows.size(); ++i) {
-        const QStringList &values = rows.at(i);
+        const QStringList values = rows.at(i).mid(0, C::Count);
         m_list->addLine(values);
+        m_participants.insert(values.at(C::Number), rows.at(i).value(C::Participant));
         const int row = m_list->numRows() - 1;
         for (int dc : {int(C::Storno), int(C::Ok), int(C::Sent)})
             m_list->setChecked(row, dc, values.at(dc) == QLatin1String("1"));
@@ -400,13 +402,16 @@ QString PaymentsWindow::readFiles(const QStringList &paths)
             layout = EsrLayout::fromIni(ini);
     }
     QStringList reports;
+    bool warn = false;
     const QModelIndex current = m_list->currentIndex();
     m_list->clearCellColors();
     m_list->setUpdatesEnabled(false);
     for (const QString &path : paths) {
         QList<PaymentRow> rows;
-        for (int i = 0; i < m_list->numRows(); ++i)
+        for (int i = 0; i < m_list->numRows(); ++i) {
             rows << paymentRowFromValues(paymentsWindowValues(m_list, i));
+            rows.last().participant = m_participants.value(rows.last().number);
+        }
         const QString name = QFileInfo(path).fileName();
         const BookingResult result
             = PaymentBooking::book(readEsrFile(path, layout), name, rows, m_ledger,
@@ -414,15 +419,16 @@ QString PaymentsWindow::readFiles(const QStringList &paths)
         for (const BookingResult::Touched &t : result.touched)
             markBooked(t.row, rows.at(t.row).paid, rows.at(t.row).paidDate, t.correction);
         reports << result.report(name);
+        warn = warn || !result.possiblySecond.isEmpty();
     }
     m_list->setUpdatesEnabled(true);
     if (current.isValid())
         m_list->setCurrentIndex(current);
-    showReport(reports.join(QStringLiteral("\n\n")));
+    showReport(reports.join(QStringLiteral("\n\n")), warn);
     return m_lastReport;
 }
 
-void PaymentsWindow::showReport(const QString &text)
+void PaymentsWindow::showReport(const QString &text, bool warn)
 {
     m_lastReport = text;
     if (text.isEmpty())
@@ -433,6 +439,7 @@ void PaymentsWindow::showReport(const QString &text)
         m_reportBox->setAttribute(Qt::WA_DeleteOnClose);
         m_reportBox->setModal(false);
     }
+    m_reportBox->setIcon(warn ? QMessageBox::Warning : QMessageBox::Information);
     m_reportBox->setText(text);
     m_reportBox->show();
 }
@@ -497,6 +504,16 @@ bool PaymentsWindow::save()
         e.number = m_list->cellText(row, C::Number);
         e.after = PaymentState::fromValues(paymentsWindowValues(m_list, row));
         e.before = m_loaded.value(e.number, e.after);
+        if (e.after.paidDate != e.before.paidDate && !paidDateValid(e.after.paidDate)) {
+            const QString typed = m_list->cellText(row, C::PaidDate);
+            writeCell(row, C::PaidDate, paymentsWindowShownDate(e.before.paidDate));
+            m_lastReport = QStringLiteral("Rechnung Nr. %1, Spalte \"E Datum\": \"%2\" ist kein "
+                                          "gültiges Datum. Der bisherige Wert ist wieder "
+                                          "eingesetzt; es wurde nichts gespeichert.")
+                               .arg(e.number, typed);
+            QMessageBox::warning(this, QStringLiteral("Speichern"), m_lastReport);
+            return false;
+        }
         const QString paid = e.after.paid;
         bool ok = true;
         if (!paid.isEmpty())

@@ -65,12 +65,14 @@ private:
     void markBooked(int row, qint64 paid, const QString &date, bool correction);
     void writeCell(int row, int dc, const QString &text);
     QString currentCell(int dc) const;
-    void showReport(const QString &text);
+    // warn: the report holds something the user must act on (a possible second payment).
+    void showReport(const QString &text, bool warn = false);
 
     PListEdit *m_list = nullptr;
     PButton *m_overdueButton = nullptr;
     PaymentLedger m_ledger;
     QHash<QString, PaymentState> m_loaded; // by invoice number, as filled or last saved
+    QHash<QString, QString> m_participants; // by invoice number: its coding line's participant
     QString m_lastReport;
     QPointer<QMessageBox> m_reportBox;
     bool m_fillCancelled = false;

@@ -42,6 +42,37 @@ QString paymentLineOf(const QString &code, const QString &participant, const QSt
            + QStringLiteral("0000000000000000");
 }
 
+// A v11 credit of a participant as the bank's own sample file writes it: the bank's submission
+// reference blank and the placeholder microfilm number 999999995, with the day the payment was
+// submitted, the processing day and the credit day.
+QString paymentLineOfDays(const QString &reference, qint64 rappen, const QString &submitted,
+                          const QString &processed, const QString &credited)
+{
+    return QStringLiteral("002010062182") + reference
+           + QString::number(rappen).rightJustified(10, QLatin1Char('0')) + QString(10, ' ')
+           + submitted + processed + credited + QStringLiteral("999999995")
+           + QStringLiteral("0000000000000000");
+}
+
+// A camt.054 notification with its message and notification ids and one credit without the
+// bank's transaction reference (no AcctSvcrRef).
+QByteArray paymentCamtWithIds(const QString &reference, qint64 rappen, const QString &isoDate,
+                              const QString &messageId, const QString &notificationId)
+{
+    const QString amount = EsrAmounts::text(rappen);
+    return QStringLiteral(
+               "<?xml version=\"1.0\"?><Document "
+               "xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.054.001.04\"><BkToCstmrDbtCdtNtfctn>"
+               "<GrpHdr><MsgId>%4</MsgId></GrpHdr><Ntfctn><Id>%5</Id>"
+               "<Ntry><Amt Ccy=\"CHF\">%1</Amt><CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts>"
+               "<ValDt><Dt>%3</Dt></ValDt><NtryDtls><Btch><NbOfTxs>1</NbOfTxs></Btch>"
+               "<TxDtls><Amt Ccy=\"CHF\">%1</Amt><RmtInf><Strd><CdtrRefInf><Ref>%2</Ref>"
+               "</CdtrRefInf></Strd></RmtInf></TxDtls></NtryDtls></Ntry>"
+               "</Ntfctn></BkToCstmrDbtCdtNtfctn></Document>")
+        .arg(amount, reference, isoDate, messageId, notificationId)
+        .toUtf8();
+}
+
 // A camt.054 notification of credits of one day, one entry each.
 QByteArray paymentCamt(const QStringList &references, const QList<qint64> &rappen,
                        const QString &isoDate)
@@ -348,6 +379,47 @@ private slots:
                  QStringLiteral("010621822"));
         QCOMPARE(PaymentBooking::participantDigits(QStringLiteral("01-6218-2")),
                  QStringLiteral("010062182"));
+        // Every usual written form of our number keeps the check on; a setting that is no
+        // participant number refuses the file with a message.
+        const QString marked = QStringLiteral("SearchBillNumber") + file;
+        for (const QString &own :
+             {QStringLiteral("1-6218-2"), QStringLiteral("01 6218 2"), QStringLiteral("01-006218-2"),
+              QStringLiteral(" 01 - 6218 - 2 "), QString()}) {
+            if (!own.isEmpty())
+                QCOMPARE(PaymentBooking::participantDigits(own), QStringLiteral("010062182"));
+            QList<PaymentRow> rows
+                = f.paymentRows(PaymentStore::load(f.db(), PaymentSelection::all()));
+            PaymentLedger ledger;
+            const BookingResult r = PaymentBooking::book(parseEsrData(marked.toLatin1()),
+                                                         QStringLiteral("x.v11"), rows, ledger, own);
+            QVERIFY2(r.applied.isEmpty(), qPrintable(own));
+            QCOMPARE(rows.at(1).paid, qint64(0));
+            QCOMPARE(r.otherParticipant.size(), 1);
+        }
+        for (const QString &bad : {QStringLiteral("01-6218"), QStringLiteral("0100621820"),
+                                   QStringLiteral("01-6218-X")}) {
+            QCOMPARE(PaymentBooking::participantDigits(bad), QString());
+            QList<PaymentRow> rows
+                = f.paymentRows(PaymentStore::load(f.db(), PaymentSelection::all()));
+            PaymentLedger ledger;
+            const BookingResult r = PaymentBooking::book(parseEsrData(marked.toLatin1()),
+                                                         QStringLiteral("x.v11"), rows, ledger, bad);
+            QVERIFY(r.refused.contains(QStringLiteral("Teilnehmernummer")));
+            QVERIFY(r.refused.contains(bad));
+        }
+
+        // After a change of bank our number is another one; invoice 2 was sent with the former
+        // number in its coding line: a payment with its exact reference to that number is ours.
+        const QString former = paymentLineOf("002", "010062182", ours, 10000, "240305", "000000002")
+                               + QLatin1Char('\n') + paymentTotal(10000, 1);
+        rows = f.paymentRows(PaymentStore::load(f.db(), PaymentSelection::all()));
+        QCOMPARE(rows.at(1).participant, QStringLiteral("010062182"));
+        const BookingResult r = PaymentBooking::book(parseEsrData(former.toLatin1()),
+                                                     QStringLiteral("f.v11"), rows, ledger,
+                                                     QStringLiteral("01-99999-0"));
+        QCOMPARE(r.applied.size(), 1);
+        QVERIFY(r.otherParticipant.isEmpty());
+        QCOMPARE(rows.at(1).paid, qint64(10000));
     }
 
     // Two files of one day each paying 50.00 on the same reference are two payments; a copy of
@@ -398,6 +470,55 @@ private slots:
             QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_ok FROM r_vesk WHERE nr = 2;")),
                      QStringLiteral("1"));
         }
+
+        // The bank's placeholder style: blank submission reference, microfilm 999999995 in every
+        // record. Monday's and Tuesday's file each pay half of invoice 2 with one credit day,
+        // submitted on two days: two payments. Two camt files without AcctSvcrRef, told apart by
+        // their message and notification ids, pay half of invoice 3 each. A copy of a booked
+        // file with other line ends agrees in every field: not booked, listed as possibly a
+        // second payment, never as already booked.
+        PaymentsFixture f;
+        QVERIFY(f.ok());
+        const QString ref2 = f.addInvoiceTwo(10000);
+        const QString ref3 = Esr::referenceNumber(
+            QString(), QDateTime::fromSecsSinceEpoch(1700000003), QStringLiteral("3"));
+        QVERIFY(!ref2.isEmpty() && f.addInvoice(3, ref3, 10000));
+        auto v11 = [&](const QString &submitted, const QString &eol) {
+            return (paymentLineOfDays(ref2, 5000, submitted, "240301", "240301") + eol
+                    + paymentTotal(5000, 1) + eol)
+                .toLatin1();
+        };
+        const QByteArray monday = v11(QStringLiteral("240226"), QStringLiteral("\r\n"));
+        const QByteArray tuesday = v11(QStringLiteral("240227"), QStringLiteral("\r\n"));
+        const QByteArray camtOne
+            = paymentCamtWithIds(ref3, 5000, QStringLiteral("2024-03-01"), "MSG-1", "NTF-1");
+        const QByteArray camtTwo
+            = paymentCamtWithIds(ref3, 5000, QStringLiteral("2024-03-01"), "MSG-2", "NTF-2");
+        const QList<QPair<QByteArray, int>> steps = {{monday, 1},
+                                                     {tuesday, 1},
+                                                     {v11("240226", "\n"), 0},
+                                                     {camtOne, 1},
+                                                     {camtTwo, 1},
+                                                     {camtOne + "\n", 0}};
+        QString error;
+        for (const auto &step : steps) {
+            const QList<QStringList> list = PaymentStore::load(f.db(), PaymentSelection::all());
+            QList<PaymentRow> rows = f.paymentRows(list);
+            PaymentLedger ledger;
+            QVERIFY(PaymentStore::loadLedger(f.db(), &ledger));
+            const BookingResult r = PaymentBooking::book(parseEsrData(step.first), "f", rows,
+                                                         ledger, QStringLiteral("010062182"));
+            QCOMPARE(r.refused, QString());
+            QCOMPARE(r.applied.size(), step.second);
+            QVERIFY(r.alreadyBooked.isEmpty());
+            QCOMPARE(r.possiblySecond.size(), 1 - step.second);
+            if (step.second == 0)
+                QVERIFY(r.report("f").contains(QStringLiteral("möglicherweise eine zweite Zahlung")));
+            QVERIFY2(f.saveBooked(list, rows, &ledger, &error), qPrintable(error));
+        }
+        QCOMPARE(f.rows(QStringLiteral("SELECT bezahlt_betrag,bezahlt_ok FROM r_vesk WHERE nr IN "
+                                       "(2,3) ORDER BY nr;")),
+                 (QList<QStringList>{{"100.00", "1"}, {"100.00", "1"}}));
     }
 
     // A reversal before its credit in one file: netted, the invoice stays unpaid, and reading
@@ -473,6 +594,20 @@ private slots:
             ledger);
         QVERIFY(r.refused.contains(QStringLiteral("Eintrag 1")));
         QCOMPARE(rows.at(1).paid, qint64(10000));
+        // A sign behind a thousands mark is a sign all the same, in the entry or the transaction.
+        const QByteArray plain = paymentCamt({ref2}, {12305}, QStringLiteral("2024-03-01"));
+        for (const char *signed_ : {"'-123.05", "\xe2\x80\x99-123.05", " '+123.05", "-'123.05"}) {
+            for (const int which : {0, 1}) {
+                QByteArray data = plain;
+                const int at = which == 0 ? data.indexOf(">123.05<") : data.lastIndexOf(">123.05<");
+                data.replace(at + 1, 6, signed_);
+                const BookingResult s
+                    = PaymentBooking::book(parseEsrData(data), "q", rows, ledger);
+                QVERIFY2(s.refused.contains(QStringLiteral("Vorzeichen")), signed_);
+                QVERIFY(s.applied.isEmpty());
+                QCOMPARE(rows.at(1).paid, qint64(10000));
+            }
+        }
     }
 
     // A file whose records do not reach its total books nothing.
@@ -496,7 +631,9 @@ private slots:
     }
 
     // A copy of a booked file with other bytes (line ends LF, "SearchBillNumber" put in front
-    // to find the rest by invoice number) books none of its payments again.
+    // to find the rest by invoice number) books none of its payments again. The sample file
+    // carries no number of the bank's own for its payments (microfilm 999999995 in every
+    // record): the copy's payments are listed as possibly second payments.
     void changedCopyBooksNothingTwice()
     {
         PaymentsFixture f;
@@ -516,24 +653,43 @@ private slots:
             const BookingResult r = PaymentBooking::book(parseEsrData(data), "x.v11", rows, ledger);
             QCOMPARE(r.refused, QString());
             QCOMPARE(r.applied.size(), data == sample ? 19 : 0);
-            QCOMPARE(r.alreadyBooked.size(), data == sample ? 0 : 19);
+            QCOMPARE(r.possiblySecond.size(), data == sample ? 0 : 19);
+            QVERIFY(r.alreadyBooked.isEmpty());
             QVERIFY2(f.saveBooked(list, rows, &ledger, &error), qPrintable(error));
         }
         QCOMPARE(
             f.value(QStringLiteral("SELECT SUM(CAST(bezahlt_betrag AS REAL)) * 100 FROM r_vesk;")),
             QStringLiteral("465620"));
 
-        // Payments recorded by an earlier version, with the submission reference alone as the
-        // bank's reference, are recognised too.
+        // Payments recorded by an earlier version, in a table without the details and with the
+        // submission reference alone as the bank's reference, are recognised too; the next
+        // saving adds the column of the details.
         QVERIFY(f.exec(QStringLiteral(
-            "UPDATE esr_zahlungen_vesk SET bankref = SUBSTR(bankref, 1, INSTR(bankref, '/') - 1), "
-            "datei = 'earlier';")));
+            "CREATE TABLE earlier AS SELECT datei,format,teilnehmer,referenz,nr,betrag,art,datum,"
+            "position,SUBSTR(bankref, 1, INSTR(bankref, '/') - 1) AS bankref,gebucht FROM "
+            "esr_zahlungen_vesk;")));
+        QVERIFY(f.exec(QStringLiteral("DROP TABLE esr_zahlungen_vesk;")));
+        QVERIFY(f.exec(QStringLiteral("ALTER TABLE earlier RENAME TO esr_zahlungen_vesk;")));
+        QVERIFY(f.exec(QStringLiteral("UPDATE esr_zahlungen_vesk SET datei = 'earlier';")));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM esr_dateien_vesk;")));
-        QList<PaymentRow> rows = f.paymentRows(PaymentStore::load(f.db(), PaymentSelection::all()));
+        const QList<QStringList> list = PaymentStore::load(f.db(), PaymentSelection::all());
+        QList<PaymentRow> rows = f.paymentRows(list);
         PaymentLedger ledger;
         QVERIFY(PaymentStore::loadLedger(f.db(), &ledger));
-        QCOMPARE(PaymentBooking::book(parseEsrData(sample), "x.v11", rows, ledger).applied.size(),
-                 0);
+        const BookingResult r = PaymentBooking::book(parseEsrData(sample), "x.v11", rows, ledger);
+        QCOMPARE(r.applied.size(), 0);
+        QCOMPARE(r.possiblySecond.size(), 19);
+        PaymentRecord next;
+        next.format = QStringLiteral("v11");
+        next.reference = rows.at(1).reference;
+        next.rappen = 100;
+        next.date = QStringLiteral("20240301");
+        next.details = QStringLiteral("010062182|20240229|20240301|0||");
+        ledger.add(next, 1);
+        QVERIFY2(f.saveBooked(list, rows, &ledger, &error), qPrintable(error));
+        QCOMPARE(f.value(QStringLiteral("SELECT angaben FROM esr_zahlungen_vesk WHERE angaben IS "
+                                        "NOT NULL;")),
+                 next.details);
     }
 
     // A reversal of a payment that was never booked leaves the invoice as it is and is
@@ -933,6 +1089,10 @@ private slots:
         QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET storno = '1' WHERE nr = 5;")));
         QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET storno = NULL WHERE nr = 4;")));
         QCOMPARE(InvoiceSeries::notSentNumbers(f.db()), (QList<qint64>{2, 4}));
+        // Nor is it printed (and so marked as sent) with the series of its period.
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET storno = '1' WHERE nr = 3;")));
+        QCOMPARE(InvoiceSeries::periodNumbers(f.db(), day, day), (QList<qint64>{2}));
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET storno = '0' WHERE nr = 3;")));
         // Marking all as sent keeps the two pairs apart.
         QVERIFY(PaymentStore::markAllSent(f.db()));
         QCOMPARE(f.rows(QStringLiteral("SELECT protect FROM r_vesk ORDER BY nr;")),

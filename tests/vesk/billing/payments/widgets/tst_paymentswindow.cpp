@@ -97,6 +97,48 @@ private slots:
                  ok ? QStringLiteral("1") : QStringLiteral("0"));
     }
 
+    // A payment date that does not exist is refused with a message naming the cell; the cell
+    // gets its old value back and nothing is stored. A real day is stored as "yyyyMMdd".
+    void impossiblePaidDates()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.openCase())).ok);
+        PaymentsWindow w;
+        QVERIFY(w.fill(PaymentSelection::open()));
+        PListEdit *list = w.list();
+        typeIntoPaymentsCell(list, 0, C::PaidDate, QStringLiteral("01.03.2024"));
+        QVERIFY(w.save());
+        for (const QString &typed :
+             {QStringLiteral("31.02.2024"), QStringLiteral("29.02.2023"), QStringLiteral("32.1.")}) {
+            typeIntoPaymentsCell(list, 0, C::PaidDate, typed);
+            QString asked;
+            answerPaymentsQuestion(QMessageBox::Ok, &asked);
+            QVERIFY(!w.save());
+            QVERIFY2(asked.contains(QStringLiteral("\"E Datum\"")) && asked.contains(typed)
+                         && asked.contains(QStringLiteral("Nr. 1")),
+                     qPrintable(asked));
+            QCOMPARE(list->cellText(0, C::PaidDate), QStringLiteral("01.03.2024"));
+            QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_datum FROM r_vesk WHERE nr = 1;")),
+                     QStringLiteral("20240301"));
+        }
+        // The store refuses such a date as well, whoever hands it over.
+        PaymentEdit e;
+        e.number = QStringLiteral("1");
+        e.before.paidDate = QStringLiteral("20240301");
+        e.after.paidDate = QStringLiteral("20240231");
+        PSQLiteDatabase db(f.file());
+        QVERIFY(db.open());
+        PaymentLedger ledger;
+        QString error;
+        QVERIFY(!PaymentStore::save(&db, {e}, &ledger, &error));
+        QVERIFY2(error.contains(QStringLiteral("E Datum")), qPrintable(error));
+        db.close();
+        QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_datum FROM r_vesk WHERE nr = 1;")),
+                 QStringLiteral("20240301"));
+        w.setEmitClosed(false);
+    }
+
     // A file booked into the list marks and colours the row; saved, the same file books nothing
     // again, also after the list was filled anew.
     void bookSaveAndImportAgain()
