@@ -5,6 +5,7 @@
 #include "databasefactory.h"
 #include "inifile.h"
 #include "mandatorydatacheck.h"
+#include "sentrecord.h"
 #include "tabletexts.h"
 #include "xmlchars.h"
 #include "xmlinvoice.h"
@@ -270,6 +271,10 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
     if (medidata) {
         existing << filesOf(m_context.transmittedFolder);
         existing << filesOf(m_context.archiveFolder);
+        // And the names the record of sendings in the practice database holds.
+        SentRecord::Store record(m_context.databaseFile);
+        if (record.isOpen())
+            existing << record.fileNames();
     }
     if (cancelled(1)) {
         out.end = CreationOutcome::Cancelled;
@@ -530,10 +535,10 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
 
         const QString name = fileName(number, prefixSetting, dialog.role, dialog.type);
         if (!existing.isEmpty() && medidata) {
-            const QString stem = name.left(name.size() - 4);
+            // Whole names: a test transmission or another file whose name begins alike is none.
             bool sent = false;
             for (const QString &path : qAsConst(existing))
-                sent = sent || path.contains(stem);
+                sent = sent || SentRecord::isSentName(path, name);
             if (sent) {
                 out.alreadySent << QString::number(number);
                 continue;
