@@ -5,6 +5,7 @@
 #include "databasefactory.h"
 #include "inifile.h"
 #include "mandatorydatacheck.h"
+#include "sentrecord.h"
 #include "tabletexts.h"
 #include "xmlchars.h"
 #include "xmlinvoice.h"
@@ -288,6 +289,10 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
     if (medidata) {
         existing << filesOf(m_context.transmittedFolder);
         existing << filesOf(m_context.archiveFolder);
+        // And the names the record of sendings in the practice database holds.
+        SentRecord::Store record(m_context.databaseFile);
+        if (record.isOpen())
+            existing << record.fileNames();
     }
     if (cancelled(1)) {
         out.end = CreationOutcome::Cancelled;
@@ -573,10 +578,10 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
         XmlValueMap map = fillValueMap(rows, dialog, m_context, drugCodes, open ? db.get() : nullptr);
 
         if (!existing.isEmpty() && medidata) {
-            const QString stem = name.left(name.size() - 4);
+            // Whole names: a test transmission or another file whose name begins alike is none.
             bool sent = false;
             for (const QString &path : qAsConst(existing))
-                sent = sent || path.contains(stem);
+                sent = sent || SentRecord::isSentName(path, name);
             if (sent) {
                 out.alreadySent << QString::number(number);
                 continue;

@@ -77,7 +77,11 @@ InvoiceTransfer_Window::InvoiceTransfer_Window(QWidget *parent, QFont font, QStr
     threadCreated = new ThreadValidate;
     threadTransmitted = new ThreadValidate;
     connect(threadCreated, &ThreadValidate::validated, this,
-            [this](const QString &file, const QString &result, int run) { takeResult(Created, file, result, run); });
+            [this](const QString &file, const QString &result, int run, const QString &stamp) {
+                takeResult(Created, file, result, run);
+                if (run == m_run[Created] && !m_filling[Created])
+                    m_verdictStamps.insert(file, stamp);
+            });
     connect(threadTransmitted, &ThreadValidate::validated, this,
             [this](const QString &file, const QString &result, int run) { takeResult(Transmitted, file, result, run); });
     connect(threadCreated, &ThreadValidate::repaintRequested, this, [this](int run) {

@@ -9,6 +9,7 @@
 #include "sendplan.h"
 
 #include <QFont>
+#include <QHash>
 #include <QPointer>
 #include <QProcess>
 #include <QStringList>
@@ -192,6 +193,9 @@ private:
     bool m_adjustPending[2] = {false, false};
     int m_fillCount[2] = {0, 0};
     int m_run[2] = {0, 0};
+    // The stamp (size, time, digest) of the bytes each verdict of the list of created files
+    // judged, by file path.
+    QHash<QString, QString> m_verdictStamps;
     int m_resultsSinceRepaint[2] = {0, 0};
     // Sending: the files given to the client, the unfinished end of its output.
     QStringList m_sentPaths;

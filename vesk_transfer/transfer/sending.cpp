@@ -42,20 +42,25 @@ void setCounter(ProgressBars *bars, int done, int total)
 }
 
 // The verdict of a row of the list of created files: "1" valid, "0" not valid, "" none (its
-// schema cannot be used). A row the validation has not reached yet is validated now, so that
-// nothing is sent unchecked; an unreadable file counts as not valid.
-QString verdictOf(TableView *list, int row, SchemaValidator &validator)
+// schema cannot be used). A verdict holds only for the bytes it judged (stamps: size, time and
+// digest by file); a row the validation has not reached yet, or whose file changed since, is
+// validated now, so that nothing is sent unchecked; an unreadable file counts as not valid.
+QString verdictOf(TableView *list, int row, SchemaValidator &validator, QHash<QString, QString> &stamps)
 {
+    const QString file = list->cellText(row, TransferRow::Datei);
     const QString valid = list->cellText(row, TransferRow::Valid);
-    if (valid == QLatin1String("1") || valid == QLatin1String("0"))
+    const QString stamp = stamps.value(file);
+    if ((valid == QLatin1String("1") || valid == QLatin1String("0")) && !stamp.isEmpty()
+        && SchemaValidator::stampOf(file) == stamp)
         return valid;
-    SchemaValidator::Result result = validator.validate(list->cellText(row, TransferRow::Datei),
-                                                        list->cellText(row, TransferRow::Schemadatei));
+    SchemaValidator::Result result = validator.validate(file, list->cellText(row, TransferRow::Schemadatei));
     if (result == SchemaValidator::XmlUnreadable)
         result = SchemaValidator::Invalid;
     const QString text = SchemaValidator::resultText(result);
-    if (!text.isEmpty())
+    if (!text.isEmpty()) {
         list->setValue(row, TransferRow::Valid, text);
+        stamps.insert(file, validator.lastStamp());
+    }
     return text;
 }
 
@@ -85,7 +90,7 @@ void InvoiceTransfer_Window::transferAllToMediData()
         rows << i;
     SchemaValidator validator;
     for (int row : qAsConst(rows)) {
-        if (verdictOf(tableCreated, row, validator) == QLatin1String("0")) {
+        if (verdictOf(tableCreated, row, validator, m_verdictStamps) == QLatin1String("0")) {
             showInfo(QStringLiteral("Sie haben nicht valide Rechnungen in der Liste.<br>")
                      + QStringLiteral("Ein Versenden ist daher nicht möglich.<br>")
                      + QStringLiteral("Markieren Sie nur valide Rechnungen zum Versand!"));
@@ -106,7 +111,7 @@ void InvoiceTransfer_Window::transferSelectedToMediData()
     const QList<int> rows = tableCreated->markedRows();
     SchemaValidator validator;
     for (int row : rows) {
-        if (verdictOf(tableCreated, row, validator) == QLatin1String("0")) {
+        if (verdictOf(tableCreated, row, validator, m_verdictStamps) == QLatin1String("0")) {
             showInfo(QStringLiteral("Sie haben nicht valide Rechnungen zum Versand markiert.<br>")
                      + QStringLiteral("Ein Versenden ist daher nicht möglich.<br>")
                      + QStringLiteral("Markieren Sie nur valide Rechnungen!"));
@@ -127,8 +132,8 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
     QDir().mkdir(baseDir + QStringLiteral("/medidata440/temp"));
 
     // A file whose schema cannot be read has no verdict yet: it waits until it can be checked.
-    // A file whose copy is already in the transmitted folder was sent before (its removal after
-    // the sending failed): it is not sent again.
+    // A file whose bytes were sent before (the record of sendings, or a copy in the transmitted or
+    // the archive folder) is not sent again.
     QStringList files, unchecked, alreadySent;
     {
         QHash<QString, QString> schemaOf;
@@ -137,7 +142,15 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
                             tableCreated->cellText(row, TransferRow::Schemadatei));
         SchemaValidator validator;
         for (const QString &path : requested) {
-            if (FileMoves::hasTransmittedCopy(path, transmittedDir))
+            bool recordOk = true;
+            const bool sent = FileMoves::sentBefore(path, transmittedDir, archiveDir, databaseFile, &recordOk);
+            if (!recordOk) {
+                showInfo(QStringLiteral("Es wurde nichts versandt: die Liste der versandten Rechnungen in der "
+                                        "Datenbank kann nicht gelesen werden.<br><br>")
+                         + databaseFile.toHtmlEscaped());
+                return;
+            }
+            if (sent)
                 alreadySent << QFileInfo(path).fileName();
             else if (validator.schemaUsable(schemaOf.value(path)))
                 files << path;
@@ -360,11 +373,19 @@ void InvoiceTransfer_Window::handleRecord(const QString &record, bool *stop)
             return;
         case SendReaction::Accepted: {
             bool sourceLeft = false;
-            const QString moved
-                = FileMoves::moveAccepted(r.path, r.id, transmittedDir, m_sentPaths, &sourceLeft);
+            bool notRecorded = false;
+            const QString moved = FileMoves::moveAccepted(r.path, r.id, transmittedDir, m_sentPaths, &sourceLeft,
+                                                          databaseFile, &notRecorded);
             if (!moved.isEmpty()) {
                 m_sentPaths.removeAll(r.path.trimmed());
-                if (sourceLeft)
+                if (notRecorded)
+                    appendTransferText(
+                        QStringLiteral("<font color=#C00000>Der Versand der Datei '")
+                        + r.path.trimmed().toHtmlEscaped()
+                        + QStringLiteral("' konnte nicht in der Datenbank vermerkt werden. Sie bleibt im Ordner "
+                                         "'created'; ihre Kopie im Ordner 'transmitted' hält sie als versandt "
+                                         "fest.</font><br>"));
+                else if (sourceLeft)
                     appendTransferText(
                         QStringLiteral("<font color=#C00000>Die Datei '")
                         + r.path.trimmed().toHtmlEscaped()

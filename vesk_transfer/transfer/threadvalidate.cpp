@@ -58,7 +58,7 @@ void ThreadValidate::run()
                        result == SchemaValidator::XmlUnreadable
                            ? SchemaValidator::resultText(SchemaValidator::Invalid)
                            : SchemaValidator::resultText(result),
-                       runNumber);
+                       runNumber, validator.lastStamp());
         if (i % 10 == 0)
             emit repaintRequested(runNumber);
     }

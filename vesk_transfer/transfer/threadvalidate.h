@@ -35,8 +35,9 @@ public:
     void stopAndWait();
 
 signals:
-    // On the validating thread; connect queued. result is "1" or "0".
-    void validated(const QString &file, const QString &result, int run);
+    // On the validating thread; connect queued. result is "1" or "0"; stamp is the validated
+    // bytes' stamp (SchemaValidator::lastStamp).
+    void validated(const QString &file, const QString &result, int run, const QString &stamp);
     // Every 10 rows: the list may repaint.
     void repaintRequested(int run);
 

@@ -243,6 +243,15 @@ private slots:
                  QStringList{QStringLiteral("<info>Die Rechnungen 2-3 sind storniert\n und werden daher nicht als XML-Dateien erstellt.")});
         QCOMPARE(run.outcome.writtenFiles.size(), 1);
         QVERIFY(run.outcome.report.contains(QStringLiteral("Die Rechnung 4 ist bereits versandt worden")));
+        // That test transmission is not the sending of the production file: whole names compared.
+        {
+            Z5::DialogValues production = XmlFixture::dialog(QStringLiteral("4"));
+            production.role = QStringLiteral("PRODUCTION");
+            const Run again = create(f, production);
+            QVERIFY2(!again.outcome.report.contains(QStringLiteral("bereits versandt")), qPrintable(again.outcome.report));
+            QCOMPARE(again.outcome.writtenFiles.size(), 1);
+            QVERIFY(QFile::remove(again.outcome.writtenFiles.first()));
+        }
 
         // Only cancelled, none at all, and input errors end the run with their message.
         const QList<QPair<QString, QString>> ends = {

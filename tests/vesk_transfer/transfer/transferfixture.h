@@ -60,6 +60,8 @@ struct Folder
         QFile::copy(QStringLiteral(FAKE_MEDIPORT), client);
         QFile(client).setPermissions(QFile(client).permissions() | QFileDevice::ExeOwner);
         program.write(QStringLiteral("vesk.ini"), "[XML-Dateien]\nTimeOut=30\n");
+        // An empty practice database: the record of sendings lives in it.
+        program.write(QStringLiteral("praxis.db"), QByteArray());
     }
 
     QString copySample(const QString &sample, const QString &folder, const QString &name = QString()) const

@@ -425,6 +425,70 @@ private slots:
         QCOMPARE(results.value(good), QStringLiteral("1"));
     }
 
+    // Each sending is recorded by its bytes' digest in the practice database: the same bytes are
+    // refused again once their copy is archived, and once it is gone; other bytes go out.
+    void sentAndArchivedIsNotSentAgain()
+    {
+        Sending s(QStringLiteral("auto\n"), 1);
+        QVERIFY(s.send());
+        QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"transmitted/Rechnung_00000123_1000.xml"});
+        const QString sent = s.f.transmitted + QStringLiteral("/Rechnung_00000123_1000.xml");
+        QVERIFY(P5::FileMoves::moveToArchive(sent, s.f.archive));
+        // Archived, then its copy deleted: refused both times.
+        for (int round = 0; round < 2; ++round) {
+            if (round == 1)
+                QVERIFY(QFile::remove(s.f.archive + QStringLiteral("/Rechnung_00000123_1000.xml")));
+            s.f.copySample(QStringLiteral("existing44_1.xml"), s.f.created, QStringLiteral("Rechnung_00000123.xml"));
+            s.w->fillData();
+            QVERIFY(settle(s.w));
+            QFile::remove(s.f.program.file(QStringLiteral("medidata440/log/fake_args.txt")));
+            takeMessages();
+            s.w->transferAllToMediData();
+            QVERIFY(!s.w->isSending());
+            QVERIFY(takeMessages().join(QString()).contains(QStringLiteral("schon versandt")));
+            QVERIFY(!QFile::exists(s.f.program.file(QStringLiteral("medidata440/log/fake_args.txt"))));
+        }
+        // Other bytes of the same name are another file.
+        QVERIFY(QFile::remove(s.f.created + QStringLiteral("/Rechnung_00000123.xml")));
+        s.f.copySample(QStringLiteral("existing44_2.xml"), s.f.created, QStringLiteral("Rechnung_00000123.xml"));
+        s.w->fillData();
+        QVERIFY(settle(s.w));
+        QVERIFY(s.send());
+        QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"transmitted/Rechnung_00000123_1000.xml"});
+        // A record that cannot be read sends nothing.
+        s.f.copySample(QStringLiteral("existing44_1.xml"), s.f.created, QStringLiteral("Rechnung_00000124.xml"));
+        s.w->setDatabaseFile(s.f.base + QStringLiteral("/missing/praxis.db"));
+        s.w->fillData();
+        QVERIFY(settle(s.w));
+        takeMessages();
+        s.w->transferAllToMediData();
+        QVERIFY(!s.w->isSending());
+        QVERIFY(takeMessages().join(QString()).contains(QStringLiteral("Es wurde nichts versandt")));
+    }
+
+    // A valid file overwritten in place by a schema-invalid one after its verdict: the verdict
+    // no longer holds, the file is validated again and the sending refused.
+    void fileChangedAfterItsVerdictIsValidatedAgain()
+    {
+        Sending s(QStringLiteral("auto\n"), 1);
+        QCOMPARE(rowsByName(s.w->createdList()).value(QStringLiteral("Rechnung_00000123.xml")).value(3),
+                 QStringLiteral("1"));
+        // Same size and the folder watching not yet reacting: only the bytes differ.
+        QFile valid(s.files.first());
+        QVERIFY(valid.open(QIODevice::ReadOnly));
+        QByteArray bytes = valid.readAll();
+        valid.close();
+        const int at = bytes.indexOf("<invoice:");
+        QVERIFY(at > 0);
+        bytes[at + 1] = 'X';
+        QVERIFY(TestSupport::writeFile(s.files.first(), bytes));
+        takeMessages();
+        s.w->transferAllToMediData();
+        QVERIFY(!s.w->isSending());
+        QVERIFY(takeMessages().join(QString()).contains(QStringLiteral("Sie haben nicht valide Rechnungen in der Liste.")));
+        QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"created/Rechnung_00000123.xml"});
+    }
+
     // The copy in the transmitted folder is verified but the sent file cannot be removed: it is
     // reported as sent and not removed, and a later sending leaves it out.
     void failedRemovalIsNotSentAgain()

@@ -173,9 +173,10 @@ QMap<QString, QString> buildInvoiceRecord(PSQLiteDatabase *db, const InvoiceReco
     m[QStringLiteral("patOrt")] = p.value(4);
     m[QStringLiteral("patGeboren")] = dateToDisplay(p.value(5));
     const QString sex = p.value(6);
-    m[QStringLiteral("patSex")] = (sex.isEmpty() || sex == QLatin1String("1")) ? QStringLiteral("F")
-                                  : sex == QLatin1String("2")                  ? QStringLiteral("M")
-                                                                               : sex;
+    // A gender that is not recorded is printed as unknown, never guessed.
+    m[QStringLiteral("patSex")] = sex.trimmed() == QLatin1String("1")   ? QStringLiteral("F")
+                                  : sex.trimmed() == QLatin1String("2") ? QStringLiteral("M")
+                                                                        : QStringLiteral("?");
     m[QStringLiteral("patAhv")] = checkAhvNumber(p.value(10), in.ahvNotice);
     m[QStringLiteral("patGesetzTyp")] = lawNameFromCode(p.value(15));
     m[QStringLiteral("patBehGrund")] = treatmentReasonFromCode(p.value(16));

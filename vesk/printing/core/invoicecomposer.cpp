@@ -51,6 +51,12 @@ bool containsNoCase(const QString &text, const char *part)
     return text.contains(QLatin1String(part), Qt::CaseInsensitive);
 }
 
+// The addressee's lines stay within the window of the envelope (85 mm wide, from the address's
+// left end) and on the sheet.
+constexpr double kAddressWindowWidth = 85.0;
+constexpr double kPageWidth = 210.0;
+constexpr double kPageMargin = 5.0;
+
 // Writes a slip text with its left end at x in the font in force. A text that would run past
 // rightEnd is set just small enough to end there; the font size in force stays for the texts
 // that follow.
@@ -446,8 +452,10 @@ void InvoiceComposer::drawFirstHeader(PdfKit::Document &doc, int docNo, bool log
 
     font(doc, false, 10);
     const QStringList &address = docNo == 2 ? m_request.addresseeLines2 : m_request.addresseeLines1;
+    // A line longer than the envelope's window is set just small enough to stay in it.
+    const double windowEnd = qMin(L + m_addressX + kAddressWindowWidth, kPageWidth - kPageMargin);
     for (int i = 0; i < address.size(); ++i)
-        text(doc, L + m_addressX, m_H - m_addressY - i * kRow, address.at(i));
+        slipTextWithin(doc, L + m_addressX, m_H - m_addressY - i * kRow, address.at(i), windowEnd);
     doc.endText();
 }
 

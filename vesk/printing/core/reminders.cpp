@@ -155,9 +155,10 @@ QString readPatient(PSQLiteDatabase *db, const QString &nr, InvoiceWriteRequest 
         const QString born = p["geb"];
         set("patGeboren", born.size() == 8 ? dateToDisplay(born) : born);
         const QString sex = p["geschlecht"];
-        set("patSex", sex.isEmpty() || sex == QLatin1String("1") ? QStringLiteral("F")
-                      : sex == QLatin1String("2")                 ? QStringLiteral("M")
-                                                                  : sex);
+        // A gender that is not recorded is printed as unknown, never guessed.
+        set("patSex", sex.trimmed() == QLatin1String("1")   ? QStringLiteral("F")
+                      : sex.trimmed() == QLatin1String("2") ? QStringLiteral("M")
+                                                            : QStringLiteral("?"));
         set("patAhv", checkAhvNumber(p["gesetz_ahv"], true));
         lawName = lawNameFromCode(p["zahl_gesetz"]);
         set("patGesetzTyp", lawName);

@@ -1,6 +1,7 @@
 #include "medidatasend.h"
 
 #include "lcdcount.h"
+#include "sentrecord.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,8 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSaveFile>
+
+#include <memory>
 
 namespace MediData {
 
@@ -21,25 +24,27 @@ QByteArray readSendFileBytes(const QString &path)
     return f.readAll();
 }
 
-// The files of the transmitted folder by the base name of the file that was sent: each is named
-// that base name, "_", the MediData id and ".xml".
-QHash<QString, QStringList> transmittedCopiesByBase(const QString &programFolder)
+// The files of the folders of sent files (transmitted, and archive where the user moved them) by
+// the base name of the file that was sent: each is named that base name, "_", the MediData id and
+// ".xml".
+QHash<QString, QStringList> sentCopiesByBase(const QString &programFolder)
 {
     QHash<QString, QStringList> byBase;
-    const QString folder = programFolder + QStringLiteral("medidata/XMLinvoices/transmitted/");
     static const QRegularExpression sentName(QStringLiteral("^(.+)_[A-Za-z0-9]+\\.xml$"));
-    for (const QString &name : QDir(folder).entryList(QDir::Files)) {
-        const QRegularExpressionMatch m = sentName.match(name);
-        if (m.hasMatch())
-            byBase[m.captured(1)] << folder + name;
+    for (const char *sub : {"transmitted/", "archive/"}) {
+        const QString folder = programFolder + QStringLiteral("medidata/XMLinvoices/") + QLatin1String(sub);
+        for (const QString &name : QDir(folder).entryList(QDir::Files)) {
+            const QRegularExpressionMatch m = sentName.match(name);
+            if (m.hasMatch())
+                byBase[m.captured(1)] << folder + name;
+        }
     }
     return byBase;
 }
 
-bool hasIdenticalTransmittedCopy(const QHash<QString, QStringList> &transmitted,
-                                 const QString &path, const QByteArray &bytes)
+bool hasIdenticalSentCopy(const QHash<QString, QStringList> &sent, const QString &path, const QByteArray &bytes)
 {
-    for (const QString &copy : transmitted.value(QFileInfo(path).baseName())) {
+    for (const QString &copy : sent.value(QFileInfo(path).baseName())) {
         if (QFileInfo(copy).size() == bytes.size() && readSendFileBytes(copy) == bytes)
             return true;
     }
@@ -90,19 +95,43 @@ QStringList perFileItems(const QString &text, const QString &path)
             QString()};
 }
 
-SendPlan planSend(const QString &p, const QStringList &items, const QString &settingSender, const QString &timeOut)
+SendPlan planSend(const QString &p, const QStringList &items, const QString &settingSender, const QString &timeOut,
+                  const QString &recordFile)
 {
     SendPlan plan;
     plan.senderEan = settingSender;
-    const QHash<QString, QStringList> transmitted = transmittedCopiesByBase(p);
+    plan.recordFile = recordFile;
+    std::unique_ptr<SentRecord::Store> record;
+    if (!recordFile.isEmpty()) {
+        record.reset(new SentRecord::Store(recordFile));
+        if (!record->isOpen()) {
+            plan.recordError = record->error();
+            return plan;
+        }
+    }
+    const QHash<QString, QStringList> sentCopies = sentCopiesByBase(p);
     QStringList fileItems; // eight per valid file, so no file's text outlives its turn
     for (const QString &item : items) {
         const QString path = item.trimmed();
         if (!path.endsWith(QLatin1String(".xml")) || !QFileInfo(path).isFile())
             continue;
         const QByteArray bytes = readSendFileBytes(path);
-        if (hasIdenticalTransmittedCopy(transmitted, path, bytes)) {
+        const QString digest = SentRecord::digestOf(bytes);
+        bool recorded = false;
+        if (record) {
+            bool ok = false;
+            recorded = record->contains(digest, &ok);
+            if (!ok) {
+                plan.recordError = record->error();
+                plan.files.clear();
+                return plan;
+            }
+        }
+        const bool copied = hasIdenticalSentCopy(sentCopies, path, bytes);
+        if (recorded || copied) {
             plan.alreadySent << path;
+            if (copied)
+                plan.alreadySentWithCopy << path;
             continue;
         }
         const QString text = QString::fromUtf8(bytes);
@@ -111,6 +140,7 @@ SendPlan planSend(const QString &p, const QStringList &items, const QString &set
         if (isTestFile(text, plan.senderEan))
             ++plan.testFiles;
         plan.files << path;
+        plan.sentBytes.insert(path, bytes);
         fileItems << perFileItems(text, path);
     }
     plan.arguments = QStringList{p,
@@ -224,7 +254,8 @@ bool removeSentFileNow(const QString &path)
 bool (*removeSentFile)(const QString &path) = removeSentFileNow;
 
 Delivery deliverFile(const QString &programFolder, const QString &reportedPath, const QString &reportedId,
-                     QSet<QString> &pendingPaths)
+                     QSet<QString> &pendingPaths, const QHash<QString, QByteArray> &sentBytes,
+                     const QString &recordFile)
 {
     const QString path = reportedPath.trimmed();
     const QString id = reportedId.trimmed();
@@ -234,11 +265,24 @@ Delivery deliverFile(const QString &programFolder, const QString &reportedPath, 
     if (!idPattern.match(id).hasMatch())
         return Delivery::BadId;
 
-    QFile source(path);
-    if (!source.open(QIODevice::ReadOnly))
-        return Delivery::CopyFailed;
-    const QByteArray bytes = source.readAll();
-    source.close();
+    // What the client was handed is what the plan read; the file may have been replaced since.
+    const bool planned = sentBytes.contains(path);
+    QByteArray bytes = sentBytes.value(path);
+    bool replaced = false;
+    bool gone = false;
+    {
+        QFile source(path);
+        if (!source.open(QIODevice::ReadOnly)) {
+            if (!planned)
+                return Delivery::CopyFailed;
+            gone = !QFileInfo::exists(path);
+            replaced = !gone;
+        } else if (!planned) {
+            bytes = source.readAll();
+        } else {
+            replaced = source.readAll() != bytes;
+        }
+    }
 
     const QString folder = programFolder + QStringLiteral("medidata/XMLinvoices/transmitted/");
     QDir().mkpath(folder);
@@ -252,6 +296,19 @@ Delivery deliverFile(const QString &programFolder, const QString &reportedPath, 
     check.close();
     // The verified copy records the file as sent from here on, whether or not it can be removed.
     pendingPaths.remove(path);
+    bool recorded = true;
+    if (!recordFile.isEmpty()) {
+        SentRecord::Store record(recordFile);
+        recorded = record.add({SentRecord::digestOf(bytes), QFileInfo(path).fileName(), id});
+        if (!recorded)
+            qWarning("Versand nicht vermerkt: %s", qPrintable(record.error()));
+    }
+    if (replaced)
+        return Delivery::ReplacedDuringSend;
+    if (!recorded)
+        return Delivery::SentNotRecorded;
+    if (gone)
+        return Delivery::Moved;
     return removeSentFile(path) ? Delivery::Moved : Delivery::SentNotRemoved;
 }
 
@@ -264,7 +321,7 @@ SendRun::SendRun(const QString &programFolder, const SendPlan &plan, QObject *pa
       m_client(programFolder + QStringLiteral("medidata/XMLinvoices/vesk_transfer.log"), ClientRun::Latin1Log)
 {
     m_parser.setDeliveryHandler([this](const QString &id, const QString &path, QStringList &messages) {
-        const Delivery result = deliverFile(m_folder, path, id, m_pending);
+        const Delivery result = deliverFile(m_folder, path, id, m_pending, m_plan.sentBytes, m_plan.recordFile);
         switch (result) {
         case Delivery::UnknownPath:
             messages << QStringLiteral("<font color=#C00000>Die Bestätigung für die Datei ") + path.toHtmlEscaped()
@@ -285,7 +342,18 @@ SendRun::SendRun(const QString &programFolder, const SendPlan &plan, QObject *pa
             return;
         }
         ++m_confirmed;
-        if (result == Delivery::SentNotRemoved)
+        if (result == Delivery::ReplacedDuringSend)
+            messages << QStringLiteral("<font color=#C00000>Die Datei ") + path.toHtmlEscaped()
+                            + QStringLiteral(" wurde während des Versands durch eine neue Fassung ersetzt. "
+                                             "Die versandte Fassung liegt im Ordner 'transmitted'; die neue "
+                                             "Fassung bleibt im Ordner 'created' und ist noch nicht "
+                                             "versandt.</font><br>");
+        else if (result == Delivery::SentNotRecorded)
+            messages << QStringLiteral("<font color=#C00000>Der Versand der Datei ") + path.toHtmlEscaped()
+                            + QStringLiteral(" konnte nicht in der Datenbank vermerkt werden. Sie bleibt im "
+                                             "Ordner 'created'; ihre Kopie im Ordner 'transmitted' hält sie "
+                                             "als versandt fest.</font><br>");
+        else if (result == Delivery::SentNotRemoved)
             messages << QStringLiteral("<font color=#C00000>Die Datei ") + path.toHtmlEscaped()
                             + QStringLiteral(" konnte nach dem Versand nicht aus dem Ordner "
                                              "'created' entfernt werden. Sie ist mit ihrer Kopie "

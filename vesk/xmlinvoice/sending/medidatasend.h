@@ -5,6 +5,8 @@
 
 #include "medidataclient.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -23,10 +25,20 @@ QStringList perFileItems(const QString &fileText, const QString &path);
 // What a send is made of, before the client starts.
 struct SendPlan {
     QStringList files;    // the valid files (trimmed paths), in the order given
-    // Valid files already sent: a copy with the same bytes lies in the transmitted folder under
-    // the file's base name, "_" and a MediData id (a file whose removal after the send failed).
-    // They are not sent again.
+    // The bytes of each file as read here, which are what the client is handed: a confirmation
+    // is matched against them, not against what the file holds by then.
+    QHash<QString, QByteArray> sentBytes;
+    // Valid files already sent: the record of sendings holds their bytes' digest, or a copy with
+    // the same bytes lies in the transmitted or the archive folder under the file's base name,
+    // "_" and a MediData id. They are not sent again.
     QStringList alreadySent;
+    // Those of them whose copy lies in the transmitted or the archive folder: left behind by a
+    // sending whose removal failed, they may be removed.
+    QStringList alreadySentWithCopy;
+    // The practice database holding the record of sendings ("" for none), and why it could not
+    // be read; with an error nothing may be sent (files is empty).
+    QString recordFile;
+    QString recordError;
     int testFiles = 0;    // how many of them are test files
     QString senderEan;
     QStringList arguments; // the client's arguments, without the program
@@ -36,7 +48,7 @@ struct SendPlan {
 // setting or else from the first file naming one, counts the test files and builds the client's
 // command line. programFolder ends with "/".
 SendPlan planSend(const QString &programFolder, const QStringList &items, const QString &settingSender,
-                  const QString &timeOut);
+                  const QString &timeOut, const QString &recordFile = QString());
 
 // The text of the client's output for one send, record by record.
 class SendOutputParser
@@ -71,15 +83,20 @@ private:
 };
 
 // Moving a confirmed file. The client's report decides nothing on its own: the path must be one
-// of the files this run sent and the id must be letters and digits; the file's bytes are copied
-// to <p>medidata/XMLinvoices/transmitted/<base>_<id>.xml and the source is removed only after
-// the copy reads back identical. SentNotRemoved: the copy is there but the source could not be
-// removed; the copy records it as sent (planSend skips it).
-enum class Delivery { Moved, SentNotRemoved, UnknownPath, BadId, CopyFailed };
+// of the files this run sent and the id must be letters and digits; the bytes handed to the
+// client (sentBytes, else the file's) are copied to <p>medidata/XMLinvoices/transmitted/
+// <base>_<id>.xml, recorded by their digest in the record of sendings (recordFile, "" for none)
+// and the source is removed only after the copy reads back identical and still holds those bytes.
+// SentNotRemoved: the copy is there but the source could not be removed; the copy records it as
+// sent (planSend skips it). ReplacedDuringSend: the file no longer holds the bytes sent; the copy
+// and the record hold what was sent, the new file stays to be sent. SentNotRecorded: the record
+// could not be written; the file stays beside its copy.
+enum class Delivery { Moved, SentNotRemoved, ReplacedDuringSend, SentNotRecorded, UnknownPath, BadId, CopyFailed };
 // Removes a file that has been sent; a seam for the test of a removal that fails.
 extern bool (*removeSentFile)(const QString &path);
 Delivery deliverFile(const QString &programFolder, const QString &reportedPath, const QString &id,
-                     QSet<QString> &pendingPaths);
+                     QSet<QString> &pendingPaths, const QHash<QString, QByteArray> &sentBytes = {},
+                     const QString &recordFile = QString());
 
 // One send: the client started with a plan, its answers turned into messages, counters and moved
 // files. The caller shows the messages and counters.

@@ -195,12 +195,25 @@ void MediDataSending::send(const QStringList &items, bool selected)
         QDir().mkpath(p + QLatin1String(sub));
     QString sender, timeOut;
     readClientSettings(sender, timeOut);
-    const MediData::SendPlan plan = MediData::planSend(p, items, sender, timeOut);
+    const QString record = connectionSettings.driver == QLatin1String("SQLite")
+                                   && !connectionSettings.databaseFile.trimmed().isEmpty()
+                               ? p + connectionSettings.databaseFile
+                               : QString();
+    const MediData::SendPlan plan = MediData::planSend(p, items, sender, timeOut, record);
+    if (!plan.recordError.isEmpty()) {
+        MessageWindow::notice(QStringLiteral(" Es wurde nichts versandt: die Liste der versandten Rechnungen "
+                                             "in der Datenbank kann nicht gelesen werden. \n ")
+                                  + plan.recordError + QLatin1Char(' '),
+                              10000);
+        return;
+    }
     if (!plan.alreadySent.isEmpty()) {
-        // Left behind by a send whose removal failed: removed now when possible, never sent again.
+        // Sent before (the record of sendings holds their bytes): never sent again. A file left
+        // behind by a send whose removal failed is removed now when its copy is kept.
         QStringList names;
         for (const QString &path : plan.alreadySent) {
-            MediData::removeSentFile(path);
+            if (plan.alreadySentWithCopy.contains(path))
+                MediData::removeSentFile(path);
             names << QFileInfo(path).fileName();
         }
         MessageWindow::notice(

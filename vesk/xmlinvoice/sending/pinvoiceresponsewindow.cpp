@@ -5,6 +5,7 @@
 #include "files.h"
 #include "listfont.h"
 #include "medidataclient.h"
+#include "messagewindow.h"
 #include "pbutton.h"
 #include "pbuttonsunken.h"
 #include "pdatatree.h"
@@ -17,6 +18,7 @@
 #include "pxmlresponsehandler.h"
 #include "reminderxml.h"
 #include "windowgrey.h"
+#include "xmlfilenaming.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -31,6 +33,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTextEdit>
 #include <QTimer>
@@ -180,6 +183,7 @@ void PInvoiceResponse_Window::fillList(const QStringList &paths)
     m_row = nullptr;
     m_tree->clear();
     PXmlResponseHandler handler;
+    handler.setOwnEans(ownResponseEans());
     QList<ResponseListEntry> entries;
     QString damaged;
     for (const QString &raw : paths) {
@@ -199,7 +203,8 @@ void PInvoiceResponse_Window::fillList(const QStringList &paths)
             damaged += damagedFileBlock(path, parsed, QString());
             continue;
         }
-        entries << ResponseListEntry(handler.invoiceId(), handler.responseId(), handler.text());
+        entries << ResponseListEntry(handler.invoiceId(), handler.responseId(), handler.text(),
+                                     handler.recipientEan());
     }
     std::stable_sort(entries.begin(), entries.end());
     QString text;
@@ -279,15 +284,55 @@ void PInvoiceResponse_Window::showInvoice()
 {
     if (!m_row || !m_row->text(0).contains(QLatin1String("Rechnung Nr")))
         return;
-    const QString text = m_row->text(0);
-    int start = text.size();
-    while (start > 0 && text[start - 1].isDigit())
-        --start;
-    const QString number = text.mid(start);
+    for (int c = 0; c < m_row->columnCount(); ++c) {
+        if (m_row->text(c).contains(PXmlResponseHandler::foreignRecipientMark())) {
+            MessageWindow::notice(QStringLiteral(" Diese Antwort ist an einen anderen Empfänger gerichtet: "
+                                                 "die Rechnung gehört nicht zu dieser Praxis. "),
+                                  5000);
+            return;
+        }
+    }
+    const QString number = ownInvoiceNumber(m_row->text(0).mid(m_row->text(0).indexOf(QLatin1String("Nr")) + 2)
+                                                .remove(QLatin1Char('.'))
+                                                .trimmed());
+    if (number.isEmpty()) {
+        MessageWindow::notice(QStringLiteral(" Die Rechnungsnummer dieser Antwort ist keine dieser Praxis. "), 5000);
+        return;
+    }
     if (invoiceViewer())
         invoiceViewer()(number, QStringLiteral("solo") + number);
     else
         qDebug() << "Kein Fenster zum Anzeigen der Rechnung" << number;
+}
+
+QStringList PInvoiceResponse_Window::ownResponseEans()
+{
+    PIniFile ini(veskIniPath());
+    if (!ini.isLoaded())
+        return {};
+    ini.setGroup(QStringLiteral("XML-Dateien"));
+    const QString sender = ini.readEntry(QStringLiteral("EAN_Sender"), QString()).trimmed();
+    return sender.isEmpty() ? QStringList() : QStringList{sender};
+}
+
+QString PInvoiceResponse_Window::ownInvoiceNumber(const QString &invoiceId)
+{
+    // The batch writes the number, or the practice's prefix, "_" and the number.
+    static const QRegularExpression form(QStringLiteral("^(?:(.+)_)?([0-9]+)$"));
+    const QRegularExpressionMatch m = form.match(invoiceId);
+    if (!m.hasMatch())
+        return QString();
+    if (!m.captured(1).isEmpty()) {
+        PIniFile ini(veskIniPath());
+        QString prefix;
+        if (ini.isLoaded()) {
+            ini.setGroup(QStringLiteral("XML-Dateien"));
+            prefix = XmlFileNaming::cleanPrefix(ini.readEntry(QStringLiteral("Prefix"), QString()));
+        }
+        if (prefix.isEmpty() || m.captured(1) != prefix)
+            return QString();
+    }
+    return QString::number(m.captured(2).toLongLong());
 }
 
 void PInvoiceResponse_Window::deleteXMLfile()

@@ -47,6 +47,12 @@ public:
     // Called with the number and "solo" + number.
     using InvoiceViewer = std::function<void(const QString &number, const QString &mode)>;
     static void setInvoiceViewer(InvoiceViewer viewer);
+    // The practice's own number of a response's invoice id: the number, or the practice's
+    // prefix ([XML-Dateien] Prefix), "_" and the number; "" for another practice's id.
+    static QString ownInvoiceNumber(const QString &invoiceId);
+    // The practice's EANs a response must be addressed to ([XML-Dateien] EAN_Sender); empty when
+    // none is set.
+    static QStringList ownResponseEans();
 
     // Time between the request to end the client and killing it.
     static constexpr int kKillDelayMs = MediData::kClientKillDelayMs;

@@ -8,7 +8,9 @@
 #include "openfailure.h"
 #include "pbutton.h"
 #include "pdatatree.h"
+#include "practicedatabase.h"
 #include "practiceglobals.h"
+#include "psqlitedatabase.h"
 #include "programfolder.h"
 #include "pxmlrequesthandler.h"
 #include "reminderxml.h"
@@ -628,6 +630,33 @@ void PInvoice_Window::createReminderXml(const QString &level, bool fromSentList)
     if (remarkFile.open(QIODevice::ReadOnly))
         in.remarkFileText = TextImport::decode(remarkFile.readAll())
                                 .text; // edited outside: any editor's encoding
+    // The amounts and the state come from the database: a payment received since the invoice
+    // lowers the amount due, and a paid or cancelled invoice gets no reminder.
+    const QString number = ReminderXml::invoiceNumber(
+        ReminderXml::attributeValue(ReminderXml::withoutDetail(in.invoiceText), QStringLiteral("invoice_id")));
+    ReminderXml::InvoiceState state;
+    {
+        PSQLiteDatabase db;
+        if (!connectDatabase(&db))
+            return;
+        if (!number.isEmpty()) {
+            const QStringList row = db.firstRow(
+                QStringLiteral("SELECT storno, bezahlt_ok, bezahlt_betrag, gesamt_betrag FROM r_vesk WHERE nr = ?;"),
+                {number});
+            state.found = !row.isEmpty();
+            state.cancelled = row.value(0).trimmed() == QLatin1String("1");
+            state.paidOk = row.value(1).trimmed() == QLatin1String("1");
+            state.paid = row.value(2);
+            state.total = row.value(3);
+        }
+        db.close();
+    }
+    const QString refused = ReminderXml::refusal(number, state);
+    if (!refused.isEmpty()) {
+        (new MessageWindow(refused, nullptr))->showCentered(8000);
+        return;
+    }
+    in.amountPaid = state.paid;
     in.now = QDateTime::currentDateTime();
     in.version = programVersion;
     in.webAddress = QStringLiteral("https://www.vesk.ch/");

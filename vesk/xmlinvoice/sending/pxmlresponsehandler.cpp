@@ -110,7 +110,7 @@ void PXmlResponseHandler::clearResponse()
     clearPath();
     m_section.clear();
     m_statusKind.clear();
-    for (QString *s : {&m_role, &m_invoiceId, &m_invoiceDate, &m_invoiceTimestamp, &m_responseId,
+    for (QString *s : {&m_recipientEan, &m_role, &m_invoiceId, &m_invoiceDate, &m_invoiceTimestamp, &m_responseId,
                        &m_responseTimestamp, &m_companyName, &m_department, &m_companyPhone,
                        &m_companyFax, &m_companyEmail, &m_pobox, &m_street, &m_zip, &m_city,
                        &m_salutation, &m_title, &m_familyName, &m_givenName, &m_contactPhone,
@@ -162,6 +162,8 @@ bool PXmlResponseHandler::startElement(const QString &, const QString &localName
         const QString value = cleanXmlText(a.value);
         if (isResponse && a.qName == QLatin1String("role"))
             m_role = value;
+        if (qName == QLatin1String("invoice:recipient") && a.qName == QLatin1String("ean_party"))
+            m_recipientEan = value.trimmed();
         if (qName == QLatin1String("invoice:invoice")) {
             if (a.qName == QLatin1String("invoice_id"))
                 m_invoiceId = value;
@@ -260,7 +262,11 @@ bool PXmlResponseHandler::endDocument()
     const QString test = m_role == QLatin1String("test") ? QStringLiteral(", TEST") : QString();
     const QString invoiceLine = QStringLiteral("Rechnung Nr. ") + m_invoiceId + QStringLiteral("\tDatum: ")
                                 + requestDateParts(m_invoiceDate) + QStringLiteral(", Stempel: ")
-                                + m_invoiceTimestamp + test;
+                                + m_invoiceTimestamp + test
+                                + (!m_ownEans.isEmpty() && !m_recipientEan.isEmpty()
+                                           && !m_ownEans.contains(m_recipientEan)
+                                       ? foreignRecipientMark() + m_recipientEan
+                                       : QString());
     const QString responseLine = QStringLiteral("\tAntwort Nr. ") + m_responseId + QStringLiteral("\tDatum: ")
                                  + when.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(", ")
                                  + when.toString(QStringLiteral("hh:mm")) + QStringLiteral(" Uhr, Stempel: ")
@@ -308,14 +314,15 @@ bool PXmlResponseHandler::endDocument()
     return true;
 }
 
-ResponseListEntry::ResponseListEntry(const QString &invoiceId, const QString &responseId, const QString &text)
+ResponseListEntry::ResponseListEntry(const QString &invoiceId, const QString &responseId, const QString &text,
+                                     const QString &recipientEan)
     : block(text)
 {
-    QString part = invoiceId;
-    const int us = part.lastIndexOf(QLatin1Char('_'));
-    if (us >= 0)
-        part = part.mid(us + 1);
-    key = part.size() >= 150 ? part : QString(150 - part.size(), QLatin1Char('0')) + part;
+    // The whole id and the recipient: responses to another practice's invoice of the same number
+    // are another invoice.
+    const QString &part = invoiceId;
+    key = (part.size() >= 150 ? part : QString(150 - part.size(), QLatin1Char('0')) + part) + QLatin1Char('\t')
+          + recipientEan;
     bool ok = false;
     responseNumber = responseId.toULongLong(&ok);
     if (!ok)

@@ -17,6 +17,12 @@ public:
     void setFileId(const QString &id) { m_fileId = id; }
     void setFileName(const QString &name) { m_fileName = name; }
     QString invoiceId() const { return m_invoiceId; }
+    // The EAN the response is addressed to (invoice:recipient's ean_party).
+    QString recipientEan() const { return m_recipientEan; }
+    // The practice's own EANs: a response addressed to another says so on its invoice line
+    // (foreignRecipientMark and the EAN). Empty: not checked.
+    void setOwnEans(const QStringList &eans) { m_ownEans = eans; }
+    static QString foreignRecipientMark() { return QStringLiteral(", anderer Empfänger: "); }
     QString responseId() const { return m_responseId; }
     const QHash<QString, QString> &errorCodes() const { return m_errorCodes; }
 
@@ -46,6 +52,8 @@ private:
     bool m_pathHasContact = false;
     bool m_pathHasPostal = false;
     QString m_fileId, m_fileName;
+    QString m_recipientEan;
+    QStringList m_ownEans;
     QString m_role, m_invoiceId, m_invoiceDate, m_invoiceTimestamp, m_responseId, m_responseTimestamp;
     QString m_companyName, m_department, m_companyPhone, m_companyFax, m_companyEmail;
     QString m_pobox, m_street, m_zip, m_city;
@@ -59,7 +67,8 @@ struct ResponseListEntry {
     qulonglong responseNumber = 0;
     QString block;
     ResponseListEntry() = default;
-    ResponseListEntry(const QString &invoiceId, const QString &responseId, const QString &text);
+    ResponseListEntry(const QString &invoiceId, const QString &responseId, const QString &text,
+                      const QString &recipientEan = QString());
     // Greater key first, then greater response number.
     bool operator<(const ResponseListEntry &other) const
     {

@@ -162,25 +162,74 @@ QString attr(const QString &name, const QString &value)
 
 } // namespace
 
+QString invoiceNumber(const QString &invoiceId)
+{
+    const QString n = invoiceId.mid(invoiceId.lastIndexOf(QLatin1Char('_')) + 1).trimmed();
+    bool ok = false;
+    const qlonglong v = n.toLongLong(&ok);
+    return ok && v > 0 ? QString::number(v) : QString();
+}
+
+namespace {
+
+// An amount of the database or the file in Rappen; 0 for none.
+qint64 rappen(const QString &amount)
+{
+    QString t = amount.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    return qRound64(t.toDouble() * 100.0);
+}
+
+QString francs(qint64 rappen)
+{
+    const QString sign = rappen < 0 ? QStringLiteral("-") : QString();
+    const qint64 a = qAbs(rappen);
+    return sign + QString::number(a / 100) + QLatin1Char('.') + QStringLiteral("%1").arg(a % 100, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+QString refusal(const QString &number, const InvoiceState &state)
+{
+    const QString name = QStringLiteral(" Die Rechnung Nr ") + number;
+    if (number.isEmpty() || !state.found)
+        return name + QStringLiteral(" ist nicht in der Datenbank: es wird keine Mahnung erstellt. ");
+    if (state.cancelled)
+        return name + QStringLiteral(" ist storniert: es wird keine Mahnung erstellt. ");
+    if (state.paidOk || (rappen(state.paid) > 0 && rappen(state.paid) >= rappen(state.total)))
+        return name + QStringLiteral(" ist bezahlt: es wird keine Mahnung erstellt. ");
+    return QString();
+}
+
 Result build(const Input &input)
 {
     Result r;
+    const QString text = withoutDetail(input.invoiceText);
     QString level = input.level;
+    // A reminder of a test invoice stays a test, whatever its level.
+    const bool testInvoice = attributeValue(text, QStringLiteral("role")).toLower() == QLatin1String("test");
     if (level.toLower() == QLatin1String("test")) {
         r.role = QStringLiteral("test");
         level = QStringLiteral("1");
     } else {
-        r.role = QStringLiteral("production");
+        r.role = testInvoice ? QStringLiteral("test") : QStringLiteral("production");
     }
     r.level = level;
 
-    const QString text = withoutDetail(input.invoiceText);
     const QString invoiceId = attributeValue(text, QStringLiteral("invoice_id"));
     const QString invoiceDate = attributeValue(text, QStringLiteral("invoice_date"));
     const QString invoiceTimestamp = attributeValue(text, QStringLiteral("invoice_timestamp"));
     const QString amount = attributeValue(text, QStringLiteral("amount"));
-    const QString amountPrepaid = attributeValue(text, QStringLiteral("amount_prepaid"));
-    const QString amountDue = attributeValue(text, QStringLiteral("amount_due"));
+    QString amountPrepaid = attributeValue(text, QStringLiteral("amount_prepaid"));
+    QString amountDue = attributeValue(text, QStringLiteral("amount_due"));
+    // What has been paid since the invoice counts as paid before the reminder.
+    const qint64 paid = rappen(input.amountPaid);
+    if (paid != 0) {
+        // The invoice's amount due keeps its rounding to 5 Rappen.
+        const qint64 due = amountDue.trimmed().isEmpty() ? rappen(amount) - rappen(amountPrepaid) : rappen(amountDue);
+        amountPrepaid = francs(rappen(amountPrepaid) + paid);
+        amountDue = francs(due - paid);
+    }
     r.invoiceId = invoiceId;
     const QString reminderId = QLatin1Char('R') + level + QLatin1Char('_') + invoiceId;
     const QString reminderTimestamp = QString::number(input.now.toSecsSinceEpoch());

@@ -42,10 +42,13 @@ struct Input {
     QDateTime now;
     QString version;
     QString webAddress;
+    // What has been paid on the invoice since, from the practice database ("" or "0": nothing).
+    // It is added to the invoice's prepaid amount; the amount due is the rest of the total.
+    QString amountPaid;
 };
 
 struct Result {
-    QString role;     // "production" or "test"
+    QString role;     // "production"; "test" for the level "test" and for a test invoice
     QString level;    // "1", "2" or "3"
     QString invoiceId;
     QString fileName; // [TEST_][prefix]Reminder<level>_Orig_<8 characters>.xml
@@ -56,5 +59,19 @@ struct Result {
 };
 
 Result build(const Input &input);
+
+// The invoice's state in the practice database, for the refusal of a reminder.
+struct InvoiceState {
+    bool found = false;
+    bool cancelled = false; // storno "1"
+    bool paidOk = false;    // bezahlt_ok "1"
+    QString total;          // gesamt_betrag
+    QString paid;           // bezahlt_betrag
+};
+// The number of the invoice in the database: the digits after the last "_" of the invoice id.
+QString invoiceNumber(const QString &invoiceId);
+// Why no reminder may be made for the invoice ("" when one may): not in the database, cancelled,
+// or paid (marked paid, or paid at least its total).
+QString refusal(const QString &number, const InvoiceState &state);
 
 } // namespace ReminderXml

@@ -1,6 +1,7 @@
 #include "filemoves.h"
 
 #include "sendplan.h"
+#include "sentrecord.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,11 +82,30 @@ bool hasTransmittedCopy(const QString &path, const QString &transmittedDir)
     return false;
 }
 
+bool sentBefore(const QString &path, const QString &transmittedDir, const QString &archiveDir,
+                const QString &recordFile, bool *recordOk)
+{
+    *recordOk = true;
+    if (!recordFile.isEmpty()) {
+        SentRecord::Store record(recordFile);
+        const QString digest = SentRecord::digestOfFile(path.trimmed());
+        const bool recorded = record.contains(digest, recordOk);
+        if (!*recordOk)
+            return false;
+        if (recorded && !digest.isEmpty())
+            return true;
+    }
+    return hasTransmittedCopy(path, transmittedDir) || (!archiveDir.isEmpty() && hasTransmittedCopy(path, archiveDir));
+}
+
 QString moveAccepted(const QString &path, const QString &id, const QString &transmittedDir,
-                     const QStringList &sentPaths, bool *sourceLeft)
+                     const QStringList &sentPaths, bool *sourceLeft, const QString &recordFile,
+                     bool *notRecorded)
 {
     if (sourceLeft)
         *sourceLeft = false;
+    if (notRecorded)
+        *notRecorded = false;
     const QString source = path.trimmed();
     if (source.isEmpty() || !sentPaths.contains(source) || !isSafeDocumentId(id))
         return QString();
@@ -100,6 +120,16 @@ QString moveAccepted(const QString &path, const QString &id, const QString &tran
     if (!copyVerified(source, target))
         return QString();
     // From here on the verified copy records the file as sent, whether or not it can be removed.
+    if (!recordFile.isEmpty()) {
+        SentRecord::Store record(recordFile);
+        if (!record.add({SentRecord::digestOfFile(target), QFileInfo(source).fileName(), id})) {
+            if (notRecorded)
+                *notRecorded = true;
+            if (sourceLeft)
+                *sourceLeft = true;
+            return target;
+        }
+    }
     if (!removeSentSource(source) && sourceLeft)
         *sourceLeft = true;
     return target;

@@ -19,12 +19,22 @@ bool isSafeDocumentId(const QString &id);
 // or an empty text when nothing was copied (the source then stays where it was). A source that
 // cannot be removed after a verified copy sets *sourceLeft: the copy records the file as sent
 // (hasTransmittedCopy), so it is not sent again.
+// With a recordFile (the practice database) the sending is recorded there by the digest of the
+// bytes copied before the source is removed; a sending that cannot be recorded sets *notRecorded
+// and leaves the source beside its copy.
 QString moveAccepted(const QString &path, const QString &id, const QString &transmittedDir,
-                     const QStringList &sentPaths, bool *sourceLeft = nullptr);
+                     const QStringList &sentPaths, bool *sourceLeft = nullptr,
+                     const QString &recordFile = QString(), bool *notRecorded = nullptr);
 
 // Whether transmittedDir holds a copy of the file as an earlier sending left it: a file named
 // base name + "_" + id + ".xml" with the same bytes.
 bool hasTransmittedCopy(const QString &path, const QString &transmittedDir);
+
+// Whether the file was sent before: the record of sendings in recordFile holds its bytes' digest,
+// or the transmitted or the archive folder holds a copy (hasTransmittedCopy) wherever the user
+// moved it. *recordOk is false when recordFile cannot be read: then nothing may be sent.
+bool sentBefore(const QString &path, const QString &transmittedDir, const QString &archiveDir,
+                const QString &recordFile, bool *recordOk);
 
 // Removes a file that was sent and copied; a seam for the test of a removal that fails.
 extern bool (*removeSentSource)(const QString &path);

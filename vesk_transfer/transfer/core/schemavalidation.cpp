@@ -3,6 +3,7 @@
 #include "xmllimits.h"
 #include "xmlreadguard.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
@@ -95,17 +96,42 @@ void *SchemaValidator::schemaFor(const QString &schemaFile)
     return schema;
 }
 
+namespace {
+
+QString stampText(qint64 size, const QDateTime &modified, const QByteArray &bytes)
+{
+    return QString::number(size) + QLatin1Char(':') + QString::number(modified.toMSecsSinceEpoch())
+           + QLatin1Char(':')
+           + QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+} // namespace
+
+QString SchemaValidator::stampOf(const QString &xmlFile)
+{
+    const QFileInfo info(xmlFile);
+    QFile file(xmlFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return stampText(info.size(), info.lastModified(), file.readAll());
+}
+
 SchemaValidator::Result SchemaValidator::validate(const QString &xmlFile, const QString &schemaFile)
 {
     m_message.clear();
+    m_stamp.clear();
     auto *schema = static_cast<xmlSchemaPtr>(schemaFor(schemaFile));
     if (!schema)
         return SchemaUnusable;
+    // Size and time before the bytes: a change while they are read leaves a stamp that no
+    // longer matches, so the file is validated again before it is sent.
+    const QFileInfo before(xmlFile);
     QFile file(xmlFile);
     if (!file.open(QIODevice::ReadOnly))
         return XmlUnreadable;
     const QByteArray bytes = XmlLimits::readBytes(file); // a larger file is refused unread
     file.close();
+    m_stamp = stampText(before.size(), before.lastModified(), bytes);
     // A document beyond the limits is invalid before the parser expands or collects anything.
     const XmlLimits::Finding finding = XmlLimits::checkBytes(bytes);
     if (!finding.ok()) {

@@ -29,6 +29,12 @@ public:
     Result validate(const QString &xmlFile, const QString &schemaFile);
     // Why the last validate refused the file before validating it (German), or "".
     QString message() const { return m_message; }
+    // The stamp of the bytes the last validate judged (stampOf's form; "" when none was read):
+    // a verdict holds only while the file still has it.
+    QString lastStamp() const { return m_stamp; }
+    // Size, modification time and SHA-256 digest of the file as it is now, as one text; "" when
+    // it cannot be read.
+    static QString stampOf(const QString &xmlFile);
 
     // Whether the schema file can be read and compiled (kept for later validations).
     bool schemaUsable(const QString &schemaFile) { return schemaFor(schemaFile) != nullptr; }
@@ -48,6 +54,7 @@ private:
     void *schemaFor(const QString &schemaFile);
     QHash<QString, Entry> m_schemas;
     QString m_message;
+    QString m_stamp;
 };
 
 } // namespace P5

@@ -176,6 +176,11 @@ private slots:
         QCOMPARE(m.value("chefEZ"), QStringLiteral("1"));
         // Europe/Zurich is one hour ahead of UTC in winter.
         QCOMPARE(m.value("timeStamp"), QString::number(QDateTime(QDate(2023, 12, 31), QTime(23, 0), Qt::UTC).toSecsSinceEpoch()));
+        // A gender never recorded (a person list imported without salutation) is not guessed.
+        for (const char *code : {"", "0"}) {
+            QVERIFY(f.exec(QStringLiteral("UPDATE patienten_1_vesk SET geschlecht='%1';").arg(QLatin1String(code))));
+            QCOMPARE(buildInvoiceRecord(f.db(), in).value("patSex"), QStringLiteral("?"));
+        }
     }
 
     // A stored invoice with the same timestamp moves the new one on by a second.

@@ -364,6 +364,33 @@ private slots:
         QCOMPARE(count(Pdf(result.documents.original).words(0), QStringLiteral("Z123456")), 2);
     }
 
+    // A long addressee name stays whole within the envelope's window, on both documents.
+    void longAddresseeNameStaysInTheWindow()
+    {
+        InvoiceFixture f;
+        QVERIFY(f.isValid());
+        InvoiceWriteRequest r = f.request();
+        r.noStore = true;
+        const QString name = QStringLiteral("Anna-Katharina Maria-Theresia Von Allmen-Wüthrich-Schneeberger-Oberholzer");
+        r.addresseeLines1 = QStringList{QStringLiteral("Frau"), name, QStringLiteral("Bernstrasse 1"), QStringLiteral("3000 Bern")};
+        r.addresseeLines2 = r.addresseeLines1;
+        const InvoiceWriteResult result = writeInvoiceDocuments(r, f.settings());
+        QVERIFY(result.ok);
+        for (const QByteArray *doc : {&result.documents.original, &result.documents.copy}) {
+            const QList<Word> words = Pdf(*doc).words(0);
+            const Word last = find(words, QStringLiteral("Allmen-Wüthrich-Schneeberger-Oberholzer"));
+            QVERIFY(!last.text.isEmpty());
+            const Word first = find(words, QStringLiteral("Anna-Katharina"));
+            QVERIFY(!first.text.isEmpty());
+            // The window: 85 mm from the address's left end (L 15 + 107.5).
+            QVERIFY2(last.right <= 15 + 107.5 + 85 + 0.5, qPrintable(QString::number(last.right)));
+            QVERIFY(qAbs(first.left - (15 + 107.5)) < 0.5);
+            // The short lines keep their size: the street ends where it did.
+            const Word street = find(words, QStringLiteral("Bernstrasse"));
+            QVERIFY(street.top - street.bottom > last.top - last.bottom);
+        }
+    }
+
     void logoAndFixedLabels()
     {
         InvoiceFixture f;

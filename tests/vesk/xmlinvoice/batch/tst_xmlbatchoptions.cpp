@@ -151,17 +151,41 @@ void TestXmlBatchOptions::selection()
     QVERIFY(oldNotice({3, 4, 5, 9}).contains(QStringLiteral("Nummer: 3 bis 5, 9 ")));
 }
 
+// Two invoices of one case, the patient moved in between, the gender never recorded: the list
+// shows one line per copy, and each line corrected changes only its own invoice's copy, and only
+// the fields changed.
 void TestXmlBatchOptions::patientCorrection()
 {
     XmlBatchFixture fx;
     QString error;
-    QVERIFY2(fx.makeInvoice(5, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
-    const QList<QStringList> rows{{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("O'Brien"),
-                                   QStringLiteral("Anna"), QStringLiteral("19650302"), QStringLiteral("1"),
-                                   QStringLiteral("3000"), QStringLiteral("Bern")}};
-    QVERIFY(savePatientCorrections(fx.db(), rows, {5}));
-    fx.db()->exec(QStringLiteral("SELECT name, geschlecht FROM r_patienten_1_vesk WHERE r_nr = 5;"));
-    QCOMPARE(fx.db()->rows().value(0), (QStringList{QStringLiteral("O'Brien"), QStringLiteral("1")}));
+    for (int n : {5, 6})
+        QVERIFY2(fx.makeInvoice(n, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    const QList<QPair<int, QStringList>> addresses{{5, {"Bernstrasse 1", "3000", "Bern"}},
+                                                   {6, {"Neuweg 5", "8000", "Zürich"}}};
+    for (const auto &a : addresses) {
+        fx.setPatient(a.first, QStringLiteral("strasse"), a.second.at(0));
+        fx.setPatient(a.first, QStringLiteral("plz"), a.second.at(1));
+        fx.setPatient(a.first, QStringLiteral("ort"), a.second.at(2));
+        fx.setPatient(a.first, QStringLiteral("geschlecht"), QString());
+    }
+    const Selection s = select(fx.db(), QStringLiteral("5,6"));
+    QCOMPARE(s.faulty.size(), 2);
+    QCOMPARE(s.faultyInvoices, (QList<QList<int>>{{5}, {6}}));
+    // Each line given "weiblich" (code 1) and saved, as the list hands them back.
+    QList<QStringList> rows = s.faulty;
+    for (QStringList &r : rows)
+        r[5] = QStringLiteral("1");
+    rows[1][2] = QStringLiteral("O'Brien");
+    QVERIFY(savePatientCorrections(fx.db(), rows, s.numbers, s.faulty, s.faultyInvoices));
+    fx.db()->exec(QStringLiteral("SELECT r_nr, name, geschlecht, strasse, plz, ort FROM r_patienten_1_vesk "
+                                 "WHERE r_nr IN (5, 6) ORDER BY r_nr;"));
+    const QList<QStringList> stored = fx.db()->rows();
+    QCOMPARE(stored.size(), 2);
+    QCOMPARE(stored.at(0).mid(2), (QStringList{"1", "Bernstrasse 1", "3000", "Bern"}));
+    QCOMPARE(stored.at(1).mid(2), (QStringList{"1", "Neuweg 5", "8000", "Zürich"}));
+    QCOMPARE(stored.at(0).at(1), s.faulty.at(0).at(2));
+    QCOMPARE(stored.at(1).at(1), QStringLiteral("O'Brien"));
+    QVERIFY(select(fx.db(), QStringLiteral("5,6")).faulty.isEmpty());
 }
 
 void TestXmlBatchOptions::dialogWritesTheFile()

@@ -12,6 +12,7 @@
 #include "pinvoicereq.h"
 #include "programfolder.h"
 #include "reminderxml.h"
+#include "sentrecord.h"
 #include "xmlfilenaming.h"
 #include "xmlinvoicebatch.h"
 
@@ -79,8 +80,10 @@ private slots:
     void cachedValidatorFindsErrors();
     void keptGrammarFollowsTheSchemaFile();
     void correctionOfAnInvoiceAlreadySent();
+    void sentInTheArchiveOrTheRecordOnly();
     void missingDataIsReported();
     void characterXmlDoesNotAllow();
+    void protocolErrorsAreAnonymised();
     void filesNotReadyStayOutOfTheSendFolder();
     void progressNamesTheInvoiceInItsTurn();
     void runsEndedEarly();
@@ -315,6 +318,41 @@ void TestXmlInvoiceBatch::correctionOfAnInvoiceAlreadySent()
     QVERIFY(no.finishedTexts.isEmpty());
 }
 
+// Sent is what the record of sendings or a copy in the transmitted or the archive folder says; a
+// test transmission is no sending.
+void TestXmlInvoiceBatch::sentInTheArchiveOrTheRecordOnly()
+{
+    XmlBatchFixture fx;
+    QString error;
+    QVERIFY2(fx.makeInvoice(12, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    // Only a test transmission: the original is written without a question.
+    QVERIFY(fx.folder().write(QStringLiteral("medidata/XMLinvoices/transmitted/TEST_Invoice_Orig_00000012_1000.xml"), "x"));
+    RecordingUi test;
+    Run run = runBatch(test, {12}, QStringLiteral("Original"), XmlBatchFixture::settings());
+    QVERIFY(test.asked.isEmpty());
+    QCOMPARE(QFileInfo(run.files.value(0)).fileName(), QStringLiteral("Invoice_Orig_00000012.xml"));
+    QVERIFY(QFile::remove(run.files.value(0)));
+    // Archived after its sending.
+    QVERIFY(fx.folder().write(QStringLiteral("medidata/XMLinvoices/archive/Invoice_Orig_00000012_4711.xml"), "x"));
+    RecordingUi archived;
+    run = runBatch(archived, {12}, QStringLiteral("Original"), XmlBatchFixture::settings());
+    QVERIFY(archived.asked.value(0).contains(QStringLiteral("wurde bereits an MediData versandt")));
+    QCOMPARE(QFileInfo(run.files.value(0)).fileName(), QStringLiteral("Corr001_Orig_00000012.xml"));
+    QVERIFY(QFile::remove(run.files.value(0)));
+    // Its copy gone, the record of sendings still knows it, and its correction.
+    QVERIFY(QFile::remove(fx.folder().path() + QStringLiteral("medidata/XMLinvoices/archive/Invoice_Orig_00000012_4711.xml")));
+    {
+        SentRecord::Store record(fx.folder().path() + QStringLiteral("praxis.db"));
+        QVERIFY2(record.isOpen(), qPrintable(record.error()));
+        QVERIFY(record.add({SentRecord::digestOf("a"), QStringLiteral("Invoice_Orig_00000012.xml"), QStringLiteral("4711")}));
+        QVERIFY(record.add({SentRecord::digestOf("b"), QStringLiteral("Corr001_Orig_00000012.xml"), QStringLiteral("4712")}));
+    }
+    RecordingUi recorded;
+    run = runBatch(recorded, {12}, QStringLiteral("Original"), XmlBatchFixture::settings());
+    QVERIFY(recorded.asked.value(0).contains(QStringLiteral("wurde bereits an MediData versandt")));
+    QCOMPARE(QFileInfo(run.files.value(0)).fileName(), QStringLiteral("Corr002_Orig_00000012.xml"));
+}
+
 void TestXmlInvoiceBatch::missingDataIsReported()
 {
     XmlBatchFixture fx;
@@ -326,6 +364,8 @@ void TestXmlInvoiceBatch::missingDataIsReported()
     // recipient the schema demands is missing and nothing is written; 5 is fine.
     fx.setPatient(3, QStringLiteral("geb"), QString());
     fx.setPatient(3, QStringLiteral("vorname"), QString());
+    // A gender never recorded is missing data, not "male".
+    fx.setPatient(3, QStringLiteral("geschlecht"), QString());
     fx.setPatient(4, QStringLiteral("zahl_ean"), QString());
     RecordingUi ui;
     const Run run = runBatch(ui, {3, 4, 5}, QStringLiteral("Original"), XmlBatchFixture::settings());
@@ -341,7 +381,8 @@ void TestXmlInvoiceBatch::missingDataIsReported()
         QVERIFY(run.protocol.startsWith(shown.mid(shown.indexOf(QStringLiteral("<p>VESK Version")))));
     }
     QVERIFY(run.protocol.contains(QStringLiteral("<tr><td bgcolor=#ff9999 colspan=2><b>Fehler</b> in Rechnung Nr 3:<br>"
-                                                 "Geburtsdatum des Patienten fehlt<br>Vorname des Patienten fehlt<br><br>")));
+                                                 "Geburtsdatum des Patienten fehlt<br>Geschlecht des Patienten fehlt<br>"
+                                                 "Vorname des Patienten fehlt<br><br>")));
     QVERIFY(run.protocol.contains(QStringLiteral("<b>Fehler</b> in Rechnung Nr 4:<br>Write-Error:")));
     QVERIFY(!QFileInfo::exists(programFolder() + QStringLiteral("medidata/XMLinvoices/created/Invoice_Orig_00000004.xml")));
     // A failed invoice's table is not closed: the next table follows directly.
@@ -349,6 +390,29 @@ void TestXmlInvoiceBatch::missingDataIsReported()
     QVERIFY(run.files.last().endsWith(QStringLiteral("Invoice_Orig_00000005.xml")));
     QVERIFY(XmlBatchFixture::lint(run.files.last()).isEmpty());
     QVERIFY(run.protocol.endsWith(QStringLiteral("</table><br><br>")));
+}
+
+// The protocol promises anonymised names: the schema's complaint about a name too long and the
+// writer's about a character XML does not allow quote no name and no street.
+void TestXmlInvoiceBatch::protocolErrorsAreAnonymised()
+{
+    XmlBatchFixture fx;
+    QString error;
+    QVERIFY2(fx.makeInvoice(8, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    QVERIFY2(fx.makeInvoice(9, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    fx.setPatient(8, QStringLiteral("name"), QStringLiteral("Von Allmen-Wüthrich-Schneeberger-Oberholzer"));
+    fx.setPatient(8, QStringLiteral("strasse"), QStringLiteral("Sonnenbergstrasse 123 und noch viel mehr Text"));
+    fx.setPatient(9, QStringLiteral("name"), QStringLiteral("Brönnimann\x0B"));
+    fx.setPatient(9, QStringLiteral("strasse"), QStringLiteral("Kirchgasse\x01 7"));
+    RecordingUi ui;
+    ui.answers = {1, 1, 1, 1}; // not into the validator: on to the next invoice
+    const Run run = runBatch(ui, {8, 9}, QStringLiteral("Original"), XmlBatchFixture::settings());
+    // Both were refused, each for its own reason.
+    QVERIFY2(run.protocol.contains(QStringLiteral("maxLength")), qPrintable(run.protocol));
+    QVERIFY2(run.protocol.contains(QStringLiteral("Unzulässiges Zeichen")), qPrintable(run.protocol));
+    const QString shown = run.protocol + ui.errors.join(QString());
+    for (const char *secret : {"Allmen", "Oberholzer", "Sonnenbergstrasse", "Brönnimann", "Kirchgasse"})
+        QVERIFY2(!shown.contains(QString::fromUtf8(secret)), secret);
 }
 
 // A control character typed into a patient's name: the invoice is reported with the field and
@@ -873,9 +937,18 @@ void TestXmlInvoiceBatch::correctionNumbers()
              QStringLiteral("Corr003_Orig_00000012.xml"));
     QCOMPARE(correctionName(12, QString(), {QStringLiteral("/t/Corr002_Orig_00000012_2.xml")}),
              QStringLiteral("Corr001_Orig_00000012.xml"));
-    // The already-sent test is a substring test.
-    QVERIFY(alreadySent(QStringLiteral("Invoice_Orig_00000012.xml"), {QStringLiteral("/t/TEST_Invoice_Orig_00000012_9.xml")}));
-    QVERIFY(!alreadySent(QStringLiteral("TEST_Invoice_Orig_00000012.xml"), {QStringLiteral("/t/Invoice_Orig_00000012_9.xml")}));
+    // Whole names: a test transmission is not the production file's sending, a longer number or
+    // another prefix is another file; the record of sendings holds the name as it was sent.
+    const QString name = QStringLiteral("Invoice_Orig_00000012.xml");
+    QVERIFY(!alreadySent(name, {QStringLiteral("/t/TEST_Invoice_Orig_00000012_9.xml")}));
+    QVERIFY(alreadySent(QStringLiteral("TEST_Invoice_Orig_00000012.xml"), {QStringLiteral("/t/TEST_Invoice_Orig_00000012_9.xml")}));
+    QVERIFY(!alreadySent(name, {QStringLiteral("/t/PRAXIS_Invoice_Orig_00000012_9.xml"),
+                                QStringLiteral("/t/Invoice_Orig_000000123_9.xml"),
+                                QStringLiteral("/t/Invoice_Orig_00000012_9.xml.bak")}));
+    QVERIFY(alreadySent(name, {QStringLiteral("/t/Invoice_Orig_00000012_9.xml")}));
+    QVERIFY(alreadySent(name, {QStringLiteral("Invoice_Orig_00000012.xml")}));
+    QCOMPARE(correctionName(12, QString(), {QStringLiteral("/t/TEST_Corr001_Orig_00000012_1.xml")}),
+             QStringLiteral("Corr001_Orig_00000012.xml"));
 }
 
 void TestXmlInvoiceBatch::fillHelpers()

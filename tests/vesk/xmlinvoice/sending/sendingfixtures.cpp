@@ -4,6 +4,7 @@
 #include "pdatatree.h"
 #include "platformconfig.h"
 #include "programfolder.h"
+#include "psqlitedatabase.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,12 +55,31 @@ Folder::Folder()
                 temp.path() + QStringLiteral("MDInvoiceRequest_400.xsd"));
     QFile::copy(QStringLiteral(STANDIN_REMINDER_XSD),
                 temp.path() + QStringLiteral("InvoiceReminderRequest_400.xsd"));
+    // An empty practice database: the record of sendings lives in it.
+    QFile db(temp.path() + QStringLiteral("praxis.db"));
+    db.open(QIODevice::WriteOnly);
 }
 
 Folder::~Folder()
 {
     setProgramFolder(QString());
     Platform::setConfigFolder(QString());
+}
+
+bool Folder::addInvoice(int number, const QString &total, const QString &paid, const QString &paidOk,
+                        const QString &cancelled) const
+{
+    PSQLiteDatabase db(temp.path() + QStringLiteral("praxis.db"));
+    if (!db.open())
+        return false;
+    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS r_vesk (nr INT4, storno CHAR(1), gesamt_betrag CHAR(10), "
+                           "bezahlt_betrag CHAR(10), bezahlt_ok CHAR(1));"));
+    db.exec(QStringLiteral("INSERT INTO r_vesk (nr, storno, gesamt_betrag, bezahlt_betrag, bezahlt_ok) "
+                           "VALUES (?, ?, ?, ?, ?);"),
+            {number, cancelled, total, paid, paidOk});
+    const bool ok = db.lastError().isEmpty();
+    db.close();
+    return ok;
 }
 
 bool Folder::writeCreated(const QString &name, const QByteArray &data) const

@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTextCodec>
 #include <QTextEdit>
+#include <QTimer>
 #include <QtTest>
 
 using namespace SendingFixtures;
@@ -282,6 +283,83 @@ private slots:
                  qPrintable(recorder.texts().value(0)));
         QVERIFY(filesIn(folder.created()).isEmpty());
         QCOMPARE(filesIn(folder.transmitted()), QStringList{"Invoice_Orig_00000001_4711.xml"});
+    }
+
+    // A file replaced while the client sends it: the bytes handed to the client are what is kept
+    // in transmitted and recorded; the new version stays in created, is named, and is sent later.
+    void fileReplacedDuringTheSend()
+    {
+        Folder folder;
+        installClient(folder, QStringLiteral("mediPortAppl"));
+        const QByteArray first = requestFile("medidata_Production");
+        folder.writeCreated("Invoice_Orig_00000001.xml", first);
+        const QString path = created(folder, "Invoice_Orig_00000001.xml");
+        const QByteArray second = requestFile("medidata_Production medidata_Print");
+        QTimer::singleShot(700, [&folder, &second] { folder.writeCreated("Invoice_Orig_00000001.xml", second); });
+        qputenv("VESK_FAKE_MEDIPORT_SCENARIO",
+                scenario(folder, "s.txt", "sleep 1500\noutcome * accept 4711\nauto\n").toUtf8());
+        const QString record = folder.path() + QStringLiteral("praxis.db");
+        const MediData::SendPlan plan = MediData::planSend(folder.path(), {path}, QString(), "60", record);
+        MediData::SendRun run(folder.path(), plan);
+        QStringList messages;
+        QObject::connect(&run, &MediData::SendRun::message, [&messages](const QString &m) { messages << m; });
+        QSignalSpy finished(&run, &MediData::SendRun::finished);
+        QVERIFY(run.start());
+        QVERIFY(finished.wait(15000));
+        const QString all = messages.join(QLatin1Char('\n'));
+        QVERIFY2(all.contains("während des Versands durch eine neue Fassung ersetzt"), qPrintable(all));
+        QCOMPARE(folder.temp.read("medidata/XMLinvoices/transmitted/Invoice_Orig_00000001_4711.xml"), first);
+        QCOMPARE(folder.temp.read("medidata/XMLinvoices/created/Invoice_Orig_00000001.xml"), second);
+        // The new version is still to be sent; the old one would be refused.
+        const MediData::SendPlan again = MediData::planSend(folder.path(), {path}, QString(), "60", record);
+        QCOMPARE(again.files, QStringList{path});
+        folder.writeCreated("Invoice_Orig_00000001.xml", first);
+        QCOMPARE(MediData::planSend(folder.path(), {path}, QString(), "60", record).alreadySent, QStringList{path});
+    }
+
+    // A sent file stays sent once its copy is archived or even deleted: the record of sendings in
+    // the practice database holds its bytes' digest. A record that cannot be read sends nothing.
+    void sentFileArchivedIsNotSentAgain()
+    {
+        Folder folder;
+        installClient(folder, QStringLiteral("mediPortAppl"));
+        const QByteArray bytes = requestFile("medidata_Production");
+        folder.writeCreated("Invoice_Orig_00000001.xml", bytes);
+        const QString path = created(folder, "Invoice_Orig_00000001.xml");
+        const QString record = folder.path() + QStringLiteral("praxis.db");
+        qputenv("VESK_FAKE_MEDIPORT_SCENARIO", scenario(folder, "s.txt", "outcome * accept 4711\nauto\n").toUtf8());
+        {
+            MediData::SendRun run(folder.path(), MediData::planSend(folder.path(), {path}, QString(), "60", record));
+            QSignalSpy finished(&run, &MediData::SendRun::finished);
+            QVERIFY(run.start());
+            QVERIFY(finished.wait(15000));
+        }
+        QVERIFY(filesIn(folder.created()).isEmpty());
+        // Archived, and the same bytes put back to send.
+        QVERIFY(QFile::rename(folder.transmitted() + "/Invoice_Orig_00000001_4711.xml",
+                              folder.path() + "medidata/XMLinvoices/archive/Invoice_Orig_00000001_4711.xml"));
+        folder.writeCreated("Invoice_Orig_00000001.xml", bytes);
+        QCOMPARE(MediData::planSend(folder.path(), {path}, QString(), "60").alreadySent, QStringList{path});
+        QVERIFY(QFile::remove(folder.path() + "medidata/XMLinvoices/archive/Invoice_Orig_00000001_4711.xml"));
+        const MediData::SendPlan plan = MediData::planSend(folder.path(), {path}, QString(), "60", record);
+        QCOMPARE(plan.alreadySent, QStringList{path});
+        QVERIFY(plan.files.isEmpty());
+        QVERIFY(plan.alreadySentWithCopy.isEmpty());
+        // Through the window: refused and named, the file kept (its copy is gone).
+        QFile::remove(folder.path() + "medidata/log/fake_args.txt");
+        QMainWindow main;
+        MediDataSending sending(&main, nullptr);
+        MessageWindow::Recorder recorder;
+        sending.sendAll();
+        QVERIFY(!sending.sendRun());
+        QVERIFY(!QFile::exists(folder.path() + "medidata/log/fake_args.txt"));
+        QVERIFY2(recorder.texts().value(0).contains("bereits versandt"), qPrintable(recorder.texts().value(0)));
+        QCOMPARE(filesIn(folder.created()), QStringList{"Invoice_Orig_00000001.xml"});
+        // A record that cannot be read: nothing is planned.
+        const MediData::SendPlan unreadable
+            = MediData::planSend(folder.path(), {path}, QString(), "60", folder.path() + "missing/praxis.db");
+        QVERIFY(!unreadable.recordError.isEmpty());
+        QVERIFY(unreadable.files.isEmpty());
     }
 
     // The client's output decides nothing on its own: an id that is no plain word, a path that was

@@ -152,6 +152,7 @@ private slots:
         Folder folder;
         QVERIFY(folder.writeTransmitted(QStringLiteral("Invoice_Orig_00004711_99.xml"),
                                         invoiceXml(QStringLiteral("4711"), Kind(kind))));
+        QVERIFY(folder.addInvoice(4711, QStringLiteral("17.76")));
         QVERIFY(
             folder.temp.write(QStringLiteral("reminder/remind_")
                                   + (level == QLatin1String("test") ? QStringLiteral("1") : level)
@@ -176,6 +177,65 @@ private slots:
         QCOMPARE(PInvoice_Window::baseNameOfRow(selected.first()) + QStringLiteral(".xml"), file);
     }
 
+    // The amounts come from the database: a payment received lowers the amount due, a paid or
+    // cancelled invoice gets no reminder, and a test invoice's reminder stays a test.
+    void paymentsFromTheDatabase_data()
+    {
+        QTest::addColumn<QString>("paid");
+        QTest::addColumn<QString>("paidOk");
+        QTest::addColumn<QString>("cancelled");
+        QTest::addColumn<bool>("testInvoice");
+        QTest::addColumn<QString>("expected"); // the balance, or the refusal
+        QTest::newRow("nothing paid") << "" << "" << "" << false
+                                      << "amount=\"17.76\" amount_prepaid=\"0.00\" amount_due=\"17.75\"";
+        QTest::newRow("part paid") << "10.00" << "" << "" << false
+                                   << "amount=\"17.76\" amount_prepaid=\"10.00\" amount_due=\"7.75\"";
+        QTest::newRow("test invoice, part paid") << "10.5" << "" << "" << true
+                                                 << "amount=\"17.76\" amount_prepaid=\"10.50\" amount_due=\"7.25\"";
+        QTest::newRow("paid in full") << "17.76" << "" << "" << false
+                                      << " Die Rechnung Nr 4711 ist bezahlt: es wird keine Mahnung erstellt. ";
+        QTest::newRow("marked paid") << "" << "1" << "" << false
+                                     << " Die Rechnung Nr 4711 ist bezahlt: es wird keine Mahnung erstellt. ";
+        QTest::newRow("cancelled") << "" << "" << "1" << false
+                                   << " Die Rechnung Nr 4711 ist storniert: es wird keine Mahnung erstellt. ";
+    }
+
+    void paymentsFromTheDatabase()
+    {
+        QFETCH(QString, paid);
+        QFETCH(QString, paidOk);
+        QFETCH(QString, cancelled);
+        QFETCH(bool, testInvoice);
+        QFETCH(QString, expected);
+        Folder folder;
+        QByteArray invoice = invoiceXml(QStringLiteral("4711"));
+        QString name = QStringLiteral("Invoice_Orig_00004711.xml");
+        if (testInvoice) {
+            invoice.replace("role=\"production\">", "role=\"test\">");
+            name.prepend(QStringLiteral("TEST_"));
+        }
+        QVERIFY(folder.writeCreated(name, invoice));
+        QVERIFY(folder.addInvoice(4711, QStringLiteral("17.76"), paid, paidOk, cancelled));
+        PInvoice_Window w(nullptr, false, QString(), QString());
+        w.buildPopup(false, w.createdList()->topLevelItem(0), 0)->deleteLater();
+        MessageWindow::Recorder recorder;
+        w.createReminderXml(QStringLiteral("1"), false);
+        const QString file = folder.created() + (testInvoice ? QStringLiteral("/TEST_") : QStringLiteral("/"))
+                             + QStringLiteral("Reminder1_Orig_00004711.xml");
+        if (expected.startsWith(QLatin1Char(' '))) {
+            QCOMPARE(recorder.texts(), QStringList{expected});
+            QVERIFY(!QFileInfo::exists(file));
+            return;
+        }
+        QVERIFY2(QFileInfo::exists(file), qPrintable(recorder.texts().join(QLatin1Char('|'))));
+        const QString text = QString::fromUtf8(TestSupport::readFile(file));
+        QVERIFY2(text.contains(QStringLiteral("<invoice:balance currency=\"CHF\" ") + expected), qPrintable(text));
+        QVERIFY(text.contains(testInvoice ? QStringLiteral("role=\"test\"") : QStringLiteral("role=\"production\"")));
+        QCOMPARE(validateXmlWithSchema(file, ReminderXml::invoiceNamespace() + QLatin1Char(' ') + folder.path()
+                                                 + ReminderXml::reminderSchemaName()),
+                 QString());
+    }
+
     // A control character in the practice's remark file: no reminder, the field and the file
     // named.
     void remarkWithControlCharacter()
@@ -183,6 +243,7 @@ private slots:
         Folder folder;
         QVERIFY(folder.writeCreated(QStringLiteral("Invoice_Orig_00004711.xml"),
                                     invoiceXml(QStringLiteral("4711"))));
+        QVERIFY(folder.addInvoice(4711, QStringLiteral("17.76")));
         QVERIFY(folder.temp.write(QStringLiteral("reminder/remind_2.txt"),
                                   "Bitte zahlen Sie\x01 bald."));
         PInvoice_Window w(nullptr, false, QString(), QString());
@@ -208,6 +269,7 @@ private slots:
         QVERIFY(h > 0 && e > h);
         text.remove(h, e + 17 - h);
         QVERIFY(folder.writeCreated(QStringLiteral("Invoice_Orig_00004711.xml"), text.toUtf8()));
+        QVERIFY(folder.addInvoice(4711, QStringLiteral("17.76")));
         PInvoice_Window w(nullptr, false, QString(), QString());
         w.buildPopup(false, w.createdList()->topLevelItem(0), 0)->deleteLater();
         MessageWindow::Recorder recorder;

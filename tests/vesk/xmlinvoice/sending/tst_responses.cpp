@@ -1,6 +1,7 @@
 // Invoice responses: the reader, the window's grouping and menus, and the download through the
 // MediData client's stand-in.
 #include "pbutton.h"
+#include "messagewindow.h"
 #include "pdatatree.h"
 #include "pinvoiceresponsewindow.h"
 #include "pxmlresponsehandler.h"
@@ -155,23 +156,31 @@ private slots:
                            "Weiteres siehe unter XML-Datei -> status.")));
     }
 
+    // Responses are grouped by their whole invoice id and recipient: another practice's invoice
+    // of the same number is a row of its own, marked, and never opens one of ours.
     void windowGroupsAndMenus()
     {
         Folder folder;
-        QVERIFY(folder.temp.write(QStringLiteral("medidata/XMLresponses/received/r_a.xml"), responseXml(QStringLiteral("A_12"), QStringLiteral("3"))));
-        QVERIFY(folder.temp.write(QStringLiteral("medidata/XMLresponses/received/r_b.xml"), responseXml(QStringLiteral("B_12"), QStringLiteral("11"))));
+        const QString other = QStringLiteral("<invoice:header><invoice:recipient ean_party=\"7601000000999\"/>"
+                                             "</invoice:header><invoice:status><invoice:pending/></invoice:status>");
+        QVERIFY(folder.temp.write(QStringLiteral("medidata/XMLresponses/received/r_a.xml"), responseXml(QStringLiteral("12"), QStringLiteral("3"))));
+        QVERIFY(folder.temp.write(QStringLiteral("medidata/XMLresponses/received/r_b.xml"), responseXml(QStringLiteral("12"), QStringLiteral("11"))));
+        QVERIFY(folder.temp.write(QStringLiteral("medidata/XMLresponses/received/r_e.xml"),
+                                  responseXml(QStringLiteral("OtherPx_12"), QStringLiteral("5"), QStringLiteral("production"), other)));
         QVERIFY(folder.temp.write(QStringLiteral("medidata/XMLresponses/received/r_c.xml"),
                                   responseXml(QStringLiteral("9"), QStringLiteral("1"), QStringLiteral("test"))));
         QVERIFY(folder.temp.write(QStringLiteral("medidata/XMLresponses/received/r_d.XML"), responseXml(QStringLiteral("8"), QStringLiteral("1"))));
-        QVERIFY(folder.temp.write(QStringLiteral("vesk.ini"), "[XML-Dateien]\nAcknowledgeResponse=Ja\n"));
+        QVERIFY(folder.temp.write(QStringLiteral("vesk.ini"), "[XML-Dateien]\nAcknowledgeResponse=Ja\nEAN_Sender=7601000000001\n"));
         PInvoiceResponse_Window w(nullptr, folder.received());
         // Even without a database the delete-from-server download is offered with "Ja".
         QVERIFY(w.offersDeleteFromServer());
-        QCOMPARE(topTexts(w.tree()), QStringList({"Rechnung Nr. B_12", "Rechnung Nr. 9"}));
-        QTreeWidgetItem *twelve = w.tree()->topLevelItem(0);
+        QCOMPARE(topTexts(w.tree()), QStringList({"Rechnung Nr. OtherPx_12", "Rechnung Nr. 12", "Rechnung Nr. 9"}));
+        QTreeWidgetItem *twelve = w.tree()->topLevelItem(1);
         QCOMPARE(twelve->childCount(), 2);
         QVERIFY(twelve->child(0)->text(0).startsWith(QStringLiteral("Antwort Nr. 11")));
         QVERIFY(twelve->child(1)->text(0).startsWith(QStringLiteral("Antwort Nr. 3")));
+        QTreeWidgetItem *foreign = w.tree()->topLevelItem(0);
+        QCOMPARE(foreign->childCount(), 1);
 
         QScopedPointer<QMenu> menu(w.buildPopup(twelve->child(0), 0));
         QCOMPARE(menu->actions().first()->text(), QStringLiteral("Alle Kindpositionen öffnen"));
@@ -180,17 +189,33 @@ private slots:
 
         QStringList shown;
         PInvoiceResponse_Window::setInvoiceViewer([&](const QString &n, const QString &mode) { shown << n << mode; });
-        menu.reset(w.buildPopup(w.tree()->topLevelItem(1), 0));
+        menu.reset(w.buildPopup(w.tree()->topLevelItem(2), 0));
         w.showInvoice();
+        menu.reset(w.buildPopup(twelve, 0));
+        w.showInvoice();
+        {
+            MessageWindow::Recorder recorder;
+            menu.reset(w.buildPopup(foreign, 0));
+            w.showInvoice();
+            QVERIFY2(recorder.texts().value(0).contains(QStringLiteral("anderen Empfänger")),
+                     qPrintable(recorder.texts().join(QLatin1Char('|'))));
+        }
         PInvoiceResponse_Window::setInvoiceViewer(nullptr);
-        QCOMPARE(shown, QStringList({"9", "solo9"}));
+        QCOMPARE(shown, QStringList({"9", "solo9", "12", "solo12"}));
+        // Ids: the number, or the practice's prefix and the number.
+        QCOMPARE(PInvoiceResponse_Window::ownInvoiceNumber(QStringLiteral("0012")), QStringLiteral("12"));
+        QCOMPARE(PInvoiceResponse_Window::ownInvoiceNumber(QStringLiteral("OtherPx_12")), QString());
+        QVERIFY(folder.temp.write(QStringLiteral("vesk.ini"), "[XML-Dateien]\nPrefix=Dr. Ab\n"));
+        QCOMPARE(PInvoiceResponse_Window::ownInvoiceNumber(QStringLiteral("DrAb_12")), QStringLiteral("12"));
+        QCOMPARE(PInvoiceResponse_Window::ownInvoiceNumber(QStringLiteral("OtherPx_12")), QString());
+        QVERIFY(folder.temp.write(QStringLiteral("vesk.ini"), "[XML-Dateien]\nAcknowledgeResponse=Ja\n"));
 
         // Removing a test invoice row finds its file under the name without ", TEST".
-        w.tree()->topLevelItem(1)->setSelected(true);
+        w.tree()->topLevelItem(2)->setSelected(true);
         onNextModal<QMessageBox>([](QMessageBox *box) { box->buttons().first()->click(); });
         w.deleteXMLfile();
         QVERIFY(!QFileInfo::exists(folder.received() + QStringLiteral("/r_c.xml")));
-        QCOMPARE(topTexts(w.tree()), QStringList{"Rechnung Nr. B_12"});
+        QCOMPARE(topTexts(w.tree()), QStringList({"Rechnung Nr. OtherPx_12", "Rechnung Nr. 12"}));
 
         QVERIFY(folder.temp.write(QStringLiteral("vesk.ini"), "[XML-Dateien]\nAcknowledgeResponse=Nein\n"));
         PInvoiceResponse_Window without(nullptr, folder.received());

@@ -923,8 +923,13 @@ void InvoiceRequestFill::fillParties(PInvoiceReq *m, Maps &d)
     const QString birth = geb.isEmpty() ? QStringLiteral("--T00:00:00") : dateToXml(geb);
     row(QStringLiteral("12615 Patient Geburtsdatum"), birth);
     check(QStringLiteral("12615_Patient"), QStringLiteral("Geburtsdatum 12615"), geb);
-    const QString sex = p.value(QStringLiteral("geschlecht")) == QLatin1String("1") ? QStringLiteral("female")
-                                                                                   : QStringLiteral("male");
+    // "1" female, "2" male; no other value is guessed.
+    const QString sexCode = p.value(QStringLiteral("geschlecht")).trimmed();
+    const QString sex = sexCode == QLatin1String("1")   ? QStringLiteral("female")
+                        : sexCode == QLatin1String("2") ? QStringLiteral("male")
+                                                        : QString();
+    if (sex.isEmpty())
+        m_missing += QStringLiteral("Geschlecht des Patienten fehlt<br>");
     row(QStringLiteral("12605 Patient Geschlecht"), sex);
     check(QStringLiteral("12605_Patient"), QStringLiteral("Geschlecht 12605"), sex);
     const QString kindText = payant ? QStringLiteral("Tiers Payant") : QStringLiteral("Tiers Garant");

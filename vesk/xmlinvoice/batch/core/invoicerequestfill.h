@@ -66,6 +66,9 @@ public:
 
     // Notes on missing patient data of the last fill, each ending "<br>".
     QString missingDataText() const { return m_missing; }
+    // The patient's family and given names, post box and street of the last fill: what the
+    // protocol shows only anonymised.
+    QStringList patientIdentifiers() const { return m_patientValues.mid(1, 4); }
 
     // Helpers shared with the tests.
     static QString dateToXml(const QString &stored);          // dd.MM.yyyy... or yyyyMMdd

@@ -8,6 +8,7 @@
 
 #include <QMap>
 #include <QRegularExpression>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -287,7 +288,7 @@ Selection select(PSQLiteDatabase *db, const QString &numbersText)
         }
     }
     // Patient copies the standard needs complete, in chunks of bound numbers.
-    QSet<QString> faultySeen;
+    QHash<QString, int> faultySeen;
     for (int from = 0; from < kept.size(); from += 400) {
         const QList<int> chunk = kept.mid(from, 400);
         QStringList marks;
@@ -296,51 +297,70 @@ Selection select(PSQLiteDatabase *db, const QString &numbersText)
             marks << QStringLiteral("?");
             params << n;
         }
-        db->exec(QStringLiteral("SELECT DISTINCT nr,f_nr,name,gname,vorname,geb,geschlecht,plz,ort FROM "
+        db->exec(QStringLiteral("SELECT nr,f_nr,name,gname,vorname,geb,geschlecht,plz,ort,r_nr FROM "
                                 "r_patienten_1_vesk WHERE r_nr IN (")
                      + marks.join(QLatin1Char(','))
                      + QStringLiteral(") AND (LENGTH(geb)!=8 OR (name=='' AND gname=='') OR vorname=='' OR "
-                                      "geschlecht=='0' OR plz=='' OR ort=='');"),
+                                      "COALESCE(TRIM(geschlecht),'') NOT IN ('1','2') OR plz=='' OR ort=='') "
+                                      "ORDER BY r_nr;"),
                  params);
         for (const QStringList &row : db->rows()) {
-            const QString key = row.join(QLatin1Char('\t'));
-            if (faultySeen.contains(key))
+            // One line per distinct copy, with the invoices it belongs to.
+            const QString key = QStringList(row.mid(0, 9)).join(QLatin1Char('\t'));
+            const int at = faultySeen.value(key, -1);
+            if (at >= 0) {
+                s.faultyInvoices[at] << row.value(9).toInt();
                 continue;
-            faultySeen.insert(key);
+            }
+            faultySeen.insert(key, s.faulty.size());
             const QString name = row.value(2).trimmed().isEmpty() && !row.value(3).trimmed().isEmpty() ? row.value(3)
                                                                                                        : row.value(2);
             s.faulty << QStringList{row.value(0), row.value(1), name, row.value(4), row.value(5), row.value(6),
                                     row.value(7), row.value(8)};
+            s.faultyInvoices << QList<int>{row.value(9).toInt()};
         }
     }
     return s;
 }
 
-bool savePatientCorrections(PSQLiteDatabase *db, const QList<QStringList> &rows, const QList<int> &numbers)
+bool savePatientCorrections(PSQLiteDatabase *db, const QList<QStringList> &rows, const QList<int> &numbers,
+                            const QList<QStringList> &faulty, const QList<QList<int>> &faultyInvoices)
 {
     if (db->exec(QStringLiteral("SAVEPOINT xml_patient_correction;")), !db->lastError().isEmpty())
         return false;
-    QStringList marks;
-    QVariantList numberParams;
-    for (int n : numbers) {
-        marks << QStringLiteral("?");
-        numberParams << n;
-    }
+    static const char *const columns[] = {"name", "vorname", "geb", "geschlecht", "plz", "ort"};
     bool ok = true;
-    for (const QStringList &r : rows) {
+    for (int i = 0; ok && i < rows.size(); ++i) {
+        const QStringList &r = rows.at(i);
         if (r.value(0).trimmed().isEmpty() || r.value(1).trimmed().isEmpty())
             continue;
-        QVariantList params{r.value(2), r.value(3), r.value(4), r.value(5), r.value(6), r.value(7), r.value(0),
-                            r.value(1)};
-        params += numberParams;
-        db->exec(QStringLiteral("UPDATE r_patienten_1_vesk SET name = ?, vorname = ?, geb = ?, geschlecht = ?, "
-                                "plz = ?, ort = ? WHERE nr = ? AND f_nr = ? AND r_nr IN (")
-                     + marks.join(QLatin1Char(',')) + QStringLiteral(");"),
-                 params);
-        if (!db->lastError().isEmpty()) {
-            ok = false;
-            break;
+        // A line of the list stands for one copy: it changes only the invoices that copy came from,
+        // and only the fields the user changed. A line added by the user stands for the chosen
+        // invoices of its patient and case.
+        const bool ofCopy = i < faulty.size() && i < faultyInvoices.size();
+        const QList<int> invoices = ofCopy ? faultyInvoices.at(i) : numbers;
+        QStringList sets;
+        QVariantList params;
+        for (int c = 0; c < 6; ++c) {
+            if (ofCopy && faulty.at(i).value(c + 2) == r.value(c + 2) && faulty.at(i).value(0) == r.value(0)
+                && faulty.at(i).value(1) == r.value(1))
+                continue;
+            sets << QLatin1String(columns[c]) + QStringLiteral(" = ?");
+            params << r.value(c + 2);
         }
+        if (sets.isEmpty() || invoices.isEmpty())
+            continue;
+        params << r.value(0) << r.value(1);
+        QStringList marks;
+        for (int n : invoices) {
+            marks << QStringLiteral("?");
+            params << n;
+        }
+        db->exec(QStringLiteral("UPDATE r_patienten_1_vesk SET ") + sets.join(QStringLiteral(", "))
+                     + QStringLiteral(" WHERE nr = ? AND f_nr = ? AND r_nr IN (") + marks.join(QLatin1Char(','))
+                     + QStringLiteral(");"),
+                 params);
+        ok = db->lastError().isEmpty();
     }
     if (!ok) {
         db->exec(QStringLiteral("ROLLBACK TO xml_patient_correction;"));

@@ -66,8 +66,10 @@ struct Selection
     QList<int> numbers;            // ascending
     QStringList cancelled;         // in the order found
     QList<int> old;                // made by an old program version, ascending
-    QList<QStringList> faulty;     // patient copies with missing data: nr, f_nr, name, vorname,
-                                   // geb, geschlecht code, plz, ort
+    QList<QStringList> faulty;     // patient copies with missing data (a gender neither "1" nor
+                                   // "2" included): nr, f_nr, name, vorname, geb, geschlecht
+                                   // code, plz, ort; one per distinct copy
+    QList<QList<int>> faultyInvoices; // per faulty copy, the chosen invoices holding it
 };
 // Numbers and ranges of the text, each range bounded by the invoices that exist: a range only
 // yields numbers the archive holds. Tested against r_vesk as the batch needs them.
@@ -80,8 +82,12 @@ QString cancelledNotice(const QStringList &cancelled);
 QString oldNotice(const QList<int> &old);
 
 // Writes the corrected patient copies (nr, f_nr, name, vorname, geb yyyyMMdd, gender code, plz,
-// ort) of the chosen invoices in one transaction; false (nothing written) on a failure.
-bool savePatientCorrections(PSQLiteDatabase *db, const QList<QStringList> &rows, const QList<int> &numbers);
+// ort) in one transaction; false (nothing written) on a failure. Row i stands for faulty copy i
+// (Selection::faulty and faultyInvoices): it writes only the fields that differ from that copy,
+// and only into the invoices holding it, so a patient who moved keeps each invoice's address. A
+// row beyond the faulty copies writes all its fields into the chosen invoices (numbers).
+bool savePatientCorrections(PSQLiteDatabase *db, const QList<QStringList> &rows, const QList<int> &numbers,
+                            const QList<QStringList> &faulty = {}, const QList<QList<int>> &faultyInvoices = {});
 
 } // namespace XmlBatchOptions
 

@@ -5,6 +5,8 @@
 
 #include "pinifile.h"
 #include "programfolder.h"
+#include "sentrecord.h"
+
 
 namespace XmlFileNaming {
 
@@ -67,11 +69,15 @@ QString fileName(int number, const QString &documentKind, const QString &role,
     return name;
 }
 
+bool isSentName(const QString &sentName, const QString &fileName)
+{
+    return SentRecord::isSentName(sentName, fileName);
+}
+
 bool alreadySent(const QString &fileName, const QStringList &transmitted)
 {
-    const QString base = fileName.left(fileName.size() - 4);
     for (const QString &path : transmitted) {
-        if (path.contains(base))
+        if (isSentName(path, fileName))
             return true;
     }
     return false;
@@ -80,20 +86,11 @@ bool alreadySent(const QString &fileName, const QStringList &transmitted)
 QString correctionName(int number, const QString &practicePrefix, const QStringList &transmitted)
 {
     const QString prefix = withUnderscore(practicePrefix);
-    int k = 1;
-    for (;;) {
+    for (int k = 1;; ++k) {
         const QString candidate = prefix + QStringLiteral("Corr%1").arg(k, 3, 10, QLatin1Char('0'))
-                                  + QStringLiteral("_Orig_") + numberDigits(number);
-        bool taken = false;
-        for (const QString &path : transmitted) {
-            if (path.contains(candidate)) {
-                taken = true;
-                break;
-            }
-        }
-        if (!taken)
-            return candidate + QStringLiteral(".xml");
-        ++k;
+                                  + QStringLiteral("_Orig_") + numberDigits(number) + QStringLiteral(".xml");
+        if (!alreadySent(candidate, transmitted))
+            return candidate;
     }
 }
 

@@ -24,10 +24,15 @@ QString numberDigits(int number);
 QString fileName(int number, const QString &documentKind, const QString &role,
                  const QString &practicePrefix);
 
-// True when a transmitted path contains the base name of the file (case-sensitive).
+// Whether a sent name (a path or a name; the folders of sent files hold "<base>_<MediData id>.xml",
+// the record of sendings the name as sent) is the file fileName: the whole name compared,
+// case-sensitive, so a test transmission ("TEST_...") is never the sending of the production file.
+bool isSentName(const QString &sentName, const QString &fileName);
+
+// True when one of the sent names is the file (isSentName).
 bool alreadySent(const QString &fileName, const QStringList &transmitted);
 
-// The first correction name "<prefix>CorrNNN_Orig_<digits>.xml" no transmitted path contains.
+// The first correction name "<prefix>CorrNNN_Orig_<digits>.xml" that is none of the sent names.
 QString correctionName(int number, const QString &practicePrefix, const QStringList &transmitted);
 
 // True when nameForInvoice asks the user (the invoice was already sent through MediData).

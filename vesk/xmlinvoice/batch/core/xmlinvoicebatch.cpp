@@ -7,18 +7,22 @@
 
 #include "files.h"
 #include "pinvoicereq.h"
+#include "practiceglobals.h"
 #include "programfolder.h"
 #include "pxsddata.h"
 #include "pxsdreader.h"
 #include "pxsdwriter.h"
 #include "savefile.h"
+#include "sentrecord.h"
 
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -326,6 +330,7 @@ struct XmlInvoiceBatch::Prepared
     bool walked = false;
     QString body;           // the document's body, or the walk's messages when it failed
     QString unwritten;
+    QStringList identifiers; // the patient's names and street, anonymised in the protocol
 };
 
 // An invoice whose file is written and being validated.
@@ -338,7 +343,41 @@ struct XmlInvoiceBatch::Written
     QString missing; // notes on missing patient data: then an error of the invoice
     QMap<QString, QStringList> checkEntries;
     QString unwritten;
+    QStringList identifiers; // the patient's names and street, anonymised in the protocol
 };
+
+namespace {
+
+// The text with every one of the patient's identifiers replaced by as many "X" wherever it stands
+// as a word of its own (as it is, HTML-escaped, and each readable piece between characters XML
+// does not allow, which the writer's complaint shows apart): the protocol shows the schema's and
+// the writer's complaints, which quote values.
+QString anonymised(QString text, const QStringList &identifiers)
+{
+    static const QRegularExpression notAllowed(
+        QStringLiteral("[\\x{0}-\\x{8}\\x{B}\\x{C}\\x{E}-\\x{1F}\\x{FFFE}\\x{FFFF}]"));
+    QStringList values;
+    for (const QString &identifier : identifiers) {
+        values << identifier.trimmed() << identifier.split(notAllowed);
+    }
+    QStringList forms;
+    for (const QString &value : qAsConst(values)) {
+        const QString v = value.trimmed();
+        if (v.isEmpty() || v.contains(notAllowed))
+            continue;
+        forms << v << v.toHtmlEscaped();
+    }
+    std::sort(forms.begin(), forms.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    for (const QString &v : qAsConst(forms)) {
+        const QRegularExpression word(QStringLiteral("(?<!\\w)") + QRegularExpression::escape(v)
+                                      + QStringLiteral("(?!\\w)"),
+                                      QRegularExpression::UseUnicodePropertiesOption);
+        text.replace(word, QString(v.size(), QLatin1Char('X')));
+    }
+    return text;
+}
+
+} // namespace
 
 XmlInvoiceBatch::XmlInvoiceBatch(XmlBatchUi *ui, const XmlFillContext &context, bool *xmlCancel)
     : m_ui(ui)
@@ -419,6 +458,21 @@ void XmlInvoiceBatch::closeProtocol()
     }
 }
 
+bool XmlInvoiceBatch::sentInvoiceNames(QStringList *names, QString *error)
+{
+    for (const char *sub : {"medidata/XMLinvoices/transmitted", "medidata/XMLinvoices/archive"})
+        *names << listFiles(programFolder() + QLatin1String(sub), QString());
+    if (connectionSettings.driver != QLatin1String("SQLite") || connectionSettings.databaseFile.trimmed().isEmpty())
+        return true;
+    SentRecord::Store record(programFolder() + connectionSettings.databaseFile);
+    bool ok = false;
+    if (record.isOpen())
+        *names << record.fileNames(&ok);
+    if (!ok)
+        *error = record.error();
+    return ok;
+}
+
 XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
 {
     m_written.clear();
@@ -477,8 +531,20 @@ XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
                              "in der xml-Datei).</p>"));
     }
     QStringList transmitted;
-    if (settings.at(8).toLower() == QLatin1String("medidata"))
-        transmitted = listFiles(programFolder() + QStringLiteral("medidata/XMLinvoices/transmitted"), QString());
+    if (settings.at(8).toLower() == QLatin1String("medidata")) {
+        // Sent are the files the record of sendings holds and those whose copies lie in the
+        // folders of sent files, archived ones included.
+        QString recordError;
+        if (!sentInvoiceNames(&transmitted, &recordError)) {
+            closeProtocol();
+            m_ui->ask(QStringLiteral("Versandte Rechnungen"),
+                      QStringLiteral("Die Liste der versandten Rechnungen in der Datenbank kann nicht gelesen "
+                                     "werden; es wird keine XML-Datei erstellt.\n\n")
+                          + recordError,
+                      {QStringLiteral("OK")});
+            return End::Cancelled;
+        }
+    }
 
     const QString prefix = XmlFileNaming::storedPrefix(); // read once per run
     XmlInvoiceBatchRun::SpeculatingUi guard(m_ui);
@@ -595,6 +661,7 @@ XmlInvoiceBatch::prepare(RunState &run, int index, const QString &suffix, bool a
     run.filler.setProtocolDevice(nullptr);
     rows.close();
     p->missing = run.filler.missingDataText();
+    p->identifiers = run.filler.patientIdentifiers();
     if (p->cancelled)
         return p;
     if (*m_cancel) {
@@ -670,7 +737,7 @@ XmlInvoiceBatch::Step XmlInvoiceBatch::commit(RunState &run, Prepared &p, std::u
     const QString comment = run.request.markerWords + QStringLiteral(" FilePathName_") + path;
     if (!p.walked) {
         // The walk refused the document: no file, an error of the invoice.
-        reportWriteError(p.number, p.missing, p.body);
+        reportWriteError(p.number, p.missing, anonymised(p.body, p.identifiers));
         return Step::Next;
     }
     // Written and validated on the file thread; what comes of it is reported when the invoice
@@ -683,6 +750,7 @@ XmlInvoiceBatch::Step XmlInvoiceBatch::commit(RunState &run, Prepared &p, std::u
     w->missing = p.missing;
     w->checkEntries = std::move(p.checkEntries);
     w->unwritten = std::move(p.unwritten);
+    w->identifiers = p.identifiers;
     run.files.start(dumpWithFile ? &p.dump : nullptr, path,
                     XmlInvoiceBatchRun::asideFolderOf(run.request.targetFolder) + QLatin1Char('/')
                         + fileName,
@@ -748,20 +816,20 @@ XmlInvoiceBatch::Step XmlInvoiceBatch::settle(RunState &run, Written &w, End *en
     const QString n = QString::number(w.number);
     const XmlInvoiceBatchRun::FileOutcome outcome = run.files.result();
     if (!outcome.written) {
-        reportWriteError(w.number, w.missing, outcome.writeError);
+        reportWriteError(w.number, w.missing, anonymised(outcome.writeError, w.identifiers));
         return Step::Next;
     }
     m_written << outcome.path;
-    const QString asideRow
-        = outcome.putAside ? putAsideRow(outcome.path, w.missing, !w.fileComplete, outcome.errors)
-                           : QString();
+    const QString asideRow = outcome.putAside ? putAsideRow(outcome.path, w.missing, !w.fileComplete,
+                                                            anonymised(outcome.errors, w.identifiers))
+                                              : QString();
     if (!w.missing.isEmpty()) {
         reportWriteError(w.number, w.missing, QString(), asideRow);
         return Step::Next;
     }
     if (!w.unwritten.isEmpty())
         write(QStringLiteral("<tr><td bgcolor=#ff9999 colspan=2><b>Fehlende Daten</b> in Rechnung Nr ") + n
-              + QStringLiteral(":<br>") + w.unwritten);
+              + QStringLiteral(":<br>") + anonymised(w.unwritten, w.identifiers));
     write(asideRow);
     const QString &errors = outcome.errors;
     if (!errors.isEmpty()) {

@@ -37,6 +37,11 @@ public:
 
     End run(const XmlBatchRequest &request);
 
+    // The names of the files sent through MediData: the files of the transmitted and the archive
+    // folder and the names in the record of sendings of the practice database. False (and
+    // *error) when the record cannot be read.
+    static bool sentInvoiceNames(QStringList *names, QString *error);
+
     // The protocol of the last run, and the files it wrote: those fit to be sent in the target
     // folder, the others (incomplete, or refused by the schema) in its sub-folder "fehlerhaft",
     // which sending does not take files from.

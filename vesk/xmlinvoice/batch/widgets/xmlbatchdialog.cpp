@@ -88,8 +88,8 @@ QString helpText(const QString &destination, const QString &folder)
 }
 
 // The correction list of faulty patient copies; true when the corrections were saved.
-bool correctPatients(PSQLiteDatabase *db, const QList<QStringList> &faulty, const QList<int> &numbers,
-                     WaitCursor &cursor)
+bool correctPatients(PSQLiteDatabase *db, const QList<QStringList> &faulty,
+                     const QList<QList<int>> &faultyInvoices, const QList<int> &numbers, WaitCursor &cursor)
 {
     const QStringList genders{QString(), QStringLiteral("weiblich"), QStringLiteral("männlich")};
     dialogList dialog(nullptr);
@@ -129,7 +129,15 @@ bool correctPatients(PSQLiteDatabase *db, const QList<QStringList> &faulty, cons
         }
         if (!complete)
             continue;
-        return XmlBatchOptions::savePatientCorrections(db, rows, numbers);
+        // The copies as listed, with the gender code the list shows for them.
+        QList<QStringList> shown = faulty;
+        for (QStringList &r : shown) {
+            const int code = r.value(5).toInt();
+            r[5] = QString::number(code >= 0 && code <= 2 ? code : 0);
+            for (QString &v : r)
+                v = v.trimmed();
+        }
+        return XmlBatchOptions::savePatientCorrections(db, rows, numbers, shown, faultyInvoices);
     }
 }
 
@@ -375,7 +383,7 @@ void XmlBatchDialog::run(QWidget *mainWindow, const QString &destination, bool *
         return;
     }
     if (!selection.numbers.isEmpty() && !selection.faulty.isEmpty()
-        && !correctPatients(&db, selection.faulty, selection.numbers, cursor)) {
+        && !correctPatients(&db, selection.faulty, selection.faultyInvoices, selection.numbers, cursor)) {
         db.close();
         return;
     }

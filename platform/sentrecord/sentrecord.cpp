@@ -1,0 +1,166 @@
+#include "sentrecord.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
+
+#include <sqlite3.h>
+
+namespace SentRecord {
+
+namespace {
+
+const char kCreate[] = "CREATE TABLE IF NOT EXISTS versand_xml_vesk (pruefsumme CHAR(64) NOT NULL, "
+                       "datei VARCHAR(255) NOT NULL, mdid VARCHAR(64), datum_uhr CHAR(19));";
+const char kIndex[] = "CREATE INDEX IF NOT EXISTS versand_xml_vesk_pruefsumme ON versand_xml_vesk (pruefsumme);";
+
+// A prepared statement freed at the end of its scope.
+struct Statement {
+    sqlite3_stmt *stmt = nullptr;
+    ~Statement() { sqlite3_finalize(stmt); }
+};
+
+bool bindText(sqlite3_stmt *stmt, int index, const QString &value)
+{
+    const QByteArray utf8 = value.toUtf8();
+    return sqlite3_bind_text(stmt, index, utf8.constData(), utf8.size(), SQLITE_TRANSIENT) == SQLITE_OK;
+}
+
+} // namespace
+
+bool isSentName(const QString &sentName, const QString &fileName)
+{
+    const QString name = sentName.mid(qMax(sentName.lastIndexOf(QLatin1Char('/')), sentName.lastIndexOf(QLatin1Char('\\'))) + 1);
+    if (name == fileName)
+        return true;
+    const QString base = fileName.endsWith(QLatin1String(".xml")) ? fileName.chopped(4) : fileName;
+    if (base.isEmpty() || !name.startsWith(base + QLatin1Char('_')) || !name.endsWith(QLatin1String(".xml")))
+        return false;
+    // The MediData id between: letters, digits, "-", "_" and ".", as the programs accept it.
+    const QString id = name.mid(base.size() + 1, name.size() - base.size() - 5);
+    if (id.isEmpty())
+        return false;
+    for (const QChar c : id) {
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('-') && c != QLatin1Char('.')
+            && c != QLatin1Char('_'))
+            return false;
+    }
+    return true;
+}
+
+QString digestOf(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+QString digestOfFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&f))
+        return QString();
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+Store::Store(const QString &databaseFile)
+{
+    if (databaseFile.isEmpty()) {
+        m_error = QStringLiteral("keine Datenbank");
+        return;
+    }
+    sqlite3 *db = nullptr;
+    const QByteArray name = QFile::encodeName(databaseFile);
+    if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        m_error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        sqlite3_close(db);
+        return;
+    }
+    sqlite3_busy_timeout(db, 10000);
+    for (const char *sql : {kCreate, kIndex}) {
+        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            m_error = QString::fromUtf8(sqlite3_errmsg(db));
+            sqlite3_close(db);
+            return;
+        }
+    }
+    m_db = db;
+}
+
+Store::~Store()
+{
+    sqlite3_close(m_db);
+}
+
+bool Store::contains(const QString &digest, bool *ok)
+{
+    if (ok)
+        *ok = false;
+    if (!m_db)
+        return false;
+    Statement s;
+    if (sqlite3_prepare_v2(m_db, "SELECT 1 FROM versand_xml_vesk WHERE pruefsumme = ? LIMIT 1;", -1, &s.stmt,
+                           nullptr)
+            != SQLITE_OK
+        || !bindText(s.stmt, 1, digest)) {
+        m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
+        return false;
+    }
+    const int rc = sqlite3_step(s.stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
+        return false;
+    }
+    if (ok)
+        *ok = true;
+    return rc == SQLITE_ROW;
+}
+
+QStringList Store::fileNames(bool *ok)
+{
+    if (ok)
+        *ok = false;
+    QStringList names;
+    if (!m_db)
+        return names;
+    Statement s;
+    if (sqlite3_prepare_v2(m_db, "SELECT DISTINCT datei FROM versand_xml_vesk;", -1, &s.stmt, nullptr) != SQLITE_OK) {
+        m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
+        return names;
+    }
+    int rc;
+    while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW)
+        names << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.stmt, 0)));
+    if (rc != SQLITE_DONE) {
+        m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
+        return QStringList();
+    }
+    if (ok)
+        *ok = true;
+    return names;
+}
+
+bool Store::add(const Sending &sending)
+{
+    if (!m_db)
+        return false;
+    Statement s;
+    if (sqlite3_prepare_v2(m_db,
+                           "INSERT INTO versand_xml_vesk (pruefsumme, datei, mdid, datum_uhr) VALUES (?, ?, ?, ?);",
+                           -1, &s.stmt, nullptr)
+            != SQLITE_OK
+        || !bindText(s.stmt, 1, sending.digest) || !bindText(s.stmt, 2, sending.fileName)
+        || !bindText(s.stmt, 3, sending.documentId)
+        || !bindText(s.stmt, 4, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))) {
+        m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
+        return false;
+    }
+    if (sqlite3_step(s.stmt) != SQLITE_DONE) {
+        m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
+        return false;
+    }
+    return true;
+}
+
+} // namespace SentRecord

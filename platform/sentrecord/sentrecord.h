@@ -1,0 +1,62 @@
+// The record of the invoice files sent through MediData. Every file a MediData client confirms is
+// recorded with the digest of the bytes handed to it, its name and MediData's id, in the table
+// "versand_xml_vesk" of the practice database. The practice database is the one file both the
+// practice program (XML 4.0 sending and batch) and the transfer program (XML 4.40 sending, which
+// gets the file on its command line) open, and it goes into every backup with the invoices it
+// belongs to, so the record stays whatever happens to the copies in the folders of sent files
+// (archived, moved, deleted). Before sending, both programs refuse a file whose bytes were sent
+// before; the XML 4.0 batch takes the names sent before as sent invoices.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+struct sqlite3;
+
+namespace SentRecord {
+
+// SHA-256 of the bytes, lower-case hexadecimal.
+QString digestOf(const QByteArray &bytes);
+// The digest of a file's bytes; empty when it cannot be read.
+QString digestOfFile(const QString &path);
+
+// Whether a sent name (a path or a name: the folders of sent files hold "<base>_<MediData id>.xml",
+// the record the name as it was sent) is the file fileName: the whole name compared,
+// case-sensitive, so a test transmission ("TEST_...") is never the sending of the production file.
+bool isSentName(const QString &sentName, const QString &fileName);
+
+struct Sending {
+    QString digest;     // of the bytes handed to the client
+    QString fileName;   // the file's name as it was sent, without folder
+    QString documentId; // MediData's id of the document
+};
+
+// One connection to the record in a database file. The table is made when missing. Every value is
+// bound; the connection waits up to 10 s for the other program's write lock.
+class Store
+{
+public:
+    explicit Store(const QString &databaseFile);
+    ~Store();
+    Store(const Store &) = delete;
+    Store &operator=(const Store &) = delete;
+
+    // False when the file cannot be opened or the table cannot be made; error() says why.
+    bool isOpen() const { return m_db != nullptr; }
+    QString error() const { return m_error; }
+
+    // Whether bytes of that digest were sent before. *ok (when given) is false when the record
+    // could not be read: the caller then cannot tell and must not send.
+    bool contains(const QString &digest, bool *ok = nullptr);
+    // The names of all files recorded as sent.
+    QStringList fileNames(bool *ok = nullptr);
+    // Records one sending; false when it could not be written.
+    bool add(const Sending &sending);
+
+private:
+    sqlite3 *m_db = nullptr;
+    QString m_error;
+};
+
+} // namespace SentRecord
