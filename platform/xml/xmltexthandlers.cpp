@@ -393,7 +393,7 @@ bool PXmlTextHandler::startElement(const QString &, const QString &, const QStri
     flushText();
     appendToText((m_text.isEmpty() ? QString() : indent(m_depth)) + qName + QStringLiteral("\t\n"));
     ++m_depth;
-    m_lineEnds.append(m_text.size() - 1);
+    openElementLine();
     for (const PXmlAttribute &a : attributes)
         appendToText(indent(m_depth) + a.qName + QLatin1Char('\t') + cleanXmlText(a.value)
                      + QLatin1Char('\n'));

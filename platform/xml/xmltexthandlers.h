@@ -80,6 +80,8 @@ protected:
     // Writes the text collected since the last tag, cleaned, at the end of the current element's
     // line (after its name, before its attribute lines).
     void flushText();
+    // After the line of an element that starts was appended: its text goes to the end of it.
+    void openElementLine() { m_lineEnds.append(m_text.size() - 1); }
     // Appends a piece (a string or a concatenation of strings) to the text. A concatenation
     // appended with += asks for exactly the new size, a reallocation on every line: a small text
     // (one file of a list) grows by doubling instead. A large one grows as it is written, which the

@@ -65,7 +65,7 @@ bool PXmlRequestHandler::startElement(const QString &, const QString &, const QS
         appendToText(QLatin1Char('\t') + depthTabs(m_depth) + name + QStringLiteral("\t\n"));
     }
     ++m_depth;
-    m_attributeCount = attributes.size();
+    openElementLine();
     const bool isInvoice = qName == QLatin1String("invoice:invoice") || qName == QLatin1String("invoice:reminder");
     const bool isReminder = qName == QLatin1String("invoice:reminder");
     for (const PXmlAttribute &a : attributes) {

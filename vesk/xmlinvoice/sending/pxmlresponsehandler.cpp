@@ -156,7 +156,7 @@ bool PXmlResponseHandler::startElement(const QString &, const QString &localName
     m_text += QStringLiteral("\t\t") + (m_text.isEmpty() ? QString() : indentTabs(m_depth)) + name
               + QLatin1Char('\t') + status + QLatin1Char('\n');
     ++m_depth;
-    m_attributeCount = attributes.size();
+    openElementLine();
     const bool isResponse = qName == QLatin1String("invoice:response");
     for (const PXmlAttribute &a : attributes) {
         const QString value = cleanXmlText(a.value);
@@ -196,9 +196,6 @@ bool PXmlResponseHandler::startElement(const QString &, const QString &localName
         m_text += QStringLiteral("\t\t") + indentTabs(m_depth) + attrName + QLatin1Char('\t')
                   + value + explanation + QLatin1Char('\n');
     }
-    // The root writes no attribute lines: its character data goes to the end of its own line.
-    if (isResponse)
-        m_attributeCount = 0;
     return true;
 }
 
