@@ -116,7 +116,8 @@ QStringList readOwnBackups()
     return paths;
 }
 
-// Adds or takes out one file; paths whose files are gone are dropped on the way.
+// Adds or takes out one file; paths whose files are gone are dropped on the way (not those in a
+// folder that cannot be reached now, a network folder offline).
 void changeOwnBackups(const QString &path, bool add)
 {
     QMutexLocker lock(&ownBackupsMutex());
@@ -125,7 +126,8 @@ void changeOwnBackups(const QString &path, bool add)
     const QString listed = listedPath(path);
     QStringList kept;
     for (const QString &p : readOwnBackups())
-        if (p != listed && QFileInfo::exists(p) && !kept.contains(p))
+        if (p != listed && (QFileInfo::exists(p) || !QFileInfo(p).absoluteDir().exists())
+            && !kept.contains(p))
             kept << p;
     if (add)
         kept << listed;

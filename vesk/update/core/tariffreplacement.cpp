@@ -109,19 +109,6 @@ Installed readInstalled(const QString &path)
     return installed;
 }
 
-bool isNewer(const Download &download, const Installed &installed)
-{
-    switch (installed.state) {
-    case Installed::Missing:
-        return true;
-    case Installed::Unreadable:
-        return false;
-    case Installed::Readable:
-        break;
-    }
-    return isLaterStamp(download.stamp, installed.stamp);
-}
-
 Age compareWithInstalled(const Download &download, const Installed &installed)
 {
     switch (installed.state) {

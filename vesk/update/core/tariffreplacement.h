@@ -42,10 +42,6 @@ struct Installed
 };
 Installed readInstalled(const QString &path);
 
-// Whether the download is later than the installed database: always for a missing one or one
-// without stamp; never when the installed one cannot be read.
-bool isNewer(const Download &download, const Installed &installed);
-
 // How a signed download compares with the installed database by their stamps: Newer also for a
 // missing installed database or one without stamp; Unknown for one that cannot be read.
 enum class Age { Newer, Same, Older, Unknown };
