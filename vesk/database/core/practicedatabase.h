@@ -11,8 +11,8 @@ class PSQLiteDatabase;
 QString practiceDatabaseName(const QString &databaseFile);
 
 // When the driver of connectionSettings is "SQLite", gives db the file programFolder() + the
-// database file of connectionSettings (read by practiceDatabaseName) (replacing any name it had) and opens it; true when it
-// opens. Otherwise (another driver, no file name, or the open fails) shows the notice
+// database file of connectionSettings, read by practiceDatabaseName (replacing any name it had),
+// and opens it; true when it opens. Otherwise (another driver, no file name, or the open fails) shows the notice
 // " Datenbankverbindung nicht hergestellt! " (caption "Fehler", centred, 2500 ms) through
 // Messages::show and returns false. The caller keeps and deletes db in both cases.
 bool connectDatabase(PSQLiteDatabase *db);
