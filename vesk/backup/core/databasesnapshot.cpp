@@ -178,6 +178,12 @@ int DatabaseSnapshot::removeLeftovers()
     int removed = 0;
     for (const QByteArray &name : names) {
         const QByteArray path = folder + '/' + name;
+        // The folder of a restore's check copy.
+        if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            if (QDir(QFile::decodeName(path)).removeRecursively())
+                ++removed;
+            continue;
+        }
         const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) {
             // A link or something else that is no copy of ours: removed all the same.

@@ -61,8 +61,8 @@ public:
     // Creates the folder when missing (mode 0700) and checks that it is a folder of this user and
     // no link; "" when usable, else a German message.
     static QString prepareSnapshotFolder();
-    // Removes the copies that a run killed half-way left in the folder (those of a run still
-    // going are locked and stay); the number removed.
+    // Removes the copies that a run killed half-way left in the folder (those of a backup still
+    // going are locked and stay; a restore's check copy is removed); the number removed.
     static int removeLeftovers();
 
 private:

@@ -724,7 +724,7 @@ public:
         if (!DatabaseSnapshot::prepareSnapshotFolder().isEmpty())
             return DatabaseSnapshot::damage(path, false);
         QTemporaryDir check(DatabaseSnapshot::snapshotFolder()
-                            + QStringLiteral("/.vesk-db-check-XXXXXX"));
+                            + QStringLiteral("/.vesk-db-snapshot-check-XXXXXX"));
         const QString copy = check.filePath(QStringLiteral("db"));
         bool copied = check.isValid() && QFile::copy(QFile::decodeName(path), copy);
         for (const char *suffix : {"-journal", "-wal"})

@@ -945,12 +945,13 @@ private slots:
         // What a backup killed half-way left there goes at the next start; the copy of a backup
         // that is still running stays.
         QVERIFY(writeFile(snapshots + QStringLiteral("/.vesk-db-snapshot-alt1"), "daten"));
+        QVERIFY(writeFile(snapshots + QStringLiteral("/.vesk-db-snapshot-check-alt2/db"), "daten"));
         QVERIFY(writeFile(snapshots + QStringLiteral("/.vesk-db-snapshot-laeuft"), "daten"));
         {
             QFile running(snapshots + QStringLiteral("/.vesk-db-snapshot-laeuft"));
             QVERIFY(running.open(QIODevice::ReadOnly));
             QCOMPARE(::flock(running.handle(), LOCK_EX | LOCK_NB), 0);
-            QCOMPARE(Container::DatabaseSnapshot::removeLeftovers(), 1);
+            QCOMPARE(Container::DatabaseSnapshot::removeLeftovers(), 2);
             QCOMPARE(QDir(snapshots).entryList(all),
                      QStringList{QStringLiteral(".vesk-db-snapshot-laeuft")});
         }
