@@ -1,6 +1,8 @@
 // mainWindow: construction, the state it keeps, the busy note of the status line.
 #include "mainwindow.h"
 
+#include "backuprules.h"
+#include "databasesnapshot.h"
 #include "foldercontainer.h"
 #include "inputcolors.h"
 #include "invoicesettings.h"
@@ -107,6 +109,13 @@ mainWindow::mainWindow()
     // A restore or program update that was stopped half-way (the program killed) is finished or
     // taken back before anything else reads the files; the user is told afterwards.
     Container::setRestoreRegistry(programFolder() + QStringLiteral(".vesk-restore-pending"));
+    // The unencrypted copies of the databases that a backup packs stay on this disk, in a folder
+    // of their own; what a killed backup left there goes now.
+    Container::DatabaseSnapshot::setSnapshotFolder(programFolder()
+                                                   + QStringLiteral(".vesk-snapshots"));
+    Container::DatabaseSnapshot::removeLeftovers();
+    // "Ueberschreiben" deletes only the backups that this program folder wrote.
+    Backup::setOwnBackupsList(programFolder() + QStringLiteral(".vesk-backups"));
     QStringList interrupted = Container::recoverInterruptedRestores();
     const QString interruptedUpdate = UpdatePackage::recoverInterrupted(programFolder());
     if (!interruptedUpdate.isEmpty())

@@ -43,7 +43,8 @@ QByteArray fileText(const QStringList &history)
 
 bool write(const QStringList &history)
 {
-    return writeWholeFile(SettingsFiles::inFolder(QStringLiteral("sqlqueries.txt")),
+    // The statements name patients and their data: readable by the practice's user only.
+    return writeSecretFile(SettingsFiles::inFolder(QStringLiteral("sqlqueries.txt")),
                           fileText(history));
 }
 

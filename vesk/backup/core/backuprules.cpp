@@ -6,13 +6,19 @@
 #include "files.h"
 #include "foldercontainer.h"
 #include "pinifile.h"
+#include "practicedatabase.h"
 #include "savefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QTextCodec>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace Backup {
 
@@ -80,7 +86,75 @@ bool hasStoredSourcePath(const QString &path)
     return !(r.readRaw(tag, 2) && tag[0] == '2' && tag[1] == '\0');
 }
 
+QMutex &ownBackupsMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QString &ownBackupsFile()
+{
+    static QString file;
+    return file;
+}
+
+// A backup file's path as it is listed: absolute and clean.
+QString listedPath(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+QStringList readOwnBackups()
+{
+    QStringList paths;
+    QFile f(ownBackupsFile());
+    if (!ownBackupsFile().isEmpty() && f.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : f.readAll().split('\n'))
+            if (!line.trimmed().isEmpty())
+                paths << QString::fromUtf8(line);
+    }
+    return paths;
+}
+
+// Adds or takes out one file; paths whose files are gone are dropped on the way (not those in a
+// folder that cannot be reached now, a network folder offline).
+void changeOwnBackups(const QString &path, bool add)
+{
+    QMutexLocker lock(&ownBackupsMutex());
+    if (ownBackupsFile().isEmpty())
+        return;
+    const QString listed = listedPath(path);
+    QStringList kept;
+    for (const QString &p : readOwnBackups())
+        if (p != listed && (QFileInfo::exists(p) || !QFileInfo(p).absoluteDir().exists())
+            && !kept.contains(p))
+            kept << p;
+    if (add)
+        kept << listed;
+    writeSecretFile(ownBackupsFile(), kept.isEmpty() ? QByteArray()
+                                                     : kept.join(QLatin1Char('\n')).toUtf8() + '\n');
+}
+
+// The stamp one second later ("" when it is no stamp).
+QString nextStamp(const QString &stamp)
+{
+    const QDateTime when = QDateTime::fromString(stamp, QStringLiteral("_yyyyMMdd_hhmmss"));
+    return when.isValid() ? stampOf(when.addSecs(1)) : QString();
+}
+
 } // namespace
+
+void setOwnBackupsList(const QString &file)
+{
+    QMutexLocker lock(&ownBackupsMutex());
+    ownBackupsFile() = file;
+}
+
+QStringList ownBackups()
+{
+    QMutexLocker lock(&ownBackupsMutex());
+    return readOwnBackups();
+}
 
 QStringList targetFolders(const QString &iniFile)
 {
@@ -202,18 +276,28 @@ QByteArray trailerText(Kind kind, const QString &stamp)
 
 QString databaseEntry(const QString &databaseFile)
 {
-    const QString name
-        = QDir::cleanPath(QString(databaseFile).trimmed().replace(QLatin1Char('\\'), QLatin1Char('/')));
+    // Read as the connection reads it, so that the file packed is the file the program opens.
+    const QString name = practiceDatabaseName(databaseFile);
     if (name.isEmpty() || name == QLatin1String(".") || QDir::isAbsolutePath(name)
         || name == QLatin1String("..") || name.startsWith(QLatin1String("../")))
         return QString();
     return QLatin1Char('/') + name;
 }
 
-QString minimalBackupRefusal(const QString &databaseFile)
+QString minimalBackupRefusal(const QString &databaseFile, const QString &programFolder)
 {
-    if (databaseFile.trimmed().isEmpty() || !databaseEntry(databaseFile).isEmpty())
+    if (databaseFile.trimmed().isEmpty())
         return QString();
+    const QString entry = databaseEntry(databaseFile);
+    if (!entry.isEmpty()) {
+        if (programFolder.isEmpty()
+            || QFileInfo(withoutTrailingSlashes(programFolder) + entry).isFile())
+            return QString();
+        return QStringLiteral("Die Praxis-Datenbank\n\n%1\n\nwurde im Programmordner nicht "
+                              "gefunden (%2) und kann nicht ins Minimal-Backup aufgenommen "
+                              "werden. Es wurde kein Backup erstellt.")
+            .arg(databaseFile, withoutTrailingSlashes(programFolder) + entry);
+    }
     return QStringLiteral("Die Praxis-Datenbank\n\n%1\n\nliegt nicht im Programmordner und kann "
                           "nicht ins Minimal-Backup aufgenommen werden. Es wurde kein Backup "
                           "erstellt; sichern Sie den ganzen Ordner oder die Datenbank selbst.")
@@ -285,10 +369,11 @@ QString newestEarlierBackup(const QString &targetFolder, Kind kind, const QStrin
 {
     QString best;
     QString bestStamp = QStringLiteral("00000000000000");
+    const QStringList own = ownBackups();
     for (const QString &path : listFiles(targetFolder, QString())) {
         Kind found = Kind::Automatic;
-        if (path == except || QFileInfo(path) == QFileInfo(except) || !backupKindOf(path, &found)
-            || found != kind)
+        if (path == except || QFileInfo(path) == QFileInfo(except)
+            || !own.contains(listedPath(path)) || !backupKindOf(path, &found) || found != kind)
             continue;
         const QString stamp = QFileInfo(path).fileName().right(15).remove(QLatin1Char('_'));
         if (stamp > bestStamp) {
@@ -304,21 +389,38 @@ Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind ki
                    const QString &stamp, bool rotate, const QString &progressText)
 {
     Result result;
-    const QString file = backupFileName(targetFolder, kind, stamp);
     if (!QFileInfo(targetFolder).isDir()) {
         result.error
             = QStringLiteral("Das Zielverzeichnis\n\n%1\n\nexistiert nicht!").arg(targetFolder);
         return result;
     }
-    if (QFileInfo::exists(file)) {
-        result.error = QStringLiteral("Die Backup-Datei\n\n%1\n\nexistiert bereits!").arg(file);
-        return result;
+    // The name is claimed before the backup is written: another PC that backs up into this
+    // folder meanwhile takes the next free second instead of writing over this one.
+    QString usedStamp = stamp;
+    QString file = backupFileName(targetFolder, kind, usedStamp);
+    for (int tries = 0;; ++tries) {
+        const int fd = ::open(QFile::encodeName(file).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            break;
+        }
+        const QString later = errno == EEXIST && tries < 600 ? nextStamp(usedStamp) : QString();
+        if (later.isEmpty()) {
+            result.error = errno == EEXIST
+                               ? QStringLiteral("Die Backup-Datei\n\n%1\n\nexistiert bereits!")
+                                     .arg(file)
+                               : Container::textCannotWrite(file);
+            return result;
+        }
+        usedStamp = later;
+        file = backupFileName(targetFolder, kind, usedStamp);
     }
     const QString root
         = withoutTrailingSlashes(QString(source).replace(QLatin1Char('\\'), QLatin1Char('/')));
     Container::FolderWriteOptions options;
     options.text = progressText;
-    options.trailer = trailerText(kind, stamp);
+    options.trailer = trailerText(kind, usedStamp);
     options.backup = true;
     options.storeSourcePath = kind != Kind::Automatic;
     options.compress = kind != Kind::Automatic;
@@ -343,13 +445,16 @@ Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind ki
         QFile::remove(file);
         return result;
     }
-    if (!result.error.isEmpty())
+    if (!result.error.isEmpty()) {
+        QFile::remove(file); // the claimed name, still empty
         return result;
+    }
     result.file = file;
+    changeOwnBackups(file, true);
     if (rotate) {
         const QString earlier = newestEarlierBackup(targetFolder, kind, file);
-        if (!earlier.isEmpty())
-            QFile::remove(earlier);
+        if (!earlier.isEmpty() && QFile::remove(earlier))
+            changeOwnBackups(earlier, false);
     }
     return result;
 }
@@ -446,7 +551,8 @@ QString restoreBackup(const Container::Job &job, const QByteArray &keyText,
     options.text = progressText;
     options.compressed = plan.compressed;
     options.sourcePathStored = plan.sourcePathStored;
-    options.damagedDatabases = damagedDatabases;
+    QStringList damaged;
+    options.damagedDatabases = damagedDatabases ? damagedDatabases : &damaged;
     return Container::decryptFolderContainer(job, keyText, 32, backupFile, targetFolder, options);
 }
 

@@ -41,9 +41,11 @@ QStringList minimalBackupFiles(const QString &programFolder, const QString &data
 // The practice database as an entry of that list ("/" + its path relative to the program folder,
 // folders kept); "" when its name leads out of the program folder.
 QString databaseEntry(const QString &databaseFile);
-// Why a minimal backup cannot be made for this database name (one outside the program folder,
-// which the list cannot hold); "" when it can.
-QString minimalBackupRefusal(const QString &databaseFile);
+// Why a minimal backup cannot be made for this database name: one outside the program folder,
+// which the list cannot hold, or (with programFolder) one that is not there as a file, which the
+// list would silently leave out; "" when it can.
+QString minimalBackupRefusal(const QString &databaseFile,
+                             const QString &programFolder = QString());
 
 struct Result
 {
@@ -52,15 +54,27 @@ struct Result
     bool cancelled = false;
 };
 
+// The list of the backup files that this program folder wrote (one path a line): rotation deletes
+// only those, never a backup that another PC wrote into a shared folder, nor one written before
+// the list was kept (those stay readable; they are simply not rotated). Without a list set,
+// rotation deletes nothing.
+void setOwnBackupsList(const QString &file);
+QStringList ownBackups();
+
 // Writes one backup of `source` (for Minimal: the program folder, with `files`) into
-// targetFolder. The file appears only when written whole. With `rotate`, the newest earlier
-// backup of the same kind in that folder is deleted afterwards, and only after success; manual
-// full backups, minimal backups and automatic backups are told apart by their trailer.
+// targetFolder. Its name is claimed in the folder before anything is written (created
+// exclusively), so that two PCs backing up into one folder in the same second never share a name:
+// a name that is taken moves the stamp on by a second (file name and trailer alike). The file is
+// whole once the run succeeded; a failed or cancelled run removes it. The file is added to
+// ownBackups(). With `rotate`, the newest earlier backup of the same kind in that folder that is
+// one of ownBackups() is deleted afterwards, and only after success; manual full backups, minimal
+// backups and automatic backups are told apart by their trailer.
 Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind kind,
                    const QString &source, const QStringList &files, const QString &targetFolder,
                    const QString &stamp, bool rotate, const QString &progressText = QString());
 
-// The backup of the same kind with the greatest stamp in the folder, other than `except`; "".
+// The backup of the same kind with the greatest stamp in the folder among ownBackups(), other
+// than `except`; "".
 QString newestEarlierBackup(const QString &targetFolder, Kind kind, const QString &except);
 
 // ---- backup.log
@@ -91,8 +105,9 @@ QString restoreTarget(const RestorePlan &plan, const QString &programFolder);
 QString numberedTarget(const QString &target);
 
 // Reads the backup into targetFolder with the plan's options. "" on success and after a cancel.
-// Each restored SQLite database that fails SQLite's integrity check is named in
-// *damagedDatabases (when given): such a restore is no success, though its files stay.
+// Every restored SQLite database is checked as the program will open it; one that fails SQLite's
+// integrity check fails the restore (the message names it, also in *damagedDatabases when
+// given), and the target is as it was before.
 QString restoreBackup(const Container::Job &job, const QByteArray &keyText,
                       const QString &backupFile, const RestorePlan &plan,
                       const QString &targetFolder, const QString &progressText = QString(),

@@ -2,13 +2,21 @@
 #include "databasesnapshot.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QMutex>
 #include <QStringList>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <memory>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Container {
 
@@ -88,9 +96,108 @@ QString snapshotFailedText(const QByteArray &path, sqlite3 *db)
         .arg(QFile::decodeName(path), QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
+const char SnapshotPrefix[] = ".vesk-db-snapshot-";
+
+QMutex &snapshotFolderMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QString &snapshotFolderSetting()
+{
+    static QString folder;
+    return folder;
+}
+
+QString snapshotNoRoomText(const QByteArray &path, const QString &folder)
+{
+    return QStringLiteral("Für die Zwischenkopie der Datenbank\n\n%1\n\nist auf dem Laufwerk "
+                          "des Ordners\n\n%2\n\nnicht genug Platz frei. Es wurde kein Backup "
+                          "erstellt; schaffen Sie dort Platz und wiederholen Sie das Backup.")
+        .arg(QFile::decodeName(path), folder);
+}
+
 } // namespace
 
-DatabaseSnapshot::DatabaseSnapshot(const QString &tempFolder) : m_tempFolder(tempFolder) {}
+DatabaseSnapshot::DatabaseSnapshot() = default;
+
+void DatabaseSnapshot::setSnapshotFolder(const QString &folder)
+{
+    QMutexLocker lock(&snapshotFolderMutex());
+    snapshotFolderSetting() = folder;
+}
+
+QString DatabaseSnapshot::snapshotFolder()
+{
+    QMutexLocker lock(&snapshotFolderMutex());
+    if (!snapshotFolderSetting().isEmpty())
+        return snapshotFolderSetting();
+    return QDir::tempPath() + QStringLiteral("/vesk-snapshots-") + QString::number(::getuid());
+}
+
+QString DatabaseSnapshot::prepareSnapshotFolder()
+{
+    const QString folder = snapshotFolder();
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return QStringLiteral("Der Ordner für die Zwischenkopien der Datenbanken\n\n%1\n\nkann "
+                              "nicht angelegt werden!")
+            .arg(folder);
+    struct stat st
+    {
+    };
+    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+        return QStringLiteral("Der Ordner für die Zwischenkopien der Datenbanken\n\n%1\n\nist "
+                              "kein eigener Ordner dieses Benutzers; es wird nichts darin "
+                              "abgelegt.")
+            .arg(folder);
+    if ((st.st_mode & 0777) != 0700)
+        ::chmod(path.constData(), 0700);
+    return QString();
+}
+
+int DatabaseSnapshot::removeLeftovers()
+{
+    const QByteArray folder = QFile::encodeName(snapshotFolder());
+    struct stat st
+    {
+    };
+    if (::lstat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return 0;
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return 0;
+    QByteArrayList names;
+    while (dirent *e = ::readdir(dir)) {
+        const QByteArray name(e->d_name);
+        if (name.startsWith(SnapshotPrefix))
+            names << name;
+    }
+    ::closedir(dir);
+    int removed = 0;
+    for (const QByteArray &name : names) {
+        const QByteArray path = folder + '/' + name;
+        // The folder of a restore's check copy.
+        if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            if (QDir(QFile::decodeName(path)).removeRecursively())
+                ++removed;
+            continue;
+        }
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) {
+            // A link or something else that is no copy of ours: removed all the same.
+            if (::unlink(path.constData()) == 0)
+                ++removed;
+            continue;
+        }
+        // A copy that a running backup (of this or another program) still holds stays.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.constData()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
+}
 
 DatabaseSnapshot::~DatabaseSnapshot() = default;
 
@@ -143,20 +250,29 @@ DatabaseSnapshot::Outcome DatabaseSnapshot::take(const Job &job, const QByteArra
         }
     }
 
-    m_temp = std::make_unique<QTemporaryFile>(m_tempFolder
-                                              + QStringLiteral("/.vesk-db-snapshot-XXXXXX"));
+    const QString folder = snapshotFolder();
+    m_error = prepareSnapshotFolder();
+    if (!m_error.isEmpty())
+        return Outcome::Failed;
+    m_temp = std::make_unique<QTemporaryFile>(folder + QLatin1Char('/')
+                                              + QLatin1String(SnapshotPrefix)
+                                              + QStringLiteral("XXXXXX"));
     if (!m_temp->open()) {
         m_error = QStringLiteral("Für die Datenbank\n\n%1\n\nlässt sich im Ordner\n\n%2\n\nkeine "
                                  "Zwischenkopie anlegen!")
-                      .arg(QFile::decodeName(path), m_tempFolder);
+                      .arg(QFile::decodeName(path), folder);
         m_temp.reset();
         return Outcome::Failed;
     }
     m_temp->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // Held while the copy lives: removeLeftovers() of another run leaves it alone.
+    ::flock(m_temp->handle(), LOCK_EX | LOCK_NB);
     const SnapshotConnection copy
         = openSnapshotConnection(QFile::encodeName(m_temp->fileName()), SQLITE_OPEN_READWRITE);
     if (!copy) {
-        m_error = textCannotWrite(m_temp->fileName());
+        m_error = QStringLiteral("Für die Datenbank\n\n%1\n\nlässt sich im Ordner\n\n%2\n\nkeine "
+                                 "Zwischenkopie anlegen!")
+                      .arg(QFile::decodeName(path), folder);
         return Outcome::Failed;
     }
     // The copy is thrown away when anything fails: it needs no journal and no syncing.
@@ -184,7 +300,7 @@ DatabaseSnapshot::Outcome DatabaseSnapshot::take(const Job &job, const QByteArra
             if (isSnapshotLockCode(rc)) {
                 m_error = snapshotLockedText(path);
             } else if ((rc & 0xff) == SQLITE_FULL || (rc & 0xff) == SQLITE_IOERR) {
-                m_error = textCannotWrite(m_temp->fileName());
+                m_error = snapshotNoRoomText(path, folder);
             } else {
                 m_error = snapshotFailedText(path, source.get());
             }
@@ -203,6 +319,11 @@ DatabaseSnapshot::Outcome DatabaseSnapshot::take(const Job &job, const QByteArra
 QFile &DatabaseSnapshot::file()
 {
     return *m_temp;
+}
+
+QString DatabaseSnapshot::notADatabaseText()
+{
+    return QString::fromUtf8(sqlite3_errstr(SQLITE_NOTADB));
 }
 
 QString DatabaseSnapshot::damage(const QByteArray &path, bool recover)

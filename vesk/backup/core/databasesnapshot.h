@@ -1,6 +1,8 @@
 // A consistent copy of an SQLite database that may be written while it is packed: the pages are
 // copied through SQLite's online backup under one read transaction into a temporary file, which
-// is then packed in place of the database file.
+// is then packed in place of the database file. The copy holds the practice's data unencrypted:
+// it is made in a private folder on the practice's own disk (snapshotFolder()), never on the
+// backup medium.
 #pragma once
 
 #include "containerio.h"
@@ -25,8 +27,9 @@ public:
         Cancelled
     };
 
-    // The temporary copy is made in `tempFolder` (mode 0600) and removed when this object goes.
-    explicit DatabaseSnapshot(const QString &tempFolder);
+    // The temporary copy is made in snapshotFolder() (mode 0600, locked while it lives) and
+    // removed when this object goes.
+    DatabaseSnapshot();
     ~DatabaseSnapshot();
     DatabaseSnapshot(const DatabaseSnapshot &) = delete;
     DatabaseSnapshot &operator=(const DatabaseSnapshot &) = delete;
@@ -42,14 +45,27 @@ public:
     // no journal); with `recover` a hot journal written beside it is first rolled back, as the
     // first use of the database would.
     static QString damage(const QByteArray &path, bool recover);
+    // SQLite's answer for bytes that are no database: damage() gives it for a file that only
+    // looks like one (such a file is packed as it is, see take()).
+    static QString notADatabaseText();
 
     Outcome take(const Job &job, const QByteArray &path);
     // After Taken: the copy, opened for reading at its start.
     QFile &file();
     QString error() const { return m_error; }
 
+    // The private folder of the copies: the program sets one on the disk of its program folder;
+    // without, a folder of this user below the system's temporary folder.
+    static void setSnapshotFolder(const QString &folder);
+    static QString snapshotFolder();
+    // Creates the folder when missing (mode 0700) and checks that it is a folder of this user and
+    // no link; "" when usable, else a German message.
+    static QString prepareSnapshotFolder();
+    // Removes the copies that a run killed half-way left in the folder (those of a backup still
+    // going are locked and stay; a restore's check copy is removed); the number removed.
+    static int removeLeftovers();
+
 private:
-    QString m_tempFolder;
     std::unique_ptr<QTemporaryFile> m_temp;
     QString m_error;
 };

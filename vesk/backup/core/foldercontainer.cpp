@@ -12,6 +12,8 @@
 #include <QMutex>
 #include <QSaveFile>
 #include <QSet>
+#include <QStorageInfo>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cerrno>
@@ -173,8 +175,8 @@ class Packer
 {
 public:
     Packer(const Job &job, ElementWriter &writer, QIODevice &out, bool compress, dev_t skipDev,
-           ino_t skipIno, const QString &tempFolder, bool backup)
-        : m_job(job), m_w(writer), m_out(out), m_compress(compress), m_tempFolder(tempFolder),
+           ino_t skipIno, bool backup)
+        : m_job(job), m_w(writer), m_out(out), m_compress(compress),
           m_changedText(backup ? QStringLiteral("Die Datei\n\n%1\n\nwurde während des Backups "
                                                 "verändert! Das Backup ist nicht vollständig "
                                                 "und wurde verworfen; bitte wiederholen Sie es.")
@@ -184,9 +186,23 @@ public:
                                                 "die Verschlüsselung."))
     {
         leaveOut(skipDev, skipIno);
+        m_snapshotFolderSeen
+            = ::stat(QFile::encodeName(DatabaseSnapshot::snapshotFolder()).constData(),
+                     &m_snapshotFolder)
+              == 0;
     }
 
     void leaveOut(dev_t dev, ino_t ino) { m_skip.insert(qMakePair(quint64(dev), quint64(ino))); }
+
+    // The private folder of the database copies (inside the program folder) is never packed.
+    bool isSnapshotFolder(const QByteArray &path) const
+    {
+        struct stat st
+        {
+        };
+        return m_snapshotFolderSeen && ::lstat(path.constData(), &st) == 0
+               && st.st_dev == m_snapshotFolder.st_dev && st.st_ino == m_snapshotFolder.st_ino;
+    }
 
     bool packFolder(const QByteArray &path)
     {
@@ -205,6 +221,8 @@ public:
             if (m_job.cancelled())
                 return false;
             const QByteArray full = path + '/' + e.name;
+            if (e.folder && isSnapshotFolder(full))
+                continue;
             if (e.folder ? !packFolder(full) : !packFile(full))
                 return false;
         }
@@ -240,7 +258,7 @@ public:
             m_job.progress->setText(QStringLiteral("Die Datenbank ")
                                     + QFile::decodeName(lastComponent(path))
                                     + QStringLiteral(" wird kopiert ..."));
-        DatabaseSnapshot snapshot(m_tempFolder);
+        DatabaseSnapshot snapshot;
         switch (snapshot.take(m_job, path)) {
         case DatabaseSnapshot::Outcome::Taken:
             break;
@@ -395,15 +413,33 @@ private:
     ElementWriter &m_w;
     QIODevice &m_out;
     bool m_compress;
-    // Where the snapshots of databases are made: beside the container.
-    QString m_tempFolder;
     QString m_changedText;
     // The root is open: what vanishes after this was listed is left out.
     bool m_started = false;
+    struct stat m_snapshotFolder
+    {
+    };
+    bool m_snapshotFolderSeen = false;
     // Files never packed, by device and inode: the container itself and the caller's list.
     QSet<QPair<quint64, quint64>> m_skip;
     QString m_error;
 };
+
+// A medium with less room than this left after a failed write counts as full.
+constexpr qint64 NoRoomMargin = 4 * ChunkSize;
+
+QString megabytes(qint64 bytes)
+{
+    return QString::number((bytes + 1024 * 1024 - 1) / (1024 * 1024));
+}
+
+QString noRoomText(const QString &folder, qint64 needed, qint64 free)
+{
+    return QStringLiteral("Auf dem Laufwerk des Zielordners\n\n%1\n\nist nicht genug Platz frei: "
+                          "Die Daten umfassen %2 MB, frei sind %3 MB. Es wurde nichts "
+                          "gespeichert; wählen Sie ein anderes Ziel oder schaffen Sie dort Platz.")
+        .arg(folder, megabytes(needed), megabytes(free));
+}
 
 QString writeContainer(const Job &job, const QByteArray &keyText, int keyLength,
                        const QString &root, const QStringList *files, const QString &target,
@@ -415,6 +451,8 @@ QString writeContainer(const Job &job, const QByteArray &keyText, int keyLength,
     while (sourcePath.size() > 1 && sourcePath.endsWith(QLatin1Char('/')))
         sourcePath.chop(1);
     const QByteArray rootBytes = QFile::encodeName(sourcePath);
+    const QString targetFolder = QFileInfo(target).absolutePath();
+    const qint64 freeBefore = QStorageInfo(targetFolder).bytesAvailable();
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly))
         return textCannotWrite(target);
@@ -438,13 +476,29 @@ QString writeContainer(const Job &job, const QByteArray &keyText, int keyLength,
     } else {
         total = treeSize(rootBytes);
     }
+    // An uncompressed container is a little larger than its files: without that much room it
+    // cannot be written.
+    if (!files && !options.compress && freeBefore >= 0 && freeBefore < total) {
+        out.cancelWriting();
+        return noRoomText(targetFolder, total, freeBefore);
+    }
+    // A write that failed on a medium now (nearly) full: the room is named, not the file.
+    auto noRoom = [&]() -> QString {
+        QStorageInfo now(targetFolder);
+        now.refresh();
+        if (now.bytesAvailable() < 0 || now.bytesAvailable() > NoRoomMargin)
+            return QString();
+        return noRoomText(targetFolder, total, freeBefore);
+    };
     if (job.progress)
         job.progress->begin(!options.text.isEmpty() ? options.text
                             : files ? QStringLiteral("Die Dateien werden verschlüsselt ...")
                                     : QStringLiteral("Der Ordner wird verschlüsselt ..."),
                             total);
+    // Made now, so that a folder listed later knows it and leaves it out.
+    DatabaseSnapshot::prepareSnapshotFolder();
     Packer packer(job, w, out, files ? true : options.compress, self.st_dev, self.st_ino,
-                  QFileInfo(target).absolutePath(), options.backup);
+                  options.backup);
     for (const QString &path : options.leaveOut) {
         struct stat st
         {
@@ -461,15 +515,23 @@ QString writeContainer(const Job &job, const QByteArray &keyText, int keyLength,
         return QString();
     }
     if (!packed || !w.ok()) {
+        const QString room = packer.error().isEmpty() ? noRoom() : QString();
         out.cancelWriting();
-        return packer.error().isEmpty() ? textCannotWrite(target) : packer.error();
+        return !room.isEmpty()            ? room
+               : packer.error().isEmpty() ? textCannotWrite(target)
+                                          : packer.error();
     }
     if (!options.trailer.trimmed().isEmpty()) {
         w.writeInt(77);
         w.writeRaw(options.trailer);
         w.writeInt(options.trailer.size());
     }
-    if (!w.ok() || !out.commit())
+    if (!w.ok() || !out.flush()) {
+        const QString room = noRoom();
+        out.cancelWriting();
+        return room.isEmpty() ? textCannotWrite(target) : room;
+    }
+    if (!out.commit())
         return textCannotWrite(target);
     return QString();
 }
@@ -577,22 +639,18 @@ public:
                                      4)))
             ::fchmod(fd, 0700);
         out.close();
-        if (existed && !m_touched.contains(path)) {
-            // What was there before waits beside it until the whole tree is back.
-            QByteArray kept;
-            for (int i = 0; kept.isEmpty() && i < 1000; ++i) {
-                const QByteArray name = folder + "/.vesk-restore-" + QByteArray::number(i) + ".old";
-                if (::lstat(name.constData(), &st) != 0 && errno == ENOENT)
-                    kept = name;
+        if (existed && !m_touched.contains(path) && !setAside(folder, path))
+            return false;
+        // A database's rollback journal, write-ahead log and its index belong to the file they
+        // lie beside: left there, SQLite would replay the replaced database's journal into the
+        // restored one when it is first opened. They wait beside it with the file it replaces.
+        if (looksLikeDatabase(temp)) {
+            for (const char *suffix : {"-journal", "-wal", "-shm"}) {
+                const QByteArray companion = path + suffix;
+                if (!m_touched.contains(companion) && ::lstat(companion.constData(), &st) == 0
+                    && !setAside(folder, companion))
+                    return false;
             }
-            if (kept.isEmpty())
-                return fail(textCannotWrite(QFile::decodeName(path)));
-            journal("K", kept, path);
-            if (::rename(path.constData(), kept.constData()) != 0)
-                return fail(textCannotWrite(QFile::decodeName(path)));
-            m_keptPaths << path;
-            m_keptCopies << kept;
-            m_touched.insert(path);
         }
         if (!existed)
             journal("N", path);
@@ -604,6 +662,30 @@ public:
             m_createdFiles << path;
             m_touched.insert(path);
         }
+        return true;
+    }
+
+    // Moves the file at path to a free ".vesk-restore-N.old" of its folder until the whole tree
+    // is back (rollBack() and an interrupted run's recovery put it back).
+    bool setAside(const QByteArray &folder, const QByteArray &path)
+    {
+        struct stat st
+        {
+        };
+        QByteArray kept;
+        for (int i = 0; kept.isEmpty() && i < 1000; ++i) {
+            const QByteArray name = folder + "/.vesk-restore-" + QByteArray::number(i) + ".old";
+            if (::lstat(name.constData(), &st) != 0 && errno == ENOENT)
+                kept = name;
+        }
+        if (kept.isEmpty())
+            return fail(textCannotWrite(QFile::decodeName(path)));
+        journal("K", kept, path);
+        if (::rename(path.constData(), kept.constData()) != 0)
+            return fail(textCannotWrite(QFile::decodeName(path)));
+        m_keptPaths << path;
+        m_keptCopies << kept;
+        m_touched.insert(path);
         return true;
     }
 
@@ -635,19 +717,53 @@ public:
         return at(21) == 64 && at(22) == 32 && at(23) == 32;
     }
 
+    // DatabaseSnapshot::damage with recovery, of a copy of the database and the journals
+    // restored with it, made in the private folder of the database copies.
+    static QString damageOfCopy(const QByteArray &path, const QSet<QByteArray> &written)
+    {
+        if (!DatabaseSnapshot::prepareSnapshotFolder().isEmpty())
+            return DatabaseSnapshot::damage(path, false);
+        QTemporaryDir check(DatabaseSnapshot::snapshotFolder()
+                            + QStringLiteral("/.vesk-db-snapshot-check-XXXXXX"));
+        const QString copy = check.filePath(QStringLiteral("db"));
+        bool copied = check.isValid() && QFile::copy(QFile::decodeName(path), copy);
+        for (const char *suffix : {"-journal", "-wal"})
+            if (copied && written.contains(path + suffix))
+                copied = QFile::copy(QFile::decodeName(path + suffix), copy + QLatin1String(suffix));
+        if (!copied)
+            return QStringLiteral("keine Prüfkopie möglich");
+        return DatabaseSnapshot::damage(QFile::encodeName(copy), true);
+    }
+
+    static bool hasDatabaseHeaderText(const QByteArray &path)
+    {
+        QFile f(QFile::decodeName(path));
+        return f.open(QIODevice::ReadOnly)
+               && f.read(16) == QByteArray("SQLite format 3\0", 16);
+    }
+
     // The SQLite databases among the files written that fail their integrity check: one line
     // each, the path and SQLite's answer.
     QStringList damagedDatabases() const
     {
         QStringList damaged;
-        QSet<QByteArray> written(m_written.begin(), m_written.end());
+        const QSet<QByteArray> written(m_written.begin(), m_written.end());
         for (const QByteArray &path : m_written) {
             if (path.endsWith("-journal") || path.endsWith("-wal") || path.endsWith("-shm")
                 || !looksLikeDatabase(path))
                 continue;
+            // Checked as the program will open it: no journal of the replaced database lies
+            // beside it any more (set aside), and a journal restored with it is rolled back
+            // first, on a copy, so that the check changes nothing of what was restored.
             const bool journal
                 = written.contains(path + "-journal") || written.contains(path + "-wal");
-            const QString why = DatabaseSnapshot::damage(path, journal);
+            const QString why
+                = journal ? damageOfCopy(path, written) : DatabaseSnapshot::damage(path, false);
+            // Bytes behind an intact header that SQLite never read as a database were packed
+            // as they were (see DatabaseSnapshot::take) and come back as they were; a header
+            // whose text a damaged block took is damage.
+            if (why == DatabaseSnapshot::notADatabaseText() && hasDatabaseHeaderText(path))
+                continue;
             if (!why.isEmpty())
                 damaged << QFile::decodeName(path) + QStringLiteral(" (SQLite: ") + why
                                    + QLatin1Char(')');
@@ -991,9 +1107,20 @@ QString decryptFolderContainer(const Job &job, const QByteArray &keyText, int ke
                     || !r.readRaw(text.data(), textLength) || r.readInt() != textLength || !r.ok())
                     return textDamaged();
             }
+            // A damaged database fails the restore like a damaged file: what it replaced comes
+            // back before anything is given up.
+            if (options.damagedDatabases) {
+                const QStringList damaged = unpacker.damagedDatabases();
+                if (!damaged.isEmpty()) {
+                    *options.damagedDatabases << damaged;
+                    return QStringLiteral("Die Backup-Datei enthält eine beschädigte "
+                                          "Datenbank:\n\n%1\n\nEs wurde nichts "
+                                          "wiederhergestellt; die Dateien im Zielordner sind "
+                                          "unverändert. Nehmen Sie ein anderes Backup.")
+                        .arg(damaged.join(QLatin1Char('\n')));
+                }
+            }
             unpacker.finish();
-            if (options.damagedDatabases)
-                *options.damagedDatabases << unpacker.damagedDatabases();
             return QString();
         }
         }

@@ -90,9 +90,11 @@ struct FolderWriteOptions
 
 // Packs the folder tree (hidden files included, symbolic links and special files left out, the
 // container itself never) into `target`, which appears only when written whole, mode 0600.
-// SQLite databases (known by their header) are packed from a consistent snapshot made beside
-// the target, their journals and write-ahead logs left out; any other file that is written to
-// while it is read fails the run with a message naming it.
+// SQLite databases (known by their header) are packed from a consistent snapshot made in the
+// private folder DatabaseSnapshot::snapshotFolder() (never on the target's medium, and itself
+// never packed), their journals and write-ahead logs left out; any other file that is written to
+// while it is read fails the run with a message naming it. A target medium that runs full is
+// named with the room it lacks.
 // "" on success and after a cancel (nothing left behind then); else a German message.
 QString encryptFolderContainer(const Job &job, const QByteArray &keyText, int keyLength,
                                const QString &folder, const QString &target,
@@ -109,9 +111,10 @@ struct FolderReadOptions
     QString text; // progress text; "" for the default
     bool sourcePathStored = false;
     bool compressed = false;
-    // When set, every SQLite database written is checked (PRAGMA integrity_check) once the tree
-    // is complete, and a line naming each damaged one (with SQLite's answer) is added here. The
-    // tree stays: a database that was already damaged when it was saved is restored as it was.
+    // When set, every SQLite database written is checked (PRAGMA integrity_check, opened as the
+    // program opens it) once the tree is complete, and a line naming each damaged one (with
+    // SQLite's answer) is added here. A damaged database fails the run like a damaged file: the
+    // message names it and everything the run made is taken back.
     QStringList *damagedDatabases = nullptr;
 };
 

@@ -551,7 +551,8 @@ QStringList BackupActions::runManualBackup(const QString &sourceFolder, bool min
             targets[0] = chosen;
     }
     const QString refusal
-        = minimal ? Backup::minimalBackupRefusal(connectionSettings.databaseFile) : QString();
+        = minimal ? Backup::minimalBackupRefusal(connectionSettings.databaseFile, programFolder())
+                  : QString();
     if (!refusal.isEmpty()) {
         QMessageBox::warning(m_window, QStringLiteral("Backup: Fehler"), refusal);
         return written;
@@ -874,10 +875,9 @@ void BackupActions::restore()
     busy(QStringLiteral("Wiederherstellung der Daten, bitte warten ..."));
     AES aes;
     ContainerProgressWindow progress(aes, m_window);
-    QStringList damaged;
     const QString error
         = Backup::restoreBackup(Container::Job{aes, &progress}, key, file, plan, target,
-                                QStringLiteral("Wiederherstellung der Daten"), &damaged);
+                                QStringLiteral("Wiederherstellung der Daten"));
     progress.end();
     QApplication::restoreOverrideCursor();
     busy(QStringLiteral("Bereit"));
@@ -891,17 +891,6 @@ void BackupActions::restore()
     }
     Backup::appendLog(programFolder(),
                       Backup::logLine(true, file, target, QDateTime::currentDateTime()));
-    if (!damaged.isEmpty()) {
-        // Restored, but not whole: no success is reported.
-        QMessageBox::warning(
-            m_window, QStringLiteral("Wiederherstellung: Datenbank beschädigt"),
-            QStringLiteral("Die Daten wurden in das Verzeichnis\n\n%1\n\nwiederhergestellt, aber "
-                           "diese Datenbank ist beschädigt (die Backup-Datei ist beschädigt, oder "
-                           "die Datenbank war es schon beim Backup):\n\n%2\n\nVerwenden Sie sie "
-                           "nicht; nehmen Sie ein anderes Backup.")
-                .arg(target, damaged.join(QLatin1Char('\n'))));
-        return;
-    }
     backupNotice(QStringLiteral("Wiederherstellung abgeschlosssen"),
                  QStringLiteral("\n Die Wiederherstellung der Daten ist erfolgt. \n\n Die "
                                 "wiederhergestellten Daten sind im Verzeichnis: \n\n")

@@ -863,8 +863,9 @@ bool PSQLiteDatabase::tableExists(const QString &table)
 {
     if (!m_db)
         return false;
-    return exec(QStringLiteral("SELECT * FROM sqlite_master WHERE name = ") + quote(table)
-                + QLatin1Char(';'))
+    // Only a real table: a view of the name is no table (and may be anything).
+    return exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ")
+                + quote(table) + QLatin1Char(';'))
         > 0;
 }
 

@@ -9,6 +9,7 @@
 #include "sqltransaction.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -24,13 +25,20 @@ void showConnectionFailure()
 
 } // namespace
 
+QString practiceDatabaseName(const QString &databaseFile)
+{
+    const QString name = databaseFile.trimmed().replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return name.isEmpty() ? QString() : QDir::cleanPath(name);
+}
+
 bool connectDatabase(PSQLiteDatabase *db)
 {
     if (!db)
         return false;
     if (connectionSettings.driver == QLatin1String("SQLite")
         && !connectionSettings.databaseFile.trimmed().isEmpty()) {
-        const QString fileName = programFolder() + connectionSettings.databaseFile;
+        const QString fileName
+            = programFolder() + practiceDatabaseName(connectionSettings.databaseFile);
         // SQLite accepts a folder name at open time and fails only at the first statement;
         // the caller must learn now that there is no database.
         if (!QFileInfo(fileName).isDir()) {

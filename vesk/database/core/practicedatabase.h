@@ -5,9 +5,14 @@
 
 class PSQLiteDatabase;
 
+// The database name of the connection settings as the program reads it, relative to the program
+// folder: "\" is a folder separator like "/" (names written on Windows), surrounding blanks and
+// "." steps go. The connection and the minimal backup both read the name this way.
+QString practiceDatabaseName(const QString &databaseFile);
+
 // When the driver of connectionSettings is "SQLite", gives db the file programFolder() + the
-// database file of connectionSettings (replacing any name it had) and opens it; true when it
-// opens. Otherwise (another driver, no file name, or the open fails) shows the notice
+// database file of connectionSettings, read by practiceDatabaseName (replacing any name it had),
+// and opens it; true when it opens. Otherwise (another driver, no file name, or the open fails) shows the notice
 // " Datenbankverbindung nicht hergestellt! " (caption "Fehler", centred, 2500 ms) through
 // Messages::show and returns false. The caller keeps and deletes db in both cases.
 bool connectDatabase(PSQLiteDatabase *db);

@@ -32,7 +32,7 @@ QString movedAsideName(const QDateTime &when)
            + QStringLiteral(".db");
 }
 
-Download checkDownload(const QString &path, qint64 expectedSize)
+Download checkArrived(const QString &path, qint64 expectedSize)
 {
     Download d;
     const QFileInfo info(path);
@@ -47,6 +47,17 @@ Download checkDownload(const QString &path, qint64 expectedSize)
                       .arg(expectedSize);
         return d;
     }
+    d.usable = true;
+    return d;
+}
+
+Download checkDownload(const QString &path, qint64 expectedSize)
+{
+    Download d = checkArrived(path, expectedSize);
+    if (!d.usable)
+        return d;
+    d.usable = false;
+    const QFileInfo info(path);
     PSQLiteDatabase db(path);
     if (!db.open()) {
         d.error = QStringLiteral("Die Datei %1 lässt sich nicht öffnen.").arg(info.fileName());
@@ -98,17 +109,19 @@ Installed readInstalled(const QString &path)
     return installed;
 }
 
-bool isNewer(const Download &download, const Installed &installed)
+Age compareWithInstalled(const Download &download, const Installed &installed)
 {
     switch (installed.state) {
     case Installed::Missing:
-        return true;
+        return Age::Newer;
     case Installed::Unreadable:
-        return false;
+        return Age::Unknown;
     case Installed::Readable:
         break;
     }
-    return isLaterStamp(download.stamp, installed.stamp);
+    if (isLaterStamp(download.stamp, installed.stamp))
+        return Age::Newer;
+    return isLaterStamp(installed.stamp, download.stamp) ? Age::Older : Age::Same;
 }
 
 bool carryOwnMedicaments(const QString &downloadPath, const QList<OwnMedicament> &rows,

@@ -22,10 +22,15 @@ struct Download
     QString stamp; // UPDATE_TARIFFS_VESK of the file
     QString error; // for the log, German
 };
-// Checks a downloaded file before anything is done with it: its size is the one the server
-// listed (expectedSize < 0: not known), SQLite's integrity check passes, and the tables
+// Checks a downloaded file without opening it: it is there and its size is the one the server
+// listed (expectedSize < 0: not known). Its signature is checked next, over these bytes; only a
+// signed file is opened (checkDownload).
+Download checkArrived(const QString &path, qint64 expectedSize);
+// Checks a downloaded file whose signature was verified, before anything else is done with it:
+// checkArrived, SQLite's integrity check passes, and the tables (real tables, not views)
 // MEDIKAMENTE and UPDATE_TARIFFS_VESK with a stamp are there. A missing file is never created.
 Download checkDownload(const QString &path, qint64 expectedSize);
+
 
 // The installed database as the update sees it.
 struct Installed
@@ -37,9 +42,10 @@ struct Installed
 };
 Installed readInstalled(const QString &path);
 
-// Whether the download is later than the installed database: always for a missing one or one
-// without stamp; never when the installed one cannot be read.
-bool isNewer(const Download &download, const Installed &installed);
+// How a signed download compares with the installed database by their stamps: Newer also for a
+// missing installed database or one without stamp; Unknown for one that cannot be read.
+enum class Age { Newer, Same, Older, Unknown };
+Age compareWithInstalled(const Download &download, const Installed &installed);
 
 // Puts rows in place of the own medicaments of the downloaded database (one transaction, checked
 // before the commit).

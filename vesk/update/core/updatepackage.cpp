@@ -220,12 +220,12 @@ QDateTime stampTime(const QString &stamp)
     return date.isValid() && time.isValid() ? QDateTime(date, time, Qt::UTC) : QDateTime();
 }
 
+} // namespace
+
 QString shownStamp(const QString &stamp)
 {
     return stampTime(stamp).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
 }
-
-} // namespace
 
 bool verifyData(const QString &name, const QString &path, const QByteArray &signatureFile,
                 const QString &keyPath, const QDateTime &now, QString *stamp, QString *error)
@@ -485,42 +485,60 @@ QString journalName()
     return QStringLiteral(".update_journal");
 }
 
-bool isPracticeFile(const QString &path, const QString &databaseFile)
+bool isProgramFile(const QString &path, const QString &databaseFile)
 {
-    const QString clean = QDir::cleanPath(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    const QString clean
+        = QDir::cleanPath(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    if (clean.isEmpty() || clean.startsWith(QLatin1Char('/')) || clean == QLatin1String(".")
+        || clean == QLatin1String("..") || clean.startsWith(QLatin1String("../")))
+        return false;
     const QString lower = clean.toLower();
-    static const char *const own[] = {
-        "pwd", "db_con", "backauto", "vesk.ini", "backup.log", "billopt", "esr", "font", "pkonto",
-        "pmargins", "rgb_input", "rgb_list", "rtitle", "rwerte", "wordexcel", "sqlqueries.txt",
-        "logo0000.jpg", "_rfecode.txt", "_reporting.txt", "config_1/hidel_kd.cf",
-        "config_1/hidel_ga.cf", "config_1/hidel_th.cf", "config_1/geo_kd.cf", "config_1/geo_ga.cf",
-        "config_1/geo_th.cf", "config_1/patienten_1_vesk001.txt",
-        "config_1/patienten_1_vesk001.ini", "config_1/patienten_1_vesk002.ini",
-        "config_1/patienten_1_vesk003.ini", "config_1/therapeuten_1_vesk001.txt",
-        "config_1/therapeuten_1_vesk001.ini", "config_1/therapeuten_1_vesk002.ini",
-        "config_1/zahler_1_vesk001.txt", "config_1/zahler_1_vesk001.ini",
-        "config_1/zahler_1_vesk002.ini", "config_1/zahler_2_vesk001.txt",
-        "config_1/zahler_2_vesk001.ini", "config_1/zahler_2_vesk002.ini"};
-    for (const char *name : own) {
-        if (lower == QLatin1String(name))
-            return true;
-    }
-    if (lower.startsWith(QLatin1String("medi_backup/")))
-        return true;
-    QString database = QDir::cleanPath(
+    // The practice database, wherever it lies, and every journal of a database: a journal
+    // replayed over a database would change its content.
+    const QString database = QDir::cleanPath(
         QString(databaseFile).trimmed().replace(QLatin1Char('\\'), QLatin1Char('/')));
     if (!databaseFile.trimmed().isEmpty()
         && (clean == database || clean.startsWith(database + QLatin1Char('-'))))
-        return true;
-    // Databases and their journals belong to the practice, except the tariff databases, which
-    // an update may bring (the own medicaments are carried over into them).
-    const bool tariffs = lower.startsWith(QLatin1String("tariffs/"))
-                         || lower.startsWith(QLatin1String("tarmed_mdb/"));
-    for (const char *end : {".db", ".db-journal", ".db-wal", ".db-shm", ".sqlite", ".sqlite3"}) {
+        return false;
+    for (const char *end : {"-journal", "-wal", "-shm"})
         if (lower.endsWith(QLatin1String(end)))
-            return !tariffs;
+            return false;
+    const QStringList parts = lower.split(QLatin1Char('/'));
+    const QString name = parts.last();
+    if (parts.size() == 1) {
+        // The programs of the suite, their libraries, the help pages and schemas beside them,
+        // and the lists the publisher ships.
+        for (const char *p : {"vesk", "vesk_card", "vesk_print", "vesk_transfer",
+                              "vesk_validator", "vesk_formula", "vesk_mes2"})
+            if (name == QLatin1String(p) || name == QLatin1String(p) + QLatin1String(".exe"))
+                return true;
+        for (const char *p : {"release.html", "sql_help.html", "work.gif", "lablist.txt",
+                              "physiolist.txt", "migel.txt"})
+            if (name == QLatin1String(p))
+                return true;
+        return name.endsWith(QLatin1String(".dll")) || name.endsWith(QLatin1String(".so"))
+               || name.contains(QLatin1String(".so.")) || name.endsWith(QLatin1String(".xsd"));
     }
+    // Folders that hold nothing but what the program brings: help, schemas, fonts, the transfer
+    // program, the tariff databases and lists, the medicament list, Qt's plug-ins.
+    for (const char *folder : {"help", "xsd_files", "ocrb", "vesk_transfer", "tariffs",
+                               "tarmed_mdb", "medi_list", "platforms", "imageformats",
+                               "sqldrivers", "printsupport", "styles", "iconengines"})
+        if (parts.first() == QLatin1String(folder))
+            return true;
+    if (parts.size() == 3 && parts.at(0) == QLatin1String("medidata440")
+        && parts.at(1) == QLatin1String("xsd_files"))
+        return true;
+    // In the clearing folder only its own files (the client, the partner database); its
+    // sub-folders hold the practice's invoices, responses and logs.
+    if (parts.size() == 2 && parts.first() == QLatin1String("medidata"))
+        return !name.endsWith(QLatin1String(".db")) || name == QLatin1String("medidata.db");
     return false;
+}
+
+bool isPracticeFile(const QString &path, const QString &databaseFile)
+{
+    return !isProgramFile(path, databaseFile);
 }
 
 QList<Entry> withoutPracticeFiles(const QList<Entry> &entries, const QString &databaseFile,

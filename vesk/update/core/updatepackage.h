@@ -33,6 +33,8 @@ bool verify(const QByteArray &versionFile, const QString &packagePath, const QBy
 // the Base64 Ed25519 signature of this message on its second: "VESK-DATA-1", a zero byte, the
 // file's name on the server, a zero byte, the stamp, a zero byte, the SHA-512 digest of the file.
 QByteArray dataMessage(const QString &name, const QString &stamp, const QString &path, bool *ok);
+// A stamp of 14 digits as the user reads it: "dd.MM.yyyy HH:mm:ss".
+QString shownStamp(const QString &stamp);
 // Checks the downloaded file at path (named `name` on the server) against the text of its
 // signature file; a stamp later than `now` (both read as wall-clock times) is refused. The signed
 // stamp in *stamp. False with a German text in *error.
@@ -86,10 +88,16 @@ QByteArray write(const QList<Entry> &entries, const QString &sourcePath);
 // new one takes its name; every other replaced file is kept until all are in place and put back
 // when a later one fails. False with a German text in *error; the program folder is then as it
 // was (apart from a left-over veskOld00 when the old program could not be put back).
-// The practice's own files, which no update writes: the practice database (databaseFile, the
-// name of the connection settings) and every other database outside the tariff folders, the
-// secret files (pwd, db_con, backauto), the settings (vesk.ini and the settings files of the
-// minimal backup), backup.log, the saved SQL statements and the own-medicament backups.
+// Whether an update may write the path (relative to the program folder): only the program's own
+// files are written, by an allow-list: the suite's programs, libraries (.so, .dll), help pages,
+// schemas (.xsd) and the lists the publisher ships in the program folder itself; everything in
+// help/, xsd_files/, medidata440/xsd_files/, ocrb/, vesk_transfer/, tariffs/, tarmed_mdb/,
+// medi_list/ and Qt's plug-in folders; the client and medidata.db directly in medidata/. Never
+// the practice database (databaseFile, the name of the connection settings), a journal of any
+// database, or any other path (settings, secret files, invoices, responses, payments, reminders,
+// the bookkeeping, the public key): those are the practice's.
+bool isProgramFile(const QString &path, const QString &databaseFile);
+// Not isProgramFile: the paths an update leaves alone.
 bool isPracticeFile(const QString &path, const QString &databaseFile);
 // The entries without the practice's own files; the paths left out in *leftOut.
 QList<Entry> withoutPracticeFiles(const QList<Entry> &entries, const QString &databaseFile,

@@ -354,26 +354,35 @@ void UpdateWindows::tariffsUpdateFinish()
         offerClose();
     };
 
-    const TariffReplacement::Download download = TariffReplacement::checkDownload(
+    const TariffReplacement::Download arrived = TariffReplacement::checkArrived(
         downloadPath, listedSize(TariffReplacement::downloadName()));
-    if (!download.usable) {
-        append(QStringLiteral("<font color=#ff0000>") + download.error + QStringLiteral("</font>"));
+    if (!arrived.usable) {
+        append(QStringLiteral("<font color=#ff0000>") + arrived.error + QStringLiteral("</font>"));
         finish(QString::fromUtf8(kInterrupted));
         return;
     }
     // Prices change what is billed: only the publisher's signed database is installed, and its
-    // stamp is the one signed.
+    // stamp is the one signed. The signature is checked over the file's bytes before the file is
+    // opened at all: SQLite does not read what nobody vouched for.
     QString signatureError;
     QString signedStamp;
     if (!verifyDownload(TariffReplacement::downloadName(), downloadPath, &signatureError,
-                        &signedStamp)
-        || signedStamp != download.stamp) {
-        if (signatureError.isEmpty())
-            signatureError = QStringLiteral(
-                "Der Zeitstempel der Tarif-Datenbank (%1) ist nicht der signierte (%2); sie wird "
-                "nicht verwendet.")
-                                 .arg(download.stamp, signedStamp);
+                        &signedStamp)) {
         append(QStringLiteral("<font color=#ff0000>") + signatureError.toHtmlEscaped()
+               + QStringLiteral("</font>"));
+        finish(QString::fromUtf8(kInterrupted));
+        return;
+    }
+    const TariffReplacement::Download download
+        = TariffReplacement::checkDownload(downloadPath, -1);
+    if (!download.usable || signedStamp != download.stamp) {
+        append(QStringLiteral("<font color=#ff0000>")
+               + (!download.usable
+                      ? download.error
+                      : QStringLiteral("Der Zeitstempel der Tarif-Datenbank (%1) ist nicht der "
+                                       "signierte (%2); sie wird nicht verwendet.")
+                            .arg(download.stamp, signedStamp)
+                            .toHtmlEscaped())
                + QStringLiteral("</font>"));
         finish(QString::fromUtf8(kInterrupted));
         return;
@@ -408,10 +417,24 @@ void UpdateWindows::tariffsUpdateFinish()
             finish(QString::fromUtf8(kInterrupted));
             return;
         }
-    } else if (!TariffReplacement::isNewer(download, installed)) {
+    } else if (TariffReplacement::compareWithInstalled(download, installed)
+               == TariffReplacement::Age::Older) {
+        // An older release would put back older prices: never installed over a newer one.
+        append(QStringLiteral("<font color=#ff0000>")
+               + QStringLiteral("Die Tarif-Datenbank des Servers ist vom %1 und damit älter als "
+                                "die installierte vom %2; sie wird nicht verwendet.")
+                     .arg(UpdatePackage::shownStamp(download.stamp),
+                          UpdatePackage::shownStamp(installed.stamp))
+                     .toHtmlEscaped()
+               + QStringLiteral("</font>"));
+        finish(QString::fromUtf8(kInterrupted));
+        return;
+    } else if (TariffReplacement::compareWithInstalled(download, installed)
+               == TariffReplacement::Age::Same) {
         if (m_box)
             m_box->hide();
         wait.set(false);
+        // The same release again only on a deliberate answer: Return keeps what is installed.
         const int answer = ListBoxes::ask(
             {nullptr,
              ListBoxes::Information,
@@ -419,7 +442,7 @@ void UpdateWindows::tariffsUpdateFinish()
              QStringLiteral("Es sind keine neuen Tarife für ein Update vorhanden.\n"
                             "Möchten Sie dennoch ein Re-Update durchführen?"),
              {QStringLiteral("Ja, weiter"), QStringLiteral("Nein, abbrechen")},
-             0,
+             1,
              1});
         if (m_box)
             m_box->show();
@@ -618,15 +641,18 @@ void UpdateWindows::veskUpdateFinish()
         } else if (UpdatePackage::verify(
                        version, packagePath, readProgramFile(packagePath + QStringLiteral(".sig")),
                        programFolder() + QStringLiteral("vesk_update_key.pem"), &error)) {
-            // The practice's data, secret and settings files are never taken from a package.
+            // Only the program's own files are taken from a package: never the practice's data,
+            // secret or settings files.
             QStringList leftOut;
             const QList<UpdatePackage::Entry> packaged = UpdatePackage::read(package, &error);
             const QList<UpdatePackage::Entry> entries = UpdatePackage::withoutPracticeFiles(
                 packaged, connectionSettings.databaseFile, &leftOut);
             for (const QString &path : leftOut)
                 append(QStringLiteral("<font color=#ff0000>Die Datei '") + path.toHtmlEscaped()
-                       + QStringLiteral("' des Update-Pakets wurde nicht übernommen: sie gehört "
-                                        "zu den Daten der Praxis.</font>"));
+                       + QStringLiteral("' des Update-Pakets wurde nicht übernommen: sie ist "
+                                        "keine Programmdatei (Programme, Bibliotheken, Hilfe, "
+                                        "Schemas, Tarife), und ein Update schreibt nur "
+                                        "diese.</font>"));
             if (!packaged.isEmpty() && entries.isEmpty())
                 error = QStringLiteral("Das Update-Paket enthält keine Programmdateien.");
             if (!entries.isEmpty()) {

@@ -3,6 +3,7 @@
 #include "aes.h"
 #include "backuprules.h"
 #include "cryptfile.h"
+#include "databasesnapshot.h"
 #include "foldercontainer.h"
 #include "pinifile.h"
 #include "testregistry.h"
@@ -21,6 +22,7 @@
 #include <chrono>
 #include <functional>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -395,9 +397,10 @@ private slots:
     }
 
     // A flipped bit in a backup: compressed pieces carry zlib's check, plain payloads none; a
-    // restored database that SQLite's integrity check refuses is named, so that the restore is
-    // not reported as a success. Each flip garbles one 16-byte block of the database: the page
-    // header of a page, or the header of the file itself.
+    // restored database that SQLite's integrity check refuses is named and fails the restore like
+    // a damaged file: nothing stays, and a good database that it would have replaced in an
+    // existing folder is still there. Each flip garbles one 16-byte block of the database: the
+    // page header of a page, or the header of the file itself.
     void damagedDatabaseInABackupIsReported_data()
     {
         QTest::addColumn<int>("kind");
@@ -466,25 +469,116 @@ private slots:
                 flips << payload + 16 + page * 1024 + 5;
         }
         const QString damaged = targets.path() + QStringLiteral("/damaged");
+        // A folder that holds a good database of its own.
+        const QString existing = targets.path() + QStringLiteral("/bestehend");
+        QVERIFY(writeFile(existing + QStringLiteral("/praxis.db"), original));
+        QVERIFY(writeFile(existing + QStringLiteral("/notiz.txt"), "bleibt"));
+        const auto before = BackupTestFiles::tree(existing);
         for (int at : flips) {
             QByteArray bytes = whole;
             bytes[at] = char(bytes.at(at) ^ 0x10);
             QVERIFY(writeFile(damaged, bytes));
-            AES back;
-            QStringList found;
-            const QString error = restoreBackup(Container::Job{back}, backupKey, damaged, plan,
-                                                target, QString(), &found);
             const QString where = QStringLiteral("flip at %1").arg(at - payload);
-            if (Kind(kind) == Kind::Full) {
-                QVERIFY2(!error.isEmpty(), qPrintable(where)); // zlib's check
-                QVERIFY(!QFileInfo::exists(target));
-            } else {
-                QCOMPARE(error, QString());
-                QVERIFY2(found.size() == 1 && found.first().contains(QStringLiteral("praxis.db")),
-                         qPrintable(where + QLatin1Char(' ') + found.join(QLatin1Char('|'))));
-                QVERIFY(QDir(target).removeRecursively());
+            for (const QString &into : {target, existing}) {
+                AES back;
+                QStringList found;
+                const QString error = restoreBackup(Container::Job{back}, backupKey, damaged,
+                                                    plan, into, QString(), &found);
+                QVERIFY2(!error.isEmpty(), qPrintable(where));
+                if (Kind(kind) != Kind::Full) // a full backup fails already at zlib's check
+                    QVERIFY2(found.size() == 1
+                                 && found.first().contains(QStringLiteral("praxis.db"))
+                                 && error.contains(QStringLiteral("praxis.db")),
+                             qPrintable(where + QLatin1Char(' ') + found.join(QLatin1Char('|'))));
             }
+            QVERIFY2(!QFileInfo::exists(target), qPrintable(where));
+            QVERIFY2(BackupTestFiles::tree(existing) == before, qPrintable(where));
         }
+    }
+
+    // A restore into a folder whose database crashed mid-commit: the hot journal of the replaced
+    // database is set aside with it, so that the first open of the restored database does not
+    // roll the crashed one's pages back into it; a restore that is undone brings both back.
+    void restoreSetsTheReplacedDatabasesJournalAside()
+    {
+        TestSupport::TempProgramFolder pf;
+        auto fill = [](const QString &file, const char *mark) {
+            sqlite3 *db = nullptr;
+            sqlite3_open(QFile::encodeName(file).constData(), &db);
+            const bool ok = execSql(db, "PRAGMA journal_mode=delete;"
+                                        "CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT);")
+                            && execSql(db, QByteArray("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL "
+                                                      "SELECT i + 1 FROM k WHERE i < 2000) "
+                                                      "INSERT INTO t(name) SELECT '")
+                                               .append(mark)
+                                               .append("-' || i || '-' || hex(zeroblob(20)) FROM k;")
+                                               .constData());
+            sqlite3_close(db);
+            return ok;
+        };
+        auto count = [](const QString &file, const char *mark) {
+            sqlite3 *db = nullptr;
+            sqlite3_open(QFile::encodeName(file).constData(), &db);
+            const qint64 n = queryNumber(
+                db, QByteArray("SELECT count(*) FROM t WHERE name LIKE '").append(mark).append("-%'").constData());
+            sqlite3_close(db);
+            return n;
+        };
+        QVERIFY(fill(pf.file(QStringLiteral("praxis.db")), "BACKUP"));
+        QVERIFY(writeFile(pf.file(QStringLiteral("vesk.ini")), "[Backup]\n"));
+        QTemporaryDir targets;
+        AES aes;
+        const Result r = writeBackup(Container::Job{aes}, backupKey, Kind::Full, pf.path(), {},
+                                     targets.path(), QStringLiteral("_20261212_143000"), false);
+        QCOMPARE(r.error, QString());
+
+        // The crashed database: a commit that had written part of its pages when it stopped.
+        QTemporaryDir crashSite;
+        const QString crashed = crashSite.filePath(QStringLiteral("praxis.db"));
+        QVERIFY(fill(crashed, "CRASHED"));
+        const QString existing = targets.path() + QStringLiteral("/bestehend");
+        {
+            sqlite3 *db = nullptr;
+            sqlite3_open(QFile::encodeName(crashed).constData(), &db);
+            QVERIFY(execSql(db, "PRAGMA cache_size=2; BEGIN; UPDATE t SET name = 'HALB-' || id;"));
+            QVERIFY(QFileInfo::exists(crashed + QStringLiteral("-journal")));
+            QVERIFY(writeFile(existing + QStringLiteral("/praxis.db"), readFile(crashed)));
+            QVERIFY(writeFile(existing + QStringLiteral("/praxis.db-journal"),
+                              readFile(crashed + QStringLiteral("-journal"))));
+            execSql(db, "ROLLBACK;");
+            sqlite3_close(db);
+        }
+        // The journal is hot: a copy of the pair opens as the crashed database.
+        const QString probe = crashSite.filePath(QStringLiteral("probe.db"));
+        QVERIFY(writeFile(probe, readFile(existing + QStringLiteral("/praxis.db"))));
+        QVERIFY(writeFile(probe + QStringLiteral("-journal"),
+                          readFile(existing + QStringLiteral("/praxis.db-journal"))));
+        QCOMPARE(count(probe, "CRASHED"), qint64(2000));
+        const auto before = BackupTestFiles::tree(existing);
+
+        // Undone (the backup file is cut in its trailer, after the database was written): the
+        // crashed database and its journal are back as they were.
+        const QString cut = targets.path() + QStringLiteral("/cut");
+        QVERIFY(writeFile(cut, readFile(r.file).chopped(20)));
+        {
+            AES back;
+            QVERIFY(!restoreBackup(Container::Job{back}, backupKey, cut, planRestore(r.file),
+                                   existing)
+                         .isEmpty());
+        }
+        QVERIFY(BackupTestFiles::tree(existing) == before);
+
+        AES back;
+        QStringList damaged;
+        QCOMPARE(restoreBackup(Container::Job{back}, backupKey, r.file, planRestore(r.file),
+                               existing, QString(), &damaged),
+                 QString());
+        QCOMPARE(damaged, QStringList());
+        QVERIFY(!QFileInfo::exists(existing + QStringLiteral("/praxis.db-journal")));
+        QCOMPARE(count(existing + QStringLiteral("/praxis.db"), "BACKUP"), qint64(2000));
+        QCOMPARE(count(existing + QStringLiteral("/praxis.db"), "CRASHED"), qint64(0));
+        QCOMPARE(QDir(existing).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{QStringLiteral("praxis.db"), QStringLiteral("vesk.ini")}));
     }
 
     // The practice database in a folder below the program folder is packed by its path and
@@ -516,6 +610,11 @@ private slots:
             QVERIFY2(!minimalBackupRefusal(outside).isEmpty(), qPrintable(outside));
             QVERIFY(minimalBackupRefusal(outside).contains(outside));
         }
+        // A database that is not where its name says is never silently left out.
+        QCOMPARE(minimalBackupRefusal(QStringLiteral("daten\\praxis.db"), pf.path()), QString());
+        QVERIFY(minimalBackupRefusal(QStringLiteral("praxis.db"), pf.path())
+                    .contains(QStringLiteral("nicht gefunden")));
+        QVERIFY(minimalBackupRefusal(QStringLiteral("daten\\praxis.db "), root).isEmpty());
     }
 
     // An extra file deeper than one folder below the program folder comes back where it was,
@@ -599,11 +698,15 @@ private slots:
         QCOMPARE(BackupTestFiles::tree(targets.path() + QStringLiteral("/r")), BackupTestFiles::tree(pf.path()));
     }
 
+    // "Ueberschreiben" deletes the newest earlier backup of the same kind that this program
+    // folder wrote, only after success: never another kind, and never a backup that another PC
+    // wrote into the same folder.
     void rotationDeletesOnlyAfterSuccessAndOnlyItsKind()
     {
         TestSupport::TempProgramFolder pf;
         fillProgramFolder(pf.path());
         QTemporaryDir targets;
+        QTemporaryDir otherPc;
         const QString t = targets.path();
         auto make = [&](Kind kind, const QString &stamp) {
             AES aes;
@@ -611,11 +714,15 @@ private slots:
                                minimalBackupFiles(pf.path(), QString(), {}), t, stamp, false)
                 .file;
         };
+        setOwnBackupsList(otherPc.filePath(QStringLiteral(".vesk-backups")));
+        const QString foreign = make(Kind::Full, QStringLiteral("_20261211_080000"));
+        setOwnBackupsList(pf.file(QStringLiteral(".vesk-backups")));
         const QString full1 = make(Kind::Full, QStringLiteral("_20260101_100000"));
         const QString full2 = make(Kind::Full, QStringLiteral("_20261201_090000"));
         const QString minimal = make(Kind::Minimal, QStringLiteral("_20261205_090000"));
         const QString automatic = make(Kind::Automatic, QStringLiteral("_20261210_233000"));
         writeFile(t + QStringLiteral("/backup_vesk0000_20261211_notes"), "mine");
+        QCOMPARE(ownBackups().size(), 4);
         QCOMPARE(newestEarlierBackup(t, Kind::Full, QString()), full2);
         QCOMPARE(newestEarlierBackup(t, Kind::Automatic, QString()), automatic);
         QCOMPARE(newestEarlierBackup(t, Kind::Minimal, QString()), minimal);
@@ -635,9 +742,54 @@ private slots:
         QCOMPARE(good.error, QString());
         QVERIFY(QFileInfo::exists(good.file));
         QVERIFY(!QFileInfo::exists(full2));
-        for (const QString &kept : QStringList{
-                 full1, minimal, automatic, t + QStringLiteral("/backup_vesk0000_20261211_notes")})
+        for (const QString &kept :
+             QStringList{full1, minimal, automatic, foreign,
+                         t + QStringLiteral("/backup_vesk0000_20261211_notes")})
             QVERIFY2(QFileInfo::exists(kept), qPrintable(kept));
+        QVERIFY(!ownBackups().contains(full2));
+        QVERIFY(ownBackups().contains(good.file));
+        setOwnBackupsList(QString());
+        // Without a list of its own, nothing counts as this folder's.
+        QCOMPARE(newestEarlierBackup(t, Kind::Full, QString()), QString());
+    }
+
+    // Two PCs backing up into one folder in the same second: the second one finds the name
+    // taken while the first is still writing, and takes the next second; both backups are there
+    // and each restores.
+    void backupsStartedInTheSameSecondGetTheirOwnNames()
+    {
+        TestSupport::TempProgramFolder pf;
+        fillProgramFolder(pf.path());
+        TestSupport::TempProgramFolder otherPf;
+        QVERIFY(writeFile(otherPf.file(QStringLiteral("vom-anderen-pc.txt")), "zweiter PC"));
+        QTemporaryDir targets;
+        const QString stamp = QStringLiteral("_20261212_160000");
+        Result second;
+        WhilePacking during(QStringLiteral("praxis.db"), [&] {
+            AES other;
+            second = writeBackup(Container::Job{other}, backupKey, Kind::Full, otherPf.path(), {},
+                                 targets.path(), stamp, false);
+        });
+        AES aes;
+        const Result first = writeBackup(Container::Job{aes, &during}, backupKey, Kind::Full,
+                                         pf.path(), {}, targets.path(), stamp, false);
+        QVERIFY(during.acted());
+        QCOMPARE(first.error, QString());
+        QCOMPARE(second.error, QString());
+        QCOMPARE(first.file, targets.path() + QStringLiteral("/backup_vesk0000_20261212_160000"));
+        QCOMPARE(second.file, targets.path() + QStringLiteral("/backup_vesk0000_20261212_160001"));
+        QCOMPARE(Container::readTrailer(second.file),
+                 QByteArray("_VESK_BACKUP_ENCRYPTED_COMPRESSED_V001_20261212_160001"));
+        const QList<QPair<QString, QString>> backups{{first.file, pf.path()},
+                                                     {second.file, otherPf.path()}};
+        for (const auto &b : backups) {
+            AES back;
+            const QString into = b.first + QStringLiteral(".zurueck");
+            QCOMPARE(restoreBackup(Container::Job{back}, backupKey, b.first, planRestore(b.first),
+                                   into),
+                     QString());
+            QCOMPARE(BackupTestFiles::tree(into), BackupTestFiles::tree(b.second));
+        }
     }
 
     // The databases of a program folder in use: a writer commits transactions all through the
@@ -751,17 +903,76 @@ private slots:
         const QString db = pf.file(QStringLiteral("praxis.db"));
         QVERIFY(QFile::remove(db));
         QVERIFY(createPracticeDatabase(db, "delete"));
+        // The unencrypted copy of the database is made in a private folder on the practice's
+        // disk, never on the backup medium, where a stopped backup would leave it readable.
+        QTemporaryDir disk;
+        const QString snapshots = disk.filePath(QStringLiteral("kopien"));
+        Container::DatabaseSnapshot::setSnapshotFolder(snapshots);
         QTemporaryDir targets;
         AES aes;
-        WhilePacking during(QStringLiteral("praxis.db"), [&] { aes.cancel(); });
+        const QDir::Filters all
+            = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+        QStringList onMedium;
+        QStringList copies;
+        QList<int> copyModes;
+        int folderMode = -1;
+        WhilePacking during(QStringLiteral("praxis.db"), [&] {
+            onMedium = QDir(targets.path()).entryList(all);
+            copies = QDir(snapshots).entryList(all);
+            struct stat st
+            {
+            };
+            for (const QString &c : qAsConst(copies))
+                if (::stat(QFile::encodeName(snapshots + QLatin1Char('/') + c).constData(), &st) == 0)
+                    copyModes << int(st.st_mode & 0777);
+            if (::stat(QFile::encodeName(snapshots).constData(), &st) == 0)
+                folderMode = int(st.st_mode & 0777);
+            aes.cancel();
+        });
         const Result r = writeBackup(Container::Job{aes, &during}, backupKey, Kind::Full, pf.path(),
                                      {}, targets.path(), QStringLiteral("_20261212_143000"), false);
         QVERIFY(during.acted());
         QVERIFY(r.cancelled);
-        QCOMPARE(
-            QDir(targets.path())
-                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-            QStringList());
+        for (const QString &name : onMedium)
+            QVERIFY2(name.startsWith(QStringLiteral("backup_vesk0000_20261212_143000")),
+                     qPrintable(name));
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(copyModes, QList<int>{0600});
+        QCOMPARE(folderMode, 0700);
+        QCOMPARE(QDir(targets.path()).entryList(all), QStringList());
+        QCOMPARE(QDir(snapshots).entryList(all), QStringList());
+
+        // What a backup killed half-way left there goes at the next start; the copy of a backup
+        // that is still running stays.
+        QVERIFY(writeFile(snapshots + QStringLiteral("/.vesk-db-snapshot-alt1"), "daten"));
+        QVERIFY(writeFile(snapshots + QStringLiteral("/.vesk-db-snapshot-check-alt2/db"), "daten"));
+        QVERIFY(writeFile(snapshots + QStringLiteral("/.vesk-db-snapshot-laeuft"), "daten"));
+        {
+            QFile running(snapshots + QStringLiteral("/.vesk-db-snapshot-laeuft"));
+            QVERIFY(running.open(QIODevice::ReadOnly));
+            QCOMPARE(::flock(running.handle(), LOCK_EX | LOCK_NB), 0);
+            QCOMPARE(Container::DatabaseSnapshot::removeLeftovers(), 2);
+            QCOMPARE(QDir(snapshots).entryList(all),
+                     QStringList{QStringLiteral(".vesk-db-snapshot-laeuft")});
+        }
+        QCOMPARE(Container::DatabaseSnapshot::removeLeftovers(), 1);
+
+        // Inside the backed-up folder, the folder of the copies is never packed.
+        Container::DatabaseSnapshot::setSnapshotFolder(pf.file(QStringLiteral(".vesk-snapshots")));
+        AES inside;
+        const Result packed = writeBackup(Container::Job{inside}, backupKey, Kind::Full, pf.path(),
+                                          {}, targets.path(), QStringLiteral("_20261212_150000"),
+                                          false);
+        Container::DatabaseSnapshot::setSnapshotFolder(QString());
+        QCOMPARE(packed.error, QString());
+        AES back;
+        const QString restored = targets.path() + QStringLiteral("/zurueck");
+        QCOMPARE(restoreBackup(Container::Job{back}, backupKey, packed.file,
+                               planRestore(packed.file), restored),
+                 QString());
+        QVERIFY(QFileInfo(pf.file(QStringLiteral(".vesk-snapshots"))).isDir());
+        QVERIFY(!QFileInfo::exists(restored + QStringLiteral("/.vesk-snapshots")));
+        QVERIFY(QFileInfo(restored + QStringLiteral("/praxis.db")).isFile());
     }
 
     // Any other file written to while it is packed would come back mixed, old and new: the

@@ -209,6 +209,8 @@ void TstPracticeUpgrades::connectDatabase_data()
     QTest::newRow("no file name") << "SQLite" << "" << false;
     QTest::newRow("folder, not a file") << "SQLite" << "medidata" << false;
     QTest::newRow("folder missing") << "SQLite" << "fehlt/praxis.db" << false;
+    // The name as written on Windows names the file in the folder, the one the backup packs.
+    QTest::newRow("folder written with a backslash") << "SQLite" << "daten\\praxis.db" << true;
 }
 
 void TstPracticeUpgrades::connectDatabase()
@@ -217,6 +219,7 @@ void TstPracticeUpgrades::connectDatabase()
     QFETCH(QString, file);
     QFETCH(bool, connected);
     QDir().mkpath(m_folder->path() + "medidata");
+    QDir().mkpath(m_folder->path() + "daten");
     connectionSettings.driver = driver;
     connectionSettings.databaseFile = file;
 
@@ -224,7 +227,9 @@ void TstPracticeUpgrades::connectDatabase()
     QCOMPARE(::connectDatabase(&db), connected);
     if (connected) {
         QVERIFY(db.isOpen());
-        QCOMPARE(db.databaseName(), m_folder->path() + file);
+        QCOMPARE(db.databaseName(), m_folder->path() + QString(file).replace('\\', '/'));
+        QVERIFY(QFileInfo(db.databaseName()).isFile());
+        QVERIFY(!QFileInfo::exists(m_folder->path() + file) || !file.contains('\\'));
         QVERIFY(m_notices.isEmpty());
         db.close();
     } else {

@@ -154,7 +154,17 @@ private slots:
     void savedStatementsKeepTheTwentyNewest()
     {
         const QStringList history = numberedStatements(25);
+        // The statements name patients: the file is its owner's only, also one written before
+        // with wider rights.
+        QVERIFY(m_folder->write(QStringLiteral("sqlqueries.txt"), "\nSELECT 0;"));
+        QVERIFY(QFile::setPermissions(m_folder->file(QStringLiteral("sqlqueries.txt")),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                          | QFile::ReadOther));
         QVERIFY(QueryHistory::write(history));
+        QCOMPARE(int(QFileInfo(m_folder->file(QStringLiteral("sqlqueries.txt"))).permissions()
+                     & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther
+                        | QFile::WriteOther)),
+                 0);
         const QByteArray text = m_folder->read(QStringLiteral("sqlqueries.txt"));
         QVERIFY(text.startsWith("\nSELECT 25;\nSELECT 24;"));
         QVERIFY(text.endsWith("\nSELECT 6;"));

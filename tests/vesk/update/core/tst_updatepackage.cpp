@@ -328,16 +328,16 @@ private slots:
                                   | QFile::ExeOwner);
         QString error;
         QVERIFY2(UpdatePackage::install({{"medidata/mediport.sh", "#!/bin/sh\nexit 0\n"},
-                                         {"tools/helper", QByteArray("\x7f"
+                                         {"vesk_transfer/helper", QByteArray("\x7f"
                                                                      "ELF\2\1\1")},
                                          {"medidata/start-client", "neu"},
-                                         {"liesmich.txt", "Text"}},
+                                         {"help/liesmich.txt", "Text"}},
                                         folder.path(), nullptr, &error),
                  qPrintable(error));
         QVERIFY(QFileInfo(folder.file("medidata/mediport.sh")).isExecutable());
-        QVERIFY(QFileInfo(folder.file("tools/helper")).isExecutable());
+        QVERIFY(QFileInfo(folder.file("vesk_transfer/helper")).isExecutable());
         QVERIFY(QFileInfo(folder.file("medidata/start-client")).isExecutable());
-        QVERIFY(!QFileInfo(folder.file("liesmich.txt")).isExecutable());
+        QVERIFY(!QFileInfo(folder.file("help/liesmich.txt")).isExecutable());
     }
 
     // A file that cannot take its place, or a step before the swap that fails, leaves the
@@ -353,11 +353,11 @@ private slots:
         QFETCH(bool, prepareFails);
         TestSupport::TempProgramFolder folder;
         QVERIFY(folder.write("vesk", "alt-programm"));
-        QVERIFY(folder.write("a.txt", "alt-a"));
-        QVERIFY(folder.write("block/inside.txt", "x")); // a folder where the package has a file
-        QList<Entry> entries{{"vesk", "neu"}, {"a.txt", "neu-a"}};
+        QVERIFY(folder.write("help/a.txt", "alt-a"));
+        QVERIFY(folder.write("help/block/inside.txt", "x")); // a folder where the package has a file
+        QList<Entry> entries{{"vesk", "neu"}, {"help/a.txt", "neu-a"}};
         if (!prepareFails)
-            entries << Entry{"block", "datei statt ordner"};
+            entries << Entry{"help/block", "datei statt ordner"};
         QString error;
         QVERIFY(!UpdatePackage::install(
             entries, folder.path(),
@@ -367,38 +367,56 @@ private slots:
             },
             &error));
         QCOMPARE(folder.read("vesk"), QByteArray("alt-programm"));
-        QCOMPARE(folder.read("a.txt"), QByteArray("alt-a"));
-        QCOMPARE(folder.read("block/inside.txt"), QByteArray("x"));
+        QCOMPARE(folder.read("help/a.txt"), QByteArray("alt-a"));
+        QCOMPARE(folder.read("help/block/inside.txt"), QByteArray("x"));
         QVERIFY(!QFileInfo::exists(folder.file("veskOld00")));
         QVERIFY(!QFileInfo::exists(folder.file(UpdatePackage::stagingFolderName())));
         QVERIFY(!QFileInfo::exists(folder.file(UpdatePackage::keptFolderName())));
     }
 
-    // A signed package may bring anything: the practice's database, its secret and settings
-    // files are never written, wherever they lie; program files and tariffs are.
-    void installNeverWritesPracticeFiles()
+    // A signed package may bring anything, but an update writes only the program's own files
+    // (programs, libraries, help, schemas, tariffs): the practice's database, secret and settings
+    // files, invoices, responses, payments, reminders and bookkeeping are never written,
+    // wherever they lie, nor anything else not on the list.
+    void installWritesOnlyProgramFiles()
     {
         TestSupport::TempProgramFolder folder;
         const QStringList own{"praxis.db", "daten/praxis.db", "mandant2.db", "pwd",
                               "db_con", "backauto", "vesk.ini", "config_1/geo_kd.cf",
-                              "medi_backup/eigene.txt", "daten/praxis.db-journal"};
-        QList<Entry> entries{{"vesk", "neu"}, {"tariffs/tariffs.db", "neue-tarife"}};
+                              "medi_backup/eigene.txt", "daten/praxis.db-journal",
+                              "medidata/XMLinvoices/created/rechnung_4711.xml",
+                              "medidata/XMLinvoices/transmitted/rechnung_4710.xml",
+                              "medidata/XMLresponses/received/antwort_4710.xml",
+                              "esr/zahlung_2026.v11", "reminder/remind_1.txt",
+                              "finance/kontoplan002.txt", "platform.ini", "vesk_update_key.pem",
+                              "sqlqueries.txt", "tariffs/tariffs.db-journal"};
+        QList<Entry> entries{{"vesk", "neu"},
+                             {"tariffs/tariffs.db", "neue-tarife"},
+                             {"help/neu.html", "h"},
+                             {"libvesk_network.so", "lib"},
+                             {"xsd_files/neu.xsd", "x"},
+                             {"medidata/medidata.db", "partner"}};
         for (const QString &path : own) {
             QVERIFY(folder.write(path, "eigen"));
             entries << Entry{path, "vom-paket"};
         }
-        entries << Entry{"neu.db", "vom-paket"}; // also a database the practice does not have yet
+        const QStringList unknown{"neu.db", "liesmich.txt", "tools/helper", "neu/ordner.txt"};
+        for (const QString &path : unknown)
+            entries << Entry{path, "vom-paket"};
         QString error;
         QStringList leftOut;
         QVERIFY2(UpdatePackage::install(entries, folder.path(), nullptr, &error,
                                         QStringLiteral("daten/praxis.db"), &leftOut),
                  qPrintable(error));
         for (const QString &path : own)
-            QCOMPARE(folder.read(path), QByteArray("eigen"));
-        QVERIFY(!QFileInfo::exists(folder.file("neu.db")));
-        QCOMPARE(leftOut.size(), own.size() + 1);
+            QVERIFY2(folder.read(path) == QByteArray("eigen"), qPrintable(path));
+        for (const QString &path : unknown)
+            QVERIFY2(!QFileInfo::exists(folder.file(path)), qPrintable(path));
+        QCOMPARE(leftOut, own + unknown);
         QCOMPARE(folder.read("vesk"), QByteArray("neu"));
         QCOMPARE(folder.read("tariffs/tariffs.db"), QByteArray("neue-tarife"));
+        QCOMPARE(folder.read("help/neu.html"), QByteArray("h"));
+        QCOMPARE(folder.read("medidata/medidata.db"), QByteArray("partner"));
         // A package of practice files only installs nothing.
         QVERIFY(!UpdatePackage::install({{"pwd", "x"}}, folder.path(), nullptr, &error));
         QCOMPARE(folder.read("pwd"), QByteArray("eigen"));

@@ -21,14 +21,15 @@ namespace {
 
 using namespace UpdateFixture;
 
-// Answers the question boxes with the button of the given text and records their texts.
+// Answers the question boxes with the button of the given text (none: Return, the default
+// button) and records their texts.
 struct Answers
 {
     explicit Answers(const QString &button)
     {
         m_old = ListBoxes::setAsker([this, button](const ListBoxes::Box &box) {
             asked << box.text;
-            return int(box.buttons.indexOf(button));
+            return button.isEmpty() ? box.defaultButton : int(box.buttons.indexOf(button));
         });
     }
     ~Answers() { ListBoxes::setAsker(m_old); }
@@ -251,15 +252,27 @@ private slots:
         QCOMPARE(left, QStringList{"tariffs.db"});
     }
 
+    // The release installed already: asked, and Return keeps the installed one; it is installed
+    // again only on "Ja, weiter".
+    void equalStampAsksAndNoKeepsInstalled_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("Return") << QString();
+        QTest::newRow("Nein") << "Nein, abbrechen";
+        QTest::newRow("Ja") << "Ja, weiter";
+    }
     void equalStampAsksAndNoKeepsInstalled()
     {
+        QFETCH(QString, answer);
         SampleFolder f;
         const QString installed = f.file(QStringLiteral("tariffs/tariffs.db"));
         QVERIFY(setStamp(installed, QStringLiteral("20240101120000")));
-        const QByteArray before = readAll(installed);
         QTemporaryDir root;
         QVERIFY(writeFile(root.filePath(QStringLiteral("tariffs_new.db")),
                           tariffDatabase(f, QStringLiteral("20240101120000"))));
+        QVERIFY(f.exec(QStringLiteral("tariffs/tariffs.db"),
+                       QStringLiteral("UPDATE MEDIKAMENTE SET PREIS = '3.10';")));
+        const QByteArray before = readAll(installed);
         Publisher publisher(f);
         QVERIFY(publisher.ready);
         QVERIFY(publisher.sign(root.filePath(QStringLiteral("tariffs_new.db")),
@@ -268,15 +281,109 @@ private slots:
         QVERIFY(server.start(root.path(), QString::fromLatin1(user()),
                              QString::fromLatin1(password())));
         ServerSettings settings(f, server.port());
-        Answers answers(QStringLiteral("Nein, abbrechen"));
+        Answers answers(answer);
         UpdateWindows updates;
         QVERIFY(runTariffUpdate(updates));
         QCOMPARE(answers.asked, QStringList{"Es sind keine neuen Tarife für ein Update vorhanden.\n"
                                             "Möchten Sie dennoch ein Re-Update durchführen?"});
-        QVERIFY(updates.log()->toPlainText().contains(
-            QStringLiteral("Tarife wurden nicht installiert")));
-        QCOMPARE(readAll(installed), before);
+        if (answer == QLatin1String("Ja, weiter")) {
+            QVERIFY(updates.log()->toPlainText().contains(
+                QStringLiteral("Es wurden die neuen Tarife installiert.")));
+            QVERIFY(readAll(installed) != before);
+        } else {
+            QVERIFY(updates.log()->toPlainText().contains(
+                QStringLiteral("Tarife wurden nicht installiert")));
+            QCOMPARE(readAll(installed), before);
+        }
         QVERIFY(!QFile::exists(f.file(QStringLiteral("tariffs/tariffs_new.db"))));
+    }
+
+    // A genuine older release served over a newer installed database would put older prices
+    // back: it is refused without a question, naming both dates, as the lists are.
+    void olderSignedTariffsRefusedNamingBothDates()
+    {
+        SampleFolder f;
+        const QString installed = f.file(QStringLiteral("tariffs/tariffs.db"));
+        QVERIFY(setStamp(installed, QStringLiteral("20260105080000")));
+        const QByteArray before = readAll(installed);
+        QTemporaryDir root;
+        QVERIFY(writeFile(root.filePath(QStringLiteral("tariffs_new.db")),
+                          tariffDatabase(f, QStringLiteral("20250101120000"))));
+        Publisher publisher(f);
+        QVERIFY(publisher.ready);
+        QVERIFY(publisher.sign(root.filePath(QStringLiteral("tariffs_new.db")),
+                               QStringLiteral("20250101120000")));
+        PyFtpServer server;
+        QVERIFY2(serveFolder(server, root), qPrintable(server.output()));
+        ServerSettings settings(f, server.port());
+        Answers answers(QStringLiteral("Ja, weiter"));
+        UpdateWindows updates;
+        QVERIFY(runTariffUpdate(updates));
+        const QString log = updates.log()->toPlainText();
+        QVERIFY(answers.asked.isEmpty());
+        QVERIFY2(log.contains(QStringLiteral("vom 01.01.2025 12:00:00"))
+                     && log.contains(QStringLiteral("installierte vom 05.01.2026 08:00:00"))
+                     && log.contains(QStringLiteral("Neue Tarife wurden nicht installiert")),
+                 qPrintable(log));
+        QCOMPARE(readAll(installed), before);
+        QCOMPARE(QDir(f.file(QStringLiteral("tariffs")))
+                     .entryList({QStringLiteral("tariffs*")}, QDir::Files),
+                 QStringList{"tariffs.db"});
+    }
+
+    // The signature is checked over the downloaded bytes before SQLite reads them: an unsigned
+    // file is refused for its signature, never opened; a signed one must hold real tables, not
+    // views of their names.
+    void tariffDatabaseCheckedOnlyAfterItsSignature_data()
+    {
+        QTest::addColumn<bool>("signedFile");
+        QTest::newRow("unsigned, no tariff tables") << false;
+        QTest::newRow("signed, views in place of the tables") << true;
+    }
+    void tariffDatabaseCheckedOnlyAfterItsSignature()
+    {
+        QFETCH(bool, signedFile);
+        SampleFolder f;
+        const QString installed = f.file(QStringLiteral("tariffs/tariffs.db"));
+        QVERIFY(setStamp(installed, QStringLiteral("20200101120000")));
+        const QByteArray before = readAll(installed);
+        QTemporaryDir root;
+        const QString file = root.filePath(QStringLiteral("tariffs_new.db"));
+        {
+            PSQLiteDatabase d(file);
+            QVERIFY(d.open());
+            d.exec(QStringLiteral("CREATE TABLE T(A TEXT);"));
+            if (signedFile) {
+                d.exec(QStringLiteral("CREATE VIEW UPDATE_TARIFFS_VESK AS SELECT "
+                                      "'20240101120000' AS update_datetime;"));
+                d.exec(QStringLiteral("CREATE VIEW MEDIKAMENTE AS SELECT '' AS BEZ_D, '' AS "
+                                      "SUBSTANZ, '' AS PHARMACODE, '' AS SM_NR, '' AS PREIS, '' "
+                                      "AS HERSTELLER, '' AS DAT_VON, '' AS DAT_BIS, '' AS GRUPPE "
+                                      "WHERE 0;"));
+            }
+            QCOMPARE(d.lastError(), QString());
+            d.close();
+        }
+        Publisher publisher(f);
+        QVERIFY(publisher.ready);
+        if (signedFile)
+            QVERIFY(publisher.sign(file, QStringLiteral("20240101120000")));
+        PyFtpServer server;
+        QVERIFY2(serveFolder(server, root), qPrintable(server.output()));
+        ServerSettings settings(f, server.port());
+        Answers answers(QStringLiteral("Ja, weiter"));
+        UpdateWindows updates;
+        QVERIFY(runTariffUpdate(updates));
+        const QString log = updates.log()->toPlainText();
+        if (signedFile) {
+            QVERIFY2(log.contains(QStringLiteral("fehlen Tabellen")), qPrintable(log));
+        } else {
+            QVERIFY2(log.contains(QStringLiteral("keine gültige Signatur"))
+                         && !log.contains(QStringLiteral("fehlen Tabellen")),
+                     qPrintable(log));
+        }
+        QVERIFY(log.contains(QStringLiteral("Neue Tarife wurden nicht installiert")));
+        QCOMPARE(readAll(installed), before);
     }
 
     // A damaged installed database must not block the update that repairs it: the user is asked,
