@@ -107,6 +107,15 @@ QDateTime sumexDate(const QVariant &value)
     return d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
 }
 
+// Whether row of table is valid on the day: ValidFrom and ValidTo ("dd.MM.yyyy" or ISO) around
+// it, an empty or unreadable limit open.
+bool sumexValidOn(const SumexTable &table, int row, const QDate &day)
+{
+    const QDateTime from = sumexDate(table.value(row, QStringLiteral("ValidFrom")));
+    const QDateTime to = sumexDate(table.value(row, QStringLiteral("ValidTo")));
+    return (!from.isValid() || from.date() <= day) && (!to.isValid() || day <= to.date());
+}
+
 double sumexNumber(const QVariant &value)
 {
     return value.toString().trimmed().toDouble();
@@ -317,12 +326,26 @@ private:
             args[9] = status;
             return fail(QStringLiteral("Die Datenbank ist nicht geöffnet."), result);
         }
+        // The position as valid on the service date (on the date of SetDate when the service
+        // has none): a code whose every row ended before or begins after it is rejected.
+        const QDateTime serviceDate = sumexDate(args.at(5));
+        const QDate on = (serviceDate.isValid() ? serviceDate : m_state->date).date();
         int serviceRow = -1;
+        bool known = false;
         for (int i = 0; i < m_state->services.rows.size(); ++i) {
-            if (m_state->services.value(i, QStringLiteral("Code")).trimmed() == code) {
+            if (m_state->services.value(i, QStringLiteral("Code")).trimmed() != code)
+                continue;
+            known = true;
+            if (!on.isValid() || sumexValidOn(m_state->services, i, on)) {
                 serviceRow = i;
                 break;
             }
+        }
+        if (known && serviceRow < 0) {
+            args[9] = status + 1;
+            return fail(QStringLiteral("Die Tarifposition %1 ist am %2 nicht gültig.")
+                            .arg(code, on.toString(QStringLiteral("dd.MM.yyyy"))),
+                        result);
         }
         if (serviceRow < 0) {
             args[9] = status + 1;

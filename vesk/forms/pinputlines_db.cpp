@@ -6,6 +6,7 @@
 #include "fielddefinitionfile.h"
 #include "messagewindow.h"
 #include "patientnumbertables.h"
+#include "payernumbers.h"
 #include "pinputlines_parts.h"
 #include "psqlitedatabase.h"
 #include "recordnumbers.h"
@@ -178,6 +179,11 @@ QString PInputLines::nextKey(PSQLiteDatabase &db, const QString &limit) const
     if (m_keyColumns.isEmpty())
         return QStringLiteral("1");
     const QString key = m_keyColumns.first();
+    // Own payers are numbered below the MediData partners, which the start-up takes over.
+    if (limit.isEmpty() && key == QLatin1String("nr") && PayerNumbers::isPayerTable(m_tableName)) {
+        const QString number = PayerNumbers::nextOwnPayerNumber(db);
+        return number.isEmpty() ? QStringLiteral("1") : number;
+    }
     // Keys are compared as numbers; keys that are no numbers (blanks, words) do not count.
     QString below;
     QVariantList params;

@@ -10,11 +10,10 @@
 // only of a failure; the other outcomes go to the debug output as at start-up.
 void mainWindow::add_medidata_to_zahler_2_vesk()
 {
-    if (addMediDataPayers() == MediDataImport::Failed)
-        QMessageBox::warning(this, QStringLiteral("MediData-Versicherer"),
-                             QStringLiteral("Die Versicherer aus medidata/medidata.db konnten "
-                                            "nicht übernommen werden; die Tabelle zahler_2_vesk "
-                                            "ist unverändert."));
+    QString detail;
+    const QString problem = mediDataImportProblem(addMediDataPayers(&detail), detail);
+    if (!problem.isEmpty())
+        QMessageBox::warning(this, QStringLiteral("MediData-Versicherer"), problem);
 }
 
 void mainWindow::create_tarmed_DB()

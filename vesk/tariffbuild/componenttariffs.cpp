@@ -84,6 +84,58 @@ bool listsWritten(const QString &table, const QStringList &failures, const QStri
                                     + (failures + notes).join(QLatin1Char('\n')));
 }
 
+// The languages of which table holds rows (those of where, when given); an empty set when the
+// table does not exist.
+QSet<QString> componentTableLanguages(PSQLiteDatabase &db, const QString &table,
+                                      const QString &where = QString())
+{
+    QSet<QString> letters;
+    if (!db.tableExists(table))
+        return letters;
+    db.exec(QStringLiteral("SELECT DISTINCT LANGUAGE FROM ") + table
+            + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where)
+            + QLatin1Char(';'));
+    for (const QStringList &row : db.rows())
+        letters.insert(row.value(0).trimmed());
+    return letters;
+}
+
+// The refusal of a run in which the component delivers nothing in a language the table holds:
+// the table and every list of that language would be emptied.
+QString languageGone(const QString &name, const QString &letter)
+{
+    return QStringLiteral("Die Sumex-Komponente '%1' liefert keine Position in der Sprache %2 "
+                          "mehr, die Tabelle enthält aber Positionen dieser Sprache; die Tabelle "
+                          "und die Listen bleiben unverändert.")
+        .arg(name, letter);
+}
+
+// The laboratory's list: the lines of this run, then the lines of the previous list that this
+// run does not deliver again (the same code from the same day), so that ended entries the
+// component no longer delivers are kept and a run over unchanged data changes nothing.
+QString mergedLaborList(const QString &text, const QString &old)
+{
+    auto key = [](const QString &line) -> QString {
+        const QStringList f = line.split(QLatin1Char('\t'));
+        return f.value(0).trimmed() + QLatin1Char('\t') + f.value(5).trimmed();
+    };
+    QSet<QString> delivered;
+    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        delivered.insert(key(line));
+    QString merged = text;
+    if (!merged.isEmpty() && !merged.endsWith(QLatin1Char('\n')))
+        merged += QLatin1Char('\n');
+    for (QString line : old.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.trimmed().isEmpty() || delivered.contains(key(line)))
+            continue;
+        delivered.insert(key(line));
+        merged += line + QLatin1Char('\n');
+    }
+    return merged;
+}
+
 // The catalogue of the laboratory or physiotherapy component into its table.
 bool buildComponentCatalogue(PSQLiteDatabase &db, bool labor, QString *error)
 {
@@ -97,6 +149,7 @@ bool buildComponentCatalogue(PSQLiteDatabase &db, bool labor, QString *error)
     BuildStatements sql(db);
     sql.run(QStringLiteral("BEGIN;"));
     const bool exists = db.tableExists(table);
+    const QSet<QString> heldLanguages = componentTableLanguages(db, table);
     if (labor) {
         if (exists)
             sql.run(QStringLiteral("DELETE FROM LABOR WHERE VALID_TO = '99991231';"));
@@ -169,11 +222,17 @@ bool buildComponentCatalogue(PSQLiteDatabase &db, bool labor, QString *error)
         }))
         sql.fail(
             QStringLiteral("Die Sumex-Komponente '%1' liefert keine einzige Position.").arg(name));
-    // An ended row the component still delivers was inserted again: each row once, the data
-    // of this run kept. Ended rows it no longer delivers stay.
+    for (int i = 0; i < lists.size() && sql.ok(); ++i) {
+        const QString letter = QLatin1String(componentLanguages[i].letter);
+        if (lists.at(i).isEmpty() && heldLanguages.contains(letter))
+            sql.fail(languageGone(name, letter));
+    }
+    // An ended row the component still delivers was inserted again, perhaps with its end and
+    // points corrected: each code of a language once from each day, the data of this run kept.
+    // Ended rows it no longer delivers stay.
     if (labor)
         sql.run(QStringLiteral("DELETE FROM LABOR WHERE rowid NOT IN (SELECT MAX(rowid) FROM "
-                               "LABOR GROUP BY CODE, VALID_FROM, VALID_TO, LANGUAGE);"));
+                               "LABOR GROUP BY CODE, LANGUAGE, VALID_FROM);"));
 
     // The lists are written under temporary names before the table is committed and put in
     // place after it: a list that cannot be written leaves the table as it was. The
@@ -193,11 +252,8 @@ bool buildComponentCatalogue(PSQLiteDatabase &db, bool labor, QString *error)
             sql.fail(readError + QStringLiteral(" Sie bleibt unverändert."));
             break;
         }
-        if (labor && !old.trimmed().isEmpty()) {
-            if (!text.endsWith(QLatin1Char('\n')))
-                text += QLatin1Char('\n');
-            text += old;
-        }
+        if (labor && !old.trimmed().isEmpty())
+            text = mergedLaborList(text, old);
         QString writeError;
         if (!files.stage(path, text, &writeError, &notes))
             sql.fail(writeError);
@@ -250,6 +306,8 @@ bool buildMigelTable(PSQLiteDatabase &db, QString *error)
 
     BuildStatements sql(db);
     sql.run(QStringLiteral("BEGIN;"));
+    const QSet<QString> heldLanguages
+        = componentTableLanguages(db, QStringLiteral("MIGEL"), QStringLiteral("DEPTH = 2"));
     if (db.tableExists(QStringLiteral("MIGEL")))
         sql.run(QStringLiteral("DROP TABLE MIGEL;"));
     sql.run(tariffTableSql(TariffDatabaseKind::Tariffs, QStringLiteral("MIGEL")));
@@ -258,6 +316,7 @@ bool buildMigelTable(PSQLiteDatabase &db, QString *error)
     const QStringList dates = migelReferenceDates();
     QStringList lists;
     int items = 0;
+    QStringList emptyLanguages;
     for (const ComponentLanguage &language : componentLanguages) {
         if (!sql.ok())
             break;
@@ -300,6 +359,7 @@ bool buildMigelTable(PSQLiteDatabase &db, QString *error)
 
         QString text;
         QSet<QString> stored;
+        QSet<QString> outside;
         for (int pass = 0; pass < dates.size() && sql.ok(); ++pass) {
             QVariantList date{
                 QDateTime(QDate::fromString(dates.at(pass), Qt::ISODate), QTime(0, 0))};
@@ -372,15 +432,44 @@ bool buildMigelTable(PSQLiteDatabase &db, QString *error)
                     current = search->dynamicCall(QStringLiteral("MoveNext()")).toBool();
                 }
             }
+            // An item of a chapter the titles do not name is searched by none of them: it
+            // would be missing from the table unseen.
+            if (sql.ok()) {
+                QVariantList all{QStringLiteral("*")};
+                search->dynamicCall(QStringLiteral("SearchCode(const QString&)"), all);
+                bool current = search->dynamicCall(QStringLiteral("MoveFirst()")).toBool();
+                while (current) {
+                    const QString code = componentOneLine(componentText(search, "Code"));
+                    if (!stored.contains(code))
+                        outside.insert(code);
+                    current = search->dynamicCall(QStringLiteral("MoveNext()")).toBool();
+                }
+            }
             delete search;
+        }
+        if (sql.ok() && !outside.isEmpty()) {
+            QStringList codes = outside.values();
+            std::sort(codes.begin(), codes.end());
+            sql.fail(QStringLiteral("Die Titelliste c:/migel_titel_%1.txt nennt das Kapitel "
+                                    "dieser %2 MiGeL-Positionen nicht: %3. Bitte die Titelliste "
+                                    "ergänzen.")
+                         .arg(letter)
+                         .arg(codes.size())
+                         .arg(codes.join(QStringLiteral(", "))));
         }
         lists.append(text);
         items += stored.size();
+        if (stored.isEmpty())
+            emptyLanguages.append(letter);
         component.dynamicCall(QStringLiteral("close()"));
     }
     // A component without data (its files missing or empty) would leave the titles alone.
     if (sql.ok() && items == 0)
         sql.fail(QStringLiteral("Die Sumex-Komponente 'MiGeL' liefert keine einzige Position."));
+    for (const QString &letter : qAsConst(emptyLanguages)) {
+        if (sql.ok() && heldLanguages.contains(letter))
+            sql.fail(languageGone(QStringLiteral("MiGeL"), letter));
+    }
     // The lists under temporary names before the commit, in place after it.
     StagedFiles files;
     QStringList notes;

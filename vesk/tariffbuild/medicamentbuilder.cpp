@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QRegularExpression>
 
 namespace {
 
@@ -98,6 +99,22 @@ QString medicamentPrice(const QString &value)
     }
     return v;
 }
+
+namespace {
+
+// A price as medicamentPrice leaves it: digits, a point, digits.
+bool medicamentPriceIsValid(const QString &price)
+{
+    static const QRegularExpression amount(QStringLiteral("^[0-9]+\\.[0-9]+$"));
+    return amount.match(price).hasMatch();
+}
+
+QString medicamentPlainField(const QString &line, int column)
+{
+    return line.split(QLatin1Char('\t')).value(column).trimmed();
+}
+
+} // namespace
 
 QString medicamentGroup(const QString &code)
 {
@@ -186,10 +203,32 @@ bool buildMedicamentPreparation(const QString &listFolder, const QString &prepPa
             const QStringList lines = nonEmptyLines(text);
             if (lines.isEmpty())
                 continue;
-            const QVector<int> targets
-                = medicamentTargetColumns(lines.first().split(QLatin1Char('\t')));
+            const QStringList header = lines.first().split(QLatin1Char('\t'));
+            const QVector<int> targets = medicamentTargetColumns(header);
             for (int i = 1; i < lines.size() && sql.ok(); ++i) {
+                // A line with fewer fields than the header (a list cut inside it) or without a
+                // price would store a medicament that costs nothing: the list is refused.
+                const int fields = lines.at(i).count(QLatin1Char('\t')) + 1;
+                if (fields < header.size()) {
+                    failure = QStringLiteral("Die Liste %1 ist unvollständig: Zeile %2 hat %3 "
+                                             "statt %4 Felder (die Liste ist wohl abgeschnitten). "
+                                             "Die Medikamente bleiben unverändert.")
+                                  .arg(QFileInfo(path).fileName())
+                                  .arg(i + 1)
+                                  .arg(fields)
+                                  .arg(header.size());
+                    break;
+                }
                 QStringList values = medicamentLineValues(targets, lines.at(i));
+                if (targets.value(MediPreis, -1) >= 0
+                    && !medicamentPriceIsValid(values.value(MediPreis))) {
+                    failure = QStringLiteral("Die Liste %1, Zeile %2: der Preis „%3“ ist kein "
+                                             "Betrag. Die Medikamente bleiben unverändert.")
+                                  .arg(QFileInfo(path).fileName())
+                                  .arg(i + 1)
+                                  .arg(medicamentPlainField(lines.at(i), targets.value(MediPreis)));
+                    break;
+                }
                 values << base + QStringLiteral("01") << QString();
                 ++rowsWritten;
                 if (!sql.run(insert, medicamentParams(values)))
@@ -198,6 +237,8 @@ bool buildMedicamentPreparation(const QString &listFolder, const QString &prepPa
                                   .arg(i + 1)
                                   .arg(sql.failure());
             }
+            if (!failure.isEmpty())
+                break;
         }
         // Without a single medicament (the lists missing or empty) step 2 would empty the table.
         if (failure.isEmpty() && sql.ok() && rowsWritten == 0)

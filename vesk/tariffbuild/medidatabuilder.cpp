@@ -7,6 +7,7 @@
 #include "updatestamp.h"
 
 #include <QDebug>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -78,6 +79,27 @@ int medidataLineNumber(const QString &text, int index)
         ++number;
     }
     return number;
+}
+
+// What in a line of the partner list does not read as its column expects, or empty: the EAN of
+// the partner has 13 digits, that of the receiver 13 digits or none, the billing-mode indicator
+// is N, J or X.
+QString medidataWrongField(const QString &line)
+{
+    const QStringList f = line.split(QLatin1Char('\t'));
+    static const QRegularExpression gln(QStringLiteral("^[0-9]{13}$"));
+    const QString ean = medidataCompact(f.value(10));
+    if (!gln.match(ean).hasMatch())
+        return QStringLiteral("ist die EAN „%1“ keine 13-stellige Zahl").arg(ean);
+    const QString receiver = medidataCompact(f.value(11));
+    if (!receiver.isEmpty() && !gln.match(receiver).hasMatch())
+        return QStringLiteral("ist die EAN des Empfängers „%1“ keine 13-stellige Zahl")
+            .arg(receiver);
+    const QString indicator = medidataCompact(f.value(15));
+    if (indicator != QLatin1String("N") && indicator != QLatin1String("J")
+        && indicator != QLatin1String("X"))
+        return QStringLiteral("ist die Angabe TG/TP „%1“ weder N noch J noch X").arg(indicator);
+    return QString();
 }
 
 } // namespace
@@ -207,6 +229,15 @@ bool buildMedidataDatabase(MedidataListKind kind, const QString &listText, const
                             .arg(medidataLineNumber(listText, i))
                             .arg(count)
                             .arg(fields));
+        // Every line of the list ends with a line feed: a last line without one is cut, even
+        // where the cut falls just after a separator and the field count still holds.
+        if (i == lines.size() - 1 && !listText.endsWith(QLatin1Char('\n')))
+            return fail(QStringLiteral("Die Partnerliste %1 ist unvollständig: die letzte Zeile "
+                                       "(Zeile %2) endet nicht mit einem Zeilenumbruch (die Liste "
+                                       "ist wohl abgeschnitten). Die Datenbank bleibt "
+                                       "unverändert.")
+                            .arg(medidataListDisplayName(kind))
+                            .arg(medidataLineNumber(listText, i)));
         // The practice takes no partner list that holds a partner without EAN or law: such a
         // list would be built and stamped, and then kept out of every practice without a word.
         if (kind != MedidataListKind::PartnerList)
@@ -222,6 +253,13 @@ bool buildMedidataDatabase(MedidataListKind kind, const QString &listText, const
                                        "nicht übernehmen. Die Datenbank bleibt unverändert.")
                             .arg(medidataListDisplayName(kind), values.value(1))
                             .arg(medidataLineNumber(listText, i)));
+        const QString wrong = medidataWrongField(line);
+        if (!wrong.isEmpty())
+            return fail(QStringLiteral("Die Partnerliste %1: beim Partner „%2“ in Zeile %3 %4. "
+                                       "Die Datenbank bleibt unverändert.")
+                            .arg(medidataListDisplayName(kind), values.value(1))
+                            .arg(medidataLineNumber(listText, i))
+                            .arg(wrong));
     }
 
     PSQLiteDatabase db(dbPath);

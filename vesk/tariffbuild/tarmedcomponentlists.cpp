@@ -46,6 +46,7 @@ public:
     // Binds and opens the component in the language and makes `searches` search objects.
     bool start(int language, int searches, QString *error)
     {
+        m_language = language;
         m_component.setObjectName(QStringLiteral("Tarmed"));
         if (!m_component.setControl(QLatin1String(tarmedComponentClassId)))
             return tarmedRunFail(error, tarmedComponentMissingText());
@@ -70,9 +71,11 @@ public:
     }
     Platform::ComObject &component() { return m_component; }
     Platform::ComObject *search(int i) const { return m_searches.value(i); }
+    int language() const { return m_language; }
 
 private:
     Platform::ComObject m_component;
+    int m_language = 0;
     QList<Platform::ComObject *> m_searches;
     bool m_open = false;
 };
@@ -280,6 +283,14 @@ TarmedRunResult walkTarmedChapters(const TarmedComponentRun &run, const QString 
                                    const QString &probeFile, const TarmedRunHooks &hooks,
                                    TarmedWriteFailures &failures, QString *error)
 {
+    // Without a chapter of the run's language there is nothing to write: the old lists stay.
+    if (entries.isEmpty()) {
+        tarmedRunFail(error, QStringLiteral(" Die Kapitelliste enthält kein Kapitel in der "
+                                            "Sprache des Laufs (%1); die bisherigen Listen "
+                                            "bleiben unverändert. ")
+                                 .arg(tarmedComponentLetter(run.language())));
+        return TarmedRunResult::Failed;
+    }
     Platform::ComObject *master = run.search(0);
     Platform::ComObject *slave = run.search(1);
     const QString copy = folder + QStringLiteral("00_99.copy.txt");
@@ -362,8 +373,14 @@ TarmedRunResult walkTarmedChapters(const TarmedComponentRun &run, const QString 
     if (!text.isEmpty())
         writeChapter(top, text);
     const QString combined = folder + QStringLiteral("00_99.txt");
+    if (!QFile::exists(copy)) {
+        failures.add(QStringLiteral("Der TarmedValidator liefert zu keinem Kapitel einen Text; "
+                                    "%1 bleibt unverändert.")
+                         .arg(combined));
+        return failures.result(error);
+    }
     QFile::remove(combined);
-    if (QFile::exists(copy) && !QFile::rename(copy, combined))
+    if (!QFile::rename(copy, combined))
         failures.add(QStringLiteral("Die Datei %1 konnte nicht in %2 umbenannt werden.")
                          .arg(copy, combined));
     return failures.result(error);
@@ -428,6 +445,11 @@ TarmedRunResult writeTarmedCodeLists(const QString &folder, int language,
         if (!entry.at(0).isEmpty() && !entry.at(2).isEmpty())
             entries.append(entry);
     }
+    if (entries.isEmpty()) {
+        tarmedRunFail(error, QStringLiteral(" Der TarmedValidator 'Sumex' liefert keine Kapitel; "
+                                            "KPtarmed.txt und die Listen bleiben unverändert. "));
+        return TarmedRunResult::Failed;
+    }
     TarmedWriteFailures failures;
     if (!failures.write(withSlash(folder) + QStringLiteral("KPtarmed.txt"), index))
         return failures.result(error);
@@ -478,9 +500,17 @@ TarmedRunResult writeTarmedComponentFiles(const QString &base, int language,
 
     // The hierarchy from the TARMED database, without a date condition. A query that fails (the
     // table missing, the database locked) keeps the old file.
-    if (QFile::exists(tarmedDb)) {
+    if (!QFile::exists(tarmedDb)) {
+        failures.add(QStringLiteral("Die TARMED-Datenbank %1 fehlt; mast_sl.txt wurde nicht "
+                                    "erstellt.")
+                         .arg(tarmedDb));
+    } else {
         PSQLiteDatabase db(tarmedDb);
-        if (db.open()) {
+        if (!db.open()) {
+            failures.add(QStringLiteral("Die TARMED-Datenbank %1 lässt sich nicht öffnen; "
+                                        "mast_sl.txt bleibt unverändert.")
+                             .arg(tarmedDb));
+        } else {
             QString text;
             db.exec(QStringLiteral("SELECT LNR_SLAVE,LNR_MASTER FROM LEISTUNG_HIERARCHIE;"));
             const QString queryError = db.lastError();
@@ -509,6 +539,12 @@ TarmedRunResult writeTarmedComponentFiles(const QString &base, int language,
         index += chapter.at(0) + QLatin1Char('\t') + letter + QLatin1Char('\t') + chapter.at(1)
                  + QLatin1Char('\n');
         lastTop = chapter.at(0).left(2);
+    }
+    // Without chapters every list below would be written empty over the old one.
+    if (index.isEmpty()) {
+        failures.add(QStringLiteral("Der TarmedValidator 'Sumex' liefert keine Kapitel; "
+                                    "KPtarmed.txt und die Listen bleiben unverändert."));
+        return failures.result(error);
     }
     failures.write(out + QStringLiteral("KPtarmed.txt"), index);
     qDebug().noquote() << QStringLiteral("Letzte Kapitel-Nummer: ") + lastTop;
@@ -605,8 +641,9 @@ TarmedRunResult writeTarmedComponentFiles(const QString &base, int language,
         }
     }
     if (!codeList.isEmpty()) {
-        failures.write(out + QStringLiteral("tar_list/") + top + QStringLiteral(".txt"), listText);
-        allLists += listText;
+        // The last chapter like every other: its own list, and tarmedG.txt or tarmedPsy.txt
+        // when it is chapter 00 or 02.
+        finishList();
         failures.write(out + QStringLiteral("tarmedAll.txt"), allLists);
     }
     failures.write(out + QStringLiteral("tar_code"), codeList);

@@ -302,6 +302,16 @@ bool buildTarmedDatabase(const QString &exportFolder, const QString &dbPath, QSt
                 qDebug().noquote() << QStringLiteral("Datei ohne Kopfzeile übergangen: ") + path;
                 continue;
             }
+            // The export ends with a line feed: a last record without one is cut, even where
+            // it still has all its fields (the last one shortened).
+            if (!text.endsWith(QLatin1Char('\n'))) {
+                ok = fail(QStringLiteral("Die Exportdatei %1 endet nicht mit einem "
+                                         "Zeilenumbruch: der letzte Datensatz ist wohl "
+                                         "abgeschnitten. Die bisherige Datenbank bleibt "
+                                         "unverändert.")
+                              .arg(fileName));
+                break;
+            }
             if (!isTarmedIdentifier(table)) {
                 ok = fail(QStringLiteral("Der Dateiname %1 ergibt keinen gültigen Tabellennamen.")
                               .arg(fileName));
@@ -333,6 +343,15 @@ bool buildTarmedDatabase(const QString &exportFolder, const QString &dbPath, QSt
             }
             for (int r = 1; r < records.size() && ok; ++r) {
                 QStringList values = records.at(r);
+                if (values.size() != columns.size()) {
+                    ok = fail(QStringLiteral("Tabelle %1, Datensatz %2: %3 statt %4 Felder. Die "
+                                             "bisherige Datenbank bleibt unverändert.")
+                                  .arg(table)
+                                  .arg(r)
+                                  .arg(values.size())
+                                  .arg(columns.size()));
+                    break;
+                }
                 for (int c = 0; c < values.size() && ok; ++c) {
                     values[c] = tarmedExportValue(values.at(c), dateColumns.value(c));
                     // The list tools compare these as yyyyMMdd: another text would shift rows

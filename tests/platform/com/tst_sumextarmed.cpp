@@ -5,6 +5,7 @@
 #include "sumextarmed.h"
 #include "testregistry.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 using Platform::ComObject;
@@ -127,6 +128,72 @@ private slots:
             QCOMPARE(line.count(QLatin1Char('\t')), 4);
         QCOMPARE(lines.last().section(QLatin1Char('\t'), 2, 2),
                  QStringLiteral("[E, 05\\t00\\r\\nx]"));
+    }
+
+    // A position is valid from ValidFrom to ValidTo: on a service date outside them it is
+    // rejected; without a service date the date of SetDate counts.
+    void validityOnTheServiceDate()
+    {
+        const QString path
+            = m_fixture.componentsFolder() + QStringLiteral("sumex_tarmed/services.tsv");
+        QFile original(path);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QByteArray kept = original.readAll();
+        original.close();
+        const auto restore = qScopeGuard([&]() { m_fixture.write("services.tsv", kept); });
+        m_fixture.write(QStringLiteral("services.tsv"),
+                        "Language\tCode\tChapter\tName255\tTP_MT\tTP_TT\tValidFrom\tValidTo\n"
+                        "\t00.0015\t00.01\tZuschlag\t10.88\t0\t01.01.2001\t31.12.2017\n"
+                        "\t00.0040\t00.01\tAlt\t5\t0\t01.01.2001\t31.12.2017\n"
+                        "\t00.0040\t00.01\tNeu\t7\t0\t01.01.2018\t\n"
+                        "\t00.0050\t00.01\tOffen\t1\t0\t\t\n");
+        m_fixture.write(QStringLiteral("validation.tsv"), "Code\tCondition\tAbortText\tStatus\n");
+        ComObject root;
+        QVERIFY(root.setControl(SumexTarmed::classId()));
+        QVariantList german{QStringLiteral("enGerman")};
+        QVERIFY(root.dynamicCall(QStringLiteral("Open(LanguageType)"), german).toBool());
+        ComObject *input = root.querySubObject(QStringLiteral("CreateTarmedInput"));
+        ComObject *validate = root.querySubObject(QStringLiteral("CreateValidate"));
+        const struct {
+            const char *code;
+            QDateTime day;
+            QDate setDate;
+            bool accepted;
+        } cases[] = {
+            {"00.0015", QDateTime(QDate(2018, 3, 2), QTime(0, 0)), QDate(), false},
+            {"00.0015", QDateTime(QDate(2017, 12, 31), QTime(0, 0)), QDate(), true},
+            {"00.0015", QDateTime(QDate(2000, 12, 31), QTime(0, 0)), QDate(), false},
+            {"00.0040", QDateTime(QDate(2018, 3, 2), QTime(0, 0)), QDate(), true},
+            {"00.0050", QDateTime(QDate(2030, 1, 1), QTime(0, 0)), QDate(), true},
+            {"00.0015", QDateTime(), QDate(2018, 3, 2), false},
+            {"00.0015", QDateTime(), QDate(2017, 3, 2), true},
+        };
+        for (const auto &c : cases) {
+            if (c.setDate.isValid()) {
+                QVariantList date{QDateTime(c.setDate, QTime(0, 0))};
+                root.dynamicCall(QStringLiteral("SetDate(QDateTime)"), date);
+            }
+            QVariantList args{QVariant::fromValue<QObject *>(input), QLatin1String(c.code),
+                              QString(), 1.0, 1, c.day, 0, 0, 0, 7};
+            const QString label = QLatin1String(c.code) + ' ' + c.day.toString(Qt::ISODate)
+                                  + ' ' + c.setDate.toString(Qt::ISODate);
+            QVERIFY2(validate->dynamicCall(QLatin1String(kAddService), args).toBool()
+                         == c.accepted,
+                     qPrintable(label));
+            QCOMPARE(args.at(9).toInt(), 8);
+            QVariantList text{QString()};
+            validate->dynamicCall(QStringLiteral("GetAbortInfo(QString&)"), text);
+            if (!c.accepted)
+                QVERIFY2(text.at(0).toString().contains(QStringLiteral("nicht gültig")),
+                         qPrintable(text.at(0).toString()));
+        }
+        // The sums take the row valid on the day: 10.88 once, the newer 00.0040, 00.0050.
+        QVariantList sums{0.0, 0.0, 0.0, 0};
+        QVERIFY(
+            validate
+                ->dynamicCall(QStringLiteral("CalculateSum(double&, double&, double&, int&)"), sums)
+                .toBool());
+        QCOMPARE(sums.at(0).toDouble(), 10.88 + 7 + 1 + 10.88);
     }
 
     // Sums over the accepted services; nothing is accepted before Open.

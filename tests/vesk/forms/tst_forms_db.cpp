@@ -124,6 +124,7 @@ private slots:
     void definitionFilesThatBindNothing();
     void newKeyFromLargestKey_data();
     void newKeyFromLargestKey();
+    void newPayerNumberBelowThePartners();
     void saveInsertsThenUpdatesAndLoadsByKey();
     void typedNumberOfNewRecordOnlyWhenFree();
     void quotesAndSqlTextsStayPlainText_data();
@@ -229,6 +230,39 @@ void TestFormsDb::newKeyFromLargestKey()
     QCOMPARE(form.text(QStringLiteral("nr")), expected);
     QCOMPARE(form.text(QStringLiteral("vorname")), QStringLiteral("Hans"));
     QVERIFY(!form.isModified());
+}
+
+// The payers' table holds the MediData partners from 33000 up: a new own payer is numbered
+// below them, also when an older version stored one among them, so that no later partner list
+// finds its number taken.
+void TestFormsDb::newPayerNumberBelowThePartners()
+{
+    exec(m_db, QStringLiteral("CREATE TABLE zahler_2_vesk (nr INTEGER PRIMARY KEY, "
+                              "firma_bez CHAR(100), typ CHAR(3));"));
+    exec(m_db, QStringLiteral("INSERT INTO zahler_2_vesk VALUES (1,'Eigene Kasse','1'),"
+                              "(33000,'Partner 0','2'),(33011,'Partner 11','2'),"
+                              "(33012,'Gemeinde','1');"));
+    const QString definition = m_dir.filePath(QStringLiteral("zahler.txt"));
+    QFile f(definition);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("Name\tKey\tTyp\tGroesse\tGruppe\tLabel\tArt\tRO\tx\tDefault\tSuche\tListe\tItems\n"
+            "nr\t1\tINTEGER\t10\tKasse\tNummer\tNumber\t1\t\t\t\t1\t\n"
+            "firma_bez\t\tCHAR\t100\tKasse\tName\tText\t\t\t\t\t2\t\n"
+            "typ\t\tCHAR\t3\tKasse\tTyp\tText\t\t\t\t\t3\t\n");
+    f.close();
+    PInputLines form;
+    QVERIFY(form.setDatabase(QStringLiteral("sqlite"), m_db, QString(), 0, QString(), QString()));
+    form.loadTable(QStringLiteral("zahler_2_vesk"), definition, {}, {});
+    form.setUnmodified();
+    QCOMPARE(form.keyColumns(), QStringList{QStringLiteral("nr")});
+    form.setNew();
+    QCOMPARE(form.text(QStringLiteral("nr")), QStringLiteral("2"));
+    form.setText(QStringLiteral("firma_bez"), QStringLiteral("Sozialamt"));
+    form.setText(QStringLiteral("typ"), QStringLiteral("1"));
+    form.save();
+    QCOMPARE(sqliteRows(m_db, QStringLiteral("SELECT nr FROM zahler_2_vesk WHERE "
+                                             "firma_bez = 'Sozialamt';")),
+             Rows({{QStringLiteral("2")}}));
 }
 
 void TestFormsDb::saveInsertsThenUpdatesAndLoadsByKey()

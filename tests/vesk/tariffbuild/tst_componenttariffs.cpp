@@ -109,6 +109,9 @@ private slots:
     void migelWithoutData();
     void missingComponentLeavesTheTable();
     void laborTwiceKeepsThePreviousList();
+    void laborCorrectedEndReplacesTheRow();
+    void languageNoLongerDeliveredIsRefused();
+    void migelItemsOutsideTheTitlesRefused();
     void physioFromTheSampleList();
     void listsBeforeTheTable();
     void taxPointLists();
@@ -374,7 +377,8 @@ void TstComponentTariffs::laborTwiceKeepsThePreviousList()
     QCOMPARE(readAnsi(m_fixture->driveC() + QStringLiteral("labList_D.txt")), list);
     QVERIFY(buildLaborTable(db, &error));
     db.close();
-    QCOMPARE(readAnsi(m_fixture->driveC() + QStringLiteral("labList_D.txt")), list + list);
+    // A second run over the same data changes nothing.
+    QCOMPARE(readAnsi(m_fixture->driveC() + QStringLiteral("labList_D.txt")), list);
     QCOMPARE(readAnsi(m_fixture->driveC() + QStringLiteral("labList_I.txt")), QString());
     // Open-ended rows replaced, the ended one kept once: the row the component delivers again
     // replaces the one of the first run; the table keeps the texts unchanged.
@@ -409,6 +413,125 @@ void TstComponentTariffs::laborTwiceKeepsThePreviousList()
     QVERIFY2(error.contains(QLatin1String("labList_F.txt")), qPrintable(error));
     QCOMPARE(TestSupport::readFile(m_fixture->driveC() + QStringLiteral("labList_F.txt")), damaged);
     QVERIFY(QFile::remove(m_fixture->driveC() + QStringLiteral("labList_F.txt")));
+}
+
+// The component corrects the end and the points of an ended row: its row replaces the old one
+// in the table and in the list, so that a lookup inside the corrected period finds the new points.
+void TstComponentTariffs::laborCorrectedEndReplacesTheRow()
+{
+    const QString header = QStringLiteral(
+        "Language\tCode\tName\tTP\tAnonymousCode\tLimitation\tValidFrom\tValidTo\n");
+    const QString current
+        = QStringLiteral("D\t1000.00\tBlutbild\t1,5\t\t\t2018-01-01\t\n");
+    m_fixture->install(QStringLiteral("sumex_labor"), QStringLiteral("labor.tsv"),
+                       header + current
+                           + QStringLiteral("D\t1002.00\tWert\t12\t\t\t2017-01-01\t2017-12-31\n"));
+    const QString path = m_fixture->tariffs();
+    PSQLiteDatabase db(path);
+    QVERIFY(db.open());
+    QString error;
+    QVERIFY2(buildLaborTable(db, &error), qPrintable(error));
+    m_fixture->install(QStringLiteral("sumex_labor"), QStringLiteral("labor.tsv"),
+                       header + current
+                           + QStringLiteral("D\t1002.00\tWert\t14\t\t\t2017-01-01\t2018-06-30\n"));
+    QVERIFY2(buildLaborTable(db, &error), qPrintable(error));
+    db.close();
+    QCOMPARE(sqliteRows(path, QStringLiteral("SELECT TP, VALID_FROM, VALID_TO FROM LABOR WHERE "
+                                             "CODE = '1002.00';")),
+             (QList<QStringList>{{"14.00", "20170101", "20180630"}}));
+    QCOMPARE(readAnsi(m_fixture->driveC() + QStringLiteral("labList_D.txt")),
+             QStringLiteral("1000.00\tBlutbild\t1.50\t\t\t20180101\t99991231\n"
+                            "1002.00\tWert\t14.00\t\t\t20170101\t20180630\n"));
+}
+
+// A language the component no longer delivers would empty its rows and its list while the run
+// says "ok": the run is refused, the table and every list stay.
+void TstComponentTariffs::languageNoLongerDeliveredIsRefused()
+{
+    const struct {
+        const char *folder;
+        const char *file;
+        QString header;
+        QString rowOf; // %1: the language letter
+        const char *table;
+        const char *list;
+        bool (*build)(PSQLiteDatabase &, QString *);
+    } cases[] = {
+        {"sumex_physio", "physio.tsv",
+         "Language\tCode\tName\tTP\tLimitation\tInterpretation\tValidFrom\tValidTo\n",
+         "%1\t7301\tSitzung\t48\t\t\t2025-07-01\t\n", "PHYSIO", "physioList_", buildPhysioTable},
+        {"sumex_labor", "labor.tsv",
+         "Language\tCode\tName\tTP\tAnonymousCode\tLimitation\tValidFrom\tValidTo\n",
+         "%1\t1000.00\tBlutbild\t1,5\t\t\t2018-01-01\t\n", "LABOR", "labList_", buildLaborTable},
+    };
+    for (const auto &c : cases) {
+        m_fixture->install(QLatin1String(c.folder), QLatin1String(c.file),
+                           c.header + c.rowOf.arg("D") + c.rowOf.arg("I"));
+        const QString path = m_fixture->tariffs();
+        PSQLiteDatabase db(path);
+        QVERIFY(db.open());
+        QString error;
+        QVERIFY2(c.build(db, &error), qPrintable(error));
+        const QString italian = m_fixture->driveC() + QLatin1String(c.list) + "I.txt";
+        const QString list = readAnsi(italian);
+        QVERIFY(!list.isEmpty());
+        m_fixture->install(QLatin1String(c.folder), QLatin1String(c.file),
+                           c.header + c.rowOf.arg("D"));
+        QVERIFY(!c.build(db, &error));
+        db.close();
+        QVERIFY2(error.contains("Sprache I"), qPrintable(error));
+        QCOMPARE(sqliteRows(path, "SELECT LANGUAGE FROM " + QLatin1String(c.table)
+                                      + " ORDER BY LANGUAGE;"),
+                 (QList<QStringList>{{"D"}, {"I"}}));
+        QCOMPARE(readAnsi(italian), list);
+    }
+}
+
+// The component holds items of a chapter its title list does not name: they are never searched
+// under a title, so the run is refused, naming them, instead of leaving them out.
+void TstComponentTariffs::migelItemsOutsideTheTitlesRefused()
+{
+    const QString header = QStringLiteral("Language\tCode\tName\tQuantity\tUnit\tTP\t"
+                                          "Interpretation\tLimitation\tOldCode\tValidFrom\t"
+                                          "ValidTo\n");
+    const QString item = QStringLiteral("%1\t%2\tPosition\t\t\t1\t\t\t\t2014-01-01\t\n");
+    m_fixture->install(QStringLiteral("sumex_migel"), QStringLiteral("migel.tsv"),
+                       header + item.arg("D", "01.01.01.00.1") + item.arg("D", "01.02.01.00.1")
+                           + item.arg("D", "03.01.01.00.1") + item.arg("F", "01.01.01.00.1"));
+    const QString titles = QStringLiteral("01\tPumpen\n\t01.01\tMilchpumpen\n");
+    for (const char *letter : {"D", "F", "I"})
+        QVERIFY(writeAnsi(m_fixture->driveC() + QStringLiteral("migel_titel_%1.txt").arg(letter),
+                          titles));
+    const QString path = m_fixture->tariffs();
+    PSQLiteDatabase db(path);
+    QVERIFY(db.open());
+    db.exec(QStringLiteral("INSERT INTO MIGEL (DEPTH,CODE,LANGUAGE) VALUES (2,'bisher','D');"));
+    QString error;
+    QVERIFY(!buildMigelTable(db, &error));
+    QVERIFY2(error.contains("migel_titel_D.txt")
+                 && error.contains("01.02.01.00.1, 03.01.01.00.1"),
+             qPrintable(error));
+    QCOMPARE(sqliteRows(path, QStringLiteral("SELECT CODE FROM MIGEL;")),
+             (QList<QStringList>{{"bisher"}}));
+    QVERIFY(!QFile::exists(m_fixture->driveC() + QStringLiteral("migel_D.txt")));
+
+    // Titles for every chapter: taken. Then French no longer delivered: refused, French kept.
+    for (const char *letter : {"D", "F", "I"})
+        QVERIFY(writeAnsi(m_fixture->driveC() + QStringLiteral("migel_titel_%1.txt").arg(letter),
+                          titles + QStringLiteral("\t01.02\tAbsaugung\n03\tGehhilfen\n"
+                                                  "\t03.01\tStöcke\n")));
+    QVERIFY2(buildMigelTable(db, &error), qPrintable(error));
+    const QString french = readAnsi(m_fixture->driveC() + QStringLiteral("migel_F.txt"));
+    m_fixture->install(QStringLiteral("sumex_migel"), QStringLiteral("migel.tsv"),
+                       header + item.arg("D", "01.01.01.00.1"));
+    QVERIFY(!buildMigelTable(db, &error));
+    db.close();
+    QVERIFY2(error.contains("Sprache F"), qPrintable(error));
+    QCOMPARE(sqliteRows(path, QStringLiteral("SELECT CODE FROM MIGEL WHERE DEPTH = 2 ORDER BY "
+                                             "LANGUAGE, CODE;")),
+             (QList<QStringList>{{"01.01.01.00.1"}, {"01.02.01.00.1"}, {"03.01.01.00.1"},
+                                 {"01.01.01.00.1"}}));
+    QCOMPARE(readAnsi(m_fixture->driveC() + QStringLiteral("migel_F.txt")), french);
 }
 
 void TstComponentTariffs::physioFromTheSampleList()

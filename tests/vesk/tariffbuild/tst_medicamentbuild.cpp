@@ -49,6 +49,8 @@ private slots:
     void groupsAndPrices();
     void monthlyListsIntoTheTable();
     void failuresLeaveTheOldFiles();
+    void cutOrPricelessLineRefused_data();
+    void cutOrPricelessLineRefused();
     void sortKeys();
     void sortRewritesInKeyOrder();
     void homeopathyTransfer();
@@ -213,6 +215,39 @@ void TstMedicamentBuild::failuresLeaveTheOldFiles()
     QCOMPARE(
         sqliteRows(tariffs, QStringLiteral("SELECT name FROM sqlite_master WHERE type='index';")),
         (QList<QStringList>{{"MEDIKAMENTE_GRUPPE"}}));
+}
+
+void TstMedicamentBuild::cutOrPricelessLineRefused_data()
+{
+    QTest::addColumn<QString>("lastLine");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("cut after the name") << "Firma\t123\t456\t01.02.2024\tValium" << "Zeile 3";
+    QTest::newRow("cut inside the name") << "Firma\t123\t456\t01.02.2024\tVal" << "Zeile 3";
+    QTest::newRow("price empty") << mediLine("Valium", "").trimmed() << "Zeile 3";
+    QTest::newRow("price no amount") << mediLine("Valium", "gratis").trimmed() << "gratis";
+}
+
+// A monthly list cut inside its last line stored a medicament at ".00", which the service
+// window then charged: the list is refused, naming the line, and the old file stays.
+void TstMedicamentBuild::cutOrPricelessLineRefused()
+{
+    QFETCH(QString, lastLine);
+    QFETCH(QString, named);
+    QTemporaryDir dir;
+    const QString lists = dir.path() + QStringLiteral("/medi_list/");
+    const QString header = QString::fromLatin1(mediHeader);
+    QVERIFY(writeAnsi(lists + QStringLiteral("202401.txt"), header + mediLine("Alt", "5")));
+    const QString prep = lists + QStringLiteral("medi.db");
+    QString error;
+    QVERIFY(buildMedicamentPreparation(lists, prep, &error));
+
+    QVERIFY(writeAnsi(lists + QStringLiteral("202402.txt"),
+                      header + mediLine("Aspirin", "5") + lastLine));
+    QVERIFY(!buildMedicamentPreparation(lists, prep, &error));
+    QVERIFY2(error.contains(QStringLiteral("202402.txt")) && error.contains(named),
+             qPrintable(error));
+    QCOMPARE(sqliteRows(prep, QStringLiteral("SELECT BEZ, PREIS FROM MEDIKAMENTE;")),
+             (QList<QStringList>{{"Alt", "5.00"}}));
 }
 
 void TstMedicamentBuild::sortKeys()

@@ -24,7 +24,7 @@ private slots:
 
 namespace {
 
-// A whole line of the partner list (16 fields): the name, its EAN and the law KVG.
+// A whole line of the partner list (16 fields): the name, its EAN, the law KVG, indicator N.
 QString partnerLine(const QString &name)
 {
     QStringList fields;
@@ -33,6 +33,7 @@ QString partnerLine(const QString &name)
     fields[1] = name;
     fields[10] = QStringLiteral("7601000000009");
     fields[13] = QStringLiteral("KVG");
+    fields[15] = QStringLiteral("N");
     return fields.join(QLatin1Char('\t')) + QLatin1Char('\n');
 }
 
@@ -52,7 +53,7 @@ void TstPartnerAndTextBuild::partnerList()
         "paper\tN\n"
         // An unknown law keeps its text; empty fields at the end are fields.
         "x\tC'); DROP TABLE zahler_2_vesk; "
-        "--\t\t\t\t\t\t\tx\t\t7601000000003\t\tx\t\"Sonder\"\t\t\n");
+        "--\t\t\t\t\t\t\tx\t\t7601000000003\t\tx\t\"Sonder\"\t\tN\n");
     QString error;
     QVERIFY2(buildMedidataDatabase(MedidataListKind::PartnerList, list, db,
                                    QStringLiteral("20260102030405"), &error),
@@ -106,7 +107,7 @@ void TstPartnerAndTextBuild::partnerList()
                              "",         "",
                              "",         "",
                              "",         "\"Sonder\"",
-                             "",         "0",
+                             "0",        "0",
                              "0",        "0",
                              "1",        "7601000000003",
                              "",         "2",
@@ -134,6 +135,27 @@ void TstPartnerAndTextBuild::partnerList()
                                            + fields.join(QLatin1Char('\t')),
                                        db, QStringLiteral("20260202030405"), &error));
         QVERIFY2(error.contains(QStringLiteral("„Ohne“ in Zeile 3")), qPrintable(error));
+    }
+    // Cut just after the last separator (all 16 fields there, the indicator J lost), or a
+    // field that does not read as its column: refused, naming the line.
+    const QString whole = QStringLiteral("x\tKasse C\t\t\t\t\t\t\tx\t\t7601000000004\t"
+                                         "2099999999998\tx\tKVG\txml\tJ\n");
+    const struct { QString list; QString named; } broken[] = {
+        {header + whole + whole.left(whole.size() - 2), QStringLiteral("(Zeile 3) endet nicht")},
+        {header + whole + whole.left(whole.size() - 2) + QStringLiteral("\n"),
+         QStringLiteral("„Kasse C“ in Zeile 3 ist die Angabe TG/TP „“")},
+        {header + QString(whole).replace(QStringLiteral("7601000000004"), QStringLiteral("760100"))
+             + whole,
+         QStringLiteral("„Kasse C“ in Zeile 2 ist die EAN „760100“")},
+        {header + whole
+             + QString(whole).replace(QStringLiteral("2099999999998"), QStringLiteral("20999")),
+         QStringLiteral("Zeile 3 ist die EAN des Empfängers „20999“")},
+    };
+    for (const auto &b : broken) {
+        error.clear();
+        QVERIFY(!buildMedidataDatabase(MedidataListKind::PartnerList, b.list, db,
+                                       QStringLiteral("20260202030405"), &error));
+        QVERIFY2(error.contains(b.named), qPrintable(error));
     }
     QCOMPARE(sqliteRows(db, QStringLiteral("SELECT COUNT(*) FROM zahler_2_vesk;")),
              (QList<QStringList>{{"3"}}));

@@ -169,6 +169,8 @@ void TstTarmedBuild::failureLeavesTheOldDatabase_data()
                                             << "LNR\n1\n";
     QTest::newRow("a date that is none") << "ZZ_DATUM.txt"
                                          << "A\tGUELTIG_VON\n1\tab 2018\n";
+    QTest::newRow("last record cut inside its last column")
+        << "ZZ_CUT.txt" << "LNR\tBEZ\n00.0010\tKonsultation\n00.0020\tKonsultation jed";
     QTest::newRow("no export with content") << QString() << QString();
     QTest::newRow("an export as a link") << "->LEISTUNG_ALTER.txt"
                                          << "LNR\tVON_ALTER\n00.0010\t16\n";

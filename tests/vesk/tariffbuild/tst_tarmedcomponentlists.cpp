@@ -76,6 +76,7 @@ private slots:
     void codeListsWithTheIndex_data();
     void cumulationProbesAppend();
     void allListFiles();
+    void noChaptersKeepsTheLists();
     void failedWritesAreNamed();
     void componentNotOpening();
     void testListings();
@@ -103,13 +104,16 @@ void TstTarmedComponentLists::chapterTree()
     QCOMPARE(steps,
              QStringList({"00.0010", "00.0015", "00.0015", "00.0020", "00.0030", "02.0010"}));
 
-    // An index of another language only: no chapter file, and the old 00_99.txt goes.
+    // An index of another language only: refused, naming the language; the old 00_99.txt
+    // stays.
     QTemporaryDir other;
     TestSupport::writeFile(other.path() + QStringLiteral("/00_99.txt"), "alt");
     QCOMPARE(
         writeTarmedChapterTree(other.path(), 2, QString::fromLatin1(componentIndex), {}, &error),
-        TarmedRunResult::Done);
-    QCOMPARE(QDir(other.path()).entryList(QDir::Files), QStringList());
+        TarmedRunResult::Failed);
+    QVERIFY2(error.contains(QLatin1String("Sprache des Laufs (I)")), qPrintable(error));
+    QCOMPARE(QDir(other.path()).entryList(QDir::Files), QStringList({"00_99.txt"}));
+    QCOMPARE(TestSupport::readFile(other.path() + QStringLiteral("/00_99.txt")), QByteArray("alt"));
 }
 
 void TstTarmedComponentLists::cancelKeepsFinishedChapters()
@@ -238,7 +242,8 @@ void TstTarmedComponentLists::allListFiles()
     QCOMPARE(readAnsi(g + QStringLiteral("tarmedG.txt")), QString::fromLatin1(tree00));
     QCOMPARE(readAnsi(g + QStringLiteral("tar_list/02.txt")), QString::fromLatin1(tree02));
     QCOMPARE(readAnsi(g + QStringLiteral("tarmedAll.txt")), QString::fromLatin1(tree00) + tree02);
-    QVERIFY(!QFile::exists(g + QStringLiteral("tarmedPsy.txt")));
+    // Chapter 02 is the last one: its list is still written.
+    QCOMPARE(readAnsi(g + QStringLiteral("tarmedPsy.txt")), QString::fromLatin1(tree02));
     QCOMPARE(
         readAnsi(g + QStringLiteral("tar_code")),
         QStringLiteral("00.0010\tKonsultation\t9.57\t8.19\t\n00.0015\tZuschlag\t10.88\t0.00\t\n"
@@ -256,6 +261,39 @@ void TstTarmedComponentLists::allListFiles()
     QVERIFY(QFile::exists(base + QStringLiteral("/german/chapter.txt")));
     QVERIFY(!QFile::exists(base + QStringLiteral("/german/tarmedAll.txt")));
     QVERIFY(!QFile::exists(base + QStringLiteral("/german/tar_code")));
+
+    // Without tarmed.db the hierarchy cannot be written: the run says so instead of "Done".
+    const QString noDb = fx.dir.path() + QStringLiteral("/ohne");
+    error.clear();
+    QCOMPARE(writeTarmedComponentFiles(noDb, 0, fx.dir.path() + QStringLiteral("/fehlt.db"), {},
+                                       &error),
+             TarmedRunResult::Failed);
+    QVERIFY2(error.contains(QLatin1String("mast_sl.txt")), qPrintable(error));
+    QVERIFY(QFile::exists(noDb + QStringLiteral("/german/tarmedAll.txt")));
+}
+
+// A component without chapter data finds nothing: the runs are refused, and KPtarmed.txt and
+// the lists made before stay as they were.
+void TstTarmedComponentLists::noChaptersKeepsTheLists()
+{
+    TarmedComponentFixture fx;
+    QVERIFY(TestSupport::writeFile(
+        fx.dir.path() + QStringLiteral("/components/sumex_tarmed/chapters.tsv"),
+        "Language\tNumber\tText\n"));
+    QDir().mkpath(fx.out(QStringLiteral("german/")));
+    for (const char *name : {"KPtarmed.txt", "00_99.txt", "german/KPtarmed.txt",
+                             "german/tarmedAll.txt"})
+        QVERIFY(TestSupport::writeFile(fx.out(QLatin1String(name)), "alt\n"));
+    QString error;
+    QCOMPARE(writeTarmedCodeLists(fx.out(), 0, {}, &error), TarmedRunResult::Failed);
+    QVERIFY2(error.contains(QLatin1String("keine Kapitel")), qPrintable(error));
+    error.clear();
+    QCOMPARE(writeTarmedComponentFiles(fx.out(), 0, QString(), {}, &error),
+             TarmedRunResult::Failed);
+    QVERIFY2(error.contains(QLatin1String("keine Kapitel")), qPrintable(error));
+    for (const char *name : {"KPtarmed.txt", "00_99.txt", "german/KPtarmed.txt",
+                             "german/tarmedAll.txt"})
+        QCOMPARE(TestSupport::readFile(fx.out(QLatin1String(name))), QByteArray("alt\n"));
 }
 
 // A list file that cannot be written (a folder in its place) and a hierarchy the database

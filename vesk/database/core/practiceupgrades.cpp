@@ -2,6 +2,8 @@
 // the MediData partners and the patient form files.
 #include "practiceupgrades.h"
 
+#include "messagesink.h"
+#include "payernumbers.h"
 #include "pinifile.h"
 #include "practicedatabase.h"
 #include "practiceglobals.h"
@@ -121,6 +123,112 @@ void clearPatientFormFilters()
     }
 }
 
+// A partner of the practice (typ "2", or "MDP" of the older list) as stored.
+struct StoredPartner
+{
+    QString nr;
+    QString ean;
+    QString law;
+    bool matched = false;
+};
+
+// Takes the partners of the list (rows in the columns names) into zahler_2_vesk: a partner
+// keeps the number it has in the practice, found by its EAN (and, where the list holds that EAN
+// more than once, by its law); a partner new to the practice gets a number never given before.
+// A partner that left the list stays, marked as ended today, while a case still points at it;
+// otherwise it is removed. Runs inside the caller's transaction.
+bool mergePartners(PSQLiteDatabase &db, const QStringList &names, const QList<QStringList> &rows,
+                   QString *failure)
+{
+    auto fail = [&db, failure]() {
+        *failure = db.lastError();
+        return false;
+    };
+    db.exec(QStringLiteral("SELECT nr, ean, gesetz FROM zahler_2_vesk "
+                           "WHERE typ = '2' OR typ = 'MDP' ORDER BY nr;"));
+    if (!ok(db))
+        return fail();
+    QList<StoredPartner> stored;
+    for (const QStringList &row : db.rows())
+        stored.append({row.value(0).trimmed(), row.value(1).trimmed(), row.value(2).trimmed()});
+
+    const int nrColumn = names.indexOf(QLatin1String("nr"));
+    const int eanColumn = names.indexOf(QLatin1String("ean"));
+    const int lawColumn = names.indexOf(QLatin1String("gesetz"));
+    QStringList assignments;
+    QStringList marks;
+    for (const QString &name : names) {
+        marks.append(QStringLiteral("?"));
+        if (name != QLatin1String("nr"))
+            assignments.append(name + QStringLiteral(" = ?"));
+    }
+    const QString updateSql = QLatin1String("UPDATE zahler_2_vesk SET ")
+                              + assignments.join(QLatin1Char(','))
+                              + QLatin1String(" WHERE nr = ?;");
+    const QString insertSql = QLatin1String("INSERT INTO zahler_2_vesk (")
+                              + names.join(QLatin1Char(',')) + QLatin1String(") VALUES (")
+                              + marks.join(QLatin1Char(',')) + QLatin1String(");");
+    qulonglong next = PayerNumbers::nextPartnerNumber(db);
+    if (next == 0)
+        return fail();
+    qulonglong largestGiven = 0;
+    for (int n = 0; n < rows.size(); ++n) {
+        const QStringList &row = rows.at(n);
+        const QString ean = row.value(eanColumn).trimmed();
+        const QString law = row.value(lawColumn).trimmed();
+        StoredPartner *match = nullptr;
+        if (!ean.isEmpty()) {
+            for (StoredPartner &partner : stored) {
+                if (partner.matched || partner.ean != ean)
+                    continue;
+                if (!match || (partner.law == law && match->law != law))
+                    match = &partner;
+            }
+        }
+        QVariantList values;
+        if (match) {
+            match->matched = true;
+            for (int c = 0; c < names.size(); ++c) {
+                if (c != nrColumn)
+                    values.append(row.value(c));
+            }
+            values.append(match->nr);
+            db.exec(updateSql, values);
+        } else {
+            largestGiven = next;
+            for (int c = 0; c < names.size(); ++c)
+                values.append(c == nrColumn ? QVariant(QString::number(next++))
+                                            : QVariant(row.value(c)));
+            db.exec(insertSql, values);
+        }
+        qDebug().noquote() << QStringLiteral("Insert: %1 von %2").arg(n + 1).arg(rows.size());
+        if (!ok(db))
+            return fail();
+    }
+    if (largestGiven > 0 && !PayerNumbers::recordPartnerNumber(db, largestGiven))
+        return fail();
+
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    for (const StoredPartner &partner : qAsConst(stored)) {
+        if (partner.matched)
+            continue;
+        db.exec(QStringLiteral("SELECT nr FROM patienten_1_vesk WHERE zahl_nr = ? LIMIT 1;"),
+                {partner.nr});
+        // A case table that cannot be read counts as pointing at the partner: it is kept.
+        const bool pointedAt = !ok(db) || db.rowCount() > 0;
+        if (pointedAt)
+            db.exec(QStringLiteral("UPDATE zahler_2_vesk SET valid_to = ?, bemerk = ? "
+                                   "WHERE nr = ? AND (valid_to IS NULL OR valid_to > ?);"),
+                    {today, QStringLiteral("nicht mehr in der MediData-Partnerliste"), partner.nr,
+                     today});
+        else
+            db.exec(QStringLiteral("DELETE FROM zahler_2_vesk WHERE nr = ?;"), {partner.nr});
+        if (!ok(db))
+            return fail();
+    }
+    return true;
+}
+
 } // namespace
 
 bool createMissingInvoiceTables()
@@ -195,19 +303,58 @@ bool convertDatabase(UpgradeFeedback *feedback)
     return allDone;
 }
 
-void completeInsurersAndPatientForms(UpgradeFeedback *feedback)
+MediDataImport completeInsurersAndPatientForms(UpgradeFeedback *feedback)
 {
     if (feedback)
         feedback->begin(QString(), QStringLiteral(" Bitte warten, die Versicherer werden ergänzt ... \n"
                                                   " Es kann eventuell eine Minute dauern. "));
-    addMediDataPayers();
+    QString detail;
+    const MediDataImport result = addMediDataPayers(&detail);
     clearPatientFormFilters();
     if (feedback)
         feedback->end();
+    const QString problem = mediDataImportProblem(result, detail);
+    if (!problem.isEmpty())
+        Messages::show(problem, 0, QStringLiteral("MediData-Partnerliste"));
+    return result;
 }
 
-MediDataImport addMediDataPayers()
+QString mediDataImportProblem(MediDataImport result, const QString &detail)
 {
+    QString reason;
+    switch (result) {
+    case MediDataImport::TooFewRows:
+        reason = QStringLiteral("Die Partnerdatei medidata/medidata.db enthält weniger als 10 "
+                                "Partner oder lässt sich nicht lesen.");
+        break;
+    case MediDataImport::IncompletePartner:
+        reason = QStringLiteral("In der Partnerdatei medidata/medidata.db fehlen einem Partner die "
+                                "EAN oder das Gesetz (die Liste ist wohl abgeschnitten).");
+        break;
+    case MediDataImport::Failed:
+        reason = QStringLiteral("Die Partner konnten nicht gespeichert werden.");
+        break;
+    case MediDataImport::NoPartnerFile:
+    case MediDataImport::NoConnection: // connectDatabase has told the user
+    case MediDataImport::NotNeeded:
+    case MediDataImport::Imported:
+        return QString();
+    }
+    QString text = QStringLiteral(" Die neue MediData-Partnerliste wurde nicht übernommen. <br>")
+                   + reason.toHtmlEscaped();
+    if (!detail.trimmed().isEmpty())
+        text += QStringLiteral("<br>") + detail.trimmed().toHtmlEscaped();
+    return text + QStringLiteral("<br>Die bisherigen Versicherer bleiben unverändert. ");
+}
+
+MediDataImport addMediDataPayers(QString *detail)
+{
+    auto failed = [detail](MediDataImport result, const QString &text) {
+        if (detail)
+            *detail = text;
+        qDebug().noquote() << QStringLiteral("MediData-Partnerliste nicht übernommen:") << text;
+        return result;
+    };
     const QString partnerFile = programFolder() + QLatin1String("medidata/medidata.db");
     // Opening would create a missing file; the partner file is only ever read here.
     if (!QFileInfo(partnerFile).isFile())
@@ -240,65 +387,46 @@ MediDataImport addMediDataPayers()
     // The columns are named from our own layout, not taken from the partner file, so the file
     // decides only values.
     const QString columns = tableColumnList(QStringLiteral("zahler_2_vesk"));
-    const int columnCount = tableColumnCount(QStringLiteral("zahler_2_vesk"));
     partner.exec(QLatin1String("SELECT ") + columns + QLatin1String(" FROM zahler_2_vesk;"));
     const bool partnerRead = ok(partner);
+    const QString readError = partner.lastError();
     const QList<QStringList> rows = partner.rows();
     partner.close();
     if (!partnerRead || rows.size() < 10)
-        return MediDataImport::TooFewRows;
+        return failed(MediDataImport::TooFewRows, readError);
     // A partner of the list without its EAN or its law comes from a list cut inside a line:
     // taking it over would replace good partners by a broken one under a newer stamp.
     const QStringList names = columns.split(QLatin1Char(','));
     const int typColumn = names.indexOf(QLatin1String("typ"));
     const int eanColumn = names.indexOf(QLatin1String("ean"));
     const int lawColumn = names.indexOf(QLatin1String("gesetz"));
+    const int nameColumn = names.indexOf(QLatin1String("firma_bez"));
     for (const QStringList &row : rows) {
         if (row.value(typColumn).trimmed() == QLatin1String("2")
             && (row.value(eanColumn).trimmed().isEmpty()
-                || row.value(lawColumn).trimmed().isEmpty())) {
-            qDebug().noquote() << QStringLiteral("MediData-Partner %1 ohne EAN oder Gesetz: die "
-                                                 "Partnerliste wird nicht übernommen.")
-                                      .arg(row.value(0));
-            return MediDataImport::IncompletePartner;
-        }
+                || row.value(lawColumn).trimmed().isEmpty()))
+            return failed(MediDataImport::IncompletePartner,
+                          QStringLiteral("Partner „%1“.").arg(row.value(nameColumn).trimmed()));
     }
 
     SqlTransaction transaction(&practice);
     if (!transaction.isActive())
-        return MediDataImport::Failed;
-    practice.exec(QStringLiteral("DELETE FROM zahler_2_vesk WHERE typ = '2' OR typ = 'MDP';"));
-    if (!ok(practice))
-        return MediDataImport::Failed;
-
-    QStringList placeholders;
-    for (int i = 0; i < columnCount; ++i)
-        placeholders.append(QStringLiteral("?"));
-    const QString insertSql = QLatin1String("INSERT INTO zahler_2_vesk (") + columns
-                              + QLatin1String(") VALUES (") + placeholders.join(QLatin1Char(','))
-                              + QLatin1String(");");
-    for (int n = 0; n < rows.size(); ++n) {
-        QVariantList values;
-        for (int c = 0; c < columnCount; ++c)
-            values.append(rows.at(n).value(c));
-        practice.exec(insertSql, values);
-        qDebug().noquote() << QStringLiteral("Insert: %1 von %2").arg(n + 1).arg(rows.size());
-        // One partner that cannot be stored would leave the list incomplete under a new stamp,
-        // never to be retried; keep the previous list instead.
-        if (!ok(practice))
-            return MediDataImport::Failed;
-    }
-
+        return failed(MediDataImport::Failed, practice.lastError());
+    QString failure;
+    if (!mergePartners(practice, names, rows, &failure))
+        return failed(MediDataImport::Failed, failure);
     practice.exec(QStringLiteral("DROP TABLE IF EXISTS UPDATE_MEDIDATA_VESK;"));
+    if (ok(practice))
+        practice.exec(
+            QStringLiteral("CREATE TABLE UPDATE_MEDIDATA_VESK (update_datetime CHAR(14));"));
+    if (ok(practice))
+        practice.exec(
+            QStringLiteral("INSERT INTO UPDATE_MEDIDATA_VESK (update_datetime) VALUES (?);"),
+            {partnerStamp});
     if (!ok(practice))
-        return MediDataImport::Failed;
-    practice.exec(QStringLiteral("CREATE TABLE UPDATE_MEDIDATA_VESK (update_datetime CHAR(14));"));
-    if (!ok(practice))
-        return MediDataImport::Failed;
-    practice.exec(QStringLiteral("INSERT INTO UPDATE_MEDIDATA_VESK (update_datetime) VALUES (?);"),
-                  {partnerStamp});
-    if (!ok(practice) || !transaction.commit())
-        return MediDataImport::Failed;
+        return failed(MediDataImport::Failed, practice.lastError());
+    if (!transaction.commit())
+        return failed(MediDataImport::Failed, practice.lastError());
     qDebug() << "___________ENDE____________";
     return MediDataImport::Imported;
 }

@@ -5,6 +5,8 @@
 // completed by the next one, because every step that writes does so in one transaction.
 #pragma once
 
+#include <QString>
+
 class UpgradeFeedback;
 
 // Creates each of rechpos_1_vesk, r_vesk, r_pdf_vesk, r_opt_vesk, r_therapeuten_1_vesk,
@@ -22,10 +24,13 @@ bool createMissingInvoiceTables();
 // a file without any table, which stays as it is.
 bool convertDatabase(UpgradeFeedback *feedback = nullptr);
 
+enum class MediDataImport;
+
 // Under the feedback's waiting message: imports the MediData partners (addMediDataPayers), then
 // writes an empty table_where into group button_sql_1 of every form file below config_1 of the
-// program folder whose file name contains "patienten" and ends with ".ini".
-void completeInsurersAndPatientForms(UpgradeFeedback *feedback = nullptr);
+// program folder whose file name contains "patienten" and ends with ".ini". A partner list that
+// could not be taken over is told to the user (Messages::show, open until closed).
+MediDataImport completeInsurersAndPatientForms(UpgradeFeedback *feedback = nullptr);
 
 // What addMediDataPayers did.
 enum class MediDataImport {
@@ -38,7 +43,15 @@ enum class MediDataImport {
     Imported,
 };
 
-// Replaces the MediData partners (typ "2" and "MDP") of the practice's zahler_2_vesk by the rows
-// of medidata/medidata.db and records the partner file's stamp in UPDATE_MEDIDATA_VESK. Reports
-// only on the debug output.
-MediDataImport addMediDataPayers();
+// Takes the MediData partners of medidata/medidata.db into the practice's zahler_2_vesk (typ "2"
+// and "MDP") in one transaction and records the partner file's stamp in UPDATE_MEDIDATA_VESK.
+// A partner keeps its number from one list to the next, found by its EAN; a new partner gets a
+// number never given before and never one that is stored (payernumbers.h); a partner that left
+// the list is kept, its valid_to set to today, while a case (patienten_1_vesk.zahl_nr) points at
+// it, and removed otherwise. The numbers in the partner file are not used. *detail (when given)
+// receives what went wrong for TooFewRows, IncompletePartner and Failed.
+MediDataImport addMediDataPayers(QString *detail = nullptr);
+
+// The notice for a partner list that was not taken over; empty for the results that need none
+// (no partner file, nothing to do, taken over, and a failed connection, already told).
+QString mediDataImportProblem(MediDataImport result, const QString &detail);

@@ -230,14 +230,24 @@ bool InvoiceArchive::archivePayer(const QMap<QString, QString> &data)
     const QString number = data.value(QStringLiteral("ReNr"));
     const QString payer = data.value(QStringLiteral("zahlNr"));
     const QString ean = data.value(QStringLiteral("zEan"));
+    const QString payers = QStringLiteral("zahler_2_vesk");
+    const QString target = QStringLiteral("r_zahler_1_vesk");
     bool found = false;
-    if (!copyRow(columns, QStringLiteral("zahler_2_vesk"), QStringLiteral("nr = ?"), {payer},
-                 QStringLiteral("r_zahler_1_vesk"), number, &found))
-        return false;
-    // A blank GLN would match every payer without one: look it up only when there is one.
-    if (!found && !ean.trimmed().isEmpty()
-        && !copyRow(columns, QStringLiteral("zahler_2_vesk"), QStringLiteral("ean = ?"), {ean},
-                    QStringLiteral("r_zahler_1_vesk"), number, &found))
+    // The case's GLN decides where the number now belongs to another payer (a payer of the
+    // practice numbered otherwise since the case was entered). A blank GLN would match every
+    // payer without one: it is looked up only when there is one.
+    const QString gln = ean.trimmed();
+    if (!gln.isEmpty()) {
+        if (!copyRow(columns, payers, QStringLiteral("nr = ? AND TRIM(ean) = ?"), {payer, gln},
+                     target, number, &found))
+            return false;
+        if (!found
+            && !copyRow(columns, payers, QStringLiteral("TRIM(ean) = ? ORDER BY nr"), {gln},
+                        target, number, &found))
+            return false;
+    }
+    if (!found
+        && !copyRow(columns, payers, QStringLiteral("nr = ?"), {payer}, target, number, &found))
         return false;
     if (found)
         return true;

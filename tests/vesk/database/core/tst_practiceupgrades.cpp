@@ -1,5 +1,6 @@
 // Connection, new database, start-up upgrades and the MediData partner import on real files.
 #include "messagesink.h"
+#include "payernumbers.h"
 #include "pinifile.h"
 #include "practicedatabase.h"
 #include "practiceglobals.h"
@@ -101,6 +102,25 @@ bool makePartnerFile(const QString &folder, int count, const QString &stamp)
     return stamp.isEmpty() || writeStamp(db, stamp);
 }
 
+// medidata/medidata.db anew with one partner per (EAN, name), numbered by its line as the
+// builder does: the practice keeps its own numbers whatever the file says.
+bool makePartnerList(const QString &folder, const QList<QPair<QString, QString>> &partners,
+                     const QString &stamp)
+{
+    QDir().mkpath(folder + "medidata");
+    QFile::remove(folder + "medidata/medidata.db");
+    PSQLiteDatabase db(folder + "medidata/medidata.db");
+    if (!db.open() || !run(db, createTableSql("zahler_2_vesk")))
+        return false;
+    for (int n = 0; n < partners.size(); ++n) {
+        QVariantList row = payer(33000 + n, "2", partners.at(n).second);
+        row[1] = partners.at(n).first;
+        if (!insertPayer(db, row))
+            return false;
+    }
+    return writeStamp(db, stamp);
+}
+
 class RecordingFeedback : public UpgradeFeedback
 {
 public:
@@ -140,6 +160,8 @@ private slots:
     void partnerImportRefusesACutPartner();
     void partnerImportWithoutPartnerFile();
     void partnerImportKeepsOldListWhenARowFails();
+    void partnerKeepsItsNumberByEan();
+    void ownPayersAndPartnersNeverShareNumbers();
 
     void patientFormFiltersCleared();
 
@@ -515,16 +537,18 @@ void TstPracticeUpgrades::partnerImportReplacesPartners()
     QCOMPARE(addMediDataPayers(), MediDataImport::Imported);
 
     const auto rows = sqliteRows(db(), "SELECT nr, typ, firma_bez FROM zahler_2_vesk ORDER BY nr;");
+    // The partners that left the list, with no case pointing at them, are gone; the new ones
+    // are numbered after every number stored, never in the place of one.
     QCOMPARE(rows.size(), 2 + 12);
     QCOMPARE(rows.at(0), QStringList({"1", "1", "Eigene Kasse"}));
     QCOMPARE(rows.at(1), QStringList({"2", "", "Gemeinde"}));
-    QCOMPARE(rows.at(2), QStringList({"33000", "2", "Partner 0"}));
+    QCOMPARE(rows.at(2), QStringList({"33051", "2", "Partner 0"}));
     QCOMPARE(rows.at(3).value(2), kQuoted);
     QCOMPARE(rows.at(4).value(2), kInjection);
-    QCOMPARE(rows.last().value(0), QStringLiteral("33011"));
+    QCOMPARE(rows.last().value(0), QStringLiteral("33062"));
     // Every column arrives, the dates included.
     const auto full = sqliteRows(db(), "SELECT " + tableColumnList("zahler_2_vesk")
-                                       + " FROM zahler_2_vesk WHERE nr = 33003;");
+                                       + " FROM zahler_2_vesk WHERE nr = 33054;");
     QCOMPARE(full.value(0).size(), 29);
     QCOMPARE(full.value(0).value(1), QStringLiteral("7601000033003"));
     QCOMPARE(full.value(0).value(26), QStringLiteral("20090101"));
@@ -647,22 +671,138 @@ void TstPracticeUpgrades::partnerImportWithoutPartnerFile()
     QCOMPARE(m_notices.size(), 1);
 }
 
+// A partner that cannot be stored leaves the practice's partners and stamp as they were, and
+// the start-up tells the user so.
 void TstPracticeUpgrades::partnerImportKeepsOldListWhenARowFails()
 {
     QVERIFY(makePartnerFile(m_folder->path(), 12, "20240101120000"));
     QVERIFY(createPracticeDatabase(db()));
     {
-        // An own payer numbered like a partner: that partner cannot be stored.
         PSQLiteDatabase practice(db());
         QVERIFY(practice.open());
-        QVERIFY(insertPayer(practice, payer(33005, "1", "Eigene Kasse")));
         QVERIFY(insertPayer(practice, payer(33500, "2", "Bisheriger Partner")));
+        QVERIFY(run(practice, "CREATE TRIGGER refuse BEFORE INSERT ON zahler_2_vesk "
+                              "WHEN NEW.firma_bez = 'Partner 5' "
+                              "BEGIN SELECT RAISE(ABORT, 'Partner abgelehnt'); END;"));
         practice.close();
     }
-    QCOMPARE(addMediDataPayers(), MediDataImport::Failed);
+    QString detail;
+    QCOMPARE(addMediDataPayers(&detail), MediDataImport::Failed);
+    QVERIFY2(detail.contains("Partner abgelehnt"), qPrintable(detail));
     QCOMPARE(sqliteRows(db(), "SELECT nr, typ FROM zahler_2_vesk ORDER BY nr;"),
-             QList<QStringList>({{"33005", "1"}, {"33500", "2"}}));
+             QList<QStringList>({{"33500", "2"}}));
     QVERIFY(!schemaOf(db()).contains("UPDATE_MEDIDATA_VESK"));
+
+    QCOMPARE(completeInsurersAndPatientForms(), MediDataImport::Failed);
+    QCOMPARE(m_notices.size(), 1);
+    QCOMPARE(m_notices.first().ms, 0);
+    QVERIFY2(m_notices.first().text.contains("nicht übernommen")
+                 && m_notices.first().text.contains("Partner abgelehnt"),
+             qPrintable(m_notices.first().text));
+}
+
+// A partner keeps its number from one list to the next, found by its EAN, so that a case's
+// payer number still names the same insurer. A new partner gets a number never given; a partner
+// that left the list stays, ended, while a case points at it, and is removed otherwise.
+void TstPracticeUpgrades::partnerKeepsItsNumberByEan()
+{
+    QList<QPair<QString, QString>> listA;
+    for (const char c : QByteArray("ABCDEFGHIJKL"))
+        listA.append({"760100001000" + QString::number(c - 'A'), QString("Kasse %1").arg(c)});
+    QVERIFY(makePartnerList(m_folder->path(), listA, "20240101120000"));
+    QVERIFY(createPracticeDatabase(db()));
+    QCOMPARE(addMediDataPayers(), MediDataImport::Imported);
+    auto numberOf = [this](const QString &name) {
+        return sqliteRows(db(), "SELECT nr FROM zahler_2_vesk WHERE firma_bez = '" + name + "';")
+            .value(0)
+            .value(0);
+    };
+    QCOMPARE(numberOf("Kasse F"), QStringLiteral("33005"));
+    QCOMPARE(numberOf("Kasse D"), QStringLiteral("33003"));
+    {
+        // A case insured with "Kasse D".
+        PSQLiteDatabase practice(db());
+        QVERIFY(practice.open());
+        QVERIFY(run(practice, "INSERT INTO patienten_1_vesk (nr, f_nr, zahl_nr, zahl_ean) "
+                              "VALUES (7, 1, 33003, '7601000010003');"));
+        practice.close();
+    }
+
+    // List B: a new partner at the top, "Kasse D" and "Kasse E" left, "Kasse F" renamed.
+    QList<QPair<QString, QString>> listB = listA;
+    listB.removeAt(4);
+    listB.removeAt(3);
+    listB[3].second = "Kasse F neu";
+    listB.prepend({"7601000019999", "Kasse Neu"});
+    QVERIFY(makePartnerList(m_folder->path(), listB, "20240201120000"));
+    QCOMPARE(addMediDataPayers(), MediDataImport::Imported);
+    for (const char c : QByteArray("ABCGHIJKL"))
+        QCOMPARE(numberOf(QString("Kasse %1").arg(c)), QString::number(33000 + c - 'A'));
+    QCOMPARE(numberOf("Kasse F neu"), QStringLiteral("33005"));
+    QCOMPARE(numberOf("Kasse Neu"), QStringLiteral("33012"));
+    const QString today = QDate::currentDate().toString("yyyyMMdd");
+    QCOMPARE(sqliteRows(db(), "SELECT nr, valid_to, bemerk FROM zahler_2_vesk "
+                              "WHERE firma_bez = 'Kasse D';"),
+             QList<QStringList>({{"33003", today, "nicht mehr in der MediData-Partnerliste"}}));
+    QCOMPARE(numberOf("Kasse E"), QString());
+
+    // "Kasse E" comes back: a number never given, not its old one, which another list may have
+    // printed on an invoice; "Kasse D" returns to its number and is valid again.
+    QVERIFY(makePartnerList(m_folder->path(), listA, "20240301120000"));
+    QCOMPARE(addMediDataPayers(), MediDataImport::Imported);
+    QCOMPARE(numberOf("Kasse E"), QStringLiteral("33013"));
+    QCOMPARE(sqliteRows(db(), "SELECT nr, valid_to, bemerk FROM zahler_2_vesk "
+                              "WHERE firma_bez = 'Kasse D';"),
+             QList<QStringList>({{"33003", "99991231", ""}}));
+    QCOMPARE(numberOf("Kasse Neu"), QString());
+    QCOMPARE(sqliteRows(db(), "SELECT nr FROM zahler_2_vesk WHERE valid_to < '99991231';"),
+             QList<QStringList>());
+}
+
+// An own payer recorded after a partner list is numbered below the partners; one that an older
+// version numbered among them keeps its number, and every later list is still taken.
+void TstPracticeUpgrades::ownPayersAndPartnersNeverShareNumbers()
+{
+    QVERIFY(makePartnerFile(m_folder->path(), 12, "20240101120000"));
+    QVERIFY(createPracticeDatabase(db()));
+    {
+        PSQLiteDatabase practice(db());
+        QVERIFY(practice.open());
+        QVERIFY(insertPayer(practice, payer(1, "1", "Eigene Kasse")));
+        practice.close();
+    }
+    QCOMPARE(addMediDataPayers(), MediDataImport::Imported);
+    {
+        PSQLiteDatabase practice(db());
+        QVERIFY(practice.open());
+        QCOMPARE(PayerNumbers::nextOwnPayerNumber(practice), QStringLiteral("2"));
+        // Stored by an older version after the largest number.
+        QVERIFY(insertPayer(practice, payer(33012, "1", "Gemeinde")));
+        practice.close();
+    }
+    // A list with two more partners under a newer stamp: taken, the own payer untouched.
+    {
+        PSQLiteDatabase partner(m_folder->path() + "medidata/medidata.db");
+        QVERIFY(partner.open());
+        QVERIFY(insertPayer(partner, payer(33012, "2", "Partner 12")));
+        QVERIFY(insertPayer(partner, payer(33013, "2", "Partner 13")));
+        QVERIFY(run(partner, "UPDATE UPDATE_MEDIDATA_VESK "
+                             "SET update_datetime = '20240201120000';"));
+        partner.close();
+    }
+    QCOMPARE(completeInsurersAndPatientForms(), MediDataImport::Imported);
+    QVERIFY(m_notices.isEmpty());
+    QCOMPARE(sqliteRows(db(), "SELECT nr, typ, firma_bez FROM zahler_2_vesk WHERE nr IN "
+                              "(1, 33011, 33012, 33013, 33014) ORDER BY nr;"),
+             QList<QStringList>({{"1", "1", "Eigene Kasse"},
+                                 {"33011", "2", "Partner 11"},
+                                 {"33012", "1", "Gemeinde"},
+                                 {"33013", "2", "Partner 12"},
+                                 {"33014", "2", "Partner 13"}}));
+    PSQLiteDatabase practice(db());
+    QVERIFY(practice.open());
+    QCOMPARE(PayerNumbers::nextOwnPayerNumber(practice), QStringLiteral("2"));
+    practice.close();
 }
 
 void TstPracticeUpgrades::patientFormFiltersCleared()

@@ -169,6 +169,32 @@ private slots:
         QCOMPARE(f.db()->rows().at(0).at(1), QString());
     }
 
+    // The case's payer number now belongs to another insurer (a partner list renumbered by an
+    // older version): the archive copies the insurer of the case's GLN, which the invoice names.
+    void payerTakenByTheCaseGln()
+    {
+        InvoiceFixture f;
+        QVERIFY(f.isValid());
+        f.db()->exec(QStringLiteral("INSERT INTO zahler_2_vesk (nr,ean,firma_bez) VALUES "
+                                    "(33005,'7601000010004','Kasse E'),"
+                                    "(33006,'7601000010005','Kasse F');"));
+        QCOMPARE(f.db()->lastError(), QString());
+        InvoiceWriteRequest r = f.request(QStringLiteral("7"));
+        r.invoiceData[QStringLiteral("zahlNr")] = QStringLiteral("33005");
+        r.invoiceData[QStringLiteral("zEan")] = QStringLiteral("7601000010005");
+        QVERIFY(writeInvoiceDocuments(r, f.settings()).ok);
+        // Number and GLN agree: that payer.
+        InvoiceWriteRequest agreeing = f.request(QStringLiteral("8"));
+        agreeing.invoiceData[QStringLiteral("zahlNr")] = QStringLiteral("33005");
+        agreeing.invoiceData[QStringLiteral("zEan")] = QStringLiteral("7601000010004");
+        QVERIFY(writeInvoiceDocuments(agreeing, f.settings()).ok);
+        f.db()->exec(QStringLiteral("SELECT r_nr,nr,ean,firma_bez FROM r_zahler_1_vesk "
+                                    "ORDER BY r_nr;"));
+        QCOMPARE(f.db()->rows(),
+                 (QList<QStringList>{{"7", "33006", "7601000010005", "Kasse F"},
+                                     {"8", "33005", "7601000010004", "Kasse E"}}));
+    }
+
     void pageBreaks_data()
     {
         QTest::addColumn<int>("positions");
