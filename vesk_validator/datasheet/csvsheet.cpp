@@ -262,6 +262,8 @@ bool csvsheetSplit(const QChar *data, int size, bool lineFeeds, bool keepEmptyLi
     int titleLine = 0;
     int mostCells = -1;
     int cellsOfLastLine = 1;
+    int widest = 0;
+    bool sawEmptyLine = false;
     std::vector<QChar> scratch; // a quoted cell that does not stand in the text as it is
     CsvsheetQuotes quotes(data, size);
     CsvsheetCellCache cache;
@@ -318,12 +320,26 @@ bool csvsheetSplit(const QChar *data, int size, bool lineFeeds, bool keepEmptyLi
             }
             firstLinesAsRead.append(asRead);
         }
-        if (keepEmptyLines || !csvsheetIsEmptyLine(cells)) {
-            csv.lines.append(QStringList());
-            csv.lines.last().swap(cells);
-        }
+        widest = qMax(widest, int(cells.size()));
+        if (!keepEmptyLines && csvsheetIsEmptyLine(cells))
+            sawEmptyLine = true;
+        csv.lines.append(QStringList());
+        csv.lines.last().swap(cells);
         if (at > size)
             break;
+    }
+    // Empty lines are dropped, but in a file of one column an empty line between rows is a row
+    // whose one cell is empty (as in a text file, and the sheet saves it as just that).
+    if (sawEmptyLine) {
+        if (widest > 1) {
+            csv.lines.erase(std::remove_if(csv.lines.begin(), csv.lines.end(), csvsheetIsEmptyLine),
+                            csv.lines.end());
+        } else {
+            while (!csv.lines.isEmpty() && csvsheetIsEmptyLine(csv.lines.last()))
+                csv.lines.removeLast();
+            while (!csv.lines.isEmpty() && csvsheetIsEmptyLine(csv.lines.first()))
+                csv.lines.removeFirst();
+        }
     }
     // The title cells are those of a line before their dates are rewritten: as blank as it.
     csv.titleCells = firstLinesAsRead.at(titleLine);

@@ -97,6 +97,21 @@ private slots:
         }
     }
 
+    // The editor opens on the cell's text as it is: a key typed keeps the cell's blanks.
+    void editorKeepsTheBlanksOfTheCell()
+    {
+        WidgetFixture f(3);
+        f.sheet.setCellText(1, 1, QStringLiteral(" 007 "), false);
+        QVERIFY(f.showActive());
+        f.widget->edit(1, 1);
+        QTRY_VERIFY(f.widget->editor()->hasFocus());
+        QCOMPARE(f.widget->editor()->toPlainText(), QStringLiteral(" 007 "));
+        f.widget->editor()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(f.widget->editor(), QStringLiteral("8"));
+        f.widget->hideEditor();
+        QCOMPARE(f.view.cellValue(1, 1, false), QStringLiteral(" 007 8"));
+    }
+
     void editorOverTheCell()
     {
         WidgetFixture f(5);
