@@ -1,6 +1,8 @@
 // DATA::CsvSheet: semicolon CSV split into sheet lines in one pass, each cell made once.
 #include "csvsheet.h"
 
+#include <QDate>
+
 #include <algorithm>
 #include <vector>
 
@@ -16,10 +18,24 @@ bool csvsheetAllSpace(const QChar *begin, int length)
     return std::all_of(begin, begin + length, [](QChar c) { return c.isSpace(); });
 }
 
-// yyyy-MM-dd, as far as the dashes tell.
+// A real date yyyy-MM-dd: digits, dashes in their places and a day the calendar has (a code
+// such as "AB12-CD-EF" is no date).
 bool csvsheetIsDate(const QChar *begin, int length)
 {
-    return length == 10 && begin[4] == QLatin1Char('-') && begin[7] == QLatin1Char('-');
+    if (length != 10 || begin[4] != QLatin1Char('-') || begin[7] != QLatin1Char('-'))
+        return false;
+    int number[3] = {0, 0, 0};
+    const int starts[3] = {0, 5, 8};
+    const int sizes[3] = {4, 2, 2};
+    for (int part = 0; part < 3; ++part) {
+        for (int i = starts[part]; i < starts[part] + sizes[part]; ++i) {
+            const ushort code = begin[i].unicode();
+            if (code < '0' || code > '9')
+                return false;
+            number[part] = number[part] * 10 + (code - '0');
+        }
+    }
+    return QDate::isValid(number[0], number[1], number[2]);
 }
 
 // The cell as the sheet shows it: yyyy-MM-dd turned into dd.MM.yyyy.

@@ -298,7 +298,9 @@ bool Widget::loadFromFile(const QString &path, bool isUtf8)
     const QString lowerPath = path.toLower();
     const bool csv = lowerPath.contains(QLatin1String(".csv"));
     const bool xml = lowerPath.contains(QLatin1String(".xml"));
-    const bool tree = !xml && lowerPath.contains(QLatin1String("tree"));
+    // A tree by the file's own name: a folder such as "Streets" does not make one.
+    const bool tree
+        = !xml && QFileInfo(path).fileName().toLower().contains(QLatin1String("tree"));
 
     // Everything is read and converted before the sheet changes: a file that is not whole
     // leaves the sheet as it was.

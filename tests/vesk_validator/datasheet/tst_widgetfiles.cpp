@@ -194,10 +194,13 @@ private slots:
                                             << true << QStringList{"Name"} << ae << 0 << "44";
         QTest::newRow("utf-16le mark") << "wide.txt" << QByteArray("\xff\xfeN\0\n\0x\0", 8) << false
                                        << QStringList{"N"} << "x" << 0 << "44";
-        // "tree" anywhere in the path, a folder name too.
-        QTest::newRow("tree in a folder name")
-            << "streets/list.txt" << QByteArray("N\tV\nA\t1\n\tB\tx\n\t\tC\tyy\n") << false
+        // "tree" in the file's name makes a tree; in a folder's name it does not.
+        QTest::newRow("tree in the file name")
+            << "Streets/mytree.txt" << QByteArray("N\tV\nA\t1\n\tB\tx\n\t\tC\tyy\n") << false
             << QStringList{"N", "V"} << "A\t1|\tB\tx|\t\tC\tyy" << 30 << "22 32";
+        QTest::newRow("tree in a folder name is flat")
+            << "Streets/list.txt" << QByteArray("N\tV\nA\t1\n\tB\tx\n") << false
+            << QStringList{"N", "V"} << "A\t1|\tB\tx" << 0 << "44 34";
         QTest::newRow("bank statement csv")
             << "konto.csv"
             << QByteArray("Konto;12345\r\nDatum;Text;Betrag\r\n2024-03-01;Miete;-1200.00\r\n")
