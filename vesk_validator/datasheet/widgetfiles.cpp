@@ -324,6 +324,11 @@ bool Widget::loadFromFile(const QString &path, bool isUtf8)
                 QStringLiteral("Die Datei lässt sich nicht lesen (%1).").arg(file.errorString()));
             return false;
         }
+        const QString tooLarge = textFileTooLarge(file.size());
+        if (!tooLarge.isEmpty()) {
+            reportLoadFailure(path, tooLarge);
+            return false;
+        }
         const QByteArray bytes = file.readAll();
         if (!filesXmlOutline(bytes, QString(), false, &text, &error)) {
             reportLoadFailure(path, error);
