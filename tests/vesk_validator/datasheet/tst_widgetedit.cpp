@@ -242,6 +242,7 @@ private slots:
         QTest::newRow("sort command") << "sort";
         QTest::newRow("first look") << "first look";
         QTest::newRow("another view") << "view";
+        QTest::newRow("sort index built") << "sort index";
     }
 
     void reorderingClosesTheEditor()
@@ -273,6 +274,8 @@ private slots:
             QApplication::sendEvent(f.widget, &release);
         } else if (how == QLatin1String("sort")) {
             f.widget->sortCol(1);
+        } else if (how == QLatin1String("sort index")) {
+            f.widget->buildSortIndex(1, true);
         } else if (how == QLatin1String("first look")) {
             f.widget->resetToFirstLook();
         } else {
