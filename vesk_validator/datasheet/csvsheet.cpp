@@ -1,6 +1,8 @@
 // DATA::CsvSheet: semicolon CSV split into sheet lines in one pass, each cell made once.
 #include "csvsheet.h"
 
+#include <QDate>
+
 #include <algorithm>
 #include <vector>
 
@@ -16,10 +18,24 @@ bool csvsheetAllSpace(const QChar *begin, int length)
     return std::all_of(begin, begin + length, [](QChar c) { return c.isSpace(); });
 }
 
-// yyyy-MM-dd, as far as the dashes tell.
+// A real date yyyy-MM-dd: digits, dashes in their places and a day the calendar has (a code
+// such as "AB12-CD-EF" is no date).
 bool csvsheetIsDate(const QChar *begin, int length)
 {
-    return length == 10 && begin[4] == QLatin1Char('-') && begin[7] == QLatin1Char('-');
+    if (length != 10 || begin[4] != QLatin1Char('-') || begin[7] != QLatin1Char('-'))
+        return false;
+    int number[3] = {0, 0, 0};
+    const int starts[3] = {0, 5, 8};
+    const int sizes[3] = {4, 2, 2};
+    for (int part = 0; part < 3; ++part) {
+        for (int i = starts[part]; i < starts[part] + sizes[part]; ++i) {
+            const ushort code = begin[i].unicode();
+            if (code < '0' || code > '9')
+                return false;
+            number[part] = number[part] * 10 + (code - '0');
+        }
+    }
+    return QDate::isValid(number[0], number[1], number[2]);
 }
 
 // The cell as the sheet shows it: yyyy-MM-dd turned into dd.MM.yyyy.
@@ -262,6 +278,8 @@ bool csvsheetSplit(const QChar *data, int size, bool lineFeeds, bool keepEmptyLi
     int titleLine = 0;
     int mostCells = -1;
     int cellsOfLastLine = 1;
+    int widest = 0;
+    bool sawEmptyLine = false;
     std::vector<QChar> scratch; // a quoted cell that does not stand in the text as it is
     CsvsheetQuotes quotes(data, size);
     CsvsheetCellCache cache;
@@ -318,12 +336,26 @@ bool csvsheetSplit(const QChar *data, int size, bool lineFeeds, bool keepEmptyLi
             }
             firstLinesAsRead.append(asRead);
         }
-        if (keepEmptyLines || !csvsheetIsEmptyLine(cells)) {
-            csv.lines.append(QStringList());
-            csv.lines.last().swap(cells);
-        }
+        widest = qMax(widest, int(cells.size()));
+        if (!keepEmptyLines && csvsheetIsEmptyLine(cells))
+            sawEmptyLine = true;
+        csv.lines.append(QStringList());
+        csv.lines.last().swap(cells);
         if (at > size)
             break;
+    }
+    // Empty lines are dropped, but in a file of one column an empty line between rows is a row
+    // whose one cell is empty (as in a text file, and the sheet saves it as just that).
+    if (sawEmptyLine) {
+        if (widest > 1) {
+            csv.lines.erase(std::remove_if(csv.lines.begin(), csv.lines.end(), csvsheetIsEmptyLine),
+                            csv.lines.end());
+        } else {
+            while (!csv.lines.isEmpty() && csvsheetIsEmptyLine(csv.lines.last()))
+                csv.lines.removeLast();
+            while (!csv.lines.isEmpty() && csvsheetIsEmptyLine(csv.lines.first()))
+                csv.lines.removeFirst();
+        }
     }
     // The title cells are those of a line before their dates are rewritten: as blank as it.
     csv.titleCells = firstLinesAsRead.at(titleLine);

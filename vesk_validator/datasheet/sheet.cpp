@@ -199,6 +199,8 @@ void Sheet::setRows(const QList<QStringList> &rows, int columns, bool withTitles
     body.reserve(rows.size());
     for (int i = withTitles ? 1 : 0; i < rows.size(); ++i)
         body.append(sheetFitCells(rows.at(i), columns));
+    if (body.isEmpty())
+        body.append(QStringList(QVector<QString>(qMax(columns, 1)).toList()));
     store->setRowBlock(new RowBlock(body), QList<int>(), QList<int>());
     resetIndexes();
 }
@@ -248,13 +250,15 @@ int Sheet::setText(QString &text, bool withLevels, const QFont &font, int levelI
             cells.append(QString());
         rows.append(cells);
     }
+    // A file of just its title line is one empty row under every title, so that the sheet
+    // keeps (and saves) all its columns.
+    if (rows.isEmpty()) {
+        rows.append(QStringList(QVector<QString>(qMax(n, 1)).toList()));
+        if (withLevels)
+            levelOfRow.append(0);
+    }
     if (block) {
         block->setRows(rows);
-        if (block->rows.isEmpty()) {
-            if (block->columnCount < 1)
-                block->columnCount = 1;
-            block->appendEmptyRow();
-        }
     } else {
         block = new RowBlock(std::move(rows));
     }
@@ -277,6 +281,8 @@ void Sheet::setTable(const QStringList &titles, QList<QStringList> rows)
         while (cells.size() < n)
             cells.append(QString());
     }
+    if (rows.isEmpty())
+        rows.append(QStringList(QVector<QString>(qMax(n, 1)).toList()));
     store->setRowBlock(new RowBlock(std::move(rows)), QList<int>(), QList<int>());
     resetIndexes();
 }

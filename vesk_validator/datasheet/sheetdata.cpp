@@ -50,6 +50,7 @@ void SheetData::setCell(int row, int column, const QString &text)
     if (sheetdataSameText(block->cell(current, row, column), text))
         return;
     block->setCell(current, row, column, text);
+    ++editCount;
     if (!changedSet.contains(row)) {
         changedSet.insert(row);
         changedRowList.append(row);
@@ -88,6 +89,7 @@ void SheetData::insertRow(int row, const QStringList &cells)
 {
     if (!block || !current)
         return;
+    ++editCount;
     block->insertRow(current, row, cells);
     for (int &r : changedRowList) {
         if (r >= row)
@@ -107,6 +109,7 @@ void SheetData::insertRows(int row, const QList<QStringList> &rows)
 {
     if (!block || !current || rows.isEmpty())
         return;
+    ++editCount;
     row = qBound(0, row, rowCount());
     const int count = rows.size();
     block->insertRows(current, row, rows);
@@ -132,6 +135,7 @@ void SheetData::appendRow(const QStringList &cells)
 {
     if (!block || !current)
         return;
+    ++editCount;
     block->appendRow(current, cells);
     const int last = rowCount() - 1;
     if (!changedSet.contains(last)) {
@@ -145,6 +149,7 @@ void SheetData::removeRow(int row)
 {
     if (!block || !current)
         return;
+    ++editCount;
     block->removeRow(current, row);
     QList<int> kept;
     for (int r : qAsConst(changedRowList)) {
@@ -236,34 +241,62 @@ void SheetData::recordEdit(int row, int column, const QString &oldText)
 }
 
 // One step; entries that would change nothing are skipped in a loop (a long run of them must not
-// nest calls).
+// nest calls). The entry at the position is the last edit applied: a step back takes that edit
+// back by giving its cell the text of the cell's entry before it (whatever cells were edited in
+// between), a step forward applies the next entry again.
 bool SheetData::historyStep(StepDirection direction)
 {
     for (;;) {
         if (!block || !current || !historyEnabled || historyEntries.isEmpty())
             return false;
         const int n = historyEntries.size();
+        int r = -1;
+        int c = -1;
+        QString text;
         if (direction == StepDirection::Back) {
             if (historyPosition == 0)
                 return false;
-            historyPosition = historyPosition < 0 ? n - 1 : historyPosition - 1;
-            if (historyPosition >= n)
-                historyPosition = n - 1;
+            const int p = historyPosition < 0 || historyPosition >= n ? n - 1 : historyPosition;
+            const HistoryEntry &e = historyEntries.at(p);
+            if (e.rowA >= 0 || e.rowB >= 0) {
+                historyPosition = p;
+                return false;
+            }
+            int before = p - 1;
+            while (before >= 0) {
+                const HistoryEntry &b = historyEntries.at(before);
+                if (b.rowA >= 0 || b.rowB >= 0) {
+                    historyPosition = p;
+                    return false;
+                }
+                if (b.row == e.row && b.column == e.column)
+                    break;
+                --before;
+            }
+            historyPosition = p - 1;
+            // A cell's first entry holds its text before any edit: taking it back changes
+            // nothing.
+            if (before < 0)
+                continue;
+            r = e.row;
+            c = e.column;
+            text = historyEntries.at(before).text;
         } else {
             if (historyPosition >= n - 1)
                 return false;
             ++historyPosition;
             if (historyPosition < 0)
                 historyPosition = 0;
+            const HistoryEntry &e = historyEntries.at(historyPosition);
+            if (e.rowA >= 0 || e.rowB >= 0)
+                return false;
+            r = e.row;
+            c = e.column;
+            text = e.text;
         }
-        const HistoryEntry &e = historyEntries.at(historyPosition);
-        if (e.rowA >= 0 || e.rowB >= 0)
-            return false;
-        if (sheetdataSameText(block->cell(current, e.row, e.column), e.text))
+        if (sheetdataSameText(block->cell(current, r, c), text))
             continue;
-        const int r = e.row;
-        const int c = e.column;
-        setCell(r, c, e.text);
+        setCell(r, c, text);
         lastStepRow = r;
         lastStepColumn = c;
         return true;

@@ -107,6 +107,9 @@ public:
     int lastStepRow = -1;
     int lastStepColumn = -1;
     bool historyEnabled = false;
+    // Counts the writes of cells and the rows inserted and removed since the store was made: a
+    // window compares it to tell whether the sheet has edits its file lacks.
+    quint64 editCount = 0;
 
 private:
     enum class StepDirection { Back, Forward };

@@ -146,6 +146,13 @@ bool sheettextWrite(const Sheet &sheet, const QStringList &titles, bool padRows,
     if (!titles.isEmpty() && !writeLine(titles, columns, 0))
         return false;
     const SheetData *store = sheet.sheetData();
+    // A sheet of titles over one blank row is what a file of just its title line loads as: it
+    // is saved as that line.
+    if (rows == 1 && !titles.isEmpty()) {
+        const QStringList only = sheet.row(0);
+        if (std::all_of(only.cbegin(), only.cend(), [](const QString &c) { return c.isEmpty(); }))
+            return true;
+    }
     for (int r = 0; r < rows; ++r) {
         // Read in place where the store allows it (a copy would write to every row's count).
         const QStringList *stored = store->block->storedRow(store->current, r);

@@ -37,6 +37,15 @@ TextCoding::Encoding textFileEncodingOf(const QByteArray &bytes, bool forceUtf8)
 
 } // namespace
 
+QString textFileTooLarge(qint64 size)
+{
+    if (size <= kTextFileMaxBytes)
+        return QString();
+    return QStringLiteral("Die Datei ist zu gross (%1 MB); es werden Dateien bis %2 MB gelesen.")
+        .arg((size + 1024 * 1024 - 1) / (1024 * 1024))
+        .arg(kTextFileMaxBytes / (1024 * 1024));
+}
+
 bool readTextFile(const QString &fileName, bool forceUtf8, QString *text, QString *error)
 {
     TextCoding::Encoding encoding;
@@ -54,6 +63,11 @@ bool readTextFile(const QString &fileName, bool forceUtf8, QString *text, QStrin
     }
     if (!file.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("Die Datei lässt sich nicht lesen (%1).").arg(file.errorString());
+        return false;
+    }
+    const QString tooLarge = textFileTooLarge(file.size());
+    if (!tooLarge.isEmpty()) {
+        *error = tooLarge;
         return false;
     }
     const QByteArray bytes = file.readAll();

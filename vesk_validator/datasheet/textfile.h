@@ -7,6 +7,13 @@
 
 namespace DATA {
 
+// The largest file the data sheet reads (256 MB): its cells take many times the file's size in
+// memory, and a larger file would end the program for want of it. A larger one is refused before
+// any of it is read.
+constexpr qint64 kTextFileMaxBytes = qint64(256) * 1024 * 1024;
+// The German reason a file of `size` bytes is refused with, or empty when it may be read.
+QString textFileTooLarge(qint64 size);
+
 // The file's text without its byte-order mark, line ends as stored. A mark (UTF-8, UTF-16 or
 // UTF-32, either order) decides the encoding; without one a file whose bytes beyond ASCII are
 // valid UTF-8 is UTF-8, any other the 8-bit code page (Windows-1252, every byte one character);

@@ -57,6 +57,35 @@ bool formulaIsNumberLiteral(const QString &value)
     return number.match(value).hasMatch();
 }
 
+// The start of the text a formula shows for a referenced value that looks like a number but is
+// none; a formula that references such a cell shows the same text.
+const QString kFormulaNoNumber = QStringLiteral("#Keine Zahl: ");
+
+// A referenced value (blanks removed) in the forms numbers are written in here, made one an
+// expression takes: thousands marks go ("1'234.50", "1’234.50"), a decimal comma becomes a
+// point ("12,50"). False for a value of digits and such marks in none of these forms
+// ("1,234.50", "1,2,3"): read as an expression it would give a wrong sum (a comma is the
+// script's comma operator). Other texts are left as they are.
+bool formulaReadNumber(QString &value)
+{
+    const QChar apostrophe(0x2019);
+    if (!value.contains(QLatin1Char('\'')) && !value.contains(apostrophe)
+        && !value.contains(QLatin1Char(',')))
+        return true;
+    static const QRegularExpression numberish(QStringLiteral("^[+-]?[0-9'’.,]+$"));
+    if (!numberish.match(value).hasMatch())
+        return true;
+    static const QRegularExpression thousands(
+        QStringLiteral("^[+-]?[0-9]{1,3}(?:['’][0-9]{3})+(?:[.,][0-9]+)?$"));
+    static const QRegularExpression decimalComma(QStringLiteral("^[+-]?[0-9]*,[0-9]+$"));
+    if (!thousands.match(value).hasMatch() && !decimalComma.match(value).hasMatch())
+        return false;
+    value.remove(QLatin1Char('\''));
+    value.remove(apostrophe);
+    value.replace(QLatin1Char(','), QLatin1Char('.'));
+    return true;
+}
+
 // Expands the ranges of SUMME(#(r1,c1):#(r2,c2);...) into sums of single references. Columns
 // outside the sheet are not walked; false when the ranges hold too many cells.
 bool formulaExpandRanges(QString &text, int rowCount, int columnCount)
@@ -320,8 +349,12 @@ View::FormulaValue View::ordinaryValue(int row, int column, const QString &text,
         // A value that is not known yet is never counted as 0.
         if (referenced.state != FormulaDone)
             return referenced;
+        if (referenced.text.startsWith(kFormulaNoNumber))
+            return referenced;
         QString value = referenced.text;
         value.remove(QLatin1Char(' '));
+        if (!formulaReadNumber(value))
+            return FormulaValue{kFormulaNoNumber + referenced.text.trimmed()};
         int state = FormulaDone;
         if (value.isEmpty() || !referencedValueUsable(value, &state))
             value = QStringLiteral("0");
@@ -400,7 +433,11 @@ View::FormulaValue View::calculationValue(int row, int column, const QString &ce
         const FormulaValue child = dataCellValue(j, column, true);
         if (child.state != FormulaDone)
             return child;
+        if (child.text.startsWith(kFormulaNoNumber))
+            return child;
         QString value = child.text.trimmed();
+        if (!formulaReadNumber(value))
+            return FormulaValue{kFormulaNoNumber + value};
         if (value.isEmpty())
             value = QStringLiteral("0");
         sum += QStringLiteral(" + ") + value;

@@ -120,8 +120,18 @@ bool View::copyRowText(int row)
     const int n = columnCount();
     QStringList parts;
     parts.reserve(n);
-    for (int i = 0; i < n; ++i)
-        parts.append(cells.value(i).trimmed());
+    // A cell goes as it is (" 007" stays " 007"); only the leading tabs of the first cell, its
+    // tree level, are not part of its text.
+    for (int i = 0; i < n; ++i) {
+        QString cell = cells.value(i);
+        if (i == 0) {
+            int level = 0;
+            while (level < cell.size() && cell.at(level) == QLatin1Char('\t'))
+                ++level;
+            cell.remove(0, level);
+        }
+        parts.append(cell);
+    }
     clipboardText = parts.join(QLatin1Char('\t'));
     return true;
 }

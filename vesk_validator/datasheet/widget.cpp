@@ -219,6 +219,7 @@ void Widget::buildSortIndex(int col, bool ascending)
 {
     if (!m_view)
         return;
+    closeEditorBeforeRowChange();
     m_view->buildSortIndex(col, ascending);
     repaint();
 }

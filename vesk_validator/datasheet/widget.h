@@ -25,6 +25,7 @@ namespace DATA {
 
 class View;
 class Sheet;
+class SheetData;
 class ColumnDefs;
 struct ColumnDef;
 class CellEditor;
@@ -471,6 +472,13 @@ private:
     // saveToFile with its note or warning; true when the file was written. askOverwrite false
     // when the save dialog has already asked.
     bool saveAndReport(bool askOverwrite = true);
+    // Records the sheet as matching its file: its store and edit count, and the file's stamp.
+    void markSaved();
+    // True when the sheet has edits since it was loaded or saved last.
+    bool hasUnsavedEdits() const;
+    // Before a load over unsaved edits: asks whether to save them first. False when the load
+    // must not go on (cancelled, or the save failed).
+    bool askBeforeDroppingEdits();
     // Find, bookmarks and history (widgetfind.cpp).
     int searchColumnByKind(const QString &text, int col) const;
     bool takeSearchTextFromBox();
@@ -584,6 +592,13 @@ private:
     QString filePathName;
     // The encoding the file was read in (with its mark, when it had one), which a save writes.
     TextCoding::Encoding fileEncoding;
+    // The store and its edit count when the sheet was loaded or saved last, and the stamp of
+    // the file then (empty without a file): a load asks before it drops later edits, and a save
+    // does not write over a file that was changed since, for instance by another window.
+    const SheetData *savedStore = nullptr;
+    quint64 savedEditCount = 0;
+    QString stampedPath;
+    QByteArray fileStamp;
     bool externalDropsAccepted = false;
     QMimeData *droppedData = nullptr;
     bool dragEnabled = false;

@@ -110,9 +110,12 @@ void Widget::edit(int row, int col, SplitView *splitView)
         m_editor->setPlainText(QString());
     m_editor->document()->setDocumentMargin(1);
 
-    const QString value = m_view->cellValue(row, col, false).trimmed();
     const bool dateColumn
         = m_view->dateColumns.contains(col) && (type == TypeDate || type == TypeBirth);
+    // The editor starts from the cell's text as it is (" 007 " keeps its blanks, else the first
+    // key typed would store the cell without them); only a date is read without blanks.
+    const QString raw = m_view->cellValue(row, col, false);
+    const QString value = dateColumn ? raw.trimmed() : raw;
     if (dateColumn) {
         if (value.size() == 8 && !value.contains(QLatin1Char('.'))) {
             m_editor->setPlainText(value.right(2) + QLatin1Char('.') + value.mid(4, 2)

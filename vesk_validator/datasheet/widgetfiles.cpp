@@ -31,9 +31,39 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace DATA {
 
 namespace {
+
+// What tells a file's versions apart: on Unix its inode (a file replaced whole gets a new one),
+// size and times to the nanosecond; elsewhere size and time of change. Empty when the file is
+// missing.
+QByteArray filesStamp(const QString &path)
+{
+    if (path.isEmpty())
+        return QByteArray();
+#ifdef Q_OS_UNIX
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QByteArray();
+    return QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino))
+           + ':' + QByteArray::number(qlonglong(st.st_size)) + ':'
+           + QByteArray::number(qlonglong(st.st_mtim.tv_sec)) + '.'
+           + QByteArray::number(qlonglong(st.st_mtim.tv_nsec)) + ':'
+           + QByteArray::number(qlonglong(st.st_ctim.tv_sec)) + '.'
+           + QByteArray::number(qlonglong(st.st_ctim.tv_nsec));
+#else
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QByteArray();
+    return QByteArray::number(info.size()) + ':'
+           + QByteArray::number(info.lastModified().toMSecsSinceEpoch());
+#endif
+}
 
 // Titles of the two columns of an XML file shown as a tree.
 const QString kFilesXmlTitleLine = QStringLiteral("Bezeichnung\tText\n");
@@ -198,8 +228,47 @@ void Widget::reportLoadFailure(const QString &path, const QString &reason)
                              .arg(QDir::toNativeSeparators(path), reason));
 }
 
+void Widget::markSaved()
+{
+    const Sheet *data = m_view ? m_view->sheet() : nullptr;
+    savedStore = data ? data->sheetData() : nullptr;
+    savedEditCount = savedStore ? savedStore->editCount : 0;
+    stampedPath = filePathName;
+    fileStamp = filesStamp(filePathName);
+}
+
+bool Widget::hasUnsavedEdits() const
+{
+    const Sheet *data = m_view ? m_view->sheet() : nullptr;
+    const SheetData *store = data ? data->sheetData() : nullptr;
+    return store && store == savedStore && store->editCount != savedEditCount;
+}
+
+bool Widget::askBeforeDroppingEdits()
+{
+    if (!hasUnsavedEdits())
+        return true;
+    QMessageBox question(QMessageBox::Question, QStringLiteral("Laden"),
+                         QStringLiteral("Die Tabelle hat Änderungen, die noch nicht gespeichert "
+                                        "sind.\n\nSollen sie vor dem Laden gespeichert werden?"),
+                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+    question.button(QMessageBox::Yes)->setText(QStringLiteral("Ja"));
+    question.button(QMessageBox::No)->setText(QStringLiteral("Nein"));
+    question.button(QMessageBox::Cancel)->setText(QStringLiteral("Abbrechen"));
+    question.setDefaultButton(QMessageBox::Yes);
+    question.setEscapeButton(QMessageBox::Cancel);
+    const QPointer<Widget> self(this);
+    const int answer = question.exec();
+    if (!self || answer == QMessageBox::Cancel)
+        return false;
+    // The sheet's own file is the one the question is about: it is not asked for once more.
+    return answer == QMessageBox::No || saveAndReport(false);
+}
+
 bool Widget::loadFromFile(const QString &path, bool isUtf8)
 {
+    if (!askBeforeDroppingEdits())
+        return false;
     if (path.isEmpty()) {
         QString folder = QDir::homePath() + QStringLiteral("/Desktop");
         if (!filePathName.isEmpty() || !windowTitle().isEmpty()) {
@@ -214,14 +283,24 @@ bool Widget::loadFromFile(const QString &path, bool isUtf8)
                                                             folder, QString());
         if (chosen.isEmpty())
             return false;
-        return loadFromFile(chosen, isUtf8);
+        // The question about the edits has been answered: the load of the chosen file does not
+        // put it again, and a load that fails leaves the edits counted as unsaved.
+        const quint64 keep = savedEditCount;
+        if (hasUnsavedEdits())
+            savedEditCount = savedStore->editCount;
+        const bool loaded = loadFromFile(chosen, isUtf8);
+        if (!loaded && savedStore)
+            savedEditCount = keep;
+        return loaded;
     }
 
     ensureView();
     const QString lowerPath = path.toLower();
     const bool csv = lowerPath.contains(QLatin1String(".csv"));
     const bool xml = lowerPath.contains(QLatin1String(".xml"));
-    const bool tree = !xml && lowerPath.contains(QLatin1String("tree"));
+    // A tree by the file's own name: a folder such as "Streets" does not make one.
+    const bool tree
+        = !xml && QFileInfo(path).fileName().toLower().contains(QLatin1String("tree"));
 
     // Everything is read and converted before the sheet changes: a file that is not whole
     // leaves the sheet as it was.
@@ -243,6 +322,11 @@ bool Widget::loadFromFile(const QString &path, bool isUtf8)
             reportLoadFailure(
                 path,
                 QStringLiteral("Die Datei lässt sich nicht lesen (%1).").arg(file.errorString()));
+            return false;
+        }
+        const QString tooLarge = textFileTooLarge(file.size());
+        if (!tooLarge.isEmpty()) {
+            reportLoadFailure(path, tooLarge);
             return false;
         }
         const QByteArray bytes = file.readAll();
@@ -321,6 +405,7 @@ bool Widget::loadFromFile(const QString &path, bool isUtf8)
     setWindowTitle(QFileInfo(path).absoluteFilePath());
     showSheetFromTop();
     update();
+    markSaved();
     return true;
 }
 
@@ -355,6 +440,7 @@ QString Widget::loadString(const QString &str, const QString &path)
         m_view->sheet()->setText(text, false, m_view->font(), 0);
     else
         m_view->sheet()->setText(text, true, m_view->font(), m_view->levelIndent);
+    markSaved();
     showSheetFromTop();
     update();
     return filePathName;
@@ -373,6 +459,8 @@ void Widget::setRows(const QList<QStringList> &rows, int columns, bool firstRowI
     if (!m_view || !m_view->sheet())
         return;
     m_view->sheet()->setRows(rows, columns, firstRowIsTitles);
+    savedStore = m_view->sheet()->sheetData();
+    savedEditCount = savedStore->editCount;
     showSheetFromTop();
 }
 
@@ -383,6 +471,8 @@ void Widget::setNewData(const QList<QStringList> &rows)
     auto *store = new SheetData;
     store->setRowBlock(new RowBlock(rows), QList<int>(), QList<int>());
     m_view->sheet()->setStore(store);
+    savedStore = store;
+    savedEditCount = store->editCount;
     showSheetFromTop();
 }
 
@@ -411,6 +501,33 @@ bool Widget::writeTextFile(QString path, const QStringList &titles, bool padRows
         if (path.isEmpty())
             return false;
         filePathName = path;
+    }
+    // A file changed since this sheet was loaded from it or saved to it (by another window or
+    // program) is not written over: that would silently undo the other change.
+    if (!stampedPath.isEmpty() && QFileInfo(path) == QFileInfo(stampedPath)) {
+        const QByteArray now = filesStamp(path);
+        if (!now.isEmpty() && now != fileStamp) {
+            if (errorText)
+                *errorText = QStringLiteral("Die Datei wurde seit dem Laden verändert, etwa in "
+                                            "einem anderen Fenster.");
+            QMessageBox question(QMessageBox::Warning, QStringLiteral("Speichern"),
+                                 QStringLiteral("Die Datei wurde seit dem Laden verändert, etwa "
+                                                "in einem anderen Fenster, und wird nicht "
+                                                "überschrieben.\n\nSoll sie neu geladen werden? "
+                                                "Die Änderungen in dieser Tabelle gehen dabei "
+                                                "verloren."),
+                                 QMessageBox::Yes | QMessageBox::No, this);
+            question.button(QMessageBox::Yes)->setText(QStringLiteral("Ja, neu laden"));
+            question.button(QMessageBox::No)->setText(QStringLiteral("Nein"));
+            question.setDefaultButton(QMessageBox::No);
+            question.setEscapeButton(QMessageBox::No);
+            const QPointer<Widget> self(this);
+            if (question.exec() == QMessageBox::Yes && self) {
+                savedStore = nullptr; // the reload drops the edits, as asked
+                loadFromFile(path, !fileEncoding.isAnsi());
+            }
+            return false;
+        }
     }
     if (askOverwrite && QFileInfo::exists(path)) {
         QMessageBox question(QMessageBox::NoIcon, QStringLiteral("Speichern"),
@@ -479,6 +596,7 @@ bool Widget::saveAndReport(bool askOverwrite)
     } else if (!filePathName.isEmpty()
                && writeTextFile(filePathName, m_view->sheet()->titles(), true, &error,
                                 askOverwrite)) {
+        markSaved();
         auto *note = new P5::Message;
         note->setAttribute(Qt::WA_DeleteOnClose);
         note->setButtonTexts(0);

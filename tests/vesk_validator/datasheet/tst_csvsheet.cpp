@@ -74,9 +74,10 @@ private slots:
         QTest::newRow("quoted titles lose their quotes, dates as read")
             << QString::fromUtf8("\"Name\";\"2024-01-01\"\n\"Müller, Ida\";\"2024-03-01\"\n")
             << "Name|2024-01-01" << QString::fromUtf8("Name|01.01.2024/Müller, Ida|01.03.2024");
-        QTest::newRow("only the dashes make a date") << "D\nabcd-ef-gh\n2024-3-01\n"
-                                                     << "D"
-                                                     << "D/gh.ef.abcd/2024-3-01";
+        // Only real dates are turned round, quoted or not.
+        QTest::newRow("only real dates")
+            << "D\nabcd-ef-gh\n2024-3-01\nAB12-CD-EF\n\"AB12-CD-EF\"\n2024-02-30\n2024-02-29\n"
+            << "D" << "D/abcd-ef-gh/2024-3-01/AB12-CD-EF/AB12-CD-EF/2024-02-30/29.02.2024";
         QTest::newRow("tabs separate too") << "A\tB;C\n1;2\t3\n"
                                            << "A|B|C"
                                            << "A|B|C/1|2|3";

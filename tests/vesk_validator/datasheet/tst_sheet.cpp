@@ -60,7 +60,8 @@ private slots:
         QCOMPARE(sheetRows(sheet), QList<QStringList>({{"1", ""}, {"2", "3"}}));
 
         sheet.setRows({{"A", "B"}}, -1, true);
-        QCOMPARE(sheetRows(sheet), QList<QStringList>({{""}}));
+        QCOMPARE(sheetRows(sheet), QList<QStringList>({{"", ""}}));
+        QCOMPARE(sheet.columnCount(), 2);
         QCOMPARE(sheet.cellText(0, 5), QString());
         QCOMPARE(sheet.cellText(-1, 0), QString());
     }
@@ -83,7 +84,7 @@ private slots:
             << QStringLiteral("T1\tT2\r\nA\ta\n\rB\tb\n\n\nC\tc\rD\r\n\r\n") << false
             << QList<QStringList>{{"A", "a"}, {"B", "b"}, {"C", "c"}, {"D", ""}} << QList<int>{};
         QTest::newRow("title line only")
-            << QStringLiteral("T1\tT2") << false << QList<QStringList>{{""}} << QList<int>{};
+            << QStringLiteral("T1\tT2") << false << QList<QStringList>{{"", ""}} << QList<int>{};
     }
 
     void setTextParsesLinesCellsAndLevels()

@@ -189,6 +189,50 @@ private slots:
         QVERIFY(store.isCellChanged(1, 0));
     }
 
+    // A step back takes back the last edit, whatever cell it was in, and leaves every other
+    // cell as it was; steps forward bring the edits back in their order. Each row of `states`
+    // is the sheet's second column after the edits, then after each step back.
+    void stepBackTakesBackTheLastEdit_data()
+    {
+        QTest::addColumn<QStringList>("edits"); // "row:text" in column 1
+        QTest::addColumn<QStringList>("states"); // column 1 of rows 0-2, "|"-joined
+        QTest::newRow("A, B, then A again")
+            << QStringList{"0:0X", "1:1Y", "0:0XZ"}
+            << QStringList{"0XZ|1Y|", "0X|1Y|", "0X||", "||"};
+        QTest::newRow("A, B, A, B")
+            << QStringList{"0:a", "1:b", "0:aa", "1:bb"}
+            << QStringList{"aa|bb|", "aa|b|", "a|b|", "a||", "||"};
+        QTest::newRow("A, B, C, then B")
+            << QStringList{"0:a", "1:b", "2:c", "1:bb"}
+            << QStringList{"a|bb|c", "a|b|c", "a|b|", "a||", "||"};
+    }
+
+    void stepBackTakesBackTheLastEdit()
+    {
+        QFETCH(QStringList, edits);
+        QFETCH(QStringList, states);
+        Sheet sheet;
+        fillSheetdataFixture(sheet, 3);
+        SheetData &store = *sheet.store;
+        store.setHistoryEnabled(true);
+        for (const QString &edit : edits)
+            sheetdataEdit(store, edit.section(':', 0, 0).toInt(), 1, edit.section(':', 1));
+        const auto column = [&store] {
+            return QStringList{store.cell(0, 1), store.cell(1, 1), store.cell(2, 1)}.join('|');
+        };
+        QCOMPARE(column(), states.first());
+        for (int i = 1; i < states.size(); ++i) {
+            QVERIFY(store.historyBack());
+            QCOMPARE(column(), states.at(i));
+        }
+        QVERIFY(!store.historyBack());
+        for (int i = states.size() - 2; i >= 0; --i) {
+            QVERIFY(store.historyForward());
+            QCOMPARE(column(), states.at(i));
+        }
+        QVERIFY(!store.historyForward());
+    }
+
     // 10,000 edits stepped all the way back and forward; then 10,000 entries that change nothing
     // are skipped by one step. The steps run on a thread with a small stack: a step that nests a
     // call per skipped entry overflows it.
@@ -234,9 +278,10 @@ private slots:
         QVERIFY(thread->wait(60000));
         delete thread;
         QVERIFY(stepped);
-        // Skipped back over the new run and over every row's newest edit, to row 0's edit 9900
-        // (entry 9900 + 99: the 100 origin entries stand before the edits 1 to 100).
-        QCOMPARE(store.historyPosition, 9900 + 99);
+        // Skipped back over the new run; the last real edit (10000, of row 0, entry 10000 + 99:
+        // the 100 origin entries stand before the edits 1 to 100) is taken back to row 0's
+        // text before it, and the position stands on the entry before that edit.
+        QCOMPARE(store.historyPosition, 10000 + 99 - 1);
         QCOMPARE(store.historyRow(), 0);
         QCOMPARE(store.cell(0, 1), QStringLiteral("9900"));
     }

@@ -232,6 +232,41 @@ private slots:
         QVERIFY(error.contains(QStringLiteral("gibt es nicht")));
     }
 
+    // A file above the bound is refused for its size before it is read (a sparse file: its
+    // bytes need not exist on disk); one at the bound is read.
+    void largeFilesAreRefusedForTheirSize_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("at the bound") << DATA::kTextFileMaxBytes << true;
+        QTest::newRow("1.2 GB") << qint64(1200) * 1024 * 1024 << false;
+        QTest::newRow("2.5 GB") << qint64(2500) * 1024 * 1024 << false;
+    }
+
+    void largeFilesAreRefusedForTheirSize()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, read);
+        const QString name = dir.filePath(QStringLiteral("large.txt"));
+        {
+            QFile file(name);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QVERIFY(file.write("N\n1\n") == 4);
+            QVERIFY(file.resize(size));
+        }
+        QString text;
+        QString error;
+        if (read) {
+            QCOMPARE(DATA::textFileTooLarge(size), QString());
+        } else {
+            QVERIFY(!DATA::readTextFile(name, false, &text, &error));
+            QVERIFY(error.startsWith(QStringLiteral("Die Datei ist zu gross (")));
+            QVERIFY(error.endsWith(QStringLiteral("es werden Dateien bis 256 MB gelesen.")));
+            QCOMPARE(text, QString());
+        }
+        QFile::remove(name);
+    }
+
     void missingFileGivesEmptyText()
     {
         QCOMPARE(DATA::readTextFile(dir.filePath("none.txt"), false), QString());

@@ -362,7 +362,7 @@ private slots:
         QVERIFY(!view.copyRowText(-1));
         QCOMPARE(clipboardText, QStringLiteral("before"));
         QVERIFY(view.copyRowText(0));
-        QCOMPARE(clipboardText, QStringLiteral("a\tb"));
+        QCOMPARE(clipboardText, QStringLiteral("  a \t b  ")); // the cells as they are
     }
 
     void editedCellsAreNormalised_data()

@@ -76,6 +76,24 @@ private slots:
         QTest::newRow("two decimals unrounded")
             << Rows{{"=0.1+0.2"}} << 0 << 0 << "0.30000000000000004";
         QTest::newRow("tree tabs left out") << Rows{{"\t\tName"}} << 0 << 0 << "Name";
+        // Numbers as written here are read as numbers; a value of digits and marks in no such
+        // form shows as an error, never as a wrong sum.
+        QTest::newRow("thousands marks")
+            << Rows{{"1'234.50"}, {"100.00"}, {"=SUMME(#(1,1):#(2,1))"}} << 2 << 0 << "1334.5";
+        QTest::newRow("typographic thousands marks")
+            << Rows{{"1’234"}, {"-1'000'000"}, {"=SUMME(#(1,1):#(2,1))"}} << 2 << 0
+            << "-998766";
+        QTest::newRow("decimal comma")
+            << Rows{{"12,50"}, {"100"}, {"=SUMME(#(1,1):#(2,1))"}} << 2 << 0 << "112.5";
+        QTest::newRow("decimal comma in a sum of references")
+            << Rows{{"0,5", "=#(1,1)*2"}} << 0 << 1 << "1";
+        QTest::newRow("comma thousands are no number")
+            << Rows{{"1,234.50"}, {"100"}, {"=SUMME(#(1,1):#(2,1))"}} << 2 << 0
+            << "#Keine Zahl: 1,234.50";
+        QTest::newRow("list of numbers is no number")
+            << Rows{{"1,2,3"}, {"=#(1,1)+1"}} << 1 << 0 << "#Keine Zahl: 1,2,3";
+        QTest::newRow("the error passes on")
+            << Rows{{"1,2,3"}, {"=#(1,1)+1"}, {"=#(2,1)+1"}} << 2 << 0 << "#Keine Zahl: 1,2,3";
     }
 
     void ordinaryFormulas()

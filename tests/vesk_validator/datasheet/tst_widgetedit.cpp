@@ -97,6 +97,21 @@ private slots:
         }
     }
 
+    // The editor opens on the cell's text as it is: a key typed keeps the cell's blanks.
+    void editorKeepsTheBlanksOfTheCell()
+    {
+        WidgetFixture f(3);
+        f.sheet.setCellText(1, 1, QStringLiteral(" 007 "), false);
+        QVERIFY(f.showActive());
+        f.widget->edit(1, 1);
+        QTRY_VERIFY(f.widget->editor()->hasFocus());
+        QCOMPARE(f.widget->editor()->toPlainText(), QStringLiteral(" 007 "));
+        f.widget->editor()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(f.widget->editor(), QStringLiteral("8"));
+        f.widget->hideEditor();
+        QCOMPARE(f.view.cellValue(1, 1, false), QStringLiteral(" 007 8"));
+    }
+
     void editorOverTheCell()
     {
         WidgetFixture f(5);
@@ -227,6 +242,7 @@ private slots:
         QTest::newRow("sort command") << "sort";
         QTest::newRow("first look") << "first look";
         QTest::newRow("another view") << "view";
+        QTest::newRow("sort index built") << "sort index";
     }
 
     void reorderingClosesTheEditor()
@@ -258,6 +274,8 @@ private slots:
             QApplication::sendEvent(f.widget, &release);
         } else if (how == QLatin1String("sort")) {
             f.widget->sortCol(1);
+        } else if (how == QLatin1String("sort index")) {
+            f.widget->buildSortIndex(1, true);
         } else if (how == QLatin1String("first look")) {
             f.widget->resetToFirstLook();
         } else {

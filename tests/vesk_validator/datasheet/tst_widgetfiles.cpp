@@ -194,10 +194,13 @@ private slots:
                                             << true << QStringList{"Name"} << ae << 0 << "44";
         QTest::newRow("utf-16le mark") << "wide.txt" << QByteArray("\xff\xfeN\0\n\0x\0", 8) << false
                                        << QStringList{"N"} << "x" << 0 << "44";
-        // "tree" anywhere in the path, a folder name too.
-        QTest::newRow("tree in a folder name")
-            << "streets/list.txt" << QByteArray("N\tV\nA\t1\n\tB\tx\n\t\tC\tyy\n") << false
+        // "tree" in the file's name makes a tree; in a folder's name it does not.
+        QTest::newRow("tree in the file name")
+            << "Streets/mytree.txt" << QByteArray("N\tV\nA\t1\n\tB\tx\n\t\tC\tyy\n") << false
             << QStringList{"N", "V"} << "A\t1|\tB\tx|\t\tC\tyy" << 30 << "22 32";
+        QTest::newRow("tree in a folder name is flat")
+            << "Streets/list.txt" << QByteArray("N\tV\nA\t1\n\tB\tx\n") << false
+            << QStringList{"N", "V"} << "A\t1|\tB\tx" << 0 << "44 34";
         QTest::newRow("bank statement csv")
             << "konto.csv"
             << QByteArray("Konto;12345\r\nDatum;Text;Betrag\r\n2024-03-01;Miete;-1200.00\r\n")
@@ -405,6 +408,13 @@ private slots:
                    "02.03.2024\tEr sagt \"Ja\"\t-0.05\tx");
         QTest::newRow("latin-1 characters")
             << "ae.txt" << QByteArray("N\n\xe4\xe9\n") << QByteArray("N\r\n\xe4\xe9");
+        // In a CSV file of one column an empty line is a row with an empty cell; with more
+        // columns empty lines go.
+        QTest::newRow("csv of one column keeps its blank rows")
+            << "one.csv" << QByteArray("Name\r\nA\r\n\r\nB\r\n\r\n")
+            << QByteArray("Name\r\nA\r\n\r\nB");
+        QTest::newRow("csv of two columns drops empty lines")
+            << "two.csv" << QByteArray("N;V\r\na;1\r\n\r\nb;2\r\n") << QByteArray("N\tV\r\na\t1\r\nb\t2");
     }
 
     // A CSV file's title line comes in as its first row too; once that row is deleted, a data
@@ -471,6 +481,11 @@ private slots:
             << "one.txt" << QByteArray("N\r\na\r\n\r\nb") << "a||b";
         QTest::newRow("row equal to the titles")
             << "same.txt" << QByteArray("N\tV\r\nN\tV\r\nx\t1") << "N\tV|x\t1";
+        // A file of only its title line keeps every title.
+        QTest::newRow("title line only")
+            << "titles.txt" << QByteArray("Name\tOrt\tPLZ") << "\t\t";
+        QTest::newRow("title line only, tree")
+            << "tree-titles.txt" << QByteArray("Name\tOrt\tPLZ") << "\t\t";
     }
 
     void savedFileLoadsBackAsTheSameRows()
@@ -487,6 +502,89 @@ private slots:
         QTRY_COMPARE(notes, QStringList{"<info>Speichern war erfolgreich."});
         QVERIFY(widget->loadFromFile(path, false));
         QCOMPARE(rowsOf(*widget), rows);
+    }
+
+    // A load over edits not saved yet asks first: "Abbrechen" keeps the sheet, "Nein" drops the
+    // edits, "Ja" saves them into their file and then loads.
+    void loadingOverUnsavedEditsAsksFirst_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<QByteArray>("firstFile");
+        QTest::newRow("Abbrechen") << "Abbrechen" << false << "a\t1-A" << QByteArray("N\tV\r\na\t1");
+        QTest::newRow("Nein") << "Nein" << true << "b\t2" << QByteArray("N\tV\r\na\t1");
+        QTest::newRow("Ja") << "Ja" << true << "b\t2" << QByteArray("N\tV\r\na\t1-A");
+    }
+
+    void loadingOverUnsavedEditsAsksFirst()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, loaded);
+        QFETCH(QString, rows);
+        QFETCH(QByteArray, firstFile);
+        const QString first = write(QStringLiteral("first.txt"), "N\tV\r\na\t1");
+        const QString second = write(QStringLiteral("second.txt"), "N\tV\r\nb\t2");
+        // Without edits nothing is asked.
+        QVERIFY(widget->loadFromFile(first, false));
+        QVERIFY(widget->loadFromFile(second, false));
+        QVERIFY(widget->loadFromFile(first, false));
+        QVERIFY(seen.isEmpty());
+
+        widget->sheet()->setCellText(0, 1, QStringLiteral("1-A"), false);
+        answerBoxes({answer});
+        QCOMPARE(widget->loadFromFile(second, false), loaded);
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen.at(0).title, QStringLiteral("Laden"));
+        QVERIFY(seen.at(0).text.contains(QStringLiteral("nicht gespeichert")));
+        QCOMPARE(rowsOf(*widget), rows);
+        QCOMPARE(readAll(first), firstFile);
+        QCOMPARE(readAll(second), QByteArray("N\tV\r\nb\t2"));
+    }
+
+    // Two windows on one file: the later save does not undo the earlier one. It is refused,
+    // with the offer to load the file anew; after that reload the window saves again.
+    void saveOverAFileChangedSinceLoadingIsRefused()
+    {
+        const QString path = write(QStringLiteral("shared.txt"), "N\tV\r\na\t1");
+        Widget other;
+        other.setAttribute(Qt::WA_DeleteOnClose, false);
+        QVERIFY(widget->loadFromFile(path, false));
+        QVERIFY(other.loadFromFile(path, false));
+
+        widget->sheet()->setCellText(0, 1, QStringLiteral("1-A"), false);
+        answerBoxes({"Ja"});
+        widget->saveToFile();
+        QCOMPARE(readAll(path), QByteArray("N\tV\r\na\t1-A"));
+
+        other.sheet()->setCellText(0, 1, QStringLiteral("2-B"), false);
+        seen.clear();
+        answerBoxes({"Nein", "OK"});
+        other.saveToFile();
+        QCOMPARE(readAll(path), QByteArray("N\tV\r\na\t1-A"));
+        QCOMPARE(seen.size(), 2);
+        QVERIFY(seen.at(0).text.contains(QStringLiteral("seit dem Laden verändert")));
+        QVERIFY(seen.at(1).text.startsWith(QStringLiteral("Die Datei wurde nicht gespeichert")));
+        QCOMPARE(rowsOf(other), QStringLiteral("a\t2-B"));
+
+        seen.clear();
+        answerBoxes({"Ja, neu laden", "OK"});
+        other.saveToFile();
+        QCOMPARE(seen.size(), 2);
+        QCOMPARE(rowsOf(other), QStringLiteral("a\t1-A"));
+        QCOMPARE(readAll(path), QByteArray("N\tV\r\na\t1-A"));
+
+        other.sheet()->setCellText(0, 1, QStringLiteral("2-B"), false);
+        answerBoxes({"Ja"});
+        other.saveToFile();
+        QCOMPARE(readAll(path), QByteArray("N\tV\r\na\t2-B"));
+
+        // Now the first window is behind.
+        widget->sheet()->setCellText(0, 1, QStringLiteral("3-A"), false);
+        answerBoxes({"Nein", "OK"});
+        widget->saveToFile();
+        QCOMPARE(readAll(path), QByteArray("N\tV\r\na\t2-B"));
+        QTRY_VERIFY(visibleNotes().isEmpty());
     }
 
     void cellBreaksDoNotSplitTheSavedRow()
