@@ -1,6 +1,11 @@
 // IniLine: value and comment of a settings file's key line.
 #include "inilines.h"
 
+#include "platformnames.h"
+#include "textimport.h"
+
+#include <QTextCodec>
+
 namespace IniLine {
 
 namespace {
@@ -80,6 +85,49 @@ bool continues(const QString &line)
 {
     return line.size() >= 2 && line.endsWith(QLatin1Char('\\'))
            && line.at(line.size() - 2).isSpace();
+}
+
+Encoding encodingOf(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return Encoding::Utf8Mark;
+    if (bytes.startsWith("\xFF\xFE"))
+        return Encoding::Utf16Le;
+    if (bytes.startsWith("\xFE\xFF"))
+        return Encoding::Utf16Be;
+    if (TextImport::isUtf8BeyondAscii(bytes))
+        return Encoding::Utf8;
+    return Encoding::EightBit;
+}
+
+bool encode(const QString &text, Encoding encoding, QByteArray *bytes, QString *error)
+{
+    switch (encoding) {
+    case Encoding::Utf8:
+        *bytes = text.toUtf8();
+        return true;
+    case Encoding::Utf8Mark:
+        *bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+        return true;
+    case Encoding::Utf16Le:
+    case Encoding::Utf16Be: {
+        const bool little = encoding == Encoding::Utf16Le;
+        QTextCodec *codec = QTextCodec::codecForName(little ? "UTF-16LE" : "UTF-16BE");
+        QTextCodec::ConverterState state(QTextCodec::IgnoreHeader); // the mark is written here
+        *bytes = QByteArray(little ? "\xFF\xFE" : "\xFE\xFF")
+                 + codec->fromUnicode(text.constData(), text.size(), &state);
+        return true;
+    }
+    case Encoding::EightBit:
+        break;
+    }
+    if (Platform::firstNonAnsi(text) >= 0) {
+        *error = Platform::nonAnsiMessage(text)
+                 + QStringLiteral(" Die Einstellungen wurden nicht gespeichert.");
+        return false;
+    }
+    *bytes = Platform::toAnsi(text);
+    return true;
 }
 
 } // namespace IniLine

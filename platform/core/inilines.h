@@ -3,6 +3,7 @@
 // whichever program saved it last.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace IniLine {
@@ -33,5 +34,13 @@ QString join(const QString &value, const QString &comment = QString(), int value
 // Whether a trimmed line read by the transfer program takes the next line in: it ends in a
 // backslash that follows white space.
 bool continues(const QString &line);
+
+// The encodings a settings file is read in (as TextImport::decodeEightBitFile() reads its bytes)
+// and written back in, so that a save keeps the file's encoding.
+enum class Encoding { EightBit, Utf8, Utf8Mark, Utf16Le, Utf16Be };
+Encoding encodingOf(const QByteArray &bytes);
+// The text as the file's bytes in the encoding; false (with the German reason) when the 8-bit
+// page lacks one of its characters, which would otherwise be written as "?".
+bool encode(const QString &text, Encoding encoding, QByteArray *bytes, QString *error);
 
 } // namespace IniLine

@@ -11,7 +11,6 @@
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QTextCodec>
 
 #include <sys/stat.h>
 #include <time.h>
@@ -55,51 +54,6 @@ bool settledSince(const FileIdentity &id)
     const qint64 nowNs = qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
     constexpr qint64 kSettledNs = 50 * 1000000LL;
     return nowNs - id.changed > kSettledNs && nowNs - id.modified > kSettledNs;
-}
-
-// The encoding decodeEightBitFile() reads the bytes in, so that a save writes the file back in it.
-PIniFile::Encoding encodingOf(const QByteArray &bytes)
-{
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return PIniFile::Encoding::Utf8Mark;
-    if (bytes.startsWith("\xFF\xFE"))
-        return PIniFile::Encoding::Utf16Le;
-    if (bytes.startsWith("\xFE\xFF"))
-        return PIniFile::Encoding::Utf16Be;
-    if (TextImport::isUtf8BeyondAscii(bytes))
-        return PIniFile::Encoding::Utf8;
-    return PIniFile::Encoding::EightBit;
-}
-
-// The text in the encoding; false (and the reason) when the 8-bit page lacks one of its characters.
-bool encodeText(const QString &text, PIniFile::Encoding encoding, QByteArray *bytes, QString *error)
-{
-    switch (encoding) {
-    case PIniFile::Encoding::Utf8:
-        *bytes = text.toUtf8();
-        return true;
-    case PIniFile::Encoding::Utf8Mark:
-        *bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-        return true;
-    case PIniFile::Encoding::Utf16Le:
-    case PIniFile::Encoding::Utf16Be: {
-        const bool little = encoding == PIniFile::Encoding::Utf16Le;
-        QTextCodec *codec = QTextCodec::codecForName(little ? "UTF-16LE" : "UTF-16BE");
-        QTextCodec::ConverterState state(QTextCodec::IgnoreHeader); // the mark is written here
-        *bytes = QByteArray(little ? "\xFF\xFE" : "\xFE\xFF")
-                 + codec->fromUnicode(text.constData(), text.size(), &state);
-        return true;
-    }
-    case PIniFile::Encoding::EightBit:
-        break;
-    }
-    if (Platform::firstNonAnsi(text) >= 0) {
-        *error = Platform::nonAnsiMessage(text)
-                 + QStringLiteral(" Die Einstellungen wurden nicht gespeichert.");
-        return false;
-    }
-    *bytes = Platform::toAnsi(text);
-    return true;
 }
 
 } // namespace
@@ -151,7 +105,7 @@ bool PIniFile::load(const struct stat *st)
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
         return false;
-    m_encoding = encodingOf(bytes);
+    m_encoding = IniLine::encodingOf(bytes);
     parse(TextImport::decodeEightBitFile(bytes));
     if (identified) {
         const FileIdentity id = FileIdentity::of(opened);
@@ -363,7 +317,7 @@ bool PIniFile::save(const QString &fileName)
     }
     m_error.clear();
     QByteArray bytes;
-    if (!encodeText(text, m_encoding, &bytes, &m_error))
+    if (!IniLine::encode(text, m_encoding, &bytes, &m_error))
         return false;
     if (!writeWholeFile(m_fileName, bytes)) {
         m_error = QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.").arg(m_fileName);

@@ -1,6 +1,8 @@
 // The settings file class of the practice program (vesk.ini, form and option files).
 #pragma once
 
+#include "inilines.h"
+
 #include <QChar>
 #include <QMap>
 #include <QString>
@@ -65,7 +67,7 @@ public:
     QString errorString() const;
 
     // How the file's text is written, as it was found when read.
-    enum class Encoding { EightBit, Utf8, Utf8Mark, Utf16Le, Utf16Be };
+    using Encoding = IniLine::Encoding;
 
 private:
     // st: the file's status as just found, or null for a file made empty just now.

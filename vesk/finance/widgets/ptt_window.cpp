@@ -257,6 +257,17 @@ QByteArray pttListFileDigest(const QByteArray &bytes)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
 }
 
+// "Ja" (overwrite) or "Nein", the latter the default and Escape.
+bool pttOverwriteAsked(QWidget *parent, const QString &text)
+{
+    ListBoxes::Box box = ListBoxes::question(parent, QStringLiteral("Liste speichern"), text,
+                                             {QStringLiteral("Ja"), QStringLiteral("Nein")});
+    box.icon = ListBoxes::Warning;
+    box.defaultButton = 1;
+    box.escapeButton = 1;
+    return ListBoxes::ask(box) == 0;
+}
+
 QByteArray pttListFileDigestOf(const QString &fileName)
 {
     QFile file(fileName);
@@ -334,17 +345,12 @@ bool PTT_Window::save(QString fileName)
     if (ownFile && QFileInfo::exists(fileName)
         && pttListFileDigestOf(fileName) != m_listFileDigest) {
         wait.set(false);
-        ListBoxes::Box box = ListBoxes::question(
-            nullptr, QStringLiteral("Liste speichern"),
-            QStringLiteral("Die Datei %1 wurde inzwischen geändert (in einem anderen Fenster oder "
-                           "Programm). Soll sie mit dieser Liste überschrieben werden? Die "
-                           "Änderungen in der Datei gehen dann verloren.")
-                .arg(fileName),
-            {QStringLiteral("Ja"), QStringLiteral("Nein")});
-        box.icon = ListBoxes::Warning;
-        box.defaultButton = 1;
-        box.escapeButton = 1;
-        if (ListBoxes::ask(box) != 0)
+        if (!pttOverwriteAsked(nullptr,
+                               QStringLiteral("Die Datei %1 wurde inzwischen geändert (in einem "
+                                              "anderen Fenster oder Programm). Soll sie mit dieser "
+                                              "Liste überschrieben werden? Die Änderungen in der "
+                                              "Datei gehen dann verloren.")
+                                   .arg(fileName)))
             return false;
         wait.set(true);
     }
@@ -430,16 +436,10 @@ bool PTT_Window::saveUnderChosenName()
                          && QFileInfo(name).absoluteFilePath()
                                 == QFileInfo(m_listFile).absoluteFilePath();
     if (!ownFile && QFileInfo::exists(name)) {
-        ListBoxes::Box box = ListBoxes::question(
-            this, QStringLiteral("Liste speichern"),
-            QStringLiteral("Die Datei %1 besteht bereits. Soll sie mit dieser Liste "
-                           "überschrieben werden? Ihr bisheriger Inhalt geht dann verloren.")
-                .arg(name),
-            {QStringLiteral("Ja"), QStringLiteral("Nein")});
-        box.icon = ListBoxes::Warning;
-        box.defaultButton = 1;
-        box.escapeButton = 1;
-        if (ListBoxes::ask(box) != 0)
+        if (!pttOverwriteAsked(this, QStringLiteral("Die Datei %1 besteht bereits. Soll sie mit "
+                                                    "dieser Liste überschrieben werden? Ihr "
+                                                    "bisheriger Inhalt geht dann verloren.")
+                                         .arg(name)))
             return false;
         // Asked for this very file: the check for a file changed since it was read is done.
         m_listFile = name;

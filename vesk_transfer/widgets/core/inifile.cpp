@@ -1,67 +1,14 @@
 #include "inifile.h"
 
 #include "inilines.h"
-#include "platformnames.h"
 #include "textimport.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTextCodec>
 
 namespace P5 {
-
-namespace {
-
-// The encoding TextImport::decodeEightBitFile() reads the bytes in, as vesk's PIniFile finds it,
-// so that a save writes the file back in it.
-IniFile::Encoding encodingOf(const QByteArray &bytes)
-{
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return IniFile::Encoding::Utf8Mark;
-    if (bytes.startsWith("\xFF\xFE"))
-        return IniFile::Encoding::Utf16Le;
-    if (bytes.startsWith("\xFE\xFF"))
-        return IniFile::Encoding::Utf16Be;
-    if (TextImport::isUtf8BeyondAscii(bytes))
-        return IniFile::Encoding::Utf8;
-    return IniFile::Encoding::EightBit;
-}
-
-// The text in the encoding; false (and the reason) when the 8-bit page lacks one of its
-// characters, which would otherwise be written as "?".
-bool encodeText(const QString &text, IniFile::Encoding encoding, QByteArray *bytes, QString *error)
-{
-    switch (encoding) {
-    case IniFile::Encoding::Utf8:
-        *bytes = text.toUtf8();
-        return true;
-    case IniFile::Encoding::Utf8Mark:
-        *bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-        return true;
-    case IniFile::Encoding::Utf16Le:
-    case IniFile::Encoding::Utf16Be: {
-        const bool little = encoding == IniFile::Encoding::Utf16Le;
-        QTextCodec *codec = QTextCodec::codecForName(little ? "UTF-16LE" : "UTF-16BE");
-        QTextCodec::ConverterState state(QTextCodec::IgnoreHeader); // the mark is written here
-        *bytes = QByteArray(little ? "\xFF\xFE" : "\xFE\xFF")
-                 + codec->fromUnicode(text.constData(), text.size(), &state);
-        return true;
-    }
-    case IniFile::Encoding::EightBit:
-        break;
-    }
-    if (Platform::firstNonAnsi(text) >= 0) {
-        *error = Platform::nonAnsiMessage(text)
-                 + QStringLiteral(" Die Einstellungen wurden nicht gespeichert.");
-        return false;
-    }
-    *bytes = Platform::toAnsi(text);
-    return true;
-}
-
-} // namespace
 
 IniFile::IniFile(const QString &fileName, bool createIfMissing)
     : m_path(QFileInfo(fileName).absoluteFilePath())
@@ -95,7 +42,7 @@ bool IniFile::load()
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
         return false;
-    m_encoding = encodingOf(bytes);
+    m_encoding = IniLine::encodingOf(bytes);
     const QStringList lines = TextImport::decodeEightBitFile(bytes).split(QLatin1Char('\n'));
 
     for (int i = 0; i < lines.size(); ++i) {
@@ -172,7 +119,7 @@ bool IniFile::save(const QString &fileName)
         }
     }
     QByteArray bytes;
-    if (!encodeText(text, m_encoding, &bytes, &m_error)) {
+    if (!IniLine::encode(text, m_encoding, &bytes, &m_error)) {
         m_hasCurrent = false;
         return false;
     }

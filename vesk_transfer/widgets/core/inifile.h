@@ -1,6 +1,8 @@
 // P5::IniFile: the settings file class of the transfer and validator programs.
 #pragma once
 
+#include "inilines.h"
+
 #include <QChar>
 #include <QMap>
 #include <QString>
@@ -43,7 +45,7 @@ public:
     QString errorString() const { return m_error; }
 
     // How the file's text is written, as it was found when read.
-    enum class Encoding { EightBit, Utf8, Utf8Mark, Utf16Le, Utf16Be };
+    using Encoding = IniLine::Encoding;
     Encoding encoding() const { return m_encoding; }
 
     // Selects the section (name trimmed), creating it empty when missing.
