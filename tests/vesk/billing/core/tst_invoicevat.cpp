@@ -345,7 +345,8 @@ private slots:
             for (int r = 0; r < w.gridWidget()->numRows(); ++r)
                 shown << w.gridWidget()->cellText(r, ServiceColumn::Number) + QLatin1Char('=')
                              + w.gridWidget()->cellText(r, ServiceColumn::Total);
-            QTest::keyClick(w.cellEditor(), Qt::Key_Escape); // saves the case
+            QTest::keyClick(w.cellEditor(), Qt::Key_Down); // saves the case
+            QTest::keyClick(w.cellEditor(), Qt::Key_Escape);
         }
         billingValues = savedValues;
         reductionFactorSwitch = savedReduction;

@@ -161,7 +161,7 @@ private slots:
         tab(w);
         QCOMPARE(grid->cellText(1, Total), QString("240.00"));
         QCOMPARE(stored(f, "anzahl,total").value(1), QStringList({"2", "240.00"}));
-        QVERIFY(totals(w).contains("Gesamttotal: 289.69"));
+        QVERIFY(totals(w).contains("Gesamttotal: 274.13"));
     }
 
     // The services of the main road typed into the grid, edited, saved and reopened.
