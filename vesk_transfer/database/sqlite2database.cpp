@@ -127,6 +127,7 @@ bool SQLite2Database::open(bool)
         return false;
     if (m_db)
         close();
+    createSqliteFileOwnerOnly(m_databaseName);
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(m_databaseName.toUtf8().constData(), &db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);

@@ -42,6 +42,8 @@ bool SQLite3Database::open(bool readOnly)
     // A process-wide setting: the catalogue connections share the cache with this one.
     sqlite3_enable_shared_cache(1);
     const int flags = readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    if (!readOnly)
+        createSqliteFileOwnerOnly(m_databaseName);
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(m_databaseName.toUtf8().constData(), &db, flags, nullptr) != SQLITE_OK) {
         m_error = QStringLiteral("ERROR: Can't open database: ")

@@ -1,6 +1,7 @@
 // Binding of values to the "?" placeholders of a prepared SQLite statement.
 #pragma once
 
+#include <QString>
 #include <QVariantList>
 
 struct sqlite3_stmt;
@@ -11,5 +12,9 @@ namespace P5 {
 // as doubles, a QByteArray as a blob, anything else as text in UTF-8 or ISO 8859-1. Returns the
 // SQLite result code of the first failing bind, or SQLITE_OK.
 int bindSqliteValues(sqlite3_stmt *statement, const QVariantList &values, bool utf8);
+
+// Creates a missing database file empty and readable by its owner only, before SQLite opens it:
+// SQLite would create it readable by everyone, and its journals take the mode of the database.
+void createSqliteFileOwnerOnly(const QString &fileName);
 
 } // namespace P5

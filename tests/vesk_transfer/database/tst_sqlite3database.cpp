@@ -1,7 +1,9 @@
 // The SQLite 3 driver.
+#include "sqlite2database.h"
 #include "sqlite3database.h"
 #include "testregistry.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -26,6 +28,26 @@ private:
 
 private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    // A database either driver creates (and its journal) is readable by its owner only: it may
+    // hold patient data.
+    void createdDatabaseIsOwnerOnly()
+    {
+        const QString three = newFile();
+        const QString two = newFile();
+        SQLite3Database db3(three);
+        P5::SQLite2Database db2(two);
+        QVERIFY(db3.open());
+        QVERIFY(db2.open());
+        QVERIFY(db3.exec(QStringLiteral("CREATE TABLE t (a)"), false));
+        QVERIFY(db2.exec(QStringLiteral("CREATE TABLE t (a)"), false));
+        db3.close();
+        db2.close();
+        for (const QString &file : {three, two})
+            QCOMPARE(QFileInfo(file).permissions() & ~(QFile::ReadUser | QFile::WriteUser
+                                                        | QFile::ReadOwner | QFile::WriteOwner),
+                     QFileDevice::Permissions());
+    }
 
     void valueTexts_data()
     {
