@@ -9,6 +9,7 @@
 #include "passwordchange.h"
 #include "pinifile.h"
 #include "platformnames.h"
+#include "practicedatabase.h"
 #include "practiceglobals.h"
 #include "settingsfiles.h"
 
@@ -166,7 +167,11 @@ bool readConnectionFile()
     const QStringList lines = readCryptFile(path, loginPassword).split(QLatin1Char('\n'));
     connectionSettings.driver = lineAt(lines, 0);
     connectionSettings.host = lineAt(lines, 1);
-    connectionSettings.databaseFile = lineAt(lines, 2);
+    // An SQLite file name as every window joins it to the program folder: "daten\praxis.db"
+    // written on Windows is "daten/praxis.db" (the file itself keeps what the user wrote).
+    connectionSettings.databaseFile = connectionSettings.driver == QLatin1String("SQLite")
+                                          ? practiceDatabaseName(lineAt(lines, 2))
+                                          : lineAt(lines, 2);
     connectionSettings.user = lineAt(lines, 3);
     connectionSettings.password = lineAt(lines, 4);
     connectionSettings.port = lineAt(lines, 5).trimmed().toInt();

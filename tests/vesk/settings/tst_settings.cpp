@@ -43,6 +43,20 @@ private slots:
         QCOMPARE(invoiceTitles.value(1), QStringLiteral("Rückforderungsbeleg"));
     }
 
+    // An SQLite database named with a backslash (written on Windows) is the same file for every
+    // window that joins the name to the program folder; the connection file keeps its text.
+    void databaseNameWithABackslash()
+    {
+        TestSupport::TempProgramFolder folder;
+        setProgramFolder(folder.path());
+        loginPassword = QStringLiteral("geheimnis1");
+        const QString text = QStringLiteral("SQLite\n\ndaten\\praxis.db \n\n\n0");
+        writeCryptFile(text, folder.file("db_con"), loginPassword);
+        QVERIFY(MainSettings::readConnectionFile());
+        QCOMPARE(connectionSettings.databaseFile, QStringLiteral("daten/praxis.db"));
+        QCOMPARE(readCryptFile(folder.file("db_con"), loginPassword), text);
+    }
+
     void existingFilesAreRead()
     {
         TestSupport::TempProgramFolder folder;

@@ -1,5 +1,6 @@
 // The password switch after a password change, and the db_con text.
 #include "loginpassword.h"
+#include "practicedatabase.h"
 
 #include "cryptfile.h"
 #include "programfolder.h"
@@ -21,7 +22,7 @@ ConnectionSettings connectionSettingsFromText(const QString &text)
     ConnectionSettings s;
     s.driver = field(0);
     s.host = field(1);
-    s.databaseFile = field(2);
+    s.databaseFile = s.driver == QLatin1String("SQLite") ? practiceDatabaseName(field(2)) : field(2);
     s.user = field(3);
     s.password = field(4);
     s.port = field(5).trimmed().toInt();

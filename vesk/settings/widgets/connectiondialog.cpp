@@ -41,7 +41,9 @@ ConnectionSettings ConnectionDialog::entered() const
     s.driver = ConnectionFile::storedDriverName(inputLines->text(0), m_defaultType);
     s.host = inputLines->text(1).trimmed();
     s.port = inputLines->text(2).trimmed().toInt();
-    s.databaseFile = inputLines->text(3).trimmed();
+    s.databaseFile = s.driver == QLatin1String("SQLite")
+                         ? practiceDatabaseName(inputLines->text(3))
+                         : inputLines->text(3).trimmed();
     s.user = inputLines->text(4).trimmed();
     s.password = inputLines->text(5).trimmed();
     return s;
