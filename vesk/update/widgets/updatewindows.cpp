@@ -19,7 +19,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTextEdit>
 
 using ListUpdate::Kind;
@@ -645,8 +647,44 @@ void UpdateWindows::veskUpdateFinish()
             // secret or settings files.
             QStringList leftOut;
             const QList<UpdatePackage::Entry> packaged = UpdatePackage::read(package, &error);
-            const QList<UpdatePackage::Entry> entries = UpdatePackage::withoutPracticeFiles(
+            QList<UpdatePackage::Entry> entries = UpdatePackage::withoutPracticeFiles(
                 packaged, connectionSettings.databaseFile, &leftOut);
+            // A package is built when the program is released, the tariffs are updated on their
+            // own: a tariff database of the package older than the installed one would put back
+            // older prices, so it is left out.
+            const QString tariffsPath
+                = QStringLiteral("tariffs/") + TariffReplacement::installedName();
+            for (int i = 0; i < entries.size(); ++i) {
+                if (entries.at(i).path != tariffsPath)
+                    continue;
+                QTemporaryDir scratch;
+                const QString packagedDb = scratch.filePath(TariffReplacement::installedName());
+                QSaveFile copy(packagedDb);
+                TariffReplacement::Download packagedTariffs;
+                if (scratch.isValid() && copy.open(QIODevice::WriteOnly)
+                    && copy.write(entries.at(i).content) == entries.at(i).content.size()
+                    && copy.commit())
+                    packagedTariffs.stamp = TariffReplacement::readInstalled(packagedDb).stamp;
+                packagedTariffs.usable = true;
+                const TariffReplacement::Installed installedTariffs
+                    = TariffReplacement::readInstalled(programFolder() + tariffsPath);
+                if (!installedTariffs.stamp.isEmpty()
+                    && (packagedTariffs.stamp.isEmpty()
+                        || TariffReplacement::compareWithInstalled(packagedTariffs,
+                                                                   installedTariffs)
+                               == TariffReplacement::Age::Older)) {
+                    append(QStringLiteral("<font color=#ff0000>")
+                           + QStringLiteral("Die Tarif-Datenbank des Update-Pakets ist vom %1 und "
+                                            "damit älter als die installierte vom %2; sie wurde "
+                                            "nicht übernommen.")
+                                 .arg(UpdatePackage::shownStamp(packagedTariffs.stamp),
+                                      UpdatePackage::shownStamp(installedTariffs.stamp))
+                                 .toHtmlEscaped()
+                           + QStringLiteral("</font>"));
+                    entries.removeAt(i);
+                }
+                break;
+            }
             for (const QString &path : leftOut)
                 append(QStringLiteral("<font color=#ff0000>Die Datei '") + path.toHtmlEscaped()
                        + QStringLiteral("' des Update-Pakets wurde nicht übernommen: sie ist "

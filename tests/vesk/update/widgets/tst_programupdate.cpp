@@ -11,6 +11,7 @@
 #include "testsupport.h"
 #include "updatefixture.h"
 #include "updatepackage.h"
+#include "updatestamp.h"
 #include "updatewindows.h"
 
 #include <QProcess>
@@ -172,6 +173,50 @@ private slots:
         }
         QVERIFY(!QFileInfo::exists(f.file(QStringLiteral(".update_download"))));
         QVERIFY(!QFileInfo::exists(f.file(QStringLiteral(".update_staging"))));
+    }
+
+    // A package built before the last tariff update brings an older tariff database: the
+    // program is updated, the installed prices stay, and the log names both dates.
+    void olderTariffsOfThePackageAreLeftOut()
+    {
+        SampleFolder f;
+        QTemporaryDir keys;
+        const QString key = keys.filePath("private.pem");
+        QVERIFY(
+            signTool(QStringList{"--new-key", key, f.file(QStringLiteral("vesk_update_key.pem"))}));
+        const QString installed = f.file(QStringLiteral("tariffs/tariffs.db"));
+        QVERIFY(f.write(QStringLiteral("older.db"), readAll(installed)));
+        for (const auto &stamp : {qMakePair(installed, QStringLiteral("20260301000000")),
+                                  qMakePair(f.file(QStringLiteral("older.db")),
+                                            QStringLiteral("20250101000000"))}) {
+            PSQLiteDatabase d(stamp.first);
+            QVERIFY(d.open());
+            QVERIFY(writeUpdateStamp(d, QStringLiteral("UPDATE_TARIFFS_VESK"), stamp.second));
+            d.close();
+        }
+        const QByteArray installedBytes = readAll(installed);
+        QTemporaryDir root;
+        QVERIFY(writeFile(root.filePath("vesk_version_win"), "1.071.00"));
+        QVERIFY(writeFile(root.filePath("vesk_medidata_update_win"),
+                          UpdatePackage::write({{"vesk", "neues programm"},
+                                                {"tariffs/tariffs.db",
+                                                 readAll(f.file(QStringLiteral("older.db")))}},
+                                               "C:/vesk0000")));
+        QVERIFY(signTool(QStringList{key, root.filePath("vesk_version_win"),
+                                     root.filePath("vesk_medidata_update_win")}));
+        PyFtpServer server;
+        QVERIFY(server.start(root.path(), QString::fromLatin1(user()),
+                             QString::fromLatin1(password())));
+        ProgramServer settings(f, server.port());
+        UpdateWindows updates;
+        updates.veskUpdateProof();
+        QTRY_VERIFY_WITH_TIMEOUT(updateEnded(updates), 20000);
+        const QString log = updates.log()->toPlainText().simplified();
+        QVERIFY2(log.contains(QStringLiteral("VESK wurde erfolgreich aktualisiert!")),
+                 qPrintable(log.right(400)));
+        QVERIFY2(log.contains(QStringLiteral("älter als die installierte")), qPrintable(log));
+        QCOMPARE(readAll(f.file(QStringLiteral("vesk"))), QByteArray("neues programm"));
+        QCOMPARE(readAll(installed), installedBytes);
     }
 
     // A damaged tariffs.db must not block the program update whose package brings a new one:
