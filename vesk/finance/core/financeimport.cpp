@@ -783,6 +783,28 @@ struct FolderImport
         }
     }
 
+    // Advices read so far, by collective order, date, sum and number of payments, with the file
+    // they came from: an advice downloaded twice differs in its bytes, not in its payments.
+    QHash<QString, QString> seenAdvices;
+    bool adviceReadBefore(const QString &order, const QString &date, double sum, int payments,
+                          const QString &fileName)
+    {
+        const QString key = QStringList{order.simplified(), date.simplified(),
+                                        QString::number(qRound64(sum * 100)),
+                                        QString::number(payments)}
+                                .join(QChar(0x1f));
+        const auto earlier = seenAdvices.constFind(key);
+        if (earlier == seenAdvices.constEnd()) {
+            seenAdvices.insert(key, fileName);
+            return false;
+        }
+        report->notes.append(QStringLiteral("Das Avis %1 (Sammelauftrag %2 vom %3, %4) stand "
+                                            "schon in %5; es wurde ausgelassen.")
+                                 .arg(fileName, order.simplified(), date, amountText(sum),
+                                      earlier.value()));
+        return true;
+    }
+
     // The payments of an advice against the statement line they are placed above (found as
     // mergeAdvice finds it): a payment the reader missed shows as a difference.
     void checkAdviceAgainstStatement(double sum, const QString &identifier, const QString &date,
@@ -890,6 +912,8 @@ Rows importFolder(const QString &dirName, const ImportSettings &settings,
                                "in der Liste, bitte prüfen.")
                     .arg(i + 1)
                     .arg(advice.payments.at(i).at(BetragAvis), name));
+        if (run.adviceReadBefore(advice.orderId, advice.executionDate, sum, a.size(), name))
+            continue;
         run.checkAdviceTotal(sum, advice.total, name);
         run.checkAdviceAgainstStatement(sum, advice.orderId, advice.executionDate, name);
         if (a.size() > 1)
@@ -908,8 +932,22 @@ Rows importFolder(const QString &dirName, const ImportSettings &settings,
         Rows a;
         if (!run.readXml(path, PostFinanceKind::Advice, QString(), &a))
             continue;
+        double sum = 0;
+        for (const Row &row : a) {
+            QString amount = row.at(BetragAvis);
+            amount.remove(QLatin1Char(' '));
+            amount.remove(QLatin1Char('-'));
+            amount.remove(QLatin1Char('+'));
+            double value = 0;
+            if (parseAmount(amount, &value))
+                sum += value;
+        }
+        if (!a.isEmpty()
+            && run.adviceReadBefore(a.first().at(Identifier), a.first().at(Datum), sum, a.size(),
+                                    name))
+            continue;
         if (a.size() > 1) {
-            double sum = 0;
+            sum = 0;
             for (const Row &row : a) {
                 QString amount = row.at(BetragAvis);
                 amount.remove(QLatin1Char(' '));

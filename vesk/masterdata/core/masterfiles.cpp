@@ -3,6 +3,7 @@
 #include "textimport.h"
 
 #include "masterlists.h"
+#include "platformnames.h"
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
 #include "savefile.h"
@@ -292,6 +293,15 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
                              .arg(columns.size());
             continue;
         }
+        // An own tariff has number, text, tax points and price: with a field missing, the price
+        // would be taken for tax points.
+        if (kind == Kind::Tariffs && fields.size() < 4) {
+            r.refused << QStringLiteral("Zeile %1: %2 Felder, erwartet sind 4 (Nummer, Text, "
+                                        "Taxpunkte, Preis)")
+                             .arg(line.number)
+                             .arg(fields.size());
+            continue;
+        }
         if (kind == Kind::Tariffs)
             fields[0] = fields.first().trimmed();
         const QString key = masterLineKey(kind, fields.first());
@@ -489,10 +499,11 @@ QString exportText(PSQLiteDatabase &db, Kind kind, QString *error, bool *flatten
 
 QByteArray encode(const QString &text, bool *lossless)
 {
-    const QByteArray bytes = text.toLatin1();
+    // The program's 8-bit page (Windows-1252, Latin-1 with "–", "€" and the like where Latin-1
+    // has control codes).
     if (lossless)
-        *lossless = QString::fromLatin1(bytes) == text;
-    return bytes;
+        *lossless = Platform::firstNonAnsi(text) < 0;
+    return Platform::toAnsi(text);
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -511,8 +522,8 @@ QString readFile(const QString &path, bool *ok)
         return QString::fromUtf8(bytes.mid(3));
     if (TextImport::isUtf8BeyondAscii(bytes))
         return QString::fromUtf8(bytes.constData(), bytes.size());
-    // By size: the QByteArray overload stops at the first NUL.
-    return QString::fromLatin1(bytes.constData(), bytes.size());
+    // The program's 8-bit page; every byte reads as one character, a NUL included.
+    return Platform::fromAnsi(bytes);
 }
 
 namespace {

@@ -509,6 +509,17 @@ private slots:
                                        " Transaktion Sammelauftrag"}));
         QCOMPARE(report.notes, QStringList());
 
+        // The same advice downloaded again (other bytes, the same payments): read once, named.
+        importWrite(dir.filePath("avis/a(1).pdf"), "%PDF-1.4 a, once more");
+        report.notes.clear();
+        rows = Bookkeeping::importFolder(dir.path(), {}, [&](const QString &) { return text; },
+                                         &report);
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(report.notes,
+                 QStringList{"Das Avis a.pdf (Sammelauftrag 4711 vom 03.04.2024, 160.00) stand "
+                             "schon in a(1).pdf; es wurde ausgelassen."});
+        QFile::remove(dir.filePath("avis/a(1).pdf"));
+
         // A payment the reader cannot see: the statement line says so even when the advice's
         // own total is missing.
         text = "Ausführungsdatum: 03.04.2024\nSammelauftrags-ID: 4711\n"

@@ -368,6 +368,9 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("text");
         QTest::newRow("Latin-1") << QByteArray("Z\xfcrich\t\xc4rzte\n") << "Zürich\tÄrzte\n";
+        // The 8-bit page of the program: a dash and the euro sign, not control codes.
+        QTest::newRow("Windows-1252") << QByteArray("Sitzung \x96 50 Min \x80\n")
+                                      << "Sitzung \u2013 50 Min \u20ac\n";
         QTest::newRow("UTF-8") << QByteArray("Z\xc3\xbcrich\t\xc3\x84rzte\n") << "Zürich\tÄrzte\n";
         QTest::newRow("UTF-8 with BOM") << QByteArray("\xef\xbb\xbfZ\xc3\xbcrich\n") << "Zürich\n";
         QTest::newRow("plain ASCII") << QByteArray("Bern\n") << "Bern\n";
@@ -585,6 +588,10 @@ private slots:
         QTest::newRow("with a blank, adding")
             << int(Mode::Add) << "B2 \tx\t1.00\t1\nB2\ty\t2.00\t1\n"
             << "Zeile 2: die Nummer \"B2\" steht schon in Zeile 1";
+        // Without its price the tax points field would be read as the price's neighbour.
+        QTest::newRow("a line without its price")
+            << int(Mode::Replace) << "A1\tMiete\t50.00\nC3\tx\t1\t1\n"
+            << "Zeile 1: 3 Felder, erwartet sind 4 (Nummer, Text, Taxpunkte, Preis)";
     }
     void duplicateOwnTariffs()
     {
