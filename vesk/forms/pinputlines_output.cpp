@@ -1,6 +1,7 @@
 // PInputLines: output of a form — printing page by page, the HTML table for Word and Excel, the
 // PDF in the viewer, and the tab-separated text files.
 #include "pinputlines.h"
+#include "savefile.h"
 
 #include "basetext.h"
 #include "dialoginput.h"
@@ -243,9 +244,9 @@ bool PInputLines::toOffice(bool excel)
     m_printTitle = m_printTitle.trimmed();
     // A file that cannot be written is not opened: the one left from the last export may show
     // another patient.
-    QSaveFile file(fileName);
+    // Patient data: readable by the owner only, as the database is.
     const QByteArray page = htmlAsciiBytes(htmlTable(expandKeys(m_printTitle)));
-    if (!file.open(QIODevice::WriteOnly) || file.write(page) != page.size() || !file.commit()) {
+    if (!writeSecretFile(fileName, page)) {
         ListBoxes::ask({this, ListBoxes::Critical, name + QLatin1Char(':'),
                         QStringLiteral("Die Datei ") + QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath())
                             + QStringLiteral(" konnte nicht geschrieben werden.\n") + name

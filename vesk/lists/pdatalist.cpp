@@ -1,5 +1,6 @@
 // PDataList: the program's read-only list table over text rows.
 #include "pdatalist.h"
+#include "savefile.h"
 
 #include "comboitems.h"
 #include "fielddefinitionfile.h"
@@ -854,9 +855,8 @@ bool PDataList::exportToOffice(bool excel)
         return false;
     }
     const QString html = ListExport::spreadsheetHtml(*m_model, m_caption, QDate::currentDate());
-    QSaveFile file(exportFileName());
-    if (!file.open(QIODevice::WriteOnly) || file.write(htmlAsciiBytes(html)) < 0
-        || !file.commit()) {
+    // Patient data: readable by the owner only, as the database is.
+    if (!writeSecretFile(exportFileName(), htmlAsciiBytes(html))) {
         ListBoxes::ask({this, ListBoxes::Critical, name + QLatin1Char(':'),
                         QStringLiteral("Die Datei ") + QDir::toNativeSeparators(exportFileName())
                             + QStringLiteral(" konnte nicht geschrieben werden."),

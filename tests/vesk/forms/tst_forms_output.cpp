@@ -490,6 +490,10 @@ void TestFormsOutput::wordAndExcelThroughRecorder()
     QCOMPARE(form.printTitle(), QStringLiteral("<vorname>"));
     QTRY_VERIFY(QFile::exists(log));
     QFile doc(dir.filePath(QStringLiteral("temp000_.doc")));
+    // Patient data: for the owner only.
+    QCOMPARE(doc.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup
+                                  | QFile::WriteOther),
+             QFileDevice::Permissions());
     QVERIFY(doc.open(QIODevice::ReadOnly));
     const QString html = QString::fromLatin1(doc.readAll());
     QVERIFY(html.contains(QStringLiteral("<b>Anna</b>")));

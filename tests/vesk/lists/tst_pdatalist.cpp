@@ -395,6 +395,10 @@ private slots:
         QCOMPARE(launcher.starts.at(0).candidate, QString("/opt/calc"));
         QCOMPARE(launcher.starts.at(0).filePath, PDataList::exportFileName());
         QFile file(PDataList::exportFileName());
+        // Patient data: for the owner only.
+        QCOMPARE(file.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup
+                                       | QFile::WriteOther),
+                 QFileDevice::Permissions());
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString html = QString::fromLatin1(file.readAll());
         const QString today = QLocale(QLocale::German, QLocale::Switzerland).toString(QDate::currentDate(), "d. MMMM yyyy");
