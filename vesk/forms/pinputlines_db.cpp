@@ -537,7 +537,10 @@ void PInputLines::invalidateRecord()
     m_recordGone = true;
 }
 
-void PInputLines::invalidateRecordForms(const QString &table, const QStringList &keyValues)
+namespace {
+
+// Every form of the program, top-level or inside another window.
+QList<PInputLines *> openForms()
 {
     QList<PInputLines *> forms;
     for (QWidget *top : QApplication::topLevelWidgets()) {
@@ -545,7 +548,14 @@ void PInputLines::invalidateRecordForms(const QString &table, const QStringList 
             forms << self;
         forms += top->findChildren<PInputLines *>();
     }
-    for (PInputLines *form : qAsConst(forms)) {
+    return forms;
+}
+
+} // namespace
+
+void PInputLines::invalidateRecordForms(const QString &table, const QStringList &keyValues)
+{
+    for (PInputLines *form : openForms()) {
         if (form->m_recordLoaded && !form->isNewRecord()
             && form->m_tableName.compare(table, Qt::CaseInsensitive) == 0
             && form->m_loadedKey == keyValues)
@@ -555,13 +565,7 @@ void PInputLines::invalidateRecordForms(const QString &table, const QStringList 
 
 void PInputLines::invalidateNewCaseForms(const QString &table, const QString &firstKey)
 {
-    QList<PInputLines *> forms;
-    for (QWidget *top : QApplication::topLevelWidgets()) {
-        if (auto *self = qobject_cast<PInputLines *>(top))
-            forms << self;
-        forms += top->findChildren<PInputLines *>();
-    }
-    for (PInputLines *form : qAsConst(forms)) {
+    for (PInputLines *form : openForms()) {
         if (form->isNewRecord() && form->m_numberSecondKey
             && form->m_tableName.compare(table, Qt::CaseInsensitive) == 0
             && form->text(form->m_keyColumns.value(0)).trimmed() == firstKey.trimmed())

@@ -391,6 +391,12 @@ struct FolderImport
             rows.appendStatement(row);
         }
         seenStatements.unite(inFile);
+        noteRepeatedLines(twice, path);
+    }
+
+    // Lines of a statement file that an earlier file of the folder held, left out.
+    void noteRepeatedLines(int twice, const QString &path)
+    {
         if (twice > 0)
             report->notes.append(
                 QStringLiteral(
@@ -421,12 +427,7 @@ struct FolderImport
         }
         for (auto it = inFile.constBegin(); it != inFile.constEnd(); ++it)
             seenHtmlLines[it.key()] = qMax(seenHtmlLines.value(it.key()), it.value());
-        if (twice > 0)
-            report->notes.append(
-                QStringLiteral(
-                    "%1 Zeilen der Datei %2 waren schon eingelesen und wurden ausgelassen.")
-                    .arg(twice)
-                    .arg(QFileInfo(path).fileName()));
+        noteRepeatedLines(twice, path);
     }
 
     // An HTML page whose table is not understood: named, nothing of it read.

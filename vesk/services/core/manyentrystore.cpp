@@ -369,10 +369,10 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QSt
             continue;
         }
 
-        if (recount) {
-            const QString error = recountStored(db, keyParams, count, law, letter);
+        // The row's changes kept, or (a failed write) the replaced services back: nothing lost.
+        const auto finishRow = [&](bool written) {
             ++r.insertCount;
-            if (error.isEmpty()) {
+            if (written) {
                 db.exec(QStringLiteral("RELEASE manyentry_row;"));
                 r.lastInsertOk = true;
                 r.rowSaved = true;
@@ -382,6 +382,9 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QSt
                 db.exec(QStringLiteral("RELEASE manyentry_row;"));
                 r.lastInsertOk = false;
             }
+        };
+        if (recount) {
+            finishRow(recountStored(db, keyParams, count, law, letter).isEmpty());
             continue;
         }
         const QStringList text =
@@ -393,18 +396,7 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QSt
         db.exec(QStringLiteral("INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,liste,session,koerper,"
                                "bezif,pos_text,pos_text2) VALUES (?,?,?,?,?,?,'TarM','1','','',?,?);"),
                 {QString::number(i), row.patientNr, row.caseNr, row.date, count, row.position, text.at(0), text.at(1)});
-        ++r.insertCount;
-        if (db.lastError().isEmpty()) {
-            db.exec(QStringLiteral("RELEASE manyentry_row;"));
-            r.lastInsertOk = true;
-            r.rowSaved = true;
-            savedTable += savedRowHtml(row, n, count);
-        } else {
-            // The replaced services come back: a failed insert loses nothing.
-            db.exec(QStringLiteral("ROLLBACK TO manyentry_row;"));
-            db.exec(QStringLiteral("RELEASE manyentry_row;"));
-            r.lastInsertOk = false;
-        }
+        finishRow(db.lastError().isEmpty());
     }
     if (!transaction.commit()) {
         r.committed = false;
