@@ -72,6 +72,10 @@ QList<QByteArray> seeds()
                    "trailer << /Root 1 0 R /Encrypt << /Filter /Standard /V 1 /R 2 /O (x) /U (y) "
                    "/P -4 >> >>\n"
                    "%%EOF\n"),
+        // A header whose number, far beyond the file, hides behind a comment.
+        QByteArray("%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                   "2 0 obj << /Type /Pages /Kids [] /Count 0 >> endobj\n"
+                   "7777777 %x\n0 obj null endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n"),
         QByteArray("not a PDF"),
     };
 }

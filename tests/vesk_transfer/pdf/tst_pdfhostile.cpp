@@ -290,6 +290,14 @@ private slots:
             "%PDF-1.5\n" + objects
             + "4 0 obj << /Type /XRef /Size 8000001 /Index [0 4 8000000 1] /W [1 2 1] /Root 1 0 R"
               " /Length 0 >> stream\nendstream endobj\nstartxref\n9\n%%EOF\n");
+        // Comments stand for white space between the tokens of a header.
+        const char *headers[][2] = {{"comment before the generation", "7777777 %x\n0 obj"},
+                                    {"comment before obj", "7777777 0 %x\nobj"},
+                                    {"comments everywhere", "7777777%a\n%b\r\n0%c\robj"}};
+        for (const auto &header : headers)
+            QTest::newRow(header[0]) << QByteArray("%PDF-1.4\n" + objects + header[1]
+                                                   + " null endobj\ntrailer << /Root 1 0 R >>\n"
+                                                     "%%EOF\n");
     }
 
     void claimedObjectNumbersAreRefused()

@@ -82,6 +82,30 @@ bool isPdfDelimiter(char c)
            || c == ')' || c == '%';
 }
 
+// Steps back from j over white space and comments, as MuPDF's reader skips them between the
+// tokens of an object header ("7777777 %x<line end>0 obj"); the index of the byte before them.
+// A comment runs from a "%" to the line end, so at each line end the line before is searched for
+// one (a "%" inside a string counts too: that only makes the claim larger). Lines longer than any
+// header are not searched, which keeps the scan linear.
+qint64 backOverSpace(const char *data, qint64 j)
+{
+    while (j >= 0 && isPdfSpace(data[j])) {
+        const bool lineEnd = data[j] == '\n' || data[j] == '\r';
+        --j;
+        if (!lineEnd)
+            continue;
+        qint64 start = j;
+        while (start >= 0 && j - start < 4096 && data[start] != '\n' && data[start] != '\r')
+            --start;
+        if (start >= 0 && j - start >= 4096)
+            continue;
+        const void *percent = memchr(data + start + 1, '%', size_t(j - start));
+        if (percent)
+            j = static_cast<const char *>(percent) - data - 1;
+    }
+    return j;
+}
+
 // Reads an unsigned number at pos (after white space); -1 when there is none. Numbers too long
 // to be an object number read as the largest one, so that they count as over every limit.
 qint64 readNumber(const char *data, qint64 size, qint64 *pos)
@@ -147,13 +171,10 @@ qint64 claimedObjects(const char *data, qint64 size)
         } else if (c == 'o' && memcmp(data + i, "obj", 3) == 0 && i > 0 && isPdfSpace(data[i - 1])
                    && (i + 3 == size || isPdfDelimiter(data[i + 3]))) {
             // "N G obj": the number two tokens back.
-            qint64 j = i - 1;
-            while (j > 0 && isPdfSpace(data[j]))
-                --j;
+            qint64 j = backOverSpace(data, i - 1);
             while (j > 0 && data[j] >= '0' && data[j] <= '9')
                 --j; // the generation
-            while (j > 0 && isPdfSpace(data[j]))
-                --j;
+            j = backOverSpace(data, j);
             qint64 end = j + 1;
             while (j >= 0 && data[j] >= '0' && data[j] <= '9')
                 --j;
