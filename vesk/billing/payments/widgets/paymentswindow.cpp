@@ -27,6 +27,8 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -36,6 +38,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -433,6 +437,32 @@ void PaymentsWindow::showReport(const QString &text, bool warn)
     m_lastReport = text;
     if (text.isEmpty())
         return;
+    // A long report (many files, many lines not understood) in a list that scrolls: a message
+    // box would grow beyond the screen and take long to lay out.
+    constexpr int linesInABox = 25;
+    if (text.count(QLatin1Char('\n')) >= linesInABox) {
+        if (m_reportBox)
+            m_reportBox->close();
+        if (!m_reportList) {
+            m_reportList = new QDialog(this);
+            m_reportList->setWindowTitle(QStringLiteral("ESR-Dateien"));
+            m_reportList->setAttribute(Qt::WA_DeleteOnClose);
+            auto *layout = new QVBoxLayout(m_reportList);
+            auto *view = new QPlainTextEdit(m_reportList);
+            view->setReadOnly(true);
+            view->setLineWrapMode(QPlainTextEdit::NoWrap);
+            layout->addWidget(view);
+            auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, m_reportList);
+            connect(buttons, &QDialogButtonBox::accepted, m_reportList, &QDialog::accept);
+            layout->addWidget(buttons);
+            m_reportList->resize(640, 420);
+        }
+        m_reportList->findChild<QPlainTextEdit *>()->setPlainText(text);
+        m_reportList->show();
+        return;
+    }
+    if (m_reportList)
+        m_reportList->close();
     if (!m_reportBox) {
         m_reportBox = new QMessageBox(QMessageBox::Information, QStringLiteral("ESR-Dateien"),
                                       QString(), QMessageBox::Ok, this);

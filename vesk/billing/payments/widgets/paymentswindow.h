@@ -11,6 +11,7 @@
 
 class PButton;
 class PListEdit;
+class QDialog;
 class QMessageBox;
 
 class PaymentsWindow : public PWorkBox
@@ -75,5 +76,6 @@ private:
     QHash<QString, QString> m_participants; // by invoice number: its coding line's participant
     QString m_lastReport;
     QPointer<QMessageBox> m_reportBox;
+    QPointer<QDialog> m_reportList; // long reports
     bool m_fillCancelled = false;
 };

@@ -223,6 +223,43 @@ private slots:
         }
     }
 
+    // Some other text left among the payment files is named once as such, however long; a
+    // payment file with bad lines keeps its lines.
+    void otherTextIsNamedOnce_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<bool>("other");
+        const QByteArray csvLine = "Meier;Anna;Bahnhofstrasse 1;8000 Zürich;01.02.1970\r\n";
+        QTest::newRow("list") << QByteArray("Name;Vorname;Strasse;Ort;Geburtsdatum\r\n"
+                                            + csvLine.repeated(20000))
+                              << true;
+        QTest::newRow("lines starting with digits")
+            << QByteArray("123;456\r\n").repeated(3000) << true;
+        QTest::newRow("two lines") << QByteArray("Hallo\nWelt\n") << true;
+        const QString ref = QLatin1String(kEsrRef);
+        const QByteArray record = (QStringLiteral("002010062182") + ref
+                                   + QStringLiteral("00000050000000  0000040226040226040226"
+                                                    "9999999950000000000000000\r\n"))
+                                      .toLatin1();
+        QTest::newRow("payments and bad lines")
+            << QByteArray("kaputt\r\n").repeated(60) + record << false;
+        QTest::newRow("one bad line") << QByteArray("kaputt\r\n") << false;
+    }
+    void otherTextIsNamedOnce()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(bool, other);
+        const EsrFile f = parseEsrData(data);
+        if (other) {
+            QCOMPARE(f.error, QStringLiteral("keine ESR- oder camt-Datei"));
+            QVERIFY(f.notUnderstood.isEmpty());
+            QVERIFY(f.records.isEmpty());
+        } else {
+            QVERIFY(f.error.isEmpty());
+            QVERIFY(!f.notUnderstood.isEmpty());
+        }
+    }
+
     // Participant, dates, fee, line and bank reference are each record's own, also where they
     // change from one record to the next and come back; in a camt file the position is entry and
     // transaction number, and a transaction without AcctSvcrRef has no bank reference.

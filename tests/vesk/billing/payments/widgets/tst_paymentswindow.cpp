@@ -14,6 +14,7 @@
 #include "testregistry.h"
 
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollBar>
@@ -176,6 +177,49 @@ private slots:
         QVERIFY(list->changedLines().isEmpty());
         QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 1;")),
                  EsrAmounts::text(due - 1000));
+        w.setEmitClosed(false);
+    }
+
+    // Another text in the folder is named in one line; a report of many lines is shown in a list
+    // that scrolls rather than in a message box.
+    void otherFilesAndLongReports()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        const QString folder = QFileInfo(f.file()).absolutePath();
+        const auto write = [&folder](const QString &name, const QByteArray &bytes) {
+            QSaveFile file(folder + QLatin1Char('/') + name);
+            return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()
+                   && file.commit();
+        };
+        QVERIFY(write(QStringLiteral("liste.csv"),
+                      QByteArray("Name;Vorname\r\n") + QByteArray("Meier;Anna\r\n").repeated(5000)));
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.openCase())).ok);
+        const QString esr = f.value(QStringLiteral("SELECT esr FROM r_vesk WHERE nr = 1;"));
+        const QString reference = PaymentStore::referenceOfCodingLine(esr);
+        const QString record = QStringLiteral("002010012341") + reference
+                               + QStringLiteral("0000001000")
+                               + QStringLiteral("0000000001240301240301240301");
+        const QString total = QStringLiteral("999010012341") + QString(27, QLatin1Char('9'))
+                              + QStringLiteral("000000001000000000000001240301");
+        QVERIFY(write(QStringLiteral("fremd.v11"),
+                      QByteArray("0030100123410000\r\n").repeated(40)
+                          + (record + QStringLiteral("\r\n") + total).toLatin1()));
+        PaymentsWindow w;
+        QVERIFY(w.fill(PaymentSelection::all()));
+        QCOMPARE(w.readFiles({folder + QStringLiteral("/liste.csv")}),
+                 QStringLiteral("liste.csv: keine ESR- oder camt-Datei"));
+        const auto shownLists = [&w] {
+            int shown = 0;
+            for (QPlainTextEdit *view : w.findChildren<QPlainTextEdit *>())
+                shown += view->isVisible() ? 1 : 0;
+            return shown;
+        };
+        QCOMPARE(shownLists(), 0);
+        const QString report = w.readFiles({folder + QStringLiteral("/fremd.v11")});
+        QVERIFY2(report.count(QLatin1Char('\n')) > 40, qPrintable(report));
+        QCOMPARE(shownLists(), 1);
+        QCOMPARE(w.findChild<QPlainTextEdit *>()->toPlainText(), report);
         w.setEmitClosed(false);
     }
 
