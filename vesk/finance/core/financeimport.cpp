@@ -249,6 +249,9 @@ struct FolderImport
     std::unordered_map<Payment, PaymentCount, PaymentHash> seenPayments;
     int esrFiles = 0;
     QSet<QString> seenStatements; // lines of XML statement files read before
+    // Lines without an identifier of XML statement files read before: the most times one file
+    // held each.
+    QHash<QString, int> seenXmlLinesWithoutIdentifier;
     // Lines of HTML statement pages read before, with how often the page that held a line most
     // often held it: a page saved again later repeats the earlier one's lines.
     QHash<QString, int> seenHtmlLines;
@@ -370,27 +373,35 @@ struct FolderImport
 
     // The lines of an XML statement file; a line that an earlier file held (the same month
     // downloaded twice) is left out and counted in the report. Lines are the same when identifier,
-    // date, amounts and text are.
+    // date, amounts and text are. Lines without an identifier are counted: two equal ones in one
+    // file are two bookings, and a later file repeats as many of them as it holds.
     void appendXmlStatements(const Rows &statements, const QString &path)
     {
         QSet<QString> inFile;
+        QHash<QString, int> withoutIdentifier;
         int twice = 0;
         for (const Row &row : statements) {
-            const QString key
-                = row.value(Identifier).simplified().isEmpty()
-                      ? QString()
-                      : QStringList{row.value(Identifier), row.value(Datum), row.value(Gutschrift),
-                                    row.value(Lastschrift), row.value(Text)}
-                            .join(QChar(0x1f));
-            if (!key.isEmpty() && seenStatements.contains(key)) {
+            const QString key = QStringList{row.value(Identifier), row.value(Datum),
+                                            row.value(Gutschrift), row.value(Lastschrift),
+                                            row.value(Text)}
+                                    .join(QChar(0x1f));
+            if (row.value(Identifier).simplified().isEmpty()) {
+                if (++withoutIdentifier[key] <= seenXmlLinesWithoutIdentifier.value(key)) {
+                    ++twice;
+                    continue;
+                }
+            } else if (seenStatements.contains(key)) {
                 ++twice;
                 continue;
-            }
-            if (!key.isEmpty())
+            } else {
                 inFile.insert(key);
+            }
             rows.appendStatement(row);
         }
         seenStatements.unite(inFile);
+        for (auto it = withoutIdentifier.constBegin(); it != withoutIdentifier.constEnd(); ++it)
+            seenXmlLinesWithoutIdentifier[it.key()]
+                = qMax(seenXmlLinesWithoutIdentifier.value(it.key()), it.value());
         noteRepeatedLines(twice, path);
     }
 

@@ -341,6 +341,33 @@ private slots:
                  qPrintable(report.notes.join('\n')));
     }
 
+    // Lines without an identifier of a month downloaded twice: listed once. Two equal ones in one
+    // file are two bookings, and a later file repeats as many of them as it holds.
+    void statementLinesWithoutIdentifierDownloadedTwice()
+    {
+        QTemporaryDir dir;
+        const QByteArray fee = importGroup("2.00", "20171012", "Geb\xc3\xbchr", false, "");
+        importWrite(dir.filePath("konaus/2017-10.xml"),
+                    importStatement(fee + fee
+                                    + importGroup("5.00", "20171013", "Zins", true, "")));
+        importWrite(dir.filePath("konaus/2017-10_nochmals.xml"),
+                    importStatement(fee + importGroup("5.00", "20171013", "Zins", true, "")
+                                    + importGroup("7.00", "20171014", "Zins", true, "")));
+        Bookkeeping::ImportReport report;
+        QStringList statements;
+        for (const Bookkeeping::Row &r : Bookkeeping::importFolder(dir.path(), {}, {}, &report)) {
+            if (r.at(Bookkeeping::Bemerkung) == "Auszug")
+                statements.append(r.at(Bookkeeping::Datum) + ' ' + r.at(Bookkeeping::Gutschrift)
+                                  + '/' + r.at(Bookkeeping::Lastschrift));
+        }
+        statements.sort();
+        QCOMPARE(statements, (QStringList{"12.10.2017 /2.00", "12.10.2017 /2.00",
+                                          "13.10.2017 5.00/", "14.10.2017 7.00/"}));
+        QVERIFY2(report.notes.join('\n').contains(
+                     "2 Zeilen der Datei 2017-10_nochmals.xml waren schon eingelesen"),
+                 qPrintable(report.notes.join('\n')));
+    }
+
     void unmatchedRowsAreKept()
     {
         QTemporaryDir dir;
