@@ -8,11 +8,14 @@
 #include "postfinancexml.h"
 #include "textimport.h"
 
+#include <QCryptographicHash>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSet>
 
 #include <algorithm>
@@ -207,6 +210,109 @@ QString receiptName(const QStringList &head, int occurrence)
         return name;
     return name.chopped(4) + QLatin1Char('-') + QString::number(occurrence)
            + QStringLiteral(".pdf");
+}
+
+namespace {
+
+// Beside the settlement files: the receipt name given to each settlement, so that a name stays
+// with its settlement when files are added, removed or renamed. Lines "fingerprint TAB name"; a
+// fingerprint is a digest of the settlement's head and entries and its place among settlements
+// of the same content ("#1", "#2", ...).
+const char ReceiptNamesFile[] = ".vesk-belegnamen";
+
+QString settlementFingerprint(const Settlement &s)
+{
+    QStringList parts{s.head.join(QChar(0x1f))};
+    for (const QStringList &entry : s.entries)
+        parts << entry.join(QChar(0x1f));
+    return QString::fromLatin1(
+        QCryptographicHash::hash(parts.join(QChar(0x1e)).toUtf8(), QCryptographicHash::Sha1)
+            .toHex());
+}
+
+QStringList settlementFingerprints(const QList<Settlement> &settlements)
+{
+    QStringList keys;
+    QHash<QString, int> sameContent;
+    for (const Settlement &s : settlements) {
+        const QString fingerprint = settlementFingerprint(s);
+        keys << fingerprint + QLatin1Char('#') + QString::number(++sameContent[fingerprint]);
+    }
+    return keys;
+}
+
+// fingerprint -> name, as recorded in the folder.
+QHash<QString, QString> recordedReceiptNames(const QString &folder)
+{
+    QHash<QString, QString> recorded;
+    QFile f(QDir(folder).filePath(QLatin1String(ReceiptNamesFile)));
+    if (!f.open(QIODevice::ReadOnly))
+        return recorded;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        const int tab = line.indexOf('\t');
+        if (tab > 0)
+            recorded.insert(QString::fromUtf8(line.left(tab)),
+                            QString::fromUtf8(line.mid(tab + 1)).trimmed());
+    }
+    return recorded;
+}
+
+} // namespace
+
+QStringList settlementReceiptNames(const QString &settlementFolder,
+                                   const QList<Settlement> &settlements)
+{
+    const QHash<QString, QString> recorded = recordedReceiptNames(settlementFolder);
+    QSet<QString> taken;
+    for (const QString &name : recorded)
+        taken.insert(name);
+    const QStringList keys = settlementFingerprints(settlements);
+    QStringList names;
+    QList<int> unnamed;
+    for (int k = 0; k < settlements.size(); ++k) {
+        const QString name = recorded.value(keys.at(k));
+        const QString plain = receiptName(settlements.at(k).head);
+        // A recorded name belongs to the settlement's payer, date and total, else it is stale.
+        if (!name.isEmpty()
+            && (name == plain || name.startsWith(plain.chopped(4) + QLatin1Char('-')))) {
+            names << name;
+        } else {
+            names << QString();
+            unnamed << k;
+        }
+    }
+    for (int k : unnamed) {
+        const QStringList &head = settlements.at(k).head;
+        int n = 1;
+        while (taken.contains(receiptName(head, n)))
+            ++n;
+        names[k] = receiptName(head, n);
+        taken.insert(names.at(k));
+    }
+    return names;
+}
+
+bool recordSettlementReceiptNames(const QString &settlementFolder,
+                                  const QList<Settlement> &settlements, const QStringList &names)
+{
+    QHash<QString, QString> recorded = recordedReceiptNames(settlementFolder);
+    const QStringList keys = settlementFingerprints(settlements);
+    bool changed = false;
+    for (int k = 0; k < keys.size() && k < names.size(); ++k) {
+        if (recorded.value(keys.at(k)) != names.at(k)) {
+            recorded.insert(keys.at(k), names.at(k));
+            changed = true;
+        }
+    }
+    if (!changed)
+        return true;
+    QStringList lines;
+    for (auto it = recorded.constBegin(); it != recorded.constEnd(); ++it)
+        lines << it.key() + QLatin1Char('\t') + it.value();
+    lines.sort();
+    QSaveFile f(QDir(settlementFolder).filePath(QLatin1String(ReceiptNamesFile)));
+    const QByteArray bytes = lines.join(QLatin1Char('\n')).toUtf8() + '\n';
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
 }
 
 namespace {
@@ -627,16 +733,25 @@ struct FolderImport
         };
         QList<Found> settlements;
         QStringList refused;
-        QHash<QString, int> occurrences; // receipt name -> settlements of it so far
+        QList<Settlement> read;
+        QStringList readFrom;
         for (const QString &path : listFiles(folder, QString())) {
             QByteArray bytes;
             if (!readOnce(path, &bytes))
                 continue;
-            const QString fileName = QFileInfo(path).fileName();
             for (const Settlement &s : settlementsOfText(TextImport::decode(bytes).text)) {
+                read << s;
+                readFrom << QFileInfo(path).fileName();
+            }
+        }
+        const QStringList receipts = settlementReceiptNames(folder, read);
+        for (int k = 0; k < read.size(); ++k) {
+            const Settlement &s = read.at(k);
+            const QString &fileName = readFrom.at(k);
+            {
                 Found f{s, fileName, 0, {}, QDate::fromString(s.head.value(1),
                                                               QStringLiteral("d.M.yyyy")),
-                        receiptName(s.head, ++occurrences[receiptName(s.head)])};
+                        receipts.at(k)};
                 const QString name = fileName + QStringLiteral(": ")
                                      + s.head.join(QLatin1Char(' ')).toHtmlEscaped();
                 if (!settlementRappen(s.head.value(2), &f.total)) {

@@ -78,5 +78,15 @@ QString receiptName(const QStringList &head);
 // a running number before ".pdf" ("kasse20130305_250.00-2.pdf"), so that two such settlements
 // never share one receipt.
 QString receiptName(const QStringList &head, int occurrence);
+// The receipt names of the settlements of a settlement folder, given in the order they are read
+// (files by name, blocks top down). A name recorded for a settlement (recordSettlementReceiptNames)
+// stays its own; the others take, in order, the first name of their payer, date and total that no
+// recorded settlement holds. So a file added later never moves a receipt to another settlement.
+QStringList settlementReceiptNames(const QString &settlementFolder,
+                                   const QList<Settlement> &settlements);
+// Records the names beside the settlement files (in a hidden file of that folder); false when it
+// cannot be written.
+bool recordSettlementReceiptNames(const QString &settlementFolder,
+                                  const QList<Settlement> &settlements, const QStringList &names);
 
 } // namespace Bookkeeping

@@ -123,16 +123,29 @@ QString renameReceipts(const QString &settlementFolder, const QString &receiptFo
         QString receipt;
     };
     QList<QList<Entry>> byFile;
-    QHash<QString, int> occurrences;
+    QList<Settlement> read;
     for (const QString &file : listFiles(settlementFolder, QString())) {
         QFile f(file);
         if (!f.open(QIODevice::ReadOnly))
             continue;
         QList<Entry> entries;
-        for (const Settlement &s : settlementsOfText(TextImport::decode(f.readAll()).text))
-            entries << Entry{file, s, receiptName(s.head, ++occurrences[receiptName(s.head)])};
+        for (const Settlement &s : settlementsOfText(TextImport::decode(f.readAll()).text)) {
+            entries << Entry{file, s, QString()};
+            read << s;
+        }
         byFile << entries;
     }
+    // Names once given stay with their settlements: recorded before any receipt is renamed.
+    const QStringList names = settlementReceiptNames(settlementFolder, read);
+    int named = 0;
+    for (QList<Entry> &entries : byFile) {
+        for (Entry &e : entries)
+            e.receipt = names.at(named++);
+    }
+    if (!recordSettlementReceiptNames(settlementFolder, read, names))
+        return report
+               + QStringLiteral("Die Namen der Belege können im Verzeichnis der Abrechnungen "
+                                "nicht gespeichert werden: es wurde nichts umbenannt.<br>");
     QList<Entry> settlements;
     for (auto it = byFile.crbegin(); it != byFile.crend(); ++it)
         settlements << *it;

@@ -1,5 +1,6 @@
 // The folder import: statements, advices, ESR payment files and settlements in one list.
 #include "financeimport.h"
+#include "receiptrenaming.h"
 #include "pdfadvice.h"
 
 #include "testregistry.h"
@@ -471,6 +472,47 @@ private slots:
         }
         QCOMPARE(receipts, (QStringList{"Rechnung Nr. 2 kasse20240205_250.00.pdf",
                                         "Rechnung Nr. 3 kasse20240205_250.00-2.pdf"}));
+    }
+
+    // A settlement file added later whose name sorts first: the receipts named before stay with
+    // their settlements, in the renaming and in the import, and the new settlement takes the next
+    // name.
+    void laterSettlementFileKeepsTheReceiptNames()
+    {
+        QTemporaryDir dir;
+        importWrite(dir.filePath("konaus/k.xml"),
+                    importStatement(importGroup("250.00", "20240205", "KASSE 250.00", true, "K1")
+                                    + importGroup("250.00", "20240206", "KASSE 250.00", true, "K2")
+                                    + importGroup("250.00", "20240207", "KASSE 250.00", true,
+                                                  "K3")));
+        importWrite(dir.filePath("abrech/b.txt"), "Kasse\t05.02.2024\t250.00\n2\t250.00\n\n"
+                                                  "Kasse\t05.02.2024\t250.00\n3\t250.00\n");
+        const QString belege = dir.filePath("belege");
+        importWrite(belege + "/Scan001.pdf", "%PDF-1.4 2");
+        importWrite(belege + "/Scan002.pdf", "%PDF-1.4 3");
+        const auto noText = [](const QString &) { return QString(); };
+        Bookkeeping::renameReceipts(dir.filePath("abrech"), belege, noText);
+        importWrite(dir.filePath("abrech/a.txt"), "Kasse\t05.02.2024\t250.00\n4\t250.00\n");
+        importWrite(belege + "/Scan003.pdf", "%PDF-1.4 4");
+        Bookkeeping::renameReceipts(dir.filePath("abrech"), belege, noText);
+        const auto content = [&belege](const QString &name) {
+            QFile f(belege + "/" + name);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        QCOMPARE(content("kasse20240205_250.00.pdf"), QByteArray("%PDF-1.4 2"));
+        QCOMPARE(content("kasse20240205_250.00-2.pdf"), QByteArray("%PDF-1.4 3"));
+        QCOMPARE(content("kasse20240205_250.00-3.pdf"), QByteArray("%PDF-1.4 4"));
+
+        Bookkeeping::ImportReport report;
+        QStringList receipts;
+        for (const Bookkeeping::Row &r : Bookkeeping::importFolder(dir.path(), {}, {}, &report)) {
+            if (r.at(Bookkeeping::Bemerkung) == "Abr.beleg")
+                receipts << r.at(Bookkeeping::Text) + " " + r.at(Bookkeeping::Dateiname);
+        }
+        receipts.sort();
+        QCOMPARE(receipts, (QStringList{"Rechnung Nr. 2 kasse20240205_250.00.pdf",
+                                        "Rechnung Nr. 3 kasse20240205_250.00-2.pdf",
+                                        "Rechnung Nr. 4 kasse20240205_250.00-3.pdf"}));
     }
 
     // HTML pages of one period saved twice: every line once, the repeats named. A page whose
