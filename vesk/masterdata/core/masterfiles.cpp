@@ -218,6 +218,7 @@ void importMetatariffs(PSQLiteDatabase &db, Mode mode, bool older,
             ++r.skipped;
             continue;
         }
+        bool added = false;
         if (fields.size() > 3) {
             QStringList values{number};
             for (int i = 2; i < columns.size() + 1; ++i)
@@ -226,6 +227,7 @@ void importMetatariffs(PSQLiteDatabase &db, Mode mode, bool older,
             if (refuseOnError(db, line, r))
                 continue;
             present.insert(number + QLatin1Char('\t') + fields.value(3));
+            added = true;
         }
         if (!titles.contains(number)) {
             db.exec(QStringLiteral("INSERT INTO metatitel_vesk (nr,text) VALUES (?,?);"),
@@ -233,8 +235,13 @@ void importMetatariffs(PSQLiteDatabase &db, Mode mode, bool older,
             if (refuseOnError(db, line, r))
                 continue;
             titles.insert(number);
+            added = true;
         }
-        ++r.added;
+        // A title line whose title is there already adds nothing.
+        if (added)
+            ++r.added;
+        else
+            ++r.skipped;
     }
 }
 

@@ -145,6 +145,20 @@ private slots:
         }
     }
 
+    // Adding a practice's own metatariff export to it adds nothing and says so: every position
+    // and every title line is there already.
+    void addingWhatIsThereAddsNothing()
+    {
+        Practice p;
+        QVERIFY(runScript(p, sqlOf(Kind::Metatariffs)));
+        const QString text = MasterFiles::exportText(*p.db, Kind::Metatariffs);
+        const MasterFiles::Result r
+            = MasterFiles::importText(*p.db, Kind::Metatariffs, Mode::Add, text);
+        QVERIFY(r.committed);
+        QCOMPARE(r.added, 0);
+        QCOMPARE(r.skipped, r.lines);
+    }
+
     // Files of the older layouts: insurers of zahler_1_vesk (20 fields) and metatariffs without
     // "bezif" (13 fields) load into the current tables and export in the current layout.
     void olderLayouts()
