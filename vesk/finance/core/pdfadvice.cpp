@@ -74,7 +74,21 @@ PdfAdvice pdfAdviceFromText(const QString &text, const QString &fileName)
         lineStart = lineEnd + 1;
     }
     const QString table = text.mid(start, end < 0 ? -1 : end - start);
-    for (const QString &section : table.split(QStringLiteral("CHF "), Qt::SkipEmptyParts)) {
+    // A payment begins at a line that starts with "CHF" and its amount; "CHF " within a payment's
+    // text ("Miete CHF 500.00 bezahlt") is part of that text.
+    static const QRegularExpression paymentStart(
+        QStringLiteral("^CHF (?=\\d[\\d' ]*\\.\\d\\d)"),
+        QRegularExpression::MultilineOption);
+    QStringList sections;
+    int from = 0;
+    for (QRegularExpressionMatchIterator it = paymentStart.globalMatch(table); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        sections << table.mid(from, m.capturedStart() - from);
+        from = m.capturedEnd();
+    }
+    sections << table.mid(from);
+    sections.removeAll(QString());
+    for (const QString &section : qAsConst(sections)) {
         if (section.count(QLatin1Char('\n')) > 25)
             advice.longPayments.append(advice.payments.size());
         const int point = section.indexOf(QLatin1Char('.'));

@@ -553,8 +553,9 @@ private slots:
                               "hat 5 statt 7 Zellen wird nicht verstanden."}));
     }
 
-    // A payment whose text holds "Total" does not end the advice's table: both payments are
-    // read, and the payments are checked against the statement line as well.
+    // A payment whose text holds "Total" does not end the advice's table, and one whose text
+    // holds "CHF " and an amount is still one payment: both payments are read, and the payments
+    // are checked against the statement line as well.
     void adviceTextWithTotal()
     {
         QTemporaryDir dir;
@@ -565,7 +566,8 @@ private slots:
         QString text = "Ausführungsdatum: 03.04.2024\nSammelauftrags-ID: 4711\n"
                        "Wäh-\nrung\nWäh-\nrung\n"
                        "CHF 80.00\nVermieter\nZusatzinformationen\nTotal Miete April\n"
-                       "CHF 80.00\nGarage\nZusatzinformationen\nGarage April\n"
+                       "CHF 80.00\nGarage\nZusatzinformationen\nGarage April, CHF 80.00 "
+                       "wie vereinbart\n"
                        "Total 160.00\n";
         Bookkeeping::ImportReport report;
         Bookkeeping::Rows rows = Bookkeeping::importFolder(
@@ -573,7 +575,8 @@ private slots:
         QStringList amounts;
         for (const Bookkeeping::Row &r : rows)
             amounts << r.at(Bookkeeping::BetragAvis) + " " + r.at(Bookkeeping::Text).trimmed();
-        QCOMPARE(amounts, (QStringList{"80.00 - Total Miete April", "80.00 - Garage April",
+        QCOMPARE(amounts, (QStringList{"80.00 - Total Miete April",
+                                       "80.00 - Garage April, CHF 80.00 wie vereinbart",
                                        "160.00 - Total (von 2 Transaktionen)",
                                        " Transaktion Sammelauftrag"}));
         QCOMPARE(report.notes, QStringList());
