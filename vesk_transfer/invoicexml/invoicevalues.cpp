@@ -576,7 +576,13 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
         tiers[QStringLiteral("atInsuranceEan_party")] = insurerEan;
     tiers[QStringLiteral("atPatientSalutation")] = p("anrede").trimmed();
     tiers[QStringLiteral("atPatientTitle")] = p("titel").trimmed();
-    tiers[QStringLiteral("atPatientGender")] = p("geschlecht") == QLatin1String("1") ? XmlValue("female") : XmlValue("male");
+    // "1" female, "2" male; any other value is missing data (the mandatory-data check names it),
+    // never a guess.
+    const QString gender = p("geschlecht").trimmed();
+    if (gender == QLatin1String("1"))
+        tiers[QStringLiteral("atPatientGender")] = XmlValue("female");
+    else if (gender == QLatin1String("2"))
+        tiers[QStringLiteral("atPatientGender")] = XmlValue("male");
     tiers[QStringLiteral("atPatientBirthdate")] = xmlDate(p("geb"));
     // The schema takes the number as digits only; the patient data keeps it dotted.
     tiers[QStringLiteral("atPatientSsn")] = withoutMarks(normaliseAhvNumber(p("gesetz_ahv")), QStringLiteral("-._ "));

@@ -289,10 +289,21 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
     if (medidata) {
         existing << filesOf(m_context.transmittedFolder);
         existing << filesOf(m_context.archiveFolder);
-        // And the names the record of sendings in the practice database holds.
+        // And the names the record of sendings in the practice database holds. A record that
+        // cannot be read is no record of nothing sent: without it no file is written.
         SentRecord::Store record(m_context.databaseFile);
-        if (record.isOpen())
-            existing << record.fileNames();
+        bool recordOk = record.isOpen();
+        if (recordOk)
+            existing << record.fileNames(&recordOk);
+        if (!recordOk) {
+            message(QString(),
+                    QStringLiteral("<warning>Fehler! Die Liste der versandten Rechnungen in der Datenbank kann nicht "
+                                   "gelesen werden; es wird keine XML-Datei erstellt.<br>")
+                        + record.error().toHtmlEscaped(),
+                    30000);
+            out.end = CreationOutcome::NothingToWrite;
+            return out;
+        }
     }
     if (cancelled(1)) {
         out.end = CreationOutcome::Cancelled;

@@ -197,8 +197,9 @@ private:
     // judged, by file path.
     QHash<QString, QString> m_verdictStamps;
     int m_resultsSinceRepaint[2] = {0, 0};
-    // Sending: the files given to the client, the unfinished end of its output.
-    QStringList m_sentPaths;
+    // Sending: the files handed to the client, with the bytes they held then (a confirmation
+    // moves a file only while it still holds them), and the unfinished end of its output.
+    QHash<QString, QByteArray> m_sentFiles;
     QString m_pendingOutput;
 };
 

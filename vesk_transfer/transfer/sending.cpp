@@ -190,9 +190,11 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
 
     openTransferWindow(plan.matching.size());
     const QStringList args = Sending::clientArguments(baseDir, timeout, plan);
-    m_sentPaths.clear();
-    for (const QString &path : plan.toSend())
-        m_sentPaths << path.trimmed();
+    m_sentFiles.clear();
+    for (const QString &path : plan.toSend()) {
+        QFile file(path.trimmed());
+        m_sentFiles.insert(path.trimmed(), file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+    }
     m_pendingOutput.clear();
 
     process = new QProcess;
@@ -374,11 +376,22 @@ void InvoiceTransfer_Window::handleRecord(const QString &record, bool *stop)
         case SendReaction::Accepted: {
             bool sourceLeft = false;
             bool notRecorded = false;
-            const QString moved = FileMoves::moveAccepted(r.path, r.id, transmittedDir, m_sentPaths, &sourceLeft,
-                                                          databaseFile, &notRecorded);
+            bool replaced = false;
+            const QString moved = FileMoves::moveAccepted(r.path, r.id, transmittedDir, m_sentFiles, &sourceLeft,
+                                                          databaseFile, &notRecorded, &replaced);
             if (!moved.isEmpty()) {
-                m_sentPaths.removeAll(r.path.trimmed());
-                if (notRecorded)
+                m_sentFiles.remove(r.path.trimmed());
+                if (replaced)
+                    appendTransferText(
+                        QStringLiteral("<font color=#C00000>Die Datei '") + r.path.trimmed().toHtmlEscaped()
+                        + QStringLiteral("' wurde während des Versands durch eine neue Fassung ersetzt. Die "
+                                         "versandte Fassung liegt im Ordner 'transmitted'")
+                        + (notRecorded ? QStringLiteral(" (ihr Versand konnte nicht in der Datenbank vermerkt "
+                                                        "werden)")
+                                       : QString())
+                        + QStringLiteral("; die neue Fassung bleibt im Ordner 'created' und ist noch nicht "
+                                         "versandt.</font><br>"));
+                else if (notRecorded)
                     appendTransferText(
                         QStringLiteral("<font color=#C00000>Der Versand der Datei '")
                         + r.path.trimmed().toHtmlEscaped()

@@ -205,6 +205,12 @@ private slots:
         QTest::newRow("impossible birth date")
             << "UPDATE r_patienten_1_vesk SET geb = '19650231' WHERE r_nr = 1;"
             << "Das Geburtsdatum des Patienten fehlt.";
+        QTest::newRow("empty gender")
+            << "UPDATE r_patienten_1_vesk SET geschlecht = '' WHERE r_nr = 1;"
+            << "Das Geschlecht des Patienten fehlt.";
+        QTest::newRow("gender not known")
+            << "UPDATE r_patienten_1_vesk SET geschlecht = '0' WHERE r_nr = 1;"
+            << "Das Geschlecht des Patienten fehlt.";
         QTest::newRow("empty position code")
             << "UPDATE r_rechpos_1_vesk SET pos_nr = '' WHERE rowid = (SELECT MIN(rowid) FROM "
                "r_rechpos_1_vesk WHERE r_nr = 1);"
@@ -276,6 +282,23 @@ private slots:
         const Run old = create(f, XmlFixture::dialog(QStringLiteral("1,4")));
         QVERIFY(old.outcome.writtenFiles.isEmpty());
         QVERIFY(old.messages.value(0).contains(QStringLiteral("Nummer: 1. \nDiese müssen Sie")));
+    }
+
+    // A record of sendings that cannot be read is no record of nothing sent: nothing is written.
+    void unreadableRecordOfSendingsWritesNoFile()
+    {
+        XmlFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.makeInvoice({}));
+        QVERIFY(f.exec(QStringLiteral("CREATE TABLE versand_xml_vesk (x INTEGER);")));
+        const Run run = create(f, XmlFixture::dialog());
+        QCOMPARE(run.outcome.end, Z5::CreationOutcome::NothingToWrite);
+        QVERIFY(run.outcome.writtenFiles.isEmpty());
+        QVERIFY(QDir(f.context().createdFolder).entryList(QDir::Files).isEmpty());
+        QCOMPARE(run.messages.size(), 1);
+        QVERIFY2(run.messages.first().contains(QStringLiteral("Die Liste der versandten Rechnungen in der Datenbank "
+                                                              "kann nicht gelesen werden")),
+                 qPrintable(run.messages.first()));
     }
 
     // A number too large for an int, or written in other than ASCII digits, is an input error:

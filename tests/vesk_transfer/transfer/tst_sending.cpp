@@ -489,6 +489,45 @@ private slots:
         QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"created/Rechnung_00000123.xml"});
     }
 
+    // A second creation run replaces the file while the client sends it: what was handed to the
+    // client is kept and recorded as sent; the new version stays in the created folder, is said
+    // to be unsent, and goes out with the next sending.
+    void fileReplacedDuringSendingStaysToBeSent()
+    {
+        Sending s(QStringLiteral("auto\n"), 1);
+        const QString path = s.files.first();
+        const QByteArray handed = s.f.program.read(QStringLiteral("medidata440/XMLinvoices/created/Rechnung_00000123.xml"));
+        QFile second(sampleFile("existing44_2.xml"));
+        QVERIFY(second.open(QIODevice::ReadOnly));
+        const QByteArray newer = second.readAll();
+        QVERIFY(!handed.isEmpty() && newer != handed);
+        s.w->transferAllToMediData();
+        QVERIFY(s.w->isSending());
+        // The client's confirmation is read only in the event loop: the file is replaced before.
+        QVERIFY(TestSupport::writeFile(path, newer));
+        QElapsedTimer clock;
+        clock.start();
+        while (s.w->isSending() && clock.elapsed() < 15000)
+            QTest::qWait(20);
+        QVERIFY(!s.w->isSending());
+        QCOMPARE(placesOf(s.f, "Rechnung_00000123"),
+                 (QStringList{"created/Rechnung_00000123.xml", "transmitted/Rechnung_00000123_1000.xml"}));
+        QCOMPARE(s.f.program.read(QStringLiteral("medidata440/XMLinvoices/transmitted/Rechnung_00000123_1000.xml")),
+                 handed);
+        QCOMPARE(s.f.program.read(QStringLiteral("medidata440/XMLinvoices/created/Rechnung_00000123.xml")), newer);
+        QVERIFY2(s.text().contains(QStringLiteral("durch eine neue Fassung ersetzt")), qPrintable(s.text()));
+        // The new version is no sending of the old one.
+        s.f.scenario(QStringLiteral("outcome *123 accept 2000\nauto\n"));
+        s.w->fillData();
+        QVERIFY(settle(s.w));
+        takeMessages();
+        QVERIFY(s.send());
+        QCOMPARE(placesOf(s.f, "Rechnung_00000123"),
+                 (QStringList{"transmitted/Rechnung_00000123_1000.xml", "transmitted/Rechnung_00000123_2000.xml"}));
+        QCOMPARE(s.f.program.read(QStringLiteral("medidata440/XMLinvoices/transmitted/Rechnung_00000123_2000.xml")),
+                 newer);
+    }
+
     // The copy in the transmitted folder is verified but the sent file cannot be removed: it is
     // reported as sent and not removed, and a later sending leaves it out.
     void failedRemovalIsNotSentAgain()

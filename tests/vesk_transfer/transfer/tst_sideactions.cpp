@@ -128,9 +128,10 @@ private slots:
         // Accepted files: only those sent, only ids of safe characters.
         QDir(dir.path()).mkdir("sent");
         QCOMPARE(P5::FileMoves::moveAccepted(file, "12", dir.filePath("sent"), {}), QString());
+        const QHash<QString, QByteArray> sent{{file, QByteArray("abc")}};
         for (const QString &id : {QStringLiteral("../x"), QStringLiteral(".hidden"), QStringLiteral("a b"), QString()})
-            QCOMPARE(P5::FileMoves::moveAccepted(file, id, dir.filePath("sent"), {file}), QString());
-        QCOMPARE(P5::FileMoves::moveAccepted(file, "MD-12.3_x", dir.filePath("sent"), {file}),
+            QCOMPARE(P5::FileMoves::moveAccepted(file, id, dir.filePath("sent"), sent), QString());
+        QCOMPARE(P5::FileMoves::moveAccepted(file, "MD-12.3_x", dir.filePath("sent"), sent),
                  dir.filePath("sent/a_MD-12.3_x.xml"));
         QVERIFY(!QFile::exists(file));
     }

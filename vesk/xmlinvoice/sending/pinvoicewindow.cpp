@@ -661,6 +661,10 @@ void PInvoice_Window::createReminderXml(const QString &level, bool fromSentList)
     in.version = programVersion;
     in.webAddress = QStringLiteral("https://www.vesk.ch/");
     const ReminderXml::Result r = ReminderXml::build(in);
+    if (!r.nothingDue.isEmpty()) {
+        (new MessageWindow(r.nothingDue, nullptr))->showCentered(8000);
+        return;
+    }
     if (!r.invalidCharacter.isEmpty()) {
         (new MessageWindow(QStringLiteral(" Die Mahnung wurde nicht erstellt:\n ")
                                + r.invalidCharacter + QLatin1Char(' '),

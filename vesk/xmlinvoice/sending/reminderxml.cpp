@@ -231,6 +231,14 @@ Result build(const Input &input)
         amountDue = francs(due - paid);
     }
     r.invoiceId = invoiceId;
+    // A deposit and the payments may leave nothing due: there is nothing to remind of.
+    const qint64 dueNow = amountDue.trimmed().isEmpty() ? rappen(amount) - rappen(amountPrepaid) : rappen(amountDue);
+    if (dueNow <= 0) {
+        r.nothingDue = QStringLiteral(" Bei der Rechnung Nr ") + invoiceNumber(invoiceId)
+                       + QStringLiteral(" ist nichts mehr zu bezahlen (Anzahlung und Zahlungen decken den "
+                                        "Betrag): es wird keine Mahnung erstellt. ");
+        return r;
+    }
     const QString reminderId = QLatin1Char('R') + level + QLatin1Char('_') + invoiceId;
     const QString reminderTimestamp = QString::number(input.now.toSecsSinceEpoch());
     const QString reminderDate = input.now.toString(QStringLiteral("yyyy-MM-ddThh:mm:ss"));

@@ -56,6 +56,9 @@ struct Result {
     // The message on a remark with a character XML does not allow; the text must then not be
     // written.
     QString invalidCharacter;
+    // The message when the invoice's prepaid amount and the payments leave nothing due: no text
+    // is built.
+    QString nothingDue;
 };
 
 Result build(const Input &input);

@@ -32,6 +32,11 @@ bool copyVerified(const QString &source, const QString &target)
         return false;
     const QByteArray bytes = in.readAll();
     in.close();
+    return writeVerified(bytes, target);
+}
+
+bool writeVerified(const QByteArray &bytes, const QString &target)
+{
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly))
         return false;
@@ -99,17 +104,18 @@ bool sentBefore(const QString &path, const QString &transmittedDir, const QStrin
 }
 
 QString moveAccepted(const QString &path, const QString &id, const QString &transmittedDir,
-                     const QStringList &sentPaths, bool *sourceLeft, const QString &recordFile,
-                     bool *notRecorded)
+                     const QHash<QString, QByteArray> &sentFiles, bool *sourceLeft, const QString &recordFile,
+                     bool *notRecorded, bool *replaced)
 {
     if (sourceLeft)
         *sourceLeft = false;
     if (notRecorded)
         *notRecorded = false;
+    if (replaced)
+        *replaced = false;
     const QString source = path.trimmed();
-    if (source.isEmpty() || !sentPaths.contains(source) || !isSafeDocumentId(id))
-        return QString();
-    if (!QFileInfo(source).isFile())
+    const auto handed = sentFiles.constFind(source);
+    if (source.isEmpty() || handed == sentFiles.constEnd() || !isSafeDocumentId(id))
         return QString();
     const QString base = Sending::baseName(source);
     if (base.isEmpty())
@@ -117,20 +123,47 @@ QString moveAccepted(const QString &path, const QString &id, const QString &tran
     const QString target = QDir(transmittedDir).absoluteFilePath(base + QLatin1Char('_') + id + QStringLiteral(".xml"));
     if (QFileInfo(target).absoluteFilePath() == QFileInfo(source).absoluteFilePath())
         return QString();
-    if (!copyVerified(source, target))
+    // What was sent are the bytes handed to the client; the file may have been replaced by a new
+    // version since (a second creation run), which is then not sent yet and stays where it is.
+    QByteArray bytes = handed.value();
+    bool changed = false;
+    bool gone = false;
+    {
+        QFile now(source);
+        if (now.open(QIODevice::ReadOnly)) {
+            const QByteArray current = now.readAll();
+            if (bytes.isNull())
+                bytes = current;
+            else
+                changed = current != bytes;
+        } else {
+            if (bytes.isNull())
+                return QString();
+            gone = !QFileInfo::exists(source);
+            changed = !gone;
+        }
+    }
+    if (!writeVerified(bytes, target))
         return QString();
     // From here on the verified copy records the file as sent, whether or not it can be removed.
     if (!recordFile.isEmpty()) {
         SentRecord::Store record(recordFile);
-        if (!record.add({SentRecord::digestOfFile(target), QFileInfo(source).fileName(), id})) {
+        if (!record.add({SentRecord::digestOf(bytes), QFileInfo(source).fileName(), id})) {
             if (notRecorded)
                 *notRecorded = true;
             if (sourceLeft)
-                *sourceLeft = true;
+                *sourceLeft = !gone;
+            if (replaced)
+                *replaced = changed;
             return target;
         }
     }
-    if (!removeSentSource(source) && sourceLeft)
+    if (changed) {
+        if (replaced)
+            *replaced = true;
+        return target;
+    }
+    if (!gone && !removeSentSource(source) && sourceLeft)
         *sourceLeft = true;
     return target;
 }

@@ -3,6 +3,8 @@
 // the copy and only then remove the source, so a file is always in exactly one place.
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -14,17 +16,21 @@ namespace FileMoves {
 bool isSafeDocumentId(const QString &id);
 
 // Moves an accepted file to transmittedDir + "/" + base name + "_" + id + ".xml" (an older file
-// of that name is replaced). Only a path among `sentPaths` (the files given to the client) and a
-// safe id are accepted. Returns the target path once the copy is there and reads back identical,
-// or an empty text when nothing was copied (the source then stays where it was). A source that
-// cannot be removed after a verified copy sets *sourceLeft: the copy records the file as sent
-// (hasTransmittedCopy), so it is not sent again.
+// of that name is replaced). Only a path among `sentFiles` (the files given to the client, each
+// with the bytes it held when given; null bytes: not read then) and a safe id are accepted. The
+// bytes given to the client are what was sent: they are written to the target, and the source is
+// removed only while it still holds them. Returns the target path once the copy is there and reads
+// back identical, or an empty text when nothing was copied (the source then stays where it was).
+// A source that cannot be removed after a verified copy sets *sourceLeft: the copy records the
+// file as sent (hasTransmittedCopy), so it is not sent again. A source that no longer holds the
+// bytes sent sets *replaced and stays, a new version not sent yet; a source gone since is sent.
 // With a recordFile (the practice database) the sending is recorded there by the digest of the
-// bytes copied before the source is removed; a sending that cannot be recorded sets *notRecorded
+// bytes sent before the source is removed; a sending that cannot be recorded sets *notRecorded
 // and leaves the source beside its copy.
 QString moveAccepted(const QString &path, const QString &id, const QString &transmittedDir,
-                     const QStringList &sentPaths, bool *sourceLeft = nullptr,
-                     const QString &recordFile = QString(), bool *notRecorded = nullptr);
+                     const QHash<QString, QByteArray> &sentFiles, bool *sourceLeft = nullptr,
+                     const QString &recordFile = QString(), bool *notRecorded = nullptr,
+                     bool *replaced = nullptr);
 
 // Whether transmittedDir holds a copy of the file as an earlier sending left it: a file named
 // base name + "_" + id + ".xml" with the same bytes.
@@ -46,6 +52,8 @@ bool moveToArchive(const QString &path, const QString &archiveDir);
 
 // Copies the bytes to target atomically and checks the copy; false leaves no partial target.
 bool copyVerified(const QString &source, const QString &target);
+// Writes the bytes to target atomically and checks what was written, as copyVerified.
+bool writeVerified(const QByteArray &bytes, const QString &target);
 
 } // namespace FileMoves
 } // namespace P5

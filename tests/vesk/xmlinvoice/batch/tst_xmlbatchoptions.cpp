@@ -3,16 +3,20 @@
 #include "xmlbatchfixture.h"
 
 #include "dialoginput.h"
+#include "dialoglist.h"
 #include "messagewindow.h"
 #include "pinifile.h"
 #include "pinputlines.h"
+#include "plistedit.h"
 #include "programfolder.h"
 #include "xmlbatchdialog.h"
 #include "xmlbatchoptions.h"
 
 #include "testregistry.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QtTest>
 
 using namespace XmlBatchOptions;
@@ -65,6 +69,7 @@ private slots:
     void okTests();
     void selection();
     void patientCorrection();
+    void patientCorrectionAfterSorting();
     void dialogWritesTheFile();
 };
 
@@ -186,6 +191,80 @@ void TestXmlBatchOptions::patientCorrection()
     QCOMPARE(stored.at(0).at(1), s.faulty.at(0).at(2));
     QCOMPARE(stored.at(1).at(1), QStringLiteral("O'Brien"));
     QVERIFY(select(fx.db(), QStringLiteral("5,6")).faulty.isEmpty());
+}
+
+// The same two copies corrected in the list after the user sorted it by place, last first: each
+// line still goes to the invoice its copy came from.
+void TestXmlBatchOptions::patientCorrectionAfterSorting()
+{
+    XmlBatchFixture fx;
+    QString error;
+    for (int n : {5, 6})
+        QVERIFY2(fx.makeInvoice(n, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    const QList<QPair<int, QStringList>> addresses{{5, {"Bernstrasse 1", "3000", "Bern"}},
+                                                   {6, {"Neuweg 5", "8000", "Zürich"}}};
+    for (const auto &a : addresses) {
+        fx.setPatient(a.first, QStringLiteral("strasse"), a.second.at(0));
+        fx.setPatient(a.first, QStringLiteral("plz"), a.second.at(1));
+        fx.setPatient(a.first, QStringLiteral("ort"), a.second.at(2));
+        fx.setPatient(a.first, QStringLiteral("geschlecht"), QString());
+    }
+    fx.db()->exec(QStringLiteral("SELECT name FROM r_patienten_1_vesk WHERE r_nr = 5;"));
+    const QString name = fx.db()->rows().value(0).value(0);
+    QVERIFY(!name.isEmpty());
+
+    int shown = 0;
+    QStringList sortedPlaces;
+    std::function<void()> correct = [&]() {
+        auto *dialog = qobject_cast<dialogList *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            QTimer::singleShot(20, correct);
+            return;
+        }
+        if (++shown > 1) { // the list came back: a line was incomplete
+            dialog->reject();
+            return;
+        }
+        PListEdit *list = dialog->list;
+        // Two clicks on the header of "Ort": sorted descending.
+        QHeaderView *header = list->horizontalHeader();
+        const int section = 7 + 2;
+        const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                        header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        for (int r = 0; r < list->numRows(); ++r) {
+            sortedPlaces << list->cellText(r, 7);
+            list->setCellText(r, 5, QStringLiteral("weiblich"));
+        }
+        list->setCellText(list->findLine(7, QStringLiteral("Zürich")), 2, QStringLiteral("O'Brien"));
+        QTimer::singleShot(20, correct);
+        QTest::mouseClick(dialog->buttonOk, Qt::LeftButton);
+    };
+    QTimer::singleShot(0, correct);
+
+    g_numbers = QStringLiteral("5,6");
+    g_kind.clear();
+    g_captions.clear();
+    RecordingUi ui;
+    MessageWindow::Recorder notices;
+    XmlBatchDialog::setDialogHook(fillAndAccept);
+    XmlBatchDialog::setBatchUi(&ui);
+    bool cancel = false;
+    const QString saved = QDir::currentPath();
+    QDir::setCurrent(programFolder());
+    XmlBatchDialog::run(nullptr, QStringLiteral("MediData"), &cancel);
+    QDir::setCurrent(saved);
+    XmlBatchDialog::setDialogHook(nullptr);
+    XmlBatchDialog::setBatchUi(nullptr);
+    QCOMPARE(shown, 1);
+    QCOMPARE(sortedPlaces, (QStringList{"Zürich", "Bern"}));
+    fx.db()->exec(QStringLiteral("SELECT r_nr, name, geschlecht, strasse, plz, ort FROM r_patienten_1_vesk "
+                                 "WHERE r_nr IN (5, 6) ORDER BY r_nr;"));
+    const QList<QStringList> stored = fx.db()->rows();
+    QCOMPARE(stored.size(), 2);
+    QCOMPARE(stored.at(0).mid(1), (QStringList{name, "1", "Bernstrasse 1", "3000", "Bern"}));
+    QCOMPARE(stored.at(1).mid(1), (QStringList{"O'Brien", "1", "Neuweg 5", "8000", "Zürich"}));
 }
 
 void TestXmlBatchOptions::dialogWritesTheFile()

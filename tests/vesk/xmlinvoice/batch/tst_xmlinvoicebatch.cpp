@@ -309,12 +309,16 @@ void TestXmlInvoiceBatch::correctionOfAnInvoiceAlreadySent()
     QVERIFY(ui.asked.first().contains(QStringLiteral("wurde bereits an MediData versandt")));
     QVERIFY2(XmlBatchFixture::lint(run.files.first()).isEmpty(), qPrintable(XmlBatchFixture::lint(run.files.first())));
 
-    // "Nein": no file, the invoice's table stays open, no end notice for a MediData folder.
+    // "Nein": no file, the protocol says why and closes the invoice's table, no end notice for a
+    // MediData folder.
     RecordingUi no;
     no.answers = {1};
     run = runBatch(no, {12}, QStringLiteral("Original"), XmlBatchFixture::settings());
     QVERIFY(run.files.isEmpty());
-    QVERIFY(!run.protocol.endsWith(QStringLiteral("</table><br><br>")));
+    QVERIFY2(run.protocol.contains(QStringLiteral("<b>Nicht erstellt:</b> Die Rechnung Nr 12 wurde bereits an MediData "
+                                                  "versandt und wird nicht als korrigierte Rechnung erstellt.")),
+             qPrintable(run.protocol));
+    QVERIFY(run.protocol.endsWith(QStringLiteral("</table><br><br>")));
     QVERIFY(no.finishedTexts.isEmpty());
 }
 

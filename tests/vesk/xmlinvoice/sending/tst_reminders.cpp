@@ -185,19 +185,25 @@ private slots:
         QTest::addColumn<QString>("paidOk");
         QTest::addColumn<QString>("cancelled");
         QTest::addColumn<bool>("testInvoice");
+        QTest::addColumn<bool>("deposit"); // the invoice's prepaid amount covers its total
         QTest::addColumn<QString>("expected"); // the balance, or the refusal
-        QTest::newRow("nothing paid") << "" << "" << "" << false
+        const QString kNothingDue = QStringLiteral(" Bei der Rechnung Nr 4711 ist nichts mehr zu bezahlen (Anzahlung "
+                                                   "und Zahlungen decken den Betrag): es wird keine Mahnung erstellt. ");
+        QTest::newRow("nothing paid") << "" << "" << "" << false << false
                                       << "amount=\"17.76\" amount_prepaid=\"0.00\" amount_due=\"17.75\"";
-        QTest::newRow("part paid") << "10.00" << "" << "" << false
+        QTest::newRow("part paid") << "10.00" << "" << "" << false << false
                                    << "amount=\"17.76\" amount_prepaid=\"10.00\" amount_due=\"7.75\"";
-        QTest::newRow("test invoice, part paid") << "10.5" << "" << "" << true
+        QTest::newRow("test invoice, part paid") << "10.5" << "" << "" << true << false
                                                  << "amount=\"17.76\" amount_prepaid=\"10.50\" amount_due=\"7.25\"";
-        QTest::newRow("paid in full") << "17.76" << "" << "" << false
+        QTest::newRow("paid in full") << "17.76" << "" << "" << false << false
                                       << " Die Rechnung Nr 4711 ist bezahlt: es wird keine Mahnung erstellt. ";
-        QTest::newRow("marked paid") << "" << "1" << "" << false
+        QTest::newRow("marked paid") << "" << "1" << "" << false << false
                                      << " Die Rechnung Nr 4711 ist bezahlt: es wird keine Mahnung erstellt. ";
-        QTest::newRow("cancelled") << "" << "" << "1" << false
+        QTest::newRow("cancelled") << "" << "" << "1" << false << false
                                    << " Die Rechnung Nr 4711 ist storniert: es wird keine Mahnung erstellt. ";
+        // The total rounded down to 5 Rappen paid: nothing is due, though less than the total.
+        QTest::newRow("rounded amount due paid") << "17.75" << "" << "" << false << false << kNothingDue;
+        QTest::newRow("deposit covers all") << "" << "" << "" << false << true << kNothingDue;
     }
 
     void paymentsFromTheDatabase()
@@ -206,9 +212,12 @@ private slots:
         QFETCH(QString, paidOk);
         QFETCH(QString, cancelled);
         QFETCH(bool, testInvoice);
+        QFETCH(bool, deposit);
         QFETCH(QString, expected);
         Folder folder;
         QByteArray invoice = invoiceXml(QStringLiteral("4711"));
+        if (deposit)
+            invoice.replace("amount_prepaid=\"0.00\" amount_due=\"17.75\"", "amount_prepaid=\"17.76\" amount_due=\"0.00\"");
         QString name = QStringLiteral("Invoice_Orig_00004711.xml");
         if (testInvoice) {
             invoice.replace("role=\"production\">", "role=\"test\">");

@@ -731,8 +731,15 @@ XmlInvoiceBatch::Step XmlInvoiceBatch::commit(RunState &run, Prepared &p, std::u
 
     const QString fileName = XmlFileNaming::nameForInvoice(p.number, run.request.documentKind, run.settings,
                                                            run.transmitted, m_ui, run.prefix);
-    if (fileName.isEmpty())
+    if (fileName.isEmpty()) {
+        // The user chose not to send a correction of an invoice sent before: no file.
+        if (m_protocolOpen)
+            write(QStringLiteral("<tr><td colspan=2 bgcolor=#ffff99><b>Nicht erstellt:</b> Die Rechnung Nr ")
+                  + QString::number(p.number)
+                  + QStringLiteral(" wurde bereits an MediData versandt und wird nicht als korrigierte Rechnung "
+                                   "erstellt.</td></tr></table><br><br>"));
         return Step::Next;
+    }
     const QString path = run.request.targetFolder + QLatin1Char('/') + fileName;
     const QString comment = run.request.markerWords + QStringLiteral(" FilePathName_") + path;
     if (!p.walked) {

@@ -14,6 +14,7 @@
 #include "numberlist.h"
 #include "pbutton.h"
 #include "pinputlines.h"
+#include "pdatalistmodel.h"
 #include "plistedit.h"
 #include "practicedatabase.h"
 #include "programfolder.h"
@@ -25,6 +26,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QTextBrowser>
@@ -102,10 +104,15 @@ bool correctPatients(PSQLiteDatabase *db, const QList<QStringList> &faulty,
     list->setNewLinesAllowed(true);
     for (int c = 0; c < 8; ++c)
         list->setColNotEditable(c, c >= 2);
-    for (const QStringList &r : faulty) {
+    // Each line of a copy is known by its row key, which stays with it when the list is sorted or
+    // a line is removed: its correction goes to the invoices of that copy, never to a position.
+    QHash<QString, int> copyOfKey;
+    for (int i = 0; i < faulty.size(); ++i) {
+        const QStringList &r = faulty.at(i);
         const int code = r.value(5).toInt();
         list->addLine({r.value(0), r.value(1), r.value(2), r.value(3), r.value(4),
                        code >= 0 && code <= 2 ? genders.at(code) : QString(), r.value(6), r.value(7)});
+        copyOfKey.insert(list->dataModel()->key(list->numRows() - 1), i);
     }
     dialog.buttonOk->setText(QStringLiteral("Ok, speichern"));
     dialog.setWindowTitle(QStringLiteral("Fehlerhafte Pat.-Daten korrigieren"));
@@ -115,7 +122,11 @@ bool correctPatients(PSQLiteDatabase *db, const QList<QStringList> &faulty,
     for (;;) {
         if (!dialog.exec())
             return false;
+        // Row i of what is saved stands for copy i (empty when its line was removed); the lines the
+        // user added follow.
         QList<QStringList> rows;
+        for (int i = 0; i < faulty.size(); ++i)
+            rows << QStringList();
         bool complete = true;
         for (int r = 0; r < list->numRows(); ++r) {
             QStringList v;
@@ -125,7 +136,11 @@ bool correctPatients(PSQLiteDatabase *db, const QList<QStringList> &faulty,
                 || v.at(6).isEmpty() || v.at(7).isEmpty())
                 complete = false;
             v[5] = QString::number(qMax(0, genders.indexOf(v.at(5))));
-            rows << v;
+            const int copy = copyOfKey.value(list->dataModel()->key(r), -1);
+            if (copy >= 0)
+                rows[copy] = v;
+            else
+                rows << v;
         }
         if (!complete)
             continue;
