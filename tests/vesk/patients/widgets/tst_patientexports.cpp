@@ -13,6 +13,7 @@
 #include "testregistry.h"
 #include "textedit.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QPointer>
@@ -174,6 +175,25 @@ private slots:
         QCOMPARE(editor->windowTitle(), QStringLiteral("Editor for VES"));
         QVERIFY(editor->currentEditor()->toPlainText().contains(QStringLiteral("Amstutz")));
         editor->close();
+
+        // The export file cannot be written: named, and no program starts on an older file.
+        m_boxes.clear();
+        const int started = launcher.starts.size();
+        QFile::remove(f.path() + QStringLiteral("Unbenannt.doc"));
+        QVERIFY(QDir(f.path()).mkdir(QStringLiteral("Unbenannt.doc")));
+        QFile::remove(f.path() + QStringLiteral("Unbenannt.xls"));
+        QVERIFY(QDir(f.path()).mkdir(QStringLiteral("Unbenannt.xls")));
+        launcher.startResult = true;
+        f.patients->exportToWord();
+        f.patients->exportToExcel();
+        QCOMPARE(launcher.starts.size(), started);
+        QCOMPARE(m_boxes.size(), 2);
+        QVERIFY2(m_boxes.at(0).startsWith(QStringLiteral("Word:|Die Liste konnte nicht in die Datei ")),
+                 qPrintable(m_boxes.at(0)));
+        QVERIFY2(m_boxes.at(1).startsWith(QStringLiteral("Excel:|Die Liste konnte nicht in die Datei ")),
+                 qPrintable(m_boxes.at(1)));
+        QVERIFY(QDir(f.path()).rmdir(QStringLiteral("Unbenannt.doc")));
+        QVERIFY(QDir(f.path()).rmdir(QStringLiteral("Unbenannt.xls")));
 
         // No Excel at all: the message, nothing written.
         m_boxes.clear();
