@@ -72,11 +72,13 @@ private:
     QHash<QTcpSocket *, QByteArray> m_buffers;
 };
 
+// A person whose name the 8-bit page cannot hold, in an answer declared UTF-8.
 QByteArray secondPerson()
 {
-    QByteArray answer = CardFixtures::foundAnswer();
-    answer.replace("M\xdcLLER-L\xdc" "DENSCHEID-NORD", "BRAND");
-    answer.replace("\xe9MILE JEAN", "ANNA");
+    QByteArray answer = QString::fromLatin1(CardFixtures::foundAnswer()).toUtf8();
+    answer.replace("encoding=\"ISO-8859-1\"", "encoding=\"UTF-8\"");
+    answer.replace("M\xc3\x9cLLER-L\xc3\x9c" "DENSCHEID-NORD", QStringLiteral("DVOŘÁK-PETROVIĆ").toUtf8());
+    answer.replace("\xc3\xa9MILE JEAN", QStringLiteral("ŁUKASZ").toUtf8());
     answer.replace("sex=\"1\"", "sex=\"2\"");
     return answer;
 }
@@ -297,8 +299,9 @@ private slots:
         QCOMPARE(filled.count(), 1);
         QVERIFY(form);
         PInputLines *lines = form->form();
-        QCOMPARE(lines->text(QStringLiteral("name")), QStringLiteral("Brand"));
-        QCOMPARE(lines->text(QStringLiteral("vorname")), QStringLiteral("Anna"));
+        // Letters beyond the 8-bit page pass from the card program to the form whole.
+        QCOMPARE(lines->text(QStringLiteral("name")), QStringLiteral("Dvořák-Petrović"));
+        QCOMPARE(lines->text(QStringLiteral("vorname")), QStringLiteral("Łukasz"));
         QCOMPARE(lines->text(QStringLiteral("geb")), QStringLiteral("19700309"));
         QCOMPARE(lines->text(QStringLiteral("plz")), QStringLiteral("8001"));
         QCOMPARE(lines->text(QStringLiteral("kanton")), QStringLiteral("ZH"));
@@ -324,7 +327,7 @@ private slots:
         QVERIFY(save);
         save->click();
         QCOMPARE(f.query(QStringLiteral("SELECT nr,f_nr,name,zahl_nr,gesetz_typ FROM patienten_1_vesk;")),
-                 QList<QStringList>({{"1", "1", "Brand", "30001", "1"}}));
+                 QList<QStringList>({{"1", "1", "Dvořák-Petrović", "30001", "1"}}));
 
         qunsetenv("VESK_CARD_PROXY");
         qunsetenv("VESK_CARD_SERVER");
