@@ -789,4 +789,14 @@ bool Document::saveToFile(const QString &path) const
     return true;
 }
 
+TextFaces textFaces()
+{
+    const QString dir = QStringLiteral("/usr/share/fonts/truetype/dejavu/");
+    const QString regular = dir + QStringLiteral("DejaVuSans.ttf");
+    const QString bold = dir + QStringLiteral("DejaVuSans-Bold.ttf");
+    if (QFileInfo::exists(regular) && QFileInfo::exists(bold))
+        return {regular, bold, QStringLiteral("UTF-8")};
+    return {QStringLiteral("Helvetica"), QStringLiteral("Helvetica-Bold"), QStringLiteral("WinAnsiEncoding")};
+}
+
 } // namespace PdfKit

@@ -12,6 +12,16 @@ struct Limits {
     int pages = 0, fonts = 0, images = 0, annotations = 0, objects = 0;
 };
 
+// The faces for texts that hold names: DejaVu Sans, embedded and drawn in UTF-8, has the letters
+// of every European name ("Dvořák", "Łukasz", "Yılmaz"); where it is not installed, Helvetica in
+// the 8-bit code page. Pass a face with its encoding to Document::setFont.
+struct TextFaces {
+    QString regular;
+    QString bold;
+    QString encoding;
+};
+TextFaces textFaces();
+
 // One PDF document written in memory. Coordinates and lengths are in the default unit
 // (points, or millimetres with setDefaultUnit(2.8346457)) from the lower-left page corner;
 // font sizes, line widths and dash lengths are always points.

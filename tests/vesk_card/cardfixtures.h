@@ -26,14 +26,20 @@ inline QByteArray dataLine(const QByteArray &key, const QByteArray &value)
     return key + "\t \"" + value + "\" \r\n \r\n";
 }
 
+// The program writes UTF-8: the fixtures' Latin-1 bytes as the program writes them.
+inline QByteArray written(const QByteArray &latin1)
+{
+    return QString::fromLatin1(latin1).toUtf8();
+}
+
 inline QByteArray foundData()
 {
-    return dataLine("Ofac ID", "1509") + dataLine("Versicherer Name", "&quot;CSS&quot; Kranken AG")
+    return written(dataLine("Ofac ID", "1509") + dataLine("Versicherer Name", "&quot;CSS&quot; Kranken AG")
            + dataLine("Client Name", "M\xfcller-L\xfc" "denscheid-nord") + dataLine("Client Vorname", "\xe9mile jean")
            + dataLine("Client Geburtsdatum", "09.03.1970") + dataLine("Client Strasse", "Bahnhofstrasse 1 ")
            + dataLine("Client PLZ", "8001") + dataLine("Client Ort", "Z\xfcrich") + dataLine("Client Staat", "CH")
            + dataLine("Client Vers.Nr", "123.4567") + dataLine("Client Geschlecht", "m\xe4nnlich")
-           + dataLine("Client AHV", "756.1234.5678.97");
+           + dataLine("Client AHV", "756.1234.5678.97"));
 }
 
 inline QByteArray crlf(QByteArray bytes)
@@ -41,17 +47,17 @@ inline QByteArray crlf(QByteArray bytes)
     return bytes.replace("\n", "\r\n");
 }
 
-// The diagnostic lines of an answer that arrived without network error (the answer up to its
-// first zero byte).
+// The diagnostic lines of an answer without declared encoding that arrived without network error
+// (the answer up to its first zero byte).
 inline QByteArray diagnostics(const QString &server, const QString &number, QByteArray answer)
 {
     const int zero = answer.indexOf('\0');
     if (zero >= 0)
         answer.truncate(zero);
-    return "replyFinished 0 QUrl(\"http://" + server.toLatin1()
+    return written("replyFinished 0 QUrl(\"http://" + server.toLatin1()
            + "/covercard/servlet/ch.ofac.ca.covercard.CaValidationHorizontale?type=XML&langue=1&carte="
            + number.toLatin1() + "&ReturnType=STPLUS\") \r\n" + crlf(answer) + " <br> \r\n<br>result_str:  \""
-           + crlf(answer) + "\" <br><br> \r\n";
+           + crlf(answer) + "\" <br><br> \r\n");
 }
 
 inline QByteArray statusAnswer(const QByteArray &status, const QByteArray &extra = QByteArray())

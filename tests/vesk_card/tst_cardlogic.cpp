@@ -177,6 +177,10 @@ private slots:
         QTest::newRow("header before declaration") << isoDeclared + utf8 << "text/xml; charset=utf-8"
                                                    << QString::fromLatin1(isoDeclared) + zurich;
         QTest::newRow("nothing declared") << latin1 << "" << zurich;
+        const QByteArray mark("\xef\xbb\xbf");
+        QTest::newRow("byte-order mark only") << QByteArray(mark + utf8) << "" << zurich;
+        QTest::newRow("byte-order mark before declaration")
+            << QByteArray(mark + isoDeclared + utf8) << "" << QString(QString::fromLatin1(isoDeclared) + zurich);
     }
     void bodyInItsDeclaredEncoding()
     {
@@ -190,13 +194,14 @@ private slots:
     {
         QCOMPARE(encodeStandardOutputLine(DebugLine::data(QStringLiteral("Client Geschlecht"),
                                                            QString::fromUtf8("männlich")).text()),
-                 QByteArray("Client Geschlecht\t \"m\xe4nnlich\" \r\n \r\n"));
-        // A double quote inside a value is not escaped; the 8-bit code page is Windows-1252 (€ is
-        // 0x80) and characters outside it become "?".
-        QCOMPARE(
-            encodeStandardOutputLine(
-                DebugLine().plain(QStringLiteral("a")).quoted(QString::fromUtf8("x\"€Ω")).text()),
-            QByteArray("a \"x\"\x80?\" \r\n"));
+                 QByteArray("Client Geschlecht\t \"m\xc3\xa4nnlich\" \r\n \r\n"));
+        // A double quote inside a value is not escaped; every letter of a name is kept in UTF-8.
+        QCOMPARE(encodeStandardOutputLine(DebugLine()
+                                              .plain(QStringLiteral("a"))
+                                              .quoted(QString::fromUtf8("x\"€Ω Dvořák Łukasz"))
+                                              .text()),
+                 QByteArray("a \"x\"\xe2\x82\xac\xce\xa9 Dvo\xc5\x99\xc3\xa1k \xc5\x81ukasz\" \r\n"));
+        QCOMPARE(standardOutputMark(), QByteArray("\xef\xbb\xbf"));
     }
 
     void proxySetting_data()

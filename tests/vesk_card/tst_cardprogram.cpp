@@ -16,6 +16,7 @@ namespace {
 struct CardRun {
     bool finished = false;
     int exitCode = -1;
+    bool marked = false; // the output began with the UTF-8 byte-order mark (not kept in out)
     QByteArray out;
 };
 
@@ -54,6 +55,9 @@ CardRun runCard(const QStringList &arguments, const QString &proxy, const QStrin
     }
     run.exitCode = p.exitCode();
     run.out = p.readAllStandardOutput();
+    run.marked = run.out.startsWith("\xef\xbb\xbf");
+    if (run.marked)
+        run.out.remove(0, 3);
     return run;
 }
 
@@ -78,6 +82,7 @@ private slots:
         const CardRun run = runCard({number}, m_proxy.proxy(), CardProxyServer::server());
         QVERIFY(run.finished);
         QCOMPARE(run.exitCode, 0);
+        QVERIFY(run.marked);
         QCOMPARE(run.out, CardFixtures::diagnostics(CardProxyServer::server(), number, CardFixtures::foundAnswer())
                               + CardFixtures::foundData());
         QCOMPARE(m_proxy.requestLines, QList<QByteArray>{CardProxyServer::requestLine(CardProxyServer::server(), number)});
@@ -165,6 +170,7 @@ private slots:
         const CardRun run = runCard({argument}, m_proxy.proxy(), CardProxyServer::server());
         QVERIFY(run.finished);
         QCOMPARE(run.exitCode, 0);
+        QVERIFY(run.marked);
         QCOMPARE(run.out, out);
         QVERIFY(m_proxy.requestLines.isEmpty());
     }
@@ -220,7 +226,8 @@ private slots:
         const CardRun run = runCard({number}, m_proxy.proxy(), CardProxyServer::server());
         QVERIFY(run.finished);
         QVERIFY2(run.out.endsWith(CardFixtures::foundData()), run.out.constData());
-        QVERIFY(!run.out.contains("\xc3"));
+        // Read once as UTF-8: no letter decoded twice ("MÃ¼ller").
+        QVERIFY(!run.out.contains("\xc3\x83"));
     }
 
     // A found answer cut short gives no data lines: they would be empty values of a person.
@@ -247,7 +254,7 @@ private slots:
                                     QStringLiteral(VESK_CARD_PROGRAM), QStringLiteral("500"));
         QVERIFY(run.finished);
         QCOMPARE(run.exitCode, 0);
-        QVERIFY2(run.out.contains("\"Keine Antwort des Kartendienstes (Zeit\xfc" "berschreitung nach 1 s).\""),
+        QVERIFY2(run.out.contains("\"Keine Antwort des Kartendienstes (Zeit\xc3\xbc" "berschreitung nach 1 s).\""),
                  run.out.constData());
         QVERIFY(!run.out.contains('\t'));
     }
@@ -258,6 +265,7 @@ private slots:
         QVERIFY(run.finished);
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, QByteArray());
+        QVERIFY(!run.marked);
     }
 
     // Proxy and server from platform.ini beside the program when no variable is set.

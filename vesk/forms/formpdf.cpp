@@ -10,9 +10,6 @@ namespace FormPdf {
 namespace {
 
 const QString kBox = QStringLiteral("0 0 595 842");
-const QString kEncoding = QStringLiteral("WinAnsiEncoding");
-const QString kHelvetica = QStringLiteral("Helvetica");
-const QString kHelveticaBold = QStringLiteral("Helvetica-Bold");
 constexpr double kPageHeight = 842;
 constexpr double kRightLimit = 585; // page width 595 less the form's two margins of 5
 constexpr double kLeft = 20;
@@ -63,14 +60,14 @@ public:
                 }
                 previousGroup = line.group;
                 box(x, y, m_labelWidth + m_valueWidth + 8, m_row, 0.9, 0.9, 1.0);
-                text(kHelveticaBold, x + m_labelWidth + 6, y + m_row / 2, kLeftMiddle,
+                text(m_faces.bold, x + m_labelWidth + 6, y + m_row / 2, kLeftMiddle,
                      orBlank(line.group));
                 y -= m_row;
             }
             box(x, y, m_labelWidth + 4, m_row, 0.9, 0.9, 1.0);
-            text(kHelvetica, x + m_labelWidth + 2, y + m_row / 2, kRightMiddle, orBlank(line.label));
+            text(m_faces.regular, x + m_labelWidth + 2, y + m_row / 2, kRightMiddle, orBlank(line.label));
             box(x + m_labelWidth + 4, y, m_valueWidth + 4, m_row, 1.0, 1.0, 1.0);
-            text(kHelvetica, x + m_labelWidth + 6, y + m_row / 2, kLeftMiddle, orBlank(line.value));
+            text(m_faces.regular, x + m_labelWidth + 6, y + m_row / 2, kLeftMiddle, orBlank(line.value));
             atTop = false;
             y -= m_row;
             ++i;
@@ -83,7 +80,7 @@ public:
             m_pdf.setCurrentPage(p);
             m_pdf.beginText();
             m_pdf.setGray(0);
-            m_pdf.setFont(kHelvetica, kEncoding, 8);
+            m_pdf.setFont(m_faces.regular, m_faces.encoding, 8);
             m_pdf.textAligned(555, 35, 0, kRightBaseline, QString::number(p) + QLatin1Char('/') + count);
             m_pdf.endText();
         }
@@ -100,7 +97,7 @@ private:
             return;
         m_pdf.beginText();
         m_pdf.setGray(0);
-        m_pdf.setFont(kHelvetica, kEncoding, 10);
+        m_pdf.setFont(m_faces.regular, m_faces.encoding, 10);
         m_pdf.textAligned(22, 792, 0, kLeftMiddle, m_title);
         m_pdf.endText();
     }
@@ -113,10 +110,10 @@ private:
         const int end = qMin(int(m_lines.size()), from + m_measured);
         for (int j = from; j < end; ++j) {
             const FormOutputLine &line = m_lines.at(j);
-            m_pdf.setFont(kHelvetica, kEncoding, 10);
+            m_pdf.setFont(m_faces.regular, m_faces.encoding, 10);
             m_labelWidth = qMax(m_labelWidth, m_pdf.stringWidth(line.label));
             m_valueWidth = qMax(m_valueWidth, m_pdf.stringWidth(line.value));
-            m_pdf.setFont(kHelveticaBold, kEncoding, 10);
+            m_pdf.setFont(m_faces.bold, m_faces.encoding, 10);
             m_valueWidth = qMax(m_valueWidth, m_pdf.stringWidth(line.group));
         }
     }
@@ -150,13 +147,14 @@ private:
     {
         m_pdf.beginText();
         m_pdf.setGray(0);
-        m_pdf.setFont(font, kEncoding, 10);
+        m_pdf.setFont(font, m_faces.encoding, 10);
         m_pdf.textAligned(x, y, 0, mode, value);
         m_pdf.endText();
     }
 
     const QList<FormOutputLine> &m_lines;
     const QString m_title;
+    const PdfKit::TextFaces m_faces = PdfKit::textFaces();
     const double m_row;
     const double m_limit;
     const double m_top;

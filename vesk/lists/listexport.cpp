@@ -6,7 +6,6 @@
 
 #include "basetext.h"
 
-#include <QFileInfo>
 #include <QLocale>
 #include <QVector>
 
@@ -31,25 +30,6 @@ QString printHtml(const PDataListModel &model, const QString &title)
 
 namespace {
 
-// The faces of the list: DejaVu Sans, embedded and drawn in UTF-8, has the letters of every
-// European name ("Dvořák", "Łukasz", "Yılmaz"); without it Helvetica in the 8-bit code page.
-struct ListFonts {
-    QString regular;
-    QString bold;
-    QString encoding;
-};
-
-ListFonts listFonts()
-{
-    const QString dir = QStringLiteral("/usr/share/fonts/truetype/dejavu/");
-    const QString regular = dir + QStringLiteral("DejaVuSans.ttf");
-    const QString bold = dir + QStringLiteral("DejaVuSans-Bold.ttf");
-    if (QFileInfo::exists(regular) && QFileInfo::exists(bold))
-        return {regular, bold, QStringLiteral("UTF-8")};
-    return {QStringLiteral("Helvetica"), QStringLiteral("Helvetica-Bold"),
-            QStringLiteral("WinAnsiEncoding")};
-}
-
 const double kPageWidth = 595;
 const double kPageHeight = 842;
 const double kMargin = 36;
@@ -73,7 +53,7 @@ QByteArray pdf(const PDataListModel &model, const QString &title)
     const QList<int> cols = model.visibleDataCols();
     const QList<int> rows = model.visibleRows();
 
-    const ListFonts fonts = listFonts();
+    const PdfKit::TextFaces fonts = PdfKit::textFaces();
     PdfKit::Document doc;
     doc.setCompression(true);
     doc.init();

@@ -1,6 +1,9 @@
 // TextEdit: the tabbed rich-text editor window of the exports.
 #include "textedit.h"
 
+#include "textcoding.h"
+#include "textimport.h"
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QFile>
@@ -10,15 +13,60 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QSaveFile>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QToolBar>
 
 namespace {
+
 const char *const kFileProperty = "vesk_file";
+// How the page's file was written, so that a save writes it back the same way: the encoding's
+// codec name (empty: the 8-bit code page), whether it began with a byte-order mark, and its line
+// end. A new page is written in UTF-8 without mark, lines ending in LF.
+const char *const kCodecProperty = "vesk_codec";
+const char *const kMarkProperty = "vesk_mark";
+const char *const kLineEndProperty = "vesk_line_end";
+
+// The encoding of a file's bytes: the byte-order mark names it; else UTF-8 when the bytes are
+// valid UTF-8 (plain ASCII too); else the 8-bit code page.
+TextCoding::Encoding encodingOf(const QByteArray &bytes)
+{
+    TextCoding::Encoding encoding;
+    if (TextCoding::byteOrderMark(bytes, &encoding))
+        return encoding;
+    return TextImport::isValidUtf8(bytes) ? TextCoding::Encoding::utf8(false) : TextCoding::Encoding::ansi();
 }
+
+// The line end the text uses first: CR LF, a lone CR or LF (LF when there is none).
+QString lineEndOf(const QString &text)
+{
+    const int at = text.indexOf(QRegularExpression(QStringLiteral("[\\r\\n]")));
+    if (at < 0 || text.at(at) == QLatin1Char('\n'))
+        return QStringLiteral("\n");
+    return text.midRef(at + 1, 1) == QLatin1String("\n") ? QStringLiteral("\r\n") : QStringLiteral("\r");
+}
+
+// Characters an HTML file's encoding lacks as character references, which every encoding holds.
+QString withReferences(const QString &html, const TextCoding::Encoding &encoding)
+{
+    QString out;
+    out.reserve(html.size());
+    for (int i = 0; i < html.size(); ++i) {
+        const bool pair = html.at(i).isHighSurrogate() && i + 1 < html.size() && html.at(i + 1).isLowSurrogate();
+        const QString character = html.mid(i, pair ? 2 : 1);
+        if (TextCoding::firstMissing(character, encoding) < 0)
+            out += character;
+        else
+            out += QStringLiteral("&#%1;").arg(character.toUcs4().value(0));
+        if (pair)
+            ++i;
+    }
+    return out;
+}
+
+} // namespace
 
 TextEdit::TextEdit(QWidget *parent, const char *name)
     : QMainWindow(parent)
@@ -150,12 +198,25 @@ void TextEdit::updateTitle(int page)
     m_tabs->setTabText(page, editor->document()->isModified() ? title + QLatin1Char('*') : title);
 }
 
-bool TextEdit::load(const QString &path)
+bool TextEdit::load(const QString &path, QString *error)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("Die Datei konnte nicht gelesen werden:\n%1").arg(path);
         return false;
-    const QString text = QString::fromUtf8(file.readAll());
+    }
+    const QByteArray bytes = file.readAll();
+    const TextCoding::Encoding encoding = encodingOf(bytes);
+    QString text;
+    QString reason;
+    if (!TextCoding::decode(bytes, encoding, &text, &reason)) {
+        if (error)
+            *error = QStringLiteral("Die Datei %1 ist keine lesbare Textdatei: %2").arg(path, reason);
+        return false;
+    }
+    const QString lineEnd = lineEndOf(text);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QTextEdit *editor = addPage(QFileInfo(path).fileName());
     if (Qt::mightBeRichText(text))
         editor->setHtml(text);
@@ -163,22 +224,51 @@ bool TextEdit::load(const QString &path)
         editor->setPlainText(text);
     editor->document()->setModified(false);
     editor->setProperty(kFileProperty, path);
+    editor->setProperty(kCodecProperty, encoding.codec);
+    editor->setProperty(kMarkProperty, encoding.bom);
+    editor->setProperty(kLineEndProperty, lineEnd);
     return true;
 }
 
-bool TextEdit::saveAs(const QString &path)
+bool TextEdit::saveAs(const QString &path, QString *error)
 {
     QTextEdit *editor = currentEditor();
-    if (!editor || path.isEmpty())
+    if (!editor || path.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("Es ist keine Seite zum Speichern offen.");
         return false;
+    }
     const QString suffix = QFileInfo(path).suffix().toLower();
     const bool html = suffix == QLatin1String("htm") || suffix == QLatin1String("html");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    TextCoding::Encoding encoding = TextCoding::Encoding::utf8(false);
+    if (editor->property(kCodecProperty).isValid())
+        encoding = TextCoding::Encoding{editor->property(kCodecProperty).toByteArray(),
+                                        editor->property(kMarkProperty).toBool()};
+    QString text;
+    if (html) {
+        const QByteArray charset = encoding.isAnsi() ? QByteArrayLiteral("windows-1252") : encoding.codec;
+        text = withReferences(editor->document()->toHtml(charset), encoding);
+    } else {
+        text = editor->toPlainText();
+        // Saved as "?" the letter would be lost without a word.
+        const QString missing = TextCoding::missingMessage(text, encoding);
+        if (!missing.isEmpty()) {
+            if (error)
+                *error = QStringLiteral("Die Datei %1 wurde nicht gespeichert:\n%2\nEntfernen Sie das "
+                                        "Zeichen oder speichern Sie den Text als HTML.")
+                             .arg(path, missing);
+            return false;
+        }
+    }
+    const QString lineEnd = editor->property(kLineEndProperty).toString();
+    if (!lineEnd.isEmpty() && lineEnd != QLatin1String("\n"))
+        text.replace(QLatin1Char('\n'), lineEnd);
+    QString reason;
+    if (!TextCoding::writeAtomically(path, TextCoding::encode(text, encoding), &reason)) {
+        if (error)
+            *error = QStringLiteral("Die Datei konnte nicht gespeichert werden:\n%1\n%2").arg(path, reason);
         return false;
-    file.write((html ? editor->toHtml() : editor->toPlainText()).toUtf8());
-    if (!file.commit())
-        return false;
+    }
     editor->setProperty(kFileProperty, path);
     m_tabs->setTabText(m_tabs->currentIndex(), QFileInfo(path).fileName());
     editor->document()->setModified(false);
@@ -190,9 +280,9 @@ void TextEdit::fileOpen()
     const QString path = QFileDialog::getOpenFileName(
         this, tr("Datei öffnen"), QString(),
         tr("Texte (*.txt *.htm *.html);;Alle Dateien (*)"));
-    if (!path.isEmpty() && !load(path))
-        QMessageBox::warning(this, tr("Fehler:"),
-                             tr("Die Datei konnte nicht gelesen werden:\n%1").arg(path));
+    QString error;
+    if (!path.isEmpty() && !load(path, &error))
+        QMessageBox::warning(this, tr("Fehler:"), error);
 }
 
 void TextEdit::fileSave()
@@ -202,9 +292,9 @@ void TextEdit::fileSave()
         fileSaveAs();
         return;
     }
-    if (!saveAs(path))
-        QMessageBox::warning(this, tr("Fehler:"),
-                             tr("Die Datei konnte nicht gespeichert werden:\n%1").arg(path));
+    QString error;
+    if (!saveAs(path, &error))
+        QMessageBox::warning(this, tr("Fehler:"), error);
 }
 
 void TextEdit::fileSaveAs()
@@ -214,9 +304,9 @@ void TextEdit::fileSaveAs()
     const QString path = QFileDialog::getSaveFileName(
         this, tr("Speichern unter"), fileName(m_tabs->currentIndex()),
         tr("HTML (*.htm *.html);;Text (*.txt)"));
-    if (!path.isEmpty() && !saveAs(path))
-        QMessageBox::warning(this, tr("Fehler:"),
-                             tr("Die Datei konnte nicht gespeichert werden:\n%1").arg(path));
+    QString error;
+    if (!path.isEmpty() && !saveAs(path, &error))
+        QMessageBox::warning(this, tr("Fehler:"), error);
 }
 
 void TextEdit::filePrint()

@@ -20,11 +20,16 @@ public:
     QTabWidget *tabs() const { return m_tabs; }
     QString fileName(int page) const;
 
-    // Opens the file as a new page (HTML when it looks like rich text, otherwise plain text, both
-    // read as UTF-8); false when it cannot be read.
-    bool load(const QString &path);
-    // Saves the current page: HTML for ".htm"/".html", otherwise plain text, as UTF-8.
-    bool saveAs(const QString &path);
+    // Opens the file as a new page (HTML when it looks like rich text, otherwise plain text) in
+    // the encoding its bytes show (a byte-order mark; else valid UTF-8; else the 8-bit code page)
+    // and notes that encoding and its line end for the save; false with a German reason in
+    // *error when it cannot be read or holds bytes that are no text.
+    bool load(const QString &path, QString *error = nullptr);
+    // Saves the current page: HTML for ".htm"/".html", otherwise plain text, in the encoding and
+    // with the line ends of the file it was loaded from (a new page: UTF-8, LF), written
+    // atomically. Plain text with a character that encoding lacks is refused with a German
+    // reason in *error; in HTML such a character becomes a character reference.
+    bool saveAs(const QString &path, QString *error = nullptr);
 
 public slots:
     void fileNew();

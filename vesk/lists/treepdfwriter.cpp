@@ -8,9 +8,6 @@
 namespace {
 
 const QString kA4 = QStringLiteral("0 0 595 842");
-const QString kHelvetica = QStringLiteral("Helvetica");
-const QString kHelveticaBold = QStringLiteral("Helvetica-Bold");
-const QString kEncoding = QStringLiteral("WinAnsiEncoding");
 constexpr double kPageWidth = 595, kPageHeight = 842;
 constexpr double kMargin = 40, kBottom = 45;
 constexpr double kFontSize = 9, kLineHeight = 12, kIndent = 10, kPadding = 6;
@@ -43,6 +40,7 @@ void TreePdfWriter::addRow(int depth, const QStringList &texts)
 
 QByteArray TreePdfWriter::pdf() const
 {
+    const PdfKit::TextFaces faces = PdfKit::textFaces();
     PdfKit::Document pdf;
     pdf.setCompression(true);
     pdf.init();
@@ -51,10 +49,10 @@ QByteArray TreePdfWriter::pdf() const
 
     const int columns = m_columnTitles.size();
     QVector<double> widths(columns, 0.0);
-    pdf.setFont(kHelveticaBold, kEncoding, kFontSize);
+    pdf.setFont(faces.bold, faces.encoding, kFontSize);
     for (int c = 0; c < columns; ++c)
         widths[c] = pdf.stringWidth(m_columnTitles.at(c));
-    pdf.setFont(kHelvetica, kEncoding, kFontSize);
+    pdf.setFont(faces.regular, faces.encoding, kFontSize);
     for (const Row &row : m_rows) {
         for (int c = 0; c < columns && c < row.texts.size(); ++c) {
             const double indent = c == 0 ? row.depth * kIndent : 0;
@@ -92,12 +90,12 @@ QByteArray TreePdfWriter::pdf() const
     };
     auto startPage = [&]() {
         pdf.beginText();
-        pdf.setFont(kHelveticaBold, kEncoding, 12);
+        pdf.setFont(faces.bold, faces.encoding, 12);
         pdf.text(kMargin, kPageHeight - kMargin - 12, 0, m_title);
-        pdf.setFont(kHelvetica, kEncoding, 8);
+        pdf.setFont(faces.regular, faces.encoding, 8);
         pdf.textAligned(kPageWidth / 2, 25, 0, 1, QStringLiteral("Seite %1").arg(page));
         y = kPageHeight - kMargin - 36;
-        pdf.setFont(kHelveticaBold, kEncoding, kFontSize);
+        pdf.setFont(faces.bold, faces.encoding, kFontSize);
         double left = kMargin;
         for (int c = 0; c < columns; ++c) {
             drawCell(left, y, c, 0, m_columnTitles.at(c));
@@ -109,7 +107,7 @@ QByteArray TreePdfWriter::pdf() const
         pdf.fill();
         y -= kLineHeight + 2;
         pdf.beginText();
-        pdf.setFont(kHelvetica, kEncoding, kFontSize);
+        pdf.setFont(faces.regular, faces.encoding, kFontSize);
     };
 
     startPage();

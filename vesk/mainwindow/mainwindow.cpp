@@ -90,7 +90,12 @@ mainWindow::mainWindow()
 {
     // Old settings files move into vesk.ini before anything is read from it.
     setObjectName(QStringLiteral("mainWindow"));
-    SettingsMigration::run();
+    const QStringList migrationProblems = SettingsMigration::run();
+    if (!migrationProblems.isEmpty())
+        MessageWindow::notice(QStringLiteral(" Alte Einstellungsdateien konnten nicht übernommen werden; sie "
+                                             "bleiben und werden beim nächsten Start wieder versucht:\n")
+                                  + migrationProblems.join(QLatin1Char('\n')) + QLatin1Char(' '),
+                              10000, QStringLiteral("Einstellungen"));
 
     // Read again for the Tarmed lists at the end; it sees the file as it is now.
     PIniFile ini(veskIniPath());
@@ -210,7 +215,7 @@ mainWindow::mainWindow()
     m_menus->setChoiceMarks(marks.billDateManual, marks.billNumberManual, marks.tariffDateKept);
     readToolbarSettings();
 
-    invokeIfPresent("backupAuto()");
+    // The automatic backup is armed by the start-up once the database has been checked.
     armServerMessages();
 }
 

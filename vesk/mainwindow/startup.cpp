@@ -271,6 +271,9 @@ mainWindow *Startup::start(const QString &programPath)
         runUpgrades(window);
     keptHandles.reset();
     StartupClock::step("upgrades");
+    // Only after the check: a copy of a damaged database would take the place of a good backup.
+    if (test != ConnectionTest::Damaged)
+        window->backupAuto();
     // The constructor may already have lifted the wait cursor for its question.
     if (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();

@@ -5,12 +5,14 @@
 #include "platformnames.h"
 #include "programfolder.h"
 #include "settingsfiles.h"
+#include "textcoding.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QList>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QStringList>
 
 #include <algorithm>
@@ -19,20 +21,45 @@ namespace {
 
 using namespace SettingsFiles;
 
-bool writeFile(const QString &path, const QString &text)
+// The problems met on the way, for the user: a file that could not be converted stays.
+QStringList *notes = nullptr;
+
+void note(const QString &text)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    file.write(Platform::toAnsi(text));
-    return true;
+    if (notes)
+        notes->append(text);
 }
 
-// The copy in ini.old/ first; only when it exists is the old file removed, so nothing is lost.
-void retire(const QString &name, const QString &copyText)
+// Writes the text atomically in the 8-bit code page; false (with a note) when the page lacks a
+// character of it or the file cannot be written.
+bool writeFile(const QString &path, const QString &text)
 {
-    if (writeFile(inFolder(QStringLiteral("ini.old/") + name), copyText))
-        QFile::remove(inFolder(name));
+    const QString missing = Platform::nonAnsiMessage(text);
+    QString error = missing;
+    if (missing.isEmpty() && TextCoding::writeAtomically(path, Platform::toAnsi(text), &error))
+        return true;
+    note(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), error));
+    return false;
+}
+
+// The old file, byte for byte, into ini.old/ first; only when the copy is whole is the old file
+// removed, so nothing is lost.
+bool retire(const QString &name)
+{
+    QFile original(inFolder(name));
+    if (!original.open(QIODevice::ReadOnly)) {
+        note(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(original.fileName()), original.errorString()));
+        return false;
+    }
+    const QByteArray bytes = original.readAll();
+    original.close();
+    const QString copy = inFolder(QStringLiteral("ini.old/") + name);
+    QString error;
+    if (!TextCoding::writeAtomically(copy, bytes, &error)) {
+        note(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(copy), error));
+        return false;
+    }
+    return QFile::remove(inFolder(name));
 }
 
 using Keys = QList<QPair<QString, QString>>;
@@ -92,21 +119,20 @@ void migrateListFiles()
         if (!QFile::exists(inFolder(name)))
             continue;
         const QString text = readText(name);
-        if (!text.trimmed().isEmpty()) {
-            writeFile(inFolder(QStringLiteral("config_1/") + name),
-                      SettingsMigration::convertHiddenLines(text, f.removed));
-        }
-        retire(name, text);
+        if (!text.trimmed().isEmpty()
+            && !writeFile(inFolder(QStringLiteral("config_1/") + name),
+                          SettingsMigration::convertHiddenLines(text, f.removed)))
+            continue;
+        retire(name);
     }
 }
 
-// One old single-setting file: its group, keys and the text of its copy (the file as it was, so
-// that nothing a conversion could not read is lost); no keys means the file's condition does not
-// hold and it stays.
+// One old single-setting file: its group and keys; no keys means the file's condition does not
+// hold and it stays. The copy in ini.old/ is the file as it was, so that nothing a conversion
+// could not read is lost.
 struct Conversion {
     QString group;
     Keys keys;
-    QString copy;
 };
 
 Conversion convert(const QString &name, const QString &text)
@@ -114,7 +140,6 @@ Conversion convert(const QString &name, const QString &text)
     const QString value = text.trimmed();
     const QStringList lines = splitLines(value);
     Conversion c;
-    c.copy = text;
     auto single = [&](const char *group, const char *key) {
         if (!value.isEmpty()) {
             c.group = QString::fromLatin1(group);
@@ -189,33 +214,29 @@ void migrateSingleFiles()
         const Conversion c = convert(name, readText(name));
         if (c.keys.isEmpty())
             continue;
-        if (!writeKeys(c.group, c.keys))
+        if (!writeKeys(c.group, c.keys)) {
+            note(QStringLiteral("%1: vesk.ini konnte nicht geschrieben werden.").arg(name));
             continue;
-        retire(name, c.copy);
+        }
+        retire(name);
     }
 }
 
 void migrateTherapistFiles()
 {
     const char *const names[] = {"chefNr", "chefNrCopy", "chefNrEZ", "chefNrLe", "chefNrLeCopy"};
-    QStringList originals;
     QStringList values;
-    for (const char *n : names) {
-        originals << readText(QString::fromLatin1(n));
-        values << originals.last().trimmed();
-    }
+    for (const char *n : names)
+        values << readText(QString::fromLatin1(n)).trimmed();
     for (int i = 0; i < 5; ++i) {
         const QString name = QString::fromLatin1(names[i]);
         if (values.at(i).isEmpty())
             continue;
-        QFile copy(inFolder(QStringLiteral("ini.old/") + name));
-        if (!copy.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!writeKeys(QStringLiteral("Therapeut"), {{name, values.at(i)}})) {
+            note(QStringLiteral("%1: vesk.ini konnte nicht geschrieben werden.").arg(name));
             continue;
-        if (!writeKeys(QStringLiteral("Therapeut"), {{name, values.at(i)}}))
-            continue;
-        copy.write(Platform::toAnsi(originals.at(i)));
-        copy.close();
-        QFile::remove(inFolder(name));
+        }
+        retire(name);
     }
 }
 
@@ -236,8 +257,11 @@ QString SettingsMigration::convertHiddenLines(const QString &oldText, const QLis
     return result;
 }
 
-void SettingsMigration::run()
+QStringList SettingsMigration::run()
 {
+    QStringList problems;
+    notes = &problems;
+    const auto done = qScopeGuard([] { notes = nullptr; });
     QDir folder(programFolder());
     folder.mkpath(QStringLiteral("ini.old"));
     folder.mkpath(QStringLiteral("config_1"));
@@ -246,4 +270,5 @@ void SettingsMigration::run()
     migrateListFiles();
     migrateSingleFiles();
     migrateTherapistFiles();
+    return problems;
 }

@@ -3,16 +3,19 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // Earlier releases kept single settings in small files of the program folder. Each old file still
 // present is converted (keys of vesk.ini, or a new list file below config_1/), a copy is put into
-// ini.old/ and the old file is removed, so a second run finds nothing to do. Shows nothing; a file
-// whose conversion could not be completed stays and is tried again at the next start.
+// ini.old/ (byte for byte, written atomically) and the old file is removed, so a second run finds
+// nothing to do. A file whose conversion could not be completed stays and is tried again at the
+// next start.
 class SettingsMigration
 {
 public:
-    // Runs the whole migration on programFolder().
-    static void run();
+    // Runs the whole migration on programFolder(); returns, for the user, what could not be
+    // written (one German line each, the file named), empty when all went well.
+    static QStringList run();
 
     // The entries of a tab-separated list (empty entries dropped) without the given positions of
     // the old list; each remaining entry followed by one tab.

@@ -140,6 +140,9 @@ QString CardAnswer::textFromBody(const QByteArray &body, const QString &contentT
 {
     const int zero = body.indexOf('\0');
     const QByteArray text = zero < 0 ? body : body.left(zero);
+    // A byte-order mark names the encoding before any declaration does.
+    if (text.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(text.mid(3));
     const QString charset = declaredCharset(contentType, text);
     if (charset == QLatin1String("utf-8") || charset == QLatin1String("utf8"))
         return QString::fromUtf8(text);

@@ -26,8 +26,9 @@ public:
 
     using Values = QList<QPair<QString, QString>>; // key text, value
 
-    // The body up to its first zero byte: UTF-8 when the reply's content type (its charset) or,
-    // without one, the XML declaration says so; otherwise every byte one Latin-1 character.
+    // The body up to its first zero byte: UTF-8 when it begins with the UTF-8 byte-order mark
+    // (dropped), or when the reply's content type (its charset) or, without one, the XML
+    // declaration says so; otherwise every byte one Latin-1 character.
     static QString textFromBody(const QByteArray &body, const QString &contentType = QString());
 
     // The first status test that applies, in the order of the enumeration; an answer of status 0

@@ -1,8 +1,6 @@
 // The standard output format of the card lookup program, which binds the practice program too.
 #include "cardoutput.h"
 
-#include "platformnames.h"
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -25,10 +23,16 @@ DebugLine DebugLine::data(const QString &key, const QString &value)
     return line;
 }
 
+QByteArray standardOutputMark()
+{
+    return QByteArrayLiteral("\xEF\xBB\xBF");
+}
+
 QByteArray encodeStandardOutputLine(const QString &message)
 {
     // The reading side takes the output as a Windows text-mode stream wrote it: every LF as CR LF.
-    const QByteArray bytes = Platform::toAnsi(message + QLatin1Char('\n'));
+    // UTF-8 holds every letter of a name ("Dvořák", "Łukasz"); the 8-bit page would lose them.
+    const QByteArray bytes = (message + QLatin1Char('\n')).toUtf8();
     QByteArray out;
     out.reserve(bytes.size() + bytes.count('\n'));
     for (const char c : bytes) {
@@ -44,7 +48,12 @@ void messageOutput(QtMsgType type, const QMessageLogContext &, const QString &me
     const char *prefix = nullptr;
     switch (type) {
     case QtDebugMsg: {
-        const QByteArray line = encodeStandardOutputLine(message);
+        static bool marked = false;
+        QByteArray line = encodeStandardOutputLine(message);
+        if (!marked) {
+            line.prepend(standardOutputMark());
+            marked = true;
+        }
         std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
         std::fflush(stdout);
         return;
@@ -60,7 +69,7 @@ void messageOutput(QtMsgType type, const QMessageLogContext &, const QString &me
         prefix = "Fatal";
         break;
     }
-    std::fprintf(stderr, "%s: %s\n", prefix, Platform::toAnsi(message).constData());
+    std::fprintf(stderr, "%s: %s\n", prefix, message.toUtf8().constData());
     std::fflush(stderr);
     if (type == QtFatalMsg)
         std::abort();

@@ -23,10 +23,16 @@ private:
     QString m_text;
 };
 
-// The bytes a debug message becomes on standard output: Latin-1 (characters outside it become
-// "?"), every line feed written as CR LF, and a final CR LF.
+// The bytes a debug message becomes on standard output: UTF-8, every line feed written as CR LF,
+// and a final CR LF.
 QByteArray encodeStandardOutputLine(const QString &message);
 
-// Handler of the toolkit's messages: debug to standard output as above, warnings, critical and
+// The UTF-8 byte-order mark that begins standard output, written before the first debug message:
+// the reader takes output with it (or valid UTF-8 beyond ASCII) as UTF-8 and output of an older
+// lookup program without it in the 8-bit page.
+QByteArray standardOutputMark();
+
+// Handler of the toolkit's messages: debug to standard output as above (the first one behind the
+// mark), warnings, critical and
 // fatal messages to standard error with their prefix; a fatal message aborts the process.
 void messageOutput(QtMsgType type, const QMessageLogContext &context, const QString &message);

@@ -117,6 +117,7 @@ private slots:
     void htmlTableShowsGroupsAndDates();
     void pdfOfTwoPagesReadsBack();
     void pdfContinuesInSecondColumn();
+    void pdfKeepsEveryLetterOfAName();
     void generatePdfShowsViewer();
     void printIntoPdfFile();
     void printWithoutContentAndCancelled();
@@ -299,6 +300,24 @@ void TestFormsOutput::pdfContinuesInSecondColumn()
     qDeleteAll(boxes);
     QVERIFY(firstX > 0);
     QVERIFY2(lastX > firstX + 100, qPrintable(QStringLiteral("%1 %2").arg(firstX).arg(lastX)));
+}
+
+// Names beyond the 8-bit code page reach the form's PDF letter for letter: in the title, a
+// group heading, a label and a value.
+void TestFormsOutput::pdfKeepsEveryLetterOfAName()
+{
+    const QString names = QStringLiteral("Dvořák Łukasz Yılmaz Ayşe Petrović");
+    PInputLines form;
+    form.addTitle(QStringLiteral("Gruppe Ł"));
+    form.addLine(LineText, QStringLiteral("Name ř"), names, -1, QStringLiteral("name"), false, 0);
+    std::unique_ptr<Poppler::Document> doc(
+        Poppler::Document::loadFromData(form.pdfDocument(QStringLiteral("Patient ć"))));
+    QVERIFY(doc);
+    const QString text = pageTexts(*doc).join(QLatin1Char('\n'));
+    for (const QString &expected : {names, QStringLiteral("Gruppe Ł"), QStringLiteral("Name ř"),
+                                    QStringLiteral("Patient ć")})
+        QVERIFY2(text.contains(expected), qPrintable(text));
+    QVERIFY2(!text.contains(QLatin1Char('?')), qPrintable(text));
 }
 
 void TestFormsOutput::generatePdfShowsViewer()

@@ -489,6 +489,7 @@ private slots:
                               QStringLiteral("Betrag")});
         tree.setColumnAlignments({1, 1, 2});
         QString outline = QStringLiteral("Aktiven\n\t1000\tKasse Zürich\t12.50\n"
+                                         "\t1010\tDvořák Łukasz Yılmaz Ayşe Petrović\t1.00\n"
                                          "\t\tPosition A1.1\tTeil\t1.00\n");
         for (int i = 0; i < 120; ++i)
             outline += QStringLiteral("\tKonto %1\tBezeichnung %1\t%2.00\n").arg(2000 + i).arg(i);
@@ -500,6 +501,9 @@ private slots:
                                + QLatin1Char(')')),
                  qPrintable(text.left(200)));
         QVERIFY(text.contains(QStringLiteral("Kasse Zürich")));
+        // Letters beyond the 8-bit code page: the page draws them in a face that has them.
+        QVERIFY2(text.contains(QStringLiteral("Dvořák Łukasz Yılmaz Ayşe Petrović")), qPrintable(text.left(400)));
+        QVERIFY(!text.contains(QLatin1Char('?')));
         QVERIFY(text.contains(QStringLiteral("Position A1.1"))); // the widest text is not cut
         QVERIFY(text.contains(QStringLiteral("Bezeichnung 2119")));
         QVERIFY(pages >= 2);

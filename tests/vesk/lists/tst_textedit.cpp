@@ -7,6 +7,17 @@
 #include <QTest>
 #include <QTextEdit>
 
+namespace {
+
+// Typed letter by letter as a keyboard layout with these letters sends them.
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+} // namespace
+
 class TestTextEdit : public QObject
 {
     Q_OBJECT
@@ -69,6 +80,68 @@ private slots:
         QCOMPARE(reader.currentEditor()->toHtml().contains(QLatin1String("font-weight:600")), html);
         QVERIFY(!reader.load(folder.file(QStringLiteral("fehlt.txt"))));
         QCOMPARE(reader.tabs()->count(), 1);
+    }
+
+    // A file is written back in the encoding and with the line ends it was read in.
+    void keepsEncodingAndLineEnds_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("8-bit, CR LF") << QByteArray("Z\xfcrich\r\nM\xfcller \x80 5\r\n")
+                                      << QStringLiteral("Zürich\nMüller € 5\n");
+        QTest::newRow("UTF-8 with mark, LF") << QByteArray("\xef\xbb\xbf" "Dvo\xc5\x99\xc3\xa1k\nZ\xc3\xbcrich")
+                                             << QStringLiteral("Dvořák\nZürich");
+        QTest::newRow("UTF-8, CR LF") << QByteArray("\xc5\x81ukasz\r\nAy\xc5\x9f" "e\r\n")
+                                      << QStringLiteral("Łukasz\nAyşe\n");
+        QTest::newRow("ASCII, CR") << QByteArray("Name\tVorname\rMeier\tAnna\r")
+                                   << QStringLiteral("Name\tVorname\nMeier\tAnna\n");
+        const QString utf16 = QStringLiteral("Petrović\r\nYılmaz");
+        QTest::newRow("UTF-16 with mark")
+            << QByteArray(QByteArray("\xff\xfe")
+                          + QByteArray(reinterpret_cast<const char *>(utf16.utf16()), utf16.size() * 2))
+            << QStringLiteral("Petrović\nYılmaz");
+    }
+
+    void keepsEncodingAndLineEnds()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        TestSupport::TempProgramFolder folder;
+        QVERIFY(folder.write(QStringLiteral("brief.txt"), bytes));
+        TextEdit window;
+        QVERIFY(window.load(folder.file(QStringLiteral("brief.txt"))));
+        QCOMPARE(window.currentEditor()->toPlainText(), text);
+        QVERIFY(window.saveAs(folder.file(QStringLiteral("kopie.txt"))));
+        QCOMPARE(folder.read(QStringLiteral("kopie.txt")), bytes);
+    }
+
+    // A letter the file's 8-bit page cannot hold: plain text is refused and named, the file
+    // unchanged; HTML keeps it as a character reference.
+    void refusesWhatTheEncodingCannotHold()
+    {
+        TestSupport::TempProgramFolder folder;
+        const QByteArray bytes("M\xfcller\r\n");
+        QVERIFY(folder.write(QStringLiteral("brief.txt"), bytes));
+        TextEdit window;
+        QVERIFY(window.load(folder.file(QStringLiteral("brief.txt"))));
+        typeText(window.currentEditor(), QStringLiteral("Dvořák "));
+        QString error;
+        QVERIFY(!window.saveAs(folder.file(QStringLiteral("brief.txt")), &error));
+        QVERIFY2(error.contains(QStringLiteral("„ř“")), qPrintable(error));
+        QVERIFY(window.currentEditor()->document()->isModified());
+        QCOMPARE(folder.read(QStringLiteral("brief.txt")), bytes);
+
+        QVERIFY(folder.write(QStringLiteral("brief.html"), "<p><b>M\xfcller</b></p>\r\n"));
+        QVERIFY(window.load(folder.file(QStringLiteral("brief.html"))));
+        typeText(window.currentEditor(), QStringLiteral("Łukasz "));
+        QVERIFY(window.saveAs(folder.file(QStringLiteral("brief.html")), &error));
+        const QByteArray html = folder.read(QStringLiteral("brief.html"));
+        QVERIFY2(html.contains("&#321;ukasz") && html.contains("M\xfcller") && html.contains("\r\n")
+                     && html.count('\n') == html.count("\r\n") && html.contains("windows-1252"),
+                 html.constData());
+        TextEdit reader;
+        QVERIFY(reader.load(folder.file(QStringLiteral("brief.html"))));
+        QVERIFY(reader.currentEditor()->toPlainText().contains(QStringLiteral("Łukasz Müller")));
     }
 
     void saveWithoutPageOrFolderFails()

@@ -1,6 +1,8 @@
 // The start-up sequence in a temporary program folder: folder, password file, login, connection
 // test, missing database file, and the whole road to the shown main window.
 #include "applicationstyle.h"
+#include "backupactions.h"
+#include "backuprules.h"
 #include "cryptfile.h"
 #include "dialogpassword.h"
 #include "mainwindow.h"
@@ -110,6 +112,14 @@ void makeDatabase(TestSupport::TempProgramFolder &folder, const QString &kind)
         QVERIFY(whole.size() > 400000);
         QVERIFY(folder.write("praxis.db", whole.left(whole.size() * 3 / 5)));
     }
+}
+
+// The automatic backup switched on for an hour from now, under the default login.
+void armAutomaticBackupInOneHour(TestSupport::TempProgramFolder &folder)
+{
+    const QString at = QTime::currentTime().addSecs(3600).toString(QStringLiteral("hh:mm:ss"));
+    Backup::writeAutoSettings(folder.file("backauto"), QString::fromLatin1(kDefault),
+                              Backup::AutoSettings{true, at, QStringLiteral("Auto-Sicherung")});
 }
 
 } // namespace
@@ -378,6 +388,7 @@ private slots:
                        QString::fromLatin1(kDefault));
         makeDatabase(folder, database);
         const QByteArray before = folder.read("praxis.db");
+        armAutomaticBackupInOneHour(folder);
         MessageWindow::Recorder notices;
         QString text;
         onNextModal([&](QWidget *box) {
@@ -390,6 +401,8 @@ private slots:
         QTRY_VERIFY(!text.isEmpty());
         QVERIFY2(text.contains("praxis.db") && text.contains(problem), qPrintable(text));
         QVERIFY(!notices.texts().contains(" Datenbankverbindung erfolgreich! "));
+        // No automatic backup: its copy of the damaged file would take a good backup's place.
+        QCOMPARE(window->backupActions()->armedInterval(), -1);
         window.reset();
         QCOMPARE(folder.read("praxis.db"), before);
     }
@@ -407,8 +420,10 @@ private slots:
         QVERIFY(QFile::setPermissions(folder.file("praxis.db"),
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
                                           | QFile::ReadOther));
+        armAutomaticBackupInOneHour(folder);
         std::unique_ptr<mainWindow> window(Startup::start(folder.file("vesk")));
         QVERIFY(window);
+        QVERIFY(window->backupActions()->armedInterval() > 0); // a sound database is backed up
         QCOMPARE(QFile::permissions(folder.file("praxis.db"))
                      & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
                  QFile::Permissions());

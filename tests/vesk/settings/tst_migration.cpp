@@ -5,6 +5,7 @@
 #include "testregistry.h"
 #include "testsupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QtTest>
 
@@ -73,6 +74,11 @@ private slots:
                                   << "Standarddiagnose"
                                   << QStringList{"Katalog", "1", "Code", "J45", "Text", "Asthma"}
                                   << QByteArray("1\n J45 \nAsthma\n");
+        // The copy is the file byte for byte, also when an editor saved it in UTF-8.
+        QTest::newRow("rdiagnos in UTF-8")
+            << "rdiagnos" << QByteArray("1\nJ45\nAsthma \xe2\x80\x93 leicht\n") << "Standarddiagnose"
+            << QStringList{"Katalog", "1", "Code", "J45", "Text", "Asthma – leicht"}
+            << QByteArray("1\nJ45\nAsthma \xe2\x80\x93 leicht\n");
         QTest::newRow("rdiagnos blank first lines stay")
             << "rdiagnos" << QByteArray(" \n \nText\n") << "Standarddiagnose"
             << QStringList{"Text", "<missing>"} << QByteArray("<stays>");
@@ -183,6 +189,20 @@ private slots:
         QVERIFY(!QFile::exists(folder.file("ini.old/rinter")));
     }
 
+    // A new list that cannot be written keeps the old file and is named for the user.
+    void unwritableListKeepsOldFile()
+    {
+        TestSupport::TempProgramFolder folder;
+        setProgramFolder(folder.path());
+        QVERIFY(QDir().mkpath(folder.file("config_1/hideL_ga.cf")));
+        QVERIFY(folder.write("hideL_ga.cf", "a\tb\tc\td\te\t"));
+        const QStringList problems = SettingsMigration::run();
+        QCOMPARE(folder.read("hideL_ga.cf"), QByteArray("a\tb\tc\td\te\t"));
+        QVERIFY(!QFile::exists(folder.file("ini.old/hideL_ga.cf")));
+        QCOMPARE(problems.size(), 1);
+        QVERIFY2(problems.first().contains("hideL_ga.cf"), qPrintable(problems.first()));
+    }
+
     void unwritableCopyKeepsOldFile()
     {
         TestSupport::TempProgramFolder folder;
@@ -193,6 +213,7 @@ private slots:
         SettingsMigration::run();
         QCOMPARE(value(folder, "Rechnung", "WasserzeichenKopie"), QStringLiteral("YES"));
         QVERIFY(QFile::exists(folder.file("rcopy")));
+        QVERIFY(SettingsMigration::run().value(0).contains("rcopy"));
     }
 };
 

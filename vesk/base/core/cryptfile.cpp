@@ -9,6 +9,8 @@
 #include "savefile.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 const char keyPaddingConstant[] = "wuivwzncswdgarcvvsjsqvvcqhgklcotgjhum";
 static_assert(sizeof(keyPaddingConstant) == 38, "the padding constant has 37 letters");
@@ -77,13 +79,30 @@ QByteArray readPasswordHashFile(const QString &fileName)
     return content.isNull() ? QByteArray("") : content;
 }
 
-bool storedDigestMatches(const QByteArray &stored, const QByteArray &digest)
+// Whether the connection file beside the password file reads under the password: six lines,
+// the first a driver name of letters and digits. Under another password its bytes are noise, which
+// practically never has that form. True when there is no such file (nothing to tell by).
+bool connectionFileReads(const QString &password, const QString &passwordFile)
+{
+    const QString connection = QFileInfo(passwordFile).absolutePath() + QStringLiteral("/db_con");
+    if (QFileInfo(connection).size() == 0)
+        return true;
+    const QString text = readCryptFile(connection, password);
+    static const QRegularExpression driver(QStringLiteral("^[A-Za-z0-9]*$"));
+    return text.count(QLatin1Char('\n')) >= 5 && driver.match(text.section(QLatin1Char('\n'), 0, 0)).hasMatch();
+}
+
+bool storedDigestMatches(const QByteArray &stored, const QByteArray &digest, const QString &password,
+                         const QString &fileName)
 {
     if (stored.size() >= PasswordDigestLength)
         return stored.left(PasswordDigestLength) == digest;
     // Earlier versions stored the digest only up to its first zero byte: such a file matches
-    // the digests that have their first zero byte right after the stored bytes.
-    return digest.startsWith(stored) && digest.at(stored.size()) == '\0';
+    // the digests that have their first zero byte right after the stored bytes. That alone lets
+    // about one other password in 256 through a file cut to nothing, so the password must also
+    // open the connection file encrypted under it.
+    return digest.startsWith(stored) && digest.at(stored.size()) == '\0'
+           && connectionFileReads(password, fileName);
 }
 
 } // namespace
@@ -91,7 +110,7 @@ bool storedDigestMatches(const QByteArray &stored, const QByteArray &digest)
 bool checkPasswordHashFile(const QString &password, const QString &fileName)
 {
     const QByteArray stored = readPasswordHashFile(fileName);
-    return !stored.isNull() && storedDigestMatches(stored, passwordDigestText(password));
+    return !stored.isNull() && storedDigestMatches(stored, passwordDigestText(password), password, fileName);
 }
 
 bool renewPasswordHashFile(const QString &password, const QString &fileName)
@@ -100,7 +119,7 @@ bool renewPasswordHashFile(const QString &password, const QString &fileName)
     if (stored.isNull() || stored.size() >= PasswordDigestLength)
         return false;
     const QByteArray digest = passwordDigestText(password);
-    if (!storedDigestMatches(stored, digest))
+    if (!storedDigestMatches(stored, digest, password, fileName))
         return false;
     return writeSecretFile(fileName, digest);
 }

@@ -2,7 +2,6 @@
 #include "cardintake.h"
 
 #include "cantons.h"
-#include "platformnames.h"
 #include "psqlitedatabase.h"
 #include "textimport.h"
 
@@ -133,7 +132,7 @@ QString numberError(const QString &number)
 
 QStringList outputLines(const QByteArray &output)
 {
-    return Platform::fromAnsi(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return TextImport::decodeEightBitFile(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 QList<Datum> data(const QStringList &lines)

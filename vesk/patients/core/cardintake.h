@@ -16,9 +16,9 @@ QString normaliseNumber(const QString &entry);
 // digits beginning with 80756.
 QString numberError(const QString &number);
 
-// The card program's standard output as lines: read in the 8-bit code page the card program
-// writes (Platform::fromAnsi, Windows-1252), split at LF, empty lines dropped (a CR before the LF
-// stays).
+// The card program's standard output as lines: UTF-8 when it begins with the byte-order mark the
+// card program writes (or is valid UTF-8 beyond ASCII), else the 8-bit code page an older card
+// program wrote (Windows-1252); split at LF, empty lines dropped (a CR before the LF stays).
 QStringList outputLines(const QByteArray &output);
 
 // One datum of the output: a line of exactly two TAB-separated fields, the value trimmed and

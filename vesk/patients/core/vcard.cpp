@@ -1,8 +1,6 @@
 // vCard 2.1 files and the web phone-directory searches of a row.
 #include "vcard.h"
 
-#include "platformnames.h"
-
 #include <QDir>
 #include <QPair>
 #include <QSaveFile>
@@ -153,7 +151,8 @@ bool write(const QString &folder, const Person &p, QString *error)
     QSaveFile file(folder + fileName(p));
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(Platform::toAnsi(text(p)));
+    // Latin-1, each character its own byte: unencodable() let none past it through.
+    file.write(text(p).toLatin1());
     return file.commit();
 }
 

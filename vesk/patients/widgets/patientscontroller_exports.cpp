@@ -42,14 +42,27 @@ ListTexts::Snapshot snapshot(const PDataList &list)
     return s;
 }
 
-// Writes the export file atomically in the 8-bit code page; false when it cannot be written.
+// Writes the export file atomically in Latin-1, each character its own byte (the text holds
+// none past Latin-1: the HTML has references, the text was checked); false when it cannot be
+// written.
 bool writeExport(const QString &path, const QString &text)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(Platform::toAnsi(text));
+    file.write(text.toLatin1());
     return file.commit();
+}
+
+// A file that could not be written is named; nothing is opened (an older file of the same name
+// may hold another list).
+void exportNotWritten(QWidget *parent, const QString &program, const QString &path)
+{
+    ListBoxes::ask({parent, ListBoxes::Critical, program + QLatin1Char(':'),
+                    QStringLiteral("Die Liste konnte nicht in die Datei %1 geschrieben werden; %2 "
+                                   "wurde nicht gestartet.")
+                        .arg(path, program),
+                    {QStringLiteral("OK")}});
 }
 
 void openEditor(const QString &text, bool plain)
@@ -270,7 +283,10 @@ void PatientsController::exportToWord()
     }
     const QString html = exportHtml();
     const QString path = programFolder() + QStringLiteral("Unbenannt.doc");
-    writeExport(path, html);
+    if (!writeExport(path, html)) {
+        exportNotWritten(m_main, QStringLiteral("Word"), path);
+        return;
+    }
     if (!launcher.start(program, path)) {
         ListBoxes::ask({m_main, ListBoxes::Critical, QStringLiteral("Word:"),
                         QStringLiteral("Word konnte nicht gestartet werden."), {QStringLiteral("OK")}});
@@ -305,7 +321,10 @@ void PatientsController::exportToExcel()
     const QString path = programFolder() + QStringLiteral("Unbenannt")
                          + (program.toLower().contains(QLatin1String("office1")) ? QStringLiteral(".txt")
                                                                                  : QStringLiteral(".xls"));
-    writeExport(path, text);
+    if (!writeExport(path, text)) {
+        exportNotWritten(m_main, QStringLiteral("Excel"), path);
+        return;
+    }
     if (!launcher.start(program, path)) {
         ListBoxes::ask({m_main, ListBoxes::Critical, QStringLiteral("Excel:"),
                         QStringLiteral("Excel konnte nicht gestartet werden."), {QStringLiteral("OK")}});

@@ -178,6 +178,24 @@ private slots:
         QVERIFY(!renewPasswordHashFile(password, file));
     }
 
+    // A digest cut to nothing matches about one password in 256: beside a connection file only
+    // the password that encrypted it opens the program.
+    void cutDigestNeedsTheConnectionFilesPassword()
+    {
+        TestSupport::TempProgramFolder folder;
+        const QString file = folder.file(QStringLiteral("pwd"));
+        QVERIFY(passwordDigestText(QStringLiteral("praxis0428")).startsWith('\0'));
+        folder.write(QStringLiteral("pwd"), QByteArray());
+        writeCryptFile(QStringLiteral("SQLite\n\npraxis.db\n\n\n0"), folder.file(QStringLiteral("db_con")),
+                       QStringLiteral("praxis0029"));
+        QVERIFY(!checkPasswordHashFile(QStringLiteral("praxis0428"), file));
+        QVERIFY(!renewPasswordHashFile(QStringLiteral("praxis0428"), file));
+        QCOMPARE(folder.read(QStringLiteral("pwd")), QByteArray());
+        QVERIFY(checkPasswordHashFile(QStringLiteral("praxis0029"), file));
+        QVERIFY(renewPasswordHashFile(QStringLiteral("praxis0029"), file));
+        QCOMPARE(folder.read(QStringLiteral("pwd")), passwordDigestText(QStringLiteral("praxis0029")));
+    }
+
     void passwordFileMissingOrProtected()
     {
         TestSupport::TempProgramFolder folder;

@@ -136,6 +136,10 @@ private slots:
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"Müller_Meier.vcf"});
         QCOMPARE(folder.read("Müller_Meier.vcf").left(11), QByteArray("BEGIN:VCARD"));
         QVERIFY(folder.read("Müller_Meier.vcf").contains("N:M\xfcller/Meier\n"));
+        // Every character the card takes is written as its own byte, none as "?".
+        p.street = QString::fromUtf8("Weg\xc2\x96" "1");
+        QVERIFY(VCard::write(folder.path(), p));
+        QVERIFY(folder.read("Müller_Meier.vcf").contains("ADR;HOME:;;Weg\x96" "1;"));
     }
 
     void exportThenImportFiftyPatients()

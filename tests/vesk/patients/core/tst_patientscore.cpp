@@ -275,7 +275,7 @@ private slots:
 
     void outputAndGlnList()
     {
-        // The card program writes Windows-1252: "Š" is 0x8A there.
+        // An older card program wrote Windows-1252: "Š" is 0x8A there.
         const QByteArray out
             = "replyFinished 0 x \r\n \r\nClient Name\t \"M\xdcLLER\" \r\n \r\nbad\tline\tthree\r\n"
               "Client Vorname\t \"\x8a"
@@ -286,6 +286,18 @@ private slots:
         QCOMPARE(data.size(), 2);
         QCOMPARE(data.first().value, QString::fromLatin1("M\xdcLLER"));
         QCOMPARE(data.last().value, QStringLiteral("ŠARA"));
+
+        // The card program writes UTF-8 behind a byte-order mark: names beyond the 8-bit page
+        // reach the form whole; valid UTF-8 without the mark reads the same.
+        const QByteArray utf8 = "Client Name\t \"Dvo\xc5\x99\xc3\xa1k-Petrovi\xc4\x87\" \r\n \r\n"
+                                "Client Vorname\t \"\xc5\x81ukasz\" \r\n \r\n";
+        for (const QByteArray &bytes : {QByteArray(QByteArray("\xef\xbb\xbf") + utf8), utf8}) {
+            const QList<CardIntake::Datum> names = CardIntake::data(CardIntake::outputLines(bytes));
+            QCOMPARE(names.size(), 2);
+            QCOMPARE(names.first().key, QStringLiteral("Client Name"));
+            QCOMPARE(names.first().value, QStringLiteral("Dvořák-Petrović"));
+            QCOMPARE(names.last().value, QStringLiteral("Łukasz"));
+        }
 
         QVERIFY(m_folder.write(QStringLiteral("Liste_Ass_GLN.txt"),
                                "# a\tb\tc\td\te\tf\t1509\t0000000000000\n"

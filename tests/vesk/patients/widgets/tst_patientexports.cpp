@@ -13,6 +13,7 @@
 #include "testregistry.h"
 #include "textedit.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QPointer>
@@ -71,11 +72,13 @@ private:
     QHash<QTcpSocket *, QByteArray> m_buffers;
 };
 
+// A person whose name the 8-bit page cannot hold, in an answer declared UTF-8.
 QByteArray secondPerson()
 {
-    QByteArray answer = CardFixtures::foundAnswer();
-    answer.replace("M\xdcLLER-L\xdc" "DENSCHEID-NORD", "BRAND");
-    answer.replace("\xe9MILE JEAN", "ANNA");
+    QByteArray answer = QString::fromLatin1(CardFixtures::foundAnswer()).toUtf8();
+    answer.replace("encoding=\"ISO-8859-1\"", "encoding=\"UTF-8\"");
+    answer.replace("M\xc3\x9cLLER-L\xc3\x9c" "DENSCHEID-NORD", QStringLiteral("DVOŘÁK-PETROVIĆ").toUtf8());
+    answer.replace("\xc3\xa9MILE JEAN", QStringLiteral("ŁUKASZ").toUtf8());
     answer.replace("sex=\"1\"", "sex=\"2\"");
     return answer;
 }
@@ -174,6 +177,25 @@ private slots:
         QCOMPARE(editor->windowTitle(), QStringLiteral("Editor for VES"));
         QVERIFY(editor->currentEditor()->toPlainText().contains(QStringLiteral("Amstutz")));
         editor->close();
+
+        // The export file cannot be written: named, and no program starts on an older file.
+        m_boxes.clear();
+        const int started = launcher.starts.size();
+        QFile::remove(f.path() + QStringLiteral("Unbenannt.doc"));
+        QVERIFY(QDir(f.path()).mkdir(QStringLiteral("Unbenannt.doc")));
+        QFile::remove(f.path() + QStringLiteral("Unbenannt.xls"));
+        QVERIFY(QDir(f.path()).mkdir(QStringLiteral("Unbenannt.xls")));
+        launcher.startResult = true;
+        f.patients->exportToWord();
+        f.patients->exportToExcel();
+        QCOMPARE(launcher.starts.size(), started);
+        QCOMPARE(m_boxes.size(), 2);
+        QVERIFY2(m_boxes.at(0).startsWith(QStringLiteral("Word:|Die Liste konnte nicht in die Datei ")),
+                 qPrintable(m_boxes.at(0)));
+        QVERIFY2(m_boxes.at(1).startsWith(QStringLiteral("Excel:|Die Liste konnte nicht in die Datei ")),
+                 qPrintable(m_boxes.at(1)));
+        QVERIFY(QDir(f.path()).rmdir(QStringLiteral("Unbenannt.doc")));
+        QVERIFY(QDir(f.path()).rmdir(QStringLiteral("Unbenannt.xls")));
 
         // No Excel at all: the message, nothing written.
         m_boxes.clear();
@@ -277,8 +299,9 @@ private slots:
         QCOMPARE(filled.count(), 1);
         QVERIFY(form);
         PInputLines *lines = form->form();
-        QCOMPARE(lines->text(QStringLiteral("name")), QStringLiteral("Brand"));
-        QCOMPARE(lines->text(QStringLiteral("vorname")), QStringLiteral("Anna"));
+        // Letters beyond the 8-bit page pass from the card program to the form whole.
+        QCOMPARE(lines->text(QStringLiteral("name")), QStringLiteral("Dvořák-Petrović"));
+        QCOMPARE(lines->text(QStringLiteral("vorname")), QStringLiteral("Łukasz"));
         QCOMPARE(lines->text(QStringLiteral("geb")), QStringLiteral("19700309"));
         QCOMPARE(lines->text(QStringLiteral("plz")), QStringLiteral("8001"));
         QCOMPARE(lines->text(QStringLiteral("kanton")), QStringLiteral("ZH"));
@@ -304,7 +327,7 @@ private slots:
         QVERIFY(save);
         save->click();
         QCOMPARE(f.query(QStringLiteral("SELECT nr,f_nr,name,zahl_nr,gesetz_typ FROM patienten_1_vesk;")),
-                 QList<QStringList>({{"1", "1", "Brand", "30001", "1"}}));
+                 QList<QStringList>({{"1", "1", "Dvořák-Petrović", "30001", "1"}}));
 
         qunsetenv("VESK_CARD_PROXY");
         qunsetenv("VESK_CARD_SERVER");
