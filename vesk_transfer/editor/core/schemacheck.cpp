@@ -10,7 +10,6 @@
 #include <QAbstractUriResolver>
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -210,8 +209,9 @@ struct CompiledSchema
 void quietStructured(void *, xmlErrorPtr) {}
 void quietGeneric(void *, const char *, ...) {}
 
-// The names and bytes of the schema files of the folder, as one digest: a schema compiled
-// before is taken again only while none of them changed.
+// The names and bytes of the schema files of the folder, one after the other: a schema compiled
+// before is taken again only while none of them changed (compared byte by byte, which costs less
+// than a digest of them).
 QByteArray schemaFolderState(const QString &folder)
 {
     QStringList names;
@@ -222,20 +222,19 @@ QByteArray schemaFolderState(const QString &folder)
             names << it.fileName();
     }
     names.sort();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray state;
     for (const QString &name : qAsConst(names)) {
         QFile file(folder + QLatin1Char('/') + name);
         const QByteArray nameBytes = name.toUtf8();
-        hash.addData(QByteArray::number(nameBytes.size()) + ':' + nameBytes);
+        state += QByteArray::number(nameBytes.size()) + ':' + nameBytes;
         if (!file.open(QIODevice::ReadOnly)) {
-            hash.addData(QByteArrayLiteral("-"));
+            state += '-';
             continue;
         }
         const QByteArray bytes = file.readAll();
-        hash.addData(QByteArray::number(bytes.size()) + ':');
-        hash.addData(bytes);
+        state += QByteArray::number(bytes.size()) + ':' + bytes;
     }
-    return hash.result();
+    return state;
 }
 
 std::vector<std::shared_ptr<CompiledSchema>> *compiledSchemas()
