@@ -75,4 +75,13 @@ QString codingLine(const QString &type, const QString &dueText, const QString &r
            + QStringLiteral("+ ") + participant + QLatin1Char('>');
 }
 
+QString referenceOfCodingLine(const QString &line)
+{
+    const int gt = line.indexOf(QLatin1Char('>'));
+    if (gt < 0)
+        return QString();
+    const int plus = line.indexOf(QLatin1Char('+'), gt);
+    return plus < 0 ? line.mid(gt + 1) : line.mid(gt + 1, plus - gt - 1);
+}
+
 } // namespace Esr

@@ -27,4 +27,8 @@ QString amountPart(const QString &dueText);
 QString codingLine(const QString &type, const QString &dueText, const QString &reference,
                    const QString &participant);
 
+// The reference of a coding line as codingLine() writes it: what stands between ">" and "+"
+// (up to the end when there is no "+"), "" without a ">".
+QString referenceOfCodingLine(const QString &line);
+
 } // namespace Esr

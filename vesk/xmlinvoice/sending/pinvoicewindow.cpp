@@ -328,7 +328,8 @@ void PInvoice_Window::fillList(PDataTree *list, const QStringList &paths)
         const QString dir = QFileInfo(paths.first().trimmed()).absolutePath();
         showSchemaState(list, withSlash(sameFolder(dir, m_createdFolder) ? m_createdFolder : m_transmittedFolder));
     }
-    adjustColumns({m_createdList, m_sentList});
+    // Only this list's rows changed: the other list keeps the widths fitted to its own rows.
+    adjustColumns({list});
     QApplication::restoreOverrideCursor();
 }
 

@@ -1,14 +1,17 @@
-// The check with QXmlSchema and QXmlSchemaValidator.
+// The check with libxml2 first and, for a text it does not accept, QXmlSchema and
+// QXmlSchemaValidator, which give the report's message.
 #include "schemacheck.h"
 
 #include "messagehandler.h"
 #include "xmlencoding.h"
 #include "xmllimits.h"
+#include "xmlreadguard.h"
 
 #include <QAbstractUriResolver>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -18,6 +21,9 @@
 #include <QVector>
 #include <QXmlSchema>
 #include <QXmlSchemaValidator>
+
+#include <libxml/parser.h>
+#include <libxml/xmlschemas.h>
 
 #include <memory>
 #include <vector>
@@ -180,6 +186,144 @@ bool keepsSchemas()
            && QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
+// A schema compiled by libxml2, with what it was compiled from: the schema file's bytes and the
+// names and bytes of every schema file of its folder (the only ones its includes and imports may
+// read).
+struct CompiledSchema
+{
+    QUrl uri;
+    QByteArray bytes;
+    QByteArray folderState;
+    xmlSchemaPtr schema = nullptr;
+
+    CompiledSchema() = default;
+    CompiledSchema(const CompiledSchema &) = delete;
+    CompiledSchema &operator=(const CompiledSchema &) = delete;
+    ~CompiledSchema()
+    {
+        if (schema)
+            xmlSchemaFree(schema);
+    }
+};
+
+void quietStructured(void *, xmlErrorPtr) {}
+void quietGeneric(void *, const char *, ...) {}
+
+// The names and bytes of the schema files of the folder, one after the other: a schema compiled
+// before is taken again only while none of them changed (compared byte by byte, which costs less
+// than a digest of them).
+QByteArray schemaFolderState(const QString &folder)
+{
+    QStringList names;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        it.next();
+        if (it.fileInfo().suffix().compare(QLatin1String("xsd"), Qt::CaseInsensitive) == 0)
+            names << it.fileName();
+    }
+    names.sort();
+    QByteArray state;
+    for (const QString &name : qAsConst(names)) {
+        QFile file(folder + QLatin1Char('/') + name);
+        const QByteArray nameBytes = name.toUtf8();
+        state += QByteArray::number(nameBytes.size()) + ':' + nameBytes;
+        if (!file.open(QIODevice::ReadOnly)) {
+            state += '-';
+            continue;
+        }
+        const QByteArray bytes = file.readAll();
+        state += QByteArray::number(bytes.size()) + ':' + bytes;
+    }
+    return state;
+}
+
+std::vector<std::shared_ptr<CompiledSchema>> *compiledSchemas()
+{
+    static std::vector<std::shared_ptr<CompiledSchema>> *kept = nullptr;
+    if (!kept) {
+        kept = new std::vector<std::shared_ptr<CompiledSchema>>;
+        qAddPostRoutine([] {
+            delete kept;
+            kept = nullptr;
+        });
+    }
+    return kept;
+}
+
+// Whether libxml2 finds the document valid against the schema, compiled from the same bytes
+// with includes and imports read from the schema's folder only (kept on the application's
+// thread like the schemas below). false when it does not, or when it cannot compile the schema:
+// then the check below decides and words the message.
+bool libxmlAccepts(const QByteArray &document, const QByteArray &schemaBytes,
+                   const QString &schemaFile, const QString &folder, const QUrl &schemaUri,
+                   bool keep)
+{
+    static const bool ready = [] {
+        xmlInitParser();
+        XmlReadGuard::install();
+        return true;
+    }();
+    Q_UNUSED(ready);
+    xmlSetGenericErrorFunc(nullptr, quietGeneric);
+    xmlSetStructuredErrorFunc(nullptr, quietStructured);
+    const QByteArray state = schemaFolderState(folder);
+    std::shared_ptr<CompiledSchema> compiled;
+    std::vector<std::shared_ptr<CompiledSchema>> *kept = keep ? compiledSchemas() : nullptr;
+    for (std::size_t i = 0; kept && i < kept->size(); ++i) {
+        if ((*kept)[i]->uri != schemaUri)
+            continue;
+        if ((*kept)[i]->bytes == schemaBytes && (*kept)[i]->folderState == state)
+            compiled = (*kept)[i];
+        kept->erase(kept->begin() + std::ptrdiff_t(i));
+        break;
+    }
+    if (!compiled) {
+        compiled = std::make_shared<CompiledSchema>();
+        compiled->uri = schemaUri;
+        compiled->bytes = schemaBytes;
+        compiled->folderState = state;
+        const XmlReadGuard::SchemaFolder allowed(folder);
+        const QByteArray base = QFile::encodeName(QFileInfo(schemaFile).absoluteFilePath());
+        xmlDocPtr schemaDoc
+            = xmlReadMemory(schemaBytes.constData(), schemaBytes.size(), base.constData(), nullptr,
+                            XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
+        if (!schemaDoc)
+            return false;
+        if (xmlSchemaParserCtxtPtr parser = xmlSchemaNewDocParserCtxt(schemaDoc)) {
+            xmlSchemaSetParserStructuredErrors(parser, quietStructured, nullptr);
+            compiled->schema = xmlSchemaParse(parser);
+            xmlSchemaFreeParserCtxt(parser);
+        }
+        xmlFreeDoc(schemaDoc);
+        if (!compiled->schema)
+            return false;
+    }
+    if (kept) {
+        kept->insert(kept->begin(), compiled);
+        if (kept->size() > std::size_t(kKeptSchemas))
+            kept->pop_back();
+    }
+    // The document reads nothing outside itself: no DTD, entity or URL.
+    const XmlReadGuard::SchemaFolder nothing{QString()};
+    xmlParserCtxtPtr parser = xmlNewParserCtxt();
+    if (!parser)
+        return false;
+    xmlDocPtr doc = xmlCtxtReadMemory(parser, document.constData(), document.size(), nullptr,
+                                      nullptr,
+                                      XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
+    xmlFreeParserCtxt(parser);
+    if (!doc)
+        return false;
+    bool valid = false;
+    if (xmlSchemaValidCtxtPtr context = xmlSchemaNewValidCtxt(compiled->schema)) {
+        xmlSchemaSetValidStructuredErrors(context, quietStructured, nullptr);
+        valid = xmlSchemaValidateDoc(context, doc) == 0;
+        xmlSchemaFreeValidCtxt(context);
+    }
+    xmlFreeDoc(doc);
+    return valid;
+}
+
 bool isEntityLimitMessage(const QString &description)
 {
     return description.contains(QLatin1String("expansion limit"), Qt::CaseInsensitive);
@@ -221,6 +365,17 @@ QString checkAgainstSchema(const QString &text, const QString &schemaFile)
     file.close();
     const QString folder = QFileInfo(schemaFile).absoluteDir().canonicalPath();
     const QUrl schemaUri = QUrl::fromLocalFile(QFileInfo(schemaFile).absoluteFilePath());
+
+    // A text libxml2 finds valid is valid: its schema compiles in a fraction of the time Qt's
+    // takes, and it is the check a file passes before it is sent. Any other text goes the way
+    // below, which words the message (or finds the text valid after all).
+    {
+        QString encodingError;
+        const QByteArray document = xmlDocumentBytes(text, &encodingError);
+        if (encodingError.isEmpty() && XmlLimits::checkBytes(document).ok()
+            && libxmlAccepts(document, schemaBytes, schemaFile, folder, schemaUri, keepsSchemas()))
+            return QString();
+    }
 
     // A schema built from the same files before is taken again; else it is built here, and kept
     // when it is valid and this is the application's thread. The check holds its schema itself:

@@ -1,5 +1,6 @@
 // The schema check of the XML validator window: the schema named in a document, the check of a
-// text against an XSD file with Qt's XML Patterns, and the result texts of the report.
+// text against an XSD file (libxml2, then Qt's XML Patterns for the message of a text it does not
+// accept), and the result texts of the report.
 #pragma once
 
 #include <QString>
@@ -20,7 +21,8 @@ QString schemaFileName(const QString &text);
 QString schemaNamespace(const QString &text);
 
 // Checks the text against the schema file (included and imported schema files are found
-// relative to it). The schema built at one check is kept for the next ones on the application's
+// relative to it, in its folder only). A text libxml2 finds valid is valid; any other is checked
+// with Qt's XML Patterns, which gives the message. The schema built at one check is kept for the next ones on the application's
 // thread (the latest four files) as long as the schema file and every file it included or
 // imported hold the same bytes; else it is built anew. The text is given to the parser in the
 // encoding its XML declaration names. Returns "" when the text is valid, one of the texts above, or

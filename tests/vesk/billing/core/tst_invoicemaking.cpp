@@ -510,6 +510,68 @@ private slots:
         QCOMPARE(f.dump(), before);
     }
 
+    // A payment belongs to the invoice it was booked on: one booked on an earlier invoice of the
+    // same number (undone before the number was given again) neither blocks undoing the new one
+    // nor goes with it. Payments recorded without the invoice's reference are known by the
+    // reference they were paid with, where it is a whole one.
+    void undoTiesPaymentToItsInvoice_data()
+    {
+        QTest::addColumn<bool>("keepsInvoice");
+        QTest::addColumn<QString>("paidWith");
+        QTest::addColumn<QString>("bookedOn");
+        QTest::addColumn<bool>("refused");
+        const QString other = QStringLiteral("010012340000000000000000107");
+        QTest::newRow("booked on this invoice") << true << other << "OWN" << true;
+        QTest::newRow("booked on an earlier invoice of the number") << true << "OWN" << other << false;
+        QTest::newRow("earlier record, paid with its reference") << false << "OWN" << "" << true;
+        QTest::newRow("earlier record, another invoice's reference") << false << other << "" << false;
+        QTest::newRow("earlier record, reference not whole") << false << "1" << "" << true;
+        QTest::newRow("no reference kept") << true << "" << "" << true;
+    }
+    void undoTiesPaymentToItsInvoice()
+    {
+        QFETCH(bool, keepsInvoice);
+        QFETCH(QString, paidWith);
+        QFETCH(QString, bookedOn);
+        QFETCH(bool, refused);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.gridRows())).ok);
+        const QString line = f.value(QStringLiteral("SELECT esr FROM r_vesk WHERE nr = '1';"));
+        const QString own = line.mid(line.indexOf(QLatin1Char('>')) + 1, 27);
+        QCOMPARE(own.size(), 27);
+        paidWith.replace(QStringLiteral("OWN"), own);
+        bookedOn.replace(QStringLiteral("OWN"), own);
+        QVERIFY(f.exec(QStringLiteral(
+                           "CREATE TABLE esr_zahlungen_vesk (datei CHAR(64), format CHAR(4), teilnehmer "
+                           "CHAR(9), referenz CHAR(27), nr INT4, betrag CHAR(12), art CHAR(1), datum CHAR(8), "
+                           "position CHAR(20), bankref CHAR(40), gebucht CHAR(14)")
+                       + (keepsInvoice ? QStringLiteral(", angaben CHAR(200), r_referenz CHAR(27));")
+                                       : QStringLiteral(");"))));
+        QVERIFY(f.exec(keepsInvoice ? QStringLiteral("INSERT INTO esr_zahlungen_vesk (datei,format,referenz,nr,betrag,"
+                                                     "art,r_referenz) VALUES ('d','v11',?,'1','54.40','2',?);")
+                                    : QStringLiteral("INSERT INTO esr_zahlungen_vesk (datei,format,referenz,nr,betrag,"
+                                                     "art) VALUES ('d','v11',?,'1','54.40','2');"),
+                       keepsInvoice ? QVariantList{paidWith, bookedOn} : QVariantList{paidWith}));
+        const InvoiceUndo::Entry e = InvoiceUndo::checkEntry(f.db(), QStringLiteral("1"), QStringLiteral("1"));
+        if (refused) {
+            QVERIFY(e.numbers.isEmpty());
+            QCOMPARE(e.message, QStringLiteral(" Die Rechnung Nr 1 ist bezahlt und kann nicht rückgängig gemacht "
+                                               "oder gelöscht werden. "));
+            QVERIFY(!InvoiceUndo::undo(f.db(), {1}).ok);
+            QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_vesk WHERE nr = '1';")), QStringLiteral("1"));
+            return;
+        }
+        QCOMPARE(e.numbers, QList<qint64>{1});
+        QCOMPARE(e.message, QString());
+        const InvoiceUndo::Result r = InvoiceUndo::undo(f.db(), {1});
+        QVERIFY(r.ok);
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_vesk WHERE nr = '1';")), QStringLiteral("0"));
+        // The earlier invoice's payment stays on record as it was booked.
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM esr_zahlungen_vesk WHERE nr = '1';")),
+                 QStringLiteral("1"));
+    }
+
     // A restore that fails keeps that invoice whole while the others are undone; deleting the last
     // invoice gives nothing back and leaves the earlier one alone.
     void undoKeepsFailedInvoiceAndDeleteLast()

@@ -359,6 +359,7 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
             continue;
         }
         rec.invoice = rows.at(row).number;
+        rec.invoiceReference = rows.at(row).reference;
         if (ledger.knowsIdentity(rec.identity(occurrence))
             || ledger.knowsShortIdentity(shortIdentity)
             || (!earlierIdentity.isEmpty() && ledger.knowsShortIdentity(earlierIdentity))) {

@@ -32,6 +32,9 @@ struct PaymentRecord
     QString participant;
     QString reference;
     QString invoice;   // the invoice number it was booked on
+    // That invoice's own reference (r_vesk.esr, which holds the moment it was made): ties the
+    // payment to this invoice, not to a later one given the same number after an undo.
+    QString invoiceReference;
     qint64 rappen = 0; // signed: reversals are negative
     // "2" credit, "8" correction, "5" reversal; kTwinKind: not applied, the twin of a payment
     // applied from the other format

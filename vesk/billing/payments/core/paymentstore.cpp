@@ -1,6 +1,7 @@
 // Reading and saving the payment state of the invoices.
 #include "paymentstore.h"
 
+#include "esrreference.h"
 #include "psqlitedatabase.h"
 #include "sqltransaction.h"
 
@@ -28,7 +29,7 @@ const char kPaymentLedgerTable[]
     = "CREATE TABLE IF NOT EXISTS esr_zahlungen_vesk (datei CHAR(64), format CHAR(4), teilnehmer "
       "CHAR(9), "
       "referenz CHAR(27), nr INT4, betrag CHAR(12), art CHAR(1), datum CHAR(8), position CHAR(20), "
-      "bankref CHAR(40), gebucht CHAR(14), angaben CHAR(200));";
+      "bankref CHAR(40), gebucht CHAR(14), angaben CHAR(200), r_referenz CHAR(27));";
 const char kPaymentFilesTable[] = "CREATE TABLE IF NOT EXISTS esr_dateien_vesk (datei CHAR(64), "
                                   "name CHAR(255), gebucht CHAR(14));";
 
@@ -46,16 +47,22 @@ QString paymentStoreFrom(const PaymentSelection &s)
            + QStringLiteral(" WHERE 1 = 1") + s.conditions;
 }
 
-// Whether the table of applied payments has the column of the payments' details, which
-// earlier versions did not keep.
-bool paymentStoreHasDetails(PSQLiteDatabase *db)
+// Whether the table of applied payments has the named column: earlier versions kept neither the
+// payments' details (angaben) nor the reference of the invoice a payment was booked on
+// (r_referenz).
+bool paymentStoreHasColumn(PSQLiteDatabase *db, const QString &column)
 {
     bool found = false;
     db->forEachRow(QStringLiteral("PRAGMA table_info(esr_zahlungen_vesk);"), {},
-                   [&found](const PSQLiteDatabase::Row &r) {
-                       found = found || r.value(1) == QLatin1String("angaben");
+                   [&found, &column](const PSQLiteDatabase::Row &r) {
+                       found = found || r.value(1) == column;
                    });
     return found;
+}
+
+bool paymentStoreHasDetails(PSQLiteDatabase *db)
+{
+    return paymentStoreHasColumn(db, QStringLiteral("angaben"));
 }
 
 bool paymentStoreRun(PSQLiteDatabase *db, const QString &sql, const QVariantList &params,
@@ -224,11 +231,7 @@ qint64 PaymentStore::amountOfCodingLine(const QString &esr)
 
 QString PaymentStore::referenceOfCodingLine(const QString &esr)
 {
-    const int gt = esr.indexOf(QLatin1Char('>'));
-    if (gt < 0)
-        return QString();
-    const int plus = esr.indexOf(QLatin1Char('+'), gt);
-    return plus < 0 ? esr.mid(gt + 1) : esr.mid(gt + 1, plus - gt - 1);
+    return Esr::referenceOfCodingLine(esr);
 }
 
 QString PaymentStore::participantOfCodingLine(const QString &esr)
@@ -472,6 +475,11 @@ bool PaymentStore::save(PSQLiteDatabase *db, const QList<PaymentEdit> &given, Pa
                 db, QStringLiteral("ALTER TABLE esr_zahlungen_vesk ADD COLUMN angaben CHAR(200);"),
                 {}, error))
             return false;
+        if (!paymentStoreHasColumn(db, QStringLiteral("r_referenz"))
+            && !paymentStoreRun(
+                db, QStringLiteral("ALTER TABLE esr_zahlungen_vesk ADD COLUMN r_referenz CHAR(27);"),
+                {}, error))
+            return false;
         // A file another window saved since this list was filled is booked there already.
         for (const auto &f : ledger->pendingFiles()) {
             db->exec(QStringLiteral("SELECT COUNT(*) FROM esr_dateien_vesk WHERE datei = ?;"),
@@ -495,15 +503,15 @@ bool PaymentStore::save(PSQLiteDatabase *db, const QList<PaymentEdit> &given, Pa
                 const PaymentRecord &r = records.at(i);
                 params << r.fileDigest << r.format << r.participant << r.reference << r.invoice
                        << EsrAmounts::text(r.rappen) << r.kind << r.date << r.position
-                       << r.bankReference << now << r.details;
+                       << r.bankReference << now << r.details << r.invoiceReference;
             }
             const QString rows
-                = QStringLiteral("(?,?,?,?,?,?,?,?,?,?,?,?),").repeated(count).chopped(1);
+                = QStringLiteral("(?,?,?,?,?,?,?,?,?,?,?,?,?),").repeated(count).chopped(1);
             if (!paymentStoreRun(
                     db,
                     QStringLiteral(
                         "INSERT INTO esr_zahlungen_vesk (datei,format,teilnehmer,referenz,nr,"
-                        "betrag,art,datum,position,bankref,gebucht,angaben) VALUES ")
+                        "betrag,art,datum,position,bankref,gebucht,angaben,r_referenz) VALUES ")
                         + rows + QLatin1Char(';'),
                     params, error))
                 return false;

@@ -232,6 +232,13 @@ private slots:
             const QList<QStringList> payments
                 = f.rows(QStringLiteral("SELECT * FROM esr_zahlungen_vesk ORDER BY rowid;"));
             QCOMPARE(payments.size(), 19);
+            // Each payment keeps the reference of the invoice it was booked on, which names that
+            // invoice even after its number is given to another one.
+            QCOMPARE(f.value(QStringLiteral(
+                         "SELECT COUNT(*) FROM esr_zahlungen_vesk z WHERE z.art != 'T' AND NOT "
+                         "EXISTS (SELECT 1 FROM r_vesk a WHERE a.nr = z.nr AND length(z.r_referenz) "
+                         "= 27 AND instr(a.esr, '>' || z.r_referenz || '+') > 0);")),
+                     QStringLiteral("0"));
 
             for (const QString &again :
                  {QStringLiteral("Testfile1_0.v11"), QStringLiteral("Testfile1_1.xml")}) {
