@@ -28,6 +28,7 @@ class Sheet;
 class SheetData;
 class ColumnDefs;
 struct ColumnDef;
+struct CsvSheet;
 class CellEditor;
 class ScrollBar;
 class Tip;
@@ -479,6 +480,9 @@ private:
     // Before a load over unsaved edits: asks whether to save them first. False when the load
     // must not go on (cancelled, or the save failed).
     bool askBeforeDroppingEdits();
+    // Whether a CSV text whose quoted cell runs over many lines is read with such quotes as
+    // ordinary characters: the QMessageBox button Yes (as text), No (as read) or Cancel.
+    int askAboutLongQuote(const CsvSheet &csv);
     // Find, bookmarks and history (widgetfind.cpp).
     int searchColumnByKind(const QString &text, int col) const;
     bool takeSearchTextFromBox();
