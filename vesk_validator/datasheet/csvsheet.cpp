@@ -190,8 +190,23 @@ private:
     std::vector<int> m_closing;
 };
 
+// A quoted cell that runs over more line ends than this, or holds separators on two or more of
+// its further lines, is taken for a stray quote that swallowed records rather than one cell.
+const int kCsvQuotedCellLineEnds = 20;
+const int kCsvQuotedCellSeparatorLines = 2;
+
+// How the quoted cells that run over many lines are read and what was found of them.
+struct CsvsheetLongQuotes
+{
+    bool asText = false;     // such a quote is an ordinary character of its cell
+    int firstLine = 0;       // the text line (from 1) of the first such quote, 0 when none
+    int firstLineEnds = 0;   // the line ends inside that cell
+    int lineEndsInCells = 0; // line ends inside the quoted cells read so far
+};
+
 // The cell that starts with the double quote at data[at]. False when that quote is not closed
-// before the end of the text: it is then an ordinary character of the cell. A quoted cell runs
+// before the end of the text, or when it closes only after many lines and `longQuotes.asText`
+// holds: it is then an ordinary character of the cell. A quoted cell runs
 // over line ends as one cell (a line end in it becomes a blank, CR LF one blank), so a record
 // with a quoted line break stays one record. Otherwise the text between the
 // quotes ("" inside standing for one quote, a tab for a blank, since it would split the cell in
@@ -199,11 +214,22 @@ private:
 // separator or line end. The text lies in `data` itself where it can, else it is put together in
 // `scratch`.
 bool csvsheetQuotedCell(const QChar *data, int size, int &at, const QChar *&begin, int &length,
-                        std::vector<QChar> &scratch, CsvsheetQuotes &quotes, bool lineFeeds)
+                        std::vector<QChar> &scratch, CsvsheetQuotes &quotes, bool lineFeeds,
+                        CsvsheetLongQuotes &longQuotes, int line)
 {
     const QChar quote(QLatin1Char('"'));
     const int innerStart = at + 1;
     bool overLineEnd = false;
+    int lineEnds = 0;
+    int separatorLines = 0;
+    bool separatorOnLine = false;
+    // A separator on a line after the first: the cell may hold the fields of other records.
+    const auto noteSeparator = [&]() {
+        if (lineEnds > 0 && !separatorOnLine) {
+            separatorOnLine = true;
+            ++separatorLines;
+        }
+    };
     bool copied = false;
     const auto copyInner = [&](int innerEnd) {
         if (!copied)
@@ -234,15 +260,30 @@ bool csvsheetQuotedCell(const QChar *data, int size, int &at, const QChar *&begi
                 ++j;
             else if (c == QLatin1Char('\r') && lineFeeds)
                 continue;
+            ++lineEnds;
+            separatorOnLine = false;
             scratch.push_back(QLatin1Char(' '));
         } else if (c == QLatin1Char('\t')) {
             copyInner(j);
             scratch.push_back(QLatin1Char(' '));
-        } else if (copied) {
-            scratch.push_back(c);
+            noteSeparator();
+        } else {
+            if (copied)
+                scratch.push_back(c);
+            if (c == QLatin1Char(';'))
+                noteSeparator();
         }
     }
     // j is on the closing quote.
+    if (lineEnds > kCsvQuotedCellLineEnds || separatorLines >= kCsvQuotedCellSeparatorLines) {
+        if (longQuotes.asText)
+            return false;
+        if (longQuotes.firstLine == 0) {
+            longQuotes.firstLine = line;
+            longQuotes.firstLineEnds = lineEnds;
+        }
+    }
+    longQuotes.lineEndsInCells += lineEnds;
     int restEnd = j + 1;
     while (restEnd < size && !csvsheetEndsCell(data[restEnd]))
         ++restEnd;
@@ -263,7 +304,8 @@ bool csvsheetQuotedCell(const QChar *data, int size, int &at, const QChar *&begi
 
 // The lines and cells of the text into `csv` (fresh). False, leaving `csv` half filled, at a
 // carriage return that is not followed by a line feed in a text with line feeds.
-bool csvsheetSplit(const QChar *data, int size, bool lineFeeds, bool keepEmptyLines, CsvSheet &csv)
+bool csvsheetSplit(const QChar *data, int size, bool lineFeeds, bool keepEmptyLines,
+                   bool longQuotesAsText, CsvSheet &csv)
 {
     csv.withEmptyLines = keepEmptyLines;
     enum : uchar { CellText, Separator, LineEnd };
@@ -283,6 +325,8 @@ bool csvsheetSplit(const QChar *data, int size, bool lineFeeds, bool keepEmptyLi
     std::vector<QChar> scratch; // a quoted cell that does not stand in the text as it is
     CsvsheetQuotes quotes(data, size);
     CsvsheetCellCache cache;
+    CsvsheetLongQuotes longQuotes;
+    longQuotes.asText = longQuotesAsText;
     int at = 0;
     for (int lineIndex = 0;; ++lineIndex) {
         const bool keepAsRead = lineIndex < kCsvTitleSearchLines;
@@ -295,7 +339,8 @@ bool csvsheetSplit(const QChar *data, int size, bool lineFeeds, bool keepEmptyLi
             int length = 0;
             uint hash = 0;
             if (at < size && data[at] == quote
-                && csvsheetQuotedCell(data, size, at, begin, length, scratch, quotes, lineFeeds)) {
+                && csvsheetQuotedCell(data, size, at, begin, length, scratch, quotes, lineFeeds,
+                                      longQuotes, lineIndex + longQuotes.lineEndsInCells + 1)) {
                 hash = csvsheetHash(begin, length);
             } else {
                 const int cellStart = at;
@@ -359,24 +404,28 @@ bool csvsheetSplit(const QChar *data, int size, bool lineFeeds, bool keepEmptyLi
     }
     // The title cells are those of a line before their dates are rewritten: as blank as it.
     csv.titleCells = firstLinesAsRead.at(titleLine);
+    csv.longQuoteLine = longQuotes.firstLine;
+    csv.longQuoteLineEnds = longQuotes.firstLineEnds;
     return true;
 }
 
 } // namespace
 
-CsvSheet readCsvSheet(const QString &text, bool keepEmptyLines)
+CsvSheet readCsvSheet(const QString &text, bool keepEmptyLines, bool longQuotesAsText)
 {
     // With line feeds in the text every carriage return goes, inside a line too; without them a
     // carriage return ends the line. A carriage return right before a line feed (the common
     // case) only ends its line, so the text is copied without them only for a lone one.
     const bool lineFeeds = text.contains(QLatin1Char('\n'));
     CsvSheet csv;
-    if (csvsheetSplit(text.constData(), text.size(), lineFeeds, keepEmptyLines, csv))
+    if (csvsheetSplit(text.constData(), text.size(), lineFeeds, keepEmptyLines, longQuotesAsText,
+                      csv))
         return csv;
     QString withoutReturns = text;
     withoutReturns.remove(QLatin1Char('\r'));
     csv = CsvSheet();
-    csvsheetSplit(withoutReturns.constData(), withoutReturns.size(), true, keepEmptyLines, csv);
+    csvsheetSplit(withoutReturns.constData(), withoutReturns.size(), true, keepEmptyLines,
+                  longQuotesAsText, csv);
     return csv;
 }
 

@@ -13,8 +13,11 @@ namespace DATA {
 // runs to the closing quote, also over line ends (one record, as RFC 4180 reads it), "" inside
 // standing for one quote and a tab or line end (CR LF) for a blank, semicolons inside kept; what
 // follows the closing quote up to the next separator is added as it stands. A quote not closed
-// before the end of the text is an ordinary character. Then a cell of the form yyyy-MM-dd
-// becomes dd.MM.yyyy (only the dashes are looked at).
+// before the end of the text is an ordinary character. A quoted cell that runs over more than
+// 20 line ends, or holds separators on two or more of its further lines, most likely opens with
+// a stray quote that swallows records: it is noted (longQuoteLine), and when the text is read
+// with longQuotesAsText its opening quote is an ordinary character instead. Then a cell that is
+// a real date yyyy-MM-dd becomes dd.MM.yyyy.
 struct CsvSheet
 {
     // The line with the most cells among the first twenty (the first of equals), its quotes
@@ -27,10 +30,15 @@ struct CsvSheet
     bool withEmptyLines = true;
     // Titles and cells hold nothing but white space.
     bool blank = true;
+    // The text line (from 1) where the first quoted cell running over many lines opens, 0 when
+    // there is none (or longQuotesAsText read it as text), and the line ends inside that cell.
+    int longQuoteLine = 0;
+    int longQuoteLineEnds = 0;
 };
 
 // keepEmptyLines false leaves the empty lines out, which a flat sheet drops anyway.
-CsvSheet readCsvSheet(const QString &text, bool keepEmptyLines = true);
+CsvSheet readCsvSheet(const QString &text, bool keepEmptyLines = true,
+                      bool longQuotesAsText = false);
 
 // The sheet text (line 1 titles, TAB between cells, LF between lines) of a CSV sheet read with
 // its empty lines: the title line, then every line.

@@ -472,6 +472,56 @@ bool Sheet::insertRows(int row, QList<QStringList> rows)
     return true;
 }
 
+bool Sheet::insertTreeRows(const QList<int> &places, const QList<int> &levels,
+                           QList<QStringList> rows)
+{
+    const int count = rowCount();
+    if (!store || !store->block || !store->current || count < 1 || levelOfRow.size() != count
+        || places.size() != rows.size() || levels.size() != rows.size())
+        return false;
+    for (int i = 0; i < places.size(); ++i) {
+        if (places.at(i) < 0 || places.at(i) > count || (i > 0 && places.at(i) < places.at(i - 1)))
+            return false;
+    }
+    if (rows.isEmpty())
+        return true;
+    const int columns = columnCount();
+    for (int i = 0; i < rows.size(); ++i) {
+        QStringList &cells = rows[i];
+        for (QString &cell : cells)
+            cell = sheetStripLineBreaks(cell);
+        cells = sheetFitCells(cells, columns);
+        const int level = levels.at(i);
+        if (level > 0 && !cells.isEmpty())
+            cells[0] = QString(level, QLatin1Char('\t')) + cells.first().trimmed();
+        deepestLevel = qMax(deepestLevel, level);
+    }
+    // The runs of rows with one place, the last run first, so that the places before it still
+    // count as given.
+    int end = rows.size();
+    while (end > 0) {
+        int begin = end - 1;
+        while (begin > 0 && places.at(begin - 1) == places.at(end - 1))
+            --begin;
+        store->insertRows(places.at(end - 1), rows.mid(begin, end - begin));
+        end = begin;
+    }
+    QList<int> grown;
+    grown.reserve(count + rows.size());
+    int next = 0;
+    for (int r = 0; r <= count; ++r) {
+        while (next < places.size() && places.at(next) == r)
+            grown.append(levels.at(next++));
+        if (r < count)
+            grown.append(levelOfRow.at(r));
+    }
+    levelOfRow.swap(grown);
+    if (places.first() == 0)
+        titleLineIsFirstRow = false;
+    updateTreeLines();
+    return true;
+}
+
 void Sheet::removeRow(int row)
 {
     if (row < 0 || !store || !store->block || !store->current || row >= rowCount())

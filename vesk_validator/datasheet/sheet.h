@@ -92,6 +92,13 @@ public:
     // each fitted to the columns as insertRow fits it; in one pass however many they are. A
     // sheet without rows or with tree levels takes nothing (false).
     bool insertRows(int row, QList<QStringList> rows);
+    // Tree rows inserted in one pass: rows[i] with level levels[i] before row places[i] (the
+    // row count: at the end), places counted before any of them is inserted and in rising
+    // order; rows with equal places keep their order. Each is fitted as insertRow fits it, its
+    // first cell led by its level's tabs. False (nothing inserted) for a sheet without rows or
+    // levels for every row, or places out of order.
+    bool insertTreeRows(const QList<int> &places, const QList<int> &levels,
+                        QList<QStringList> rows);
     void removeRow(int row);
 
     // Builds the column's sort index: every sheet row once, ascending by the key of `kind`;

@@ -69,6 +69,7 @@ void SheetData::setRowBlock(RowBlock *newBlock, const QList<int> &rowIndexes,
         block->removeView(current);
     }
     current = block->createView(rowIndexes, columnIndexes);
+    dropFollowedRows();
     changedRowList.clear();
     changedSet.clear();
     dropProperties();
@@ -79,6 +80,7 @@ void SheetData::clear()
     if (block && current)
         block->removeView(current);
     current = nullptr;
+    dropFollowedRows();
     changedRowList.clear();
     changedSet.clear();
     dropProperties();
@@ -90,7 +92,10 @@ void SheetData::insertRow(int row, const QStringList &cells)
     if (!block || !current)
         return;
     ++editCount;
+    // A row beyond the rows (or before them) is appended.
+    const int at = row >= 0 && row < rowCount() ? row : rowCount();
     block->insertRow(current, row, cells);
+    moveFollowedRows(at, 1);
     for (int &r : changedRowList) {
         if (r >= row)
             ++r;
@@ -113,6 +118,7 @@ void SheetData::insertRows(int row, const QList<QStringList> &rows)
     row = qBound(0, row, rowCount());
     const int count = rows.size();
     block->insertRows(current, row, rows);
+    moveFollowedRows(row, count);
     for (int &r : changedRowList) {
         if (r >= row)
             r += count;
@@ -150,6 +156,8 @@ void SheetData::removeRow(int row)
     if (!block || !current)
         return;
     ++editCount;
+    if (row >= 0 && row < rowCount())
+        moveFollowedRows(row + 1, -1, row);
     block->removeRow(current, row);
     QList<int> kept;
     for (int r : qAsConst(changedRowList)) {
@@ -171,6 +179,37 @@ void SheetData::removeRow(int row)
     }
     if (historyPosition >= historyEntries.size())
         historyPosition = historyEntries.size() - 1;
+}
+
+std::shared_ptr<int> SheetData::followRow(int row)
+{
+    followedRows.erase(std::remove_if(followedRows.begin(), followedRows.end(),
+                                      [](const std::weak_ptr<int> &p) { return p.expired(); }),
+                       followedRows.end());
+    auto place = std::make_shared<int>(row);
+    followedRows.push_back(place);
+    return place;
+}
+
+void SheetData::moveFollowedRows(int from, int by, int removed)
+{
+    for (const std::weak_ptr<int> &followed : followedRows) {
+        if (const std::shared_ptr<int> place = followed.lock()) {
+            if (*place == removed)
+                *place = -1;
+            else if (*place >= from)
+                *place += by;
+        }
+    }
+}
+
+void SheetData::dropFollowedRows()
+{
+    for (const std::weak_ptr<int> &followed : followedRows) {
+        if (const std::shared_ptr<int> place = followed.lock())
+            *place = -1;
+    }
+    followedRows.clear();
 }
 
 QList<int> SheetData::changedRows()

@@ -11,6 +11,9 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
+#include <vector>
+
 namespace DATA {
 
 // One recorded cell change. Entries that the store makes always have empty cells and rowA = rowB
@@ -54,6 +57,10 @@ public:
     void insertRows(int row, const QList<QStringList> &rows);
     void appendRow(const QStringList &cells);
     void removeRow(int row);
+    // The row's place, kept up to date while rows are inserted and removed for as long as the
+    // caller holds it (an open cell editor follows its record so); -1 once the row is removed or
+    // the rows are replaced.
+    std::shared_ptr<int> followRow(int row);
     // Sorted ascending in place; a copy is returned.
     QList<int> changedRows();
     void clearChangedRows();
@@ -119,6 +126,11 @@ private:
     void propertiesRowAppended();
     void propertiesRowRemoved(int row);
     void rebuildChangedSet();
+    // Rows from `from` on move by `by`; with `removed` >= 0 that row is gone (-1).
+    void moveFollowedRows(int from, int by, int removed = -1);
+    void dropFollowedRows();
+
+    std::vector<std::weak_ptr<int>> followedRows;
 
     // Mirrors changedRowList for the "already there" test of every cell write.
     QSet<int> changedSet;

@@ -228,6 +228,9 @@ public:
     int insertRowsFromText(int viewRow, const QString &text);
     // The flat-sheet part of insertRowsFromText: the lines as one block of rows.
     void pasteFlatRows(int e, const QStringList &lines, int n);
+    // The tree part of insertRowsFromText, in one pass for an unsorted tree with rows; false
+    // (nothing pasted) for any other.
+    bool pasteTreeRows(int e, const QStringList &lines, int n);
     // False (nothing removed) for a tree row that has children.
     bool deleteRow(int viewRow);
     void setChildRows(const QList<QStringList> &rows, int row, bool withPlaceholders,

@@ -209,6 +209,8 @@ int View::insertRowsFromText(int viewRow, const QString &text)
         pasteFlatRows(e, lines, n);
         return lines.size();
     }
+    if (tree && pasteTreeRows(e, lines, n))
+        return lines.size();
     for (int i = 0; i < lines.size(); ++i) {
         QString line = lines.at(i);
         if (line.endsWith(QLatin1Char('\r')))
@@ -245,6 +247,88 @@ int View::insertRowsFromText(int viewRow, const QString &text)
     return lines.size();
 }
 
+// The lines pasted into a tree behind view row e (see insertRowsFromText) with the rows and
+// levels moved once for all of them. Line i goes in as insertRow(e + i) puts it, behind the
+// subtree of the row then at e + i and at its level: while that row has children it is the next
+// row of the first-child chain down from e (the lines put in so far lie behind its subtree),
+// and from the first row without children on, the lines follow that row one after the other.
+bool View::pasteTreeRows(int e, const QStringList &lines, int n)
+{
+    const int count = rowCount();
+    const QList<int> levels = m_sheet->rowLevels();
+    if (e < 0 || e >= count || levels.size() != count
+        || (sortColumn >= 0 && m_sheet->hasSortIndex(sortColumn)))
+        return false;
+    const int k = lines.size();
+    const auto hasChildren
+        = [&](int r) { return r + 1 < count && levels.at(r + 1) > levels.at(r); };
+    QList<int> chain; // rows whose line goes behind their subtree
+    int r = e;
+    while (chain.size() < k && hasChildren(r))
+        chain.append(r++);
+    // Where each subtree of the chain ends: the chain rows are nested, the deepest ends first.
+    QList<int> ends;
+    ends.reserve(chain.size());
+    int at = chain.isEmpty() ? 0 : chain.last() + 1;
+    for (int c = chain.size() - 1; c >= 0; --c) {
+        while (at < count && levels.at(at) > levels.at(chain.at(c)))
+            ++at;
+        ends.prepend(at);
+    }
+    QList<QStringList> rows;
+    rows.reserve(k);
+    for (QString line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        int tabs = 0;
+        while (tabs < line.size() && line.at(tabs) == QLatin1Char('\t'))
+            ++tabs;
+        line.remove(0, tabs);
+        rows.append(editPadded(line.split(QLatin1Char('\t')).mid(0, n), n));
+    }
+    // In the order they end up: the lines after the first row without children, then those of
+    // the chain from the deepest row up (each behind its subtree, a deeper one first).
+    QList<int> places;
+    QList<int> newLevels;
+    QList<QStringList> ordered;
+    places.reserve(k);
+    newLevels.reserve(k);
+    ordered.reserve(k);
+    for (int i = chain.size(); i < k; ++i) {
+        places.append(r + 1);
+        newLevels.append(levels.at(r));
+        ordered.append(rows.at(i));
+    }
+    for (int c = chain.size() - 1; c >= 0; --c) {
+        places.append(ends.at(c));
+        newLevels.append(levels.at(chain.at(c)));
+        ordered.append(rows.at(c));
+    }
+    if (!m_sheet->insertTreeRows(places, newLevels, ordered))
+        return false;
+    // Hidden flags, bookmarks and marked cells (a tree shows its rows in data order) move run
+    // by run, the last run first.
+    int end = places.size();
+    while (end > 0) {
+        int begin = end - 1;
+        while (begin > 0 && places.at(begin - 1) == places.at(end - 1))
+            --begin;
+        const int place = places.at(end - 1);
+        const int run = end - begin;
+        QList<bool> grown = hiddenRows.mid(0, place);
+        grown.reserve(hiddenRows.size() + run);
+        for (int i = 0; i < run; ++i)
+            grown.append(false);
+        grown.append(hiddenRows.mid(place));
+        hiddenRows.swap(grown);
+        shiftRowKeysForInsert(bookmarks, place, run);
+        shiftRowKeysForInsert(markedCells, place, run);
+        end = begin;
+    }
+    dropSortLists();
+    return true;
+}
+
 // The lines pasted into a flat sheet behind view row e (see insertRowsFromText) as one block of
 // rows, so that the time grows with the number of lines, not with lines x rows.
 void View::pasteFlatRows(int e, const QStringList &lines, int n)
@@ -257,8 +341,8 @@ void View::pasteFlatRows(int e, const QStringList &lines, int n)
         rows.append(editPadded(line.split(QLatin1Char('\t')).mid(0, n), n));
     }
     const int k = rows.size();
-    const bool sorted
-        = sortColumn >= 0 && m_sheet->hasSortIndex(sortColumn) && m_sheet->sortIndexList(sortColumn);
+    const bool sorted = sortColumn >= 0 && m_sheet->hasSortIndex(sortColumn)
+                        && m_sheet->sortIndexList(sortColumn);
     if (!sorted) {
         // Unsorted, view rows are data rows: the lines follow row e in their order.
         const int d = e < 0 ? 0 : qBound(0, dataRow(e) + 1, m_sheet->rowCount());

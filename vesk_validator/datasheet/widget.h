@@ -16,6 +16,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
+
 class QComboBox;
 class QMenu;
 class QMimeData;
@@ -28,6 +30,7 @@ class Sheet;
 class SheetData;
 class ColumnDefs;
 struct ColumnDef;
+struct CsvSheet;
 class CellEditor;
 class ScrollBar;
 class Tip;
@@ -456,6 +459,10 @@ private:
     bool editorMayMove();
     void editShownInPane(int row, int col, SplitView *pane);
     void dropEditorOfOldSheet();
+    // Aims the open editor at the view row its record shows in now (rows may have moved through
+    // another widget or view on the same sheet); false, with the editor closed without writing,
+    // when its record is gone.
+    bool aimEditorAtItsRecord();
     void afterVisibleRowsChanged();
     void shiftBarMaximum(int delta);
     int rowHeightForText(int row, int col) const;
@@ -479,6 +486,9 @@ private:
     // Before a load over unsaved edits: asks whether to save them first. False when the load
     // must not go on (cancelled, or the save failed).
     bool askBeforeDroppingEdits();
+    // Whether a CSV text whose quoted cell runs over many lines is read with such quotes as
+    // ordinary characters: the QMessageBox button Yes (as text), No (as read) or Cancel.
+    int askAboutLongQuote(const CsvSheet &csv);
     // Find, bookmarks and history (widgetfind.cpp).
     int searchColumnByKind(const QString &text, int col) const;
     bool takeSearchTextFromBox();
@@ -514,6 +524,10 @@ private:
     bool skipNextCellMove = false;
     QString editorStartText;
     CellEditor *m_editor = nullptr;
+    // The store row the open editor edits, followed while rows are inserted and removed (through
+    // any widget on the sheet), and the store it lies in.
+    std::shared_ptr<int> m_editorRecord;
+    const SheetData *m_editorStore = nullptr;
     QString secondEditorStartText;
     QPointer<CellEditor> m_secondEditor; // the host's; may go first
     SplitView *editPane = nullptr;

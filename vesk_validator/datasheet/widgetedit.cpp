@@ -3,6 +3,8 @@
 #include "widget.h"
 
 #include "celleditor.h"
+#include "sheet.h"
+#include "sheetdata.h"
 #include "view.h"
 
 #include <QKeyEvent>
@@ -98,6 +100,9 @@ void Widget::edit(int row, int col, SplitView *splitView)
 
     m_editor->setRow(row);
     m_editor->setColumn(col);
+    m_editorStore = m_view->sheet() ? m_view->sheet()->sheetData() : nullptr;
+    m_editorRecord
+        = m_editorStore ? m_view->sheet()->sheetData()->followRow(m_view->dataRow(row)) : nullptr;
     m_editor->setLevel(m_view->isTreeView() ? m_view->rowLevel(m_view->currentRow()) : 0);
     m_editor->setFont(m_view->font());
     m_editor->moveCursor(QTextCursor::End);
@@ -205,7 +210,34 @@ void Widget::dropEditorOfOldSheet()
         return;
     m_editor->setRow(-1);
     m_editor->setColumn(-1);
+    m_editorRecord.reset();
     hideEditor();
+}
+
+bool Widget::aimEditorAtItsRecord()
+{
+    if (!m_view || m_editor->row() < 0 || !m_editorRecord)
+        return true;
+    const int record = *m_editorRecord;
+    const Sheet *data = m_view->sheet();
+    if (!data || data->sheetData() != m_editorStore || record < 0) {
+        dropEditorOfOldSheet();
+        return false;
+    }
+    const int old = m_editor->row();
+    if (old < m_view->rowCount() && m_view->dataRow(old) == record)
+        return true;
+    const int row = m_view->viewRowOfDataRow(record, m_view->sortColumn);
+    if (row < 0 || row >= m_view->rowCount() || m_view->dataRow(row) != record) {
+        dropEditorOfOldSheet();
+        return false;
+    }
+    m_editor->setRow(row);
+    if (m_view->currentRow() == old) {
+        m_view->setCurrentRow(row);
+        placeEditor(false);
+    }
+    return true;
 }
 
 int Widget::rowHeightForText(int row, int col) const
@@ -243,8 +275,8 @@ int Widget::rowHeightInFirstPane(int row) const
 
 void Widget::updateDataSizeEditor()
 {
-    // An editor taken off its row (the sheet was replaced) writes nowhere.
-    if (!m_view || m_editor->row() < 0 || m_editor->column() < 0)
+    // An editor taken off its row (the sheet was replaced, its record removed) writes nowhere.
+    if (!m_view || m_editor->row() < 0 || m_editor->column() < 0 || !aimEditorAtItsRecord())
         return;
     const int type = columnTypeOf(m_editor->column());
     QString prefix;
@@ -301,7 +333,7 @@ void Widget::setTextToCurrentCell(const QString &s)
 
 void Widget::reportEdit(CellEditor *which, const QString &startText)
 {
-    if (!m_view)
+    if (!m_view || (which == m_editor && !aimEditorAtItsRecord()))
         return;
     const int row = which->row();
     const int col = which->column();
@@ -359,7 +391,7 @@ bool Widget::eventFilter(QObject *object, QEvent *event)
     if (event->type() != QEvent::KeyRelease)
         return QFrame::eventFilter(object, event);
 
-    if (!m_view || !m_editor->hasFocus())
+    if (!m_view || !m_editor->hasFocus() || !aimEditorAtItsRecord())
         return true;
     auto *keyEvent = static_cast<QKeyEvent *>(event);
     const int k = keyEvent->key();

@@ -50,8 +50,9 @@ QByteArray filesStamp(const QString &path)
     struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return QByteArray();
-    return QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino))
-           + ':' + QByteArray::number(qlonglong(st.st_size)) + ':'
+    return QByteArray::number(qulonglong(st.st_dev)) + ':'
+           + QByteArray::number(qulonglong(st.st_ino)) + ':'
+           + QByteArray::number(qlonglong(st.st_size)) + ':'
            + QByteArray::number(qlonglong(st.st_mtim.tv_sec)) + '.'
            + QByteArray::number(qlonglong(st.st_mtim.tv_nsec)) + ':'
            + QByteArray::number(qlonglong(st.st_ctim.tv_sec)) + '.'
@@ -265,6 +266,27 @@ bool Widget::askBeforeDroppingEdits()
     return answer == QMessageBox::No || saveAndReport(false);
 }
 
+int Widget::askAboutLongQuote(const CsvSheet &csv)
+{
+    QMessageBox question(
+        QMessageBox::Warning, QStringLiteral("Laden"),
+        QStringLiteral("In Zeile %1 beginnt ein Feld mit einem Anführungszeichen, das erst %2 "
+                       "Zeilen weiter unten schliesst. Alle Zeilen dazwischen würden zu einem "
+                       "einzigen Feld.\n\nSollen solche Anführungszeichen als gewöhnliche Zeichen "
+                       "gelesen werden?")
+            .arg(csv.longQuoteLine)
+            .arg(csv.longQuoteLineEnds),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+    question.button(QMessageBox::Yes)->setText(QStringLiteral("Ja"));
+    question.button(QMessageBox::No)->setText(QStringLiteral("Nein"));
+    question.button(QMessageBox::Cancel)->setText(QStringLiteral("Abbrechen"));
+    question.setDefaultButton(QMessageBox::Yes);
+    question.setEscapeButton(QMessageBox::Cancel);
+    const QPointer<Widget> self(this);
+    const int answer = question.exec();
+    return self ? answer : int(QMessageBox::Cancel);
+}
+
 bool Widget::loadFromFile(const QString &path, bool isUtf8)
 {
     if (!askBeforeDroppingEdits())
@@ -299,8 +321,7 @@ bool Widget::loadFromFile(const QString &path, bool isUtf8)
     const bool csv = lowerPath.contains(QLatin1String(".csv"));
     const bool xml = lowerPath.contains(QLatin1String(".xml"));
     // A tree by the file's own name: a folder such as "Streets" does not make one.
-    const bool tree
-        = !xml && QFileInfo(path).fileName().toLower().contains(QLatin1String("tree"));
+    const bool tree = !xml && QFileInfo(path).fileName().toLower().contains(QLatin1String("tree"));
 
     // Everything is read and converted before the sheet changes: a file that is not whole
     // leaves the sheet as it was.
@@ -341,6 +362,13 @@ bool Widget::loadFromFile(const QString &path, bool isUtf8)
         }
         if (csv) {
             CsvSheet parsed = readCsvSheet(text, xml || tree);
+            if (parsed.longQuoteLine > 0) {
+                const int answer = askAboutLongQuote(parsed);
+                if (answer == QMessageBox::Cancel)
+                    return false;
+                if (answer == QMessageBox::Yes)
+                    parsed = readCsvSheet(text, xml || tree, true);
+            }
             text.clear();
             if (xml || tree)
                 text = csvSheetText(parsed);
@@ -385,8 +413,7 @@ bool Widget::loadFromFile(const QString &path, bool isUtf8)
             const bool titleFirst = !csvRows.isEmpty() && csvRows.first() == csvTitles;
             data->setTable(csvTitles, std::move(csvRows));
             data->titleLineIsFirstRow = titleFirst;
-        }
-        else
+        } else
             data->setText(text, false, m_view->font(), 0);
         m_view->applyColumnDefs(true);
         m_view->setColumnsEditable(true);

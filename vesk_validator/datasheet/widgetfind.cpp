@@ -476,9 +476,11 @@ void Widget::historyStep(bool back)
         return;
     repaint();
     scheduleSecondEditorSync();
-    const int row = m_view->historyRow();
+    // The step names its store row; the signal, as every report of a cell, its view row.
+    const int record = m_view->historyRow();
     const int col = m_view->historyColumn();
-    if (row >= 0 && col >= 0)
+    const int row = m_view->viewRowOfDataRow(record, m_view->sortColumn);
+    if (record >= 0 && col >= 0 && m_view->dataRow(row) == record)
         emit cellContentChanged(this, m_view, row, col, m_view->rowLevel(row));
 }
 

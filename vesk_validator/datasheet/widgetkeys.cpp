@@ -10,11 +10,11 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QRegularExpression>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace DATA {
@@ -58,6 +58,7 @@ void Widget::closeEditorBeforeRowChange()
     reportEdit(m_editor, editorStartText);
     m_editor->setRow(-1);
     m_editor->setColumn(-1);
+    m_editorRecord.reset();
     hideEditor();
 }
 

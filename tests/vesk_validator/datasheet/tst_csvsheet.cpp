@@ -77,7 +77,8 @@ private slots:
         // Only real dates are turned round, quoted or not.
         QTest::newRow("only real dates")
             << "D\nabcd-ef-gh\n2024-3-01\nAB12-CD-EF\n\"AB12-CD-EF\"\n2024-02-30\n2024-02-29\n"
-            << "D" << "D/abcd-ef-gh/2024-3-01/AB12-CD-EF/AB12-CD-EF/2024-02-30/29.02.2024";
+            << "D"
+            << "D/abcd-ef-gh/2024-3-01/AB12-CD-EF/AB12-CD-EF/2024-02-30/29.02.2024";
         QTest::newRow("tabs separate too") << "A\tB;C\n1;2\t3\n"
                                            << "A|B|C"
                                            << "A|B|C/1|2|3";
@@ -108,6 +109,67 @@ private slots:
             sheet.setTable(tableTitles, tableRows);
             QCOMPARE(sheet.titles().join(QLatin1Char('|')), titles);
             QCOMPARE(csvsheetRowsOf(sheet), rows);
+        }
+    }
+
+    // A quoted cell that runs over many lines, or over separators of further lines, is noted
+    // with the line its quote opens on; read with such quotes as text, the records come apart.
+    void quotesRunningOverManyLines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("lineEnds");
+        QTest::addColumn<QString>("rowsAsText");
+
+        QString stray = QStringLiteral("Nr;Text;Betrag\r\n");
+        for (int r = 1; r <= 1000; ++r) {
+            const QString note = r == 3     ? QString::fromUtf8("\"Dringend\u2026")
+                                 : r == 999 ? QStringLiteral("\"Miete\" Mai")
+                                            : QStringLiteral("Zeile");
+            stray += QStringLiteral("%1;%2;10.00\r\n").arg(r).arg(note);
+        }
+        QTest::newRow("stray quote over a thousand records")
+            << stray << 4 << 996
+            << QStringLiteral("1001 rows, 3|\"Dringend\u2026|10.00, 999|Miete Mai|10.00");
+        QTest::newRow("address over three lines stays one cell")
+            << "Name;Adresse\n\"Ida\";\"Hauptgasse 1\nPostfach 4\n3000 Bern\"\nBen;x\n"
+            << 0 << 0 << "3 rows, Ida|Hauptgasse 1 Postfach 4 3000 Bern, Ben|x";
+        QTest::newRow("separators on two further lines") << "A;B\n\"x\n1;2\n3;4\";5\n6;7\n"
+                                                         << 2 << 2 << "5 rows, \"x, 3|4\"|5";
+        QTest::newRow("one further line with separators") << "A;B\n\"x\n1;2\";5\n"
+                                                          << 0 << 0 << "2 rows, x 1;2|5";
+        QTest::newRow("twenty line ends stay one cell")
+            << QString("A;B\n1;\"" + QString("t\n").repeated(20) + "\"\n") << 0 << 0
+            << "2 rows, 1|" + QString("t ").repeated(20);
+        QTest::newRow("twenty-one line ends")
+            << QString("A;B\n1;\"" + QString("t\n").repeated(21) + "\"\n") << 2 << 21
+            << "23 rows, 1|\"t, t";
+    }
+
+    void quotesRunningOverManyLines()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, line);
+        QFETCH(int, lineEnds);
+        QFETCH(QString, rowsAsText);
+
+        CsvSheet csv = readCsvSheet(text, false);
+        QCOMPARE(csv.longQuoteLine, line);
+        QCOMPARE(csv.longQuoteLineEnds, lineEnds);
+        CsvSheet asText = readCsvSheet(text, false, true);
+        QCOMPARE(asText.longQuoteLine, 0);
+        if (line == 0)
+            QCOMPARE(asText.lines, csv.lines);
+        // "N rows, " and then the rows named by their first cell, cells joined by "|".
+        QStringList expected = rowsAsText.split(QStringLiteral(", "));
+        QCOMPARE(asText.lines.size(), expected.takeFirst().section(QLatin1Char(' '), 0, 0).toInt());
+        for (const QString &row : qAsConst(expected)) {
+            const QString first = row.section(QLatin1Char('|'), 0, 0);
+            const auto found
+                = std::find_if(asText.lines.begin(), asText.lines.end(),
+                               [&](const QStringList &cells) { return cells.value(0) == first; });
+            QVERIFY2(found != asText.lines.end(), qPrintable(row));
+            QCOMPARE(found->join(QLatin1Char('|')), row);
         }
     }
 
@@ -179,8 +241,9 @@ private slots:
                                                              "A;B\r\n1 \xe2\x82\xac;x\r\n")
                                                << QByteArray("\xef\xbb\xbf"
                                                              "A\tB\r\n1 \xe2\x82\xac\tx");
-        QTest::newRow("utf-8 without mark") << QByteArray("A;B\r\nSociet\xc3\xa0;Dvo\xc5\x99\xc3\xa1k\r\n")
-                                            << QByteArray("A\tB\r\nSociet\xc3\xa0\tDvo\xc5\x99\xc3\xa1k");
+        QTest::newRow("utf-8 without mark")
+            << QByteArray("A;B\r\nSociet\xc3\xa0;Dvo\xc5\x99\xc3\xa1k\r\n")
+            << QByteArray("A\tB\r\nSociet\xc3\xa0\tDvo\xc5\x99\xc3\xa1k");
     }
 
     void loadedAndSavedBytes()

@@ -551,8 +551,7 @@ private slots:
         QCOMPARE(view.insertRowsFromText(1, QStringLiteral("a\nb\nc")), 3);
         QCOMPARE(firstCells(sheet), QStringLiteral("0 1 a b c 2 3"));
         QCOMPARE(view.bookmarks, (QMap<int, QString>{{1, "one"}, {6, "three"}}));
-        QCOMPARE(view.hiddenRows,
-                 (QList<bool>{false, false, false, false, false, true, false}));
+        QCOMPARE(view.hiddenRows, (QList<bool>{false, false, false, false, false, true, false}));
         QCOMPARE(view.markedCells.keys(), QList<int>{6});
         QCOMPARE(sheet.changedRows(), (QList<int>{2, 3, 4}));
 
@@ -561,10 +560,63 @@ private slots:
         sorted.applyColumnDefs(true);
         sorted.sortByColumn(0);
         QCOMPARE(sorted.insertRowsFromText(2, QStringLiteral("p\nq")), 2);
-        QCOMPARE(columnShown(sorted, 0), (QStringList{"0", "1", "p", "q", "2", "3", "a", "b", "c"}));
+        QCOMPARE(columnShown(sorted, 0),
+                 (QStringList{"0", "1", "p", "q", "2", "3", "a", "b", "c"}));
         QCOMPARE(sheet.rowCount(), 9);
         for (int v = 0; v < 9; ++v)
             QCOMPARE(sorted.viewRowOfDataRow(sorted.dataRow(v), sorted.sortColumn), v);
+    }
+
+    // Lines pasted into a tree in one pass land where each would land inserted on its own
+    // after view row e + i (behind that row's subtree, at its level), with hidden flags,
+    // bookmarks, marked cells and changed rows in step: for every start row and several counts.
+    void treePasteMatchesLineByLineInsertion()
+    {
+        const QString tree = QStringLiteral("N\tV\nA\t0\n\tB\t1\n\t\tC\t2\n\t\t\tF\t3\n\tD\t4\n"
+                                            "E\t5\n\tG\t6\nH\t7\n");
+        const QStringList lines{"x0\tX", "\ty1", "x2\r", "x3\tX\tdrop", "x4", "x5", "x6"};
+        const auto load = [&](Sheet &sheet, View &view) {
+            QString text = tree;
+            sheet.setText(text, true, QFont(), 16);
+            view.setSheet(&sheet);
+            view.setLevelIndent(16);
+            view.bookmarks = {{0, "A"}, {3, "F"}, {4, "D"}, {7, "H"}};
+            view.hiddenRows[3] = true;
+            view.markedCells[5] = {1};
+        };
+        for (int k : {1, 2, 3, 4, 7}) {
+            for (int e = 0; e < 8; ++e) {
+                const QString where = QStringLiteral("%1 lines after row %2").arg(k).arg(e);
+                Sheet pasted;
+                View pastedView;
+                load(pasted, pastedView);
+                QCOMPARE(pastedView.insertRowsFromText(e, QStringList(lines.mid(0, k)).join('\n')),
+                         k);
+
+                Sheet single;
+                View singleView;
+                load(single, singleView);
+                for (int i = 0; i < k; ++i) {
+                    QString line = lines.at(i);
+                    line.remove(QLatin1Char('\r'));
+                    while (line.startsWith(QLatin1Char('\t')))
+                        line.remove(0, 1);
+                    int newRow = -1;
+                    QVERIFY(
+                        singleView.insertRow(e + i, line.split('\t').mid(0, 2), false, &newRow));
+                }
+                QCOMPARE(pasted.rowCount(), single.rowCount());
+                for (int r = 0; r < single.rowCount(); ++r)
+                    QVERIFY2(pasted.row(r) == single.row(r), qPrintable(where));
+                QVERIFY2(pasted.levelOfRow == single.levelOfRow, qPrintable(where));
+                QVERIFY2(pasted.treeLines == single.treeLines, qPrintable(where));
+                QVERIFY2(pastedView.hiddenRows == singleView.hiddenRows, qPrintable(where));
+                QVERIFY2(pastedView.bookmarks == singleView.bookmarks, qPrintable(where));
+                QVERIFY2(pastedView.markedCells.keys() == singleView.markedCells.keys(),
+                         qPrintable(where));
+                QVERIFY2(pasted.changedRows() == single.changedRows(), qPrintable(where));
+            }
+        }
     }
 
     // A tree row with children is not deleted, so no child is left under another parent; a

@@ -291,6 +291,102 @@ private slots:
         f.widget->setView(&f.view, QApplication::font());
     }
 
+    // Two widgets on one sheet: rows inserted or removed through one move the record under the
+    // other's open editor. What is typed next goes into that editor's own record, wherever it
+    // now stands, and nowhere once its record is removed.
+    void editorFollowsItsRecordThroughAnotherWidget_data()
+    {
+        QTest::addColumn<bool>("sharedView");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<bool>("editorOpen");
+        for (const bool shared : {false, true}) {
+            const char *kind = shared ? "one view" : "two views";
+            QTest::addRow("%s, row above removed", kind)
+                << shared << "remove 1" << QStringList{"0", "2", "3XY", "4"} << true;
+            QTest::addRow("%s, row above inserted", kind)
+                << shared << "insert 0" << QStringList{"", "0", "1", "2", "3XY", "4"} << true;
+            QTest::addRow("%s, its record removed", kind)
+                << shared << "remove 3" << QStringList{"0", "1", "2", "4"} << false;
+            QTest::addRow("%s, rows sorted", kind)
+                << shared << "sort 1" << QStringList{"0", "1", "2", "3XY", "4"} << true;
+        }
+    }
+
+    void editorFollowsItsRecordThroughAnotherWidget()
+    {
+        QFETCH(bool, sharedView);
+        QFETCH(QString, change);
+        QFETCH(QStringList, values);
+        QFETCH(bool, editorOpen);
+        WidgetFixture f(5);
+        View otherView;
+        otherView.setSheet(&f.sheet);
+        otherView.setTitles(f.sheet.titles());
+        otherView.columnWidths = {120, 120};
+        Widget other;
+        other.setAttribute(Qt::WA_DeleteOnClose, false);
+        other.setView(sharedView ? &f.view : &otherView, QApplication::font());
+        other.resize(400, 300);
+        other.show();
+        QApplication::setActiveWindow(&other);
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QSignalSpy changed(&other, &Widget::cellContentChanged);
+        other.edit(3, 1);
+        QTest::keyClicks(other.editor(), QStringLiteral("X"));
+        QCOMPARE(f.sheet.cellText(3, 1), QStringLiteral("3X"));
+
+        const int at = change.section(QLatin1Char(' '), 1).toInt();
+        if (change.startsWith(QLatin1String("remove"))) {
+            QVERIFY(f.widget->removeRowAt(at));
+        } else if (change.startsWith(QLatin1String("insert"))) {
+            QVERIFY(f.widget->insertRowBeside(at, true));
+        } else {
+            f.view.setColumnSortKind(at, SortInteger);
+            f.widget->sortCol(at);
+            f.widget->sortCol(at); // descending
+        }
+        QTest::keyClicks(other.editor(), QStringLiteral("Y"));
+        QStringList stored;
+        for (int r = 0; r < f.sheet.rowCount(); ++r)
+            stored << f.sheet.cellText(r, 1);
+        QCOMPARE(stored, values);
+        QCOMPARE(other.editor()->isVisible(), editorOpen);
+        if (editorOpen) {
+            // Leaving reports the edit at the row the record now shows in.
+            const int row = other.view()->viewRowOfDataRow(values.indexOf(QStringLiteral("3XY")),
+                                                           other.view()->sortColumn);
+            QCOMPARE(other.editor()->row(), row);
+            other.setFocus();
+            QCOMPARE(changed.size(), 1);
+            QCOMPARE(changed.at(0).at(2).toInt(), row);
+        }
+        QCOMPARE(changed.size(), editorOpen ? 1 : 0);
+    }
+
+    // A step back reports the cell it took back by its view row, as every other report does.
+    void historyStepReportsTheViewRow()
+    {
+        WidgetFixture f(5);
+        f.widget->setHistoryEnabled(true);
+        f.view.setColumnSortKind(1, SortInteger);
+        QVERIFY(f.showActive());
+        f.widget->sortCol(1);
+        f.widget->sortCol(1); // descending: view row 1 shows r3
+        QCOMPARE(f.view.dataRow(1), 3);
+        f.widget->edit(1, 1);
+        QTest::keyClicks(f.widget->editor(), QStringLiteral("7"));
+        f.widget->setFocus();
+        QCOMPARE(f.sheet.cellText(3, 1), QStringLiteral("37"));
+        const int shownAt = f.view.viewRowOfDataRow(3, f.view.sortColumn);
+        QSignalSpy changed(f.widget.data(), &Widget::cellContentChanged);
+        f.widget->historyBack();
+        QCOMPARE(f.sheet.cellText(3, 1), QStringLiteral("3"));
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.at(0).at(2).toInt(), shownAt);
+        QCOMPARE(f.view.dataRow(changed.at(0).at(2).toInt()), 3);
+    }
+
     void tabReturnAndMoves()
     {
         WidgetFixture f(5);

@@ -414,15 +414,16 @@ private slots:
             << "one.csv" << QByteArray("Name\r\nA\r\n\r\nB\r\n\r\n")
             << QByteArray("Name\r\nA\r\n\r\nB");
         QTest::newRow("csv of two columns drops empty lines")
-            << "two.csv" << QByteArray("N;V\r\na;1\r\n\r\nb;2\r\n") << QByteArray("N\tV\r\na\t1\r\nb\t2");
+            << "two.csv" << QByteArray("N;V\r\na;1\r\n\r\nb;2\r\n")
+            << QByteArray("N\tV\r\na\t1\r\nb\t2");
     }
 
     // A CSV file's title line comes in as its first row too; once that row is deleted, a data
     // row equal to the titles that moves up into its place is data and is saved.
     void deletedTitleRowLeavesTheRowBelow()
     {
-        QVERIFY(widget->loadFromFile(write(QStringLiteral("t.csv"), "A;B\r\nA;B\r\n1;2\r\n"),
-                                     false));
+        QVERIFY(
+            widget->loadFromFile(write(QStringLiteral("t.csv"), "A;B\r\nA;B\r\n1;2\r\n"), false));
         QVERIFY(widget->removeRowAt(0));
         QCOMPARE(rowsOf(*widget), QStringLiteral("A\tB|1\t2"));
         const QString target = dir->filePath(QStringLiteral("saved.txt"));
@@ -482,8 +483,7 @@ private slots:
         QTest::newRow("row equal to the titles")
             << "same.txt" << QByteArray("N\tV\r\nN\tV\r\nx\t1") << "N\tV|x\t1";
         // A file of only its title line keeps every title.
-        QTest::newRow("title line only")
-            << "titles.txt" << QByteArray("Name\tOrt\tPLZ") << "\t\t";
+        QTest::newRow("title line only") << "titles.txt" << QByteArray("Name\tOrt\tPLZ") << "\t\t";
         QTest::newRow("title line only, tree")
             << "tree-titles.txt" << QByteArray("Name\tOrt\tPLZ") << "\t\t";
     }
@@ -512,7 +512,8 @@ private slots:
         QTest::addColumn<bool>("loaded");
         QTest::addColumn<QString>("rows");
         QTest::addColumn<QByteArray>("firstFile");
-        QTest::newRow("Abbrechen") << "Abbrechen" << false << "a\t1-A" << QByteArray("N\tV\r\na\t1");
+        QTest::newRow("Abbrechen")
+            << "Abbrechen" << false << "a\t1-A" << QByteArray("N\tV\r\na\t1");
         QTest::newRow("Nein") << "Nein" << true << "b\t2" << QByteArray("N\tV\r\na\t1");
         QTest::newRow("Ja") << "Ja" << true << "b\t2" << QByteArray("N\tV\r\na\t1-A");
     }
@@ -540,6 +541,51 @@ private slots:
         QCOMPARE(rowsOf(*widget), rows);
         QCOMPARE(readAll(first), firstFile);
         QCOMPARE(readAll(second), QByteArray("N\tV\r\nb\t2"));
+    }
+
+    // A stray quote in a CSV file would make one cell of hundreds of records: the load warns
+    // first. "Ja" reads the quote as text, "Nein" as it stands, "Abbrechen" loads nothing.
+    void strayQuoteInACsvFileIsAskedAbout_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<int>("rowCount");
+        QTest::newRow("Ja") << "Ja" << true << 1001;
+        QTest::newRow("Nein") << "Nein" << true << 5;
+        QTest::newRow("Abbrechen") << "Abbrechen" << false << 2;
+    }
+
+    void strayQuoteInACsvFileIsAskedAbout()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, loaded);
+        QFETCH(int, rowCount);
+        loadGoodFile();
+        QByteArray bytes = "Nr;Text;Betrag\r\n";
+        for (int r = 1; r <= 1000; ++r) {
+            const QByteArray note = r == 3 ? "\"Dringend" : r == 999 ? "\"Miete\" Mai" : "Zeile";
+            bytes += QByteArray::number(r) + ';' + note + ";10.00\r\n";
+        }
+        const QString path = write(QStringLiteral("konto.csv"), bytes);
+        answerBoxes({answer});
+        QCOMPARE(widget->loadFromFile(path, false), loaded);
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen.at(0).title, QStringLiteral("Laden"));
+        QVERIFY2(seen.at(0).text.contains(QStringLiteral("In Zeile 4 ")),
+                 qPrintable(seen.at(0).text));
+        QVERIFY(seen.at(0).text.contains(QStringLiteral("996 Zeilen")));
+        QCOMPARE(widget->sheet()->rowCount(), rowCount);
+        if (answer == QLatin1String("Ja")) {
+            QCOMPARE(widget->sheet()->row(3).join(QLatin1Char('|')),
+                     QStringLiteral("3|\"Dringend|10.00"));
+            QCOMPARE(widget->sheet()->row(999).join(QLatin1Char('|')),
+                     QStringLiteral("999|Miete Mai|10.00"));
+        }
+        // A file without such a quote asks nothing.
+        seen.clear();
+        const QString plain = write(QStringLiteral("plain.csv"), "A;B\r\n\"x\r\ny\";1\r\n");
+        QVERIFY(widget->loadFromFile(plain, false));
+        QVERIFY(seen.isEmpty());
     }
 
     // Two windows on one file: the later save does not undo the earlier one. It is refused,

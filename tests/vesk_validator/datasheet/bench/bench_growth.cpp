@@ -1,8 +1,9 @@
 // Benchmark of the data sheet's work that must grow with its input, not faster: pasting 50,000
-// lines into a sheet of 50,000 rows, and loading a CSV file 200,000 columns wide and fitting its
-// columns. Each beside a linear floor on the same data: splitting the pasted text into rows of
-// cells, and reading, splitting and measuring every cell of the wide file. A paste that inserts
-// line by line, or a column count taken anew for every cell, shows as a ratio in the hundreds.
+// lines into a sheet of 50,000 rows and into a tree of 50,000 rows, and loading a CSV file
+// 200,000 columns wide and fitting its columns. Each beside a linear floor on the same data:
+// splitting the pasted text into rows of cells, and reading, splitting and measuring every cell
+// of the wide file. A paste that inserts line by line, or a column count taken anew for every
+// cell, shows as a ratio in the hundreds.
 // Prints "... = R (goal: at most G)".
 #include "benchmeasures.h"
 #include "sheetbench.h"
@@ -34,6 +35,19 @@ QString growthPasteText(int count)
     QString text;
     for (int r = 0; r < count; ++r)
         text += QStringLiteral("Kopie %1\t02.03.2026\t%2.10\tThun\n").arg(r).arg(r % 700);
+    return text;
+}
+
+// The text of a tree of `count` rows under a title line: parents with two children, the first
+// of which has a child of its own.
+QString growthTreeText(int count)
+{
+    QString text = QStringLiteral("Name\tBetrag\n");
+    for (int r = 0; r < count; ++r) {
+        const int level = r % 4 == 0 ? 0 : r % 4 == 2 ? 2 : 1;
+        text += QString(level, QLatin1Char('\t'))
+                + QStringLiteral("Knoten %1\t%2.05\n").arg(r).arg(r % 1000);
+    }
     return text;
 }
 
@@ -88,6 +102,30 @@ int main(int argc, char **argv)
         << QString::number(splitMs, 'f', 1) << " ms (" << splitCells << " rows)\n";
     out << "paste of 50,000 lines / split = " << QString::number(pasteMs / splitMs, 'f', 2)
         << " (goal: at most 5)\n";
+
+    // --- Paste into a tree -------------------------------------------------------------------
+    // Into a parent in the middle, so that the first lines go behind subtrees and the rest
+    // follow a row without children.
+    const QString treeText = growthTreeText(kPasteRows);
+    DATA::Sheet tree;
+    DATA::View treeView;
+    int treePasted = 0;
+    const double treeMs = TestSupport::bestMs(
+        3, [&] { treePasted = treeView.insertRowsFromText(kPasteRows / 2, pasted); },
+        [&] {
+            QString text = treeText;
+            tree.setText(text, true, app.font(), 16);
+            treeView.setSheet(&tree);
+            treeView.setLevelIndent(16);
+        });
+    if (treePasted != kPasteRows || tree.rowCount() != 2 * kPasteRows)
+        return 1;
+    out << "pasting " << kPasteRows << " lines into a tree of " << kPasteRows
+        << " rows: data sheet " << QString::number(treeMs, 'f', 1)
+        << " ms, splitting the text into rows of cells " << QString::number(splitMs, 'f', 1)
+        << " ms\n";
+    out << "paste of 50,000 lines into a tree / split = "
+        << QString::number(treeMs / splitMs, 'f', 2) << " (goal: at most 5)\n";
 
     // --- Wide CSV --------------------------------------------------------------------------
     QTemporaryDir dir;
