@@ -199,8 +199,9 @@ void PDateIn::controlDate()
     } else {
         const QString day = n == 1 ? QLatin1Char('0') + d : d;
         if (day.toInt() > now.daysInMonth()) {
-            setText(QString());
-            m_workText.clear();
+            // Kept for correcting: the form refuses to store it, and the stored date stays.
+            showMessageTip(original + QStringLiteral(": Falsches Datum !"));
+            m_workText = text();
             return;
         }
         work = day + m + y;

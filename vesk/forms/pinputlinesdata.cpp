@@ -114,11 +114,12 @@ QString normaliseFormDate(const QString &input, bool birthDate, const QDate &tod
     case 7: digits = t.left(4) + year.left(1) + t.right(3); break;
     default: digits = t.left(8); break;
     }
+    // A text that is no date stays as it is, for the save to refuse it by the field's name.
     if (!isDigits(digits))
-        return QString();
+        return input;
     const QDate d(digits.right(4).toInt(), digits.mid(2, 2).toInt(), digits.left(2).toInt());
     if (!d.isValid())
-        return QString();
+        return input;
     return d.toString(QStringLiteral("dd.MM.yyyy"));
 }
 

@@ -143,7 +143,9 @@ private:
 };
 
 // Completes a date text as the form sets it into a date line (yyyyMMdd, ddMM, d.M.yy ...) and
-// returns it as dd.MM.yyyy, or empty for a text that gives no valid date. For a birth date the
+// returns it as dd.MM.yyyy; a text that gives no valid date comes back as it is (empty only for
+// ".", ".." and up to three digits), so that the save refuses it instead of erasing the stored
+// date. For a birth date the
 // two-digit years go to the previous century. `today` fixes the current year.
 QString normaliseFormDate(const QString &text, bool birthDate, const QDate &today);
 

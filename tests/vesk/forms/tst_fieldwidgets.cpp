@@ -313,7 +313,9 @@ void TestFieldWidgets::dateCompletion_data()
     QTest::newRow("birth date next year") << d << true << "010109" << "01.01.1909" << "";
     QTest::newRow("birth date this year") << d << true << "010108" << "01.01.2008" << "";
     QTest::newRow("birth date 99") << d << true << "150699" << "15.06.1999" << "";
-    QTest::newRow("day 31 in a 30-day month") << QDate(2008, 4, 12) << false << "31" << "" << "";
+    QTest::newRow("day 31 in a 30-day month") << QDate(2008, 4, 12) << false << "31" << "31" << "31" + wrong;
+    QTest::newRow("day 30 in February") << QDate(2026, 2, 27) << false << "30" << "30" << "30" + wrong;
+    QTest::newRow("day 32") << QDate(2026, 3, 31) << false << "32" << "32" << "32" + wrong;
     QTest::newRow("three digits") << d << false << "123" << "123" << "123" + wrong;
     QTest::newRow("impossible day kept for correcting, not stored") << d << false << "31.02.2008" << "31.02.2008" << "31.02.2008" + wrong;
     QTest::newRow("month 13") << d << false << "011308" << "011308" << "011308" + wrong;

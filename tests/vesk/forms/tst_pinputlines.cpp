@@ -126,8 +126,10 @@ void TestPInputLines::settingDateLines_data()
     QTest::newRow("dot") << "." << false << "";
     QTest::newRow("two dots") << ".." << false << "";
     QTest::newRow("1.2 too short") << "1.2" << false << "";
-    QTest::newRow("no such day") << "31.02.2024" << false << "";
-    QTest::newRow("letters") << "ab.cd.efgh" << false << "";
+    // A text that gives no date stays as it is: the save refuses it instead of erasing the date.
+    QTest::newRow("no such day") << "31.02.2024" << false << "31.02.2024";
+    QTest::newRow("letters") << "ab.cd.efgh" << false << "ab.cd.efgh";
+    QTest::newRow("stored day that does not exist") << "20240231" << false << "20240231";
 }
 
 void TestPInputLines::settingDateLines()

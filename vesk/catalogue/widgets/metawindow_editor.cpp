@@ -12,6 +12,7 @@
 #include "pdatalist.h"
 #include "pdatatree.h"
 #include "pinputlines.h"
+#include "pnumberin.h"
 #include "positionprice.h"
 #include "positionrow.h"
 #include "practicedatabase.h"
@@ -60,6 +61,15 @@ QString g6(double v)
 bool wholeCountOk(const QString &count)
 {
     return !count.trimmed().isEmpty() && count.trimmed().toInt() != 0;
+}
+
+// The count line of a dialog: as many digits as a count takes, a typed decimal mark kept so that
+// "1,5" is refused as no whole count instead of being read as 15, and "1000" never cut to 100.
+void addWholeCountLine(PInputLines *lines, const QString &value)
+{
+    lines->addNumberLine(QStringLiteral("Anzahl"), 10, value);
+    if (auto *number = qobject_cast<PNumberIn *>(lines->lineEdit(lines->lineCount() - 1)))
+        number->setDecimalMarkKept(true);
 }
 
 QString section(const QString &label, const QString &value, bool show = true)
@@ -351,9 +361,9 @@ bool METAwindow::askAddCount(const QString &title, int width, bool decimalCount,
         dialog.setWindowTitle(title);
         dialog.resize(width, 90);
         if (decimalCount)
-            dialog.inputLines->addPriceLine(QStringLiteral("Anzahl"), 5, QString(), 2);
+            dialog.inputLines->addPriceLine(QStringLiteral("Anzahl"), 10, QString(), 2);
         else
-            dialog.inputLines->addNumberLine(QStringLiteral("Anzahl"), 3, QString());
+            addWholeCountLine(dialog.inputLines, QString());
         dialog.inputLines->setLineKey(QStringLiteral("Anzahl"));
         if (!details.isEmpty())
             dialog.addExtension(detailsPanel(details));
@@ -563,7 +573,7 @@ void METAwindow::moveTarmed(QTreeWidgetItem *item, QString)
     dialogInput dialog(this);
     dialog.setWindowTitle(QStringLiteral("Tarmed-Tarif hinzufügen (Nr ") + c(0) + QLatin1Char(')'));
     dialog.resize(380, 150);
-    dialog.inputLines->addNumberLine(QStringLiteral("Anzahl"), 3, QString());
+    addWholeCountLine(dialog.inputLines, QString());
     dialog.inputLines->setLineKey(QStringLiteral("Anzahl"));
     dialog.inputLines->addLine(QStringLiteral("Ziffer"), c(0));
     dialog.inputLines->setLineKey(QStringLiteral("Ziffer"));
@@ -580,6 +590,10 @@ void METAwindow::moveTarmed(QTreeWidgetItem *item, QString)
     const QString count = dialog.inputLines->text(0);
     if (count.trimmed().isEmpty())
         return;
+    if (!wholeCountOk(count)) {
+        showStatus(QStringLiteral("Bitte geben Sie eine korrekte Anzahl (1, 2,...) ein!"));
+        return;
+    }
     QString message;
     const PositionRow position =
         lookupPositionPrice(QString(), &message, QStringLiteral("TarM"), QString(), count, dialog.inputLines->text(1),
@@ -612,7 +626,12 @@ void METAwindow::METAopen(int row)
         dialogInput dialog(this);
         dialog.setWindowTitle(QStringLiteral("Position (Nr ") + nr + QStringLiteral(") ändern"));
         dialog.resize(380, 160);
-        dialog.inputLines->addNumberLine(QStringLiteral("Anzahl"), 3, count);
+        // A medicament may be a part of a pack, as when it was added.
+        const bool decimalCount = list == QLatin1String("Medi");
+        if (decimalCount)
+            dialog.inputLines->addPriceLine(QStringLiteral("Anzahl"), 10, count, 2);
+        else
+            addWholeCountLine(dialog.inputLines, count);
         dialog.inputLines->setLineKey(QStringLiteral("Anzahl"));
         dialog.inputLines->addLine(QStringLiteral("Ziffer"), nr);
         dialog.inputLines->setLineKey(QStringLiteral("Ziffer"));
@@ -624,8 +643,10 @@ void METAwindow::METAopen(int row)
         count = dialog.inputLines->text(0);
         nr = dialog.inputLines->text(1);
         reference = dialog.inputLines->text(2);
-        if (!count.trimmed().isEmpty())
+        if (decimalCount ? !count.trimmed().isEmpty() && number(count) != 0 : wholeCountOk(count))
             break;
+        if (!count.trimmed().isEmpty())
+            showStatus(QStringLiteral("Bitte geben Sie eine korrekte Anzahl (1, 2,...) ein!"));
     }
     QString message;
     const PositionRow position = lookupPositionPrice(QString(), &message, list, QString(), count, nr, reference,

@@ -4,11 +4,47 @@
 #include "psqlitedatabase.h"
 #include "recordnumbers.h"
 
+#include <QHash>
 #include <QPair>
 #include <QRegularExpression>
 #include <QSet>
 
 namespace PatientNumberTables {
+
+QPair<QString, QString> numberColumns(const QStringList &columns)
+{
+    QHash<QString, QString> byLower;
+    for (const QString &c : columns)
+        byLower.insert(c.toLower(), c);
+    // A case number column beside a patient number column "<p>nr": "<p>f_nr", "<p>fallnr" or
+    // "<p>fall_nr", where <p> may also end in "pat" or "patient" (patnr/fallnr,
+    // patient_nr/fall_nr).
+    const QStringList caseEnds = {QStringLiteral("f_nr"), QStringLiteral("fallnr"), QStringLiteral("fall_nr")};
+    const QStringList personWords = {QStringLiteral("patient_"), QStringLiteral("patient"), QStringLiteral("pat_"),
+                                     QStringLiteral("pat")};
+    for (const QString &c : columns) {
+        const QString lower = c.toLower();
+        if (!lower.endsWith(QLatin1String("nr")) || lower.endsWith(QLatin1String("f_nr"))
+            || lower.endsWith(QLatin1String("fallnr")) || lower.endsWith(QLatin1String("fall_nr")))
+            continue;
+        const QString prefix = lower.left(lower.size() - 2);
+        QStringList prefixes{prefix};
+        for (const QString &word : personWords) {
+            if (prefix.endsWith(word)) {
+                prefixes << prefix.left(prefix.size() - word.size());
+                break;
+            }
+        }
+        for (const QString &p : qAsConst(prefixes)) {
+            for (const QString &end : caseEnds) {
+                const QString caseColumn = byLower.value(p + end);
+                if (!caseColumn.isEmpty())
+                    return {c, caseColumn};
+            }
+        }
+    }
+    return {};
+}
 
 QList<Table> tables(PSQLiteDatabase &db, bool *ok)
 {
@@ -22,11 +58,6 @@ QList<Table> tables(PSQLiteDatabase &db, bool *ok)
         names << row.value(0);
     // A name becomes part of the statements below: only plain identifiers are looked at.
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    static const QList<QPair<QString, QString>> pairs = {
-        {QStringLiteral("nr"), QStringLiteral("f_nr")},
-        {QStringLiteral("k_nr"), QStringLiteral("k_f_nr")},
-        {QStringLiteral("pat_nr"), QStringLiteral("pat_fallnr")},
-    };
     QList<Table> found;
     for (const QString &name : qAsConst(names)) {
         if (!plain.match(name).hasMatch() || name.startsWith(QLatin1String("sqlite_")))
@@ -34,15 +65,14 @@ QList<Table> tables(PSQLiteDatabase &db, bool *ok)
         db.exec(QStringLiteral("PRAGMA table_info(\"") + name + QStringLiteral("\");"));
         if (!db.lastError().isEmpty())
             return {};
-        QSet<QString> columns;
-        for (const QStringList &row : db.rows())
-            columns.insert(row.value(1).toLower());
-        for (const auto &pair : pairs) {
-            if (columns.contains(pair.first) && columns.contains(pair.second)) {
-                found.append({name, pair.first, pair.second});
-                break;
-            }
+        QStringList columns;
+        for (const QStringList &row : db.rows()) {
+            if (plain.match(row.value(1)).hasMatch())
+                columns << row.value(1);
         }
+        const QPair<QString, QString> pair = numberColumns(columns);
+        if (!pair.first.isEmpty())
+            found.append({name, pair.first, pair.second});
     }
     if (ok)
         *ok = true;

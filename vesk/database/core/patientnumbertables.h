@@ -5,6 +5,8 @@
 #pragma once
 
 #include <QList>
+#include <QPair>
+#include <QStringList>
 #include <QString>
 
 class PSQLiteDatabase;
@@ -18,8 +20,14 @@ struct Table
     QString caseColumn; // the case number
 };
 
-// Every table with a patient and case number column pair (nr/f_nr, k_nr/k_f_nr or
-// pat_nr/pat_fallnr), in name order. *ok false when the schema could not be read.
+// The patient and case number columns among a table's columns: a column "<p>nr" with a column
+// "<p>f_nr", "<p>fallnr" or "<p>fall_nr" beside it (nr/f_nr, k_nr/k_f_nr, pat_nr/pat_fallnr),
+// where a <p> ending in "pat" or "patient" may also drop it (patnr/fallnr, patient_nr/fall_nr);
+// names as the schema writes them. Empty names when the table has no such pair.
+QPair<QString, QString> numberColumns(const QStringList &columns);
+
+// Every table with a patient and case number column pair (numberColumns of its schema), in name
+// order. *ok false when the schema could not be read.
 QList<Table> tables(PSQLiteDatabase &db, bool *ok = nullptr);
 
 // The largest patient number any of them uses, with a below above 0 the largest below it; 0 when

@@ -1,6 +1,8 @@
 // The expert imports of payers and patients.
 #include "mappedimport.h"
 
+#include "patientfile.h"
+
 #include "platformnames.h"
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
@@ -238,6 +240,25 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
             ++r.refused;
             continue;
         }
+        // A patient number of this practice that belongs to another person takes nothing of the
+        // record: neither its values over that person's nor a case under that person.
+        if (target == Target::Patients) {
+            const auto field = [&](const char *column) {
+                const int c = m.columns.indexOf(QLatin1String(column));
+                return c < 0 ? QString() : record.value(m.fileColumns.at(c));
+            };
+            QString dbError;
+            const QString clash = PatientFile::numberClash(db, record.value(0), field("name"), field("vorname"),
+                                                           field("geb"), &dbError);
+            if (!dbError.isEmpty()) {
+                ++r.failed;
+                continue;
+            }
+            if (!clash.isEmpty()) {
+                r.clashLines << QStringLiteral("Datensatz ") + QString::number(handled) + QStringLiteral(": ") + clash;
+                continue;
+            }
+        }
         const bool exists = db.exec(QStringLiteral("SELECT nr FROM ") + t.table + where + QLatin1Char(';'), keyValues) > 0;
         if (exists) {
             if (mode == Mode::NewOnly || update.isEmpty()) {
@@ -271,7 +292,7 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
 
 QString reportText(Target target, const Result &r, bool *complete)
 {
-    *complete = r.refused == 0 && r.failed == 0 && r.refusedLines.isEmpty();
+    *complete = r.refused == 0 && r.failed == 0 && r.refusedLines.isEmpty() && r.clashLines.isEmpty();
     if (*complete)
         return texts(target).success;
     QString text = QStringLiteral(" Von ") + QString::number(r.read)
@@ -287,6 +308,11 @@ QString reportText(Target target, const Result &r, bool *complete)
     if (r.failed > 0)
         text += QStringLiteral("\n ") + QString::number(r.failed)
                 + QStringLiteral(" Zeilen konnten nicht übernommen werden! ");
+    if (!r.clashLines.isEmpty())
+        text += QStringLiteral("\n ") + QString::number(r.clashLines.size())
+                + QStringLiteral(" Datensätze tragen die Nummer eines anderen Patienten und wurden nicht "
+                                 "übernommen: ")
+                + TextImport::noteList(r.clashLines);
     if (!r.refusedLines.isEmpty())
         text += QStringLiteral("\n ") + QString::number(r.refusedLines.size())
                 + QStringLiteral(" Zeilen der Datei wurden nicht gelesen: ")

@@ -78,10 +78,14 @@ struct Result {
     int skipped = 0; // key stored already and not to be updated (NewOnly, or nothing mapped)
     int refused = 0; // key that is no whole number
     int failed = 0;  // refused by the database
+    // Per patient record whose number belongs here to another person: "Datensatz N: " and who.
+    QStringList clashLines;
     QStringList refusedLines; // the file's refused lines (File::refusedLines), for the report
 };
 // Inserts the records whose key is not stored and, unless mode is NewOnly, updates the mapped
-// columns of those that are. Records with a key that is no whole number are refused. One
+// columns of those that are. Records with a key that is no whole number are refused; a patient
+// record whose number belongs here to another person (PatientFile::numberClash) is refused and
+// named in clashLines. One
 // transaction; values bound. progress, when given, hears the number of records handled so far.
 Result transfer(PSQLiteDatabase &db, Target target, const Mapping &mapping,
                 const QList<QStringList> &records, Mode mode,

@@ -1,6 +1,7 @@
 // The case actions on patienten_1_vesk: existence, next case number, discharge and deletion.
 #include "patientcases.h"
 
+#include "casedeletions.h"
 #include "patientnumbertables.h"
 #include "psqlitedatabase.h"
 #include "recordnumbers.h"
@@ -173,7 +174,8 @@ DeleteCheck deleteCase(PSQLiteDatabase *db, const QString &nr, const QString &ca
     if (check != DeleteCheck::Allowed)
         return check;
     db->exec(QStringLiteral("DELETE FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"), {nr, caseNr});
-    if (!db->lastError().isEmpty() || !transaction.commit())
+    // Recorded with the deletion, for the windows of every workstation still open on the case.
+    if (!db->lastError().isEmpty() || !CaseDeletions::recordIn(*db, nr, caseNr) || !transaction.commit())
         return DeleteCheck::Failed;
     return DeleteCheck::Allowed;
 }

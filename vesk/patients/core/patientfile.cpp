@@ -65,6 +65,25 @@ bool samePerson(const FilePerson &a, const FilePerson &b)
 
 } // namespace
 
+QString numberClash(PSQLiteDatabase &db, const QString &nr, const QString &name, const QString &firstName,
+                    const QString &birth, QString *error)
+{
+    const FilePerson inFile{name.trimmed(), firstName.trimmed(), birth.trimmed()};
+    db.exec(QStringLiteral("SELECT name,vorname,geb FROM patienten_1_vesk WHERE nr = ? "
+                           "ORDER BY CAST(f_nr AS INTEGER) LIMIT 1;"),
+            {nr});
+    if (error)
+        *error = db.lastError();
+    if (!db.lastError().isEmpty() || db.rows().isEmpty())
+        return QString();
+    const QStringList here = db.rows().first();
+    const FilePerson stored{here.value(0).trimmed(), here.value(1).trimmed(), here.value(2).trimmed()};
+    if (samePerson(stored, inFile))
+        return QString();
+    return QStringLiteral("die Patienten-Nr ") + nr.trimmed() + QStringLiteral(" gehört hier zu ") + stored.shown()
+           + QStringLiteral(", in der Datei zu ") + inFile.shown();
+}
+
 QString header()
 {
     return tableColumnList(QLatin1String(kTable)).replace(QLatin1Char(','), QLatin1Char('\t'));
@@ -163,28 +182,19 @@ ImportResult addImport(PSQLiteDatabase &db, const QString &text)
         }
         // A number of this practice that belongs to another person here takes nothing of the
         // file's: neither a case under that person nor the person's name.
-        const FilePerson inFile{fields.value(nameAt).trimmed(), fields.value(firstNameAt).trimmed(),
-                            fields.value(birthAt).trimmed()};
-        db.exec(QStringLiteral("SELECT name,vorname,geb FROM patienten_1_vesk WHERE nr = ? "
-                               "ORDER BY CAST(f_nr AS INTEGER) LIMIT 1;"),
-                {fields.value(0)});
-        if (!db.lastError().isEmpty()) {
+        QString dbError;
+        const QString clash = numberClash(db, fields.value(0), fields.value(nameAt), fields.value(firstNameAt),
+                                          fields.value(birthAt), &dbError);
+        if (!dbError.isEmpty()) {
             ++r.rejected;
-            r.refusedLines << at + QStringLiteral("von der Datenbank abgelehnt (") + db.lastError()
-                                  + QLatin1Char(')');
+            r.refusedLines << at + QStringLiteral("von der Datenbank abgelehnt (") + dbError + QLatin1Char(')');
             continue;
         }
-        if (!db.rows().isEmpty()) {
-            const QStringList here = db.rows().first();
-            const FilePerson stored{here.value(0).trimmed(), here.value(1).trimmed(), here.value(2).trimmed()};
-            if (!samePerson(stored, inFile)) {
-                ++r.rejected;
-                ++r.clashes;
-                r.refusedLines << at + QStringLiteral("die Patienten-Nr ") + fields.value(0).trimmed()
-                                      + QStringLiteral(" gehört hier zu ") + stored.shown()
-                                      + QStringLiteral(", in der Datei zu ") + inFile.shown();
-                continue;
-            }
+        if (!clash.isEmpty()) {
+            ++r.rejected;
+            ++r.clashes;
+            r.refusedLines << at + clash;
+            continue;
         }
         if (db.exec(QStringLiteral("SELECT nr FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
                     {fields.value(0), fields.value(1)})

@@ -14,6 +14,13 @@ namespace PatientFile {
 // The header line: the column names of patienten_1_vesk in schema order, joined by TAB.
 QString header();
 
+// Where the patient number nr belongs here to another person than the one named (name, first
+// name and birth date differ wherever both have one; its first case decides): the German
+// "die Patienten-Nr … gehört hier zu …, in der Datei zu …". Empty for the same person, an unknown
+// number or a database error (then in *error).
+QString numberClash(PSQLiteDatabase &db, const QString &nr, const QString &name, const QString &firstName,
+                    const QString &birth, QString *error = nullptr);
+
 // The whole file text: the header and one line per row ordered by nr, every value trimmed, NULL
 // as an empty field, every line ending in LF. Tabs, carriage returns and line feeds inside a
 // value become blanks, so that a value never breaks its line. A failing query gives the header

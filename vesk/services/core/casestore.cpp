@@ -126,7 +126,8 @@ QStringList storedCaseRows(PSQLiteDatabase &db, const QString &patientNr, const 
 
 CaseSaveResult saveCasePositions(const QString &databaseFile, const QString &patientNr,
                                  const QString &caseNr, const QList<QStringList> &gridRows,
-                                 bool dayClinic, const QStringList *expectedRows)
+                                 bool dayClinic, const QStringList *expectedRows,
+                                 const std::function<bool(PSQLiteDatabase &)> &alsoWrite)
 {
     CaseSaveResult result;
     const QString failed = QStringLiteral(
@@ -186,6 +187,8 @@ CaseSaveResult saveCasePositions(const QString &databaseFile, const QString &pat
         }
         if (error.isEmpty())
             result.storedRows = storedCaseRows(db, patientNr, caseNr);
+        if (error.isEmpty() && alsoWrite && !alsoWrite(db))
+            error = db.lastError().isEmpty() ? QStringLiteral("not recorded") : db.lastError();
         if (error.isEmpty() && transaction.commit()) {
             result.ok = true;
         } else {

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class PSQLiteDatabase;
 
 // What the service window shows of a case (patienten_1_vesk).
@@ -64,9 +66,12 @@ QStringList storedCaseRows(PSQLiteDatabase &db, const QString &patientNr, const 
 // pos_text2. With expectedRows (storedCaseRows of what the caller loaded or saved last) the save
 // deletes only what it knows: when the stored rows differ, nothing is written and changedUnderneath
 // is set.
+// alsoWrite, when given, writes what belongs to the save (the record of an imported file) in
+// the same transaction; its false undoes the whole save.
 CaseSaveResult saveCasePositions(const QString &databaseFile, const QString &patientNr,
                                  const QString &caseNr, const QList<QStringList> &gridRows,
-                                 bool dayClinic, const QStringList *expectedRows = nullptr);
+                                 bool dayClinic, const QStringList *expectedRows = nullptr,
+                                 const std::function<bool(PSQLiteDatabase &)> &alsoWrite = {});
 
 // The reporting reminders due for the case: for each rule pair (count rule, positions) of
 // reportingList whose count of open and invoiced positions with one of the numbers lies in a

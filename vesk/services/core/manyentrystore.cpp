@@ -50,47 +50,58 @@ QString savedRowHtml(const EntryRow &row, const QString &n, const QString &count
            + row.position.toHtmlEscaped() + QStringLiteral("</td></tr>");
 }
 
-// The stored services of a grid row's key take the new count: the first keeps all else it holds
-// (therapist, mark, provider, texts) and is priced again, further ones with the key go. The
-// database error, empty when it went through.
-QString recountStored(PSQLiteDatabase &db, const QVariantList &keyParams, const QString &count,
-                      const QString &law, const QString &letter)
+// The stored service (by rowid) takes the new count and is priced again as the service window
+// prices a changed count: tax points, values, factors and total come from the catalogue, the rest
+// it holds (therapist, mark, provider, texts) stays. Without the catalogue the row's own price per
+// unit prices the new count. The database error, empty when it went through.
+QString recountStored(PSQLiteDatabase &db, const QString &rowid, const QString &count, const QString &law,
+                      const QString &letter)
 {
-    db.exec(QStringLiteral("SELECT rowid,") + tableColumnList(QStringLiteral("rechpos_1_vesk"))
-                + QStringLiteral(" FROM rechpos_1_vesk WHERE ") + QLatin1String(kServiceKey)
-                + QStringLiteral(" ORDER BY CAST(i AS INTEGER), rowid;"),
-            keyParams);
+    const QStringList columns = tableColumnList(QStringLiteral("rechpos_1_vesk")).split(QLatin1Char(','));
+    db.exec(QStringLiteral("SELECT ") + columns.join(QLatin1Char(','))
+                + QStringLiteral(" FROM rechpos_1_vesk WHERE rowid = ?;"),
+            {rowid});
     if (!db.lastError().isEmpty())
         return db.lastError();
-    QList<QStringList> rows = db.rows();
-    for (int k = 0; k < rows.size(); ++k) {
-        QStringList values = rows.at(k);
-        const QString rowid = values.takeFirst();
-        if (k > 0) {
-            db.exec(QStringLiteral("DELETE FROM rechpos_1_vesk WHERE rowid = ?;"), {rowid});
-        } else {
-            ServicePosition p;
-            p.setFromList(values);
-            QStringList grid = gridRowFromPosition(p, law);
-            grid[ServiceColumn::Quantity] = count;
-            QString total;
-            if (priceGridRow(grid, letter, law) && !grid.value(ServiceColumn::Total).trimmed().isEmpty()) {
-                total = grid.value(ServiceColumn::Total);
-            } else {
-                // Without the catalogue the row's own price per unit.
-                const double before = p.anzahl.toDouble();
-                total = before > 0 ? QString::number(std::round(p.total.toDouble() / before * count.toDouble() * 100.0)
-                                                         / 100.0,
-                                                     'f', 2)
-                                   : p.total;
-            }
-            db.exec(QStringLiteral("UPDATE rechpos_1_vesk SET anzahl = ?, total = ? WHERE rowid = ?;"),
-                    {count, total, rowid});
-        }
-        if (!db.lastError().isEmpty())
-            return db.lastError();
+    ServicePosition p;
+    p.setFromList(db.rows().value(0));
+    const QStringList before = gridRowFromPosition(p, law);
+    QStringList grid = before;
+    grid[ServiceColumn::Quantity] = count;
+    if (!priceGridRow(grid, letter, law) || grid.value(ServiceColumn::Total).trimmed().isEmpty()) {
+        grid = before;
+        grid[ServiceColumn::Quantity] = count;
+        const double was = p.anzahl.toDouble();
+        grid[ServiceColumn::Total]
+            = was > 0 ? QString::number(std::round(p.total.toDouble() / was * count.toDouble() * 100.0) / 100.0, 'f', 2)
+                      : p.total;
     }
-    return QString();
+    // The grid's data columns from the date on, in table order after i, k_nr and k_f_nr; the
+    // running number and the save mark are not stored.
+    QStringList sets;
+    QVariantList values;
+    int column = 3;
+    for (int dc = 0; dc < ServiceColumn::Count; ++dc) {
+        if (dc == ServiceColumn::RunningNr || dc == ServiceColumn::SaveMark)
+            continue;
+        const int tableColumn = column++;
+        if (dc < ServiceColumn::Quantity || dc == ServiceColumn::Text || dc == ServiceColumn::Text2
+            || tableColumn >= columns.size())
+            continue;
+        // The cells that were stored as they are; only what the pricing changed is written, so
+        // that a stored value the grid shows in another form is never rewritten.
+        if (dc != ServiceColumn::Quantity && grid.value(dc) == before.value(dc)
+            && !(dc == ServiceColumn::TpwAl || dc == ServiceColumn::TpwTl || dc == ServiceColumn::Vat))
+            continue;
+        const QString value = grid.value(dc);
+        sets << columns.at(tableColumn).trimmed() + QStringLiteral(" = ?");
+        values << (value.isNull() ? QString(QLatin1String("")) : value);
+    }
+    values << rowid;
+    db.exec(QStringLiteral("UPDATE rechpos_1_vesk SET ") + sets.join(QLatin1Char(','))
+                + QStringLiteral(" WHERE rowid = ?;"),
+            values);
+    return db.lastError();
 }
 
 QList<QStringList> casesWhere(PSQLiteDatabase &db, const QString &condition, const QVariantList &params)
@@ -305,51 +316,60 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QSt
 
         // Everything one row changes is one step: undone when the row is not stored in the end.
         db.exec(QStringLiteral("SAVEPOINT manyentry_row;"));
-        bool deleted = false;
-        bool toInsert = false;
-        bool recount = false;
-        const int existing = db.exec(QStringLiteral("SELECT k_nr,k_f_nr,datum,pos_nr,liste,session,koerper,bezif "
-                                                    "FROM rechpos_1_vesk WHERE ")
-                                         + key + QLatin1Char(';'),
-                                     keyParams);
-        if (existing < 1 && !zero) {
-            toInsert = true;
-        } else {
-            // The row's services with the same count.
-            const int same = db.exec(
-                QStringLiteral("SELECT k_nr,k_f_nr,datum,anzahl,pos_nr,liste,session,koerper,bezif "
-                               "FROM rechpos_1_vesk WHERE ")
-                    + key + QStringLiteral(" AND anzahl = ?;"),
-                keyParams + QVariantList{count});
-            if (same > 0) {
-                errors << n + QStringLiteral(". Zeile: bereits gespeichert worden.");
-                toInsert = !zero;
-            }
-            if (!toInsert) {
-                if (errors.isEmpty() && !zero) {
-                    // Only the count the grid shows changes; the rest of the stored row stays.
-                    recount = true;
-                } else if (errors.isEmpty()) {
-                    db.exec(QStringLiteral("DELETE FROM rechpos_1_vesk WHERE ") + key + QLatin1Char(';'), keyParams);
-                    deleted = db.lastError().isEmpty();
-                    if (zero) {
-                        if (deleted) {
-                            db.exec(QStringLiteral("RELEASE manyentry_row;"));
-                            r.paragraphs
-                                << QStringLiteral("<font color=#883333><b>Die Leistungen '")
-                                       + row.position + QStringLiteral("' vom ")
-                                       + dateToDisplay(row.date)
-                                       + QStringLiteral(" vom Patient der ") + n
-                                       + QStringLiteral(". Zeile wurden gelöscht.</b></font>");
-                            continue;
-                        }
-                        errors << n + QStringLiteral(". Zeile: Die Leistungen konnten nicht gelöscht werden.");
-                    }
-                }
-                toInsert = true;
+        // The stored service this row stands for: the one this grid row wrote before, while it
+        // still has the row's key (gone since: none, the others of the key are not the row's);
+        // else the only service with the key. Several services with the key (another
+        // therapist's, a second session) are never changed on a guess.
+        QString target;
+        if (row.storedRowId > 0
+            && db.exec(QStringLiteral("SELECT rowid,anzahl FROM rechpos_1_vesk WHERE rowid = ? AND ") + key
+                           + QLatin1Char(';'),
+                       QVariantList{row.storedRowId} + keyParams)
+                   > 0)
+            target = db.rows().value(0).value(0);
+        QString targetCount = target.isEmpty() ? QString() : db.rows().value(0).value(1);
+        if (target.isEmpty() && row.storedRowId <= 0) {
+            const int existing = db.exec(QStringLiteral("SELECT rowid,anzahl FROM rechpos_1_vesk WHERE ") + key
+                                             + QStringLiteral(" ORDER BY CAST(i AS INTEGER), rowid;"),
+                                         keyParams);
+            const QList<QStringList> found = db.rows();
+            if (existing == 1) {
+                target = found.at(0).value(0);
+                targetCount = found.at(0).value(1);
+            } else if (existing > 1) {
+                bool sameCount = false;
+                for (const QStringList &f : found)
+                    sameCount = sameCount || f.value(1) == count;
+                if (sameCount && !zero)
+                    errors << n + QStringLiteral(". Zeile: bereits gespeichert worden.");
+                else
+                    errors << n + QStringLiteral(". Zeile: Es gibt ") + QString::number(existing)
+                                  + QStringLiteral(" gespeicherte Leistungen mit diesem Datum und dieser Position; "
+                                                   "bitte im Leistungsfenster ändern.");
             }
         }
-        Q_UNUSED(toInsert)
+        bool recount = false;
+        if (!target.isEmpty() && !zero) {
+            if (targetCount == count)
+                errors << n + QStringLiteral(". Zeile: bereits gespeichert worden.");
+            else
+                recount = true;
+        }
+        if (zero && errors.isEmpty()) {
+            // Count 0 deletes the one service the row stands for (none stored: nothing to do).
+            if (!target.isEmpty())
+                db.exec(QStringLiteral("DELETE FROM rechpos_1_vesk WHERE rowid = ?;"), {target});
+            if (db.lastError().isEmpty()) {
+                db.exec(QStringLiteral("RELEASE manyentry_row;"));
+                r.writtenRows.insert(row.line, 0);
+                r.paragraphs << QStringLiteral("<font color=#883333><b>Die Leistungen '") + row.position
+                                    + QStringLiteral("' vom ") + dateToDisplay(row.date)
+                                    + QStringLiteral(" vom Patient der ") + n
+                                    + QStringLiteral(". Zeile wurden gelöscht.</b></font>");
+                continue;
+            }
+            errors << n + QStringLiteral(". Zeile: Die Leistungen konnten nicht gelöscht werden.");
+        }
 
         PSQLiteDatabase *catalogue = catalogues.forLaw(law);
         if (catalogue && !row.position.isEmpty() && !row.date.isEmpty() && !positionExists(*catalogue, row.position, row.date))
@@ -370,9 +390,10 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QSt
         }
 
         // The row's changes kept, or (a failed write) the replaced services back: nothing lost.
-        const auto finishRow = [&](bool written) {
+        const auto finishRow = [&](bool written, const QString &rowid) {
             ++r.insertCount;
             if (written) {
+                r.writtenRows.insert(row.line, rowid.toLongLong());
                 db.exec(QStringLiteral("RELEASE manyentry_row;"));
                 r.lastInsertOk = true;
                 r.rowSaved = true;
@@ -384,7 +405,7 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QSt
             }
         };
         if (recount) {
-            finishRow(recountStored(db, keyParams, count, law, letter).isEmpty());
+            finishRow(recountStored(db, target, count, law, letter).isEmpty(), target);
             continue;
         }
         const QStringList text =
@@ -396,7 +417,8 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QSt
         db.exec(QStringLiteral("INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,liste,session,koerper,"
                                "bezif,pos_text,pos_text2) VALUES (?,?,?,?,?,?,'TarM','1','','',?,?);"),
                 {QString::number(i), row.patientNr, row.caseNr, row.date, count, row.position, text.at(0), text.at(1)});
-        finishRow(db.lastError().isEmpty());
+        const bool inserted = db.lastError().isEmpty();
+        finishRow(inserted, inserted ? singleValue(db, QStringLiteral("SELECT last_insert_rowid();")) : QString());
     }
     if (!transaction.commit()) {
         r.committed = false;

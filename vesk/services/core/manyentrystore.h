@@ -2,6 +2,7 @@
 // rows as open services, the overview of a case's services and the TARMED catalogue look-ups.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -60,6 +61,7 @@ struct EntryRow {
     QString position;
     QString count;
     bool caseDeleted = false; // the case was deleted after the window loaded it
+    qlonglong storedRowId = 0; // the service this grid row wrote at an earlier save (rowid), or 0
 };
 
 struct SaveResult {
@@ -70,11 +72,17 @@ struct SaveResult {
     bool errorReported = false;
     bool lastInsertOk = false;
     int insertCount = 0;
+    // Grid line -> rowid of the service the line wrote (0: the line's service was deleted); the
+    // window hands it back as storedRowId at its next save. Valid when committed.
+    QHash<int, qlonglong> writtenRows;
 };
 
-// Tests every row on its own and stores the correct ones as open TARMED services (count 0
-// deletes the services of the row's key). The run is one transaction; each row's deletion and
-// insertion are one step of it, so a failed insert never loses the row it replaces. Catalogues
+// Tests every row on its own and stores the correct ones as open TARMED services. A row stands for
+// the service it wrote before (storedRowId, while that still has the row's date and position) or
+// else the only open service of its key: that one takes the new count and is priced again (count
+// 0 deletes it); with no such service a new one is added. Where several services share the key
+// and none is the row's own, the row is refused: none of them is changed on a guess. The run is
+// one transaction; each row is one step of it, so a failed write never loses the row it changes. Catalogues
 // are looked for below programFolder by the law of each case; without one rows are stored
 // untested with an empty text.
 SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QString &letter,

@@ -240,6 +240,7 @@ void LEforMany::fillGrid(const QList<QStringList> &rows)
 {
     m_grid->removeAllLines();
     m_loadedAt = CaseDeletions::stamp();
+    m_writtenRows.clear();
     m_grid->setUpdatesEnabled(false);
     for (const QStringList &row : rows)
         m_grid->addLine(row);

@@ -3,8 +3,10 @@
 // rows at once as open services.
 #pragma once
 
+#include "casedeletions.h"
 #include "pworkbox.h"
 
+#include <QHash>
 #include <QDate>
 #include <QList>
 #include <QPointer>
@@ -85,7 +87,8 @@ private:
     QString languageLetter() const;
 
     PListEdit *m_grid = nullptr;
-    quint64 m_loadedAt = 0; // the stamp of case deletions when the grid was filled
+    CaseDeletions::Stamp m_loadedAt; // the stamp of case deletions when the grid was filled
+    QHash<int, qlonglong> m_writtenRows; // grid line -> rowid of the service it wrote last
     QWidget *m_infoBox = nullptr;
     QTextBrowser *m_info = nullptr;
     PCalendarDialog *m_calendar = nullptr;

@@ -386,6 +386,7 @@ void LEforMany::save()
         e.position = m_grid->cellValue(r, PositionCol).simplified();
         e.count = m_grid->cellValue(r, CountCol).simplified();
         e.caseDeleted = CaseDeletions::deletedSince(m_loadedAt, e.patientNr, e.caseNr);
+        e.storedRowId = m_writtenRows.value(e.line);
         rows << e;
     }
     PSQLiteDatabase db;
@@ -405,6 +406,10 @@ void LEforMany::save()
     if (result.errorReported)
         m_info->verticalScrollBar()->setValue(0);
     QApplication::restoreOverrideCursor();
+    if (result.committed) {
+        for (auto it = result.writtenRows.cbegin(); it != result.writtenRows.cend(); ++it)
+            m_writtenRows.insert(it.key(), it.value());
+    }
     if (!result.committed) {
         MessageWindow::notice(QStringLiteral(" Die Leistungen konnten nicht gespeichert werden! "),
                               3500, QStringLiteral("Fehler"));

@@ -31,6 +31,7 @@
 #include "windowgrey.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QDateTime>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -633,7 +634,7 @@ void LEwindow::saveAllRows()
     const QString file = probe.databaseName();
     probe.close();
     const CaseSaveResult result
-        = saveCasePositions(file, m_patientNr, m_caseNr, gridRows(), dayClinic, &m_storedRows);
+        = storeGrid(file);
     if (result.changedUnderneath) {
         reloadChangedCase(result.error);
         return;
@@ -662,6 +663,25 @@ void LEwindow::saveAllRows()
         Messages::show(text, messages.size() == 1 ? 6000 : messages.size() == 2 ? 12000 : 18000);
         lastReportText = text;
     }
+}
+
+CaseSaveResult LEwindow::storeGrid(const QString &databaseFile)
+{
+    const QList<QPair<ServiceExchange::FileMark, int>> files = m_pendingFiles;
+    const QString patientNr = m_patientNr, caseNr = m_caseNr;
+    const auto record = [&files, &patientNr, &caseNr](PSQLiteDatabase &db) {
+        for (const auto &file : files) {
+            if (!ServiceExchange::recordFile(db, file.first, patientNr, caseNr, file.second,
+                                             QDateTime::currentDateTime()))
+                return false;
+        }
+        return true;
+    };
+    const CaseSaveResult result = saveCasePositions(databaseFile, m_patientNr, m_caseNr, gridRows(), dayClinic,
+                                                    &m_storedRows, record);
+    if (result.ok)
+        m_pendingFiles.clear();
+    return result;
 }
 
 void LEwindow::rememberStoredRows()

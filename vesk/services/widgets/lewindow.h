@@ -1,9 +1,12 @@
 // LEwindow: the service window, where the services of one patient case are recorded.
 #pragma once
 
+#include "casedeletions.h"
 #include "metawindow.h"
+#include "serviceexchange.h"
 #include "serviceposition.h"
 
+#include <QPair>
 #include <QPersistentModelIndex>
 #include <QPoint>
 #include <QPointer>
@@ -12,6 +15,7 @@
 
 #include <optional>
 
+struct CaseSaveResult;
 class PButton;
 class PDataList;
 class PDataTree;
@@ -111,6 +115,8 @@ public slots:
     void prevRow();
     void saveRow();
     void saveAllRows();
+    // Stores the grid as the case's open services, with the record of the files imported into it.
+    CaseSaveResult storeGrid(const QString &databaseFile);
     void showList(const QString &code);
     void setText(const QString &text);
     void moveTarif();
@@ -260,9 +266,12 @@ private:
     bool m_built = false;
     QString m_changeInvoiceNr;
     std::optional<QStringList> m_changeInvoiceRows;
+    // Services files whose lines were added to the grid, with their number of lines: recorded
+    // as imported with the save that stores them.
+    QList<QPair<ServiceExchange::FileMark, int>> m_pendingFiles;
     QString m_patientNr;
     QString m_caseNr;
-    quint64 m_openedAt = 0; // the stamp of case deletions when the window opened its case
+    CaseDeletions::Stamp m_openedAt; // the stamp of case deletions when the window opened its case
     QStringList m_storedRows;
     QPointer<Z5::TarValHelper> m_sumexClient;
 };

@@ -39,7 +39,7 @@ bool LEwindow::LEsave()
     const QString file = probe.databaseName();
     probe.close();
     const CaseSaveResult result
-        = saveCasePositions(file, m_patientNr, m_caseNr, gridRows(), dayClinic, &m_storedRows);
+        = storeGrid(file);
     if (result.changedUnderneath)
         reloadChangedCase(result.error);
     if (!result.ok)

@@ -538,7 +538,8 @@ void LEwindow::addWinLEfromFile()
     if (!grid)
         return;
     QStringList otherCases;
-    const QStringList lines = ServiceExchangeUi::readFileForCase(this, m_patientNr, m_caseNr, &otherCases);
+    ServiceExchange::FileMark mark;
+    const QStringList lines = ServiceExchangeUi::readFileForCase(this, m_patientNr, m_caseNr, &otherCases, &mark);
     if (!otherCases.isEmpty())
         Messages::show((lines.size() <= 4 ? QStringLiteral("Es wurden keine Leistungen hinzugefügt!")
                                           : QStringLiteral("Die Leistungen wurden hinzugefügt."))
@@ -546,6 +547,7 @@ void LEwindow::addWinLEfromFile()
                        12000, QStringLiteral("Leistungserfassung"));
     if (lines.size() <= 4)
         return;
+    m_pendingFiles.append({mark, int(lines.size() - 4)});
     for (int n = 4; n < lines.size(); ++n) {
         grid->addLine(ServiceExchange::gridRowOfLine(ServiceExchange::splitFields(lines.at(n)),
                                                      ServiceExchange::LineForm::File));

@@ -209,21 +209,26 @@ bool readChecked(QWidget *parent, PSQLiteDatabase &db, Busy &busy, const QString
     return true;
 }
 
-// The service window the main window's workspace shows last, reloaded after an import.
-void reloadServiceWindow(QWidget *parent)
+// The service windows of the case the import was for, reloaded after it: the window that asked
+// for the import and any other one of the same case in the main window's workspace, never the
+// window of another case.
+void reloadServiceWindows(QWidget *parent, const QString &patientNr, const QString &caseNr)
 {
-    QWidget *top = parent ? parent->window() : nullptr;
-    if (!top)
-        return;
-    LEwindow *last = nullptr;
-    for (LEwindow *w : top->findChildren<LEwindow *>()) {
-        if (w->windowTitle().contains(QLatin1String("Leistungserfassung")))
-            last = w;
+    QList<LEwindow *> windows;
+    if (auto *own = qobject_cast<LEwindow *>(parent))
+        windows << own;
+    if (QWidget *top = parent ? parent->window() : nullptr) {
+        if (auto *window = qobject_cast<LEwindow *>(top))
+            windows << window;
+        windows += top->findChildren<LEwindow *>();
     }
-    if (!last && qobject_cast<LEwindow *>(top))
-        last = static_cast<LEwindow *>(top);
-    if (last)
-        last->kundeRefresh();
+    QList<LEwindow *> done;
+    for (LEwindow *w : qAsConst(windows)) {
+        if (done.contains(w) || w->patientNr() != patientNr || w->caseNr() != caseNr)
+            continue;
+        done << w;
+        w->kundeRefresh();
+    }
 }
 
 } // namespace
@@ -306,7 +311,7 @@ void importFromFile(QWidget *parent, const QString &patientNr, const QString &ca
     if (result.ok && result.stored > 0) {
         Messages::show(QStringLiteral("Die Leistungen wurden erfolgreich hinzugefügt!") + others,
                        others.isEmpty() ? 3500 : 12000, QStringLiteral("Meldung"));
-        reloadServiceWindow(parent);
+        reloadServiceWindows(parent, patientNr, caseNr);
         return;
     }
     QString text = QStringLiteral("Es wurden keine Leistungen hinzugefügt!") + others;
@@ -349,7 +354,8 @@ QString otherCasesText(const QStringList &otherCases)
            + otherCases.join(QLatin1Char('\n'));
 }
 
-QStringList readFileForCase(QWidget *parent, const QString &patientNr, const QString &caseNr, QStringList *otherCases)
+QStringList readFileForCase(QWidget *parent, const QString &patientNr, const QString &caseNr, QStringList *otherCases,
+                            ServiceExchange::FileMark *fileMark)
 {
     QStringList others;
     const QString path = chooseFile(parent, QStringLiteral("Leistungen hinzufügen aus Datei"), false);
@@ -364,9 +370,9 @@ QStringList readFileForCase(QWidget *parent, const QString &patientNr, const QSt
         ServiceExchange::FileMark mark;
         if (!readChecked(parent, db, busy, path, patientNr, caseNr, &lines, &others, &mark))
             lines.clear();
-        // The window adds the lines to its case.
-        if (lines.size() > 4)
-            ServiceExchange::recordFile(db, mark, patientNr, caseNr, lines.size() - 4, QDateTime::currentDateTime());
+        // The window adds the lines to its case and records the file when it saves them.
+        if (fileMark)
+            *fileMark = mark;
         db.close();
         busy.pause();
     }

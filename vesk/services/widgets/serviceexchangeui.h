@@ -2,6 +2,8 @@
 // window's "Nicht verrechnete Leistungen" entries and the service window's grid menu.
 #pragma once
 
+#include "serviceexchange.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -33,8 +35,9 @@ void exportGridToFile(QWidget *parent, const QList<QStringList> &rows, const QSt
 // The services of the case from a chosen file, checked, as service lines (index 4 on of the
 // returned list; empty when nothing is to be added). A line the catalogues do not price refuses
 // the file with its report. *otherCases names the lines of other cases, which are left out.
+// *mark identifies the file: the window records it as imported when it saves the lines.
 QStringList readFileForCase(QWidget *parent, const QString &patientNr, const QString &caseNr,
-                            QStringList *otherCases = nullptr);
+                            QStringList *otherCases = nullptr, ServiceExchange::FileMark *mark = nullptr);
 // The closing message's addition naming the lines of other cases (empty for none).
 QString otherCasesText(const QStringList &otherCases);
 

@@ -222,6 +222,24 @@ private slots:
         QCOMPARE(stored(f, "SELECT nr FROM metatarife_2_vesk;").size(), 2);
     }
 
+    // A count of four digits is kept whole, and "1,5" is refused as no whole count (not read as 15).
+    void countsAreNeverCut()
+    {
+        SampleFolder f;
+        Values values;
+        QVERIFY(
+            f.insertPractice(QStringLiteral("metatitel_vesk"), {"nr", "text"}, {{"1", "Eins"}}));
+        METAwindow w(nullptr, QString(), "childMetaWspace");
+        w.metaTitelListWidget()->selectLine(0);
+        w.metaTitelshowItems(0, 0);
+        QTreeWidgetItem analysis(QStringList{"1356.00", "Glukose", "9.5", "", ""});
+        {
+            DialogDriver driver({fillAndOk({{"Anzahl", "1,5"}}), fillAndOk({{"Anzahl", "1000"}})});
+            w.moveLabor(&analysis, QString());
+        }
+        QCOMPARE(stored(f, "SELECT anz,nr FROM metatarife_2_vesk;"), QStringList{"1000|1356.00"});
+    }
+
     // Amounts above 10,000 francs keep their cents when added and when the bundle is opened again;
     // an own tariff stored with a blank after its number stays in the bundle.
     void largeAmountsAndOwnTariffNumbers()

@@ -406,22 +406,33 @@ private slots:
         QCOMPARE(r.inserted, 1);
         QCOMPARE(p.query("SELECT nr,f_nr,name,ort,vorname FROM patienten_1_vesk ORDER BY nr"),
                  (QList<QStringList>{{"1", "1", "Alt", "Chur", "Eva"}, {"2", "1", "Meier", "", ""}}));
+        // Number 1 belongs here to Alt Eva: the file's O'Neill of that number is refused and named.
         r = transfer(p.db, Target::Patients, m, file.records, Mode::All);
-        QCOMPARE(r.updated, 2);
+        QCOMPARE(r.updated, 1);
         QCOMPARE(r.refused, 1);
         QCOMPARE(r.skipped, 0);
+        QCOMPARE(r.clashLines, QStringList{"Datensatz 1: die Patienten-Nr 1 gehört hier zu Alt Eva, in der Datei zu O'Neill"});
         r.refusedLines = file.refusedLines;
         bool complete = true;
         const QString report = reportText(Target::Patients, r, &complete);
         QVERIFY(!complete);
         QVERIFY2(report.contains("2 Zeilen der Datei wurden nicht gelesen")
-                     && report.contains("Zeile 3: 6 Felder") && report.contains("Zeile 7: "),
+                     && report.contains("Zeile 3: 6 Felder") && report.contains("Zeile 7: ")
+                     && report.contains("1 Datensätze tragen die Nummer eines anderen Patienten")
+                     && report.contains("gehört hier zu Alt Eva"),
                  qPrintable(report));
         QCOMPARE(p.query("SELECT name,ort,vorname FROM patienten_1_vesk WHERE nr = 1"),
-                 (QList<QStringList>{{"O'Neill", "Bern", "Eva"}}));
-        // A new case number of a known patient is a new row; payers are keyed by nr alone.
-        r = transfer(p.db, Target::Patients, m, {{"1", "2", "Neu", "Zug", ""}}, Mode::All);
+                 (QList<QStringList>{{"Alt", "Chur", "Eva"}}));
+        // The same person (names alike, whatever their case) takes the file's values.
+        r = transfer(p.db, Target::Patients, m, {{"1", "1", "alt", "Bern", ""}}, Mode::All);
+        QCOMPARE(r.updated, 1);
+        QCOMPARE(p.query("SELECT name,ort FROM patienten_1_vesk WHERE nr = 1"), (QList<QStringList>{{"alt", "Bern"}}));
+        // A new case number of a known patient is a new row, under that patient only; payers are
+        // keyed by nr alone.
+        r = transfer(p.db, Target::Patients, m, {{"1", "2", "Alt", "Zug", ""}, {"1", "3", "Meier", "Zug", ""}}, Mode::All);
         QCOMPARE(r.inserted, 1);
+        QCOMPARE(r.clashLines.size(), 1);
+        QCOMPARE(p.query("SELECT f_nr FROM patienten_1_vesk WHERE nr = 1 ORDER BY f_nr"), (QList<QStringList>{{"1"}, {"2"}}));
         QVERIFY(parse("nr\tfirma\tort\n33001\tKasse\tBern\n", &file, &error));
         r = transfer(p.db, Target::Payers, mapping(Target::Payers, {"nr", "firma_bez", "ort"}), file.records, Mode::All);
         QCOMPARE(r.inserted, 1);

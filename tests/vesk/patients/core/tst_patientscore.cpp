@@ -191,6 +191,9 @@ private slots:
         QCOMPARE(PatientCases::deleteCase(&db, QStringLiteral("6"), QStringLiteral("1")), C::Allowed);
         db.exec(QStringLiteral("SELECT nr,f_nr FROM patienten_1_vesk ORDER BY nr,f_nr;"));
         QCOMPARE(db.rows(), QList<QStringList>({{"5", "1"}, {"5", "2"}}));
+        // The deletion is recorded with it, for windows still open on the case elsewhere.
+        db.exec(QStringLiteral("SELECT pat,fall FROM faelle_geloescht_vesk;"));
+        QCOMPARE(db.rows(), QList<QStringList>({{"6", "1"}}));
 
         QVERIFY(db.exec(QStringLiteral("DROP TABLE rechnung_1_vesk;")) == 0);
         QCOMPARE(db.lastError(), QString());
@@ -208,6 +211,12 @@ private slots:
         QTest::newRow("medication") << "INSERT INTO kg_medi_vesk (nr,k_nr,k_f_nr,text) VALUES (1,'5','2','Kivexa');";
         QTest::newRow("table of the practice") << "CREATE TABLE notizen_vesk (K_NR INT4, K_F_NR INT4, text TEXT); "
                                                   "INSERT INTO notizen_vesk VALUES (' 5', '2', 'Notiz');";
+        QTest::newRow("patnr and fallnr") << "CREATE TABLE praxis_labor (id INTEGER, PatNr TEXT, FallNr TEXT, wert TEXT); "
+                                             "INSERT INTO praxis_labor VALUES (1, '5', '2', 'Ferritin 12');";
+        QTest::newRow("patient_nr and fall_nr") << "CREATE TABLE praxis_briefe (patient_nr INT, fall_nr INT, brief TEXT); "
+                                                   "INSERT INTO praxis_briefe VALUES (5, 2, 'Bericht');";
+        QTest::newRow("pat_nr and pat_f_nr") << "CREATE TABLE praxis_bilder (r_nr INT, pat_nr INT, pat_f_nr INT); "
+                                                "INSERT INTO praxis_bilder VALUES (3, 5, 2);";
     }
     void deleteRefusedForHistory()
     {

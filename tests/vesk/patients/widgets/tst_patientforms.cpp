@@ -10,6 +10,7 @@
 #include "patientsfixture.h"
 #include "pdatainput.h"
 #include "pdatalist.h"
+#include "pdatein.h"
 #include "pinputlines.h"
 #include "psearchfield.h"
 #include "pworkbox.h"
@@ -583,6 +584,24 @@ private slots:
                      QList<QStringList>({{"19700309", "20260105", ""}}));
             edit->setText(before);
         }
+        // A day alone beyond the days of this month is kept for correcting, never emptied.
+        PDateIn::setToday(QDate(2026, 2, 10));
+        for (const char *typed : {"31", "30"}) {
+            auto *eintritt = qobject_cast<PDateIn *>(lines->lineEdit(lines->data().lineOfKey(QStringLiteral("eintritt"))));
+            QVERIFY(eintritt);
+            const QString before = eintritt->text();
+            eintritt->clear();
+            QTest::keyClicks(eintritt, QLatin1String(typed));
+            eintritt->controlDate();
+            QCOMPARE(eintritt->text(), QLatin1String(typed));
+            messages.shown.clear();
+            clickSave(form);
+            QVERIFY2(messages.texts().join('|').contains(QStringLiteral("Das Datum im Feld \"Eintritt\" gibt es nicht")),
+                     qPrintable(messages.texts().join('|')));
+            QCOMPARE(f.query(QStringLiteral("SELECT eintritt FROM patienten_1_vesk;")), QList<QStringList>({{"20260105"}}));
+            eintritt->setText(before);
+        }
+        PDateIn::setToday(QDate());
         lines->lineEdit(lines->data().lineOfKey(QStringLiteral("geb")))->setText(QStringLiteral("9.3.1971"));
         messages.shown.clear();
         clickSave(form);

@@ -133,6 +133,17 @@ private slots:
                  (QList<QStringList>{{"3", "2", "20240116", "2", "00.0010"},
                                      {"4", "1", "20240116", "2", "00.0010"}}));
 
+        // Saved again with another count, a row changes only the service it stored: another
+        // therapist's service of the same date and position, added meanwhile, stays.
+        QVERIFY(f.insertPractice("rechpos_1_vesk", {"i", "k_nr", "k_f_nr", "th_nr", "datum", "anzahl", "pos_nr", "liste",
+                                                    "session", "koerper", "bezif"},
+                                 {{"9", "4", "1", "7", "20240116", "1", "00.0010", "TarM", "1", "", ""}}));
+        QCOMPARE(grid->cellText(1, LEforMany::NrCol), QString("4"));
+        grid->setCellText(1, LEforMany::CountCol, "3");
+        click(w, "Speichern");
+        QCOMPARE(f.practiceRows("SELECT IFNULL(th_nr, ''),anzahl FROM rechpos_1_vesk WHERE k_nr = '4' ORDER BY th_nr"),
+                 (QList<QStringList>{{"", "3"}, {"7", "1"}}));
+
         // A click on a row shows what is stored for its case.
         emit grid->clicked(1, 3, 0, QPoint());
         QVERIFY(w.infoPanel()->toPlainText().contains("noch nicht verrechnete Leistungen"));

@@ -140,10 +140,18 @@ private slots:
                                   {"4", "1", "1", "20240116", "1", "00.0010", "TarM", "1", "", ""},
                                   {"5", "1", "1", "20240115", "1", "00.0010", "TarM", "2", "", ""},
                                   {"1", "2", "1", "20240115", "1", "00.0010", "TarM", "1", "", ""}}));
+        // Two services share the row's key: neither is deleted on a guess.
+        const ManyEntry::SaveResult both = save(f, {entry(3, "1", "20240115", "00.0010", "0")});
+        QVERIFY2(both.paragraphs.join("\n").contains("3. Zeile: Es gibt 2 gespeicherte Leistungen mit diesem Datum "
+                                                      "und dieser Position; bitte im Leistungsfenster ändern."),
+                 qPrintable(both.paragraphs.join("\n")));
+        QCOMPARE(f.practiceRows("SELECT COUNT(*) FROM rechpos_1_vesk"), (QList<QStringList>{{"6"}}));
+        QVERIFY(f.exec("praxis.db", "DELETE FROM rechpos_1_vesk WHERE k_nr = '1' AND i = '2';"));
         const ManyEntry::SaveResult r = save(f, {entry(3, "1", "20240115", "00.0010", "0")});
         QCOMPARE(r.paragraphs, QStringList{"<font color=#883333><b>Die Leistungen '00.0010' vom 15.01.2024 vom Patient der "
                                            "3. Zeile wurden gelöscht.</b></font>"});
         QCOMPARE(r.insertCount, 0);
+        QCOMPARE(r.writtenRows.value(3, -1), 0);
         QCOMPARE(f.practiceRows("SELECT k_nr,i FROM rechpos_1_vesk ORDER BY k_nr,i"),
                  (QList<QStringList>{{"1", "3"}, {"1", "4"}, {"1", "5"}, {"2", "1"}}));
 
@@ -174,8 +182,9 @@ private slots:
         QCOMPARE(f.practiceRows("SELECT COUNT(*) FROM rechpos_1_vesk"), (QList<QStringList>{{"0"}}));
     }
 
-    // A row the service window stored, saved again with another count: only the count changes and
-    // the row is priced again by the catalogue; therapist, mark, provider and texts stay.
+    // A row the service window stored, saved again with another count: the count changes and the
+    // row is priced again by the catalogue as a whole (tax points, values and total agree); the
+    // therapist, mark, provider and texts stay.
     void newCountKeepsTheRestOfTheRow()
     {
         SampleFolder f;
@@ -184,12 +193,59 @@ private slots:
                                  {"i", "k_nr", "k_f_nr", "th_nr", "pflicht", "datum", "anzahl", "pos_nr", "pos_text",
                                   "tpal", "tptl", "tpw", "tpw_tl", "total", "liste", "session", "koerper", "bezif",
                                   "aus_ean"},
-                                 {{"1", "1", "1", "1", "#", "20240115", "1", "00.0010", "Konsultation", "9.57", "8.19",
-                                   "0.89", "0.89", "15.81", "TarM", "1", "", "", "7601000000001"}}));
+                                 {{"1", "1", "1", "1", "#", "20240115", "1", "00.0010", "Konsultation", "1.00", "1.00",
+                                   "0.50", "0.50", "1.00", "TarM", "1", "", "", "7601000000001"}}));
         const ManyEntry::SaveResult r = save(f, {entry(1, "1", "20240115", "00.0010", "2")});
         QVERIFY2(r.rowSaved, qPrintable(r.paragraphs.join("\n")));
-        QCOMPARE(f.practiceRows("SELECT i,th_nr,pflicht,anzahl,pos_nr,pos_text,aus_ean,total FROM rechpos_1_vesk"),
-                 (QList<QStringList>{{"1", "1", "#", "2", "00.0010", "Konsultation", "7601000000001", "36.10"}}));
+        QCOMPARE(f.practiceRows("SELECT i,th_nr,pflicht,anzahl,pos_nr,pos_text,aus_ean FROM rechpos_1_vesk"),
+                 (QList<QStringList>{{"1", "1", "#", "2", "00.0010", "Konsultation", "7601000000001"}}));
+        const QStringList priced = f.practiceRows("SELECT tpal,tptl,tpw,tpw_tl,total FROM rechpos_1_vesk").value(0);
+        QVERIFY2(priced.value(0) != "1.00" && priced.value(2) != "0.50", qPrintable(priced.join(' ')));
+        const double expected = 2 * (priced.value(0).toDouble() * priced.value(2).toDouble()
+                                     + priced.value(1).toDouble() * priced.value(3).toDouble());
+        QVERIFY2(qAbs(priced.value(4).toDouble() - expected) < 0.051, qPrintable(priced.join(' ')));
+    }
+
+    // The many-patient entry changes only the service its row stands for: another therapist's
+    // service of the same date and position stays as it is, whatever the row's count.
+    void onlyTheRowsOwnServiceChanges()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && addPatients(f, 1));
+        const ManyEntry::SaveResult first = save(f, {entry(4, "1", "20240115", "00.0010", "1")});
+        QVERIFY2(first.rowSaved, qPrintable(first.paragraphs.join("\n")));
+        const qlonglong own = first.writtenRows.value(4);
+        QVERIFY(own > 0);
+        QVERIFY(f.insertPractice("rechpos_1_vesk", {"i", "k_nr", "k_f_nr", "th_nr", "datum", "anzahl", "pos_nr", "liste",
+                                                    "session", "koerper", "bezif", "total"},
+                                 {{"7", "1", "1", "2", "20240115", "3", "00.0010", "TarM", "1", "", "", "47.43"}}));
+        EntryRow again = entry(4, "1", "20240115", "00.0010", "2");
+        again.storedRowId = own;
+        const ManyEntry::SaveResult second = save(f, {again});
+        QVERIFY2(second.rowSaved, qPrintable(second.paragraphs.join("\n")));
+        QCOMPARE(second.writtenRows.value(4), own);
+        QCOMPARE(f.practiceRows("SELECT rowid,th_nr,anzahl FROM rechpos_1_vesk ORDER BY rowid"),
+                 (QList<QStringList>{{QString::number(own), "", "2"}, {QString::number(own + 1), "2", "3"}}));
+        again.count = "0";
+        const ManyEntry::SaveResult gone = save(f, {again});
+        QVERIFY(gone.paragraphs.value(0).contains("4. Zeile wurden gelöscht."));
+        QCOMPARE(f.practiceRows("SELECT th_nr,anzahl,total FROM rechpos_1_vesk"),
+                 (QList<QStringList>{{"2", "3", "47.43"}}));
+        // Its own service gone, the row never takes the other one for it: a new count is added.
+        again.count = "1";
+        const ManyEntry::SaveResult added = save(f, {again});
+        QVERIFY2(added.rowSaved, qPrintable(added.paragraphs.join("\n")));
+        QCOMPARE(f.practiceRows("SELECT IFNULL(th_nr, ''),anzahl FROM rechpos_1_vesk ORDER BY th_nr"),
+                 (QList<QStringList>{{"", "1"}, {"2", "3"}}));
+        QVERIFY(f.exec("praxis.db", "DELETE FROM rechpos_1_vesk WHERE th_nr IS NULL OR th_nr = '';"));
+        // A row of another window (no service of its own) leaves the two services of a key alone.
+        QVERIFY(f.insertPractice("rechpos_1_vesk", {"i", "k_nr", "k_f_nr", "th_nr", "datum", "anzahl", "pos_nr", "liste",
+                                                    "session", "koerper", "bezif", "total"},
+                                 {{"8", "1", "1", "1", "20240115", "1", "00.0010", "TarM", "1", "", "", "15.81"}}));
+        const ManyEntry::SaveResult refused = save(f, {entry(1, "1", "20240115", "00.0010", "5")});
+        QVERIFY(!refused.rowSaved);
+        QCOMPARE(f.practiceRows("SELECT th_nr,anzahl,total FROM rechpos_1_vesk ORDER BY th_nr"),
+                 (QList<QStringList>{{"1", "1", "15.81"}, {"2", "3", "47.43"}}));
     }
 
     // A service the service window stored (its empty cells as ''), one typed into it without a

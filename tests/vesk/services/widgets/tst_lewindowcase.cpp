@@ -207,6 +207,40 @@ private slots:
         QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "2", "pos_nr"), QList<QStringList>({{"00.0010"}}));
     }
 
+    // The case is deleted at another workstation (recorded in the database only) and its number
+    // given to a new patient: the window still open on it here stores nothing.
+    void caseDeletedElsewhereStoresNothing()
+    {
+        SampleFolder f;
+        QVERIFY(prepareTwoCases(f));
+        QVERIFY(f.exec("praxis.db", "DELETE FROM rechpos_1_vesk WHERE k_nr = '2';"));
+        TarmedChoice choice;
+        LEwindow first(nullptr, "1", "1", "childLEWspace");
+        first.gridWidget()->selectRow(0);
+        first.exportLEtoClipboard();
+        PSQLiteDatabase earlier(f.file("praxis.db"));
+        QVERIFY(earlier.open() && CaseDeletions::recordIn(earlier, "2", "1")); // an older deletion
+        earlier.close();
+        LEwindow w(nullptr, "2", "1", "childLEWspace");
+        PSQLiteDatabase other(f.file("praxis.db"));
+        QVERIFY(other.open());
+        QVERIFY(CaseDeletions::recordIn(other, " 2", "1 "));
+        other.close();
+        QVERIFY(f.exec("praxis.db", "DELETE FROM patienten_1_vesk WHERE nr = '2';"));
+        QVERIFY(f.exec("praxis.db", "INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname) VALUES "
+                               "('2','1','Neu','Nina');"));
+        f.notices.clear();
+        w.addLEfromClipboard();
+        QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "2", "pos_nr"), QList<QStringList>());
+        bool told = false;
+        for (const Messages::Notice &n : f.notices)
+            told = told || n.text.contains("(Pat.-Nr 2, Fall-Nr 1) wurde gelöscht");
+        QVERIFY(told);
+        LEwindow nina(nullptr, "2", "1", "childLEWspace");
+        nina.addLEfromClipboard();
+        QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "2", "pos_nr"), QList<QStringList>({{"00.0010"}}));
+    }
+
     // An invoice of the case is undone while the window is open: the services it gives back
     // survive the window's next save, which refuses and reloads; the main window's refresh of
     // the undone cases shows them at once and leaves windows of other cases alone.

@@ -409,6 +409,38 @@ private slots:
         QCOMPARE(query(f, "SELECT i FROM rechpos_1_vesk;").size(), 4);
     }
 
+    // After an import the window of the imported case shows the services, though a window of
+    // another case was opened after it in the same workspace; that one is left as it is.
+    void importReloadsTheWindowOfItsCase()
+    {
+        SampleFolder f;
+        QVERIFY(prepare(f));
+        QVERIFY(f.insertPractice("patienten_1_vesk", {"nr", "f_nr", "name", "zahl_gesetz", "sprache"},
+                                 {{"1", "2", "Muster", "0", "D"}}));
+        TarmedChoice choice;
+        QWidget workspace;
+        auto *own = new LEwindow(&workspace, "1", "1", "childLEWspace");
+        auto *other = new LEwindow(&workspace, "1", "2", "childLEWspace");
+        const QString path = f.file("leistungen.txt");
+        ServiceExchangeUi::setFileAsker([path](const QString &, bool) { return path; });
+        ServiceExchangeUi::setAsker([](const QString &, const QString &) { return true; });
+        own->exportLEtoFile();
+        const int otherRows = other->gridWidget()->numRows();
+        own->addLEfromFile();
+        QVERIFY(f.noticeContains("Die Leistungen wurden erfolgreich hinzugefügt!"));
+        QCOMPARE(query(f, "SELECT COUNT(*) FROM rechpos_1_vesk WHERE k_f_nr = '1';"), (QList<QStringList>{{"4"}}));
+        QCOMPARE(own->gridWidget()->numRows(), 4);
+        QCOMPARE(other->gridWidget()->numRows(), otherRows);
+
+        // Lines added to the grid are recorded as imported only with the save that stores them.
+        QVERIFY(f.exec("praxis.db", "DELETE FROM le_importe_vesk WHERE art = 'I';"));
+        own->addWinLEfromFile();
+        QCOMPARE(own->gridWidget()->numRows(), 6);
+        QCOMPARE(query(f, "SELECT COUNT(*) FROM le_importe_vesk WHERE art = 'I';"), (QList<QStringList>{{"0"}}));
+        own->saveAllRows();
+        QCOMPARE(query(f, "SELECT fall,zeilen FROM le_importe_vesk WHERE art = 'I';"), (QList<QStringList>{{"1/1", "2"}}));
+    }
+
     // A services file with lines the catalogues do not price is refused with each of them named,
     // and nothing is stored; the lines of another case are named, never dropped without a word.
     void importRefusesUnpricedAndNamesOtherCases()
