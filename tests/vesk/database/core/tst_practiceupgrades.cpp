@@ -161,6 +161,8 @@ private slots:
     void partnerImportWithoutPartnerFile();
     void partnerImportKeepsOldListWhenARowFails();
     void partnerKeepsItsNumberByEan();
+    void partnersOfOneEanKeepTheirNumbersInAnyOrder();
+    void removedPartnerNumberNeverGivenAgain();
     void ownPayersAndPartnersNeverShareNumbers();
 
     void patientFormFiltersCleared();
@@ -757,6 +759,78 @@ void TstPracticeUpgrades::partnerKeepsItsNumberByEan()
     QCOMPARE(numberOf("Kasse Neu"), QString());
     QCOMPARE(sqliteRows(db(), "SELECT nr FROM zahler_2_vesk WHERE valid_to < '99991231';"),
              QList<QStringList>());
+}
+
+// Two partners of one EAN and law (an insurer's branches) are told apart by their names, not
+// by their places in the list.
+void TstPracticeUpgrades::partnersOfOneEanKeepTheirNumbersInAnyOrder()
+{
+    QList<QPair<QString, QString>> list;
+    for (int n = 0; n < 10; ++n)
+        list.append({"76010000200" + QString::number(n).rightJustified(2, '0'),
+                     QString("Kasse %1").arg(n)});
+    list.append({QStringLiteral("7601000030000"), QStringLiteral("Kasse X Grund")});
+    list.append({QStringLiteral("7601000030000"), QStringLiteral("Kasse X Zusatz")});
+    QVERIFY(makePartnerList(m_folder->path(), list, "20240101120000"));
+    QVERIFY(createPracticeDatabase(db()));
+    QCOMPARE(addMediDataPayers(), MediDataImport::Imported);
+    const QString sql = "SELECT firma_bez, nr FROM zahler_2_vesk WHERE firma_bez LIKE 'Kasse X%' "
+                        "ORDER BY firma_bez;";
+    const QList<QStringList> before = sqliteRows(db(), sql);
+    QCOMPARE(before, QList<QStringList>({{"Kasse X Grund", "33010"}, {"Kasse X Zusatz", "33011"}}));
+
+    list.swapItemsAt(10, 11);
+    QVERIFY(makePartnerList(m_folder->path(), list, "20240201120000"));
+    QCOMPARE(addMediDataPayers(), MediDataImport::Imported);
+    QCOMPARE(sqliteRows(db(), sql), before);
+}
+
+// A practice whose largest given number was never recorded (an older version): the number of a
+// partner that leaves the list is not given to the next new partner, nor is a number that only
+// an invoice's copy of its payer still names.
+void TstPracticeUpgrades::removedPartnerNumberNeverGivenAgain()
+{
+    QList<QPair<QString, QString>> list;
+    for (const char c : QByteArray("ABCDEFGHIJKL"))
+        list.append({"760100001000" + QString::number(c - 'A'), QString("Kasse %1").arg(c)});
+    QVERIFY(makePartnerList(m_folder->path(), list, "20240101120000"));
+    QVERIFY(createPracticeDatabase(db()));
+    QCOMPARE(addMediDataPayers(), MediDataImport::Imported);
+    {
+        PSQLiteDatabase practice(db());
+        QVERIFY(practice.open());
+        QVERIFY(run(practice, "DROP TABLE MEDIDATA_NR_VESK;"));
+        practice.close();
+    }
+    auto numberOf = [this](const QString &name) {
+        return sqliteRows(db(), "SELECT nr FROM zahler_2_vesk WHERE firma_bez = '" + name + "';")
+            .value(0)
+            .value(0);
+    };
+    QCOMPARE(numberOf("Kasse L"), QStringLiteral("33011"));
+
+    list.removeLast();
+    QVERIFY(makePartnerList(m_folder->path(), list, "20240201120000"));
+    QCOMPARE(addMediDataPayers(), MediDataImport::Imported);
+    QCOMPARE(numberOf("Kasse L"), QString());
+
+    list.append({QStringLiteral("7601000019999"), QStringLiteral("Kasse Neu")});
+    QVERIFY(makePartnerList(m_folder->path(), list, "20240301120000"));
+    QCOMPARE(addMediDataPayers(), MediDataImport::Imported);
+    QCOMPARE(numberOf("Kasse Neu"), QStringLiteral("33012"));
+
+    {
+        PSQLiteDatabase practice(db());
+        QVERIFY(practice.open());
+        QVERIFY(run(practice, "DROP TABLE MEDIDATA_NR_VESK;"));
+        QVERIFY(run(practice, "INSERT INTO r_zahler_1_vesk (r_nr, nr, ean, firma_bez) "
+                              "VALUES (5, 33020, '7601000018888', 'Kasse Alt');"));
+        practice.close();
+    }
+    list.append({QStringLiteral("7601000017777"), QStringLiteral("Kasse Neuer")});
+    QVERIFY(makePartnerList(m_folder->path(), list, "20240401120000"));
+    QCOMPARE(addMediDataPayers(), MediDataImport::Imported);
+    QCOMPARE(numberOf("Kasse Neuer"), QStringLiteral("33021"));
 }
 
 // An own payer recorded after a partner list is numbered below the partners; one that an older
