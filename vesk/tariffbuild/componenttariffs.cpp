@@ -6,6 +6,7 @@
 #include "psqlitedatabase.h"
 #include "tariffschema.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
@@ -112,25 +113,37 @@ QString languageGone(const QString &name, const QString &letter)
 
 // The laboratory's list: the lines of this run, then the lines of the previous list that this
 // run does not deliver again (the same code from the same day), so that ended entries the
-// component no longer delivers are kept and a run over unchanged data changes nothing.
-QString mergedLaborList(const QString &text, const QString &old)
+// component no longer delivers are kept and a run over unchanged data changes nothing. An
+// open-ended line of a code this run delivers no more is closed on closedOn ("yyyyMMdd"), as its
+// row in the table; one of a code it delivers from another day gives way to that.
+QString mergedLaborList(const QString &text, const QString &old, const QString &closedOn)
 {
-    auto key = [](const QString &line) -> QString {
-        const QStringList f = line.split(QLatin1Char('\t'));
+    auto key = [](const QStringList &f) -> QString {
         return f.value(0).trimmed() + QLatin1Char('\t') + f.value(5).trimmed();
     };
     QSet<QString> delivered;
-    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        delivered.insert(key(line));
+    QSet<QString> deliveredCodes;
+    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList f = line.split(QLatin1Char('\t'));
+        delivered.insert(key(f));
+        deliveredCodes.insert(f.value(0).trimmed());
+    }
     QString merged = text;
     if (!merged.isEmpty() && !merged.endsWith(QLatin1Char('\n')))
         merged += QLatin1Char('\n');
     for (QString line : old.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
-        if (line.trimmed().isEmpty() || delivered.contains(key(line)))
+        QStringList f = line.split(QLatin1Char('\t'));
+        if (line.trimmed().isEmpty() || delivered.contains(key(f)))
             continue;
-        delivered.insert(key(line));
+        if (f.size() > 6 && f.at(6).trimmed() == QLatin1String("99991231")) {
+            if (deliveredCodes.contains(f.value(0).trimmed()))
+                continue;
+            f[6] = closedOn;
+            line = f.join(QLatin1Char('\t'));
+        }
+        delivered.insert(key(f));
         merged += line + QLatin1Char('\n');
     }
     return merged;
@@ -150,9 +163,18 @@ bool buildComponentCatalogue(PSQLiteDatabase &db, bool labor, QString *error)
     sql.run(QStringLiteral("BEGIN;"));
     const bool exists = db.tableExists(table);
     const QSet<QString> heldLanguages = componentTableLanguages(db, table);
+    // The laboratory's rows before this run: the open-ended ones are replaced by what the
+    // component delivers now, or closed where it no longer delivers their code.
+    qlonglong laborBefore = 0;
+    const QString closedOn = QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyyMMdd"));
     if (labor) {
-        if (exists)
-            sql.run(QStringLiteral("DELETE FROM LABOR WHERE VALID_TO = '99991231';"));
+        if (exists) {
+            db.exec(QStringLiteral("SELECT IFNULL(MAX(rowid), 0) FROM LABOR;"));
+            if (!db.lastError().isEmpty())
+                sql.fail(db.lastError());
+            else
+                laborBefore = db.rows().value(0).value(0).toLongLong();
+        }
     } else if (exists) {
         sql.run(QStringLiteral("DROP TABLE PHYSIO;"));
     }
@@ -227,12 +249,23 @@ bool buildComponentCatalogue(PSQLiteDatabase &db, bool labor, QString *error)
         if (lists.at(i).isEmpty() && heldLanguages.contains(letter))
             sql.fail(languageGone(name, letter));
     }
-    // An ended row the component still delivers was inserted again, perhaps with its end and
-    // points corrected: each code of a language once from each day, the data of this run kept.
-    // Ended rows it no longer delivers stay.
-    if (labor)
+    // The rows before this run: an open-ended one gives way to the rows of its code that the
+    // component delivers now; where it delivers the code no more, the row is closed the day
+    // before the run instead of staying valid for ever (or vanishing with the services it
+    // priced). An ended row the component still delivers was inserted again, perhaps with its
+    // end and points corrected: each code of a language once from each day, the data of this run
+    // kept. Ended rows it no longer delivers stay.
+    if (labor) {
+        sql.run(QStringLiteral("DELETE FROM LABOR WHERE rowid <= ? AND VALID_TO = '99991231' AND "
+                               "EXISTS (SELECT 1 FROM LABOR n WHERE n.rowid > ? AND n.CODE = "
+                               "LABOR.CODE AND n.LANGUAGE = LABOR.LANGUAGE);"),
+                {laborBefore, laborBefore});
+        sql.run(QStringLiteral("UPDATE LABOR SET VALID_TO = ? WHERE rowid <= ? AND VALID_TO = "
+                               "'99991231';"),
+                {closedOn, laborBefore});
         sql.run(QStringLiteral("DELETE FROM LABOR WHERE rowid NOT IN (SELECT MAX(rowid) FROM "
                                "LABOR GROUP BY CODE, LANGUAGE, VALID_FROM);"));
+    }
 
     // The lists are written under temporary names before the table is committed and put in
     // place after it: a list that cannot be written leaves the table as it was. The
@@ -253,7 +286,7 @@ bool buildComponentCatalogue(PSQLiteDatabase &db, bool labor, QString *error)
             break;
         }
         if (labor && !old.trimmed().isEmpty())
-            text = mergedLaborList(text, old);
+            text = mergedLaborList(text, old, closedOn);
         QString writeError;
         if (!files.stage(path, text, &writeError, &notes))
             sql.fail(writeError);

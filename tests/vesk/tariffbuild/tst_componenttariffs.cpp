@@ -110,6 +110,7 @@ private slots:
     void missingComponentLeavesTheTable();
     void laborTwiceKeepsThePreviousList();
     void laborCorrectedEndReplacesTheRow();
+    void laborCodeNoLongerDeliveredIsClosed();
     void languageNoLongerDeliveredIsRefused();
     void migelItemsOutsideTheTitlesRefused();
     void physioFromTheSampleList();
@@ -442,6 +443,46 @@ void TstComponentTariffs::laborCorrectedEndReplacesTheRow()
     QCOMPARE(readAnsi(m_fixture->driveC() + QStringLiteral("labList_D.txt")),
              QStringLiteral("1000.00\tBlutbild\t1.50\t\t\t20180101\t99991231\n"
                             "1002.00\tWert\t14.00\t\t\t20170101\t20180630\n"));
+}
+
+// An open-ended code the component no longer delivers is closed the day before the run, in the
+// table and in the list, instead of staying valid for ever in the list while the table lost it.
+void TstComponentTariffs::laborCodeNoLongerDeliveredIsClosed()
+{
+    const QString header = QStringLiteral(
+        "Language\tCode\tName\tTP\tAnonymousCode\tLimitation\tValidFrom\tValidTo\n");
+    const QString current = QStringLiteral("D\t1000.00\tBlutbild\t1,5\t\t\t2018-01-01\t\n");
+    m_fixture->install(QStringLiteral("sumex_labor"), QStringLiteral("labor.tsv"),
+                       header + current
+                           + QStringLiteral("D\t1003.00\tFerritin\t9\t\t\t2018-01-01\t\n"
+                                            "D\t1004.00\tEisen\t4\t\t\t2016-01-01\t\n"));
+    const QString path = m_fixture->tariffs();
+    PSQLiteDatabase db(path);
+    QVERIFY(db.open());
+    QString error;
+    QVERIFY2(buildLaborTable(db, &error), qPrintable(error));
+    // 1003.00 is gone; 1004.00 is delivered from a new start with new points.
+    m_fixture->install(QStringLiteral("sumex_labor"), QStringLiteral("labor.tsv"),
+                       header + current
+                           + QStringLiteral("D\t1004.00\tEisen\t5\t\t\t2020-01-01\t\n"));
+    QVERIFY2(buildLaborTable(db, &error), qPrintable(error));
+    const QString closedOn = QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyyMMdd"));
+    const QList<QStringList> rows{{"1000.00", "1.50", "20180101", "99991231"},
+                                  {"1003.00", "9.00", "20180101", closedOn},
+                                  {"1004.00", "5.00", "20200101", "99991231"}};
+    const QString sql
+        = QStringLiteral("SELECT CODE, TP, VALID_FROM, VALID_TO FROM LABOR ORDER BY CODE;");
+    QCOMPARE(sqliteRows(path, sql), rows);
+    const QString list = QStringLiteral("1000.00\tBlutbild\t1.50\t\t\t20180101\t99991231\n"
+                                        "1004.00\tEisen\t5.00\t\t\t20200101\t99991231\n"
+                                        "1003.00\tFerritin\t9.00\t\t\t20180101\t")
+                         + closedOn + QLatin1Char('\n');
+    QCOMPARE(readAnsi(m_fixture->driveC() + QStringLiteral("labList_D.txt")), list);
+    // Run again over the same data: nothing changes.
+    QVERIFY2(buildLaborTable(db, &error), qPrintable(error));
+    db.close();
+    QCOMPARE(sqliteRows(path, sql), rows);
+    QCOMPARE(readAnsi(m_fixture->driveC() + QStringLiteral("labList_D.txt")), list);
 }
 
 // A language the component no longer delivers would empty its rows and its list while the run
