@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -109,6 +110,15 @@ QString languageGone(const QString &name, const QString &letter)
                           "mehr, die Tabelle enthält aber Positionen dieser Sprache; die Tabelle "
                           "und die Listen bleiben unverändert.")
         .arg(name, letter);
+}
+
+// The refusal of a run in which the component delivers a position whose points are no number
+// (a damaged data file): stored, the position would cost nothing.
+QString pointsNoNumber(const QString &name, const QString &code, const QString &points)
+{
+    return QStringLiteral("Die Sumex-Komponente '%1' liefert für die Position %2 statt Taxpunkten "
+                          "„%3“; die Tabelle und die Listen bleiben unverändert.")
+        .arg(name, code, points);
 }
 
 // The laboratory's list: the lines of this run, then the lines of the previous list that this
@@ -223,6 +233,12 @@ bool buildComponentCatalogue(PSQLiteDatabase &db, bool labor, QString *error)
             if (toText.isEmpty())
                 toText = QStringLiteral("9999-12-31");
             const QString to = componentDate(toText);
+            if (!tariffTaxPointsAreValid(points)) {
+                sql.fail(pointsNoNumber(name, code, componentText(search, "TP").simplified()));
+                break;
+            }
+            if (points.isEmpty())
+                qDebug().noquote() << QStringLiteral("Position %1 ohne Taxpunkte").arg(code);
             sql.run(insert,
                     {code, title, points, third, fourth, from, to, QLatin1String(language.letter)});
             text
@@ -309,6 +325,9 @@ bool buildComponentCatalogue(PSQLiteDatabase &db, bool labor, QString *error)
 QString tariffTaxPoints(const QString &value)
 {
     QString v = value;
+    // No points stay none: ".00" would be read as a position that costs nothing.
+    if (v.trimmed().isEmpty())
+        return QString();
     v.replace(QLatin1Char(','), QLatin1Char('.'));
     const int dot = v.indexOf(QLatin1Char('.'));
     if (dot < 0)
@@ -319,6 +338,12 @@ QString tariffTaxPoints(const QString &value)
     if (tail == 2)
         return v + QLatin1Char('0');
     return v;
+}
+
+bool tariffTaxPointsAreValid(const QString &points)
+{
+    static const QRegularExpression amount(QStringLiteral("^[0-9]+\\.[0-9]+$"));
+    return points.isEmpty() || amount.match(points).hasMatch();
 }
 
 QStringList migelReferenceDates()
@@ -456,6 +481,11 @@ bool buildMigelTable(PSQLiteDatabase &db, QString *error)
                             componentOneLine(componentText(search, "OldCode")),
                             componentDate(componentText(search, "ValidFrom")),
                             componentDate(to)};
+                        if (!tariffTaxPointsAreValid(values.at(4))) {
+                            sql.fail(pointsNoNumber(QStringLiteral("MiGeL"), code,
+                                                    componentOneLine(componentText(search, "TP"))));
+                            break;
+                        }
                         sql.runValues(insert, QStringList{QStringLiteral("2"), pattern.left(2),
                                                           pattern.chopped(1)}
                                                   + values + QStringList{letter});

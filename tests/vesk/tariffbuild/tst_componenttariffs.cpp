@@ -113,6 +113,7 @@ private slots:
     void laborCodeNoLongerDeliveredIsClosed();
     void languageNoLongerDeliveredIsRefused();
     void migelItemsOutsideTheTitlesRefused();
+    void pointsThatAreNoNumberRefused();
     void physioFromTheSampleList();
     void listsBeforeTheTable();
     void taxPointLists();
@@ -143,6 +144,12 @@ void TstComponentTariffs::taxPointRule()
     QCOMPARE(tariffTaxPoints(QStringLiteral("12,5")), QStringLiteral("12.50"));
     QCOMPARE(tariffTaxPoints(QStringLiteral("12.")), QStringLiteral("12.00"));
     QCOMPARE(tariffTaxPoints(QStringLiteral("12.345")), QStringLiteral("12.345"));
+    // No points stay none instead of ".00", a price of nothing.
+    QCOMPARE(tariffTaxPoints(QString()), QString());
+    QCOMPARE(tariffTaxPoints(QStringLiteral(" ")), QString());
+    QVERIFY(tariffTaxPointsAreValid(QString()));
+    QVERIFY(tariffTaxPointsAreValid(tariffTaxPoints(QStringLiteral("1'0"))) == false);
+    QVERIFY(!tariffTaxPointsAreValid(tariffTaxPoints(QStringLiteral("gratis"))));
 }
 
 void TstComponentTariffs::migelFromTheSampleList()
@@ -573,6 +580,42 @@ void TstComponentTariffs::migelItemsOutsideTheTitlesRefused()
              (QList<QStringList>{{"01.01.01.00.1"}, {"01.02.01.00.1"}, {"03.01.01.00.1"},
                                  {"01.01.01.00.1"}}));
     QCOMPARE(readAnsi(m_fixture->driveC() + QStringLiteral("migel_F.txt")), french);
+}
+
+// A position whose points are no number (a damaged data file) was stored as a price of
+// nothing: the run is refused, naming it, and the table stays.
+void TstComponentTariffs::pointsThatAreNoNumberRefused()
+{
+    const QString path = m_fixture->tariffs();
+    PSQLiteDatabase db(path);
+    QVERIFY(db.open());
+    db.exec(QStringLiteral("INSERT INTO LABOR (CODE,TP,LANGUAGE) VALUES ('bisher','1.00','D');"));
+    db.exec(QStringLiteral("INSERT INTO MIGEL (DEPTH,CODE,LANGUAGE) VALUES (2,'bisher','D');"));
+    m_fixture->install(QStringLiteral("sumex_labor"), QStringLiteral("labor.tsv"),
+                       QStringLiteral("Language\tCode\tName\tTP\tAnonymousCode\tLimitation\t"
+                                      "ValidFrom\tValidTo\n"
+                                      "D\t1000.00\tBlutbild\t1,5\t\t\t2018-01-01\t\n"
+                                      "D\t1001.00\tFerritin\tn/a\t\t\t2018-01-01\t\n"));
+    QString error;
+    QVERIFY(!buildLaborTable(db, &error));
+    QVERIFY2(error.contains(QLatin1String("1001.00")) && error.contains(QLatin1String("n/a")),
+             qPrintable(error));
+    QCOMPARE(sqliteRows(path, QStringLiteral("SELECT CODE, TP FROM LABOR;")),
+             (QList<QStringList>{{"bisher", "1.00"}}));
+    QVERIFY(!QFile::exists(m_fixture->driveC() + QStringLiteral("labList_D.txt")));
+
+    m_fixture->install(QStringLiteral("sumex_migel"), QStringLiteral("migel.tsv"),
+                       QStringLiteral("Language\tCode\tName\tQuantity\tUnit\tTP\t"
+                                      "Interpretation\tLimitation\tOldCode\tValidFrom\tValidTo\n"
+                                      "D\t01.01.01.00.1\tPumpe\t\t\t1..5\t\t\t\t2014-01-01\t\n"));
+    for (const char *letter : {"D", "F", "I"})
+        QVERIFY(writeAnsi(m_fixture->driveC() + QStringLiteral("migel_titel_%1.txt").arg(letter),
+                          QStringLiteral("01\tPumpen\n\t01.01\tMilchpumpen\n")));
+    QVERIFY(!buildMigelTable(db, &error));
+    db.close();
+    QVERIFY2(error.contains(QLatin1String("01.01.01.00.1")), qPrintable(error));
+    QCOMPARE(sqliteRows(path, QStringLiteral("SELECT CODE FROM MIGEL;")),
+             (QList<QStringList>{{"bisher"}}));
 }
 
 void TstComponentTariffs::physioFromTheSampleList()
