@@ -345,7 +345,11 @@ QString mediDataImportProblem(MediDataImport result, const QString &detail)
         break;
     case MediDataImport::IncompletePartner:
         reason = QStringLiteral("In der Partnerdatei medidata/medidata.db fehlen einem Partner die "
-                                "EAN oder das Gesetz (die Liste ist wohl abgeschnitten).");
+                                "EAN, das Gesetz oder die Angabe TG/TP (die Liste ist wohl "
+                                "abgeschnitten).");
+        break;
+    case MediDataImport::Unreadable:
+        reason = QStringLiteral("Die Partnerdatei medidata/medidata.db lässt sich nicht öffnen.");
         break;
     case MediDataImport::Failed:
         reason = QStringLiteral("Die Partner konnten nicht gespeichert werden.");
@@ -377,7 +381,7 @@ MediDataImport addMediDataPayers(QString *detail)
         return MediDataImport::NoPartnerFile;
     PSQLiteDatabase partner(partnerFile);
     if (!partner.open())
-        return MediDataImport::NoPartnerFile;
+        return failed(MediDataImport::Unreadable, partner.lastError());
     PSQLiteDatabase practice;
     if (!connectDatabase(&practice))
         return MediDataImport::NoConnection;
@@ -417,10 +421,16 @@ MediDataImport addMediDataPayers(QString *detail)
     const int eanColumn = names.indexOf(QLatin1String("ean"));
     const int lawColumn = names.indexOf(QLatin1String("gesetz"));
     const int nameColumn = names.indexOf(QLatin1String("firma_bez"));
+    const int billingColumn = names.indexOf(QLatin1String("TGTP"));
+    static const QStringList billingModes{QStringLiteral("0"), QStringLiteral("1"),
+                                          QStringLiteral("2")};
     for (const QStringList &row : rows) {
+        // The builder stores the TG/TP indicator as 0, 1 or 2; a partner file built from a list
+        // cut inside the indicator holds none.
         if (row.value(typColumn).trimmed() == QLatin1String("2")
             && (row.value(eanColumn).trimmed().isEmpty()
-                || row.value(lawColumn).trimmed().isEmpty()))
+                || row.value(lawColumn).trimmed().isEmpty()
+                || !billingModes.contains(row.value(billingColumn).trimmed())))
             return failed(MediDataImport::IncompletePartner,
                           QStringLiteral("Partner „%1“.").arg(row.value(nameColumn).trimmed()));
     }

@@ -62,6 +62,7 @@ QVariantList payer(int nr, const QString &typ, const QString &name)
     QVariantList row = {nr, QString("76010000" + QString::number(nr)), "7601000000000", "0", "", name};
     while (row.size() < 26)
         row.append(QString());
+    row[23] = "1"; // TGTP: the builder's 0, 1 or 2
     row << "20090101" << "99991231" << typ;
     return row;
 }
@@ -157,6 +158,7 @@ private slots:
     void partnerImportStamps_data();
     void partnerImportStamps();
     void partnerImportNeedsTenRows();
+    void partnerImportRefusesACutPartner_data();
     void partnerImportRefusesACutPartner();
     void partnerImportWithoutPartnerFile();
     void partnerImportKeepsOldListWhenARowFails();
@@ -634,15 +636,23 @@ void TstPracticeUpgrades::partnerImportNeedsTenRows()
 
 // A partner list cut inside its last line gave a partner without EAN and law under a newer
 // stamp: the practice keeps its partners rather than take the cut list over.
+void TstPracticeUpgrades::partnerImportRefusesACutPartner_data()
+{
+    QTest::addColumn<QList<int>>("emptied");
+    QTest::newRow("EAN and law") << QList<int>{1, 3};
+    QTest::newRow("TG/TP indicator") << QList<int>{23};
+}
+
 void TstPracticeUpgrades::partnerImportRefusesACutPartner()
 {
+    QFETCH(QList<int>, emptied);
     QVERIFY(makePartnerFile(m_folder->path(), 12, "20240101120000"));
     {
         PSQLiteDatabase partner(m_folder->path() + "medidata/medidata.db");
         QVERIFY(partner.open());
         QVariantList cut = payer(33012, "2", "Abgeschnitten");
-        cut[1] = QString();
-        cut[3] = QString();
+        for (const int column : emptied)
+            cut[column] = QString();
         QVERIFY(insertPayer(partner, cut));
         partner.close();
     }
