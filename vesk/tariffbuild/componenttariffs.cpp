@@ -6,9 +6,11 @@
 #include "psqlitedatabase.h"
 #include "tariffschema.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -110,27 +112,48 @@ QString languageGone(const QString &name, const QString &letter)
         .arg(name, letter);
 }
 
+// The refusal of a run in which the component delivers a position whose points are no number
+// (a damaged data file): stored, the position would cost nothing.
+QString pointsNoNumber(const QString &name, const QString &code, const QString &points)
+{
+    return QStringLiteral("Die Sumex-Komponente '%1' liefert für die Position %2 statt Taxpunkten "
+                          "„%3“; die Tabelle und die Listen bleiben unverändert.")
+        .arg(name, code, points);
+}
+
 // The laboratory's list: the lines of this run, then the lines of the previous list that this
 // run does not deliver again (the same code from the same day), so that ended entries the
-// component no longer delivers are kept and a run over unchanged data changes nothing.
-QString mergedLaborList(const QString &text, const QString &old)
+// component no longer delivers are kept and a run over unchanged data changes nothing. An
+// open-ended line of a code this run delivers no more is closed on closedOn ("yyyyMMdd"), as its
+// row in the table; one of a code it delivers from another day gives way to that.
+QString mergedLaborList(const QString &text, const QString &old, const QString &closedOn)
 {
-    auto key = [](const QString &line) -> QString {
-        const QStringList f = line.split(QLatin1Char('\t'));
+    auto key = [](const QStringList &f) -> QString {
         return f.value(0).trimmed() + QLatin1Char('\t') + f.value(5).trimmed();
     };
     QSet<QString> delivered;
-    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        delivered.insert(key(line));
+    QSet<QString> deliveredCodes;
+    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList f = line.split(QLatin1Char('\t'));
+        delivered.insert(key(f));
+        deliveredCodes.insert(f.value(0).trimmed());
+    }
     QString merged = text;
     if (!merged.isEmpty() && !merged.endsWith(QLatin1Char('\n')))
         merged += QLatin1Char('\n');
     for (QString line : old.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
-        if (line.trimmed().isEmpty() || delivered.contains(key(line)))
+        QStringList f = line.split(QLatin1Char('\t'));
+        if (line.trimmed().isEmpty() || delivered.contains(key(f)))
             continue;
-        delivered.insert(key(line));
+        if (f.size() > 6 && f.at(6).trimmed() == QLatin1String("99991231")) {
+            if (deliveredCodes.contains(f.value(0).trimmed()))
+                continue;
+            f[6] = closedOn;
+            line = f.join(QLatin1Char('\t'));
+        }
+        delivered.insert(key(f));
         merged += line + QLatin1Char('\n');
     }
     return merged;
@@ -150,9 +173,18 @@ bool buildComponentCatalogue(PSQLiteDatabase &db, bool labor, QString *error)
     sql.run(QStringLiteral("BEGIN;"));
     const bool exists = db.tableExists(table);
     const QSet<QString> heldLanguages = componentTableLanguages(db, table);
+    // The laboratory's rows before this run: the open-ended ones are replaced by what the
+    // component delivers now, or closed where it no longer delivers their code.
+    qlonglong laborBefore = 0;
+    const QString closedOn = QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyyMMdd"));
     if (labor) {
-        if (exists)
-            sql.run(QStringLiteral("DELETE FROM LABOR WHERE VALID_TO = '99991231';"));
+        if (exists) {
+            db.exec(QStringLiteral("SELECT IFNULL(MAX(rowid), 0) FROM LABOR;"));
+            if (!db.lastError().isEmpty())
+                sql.fail(db.lastError());
+            else
+                laborBefore = db.rows().value(0).value(0).toLongLong();
+        }
     } else if (exists) {
         sql.run(QStringLiteral("DROP TABLE PHYSIO;"));
     }
@@ -201,6 +233,12 @@ bool buildComponentCatalogue(PSQLiteDatabase &db, bool labor, QString *error)
             if (toText.isEmpty())
                 toText = QStringLiteral("9999-12-31");
             const QString to = componentDate(toText);
+            if (!tariffTaxPointsAreValid(points)) {
+                sql.fail(pointsNoNumber(name, code, componentText(search, "TP").simplified()));
+                break;
+            }
+            if (points.isEmpty())
+                qDebug().noquote() << QStringLiteral("Position %1 ohne Taxpunkte").arg(code);
             sql.run(insert,
                     {code, title, points, third, fourth, from, to, QLatin1String(language.letter)});
             text
@@ -227,12 +265,23 @@ bool buildComponentCatalogue(PSQLiteDatabase &db, bool labor, QString *error)
         if (lists.at(i).isEmpty() && heldLanguages.contains(letter))
             sql.fail(languageGone(name, letter));
     }
-    // An ended row the component still delivers was inserted again, perhaps with its end and
-    // points corrected: each code of a language once from each day, the data of this run kept.
-    // Ended rows it no longer delivers stay.
-    if (labor)
+    // The rows before this run: an open-ended one gives way to the rows of its code that the
+    // component delivers now; where it delivers the code no more, the row is closed the day
+    // before the run instead of staying valid for ever (or vanishing with the services it
+    // priced). An ended row the component still delivers was inserted again, perhaps with its
+    // end and points corrected: each code of a language once from each day, the data of this run
+    // kept. Ended rows it no longer delivers stay.
+    if (labor) {
+        sql.run(QStringLiteral("DELETE FROM LABOR WHERE rowid <= ? AND VALID_TO = '99991231' AND "
+                               "EXISTS (SELECT 1 FROM LABOR n WHERE n.rowid > ? AND n.CODE = "
+                               "LABOR.CODE AND n.LANGUAGE = LABOR.LANGUAGE);"),
+                {laborBefore, laborBefore});
+        sql.run(QStringLiteral("UPDATE LABOR SET VALID_TO = ? WHERE rowid <= ? AND VALID_TO = "
+                               "'99991231';"),
+                {closedOn, laborBefore});
         sql.run(QStringLiteral("DELETE FROM LABOR WHERE rowid NOT IN (SELECT MAX(rowid) FROM "
                                "LABOR GROUP BY CODE, LANGUAGE, VALID_FROM);"));
+    }
 
     // The lists are written under temporary names before the table is committed and put in
     // place after it: a list that cannot be written leaves the table as it was. The
@@ -253,7 +302,7 @@ bool buildComponentCatalogue(PSQLiteDatabase &db, bool labor, QString *error)
             break;
         }
         if (labor && !old.trimmed().isEmpty())
-            text = mergedLaborList(text, old);
+            text = mergedLaborList(text, old, closedOn);
         QString writeError;
         if (!files.stage(path, text, &writeError, &notes))
             sql.fail(writeError);
@@ -276,6 +325,9 @@ bool buildComponentCatalogue(PSQLiteDatabase &db, bool labor, QString *error)
 QString tariffTaxPoints(const QString &value)
 {
     QString v = value;
+    // No points stay none: ".00" would be read as a position that costs nothing.
+    if (v.trimmed().isEmpty())
+        return QString();
     v.replace(QLatin1Char(','), QLatin1Char('.'));
     const int dot = v.indexOf(QLatin1Char('.'));
     if (dot < 0)
@@ -286,6 +338,12 @@ QString tariffTaxPoints(const QString &value)
     if (tail == 2)
         return v + QLatin1Char('0');
     return v;
+}
+
+bool tariffTaxPointsAreValid(const QString &points)
+{
+    static const QRegularExpression amount(QStringLiteral("^[0-9]+\\.[0-9]+$"));
+    return points.isEmpty() || amount.match(points).hasMatch();
 }
 
 QStringList migelReferenceDates()
@@ -423,6 +481,11 @@ bool buildMigelTable(PSQLiteDatabase &db, QString *error)
                             componentOneLine(componentText(search, "OldCode")),
                             componentDate(componentText(search, "ValidFrom")),
                             componentDate(to)};
+                        if (!tariffTaxPointsAreValid(values.at(4))) {
+                            sql.fail(pointsNoNumber(QStringLiteral("MiGeL"), code,
+                                                    componentOneLine(componentText(search, "TP"))));
+                            break;
+                        }
                         sql.runValues(insert, QStringList{QStringLiteral("2"), pattern.left(2),
                                                           pattern.chopped(1)}
                                                   + values + QStringList{letter});

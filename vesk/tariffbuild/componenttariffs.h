@@ -9,8 +9,12 @@
 class PSQLiteDatabase;
 
 // Tax points with "." as decimal point and at least two decimals: "12" -> "12.00",
-// "1,5" -> "1.50", "12." -> "12.00"; longer decimals stay.
+// "1,5" -> "1.50", "12." -> "12.00"; longer decimals stay; no points ("") stay empty.
 QString tariffTaxPoints(const QString &value);
+
+// Whether points as tariffTaxPoints leaves them are a number (digits, a point, digits) or empty
+// (a position without points); a component position with other points is refused.
+bool tariffTaxPointsAreValid(const QString &points);
 
 // The first ten reference dates of the MiGeL builder, newest first ("yyyy-MM-dd").
 QStringList migelReferenceDates();

@@ -237,6 +237,14 @@ bool buildMedicamentPreparation(const QString &listFolder, const QString &prepPa
                                   .arg(i + 1)
                                   .arg(sql.failure());
             }
+            // The lists end with a line feed: a last line without one is cut, even where it
+            // still has all its fields (the last one shortened).
+            if (failure.isEmpty() && !text.endsWith(QLatin1Char('\n')))
+                failure = QStringLiteral("Die Liste %1 endet nicht mit einem Zeilenumbruch: "
+                                         "Zeile %2 ist wohl abgeschnitten. Die Medikamente "
+                                         "bleiben unverändert.")
+                              .arg(QFileInfo(path).fileName())
+                              .arg(lines.size());
             if (!failure.isEmpty())
                 break;
         }
@@ -271,8 +279,10 @@ bool buildMedicamentTable(const QString &prepPath, const QString &tariffsPath, c
     if (!prep.open() || !tariffs.open())
         return medicamentFail(error, QStringLiteral("Die Datenbanken lassen sich nicht öffnen."));
 
-    // One ordered pass: the rows of one name, price, pharmacode and Swissmedic number follow
-    // each other, oldest month first.
+    // One pass in time order over the rows of one name, pharmacode and Swissmedic number: a
+    // price keeps its period while no other price of the same medicament came after it (a month
+    // missing from the lists is bridged); a price that returns after another one opens a new
+    // period, so that A, B, A are three periods and the months of B keep the price B.
     struct Combination
     {
         QStringList first;
@@ -280,22 +290,39 @@ bool buildMedicamentTable(const QString &prepPath, const QString &tariffsPath, c
         QString lastMonth;
     };
     QList<Combination> combinations;
+    QString currentKey;
+    QMap<QString, int> openByPrice; // price -> its open period of the current medicament
     prep.forEachRow(
         QStringLiteral("SELECT BEZ,SUBSTANZ,PREIS,PHARMACODE,SELBST,GENER,LIMITATION,LIMIT_P,"
                        "GRUPPE,SM_NR,E_DATUM,HERSTELLER,DAT_JM FROM MEDIKAMENTE WHERE BEZ != '' "
-                       "ORDER BY BEZ,PREIS,PHARMACODE,SM_NR,DAT_JM,rowid;"),
+                       "ORDER BY BEZ,PHARMACODE,SM_NR,DAT_JM,rowid;"),
         {}, [&](const PSQLiteDatabase::Row &row) {
             QStringList values;
             for (int c = 0; c < 13; ++c)
                 values.append(row.value(c));
-            const bool same = !combinations.isEmpty()
-                              && combinations.last().first.value(0) == values.value(0)
-                              && combinations.last().first.value(2) == values.value(2)
-                              && combinations.last().first.value(3) == values.value(3)
-                              && combinations.last().first.value(9) == values.value(9);
-            if (!same)
+            const QString key = values.value(0) + QLatin1Char('\t') + values.value(3)
+                                + QLatin1Char('\t') + values.value(9);
+            if (key != currentKey || combinations.isEmpty()) {
+                currentKey = key;
+                openByPrice.clear();
+            }
+            const QString price = values.value(2);
+            int index = openByPrice.value(price, -1);
+            if (index >= 0) {
+                const QString since = combinations.at(index).lastMonth;
+                for (auto it = openByPrice.cbegin(); it != openByPrice.cend(); ++it) {
+                    if (it.key() != price && combinations.at(it.value()).lastMonth > since) {
+                        index = -1;
+                        break;
+                    }
+                }
+            }
+            if (index < 0) {
                 combinations.append({values, QString(), QString()});
-            Combination &c = combinations.last();
+                index = combinations.size() - 1;
+                openByPrice.insert(price, index);
+            }
+            Combination &c = combinations[index];
             if (c.eDate.isEmpty() && values.value(10).size() == 8)
                 c.eDate = values.value(10);
             c.lastMonth = values.value(12);

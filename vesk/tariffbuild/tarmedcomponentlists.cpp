@@ -194,25 +194,6 @@ private:
     QHash<QString, int> m_lines;
 };
 
-// Chapters (their number first) each once and by number: the walk writes every position into
-// the file of the top-level chapter before it, so a sub-chapter handed out after another
-// top-level chapter would land in that one's file, and a repeated one would be written twice.
-QList<QStringList> tarmedChaptersInOrder(const QList<QStringList> &chapters)
-{
-    QList<QStringList> ordered;
-    QSet<QString> seen;
-    for (const QStringList &chapter : chapters) {
-        if (!seen.contains(chapter.value(0))) {
-            seen.insert(chapter.value(0));
-            ordered.append(chapter);
-        }
-    }
-    std::stable_sort(
-        ordered.begin(), ordered.end(),
-        [](const QStringList &a, const QStringList &b) { return a.value(0) < b.value(0); });
-    return ordered;
-}
-
 // The chapters of the catalogue, each once and by number. The first comes with
 // GetFirstChapter: a walk that took only GetNextChapter's would lose it.
 QList<QStringList> tarmedCatalogChapters(Platform::ComObject *catalog)

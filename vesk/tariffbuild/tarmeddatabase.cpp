@@ -298,9 +298,13 @@ bool buildTarmedDatabase(const QString &exportFolder, const QString &dbPath, QSt
                 break;
             }
             const QList<QStringList> records = tarmedExportRecords(text);
+            // An empty export (no header line) would leave its table out of the new database.
             if (records.isEmpty()) {
-                qDebug().noquote() << QStringLiteral("Datei ohne Kopfzeile übergangen: ") + path;
-                continue;
+                ok = fail(QStringLiteral("Die Exportdatei %1 ist leer (keine Kopfzeile): ihre "
+                                         "Tabelle fehlte in der neuen Datenbank. Die bisherige "
+                                         "Datenbank bleibt unverändert.")
+                              .arg(fileName));
+                break;
             }
             // The export ends with a line feed: a last record without one is cut, even where
             // it still has all its fields (the last one shortened).

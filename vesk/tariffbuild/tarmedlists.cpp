@@ -8,6 +8,9 @@
 #include <QDebug>
 #include <QDir>
 #include <QHash>
+#include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -85,6 +88,22 @@ int tarmedChapterDepth(const QString &chapter)
     if (n <= 8)
         return 2;
     return 3;
+}
+
+QList<QStringList> tarmedChaptersInOrder(const QList<QStringList> &chapters)
+{
+    QList<QStringList> ordered;
+    QSet<QString> seen;
+    for (const QStringList &chapter : chapters) {
+        if (!seen.contains(chapter.value(0))) {
+            seen.insert(chapter.value(0));
+            ordered.append(chapter);
+        }
+    }
+    std::stable_sort(
+        ordered.begin(), ordered.end(),
+        [](const QStringList &a, const QStringList &b) { return a.value(0) < b.value(0); });
+    return ordered;
 }
 
 QStringList tarmedServiceValues(const QString &tpMedical, const QString &tpTechnical,
@@ -176,10 +195,10 @@ bool writeTarmedLists(PSQLiteDatabase &db, const TarmedListLanguage &language,
                QVariantList{language.code, keyDate, keyDate},
                QStringLiteral("Das Kapitelverzeichnis (KAPITEL_TEXT)"),
                QStringLiteral("KPtarmed.txt, ") + walkFiles);
-    for (const QStringList &row : db.rows()) {
+    // By number, as the walk needs them (the table may hold them in any order).
+    chapters = tarmedChaptersInOrder(db.rows());
+    for (const QStringList &row : qAsConst(chapters))
         text += row.join(QLatin1Char('\t')) + QLatin1Char('\n');
-        chapters.append(row);
-    }
     if (chaptersRead)
         write(QStringLiteral("KPtarmed.txt"), text);
 
@@ -274,10 +293,9 @@ bool writeTarmedLists(PSQLiteDatabase &db, const TarmedListLanguage &language,
             }
         }
     }
-    if (topLevel.size() == 2) {
-        write(QStringLiteral("lists/") + topLevel + QStringLiteral(".txt"), listText);
-        allLists += listText;
-    }
+    // The last chapter's list, with its collection where it is chapter 00 or 02.
+    if (topLevel.size() == 2)
+        finishList();
     write(QStringLiteral("tarmedAll.txt"), allLists);
     write(QStringLiteral("tar_code"), codeList);
     qDebug().noquote() << QStringLiteral("FERTIG");

@@ -34,6 +34,11 @@ TarmedListLanguage tarmedListLanguage(int choice); // 0 German, 1 French, 2 Ital
 // 3 for more.
 int tarmedChapterDepth(const QString &chapter);
 
+// Chapters (their number first) each once and by number: the walk writes every position into
+// the file of the top-level chapter before it, so a sub-chapter handed out after another
+// top-level chapter would land in that one's file, and a repeated one would be written twice.
+QList<QStringList> tarmedChaptersInOrder(const QList<QStringList> &chapters);
+
 // The two values of a service line: the factors as percentages ("50.00%") when either factor is
 // neither 0 nor 1, else the tax points with two decimals. Values may have a decimal comma and
 // "'" between thousands.

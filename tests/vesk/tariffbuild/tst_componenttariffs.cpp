@@ -110,8 +110,10 @@ private slots:
     void missingComponentLeavesTheTable();
     void laborTwiceKeepsThePreviousList();
     void laborCorrectedEndReplacesTheRow();
+    void laborCodeNoLongerDeliveredIsClosed();
     void languageNoLongerDeliveredIsRefused();
     void migelItemsOutsideTheTitlesRefused();
+    void pointsThatAreNoNumberRefused();
     void physioFromTheSampleList();
     void listsBeforeTheTable();
     void taxPointLists();
@@ -142,6 +144,12 @@ void TstComponentTariffs::taxPointRule()
     QCOMPARE(tariffTaxPoints(QStringLiteral("12,5")), QStringLiteral("12.50"));
     QCOMPARE(tariffTaxPoints(QStringLiteral("12.")), QStringLiteral("12.00"));
     QCOMPARE(tariffTaxPoints(QStringLiteral("12.345")), QStringLiteral("12.345"));
+    // No points stay none instead of ".00", a price of nothing.
+    QCOMPARE(tariffTaxPoints(QString()), QString());
+    QCOMPARE(tariffTaxPoints(QStringLiteral(" ")), QString());
+    QVERIFY(tariffTaxPointsAreValid(QString()));
+    QVERIFY(tariffTaxPointsAreValid(tariffTaxPoints(QStringLiteral("1'0"))) == false);
+    QVERIFY(!tariffTaxPointsAreValid(tariffTaxPoints(QStringLiteral("gratis"))));
 }
 
 void TstComponentTariffs::migelFromTheSampleList()
@@ -444,6 +452,46 @@ void TstComponentTariffs::laborCorrectedEndReplacesTheRow()
                             "1002.00\tWert\t14.00\t\t\t20170101\t20180630\n"));
 }
 
+// An open-ended code the component no longer delivers is closed the day before the run, in the
+// table and in the list, instead of staying valid for ever in the list while the table lost it.
+void TstComponentTariffs::laborCodeNoLongerDeliveredIsClosed()
+{
+    const QString header = QStringLiteral(
+        "Language\tCode\tName\tTP\tAnonymousCode\tLimitation\tValidFrom\tValidTo\n");
+    const QString current = QStringLiteral("D\t1000.00\tBlutbild\t1,5\t\t\t2018-01-01\t\n");
+    m_fixture->install(QStringLiteral("sumex_labor"), QStringLiteral("labor.tsv"),
+                       header + current
+                           + QStringLiteral("D\t1003.00\tFerritin\t9\t\t\t2018-01-01\t\n"
+                                            "D\t1004.00\tEisen\t4\t\t\t2016-01-01\t\n"));
+    const QString path = m_fixture->tariffs();
+    PSQLiteDatabase db(path);
+    QVERIFY(db.open());
+    QString error;
+    QVERIFY2(buildLaborTable(db, &error), qPrintable(error));
+    // 1003.00 is gone; 1004.00 is delivered from a new start with new points.
+    m_fixture->install(QStringLiteral("sumex_labor"), QStringLiteral("labor.tsv"),
+                       header + current
+                           + QStringLiteral("D\t1004.00\tEisen\t5\t\t\t2020-01-01\t\n"));
+    QVERIFY2(buildLaborTable(db, &error), qPrintable(error));
+    const QString closedOn = QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyyMMdd"));
+    const QList<QStringList> rows{{"1000.00", "1.50", "20180101", "99991231"},
+                                  {"1003.00", "9.00", "20180101", closedOn},
+                                  {"1004.00", "5.00", "20200101", "99991231"}};
+    const QString sql
+        = QStringLiteral("SELECT CODE, TP, VALID_FROM, VALID_TO FROM LABOR ORDER BY CODE;");
+    QCOMPARE(sqliteRows(path, sql), rows);
+    const QString list = QStringLiteral("1000.00\tBlutbild\t1.50\t\t\t20180101\t99991231\n"
+                                        "1004.00\tEisen\t5.00\t\t\t20200101\t99991231\n"
+                                        "1003.00\tFerritin\t9.00\t\t\t20180101\t")
+                         + closedOn + QLatin1Char('\n');
+    QCOMPARE(readAnsi(m_fixture->driveC() + QStringLiteral("labList_D.txt")), list);
+    // Run again over the same data: nothing changes.
+    QVERIFY2(buildLaborTable(db, &error), qPrintable(error));
+    db.close();
+    QCOMPARE(sqliteRows(path, sql), rows);
+    QCOMPARE(readAnsi(m_fixture->driveC() + QStringLiteral("labList_D.txt")), list);
+}
+
 // A language the component no longer delivers would empty its rows and its list while the run
 // says "ok": the run is refused, the table and every list stay.
 void TstComponentTariffs::languageNoLongerDeliveredIsRefused()
@@ -532,6 +580,42 @@ void TstComponentTariffs::migelItemsOutsideTheTitlesRefused()
              (QList<QStringList>{{"01.01.01.00.1"}, {"01.02.01.00.1"}, {"03.01.01.00.1"},
                                  {"01.01.01.00.1"}}));
     QCOMPARE(readAnsi(m_fixture->driveC() + QStringLiteral("migel_F.txt")), french);
+}
+
+// A position whose points are no number (a damaged data file) was stored as a price of
+// nothing: the run is refused, naming it, and the table stays.
+void TstComponentTariffs::pointsThatAreNoNumberRefused()
+{
+    const QString path = m_fixture->tariffs();
+    PSQLiteDatabase db(path);
+    QVERIFY(db.open());
+    db.exec(QStringLiteral("INSERT INTO LABOR (CODE,TP,LANGUAGE) VALUES ('bisher','1.00','D');"));
+    db.exec(QStringLiteral("INSERT INTO MIGEL (DEPTH,CODE,LANGUAGE) VALUES (2,'bisher','D');"));
+    m_fixture->install(QStringLiteral("sumex_labor"), QStringLiteral("labor.tsv"),
+                       QStringLiteral("Language\tCode\tName\tTP\tAnonymousCode\tLimitation\t"
+                                      "ValidFrom\tValidTo\n"
+                                      "D\t1000.00\tBlutbild\t1,5\t\t\t2018-01-01\t\n"
+                                      "D\t1001.00\tFerritin\tn/a\t\t\t2018-01-01\t\n"));
+    QString error;
+    QVERIFY(!buildLaborTable(db, &error));
+    QVERIFY2(error.contains(QLatin1String("1001.00")) && error.contains(QLatin1String("n/a")),
+             qPrintable(error));
+    QCOMPARE(sqliteRows(path, QStringLiteral("SELECT CODE, TP FROM LABOR;")),
+             (QList<QStringList>{{"bisher", "1.00"}}));
+    QVERIFY(!QFile::exists(m_fixture->driveC() + QStringLiteral("labList_D.txt")));
+
+    m_fixture->install(QStringLiteral("sumex_migel"), QStringLiteral("migel.tsv"),
+                       QStringLiteral("Language\tCode\tName\tQuantity\tUnit\tTP\t"
+                                      "Interpretation\tLimitation\tOldCode\tValidFrom\tValidTo\n"
+                                      "D\t01.01.01.00.1\tPumpe\t\t\t1..5\t\t\t\t2014-01-01\t\n"));
+    for (const char *letter : {"D", "F", "I"})
+        QVERIFY(writeAnsi(m_fixture->driveC() + QStringLiteral("migel_titel_%1.txt").arg(letter),
+                          QStringLiteral("01\tPumpen\n\t01.01\tMilchpumpen\n")));
+    QVERIFY(!buildMigelTable(db, &error));
+    db.close();
+    QVERIFY2(error.contains(QLatin1String("01.01.01.00.1")), qPrintable(error));
+    QCOMPARE(sqliteRows(path, QStringLiteral("SELECT CODE FROM MIGEL;")),
+             (QList<QStringList>{{"bisher"}}));
 }
 
 void TstComponentTariffs::physioFromTheSampleList()

@@ -48,6 +48,7 @@ private slots:
     void groupsAndPrices_data();
     void groupsAndPrices();
     void monthlyListsIntoTheTable();
+    void returningPriceOpensAPeriod();
     void failuresLeaveTheOldFiles();
     void cutOrPricelessLineRefused_data();
     void cutOrPricelessLineRefused();
@@ -155,6 +156,37 @@ void TstMedicamentBuild::monthlyListsIntoTheTable()
         (QList<QStringList>{{"20260101120000"}}));
 }
 
+// A price that goes back to an earlier amount: the months between keep their own price, and
+// the service date finds exactly one row in each month.
+void TstMedicamentBuild::returningPriceOpensAPeriod()
+{
+    QTemporaryDir dir;
+    const QString lists = dir.path() + QStringLiteral("/medi_list/");
+    const QString header = QString::fromLatin1(mediHeader);
+    QVERIFY(writeAnsi(lists + QStringLiteral("202401.txt"), header + mediLine("Valium", "10")));
+    QVERIFY(writeAnsi(lists + QStringLiteral("202402.txt"), header + mediLine("Valium", "12")));
+    QVERIFY(writeAnsi(lists + QStringLiteral("202403.txt"), header + mediLine("Valium", "10")));
+    QVERIFY(writeAnsi(lists + QStringLiteral("202405.txt"), header + mediLine("Valium", "10")));
+    QVERIFY(writeAnsi(lists + QStringLiteral("202406.txt"), header + mediLine("Valium", "12")));
+    const QString prep = lists + QStringLiteral("medi.db");
+    const QString tariffs = dir.path() + QStringLiteral("/tariffs.db");
+    QVERIFY(createTariffDatabase(TariffDatabaseKind::Tariffs, tariffs));
+    QString error;
+    QVERIFY2(buildMedicamentPreparation(lists, prep, &error), qPrintable(error));
+    QVERIFY2(buildMedicamentTable(prep, tariffs, QStringLiteral("20260101120000"), &error),
+             qPrintable(error));
+    QCOMPARE(sqliteRows(tariffs, QStringLiteral("SELECT PREIS, DAT_VON, DAT_BIS FROM MEDIKAMENTE "
+                                                "ORDER BY DAT_VON;")),
+             (QList<QStringList>{{"10.00", "20240101", "20240131"},
+                                 {"12.00", "20240201", "20240229"},
+                                 {"10.00", "20240301", "20240531"},
+                                 {"12.00", "20240601", "20240630"}}));
+    QCOMPARE(sqliteRows(tariffs, QStringLiteral("SELECT PREIS FROM MEDIKAMENTE WHERE SM_NR = '456' "
+                                                "AND DAT_VON <= '20240215' AND DAT_BIS >= "
+                                                "'20240215';")),
+             (QList<QStringList>{{"12.00"}}));
+}
+
 void TstMedicamentBuild::failuresLeaveTheOldFiles()
 {
     QTemporaryDir dir;
@@ -223,6 +255,10 @@ void TstMedicamentBuild::cutOrPricelessLineRefused_data()
     QTest::addColumn<QString>("named");
     QTest::newRow("cut after the name") << "Firma\t123\t456\t01.02.2024\tValium" << "Zeile 3";
     QTest::newRow("cut inside the name") << "Firma\t123\t456\t01.02.2024\tVal" << "Zeile 3";
+    QTest::newRow("cut inside the last field")
+        << mediLine("Valium", "12.50").chopped(2) << "Zeile 3";
+    QTest::newRow("cut after the last field")
+        << mediLine("Valium", "12.50").chopped(1) << "Zeile 3";
     QTest::newRow("price empty") << mediLine("Valium", "").trimmed() << "Zeile 3";
     QTest::newRow("price no amount") << mediLine("Valium", "gratis").trimmed() << "gratis";
 }

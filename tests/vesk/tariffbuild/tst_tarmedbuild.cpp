@@ -21,11 +21,11 @@ void writeCatalogueExports(const QString &folder)
                              "01.01.2018 00:00:00\t31.12.2018\t9\t1.09\n"));
     writeAnsi(folder + QStringLiteral("KAPITEL_TEXT.txt"),
               QStringLiteral("KNR\tSPRACHE\tBEZ_255\tGUELTIG_VON\tGUELTIG_BIS\n")
-                  + QStringLiteral("00\tD\tGrundleistungen für alle") + open
+                  + QStringLiteral("02\tD\tPsychiatrie") + open
                   + QStringLiteral("00.01\tD\tKonsultation") + open
+                  + QStringLiteral("00\tD\tGrundleistungen für alle") + open
                   + QStringLiteral("00\tF\tPrestations de base") + open + QStringLiteral("01\tD\t")
-                  + open + QStringLiteral("02\tD\tPsychiatrie") + open
-                  + QStringLiteral("03\tD\tAlt\t01.01.2001\t31.12.2010\n"));
+                  + open + QStringLiteral("03\tD\tAlt\t01.01.2001\t31.12.2010\n"));
     writeAnsi(folder + QStringLiteral("LEISTUNG.txt"),
               QStringLiteral("LNR\tKNR\tSEITE\tF_AL\tF_TL\tBEHANDLUNGSART\tTP_AL\tTP_TL\t"
                              "GUELTIG_VON\tGUELTIG_BIS\r\n"
@@ -108,7 +108,6 @@ void TstTarmedBuild::databaseFromExports()
     writeCatalogueExports(exports);
     writeAnsi(exports + QStringLiteral("a.b.txt"),
               QStringLiteral("X\tGUELTIG_VON \n1\t02.03.2004\n"));
-    writeAnsi(exports + QStringLiteral("leer.txt"), QString());
     writeAnsi(exports + QStringLiteral("ignoriert.csv"), QStringLiteral("Y\n1\n"));
     const QString db = exports + QStringLiteral("tarmed.db");
 
@@ -172,6 +171,8 @@ void TstTarmedBuild::failureLeavesTheOldDatabase_data()
     QTest::newRow("last record cut inside its last column")
         << "ZZ_CUT.txt" << "LNR\tBEZ\n00.0010\tKonsultation\n00.0020\tKonsultation jed";
     QTest::newRow("no export with content") << QString() << QString();
+    QTest::newRow("an empty export") << "ZZ_LEER.txt"
+                                     << "\n\n";
     QTest::newRow("an export as a link") << "->LEISTUNG_ALTER.txt"
                                          << "LNR\tVON_ALTER\n00.0010\t16\n";
 }
@@ -288,8 +289,9 @@ void TstTarmedBuild::listFiles()
     QCOMPARE(readAnsi(out + QStringLiteral("tarmedG.txt")), list00);
     QCOMPARE(readAnsi(out + QStringLiteral("lists/02.txt")), list02);
     QCOMPARE(readAnsi(out + QStringLiteral("tarmedAll.txt")), list00 + list02);
-    // The walk ends in chapter 02: its list goes to lists/ and tarmedAll.txt only.
-    QVERIFY(!QFile::exists(out + QStringLiteral("tarmedPsy.txt")));
+    // The table holds chapter 02 first and 00.01 before 00: the walk takes them by number, and
+    // chapter 02, the last one, has its collection too.
+    QCOMPARE(readAnsi(out + QStringLiteral("tarmedPsy.txt")), list02);
     QCOMPARE(readAnsi(out + QStringLiteral("tar_code")),
              QStringLiteral("00.0010\tKonsultation, erste 5 Min.\t9.57\t8.19\t\n"
                             "00.0015\tZuschlag\t10.88\t0.00\t\n"

@@ -54,14 +54,28 @@ QString nextOwnPayerNumber(PSQLiteDatabase &db)
 qulonglong nextPartnerNumber(PSQLiteDatabase &db)
 {
     bool ok = false;
-    const qulonglong stored
-        = RecordNumbers::largest(db, QLatin1String(kPayerTable), QStringLiteral("nr"), QString(),
-                                 {}, &ok);
-    bool givenOk = false;
-    const qulonglong given = largestGiven(db, &givenOk);
-    if (!ok || !givenOk)
+    qulonglong largest = RecordNumbers::largest(db, QLatin1String(kPayerTable),
+                                                QStringLiteral("nr"), QString(), {}, &ok);
+    if (!ok)
         return 0;
-    return std::max({stored + 1, given + 1, kFirstPartnerNumber});
+    // Numbers in use beyond the payer table: the cases' payers and the payers copied into the
+    // invoices (a partner removed by an older version may live on there).
+    static const char *const users[][2]
+        = {{"patienten_1_vesk", "zahl_nr"}, {"r_zahler_1_vesk", "nr"}};
+    for (const auto &user : users) {
+        if (!db.tableExists(QLatin1String(user[0])))
+            continue;
+        // A layout without that column holds no number in use there.
+        bool read = false;
+        const qulonglong used = RecordNumbers::largest(
+            db, QLatin1String(user[0]), QLatin1String(user[1]), QString(), {}, &read);
+        if (read)
+            largest = std::max(largest, used);
+    }
+    const qulonglong given = largestGiven(db, &ok);
+    if (!ok)
+        return 0;
+    return std::max({largest + 1, given + 1, kFirstPartnerNumber});
 }
 
 bool recordPartnerNumber(PSQLiteDatabase &db, qulonglong number)

@@ -21,9 +21,9 @@ bool isPayerTable(const QString &table);
 // that range is full, the largest stored number plus 1. Empty when the table cannot be read.
 QString nextOwnPayerNumber(PSQLiteDatabase &db);
 
-// The number for a new partner: after the largest number stored in zahler_2_vesk and after the
-// largest ever given to a partner (recorded by recordPartnerNumber), at least 33000. 0 when the
-// table cannot be read.
+// The number for a new partner: after every number in use (stored in zahler_2_vesk, named by a
+// case or by an invoice's copy of its payer) and after the largest ever given to a partner
+// (recorded by recordPartnerNumber), at least 33000. 0 when the payer table cannot be read.
 qulonglong nextPartnerNumber(PSQLiteDatabase &db);
 
 // Records that number was given to a partner, so that it is never given again, also after that

@@ -129,14 +129,16 @@ struct StoredPartner
     QString nr;
     QString ean;
     QString law;
+    QString name;
     bool matched = false;
 };
 
 // Takes the partners of the list (rows in the columns names) into zahler_2_vesk: a partner
 // keeps the number it has in the practice, found by its EAN (and, where the list holds that EAN
-// more than once, by its law); a partner new to the practice gets a number never given before.
-// A partner that left the list stays, marked as ended today, while a case still points at it;
-// otherwise it is removed. Runs inside the caller's transaction.
+// more than once, by its law and then its name, whatever the order of the list); a partner new
+// to the practice gets a number never given before. A partner that left the list stays, marked
+// as ended today, while a case still points at it; otherwise it is removed. Runs inside the
+// caller's transaction.
 bool mergePartners(PSQLiteDatabase &db, const QStringList &names, const QList<QStringList> &rows,
                    QString *failure)
 {
@@ -144,17 +146,19 @@ bool mergePartners(PSQLiteDatabase &db, const QStringList &names, const QList<QS
         *failure = db.lastError();
         return false;
     };
-    db.exec(QStringLiteral("SELECT nr, ean, gesetz FROM zahler_2_vesk "
+    db.exec(QStringLiteral("SELECT nr, ean, gesetz, firma_bez FROM zahler_2_vesk "
                            "WHERE typ = '2' OR typ = 'MDP' ORDER BY nr;"));
     if (!ok(db))
         return fail();
     QList<StoredPartner> stored;
     for (const QStringList &row : db.rows())
-        stored.append({row.value(0).trimmed(), row.value(1).trimmed(), row.value(2).trimmed()});
+        stored.append({row.value(0).trimmed(), row.value(1).trimmed(), row.value(2).trimmed(),
+                       row.value(3).trimmed()});
 
     const int nrColumn = names.indexOf(QLatin1String("nr"));
     const int eanColumn = names.indexOf(QLatin1String("ean"));
     const int lawColumn = names.indexOf(QLatin1String("gesetz"));
+    const int nameColumn = names.indexOf(QLatin1String("firma_bez"));
     QStringList assignments;
     QStringList marks;
     for (const QString &name : names) {
@@ -171,31 +175,40 @@ bool mergePartners(PSQLiteDatabase &db, const QStringList &names, const QList<QS
     qulonglong next = PayerNumbers::nextPartnerNumber(db);
     if (next == 0)
         return fail();
-    qulonglong largestGiven = 0;
-    for (int n = 0; n < rows.size(); ++n) {
-        const QStringList &row = rows.at(n);
-        const QString ean = row.value(eanColumn).trimmed();
-        const QString law = row.value(lawColumn).trimmed();
-        StoredPartner *match = nullptr;
-        if (!ean.isEmpty()) {
-            for (StoredPartner &partner : stored) {
-                if (partner.matched || partner.ean != ean)
+
+    // Matching from the closest likeness down (EAN, law and name; EAN and law; EAN alone), so
+    // that two partners of one EAN keep their numbers when the list changes their order.
+    QVector<int> matchOf(rows.size(), -1);
+    for (int level = 2; level >= 0; --level) {
+        for (int n = 0; n < rows.size(); ++n) {
+            const QString ean = rows.at(n).value(eanColumn).trimmed();
+            if (matchOf.at(n) >= 0 || ean.isEmpty())
+                continue;
+            const QString law = rows.at(n).value(lawColumn).trimmed();
+            const QString name = rows.at(n).value(nameColumn).trimmed();
+            for (int s = 0; s < stored.size(); ++s) {
+                const StoredPartner &partner = stored.at(s);
+                if (partner.matched || partner.ean != ean || (level >= 1 && partner.law != law)
+                    || (level == 2 && partner.name != name))
                     continue;
-                if (!match || (partner.law == law && match->law != law))
-                    match = &partner;
+                stored[s].matched = true;
+                matchOf[n] = s;
+                break;
             }
         }
+    }
+
+    for (int n = 0; n < rows.size(); ++n) {
+        const QStringList &row = rows.at(n);
         QVariantList values;
-        if (match) {
-            match->matched = true;
+        if (matchOf.at(n) >= 0) {
             for (int c = 0; c < names.size(); ++c) {
                 if (c != nrColumn)
                     values.append(row.value(c));
             }
-            values.append(match->nr);
+            values.append(stored.at(matchOf.at(n)).nr);
             db.exec(updateSql, values);
         } else {
-            largestGiven = next;
             for (int c = 0; c < names.size(); ++c)
                 values.append(c == nrColumn ? QVariant(QString::number(next++))
                                             : QVariant(row.value(c)));
@@ -205,7 +218,10 @@ bool mergePartners(PSQLiteDatabase &db, const QStringList &names, const QList<QS
         if (!ok(db))
             return fail();
     }
-    if (largestGiven > 0 && !PayerNumbers::recordPartnerNumber(db, largestGiven))
+    // Every number in use so far is recorded as given before a partner is removed below: the
+    // number of a removed partner is never given to another one.
+    if (next > PayerNumbers::kFirstPartnerNumber
+        && !PayerNumbers::recordPartnerNumber(db, next - 1))
         return fail();
 
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
@@ -329,7 +345,11 @@ QString mediDataImportProblem(MediDataImport result, const QString &detail)
         break;
     case MediDataImport::IncompletePartner:
         reason = QStringLiteral("In der Partnerdatei medidata/medidata.db fehlen einem Partner die "
-                                "EAN oder das Gesetz (die Liste ist wohl abgeschnitten).");
+                                "EAN, das Gesetz oder die Angabe TG/TP (die Liste ist wohl "
+                                "abgeschnitten).");
+        break;
+    case MediDataImport::Unreadable:
+        reason = QStringLiteral("Die Partnerdatei medidata/medidata.db lässt sich nicht öffnen.");
         break;
     case MediDataImport::Failed:
         reason = QStringLiteral("Die Partner konnten nicht gespeichert werden.");
@@ -361,7 +381,7 @@ MediDataImport addMediDataPayers(QString *detail)
         return MediDataImport::NoPartnerFile;
     PSQLiteDatabase partner(partnerFile);
     if (!partner.open())
-        return MediDataImport::NoPartnerFile;
+        return failed(MediDataImport::Unreadable, partner.lastError());
     PSQLiteDatabase practice;
     if (!connectDatabase(&practice))
         return MediDataImport::NoConnection;
@@ -401,10 +421,16 @@ MediDataImport addMediDataPayers(QString *detail)
     const int eanColumn = names.indexOf(QLatin1String("ean"));
     const int lawColumn = names.indexOf(QLatin1String("gesetz"));
     const int nameColumn = names.indexOf(QLatin1String("firma_bez"));
+    const int billingColumn = names.indexOf(QLatin1String("TGTP"));
+    static const QStringList billingModes{QStringLiteral("0"), QStringLiteral("1"),
+                                          QStringLiteral("2")};
     for (const QStringList &row : rows) {
+        // The builder stores the TG/TP indicator as 0, 1 or 2; a partner file built from a list
+        // cut inside the indicator holds none.
         if (row.value(typColumn).trimmed() == QLatin1String("2")
             && (row.value(eanColumn).trimmed().isEmpty()
-                || row.value(lawColumn).trimmed().isEmpty()))
+                || row.value(lawColumn).trimmed().isEmpty()
+                || !billingModes.contains(row.value(billingColumn).trimmed())))
             return failed(MediDataImport::IncompletePartner,
                           QStringLiteral("Partner „%1“.").arg(row.value(nameColumn).trimmed()));
     }

@@ -34,11 +34,13 @@ MediDataImport completeInsurersAndPatientForms(UpgradeFeedback *feedback = nullp
 
 // What addMediDataPayers did.
 enum class MediDataImport {
-    NoPartnerFile,  // medidata/medidata.db missing or not openable
+    NoPartnerFile,  // medidata/medidata.db missing
+    Unreadable,     // medidata/medidata.db there but not openable
     NoConnection,   // the practice database could not be opened (connectDatabase's notice shown)
     NotNeeded,      // the practice already holds partners of the same or a newer stamp
     TooFewRows,     // the partner file has fewer than 10 partners (or none readable)
-    IncompletePartner, // a partner of the list (typ "2") without EAN or law: a cut list, not taken
+    IncompletePartner, // a partner of the list (typ "2") without EAN, law or TG/TP indicator:
+                       // a cut list, not taken
     Failed,         // a statement failed; the practice database is unchanged
     Imported,
 };

@@ -62,6 +62,7 @@ QVariantList payer(int nr, const QString &typ, const QString &name)
     QVariantList row = {nr, QString("76010000" + QString::number(nr)), "7601000000000", "0", "", name};
     while (row.size() < 26)
         row.append(QString());
+    row[23] = "1"; // TGTP: the builder's 0, 1 or 2
     row << "20090101" << "99991231" << typ;
     return row;
 }
@@ -157,10 +158,13 @@ private slots:
     void partnerImportStamps_data();
     void partnerImportStamps();
     void partnerImportNeedsTenRows();
+    void partnerImportRefusesACutPartner_data();
     void partnerImportRefusesACutPartner();
     void partnerImportWithoutPartnerFile();
     void partnerImportKeepsOldListWhenARowFails();
     void partnerKeepsItsNumberByEan();
+    void partnersOfOneEanKeepTheirNumbersInAnyOrder();
+    void removedPartnerNumberNeverGivenAgain();
     void ownPayersAndPartnersNeverShareNumbers();
 
     void patientFormFiltersCleared();
@@ -632,15 +636,23 @@ void TstPracticeUpgrades::partnerImportNeedsTenRows()
 
 // A partner list cut inside its last line gave a partner without EAN and law under a newer
 // stamp: the practice keeps its partners rather than take the cut list over.
+void TstPracticeUpgrades::partnerImportRefusesACutPartner_data()
+{
+    QTest::addColumn<QList<int>>("emptied");
+    QTest::newRow("EAN and law") << QList<int>{1, 3};
+    QTest::newRow("TG/TP indicator") << QList<int>{23};
+}
+
 void TstPracticeUpgrades::partnerImportRefusesACutPartner()
 {
+    QFETCH(QList<int>, emptied);
     QVERIFY(makePartnerFile(m_folder->path(), 12, "20240101120000"));
     {
         PSQLiteDatabase partner(m_folder->path() + "medidata/medidata.db");
         QVERIFY(partner.open());
         QVariantList cut = payer(33012, "2", "Abgeschnitten");
-        cut[1] = QString();
-        cut[3] = QString();
+        for (const int column : emptied)
+            cut[column] = QString();
         QVERIFY(insertPayer(partner, cut));
         partner.close();
     }
@@ -757,6 +769,78 @@ void TstPracticeUpgrades::partnerKeepsItsNumberByEan()
     QCOMPARE(numberOf("Kasse Neu"), QString());
     QCOMPARE(sqliteRows(db(), "SELECT nr FROM zahler_2_vesk WHERE valid_to < '99991231';"),
              QList<QStringList>());
+}
+
+// Two partners of one EAN and law (an insurer's branches) are told apart by their names, not
+// by their places in the list.
+void TstPracticeUpgrades::partnersOfOneEanKeepTheirNumbersInAnyOrder()
+{
+    QList<QPair<QString, QString>> list;
+    for (int n = 0; n < 10; ++n)
+        list.append({"76010000200" + QString::number(n).rightJustified(2, '0'),
+                     QString("Kasse %1").arg(n)});
+    list.append({QStringLiteral("7601000030000"), QStringLiteral("Kasse X Grund")});
+    list.append({QStringLiteral("7601000030000"), QStringLiteral("Kasse X Zusatz")});
+    QVERIFY(makePartnerList(m_folder->path(), list, "20240101120000"));
+    QVERIFY(createPracticeDatabase(db()));
+    QCOMPARE(addMediDataPayers(), MediDataImport::Imported);
+    const QString sql = "SELECT firma_bez, nr FROM zahler_2_vesk WHERE firma_bez LIKE 'Kasse X%' "
+                        "ORDER BY firma_bez;";
+    const QList<QStringList> before = sqliteRows(db(), sql);
+    QCOMPARE(before, QList<QStringList>({{"Kasse X Grund", "33010"}, {"Kasse X Zusatz", "33011"}}));
+
+    list.swapItemsAt(10, 11);
+    QVERIFY(makePartnerList(m_folder->path(), list, "20240201120000"));
+    QCOMPARE(addMediDataPayers(), MediDataImport::Imported);
+    QCOMPARE(sqliteRows(db(), sql), before);
+}
+
+// A practice whose largest given number was never recorded (an older version): the number of a
+// partner that leaves the list is not given to the next new partner, nor is a number that only
+// an invoice's copy of its payer still names.
+void TstPracticeUpgrades::removedPartnerNumberNeverGivenAgain()
+{
+    QList<QPair<QString, QString>> list;
+    for (const char c : QByteArray("ABCDEFGHIJKL"))
+        list.append({"760100001000" + QString::number(c - 'A'), QString("Kasse %1").arg(c)});
+    QVERIFY(makePartnerList(m_folder->path(), list, "20240101120000"));
+    QVERIFY(createPracticeDatabase(db()));
+    QCOMPARE(addMediDataPayers(), MediDataImport::Imported);
+    {
+        PSQLiteDatabase practice(db());
+        QVERIFY(practice.open());
+        QVERIFY(run(practice, "DROP TABLE MEDIDATA_NR_VESK;"));
+        practice.close();
+    }
+    auto numberOf = [this](const QString &name) {
+        return sqliteRows(db(), "SELECT nr FROM zahler_2_vesk WHERE firma_bez = '" + name + "';")
+            .value(0)
+            .value(0);
+    };
+    QCOMPARE(numberOf("Kasse L"), QStringLiteral("33011"));
+
+    list.removeLast();
+    QVERIFY(makePartnerList(m_folder->path(), list, "20240201120000"));
+    QCOMPARE(addMediDataPayers(), MediDataImport::Imported);
+    QCOMPARE(numberOf("Kasse L"), QString());
+
+    list.append({QStringLiteral("7601000019999"), QStringLiteral("Kasse Neu")});
+    QVERIFY(makePartnerList(m_folder->path(), list, "20240301120000"));
+    QCOMPARE(addMediDataPayers(), MediDataImport::Imported);
+    QCOMPARE(numberOf("Kasse Neu"), QStringLiteral("33012"));
+
+    {
+        PSQLiteDatabase practice(db());
+        QVERIFY(practice.open());
+        QVERIFY(run(practice, "DROP TABLE MEDIDATA_NR_VESK;"));
+        QVERIFY(run(practice, "INSERT INTO r_zahler_1_vesk (r_nr, nr, ean, firma_bez) "
+                              "VALUES (5, 33020, '7601000018888', 'Kasse Alt');"));
+        practice.close();
+    }
+    list.append({QStringLiteral("7601000017777"), QStringLiteral("Kasse Neuer")});
+    QVERIFY(makePartnerList(m_folder->path(), list, "20240401120000"));
+    QCOMPARE(addMediDataPayers(), MediDataImport::Imported);
+    QCOMPARE(numberOf("Kasse Neuer"), QStringLiteral("33021"));
 }
 
 // An own payer recorded after a partner list is numbered below the partners; one that an older
