@@ -12,6 +12,7 @@
 #include "practiceglobals.h"
 #include "psqlitedatabase.h"
 #include "programfolder.h"
+#include "progressbar.h"
 #include "pxmlrequesthandler.h"
 #include "reminderxml.h"
 #include "schemastatechecker.h"
@@ -24,6 +25,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -33,6 +35,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QSaveFile>
 #include <QSet>
 #include <QSplitter>
@@ -297,6 +300,13 @@ QString PInvoice_Window::trustXDownloadAddress()
     return QStringLiteral("https://www.trustx.ch/");
 }
 
+qint64 PInvoice_Window::s_listByteLimit = 32 * 1024 * 1024;
+
+void PInvoice_Window::setListByteLimit(qint64 bytes)
+{
+    s_listByteLimit = bytes;
+}
+
 void PInvoice_Window::loadFolder(const QString &folder)
 {
     const QStringList files = listFiles(folder, QString());
@@ -314,15 +324,57 @@ void PInvoice_Window::fillList(PDataTree *list, const QStringList &paths)
     m_refreshOnActivate = false;
     PXmlRequestHandler handler;
     QList<RequestListEntry> entries;
-    for (const QString &path : paths) {
+    // Each file is within the limits of one document, but a folder of many large ones (the
+    // files of others come to "received") would fill the memory with rows: together the files of
+    // a list are read up to a limit, the rest listed by name. A long read shows its progress and
+    // can be stopped; what was not read yet is listed the same way.
+    qint64 readBytes = 0;
+    bool stopped = false;
+    QPointer<progressBar> progress;
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    QStringList unread;
+    for (int i = 0; i < paths.size(); ++i) {
+        const QString path = paths.at(i).trimmed();
+        if (!path.endsWith(QLatin1String(".xml")))
+            continue;
+        const qint64 size = QFileInfo(path).size();
+        if (stopped || readBytes + size > s_listByteLimit) {
+            unread << path;
+            continue;
+        }
+        readBytes += size;
         RequestListEntry entry;
         if (readRequestFile(path, handler, entry))
             entries << entry;
+        if (sinceEvents.elapsed() >= 300) {
+            if (!progress) {
+                progress = new progressBar(this);
+                progress->setWindowModality(Qt::ApplicationModal);
+                progress->hideIcon();
+                progress->setTotalSteps(int(paths.size()));
+                progress->setText(QStringLiteral("Die XML-Dateien werden gelesen ..."));
+                connect(progress.data(), &progressBar::clickedCancel, this,
+                        [&stopped] { stopped = true; });
+                progress->show();
+            }
+            progress->setProgress(i + 1);
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+            sinceEvents.restart();
+        }
     }
+    delete progress;
     std::stable_sort(entries.begin(), entries.end());
     QString text;
     for (const RequestListEntry &e : entries)
         text += e.block();
+    for (const QString &path : qAsConst(unread))
+        text += unreadFileBlock(path,
+                                stopped ? QStringLiteral("Das Lesen wurde abgebrochen.")
+                                        : QStringLiteral("Die Dateien dieser Liste sind zusammen "
+                                                         "grösser als %1 MB; die weiteren werden "
+                                                         "nicht gelesen.")
+                                              .arg(s_listByteLimit / (1024 * 1024)));
     list->loadData(text, 0, 0, 0, false, 1);
     if (!paths.isEmpty()) {
         const QString dir = QFileInfo(paths.first().trimmed()).absolutePath();
@@ -398,8 +450,8 @@ bool PInvoice_Window::refreshList(bool left)
     }
     int count = 0;
     for (QTreeWidgetItem *row : topRows(list)) {
-        if (row->text(0) == kDamagedFileTitle) {
-            ++count; // listed, as damaged
+        if (row->text(0) == kDamagedFileTitle || row->text(0) == kUnreadFileTitle) {
+            ++count; // listed, as damaged or not read
             continue;
         }
         if (!isInvoiceRow(row))

@@ -32,6 +32,9 @@ public:
 
     void loadFolder(const QString &folder);
     void fillList(PDataTree *list, const QStringList &paths);
+    // The bytes the files of one list may hold together before the rest are listed unread
+    // (32 MB).
+    static void setListByteLimit(qint64 bytes);
     // Drops the rows whose file is gone and reloads the list when files came; false when the
     // window was closed while events were handled on the way.
     bool refreshList(bool left);
@@ -103,6 +106,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    static qint64 s_listByteLimit;
     PDataTree *listOf(bool sent) const { return sent ? m_sentList : m_createdList; }
     QString folderOf(bool sent) const { return sent ? m_transmittedFolder : m_createdFolder; }
     // Selected invoice rows of the list whose files exist, with their paths.

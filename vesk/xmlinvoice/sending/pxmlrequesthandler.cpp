@@ -27,6 +27,13 @@ QString damagedFileBlock(const QString &path, const PXmlParseResult &parsed, con
            + info.absolutePath() + QLatin1Char('\n');
 }
 
+QString unreadFileBlock(const QString &path, const QString &why)
+{
+    const QFileInfo info(path);
+    return kUnreadFileTitle + QLatin1Char('\t') + info.fileName() + QStringLiteral("\n\t")
+           + why + QStringLiteral(" \t\n\tOrdner \t") + info.absolutePath() + QLatin1Char('\n');
+}
+
 PXmlRequestHandler::PXmlRequestHandler() = default;
 
 const QString &PXmlRequestHandler::depthTabs(int depth)

@@ -63,6 +63,9 @@ QString requestDateParts(const QString &value);
 // The block of a file that could not be read whole (a syntax error, elements nested too deep):
 // a title line with the file name, the parser's message and the folder; indent before each line.
 const QString kDamagedFileTitle = QStringLiteral("Beschädigte XML-Datei");
+// A file listed but not read (beyond the limit of a list, or the reading stopped): its row.
+const QString kUnreadFileTitle = QStringLiteral("Nicht gelesene XML-Datei");
+QString unreadFileBlock(const QString &path, const QString &why);
 QString damagedFileBlock(const QString &path, const PXmlParseResult &parsed, const QString &indent);
 // The indent of an element at the given depth in the handlers' texts: one tab per level.
 QString indentTabs(int depth);

@@ -243,6 +243,30 @@ private slots:
                  QStringList({"Rechnung Nr. 1", "Beschädigte XML-Datei"}));
     }
 
+    // Files each within the limits of one document but together beyond the limit of a list:
+    // read up to it, the others listed by name with the reason; a refresh keeps the list.
+    void filesBeyondTheListLimitAreListedUnread()
+    {
+        Folder folder;
+        for (int id = 1; id <= 5; ++id)
+            QVERIFY(folder.writeCreated(QStringLiteral("Invoice_Orig_0000000%1.xml").arg(id),
+                                        invoiceXml(QString::number(id))));
+        const qint64 one = invoiceXml(QStringLiteral("1")).size();
+        PInvoice_Window::setListByteLimit(3 * one + 10);
+        PInvoice_Window w(nullptr, false, QString(), QString());
+        PInvoice_Window::setListByteLimit(32 * 1024 * 1024);
+        QCOMPARE(topTexts(w.createdList()),
+                 QStringList({"Rechnung Nr. 3", "Rechnung Nr. 2", "Rechnung Nr. 1",
+                              "Nicht gelesene XML-Datei", "Nicht gelesene XML-Datei"}));
+        const QTreeWidgetItem *unread = w.createdList()->topLevelItem(4);
+        QCOMPARE(unread->text(1), QStringLiteral("Invoice_Orig_00000005.xml"));
+        QVERIFY2(unread->child(0)->text(0).contains(QStringLiteral("zusammen grösser als")),
+                 qPrintable(unread->child(0)->text(0)));
+        QCOMPARE(unread->child(1)->text(1), folder.created());
+        w.fillDataAfterProof();
+        QCOMPARE(topTexts(w.createdList()).size(), 5);
+    }
+
     void ticksFromTheFilesOwnSchema()
     {
         Folder folder;
