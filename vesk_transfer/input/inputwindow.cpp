@@ -7,6 +7,7 @@
 #include "formsettings.h"
 #include "inifile.h"
 #include "inputview.h"
+#include "savename.h"
 #include "tabledata.h"
 
 #include <QBoxLayout>
@@ -275,12 +276,7 @@ bool InputWindow::saveToIniFile(const QString &fileName)
 
 QString iniFileNameFromDialog(const QString &chosen, const QString &selectedFilter)
 {
-    QString name = chosen.trimmed();
-    if (name.isEmpty())
-        return name;
-    if (selectedFilter.contains(QLatin1String("*.ini")) && !name.endsWith(QLatin1String(".ini")))
-        name += QStringLiteral(".ini");
-    return name;
+    return nameWithSuffix(chosen, selectedFilter.contains(QLatin1String("*.ini")) ? QStringLiteral(".ini") : QString());
 }
 
 void InputWindow::loadDataFromConfig()
@@ -300,6 +296,9 @@ void InputWindow::saveDataForConfigAs()
     setFocus(Qt::OtherFocusReason);
     const QString name = iniFileNameFromDialog(chosen, filter);
     if (name.isEmpty())
+        return;
+    // The dialog asked about the name as typed; ".ini" may point at another existing file.
+    if (!mayReplaceAppendedName(this, chosen, name, QStringLiteral("Ini-Datei speichern")))
         return;
     saveToIniFile(name);
 }

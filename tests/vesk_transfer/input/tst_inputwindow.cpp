@@ -487,6 +487,36 @@ private slots:
         QCOMPARE(record(*window).at(0), QStringLiteral("Zweite"));
     }
 
+    // The dialog asked about "vorlage" only: "vorlage.ini", which the ini filter's suffix points
+    // at, is replaced only after a "Ja" (the fixture's boxes close, which keeps it).
+    void appendedSuffixAsksBeforeReplacing()
+    {
+        QPointer<InputWindow> window = makeWindow();
+        window->inputView()->tableData()->setValue(0, 0, QStringLiteral("Neu"));
+        const QString base = path(QStringLiteral("vorlage"));
+        {
+            QFile f(base + QStringLiteral(".ini"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[Alt]\nWert=behalten\n");
+        }
+        answerFileDialog(base, QStringLiteral("Dateien (*.ini)"));
+        window->saveDataForConfigAs();
+        QCOMPARE(readFile(base + QStringLiteral(".ini")), QByteArray("[Alt]\nWert=behalten\n"));
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.at(0).contains(QStringLiteral("existiert bereits")), qPrintable(m_messages.at(0)));
+
+        P5::Message::setShowHook([](P5::Message *box) {
+            if (box->buttonTextAt(0) == QStringLiteral("Ja"))
+                box->buttonAt(0)->click();
+            else
+                box->close();
+        });
+        answerFileDialog(base, QStringLiteral("Dateien (*.ini)"));
+        window->saveDataForConfigAs();
+        QVERIFY(readFile(base + QStringLiteral(".ini")).contains("Neu"));
+        delete window;
+    }
+
     void titlesBar()
     {
         QPointer<InputWindow> window = makeWindow();
