@@ -201,7 +201,9 @@ bool InputWindow::loadFromIniFile(const QString &fileName)
         return false;
     }
     m_inputView->fillMissingValues();
-    FormSettings::load(*ini, *definition, *record);
+    QHash<int, QString> kept;
+    FormSettings::load(*ini, *definition, *record, &kept);
+    m_inputView->setKeptTexts(kept);
     m_inputView->showRecordInEditor();
     setWindowTitle(fileName);
     m_inputView->update();
@@ -253,7 +255,7 @@ bool InputWindow::saveToIniFile(const QString &fileName)
             // A file holding a password is for its owner only, before the password is in it.
             if (holdsPassword(*definition, *record))
                 QFile::setPermissions(fileName, QFile::ReadOwner | QFile::WriteOwner);
-            FormSettings::save(ini, *definition, *record);
+            FormSettings::save(ini, *definition, *record, m_inputView->keptTexts());
             written = ini.save();
         }
     }

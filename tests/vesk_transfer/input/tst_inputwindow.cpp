@@ -350,6 +350,30 @@ private slots:
         P5::IniFile again(file, false);
         again.setGroup(QStringLiteral("Person"));
         QCOMPARE(again.readEntry(QStringLiteral("Geschlecht")), QStringLiteral("unbekannt"));
+        QCOMPARE(window->inputView()->shownValue(4), QStringLiteral("unbekannt"));
+
+        // A number that is no entry is a text too, not the index of an entry: shown and saved
+        // as it is, until an entry is chosen.
+        again.writeEntry(QStringLiteral("Geschlecht"), QStringLiteral("1"));
+        QVERIFY(again.save());
+        QVERIFY(window->loadFromIniFile(file));
+        QCOMPARE(window->inputView()->shownValue(4), QStringLiteral("1"));
+        QCOMPARE(window->inputView()->fieldValue(QStringLiteral("sex")), QStringLiteral("1"));
+        QVERIFY(window->saveToIniFile(file));
+        auto stored = [&] {
+            P5::IniFile now(file, false);
+            now.setGroup(QStringLiteral("Person"));
+            return now.readEntry(QStringLiteral("Geschlecht"));
+        };
+        QCOMPARE(stored(), QStringLiteral("1"));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+        window->inputView()->setFocusLine(4);
+        QCOMPARE(window->inputView()->combo()->currentIndex(), -1);
+        window->inputView()->combo()->setCurrentIndex(1);
+        QCOMPARE(window->inputView()->shownValue(4), QStringLiteral("weiblich"));
+        QVERIFY(window->saveToIniFile(file));
+        QCOMPARE(stored(), QStringLiteral("weiblich"));
     }
 
     void missingSectionsGiveDefaults()
