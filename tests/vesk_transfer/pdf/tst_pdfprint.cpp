@@ -218,6 +218,21 @@ private slots:
         answerFileDialog(QString()); // cancelled: nothing
         viewer.pdfView()->printWithDialog();
         QCOMPARE(QDir(target.path()).entryList(QDir::Files).size(), 2);
+
+        // "Kopie" again: the dialog asked nothing about "Kopie.pdf", so the viewer asks before
+        // replacing it; the answer here closes the question, which keeps the file.
+        QFile earlier(target.filePath(QStringLiteral("Kopie.pdf")));
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier");
+        earlier.close();
+        m_messages.clear();
+        answerFileDialog(target.filePath(QStringLiteral("Kopie")));
+        viewer.pdfView()->printWithDialog();
+        QTRY_COMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.first().contains(QStringLiteral("existiert bereits")), qPrintable(m_messages.first()));
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), QByteArray("earlier"));
+        m_messages.clear();
     }
 
     void directPrintingWithoutDialog()
