@@ -87,6 +87,23 @@ bool continues(const QString &line)
            && line.at(line.size() - 2).isSpace();
 }
 
+QStringList logicalLines(const QString &content)
+{
+    const QStringList raw = content.split(QLatin1Char('\n'));
+    QStringList lines;
+    lines.reserve(raw.size());
+    for (int i = 0; i < raw.size(); ++i) {
+        QString line = raw.at(i).trimmed();
+        while (i + 1 < raw.size() && continues(line)) {
+            line.chop(1);
+            line += raw.at(++i);
+            line = line.trimmed();
+        }
+        lines.append(line);
+    }
+    return lines;
+}
+
 Encoding encodingOf(const QByteArray &bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))

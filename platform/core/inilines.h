@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace IniLine {
 
@@ -31,9 +32,13 @@ Parts split(const QString &text);
 // three blanks and "#" is written ending in " #", one ending in " \" gets " #" after it.
 QString join(const QString &value, const QString &comment = QString(), int valueWidth = 0);
 
-// Whether a trimmed line read by the transfer program takes the next line in: it ends in a
-// backslash that follows white space.
+// Whether a trimmed line takes the next line in: it ends in a backslash that follows white
+// space (a folder path ending in a backslash does not).
 bool continues(const QString &line);
+
+// The file's text as the lines both classes read: each trimmed, a continued line joined with
+// the next (the backslash dropped) and trimmed again; the last line takes nothing in.
+QStringList logicalLines(const QString &content);
 
 // The encodings a settings file is read in (as TextImport::decodeEightBitFile() reads its bytes)
 // and written back in, so that a save keeps the file's encoding.

@@ -99,6 +99,8 @@ public:
     // Writes the text in the sheet's encoding (utf8 as isUtf8()), or else in UTF-8 or the 8-bit
     // code page as utf8 says; an XML declaration's encoding goes first (savingEncoding).
     bool writeFile(const QString &fileName, bool utf8);
+    // Whether the sheet may be closed: unchanged, read-only, or the question answered "Ja" (and
+    // saved) or "Nein".
     bool closeQuestion();
 
     // The menu a right click at the point (widget coordinates) opens; the caller owns it.

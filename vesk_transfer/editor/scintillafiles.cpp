@@ -188,6 +188,10 @@ bool Scintilla::writeFile(const QString &fileName, bool utf8)
 
 bool Scintilla::save()
 {
+    // A read-only sheet shows a file that is kept as it is (a sent invoice, say): a change made
+    // by a command is never written over it.
+    if (isReadOnly())
+        return false;
     if (windowTitle().isEmpty())
         return saveAs();
     if (!mayWriteOver(windowTitle()))
@@ -205,7 +209,8 @@ bool Scintilla::saveAs()
 
 bool Scintilla::closeQuestion()
 {
-    if (!isModified())
+    // A read-only sheet cannot be saved: nothing to ask.
+    if (!isModified() || isReadOnly())
         return true;
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Datei schliessen"),
                     QStringLiteral("Das Dokument:\n") + windowTitle()

@@ -70,8 +70,7 @@ XmlValidator::XmlValidator(QWidget *parent) : QSplitter(parent)
     Button *wrap = make("", QStringLiteral("R"), 30, QStringLiteral("Zeilenwechsel ändern"));
     Button *find = make("search", QString(), 30, QStringLiteral("Suchen"));
     Button *openButton = make("fileOpen", QStringLiteral("  Öffnen"), fmw("xxÖffnenxx") + 32, QString());
-    Button *saveButton =
-        make("fileSave", QStringLiteral("  Speichern"), fmw("xxSpeichernxx") + 32, QString());
+    m_saveButton = make("fileSave", QStringLiteral("  Speichern"), fmw("xxSpeichernxx") + 32, QString());
     Button *saveAsButton =
         make("", QStringLiteral(" Speichern unter "), fmw("xxSpeichern unterxx"), QString());
     m_formatButton = make("", QStringLiteral(" Formatieren "), fmw("xxFormatierenxx"), QString());
@@ -98,7 +97,7 @@ XmlValidator::XmlValidator(QWidget *parent) : QSplitter(parent)
     connect(wrap, &QPushButton::clicked, this, &XmlValidator::changeWrap);
     connect(find, &QPushButton::clicked, ed, &Scintilla::search);
     connect(openButton, &QPushButton::clicked, this, &XmlValidator::open);
-    connect(saveButton, &QPushButton::clicked, this, &XmlValidator::save);
+    connect(m_saveButton, &QPushButton::clicked, this, &XmlValidator::save);
     connect(saveAsButton, &QPushButton::clicked, this, &XmlValidator::saveAs);
     connect(m_formatButton, &QPushButton::clicked, this, &XmlValidator::format);
     connect(validateButton, &QPushButton::clicked, this, &XmlValidator::validate);
@@ -125,7 +124,10 @@ bool XmlValidator::loadFile(const QString &xmlFile, const QString &schemaFile)
     // cannot be read, or an "Abbrechen" at the question about unsaved changes, leaves the window
     // saving to the file it shows.
     bool loaded = false;
+    // A read-only editor takes no new text either; it is read-only again whatever the outcome.
+    ed->setReadOnly(false);
     ed->loadFile(info.absoluteFilePath(), true, &loaded);
+    ed->setReadOnly(m_readOnly);
     if (!loaded)
         return false;
     m_startFolder = info.absolutePath();
@@ -142,7 +144,7 @@ bool XmlValidator::loadFile(const QString &xmlFile, const QString &schemaFile)
     ed->setMarginSensitivity(0, true);
     ed->setMarkerForegroundColor(QColor(220, 220, 220));
     ed->setMarkerBackgroundColor(QColor(250, 0, 0));
-    setWindowTitle(QStringLiteral("XML Schema Validator: ") + m_xmlFile);
+    showTitle();
     deleteAllMarks();
     m_undoButton->setEnabled(false);
     m_redoButton->setEnabled(false);
@@ -161,6 +163,23 @@ XmlValidator *XmlValidator::windowFor(const QString &xmlFile)
             return validator;
     }
     return nullptr;
+}
+
+void XmlValidator::setReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    editor()->setReadOnly(readOnly);
+    m_saveButton->setEnabled(!readOnly);
+    m_formatButton->setEnabled(!readOnly);
+    updataReUndo();
+    if (!m_xmlFile.isEmpty())
+        showTitle();
+}
+
+void XmlValidator::showTitle()
+{
+    setWindowTitle(QStringLiteral("XML Schema Validator: ") + m_xmlFile
+                   + (m_readOnly ? QStringLiteral(" (schreibgeschützt)") : QString()));
 }
 
 void XmlValidator::bringToFront()
@@ -305,7 +324,7 @@ bool XmlValidator::writeText(const QString &fileName)
 
 void XmlValidator::save()
 {
-    if (editor()->text().trimmed().isEmpty() || m_xmlFile.isEmpty())
+    if (m_readOnly || editor()->text().trimmed().isEmpty() || m_xmlFile.isEmpty())
         return;
     // Never over a file changed since it was loaded, nor anew where a file was moved away (a sent
     // invoice would be in created/ again, ready to be sent a second time): the editor says so.
@@ -324,6 +343,14 @@ void XmlValidator::saveAs()
                                      QFileDialog::DontConfirmOverwrite);
     if (file.isEmpty())
         return;
+    // The copy goes to another file; the record itself stays as it was sent.
+    if (m_readOnly && QFileInfo(file).absoluteFilePath() == m_xmlFile) {
+        QMessageBox::warning(this, QStringLiteral("Speichern unter"),
+                             QStringLiteral("Die Datei ist eine gesendete Rechnung und wird nicht "
+                                            "überschrieben:\n")
+                                 + m_xmlFile + QStringLiteral("\n\nBitte einen anderen Namen wählen."));
+        return;
+    }
     if (QFileInfo::exists(file)) {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Speichern unter"),
                         QStringLiteral("Die Datei existiert bereits. Soll diese überschrieben werden?"),
@@ -338,7 +365,9 @@ void XmlValidator::saveAs()
     }
     if (!writeText(file))
         return;
-    loadFile(file, QString());
+    // The copy is the user's own file, to be edited.
+    if (loadFile(file, QString()))
+        setReadOnly(false);
     validate();
 }
 
@@ -350,7 +379,7 @@ void XmlValidator::print()
 void XmlValidator::format()
 {
     Scintilla *ed = editor();
-    if (ed->text().trimmed().isEmpty())
+    if (m_readOnly || ed->text().trimmed().isEmpty())
         return;
     validate();
     if (!m_resultText.isEmpty())
@@ -396,8 +425,8 @@ void XmlValidator::redo()
 
 void XmlValidator::updataReUndo()
 {
-    m_undoButton->setEnabled(editor()->isUndoAvailable());
-    m_redoButton->setEnabled(editor()->isRedoAvailable());
+    m_undoButton->setEnabled(!m_readOnly && editor()->isUndoAvailable());
+    m_redoButton->setEnabled(!m_readOnly && editor()->isRedoAvailable());
 }
 
 void XmlValidator::deleteAllMarks()

@@ -33,6 +33,11 @@ public:
     // already holds it brought to the front. True when this window loaded it.
     bool openOther(const QString &xmlFile);
     void setDocumentation(const QString &file);
+    // A window on a sent copy, which is a record: the text cannot be changed, "Speichern" and
+    // "Formatieren" are off, and "Speichern unter" writes a copy to another file, which the
+    // window then holds for editing. Files opened or dropped meanwhile are shown read-only too.
+    void setReadOnly(bool readOnly);
+    bool isReadOnly() const { return m_readOnly; }
     void setCodingAnsi();
     void setCodingUtf8();
     QString validationResult() const { return m_resultText; }
@@ -48,6 +53,7 @@ public:
     Button *undoButton() const { return m_undoButton; }
     Button *redoButton() const { return m_redoButton; }
     Button *formatButton() const { return m_formatButton; }
+    Button *saveButton() const { return m_saveButton; }
     QString xmlFile() const { return m_xmlFile; }
     QString schemaFile() const { return m_schemaFile; }
     QString startFolder() const { return m_startFolder; }
@@ -75,6 +81,7 @@ protected:
 
 private:
     void showResult(const QString &message);
+    void showTitle();
     void selectNamedItem(const QString &piece, int line);
     bool writeText(const QString &fileName);
 
@@ -86,12 +93,14 @@ private:
     Button *m_redoButton = nullptr;
     Button *m_docButton = nullptr;
     Button *m_formatButton = nullptr;
+    Button *m_saveButton = nullptr;
     QString m_docFile;
     QString m_startFolder;
     QString m_xmlFile;
     QString m_schemaFile;
     QString m_resultText;
     QList<int> m_markedLines;
+    bool m_readOnly = false;
 };
 
 } // namespace P5

@@ -73,7 +73,7 @@ QString decodeValue(const QString &stored)
     return out;
 }
 
-void save(IniFile &ini, const DataStruct &definition, const TableData &record)
+void save(IniFile &ini, const DataStruct &definition, const TableData &record, const QHash<int, QString> &kept)
 {
     const QMap<int, FieldDef> fields = definition.fields();
     for (const TitleDef &title : definition.titles()) {
@@ -81,9 +81,11 @@ void save(IniFile &ini, const DataStruct &definition, const TableData &record)
         for (int j = title.firstField; j < title.firstField + title.fieldCount; ++j) {
             const FieldDef def = fields.value(j);
             QString value = record.value(0, j);
-            if (isChoice(def)) {
+            const auto keptText = kept.constFind(j);
+            if (isChoice(def) && !(keptText != kept.constEnd() && *keptText == value)) {
                 // The record holds a chosen entry by its index; a text that is no entry of the
-                // list (read so from the file) is stored as it is, never as the first entry.
+                // list (read so from the file) is stored as it is, never as the first entry,
+                // nor (kept since it was read) as the entry its number would point at.
                 bool number = false;
                 const int n = value.toInt(&number);
                 if (number && n >= 0 && n < def.combolist.size())
@@ -95,7 +97,7 @@ void save(IniFile &ini, const DataStruct &definition, const TableData &record)
     }
 }
 
-void load(IniFile &ini, const DataStruct &definition, TableData &record)
+void load(IniFile &ini, const DataStruct &definition, TableData &record, QHash<int, QString> *kept)
 {
     const QMap<int, FieldDef> fields = definition.fields();
     IniFile &file = ini;
@@ -110,6 +112,10 @@ void load(IniFile &ini, const DataStruct &definition, TableData &record)
                 const int index = def.combolist.indexOf(text);
                 value = index >= 0 ? QString::number(index)
                                    : decodeValue(file.readEntry(def.fieldname, def.defaultvalue));
+                // Only a text the file holds is kept; a missing key gives the default index.
+                const QString absent(QChar(0x1));
+                if (index < 0 && kept && file.readEntry(def.fieldname, absent) != absent)
+                    kept->insert(j, value);
             } else {
                 value = decodeValue(file.readEntry(def.fieldname, def.defaultvalue));
             }

@@ -1,6 +1,7 @@
 // The settings file of a form and its stored-procedure call, apart from the window.
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -19,10 +20,14 @@ namespace FormSettings {
 // (which earlier versions of the settings file took for the start of a comment) is written as
 // "%23", a character beyond Latin-1 (the file's code page) as "%u" and four hex digits, and a "%"
 // that would read as such a code as "%25"; reading turns them back.
-void save(IniFile &ini, const DataStruct &definition, const TableData &record);
+// kept: texts of choice fields that load() found to be no entry (by field number); a field whose
+// record still holds its kept text is written as that text, even one that reads as a number.
+void save(IniFile &ini, const DataStruct &definition, const TableData &record,
+          const QHash<int, QString> &kept = QHash<int, QString>());
 // Fills row 0 of the record (which must have a cell per field) from the file; missing keys and
-// sections give the fields' defaults.
-void load(IniFile &ini, const DataStruct &definition, TableData &record);
+// sections give the fields' defaults. A choice field's text that is no entry of its list goes
+// into the record as it is and, when kept is given, into kept.
+void load(IniFile &ini, const DataStruct &definition, TableData &record, QHash<int, QString> *kept = nullptr);
 
 QString encodeValue(const QString &value);
 QString decodeValue(const QString &stored);

@@ -356,7 +356,7 @@ QString InputView::shownValue(int line) const
         return QString();
     const FieldDef def = field(line);
     QString text = m_tableData->value(0, line);
-    if (isChoiceKind(def.type)) {
+    if (isChoiceKind(def.type) && !holdsKeptText(line)) {
         const int n = toIndex(text);
         if (n >= 0 && n < def.combolist.size())
             text = def.combolist.at(n);
@@ -543,8 +543,9 @@ void InputView::setFocusLine(int n)
             for (const QString &entry : def.combolist)
                 m_combo->addItem(QIcon(iconPixmap(entry)), entry, QVariant());
         }
-        // An index outside the list selects nothing; the stored text stays as it is.
-        m_combo->setCurrentIndex(m_tableData ? toIndex(m_tableData->value(0, n)) : 0);
+        // An index outside the list, or a text kept as read, selects nothing; the stored text
+        // stays as it is.
+        m_combo->setCurrentIndex(holdsKeptText(n) ? -1 : m_tableData ? toIndex(m_tableData->value(0, n)) : 0);
         m_combo->setGeometry(r.translated(0, -m_scrollPos));
         m_combo->show();
         m_combo->setFocus(Qt::OtherFocusReason);
@@ -649,7 +650,7 @@ void InputView::showRecordInEditor()
         && isChoiceKind(field(m_currentLine).type)) {
         disconnect(m_combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
                    QOverload<int>::of(&InputView::updateValue));
-        m_combo->setCurrentIndex(toIndex(m_tableData->value(0, m_currentLine)));
+        m_combo->setCurrentIndex(holdsKeptText(m_currentLine) ? -1 : toIndex(m_tableData->value(0, m_currentLine)));
         connect(m_combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
                 QOverload<int>::of(&InputView::updateValue));
     }
@@ -745,8 +746,16 @@ void InputView::updateValue(const QString &text)
     updateValue(text, m_currentLine);
 }
 
+bool InputView::holdsKeptText(int line) const
+{
+    const auto kept = m_keptTexts.constFind(line);
+    return kept != m_keptTexts.constEnd() && m_tableData && m_tableData->value(0, line) == *kept;
+}
+
 void InputView::updateValue(int index)
 {
+    // An entry chosen: the line holds an index from now on.
+    m_keptTexts.remove(m_currentLine);
     updateValue(QString::number(index), m_currentLine);
 }
 
@@ -789,6 +798,7 @@ void InputView::clearAllValues(bool bClearReadOnly)
         || m_tableData->columnCount() != m_dataStruct->fieldCount())
         return;
     const QMap<int, FieldDef> fields = m_dataStruct->fields();
+    m_keptTexts.clear();
     for (int i = 0; i < m_dataStruct->fieldCount(); ++i) {
         const FieldDef def = fields.value(i);
         if (!def.readonly || bClearReadOnly)
@@ -817,6 +827,8 @@ QString InputView::fieldValue(const QString &dbName, bool asIndex) const
     const QString v = m_tableData->value(0, line);
     switch (def.type) {
     case FieldDef::Combo: {
+        if (holdsKeptText(line) && !asIndex)
+            return v;
         const int n = toIndex(v);
         if (asIndex)
             return QString::number(n);

@@ -4,6 +4,7 @@
 #include "fielddef.h"
 
 #include <QFrame>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPair>
@@ -91,6 +92,12 @@ public:
     int lineHeight() const { return m_lineHeight; }
     // The text painted as the value of a line (choice entries resolved, passwords masked).
     QString shownValue(int line) const;
+    // Texts of choice lines read from a settings file that are no entry of their list, by line:
+    // shown and saved as they are (also one that reads as a number) while the record holds them.
+    // Choosing an entry on the line, or clearing the form, ends that.
+    void setKeptTexts(const QHash<int, QString> &texts) { m_keptTexts = texts; }
+    QHash<int, QString> keptTexts() const { return m_keptTexts; }
+    bool holdsKeptText(int line) const;
 
 signals:
     void titleChanged(int title);
@@ -164,6 +171,7 @@ private:
     int m_currentLine = -1;
     QString m_editOriginal;    // the edited line's value when the line editor came to it
     int m_editOriginalLine = -1;
+    QHash<int, QString> m_keptTexts;
     int m_currentTitle = -1;
     QString m_labelSuffix;
     Edit *m_edit = nullptr;

@@ -7,6 +7,7 @@
 #include "formsettings.h"
 #include "inifile.h"
 #include "inputview.h"
+#include "savename.h"
 #include "tabledata.h"
 
 #include <QBoxLayout>
@@ -200,7 +201,9 @@ bool InputWindow::loadFromIniFile(const QString &fileName)
         return false;
     }
     m_inputView->fillMissingValues();
-    FormSettings::load(*ini, *definition, *record);
+    QHash<int, QString> kept;
+    FormSettings::load(*ini, *definition, *record, &kept);
+    m_inputView->setKeptTexts(kept);
     m_inputView->showRecordInEditor();
     setWindowTitle(fileName);
     m_inputView->update();
@@ -252,7 +255,7 @@ bool InputWindow::saveToIniFile(const QString &fileName)
             // A file holding a password is for its owner only, before the password is in it.
             if (holdsPassword(*definition, *record))
                 QFile::setPermissions(fileName, QFile::ReadOwner | QFile::WriteOwner);
-            FormSettings::save(ini, *definition, *record);
+            FormSettings::save(ini, *definition, *record, m_inputView->keptTexts());
             written = ini.save();
         }
     }
@@ -275,12 +278,7 @@ bool InputWindow::saveToIniFile(const QString &fileName)
 
 QString iniFileNameFromDialog(const QString &chosen, const QString &selectedFilter)
 {
-    QString name = chosen.trimmed();
-    if (name.isEmpty())
-        return name;
-    if (selectedFilter.contains(QLatin1String("*.ini")) && !name.endsWith(QLatin1String(".ini")))
-        name += QStringLiteral(".ini");
-    return name;
+    return nameWithSuffix(chosen, selectedFilter.contains(QLatin1String("*.ini")) ? QStringLiteral(".ini") : QString());
 }
 
 void InputWindow::loadDataFromConfig()
@@ -300,6 +298,9 @@ void InputWindow::saveDataForConfigAs()
     setFocus(Qt::OtherFocusReason);
     const QString name = iniFileNameFromDialog(chosen, filter);
     if (name.isEmpty())
+        return;
+    // The dialog asked about the name as typed; ".ini" may point at another existing file.
+    if (!mayReplaceAppendedName(this, chosen, name, QStringLiteral("Ini-Datei speichern")))
         return;
     saveToIniFile(name);
 }

@@ -5,6 +5,7 @@
 #include "message.h"
 #include "pdffiles.h"
 #include "printsupport.h"
+#include "savename.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -184,13 +185,15 @@ void PdfView::printWithDialog()
     // Printing to a file: the dialog hands over a PDF writer with a file name.
     const bool toFile = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
     if (toFile) {
-        QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Als PDF-Datei speichern"),
-                                                    QDir::toNativeSeparators(desktopStartFolder()),
-                                                    QStringLiteral("PDF-Dateien (*.pdf *.PDF)"));
+        const QString typed = QFileDialog::getSaveFileName(this, QStringLiteral("Als PDF-Datei speichern"),
+                                                           QDir::toNativeSeparators(desktopStartFolder()),
+                                                           QStringLiteral("PDF-Dateien (*.pdf *.PDF)"));
+        const QString name = nameWithSuffix(typed, QStringLiteral(".pdf"), Qt::CaseInsensitive);
         if (name.isEmpty())
             return;
-        if (name.right(4).toLower() != QLatin1String(".pdf"))
-            name += QStringLiteral(".pdf");
+        // The dialog asked about the name as typed; ".pdf" may point at another existing file.
+        if (!mayReplaceAppendedName(this, typed, name, QStringLiteral("Als PDF-Datei speichern")))
+            return;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(name);
         // The user's own file, not a job of the printing seam.

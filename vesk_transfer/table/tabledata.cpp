@@ -30,6 +30,13 @@ bool &bufferIsRow()
     return row;
 }
 
+// The table a buffered row was copied or cut from (compared, never used).
+const void *&bufferSource()
+{
+    static const void *source = nullptr;
+    return source;
+}
+
 QString clipboardText()
 {
     QClipboard *cb = QGuiApplication::clipboard();
@@ -357,6 +364,7 @@ void TableData::bufferFromClipboard()
     if (!text.isEmpty()) {
         buffer() = text.split(QLatin1Char('\t'));
         bufferIsRow() = false;
+        bufferSource() = nullptr;
     }
 }
 
@@ -366,6 +374,7 @@ void TableData::copyRowToBuffer(int row) const
     if (validRow(row)) {
         buffer() = m_rows.at(row);
         bufferIsRow() = true;
+        bufferSource() = this;
     }
 }
 
@@ -380,12 +389,19 @@ void TableData::cutRow(int row)
 void TableData::insertBufferRow(int position)
 {
     // Text from the clipboard needs a text for each column; a row copied or cut fills each
-    // column and keeps the cells it has beyond them (rows may be longer than the first one).
+    // column and keeps the cells it has beyond them (rows may be longer than the first one). A
+    // row of this table comes back whatever its length: a short first row, once cut, leaves the
+    // longer second row to count the columns. Put first again it is as it was; further down it
+    // is filled up with empty cells, as every row below the first has a cell for each column.
     const int size = buffer().size();
+    const bool ownRow = bufferIsRow() && bufferSource() == this;
     if (position < 0 || position > m_rows.size() || size == 0
-        || (bufferIsRow() ? size < columnCount() : size != columnCount()))
+        || (ownRow ? false : bufferIsRow() ? size < columnCount() : size != columnCount()))
         return;
-    m_rows.insert(position, buffer());
+    QStringList row = buffer();
+    while (position > 0 && row.size() < columnCount())
+        row.append(QString());
+    m_rows.insert(position, row);
     rowsChanged();
 }
 
@@ -398,6 +414,7 @@ void TableData::clearRowBuffer()
 {
     buffer().clear();
     bufferIsRow() = false;
+    bufferSource() = nullptr;
 }
 
 // ---- Sorting ---------------------------------------------------------------------------------

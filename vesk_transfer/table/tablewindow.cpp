@@ -6,6 +6,7 @@
 #include "datastruct.h"
 #include "inifile.h"
 #include "message.h"
+#include "savename.h"
 #include "tabledata.h"
 #include "tablemodel.h"
 #include "tabletext.h"
@@ -375,14 +376,14 @@ void TableWindow::saveDataToFileAs()
     setFocus(Qt::OtherFocusReason);
     if (name.isEmpty() || !QFileInfo(name).absoluteDir().exists())
         return;
-    name = name.trimmed();
+    const QString typed = name;
     const QString fileName = QFileInfo(m_dataFilePath).fileName();
     const int dot = fileName.lastIndexOf(QLatin1Char('.'));
-    if (dot >= 0 && dot < fileName.size() - 1) {
-        const QString ending = fileName.mid(dot);
-        if (selected.contains(ending) && !name.endsWith(ending))
-            name += ending;
-    }
+    const QString ending = dot >= 0 && dot < fileName.size() - 1 ? fileName.mid(dot) : QString();
+    name = nameWithSuffix(typed, selected.contains(ending) ? ending : QString());
+    // The dialog asked about the name as typed; the appended ending may point at another file.
+    if (!mayReplaceAppendedName(this, typed, name, QStringLiteral("Speichern")))
+        return;
     saveTo(name);
 }
 

@@ -215,6 +215,8 @@ void InvoiceTransfer_Window::validateRowXml(TableView *list)
     const QString schema = list->cellText(list->currentRow(), TransferRow::Schemadatei);
     auto *validator = new XmlValidator;
     validator->setAttribute(Qt::WA_DeleteOnClose);
+    // A sent copy is a record of what went out: shown, validated, copied, never saved over.
+    validator->setReadOnly(list == tableTransmitted);
     // A file the editor cannot read has been named in a message: no empty window.
     if (!validator->loadFile(file, schema)) {
         delete validator;

@@ -9,6 +9,7 @@
 
 #include <QtTest>
 
+#include <QFileDialog>
 #include <QLabel>
 #include <QMimeData>
 #include <QTextEdit>
@@ -426,6 +427,63 @@ private slots:
         v.save();
         QCOMPARE(readBytes(a), aNow);
         QVERIFY(readBytes(b).contains("<!-- y -->"));
+    }
+
+    // A read-only window (a sent copy) keeps its file as it is: "Speichern unter" refuses the
+    // file itself, writes a copy elsewhere, and the window then edits that copy.
+    void readOnlyWindowWritesOnlyACopy()
+    {
+        const QString file = sample(QStringLiteral("existing44_2.xml"));
+        const QByteArray bytes = readBytes(file);
+        const QString copy = m_dir.filePath(QStringLiteral("kopie.xml"));
+        QFile::remove(copy);
+        XmlValidator w;
+        w.setReadOnly(true);
+        QVERIFY(w.loadFile(file, QString()));
+        w.show();
+        QVERIFY(w.editor()->isReadOnly());
+        QVERIFY(!w.saveButton()->isEnabled());
+        const QString shown = w.editor()->text();
+        w.editor()->setFocus();
+        QTest::keyClicks(w.editor(), QStringLiteral("<!-- x -->"));
+        QCOMPARE(w.editor()->text(), shown);
+        QVERIFY(!w.editor()->isModified());
+        // A command of the sheet that changes the text anyway (a conversion) is never saved:
+        // neither "Speichern" nor the close question writes it.
+        w.editor()->insertAt(QStringLiteral("<!-- x -->"), 1, 0);
+        w.save();
+        QVERIFY(w.editor()->closeQuestion());
+        QVERIFY(!w.editor()->save());
+        QCOMPARE(readBytes(file), bytes);
+        const QByteArray shownNow = w.editor()->text().toUtf8();
+
+        auto answerSaveDialog = [](const QString &name) {
+            QTimer::singleShot(0, [name] {
+                QTRY_VERIFY(qobject_cast<QFileDialog *>(QApplication::activeModalWidget()));
+                auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                dialog->selectFile(name);
+                QMetaObject::invokeMethod(dialog, "accept");
+            });
+        };
+        QList<EditorTest::BoxSeen> seen;
+        EditorTest::answerBoxes({QStringLiteral("OK")}, &seen);
+        answerSaveDialog(file);
+        w.saveAs();
+        QTRY_COMPARE(seen.size(), 1);
+        QVERIFY(seen.first().text.contains(QStringLiteral("gesendete Rechnung")));
+        QCOMPARE(readBytes(file), bytes);
+        QCOMPARE(w.xmlFile(), file);
+
+        // The copy holds the text as shown.
+        answerSaveDialog(copy);
+        w.saveAs();
+        QCOMPARE(readBytes(copy), shownNow);
+        QCOMPARE(w.xmlFile(), copy);
+        QVERIFY(!w.isReadOnly() && !w.editor()->isReadOnly() && w.saveButton()->isEnabled());
+        w.editor()->insertAt(QStringLiteral("<!-- x -->"), 1, 0);
+        w.save();
+        QVERIFY(readBytes(copy).contains("<!-- x -->"));
+        QCOMPARE(readBytes(file), bytes);
     }
 
     // One window per file: "Öffnen" of a file another window shows brings that window forward.

@@ -350,6 +350,30 @@ private slots:
         P5::IniFile again(file, false);
         again.setGroup(QStringLiteral("Person"));
         QCOMPARE(again.readEntry(QStringLiteral("Geschlecht")), QStringLiteral("unbekannt"));
+        QCOMPARE(window->inputView()->shownValue(4), QStringLiteral("unbekannt"));
+
+        // A number that is no entry is a text too, not the index of an entry: shown and saved
+        // as it is, until an entry is chosen.
+        again.writeEntry(QStringLiteral("Geschlecht"), QStringLiteral("1"));
+        QVERIFY(again.save());
+        QVERIFY(window->loadFromIniFile(file));
+        QCOMPARE(window->inputView()->shownValue(4), QStringLiteral("1"));
+        QCOMPARE(window->inputView()->fieldValue(QStringLiteral("sex")), QStringLiteral("1"));
+        QVERIFY(window->saveToIniFile(file));
+        auto stored = [&] {
+            P5::IniFile now(file, false);
+            now.setGroup(QStringLiteral("Person"));
+            return now.readEntry(QStringLiteral("Geschlecht"));
+        };
+        QCOMPARE(stored(), QStringLiteral("1"));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+        window->inputView()->setFocusLine(4);
+        QCOMPARE(window->inputView()->combo()->currentIndex(), -1);
+        window->inputView()->combo()->setCurrentIndex(1);
+        QCOMPARE(window->inputView()->shownValue(4), QStringLiteral("weiblich"));
+        QVERIFY(window->saveToIniFile(file));
+        QCOMPARE(stored(), QStringLiteral("weiblich"));
     }
 
     void missingSectionsGiveDefaults()
@@ -485,6 +509,36 @@ private slots:
         answerFileDialog(base + QStringLiteral(".ini"));
         window->loadDataFromConfig();
         QCOMPARE(record(*window).at(0), QStringLiteral("Zweite"));
+    }
+
+    // The dialog asked about "vorlage" only: "vorlage.ini", which the ini filter's suffix points
+    // at, is replaced only after a "Ja" (the fixture's boxes close, which keeps it).
+    void appendedSuffixAsksBeforeReplacing()
+    {
+        QPointer<InputWindow> window = makeWindow();
+        window->inputView()->tableData()->setValue(0, 0, QStringLiteral("Neu"));
+        const QString base = path(QStringLiteral("vorlage"));
+        {
+            QFile f(base + QStringLiteral(".ini"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[Alt]\nWert=behalten\n");
+        }
+        answerFileDialog(base, QStringLiteral("Dateien (*.ini)"));
+        window->saveDataForConfigAs();
+        QCOMPARE(readFile(base + QStringLiteral(".ini")), QByteArray("[Alt]\nWert=behalten\n"));
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.at(0).contains(QStringLiteral("existiert bereits")), qPrintable(m_messages.at(0)));
+
+        P5::Message::setShowHook([](P5::Message *box) {
+            if (box->buttonTextAt(0) == QStringLiteral("Ja"))
+                box->buttonAt(0)->click();
+            else
+                box->close();
+        });
+        answerFileDialog(base, QStringLiteral("Dateien (*.ini)"));
+        window->saveDataForConfigAs();
+        QVERIFY(readFile(base + QStringLiteral(".ini")).contains("Neu"));
+        delete window;
     }
 
     void titlesBar()

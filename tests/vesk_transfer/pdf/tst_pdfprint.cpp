@@ -218,6 +218,21 @@ private slots:
         answerFileDialog(QString()); // cancelled: nothing
         viewer.pdfView()->printWithDialog();
         QCOMPARE(QDir(target.path()).entryList(QDir::Files).size(), 2);
+
+        // "Kopie" again: the dialog asked nothing about "Kopie.pdf", so the viewer asks before
+        // replacing it; the answer here closes the question, which keeps the file.
+        QFile earlier(target.filePath(QStringLiteral("Kopie.pdf")));
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier");
+        earlier.close();
+        m_messages.clear();
+        answerFileDialog(target.filePath(QStringLiteral("Kopie")));
+        viewer.pdfView()->printWithDialog();
+        QTRY_COMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.first().contains(QStringLiteral("existiert bereits")), qPrintable(m_messages.first()));
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), QByteArray("earlier"));
+        m_messages.clear();
     }
 
     void directPrintingWithoutDialog()
@@ -256,6 +271,23 @@ private slots:
         QVERIFY(m_messages.first().startsWith(QStringLiteral("<info>Die Schriftarten sind extrahiert worden in:")));
         QVERIFY(m_messages.first().endsWith(out.path()));
 
+        // Extracted again into the same folder: the earlier file stays as it is, the new one
+        // takes a free name.
+        font.close();
+        QVERIFY(font.open(QIODevice::WriteOnly));
+        font.write("earlier extraction");
+        font.close();
+        answerFileDialog(out.path());
+        view.extractFonts();
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files),
+                 (QStringList{QStringLiteral("______evil-0015 (2).ttf"), QStringLiteral("______evil-0015.ttf")}));
+        QVERIFY(font.open(QIODevice::ReadOnly));
+        QCOMPARE(font.readAll(), QByteArray("earlier extraction"));
+        font.close();
+        QTRY_COMPARE(m_messages.size(), 2);
+        QVERIFY(m_messages.last().startsWith(QStringLiteral("<info>Die Schriftarten sind extrahiert worden in:")));
+        m_messages.clear();
+
         // A real embedded Type 1 font from PdfKit.
         QTemporaryDir kitOut;
         QByteArray kit = PdfFixtures::kitPdf(1, {}, true);
@@ -267,12 +299,14 @@ private slots:
         QVERIFY2(kitFiles.first().endsWith(QStringLiteral(".pfa")), qPrintable(kitFiles.first()));
         QVERIFY(QFileInfo(kitOut.filePath(kitFiles.first())).size() > 1000);
 
-        QTRY_COMPARE(m_messages.size(), 2);
+        QTRY_COMPARE(m_messages.size(), 1);
         m_messages.clear();
 
-        // Nothing could be written (a folder stands where the file goes): said so, never "extrahiert".
+        // Nothing could be written (a link to nowhere stands where the file goes, and is not
+        // followed): said so, never "extrahiert".
         QTemporaryDir blocked;
-        QVERIFY(QDir(blocked.path()).mkdir(QStringLiteral("______evil-0015.ttf")));
+        QVERIFY(QFile::link(blocked.filePath(QStringLiteral("nirgends/x")),
+                            blocked.filePath(QStringLiteral("______evil-0015.ttf"))));
         QVERIFY(view.loadFromBytes(&hand));
         answerFileDialog(blocked.path());
         view.extractFonts();
@@ -335,6 +369,28 @@ private slots:
         QVERIFY(sizes.contains(QSize(20, 10)));
         QTRY_COMPARE(m_messages.size(), 1);
         QVERIFY(m_messages.first().startsWith(QStringLiteral("<info>Die Bilder sind extrahiert worden in:")));
+
+        // A second extraction into the folder keeps the first one's files.
+        QHash<QString, QByteArray> before;
+        for (const QString &f : files) {
+            QFile file(QDir(out).filePath(f));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            file.write("x");
+            file.seek(0);
+            before.insert(f, file.readAll());
+        }
+        answerFileDialog(out);
+        view.extractImages();
+        const QStringList again = QDir(out).entryList(QDir::Files);
+        QCOMPARE(again.size(), 4);
+        for (const QString &f : files) {
+            QFile file(QDir(out).filePath(f));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), before.value(f));
+            QVERIFY(again.contains(QString(f).replace(QStringLiteral(".png"), QStringLiteral(" (2).png"))));
+        }
+        QTRY_COMPARE(m_messages.size(), 2);
+        QVERIFY(m_messages.last().startsWith(QStringLiteral("<info>Die Bilder sind extrahiert worden in:")));
     }
 
     void traceOfAPage()

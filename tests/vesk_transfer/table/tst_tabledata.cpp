@@ -222,6 +222,29 @@ private slots:
         QCOMPARE(d->rowCount(), 4);
     }
 
+    // A first row shorter than the rows below, once cut, no longer sets the column count; it is
+    // pasted back as it was, and further down filled up to the columns.
+    void shortFirstRowCutComesBack()
+    {
+        const auto d = data(QStringLiteral("Nr\tName\n1\tMeier\tCHF 120.50\tbezahlt\n2\tHuber\tCHF 80.00\toffen"));
+        const QStringList before = d->row(0);
+        d->cutRow(0);
+        QCOMPARE(d->columnCount(), 4);
+        d->insertBufferRow(0);
+        QCOMPARE(d->rowCount(), 3);
+        QCOMPARE(d->row(0), before);
+        QCOMPARE(d->row(1), (QStringList{"1", "Meier", "CHF 120.50", "bezahlt"}));
+        d->cutRow(0);
+        d->insertBufferRowAfter(1);
+        QCOMPARE(d->row(2), (QStringList{"Nr", "Name", "", ""}));
+        QCOMPARE(d->value(2, 3), QString());
+        // A short row of another table still does not fit.
+        const auto other = data(QStringLiteral("1\t2\t3"));
+        other->copyRowToBuffer(0);
+        d->insertBufferRow(0);
+        QCOMPARE(d->rowCount(), 3);
+    }
+
     void moveRow_data()
     {
         QTest::addColumn<int>("from");

@@ -487,6 +487,34 @@ private slots:
         QCOMPARE(readFile(dir.filePath(written)), QByteArray("a\tb"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), written == dataFile ? 1 : 2);
     }
+    // The dialog asked about "out" only: the file "out.csv" the appended ending points at is
+    // replaced only after a "Ja".
+    void appendedSuffixAsksBeforeReplacing()
+    {
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.filePath("list.csv"), "a\tb"));
+        QVERIFY(writeFile(dir.filePath("out.csv"), "alt"));
+        TableWindow w;
+        w.setProperty(QStringLiteral("data"), QStringLiteral("path"), dir.filePath("list.csv"));
+        QStringList answers{QStringLiteral("Nein"), QStringLiteral("Ja")};
+        QStringList asked;
+        P5::Message::setShowHook([&](P5::Message *m) {
+            asked << m->text();
+            const QString answer = answers.takeFirst();
+            for (int i = 0; i < 3; ++i)
+                if (m->buttonAt(i)->isVisible() && m->buttonTextAt(i) == answer)
+                    m->buttonAt(i)->click();
+        });
+        answerDialog(dir.filePath("out"), 0);
+        w.saveDataToFileAs();
+        QCOMPARE(readFile(dir.filePath("out.csv")), QByteArray("alt"));
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked.at(0).contains(dir.filePath("out.csv")), qPrintable(asked.at(0)));
+        answerDialog(dir.filePath("out"), 0);
+        w.saveDataToFileAs();
+        QCOMPARE(readFile(dir.filePath("out.csv")), QByteArray("a\tb"));
+        QCOMPARE(asked.size(), 2);
+    }
     void fileFilters()
     {
         QCOMPARE(TableWindow::fileFilter(QStringLiteral("/x/list.csv")),

@@ -1,5 +1,6 @@
 // Side actions of the window: removing and archiving marked files (byte-exact, watchers paused and
 // resumed), stored invoice PDFs read with a bound number, the help page of the create dialog.
+#include "button.h"
 #include "database.h"
 #include "databasefactory.h"
 #include "filemoves.h"
@@ -7,6 +8,7 @@
 #include "pdfview.h"
 #include "pdfviewer.h"
 #include "printsupport.h"
+#include "scintilla.h"
 #include "sqlite2binary.h"
 #include "tablemodel.h"
 #include "testregistry.h"
@@ -252,6 +254,48 @@ private slots:
         QPointer<P5::XmlValidator> validator = open.first();
         emit w->appExit();
         QTRY_VERIFY(validator.isNull());
+        delete w;
+    }
+
+    // A sent copy opens read-only: typing changes nothing, "Speichern" is off and writes nothing,
+    // closing asks nothing; the window on a created file stays editable.
+    void sentCopyOpensReadOnly()
+    {
+        Folder f;
+        const QString sent = f.copySample(QStringLiteral("existing44_2.xml"), f.transmitted,
+                                          QStringLiteral("A_00000042_1.xml"));
+        f.copySample(QStringLiteral("existing44_2.xml"), f.created, QStringLiteral("B_00000043_1.xml"));
+        const QByteArray before = readAll(sent);
+        QPointer<InvoiceTransfer_Window> w = openWindow(f);
+        w->fillData();
+        QVERIFY(settle(w));
+        QCOMPARE(w->transmittedList()->rowCount(), 1);
+        w->transmittedList()->setCurrentRow(0);
+        w->validateTransmittedXML();
+        QPointer<P5::XmlValidator> validator = P5::XmlValidator::windowFor(sent);
+        QVERIFY(validator);
+        QVERIFY(validator->isReadOnly());
+        QVERIFY(!validator->saveButton()->isEnabled());
+        QVERIFY(!validator->formatButton()->isEnabled());
+        QVERIFY(validator->windowTitle().endsWith(QStringLiteral("(schreibgeschützt)")));
+        validator->editor()->setFocus();
+        validator->editor()->setCursorPosition(0, 0);
+        QTest::keyClicks(validator->editor(), QStringLiteral("<!-- x -->"));
+        QVERIFY(!validator->editor()->isModified());
+        validator->save();
+        validator->format();
+        QCOMPARE(readAll(sent), before);
+
+        w->createdList()->setCurrentRow(0);
+        w->validateCreatedXML();
+        QPointer<P5::XmlValidator> editable = P5::XmlValidator::windowFor(f.created + QStringLiteral("/B_00000043_1.xml"));
+        QVERIFY(editable && editable != validator);
+        QVERIFY(!editable->isReadOnly() && editable->saveButton()->isEnabled());
+
+        emit w->appExit();
+        QTRY_VERIFY(validator.isNull());
+        QTRY_VERIFY(editable.isNull());
+        QCOMPARE(readAll(sent), before);
         delete w;
     }
 

@@ -88,13 +88,37 @@ private slots:
             QCOMPARE(read(path), QByteArray("k = v\n[A]\nk=1\nnoequals\n[B]\n[A]\nm=2\n=5\n")); // not modified
             QVERIFY(ini.save(path));
         }
-        QCOMPARE(read(path), QByteArray("[A]\r\nk = 1\r\nm = 2\r\n\r\n[B]\r\n"));
+        // Lines that are no key of a section are kept: at the top, or above their section's keys.
+        QCOMPARE(read(path), QByteArray("k = v\r\n[A]\r\nnoequals\r\n=5\r\nk = 1\r\nm = 2\r\n\r\n[B]\r\n"));
+        {
+            PIniFile vesk(path);
+            vesk.setGroup(QStringLiteral("A"));
+            QCOMPARE(vesk.readEntry(QStringLiteral("k")), QStringLiteral("1"));
+            vesk.writeEntry(QStringLiteral("m"), QStringLiteral("3"));
+            QVERIFY(vesk.save());
+        }
+        QCOMPARE(read(path), QByteArray("k = v\r\n[A]\r\nnoequals\r\n=5\r\nk = 1\r\nm = 3\r\n\r\n[B]\r\n"));
 
         // Blanks inside the brackets are not part of the name, as vesk reads it.
         P5::IniFile blanks(write(QStringLiteral("b.ini"), "[ S ]\nk=v\n"));
         QCOMPARE(blanks.readEntry(QStringLiteral("k")), QStringLiteral("v"));
         blanks.setGroup(QStringLiteral(" S "));
         QCOMPARE(blanks.readEntry(QStringLiteral("k"), QStringLiteral("-")), QStringLiteral("v"));
+    }
+
+    // Both programs read a line ending in a blank and a backslash as continued by the next one.
+    void bothReadersContinueLines()
+    {
+        const QString path = write(QStringLiteral("c.ini"),
+                                   "[A]\nText = erste \\\nzweite\nPfad = C:\\Daten\\\nk = 1\n");
+        P5::IniFile transfer(path, false);
+        transfer.setGroup(QStringLiteral("A"));
+        PIniFile vesk(path);
+        vesk.setGroup(QStringLiteral("A"));
+        for (const QString &key : {QStringLiteral("Text"), QStringLiteral("Pfad"), QStringLiteral("k")})
+            QCOMPARE(vesk.readEntry(key, QStringLiteral("-")), transfer.readEntry(key, QStringLiteral("-")));
+        QCOMPARE(vesk.readEntry(QStringLiteral("Text")), QStringLiteral("erste zweite"));
+        QCOMPARE(vesk.readEntry(QStringLiteral("Pfad")), QStringLiteral("C:\\Daten\\"));
     }
 
     // vesk.ini with sections named twice, as an editor or an older program left it: what the
@@ -311,15 +335,18 @@ private slots:
             ini.removeEntry(QStringLiteral("y"));
         }
         QCOMPARE(read(path), original);
-        // Written, saved explicitly, then changed on disk: the destructor writes once more.
+        // Written and saved explicitly: the save clears the modified state, so that the
+        // destructor leaves what another program wrote afterwards.
         {
             P5::IniFile ini(path);
             ini.setGroup(QStringLiteral("A"));
             ini.writeEntry(QStringLiteral("y"), 3);
             QVERIFY(ini.save());
-            write(QStringLiteral("ro.ini"), "tampered");
+            QCOMPARE(read(path), QByteArray("[A]\r\ny = 3   # c\r\n\r\n[B]\r\nz = 1\r\n"));
+            write(QStringLiteral("ro.ini"), "[A]\r\ny = 4\r\n");
+            QVERIFY(ini.save());
         }
-        QCOMPARE(read(path), QByteArray("[A]\r\ny = 3   # c\r\n\r\n[B]\r\nz = 1\r\n"));
+        QCOMPARE(read(path), QByteArray("[A]\r\ny = 4\r\n"));
     }
 
     // vesk and the transfer program both rewrite vesk.ini; the keys both use must survive

@@ -31,6 +31,8 @@ struct ReadFile
     Groups groups;
     Groups comments;
     PIniFile::Encoding encoding;
+    QStringList leadingLines;
+    QMap<QString, QStringList> strayLines;
 };
 
 struct ReadFiles
@@ -90,6 +92,8 @@ bool PIniFile::load(const struct stat *st)
             m_groups = known->groups;
             m_comments = known->comments;
             m_encoding = known->encoding;
+            m_leadingLines = known->leadingLines;
+            m_strayLines = known->strayLines;
             return true;
         }
     }
@@ -114,7 +118,8 @@ bool PIniFile::load(const struct stat *st)
         if (settledSince(id)) {
             if (cache.files.size() >= 256)
                 cache.files.clear();
-            cache.files.insert(m_fileName, ReadFile{id, m_groups, m_comments, m_encoding});
+            cache.files.insert(m_fileName,
+                               ReadFile{id, m_groups, m_comments, m_encoding, m_leadingLines, m_strayLines});
         } else {
             cache.files.remove(m_fileName);
         }
@@ -127,9 +132,8 @@ void PIniFile::parse(const QString &content)
 
     QString group;
     bool inGroup = false;
-    const QStringList lines = content.split(QLatin1Char('\n'));
-    for (const QString &raw : lines) {
-        const QString line = raw.trimmed();
+    // A backslash after white space continues the line, as the transfer program reads it.
+    for (const QString &line : IniLine::logicalLines(content)) {
         if (line.isEmpty())
             continue;
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
@@ -139,11 +143,12 @@ void PIniFile::parse(const QString &content)
             continue;
         }
         const int eq = line.indexOf(QLatin1Char('='));
-        if (!inGroup || eq < 0)
+        const QString key = eq < 0 ? QString() : line.left(eq).trimmed();
+        if (!inGroup || key.isEmpty()) {
+            // No key of a group: kept as it stands, so that a save loses no line.
+            (inGroup ? m_strayLines[group] : m_leadingLines).append(line);
             continue;
-        const QString key = line.left(eq).trimmed();
-        if (key.isEmpty())
-            continue;
+        }
         // The transfer program writes this file too and may put a comment after a value.
         const IniLine::Parts parts = IniLine::split(line.mid(eq + 1));
         m_groups[group].insert(key, parts.value);
@@ -275,6 +280,8 @@ void PIniFile::takeOthersChanges()
     m_groups = merged;
     m_comments = now.m_comments;
     m_encoding = now.m_encoding;
+    m_leadingLines = now.m_leadingLines;
+    m_strayLines = now.m_strayLines;
 }
 
 bool PIniFile::save(const QString &fileName)
@@ -295,13 +302,21 @@ bool PIniFile::save(const QString &fileName)
     if (sameFile)
         takeOthersChanges();
 
+    // A kept line never takes the line after it in.
+    auto kept = [](const QString &line) {
+        return (IniLine::continues(line) ? line.chopped(1).trimmed() : line) + QLatin1String("\r\n");
+    };
     QString text;
+    for (const QString &line : m_leadingLines)
+        text += kept(line);
     bool first = true;
     for (auto group = m_groups.constBegin(); group != m_groups.constEnd(); ++group) {
         if (!first)
             text += QLatin1String("\r\n");
         first = false;
         text += QLatin1Char('[') + group.key() + QLatin1String("]\r\n");
+        for (const QString &line : m_strayLines.value(group.key()))
+            text += kept(line);
         const QMap<QString, QString> comments = m_comments.value(group.key());
         // Read again by either program, every value comes back as it stands here.
         for (auto it = group->constBegin(); it != group->constEnd(); ++it)

@@ -84,6 +84,10 @@ private:
     QMap<QString, QMap<QString, QString>> m_comments;
     // Per group, the entries written since loading or the last save.
     QMap<QString, QMap<QString, QString>> m_written;
+    // Lines that are no key of a group (comments, lines without "=", key lines above the first
+    // group): read by neither program, written back at the top or above their group's keys.
+    QStringList m_leadingLines;
+    QMap<QString, QStringList> m_strayLines;
     QString m_group;
     QString m_error;
     Encoding m_encoding = Encoding::EightBit;

@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
 #include <QScopeGuard>
@@ -41,23 +42,37 @@ QRectF toRect(const fz_rect &r)
     return QRectF(QPointF(r.x0, r.y0), QPointF(r.x1, r.y1));
 }
 
-bool writeFile(const QString &path, const unsigned char *data, size_t size)
+// Writes the bytes into folder as "<stem>.<ext>", or as "<stem> (2).<ext>", "<stem> (3).<ext>" ...
+// where that name is taken (by an earlier extraction, say): a file already there is never
+// replaced. The name is claimed by creating the file empty first, then filled atomically; a
+// failure leaves nothing behind. Returns the path written, or an empty text.
+QString writeNewFile(const QString &folder, const QString &stem, const QString &ext,
+                     const unsigned char *data, size_t size)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qDebug() << "Error creating font file" << path;
-        return false;
+    for (int i = 1; i <= 1000; ++i) {
+        const QString path = folder + QLatin1Char('/') + stem
+                             + (i == 1 ? QString() : QStringLiteral(" (%1)").arg(i)) + QLatin1Char('.') + ext;
+        QFile claim(path);
+        if (!claim.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (QFileInfo::exists(path))
+                continue;
+            qDebug() << "Error creating file" << path << claim.errorString();
+            return QString();
+        }
+        claim.close();
+        QSaveFile file(path);
+        const bool ok = file.open(QIODevice::WriteOnly)
+                        && file.write(reinterpret_cast<const char *>(data), qint64(size)) == qint64(size)
+                        && file.commit();
+        if (!ok) {
+            qDebug() << "Error writing file" << path << file.errorString();
+            QFile::remove(path);
+            return QString();
+        }
+        return path;
     }
-    if (file.write(reinterpret_cast<const char *>(data), qint64(size)) != qint64(size)) {
-        qDebug() << "Error writing font file" << path;
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        qDebug() << "Error closing font file" << path;
-        return false;
-    }
-    return true;
+    qDebug() << "No free file name for" << stem << "in" << folder;
+    return QString();
 }
 
 // MuPDF sizes its cross-reference table by the highest object number a file names: in a
@@ -931,16 +946,12 @@ QStringList PdfDocState::extractFonts(const QString &folder, int *found)
         pdf_drop_obj(ctx, obj);
         if (!buf)
             continue;
-        const QString fileName = QStringLiteral("%1-%2.%3")
-                                     .arg(safeFontFileStem(fontName))
-                                     .arg(n, 4, 10, QLatin1Char('0'))
-                                     .arg(ext);
-        const QString path = folder + QLatin1Char('/') + fileName;
-        qDebug().noquote() << "extracting font: " << fileName;
-        qDebug().noquote() << "save to: " << path;
+        const QString stem = QStringLiteral("%1-%2").arg(safeFontFileStem(fontName)).arg(n, 4, 10, QLatin1Char('0'));
+        qDebug().noquote() << "extracting font: " << stem << ext;
         unsigned char *data = nullptr;
         const size_t size = fz_buffer_storage(ctx, buf, &data);
-        if (writeFile(path, data, size))
+        const QString path = writeNewFile(folder, stem, ext, data, size);
+        if (!path.isEmpty())
             written << path;
         fz_drop_buffer(ctx, buf);
     }
@@ -973,17 +984,12 @@ QStringList PdfDocState::extractImages(const QString &folder, int *found)
         fz_buffer *buf = imageFile(ctx, d->doc, n, &pam);
         if (!buf)
             continue;
-        const QString fileName = QStringLiteral("img-%1.%2")
-                                     .arg(n, 4, 10, QLatin1Char('0'))
-                                     .arg(pam ? QStringLiteral("pam") : QStringLiteral("png"));
-        const QString path = folder + QLatin1Char('/') + fileName;
-        qDebug().noquote() << "extracting image:" << fileName;
-        qDebug().noquote() << "save to: " << path;
+        const QString stem = QStringLiteral("img-%1").arg(n, 4, 10, QLatin1Char('0'));
+        qDebug().noquote() << "extracting image:" << stem;
         unsigned char *data = nullptr;
         const size_t size = fz_buffer_storage(ctx, buf, &data);
-        QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly) && file.write(reinterpret_cast<const char *>(data), qint64(size)) == qint64(size)
-            && file.commit())
+        const QString path = writeNewFile(folder, stem, pam ? QStringLiteral("pam") : QStringLiteral("png"), data, size);
+        if (!path.isEmpty())
             written << path;
         fz_drop_buffer(ctx, buf);
     }

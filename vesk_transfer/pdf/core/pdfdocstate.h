@@ -89,11 +89,12 @@ public:
 
     // Writes every embedded font program into folder (without trailing separator) as
     // "<name>-<object number, 4 digits>.<pfa|ttf|cff|cid>", the name made safe by
-    // safeFontFileStem. Returns the paths written; *found (when given) counts the font
-    // programs the document holds, written or not.
+    // safeFontFileStem; where that name is taken, " (2)", " (3)" ... goes before the suffix, so
+    // that no file already in the folder is replaced. Returns the paths written; *found (when
+    // given) counts the font programs the document holds, written or not.
     QStringList extractFonts(const QString &folder, int *found = nullptr);
-    // Writes every image object into folder as "img-<object number>.png" (RGB or grey) or ".pam";
-    // *found counts the image objects.
+    // Writes every image object into folder as "img-<object number>.png" (RGB or grey) or ".pam",
+    // under a free name as the fonts are; *found counts the image objects.
     QStringList extractImages(const QString &folder, int *found = nullptr);
 
 private:

@@ -43,18 +43,10 @@ bool IniFile::load()
     if (f.error() != QFileDevice::NoError)
         return false;
     m_encoding = IniLine::encodingOf(bytes);
-    const QStringList lines = TextImport::decodeEightBitFile(bytes).split(QLatin1Char('\n'));
-
-    for (int i = 0; i < lines.size(); ++i) {
-        QString line = lines.at(i).trimmed();
-        // A backslash after white space continues the line (a path ending in "\" does not).
-        while (i + 1 < lines.size() && IniLine::continues(line)) {
-            line.chop(1);
-            line += lines.at(++i);
-            line = line.trimmed();
-        }
+    // A backslash after white space continues the line (a path ending in "\" does not), in
+    // both programs alike.
+    for (const QString &line : IniLine::logicalLines(TextImport::decodeEightBitFile(bytes)))
         parseLine(line);
-    }
     return true;
 }
 
@@ -74,11 +66,13 @@ void IniFile::parseLine(const QString &raw)
         return;
     }
     const int eq = line.indexOf(QLatin1Char('='));
-    if (eq < 0 || !m_hasCurrent)
+    const QString key = eq < 0 ? QString() : line.left(eq).trimmed();
+    if (key.isEmpty() || !m_hasCurrent) {
+        // No key of a section: kept as it stands, so that a save loses no line.
+        if (!line.isEmpty())
+            (m_hasCurrent ? m_strayLines[m_current] : m_leadingLines).append(line);
         return;
-    const QString key = line.left(eq).trimmed();
-    if (key.isEmpty())
-        return;
+    }
     // Only the comment form this class writes starts a comment; any other "#" is the value's
     // (vesk writes colours and folders with "#" into vesk.ini).
     const IniLine::Parts parts = IniLine::split(line.mid(eq + 1));
@@ -98,12 +92,20 @@ bool IniFile::save(const QString &fileName)
     m_error.clear();
     const QString eol = QStringLiteral("\r\n");
     QString text;
+    // A kept line never takes the line after it in.
+    auto kept = [](const QString &line) {
+        return IniLine::continues(line) ? line.chopped(1).trimmed() : line;
+    };
+    for (const QString &line : m_leadingLines)
+        text += kept(line) + eol;
     bool first = true;
     for (auto s = m_values.cbegin(); s != m_values.cend(); ++s) {
         if (!first)
             text += eol;
         first = false;
         text += QLatin1Char('[') + s.key() + QLatin1Char(']') + eol;
+        for (const QString &line : m_strayLines.value(s.key()))
+            text += kept(line) + eol;
         int keyWidth = 0;
         int valueWidth = 0;
         for (auto k = s->cbegin(); k != s->cend(); ++k) {
@@ -129,6 +131,7 @@ bool IniFile::save(const QString &fileName)
         m_hasCurrent = false;
         return false;
     }
+    m_modified = false;
     return true;
 }
 
@@ -147,6 +150,7 @@ void IniFile::removeGroup(const QString &name)
 {
     m_values.remove(name);
     m_comments.remove(name);
+    m_strayLines.remove(name);
     if (m_hasCurrent && m_current == name)
         m_hasCurrent = false;
 }
@@ -157,6 +161,7 @@ void IniFile::clearGroup()
         return;
     m_values[m_current].clear();
     m_comments[m_current].clear();
+    m_strayLines.remove(m_current);
 }
 
 const IniFile::Section *IniFile::currentValues() const

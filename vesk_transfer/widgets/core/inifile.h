@@ -20,7 +20,9 @@ namespace P5 {
 // The file is read as vesk's PIniFile reads it and written back in the encoding it was read in:
 // the 8-bit code page as the programs write it, or UTF-8 (with or without byte-order mark) or
 // UTF-16 as an editor may have saved it. A section named twice is one section. A value with a
-// character the 8-bit page lacks is never written as "?": the save is refused.
+// character the 8-bit page lacks is never written as "?": the save is refused. Lines that are
+// no key of a section (a comment, a line without "=", a key line above the first section) are
+// read by neither program but kept: written back above the section's keys, or at the top.
 class IniFile
 {
 public:
@@ -35,8 +37,8 @@ public:
     bool isLoaded() const { return m_loaded; }
     QString path() const { return m_path; }
 
-    // Writes the whole file. An empty name writes only when something was written (the flag is
-    // never cleared); a non-empty name becomes the path and is always written. False, with no
+    // Writes the whole file. An empty name writes only when something was written since the
+    // last save; a non-empty name becomes the path and is always written. False, with no
     // section current afterwards, when the file cannot be written.
     // Also false, with the file as it was, when a value holds a character the file's 8-bit code
     // page cannot hold; errorString() tells why.
@@ -86,6 +88,8 @@ private:
     QString m_current;
     bool m_hasCurrent = false;
     QMap<QString, Section> m_comments;
+    QStringList m_leadingLines;
+    QMap<QString, QStringList> m_strayLines;
     QString m_path;
     QString m_error;
     Encoding m_encoding = Encoding::EightBit;
