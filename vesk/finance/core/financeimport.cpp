@@ -217,16 +217,20 @@ struct FolderImport
     ImportRows rows;
     ImportReport *report = nullptr;
     QMultiHash<QString, QString> seenFiles; // size and quick hash -> path
-    // A payment: reference, amount, credit day (the same payment in two files is one; within one
-    // file it is a payer who paid twice).
+    // A payment: reference, amount, credit day, and either the bank's own number for it
+    // ("#" and the microfilm number or AcctSvcrRef: the same payment in any file) or, where the
+    // file has none, every other field of the record. Within one file an equal record is a
+    // payer who paid twice.
     struct Payment
     {
         QString reference;
         qint64 rappen;
         qint64 day;
+        QString rest;
         bool operator==(const Payment &o) const
         {
-            return rappen == o.rappen && day == o.day && reference == o.reference;
+            return rappen == o.rappen && day == o.day && reference == o.reference
+                   && rest == o.rest;
         }
     };
     struct PaymentHash
@@ -235,7 +239,11 @@ struct FolderImport
         {
             const std::u16string_view ref(reinterpret_cast<const char16_t *>(p.reference.utf16()),
                                           size_t(p.reference.size()));
-            return std::hash<std::u16string_view>()(ref) ^ size_t(p.rappen * 1000003 + p.day);
+            const std::u16string_view rest(reinterpret_cast<const char16_t *>(p.rest.utf16()),
+                                           size_t(p.rest.size()));
+            return std::hash<std::u16string_view>()(ref)
+                   ^ (std::hash<std::u16string_view>()(rest) * 31)
+                   ^ size_t(p.rappen * 1000003 + p.day);
         }
     };
     // How often a payment stood in the files read: the most in one earlier file, and in the file
@@ -247,6 +255,15 @@ struct FolderImport
         int inFile = 0;
     };
     std::unordered_map<Payment, PaymentCount, PaymentHash> seenPayments;
+    // Per format ("v11" or "camt" as rest) and reference, amount and credit day: the records
+    // listed, and those recognised as the twin of one listed from the other format (the bank
+    // sends the same payments as record file and as camt.054).
+    struct TwinCount
+    {
+        int listed = 0;
+        int twinned = 0;
+    };
+    std::unordered_map<Payment, TwinCount, PaymentHash> twins;
     int esrFiles = 0;
     QSet<QString> seenStatements; // lines of XML statement files read before
     // Lines of HTML statement pages read before, with how often the page that held a line most
@@ -500,6 +517,10 @@ struct FolderImport
             QString fileDate;
             qint64 sum = 0;
             int twice = 0, reversals = 0;
+            QStringList alike;
+            const bool camt = file.format == EsrFile::Camt054;
+            const QString format = camt ? QStringLiteral("camt") : QStringLiteral("v11");
+            const QString otherFormat = camt ? QStringLiteral("v11") : QStringLiteral("camt");
             const int fileNumber = esrFiles++;
             for (const EsrRecord &rec : file.records) {
                 if (rec.kind == EsrRecord::Reversal) {
@@ -508,19 +529,49 @@ struct FolderImport
                 }
                 if (fileDate.isEmpty())
                     fileDate = dateText(rec.date);
-                // The same payment: reference, amount and credit day. Its n-th time in this file
-                // was read before when an earlier file held it at least n times.
-                PaymentCount &count
-                    = seenPayments[Payment{rec.reference, rec.rappen, dayNumber(rec.date)}];
+                // The same payment: reference, amount, credit day and the bank's own number for
+                // it. Its n-th time in this file was read before when an earlier file held it at
+                // least n times. Without such a number, a record equal in every field to one of
+                // an earlier file may be a second payment: it is named for the user to check.
+                const QString number
+                    = esrPaymentNumber(camt, camt ? rec.bankReference() : rec.microfilm());
+                QString rest;
+                if (!number.isEmpty()) {
+                    rest = QLatin1Char('#') + number;
+                } else {
+                    rest = rec.participant + QLatin1Char('|') + rec.paymentDate
+                           + QLatin1Char('|') + rec.processingDate + QLatin1Char('|')
+                           + QString::number(rec.feeRappen) + QLatin1Char('|')
+                           + rec.messageId + QLatin1Char('|') + rec.notificationId;
+                    if (!camt)
+                        rest += QLatin1Char('|') + rec.bankReference();
+                }
+                PaymentCount &count = seenPayments[Payment{rec.reference, rec.rappen,
+                                                           dayNumber(rec.date), std::move(rest)}];
                 if (count.file != fileNumber) {
                     count.most = qMax(count.most, count.inFile);
                     count.file = fileNumber;
                     count.inFile = 0;
                 }
                 if (++count.inFile <= count.most) {
+                    if (!number.isEmpty())
+                        ++twice;
+                    else
+                        alike << QStringLiteral("Ref. %1, CHF %2, %3")
+                                     .arg(rec.reference, importRappenText(rec.rappen),
+                                          dateText(rec.date));
+                    continue;
+                }
+                // The twin of a payment listed from the other format.
+                const qint64 day = dayNumber(rec.date);
+                TwinCount &here = twins[Payment{rec.reference, rec.rappen, day, format}];
+                const auto other = twins.find(Payment{rec.reference, rec.rappen, day, otherFormat});
+                if (other != twins.end() && other->second.listed > here.twinned) {
+                    ++here.twinned;
                     ++twice;
                     continue;
                 }
+                ++here.listed;
                 // The invoice number: the 7 characters ending 2 before the reference's end.
                 QStringView digits
                     = QStringView(rec.reference).mid(qMax(0, rec.reference.size() - 9), 7);
@@ -569,6 +620,15 @@ struct FolderImport
                         "%1 Zahlungen der Datei %2 waren schon eingelesen und wurden ausgelassen.")
                         .arg(twice)
                         .arg(name));
+            if (!alike.isEmpty())
+                report->notes.append(
+                    QStringLiteral(
+                        "ACHTUNG, möglicherweise zweite Zahlungen: %1 Zahlungen der Datei %2 "
+                        "gleichen in allen Angaben solchen einer früher eingelesenen Datei, und "
+                        "die Bank gibt keine eigene Nummer, die sie unterscheidet. Sie sind nicht "
+                        "in der Liste; bitte prüfen und allenfalls von Hand erfassen: %3")
+                        .arg(alike.size())
+                        .arg(name, alike.join(QStringLiteral("; "))));
             if (esr.isEmpty())
                 continue;
             const int anchor = orange.value(fileDate, -1);
