@@ -218,19 +218,32 @@ struct FolderImport
     ImportReport *report = nullptr;
     QMultiHash<QString, QString> seenFiles; // size and quick hash -> path
     // A payment: reference, amount, credit day, and either the bank's own number for it
-    // ("#" and the microfilm number or AcctSvcrRef: the same payment in any file) or, where the
-    // file has none, every other field of the record. Within one file an equal record is a
-    // payer who paid twice.
+    // (the microfilm number or AcctSvcrRef: the same payment in any file) or, where the file has
+    // none, every other field of the record. Within one file an equal record is a payer who
+    // paid twice. The texts are shared with the records read (no copies per record).
     struct Payment
     {
         QString reference;
-        qint64 rappen;
-        qint64 day;
-        QString rest;
+        qint64 rappen = 0;
+        qint64 day = 0;
+        QString number; // the bank's number; or "v11"/"camt" in the keys of twins
+        QString participant, paymentDate, processingDate, messageId, notificationId;
+        qint64 fee = -1;
+        // A record file's submission reference: where it stands in the text it is cut from.
+        QString submissionSource;
+        int submissionFrom = 0;
+        int submissionLength = 0;
+        QStringRef submission() const
+        {
+            return submissionSource.midRef(submissionFrom, submissionLength).trimmed();
+        }
         bool operator==(const Payment &o) const
         {
-            return rappen == o.rappen && day == o.day && reference == o.reference
-                   && rest == o.rest;
+            return rappen == o.rappen && day == o.day && fee == o.fee
+                   && reference == o.reference && number == o.number
+                   && participant == o.participant && paymentDate == o.paymentDate
+                   && processingDate == o.processingDate && messageId == o.messageId
+                   && notificationId == o.notificationId && submission() == o.submission();
         }
     };
     struct PaymentHash
@@ -239,11 +252,7 @@ struct FolderImport
         {
             const std::u16string_view ref(reinterpret_cast<const char16_t *>(p.reference.utf16()),
                                           size_t(p.reference.size()));
-            const std::u16string_view rest(reinterpret_cast<const char16_t *>(p.rest.utf16()),
-                                           size_t(p.rest.size()));
-            return std::hash<std::u16string_view>()(ref)
-                   ^ (std::hash<std::u16string_view>()(rest) * 31)
-                   ^ size_t(p.rappen * 1000003 + p.day);
+            return std::hash<std::u16string_view>()(ref) ^ size_t(p.rappen * 1000003 + p.day);
         }
     };
     // How often a payment stood in the files read: the most in one earlier file, and in the file
@@ -264,6 +273,8 @@ struct FolderImport
         int twinned = 0;
     };
     std::unordered_map<Payment, TwinCount, PaymentHash> twins;
+    QSet<QString> formatsRead;
+    std::vector<Payment> listedBeforeTwins;
     int esrFiles = 0;
     QSet<QString> seenStatements; // lines of XML statement files read before
     // Lines of HTML statement pages read before, with how often the page that held a line most
@@ -521,6 +532,12 @@ struct FolderImport
             const bool camt = file.format == EsrFile::Camt054;
             const QString format = camt ? QStringLiteral("camt") : QStringLiteral("v11");
             const QString otherFormat = camt ? QStringLiteral("v11") : QStringLiteral("camt");
+            formatsRead.insert(format);
+            if (formatsRead.size() == 2 && !listedBeforeTwins.empty()) {
+                for (const Payment &p : listedBeforeTwins)
+                    ++twins[p].listed;
+                listedBeforeTwins.clear();
+            }
             const int fileNumber = esrFiles++;
             for (const EsrRecord &rec : file.records) {
                 if (rec.kind == EsrRecord::Reversal) {
@@ -533,28 +550,42 @@ struct FolderImport
                 // it. Its n-th time in this file was read before when an earlier file held it at
                 // least n times. Without such a number, a record equal in every field to one of
                 // an earlier file may be a second payment: it is named for the user to check.
-                const QString number
-                    = esrPaymentNumber(camt, camt ? rec.bankReference() : rec.microfilm());
-                QString rest;
-                if (!number.isEmpty()) {
-                    rest = QLatin1Char('#') + number;
-                } else {
-                    rest = rec.participant + QLatin1Char('|') + rec.paymentDate
-                           + QLatin1Char('|') + rec.processingDate + QLatin1Char('|')
-                           + QString::number(rec.feeRappen) + QLatin1Char('|')
-                           + rec.messageId + QLatin1Char('|') + rec.notificationId;
-                    if (!camt)
-                        rest += QLatin1Char('|') + rec.bankReference();
+                const qint64 day = dayNumber(rec.date);
+                Payment key;
+                key.reference = rec.reference;
+                key.rappen = rec.rappen;
+                key.day = day;
+                if (camt) {
+                    key.number = esrPaymentNumber(true, rec.bankReference());
+                } else if (rec.microfilmFrom >= 0) {
+                    const QStringRef film
+                        = rec.bankReferenceSource.midRef(rec.microfilmFrom, rec.microfilmLength)
+                              .trimmed();
+                    if (esrPaymentNumberGiven(false, film))
+                        key.number = film.toString();
                 }
-                PaymentCount &count = seenPayments[Payment{rec.reference, rec.rappen,
-                                                           dayNumber(rec.date), std::move(rest)}];
+                if (key.number.isEmpty()) {
+                    key.participant = rec.participant;
+                    key.paymentDate = rec.paymentDate;
+                    key.processingDate = rec.processingDate;
+                    key.messageId = rec.messageId;
+                    key.notificationId = rec.notificationId;
+                    key.fee = rec.feeRappen;
+                    if (!camt) {
+                        key.submissionSource = rec.bankReferenceSource;
+                        key.submissionFrom = rec.bankReferenceFrom;
+                        key.submissionLength = rec.bankReferenceLength;
+                    }
+                }
+                const bool numbered = !key.number.isEmpty();
+                PaymentCount &count = seenPayments[std::move(key)];
                 if (count.file != fileNumber) {
                     count.most = qMax(count.most, count.inFile);
                     count.file = fileNumber;
                     count.inFile = 0;
                 }
                 if (++count.inFile <= count.most) {
-                    if (!number.isEmpty())
+                    if (numbered)
                         ++twice;
                     else
                         alike << QStringLiteral("Ref. %1, CHF %2, %3")
@@ -562,16 +593,26 @@ struct FolderImport
                                           dateText(rec.date));
                     continue;
                 }
-                // The twin of a payment listed from the other format.
-                const qint64 day = dayNumber(rec.date);
-                TwinCount &here = twins[Payment{rec.reference, rec.rappen, day, format}];
-                const auto other = twins.find(Payment{rec.reference, rec.rappen, day, otherFormat});
-                if (other != twins.end() && other->second.listed > here.twinned) {
-                    ++here.twinned;
-                    ++twice;
-                    continue;
+                // The twin of a payment listed from the other format. Counted once files of both
+                // formats are read; until then the payments listed are only kept.
+                Payment twinKey;
+                twinKey.reference = rec.reference;
+                twinKey.rappen = rec.rappen;
+                twinKey.day = day;
+                twinKey.number = format;
+                if (formatsRead.size() < 2) {
+                    listedBeforeTwins.push_back(std::move(twinKey));
+                } else {
+                    TwinCount &here = twins[twinKey];
+                    twinKey.number = otherFormat;
+                    const auto other = twins.find(twinKey);
+                    if (other != twins.end() && other->second.listed > here.twinned) {
+                        ++here.twinned;
+                        ++twice;
+                        continue;
+                    }
+                    ++here.listed;
                 }
-                ++here.listed;
                 // The invoice number: the 7 characters ending 2 before the reference's end.
                 QStringView digits
                     = QStringView(rec.reference).mid(qMax(0, rec.reference.size() - 9), 7);

@@ -743,18 +743,30 @@ EsrFile parseEsrData(const QByteArray &data, const EsrLayout &layout, bool withD
     return file;
 }
 
+bool esrPaymentNumberGiven(bool camt, const QStringRef &n)
+{
+    if (n.isEmpty())
+        return false;
+    if (camt)
+        return n.compare(QLatin1String("NOTPROVIDED"), Qt::CaseInsensitive) != 0;
+    if (n.size() != 9)
+        return false;
+    for (const QChar c : n) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    // One digit repeated in front of the last ("999999995", "000000000") stands for none.
+    for (int i = 1; i < 8; ++i) {
+        if (n.at(i) != n.at(0))
+            return true;
+    }
+    return false;
+}
+
 QString esrPaymentNumber(bool camt, const QString &number)
 {
     const QString n = number.trimmed();
-    if (camt)
-        return n.compare(QLatin1String("NOTPROVIDED"), Qt::CaseInsensitive) == 0 ? QString() : n;
-    if (n.size() != 9)
-        return QString();
-    for (const QChar c : n) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return QString();
-    }
-    return n.leftRef(8) == QString(8, n.at(0)) ? QString() : n;
+    return esrPaymentNumberGiven(camt, QStringRef(&n)) ? n : QString();
 }
 
 namespace EsrAmounts {
