@@ -143,8 +143,7 @@ public slots:
     void billSearchPrint();
     void billPrintShow();
     void setBillNull();
-    void ZEbillRemind(const QString &number, const QString &level, const QString &amountPaid,
-                      const QString &paymentDate);
+    void ZEbillRemind(const QString &number, const QString &level);
     void printBillsNr();
     void exportBillsNr();
     // The payment-slip layout window, a new one per call (mainwindow_printing.cpp).

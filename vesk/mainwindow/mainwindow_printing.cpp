@@ -37,13 +37,12 @@ void mainWindow::setBillNull()
     billPrintInstance() = nullptr;
 }
 
-void mainWindow::ZEbillRemind(const QString &number, const QString &level, const QString &amountPaid,
-                              const QString &paymentDate)
+void mainWindow::ZEbillRemind(const QString &number, const QString &level)
 {
     const int reminderNumber = level.trimmed().isEmpty() ? 1 : level.trimmed().toInt();
     // The writer shows the reminder in the viewer window.
     installInvoiceViewer();
-    makeReminders(number.trimmed(), reminderNumber, amountPaid, paymentDate);
+    makeReminders(number.trimmed(), reminderNumber);
 }
 
 void mainWindow::printBillsNr()

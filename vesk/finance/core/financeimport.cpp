@@ -323,16 +323,33 @@ struct FolderImport
     ImportRows rows;
     ImportReport *report = nullptr;
     QMultiHash<QString, QString> seenFiles; // size and quick hash -> path
-    // A payment: reference, amount, credit day (the same payment in two files is one; within one
-    // file it is a payer who paid twice).
+    // A payment: reference, amount, credit day, and either the bank's own number for it
+    // (the microfilm number or AcctSvcrRef: the same payment in any file) or, where the file has
+    // none, every other field of the record. Within one file an equal record is a payer who
+    // paid twice. The texts are shared with the records read (no copies per record).
     struct Payment
     {
         QString reference;
-        qint64 rappen;
-        qint64 day;
+        qint64 rappen = 0;
+        qint64 day = 0;
+        QString number; // the bank's number; or "v11"/"camt" in the keys of twins
+        QString participant, paymentDate, processingDate, messageId, notificationId;
+        qint64 fee = -1;
+        // A record file's submission reference: where it stands in the text it is cut from.
+        QString submissionSource;
+        int submissionFrom = 0;
+        int submissionLength = 0;
+        QStringRef submission() const
+        {
+            return submissionSource.midRef(submissionFrom, submissionLength).trimmed();
+        }
         bool operator==(const Payment &o) const
         {
-            return rappen == o.rappen && day == o.day && reference == o.reference;
+            return rappen == o.rappen && day == o.day && fee == o.fee
+                   && reference == o.reference && number == o.number
+                   && participant == o.participant && paymentDate == o.paymentDate
+                   && processingDate == o.processingDate && messageId == o.messageId
+                   && notificationId == o.notificationId && submission() == o.submission();
         }
     };
     struct PaymentHash
@@ -353,6 +370,17 @@ struct FolderImport
         int inFile = 0;
     };
     std::unordered_map<Payment, PaymentCount, PaymentHash> seenPayments;
+    // Per format ("v11" or "camt" as rest) and reference, amount and credit day: the records
+    // listed, and those recognised as the twin of one listed from the other format (the bank
+    // sends the same payments as record file and as camt.054).
+    struct TwinCount
+    {
+        int listed = 0;
+        int twinned = 0;
+    };
+    std::unordered_map<Payment, TwinCount, PaymentHash> twins;
+    QSet<QString> formatsRead;
+    std::vector<Payment> listedBeforeTwins;
     int esrFiles = 0;
     QSet<QString> seenStatements; // lines of XML statement files read before
     // Lines without an identifier of XML statement files read before: the most times one file
@@ -617,6 +645,16 @@ struct FolderImport
             QString fileDate;
             qint64 sum = 0;
             int twice = 0, reversals = 0;
+            QStringList alike;
+            const bool camt = file.format == EsrFile::Camt054;
+            const QString format = camt ? QStringLiteral("camt") : QStringLiteral("v11");
+            const QString otherFormat = camt ? QStringLiteral("v11") : QStringLiteral("camt");
+            formatsRead.insert(format);
+            if (formatsRead.size() == 2 && !listedBeforeTwins.empty()) {
+                for (const Payment &p : listedBeforeTwins)
+                    ++twins[p].listed;
+                listedBeforeTwins.clear();
+            }
             const int fileNumber = esrFiles++;
             for (const EsrRecord &rec : file.records) {
                 if (rec.kind == EsrRecord::Reversal) {
@@ -625,18 +663,72 @@ struct FolderImport
                 }
                 if (fileDate.isEmpty())
                     fileDate = dateText(rec.date);
-                // The same payment: reference, amount and credit day. Its n-th time in this file
-                // was read before when an earlier file held it at least n times.
-                PaymentCount &count
-                    = seenPayments[Payment{rec.reference, rec.rappen, dayNumber(rec.date)}];
+                // The same payment: reference, amount, credit day and the bank's own number for
+                // it. Its n-th time in this file was read before when an earlier file held it at
+                // least n times. Without such a number, a record equal in every field to one of
+                // an earlier file may be a second payment: it is named for the user to check.
+                const qint64 day = dayNumber(rec.date);
+                Payment key;
+                key.reference = rec.reference;
+                key.rappen = rec.rappen;
+                key.day = day;
+                if (camt) {
+                    key.number = esrPaymentNumber(true, rec.bankReference());
+                } else if (rec.microfilmFrom >= 0) {
+                    const QStringRef film
+                        = rec.bankReferenceSource.midRef(rec.microfilmFrom, rec.microfilmLength)
+                              .trimmed();
+                    if (esrPaymentNumberGiven(false, film))
+                        key.number = film.toString();
+                }
+                if (key.number.isEmpty()) {
+                    key.participant = rec.participant;
+                    key.paymentDate = rec.paymentDate;
+                    key.processingDate = rec.processingDate;
+                    key.messageId = rec.messageId;
+                    key.notificationId = rec.notificationId;
+                    key.fee = rec.feeRappen;
+                    if (!camt) {
+                        key.submissionSource = rec.bankReferenceSource;
+                        key.submissionFrom = rec.bankReferenceFrom;
+                        key.submissionLength = rec.bankReferenceLength;
+                    }
+                }
+                const bool numbered = !key.number.isEmpty();
+                PaymentCount &count = seenPayments[std::move(key)];
                 if (count.file != fileNumber) {
                     count.most = qMax(count.most, count.inFile);
                     count.file = fileNumber;
                     count.inFile = 0;
                 }
                 if (++count.inFile <= count.most) {
-                    ++twice;
+                    if (numbered)
+                        ++twice;
+                    else
+                        alike << QStringLiteral("Ref. %1, CHF %2, %3")
+                                     .arg(rec.reference, importRappenText(rec.rappen),
+                                          dateText(rec.date));
                     continue;
+                }
+                // The twin of a payment listed from the other format. Counted once files of both
+                // formats are read; until then the payments listed are only kept.
+                Payment twinKey;
+                twinKey.reference = rec.reference;
+                twinKey.rappen = rec.rappen;
+                twinKey.day = day;
+                twinKey.number = format;
+                if (formatsRead.size() < 2) {
+                    listedBeforeTwins.push_back(std::move(twinKey));
+                } else {
+                    TwinCount &here = twins[twinKey];
+                    twinKey.number = otherFormat;
+                    const auto other = twins.find(twinKey);
+                    if (other != twins.end() && other->second.listed > here.twinned) {
+                        ++here.twinned;
+                        ++twice;
+                        continue;
+                    }
+                    ++here.listed;
                 }
                 // The invoice number: the 7 characters ending 2 before the reference's end.
                 QStringView digits
@@ -686,6 +778,15 @@ struct FolderImport
                         "%1 Zahlungen der Datei %2 waren schon eingelesen und wurden ausgelassen.")
                         .arg(twice)
                         .arg(name));
+            if (!alike.isEmpty())
+                report->notes.append(
+                    QStringLiteral(
+                        "ACHTUNG, möglicherweise zweite Zahlungen: %1 Zahlungen der Datei %2 "
+                        "gleichen in allen Angaben solchen einer früher eingelesenen Datei, und "
+                        "die Bank gibt keine eigene Nummer, die sie unterscheidet. Sie sind nicht "
+                        "in der Liste; bitte prüfen und allenfalls von Hand erfassen: %3")
+                        .arg(alike.size())
+                        .arg(name, alike.join(QStringLiteral("; "))));
             if (esr.isEmpty())
                 continue;
             const int anchor = orange.value(fileDate, -1);

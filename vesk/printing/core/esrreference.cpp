@@ -3,6 +3,8 @@
 
 #include "numbers.h"
 
+#include <QRegularExpression>
+
 namespace Esr {
 
 namespace {
@@ -65,6 +67,32 @@ QString amountPart(const QString &dueText)
     part.remove(QLatin1Char('.'));
     part.remove(QLatin1Char(','));
     return part.rightJustified(10, QLatin1Char('0'));
+}
+
+QString participantDigits(const QString &participant)
+{
+    // Three groups apart by "-" or blanks: one or two digits, up to six, one (the check digit);
+    // or the nine digits together.
+    static const QRegularExpression groups(
+        QStringLiteral("^(\\d{1,2})(?:\\s*-\\s*|\\s+)(\\d{1,6})(?:\\s*-\\s*|\\s+)(\\d)$"));
+    static const QRegularExpression nine(QStringLiteral("^\\d{9}$"));
+    const QString t = participant.trimmed();
+    const QRegularExpressionMatch m = groups.match(t);
+    if (m.hasMatch())
+        return m.captured(1).rightJustified(2, QLatin1Char('0'))
+               + m.captured(2).rightJustified(6, QLatin1Char('0')) + m.captured(3);
+    return nine.match(t).hasMatch() ? t : QString();
+}
+
+QString participantText(const QString &digits)
+{
+    static const QRegularExpression nine(QStringLiteral("^\\d{9}$"));
+    if (!nine.match(digits).hasMatch())
+        return digits;
+    QString middle = digits.mid(2, 6);
+    while (middle.size() > 1 && middle.startsWith(QLatin1Char('0')))
+        middle.remove(0, 1);
+    return digits.left(2) + QLatin1Char('-') + middle + QLatin1Char('-') + digits.right(1);
 }
 
 QString codingLine(const QString &type, const QString &dueText, const QString &reference,

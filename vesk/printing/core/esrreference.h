@@ -21,6 +21,15 @@ QString formattedReference(const QString &reference);
 // The due text ("7.55") without its points and commas, "0" in front up to 10 characters.
 QString amountPart(const QString &dueText);
 
+// A participant number as the 9 digits a coding line carries, from any of its usual written
+// forms: "01-12345-6", "1-12345-6", "01 12345 6", "01-012345-6" and "010123456" give
+// "010123456"; "" when it is none.
+QString participantDigits(const QString &participant);
+
+// The 9 digits of a participant number as the slip prints them: "010123456" gives
+// "01-12345-6"; any other text is given back as it is.
+QString participantText(const QString &digits);
+
 // type + amount part + check digit of both + ">" + reference + "+ " + participant + ">".
 // Only the first two characters of type count; an empty type leaves the line starting with the
 // amount part.

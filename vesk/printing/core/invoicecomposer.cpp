@@ -127,17 +127,20 @@ bool InvoiceComposer::prepare(QString *error)
     m_pages = invoicePageCount(m_request.positions.size());
     m_amounts = computeInvoiceAmounts(m_request.positions,
                                       m_data.value(QStringLiteral("anzahlung")));
+    // A reminder asks for what is still open: an invoice paid in full (or more) gets none.
+    if (m_request.reminder
+        && (m_amounts.dueText() == QLatin1String("0.00")
+            || m_amounts.dueText().startsWith(QLatin1Char('-')))) {
+        *error = QStringLiteral("Die Rechnung ") + number
+                 + QStringLiteral(" ist bezahlt, es ist nichts mehr offen: dafür wird keine "
+                                  "Mahnung erstellt.");
+        return false;
+    }
     if (m_amounts.dueText().startsWith(QLatin1Char('-'))) {
         *error = QStringLiteral("Der fällige Betrag der Rechnung ") + number
                  + QStringLiteral(" ist negativ (") + m_amounts.dueText()
                  + QStringLiteral(" CHF): dafür kann kein Einzahlungsschein erstellt werden. "
                                   "Bitte die Anzahlung prüfen.");
-        return false;
-    }
-    if (m_request.reminder && m_amounts.dueText() == QLatin1String("0.00")) {
-        *error = QStringLiteral("Die Rechnung ") + number
-                 + QStringLiteral(" ist bezahlt, es ist nichts mehr offen: dafür wird keine "
-                                  "Mahnung erstellt.");
         return false;
     }
     if (m_amounts.vatLines.size() > kMostVatRows) {
@@ -171,8 +174,17 @@ bool InvoiceComposer::prepare(QString *error)
         return false;
     }
     const QString due = m_amounts.dueText();
-    m_typedLine = Esr::codingLine(m_settings.slipType, due, m_reference, m_settings.esrParticipant);
-    m_line01 = Esr::codingLine(QStringLiteral("01"), due, m_reference, m_settings.esrParticipant);
+    // The slip pays to the participant the reference was made for: a reminder of an invoice sent
+    // before a change of bank keeps the invoice's own participant and account.
+    const QString ownDigits = Esr::participantDigits(m_settings.esrParticipant);
+    QString participant = ownDigits.isEmpty() ? m_settings.esrParticipant : ownDigits;
+    m_accountText = m_settings.accountNumber;
+    if (!m_request.storedParticipant.isEmpty() && m_request.storedParticipant != participant) {
+        participant = m_request.storedParticipant;
+        m_accountText = Esr::participantText(participant);
+    }
+    m_typedLine = Esr::codingLine(m_settings.slipType, due, m_reference, participant);
+    m_line01 = Esr::codingLine(QStringLiteral("01"), due, m_reference, participant);
     return true;
 }
 
@@ -929,7 +941,7 @@ void InvoiceComposer::drawSlipPage(PdfKit::Document &doc, int pdfPage)
             continue;
         doc.beginText();
         font(doc, true, s.size(g));
-        within(g, s.x(g), s.y(g), m_settings.accountNumber);
+        within(g, s.x(g), s.y(g), m_accountText);
         doc.endText();
     }
     for (G::Group g : {G::ReceiptCurrency, G::PaymentCurrency}) {

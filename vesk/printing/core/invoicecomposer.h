@@ -91,6 +91,7 @@ private:
     QVector<QString> m_numbers;  // position number as printed
     QString m_dateText;
     QString m_reference, m_typedLine, m_line01;
+    QString m_accountText; // the account printed on the slip
     QString m_dayClinicEanList;
     double m_L = 15.0, m_T = 10.0, m_H = 0.0, m_yTitle = 0.0;
     double m_addressX = 107.5, m_addressY = 40.0;

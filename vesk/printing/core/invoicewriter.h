@@ -60,6 +60,9 @@ struct InvoiceWriteRequest
     // A reminder's slip: the 27-digit reference stored with the invoice (r_vesk.esr), which the
     // slip keeps whatever the settings say today; empty: made from the settings.
     QString storedReference;
+    // With it, the 9-digit participant of that coding line, which the slip pays to (and prints
+    // as its account) where it differs from today's setting; empty: the setting's.
+    QString storedParticipant;
     bool watermarkOn = false;
     QStringList payerLines;
     bool watermarkOriginal = false;

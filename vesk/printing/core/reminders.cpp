@@ -1,6 +1,7 @@
 #include "reminders.h"
 
 #include "esrreference.h"
+#include "invoiceamounts.h"
 #include "invoiceaddresses.h"
 #include "invoicesettings.h"
 #include "mainsettings.h"
@@ -234,8 +235,9 @@ void readTherapists(PSQLiteDatabase *db, const QString &nr, InvoiceWriteRequest 
 QDateTime readInvoice(PSQLiteDatabase *db, const QString &nr, InvoiceWriteRequest &r)
 {
     const InvoiceKeys set{r.invoiceData};
-    const NamedRow invoice(db, "datum_uhr,vergart,kopie,anz_betrag,anz_datum,art,esr",
-                           "FROM r_vesk WHERE nr = ?;", nr);
+    const NamedRow invoice(
+        db, "datum_uhr,vergart,kopie,anz_betrag,anz_datum,art,esr,bezahlt_betrag,bezahlt_datum",
+        "FROM r_vesk WHERE nr = ?;", nr);
     QDateTime created;
     if (invoice.found()) {
         // The slip of a reminder pays the invoice: it carries the reference the invoice was
@@ -244,8 +246,14 @@ QDateTime readInvoice(PSQLiteDatabase *db, const QString &nr, InvoiceWriteReques
         const int gt = esr.indexOf(QLatin1Char('>'));
         const int plus = gt < 0 ? -1 : esr.indexOf(QLatin1Char('+'), gt + 1);
         const QString stored = plus < 0 ? QString() : esr.mid(gt + 1, plus - gt - 1).trimmed();
-        if (stored.size() == 27 && Esr::referenceDigitsOnly(stored))
+        if (stored.size() == 27 && Esr::referenceDigitsOnly(stored)) {
             r.storedReference = stored;
+            QString participant = plus < 0 ? QString() : esr.mid(plus + 1);
+            const int end = participant.indexOf(QLatin1Char('>'));
+            if (end >= 0)
+                participant.truncate(end);
+            r.storedParticipant = Esr::participantDigits(participant);
+        }
         const QString d = invoice["datum_uhr"];
         created = QDateTime(QDate(d.mid(6, 4).toInt(), d.mid(3, 2).toInt(), d.mid(0, 2).toInt()),
                             QTime(d.mid(11, 2).toInt(), d.mid(14, 2).toInt(), d.mid(17, 2).toInt(),
@@ -256,8 +264,22 @@ QDateTime readInvoice(PSQLiteDatabase *db, const QString &nr, InvoiceWriteReques
         set("verguetungArt", kind == QLatin1String("0")   ? QStringLiteral("TG")
                              : kind == QLatin1String("1") ? QStringLiteral("TP")
                                                           : kind);
-        set("anzahlung", invoice["anz_betrag"]);
-        set("dateAnzahlung", invoice["anz_datum"]);
+        // The payments received so far, as saved: the payment on account and the payments
+        // booked in the payments list.
+        const QString paid = invoice["bezahlt_betrag"].trimmed();
+        if (paid.isEmpty() || amountValue(paid) == 0.0) {
+            set("anzahlung", invoice["anz_betrag"]);
+            set("dateAnzahlung", invoice["anz_datum"]);
+        } else {
+            set("anzahlung", QString::number(amountValue(invoice["anz_betrag"])
+                                                 + amountValue(paid),
+                                             'f', 2));
+            const QString day = invoice["bezahlt_datum"].trimmed();
+            const QDate date = QDate::fromString(day, QStringLiteral("yyyyMMdd"));
+            set("dateAnzahlung", date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy"))
+                                 : day.isEmpty() ? invoice["anz_datum"]
+                                                 : day);
+        }
         const QString art = invoice["art"];
         set("rechnungArt", art == QLatin1String("385")   ? QStringLiteral("Schlussrechnung")
                            : art == QLatin1String("326") ? QStringLiteral("Zwischenrechnung")
@@ -335,8 +357,25 @@ QString displayName(const QString &t, const QString &v, const QString &n)
     return n;
 }
 
+QString refusal(PSQLiteDatabase *db, const QString &nr)
+{
+    const NamedRow invoice(db, "storno,bezahlt_ok", "FROM r_vesk WHERE nr = ?;", nr);
+    if (!invoice.found())
+        return QStringLiteral("Die Rechnung Nr. %1 ist nicht gespeichert: dafür wird keine "
+                              "Mahnung erstellt.")
+            .arg(nr);
+    if (invoice["storno"].trimmed() == QLatin1String("1"))
+        return QStringLiteral("Die Rechnung Nr. %1 ist storniert: dafür wird keine Mahnung "
+                              "erstellt.")
+            .arg(nr);
+    if (invoice["bezahlt_ok"].trimmed() == QLatin1String("1"))
+        return QStringLiteral("Die Rechnung Nr. %1 ist als bezahlt gespeichert: dafür wird keine "
+                              "Mahnung erstellt.")
+            .arg(nr);
+    return QString();
+}
+
 InvoiceWriteRequest buildRequest(PSQLiteDatabase *db, const QString &nr, int reminderNumber,
-                                 const QString &amountPaid, const QString &paymentDate,
                                  const QString &language, bool reprice)
 {
     InvoiceWriteRequest r;
@@ -363,12 +402,6 @@ InvoiceWriteRequest buildRequest(PSQLiteDatabase *db, const QString &nr, int rem
     const QDateTime created = readInvoice(db, nr, r);
     r.invoiceDate = created;
     r.invoiceTime = created;
-    if (!amountPaid.isEmpty())
-        set("anzahlung",
-            QString::number(m.value(QStringLiteral("anzahlung")).toDouble() + amountPaid.toDouble(),
-                            'f', 2));
-    if (!paymentDate.isEmpty())
-        set("dateAnzahlung", paymentDate);
 
     const QMap<QString, QString> options
         = parseOptions(NamedRow(db, "opt", "FROM r_opt_vesk WHERE nr = ?;", nr)["opt"]);
@@ -412,15 +445,20 @@ InvoiceWriteRequest buildRequest(PSQLiteDatabase *db, const QString &nr, int rem
 
 } // namespace Reminders
 
-bool makeReminders(const QString &number, int reminderNumber, const QString &amountPaid,
-                   const QString &paymentDate)
+bool makeReminders(const QString &number, int reminderNumber)
 {
     std::unique_ptr<PSQLiteDatabase> db(new PSQLiteDatabase);
     if (!connectDatabase(db.get()))
         return false;
     const QString language = tarmedListSettings.languageFolder.left(1).toUpper();
-    const InvoiceWriteRequest r =
-        Reminders::buildRequest(db.get(), number, reminderNumber, amountPaid, paymentDate, language);
+    const QString refused = Reminders::refusal(db.get(), number);
+    if (!refused.isEmpty()) {
+        db->close();
+        Messages::show(refused.toHtmlEscaped(), 0, QStringLiteral("Mahnung"));
+        return false;
+    }
+    const InvoiceWriteRequest r
+        = Reminders::buildRequest(db.get(), number, reminderNumber, language);
     InvoiceWriteResult written;
     const bool ok = writeInvoicePdf(r.noStore, r.reminder, r.preview, r.invoiceDate, r.database,
                                     r.language, r.positions, r.invoiceData, r.addresseeLines1,

@@ -16,19 +16,22 @@ QString displayName(const QString &title, const QString &firstName, const QStrin
 
 // The writer's call for a reminder of invoice `number`, built from r_vesk, r_patienten_1_vesk,
 // r_therapeuten_1_vesk, r_zahler_1_vesk, r_opt_vesk, r_rechpos_1_vesk and therapeuten_1_vesk
-// on the open connection (every value bound). amountPaid and paymentDate may be empty (no
-// payment to add). When the invoice has no provider row of its own (the biller provided the
+// on the open connection (every value bound). The payments received are those saved with the
+// invoice: its payment on account and the paid amount and day of the payments list. When the invoice has no provider row of its own (the biller provided the
 // services), the provider keys take the biller's values. The positions bill their archived
 // amounts and VAT rates; unless reprice is false their texts are looked up again with
 // lookupPositionPrice.
 InvoiceWriteRequest buildRequest(PSQLiteDatabase *db, const QString &number, int reminderNumber,
-                                 const QString &amountPaid, const QString &paymentDate,
                                  const QString &language, bool reprice = true);
+
+// Why invoice `number` gets no reminder, in German naming it: not stored, cancelled or saved as
+// paid; "" when it may be reminded.
+QString refusal(PSQLiteDatabase *db, const QString &number);
 
 } // namespace Reminders
 
 // Builds the reminder of an archived invoice and hands it to the writer in reminder mode, which
-// shows it in the viewer. Shows only connectDatabase's notice when the database is unreachable;
-// when the writer refuses the reminder, a notice with its message. False when nothing was shown.
-bool makeReminders(const QString &number, int reminderNumber, const QString &amountPaid,
-                   const QString &paymentDate);
+// shows it in the viewer, with the state and payments saved in the database. Shows only
+// connectDatabase's notice when the database is unreachable; when the invoice gets no reminder
+// (refusal()) or the writer refuses it, a notice with the reason. False when nothing was shown.
+bool makeReminders(const QString &number, int reminderNumber);

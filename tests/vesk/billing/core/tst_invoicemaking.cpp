@@ -237,8 +237,8 @@ private slots:
         }
 
         // A reminder of the invoice asks for what the invoice asked.
-        const InvoiceWriteRequest reminder = Reminders::buildRequest(
-            f.db(), QStringLiteral("1"), 1, QString(), QString(), QStringLiteral("D"));
+        const InvoiceWriteRequest reminder
+            = Reminders::buildRequest(f.db(), QStringLiteral("1"), 1, QStringLiteral("D"));
         const InvoiceWriteResult drawn = writeInvoiceDocuments(reminder, req.settings);
         QVERIFY2(drawn.ok, qPrintable(drawn.error));
         QCOMPARE(drawn.documents.dueText, due);

@@ -149,7 +149,7 @@ private slots:
             esr += r.at(Bookkeeping::Bemerkung) == "ESR";
         QCOMPARE(esr, 19);
         const QString notes = report.notes.join('\n');
-        QVERIFY2(notes.contains("19 Zahlungen der Datei b.v11 waren schon eingelesen"),
+        QVERIFY2(notes.contains("möglicherweise zweite Zahlungen: 19 Zahlungen der Datei b.v11"),
                  qPrintable(notes));
         QVERIFY2(notes.contains("Die Datei zz-copy.xml ist gleich wie 2017-10.xml"),
                  qPrintable(notes));
@@ -225,8 +225,11 @@ private slots:
                  qPrintable(report.notes.join('\n')));
     }
 
-    // A payer who pays the same slip twice on one day: two records of one file, both booked;
-    // a second file with the same payments adds none of them.
+    // A payer who pays the same slip twice on one day: two records of one file, both booked.
+    // A second file with records equal in every field, where the bank gives no number of its
+    // own (microfilm 999999995), may hold second payments: not listed, but named prominently
+    // with each payment. With the bank's own microfilm number a second file's record is the same
+    // payment, read once; another number is a second payment.
     void doublePaymentInOneFile()
     {
         QTemporaryDir dir;
@@ -244,12 +247,41 @@ private slots:
                 amounts.append(r.at(Bookkeeping::BetragAvis));
         }
         QCOMPARE(amounts, (QStringList{"219.00 +", "219.00 +", "438.00 +"}));
-        // b.v11 lacks its 999 total: it is named as cut short, and still adds nothing twice.
-        QCOMPARE(report.notes,
-                 (QStringList{"b.v11: Die Datei hat keinen lesbaren Totalrecord (999), gelesen "
-                              "wurden CHF 438.00 (2 Zahlungen).",
-                              "2 Zahlungen der Datei b.v11 waren schon eingelesen und "
-                              "wurden ausgelassen."}));
+        // b.v11 lacks its 999 total: it is named as cut short, and its payments as possibly
+        // second ones, each with reference, amount and day.
+        QCOMPARE(report.notes.size(), 2);
+        QCOMPARE(report.notes.first(),
+                 QString("b.v11: Die Datei hat keinen lesbaren Totalrecord (999), gelesen "
+                         "wurden CHF 438.00 (2 Zahlungen)."));
+        QVERIFY2(report.notes.last().startsWith(
+                     "ACHTUNG, möglicherweise zweite Zahlungen: 2 Zahlungen der Datei b.v11"),
+                 qPrintable(report.notes.last()));
+        QCOMPARE(report.notes.last().count("Ref. 970599013600000001850215856, CHF 219.00, "
+                                           "09.10.2017"),
+                 2);
+
+        // The bank's own microfilm numbers: the record of a second download is the same payment;
+        // one with another number is a second payment.
+        QTemporaryDir numbered;
+        writeImportFolder(numbered.path());
+        auto filmed = [&record](const QByteArray &film) -> QByteArray {
+            return record.left(77) + film + record.mid(86);
+        };
+        const QByteArray one = "999010062182" + QByteArray(27, '9') + "000000021900"
+                               + "000000000001" + "171009\r\n";
+        importWrite(numbered.filePath("esr/a.v11"), filmed("000012345") + "\r\n" + one);
+        importWrite(numbered.filePath("esr/b.v11"), filmed("000012345") + "\n" + one);
+        importWrite(numbered.filePath("esr/c.v11"), filmed("000012346") + "\r\n" + one);
+        Bookkeeping::ImportReport second;
+        QStringList files;
+        for (const Bookkeeping::Row &r :
+             Bookkeeping::importFolder(numbered.path(), {}, {}, &second)) {
+            if (r.at(Bookkeeping::Bemerkung) == "ESR")
+                files.append(r.at(Bookkeeping::Dateiname));
+        }
+        QCOMPARE(files, (QStringList{"a.v11", "c.v11"}));
+        QCOMPARE(second.notes, QStringList{"1 Zahlungen der Datei b.v11 waren schon eingelesen "
+                                           "und wurden ausgelassen."});
     }
 
     // One slip paid on other days is other payments, in one file and in the next; each row keeps
@@ -282,11 +314,30 @@ private slots:
                            + r.at(Bookkeeping::Identifier).right(4) + ' '
                            + r.at(Bookkeeping::Dateiname);
         }
+        // b.v11's first record agrees in every field with one of a.v11 and the bank gives no
+        // number of its own: named for the user to check.
         QCOMPARE(esr, (QStringList{
                           "09.10.2017 06.10.2017 5856 a.v11", "10.10.2017 07.10.2017 1027 a.v11",
                           "10.10.2017 08.10.2017 5856 a.v11", "11.10.2017 09.10.2017 5856 b.v11"}));
-        QCOMPARE(report.notes, QStringList{"1 Zahlungen der Datei b.v11 waren schon eingelesen und "
-                                           "wurden ausgelassen."});
+        QCOMPARE(report.notes.size(), 1);
+        QVERIFY2(report.notes.first().startsWith(
+                     "ACHTUNG, möglicherweise zweite Zahlungen: 1 Zahlungen der Datei b.v11"),
+                 qPrintable(report.notes.first()));
+
+        // Monday's and Tuesday's file each pay the slip once with one credit day, submitted on
+        // two days: two payments, both listed.
+        QTemporaryDir week;
+        writeImportFolder(week.path());
+        importWrite(week.filePath("esr/monday.v11"), record(x, "171006", "171009") + total(1));
+        importWrite(week.filePath("esr/tuesday.v11"), record(x, "171007", "171009") + total(1));
+        Bookkeeping::ImportReport days;
+        QStringList both;
+        for (const Bookkeeping::Row &r : Bookkeeping::importFolder(week.path(), {}, {}, &days)) {
+            if (r.at(Bookkeeping::Bemerkung) == "ESR")
+                both << r.at(Bookkeeping::Dateiname);
+        }
+        QCOMPARE(both, (QStringList{"monday.v11", "tuesday.v11"}));
+        QVERIFY2(days.notes.isEmpty(), qPrintable(days.notes.join('\n')));
     }
 
     // Files cut short in the import folder are named, none is passed over in silence; an HTML

@@ -50,7 +50,9 @@ private slots:
         QVERIFY2(stored.ok, qPrintable(stored.error + stored.detail));
         QCOMPARE(f.rowCount(QStringLiteral("r_therapeuten_1_vesk"), QStringLiteral("tel2P = 'Leistungserbringer'")), 0);
         PSQLiteDatabase *db = f.db();
-        db->exec(QStringLiteral("UPDATE r_vesk SET anz_betrag = '2', anz_datum = '01.12.2026' WHERE nr = 21;"));
+        // Paid so far: 2.00 on account and 5.00 booked in the payments list.
+        db->exec(QStringLiteral("UPDATE r_vesk SET anz_betrag = '2', anz_datum = '01.12.2026', "
+                                "bezahlt_betrag = '5.00', bezahlt_datum = '20261215' WHERE nr = 21;"));
         db->exec(QStringLiteral("INSERT INTO r_rechpos_1_vesk (r_nr,k_nr,k_f_nr,datum,session,pos_nr,anzahl,"
                                 "pos_text,preis,tpal,tptl,tpw,liste,total) VALUES "
                                 "(21,1,1,'20261105',1,'00.0020','1','Konsultation, jede weitere 5 Min.','',"
@@ -62,8 +64,6 @@ private slots:
                  {QStringLiteral("bemerkung\t0\tBitte bald bezahlen\n£££\nkopie 2\t0\tJa")});
 
         const InvoiceWriteRequest r = Reminders::buildRequest(db, QStringLiteral("21"), 3,
-                                                              QStringLiteral("5.00"),
-                                                              QStringLiteral("15.12.2026"),
                                                               QStringLiteral("D"), false);
         const QMap<QString, QString> &m = r.invoiceData;
         QCOMPARE(m.value(QStringLiteral("titelErsteRechMi")), QStringLiteral("3. Mahnung"));
@@ -113,6 +113,20 @@ private slots:
         QCOMPARE(again.documents.reference, stored.documents.reference);
         QVERIFY(again.documents.esr.contains(QLatin1Char('>') + stored.documents.reference
                                              + QLatin1Char('+')));
+        // After a change of bank the slip still pays to the participant the reference was made
+        // for, and prints it as the account: a payment with it finds the invoice.
+        changed.esrParticipant = QStringLiteral("01-99999-0");
+        changed.accountNumber = QStringLiteral("01-99999-0");
+        const InvoiceWriteResult moved = writeInvoiceDocuments(r, changed);
+        QVERIFY2(moved.ok, qPrintable(moved.error));
+        QCOMPARE(r.storedParticipant, QStringLiteral("010012341"));
+        QVERIFY2(moved.documents.esr.endsWith(QStringLiteral("+ 010012341>")),
+                 qPrintable(moved.documents.esr));
+        QVERIFY(moved.documents.codingLine01.endsWith(QStringLiteral("+ 010012341>")));
+        const PdfReadBack::Pdf movedPdf(moved.documents.viewer);
+        const QString slipText = movedPdf.text(movedPdf.pages() - 1);
+        QVERIFY2(slipText.contains(QStringLiteral("01-1234-1")), qPrintable(slipText));
+        QVERIFY(!slipText.contains(QStringLiteral("01-99999-0")));
         // A new invoice is not made with a customer number holding a letter.
         changed.customerIdentification = QStringLiteral("98765A");
         const InvoiceWriteResult refused
@@ -163,15 +177,16 @@ private slots:
             "gar_strasse = 'Amtsweg 3', gar_plz = '3008', gar_ort = 'Bern' WHERE r_nr = 22;"));
         QCOMPARE(db->lastError(), QString());
         db->exec(QStringLiteral("INSERT INTO r_opt_vesk (nr,opt) VALUES (22, ?);"), {options});
-        const InvoiceWriteRequest r = Reminders::buildRequest(
-            db, QStringLiteral("22"), 1, QString(), QString(), QStringLiteral("D"), false);
+        const InvoiceWriteRequest r = Reminders::buildRequest(db, QStringLiteral("22"), 1,
+                                                              QStringLiteral("D"), false);
         QCOMPARE(r.addresseeLines1, addressee);
         QCOMPARE(r.addresseeLines2, copy);
         QCOMPARE(r.payerLines, payer);
     }
 
-    // An invoice paid in full gets no reminder (no slip of 0.00 reported as made); one with a
-    // rest open still does.
+    // An invoice paid in full (or more) gets no reminder (no slip of 0.00 reported as made); one
+    // with a rest open still does, for the rest. The paid amount is the one saved, whatever the
+    // list shows.
     void noReminderForPaidInvoice()
     {
         InvoiceFixture f;
@@ -186,21 +201,72 @@ private slots:
                                 "'','10.42','8.19','0.89','TarM','16.56');"));
         QCOMPARE(db->lastError(), QString());
         const QString total = computeInvoiceAmounts(
-                                  Reminders::buildRequest(db, QStringLiteral("24"), 1, QString(),
-                                                          QString(), QStringLiteral("D"), false)
+                                  Reminders::buildRequest(db, QStringLiteral("24"), 1,
+                                                          QStringLiteral("D"), false)
                                       .positions,
                                   QString())
                                   .totalText();
         QVERIFY(total != QLatin1String("0.00"));
-        for (const QString &paid : {total, QStringLiteral("1.00")}) {
-            const InvoiceWriteRequest r = Reminders::buildRequest(
-                db, QStringLiteral("24"), 1, paid, QStringLiteral("01.12.2026"),
-                QStringLiteral("D"), false);
+        const QString more = QString::number(total.toDouble() + 10.0, 'f', 2);
+        for (const QString &paid : {total, more, QStringLiteral("1.00")}) {
+            db->exec(QStringLiteral("UPDATE r_vesk SET bezahlt_betrag = ?, bezahlt_datum = "
+                                    "'20261201' WHERE nr = 24;"),
+                     {paid});
+            QCOMPARE(db->lastError(), QString());
+            const InvoiceWriteRequest r = Reminders::buildRequest(db, QStringLiteral("24"), 1,
+                                                                  QStringLiteral("D"), false);
+            QCOMPARE(r.invoiceData.value(QStringLiteral("dateAnzahlung")),
+                     QStringLiteral("01.12.2026"));
             const InvoiceWriteResult drawn = writeInvoiceDocuments(r, f.settings());
-            QCOMPARE(drawn.ok, paid != total);
-            if (paid == total)
+            QCOMPARE(drawn.ok, paid == QLatin1String("1.00"));
+            if (drawn.ok)
+                QCOMPARE(drawn.documents.dueText,
+                         QString::number(total.toDouble() - 1.0, 'f', 2));
+            else
                 QVERIFY2(drawn.error.contains(QStringLiteral("nichts mehr offen")),
                          qPrintable(drawn.error));
+        }
+    }
+
+    // A cancelled invoice, one saved as paid and one not stored get no reminder: the user reads
+    // why, naming the invoice, and nothing is shown.
+    void noReminderForCancelledOrPaid()
+    {
+        InvoiceFixture f;
+        QVERIFY(f.isValid());
+        const InvoiceWriteResult stored
+            = writeInvoiceDocuments(f.request(QStringLiteral("25")), f.settings());
+        QVERIFY2(stored.ok, qPrintable(stored.error + stored.detail));
+        PSQLiteDatabase *db = f.db();
+        db->exec(QStringLiteral("INSERT INTO r_rechpos_1_vesk (r_nr,k_nr,k_f_nr,datum,session,"
+                                "pos_nr,anzahl,pos_text,preis,tpal,tptl,tpw,liste,total) VALUES "
+                                "(25,1,1,'20261102',1,'00.0010','1','Konsultation, erste 5 Min.',"
+                                "'','10.42','8.19','0.89','TarM','16.56');"));
+        QCOMPARE(db->lastError(), QString());
+        QCOMPARE(Reminders::refusal(db, QStringLiteral("25")), QString());
+        const QList<QPair<QString, QString>> cases
+            = {{QStringLiteral("UPDATE r_vesk SET storno = '1' WHERE nr = 25;"),
+                QStringLiteral("Rechnung Nr. 25 ist storniert")},
+               {QStringLiteral("UPDATE r_vesk SET storno = '', bezahlt_ok = '1' WHERE nr = 25;"),
+                QStringLiteral("Rechnung Nr. 25 ist als bezahlt gespeichert")},
+               {QStringLiteral("DELETE FROM r_vesk WHERE nr = 25;"),
+                QStringLiteral("Rechnung Nr. 25 ist nicht gespeichert")}};
+        for (const auto &c : cases) {
+            db->exec(c.first);
+            QCOMPARE(db->lastError(), QString());
+            QList<Messages::Notice> notices;
+            int shown = 0;
+            const Messages::Sink previousSink
+                = Messages::setSink([&notices](const Messages::Notice &n) { notices << n; });
+            const InvoiceViewerSink previousViewer = setInvoiceViewerSink(
+                [&shown](const QByteArray &, const QString &) { ++shown; });
+            const bool ok = makeReminders(QStringLiteral("25"), 1);
+            Messages::setSink(previousSink);
+            setInvoiceViewerSink(previousViewer);
+            QVERIFY(!ok);
+            QCOMPARE(shown, 0);
+            QCOMPARE(notices.size(), 1);
+            QVERIFY2(notices.first().text.contains(c.second), qPrintable(notices.first().text));
         }
     }
 
@@ -219,8 +285,9 @@ private slots:
             = Messages::setSink([&notices](const Messages::Notice &n) { notices << n; });
         const InvoiceViewerSink previousViewer
             = setInvoiceViewerSink([&shown](const QByteArray &, const QString &) { ++shown; });
-        const bool ok
-            = makeReminders(QStringLiteral("23"), 1, QStringLiteral("100000.00"), QString());
+        f.db()->exec(QStringLiteral("UPDATE r_vesk SET bezahlt_betrag = '100000.00' WHERE nr = 23;"));
+        QCOMPARE(f.db()->lastError(), QString());
+        const bool ok = makeReminders(QStringLiteral("23"), 1);
         Messages::setSink(previousSink);
         setInvoiceViewerSink(previousViewer);
         QVERIFY(!ok);

@@ -73,6 +73,17 @@ QStringList payerLines(const QString &title, const QString &firstName, const QSt
     return lines;
 }
 
+Payee payeeFor(const QString &invoiceParticipant, const QString &settingParticipant,
+               const QString &settingAccount)
+{
+    const QString own = Esr::participantDigits(settingParticipant);
+    Payee p{own.isEmpty() ? settingParticipant : own, settingAccount};
+    const QString invoice = Esr::participantDigits(invoiceParticipant);
+    if (!invoice.isEmpty() && invoice != p.participant)
+        p = {invoice, Esr::participantText(invoice)};
+    return p;
+}
+
 SlipSamplePage::PageData pageData(const Fields &fields, QString *error)
 {
     SlipSamplePage::PageData d;

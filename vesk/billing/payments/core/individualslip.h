@@ -40,6 +40,18 @@ struct Fields
     QStringList payerLines; // empty ones are dropped
     QString participant;    // ESR participant number
 };
+// The participant number and account a slip pays to.
+struct Payee
+{
+    QString participant; // 9 digits where the number is readable, else as set
+    QString account;     // as printed
+};
+// For a slip with an invoice's own reference: the participant of the invoice's coding line
+// where it has one other than today's setting (an invoice sent before a change of bank), with
+// that number as the account; else the setting's participant and account.
+Payee payeeFor(const QString &invoiceParticipant, const QString &settingParticipant,
+               const QString &settingAccount);
+
 // The page of the slip; error (German) when the amount is no amount or the reference has other
 // characters than digits, and the page is then empty.
 SlipSamplePage::PageData pageData(const Fields &fields, QString *error);

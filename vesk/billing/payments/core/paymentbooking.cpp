@@ -1,7 +1,7 @@
 // Booking payments into the rows of the payments list.
 #include "paymentbooking.h"
 
-#include <QRegularExpression>
+#include "esrreference.h"
 
 QString PaymentRecord::twinKey() const
 {
@@ -26,6 +26,21 @@ QString PaymentRecord::identityBase() const
 QString PaymentRecord::identity(int occurrence) const
 {
     return identityBase() + QLatin1Char('#') + QString::number(occurrence);
+}
+
+QString PaymentRecord::paymentNumber() const
+{
+    if (format == QLatin1String("camt"))
+        return esrPaymentNumber(true, bankReference);
+    // Recorded as "submission reference/microfilm number".
+    const int slash = bankReference.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : esrPaymentNumber(false, bankReference.mid(slash + 1));
+}
+
+QString PaymentRecord::bankIdentity() const
+{
+    return format + QLatin1Char('|') + participant + QLatin1Char('|') + reference
+           + QLatin1Char('|') + QString::number(rappen) + QLatin1Char('|') + paymentNumber();
 }
 
 namespace {
@@ -57,6 +72,22 @@ bool PaymentLedger::knowsShortIdentity(const QString &identity) const
     return m_shortIdentities.contains(identity);
 }
 
+bool PaymentLedger::knowsBankIdentity(const PaymentRecord &record) const
+{
+    return record.bankIdentified && m_bankIdentities.contains(record.bankIdentity());
+}
+
+void PaymentLedger::noteBankIdentity(const PaymentRecord &record)
+{
+    if (!record.bankIdentified)
+        return;
+    const QString identity = record.bankIdentity();
+    if (m_bankIdentities.contains(identity))
+        return;
+    m_bankIdentities.insert(identity);
+    m_pendingBankIdentities.append(identity);
+}
+
 bool PaymentLedger::hasOpenTwin(const PaymentRecord &record) const
 {
     const QString key = record.twinKey();
@@ -75,6 +106,7 @@ void PaymentLedger::takeTwin(const PaymentRecord &record, int occurrence)
     twin.kind = QLatin1String(PaymentRecord::kTwinKind);
     const QString identity = record.identity(occurrence);
     m_identities.insert(identity);
+    noteBankIdentity(record);
     m_positions.insert(record.fileDigest + QLatin1Char('|') + record.position);
     m_pending.append(twin);
     m_pendingIdentities.append(identity);
@@ -85,6 +117,7 @@ void PaymentLedger::add(const PaymentRecord &record, int occurrence)
     const QString identity = record.identity(occurrence);
     const QString applied = record.format + QLatin1Char('|') + record.twinKey();
     m_identities.insert(identity);
+    noteBankIdentity(record);
     ++m_applied[applied];
     m_positions.insert(record.fileDigest + QLatin1Char('|') + record.position);
     m_pending.append(record);
@@ -106,6 +139,7 @@ void PaymentLedger::clearPending()
     m_pendingIdentities.clear();
     m_pendingApplied.clear();
     m_pendingTwinned.clear();
+    m_pendingBankIdentities.clear();
 }
 
 void PaymentLedger::dropPending()
@@ -116,6 +150,8 @@ void PaymentLedger::dropPending()
         m_positions.remove(r.fileDigest + QLatin1Char('|') + r.position);
     for (const QString &i : qAsConst(m_pendingIdentities))
         m_identities.remove(i);
+    for (const QString &i : qAsConst(m_pendingBankIdentities))
+        m_bankIdentities.remove(i);
     auto takeBack = [](QHash<QString, int> &counts, const QStringList &keys) {
         for (const QString &k : keys) {
             auto it = counts.find(k);
@@ -174,28 +210,6 @@ QString describeRecord(const EsrRecord &r)
                  + r.date.left(4));
 }
 
-// The number the bank gives one payment alone: the microfilm number of a record file, the
-// AcctSvcrRef of a camt file; "" where the file has none or a placeholder for it.
-QString paymentNumberOf(const EsrFile &file, const EsrRecord &r)
-{
-    if (file.format == EsrFile::Camt054) {
-        const QString ref = r.bankReference();
-        return ref.compare(QLatin1String("NOTPROVIDED"), Qt::CaseInsensitive) == 0 ? QString()
-                                                                                   : ref;
-    }
-    const QString film = r.microfilm();
-    if (film.size() != 9)
-        return QString();
-    for (const QChar c : film) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return QString();
-    }
-    // One digit repeated in front of the last ("999999995", "000000000") stands for none.
-    if (film.leftRef(8) == QString(8, film.at(0)))
-        return QString();
-    return film;
-}
-
 } // namespace
 
 QString invoiceNumberOf(const QString &reference)
@@ -210,17 +224,7 @@ QString invoiceNumberOf(const QString &reference)
 
 QString participantDigits(const QString &participant)
 {
-    // Three groups apart by "-" or blanks: one or two digits, up to six, one (the check digit);
-    // or the nine digits together.
-    static const QRegularExpression groups(
-        QStringLiteral("^(\\d{1,2})(?:\\s*-\\s*|\\s+)(\\d{1,6})(?:\\s*-\\s*|\\s+)(\\d)$"));
-    static const QRegularExpression nine(QStringLiteral("^\\d{9}$"));
-    const QString t = participant.trimmed();
-    const QRegularExpressionMatch m = groups.match(t);
-    if (m.hasMatch())
-        return m.captured(1).rightJustified(2, QLatin1Char('0'))
-               + m.captured(2).rightJustified(6, QLatin1Char('0')) + m.captured(3);
-    return nine.match(t).hasMatch() ? t : QString();
+    return Esr::participantDigits(participant);
 }
 
 BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRow> &rows,
@@ -261,10 +265,22 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
     const QString format
         = file.format == EsrFile::Camt054 ? QStringLiteral("camt") : QStringLiteral("v11");
     const QString digest = QString::fromLatin1(file.digest.toHex());
+    // The bank's references of a record as the ledger records them.
+    auto bankReferenceOf = [&file](const EsrRecord &r) {
+        if (file.format == EsrFile::Camt054)
+            return r.bankReference();
+        const QString submission = r.bankReference(), microfilm = r.microfilm();
+        return submission.isEmpty() && microfilm.isEmpty()
+                   ? QString()
+                   : submission + QLatin1Char('/') + microfilm;
+    };
     // A number the bank gives several records of one file is a placeholder too.
     QHash<QString, int> paymentNumbers;
     for (const EsrRecord &r : file.records) {
-        const QString number = paymentNumberOf(file, r);
+        PaymentRecord probe;
+        probe.format = format;
+        probe.bankReference = bankReferenceOf(r);
+        const QString number = probe.paymentNumber();
         if (!number.isEmpty())
             ++paymentNumbers[number];
     }
@@ -291,14 +307,8 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
                                                      : QStringLiteral("2");
         rec.date = r.date;
         rec.position = r.position();
-        if (file.format == EsrFile::Camt054) {
-            rec.bankReference = r.bankReference();
-        } else {
-            const QString submission = r.bankReference(), microfilm = r.microfilm();
-            if (!submission.isEmpty() || !microfilm.isEmpty())
-                rec.bankReference = submission + QLatin1Char('/') + microfilm;
-        }
-        const QString paymentNumber = paymentNumberOf(file, r);
+        rec.bankReference = bankReferenceOf(r);
+        const QString paymentNumber = rec.paymentNumber();
         rec.bankIdentified = !paymentNumber.isEmpty() && paymentNumbers.value(paymentNumber) == 1;
         rec.details = r.participant + QLatin1Char('|') + r.paymentDate + QLatin1Char('|')
                       + r.processingDate + QLatin1Char('|') + QString::number(r.feeRappen)
@@ -330,6 +340,10 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
         auto otherParticipant = [&](const QString &expected) {
             if (r.participant.isEmpty() || expected.isEmpty() || r.participant == expected)
                 return false;
+            // Our own number today: an invoice's exact reference paid to our present account
+            // (a slip printed after the change of bank) is ours as well.
+            if (!own.isEmpty() && r.participant == own && byReference.value(r.reference, -1) >= 0)
+                return false;
             result.otherParticipant << describeRecord(r)
                                            + QStringLiteral(" (Teilnehmer %1)").arg(r.participant);
             return true;
@@ -347,7 +361,16 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
                 row = byPrefixNumber.value(r.reference.left(8) + QLatin1Char('|') + number, -1);
             if (row < 0 && file.searchBillNumber)
                 row = byNumber.value(number, -1);
-            // Found by the number alone: the invoice's own participant must be the payment's.
+            // Found by the number alone: the invoice's own participant must be the payment's;
+            // where neither the invoice nor the settings say which that is, it is not ours.
+            if (row >= 0 && !r.participant.isEmpty() && participantOf(row).isEmpty()) {
+                result.otherParticipant
+                    << describeRecord(r)
+                           + QStringLiteral(" (Teilnehmer %1; die eigene ESR-Teilnehmernummer "
+                                            "ist nicht eingestellt)")
+                                 .arg(r.participant);
+                continue;
+            }
             if (row >= 0 && otherParticipant(participantOf(row)))
                 continue;
             if (row >= 0)
@@ -360,6 +383,12 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
         }
         rec.invoice = rows.at(row).number;
         rec.invoiceReference = rows.at(row).reference;
+        // The bank's own number for the payment, with its reference, amount and participant,
+        // names the payment whatever download it comes in (another message or notification).
+        if (ledger.knowsBankIdentity(rec)) {
+            result.alreadyBooked << describeRecord(r);
+            continue;
+        }
         if (ledger.knowsIdentity(rec.identity(occurrence))
             || ledger.knowsShortIdentity(shortIdentity)
             || (!earlierIdentity.isEmpty() && ledger.knowsShortIdentity(earlierIdentity))) {

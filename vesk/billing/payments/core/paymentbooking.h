@@ -51,7 +51,8 @@ struct PaymentRecord
     QString details;
     // Whether bankReference holds a number the bank gives this payment alone: a microfilm
     // number or AcctSvcrRef that is no placeholder (blank, "NOTPROVIDED", one digit repeated,
-    // or the same for several records of its file). Set by the booking; not stored.
+    // or the same for several records of its file). Set by the booking; worked out again from
+    // the recorded fields when the ledger is loaded.
     bool bankIdentified = false;
 
     // Reference, signed amount and date: what a payment and its twin in the other format
@@ -64,6 +65,13 @@ struct PaymentRecord
     // another notification) are two.
     QString identity(int occurrence) const;
     QString identityBase() const;
+    // The bank's own number for this payment: the microfilm number of a record file, the
+    // AcctSvcrRef of a camt file; "" where there is none or a placeholder ("NOTPROVIDED", one
+    // digit repeated as in "999999995").
+    QString paymentNumber() const;
+    // Format, participant, reference, signed amount and paymentNumber(): for a bankIdentified
+    // record, the same payment in any download of it (another message, notification or file).
+    QString bankIdentity() const;
     // The same without the details, for payments recorded before they were kept.
     QString shortIdentity(int occurrence) const;
     QString shortIdentityBase() const;
@@ -80,6 +88,9 @@ public:
     // recorded without details.
     bool knowsIdentity(const QString &identity) const;
     bool knowsShortIdentity(const QString &identity) const;
+    // Whether a payment with the record's bankIdentity() was applied (or recognised as a twin),
+    // for a record that is bankIdentified; false for one that is not.
+    bool knowsBankIdentity(const PaymentRecord &record) const;
     // Whether a payment of the other format with this twin key was applied that no record of
     // this format has been recognised as the twin of yet. takeTwin() notes one as recognised,
     // as a pending record of kind kTwinKind.
@@ -96,10 +107,12 @@ public:
 
 private:
     friend class PaymentStore;
+    void noteBankIdentity(const PaymentRecord &record);
     QSet<QString> m_files;                 // hex digests
     QSet<QString> m_positions;             // hex digest | position of each applied record
     QSet<QString> m_identities;            // identity of each applied record
     QSet<QString> m_shortIdentities;       // short identity of each recorded without details
+    QSet<QString> m_bankIdentities;        // bank identity of each applied bankIdentified record
     QHash<QString, int> m_applied;         // format | twin key -> records applied
     QHash<QString, int> m_twinned;         // format | twin key -> recognised as twins
     QList<PaymentRecord> m_pending;
@@ -107,6 +120,7 @@ private:
     QStringList m_pendingIdentities;
     QStringList m_pendingApplied;
     QStringList m_pendingTwinned;
+    QStringList m_pendingBankIdentities;
 };
 
 // What booking one file did.
@@ -156,7 +170,9 @@ QString participantDigits(const QString &participant);
 // are never booked. A row is found by its exact reference;
 // else, for records of our own participant number, by the same first 8 characters (the
 // customer digits) and the invoice number at characters 19 to 25; else, for a file marked
-// "SearchBillNumber", by the invoice number alone. A record equal in every field to one applied
+// "SearchBillNumber", by the invoice number alone. A record whose bank's own number for the
+// payment (microfilm, AcctSvcrRef), reference, amount and participant agree with one applied
+// before is the same payment, already booked, whatever else differs. A record equal in every field to one applied
 // before is not booked again: listed as already booked when the bank's own number for the
 // payment (microfilm, AcctSvcrRef) says so, otherwise as possibly a second payment. A file whose
 // total does not agree with its records books nothing. A file already in the ledger books only the records that found no

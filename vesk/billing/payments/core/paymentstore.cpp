@@ -294,6 +294,8 @@ bool PaymentStore::loadLedger(PSQLiteDatabase *db, PaymentLedger *ledger)
     ledger->m_files.clear();
     ledger->m_positions.clear();
     ledger->m_identities.clear();
+    ledger->m_shortIdentities.clear();
+    ledger->m_bankIdentities.clear();
     ledger->m_applied.clear();
     ledger->m_twinned.clear();
     ledger->clearPending();
@@ -303,11 +305,15 @@ bool PaymentStore::loadLedger(PSQLiteDatabase *db, PaymentLedger *ledger)
                    [ledger](const PSQLiteDatabase::Row &r) { ledger->m_files.insert(r.value(0)); });
     // The identities count equal payments per file in the order they were recorded.
     QHash<QString, int> occurrences;
+    // The records with a number of the bank's own, for their bank identities: a number several
+    // records of one file share is a placeholder.
+    QList<PaymentRecord> numbered;
+    QHash<QString, int> numbers;
     const QString details = paymentStoreHasDetails(db) ? QStringLiteral("angaben")
                                                        : QStringLiteral("NULL");
     const int n = db->forEachRow(
         QStringLiteral("SELECT datei,format,referenz,betrag,datum,position,bankref,art,")
-            + details + QStringLiteral(" FROM esr_zahlungen_vesk ORDER BY rowid;"),
+            + details + QStringLiteral(",teilnehmer FROM esr_zahlungen_vesk ORDER BY rowid;"),
         {}, [&](const PSQLiteDatabase::Row &r) {
             ledger->m_positions.insert(r.value(0) + QLatin1Char('|') + r.value(5));
             PaymentRecord rec;
@@ -317,6 +323,13 @@ bool PaymentStore::loadLedger(PSQLiteDatabase *db, PaymentLedger *ledger)
             rec.date = r.value(4);
             rec.bankReference = r.value(6);
             rec.details = r.value(8);
+            rec.participant = r.value(9);
+            rec.fileDigest = r.value(0);
+            const QString number = rec.paymentNumber();
+            if (!number.isEmpty()) {
+                numbered << rec;
+                ++numbers[rec.fileDigest + QLatin1Char('|') + number];
+            }
             // Recorded without details: known by the fields it has.
             if (rec.details.isEmpty()) {
                 const int occurrence = ++occurrences[QStringLiteral("short|") + r.value(0)
@@ -332,6 +345,10 @@ bool PaymentStore::loadLedger(PSQLiteDatabase *db, PaymentLedger *ledger)
             else
                 ++ledger->m_applied[rec.format + QLatin1Char('|') + rec.twinKey()];
         });
+    for (const PaymentRecord &rec : qAsConst(numbered)) {
+        if (numbers.value(rec.fileDigest + QLatin1Char('|') + rec.paymentNumber()) == 1)
+            ledger->m_bankIdentities.insert(rec.bankIdentity());
+    }
     return n >= 0 && db->lastError().isEmpty();
 }
 

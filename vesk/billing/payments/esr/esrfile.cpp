@@ -332,15 +332,15 @@ void bookCamtEntry(const CamtEntry &e, int entryNumber, EsrFile *file, bool *cou
                                              : QStringLiteral("Belastung, nicht verbucht."));
         return;
     }
+    if (camtSignedAmount(e.amount)) {
+        camtRefuseSigned(file, where, e.amount);
+        return;
+    }
     bool ok = false;
     const qint64 entryAmount = EsrAmounts::parse(e.amount, &ok);
     if (!ok) {
         file->notUnderstood
             << where + QStringLiteral("Betrag \"%1\" ist unlesbar.").arg(camtQuoted(e.amount));
-        return;
-    }
-    if (camtSignedAmount(e.amount)) {
-        camtRefuseSigned(file, where, e.amount);
         return;
     }
     // The entry's amount is the sum of its transactions, debits taken off.
@@ -366,16 +366,16 @@ void bookCamtEntry(const CamtEntry &e, int entryNumber, EsrFile *file, bool *cou
         const QString txAmount = !tx.amount.isEmpty()
                                      ? tx.amount
                                      : (e.transactions.size() == 1 ? e.amount : QString());
+        if (camtSignedAmount(txAmount)) {
+            camtRefuseSigned(file, txWhere, txAmount);
+            return;
+        }
         const qint64 amount = EsrAmounts::parse(txAmount, &ok);
         if (!ok) {
             file->notUnderstood
                 << txWhere
                        + QStringLiteral("Betrag \"%1\" ist unlesbar.").arg(camtQuoted(tx.amount));
             continue;
-        }
-        if (camtSignedAmount(txAmount)) {
-            camtRefuseSigned(file, txWhere, txAmount);
-            return;
         }
         const bool inward = txCredit(tx);
         const bool reversed = txReversal(tx);
@@ -754,6 +754,32 @@ EsrFile parseEsrData(const QByteArray &data, const EsrLayout &layout, bool withD
     return file;
 }
 
+bool esrPaymentNumberGiven(bool camt, const QStringRef &n)
+{
+    if (n.isEmpty())
+        return false;
+    if (camt)
+        return n.compare(QLatin1String("NOTPROVIDED"), Qt::CaseInsensitive) != 0;
+    if (n.size() != 9)
+        return false;
+    for (const QChar c : n) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    // One digit repeated in front of the last ("999999995", "000000000") stands for none.
+    for (int i = 1; i < 8; ++i) {
+        if (n.at(i) != n.at(0))
+            return true;
+    }
+    return false;
+}
+
+QString esrPaymentNumber(bool camt, const QString &number)
+{
+    const QString n = number.trimmed();
+    return esrPaymentNumberGiven(camt, QStringRef(&n)) ? n : QString();
+}
+
 namespace EsrAmounts {
 
 QString text(qint64 rappen)
@@ -775,9 +801,17 @@ QString normalised(const QString &text)
 qint64 parse(const QString &input, bool *ok)
 {
     static const QRegularExpression form(QStringLiteral("^([-+]?)(\\d*)(?:[.,](\\d{0,2}))?$"));
+    // Thousands marks stand only between groups of three digits of the francs: "1'23.05" is a
+    // mistyped amount, never 123.05.
+    static const QRegularExpression grouped(
+        QStringLiteral("^[-+]?\\d{1,3}(?:['\\x{2019}]\\d{3})+(?:[.,]\\d{0,2})?$"));
+    const QString trimmed = input.trimmed();
+    const bool marked
+        = trimmed.contains(QLatin1Char('\'')) || trimmed.contains(QChar(0x2019));
     const QRegularExpressionMatch m = form.match(normalised(input));
     const bool good = m.hasMatch() && !(m.captured(2).isEmpty() && m.captured(3).isEmpty())
-                      && m.captured(2).size() < 16;
+                      && m.captured(2).size() < 16
+                      && (!marked || grouped.match(trimmed).hasMatch());
     if (ok)
         *ok = good;
     if (!good)

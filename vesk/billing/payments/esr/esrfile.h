@@ -110,6 +110,13 @@ EsrFile readEsrFile(const QString &path, const EsrLayout &layout = EsrLayout());
 EsrFile parseEsrData(const QByteArray &data, const EsrLayout &layout = EsrLayout(),
                      bool withDigest = true);
 
+// The bank's own number for one payment, from a camt AcctSvcrRef (camt true) or a record file's
+// microfilm number: "" where it is none but a placeholder: blank, "NOTPROVIDED", or a microfilm
+// number that is no 9 digits or one digit repeated in front of the last ("999999995").
+QString esrPaymentNumber(bool camt, const QString &number);
+// Whether the number (without blanks around) is such a number and no placeholder.
+bool esrPaymentNumberGiven(bool camt, const QStringRef &number);
+
 namespace EsrAmounts {
 // Rappen as a text with two decimals: 12345 gives "123.45", -5 gives "-0.05".
 QString text(qint64 rappen);

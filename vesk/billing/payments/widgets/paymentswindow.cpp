@@ -604,10 +604,12 @@ void PaymentsWindow::askClose()
         close();
 }
 
-void PaymentsWindow::paymentSlip(const QString &reference)
+void PaymentsWindow::paymentSlip(const QString &reference, const QString &invoiceParticipant)
 {
     if (m_list->currentRow() < 0)
         return;
+    const IndividualSlip::Payee slipPayee = IndividualSlip::payeeFor(
+        invoiceParticipant, slipLayout.esrParticipant, bankAccount.accountNumber);
     PSQLiteDatabase db{QString()};
     if (!connectDatabase(&db))
         return;
@@ -657,7 +659,7 @@ void PaymentsWindow::paymentSlip(const QString &reference)
     line(QStringLiteral("Postfach"), QStringLiteral("postfachEmpf"), t.value(4));
     line(QStringLiteral("PLZ"), QStringLiteral("plzEmpf"), t.value(5));
     line(QStringLiteral("Ort"), QStringLiteral("ortEmpf"), t.value(6));
-    line(QStringLiteral("Konto-Nr"), QStringLiteral("kontoNr"), bankAccount.accountNumber);
+    line(QStringLiteral("Konto-Nr"), QStringLiteral("kontoNr"), slipPayee.account);
     form->addTitle(QStringLiteral("Zahlender"));
     for (int i = 0; i < payer.size(); ++i)
         line(QStringLiteral("%1. Zeile").arg(i + 1), QStringLiteral("zahlenderZeile_%1").arg(i + 1),
@@ -682,7 +684,7 @@ void PaymentsWindow::paymentSlip(const QString &reference)
         f.place = text(QStringLiteral("ortEmpf"));
         f.account = text(QStringLiteral("kontoNr"));
         f.layoutCode = bankAccount.layoutCode;
-        f.participant = slipLayout.esrParticipant;
+        f.participant = slipPayee.participant;
         for (int i = 0; i < payer.size(); ++i)
             f.payerLines << text(QStringLiteral("zahlenderZeile_%1").arg(i + 1));
         QString error;
@@ -735,16 +737,19 @@ void PaymentsWindow::popup(int, int, const QPoint &pos)
                     .arg(bankAccount.customerNumber));
             return;
         }
-        paymentSlip(reference);
+        paymentSlip(reference, QString());
     });
     slip->addAction(QStringLiteral("mit derselben Ref.nummer"), this,
-                    [this] { paymentSlip(currentCell(C::Reference)); });
+                    [this] {
+                        // The invoice's own reference: paid to the participant it was made for.
+                        paymentSlip(currentCell(C::Reference),
+                                    m_participants.value(currentCell(C::Number)));
+                    });
     menu.addSeparator();
     menu.addAction(QStringLiteral("Mahnung auf Papier"), this, [this] {
         if (m_list->currentRow() < 0)
             return;
-        emit remindRequested(currentCell(C::Number), currentCell(C::Reminder), currentCell(C::Paid),
-                             currentCell(C::PaidDate));
+        emit remindRequested(currentCell(C::Number), currentCell(C::Reminder));
     });
     menu.exec(pos);
 }

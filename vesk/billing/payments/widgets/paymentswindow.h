@@ -48,13 +48,15 @@ public slots:
     void askClose();
     // A fresh payment slip for the current row with the given reference (26 digits, or 27 with
     // its check digit): the dialog "Einzahlungsschein", then the slip in a viewer window.
-    void paymentSlip(const QString &reference);
+    // invoiceParticipant: the participant of the invoice's coding line, for a slip with its own
+    // reference; "" for a new reference.
+    void paymentSlip(const QString &reference, const QString &invoiceParticipant);
 
 signals:
     void closeRefused();
-    // "Mahnung auf Papier" for the current row: its "Re-Nr", "Mahn.", "Einbezahlt", "E Datum".
-    void remindRequested(const QString &number, const QString &level, const QString &paid,
-                         const QString &date);
+    // "Mahnung auf Papier" for the current row: its "Re-Nr" and "Mahn." (the reminder reads
+    // the invoice's state and payments from the database).
+    void remindRequested(const QString &number, const QString &level);
 
 private slots:
     void recalculate(int row, int dc);

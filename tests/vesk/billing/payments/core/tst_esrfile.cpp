@@ -547,6 +547,14 @@ private slots:
         QTest::newRow("no francs") << ".50" << true << qint64(50);
         QTest::newRow("comma and apostrophe") << "1'234,05" << true << qint64(123405);
         QTest::newRow("negative") << "-0.05" << true << qint64(-5);
+        QTest::newRow("marks between thousands") << "12'345'678.90" << true << qint64(1234567890);
+        QTest::newRow("typographic mark") << QStringLiteral("1\u2019234.50") << true
+                                          << qint64(123450);
+        QTest::newRow("mark misplaced") << "1'23.05" << false << qint64(0);
+        QTest::newRow("mark in a group of four") << "1'2345.00" << false << qint64(0);
+        QTest::newRow("mark in front") << "'123.05" << false << qint64(0);
+        QTest::newRow("mark behind") << "123'" << false << qint64(0);
+        QTest::newRow("mark in the decimals") << "1.0'5" << false << qint64(0);
         QTest::newRow("three decimals") << "1.005" << false << qint64(0);
         QTest::newRow("letters") << "12a" << false << qint64(0);
         QTest::newRow("empty") << "" << false << qint64(0);

@@ -179,6 +179,42 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("A. Muster")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("Beispielbank")));
     }
+
+    // A slip with an invoice's own reference pays to the participant the invoice was sent with:
+    // after a change of bank its former number, printed as the account; otherwise the settings.
+    void payeeAfterChangeOfBank_data()
+    {
+        QTest::addColumn<QString>("invoice");
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("participant");
+        QTest::addColumn<QString>("account");
+        QTest::newRow("former number") << "010062182" << "01-99999-0" << "010062182"
+                                       << "01-6218-2";
+        QTest::newRow("same number, written otherwise") << "010999990" << "01-99999-0"
+                                                        << "010999990" << "Konto neu";
+        QTest::newRow("new reference") << "" << "01-99999-0" << "010999990" << "Konto neu";
+        QTest::newRow("unreadable setting kept") << "" << "x" << "x" << "Konto neu";
+    }
+    void payeeAfterChangeOfBank()
+    {
+        QFETCH(QString, invoice);
+        QFETCH(QString, setting);
+        QFETCH(QString, participant);
+        QFETCH(QString, account);
+        const IndividualSlip::Payee p
+            = IndividualSlip::payeeFor(invoice, setting, QStringLiteral("Konto neu"));
+        QCOMPARE(p.participant, participant);
+        QCOMPARE(p.account, account);
+        IndividualSlip::Fields f;
+        f.amount = QStringLiteral("50");
+        f.reference = QStringLiteral("12345678901234567890123456");
+        f.participant = p.participant;
+        QString error;
+        const SlipSamplePage::PageData page = IndividualSlip::pageData(f, &error);
+        QCOMPARE(error, QString());
+        QVERIFY2(page.codingLine.endsWith(QStringLiteral("+ ") + participant + QLatin1Char('>')),
+                 qPrintable(page.codingLine));
+    }
 };
 
 VESK_TEST(TestIndividualSlip)

@@ -54,11 +54,16 @@ QString paymentLineOfDays(const QString &reference, qint64 rappen, const QString
            + QStringLiteral("0000000000000000");
 }
 
-// A camt.054 notification with its message and notification ids and one credit without the
-// bank's transaction reference (no AcctSvcrRef).
+// A camt.054 notification with its message and notification ids and one credit, with the
+// bank's transaction reference (AcctSvcrRef) where one is given.
 QByteArray paymentCamtWithIds(const QString &reference, qint64 rappen, const QString &isoDate,
-                              const QString &messageId, const QString &notificationId)
+                              const QString &messageId, const QString &notificationId,
+                              const QString &bankReference = QString())
 {
+    const QString refs = bankReference.isEmpty()
+                             ? QString()
+                             : QStringLiteral("<Refs><AcctSvcrRef>%1</AcctSvcrRef></Refs>")
+                                   .arg(bankReference);
     const QString amount = EsrAmounts::text(rappen);
     return QStringLiteral(
                "<?xml version=\"1.0\"?><Document "
@@ -66,10 +71,10 @@ QByteArray paymentCamtWithIds(const QString &reference, qint64 rappen, const QSt
                "<GrpHdr><MsgId>%4</MsgId></GrpHdr><Ntfctn><Id>%5</Id>"
                "<Ntry><Amt Ccy=\"CHF\">%1</Amt><CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts>"
                "<ValDt><Dt>%3</Dt></ValDt><NtryDtls><Btch><NbOfTxs>1</NbOfTxs></Btch>"
-               "<TxDtls><Amt Ccy=\"CHF\">%1</Amt><RmtInf><Strd><CdtrRefInf><Ref>%2</Ref>"
+               "<TxDtls>%6<Amt Ccy=\"CHF\">%1</Amt><RmtInf><Strd><CdtrRefInf><Ref>%2</Ref>"
                "</CdtrRefInf></Strd></RmtInf></TxDtls></NtryDtls></Ntry>"
                "</Ntfctn></BkToCstmrDbtCdtNtfctn></Document>")
-        .arg(amount, reference, isoDate, messageId, notificationId)
+        .arg(amount, reference, isoDate, messageId, notificationId, refs)
         .toUtf8();
 }
 
@@ -427,6 +432,29 @@ private slots:
         QCOMPARE(r.applied.size(), 1);
         QVERIFY(r.otherParticipant.isEmpty());
         QCOMPARE(rows.at(1).paid, qint64(10000));
+
+        // A slip printed after the change with the invoice's reference and our present number:
+        // the money is on our account, it is booked.
+        const QString present = paymentLineOf("002", "010999990", ours, 10000, "240306",
+                                              "000000003")
+                                + QLatin1Char('\n') + paymentTotal(10000, 1);
+        rows = f.paymentRows(PaymentStore::load(f.db(), PaymentSelection::all()));
+        const BookingResult p = PaymentBooking::book(parseEsrData(present.toLatin1()),
+                                                     QStringLiteral("p.v11"), rows, ledger,
+                                                     QStringLiteral("01-99999-0"));
+        QCOMPARE(p.applied.size(), 1);
+        QVERIFY(p.otherParticipant.isEmpty());
+
+        // An invoice without a participant in its coding line and no number of our own set: a
+        // payment of some participant found by the invoice number alone is not ours.
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET esr = '' WHERE nr = 2;")));
+        rows = f.paymentRows(PaymentStore::load(f.db(), PaymentSelection::all()));
+        QCOMPARE(rows.at(1).participant, QString());
+        const BookingResult unknown = PaymentBooking::book(
+            parseEsrData(marked.toLatin1()), QStringLiteral("x.v11"), rows, ledger, QString());
+        QVERIFY(unknown.applied.isEmpty());
+        QCOMPARE(rows.at(1).paid, qint64(0));
+        QCOMPARE(unknown.otherParticipant.size(), 1);
     }
 
     // Two files of one day each paying 50.00 on the same reference are two payments; a copy of
@@ -526,6 +554,40 @@ private slots:
         QCOMPARE(f.rows(QStringLiteral("SELECT bezahlt_betrag,bezahlt_ok FROM r_vesk WHERE nr IN "
                                        "(2,3) ORDER BY nr;")),
                  (QList<QStringList>{{"100.00", "1"}, {"100.00", "1"}}));
+
+        // With the bank's own transaction reference: the same payment downloaded again in
+        // another message (other MsgId and notification id) is already booked; a real second
+        // payment has a reference of its own and is booked.
+        const QString ref4 = Esr::referenceNumber(
+            QString(), QDateTime::fromSecsSinceEpoch(1700000004), QStringLiteral("4"));
+        QVERIFY(f.addInvoice(4, ref4, 10000));
+        const QString day = QStringLiteral("2024-03-04");
+        struct Step
+        {
+            QByteArray data;
+            int applied;
+            int already;
+        };
+        const QList<Step> withReference = {
+            {paymentCamtWithIds(ref4, 5000, day, "MSG-A", "NTF-A", "BANK-4711"), 1, 0},
+            {paymentCamtWithIds(ref4, 5000, day, "MSG-B", "NTF-B", "BANK-4711"), 0, 1},
+            {paymentCamtWithIds(ref4, 5000, day, "MSG-C", "NTF-C", "BANK-4712"), 1, 0},
+            {paymentCamtWithIds(ref4, 5000, day, "MSG-D", "NTF-D", "BANK-4712"), 0, 1}};
+        for (const Step &step : withReference) {
+            const QList<QStringList> list = PaymentStore::load(f.db(), PaymentSelection::all());
+            QList<PaymentRow> rows = f.paymentRows(list);
+            PaymentLedger ledger;
+            QVERIFY(PaymentStore::loadLedger(f.db(), &ledger));
+            const BookingResult r = PaymentBooking::book(parseEsrData(step.data), "g", rows,
+                                                         ledger, QStringLiteral("010062182"));
+            QCOMPARE(r.refused, QString());
+            QCOMPARE(r.applied.size(), step.applied);
+            QCOMPARE(r.alreadyBooked.size(), step.already);
+            QVERIFY(r.possiblySecond.isEmpty());
+            QVERIFY2(f.saveBooked(list, rows, &ledger, &error), qPrintable(error));
+        }
+        QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 4;")),
+                 QStringLiteral("100.00"));
     }
 
     // A reversal before its credit in one file: netted, the invoice stays unpaid, and reading
