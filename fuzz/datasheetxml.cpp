@@ -8,27 +8,9 @@
 #include "../vesk_validator/datasheet/sheet.h"
 #include "../vesk_validator/datasheet/widget.h"
 
-#include <QApplication>
-#include <QTimer>
 
 namespace {
 namespace datasheetxml {
-
-// The sheet names a file it refuses in a message box: answered at once, as a user would.
-void answerMessages()
-{
-    static QTimer *timer = [] {
-        auto *t = new QTimer;
-        t->setInterval(0);
-        QObject::connect(t, &QTimer::timeout, [] {
-            if (QWidget *modal = QApplication::activeModalWidget())
-                modal->close();
-        });
-        t->start();
-        return t;
-    }();
-    Q_UNUSED(timer);
-}
 
 QList<QStringList> cells(const DATA::Sheet *sheet)
 {
@@ -46,7 +28,7 @@ QList<QStringList> cells(const DATA::Sheet *sheet)
 
 void run(const QByteArray &data)
 {
-    answerMessages();
+    Fuzz::answerModalWindows();
     static DATA::Widget *widget = new DATA::Widget;
     const QString path = Fuzz::writeScratchFile(QStringLiteral("daten.xml"), data);
     // Some rows first, so that a refused file has something to leave alone.

@@ -8,33 +8,14 @@
 #include "financeviewers.h"
 #include "plistedit.h"
 
-#include <QApplication>
-#include <QTimer>
 #include <QWidget>
 
 namespace {
 namespace financeviewers {
 
-// The validator window names a file it refuses in a message box: answered at once, as a user
-// would, so that the run goes on.
-void answerMessages()
-{
-    static QTimer *timer = [] {
-        auto *t = new QTimer;
-        t->setInterval(0);
-        QObject::connect(t, &QTimer::timeout, [] {
-            if (QWidget *modal = QApplication::activeModalWidget())
-                modal->close();
-        });
-        t->start();
-        return t;
-    }();
-    Q_UNUSED(timer);
-}
-
 void run(const QByteArray &data)
 {
-    answerMessages();
+    Fuzz::answerModalWindows();
     struct Shown
     {
         FinanceView view;

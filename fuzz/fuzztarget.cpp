@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -98,6 +99,21 @@ void check(bool condition, const char *what)
         return;
     std::fprintf(stderr, "fuzz check failed: %s\n", what);
     std::abort();
+}
+
+void answerModalWindows()
+{
+    static QTimer *timer = [] {
+        auto *t = new QTimer;
+        t->setInterval(0);
+        QObject::connect(t, &QTimer::timeout, [] {
+            if (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        t->start();
+        return t;
+    }();
+    Q_UNUSED(timer);
 }
 
 QString scratchFolder()

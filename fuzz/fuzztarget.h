@@ -38,6 +38,10 @@ const Target *findTarget(const QString &name);
 // release builds, unlike Q_ASSERT, so that the fuzzer sees it as a crash).
 void check(bool condition, const char *what);
 
+// For GUI targets whose code asks or warns in a modal message box: from now on every such box
+// is closed as soon as it shows, as a user would answer it, so that the run goes on.
+void answerModalWindows();
+
 // A private folder for the files some readers need; made once per process, removed at exit.
 QString scratchFolder();
 // Writes data to a file of the scratch folder and returns its path.

@@ -108,6 +108,22 @@ int filesBankAlignment(const QString &title, int code)
     return code;
 }
 
+// A question before loading, "Ja" the default, "Abbrechen" on Escape; Cancel also when the
+// sheet was closed while the question was open.
+int filesAskBeforeLoading(QWidget *sheet, QMessageBox::Icon icon, const QString &text)
+{
+    QMessageBox question(icon, QStringLiteral("Laden"), text,
+                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, sheet);
+    question.button(QMessageBox::Yes)->setText(QStringLiteral("Ja"));
+    question.button(QMessageBox::No)->setText(QStringLiteral("Nein"));
+    question.button(QMessageBox::Cancel)->setText(QStringLiteral("Abbrechen"));
+    question.setDefaultButton(QMessageBox::Yes);
+    question.setEscapeButton(QMessageBox::Cancel);
+    const QPointer<QWidget> alive(sheet);
+    const int answer = question.exec();
+    return alive ? answer : int(QMessageBox::Cancel);
+}
+
 // The XML document as outline lines; false with the parser's message when it is not whole.
 bool filesXmlOutline(const QByteArray &bytes, const QString &text, bool fromText, QString *outline,
                      QString *error)
@@ -249,18 +265,11 @@ bool Widget::askBeforeDroppingEdits()
 {
     if (!hasUnsavedEdits())
         return true;
-    QMessageBox question(QMessageBox::Question, QStringLiteral("Laden"),
-                         QStringLiteral("Die Tabelle hat Änderungen, die noch nicht gespeichert "
-                                        "sind.\n\nSollen sie vor dem Laden gespeichert werden?"),
-                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
-    question.button(QMessageBox::Yes)->setText(QStringLiteral("Ja"));
-    question.button(QMessageBox::No)->setText(QStringLiteral("Nein"));
-    question.button(QMessageBox::Cancel)->setText(QStringLiteral("Abbrechen"));
-    question.setDefaultButton(QMessageBox::Yes);
-    question.setEscapeButton(QMessageBox::Cancel);
-    const QPointer<Widget> self(this);
-    const int answer = question.exec();
-    if (!self || answer == QMessageBox::Cancel)
+    const int answer = filesAskBeforeLoading(
+        this, QMessageBox::Question,
+        QStringLiteral("Die Tabelle hat Änderungen, die noch nicht gespeichert "
+                       "sind.\n\nSollen sie vor dem Laden gespeichert werden?"));
+    if (answer == QMessageBox::Cancel)
         return false;
     // The sheet's own file is the one the question is about: it is not asked for once more.
     return answer == QMessageBox::No || saveAndReport(false);
@@ -268,23 +277,14 @@ bool Widget::askBeforeDroppingEdits()
 
 int Widget::askAboutLongQuote(const CsvSheet &csv)
 {
-    QMessageBox question(
-        QMessageBox::Warning, QStringLiteral("Laden"),
+    return filesAskBeforeLoading(
+        this, QMessageBox::Warning,
         QStringLiteral("In Zeile %1 beginnt ein Feld mit einem Anführungszeichen, das erst %2 "
                        "Zeilen weiter unten schliesst. Alle Zeilen dazwischen würden zu einem "
                        "einzigen Feld.\n\nSollen solche Anführungszeichen als gewöhnliche Zeichen "
                        "gelesen werden?")
             .arg(csv.longQuoteLine)
-            .arg(csv.longQuoteLineEnds),
-        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
-    question.button(QMessageBox::Yes)->setText(QStringLiteral("Ja"));
-    question.button(QMessageBox::No)->setText(QStringLiteral("Nein"));
-    question.button(QMessageBox::Cancel)->setText(QStringLiteral("Abbrechen"));
-    question.setDefaultButton(QMessageBox::Yes);
-    question.setEscapeButton(QMessageBox::Cancel);
-    const QPointer<Widget> self(this);
-    const int answer = question.exec();
-    return self ? answer : int(QMessageBox::Cancel);
+            .arg(csv.longQuoteLineEnds));
 }
 
 bool Widget::loadFromFile(const QString &path, bool isUtf8)
