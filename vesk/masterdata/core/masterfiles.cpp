@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTextCodec>
 
@@ -309,8 +310,27 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
                              .arg(fields.size());
             continue;
         }
-        if (kind == Kind::Tariffs)
+        if (kind == Kind::Tariffs) {
             fields[0] = fields.first().trimmed();
+            // Tax points and price are read as plain numbers when a service is priced: anything
+            // else ("1'234.50", "50,00", three decimals) would bill another amount.
+            static const QRegularExpression amount(QStringLiteral("^\\d{1,12}(\\.\\d{1,2})?$"));
+            QString fault;
+            for (int f : {2, 3}) {
+                const QString value = fields.at(f).trimmed();
+                if (fault.isEmpty() && !value.isEmpty() && !amount.match(value).hasMatch())
+                    fault = QStringLiteral("Zeile %1: %2 \"%3\" ist keine Zahl mit höchstens zwei "
+                                           "Stellen nach dem Punkt (z. B. 1234.50)")
+                                .arg(line.number)
+                                .arg(f == 2 ? QStringLiteral("die Taxpunktzahl")
+                                            : QStringLiteral("der Preis"))
+                                .arg(value);
+            }
+            if (!fault.isEmpty()) {
+                r.refused << fault;
+                continue;
+            }
+        }
         const QString key = masterLineKey(kind, fields.first());
         // A record without a whole number could be neither opened nor deleted through the list
         // and the forms, which make whole numbers only.
@@ -511,6 +531,21 @@ QByteArray encode(const QString &text, bool *lossless)
     if (lossless)
         *lossless = Platform::firstNonAnsi(text) < 0;
     return Platform::toAnsi(text);
+}
+
+QStringList unwritableLines(const QString &text)
+{
+    QStringList lines;
+    const QStringList all = text.split(QLatin1Char('\n'));
+    for (int i = 0; i < all.size(); ++i) {
+        const int at = Platform::firstNonAnsi(all.at(i));
+        if (at < 0)
+            continue;
+        // A letter beyond the basic plane is two code units: both named.
+        const int length = all.at(i).at(at).isHighSurrogate() ? 2 : 1;
+        lines << QStringLiteral("Zeile %1 (%2)").arg(i + 1).arg(all.at(i).mid(at, length));
+    }
+    return lines;
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)

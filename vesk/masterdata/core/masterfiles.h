@@ -46,6 +46,9 @@ QString exportText(PSQLiteDatabase &db, Kind kind, QString *error = nullptr,
 
 // The text in Latin-1; lossless is false when a character had no Latin-1 code and became "?".
 QByteArray encode(const QString &text, bool *lossless = nullptr);
+// The lines of an exported text holding a character the file's 8-bit page cannot hold, each as
+// "Zeile N (c)" with the first such character, N counted in the file (the header is line 1).
+QStringList unwritableLines(const QString &text);
 // Writes the bytes atomically: on failure the file stays as it was.
 bool writeFile(const QString &path, const QByteArray &bytes);
 // The file read whole; ok false when it cannot be read. Decoded from Latin-1, the files' own

@@ -250,8 +250,24 @@ void MasterFileActions::exportFile(Kind kind)
                               5000, QStringLiteral("Export nicht möglich"));
         return;
     }
-    bool lossless = true;
-    const bool written = MasterFiles::writeFile(path, MasterFiles::encode(text, &lossless));
+    // A letter the file's 8-bit page cannot hold would come back as "?" at the next import:
+    // nothing is written, and the lines are named.
+    const QStringList unwritable = MasterFiles::unwritableLines(text);
+    if (!unwritable.isEmpty()) {
+        busy(QString());
+        QStringList shown = unwritable.mid(0, 10);
+        if (unwritable.size() > shown.size())
+            shown << QStringLiteral("und %1 weitere").arg(unwritable.size() - shown.size());
+        MessageWindow::notice(QStringLiteral(" Die ") + QString::fromUtf8(t.noun)
+                                  + QStringLiteral(" wurden nicht exportiert, die Datei ist "
+                                                   "unverändert: diese Zeilen enthalten Zeichen, "
+                                                   "die die Datei (Windows-1252) nicht aufnehmen "
+                                                   "kann. Bitte korrigieren Sie sie.\n\n")
+                                  + shown.join(QLatin1Char('\n')),
+                              8000, QStringLiteral("Export nicht möglich"));
+        return;
+    }
+    const bool written = MasterFiles::writeFile(path, MasterFiles::encode(text));
     busy(QString());
     if (!written) {
         MessageWindow::notice(QStringLiteral(" Die Datei konnte nicht geschrieben werden: \n")
@@ -264,8 +280,6 @@ void MasterFileActions::exportFile(Kind kind)
     if (flattened)
         message += QStringLiteral(
             "\nTabulatoren und Zeilenumbrüche in Werten stehen in der Datei als Leerzeichen.");
-    if (!lossless)
-        message += QStringLiteral("\nZeichen ohne Latin-1-Code stehen in der Datei als '?'.");
     MessageWindow::notice(message, 3500);
 }
 

@@ -145,6 +145,14 @@ private slots:
         }
     }
 
+    // The lines an export could not write whole are named with their first such letter.
+    void unwritableLetters()
+    {
+        QCOMPARE(MasterFiles::unwritableLines(QStringLiteral("Nr\tName\n1\tMüller – €\n"
+                                                             "2\tĆirić\n3\tA\U0001F600\n")),
+                 (QStringList{"Zeile 3 (Ć)", QStringLiteral("Zeile 4 (\U0001F600)")}));
+    }
+
     // Adding a practice's own metatariff export to it adds nothing and says so: every position
     // and every title line is there already.
     void addingWhatIsThereAddsNothing()
@@ -606,6 +614,19 @@ private slots:
         QTest::newRow("a line without its price")
             << int(Mode::Replace) << "A1\tMiete\t50.00\nC3\tx\t1\t1\n"
             << "Zeile 1: 3 Felder, erwartet sind 4 (Nummer, Text, Taxpunkte, Preis)";
+        // The price is read as a plain number when a service is priced: a thousands mark, a
+        // comma or a third decimal would bill another amount.
+        const char *const prices[][2] = {{"1'234.50", "der Preis"}, {"50,00", "der Preis"},
+                                         {"12.345", "der Preis"}, {"abc", "der Preis"}};
+        for (const auto &price : prices)
+            QTest::newRow(price[0]) << int(Mode::Add)
+                                    << QString("D4\td\t0\t%1\n").arg(price[0])
+                                    << QString("Zeile 1: %1 \"%2\" ist keine Zahl mit höchstens "
+                                               "zwei Stellen nach dem Punkt (z. B. 1234.50)")
+                                           .arg(price[1], price[0]);
+        QTest::newRow("tax points") << int(Mode::Replace) << "D4\td\t1 0\t5.00\n"
+                                    << "Zeile 1: die Taxpunktzahl \"1 0\" ist keine Zahl mit "
+                                       "höchstens zwei Stellen nach dem Punkt (z. B. 1234.50)";
     }
     void duplicateOwnTariffs()
     {
