@@ -31,9 +31,13 @@ QByteArray fileText(const QStringList &history)
     int written = 0;
     for (auto it = history.crbegin(); it != history.crend() && written < kMaxSaved; ++it) {
         // The file is 8-bit: a statement with a character the code page lacks would come back
-        // with "?" in its place and, run again, write "?" into the data. It stays in this
-        // session's history only.
+        // with "?" in its place and, run again, write "?" into the data. Such a statement stays
+        // in this session's history only.
         if (Platform::firstNonAnsi(*it) >= 0)
+            continue;
+        // The file holds a statement a line: one of several lines would come back as several
+        // statements, an UPDATE without its WHERE among them.
+        if (it->contains(QLatin1Char('\n')) || it->contains(QLatin1Char('\r')))
             continue;
         text += QLatin1Char('\n') + *it;
         ++written;

@@ -334,11 +334,20 @@ void PInvoice_Window::fillList(PDataTree *list, const QStringList &paths)
     QElapsedTimer sinceEvents;
     sinceEvents.start();
     QStringList unread;
-    for (int i = 0; i < paths.size(); ++i) {
-        const QString path = paths.at(i).trimmed();
-        if (!path.endsWith(QLatin1String(".xml")))
-            continue;
-        const qint64 size = QFileInfo(path).size();
+    // The newest files first: they are the ones still to be sent or reminded; what the limit
+    // leaves out is the oldest.
+    QList<QFileInfo> files;
+    for (const QString &raw : paths) {
+        const QString path = raw.trimmed();
+        if (path.endsWith(QLatin1String(".xml")))
+            files << QFileInfo(path);
+    }
+    std::stable_sort(files.begin(), files.end(), [](const QFileInfo &a, const QFileInfo &b) {
+        return a.lastModified() > b.lastModified();
+    });
+    for (int i = 0; i < files.size(); ++i) {
+        const QString path = files.at(i).filePath();
+        const qint64 size = files.at(i).size();
         if (stopped || readBytes + size > s_listByteLimit) {
             unread << path;
             continue;
@@ -352,7 +361,7 @@ void PInvoice_Window::fillList(PDataTree *list, const QStringList &paths)
                 progress = new progressBar(this);
                 progress->setWindowModality(Qt::ApplicationModal);
                 progress->hideIcon();
-                progress->setTotalSteps(int(paths.size()));
+                progress->setTotalSteps(int(files.size()));
                 progress->setText(QStringLiteral("Die XML-Dateien werden gelesen ..."));
                 connect(progress.data(), &progressBar::clickedCancel, this,
                         [&stopped] { stopped = true; });

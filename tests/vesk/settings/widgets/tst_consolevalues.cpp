@@ -177,7 +177,7 @@ private slots:
 
     // A file edited on Windows (CR LF, a line of blanks) reads as the statements; a statement
     // with a character the 8-bit file lacks is not saved, since it would come back with "?" and,
-    // run again, write "?" into the data.
+    // run again, write "?" into the data; nor is one of several lines.
     void savedStatementsAsFilesHaveThem()
     {
         QVERIFY(m_folder->write(QStringLiteral("sqlqueries.txt"),
@@ -191,8 +191,12 @@ private slots:
                      QStringList({"SELECT 2;", "UPDATE p SET ort = 'Zürich';"}));
         }
 
+        // A statement of several lines is not saved either: read back line by line it would
+        // come back as two, an UPDATE without its WHERE among them.
         const QStringList history = {QStringLiteral("SELECT 1;"),
                                      QStringLiteral("UPDATE patienten_1_vesk SET name = 'Łukasz';"),
+                                     QStringLiteral("UPDATE p SET name = 'Meier'\nWHERE id = 5;"),
+                                     QStringLiteral("UPDATE p SET name = 'Meier'\rWHERE id = 5;"),
                                      QStringLiteral("SELECT 'Zürich';")};
         QCOMPARE(QueryHistory::fileText(history), QByteArray("\nSELECT 'Z\xfcrich';\nSELECT 1;"));
     }

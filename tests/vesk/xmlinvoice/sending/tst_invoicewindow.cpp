@@ -244,13 +244,21 @@ private slots:
     }
 
     // Files each within the limits of one document but together beyond the limit of a list:
-    // read up to it, the others listed by name with the reason; a refresh keeps the list.
+    // read up to it, newest first, the older ones listed by name with the reason; a refresh
+    // keeps the list.
     void filesBeyondTheListLimitAreListedUnread()
     {
         Folder folder;
-        for (int id = 1; id <= 5; ++id)
-            QVERIFY(folder.writeCreated(QStringLiteral("Invoice_Orig_0000000%1.xml").arg(id),
-                                        invoiceXml(QString::number(id))));
+        // Written oldest first: the limit leaves out the oldest files, whatever their names.
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int id : {4, 5, 1, 2, 3}) {
+            const QString name = QStringLiteral("Invoice_Orig_0000000%1.xml").arg(id);
+            QVERIFY(folder.writeCreated(name, invoiceXml(QString::number(id))));
+            QFile file(folder.created() + QLatin1Char('/') + name);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(now.addSecs(id == 4 ? -60 : id == 5 ? -50 : id),
+                                     QFileDevice::FileModificationTime));
+        }
         const qint64 one = invoiceXml(QStringLiteral("1")).size();
         PInvoice_Window::setListByteLimit(3 * one + 10);
         PInvoice_Window w(nullptr, false, QString(), QString());
@@ -258,8 +266,10 @@ private slots:
         QCOMPARE(topTexts(w.createdList()),
                  QStringList({"Rechnung Nr. 3", "Rechnung Nr. 2", "Rechnung Nr. 1",
                               "Nicht gelesene XML-Datei", "Nicht gelesene XML-Datei"}));
+        QCOMPARE(w.createdList()->topLevelItem(3)->text(1),
+                 QStringLiteral("Invoice_Orig_00000005.xml"));
         const QTreeWidgetItem *unread = w.createdList()->topLevelItem(4);
-        QCOMPARE(unread->text(1), QStringLiteral("Invoice_Orig_00000005.xml"));
+        QCOMPARE(unread->text(1), QStringLiteral("Invoice_Orig_00000004.xml"));
         QVERIFY2(unread->child(0)->text(0).contains(QStringLiteral("zusammen grösser als")),
                  qPrintable(unread->child(0)->text(0)));
         QCOMPARE(unread->child(1)->text(1), folder.created());
