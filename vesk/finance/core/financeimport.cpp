@@ -267,18 +267,44 @@ QStringList settlementReceiptNames(const QString &settlementFolder,
     for (const QString &name : recorded)
         taken.insert(name);
     const QStringList keys = settlementFingerprints(settlements);
+    // Whether a name is one of the settlement's payer, date and total.
+    const auto belongs = [](const QString &name, const QStringList &head) {
+        const QString plain = receiptName(head);
+        return name == plain || name.startsWith(plain.chopped(4) + QLatin1Char('-'));
+    };
     QStringList names;
     QList<int> unnamed;
+    QSet<QString> claimed;
     for (int k = 0; k < settlements.size(); ++k) {
         const QString name = recorded.value(keys.at(k));
-        const QString plain = receiptName(settlements.at(k).head);
         // A recorded name belongs to the settlement's payer, date and total, else it is stale.
-        if (!name.isEmpty()
-            && (name == plain || name.startsWith(plain.chopped(4) + QLatin1Char('-')))) {
+        if (!name.isEmpty() && belongs(name, settlements.at(k).head)) {
             names << name;
+            claimed.insert(name);
         } else {
             names << QString();
             unnamed << k;
+        }
+    }
+    // A settlement corrected since its name was given (a typing slip in an invoice line) is no
+    // longer known by its content: where it is the only one of its payer, date and total without
+    // a name, and exactly one recorded name of them has no settlement any more, that name is its.
+    QHash<QString, QList<int>> unnamedByHead;
+    for (int k : qAsConst(unnamed))
+        unnamedByHead[receiptName(settlements.at(k).head)] << k;
+    for (auto it = unnamedByHead.constBegin(); it != unnamedByHead.constEnd(); ++it) {
+        if (it.value().size() != 1)
+            continue;
+        const QStringList &head = settlements.at(it.value().first()).head;
+        QStringList free;
+        for (const QString &name : recorded) {
+            if (!claimed.contains(name) && belongs(name, head) && !free.contains(name))
+                free << name;
+        }
+        if (free.size() == 1) {
+            names[it.value().first()] = free.first();
+            claimed.insert(free.first());
+            unnamed.removeOne(it.value().first());
         }
     }
     for (int k : unnamed) {
@@ -299,6 +325,15 @@ bool recordSettlementReceiptNames(const QString &settlementFolder,
     const QStringList keys = settlementFingerprints(settlements);
     bool changed = false;
     for (int k = 0; k < keys.size() && k < names.size(); ++k) {
+        // A name given to a corrected settlement leaves the record of its former content.
+        for (auto it = recorded.begin(); it != recorded.end();) {
+            if (it.value() == names.at(k) && it.key() != keys.at(k)) {
+                it = recorded.erase(it);
+                changed = true;
+            } else {
+                ++it;
+            }
+        }
         if (recorded.value(keys.at(k)) != names.at(k)) {
             recorded.insert(keys.at(k), names.at(k));
             changed = true;

@@ -566,6 +566,39 @@ private slots:
                                         "Rechnung Nr. 4 kasse20240205_250.00-3.pdf"}));
     }
 
+    // A typing slip corrected in a settlement whose receipt is named: the settlement keeps its
+    // receipt, in the import and in the next renaming, which renames a new receipt as before.
+    void correctedSettlementKeepsItsReceipt()
+    {
+        QTemporaryDir dir;
+        importWrite(dir.filePath("konaus/k.xml"),
+                    importStatement(importGroup("250.00", "20240305", "KASSE 250.00", true, "K1")
+                                    + importGroup("80.00", "20240405", "KASSE 80.00", true, "K2")));
+        importWrite(dir.filePath("abrech/a.txt"),
+                    "Kasse\t05.03.2024\t250.00\n1001\t200.00\tMeier Hnas\n1002\t50.00\n");
+        const QString belege = dir.filePath("belege");
+        importWrite(belege + "/Scan001.pdf", "%PDF-1.4 1");
+        const auto noText = [](const QString &) { return QString(); };
+        Bookkeeping::renameReceipts(dir.filePath("abrech"), belege, noText);
+        QVERIFY(QFileInfo::exists(belege + "/kasse20240305_250.00.pdf"));
+        importWrite(dir.filePath("abrech/a.txt"),
+                    "Kasse\t05.03.2024\t250.00\n1001\t200.00\tMeier Hans\n1002\t50.00\n");
+        Bookkeeping::ImportReport report;
+        QStringList receipts;
+        for (const Bookkeeping::Row &r : Bookkeeping::importFolder(dir.path(), {}, {}, &report)) {
+            if (r.at(Bookkeeping::Bemerkung) == "Abr.beleg")
+                receipts << r.at(Bookkeeping::Dateiname);
+        }
+        QCOMPARE(receipts, (QStringList{"kasse20240305_250.00.pdf", "kasse20240305_250.00.pdf"}));
+        // The next month: one new settlement, one new scan, renamed.
+        importWrite(dir.filePath("abrech/b.txt"), "Kasse\t05.04.2024\t80.00\n1003\t80.00\n");
+        importWrite(belege + "/Scan002.pdf", "%PDF-1.4 2");
+        const QString text = Bookkeeping::renameReceipts(dir.filePath("abrech"), belege, noText);
+        QVERIFY2(!text.contains("NICHT umbenannt"), qPrintable(text));
+        QVERIFY(QFileInfo::exists(belege + "/kasse20240405_80.00.pdf"));
+        QVERIFY(QFileInfo::exists(belege + "/kasse20240305_250.00.pdf"));
+    }
+
     // HTML pages of one period saved twice: every line once, the repeats named. A page whose
     // rows are not seven cells with a date and amounts is refused by name.
     void htmlStatementsSavedTwice()
