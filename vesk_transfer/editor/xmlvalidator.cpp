@@ -125,6 +125,10 @@ bool XmlValidator::loadFile(const QString &xmlFile, const QString &schemaFile)
     // saving to the file it shows.
     bool loaded = false;
     // A read-only editor takes no new text either; it is read-only again whatever the outcome.
+    // What a command changed in a read-only text is never saved: no question about it, and no
+    // save into the record on the way to the next file.
+    if (ed->isReadOnly())
+        ed->setModified(false);
     ed->setReadOnly(false);
     ed->loadFile(info.absoluteFilePath(), true, &loaded);
     ed->setReadOnly(m_readOnly);
@@ -191,6 +195,43 @@ void XmlValidator::bringToFront()
     activateWindow();
 }
 
+namespace {
+
+QStringList &recordFolders()
+{
+    static QStringList folders;
+    return folders;
+}
+
+} // namespace
+
+void XmlValidator::setRecordFolders(const QStringList &folders)
+{
+    QStringList canonical;
+    for (const QString &folder : folders) {
+        if (folder.trimmed().isEmpty())
+            continue;
+        const QFileInfo info(folder.trimmed());
+        const QString path = info.canonicalFilePath();
+        canonical << (path.isEmpty() ? info.absoluteFilePath() : path);
+    }
+    recordFolders() = canonical;
+}
+
+bool XmlValidator::isInRecordFolder(const QString &file)
+{
+    const QFileInfo info(file.trimmed());
+    // The folder the file is (or would be) in, links resolved.
+    QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (folder.isEmpty())
+        folder = info.absolutePath();
+    for (const QString &record : recordFolders()) {
+        if (folder == record || folder.startsWith(record + QLatin1Char('/')))
+            return true;
+    }
+    return false;
+}
+
 bool XmlValidator::openOther(const QString &xmlFile)
 {
     // A file that another window already shows is edited there: two windows on one file would
@@ -200,8 +241,16 @@ bool XmlValidator::openOther(const QString &xmlFile)
         other->bringToFront();
         return false;
     }
-    if (!loadFile(xmlFile, QString()))
+    // A record is shown read-only whichever way it came; another file opened from a window on
+    // a record is the user's to edit.
+    const bool wasReadOnly = m_readOnly;
+    m_readOnly = isInRecordFolder(xmlFile);
+    if (!loadFile(xmlFile, QString())) {
+        m_readOnly = wasReadOnly;
+        editor()->setReadOnly(m_readOnly);
         return false;
+    }
+    setReadOnly(m_readOnly);
     validate();
     return true;
 }
@@ -343,6 +392,15 @@ void XmlValidator::saveAs()
                                      QFileDialog::DontConfirmOverwrite);
     if (file.isEmpty())
         return;
+    // Nothing is written among the records: a file there counts as sent.
+    if (isInRecordFolder(file)) {
+        QMessageBox::warning(this, QStringLiteral("Speichern unter"),
+                             QStringLiteral("In diesem Ordner liegen gesendete oder archivierte "
+                                            "Rechnungen; hier wird nichts gespeichert:\n")
+                                 + QFileInfo(file).absolutePath()
+                                 + QStringLiteral("\n\nBitte einen anderen Ordner wählen."));
+        return;
+    }
     // The copy goes to another file; the record itself stays as it was sent.
     if (m_readOnly && QFileInfo(file).absoluteFilePath() == m_xmlFile) {
         QMessageBox::warning(this, QStringLiteral("Speichern unter"),
@@ -366,8 +424,12 @@ void XmlValidator::saveAs()
     if (!writeText(file))
         return;
     // The copy is the user's own file, to be edited.
+    const bool wasReadOnly = m_readOnly;
+    m_readOnly = false;
     if (loadFile(file, QString()))
         setReadOnly(false);
+    else
+        setReadOnly(wasReadOnly);
     validate();
 }
 

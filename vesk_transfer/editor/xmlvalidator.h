@@ -38,6 +38,10 @@ public:
     // window then holds for editing. Files opened or dropped meanwhile are shown read-only too.
     void setReadOnly(bool readOnly);
     bool isReadOnly() const { return m_readOnly; }
+    // The folders of records (sent copies, the archive): a file in them is shown read-only
+    // however it is opened, and "Speichern unter" writes nothing into them.
+    static void setRecordFolders(const QStringList &folders);
+    static bool isInRecordFolder(const QString &file);
     void setCodingAnsi();
     void setCodingUtf8();
     QString validationResult() const { return m_resultText; }

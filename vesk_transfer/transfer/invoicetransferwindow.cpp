@@ -16,6 +16,7 @@
 #include "tableview.h"
 #include "threadvalidate.h"
 #include "xmlfilerow.h"
+#include "xmlvalidator.h"
 
 #include <QAction>
 #include <QApplication>
@@ -102,6 +103,9 @@ InvoiceTransfer_Window::InvoiceTransfer_Window(QWidget *parent, QFont font, QStr
     createdDir = absolute(createdFolder_);
     transmittedDir = absolute(transmittedFolder_);
     archiveDir = absolute(archiveFolder_);
+    // Sent copies and the archive are the record of what went out: the XML validator window
+    // never writes there, however a file of them is opened.
+    XmlValidator::setRecordFolders({transmittedDir, archiveDir});
 
     QPalette pal = palette();
     pal.setColor(QPalette::Active, QPalette::WindowText, QColor(80, 0, 0));

@@ -216,7 +216,7 @@ void InvoiceTransfer_Window::validateRowXml(TableView *list)
     auto *validator = new XmlValidator;
     validator->setAttribute(Qt::WA_DeleteOnClose);
     // A sent copy is a record of what went out: shown, validated, copied, never saved over.
-    validator->setReadOnly(list == tableTransmitted);
+    validator->setReadOnly(list == tableTransmitted || XmlValidator::isInRecordFolder(file));
     // A file the editor cannot read has been named in a message: no empty window.
     if (!validator->loadFile(file, schema)) {
         delete validator;

@@ -486,6 +486,49 @@ private slots:
         QCOMPARE(readBytes(file), bytes);
     }
 
+    // A file among the records (sent copies, the archive) is read-only however it comes into a
+    // window ("Öffnen", a drop), "Speichern unter" writes nothing among them, and a file opened
+    // from a window on a record is the user's to edit.
+    void recordFoldersAreNeverWritten()
+    {
+        const QString sent = m_dir.filePath(QStringLiteral("transmitted"));
+        QVERIFY(QDir().mkpath(sent));
+        const QString record = sent + QStringLiteral("/Invoice_Orig_00000041_abc.xml");
+        QFile::remove(record);
+        QVERIFY(QFile::copy(sample(QStringLiteral("existing44_2.xml")), record));
+        const QByteArray bytes = readBytes(record);
+        const QString created = sample(QStringLiteral("existing44_2.xml"));
+        XmlValidator::setRecordFolders({sent, m_dir.filePath(QStringLiteral("archive"))});
+        XmlValidator w;
+        QVERIFY(w.loadFile(created, QString()));
+        w.show();
+        QVERIFY(!w.isReadOnly());
+        QVERIFY(w.openOther(record));
+        QVERIFY(w.isReadOnly() && w.editor()->isReadOnly() && !w.saveButton()->isEnabled());
+        w.editor()->insertAt(QStringLiteral("<!-- x -->"), 1, 0);
+        w.save();
+        QCOMPARE(readBytes(record), bytes);
+
+        QList<EditorTest::BoxSeen> seen;
+        EditorTest::answerBoxes({QStringLiteral("OK")}, &seen);
+        QTimer::singleShot(0, [sent] {
+            QTRY_VERIFY(qobject_cast<QFileDialog *>(QApplication::activeModalWidget()));
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            dialog->selectFile(sent + QStringLiteral("/Kopie.xml"));
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        w.saveAs();
+        QTRY_COMPARE(seen.size(), 1);
+        QVERIFY(seen.first().text.contains(QStringLiteral("gesendete oder archivierte")));
+        QVERIFY(!QFileInfo::exists(sent + QStringLiteral("/Kopie.xml")));
+        QVERIFY(w.isReadOnly());
+
+        // Back to a file of the user's: editable again.
+        QVERIFY(w.openOther(created));
+        QVERIFY(!w.isReadOnly() && w.saveButton()->isEnabled());
+        XmlValidator::setRecordFolders({});
+    }
+
     // One window per file: "Öffnen" of a file another window shows brings that window forward.
     void oneWindowPerFile()
     {
