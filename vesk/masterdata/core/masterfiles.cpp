@@ -302,8 +302,9 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
             continue;
         }
         // An own tariff has number, text, tax points and price: with a field missing, the price
-        // would be taken for tax points.
-        if (kind == Kind::Tariffs && fields.size() < 4) {
+        // would be taken for tax points, and with one more (a TAB in the text) the tax points
+        // for the price.
+        if (kind == Kind::Tariffs && fields.size() != 4) {
             r.refused << QStringLiteral("Zeile %1: %2 Felder, erwartet sind 4 (Nummer, Text, "
                                         "Taxpunkte, Preis)")
                              .arg(line.number)
@@ -312,6 +313,11 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
         }
         if (kind == Kind::Tariffs) {
             fields[0] = fields.first().trimmed();
+            // A tariff without a number could be neither found nor billed.
+            if (fields.first().isEmpty()) {
+                r.refused << QStringLiteral("Zeile %1: Tarif ohne Nummer").arg(line.number);
+                continue;
+            }
             // Tax points and price are read as plain numbers when a service is priced: anything
             // else ("1'234.50", "50,00", three decimals) would bill another amount.
             static const QRegularExpression amount(QStringLiteral("^\\d{1,12}(\\.\\d{1,2})?$"));

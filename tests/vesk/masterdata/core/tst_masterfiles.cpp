@@ -624,6 +624,11 @@ private slots:
                                     << QString("Zeile 1: %1 \"%2\" ist keine Zahl mit höchstens "
                                                "zwei Stellen nach dem Punkt (z. B. 1234.50)")
                                            .arg(price[1], price[0]);
+        QTest::newRow("a TAB in the text") << int(Mode::Replace) << "A1\tSitzung\t60\t1\t50.00\n"
+                                           << "Zeile 1: 5 Felder, erwartet sind 4 (Nummer, Text, "
+                                              "Taxpunkte, Preis)";
+        QTest::newRow("no number") << int(Mode::Add) << " \tText\t1\t2\n"
+                                   << "Zeile 1: Tarif ohne Nummer";
         QTest::newRow("tax points") << int(Mode::Replace) << "D4\td\t1 0\t5.00\n"
                                     << "Zeile 1: die Taxpunktzahl \"1 0\" ist keine Zahl mit "
                                        "höchstens zwei Stellen nach dem Punkt (z. B. 1234.50)";
