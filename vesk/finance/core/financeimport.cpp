@@ -1046,19 +1046,39 @@ struct FolderImport
         }
     }
 
-    // Advices read so far, by collective order, date, sum and number of payments, with the file
-    // they came from: an advice downloaded twice differs in its bytes, not in its payments.
-    QHash<QString, QString> seenAdvices;
-    bool adviceReadBefore(const QString &order, const QString &date, double sum, int payments,
-                          const QString &fileName)
+    // The sum of an XML advice's payments, as far as they are amounts (those that are not are
+    // named when the payments are placed).
+    static double adviceSum(const Rows &advice)
     {
-        const QString key = QStringList{order.simplified(), date.simplified(),
-                                        QString::number(qRound64(sum * 100)),
-                                        QString::number(payments)}
-                                .join(QChar(0x1f));
-        const auto earlier = seenAdvices.constFind(key);
+        double sum = 0;
+        for (const Row &row : advice) {
+            QString amount = row.at(BetragAvis);
+            amount.remove(QLatin1Char(' '));
+            amount.remove(QLatin1Char('-'));
+            amount.remove(QLatin1Char('+'));
+            double value = 0;
+            if (parseAmount(amount, &value))
+                sum += value;
+        }
+        return sum;
+    }
+
+    // Advices read so far, by collective order, date, sum and their payments (payee text and
+    // amount), with the file they came from: an advice downloaded twice differs in its bytes, not
+    // in its payments. Two advices without an order number are told apart by their payments.
+    QHash<QString, QString> seenAdvices;
+    bool adviceReadBefore(const QString &order, const QString &date, double sum,
+                          const Rows &payments, const QString &fileName)
+    {
+        QStringList key{order.simplified(), date.simplified(),
+                        QString::number(qRound64(sum * 100)), QString::number(payments.size())};
+        for (const Row &payment : payments)
+            key << payment.value(Text).simplified() + QChar(0x1e)
+                       + payment.value(BetragAvis).simplified();
+        const QString joined = key.join(QChar(0x1f));
+        const auto earlier = seenAdvices.constFind(joined);
         if (earlier == seenAdvices.constEnd()) {
-            seenAdvices.insert(key, fileName);
+            seenAdvices.insert(joined, fileName);
             return false;
         }
         report->notes.append(QStringLiteral("Das Avis %1 (Sammelauftrag %2 vom %3, %4) stand "
@@ -1175,7 +1195,7 @@ Rows importFolder(const QString &dirName, const ImportSettings &settings,
                                "in der Liste, bitte prüfen.")
                     .arg(i + 1)
                     .arg(advice.payments.at(i).at(BetragAvis), name));
-        if (run.adviceReadBefore(advice.orderId, advice.executionDate, sum, a.size(), name))
+        if (run.adviceReadBefore(advice.orderId, advice.executionDate, sum, a, name))
             continue;
         run.checkAdviceTotal(sum, advice.total, name);
         run.checkAdviceAgainstStatement(sum, advice.orderId, advice.executionDate, name);
@@ -1195,19 +1215,9 @@ Rows importFolder(const QString &dirName, const ImportSettings &settings,
         Rows a;
         if (!run.readXml(path, PostFinanceKind::Advice, QString(), &a))
             continue;
-        double sum = 0;
-        for (const Row &row : a) {
-            QString amount = row.at(BetragAvis);
-            amount.remove(QLatin1Char(' '));
-            amount.remove(QLatin1Char('-'));
-            amount.remove(QLatin1Char('+'));
-            double value = 0;
-            if (parseAmount(amount, &value))
-                sum += value;
-        }
+        double sum = FolderImport::adviceSum(a);
         if (!a.isEmpty()
-            && run.adviceReadBefore(a.first().at(Identifier), a.first().at(Datum), sum, a.size(),
-                                    name))
+            && run.adviceReadBefore(a.first().at(Identifier), a.first().at(Datum), sum, a, name))
             continue;
         if (a.size() > 1) {
             sum = 0;
@@ -1313,8 +1323,13 @@ Rows importFinanceFolder(const QString &financeDir, FinanceStatements statements
     for (const QString &path :
          listFiles(financeDir + QStringLiteral("/avis"), QStringLiteral(".xml"))) {
         Rows a;
-        if (run.readXml(path, PostFinanceKind::Advice, QString(), &a))
-            run.mergeAdvice(a, {QString(), QString(), QFileInfo(path).fileName()});
+        if (!run.readXml(path, PostFinanceKind::Advice, QString(), &a) || a.isEmpty())
+            continue;
+        // An advice downloaded twice is listed once, as in the folder import.
+        const double sum = FolderImport::adviceSum(a);
+        const QString name = QFileInfo(path).fileName();
+        if (!run.adviceReadBefore(a.first().at(Identifier), a.first().at(Datum), sum, a, name))
+            run.mergeAdvice(a, {QString(), QString(), name});
     }
     run.addEsrFolder(financeDir + QStringLiteral("/esr"), settings, false);
     run.noteUnmatched();

@@ -566,6 +566,43 @@ private slots:
                                         "Rechnung Nr. 4 kasse20240205_250.00-3.pdf"}));
     }
 
+    // XML advices: two without a collective order number, of one day and sum but other payees,
+    // are two advices; the same advice downloaded twice is listed once, also by the simpler
+    // import of the finance folder.
+    void xmlAdvicesTwiceAndWithoutOrder()
+    {
+        QTemporaryDir dir;
+        importWrite(dir.filePath("avis/a.xml"),
+                    "<AVIS><SG6><D_2380>20171002</D_2380><D_5004>100.00</D_5004>"
+                    "<D_3124>Lieferant A</D_3124></SG6></AVIS>");
+        importWrite(dir.filePath("avis/b.xml"),
+                    "<AVIS><SG6><D_2380>20171002</D_2380><D_5004>100.00</D_5004>"
+                    "<D_3124>Lieferant B</D_3124></SG6></AVIS>");
+        importWrite(dir.filePath("avis/b(1).xml"),
+                    "<AVIS>\n<SG6><D_2380>20171002</D_2380><D_5004>100.00</D_5004>"
+                    "<D_3124>Lieferant B</D_3124></SG6></AVIS>\n");
+        const auto payees = [](const Bookkeeping::Rows &rows) {
+            QStringList found;
+            for (const Bookkeeping::Row &r : rows) {
+                if (!r.at(Bookkeeping::BetragAvis).isEmpty())
+                    found << r.at(Bookkeeping::Text).trimmed();
+            }
+            found.sort();
+            return found;
+        };
+        Bookkeeping::ImportReport report;
+        QCOMPARE(payees(Bookkeeping::importFolder(dir.path(), {}, {}, &report)),
+                 (QStringList{"Lieferant A", "Lieferant B"}));
+        Bookkeeping::ImportReport simple;
+        QCOMPARE(payees(Bookkeeping::importFinanceFolder(dir.path(),
+                                                         Bookkeeping::FinanceStatements::Xml, {},
+                                                         &simple)),
+                 (QStringList{"Lieferant A", "Lieferant B"}));
+        QVERIFY2(simple.notes.join('\n').contains("stand schon in b(1).xml")
+                     || simple.notes.join('\n').contains("stand schon in b.xml"),
+                 qPrintable(simple.notes.join('\n')));
+    }
+
     // A typing slip corrected in a settlement whose receipt is named: the settlement keeps its
     // receipt, in the import and in the next renaming, which renames a new receipt as before.
     void correctedSettlementKeepsItsReceipt()
