@@ -304,6 +304,32 @@ QString minimalBackupRefusal(const QString &databaseFile, const QString &program
         .arg(databaseFile);
 }
 
+QString linkedDatabaseRefusal(const QString &databaseFile, const QString &programFolder,
+                              const QString &source)
+{
+    const QString entry = databaseEntry(databaseFile);
+    if (databaseFile.trimmed().isEmpty() || entry.isEmpty() || programFolder.isEmpty())
+        return QString();
+    const QString path = QDir::cleanPath(withoutTrailingSlashes(programFolder) + entry);
+    const QString root = QDir::cleanPath(withoutTrailingSlashes(source));
+    if (path != root && !path.startsWith(root + QLatin1Char('/')))
+        return QString();
+    // Every step from the folder backed up down to the file, as the backup walks it.
+    bool linked = false;
+    QString step = root;
+    for (const QString &part : path.mid(root.size() + 1).split(QLatin1Char('/'))) {
+        step += QLatin1Char('/') + part;
+        linked = linked || QFileInfo(step).isSymLink();
+    }
+    if (!linked)
+        return QString();
+    return QStringLiteral("Die Praxis-Datenbank\n\n%1\n\nist eine Verknüpfung oder liegt in "
+                          "einem verknüpften Ordner. Verknüpfungen werden nicht gesichert: das "
+                          "Backup enthielte die Datenbank nicht. Es wurde kein Backup erstellt; "
+                          "sichern Sie den Ordner, in dem die Datenbank wirklich liegt.")
+        .arg(path);
+}
+
 QStringList minimalBackupFiles(const QString &programFolder, const QString &databaseFile,
                                const QStringList &extra)
 {

@@ -46,6 +46,11 @@ QString databaseEntry(const QString &databaseFile);
 // list would silently leave out; "" when it can.
 QString minimalBackupRefusal(const QString &databaseFile,
                              const QString &programFolder = QString());
+// Why a backup of the folder source would miss the practice database: the database (a name
+// relative to programFolder) lies in source but is a symbolic link or is reached through one,
+// which backups do not follow; "" when it is packed as it is, or lies outside source.
+QString linkedDatabaseRefusal(const QString &databaseFile, const QString &programFolder,
+                              const QString &source);
 
 struct Result
 {

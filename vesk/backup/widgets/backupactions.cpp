@@ -550,9 +550,12 @@ QStringList BackupActions::runManualBackup(const QString &sourceFolder, bool min
         else
             targets[0] = chosen;
     }
-    const QString refusal
+    QString refusal
         = minimal ? Backup::minimalBackupRefusal(connectionSettings.databaseFile, programFolder())
                   : QString();
+    if (refusal.isEmpty())
+        refusal = Backup::linkedDatabaseRefusal(connectionSettings.databaseFile, programFolder(),
+                                                minimal ? programFolder() : sourceFolder);
     if (!refusal.isEmpty()) {
         QMessageBox::warning(m_window, QStringLiteral("Backup: Fehler"), refusal);
         return written;
@@ -672,8 +675,10 @@ void BackupActions::backupExec()
         m_autoDoneDay = m_autoDueDay;
     const QString source = withoutSlash(slashes(programFolder()));
     QString target = Backup::targetFolders(iniFile()).value(0);
-    if (!QFileInfo(source).isDir())
+    if (!QFileInfo(source).isDir()) {
+        backupAuto();
         return;
+    }
     // Without its password the backup would be encrypted under the bare padding text: readable
     // by anyone who has the program.
     if (m_autoPassword.size() < 8 || m_autoPassword.size() > 32) {
@@ -690,11 +695,23 @@ void BackupActions::backupExec()
                               QStringLiteral("Das Zielverzeichnis konnte nicht gefunden werden. "
                                              "Wollen Sie es neu setzen und fortfahren?"),
                               {QStringLiteral("Ja"), QStringLiteral("Nein")})
-            != 0)
+            != 0) {
+            // Tonight's backup is skipped (the medium is not there); tomorrow's is armed.
+            backupAuto();
             return;
+        }
         target = chooseTargetFolder();
-        if (target.isEmpty() || !QFileInfo(target).isDir())
+        if (target.isEmpty() || !QFileInfo(target).isDir()) {
+            backupAuto();
             return;
+        }
+    }
+    const QString linked
+        = Backup::linkedDatabaseRefusal(connectionSettings.databaseFile, programFolder(), source);
+    if (!linked.isEmpty()) {
+        QMessageBox::warning(m_window, QStringLiteral("Automatisches Backup: Fehler"), linked);
+        backupAuto();
+        return;
     }
     const QByteArray key = cryptKeyText(m_autoPassword);
     busy(QStringLiteral("Das Backup läuft ..."));

@@ -583,6 +583,28 @@ private slots:
 
     // The practice database in a folder below the program folder is packed by its path and
     // comes back there; a name that leads out of the program folder refuses the backup.
+    // A practice database kept on another disk through a link, of the file or of its folder,
+    // would be missing from the backup: the backup is refused, naming it.
+    void linkedDatabaseRefusesTheBackup()
+    {
+        TestSupport::TempProgramFolder pf;
+        QTemporaryDir disk2;
+        QVERIFY(writeFile(disk2.filePath(QStringLiteral("daten/praxis.db")), "SQLite format 3"));
+        const QString root = pf.path().chopped(1);
+        QCOMPARE(linkedDatabaseRefusal(QStringLiteral("praxis.db"), pf.path(), root), QString());
+        QVERIFY(QFile::link(disk2.filePath(QStringLiteral("daten/praxis.db")),
+                            pf.file(QStringLiteral("praxis.db"))));
+        QVERIFY(QFile::link(disk2.filePath(QStringLiteral("daten")), pf.file(QStringLiteral("daten"))));
+        for (const QString &name : {QStringLiteral("praxis.db"), QStringLiteral("daten/praxis.db")}) {
+            const QString why = linkedDatabaseRefusal(name, pf.path(), root);
+            QVERIFY2(why.contains(QStringLiteral("Verknüpfung")), qPrintable(name));
+            QVERIFY(why.contains(root + QLatin1Char('/') + name));
+        }
+        // A backup of another folder does not hold the database anyway.
+        QCOMPARE(linkedDatabaseRefusal(QStringLiteral("praxis.db"), pf.path(), disk2.path()),
+                 QString());
+    }
+
     void minimalBackupTakesTheDatabaseInASubfolder()
     {
         TestSupport::TempProgramFolder pf;

@@ -908,6 +908,48 @@ private slots:
                  1);
     }
 
+    // The target medium is not there tonight: "Nein" to the question, or no folder chosen after
+    // "Ja", skips tonight's backup and arms tomorrow's.
+    void automaticBackupWithoutItsMediumArmsTheNextDay_data()
+    {
+        QTest::addColumn<bool>("choose");
+        QTest::newRow("Nein") << false;
+        QTest::newRow("Ja, then no folder") << true;
+    }
+    void automaticBackupWithoutItsMediumArmsTheNextDay()
+    {
+        QFETCH(bool, choose);
+        TestSupport::TempProgramFolder pf;
+        setProgramFolder(pf.path());
+        loginPassword = QStringLiteral("Login-2026");
+        QVERIFY(TestSupport::writeFile(pf.file(QStringLiteral("praxis.db")), noise(5000)));
+        QTemporaryDir targets;
+        TestSupport::writeFile(veskIniPath(), QByteArray());
+        iniEntry(QStringLiteral("Backup"), QStringLiteral("1. Zielordner"),
+                 targets.path() + QStringLiteral("/usbstick"));
+        const QString at = QTime::currentTime().addSecs(3600).toString(QStringLiteral("hh:mm:ss"));
+        writeCryptFile(QStringLiteral("1\n%1\nAuto-Sicherung\n").arg(at),
+                       pf.file(QStringLiteral("backauto")), loginPassword);
+        QWidget window;
+        BackupActions actions(&window, {});
+        actions.backupAuto();
+        QVERIFY(actions.armedInterval() > 0);
+        ModalAnswers answers;
+        answers.add(ModalAnswers::button(choose ? QStringLiteral("Ja") : QStringLiteral("Nein")));
+        if (choose)
+            answers.add([](QWidget *w) {
+                auto *dialog = qobject_cast<QFileDialog *>(w);
+                if (!dialog)
+                    return false;
+                QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
+                return true;
+            });
+        actions.backupExec();
+        QVERIFY(answers.allUsed());
+        QVERIFY(QDir(targets.path()).entryList(QDir::Files).isEmpty());
+        QVERIFY(actions.armedInterval() > 23 * 3600 * 1000);
+    }
+
     // backauto as another editor or an older file leaves it: line 3 missing or too short gives a
     // warning and no backup (never one under the bare padding key); CR LF line ends still work.
     void automaticBackupWithoutAUsablePassword_data()
