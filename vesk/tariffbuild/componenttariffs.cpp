@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -125,18 +126,19 @@ QString pointsNoNumber(const QString &name, const QString &code, const QString &
 // run does not deliver again (the same code from the same day), so that ended entries the
 // component no longer delivers are kept and a run over unchanged data changes nothing. An
 // open-ended line of a code this run delivers no more is closed on closedOn ("yyyyMMdd"), as its
-// row in the table; one of a code it delivers from another day gives way to that.
+// row in the table; one of a code it delivers from a later day is closed the day before that, so
+// that its period stays priced; one of a code it delivers from no later day gives way to that.
 QString mergedLaborList(const QString &text, const QString &old, const QString &closedOn)
 {
     auto key = [](const QStringList &f) -> QString {
         return f.value(0).trimmed() + QLatin1Char('\t') + f.value(5).trimmed();
     };
     QSet<QString> delivered;
-    QSet<QString> deliveredCodes;
+    QHash<QString, QStringList> deliveredStarts;
     for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QStringList f = line.split(QLatin1Char('\t'));
         delivered.insert(key(f));
-        deliveredCodes.insert(f.value(0).trimmed());
+        deliveredStarts[f.value(0).trimmed()].append(f.value(5).trimmed());
     }
     QString merged = text;
     if (!merged.isEmpty() && !merged.endsWith(QLatin1Char('\n')))
@@ -148,9 +150,21 @@ QString mergedLaborList(const QString &text, const QString &old, const QString &
         if (line.trimmed().isEmpty() || delivered.contains(key(f)))
             continue;
         if (f.size() > 6 && f.at(6).trimmed() == QLatin1String("99991231")) {
-            if (deliveredCodes.contains(f.value(0).trimmed()))
-                continue;
-            f[6] = closedOn;
+            const QString code = f.value(0).trimmed();
+            if (deliveredStarts.contains(code)) {
+                const QString start = f.value(5).trimmed();
+                QString next;
+                for (const QString &s : deliveredStarts.value(code))
+                    if (s > start && (next.isEmpty() || s < next))
+                        next = s;
+                if (next.isEmpty())
+                    continue;
+                f[6] = QDate::fromString(next, QStringLiteral("yyyyMMdd"))
+                           .addDays(-1)
+                           .toString(QStringLiteral("yyyyMMdd"));
+            } else {
+                f[6] = closedOn;
+            }
             line = f.join(QLatin1Char('\t'));
         }
         delivered.insert(key(f));
@@ -265,13 +279,23 @@ bool buildComponentCatalogue(PSQLiteDatabase &db, bool labor, QString *error)
         if (lists.at(i).isEmpty() && heldLanguages.contains(letter))
             sql.fail(languageGone(name, letter));
     }
-    // The rows before this run: an open-ended one gives way to the rows of its code that the
-    // component delivers now; where it delivers the code no more, the row is closed the day
-    // before the run instead of staying valid for ever (or vanishing with the services it
-    // priced). An ended row the component still delivers was inserted again, perhaps with its
+    // The rows before this run: an open-ended one is closed the day before the first later
+    // start the component now delivers for its code, so that the services of its period keep
+    // their price; it gives way to the rows of its code that start no later; where the component
+    // delivers the code no more, the row is closed the day before the run instead of staying
+    // valid for ever (or vanishing with the services it priced). An ended row the component still delivers was inserted again, perhaps with its
     // end and points corrected: each code of a language once from each day, the data of this run
     // kept. Ended rows it no longer delivers stay.
     if (labor) {
+        sql.run(QStringLiteral(
+                    "UPDATE LABOR SET VALID_TO = (SELECT strftime('%Y%m%d', date(substr(MIN("
+                    "n.VALID_FROM), 1, 4) || '-' || substr(MIN(n.VALID_FROM), 5, 2) || '-' || "
+                    "substr(MIN(n.VALID_FROM), 7, 2), '-1 day')) FROM LABOR n WHERE n.rowid > ? "
+                    "AND n.CODE = LABOR.CODE AND n.LANGUAGE = LABOR.LANGUAGE AND n.VALID_FROM > "
+                    "LABOR.VALID_FROM) WHERE rowid <= ? AND VALID_TO = '99991231' AND EXISTS "
+                    "(SELECT 1 FROM LABOR n WHERE n.rowid > ? AND n.CODE = LABOR.CODE AND "
+                    "n.LANGUAGE = LABOR.LANGUAGE AND n.VALID_FROM > LABOR.VALID_FROM);"),
+                {laborBefore, laborBefore, laborBefore});
         sql.run(QStringLiteral("DELETE FROM LABOR WHERE rowid <= ? AND VALID_TO = '99991231' AND "
                                "EXISTS (SELECT 1 FROM LABOR n WHERE n.rowid > ? AND n.CODE = "
                                "LABOR.CODE AND n.LANGUAGE = LABOR.LANGUAGE);"),

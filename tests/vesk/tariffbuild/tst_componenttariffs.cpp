@@ -474,16 +474,19 @@ void TstComponentTariffs::laborCodeNoLongerDeliveredIsClosed()
                            + QStringLiteral("D\t1004.00\tEisen\t5\t\t\t2020-01-01\t\n"));
     QVERIFY2(buildLaborTable(db, &error), qPrintable(error));
     const QString closedOn = QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyyMMdd"));
+    // The earlier period of 1004.00 keeps its price up to the day before the new start.
     const QList<QStringList> rows{{"1000.00", "1.50", "20180101", "99991231"},
                                   {"1003.00", "9.00", "20180101", closedOn},
+                                  {"1004.00", "4.00", "20160101", "20191231"},
                                   {"1004.00", "5.00", "20200101", "99991231"}};
-    const QString sql
-        = QStringLiteral("SELECT CODE, TP, VALID_FROM, VALID_TO FROM LABOR ORDER BY CODE;");
+    const QString sql = QStringLiteral(
+        "SELECT CODE, TP, VALID_FROM, VALID_TO FROM LABOR ORDER BY CODE, VALID_FROM;");
     QCOMPARE(sqliteRows(path, sql), rows);
     const QString list = QStringLiteral("1000.00\tBlutbild\t1.50\t\t\t20180101\t99991231\n"
                                         "1004.00\tEisen\t5.00\t\t\t20200101\t99991231\n"
                                         "1003.00\tFerritin\t9.00\t\t\t20180101\t")
-                         + closedOn + QLatin1Char('\n');
+                         + closedOn
+                         + QStringLiteral("\n1004.00\tEisen\t4.00\t\t\t20160101\t20191231\n");
     QCOMPARE(readAnsi(m_fixture->driveC() + QStringLiteral("labList_D.txt")), list);
     // Run again over the same data: nothing changes.
     QVERIFY2(buildLaborTable(db, &error), qPrintable(error));
