@@ -527,7 +527,6 @@ TarmedRunResult writeTarmedComponentFiles(const QString &base, int language,
                                     "KPtarmed.txt und die Listen bleiben unverändert."));
         return failures.result(error);
     }
-    failures.write(out + QStringLiteral("KPtarmed.txt"), index);
     qDebug().noquote() << QStringLiteral("Letzte Kapitel-Nummer: ") + lastTop;
 
     // The service list, chapter pattern by chapter pattern.
@@ -547,6 +546,15 @@ TarmedRunResult writeTarmedComponentFiles(const QString &base, int language,
             current = master->dynamicCall(QStringLiteral("MoveNext()")).toBool();
         }
     }
+    // Chapters without a single position in the run's language: every list would be emptied.
+    if (services.isEmpty()) {
+        failures.add(QStringLiteral("Der TarmedValidator 'Sumex' liefert Kapitel, aber keine "
+                                    "Position in der Sprache %1; KPtarmed.txt und die Listen "
+                                    "bleiben unverändert.")
+                         .arg(letter));
+        return failures.result(error);
+    }
+    failures.write(out + QStringLiteral("KPtarmed.txt"), index);
     failures.write(out + QStringLiteral("chapter.txt"), services);
 
     // The chapter walk.
@@ -626,8 +634,13 @@ TarmedRunResult writeTarmedComponentFiles(const QString &base, int language,
         // when it is chapter 00 or 02.
         finishList();
         failures.write(out + QStringLiteral("tarmedAll.txt"), allLists);
+        failures.write(out + QStringLiteral("tar_code"), codeList);
+    } else {
+        failures.add(QStringLiteral("Unter den Kapiteln des Verzeichnisses steht keine Position "
+                                    "in der Sprache %1; tarmedAll.txt und tar_code bleiben "
+                                    "unverändert.")
+                         .arg(letter));
     }
-    failures.write(out + QStringLiteral("tar_code"), codeList);
     qDebug().noquote() << QStringLiteral("******************** ENDE ************************");
     const TarmedRunResult result = failures.result(error);
     if (result == TarmedRunResult::Done)

@@ -62,6 +62,7 @@ private slots:
     void exportsInOtherEncodings();
     void listFiles();
     void failedQueryLeavesTheOldLists();
+    void listsWithoutDataInTheLanguageKeepTheOld();
 };
 
 void TstTarmedBuild::exportRecordsAndValues()
@@ -335,6 +336,45 @@ void TstTarmedBuild::failedQueryLeavesTheOldLists()
     // What the database holds is still written.
     QVERIFY(readAnsi(out + QStringLiteral("KPtarmed.txt")).startsWith(QLatin1String("00\tD\t")));
     QVERIFY(readAnsi(out + QStringLiteral("chapter.txt")).startsWith(QLatin1String("00.0010\t")));
+}
+
+// A run in a language the catalogue holds no service text in (French: one chapter title only;
+// Italian: nothing at all) would empty the lists while saying nothing: the old files stay and
+// what is missing is named.
+void TstTarmedBuild::listsWithoutDataInTheLanguageKeepTheOld()
+{
+    QTemporaryDir dir;
+    const QString exports = dir.path() + QStringLiteral("/tarmed_mdb/");
+    writeCatalogueExports(exports);
+    const QString dbPath = exports + QStringLiteral("tarmed.db");
+    QString error;
+    QVERIFY2(buildTarmedDatabase(exports, dbPath, &error), qPrintable(error));
+    const QStringList kept{"lists/00.txt", "tarmedG.txt", "tarmedAll.txt", "tar_code"};
+    for (int language : {1, 2}) {
+        const QString out = dir.path() + QStringLiteral("/ziel%1/").arg(language);
+        for (const QString &name : kept + QStringList{"KPtarmed.txt"})
+            QVERIFY(TestSupport::writeFile(out + name, "alt\n"));
+        PSQLiteDatabase db(dbPath);
+        QVERIFY(db.open());
+        QStringList failures;
+        QVERIFY(writeTarmedLists(db, tarmedListLanguage(language), QStringLiteral("20180101"),
+                                 out, &failures));
+        db.close();
+        for (const QString &name : kept)
+            QCOMPARE(TestSupport::readFile(out + name), QByteArray("alt\n"));
+        const QString said = failures.join(QLatin1Char('\n'));
+        QVERIFY2(said.contains(QLatin1String("LEISTUNG_TEXT")), qPrintable(said));
+        QVERIFY2(said.contains(QLatin1String("01.01.2018")), qPrintable(said));
+        if (language == 1) {
+            // The one French chapter title is still written.
+            QCOMPARE(readAnsi(out + QStringLiteral("KPtarmed.txt")),
+                     QStringLiteral("00\tF\tPrestations de base\n"));
+        } else {
+            QCOMPARE(TestSupport::readFile(out + QStringLiteral("KPtarmed.txt")),
+                     QByteArray("alt\n"));
+            QVERIFY2(said.contains(QLatin1String("KAPITEL_TEXT")), qPrintable(said));
+        }
+    }
 }
 
 VESK_TEST(TstTarmedBuild)
