@@ -176,6 +176,9 @@ void TstTarmedBuild::failureLeavesTheOldDatabase_data()
                                      << "\n\n";
     QTest::newRow("an export as a link") << "->LEISTUNG_ALTER.txt"
                                          << "LNR\tVON_ALTER\n00.0010\t16\n";
+    QTest::newRow("an export with its header only") << "LEISTUNG_ALTER.txt"
+                                                    << "LNR\tVON_ALTER\n";
+    QTest::newRow("the export of a table missing") << "-LEISTUNG_TEXT.txt" << QString();
 }
 
 void TstTarmedBuild::failureLeavesTheOldDatabase()
@@ -191,6 +194,9 @@ void TstTarmedBuild::failureLeavesTheOldDatabase()
         writeCatalogueExports(exports);
         writeAnsi(dir.path() + QStringLiteral("/anderswo.txt"), content);
         QVERIFY(QFile::link(dir.path() + QStringLiteral("/anderswo.txt"), exports + file.mid(2)));
+    } else if (file.startsWith(QLatin1Char('-'))) {
+        writeCatalogueExports(exports);
+        QVERIFY(QFile::remove(exports + file.mid(1)));
     } else {
         writeCatalogueExports(exports);
         writeAnsi(exports + file, content);
@@ -206,6 +212,8 @@ void TstTarmedBuild::failureLeavesTheOldDatabase()
     QString error;
     QVERIFY(!buildTarmedDatabase(exports, db, &error));
     QVERIFY(!error.isEmpty());
+    if (file.startsWith(QLatin1Char('-')) || file == QLatin1String("LEISTUNG_ALTER.txt"))
+        QVERIFY2(error.contains(file.mid(file.indexOf(QLatin1Char('L')))), qPrintable(error));
     QCOMPARE(sqliteRows(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table';")),
              (QList<QStringList>{{"ALT"}}));
     QCOMPARE(sqliteRows(db, QStringLiteral("SELECT X FROM ALT;")),
@@ -311,11 +319,17 @@ void TstTarmedBuild::failedQueryLeavesTheOldLists()
     QTemporaryDir dir;
     const QString exports = dir.path() + QStringLiteral("/tarmed_mdb/");
     writeCatalogueExports(exports);
-    QVERIFY(QFile::remove(exports + QStringLiteral("LEISTUNG_HIERARCHIE.txt")));
-    QVERIFY(QFile::remove(exports + QStringLiteral("LEISTUNG_TEXT.txt")));
     const QString dbPath = exports + QStringLiteral("tarmed.db");
     QString error;
     QVERIFY2(buildTarmedDatabase(exports, dbPath, &error), qPrintable(error));
+    {
+        PSQLiteDatabase db(dbPath);
+        QVERIFY(db.open());
+        db.exec(QStringLiteral("DROP TABLE LEISTUNG_HIERARCHIE;"));
+        db.exec(QStringLiteral("DROP TABLE LEISTUNG_TEXT;"));
+        QVERIFY2(db.lastError().isEmpty(), qPrintable(db.lastError()));
+        db.close();
+    }
 
     const QString out = dir.path() + QStringLiteral("/ziel/");
     const QStringList kept{"mast_sl.txt", "lists/00.txt", "tarmedAll.txt", "tar_code"};
