@@ -283,9 +283,10 @@ bool buildComponentCatalogue(PSQLiteDatabase &db, bool labor, QString *error)
     // start the component now delivers for its code, so that the services of its period keep
     // their price; it gives way to the rows of its code that start no later; where the component
     // delivers the code no more, the row is closed the day before the run instead of staying
-    // valid for ever (or vanishing with the services it priced). An ended row the component still delivers was inserted again, perhaps with its
-    // end and points corrected: each code of a language once from each day, the data of this run
-    // kept. Ended rows it no longer delivers stay.
+    // valid for ever (or vanishing with the services it priced). An ended row the component
+    // still delivers was inserted again, perhaps with its end and points corrected: each code of
+    // a language once from each day, the data of this run kept. Ended rows it no longer delivers
+    // stay.
     if (labor) {
         sql.run(QStringLiteral(
                     "UPDATE LABOR SET VALID_TO = (SELECT strftime('%Y%m%d', date(substr(MIN("
