@@ -216,7 +216,7 @@ QList<QStringList> tarmedCatalogChapters(Platform::ComObject *catalog)
     return tarmedChaptersInOrder(chapters);
 }
 
-// The probes of 35.106 on the three rule searches, appended to the probe file.
+// The probes on the three rule searches, appended to the probe file.
 void runTarmedProbes(const TarmedComponentRun &run, const QString &code, const QString &probeFile,
                      TarmedWriteFailures &failures)
 {
@@ -257,7 +257,7 @@ void runTarmedProbes(const TarmedComponentRun &run, const QString &code, const Q
 
 enum class TarmedWalkForm { Tree, Flat };
 
-// The walk of 35.104 over the index entries, writing one file per top-level chapter and
+// The walk over the index entries, writing one file per top-level chapter and
 // appending it to 00_99.copy.txt; 00_99.txt made at the end.
 TarmedRunResult walkTarmedChapters(const TarmedComponentRun &run, const QString &folder,
                                    const QList<QStringList> &entries, TarmedWalkForm form,
@@ -498,7 +498,11 @@ TarmedRunResult writeTarmedComponentFiles(const QString &base, int language,
             for (const QStringList &row : db.rows())
                 text += row.value(0) + QLatin1Char('\t') + row.value(1) + QLatin1Char('\n');
             db.close();
-            if (queryError.isEmpty())
+            if (queryError.isEmpty() && text.isEmpty())
+                failures.add(QStringLiteral("Die Hierarchie (LEISTUNG_HIERARCHIE) in %1 ist leer; "
+                                            "mast_sl.txt bleibt unverändert.")
+                                 .arg(tarmedDb));
+            else if (queryError.isEmpty())
                 failures.write(out + QStringLiteral("mast_sl.txt"), text);
             else
                 failures.add(QStringLiteral("Die Hierarchie (LEISTUNG_HIERARCHIE) lässt sich aus "

@@ -297,8 +297,8 @@ void TstTarmedComponentLists::noChaptersKeepsTheLists()
         QCOMPARE(TestSupport::readFile(fx.out(QLatin1String(name))), QByteArray("alt\n"));
 }
 
-// Chapters in the run's language but no position in it: the run is refused and every list,
-// the chapter index among them, stays as it was.
+// Chapters in the run's language but no position in it, and a hierarchy table without rows: the
+// run is refused and every list, the chapter index and mast_sl.txt among them, stays as it was.
 void TstTarmedComponentLists::chaptersWithoutPositionsKeepTheLists()
 {
     TarmedComponentFixture fx;
@@ -306,15 +306,24 @@ void TstTarmedComponentLists::chaptersWithoutPositionsKeepTheLists()
         fx.dir.path() + QStringLiteral("/components/sumex_tarmed/chapters.tsv"),
         "Language\tNumber\tText\nD\t00\tGrundleistungen\nI\t00\tPrestazioni di base\n"
         "I\t02\tPsichiatria\n"));
-    const QStringList names{"italian/KPtarmed.txt", "italian/chapter.txt",
+    const QStringList names{"italian/mast_sl.txt", "italian/KPtarmed.txt", "italian/chapter.txt",
                             "italian/tar_list/00.txt", "italian/tarmedG.txt",
                             "italian/tarmedAll.txt", "italian/tar_code"};
     for (const QString &name : names)
         QVERIFY(TestSupport::writeFile(fx.out(name), "alt\n"));
+    const QString db = fx.dir.path() + QStringLiteral("/tarmed.db");
+    {
+        PSQLiteDatabase d(db);
+        QVERIFY(d.open());
+        d.exec(QStringLiteral("CREATE TABLE LEISTUNG_HIERARCHIE (LNR_MASTER CHAR(255), LNR_SLAVE "
+                              "CHAR(255), GUELTIG_VON INTEGER, GUELTIG_BIS INTEGER);"));
+        d.close();
+    }
     QString error;
-    QCOMPARE(writeTarmedComponentFiles(fx.out(), 2, QString(), {}, &error),
-             TarmedRunResult::Failed);
+    QCOMPARE(writeTarmedComponentFiles(fx.out(), 2, db, {}, &error), TarmedRunResult::Failed);
     QVERIFY2(error.contains(QLatin1String("keine Position in der Sprache I")), qPrintable(error));
+    // The hierarchy table is empty too: mast_sl.txt is not emptied either.
+    QVERIFY2(error.contains(QLatin1String("LEISTUNG_HIERARCHIE")), qPrintable(error));
     for (const QString &name : names)
         QCOMPARE(TestSupport::readFile(fx.out(name)), QByteArray("alt\n"));
 }
