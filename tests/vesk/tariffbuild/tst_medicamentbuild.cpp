@@ -161,14 +161,16 @@ void TstMedicamentBuild::monthlyListsIntoTheTable()
 
 // A price that goes back to an earlier amount: the months between keep their own price, and
 // the service date finds exactly one row in each month, also where one month's list spells the
-// name differently (the medicament is the same by its numbers).
+// name differently (the medicament is the same by its numbers), while another pack of the same
+// Swissmedic number keeps its own rows.
 void TstMedicamentBuild::returningPriceOpensAPeriod()
 {
     QTemporaryDir dir;
     const QString lists = dir.path() + QStringLiteral("/medi_list/");
     const QString header = QString::fromLatin1(mediHeader);
     QVERIFY(writeAnsi(lists + QStringLiteral("202401.txt"), header + mediLine("Valium", "10")));
-    QVERIFY(writeAnsi(lists + QStringLiteral("202402.txt"), header + mediLine("Valium 5mg", "12")));
+    QVERIFY(writeAnsi(lists + QStringLiteral("202402.txt"), header + mediLine("Valium 5mg", "12")
+                          + mediLine("Valium Tropfen", "12", "01.02.2017", "010200", "124\t456")));
     QVERIFY(writeAnsi(lists + QStringLiteral("202403.txt"), header + mediLine("Valium", "10")));
     QVERIFY(writeAnsi(lists + QStringLiteral("202405.txt"), header + mediLine("Valium", "10")));
     QVERIFY(writeAnsi(lists + QStringLiteral("202406.txt"), header + mediLine("Valium", "12")));
@@ -180,15 +182,19 @@ void TstMedicamentBuild::returningPriceOpensAPeriod()
     QVERIFY2(buildMedicamentTable(prep, tariffs, QStringLiteral("20260101120000"), &error),
              qPrintable(error));
     QCOMPARE(sqliteRows(tariffs, QStringLiteral("SELECT PREIS, DAT_VON, DAT_BIS FROM MEDIKAMENTE "
-                                                "ORDER BY DAT_VON;")),
+                                                "WHERE PHARMACODE = '123' ORDER BY DAT_VON;")),
              (QList<QStringList>{{"10.00", "20240101", "20240131"},
                                  {"12.00", "20240201", "20240229"},
                                  {"10.00", "20240301", "20240531"},
                                  {"12.00", "20240601", "20240630"}}));
-    QCOMPARE(sqliteRows(tariffs, QStringLiteral("SELECT PREIS FROM MEDIKAMENTE WHERE SM_NR = '456' "
-                                                "AND DAT_VON <= '20240215' AND DAT_BIS >= "
+    QCOMPARE(sqliteRows(tariffs, QStringLiteral("SELECT PREIS FROM MEDIKAMENTE WHERE PHARMACODE = "
+                                                "'123' AND DAT_VON <= '20240215' AND DAT_BIS >= "
                                                 "'20240215';")),
              (QList<QStringList>{{"12.00"}}));
+    // Another pack of the same Swissmedic number is a medicament of its own.
+    QCOMPARE(sqliteRows(tariffs, QStringLiteral("SELECT BEZ_D, PREIS, DAT_VON, DAT_BIS FROM "
+                                                "MEDIKAMENTE WHERE PHARMACODE = '124';")),
+             (QList<QStringList>{{"Valium Tropfen", "12.00", "20240201", "20240229"}}));
 }
 
 void TstMedicamentBuild::failuresLeaveTheOldFiles()
