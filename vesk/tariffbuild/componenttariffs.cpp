@@ -187,23 +187,19 @@ bool buildComponentCatalogue(PSQLiteDatabase &db, bool labor, QString *error)
     sql.run(QStringLiteral("BEGIN;"));
     const bool exists = db.tableExists(table);
     const QSet<QString> heldLanguages = componentTableLanguages(db, table);
-    // The laboratory's rows before this run: the open-ended ones are replaced by what the
+    // The rows before this run: the open-ended ones are replaced or closed by what the
     // component delivers now, or closed where it no longer delivers their code.
-    qlonglong laborBefore = 0;
+    qlonglong rowsBefore = 0;
     const QString closedOn = QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyyMMdd"));
-    if (labor) {
-        if (exists) {
-            db.exec(QStringLiteral("SELECT IFNULL(MAX(rowid), 0) FROM LABOR;"));
-            if (!db.lastError().isEmpty())
-                sql.fail(db.lastError());
-            else
-                laborBefore = db.rows().value(0).value(0).toLongLong();
-        }
-    } else if (exists) {
-        sql.run(QStringLiteral("DROP TABLE PHYSIO;"));
-    }
-    if (!labor || !exists)
+    if (exists) {
+        db.exec(QStringLiteral("SELECT IFNULL(MAX(rowid), 0) FROM ") + table + QLatin1Char(';'));
+        if (!db.lastError().isEmpty())
+            sql.fail(db.lastError());
+        else
+            rowsBefore = db.rows().value(0).value(0).toLongLong();
+    } else {
         sql.run(tariffTableSql(TariffDatabaseKind::Tariffs, table));
+    }
     const QString insert
         = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" VALUES (?,?,?,?,?,?,?,?);");
     if (labor) {
@@ -286,27 +282,33 @@ bool buildComponentCatalogue(PSQLiteDatabase &db, bool labor, QString *error)
     // valid for ever (or vanishing with the services it priced). An ended row the component
     // still delivers was inserted again, perhaps with its end and points corrected: each code of
     // a language once from each day, the data of this run kept. Ended rows it no longer delivers
-    // stay.
-    if (labor) {
-        sql.run(QStringLiteral(
-                    "UPDATE LABOR SET VALID_TO = (SELECT strftime('%Y%m%d', date(substr(MIN("
-                    "n.VALID_FROM), 1, 4) || '-' || substr(MIN(n.VALID_FROM), 5, 2) || '-' || "
-                    "substr(MIN(n.VALID_FROM), 7, 2), '-1 day')) FROM LABOR n WHERE n.rowid > ? "
-                    "AND n.CODE = LABOR.CODE AND n.LANGUAGE = LABOR.LANGUAGE AND n.VALID_FROM > "
-                    "LABOR.VALID_FROM) WHERE rowid <= ? AND VALID_TO = '99991231' AND EXISTS "
-                    "(SELECT 1 FROM LABOR n WHERE n.rowid > ? AND n.CODE = LABOR.CODE AND "
-                    "n.LANGUAGE = LABOR.LANGUAGE AND n.VALID_FROM > LABOR.VALID_FROM);"),
-                {laborBefore, laborBefore, laborBefore});
-        sql.run(QStringLiteral("DELETE FROM LABOR WHERE rowid <= ? AND VALID_TO = '99991231' AND "
-                               "EXISTS (SELECT 1 FROM LABOR n WHERE n.rowid > ? AND n.CODE = "
-                               "LABOR.CODE AND n.LANGUAGE = LABOR.LANGUAGE);"),
-                {laborBefore, laborBefore});
-        sql.run(QStringLiteral("UPDATE LABOR SET VALID_TO = ? WHERE rowid <= ? AND VALID_TO = "
-                               "'99991231';"),
-                {closedOn, laborBefore});
-        sql.run(QStringLiteral("DELETE FROM LABOR WHERE rowid NOT IN (SELECT MAX(rowid) FROM "
-                               "LABOR GROUP BY CODE, LANGUAGE, VALID_FROM);"));
-    }
+    // stay, so that the services of their periods keep their price; a row without a period,
+    // which no dated lookup finds, goes. (The table's name is one of ours.)
+    sql.run(QStringLiteral("DELETE FROM %1 WHERE rowid <= ? AND (IFNULL(VALID_FROM, '') = '' OR "
+                           "IFNULL(VALID_TO, '') = '');")
+                .arg(table),
+            {rowsBefore});
+    sql.run(QStringLiteral("UPDATE %1 SET VALID_TO = (SELECT strftime('%Y%m%d', date(substr(MIN("
+                           "n.VALID_FROM), 1, 4) || '-' || substr(MIN(n.VALID_FROM), 5, 2) || '-' "
+                           "|| substr(MIN(n.VALID_FROM), 7, 2), '-1 day')) FROM %1 n WHERE "
+                           "n.rowid > ? AND n.CODE = %1.CODE AND n.LANGUAGE = %1.LANGUAGE AND "
+                           "n.VALID_FROM > %1.VALID_FROM) WHERE rowid <= ? AND VALID_TO = "
+                           "'99991231' AND EXISTS (SELECT 1 FROM %1 n WHERE n.rowid > ? AND "
+                           "n.CODE = %1.CODE AND n.LANGUAGE = %1.LANGUAGE AND n.VALID_FROM > "
+                           "%1.VALID_FROM);")
+                .arg(table),
+            {rowsBefore, rowsBefore, rowsBefore});
+    sql.run(QStringLiteral("DELETE FROM %1 WHERE rowid <= ? AND VALID_TO = '99991231' AND EXISTS "
+                           "(SELECT 1 FROM %1 n WHERE n.rowid > ? AND n.CODE = %1.CODE AND "
+                           "n.LANGUAGE = %1.LANGUAGE);")
+                .arg(table),
+            {rowsBefore, rowsBefore});
+    sql.run(QStringLiteral("UPDATE %1 SET VALID_TO = ? WHERE rowid <= ? AND VALID_TO = '99991231';")
+                .arg(table),
+            {closedOn, rowsBefore});
+    sql.run(QStringLiteral("DELETE FROM %1 WHERE rowid NOT IN (SELECT MAX(rowid) FROM %1 GROUP BY "
+                           "CODE, LANGUAGE, VALID_FROM);")
+                .arg(table));
 
     // The lists are written under temporary names before the table is committed and put in
     // place after it: a list that cannot be written leaves the table as it was. The
