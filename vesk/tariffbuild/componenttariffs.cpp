@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -125,18 +126,19 @@ QString pointsNoNumber(const QString &name, const QString &code, const QString &
 // run does not deliver again (the same code from the same day), so that ended entries the
 // component no longer delivers are kept and a run over unchanged data changes nothing. An
 // open-ended line of a code this run delivers no more is closed on closedOn ("yyyyMMdd"), as its
-// row in the table; one of a code it delivers from another day gives way to that.
+// row in the table; one of a code it delivers from a later day is closed the day before that, so
+// that its period stays priced; one of a code it delivers from no later day gives way to that.
 QString mergedLaborList(const QString &text, const QString &old, const QString &closedOn)
 {
     auto key = [](const QStringList &f) -> QString {
         return f.value(0).trimmed() + QLatin1Char('\t') + f.value(5).trimmed();
     };
     QSet<QString> delivered;
-    QSet<QString> deliveredCodes;
+    QHash<QString, QStringList> deliveredStarts;
     for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QStringList f = line.split(QLatin1Char('\t'));
         delivered.insert(key(f));
-        deliveredCodes.insert(f.value(0).trimmed());
+        deliveredStarts[f.value(0).trimmed()].append(f.value(5).trimmed());
     }
     QString merged = text;
     if (!merged.isEmpty() && !merged.endsWith(QLatin1Char('\n')))
@@ -148,9 +150,21 @@ QString mergedLaborList(const QString &text, const QString &old, const QString &
         if (line.trimmed().isEmpty() || delivered.contains(key(f)))
             continue;
         if (f.size() > 6 && f.at(6).trimmed() == QLatin1String("99991231")) {
-            if (deliveredCodes.contains(f.value(0).trimmed()))
-                continue;
-            f[6] = closedOn;
+            const QString code = f.value(0).trimmed();
+            if (deliveredStarts.contains(code)) {
+                const QString start = f.value(5).trimmed();
+                QString next;
+                for (const QString &s : deliveredStarts.value(code))
+                    if (s > start && (next.isEmpty() || s < next))
+                        next = s;
+                if (next.isEmpty())
+                    continue;
+                f[6] = QDate::fromString(next, QStringLiteral("yyyyMMdd"))
+                           .addDays(-1)
+                           .toString(QStringLiteral("yyyyMMdd"));
+            } else {
+                f[6] = closedOn;
+            }
             line = f.join(QLatin1Char('\t'));
         }
         delivered.insert(key(f));
@@ -173,23 +187,19 @@ bool buildComponentCatalogue(PSQLiteDatabase &db, bool labor, QString *error)
     sql.run(QStringLiteral("BEGIN;"));
     const bool exists = db.tableExists(table);
     const QSet<QString> heldLanguages = componentTableLanguages(db, table);
-    // The laboratory's rows before this run: the open-ended ones are replaced by what the
+    // The rows before this run: the open-ended ones are replaced or closed by what the
     // component delivers now, or closed where it no longer delivers their code.
-    qlonglong laborBefore = 0;
+    qlonglong rowsBefore = 0;
     const QString closedOn = QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyyMMdd"));
-    if (labor) {
-        if (exists) {
-            db.exec(QStringLiteral("SELECT IFNULL(MAX(rowid), 0) FROM LABOR;"));
-            if (!db.lastError().isEmpty())
-                sql.fail(db.lastError());
-            else
-                laborBefore = db.rows().value(0).value(0).toLongLong();
-        }
-    } else if (exists) {
-        sql.run(QStringLiteral("DROP TABLE PHYSIO;"));
-    }
-    if (!labor || !exists)
+    if (exists) {
+        db.exec(QStringLiteral("SELECT IFNULL(MAX(rowid), 0) FROM ") + table + QLatin1Char(';'));
+        if (!db.lastError().isEmpty())
+            sql.fail(db.lastError());
+        else
+            rowsBefore = db.rows().value(0).value(0).toLongLong();
+    } else {
         sql.run(tariffTableSql(TariffDatabaseKind::Tariffs, table));
+    }
     const QString insert
         = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" VALUES (?,?,?,?,?,?,?,?);");
     if (labor) {
@@ -265,23 +275,40 @@ bool buildComponentCatalogue(PSQLiteDatabase &db, bool labor, QString *error)
         if (lists.at(i).isEmpty() && heldLanguages.contains(letter))
             sql.fail(languageGone(name, letter));
     }
-    // The rows before this run: an open-ended one gives way to the rows of its code that the
-    // component delivers now; where it delivers the code no more, the row is closed the day
-    // before the run instead of staying valid for ever (or vanishing with the services it
-    // priced). An ended row the component still delivers was inserted again, perhaps with its
-    // end and points corrected: each code of a language once from each day, the data of this run
-    // kept. Ended rows it no longer delivers stay.
-    if (labor) {
-        sql.run(QStringLiteral("DELETE FROM LABOR WHERE rowid <= ? AND VALID_TO = '99991231' AND "
-                               "EXISTS (SELECT 1 FROM LABOR n WHERE n.rowid > ? AND n.CODE = "
-                               "LABOR.CODE AND n.LANGUAGE = LABOR.LANGUAGE);"),
-                {laborBefore, laborBefore});
-        sql.run(QStringLiteral("UPDATE LABOR SET VALID_TO = ? WHERE rowid <= ? AND VALID_TO = "
-                               "'99991231';"),
-                {closedOn, laborBefore});
-        sql.run(QStringLiteral("DELETE FROM LABOR WHERE rowid NOT IN (SELECT MAX(rowid) FROM "
-                               "LABOR GROUP BY CODE, LANGUAGE, VALID_FROM);"));
-    }
+    // The rows before this run: an open-ended one is closed the day before the first later
+    // start the component now delivers for its code, so that the services of its period keep
+    // their price; it gives way to the rows of its code that start no later; where the component
+    // delivers the code no more, the row is closed the day before the run instead of staying
+    // valid for ever (or vanishing with the services it priced). An ended row the component
+    // still delivers was inserted again, perhaps with its end and points corrected: each code of
+    // a language once from each day, the data of this run kept. Ended rows it no longer delivers
+    // stay, so that the services of their periods keep their price; a row without a period,
+    // which no dated lookup finds, goes. (The table's name is one of ours.)
+    sql.run(QStringLiteral("DELETE FROM %1 WHERE rowid <= ? AND (IFNULL(VALID_FROM, '') = '' OR "
+                           "IFNULL(VALID_TO, '') = '');")
+                .arg(table),
+            {rowsBefore});
+    sql.run(QStringLiteral("UPDATE %1 SET VALID_TO = (SELECT strftime('%Y%m%d', date(substr(MIN("
+                           "n.VALID_FROM), 1, 4) || '-' || substr(MIN(n.VALID_FROM), 5, 2) || '-' "
+                           "|| substr(MIN(n.VALID_FROM), 7, 2), '-1 day')) FROM %1 n WHERE "
+                           "n.rowid > ? AND n.CODE = %1.CODE AND n.LANGUAGE = %1.LANGUAGE AND "
+                           "n.VALID_FROM > %1.VALID_FROM) WHERE rowid <= ? AND VALID_TO = "
+                           "'99991231' AND EXISTS (SELECT 1 FROM %1 n WHERE n.rowid > ? AND "
+                           "n.CODE = %1.CODE AND n.LANGUAGE = %1.LANGUAGE AND n.VALID_FROM > "
+                           "%1.VALID_FROM);")
+                .arg(table),
+            {rowsBefore, rowsBefore, rowsBefore});
+    sql.run(QStringLiteral("DELETE FROM %1 WHERE rowid <= ? AND VALID_TO = '99991231' AND EXISTS "
+                           "(SELECT 1 FROM %1 n WHERE n.rowid > ? AND n.CODE = %1.CODE AND "
+                           "n.LANGUAGE = %1.LANGUAGE);")
+                .arg(table),
+            {rowsBefore, rowsBefore});
+    sql.run(QStringLiteral("UPDATE %1 SET VALID_TO = ? WHERE rowid <= ? AND VALID_TO = '99991231';")
+                .arg(table),
+            {closedOn, rowsBefore});
+    sql.run(QStringLiteral("DELETE FROM %1 WHERE rowid NOT IN (SELECT MAX(rowid) FROM %1 GROUP BY "
+                           "CODE, LANGUAGE, VALID_FROM);")
+                .arg(table));
 
     // The lists are written under temporary names before the table is committed and put in
     // place after it: a list that cannot be written leaves the table as it was. The

@@ -201,8 +201,15 @@ bool buildMedicamentPreparation(const QString &listFolder, const QString &prepPa
             if (!readAnsiFile(path, &text, &failure))
                 break;
             const QStringList lines = nonEmptyLines(text);
-            if (lines.isEmpty())
-                continue;
+            // An empty list or one with its header only (a download that failed) would leave its
+            // month without medicaments while the run says it worked.
+            if (lines.size() < 2) {
+                failure = QStringLiteral("Die Liste %1 enthält kein Medikament (sie ist leer oder "
+                                         "hat nur die Kopfzeile). Die Medikamente bleiben "
+                                         "unverändert.")
+                              .arg(QFileInfo(path).fileName());
+                break;
+            }
             const QStringList header = lines.first().split(QLatin1Char('\t'));
             const QVector<int> targets = medicamentTargetColumns(header);
             for (int i = 1; i < lines.size() && sql.ok(); ++i) {
@@ -279,10 +286,14 @@ bool buildMedicamentTable(const QString &prepPath, const QString &tariffsPath, c
     if (!prep.open() || !tariffs.open())
         return medicamentFail(error, QStringLiteral("Die Datenbanken lassen sich nicht öffnen."));
 
-    // One pass in time order over the rows of one name, pharmacode and Swissmedic number: a
-    // price keeps its period while no other price of the same medicament came after it (a month
-    // missing from the lists is bridged); a price that returns after another one opens a new
-    // period, so that A, B, A are three periods and the months of B keep the price B.
+    // One pass in time order over the rows of one medicament, known by the numbers the service
+    // window looks it up by (its Swissmedic number and its pharmacode; by its name only where it
+    // has neither), so that a month in which the list spells its name differently does not make
+    // a second medicament whose periods overlap the first one's, and two packs of one Swissmedic
+    // number stay apart. A price keeps its period while no other price of the same medicament
+    // came after it (a month missing from the lists is bridged); a price that returns after
+    // another one opens a new period, so that A, B, A are three periods and the months of B keep
+    // the price B.
     struct Combination
     {
         QStringList first;
@@ -295,13 +306,17 @@ bool buildMedicamentTable(const QString &prepPath, const QString &tariffsPath, c
     prep.forEachRow(
         QStringLiteral("SELECT BEZ,SUBSTANZ,PREIS,PHARMACODE,SELBST,GENER,LIMITATION,LIMIT_P,"
                        "GRUPPE,SM_NR,E_DATUM,HERSTELLER,DAT_JM FROM MEDIKAMENTE WHERE BEZ != '' "
-                       "ORDER BY BEZ,PHARMACODE,SM_NR,DAT_JM,rowid;"),
+                       "ORDER BY CASE WHEN TRIM(SM_NR) != '' OR TRIM(PHARMACODE) != '' THEN "
+                       "'N' || TRIM(SM_NR) || char(9) || TRIM(PHARMACODE) ELSE 'B' || BEZ END, "
+                       "DAT_JM, rowid;"),
         {}, [&](const PSQLiteDatabase::Row &row) {
             QStringList values;
             for (int c = 0; c < 13; ++c)
                 values.append(row.value(c));
-            const QString key = values.value(0) + QLatin1Char('\t') + values.value(3)
-                                + QLatin1Char('\t') + values.value(9);
+            const QString numbers = values.value(9).trimmed() + QLatin1Char('\t')
+                                    + values.value(3).trimmed();
+            const QString key = numbers.trimmed().isEmpty() ? QLatin1Char('B') + values.value(0)
+                                                            : QLatin1Char('N') + numbers;
             if (key != currentKey || combinations.isEmpty()) {
                 currentKey = key;
                 openByPrice.clear();

@@ -216,7 +216,7 @@ QList<QStringList> tarmedCatalogChapters(Platform::ComObject *catalog)
     return tarmedChaptersInOrder(chapters);
 }
 
-// The probes of 35.106 on the three rule searches, appended to the probe file.
+// The probes on the three rule searches, appended to the probe file.
 void runTarmedProbes(const TarmedComponentRun &run, const QString &code, const QString &probeFile,
                      TarmedWriteFailures &failures)
 {
@@ -257,7 +257,7 @@ void runTarmedProbes(const TarmedComponentRun &run, const QString &code, const Q
 
 enum class TarmedWalkForm { Tree, Flat };
 
-// The walk of 35.104 over the index entries, writing one file per top-level chapter and
+// The walk over the index entries, writing one file per top-level chapter and
 // appending it to 00_99.copy.txt; 00_99.txt made at the end.
 TarmedRunResult walkTarmedChapters(const TarmedComponentRun &run, const QString &folder,
                                    const QList<QStringList> &entries, TarmedWalkForm form,
@@ -498,7 +498,11 @@ TarmedRunResult writeTarmedComponentFiles(const QString &base, int language,
             for (const QStringList &row : db.rows())
                 text += row.value(0) + QLatin1Char('\t') + row.value(1) + QLatin1Char('\n');
             db.close();
-            if (queryError.isEmpty())
+            if (queryError.isEmpty() && text.isEmpty())
+                failures.add(QStringLiteral("Die Hierarchie (LEISTUNG_HIERARCHIE) in %1 ist leer; "
+                                            "mast_sl.txt bleibt unverändert.")
+                                 .arg(tarmedDb));
+            else if (queryError.isEmpty())
                 failures.write(out + QStringLiteral("mast_sl.txt"), text);
             else
                 failures.add(QStringLiteral("Die Hierarchie (LEISTUNG_HIERARCHIE) lässt sich aus "
@@ -527,7 +531,6 @@ TarmedRunResult writeTarmedComponentFiles(const QString &base, int language,
                                     "KPtarmed.txt und die Listen bleiben unverändert."));
         return failures.result(error);
     }
-    failures.write(out + QStringLiteral("KPtarmed.txt"), index);
     qDebug().noquote() << QStringLiteral("Letzte Kapitel-Nummer: ") + lastTop;
 
     // The service list, chapter pattern by chapter pattern.
@@ -547,6 +550,15 @@ TarmedRunResult writeTarmedComponentFiles(const QString &base, int language,
             current = master->dynamicCall(QStringLiteral("MoveNext()")).toBool();
         }
     }
+    // Chapters without a single position in the run's language: every list would be emptied.
+    if (services.isEmpty()) {
+        failures.add(QStringLiteral("Der TarmedValidator 'Sumex' liefert Kapitel, aber keine "
+                                    "Position in der Sprache %1; KPtarmed.txt und die Listen "
+                                    "bleiben unverändert.")
+                         .arg(letter));
+        return failures.result(error);
+    }
+    failures.write(out + QStringLiteral("KPtarmed.txt"), index);
     failures.write(out + QStringLiteral("chapter.txt"), services);
 
     // The chapter walk.
@@ -626,8 +638,13 @@ TarmedRunResult writeTarmedComponentFiles(const QString &base, int language,
         // when it is chapter 00 or 02.
         finishList();
         failures.write(out + QStringLiteral("tarmedAll.txt"), allLists);
+        failures.write(out + QStringLiteral("tar_code"), codeList);
+    } else {
+        failures.add(QStringLiteral("Unter den Kapiteln des Verzeichnisses steht keine Position "
+                                    "in der Sprache %1; tarmedAll.txt und tar_code bleiben "
+                                    "unverändert.")
+                         .arg(letter));
     }
-    failures.write(out + QStringLiteral("tar_code"), codeList);
     qDebug().noquote() << QStringLiteral("******************** ENDE ************************");
     const TarmedRunResult result = failures.result(error);
     if (result == TarmedRunResult::Done)

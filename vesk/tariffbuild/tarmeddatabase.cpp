@@ -274,6 +274,22 @@ bool buildTarmedDatabase(const QString &exportFolder, const QString &dbPath, QSt
                             .arg(info.absoluteFilePath()));
     }
 
+    // The tables the program and the list tools read: without the export of one of them, the
+    // new database would lack it while the build said it worked.
+    QStringList tablesFound;
+    for (const QString &path : qAsConst(files))
+        tablesFound.append(QFileInfo(path).fileName().section(QLatin1Char('.'), 0, 0).toUpper());
+    QStringList missing;
+    for (const char *required :
+         {"KAPITEL_TEXT", "LEISTUNG", "LEISTUNG_HIERARCHIE", "LEISTUNG_TEXT", "VERSION"}) {
+        if (!tablesFound.contains(QLatin1String(required)))
+            missing.append(QLatin1String(required) + QStringLiteral(".txt"));
+    }
+    if (!missing.isEmpty())
+        return fail(QStringLiteral("In %1 fehlt die Exportdatei %2: ihre Tabelle fehlte in der "
+                                   "neuen Datenbank. Die bisherige Datenbank bleibt unverändert.")
+                        .arg(exportFolder, missing.join(QStringLiteral(", "))));
+
     bool ok = true;
     int tables = 0;
     {
@@ -303,6 +319,14 @@ bool buildTarmedDatabase(const QString &exportFolder, const QString &dbPath, QSt
                 ok = fail(QStringLiteral("Die Exportdatei %1 ist leer (keine Kopfzeile): ihre "
                                          "Tabelle fehlte in der neuen Datenbank. Die bisherige "
                                          "Datenbank bleibt unverändert.")
+                              .arg(fileName));
+                break;
+            }
+            // An export with its header only would replace its table by an empty one.
+            if (records.size() < 2) {
+                ok = fail(QStringLiteral("Die Exportdatei %1 enthält nur ihre Kopfzeile, keinen "
+                                         "Datensatz: ihre Tabelle wäre in der neuen Datenbank "
+                                         "leer. Die bisherige Datenbank bleibt unverändert.")
                               .arg(fileName));
                 break;
             }

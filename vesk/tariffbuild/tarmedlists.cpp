@@ -154,17 +154,26 @@ bool writeTarmedLists(PSQLiteDatabase &db, const TarmedListLanguage &language,
             failures->append(error);
         }
     };
-    // A query that fails (a table missing, the database locked) would give empty lists: the
-    // files made from it keep their old contents, and the failure is named.
+    // A query that fails (a table missing, the database locked) or finds nothing (no text in
+    // the language, nothing valid at the key date) would give empty lists: the files made from
+    // it keep their old contents, and what is missing is named.
+    const QString displayDate = QDate::fromString(keyDate, QStringLiteral("yyyyMMdd"))
+                                    .toString(QStringLiteral("dd.MM.yyyy"));
     auto read = [&](const QString &sql, const QVariantList &params, const QString &what,
                     const QString &files) {
         db.exec(sql, params);
-        if (db.lastError().isEmpty())
+        if (db.lastError().isEmpty() && !db.rows().isEmpty())
             return true;
-        if (failures)
+        if (!failures)
+            return false;
+        if (!db.lastError().isEmpty())
             failures->append(QStringLiteral("%1 lässt sich aus der Datenbank nicht lesen (%2); "
                                             "unverändert bleiben: %3")
                                  .arg(what, db.lastError(), files));
+        else
+            failures->append(QStringLiteral("%1 enthält für die Sprache %2 am %3 keinen "
+                                            "Eintrag; unverändert bleiben: %4")
+                                 .arg(what, language.code, displayDate, files));
         return false;
     };
     const QString walkFiles
@@ -247,13 +256,15 @@ bool writeTarmedLists(PSQLiteDatabase &db, const TarmedListLanguage &language,
     QString allLists;
     QString codeList;
     QString topLevel;
+    // The files of the walk, written once it has found services.
+    QList<QPair<QString, QString>> walkLists;
     auto finishList = [&]() {
         if (topLevel.size() == 2)
-            write(QStringLiteral("lists/") + topLevel + QStringLiteral(".txt"), listText);
+            walkLists.append({QStringLiteral("lists/") + topLevel + QStringLiteral(".txt"), listText});
         if (topLevel == QLatin1String("00"))
-            write(QStringLiteral("tarmedG.txt"), listText);
+            walkLists.append({QStringLiteral("tarmedG.txt"), listText});
         if (topLevel == QLatin1String("02"))
-            write(QStringLiteral("tarmedPsy.txt"), listText);
+            walkLists.append({QStringLiteral("tarmedPsy.txt"), listText});
         allLists += listText;
         listText.clear();
     };
@@ -296,8 +307,19 @@ bool writeTarmedLists(PSQLiteDatabase &db, const TarmedListLanguage &language,
     // The last chapter's list, with its collection where it is chapter 00 or 02.
     if (topLevel.size() == 2)
         finishList();
-    write(QStringLiteral("tarmedAll.txt"), allLists);
-    write(QStringLiteral("tar_code"), codeList);
+    // No service under any chapter of the index: the collections would be emptied.
+    if (codeList.isEmpty()) {
+        if (failures)
+            failures->append(QStringLiteral("Keine Leistung der Sprache %1 steht am %2 unter "
+                                            "einem Kapitel des Kapitelverzeichnisses; "
+                                            "unverändert bleiben: %3")
+                                 .arg(language.code, displayDate, walkFiles));
+    } else {
+        for (const auto &file : qAsConst(walkLists))
+            write(file.first, file.second);
+        write(QStringLiteral("tarmedAll.txt"), allLists);
+        write(QStringLiteral("tar_code"), codeList);
+    }
     qDebug().noquote() << QStringLiteral("FERTIG");
     return true;
 }

@@ -111,6 +111,7 @@ private slots:
     void laborTwiceKeepsThePreviousList();
     void laborCorrectedEndReplacesTheRow();
     void laborCodeNoLongerDeliveredIsClosed();
+    void physioKeepsItsPeriods();
     void languageNoLongerDeliveredIsRefused();
     void migelItemsOutsideTheTitlesRefused();
     void pointsThatAreNoNumberRefused();
@@ -474,22 +475,56 @@ void TstComponentTariffs::laborCodeNoLongerDeliveredIsClosed()
                            + QStringLiteral("D\t1004.00\tEisen\t5\t\t\t2020-01-01\t\n"));
     QVERIFY2(buildLaborTable(db, &error), qPrintable(error));
     const QString closedOn = QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyyMMdd"));
+    // The earlier period of 1004.00 keeps its price up to the day before the new start.
     const QList<QStringList> rows{{"1000.00", "1.50", "20180101", "99991231"},
                                   {"1003.00", "9.00", "20180101", closedOn},
+                                  {"1004.00", "4.00", "20160101", "20191231"},
                                   {"1004.00", "5.00", "20200101", "99991231"}};
-    const QString sql
-        = QStringLiteral("SELECT CODE, TP, VALID_FROM, VALID_TO FROM LABOR ORDER BY CODE;");
+    const QString sql = QStringLiteral(
+        "SELECT CODE, TP, VALID_FROM, VALID_TO FROM LABOR ORDER BY CODE, VALID_FROM;");
     QCOMPARE(sqliteRows(path, sql), rows);
     const QString list = QStringLiteral("1000.00\tBlutbild\t1.50\t\t\t20180101\t99991231\n"
                                         "1004.00\tEisen\t5.00\t\t\t20200101\t99991231\n"
                                         "1003.00\tFerritin\t9.00\t\t\t20180101\t")
-                         + closedOn + QLatin1Char('\n');
+                         + closedOn
+                         + QStringLiteral("\n1004.00\tEisen\t4.00\t\t\t20160101\t20191231\n");
     QCOMPARE(readAnsi(m_fixture->driveC() + QStringLiteral("labList_D.txt")), list);
     // Run again over the same data: nothing changes.
     QVERIFY2(buildLaborTable(db, &error), qPrintable(error));
     db.close();
     QCOMPARE(sqliteRows(path, sql), rows);
     QCOMPARE(readAnsi(m_fixture->driveC() + QStringLiteral("labList_D.txt")), list);
+}
+
+// The physiotherapy table keeps its periods as the laboratory's does: an ended position the
+// component no longer delivers stays, an open-ended one delivered from a later start is closed
+// the day before it, so that the services of those periods keep their price.
+void TstComponentTariffs::physioKeepsItsPeriods()
+{
+    const QString header = QStringLiteral(
+        "Language\tCode\tName\tTP\tLimitation\tInterpretation\tValidFrom\tValidTo\n");
+    m_fixture->install(QStringLiteral("sumex_physio"), QStringLiteral("physio.tsv"),
+                       header
+                           + QStringLiteral("D\t7301\tSitzung\t48\t\t\t2016-01-01\t2019-12-31\n"
+                                            "D\t7302\tZuschlag\t20\t\t\t2018-01-01\t\n"));
+    const QString path = m_fixture->tariffs();
+    PSQLiteDatabase db(path);
+    QVERIFY(db.open());
+    QString error;
+    QVERIFY2(buildPhysioTable(db, &error), qPrintable(error));
+    m_fixture->install(QStringLiteral("sumex_physio"), QStringLiteral("physio.tsv"),
+                       header + QStringLiteral("D\t7302\tZuschlag\t22\t\t\t2021-01-01\t\n"));
+    QVERIFY2(buildPhysioTable(db, &error), qPrintable(error));
+    const QList<QStringList> rows{{"7301", "48.00", "20160101", "20191231"},
+                                  {"7302", "20.00", "20180101", "20201231"},
+                                  {"7302", "22.00", "20210101", "99991231"}};
+    const QString sql = QStringLiteral(
+        "SELECT CODE, TP, VALID_FROM, VALID_TO FROM PHYSIO ORDER BY CODE, VALID_FROM;");
+    QCOMPARE(sqliteRows(path, sql), rows);
+    // Run again over the same data: nothing changes.
+    QVERIFY2(buildPhysioTable(db, &error), qPrintable(error));
+    db.close();
+    QCOMPARE(sqliteRows(path, sql), rows);
 }
 
 // A language the component no longer delivers would empty its rows and its list while the run

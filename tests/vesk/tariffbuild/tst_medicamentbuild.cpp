@@ -17,9 +17,9 @@ const char *const mediHeader = "Hersteller\tPharmacode\tSwissmedic-Nr.\tDatum\tB
                                "Selbstbehalt\n";
 
 QString mediLine(const QString &name, const QString &price, const QString &date = "01.02.2017",
-                 const QString &group = "010200")
+                 const QString &group = "010200", const QString &codes = "123\t456")
 {
-    return QStringLiteral("Firma\t123\t456\t") + date + QLatin1Char('\t') + name + QLatin1Char('\t')
+    return QStringLiteral("Firma\t") + codes + QLatin1Char('\t') + date + QLatin1Char('\t') + name + QLatin1Char('\t')
            + price + QStringLiteral("\t\t\t") + group + QStringLiteral("\tStoff\tG\t10%\n");
 }
 
@@ -122,11 +122,14 @@ void TstMedicamentBuild::monthlyListsIntoTheTable()
     // Aspirin: same price in January and March 2016 (not February) -> one row to 31.03.
     // Beta: price change in February 2016 -> two rows. Gamma: only the leap-year February.
     QVERIFY(writeAnsi(lists + QStringLiteral("201601.txt"),
-                      header + mediLine("Aspirin", "5") + mediLine("Beta", "7,5")));
+                      header + mediLine("Aspirin", "5", "01.02.2017", "010200", "121\t451")
+                          + mediLine("Beta", "7,5")));
     QVERIFY(writeAnsi(lists + QStringLiteral("201602.txt"),
-                      header + mediLine("Beta", "8") + mediLine("Gamma", "9", "bad")));
+                      header + mediLine("Beta", "8")
+                          + mediLine("Gamma", "9", "bad", "010200", "125\t")));
     QVERIFY(writeAnsi(lists + QStringLiteral("201603.txt"),
-                      header + mediLine("Aspirin", "5") + mediLine("Beta", "8")));
+                      header + mediLine("Aspirin", "5", "01.02.2017", "010200", "121\t451")
+                          + mediLine("Beta", "8")));
     QVERIFY(writeAnsi(lists + QStringLiteral("201604.TXT"), header + mediLine("Delta", "1")));
 
     const QString prep = lists + QStringLiteral("medi.db");
@@ -142,29 +145,32 @@ void TstMedicamentBuild::monthlyListsIntoTheTable()
     QVERIFY2(buildMedicamentTable(prep, tariffs, QStringLiteral("20260101120000"), &error, &rows),
              qPrintable(error));
     QCOMPARE(rows, 4);
-    QCOMPARE(sqliteRows(tariffs, QStringLiteral("SELECT * FROM MEDIKAMENTE ORDER BY rowid;")),
-             (QList<QStringList>{{"Aspirin", "Stoff", "5.00", "123", "10%", "G", "", "", "01.02.",
-                                  "456", "20170201", "Firma", "20160101", "20160331", "", "", ""},
+    QCOMPARE(sqliteRows(tariffs, QStringLiteral("SELECT * FROM MEDIKAMENTE ORDER BY BEZ_D, DAT_VON;")),
+             (QList<QStringList>{{"Aspirin", "Stoff", "5.00", "121", "10%", "G", "", "", "01.02.",
+                                  "451", "20170201", "Firma", "20160101", "20160331", "", "", ""},
                                  {"Beta", "Stoff", "7.50", "123", "10%", "G", "", "", "01.02.",
                                   "456", "20170201", "Firma", "20160101", "20160131", "", "", ""},
                                  {"Beta", "Stoff", "8.00", "123", "10%", "G", "", "", "01.02.",
                                   "456", "20170201", "Firma", "20160201", "20160331", "", "", ""},
-                                 {"Gamma", "Stoff", "9.00", "123", "10%", "G", "", "", "01.02.",
-                                  "456", "", "Firma", "20160201", "20160229", "", "", ""}}));
+                                 {"Gamma", "Stoff", "9.00", "125", "10%", "G", "", "", "01.02.",
+                                  "", "", "Firma", "20160201", "20160229", "", "", ""}}));
     QCOMPARE(
         sqliteRows(tariffs, QStringLiteral("SELECT update_datetime FROM UPDATE_TARIFFS_VESK;")),
         (QList<QStringList>{{"20260101120000"}}));
 }
 
 // A price that goes back to an earlier amount: the months between keep their own price, and
-// the service date finds exactly one row in each month.
+// the service date finds exactly one row in each month, also where one month's list spells the
+// name differently (the medicament is the same by its numbers), while another pack of the same
+// Swissmedic number keeps its own rows.
 void TstMedicamentBuild::returningPriceOpensAPeriod()
 {
     QTemporaryDir dir;
     const QString lists = dir.path() + QStringLiteral("/medi_list/");
     const QString header = QString::fromLatin1(mediHeader);
     QVERIFY(writeAnsi(lists + QStringLiteral("202401.txt"), header + mediLine("Valium", "10")));
-    QVERIFY(writeAnsi(lists + QStringLiteral("202402.txt"), header + mediLine("Valium", "12")));
+    QVERIFY(writeAnsi(lists + QStringLiteral("202402.txt"), header + mediLine("Valium 5mg", "12")
+                          + mediLine("Valium Tropfen", "12", "01.02.2017", "010200", "124\t456")));
     QVERIFY(writeAnsi(lists + QStringLiteral("202403.txt"), header + mediLine("Valium", "10")));
     QVERIFY(writeAnsi(lists + QStringLiteral("202405.txt"), header + mediLine("Valium", "10")));
     QVERIFY(writeAnsi(lists + QStringLiteral("202406.txt"), header + mediLine("Valium", "12")));
@@ -176,15 +182,19 @@ void TstMedicamentBuild::returningPriceOpensAPeriod()
     QVERIFY2(buildMedicamentTable(prep, tariffs, QStringLiteral("20260101120000"), &error),
              qPrintable(error));
     QCOMPARE(sqliteRows(tariffs, QStringLiteral("SELECT PREIS, DAT_VON, DAT_BIS FROM MEDIKAMENTE "
-                                                "ORDER BY DAT_VON;")),
+                                                "WHERE PHARMACODE = '123' ORDER BY DAT_VON;")),
              (QList<QStringList>{{"10.00", "20240101", "20240131"},
                                  {"12.00", "20240201", "20240229"},
                                  {"10.00", "20240301", "20240531"},
                                  {"12.00", "20240601", "20240630"}}));
-    QCOMPARE(sqliteRows(tariffs, QStringLiteral("SELECT PREIS FROM MEDIKAMENTE WHERE SM_NR = '456' "
-                                                "AND DAT_VON <= '20240215' AND DAT_BIS >= "
+    QCOMPARE(sqliteRows(tariffs, QStringLiteral("SELECT PREIS FROM MEDIKAMENTE WHERE PHARMACODE = "
+                                                "'123' AND DAT_VON <= '20240215' AND DAT_BIS >= "
                                                 "'20240215';")),
              (QList<QStringList>{{"12.00"}}));
+    // Another pack of the same Swissmedic number is a medicament of its own.
+    QCOMPARE(sqliteRows(tariffs, QStringLiteral("SELECT BEZ_D, PREIS, DAT_VON, DAT_BIS FROM "
+                                                "MEDIKAMENTE WHERE PHARMACODE = '124';")),
+             (QList<QStringList>{{"Valium Tropfen", "12.00", "20240201", "20240229"}}));
 }
 
 void TstMedicamentBuild::failuresLeaveTheOldFiles()
@@ -231,13 +241,23 @@ void TstMedicamentBuild::failuresLeaveTheOldFiles()
     QVERIFY(
         error.startsWith(QStringLiteral("Die Tabelle MEDIKAMENTE konnte nicht erstellt werden")));
 
-    // Lists without a medicament (a header only): neither step empties what is there.
+    // Lists without a medicament (none, a header only, 0 bytes): neither step empties what is
+    // there, and a list without medicaments beside good ones is refused by its name.
     QTemporaryDir emptyLists;
-    QVERIFY(writeAnsi(emptyLists.path() + QStringLiteral("/201605.txt"), header));
     QVERIFY(!buildMedicamentPreparation(emptyLists.path(), prep, &error));
     QVERIFY2(error.contains(QStringLiteral("keine Monatsliste")), qPrintable(error));
-    QCOMPARE(sqliteRows(prep, QStringLiteral("SELECT BEZ FROM MEDIKAMENTE;")),
-             (QList<QStringList>{{"Neu"}}));
+    QVERIFY(writeAnsi(emptyLists.path() + QStringLiteral("/201604.txt"),
+                      header + mediLine("Gut", "5")));
+    for (const QByteArray &content : {header.toLatin1(), QByteArray()}) {
+        QVERIFY(TestSupport::writeFile(emptyLists.path() + QStringLiteral("/201605.txt"), content));
+        error.clear();
+        QVERIFY(!buildMedicamentPreparation(emptyLists.path(), prep, &error));
+        QVERIFY2(error.contains(QStringLiteral("201605.txt")), qPrintable(error));
+        QCOMPARE(sqliteRows(prep, QStringLiteral("SELECT BEZ FROM MEDIKAMENTE;")),
+                 (QList<QStringList>{{"Neu"}}));
+    }
+    QVERIFY(QFile::remove(emptyLists.path() + QStringLiteral("/201604.txt")));
+    QVERIFY(QFile::remove(emptyLists.path() + QStringLiteral("/201605.txt")));
     const QString emptyPrep = emptyLists.path() + QStringLiteral("/medi.db");
     QVERIFY(createTariffDatabase(TariffDatabaseKind::MedicamentPreparation, emptyPrep));
     QVERIFY(!buildMedicamentTable(emptyPrep, tariffs, QStringLiteral("20260101120000"), &error));

@@ -62,6 +62,7 @@ private slots:
     void exportsInOtherEncodings();
     void listFiles();
     void failedQueryLeavesTheOldLists();
+    void listsWithoutDataInTheLanguageKeepTheOld();
 };
 
 void TstTarmedBuild::exportRecordsAndValues()
@@ -175,6 +176,9 @@ void TstTarmedBuild::failureLeavesTheOldDatabase_data()
                                      << "\n\n";
     QTest::newRow("an export as a link") << "->LEISTUNG_ALTER.txt"
                                          << "LNR\tVON_ALTER\n00.0010\t16\n";
+    QTest::newRow("an export with its header only") << "LEISTUNG_ALTER.txt"
+                                                    << "LNR\tVON_ALTER\n";
+    QTest::newRow("the export of a table missing") << "-LEISTUNG_TEXT.txt" << QString();
 }
 
 void TstTarmedBuild::failureLeavesTheOldDatabase()
@@ -190,6 +194,9 @@ void TstTarmedBuild::failureLeavesTheOldDatabase()
         writeCatalogueExports(exports);
         writeAnsi(dir.path() + QStringLiteral("/anderswo.txt"), content);
         QVERIFY(QFile::link(dir.path() + QStringLiteral("/anderswo.txt"), exports + file.mid(2)));
+    } else if (file.startsWith(QLatin1Char('-'))) {
+        writeCatalogueExports(exports);
+        QVERIFY(QFile::remove(exports + file.mid(1)));
     } else {
         writeCatalogueExports(exports);
         writeAnsi(exports + file, content);
@@ -205,6 +212,8 @@ void TstTarmedBuild::failureLeavesTheOldDatabase()
     QString error;
     QVERIFY(!buildTarmedDatabase(exports, db, &error));
     QVERIFY(!error.isEmpty());
+    if (file.startsWith(QLatin1Char('-')) || file == QLatin1String("LEISTUNG_ALTER.txt"))
+        QVERIFY2(error.contains(file.mid(file.indexOf(QLatin1Char('L')))), qPrintable(error));
     QCOMPARE(sqliteRows(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table';")),
              (QList<QStringList>{{"ALT"}}));
     QCOMPARE(sqliteRows(db, QStringLiteral("SELECT X FROM ALT;")),
@@ -310,11 +319,17 @@ void TstTarmedBuild::failedQueryLeavesTheOldLists()
     QTemporaryDir dir;
     const QString exports = dir.path() + QStringLiteral("/tarmed_mdb/");
     writeCatalogueExports(exports);
-    QVERIFY(QFile::remove(exports + QStringLiteral("LEISTUNG_HIERARCHIE.txt")));
-    QVERIFY(QFile::remove(exports + QStringLiteral("LEISTUNG_TEXT.txt")));
     const QString dbPath = exports + QStringLiteral("tarmed.db");
     QString error;
     QVERIFY2(buildTarmedDatabase(exports, dbPath, &error), qPrintable(error));
+    {
+        PSQLiteDatabase db(dbPath);
+        QVERIFY(db.open());
+        db.exec(QStringLiteral("DROP TABLE LEISTUNG_HIERARCHIE;"));
+        db.exec(QStringLiteral("DROP TABLE LEISTUNG_TEXT;"));
+        QVERIFY2(db.lastError().isEmpty(), qPrintable(db.lastError()));
+        db.close();
+    }
 
     const QString out = dir.path() + QStringLiteral("/ziel/");
     const QStringList kept{"mast_sl.txt", "lists/00.txt", "tarmedAll.txt", "tar_code"};
@@ -335,6 +350,45 @@ void TstTarmedBuild::failedQueryLeavesTheOldLists()
     // What the database holds is still written.
     QVERIFY(readAnsi(out + QStringLiteral("KPtarmed.txt")).startsWith(QLatin1String("00\tD\t")));
     QVERIFY(readAnsi(out + QStringLiteral("chapter.txt")).startsWith(QLatin1String("00.0010\t")));
+}
+
+// A run in a language the catalogue holds no service text in (French: one chapter title only;
+// Italian: nothing at all) would empty the lists while saying nothing: the old files stay and
+// what is missing is named.
+void TstTarmedBuild::listsWithoutDataInTheLanguageKeepTheOld()
+{
+    QTemporaryDir dir;
+    const QString exports = dir.path() + QStringLiteral("/tarmed_mdb/");
+    writeCatalogueExports(exports);
+    const QString dbPath = exports + QStringLiteral("tarmed.db");
+    QString error;
+    QVERIFY2(buildTarmedDatabase(exports, dbPath, &error), qPrintable(error));
+    const QStringList kept{"lists/00.txt", "tarmedG.txt", "tarmedAll.txt", "tar_code"};
+    for (int language : {1, 2}) {
+        const QString out = dir.path() + QStringLiteral("/ziel%1/").arg(language);
+        for (const QString &name : kept + QStringList{"KPtarmed.txt"})
+            QVERIFY(TestSupport::writeFile(out + name, "alt\n"));
+        PSQLiteDatabase db(dbPath);
+        QVERIFY(db.open());
+        QStringList failures;
+        QVERIFY(writeTarmedLists(db, tarmedListLanguage(language), QStringLiteral("20180101"),
+                                 out, &failures));
+        db.close();
+        for (const QString &name : kept)
+            QCOMPARE(TestSupport::readFile(out + name), QByteArray("alt\n"));
+        const QString said = failures.join(QLatin1Char('\n'));
+        QVERIFY2(said.contains(QLatin1String("LEISTUNG_TEXT")), qPrintable(said));
+        QVERIFY2(said.contains(QLatin1String("01.01.2018")), qPrintable(said));
+        if (language == 1) {
+            // The one French chapter title is still written.
+            QCOMPARE(readAnsi(out + QStringLiteral("KPtarmed.txt")),
+                     QStringLiteral("00\tF\tPrestations de base\n"));
+        } else {
+            QCOMPARE(TestSupport::readFile(out + QStringLiteral("KPtarmed.txt")),
+                     QByteArray("alt\n"));
+            QVERIFY2(said.contains(QLatin1String("KAPITEL_TEXT")), qPrintable(said));
+        }
+    }
 }
 
 VESK_TEST(TstTarmedBuild)

@@ -77,6 +77,7 @@ private slots:
     void cumulationProbesAppend();
     void allListFiles();
     void noChaptersKeepsTheLists();
+    void chaptersWithoutPositionsKeepTheLists();
     void failedWritesAreNamed();
     void componentNotOpening();
     void testListings();
@@ -294,6 +295,37 @@ void TstTarmedComponentLists::noChaptersKeepsTheLists()
     for (const char *name : {"KPtarmed.txt", "00_99.txt", "german/KPtarmed.txt",
                              "german/tarmedAll.txt"})
         QCOMPARE(TestSupport::readFile(fx.out(QLatin1String(name))), QByteArray("alt\n"));
+}
+
+// Chapters in the run's language but no position in it, and a hierarchy table without rows: the
+// run is refused and every list, the chapter index and mast_sl.txt among them, stays as it was.
+void TstTarmedComponentLists::chaptersWithoutPositionsKeepTheLists()
+{
+    TarmedComponentFixture fx;
+    QVERIFY(TestSupport::writeFile(
+        fx.dir.path() + QStringLiteral("/components/sumex_tarmed/chapters.tsv"),
+        "Language\tNumber\tText\nD\t00\tGrundleistungen\nI\t00\tPrestazioni di base\n"
+        "I\t02\tPsichiatria\n"));
+    const QStringList names{"italian/mast_sl.txt", "italian/KPtarmed.txt", "italian/chapter.txt",
+                            "italian/tar_list/00.txt", "italian/tarmedG.txt",
+                            "italian/tarmedAll.txt", "italian/tar_code"};
+    for (const QString &name : names)
+        QVERIFY(TestSupport::writeFile(fx.out(name), "alt\n"));
+    const QString db = fx.dir.path() + QStringLiteral("/tarmed.db");
+    {
+        PSQLiteDatabase d(db);
+        QVERIFY(d.open());
+        d.exec(QStringLiteral("CREATE TABLE LEISTUNG_HIERARCHIE (LNR_MASTER CHAR(255), LNR_SLAVE "
+                              "CHAR(255), GUELTIG_VON INTEGER, GUELTIG_BIS INTEGER);"));
+        d.close();
+    }
+    QString error;
+    QCOMPARE(writeTarmedComponentFiles(fx.out(), 2, db, {}, &error), TarmedRunResult::Failed);
+    QVERIFY2(error.contains(QLatin1String("keine Position in der Sprache I")), qPrintable(error));
+    // The hierarchy table is empty too: mast_sl.txt is not emptied either.
+    QVERIFY2(error.contains(QLatin1String("LEISTUNG_HIERARCHIE")), qPrintable(error));
+    for (const QString &name : names)
+        QCOMPARE(TestSupport::readFile(fx.out(name)), QByteArray("alt\n"));
 }
 
 // A list file that cannot be written (a folder in its place) and a hierarchy the database

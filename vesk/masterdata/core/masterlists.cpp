@@ -3,6 +3,8 @@
 
 #include "psqlitedatabase.h"
 
+#include <QVector>
+
 #include <cmath>
 
 namespace MasterLists {
@@ -129,12 +131,46 @@ QList<QStringList> therapistRows(PSQLiteDatabase &db)
     return db.rows();
 }
 
-QList<QStringList> medidataRows(PSQLiteDatabase &db)
+QList<QStringList> medidataRows(PSQLiteDatabase &db, PSQLiteDatabase *practice)
 {
     db.exec(QStringLiteral(
         "SELECT nr,ean,ean_r,gesetz,firma_bez,firma_abt,postf,strasse,plz,ort,tel,fax FROM "
         "zahler_2_vesk ORDER BY firma_bez;"));
-    return withLawNames(db.rows(), 3);
+    QList<QStringList> rows = db.rows();
+    QList<QStringList> partners; // nr, ean, law, name of the practice's partners
+    if (practice) {
+        practice->exec(QStringLiteral("SELECT nr, ean, gesetz, firma_bez FROM zahler_2_vesk "
+                                      "WHERE typ = '2' OR typ = 'MDP' ORDER BY nr;"));
+        if (practice->lastError().isEmpty())
+            partners = practice->rows();
+    }
+    // From the closest likeness down (EAN, law and name; EAN and law; EAN alone), each of the
+    // practice's partners given to one row only, as the take-over matches them.
+    QVector<bool> taken(partners.size(), false);
+    QVector<QString> numbers(rows.size());
+    QVector<bool> found(rows.size(), false);
+    for (int level = 2; level >= 0; --level) {
+        for (int n = 0; n < rows.size(); ++n) {
+            const QString ean = rows.at(n).value(1).trimmed();
+            if (found.at(n) || ean.isEmpty())
+                continue;
+            for (int p = 0; p < partners.size(); ++p) {
+                const QStringList &partner = partners.at(p);
+                if (taken.at(p) || partner.value(1).trimmed() != ean
+                    || (level >= 1 && partner.value(2).trimmed() != rows.at(n).value(3).trimmed())
+                    || (level == 2
+                        && partner.value(3).trimmed() != rows.at(n).value(4).trimmed()))
+                    continue;
+                taken[p] = true;
+                found[n] = true;
+                numbers[n] = partner.value(0).trimmed();
+                break;
+            }
+        }
+    }
+    for (int n = 0; n < rows.size(); ++n)
+        rows[n][0] = numbers.at(n);
+    return withLawNames(rows, 3);
 }
 
 QString numberKey(const QString &nr)

@@ -33,8 +33,11 @@ QList<QStringList> insurerRows(PSQLiteDatabase &db, InsurerListType type);
 QList<QStringList> therapistRows(PSQLiteDatabase &db);
 
 // The insurers of the MediData partner database (its zahler_2_vesk), ordered by name: nr, ean,
-// ean_r, law name, firma_bez, firma_abt, postf, strasse, plz, ort, tel, fax.
-QList<QStringList> medidataRows(PSQLiteDatabase &db);
+// ean_r, law name, firma_bez, firma_abt, postf, strasse, plz, ort, tel, fax. The number is the
+// one the partner has in the practice (found by its EAN, as the take-over finds it), empty for a
+// partner the practice has not taken over; without a practice database it is empty too, since
+// the partner file's own number is only its line and no case knows it.
+QList<QStringList> medidataRows(PSQLiteDatabase &db, PSQLiteDatabase *practice);
 
 // The number as an integer column stores it: a text that reads as a number (leading zeros, a
 // sign, blanks around it, "1.0") becomes that number's text as the column gives it back, any

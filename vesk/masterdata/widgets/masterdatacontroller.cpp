@@ -439,8 +439,14 @@ PWorkBox *MasterDataController::showMedidataList()
         QApplication::restoreOverrideCursor();
         return nullptr;
     }
-    const QList<QStringList> rows = MasterLists::medidataRows(db);
+    // The numbers shown are the practice's own, which its cases and invoices carry.
+    PSQLiteDatabase practice;
+    const bool practiceOpen = connectDatabase(&practice);
+    const QList<QStringList> rows
+        = MasterLists::medidataRows(db, practiceOpen ? &practice : nullptr);
     db.close();
+    if (practiceOpen)
+        practice.close();
 
     PDataList *list = nullptr;
     QWidget *searchBar = nullptr;

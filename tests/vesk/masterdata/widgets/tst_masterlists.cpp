@@ -489,9 +489,11 @@ private slots:
         QCOMPARE(column(f.masterData->list(MasterDataController::Insurers), 0), QStringList{"123"});
     }
 
-    // The partner database's insurers, all of them, with law names; its type box works without
-    // an insurer list and only stores the choice. A missing partner database shows nothing and
-    // is not created.
+    // The partner database's insurers, all of them, with law names and the practice's numbers
+    // (not the partner file's line numbers, which no case knows): a partner the practice has not
+    // taken over has none, and an own insurer of the same EAN is not a partner. Its type box
+    // works without an insurer list and only stores the choice. A missing partner database shows
+    // nothing and is not created.
     void medidataList()
     {
         MasterDataFixture f;
@@ -510,9 +512,12 @@ private slots:
             QVERIFY(db.lastError().isEmpty());
             db.close();
         }
+        QVERIFY(f.exec("INSERT INTO zahler_2_vesk (nr, ean, gesetz, firma_bez, typ) VALUES "
+                       "(33005, '7601', '1', 'Bern Kasse', '2'), "
+                       "(7, '7603', '', 'Aarau Kasse', NULL);"));
         QVERIFY(f.masterData->showMedidataList());
         PDataList *list = f.masterData->medidataList();
-        QCOMPARE(column(list, 0), (QStringList{"30002", "30001"}));
+        QCOMPARE(column(list, 0), (QStringList{"", "33005"}));
         QCOMPARE(column(list, 2), (QStringList{"7604", "7602"}));
         QCOMPARE(column(list, 3), (QStringList{"KVG", "UVG"}));
         QCOMPARE(list->caption(), QStringLiteral("Liste der Kostenträger über MediPort"));

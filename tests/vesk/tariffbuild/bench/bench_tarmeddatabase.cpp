@@ -90,6 +90,17 @@ int main(int argc, char **argv)
         file.open(QIODevice::WriteOnly);
         file.write(text);
     }
+    // The other tables a build needs, one record each.
+    const QList<QPair<const char *, QByteArray>> others{
+        {"KAPITEL_TEXT.txt", "KNR\tSPRACHE\tBEZ_255\n00\tD\tGrundleistungen\n"},
+        {"LEISTUNG_TEXT.txt", "LNR\tSPRACHE\tBEZ_255\n00.0010\tD\tKonsultation\n"},
+        {"LEISTUNG_HIERARCHIE.txt", "LNR_MASTER\tLNR_SLAVE\n00.0010\t00.0020\n"},
+        {"VERSION.txt", "VERSIONS_NR\tVERSIONS_NAMEN\n9\t1.09\n"}};
+    for (const auto &other : others) {
+        QFile file(exports + QLatin1String(other.first));
+        file.open(QIODevice::WriteOnly);
+        file.write(other.second);
+    }
     bool ok = true;
     const double builder = TestSupport::bestMs(3, [&] {
         ok = ok && buildTarmedDatabase(exports, exports + QStringLiteral("tarmed.db"), nullptr);

@@ -72,7 +72,9 @@ void writeSmallExports(const TestSupport::TempProgramFolder &folder)
                        "GUELTIG_BIS\n00.0010\tF\tConsultation\t\t")
             + open);
     writeToolFile(folder, QStringLiteral("tarmed_mdb/LEISTUNG_HIERARCHIE.txt"),
-                  QStringLiteral("LNR_MASTER\tLNR_SLAVE\tGUELTIG_VON\tGUELTIG_BIS\n"));
+                  QStringLiteral("LNR_MASTER\tLNR_SLAVE\tGUELTIG_VON\tGUELTIG_BIS\n"
+                                 "00.0010\t00.0099")
+                      + open);
 }
 
 } // namespace
