@@ -181,7 +181,13 @@ void TestXmlBatchOptions::patientCorrection()
     for (QStringList &r : rows)
         r[5] = QStringLiteral("1");
     rows[1][2] = QStringLiteral("O'Brien");
-    QVERIFY(savePatientCorrections(fx.db(), rows, s.numbers, s.faulty, s.faultyInvoices));
+    // A line beyond the copies (as the user could once add one) with invoice 6's address and a
+    // new name: it belongs to no copy and changes neither invoice.
+    QStringList added = s.faulty.at(1);
+    added[2] = QStringLiteral("Zugefügt");
+    added[5] = QStringLiteral("2");
+    rows << added;
+    QVERIFY(savePatientCorrections(fx.db(), rows, s.faulty, s.faultyInvoices));
     fx.db()->exec(QStringLiteral("SELECT r_nr, name, geschlecht, strasse, plz, ort FROM r_patienten_1_vesk "
                                  "WHERE r_nr IN (5, 6) ORDER BY r_nr;"));
     const QList<QStringList> stored = fx.db()->rows();
@@ -214,6 +220,7 @@ void TestXmlBatchOptions::patientCorrectionAfterSorting()
     QVERIFY(!name.isEmpty());
 
     int shown = 0;
+    int added = -1;
     QStringList sortedPlaces;
     std::function<void()> correct = [&]() {
         auto *dialog = qobject_cast<dialogList *>(QApplication::activeModalWidget());
@@ -226,6 +233,10 @@ void TestXmlBatchOptions::patientCorrectionAfterSorting()
             return;
         }
         PListEdit *list = dialog->list;
+        // The list holds the copies only: a line of the user's own would belong to none.
+        const int listed = list->numRows();
+        list->editNew();
+        added = list->numRows() - listed;
         // Two clicks on the header of "Ort": sorted descending.
         QHeaderView *header = list->horizontalHeader();
         const int section = 7 + 2;
@@ -258,6 +269,7 @@ void TestXmlBatchOptions::patientCorrectionAfterSorting()
     XmlBatchDialog::setDialogHook(nullptr);
     XmlBatchDialog::setBatchUi(nullptr);
     QCOMPARE(shown, 1);
+    QCOMPARE(added, 0);
     QCOMPARE(sortedPlaces, (QStringList{"Zürich", "Bern"}));
     fx.db()->exec(QStringLiteral("SELECT r_nr, name, geschlecht, strasse, plz, ort FROM r_patienten_1_vesk "
                                  "WHERE r_nr IN (5, 6) ORDER BY r_nr;"));
