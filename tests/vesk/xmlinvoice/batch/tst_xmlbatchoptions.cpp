@@ -300,7 +300,7 @@ void TestXmlBatchOptions::dialogWritesTheFile()
     XmlBatchDialog::setDialogHook(nullptr);
     XmlBatchDialog::setBatchUi(nullptr);
     QCOMPARE(g_captions.value(1), QStringLiteral("Fehler! Rechnungsnummern nicht korrekt eingegeben."));
-    const QString file = programFolder() + QStringLiteral("medidata/XMLinvoices/created/Invoice_Copy_00000007.xml");
+    const QString file = programFolder() + QStringLiteral("medidata/XMLinvoices/created/TEST_Invoice_Copy_00000007.xml");
     QVERIFY(QFileInfo::exists(file));
     QVERIFY(XmlBatchFixture::lint(file).isEmpty());
     // The dialog kept its options: role and intermediary.

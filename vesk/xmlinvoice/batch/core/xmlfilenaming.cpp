@@ -7,6 +7,8 @@
 #include "programfolder.h"
 #include "sentrecord.h"
 
+#include <QRegularExpression>
+
 
 namespace XmlFileNaming {
 
@@ -55,7 +57,7 @@ QString fileName(int number, const QString &documentKind, const QString &role,
     const QString prefix = withUnderscore(practicePrefix);
     const QString digits = numberDigits(number) + QStringLiteral(".xml");
     const QString test = role.toLower().contains(QLatin1String("test")) ? QStringLiteral("TEST_") : QString();
-    QString name = test + prefix + QStringLiteral("Invoice_Orig_") + digits;
+    QString name = prefix + QStringLiteral("Invoice_Orig_") + digits;
     const bool copy = kind.contains(QLatin1String("kopie"));
     if (copy && kind.contains(QLatin1String("original")))
         name = prefix + QStringLiteral("Invoice_Copy_") + digits;
@@ -66,12 +68,30 @@ QString fileName(int number, const QString &documentKind, const QString &role,
     }
     if (kind.contains(QLatin1String("annul")))
         name = prefix + QStringLiteral("Anuller_Orig_") + digits;
-    return name;
+    // Every file of a test run is marked, so that sending it never counts as a production sending.
+    return test + name;
 }
+
+namespace {
+
+// A name without its folder and its practice prefix: "TEST_" (the mark of a test run) and the part
+// from the kind of document on ("Invoice_Orig_...", "Reminder1_Copy_...", "Corr001_Orig_..."), so
+// that an invoice sent before the prefix text was changed is still known as sent. A name that is
+// none of these stays whole.
+QString withoutPrefix(const QString &name)
+{
+    static const QRegularExpression ours(QStringLiteral(
+        "^(TEST_)?.*?((?:Invoice|Reminder[123]|Anuller|Corr\\d{3})_(?:Orig|Copy)_\\d.*)$"));
+    const QString file = name.mid(qMax(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\'))) + 1);
+    const QRegularExpressionMatch m = ours.match(file);
+    return m.hasMatch() ? m.captured(1) + m.captured(2) : file;
+}
+
+} // namespace
 
 bool isSentName(const QString &sentName, const QString &fileName)
 {
-    return SentRecord::isSentName(sentName, fileName);
+    return SentRecord::isSentName(withoutPrefix(sentName), withoutPrefix(fileName));
 }
 
 bool alreadySent(const QString &fileName, const QStringList &transmitted)
