@@ -148,6 +148,7 @@ SendPlan planSend(const QString &p, const QStringList &items, const QString &set
             recorded = record->contains(digest, &ok);
             if (!ok) {
                 plan.recordError = record->error();
+                removeHandedCopies(plan);
                 plan.files.clear();
                 return plan;
             }
