@@ -42,6 +42,9 @@ Lines mediDataLines()
 // a second time).
 QString g_numbers;
 QString g_kind;
+// While a test drives the correction list: its timer chain ends with the test, which it must not
+// outlive (it holds references to the test's locals).
+bool g_correcting = false;
 QStringList g_captions;
 void fillAndAccept(dialogInput *dialog)
 {
@@ -223,6 +226,8 @@ void TestXmlBatchOptions::patientCorrectionAfterSorting()
     int added = -1;
     QStringList sortedPlaces;
     std::function<void()> correct = [&]() {
+        if (!g_correcting)
+            return;
         auto *dialog = qobject_cast<dialogList *>(QApplication::activeModalWidget());
         if (!dialog) {
             QTimer::singleShot(20, correct);
@@ -252,6 +257,7 @@ void TestXmlBatchOptions::patientCorrectionAfterSorting()
         QTimer::singleShot(20, correct);
         QTest::mouseClick(dialog->buttonOk, Qt::LeftButton);
     };
+    g_correcting = true;
     QTimer::singleShot(0, correct);
 
     g_numbers = QStringLiteral("5,6");
@@ -265,6 +271,7 @@ void TestXmlBatchOptions::patientCorrectionAfterSorting()
     const QString saved = QDir::currentPath();
     QDir::setCurrent(programFolder());
     XmlBatchDialog::run(nullptr, QStringLiteral("MediData"), &cancel);
+    g_correcting = false;
     QDir::setCurrent(saved);
     XmlBatchDialog::setDialogHook(nullptr);
     XmlBatchDialog::setBatchUi(nullptr);
