@@ -7,8 +7,6 @@
 #include "programfolder.h"
 #include "sentrecord.h"
 
-#include <QRegularExpression>
-
 
 namespace XmlFileNaming {
 
@@ -72,26 +70,9 @@ QString fileName(int number, const QString &documentKind, const QString &role,
     return test + name;
 }
 
-namespace {
-
-// A name without its folder and its practice prefix: "TEST_" (the mark of a test run) and the part
-// from the kind of document on ("Invoice_Orig_...", "Reminder1_Copy_...", "Corr001_Orig_..."), so
-// that an invoice sent before the prefix text was changed is still known as sent. A name that is
-// none of these stays whole.
-QString withoutPrefix(const QString &name)
-{
-    static const QRegularExpression ours(QStringLiteral(
-        "^(TEST_)?.*?((?:Invoice|Reminder[123]|Anuller|Corr\\d{3})_(?:Orig|Copy)_\\d.*)$"));
-    const QString file = name.mid(qMax(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\'))) + 1);
-    const QRegularExpressionMatch m = ours.match(file);
-    return m.hasMatch() ? m.captured(1) + m.captured(2) : file;
-}
-
-} // namespace
-
 bool isSentName(const QString &sentName, const QString &fileName)
 {
-    return SentRecord::isSentName(withoutPrefix(sentName), withoutPrefix(fileName));
+    return SentRecord::isSentName(sentName, fileName);
 }
 
 bool alreadySent(const QString &fileName, const QStringList &transmitted)
