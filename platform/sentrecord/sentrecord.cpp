@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <sqlite3.h>
 
@@ -26,14 +27,28 @@ bool bindText(sqlite3_stmt *stmt, int index, const QString &value)
     return sqlite3_bind_text(stmt, index, utf8.constData(), utf8.size(), SQLITE_TRANSIENT) == SQLITE_OK;
 }
 
+// A name without its folder and its practice prefix: "TEST_" (the mark of a test run) and the part
+// from the kind of document on ("Invoice_Orig_...", "Reminder1_Copy_...", "Corr001_Orig_..."), so
+// that an invoice sent before the prefix text was changed is still known as sent. A name that is
+// none of these stays whole.
+QString withoutPrefix(const QString &path)
+{
+    static const QRegularExpression ours(QStringLiteral(
+        "^(TEST_)?.*?((?:Invoice|Reminder[123]|Anuller|Corr\\d{3})_(?:Orig|Copy)_\\d.*)$"));
+    const QString file = path.mid(qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1);
+    const QRegularExpressionMatch m = ours.match(file);
+    return m.hasMatch() ? m.captured(1) + m.captured(2) : file;
+}
+
 } // namespace
 
 bool isSentName(const QString &sentName, const QString &fileName)
 {
-    const QString name = sentName.mid(qMax(sentName.lastIndexOf(QLatin1Char('/')), sentName.lastIndexOf(QLatin1Char('\\'))) + 1);
-    if (name == fileName)
+    const QString name = withoutPrefix(sentName);
+    const QString own = withoutPrefix(fileName);
+    if (name == own)
         return true;
-    const QString base = fileName.endsWith(QLatin1String(".xml")) ? fileName.chopped(4) : fileName;
+    const QString base = own.endsWith(QLatin1String(".xml")) ? own.chopped(4) : own;
     if (base.isEmpty() || !name.startsWith(base + QLatin1Char('_')) || !name.endsWith(QLatin1String(".xml")))
         return false;
     // The MediData id between: letters, digits, "-", "_" and ".", as the programs accept it.

@@ -22,8 +22,10 @@ QString digestOf(const QByteArray &bytes);
 QString digestOfFile(const QString &path);
 
 // Whether a sent name (a path or a name: the folders of sent files hold "<base>_<MediData id>.xml",
-// the record the name as it was sent) is the file fileName: the whole name compared,
-// case-sensitive, so a test transmission ("TEST_...") is never the sending of the production file.
+// the record the name as it was sent) is the file fileName: the names compared whole and
+// case-sensitive but for the practice prefix before the kind of document ("Invoice_Orig_",
+// "Reminder1_Copy_", "Anuller_Orig_", "Corr001_Orig_"), so that a prefix changed since does not
+// hide a sending, and a test transmission ("TEST_...") is never the sending of the production file.
 bool isSentName(const QString &sentName, const QString &fileName);
 
 struct Sending {

@@ -142,23 +142,17 @@ QString XmlCreation::fileName(int number, const QString &prefixSetting, const QS
     const QString prefix = cleanPrefix(prefixSetting);
     const QString t = type.toLower();
     QString kind = QStringLiteral("Invoice_Orig_");
-    bool original = true;
-    if (t.contains(QLatin1String("kopie")) && t.contains(QLatin1String("original"))) {
+    if (t.contains(QLatin1String("kopie")) && t.contains(QLatin1String("original")))
         kind = QStringLiteral("Invoice_Copy_");
-        original = false;
-    }
     for (const char *level : {"1", "2", "3"}) {
-        if (t.contains(QLatin1String(level)) && t.contains(QLatin1String("mahn"))) {
+        if (t.contains(QLatin1String(level)) && t.contains(QLatin1String("mahn")))
             kind = QStringLiteral("Reminder") + QLatin1String(level)
                    + (t.contains(QLatin1String("kopie")) ? QStringLiteral("_Copy_") : QStringLiteral("_Orig_"));
-            original = false;
-        }
     }
-    if (t.contains(QLatin1String("annul"))) {
+    if (t.contains(QLatin1String("annul")))
         kind = QStringLiteral("Anuller_Orig_");
-        original = false;
-    }
-    const QString testMark = original && role.toLower().contains(QLatin1String("test")) ? QStringLiteral("TEST_") : QString();
+    // Every file of a test run is marked, so that sending it never counts as a production sending.
+    const QString testMark = role.toLower().contains(QLatin1String("test")) ? QStringLiteral("TEST_") : QString();
     return testMark + prefix + kind + digits + QStringLiteral(".xml");
 }
 

@@ -310,6 +310,7 @@ InvoiceTransfer_Window::~InvoiceTransfer_Window()
         process->deleteLater();
         process = nullptr;
     }
+    removeHandedCopies();
     // The send window has no parent: it must not outlive the window it reports for.
     if (transferWindow) {
         transferWindow->removeEventFilter(this);

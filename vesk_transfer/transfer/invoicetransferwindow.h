@@ -139,6 +139,7 @@ private:
     void transferFilesToMediData(const QStringList &files);
     void finishTransfer();
     void openTransferWindow(int total);
+    void removeHandedCopies();
     void appendTransferText(const QString &html);
     void handleRecord(const QString &record, bool *stop);
     void showInfo(const QString &text);
@@ -200,6 +201,10 @@ private:
     // Sending: the files handed to the client, with the bytes they held then (a confirmation
     // moves a file only while it still holds them), and the unfinished end of its output.
     QHash<QString, QByteArray> m_sentFiles;
+    // The client reads the files it is named itself: it is named copies of exactly those bytes
+    // (same file names) in a folder of this send, removed when the send ends. File by copy.
+    QHash<QString, QString> m_handedOriginal;
+    QString m_handedFolder;
     QString m_pendingOutput;
 };
 

@@ -21,18 +21,15 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QSaveFile>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTextStream>
 
 namespace P5 {
 
 namespace {
-
-QString readWhole(const QString &path)
-{
-    return TransferRow::readText(path);
-}
 
 void setCounter(ProgressBars *bars, int done, int total)
 {
@@ -182,19 +179,63 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
             timeout = ini.readEntry(QStringLiteral("TimeOut"), QStringLiteral("60"));
         }
     }
-    const SendPlan plan = Sending::plan(files, senderEan, sendMarkedOnly, readWhole);
+    // Each file is read once: its checks, the bytes a confirmation is matched against and the
+    // copy the client is handed are all those bytes, whatever happens to the file meanwhile.
+    QHash<QString, QByteArray> bytesOf;
+    for (const QString &raw : qAsConst(files)) {
+        QFile file(raw.trimmed());
+        if (file.open(QIODevice::ReadOnly))
+            bytesOf.insert(raw.trimmed(), file.readAll());
+    }
+    SendPlan plan = Sending::plan(files, senderEan, sendMarkedOnly, [&bytesOf](const QString &path) {
+        return TransferRow::decodeText(bytesOf.value(path.trimmed()));
+    });
     if (plan.refusal != SendPlan::None) {
         showInfo(plan.message);
         return;
     }
 
+    removeHandedCopies();
+    m_sentFiles.clear();
+    {
+        QTemporaryDir handed(baseDir + QStringLiteral("/medidata440/temp/send-XXXXXX"));
+        handed.setAutoRemove(false);
+        QString failed = handed.isValid() ? QString() : baseDir + QStringLiteral("/medidata440/temp");
+        if (handed.isValid())
+            m_handedFolder = handed.path();
+        for (const QString &raw : plan.toSend()) {
+            if (!failed.isEmpty())
+                break;
+            const QString path = raw.trimmed();
+            if (!plan.arguments.contains(path))
+                continue;
+            QString folder = handed.path() + QLatin1Char('/');
+            if (m_handedOriginal.contains(folder + QFileInfo(path).fileName())) {
+                folder += QString::number(m_handedOriginal.size()) + QLatin1Char('/');
+                QDir().mkpath(folder);
+            }
+            const QString copy = folder + QFileInfo(path).fileName();
+            const QByteArray bytes = bytesOf.value(path);
+            QSaveFile out(copy);
+            if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+                failed = QFileInfo(path).fileName();
+                break;
+            }
+            plan.arguments[path][5] = copy;
+            m_handedOriginal.insert(copy, path);
+            m_sentFiles.insert(path, bytes);
+        }
+        if (!failed.isEmpty()) {
+            removeHandedCopies();
+            m_sentFiles.clear();
+            showInfo(QStringLiteral("Es wurde nichts versandt: die Datei '") + failed.toHtmlEscaped()
+                     + QStringLiteral("' konnte nicht in den Ordner 'medidata440/temp' kopiert werden."));
+            return;
+        }
+    }
+
     openTransferWindow(plan.matching.size());
     const QStringList args = Sending::clientArguments(baseDir, timeout, plan);
-    m_sentFiles.clear();
-    for (const QString &path : plan.toSend()) {
-        QFile file(path.trimmed());
-        m_sentFiles.insert(path.trimmed(), file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
-    }
     m_pendingOutput.clear();
 
     process = new QProcess;
@@ -208,6 +249,14 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
     connect(process, &QProcess::stateChanged, this, &InvoiceTransfer_Window::medidataPrgState);
     runningTask += QStringLiteral("sendInvoice");
     process->start(QIODevice::ReadWrite);
+}
+
+void InvoiceTransfer_Window::removeHandedCopies()
+{
+    if (!m_handedFolder.isEmpty())
+        QDir(m_handedFolder).removeRecursively();
+    m_handedFolder.clear();
+    m_handedOriginal.clear();
 }
 
 void InvoiceTransfer_Window::openTransferWindow(int total)
@@ -252,6 +301,7 @@ void InvoiceTransfer_Window::finishTransfer()
         return;
     runningTask.remove(QStringLiteral("sendInvoice"));
     process->disconnect(this);
+    removeHandedCopies();
     if (transferProgress) {
         QPushButton *cancel = transferProgress->cancelButton;
         disconnect(cancel, &QPushButton::clicked, this, &InvoiceTransfer_Window::cancelTransfer);
@@ -374,16 +424,18 @@ void InvoiceTransfer_Window::handleRecord(const QString &record, bool *stop)
             *stop = true;
             return;
         case SendReaction::Accepted: {
+            // The client reports the copy it was handed; the file of the created folder is meant.
+            const QString path = m_handedOriginal.value(r.path.trimmed(), r.path.trimmed());
             bool sourceLeft = false;
             bool notRecorded = false;
             bool replaced = false;
-            const QString moved = FileMoves::moveAccepted(r.path, r.id, transmittedDir, m_sentFiles, &sourceLeft,
+            const QString moved = FileMoves::moveAccepted(path, r.id, transmittedDir, m_sentFiles, &sourceLeft,
                                                           databaseFile, &notRecorded, &replaced);
             if (!moved.isEmpty()) {
-                m_sentFiles.remove(r.path.trimmed());
+                m_sentFiles.remove(path);
                 if (replaced)
                     appendTransferText(
-                        QStringLiteral("<font color=#C00000>Die Datei '") + r.path.trimmed().toHtmlEscaped()
+                        QStringLiteral("<font color=#C00000>Die Datei '") + path.toHtmlEscaped()
                         + QStringLiteral("' wurde während des Versands durch eine neue Fassung ersetzt. Die "
                                          "versandte Fassung liegt im Ordner 'transmitted'")
                         + (notRecorded ? QStringLiteral(" (ihr Versand konnte nicht in der Datenbank vermerkt "
@@ -394,20 +446,20 @@ void InvoiceTransfer_Window::handleRecord(const QString &record, bool *stop)
                 else if (notRecorded)
                     appendTransferText(
                         QStringLiteral("<font color=#C00000>Der Versand der Datei '")
-                        + r.path.trimmed().toHtmlEscaped()
+                        + path.toHtmlEscaped()
                         + QStringLiteral("' konnte nicht in der Datenbank vermerkt werden. Sie bleibt im Ordner "
                                          "'created'; ihre Kopie im Ordner 'transmitted' hält sie als versandt "
                                          "fest.</font><br>"));
                 else if (sourceLeft)
                     appendTransferText(
                         QStringLiteral("<font color=#C00000>Die Datei '")
-                        + r.path.trimmed().toHtmlEscaped()
+                        + path.toHtmlEscaped()
                         + QStringLiteral("' konnte nach dem Versand nicht aus dem Ordner 'created' "
                                          "entfernt werden. Sie ist mit ihrer Kopie im Ordner "
                                          "'transmitted' als versandt vermerkt und wird nicht noch "
                                          "einmal versandt.</font><br>"));
             } else {
-                appendTransferText(QStringLiteral("Die Datei '") + r.path.trimmed().toHtmlEscaped()
+                appendTransferText(QStringLiteral("Die Datei '") + path.toHtmlEscaped()
                                    + QStringLiteral("' wurde nicht in den Ordner der versandten Dateien verschoben.<br>"));
             }
             break;

@@ -18,6 +18,8 @@
 //   ignore-term         SIGTERM is ignored from now on
 //   outcome <glob> accept <id>|past|notprint|print|nomdid|fail <text>
 //                       how "auto" reports the files whose base name matches (send variants)
+//   keep                from now on "auto" keeps a copy of each file it is named to send, as it
+//                       reads it then, in the log folder's "fake_read/" under its file name
 //   auto                the token stream of the variant: send: one result per file (default
 //                       accepted with the id 1000 + i); responses: no responses; sent list: none
 //   responses <folder>  copies the folder's .xml files into argument 4 + "XMLresponses/received/"
@@ -43,6 +45,7 @@ namespace {
 
 QByteArray pendingOut;
 bool v440 = false;
+bool keepRead = false;
 QString operation;
 QStringList args; // argv[1..]
 
@@ -116,6 +119,12 @@ void autoSend()
     for (int i = 0; i < n; ++i) {
         const QString path = args.value(11 + 8 * i + 5);
         const QString base = args.value(11 + 8 * i + 6);
+        if (keepRead) {
+            const QString kept = args.value(2) + QStringLiteral("/fake_read/");
+            QDir().mkpath(kept);
+            QFile::remove(kept + QFileInfo(path).fileName());
+            QFile::copy(path, kept + QFileInfo(path).fileName());
+        }
         record(QStringLiteral(" SENDPROGRESS ") + QString::number(i + 1) + QStringLiteral("END"));
         Outcome chosen{QRegularExpression(), QStringLiteral("accept"), QString::number(1000 + i)};
         for (const Outcome &o : outcomes) {
@@ -257,6 +266,8 @@ int main(int argc, char **argv)
             if (parts.size() >= 2)
                 outcomes << Outcome{QRegularExpression(QRegularExpression::wildcardToRegularExpression(parts[0])),
                                     parts[1], parts.mid(2).join(QLatin1Char(' '))};
+        } else if (cmd == QLatin1String("keep")) {
+            keepRead = true;
         } else if (cmd == QLatin1String("auto")) {
             autoStream();
         } else if (cmd == QLatin1String("responses")) {

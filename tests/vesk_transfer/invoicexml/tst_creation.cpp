@@ -57,9 +57,9 @@ private slots:
                                          << "tiers_garant" << "kvg";
         QTest::newRow("TP UVG original") << "TP" << "1" << "Original" << "TEST_Invoice_Orig_00000001.xml"
                                          << "tiers_payant" << "uvg";
-        QTest::newRow("TG KVG copy") << "TG" << "0" << "Kopie vom Original" << "Invoice_Copy_00000001.xml"
+        QTest::newRow("TG KVG copy") << "TG" << "0" << "Kopie vom Original" << "TEST_Invoice_Copy_00000001.xml"
                                      << "tiers_garant" << "kvg";
-        QTest::newRow("TP IVG reminder") << "TP" << "2" << "2. Mahnung" << "Reminder2_Orig_00000001.xml"
+        QTest::newRow("TP IVG reminder") << "TP" << "2" << "2. Mahnung" << "TEST_Reminder2_Orig_00000001.xml"
                                          << "tiers_payant" << "ivg";
         QTest::newRow("TG MVG") << "TG" << "3" << "Original" << "TEST_Invoice_Orig_00000001.xml"
                                 << "tiers_garant" << "mvg";
@@ -257,6 +257,16 @@ private slots:
             QVERIFY2(!again.outcome.report.contains(QStringLiteral("bereits versandt")), qPrintable(again.outcome.report));
             QCOMPARE(again.outcome.writtenFiles.size(), 1);
             QVERIFY(QFile::remove(again.outcome.writtenFiles.first()));
+            // Sent under a prefix text changed since: still known as sent.
+            QFile earlier(f.context().transmittedFolder + QStringLiteral("/Alt_Invoice_Orig_00000004_124.xml"));
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.close();
+            production.prefix = QStringLiteral("Neu");
+            const Run renamed = create(f, production);
+            QVERIFY2(renamed.outcome.report.contains(QStringLiteral("Die Rechnung 4 ist bereits versandt worden")),
+                     qPrintable(renamed.outcome.report));
+            QVERIFY(renamed.outcome.writtenFiles.isEmpty());
+            QVERIFY(earlier.remove());
         }
 
         // Only cancelled, none at all, and input errors end the run with their message.
@@ -463,9 +473,12 @@ private slots:
         QCOMPARE(Z5::XmlCreation::fileName(42, QStringLiteral("Dr Mei"), QStringLiteral("TEST"), QStringLiteral("Original")),
                  QStringLiteral("TEST_DrMei_Invoice_Orig_00000042.xml"));
         QCOMPARE(Z5::XmlCreation::fileName(12345, QString(), QStringLiteral("TEST"), QStringLiteral("Mahnung 2 Kopie")),
-                 QStringLiteral("Reminder2_Copy_00012345.xml"));
+                 QStringLiteral("TEST_Reminder2_Copy_00012345.xml"));
         QCOMPARE(Z5::XmlCreation::fileName(1, QString(), QStringLiteral("TEST"), QStringLiteral("Annulation")),
-                 QStringLiteral("Anuller_Orig_00000001.xml"));
+                 QStringLiteral("TEST_Anuller_Orig_00000001.xml"));
+        QCOMPARE(Z5::XmlCreation::fileName(1, QStringLiteral("Praxis"), QStringLiteral("production"),
+                                           QStringLiteral("Kopie vom Original")),
+                 QStringLiteral("Praxis_Invoice_Copy_00000001.xml"));
     }
 };
 

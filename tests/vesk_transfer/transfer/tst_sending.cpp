@@ -160,7 +160,10 @@ private slots:
                                              QStringLiteral("http://www.forum-datenaustausch.ch/invoice generalInvoiceRequest_440.xsd"),
                                              "2"}));
         QCOMPARE(args.at(0), s.f.base + "/");
-        QCOMPARE(args.at(11 + 5), s.files.at(0));
+        // The client is named a copy with the file's name, gone once the sending has ended.
+        QCOMPARE(QFileInfo(args.at(11 + 5)).fileName(), QFileInfo(s.files.at(0)).fileName());
+        QVERIFY(args.at(11 + 5).startsWith(s.f.base + "/medidata440/temp/"));
+        QVERIFY(!QFileInfo::exists(args.at(11 + 5)));
         QCOMPARE(args.at(11 + 6), QStringLiteral("Rechnung_00000123"));
         QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"transmitted/Rechnung_00000123_1000.xml"});
         QCOMPARE(placesOf(s.f, "Rechnung_00000124"), QStringList{"created/Rechnung_00000124.xml"});
@@ -492,9 +495,11 @@ private slots:
     // A second creation run replaces the file while the client sends it: what was handed to the
     // client is kept and recorded as sent; the new version stays in the created folder, is said
     // to be unsent, and goes out with the next sending.
+    // The client reads the file it is named itself, later than the sending starts: what it reads
+    // is what is recorded as sent, whatever the file holds by then.
     void fileReplacedDuringSendingStaysToBeSent()
     {
-        Sending s(QStringLiteral("auto\n"), 1);
+        Sending s(QStringLiteral("sleep 500\nkeep\nauto\n"), 1);
         const QString path = s.files.first();
         const QByteArray handed = s.f.program.read(QStringLiteral("medidata440/XMLinvoices/created/Rechnung_00000123.xml"));
         QFile second(sampleFile("existing44_2.xml"));
@@ -516,6 +521,7 @@ private slots:
                  handed);
         QCOMPARE(s.f.program.read(QStringLiteral("medidata440/XMLinvoices/created/Rechnung_00000123.xml")), newer);
         QVERIFY2(s.text().contains(QStringLiteral("durch eine neue Fassung ersetzt")), qPrintable(s.text()));
+        QCOMPARE(s.f.program.read(QStringLiteral("medidata440/log/fake_read/Rechnung_00000123.xml")), handed);
         // The new version is no sending of the old one.
         s.f.scenario(QStringLiteral("outcome *123 accept 2000\nauto\n"));
         s.w->fillData();

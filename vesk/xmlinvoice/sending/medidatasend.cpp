@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -110,6 +111,30 @@ SendPlan planSend(const QString &p, const QStringList &items, const QString &set
         }
     }
     const QHash<QString, QStringList> sentCopies = sentCopiesByBase(p);
+    // The copies handed to the client live in a folder of this send only.
+    std::unique_ptr<QTemporaryDir> handed;
+    auto handCopy = [&](const QString &path, const QByteArray &bytes) -> QString {
+        if (!handed) {
+            QDir().mkpath(p + QStringLiteral("medidata/temp"));
+            handed.reset(new QTemporaryDir(p + QStringLiteral("medidata/temp/send-XXXXXX")));
+            handed->setAutoRemove(false);
+            if (!handed->isValid())
+                return QString();
+            plan.handedFolder = handed->path();
+        }
+        if (!handed->isValid())
+            return QString();
+        QString folder = handed->path() + QLatin1Char('/');
+        if (plan.originalOf.contains(folder + QFileInfo(path).fileName())) {
+            folder += QString::number(plan.originalOf.size()) + QLatin1Char('/');
+            QDir().mkpath(folder);
+        }
+        const QString copy = folder + QFileInfo(path).fileName();
+        QSaveFile out(copy);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+            return QString();
+        return copy;
+    };
     QStringList fileItems; // eight per valid file, so no file's text outlives its turn
     for (const QString &item : items) {
         const QString path = item.trimmed();
@@ -123,6 +148,7 @@ SendPlan planSend(const QString &p, const QStringList &items, const QString &set
             recorded = record->contains(digest, &ok);
             if (!ok) {
                 plan.recordError = record->error();
+                removeHandedCopies(plan);
                 plan.files.clear();
                 return plan;
             }
@@ -139,9 +165,20 @@ SendPlan planSend(const QString &p, const QStringList &items, const QString &set
             plan.senderEan = senderOf(text);
         if (isTestFile(text, plan.senderEan))
             ++plan.testFiles;
+        const QString copy = handCopy(path, bytes);
+        if (copy.isEmpty()) {
+            plan.handedError = QStringLiteral("Die Datei ") + QFileInfo(path).fileName()
+                               + QStringLiteral(" konnte nicht in den Ordner ") + p
+                               + QStringLiteral("medidata/temp kopiert werden.");
+            removeHandedCopies(plan);
+            plan.files.clear();
+            return plan;
+        }
         plan.files << path;
         plan.sentBytes.insert(path, bytes);
-        fileItems << perFileItems(text, path);
+        plan.handedPath.insert(path, copy);
+        plan.originalOf.insert(copy, path);
+        fileItems << perFileItems(text, copy);
     }
     plan.arguments = QStringList{p,
                                  p + QStringLiteral("medidata/temp"),
@@ -156,6 +193,12 @@ SendPlan planSend(const QString &p, const QStringList &items, const QString &set
                                  QString::number(plan.files.size())};
     plan.arguments << fileItems;
     return plan;
+}
+
+void removeHandedCopies(const SendPlan &plan)
+{
+    if (!plan.handedFolder.isEmpty())
+        QDir(plan.handedFolder).removeRecursively();
 }
 
 SendOutputParser::SendOutputParser(int fileCount)
@@ -320,7 +363,9 @@ SendRun::SendRun(const QString &programFolder, const SendPlan &plan, QObject *pa
       m_parser(plan.files.size()),
       m_client(programFolder + QStringLiteral("medidata/XMLinvoices/vesk_transfer.log"), ClientRun::Latin1Log)
 {
-    m_parser.setDeliveryHandler([this](const QString &id, const QString &path, QStringList &messages) {
+    m_parser.setDeliveryHandler([this](const QString &id, const QString &reported, QStringList &messages) {
+        // The client reports the copy it was handed; the file of the created folder is meant.
+        const QString path = m_plan.originalOf.value(reported.trimmed(), reported);
         const Delivery result = deliverFile(m_folder, path, id, m_pending, m_plan.sentBytes, m_plan.recordFile);
         switch (result) {
         case Delivery::UnknownPath:
@@ -366,8 +411,14 @@ SendRun::SendRun(const QString &programFolder, const SendPlan &plan, QObject *pa
     connect(&m_client, &ClientRun::ended, this, &SendRun::clientEnded);
 }
 
+SendRun::~SendRun()
+{
+    removeHandedCopies(m_plan);
+}
+
 void SendRun::clientEnded()
 {
+    removeHandedCopies(m_plan);
     if (!m_closed) {
         emit message(
             m_cancelled

@@ -28,6 +28,14 @@ struct SendPlan {
     // The bytes of each file as read here, which are what the client is handed: a confirmation
     // is matched against them, not against what the file holds by then.
     QHash<QString, QByteArray> sentBytes;
+    // The client reads the files itself: it is handed a copy of exactly those bytes (same file
+    // name) in a folder of its own under <p>medidata/temp/, so that a file replaced meanwhile
+    // cannot reach it. handedPath: copy by file; originalOf: file by copy (the client reports
+    // the copy's path). The folder is removed when the send ends.
+    QHash<QString, QString> handedPath;
+    QHash<QString, QString> originalOf;
+    QString handedFolder;
+    QString handedError; // a copy could not be written: nothing may be sent (files is empty)
     // Valid files already sent: the record of sendings holds their bytes' digest, or a copy with
     // the same bytes lies in the transmitted or the archive folder under the file's base name,
     // "_" and a MediData id. They are not sent again.
@@ -47,6 +55,9 @@ struct SendPlan {
 // Checks the items (a valid file ends with ".xml" and exists), takes the sender EAN from the
 // setting or else from the first file naming one, counts the test files and builds the client's
 // command line. programFolder ends with "/".
+// Removes the folder of the copies handed to the client (after its end, or when it never started).
+void removeHandedCopies(const SendPlan &plan);
+
 SendPlan planSend(const QString &programFolder, const QStringList &items, const QString &settingSender,
                   const QString &timeOut, const QString &recordFile = QString());
 
@@ -105,6 +116,7 @@ class SendRun : public QObject
     Q_OBJECT
 public:
     SendRun(const QString &programFolder, const SendPlan &plan, QObject *parent = nullptr);
+    ~SendRun() override;
 
     bool start();
     bool isRunning() const { return m_client.isRunning(); }

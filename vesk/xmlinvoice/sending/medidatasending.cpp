@@ -207,6 +207,11 @@ void MediDataSending::send(const QStringList &items, bool selected)
                               10000);
         return;
     }
+    if (!plan.handedError.isEmpty()) {
+        MessageWindow::notice(QStringLiteral(" Es wurde nichts versandt. \n ") + plan.handedError + QLatin1Char(' '),
+                              10000);
+        return;
+    }
     if (!plan.alreadySent.isEmpty()) {
         // Sent before (the record of sendings holds their bytes): never sent again. A file left
         // behind by a send whose removal failed is removed now when its copy is kept.
@@ -233,6 +238,7 @@ void MediDataSending::send(const QStringList &items, bool selected)
         return;
     }
     if (plan.testFiles == plan.files.size()) {
+        MediData::removeHandedCopies(plan);
         MessageWindow::notice(
             (selected ? QStringLiteral(" Sie haben nur XML-Dateien mit Testmarkierung ausgewählt. "
                                        "\n Diese können Sie zur Überprüfung an '")

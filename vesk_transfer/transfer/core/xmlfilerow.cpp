@@ -47,6 +47,11 @@ QString readText(const QString &path, bool *ok)
     const QByteArray bytes = file.readAll();
     if (ok)
         *ok = true;
+    return decodeText(bytes);
+}
+
+QString decodeText(const QByteArray &bytes)
+{
     if (QTextCodec *bomCodec = QTextCodec::codecForUtfText(bytes, nullptr))
         return bomCodec->toUnicode(bytes);
     QTextCodec::ConverterState state;

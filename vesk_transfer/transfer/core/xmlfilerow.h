@@ -21,6 +21,8 @@ QString valueAfterKey(const QString &piece, const QString &key);
 // The whole text of an XML file: UTF-8 when it starts with a byte-order mark or decodes cleanly,
 // Latin-1 otherwise. *ok false when the file cannot be read.
 QString readText(const QString &path, bool *ok = nullptr);
+// The text of a file's bytes, decoded as readText does.
+QString decodeText(const QByteArray &bytes);
 
 // The sort key: the invoice number (after the last "_") with leading zeros to 11 characters,
 // followed by the two-digit kind code.

@@ -42,6 +42,9 @@ Lines mediDataLines()
 // a second time).
 QString g_numbers;
 QString g_kind;
+// While a test drives the correction list: its timer chain ends with the test, which it must not
+// outlive (it holds references to the test's locals).
+bool g_correcting = false;
 QStringList g_captions;
 void fillAndAccept(dialogInput *dialog)
 {
@@ -181,7 +184,13 @@ void TestXmlBatchOptions::patientCorrection()
     for (QStringList &r : rows)
         r[5] = QStringLiteral("1");
     rows[1][2] = QStringLiteral("O'Brien");
-    QVERIFY(savePatientCorrections(fx.db(), rows, s.numbers, s.faulty, s.faultyInvoices));
+    // A line beyond the copies (as the user could once add one) with invoice 6's address and a
+    // new name: it belongs to no copy and changes neither invoice.
+    QStringList added = s.faulty.at(1);
+    added[2] = QStringLiteral("Zugefügt");
+    added[5] = QStringLiteral("2");
+    rows << added;
+    QVERIFY(savePatientCorrections(fx.db(), rows, s.faulty, s.faultyInvoices));
     fx.db()->exec(QStringLiteral("SELECT r_nr, name, geschlecht, strasse, plz, ort FROM r_patienten_1_vesk "
                                  "WHERE r_nr IN (5, 6) ORDER BY r_nr;"));
     const QList<QStringList> stored = fx.db()->rows();
@@ -214,8 +223,11 @@ void TestXmlBatchOptions::patientCorrectionAfterSorting()
     QVERIFY(!name.isEmpty());
 
     int shown = 0;
+    int added = -1;
     QStringList sortedPlaces;
     std::function<void()> correct = [&]() {
+        if (!g_correcting)
+            return;
         auto *dialog = qobject_cast<dialogList *>(QApplication::activeModalWidget());
         if (!dialog) {
             QTimer::singleShot(20, correct);
@@ -226,6 +238,10 @@ void TestXmlBatchOptions::patientCorrectionAfterSorting()
             return;
         }
         PListEdit *list = dialog->list;
+        // The list holds the copies only: a line of the user's own would belong to none.
+        const int listed = list->numRows();
+        list->editNew();
+        added = list->numRows() - listed;
         // Two clicks on the header of "Ort": sorted descending.
         QHeaderView *header = list->horizontalHeader();
         const int section = 7 + 2;
@@ -241,6 +257,7 @@ void TestXmlBatchOptions::patientCorrectionAfterSorting()
         QTimer::singleShot(20, correct);
         QTest::mouseClick(dialog->buttonOk, Qt::LeftButton);
     };
+    g_correcting = true;
     QTimer::singleShot(0, correct);
 
     g_numbers = QStringLiteral("5,6");
@@ -254,10 +271,12 @@ void TestXmlBatchOptions::patientCorrectionAfterSorting()
     const QString saved = QDir::currentPath();
     QDir::setCurrent(programFolder());
     XmlBatchDialog::run(nullptr, QStringLiteral("MediData"), &cancel);
+    g_correcting = false;
     QDir::setCurrent(saved);
     XmlBatchDialog::setDialogHook(nullptr);
     XmlBatchDialog::setBatchUi(nullptr);
     QCOMPARE(shown, 1);
+    QCOMPARE(added, 0);
     QCOMPARE(sortedPlaces, (QStringList{"Zürich", "Bern"}));
     fx.db()->exec(QStringLiteral("SELECT r_nr, name, geschlecht, strasse, plz, ort FROM r_patienten_1_vesk "
                                  "WHERE r_nr IN (5, 6) ORDER BY r_nr;"));
@@ -288,7 +307,7 @@ void TestXmlBatchOptions::dialogWritesTheFile()
     XmlBatchDialog::setDialogHook(nullptr);
     XmlBatchDialog::setBatchUi(nullptr);
     QCOMPARE(g_captions.value(1), QStringLiteral("Fehler! Rechnungsnummern nicht korrekt eingegeben."));
-    const QString file = programFolder() + QStringLiteral("medidata/XMLinvoices/created/Invoice_Copy_00000007.xml");
+    const QString file = programFolder() + QStringLiteral("medidata/XMLinvoices/created/TEST_Invoice_Copy_00000007.xml");
     QVERIFY(QFileInfo::exists(file));
     QVERIFY(XmlBatchFixture::lint(file).isEmpty());
     // The dialog kept its options: role and intermediary.

@@ -109,7 +109,7 @@ void TestXmlInvoiceBatch::kindsAreWrittenAndValid_data()
     QTest::addColumn<QString>("resend");
     QTest::newRow("TG KVG original, test") << false << "Original" << "test" << "TEST_Invoice_Orig_00000012.xml" << "false";
     QTest::newRow("TP UVG original") << true << "Original" << "production" << "Invoice_Orig_00000012.xml" << "false";
-    QTest::newRow("copy") << false << "Kopie vom Original" << "test" << "Invoice_Copy_00000012.xml" << "true";
+    QTest::newRow("copy") << false << "Kopie vom Original" << "test" << "TEST_Invoice_Copy_00000012.xml" << "true";
     QTest::newRow("cancellation") << false << "Annulation" << "production" << "Anuller_Orig_00000012.xml" << "false";
     QTest::newRow("reminder") << true << "1. Mahnung" << "production" << "Reminder1_Orig_00000012.xml" << "false";
 }
@@ -917,10 +917,13 @@ void TestXmlInvoiceBatch::fileNames_data()
     QTest::newRow("underscores") << "Original" << "production" << "__a__" << 1 << "a_Invoice_Orig_00000001.xml";
     QTest::newRow("only underscores") << "Original" << "production" << "___" << 1 << "Invoice_Orig_00000001.xml";
     QTest::newRow("nine digits") << "Original" << "production" << "" << 123456789 << "Invoice_Orig_123456789.xml";
-    QTest::newRow("copy has no TEST_") << "Kopie vom Original" << "test" << "" << 12 << "Invoice_Copy_00000012.xml";
-    QTest::newRow("reminder 2") << "2. Mahnung" << "test" << "" << 12 << "Reminder2_Orig_00000012.xml";
+    QTest::newRow("test copy") << "Kopie vom Original" << "test" << "" << 12 << "TEST_Invoice_Copy_00000012.xml";
+    QTest::newRow("test copy with prefix") << "Kopie vom Original" << "test" << "Praxis" << 12 << "TEST_Praxis_Invoice_Copy_00000012.xml";
+    QTest::newRow("test reminder 2") << "2. Mahnung" << "test" << "" << 12 << "TEST_Reminder2_Orig_00000012.xml";
+    QTest::newRow("reminder 2") << "2. Mahnung" << "production" << "" << 12 << "Reminder2_Orig_00000012.xml";
     QTest::newRow("copy of reminder 3") << "Kopie der 3. Mahnung" << "production" << "" << 12 << "Reminder3_Copy_00000012.xml";
-    QTest::newRow("annulation") << "Annulation" << "test" << "" << 12 << "Anuller_Orig_00000012.xml";
+    QTest::newRow("test annulation") << "Annulation" << "test" << "" << 12 << "TEST_Anuller_Orig_00000012.xml";
+    QTest::newRow("test copy of reminder 1") << "Kopie der 1. Mahnung" << "test" << "" << 12 << "TEST_Reminder1_Copy_00000012.xml";
 }
 
 void TestXmlInvoiceBatch::fileNames()
@@ -942,13 +945,24 @@ void TestXmlInvoiceBatch::correctionNumbers()
     QCOMPARE(correctionName(12, QString(), {QStringLiteral("/t/Corr002_Orig_00000012_2.xml")}),
              QStringLiteral("Corr001_Orig_00000012.xml"));
     // Whole names: a test transmission is not the production file's sending, a longer number or
-    // another prefix is another file; the record of sendings holds the name as it was sent.
+    // another kind is another file; the record of sendings holds the name as it was sent.
     const QString name = QStringLiteral("Invoice_Orig_00000012.xml");
     QVERIFY(!alreadySent(name, {QStringLiteral("/t/TEST_Invoice_Orig_00000012_9.xml")}));
     QVERIFY(alreadySent(QStringLiteral("TEST_Invoice_Orig_00000012.xml"), {QStringLiteral("/t/TEST_Invoice_Orig_00000012_9.xml")}));
-    QVERIFY(!alreadySent(name, {QStringLiteral("/t/PRAXIS_Invoice_Orig_00000012_9.xml"),
+    QVERIFY(!alreadySent(name, {QStringLiteral("/t/PRAXIS_Invoice_Copy_00000012_9.xml"),
+                                QStringLiteral("/t/TEST_PRAXIS_Invoice_Orig_00000012_9.xml"),
                                 QStringLiteral("/t/Invoice_Orig_000000123_9.xml"),
+                                QStringLiteral("/t/Reminder1_Orig_00000012_9.xml"),
                                 QStringLiteral("/t/Invoice_Orig_00000012_9.xml.bak")}));
+    // The prefix text changed since the sending: the invoice is still known as sent, whichever
+    // prefix it was sent under and whichever it is written under now.
+    QVERIFY(alreadySent(name, {QStringLiteral("/t/PRAXIS_Invoice_Orig_00000012_9.xml")}));
+    QVERIFY(alreadySent(QStringLiteral("Neu_Invoice_Orig_00000012.xml"), {QStringLiteral("/t/Invoice_Orig_00000012_9.xml")}));
+    QVERIFY(alreadySent(QStringLiteral("Neu_Invoice_Orig_00000012.xml"), {QStringLiteral("PRAXIS_Invoice_Orig_00000012.xml")}));
+    QVERIFY(alreadySent(QStringLiteral("TEST_Neu_Reminder2_Orig_00000012.xml"),
+                        {QStringLiteral("/t/TEST_PRAXIS_Reminder2_Orig_00000012_9.xml")}));
+    QCOMPARE(correctionName(12, QStringLiteral("Neu"), {QStringLiteral("/t/PRAXIS_Corr001_Orig_00000012_1.xml")}),
+             QStringLiteral("Neu_Corr002_Orig_00000012.xml"));
     QVERIFY(alreadySent(name, {QStringLiteral("/t/Invoice_Orig_00000012_9.xml")}));
     QVERIFY(alreadySent(name, {QStringLiteral("Invoice_Orig_00000012.xml")}));
     QCOMPARE(correctionName(12, QString(), {QStringLiteral("/t/TEST_Corr001_Orig_00000012_1.xml")}),

@@ -128,11 +128,27 @@ private slots:
                                                  created(folder, "Invoice_Orig_00000001.xml"), "Invoice_Orig_00000001", "",
                                                  "", "medidata_NotPrint", "APost", "medidata_NotSendToTrust", "TEST",
                                                  created(folder, "Invoice_Orig_00000002.xml"), "Invoice_Orig_00000002", ""};
-        QCOMPARE(plan.arguments, expected);
+        // The client is named copies of the files, with their names, in a folder of this send.
+        QStringList handed = expected;
+        handed[16] = plan.handedPath.value(created(folder, "Invoice_Orig_00000001.xml"));
+        handed[24] = plan.handedPath.value(created(folder, "Invoice_Orig_00000002.xml"));
+        QCOMPARE(plan.arguments, handed);
+        for (const int at : {16, 24}) {
+            QCOMPARE(QFileInfo(handed[at]).fileName(), QFileInfo(expected[at]).fileName());
+            QCOMPARE(QFileInfo(handed[at]).absolutePath(), plan.handedFolder);
+            QVERIFY(plan.handedFolder.startsWith(p + QStringLiteral("medidata/temp/")));
+        }
+        MediData::removeHandedCopies(plan);
+        QVERIFY(!QFileInfo::exists(plan.handedFolder));
         QVERIFY(MediData::requestSchemaLocation().endsWith(QLatin1String("/xmlInvoice/XSD MDInvoiceRequest_400.xsd")));
 
         runSend(folder, items, scenario(folder, "s.txt", "auto\n"), "45");
-        QCOMPARE(fakeArgs(folder), expected);
+        QStringList received = fakeArgs(folder);
+        QCOMPARE(QFileInfo(received.value(16)).fileName(), QStringLiteral("Invoice_Orig_00000001.xml"));
+        QCOMPARE(QFileInfo(received.value(24)).fileName(), QStringLiteral("Invoice_Orig_00000002.xml"));
+        received[16] = expected[16];
+        received[24] = expected[24];
+        QCOMPARE(received, expected);
 
         // The test sender: files with role test are no test files then.
         const MediData::SendPlan fromTestSender = MediData::planSend(p, {created(folder, "Invoice_Orig_00000002.xml")},
@@ -297,17 +313,32 @@ private slots:
         const QByteArray second = requestFile("medidata_Production medidata_Print");
         QTimer::singleShot(700, [&folder, &second] { folder.writeCreated("Invoice_Orig_00000001.xml", second); });
         qputenv("VESK_FAKE_MEDIPORT_SCENARIO",
-                scenario(folder, "s.txt", "sleep 1500\noutcome * accept 4711\nauto\n").toUtf8());
+                scenario(folder, "s.txt", "sleep 1500\nkeep\noutcome * accept 4711\nauto\n").toUtf8());
         const QString record = folder.path() + QStringLiteral("praxis.db");
         const MediData::SendPlan plan = MediData::planSend(folder.path(), {path}, QString(), "60", record);
+        // The client reads the file it is named itself: it is named a copy of the bytes kept,
+        // with the same file name, which the new version cannot reach.
+        const QString handed = plan.arguments.value(16);
+        QCOMPARE(QFileInfo(handed).fileName(), QStringLiteral("Invoice_Orig_00000001.xml"));
+        QVERIFY(handed.startsWith(folder.path() + QStringLiteral("medidata/temp/")));
+        folder.writeCreated("Invoice_Orig_00000001.xml", requestFile("medidata_Production medidata_BPost"));
+        QFile handedFile(handed);
+        QVERIFY(handedFile.open(QIODevice::ReadOnly));
+        QCOMPARE(handedFile.readAll(), first);
+        handedFile.close();
         MediData::SendRun run(folder.path(), plan);
         QStringList messages;
         QObject::connect(&run, &MediData::SendRun::message, [&messages](const QString &m) { messages << m; });
         QSignalSpy finished(&run, &MediData::SendRun::finished);
         QVERIFY(run.start());
         QVERIFY(finished.wait(15000));
+        QCOMPARE(fakeArgs(folder).value(16), handed);
+        // What the client read when it sent is what is recorded as sent.
+        QCOMPARE(folder.temp.read("medidata/log/fake_read/Invoice_Orig_00000001.xml"), first);
+        QVERIFY(!QFileInfo::exists(handed));
         const QString all = messages.join(QLatin1Char('\n'));
         QVERIFY2(all.contains("während des Versands durch eine neue Fassung ersetzt"), qPrintable(all));
+        QVERIFY2(all.contains("Die Rechnung Nr 1 wurde erfolgreich versandt"), qPrintable(all));
         QCOMPARE(folder.temp.read("medidata/XMLinvoices/transmitted/Invoice_Orig_00000001_4711.xml"), first);
         QCOMPARE(folder.temp.read("medidata/XMLinvoices/created/Invoice_Orig_00000001.xml"), second);
         // The new version is still to be sent; the old one would be refused.

@@ -323,7 +323,7 @@ Selection select(PSQLiteDatabase *db, const QString &numbersText)
     return s;
 }
 
-bool savePatientCorrections(PSQLiteDatabase *db, const QList<QStringList> &rows, const QList<int> &numbers,
+bool savePatientCorrections(PSQLiteDatabase *db, const QList<QStringList> &rows,
                             const QList<QStringList> &faulty, const QList<QList<int>> &faultyInvoices)
 {
     if (db->exec(QStringLiteral("SAVEPOINT xml_patient_correction;")), !db->lastError().isEmpty())
@@ -335,14 +335,15 @@ bool savePatientCorrections(PSQLiteDatabase *db, const QList<QStringList> &rows,
         if (r.value(0).trimmed().isEmpty() || r.value(1).trimmed().isEmpty())
             continue;
         // A line of the list stands for one copy: it changes only the invoices that copy came from,
-        // and only the fields the user changed. A line added by the user stands for the chosen
-        // invoices of its patient and case.
-        const bool ofCopy = i < faulty.size() && i < faultyInvoices.size();
-        const QList<int> invoices = ofCopy ? faultyInvoices.at(i) : numbers;
+        // and only the fields the user changed. A line that stands for no copy changes nothing: put
+        // on all chosen invoices of its patient and case, it would mix their addresses.
+        if (i >= faulty.size() || i >= faultyInvoices.size())
+            break;
+        const QList<int> invoices = faultyInvoices.at(i);
         QStringList sets;
         QVariantList params;
         for (int c = 0; c < 6; ++c) {
-            if (ofCopy && faulty.at(i).value(c + 2) == r.value(c + 2) && faulty.at(i).value(0) == r.value(0)
+            if (faulty.at(i).value(c + 2) == r.value(c + 2) && faulty.at(i).value(0) == r.value(0)
                 && faulty.at(i).value(1) == r.value(1))
                 continue;
             sets << QLatin1String(columns[c]) + QStringLiteral(" = ?");

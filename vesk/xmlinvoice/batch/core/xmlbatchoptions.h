@@ -85,10 +85,10 @@ QString oldNotice(const QList<int> &old);
 // ort) in one transaction; false (nothing written) on a failure. Row i stands for faulty copy i
 // (Selection::faulty and faultyInvoices): it writes only the fields that differ from that copy,
 // and only into the invoices holding it, so a patient who moved keeps each invoice's address (an
-// empty row writes nothing: its line was removed). A row beyond the faulty copies writes all its
-// fields into the chosen invoices (numbers). The list hands each line back in the place of its
+// empty row writes nothing: its line was removed). A row beyond the faulty copies writes nothing:
+// it belongs to no copy. The list hands each line back in the place of its
 // copy, whatever order the user sorted it into.
-bool savePatientCorrections(PSQLiteDatabase *db, const QList<QStringList> &rows, const QList<int> &numbers,
+bool savePatientCorrections(PSQLiteDatabase *db, const QList<QStringList> &rows,
                             const QList<QStringList> &faulty = {}, const QList<QList<int>> &faultyInvoices = {});
 
 } // namespace XmlBatchOptions

@@ -55,7 +55,7 @@ QString fileName(int number, const QString &documentKind, const QString &role,
     const QString prefix = withUnderscore(practicePrefix);
     const QString digits = numberDigits(number) + QStringLiteral(".xml");
     const QString test = role.toLower().contains(QLatin1String("test")) ? QStringLiteral("TEST_") : QString();
-    QString name = test + prefix + QStringLiteral("Invoice_Orig_") + digits;
+    QString name = prefix + QStringLiteral("Invoice_Orig_") + digits;
     const bool copy = kind.contains(QLatin1String("kopie"));
     if (copy && kind.contains(QLatin1String("original")))
         name = prefix + QStringLiteral("Invoice_Copy_") + digits;
@@ -66,7 +66,8 @@ QString fileName(int number, const QString &documentKind, const QString &role,
     }
     if (kind.contains(QLatin1String("annul")))
         name = prefix + QStringLiteral("Anuller_Orig_") + digits;
-    return name;
+    // Every file of a test run is marked, so that sending it never counts as a production sending.
+    return test + name;
 }
 
 bool isSentName(const QString &sentName, const QString &fileName)

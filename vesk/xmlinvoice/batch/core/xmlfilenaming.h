@@ -19,14 +19,15 @@ QString storedPrefix();
 QString numberDigits(int number);
 
 // The file name by the kind of document ("Original", "Kopie vom Original", "1. Mahnung" ...,
-// "Annulation") and the role ("test" gives "TEST_" on the first rule only). practicePrefix is
+// "Annulation") and the role ("test" puts "TEST_" before every name). practicePrefix is
 // the cleaned prefix (with or without its "_").
 QString fileName(int number, const QString &documentKind, const QString &role,
                  const QString &practicePrefix);
 
 // Whether a sent name (a path or a name; the folders of sent files hold "<base>_<MediData id>.xml",
-// the record of sendings the name as sent) is the file fileName: the whole name compared,
-// case-sensitive, so a test transmission ("TEST_...") is never the sending of the production file.
+// the record of sendings the name as sent) is the file fileName: the names compared whole and
+// case-sensitive but for the practice prefix (a prefix changed since does not hide a sending), so
+// a test transmission ("TEST_...") is never the sending of the production file.
 bool isSentName(const QString &sentName, const QString &fileName);
 
 // True when one of the sent names is the file (isSentName).

@@ -91,7 +91,7 @@ QString helpText(const QString &destination, const QString &folder)
 
 // The correction list of faulty patient copies; true when the corrections were saved.
 bool correctPatients(PSQLiteDatabase *db, const QList<QStringList> &faulty,
-                     const QList<QList<int>> &faultyInvoices, const QList<int> &numbers, WaitCursor &cursor)
+                     const QList<QList<int>> &faultyInvoices, WaitCursor &cursor)
 {
     const QStringList genders{QString(), QStringLiteral("weiblich"), QStringLiteral("männlich")};
     dialogList dialog(nullptr);
@@ -101,7 +101,8 @@ bool correctPatients(PSQLiteDatabase *db, const QList<QStringList> &faulty,
                            QStringLiteral("PLZ  "), QStringLiteral("Ort      ")});
     list->setColSortBirthday(4);
     list->setColComboItems(5, genders);
-    list->setNewLinesAllowed(true);
+    // Only the listed copies can be corrected: a line of the user's own would belong to no copy.
+    list->setNewLinesAllowed(false);
     for (int c = 0; c < 8; ++c)
         list->setColNotEditable(c, c >= 2);
     // Each line of a copy is known by its row key, which stays with it when the list is sorted or
@@ -122,8 +123,7 @@ bool correctPatients(PSQLiteDatabase *db, const QList<QStringList> &faulty,
     for (;;) {
         if (!dialog.exec())
             return false;
-        // Row i of what is saved stands for copy i (empty when its line was removed); the lines the
-        // user added follow.
+        // Row i of what is saved stands for copy i (empty when its line was removed).
         QList<QStringList> rows;
         for (int i = 0; i < faulty.size(); ++i)
             rows << QStringList();
@@ -139,8 +139,6 @@ bool correctPatients(PSQLiteDatabase *db, const QList<QStringList> &faulty,
             const int copy = copyOfKey.value(list->dataModel()->key(r), -1);
             if (copy >= 0)
                 rows[copy] = v;
-            else
-                rows << v;
         }
         if (!complete)
             continue;
@@ -152,7 +150,7 @@ bool correctPatients(PSQLiteDatabase *db, const QList<QStringList> &faulty,
             for (QString &v : r)
                 v = v.trimmed();
         }
-        return XmlBatchOptions::savePatientCorrections(db, rows, numbers, shown, faultyInvoices);
+        return XmlBatchOptions::savePatientCorrections(db, rows, shown, faultyInvoices);
     }
 }
 
@@ -398,7 +396,7 @@ void XmlBatchDialog::run(QWidget *mainWindow, const QString &destination, bool *
         return;
     }
     if (!selection.numbers.isEmpty() && !selection.faulty.isEmpty()
-        && !correctPatients(&db, selection.faulty, selection.faultyInvoices, selection.numbers, cursor)) {
+        && !correctPatients(&db, selection.faulty, selection.faultyInvoices, cursor)) {
         db.close();
         return;
     }
