@@ -2,6 +2,7 @@
 // kinds arranged in newspaper-like columns and groups.
 #pragma once
 
+#include "casedeletions.h"
 #include "formoutput.h"
 #include "pbutton.h"
 #include "pbuttonrep.h"
@@ -283,6 +284,9 @@ public:
     // value firstKey (a new case of a patient gone with its last case) is invalidated.
     static void invalidateNewCaseForms(const QString &table, const QString &firstKey);
     bool isRecordInvalidated() const { return m_recordGone; }
+    // Whether the case the form loaded (or makes a new case of) was deleted since: by this
+    // program or, as recorded in the database, at another workstation. Invalidates the form.
+    bool isCaseDeleted();
     bool isReady() const { return !m_loadingRecord && (m_ready || !m_firstShow); }
     // The texts that count as unmodified (taken at load, save, new record and setUnmodified).
     QString referenceTexts() const { return m_snapshot; }
@@ -623,6 +627,9 @@ private:
     // an editable key line) in one immediate transaction; "" on success with *number set, else
     // the error, with *taken when the typed number is stored already.
     QString insertNewRecord(PSQLiteDatabase &db, QString *number, bool *taken);
+    // Whether the patient number is still held by the person the form loaded (name, first name
+    // and birth date as loaded); false when nobody holds it.
+    bool samePatientHoldsNumber(PSQLiteDatabase &db, const QString &nr) const;
     QString searchHead() const;
     QStringList orderedColumns(int definitionColumn) const;
     // The columns named under key in the form configuration file, else those ordered by
@@ -649,6 +656,7 @@ private:
     bool m_recordLoaded = false;
     bool m_recordGone = false;
     QStringList m_loadedKey;
+    CaseDeletions::Stamp m_loadedAt; // the case deletions when a patient record was loaded
     QHash<QString, QString> m_loadedStored;
     QHash<QString, QString> m_loadedWritten;
     bool m_ready = false;

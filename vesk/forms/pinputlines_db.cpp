@@ -210,6 +210,25 @@ bool PInputLines::isPatientTable() const
     return m_tableName.compare(QLatin1String("patienten_1_vesk"), Qt::CaseInsensitive) == 0;
 }
 
+bool PInputLines::samePatientHoldsNumber(PSQLiteDatabase &db, const QString &nr) const
+{
+    const QStringList person{QStringLiteral("name"), QStringLiteral("vorname"), QStringLiteral("geb")};
+    db.exec(QStringLiteral("SELECT name,vorname,geb FROM patienten_1_vesk WHERE nr = ? "
+                           "ORDER BY CAST(f_nr AS INTEGER) LIMIT 1;"),
+            {nr.trimmed()});
+    if (!db.lastError().isEmpty() || db.rows().isEmpty())
+        return false;
+    const QStringList stored = db.rows().value(0);
+    for (int i = 0; i < person.size(); ++i) {
+        if (!m_loadedStored.contains(person.at(i)))
+            continue;
+        if (m_loadedStored.value(person.at(i)).simplified().compare(stored.value(i).simplified(), Qt::CaseInsensitive)
+            != 0)
+            return false;
+    }
+    return true;
+}
+
 QString PInputLines::insertNewRecord(PSQLiteDatabase &db, QString *number, bool *taken)
 {
     const QString first = m_keyColumns.value(0);
@@ -260,6 +279,10 @@ QString PInputLines::insertNewRecord(PSQLiteDatabase &db, QString *number, bool 
         }
         key = typed;
     } else if (m_numberSecondKey) {
+        // The patient the new case belongs to still holds the number: a number freed by a
+        // deletion and given to another person takes no case of the form's patient.
+        if (isPatientTable() && !samePatientHoldsNumber(db, text(first)))
+            return db.lastError().isEmpty() ? QStringLiteral("patient gone") : db.lastError();
         bool ok = false;
         qulonglong largest = RecordNumbers::largest(
             db, m_tableName, second, first + QLatin1String(" = ?"), {text(first)}, &ok);
@@ -486,6 +509,8 @@ void PInputLines::rememberLoadedRecord(bool found, const QHash<QString, QString>
 {
     m_recordLoaded = found;
     m_recordGone = false;
+    if (isPatientTable())
+        m_loadedAt = CaseDeletions::stamp();
     m_loadedStored = stored;
     m_loadedWritten = valuesToWrite();
     m_loadedKey.clear();
@@ -535,6 +560,14 @@ bool PInputLines::readStoredRecord(PSQLiteDatabase &db, const QStringList &key,
 void PInputLines::invalidateRecord()
 {
     m_recordGone = true;
+}
+
+bool PInputLines::isCaseDeleted()
+{
+    if (!m_recordGone && isPatientTable() && (m_recordLoaded || m_numberSecondKey) && m_loadedKey.size() >= 2
+        && CaseDeletions::deletedSince(m_loadedAt, m_loadedKey.at(0), m_loadedKey.at(1)))
+        m_recordGone = true;
+    return m_recordGone;
 }
 
 namespace {
@@ -637,7 +670,7 @@ bool PInputLines::save()
         return false;
     if (!isBoundToDatabase())
         return false;
-    if (m_recordGone) {
+    if (isCaseDeleted()) {
         MessageWindow::notice(QStringLiteral(" Dieser Datensatz wurde gelöscht. Speichern war nicht "
                                              "erfolgreich! "),
                               5000);
@@ -731,6 +764,13 @@ bool PInputLines::save()
         error = QStringLiteral("not open");
     }
 
+    if (error == QLatin1String("patient gone")) {
+        m_recordGone = true;
+        MessageWindow::notice(QStringLiteral(" Dieser Patient wurde inzwischen gelöscht oder seine Nummer gehört "
+                                             "einem anderen Patienten. Speichern war nicht erfolgreich! "),
+                              5000);
+        return false;
+    }
     if (deletedElsewhere) {
         m_recordGone = true;
         MessageWindow::notice(QStringLiteral(" Dieser Datensatz wurde inzwischen gelöscht. Speichern "

@@ -110,8 +110,14 @@ bool parse(const QString &text, File *file, QString *error)
                                       + QString::number(n) + QStringLiteral(" Spalten");
             continue;
         }
-        while (fields.size() < n)
-            fields << QString();
+        // A line cut short (a damaged or truncated file) would blank the stored fields of the
+        // columns it lacks.
+        if (fields.size() < n) {
+            file->refusedLines << at + QStringLiteral("nur ") + QString::number(fields.size())
+                                      + QStringLiteral(" Felder, die Kopfzeile hat ") + QString::number(n)
+                                      + QStringLiteral(" Spalten");
+            continue;
+        }
         file->records << fields;
         file->lines << numbers.at(i);
     }

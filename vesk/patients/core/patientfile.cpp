@@ -180,6 +180,15 @@ ImportResult addImport(PSQLiteDatabase &db, const QString &text)
             r.refusedLines << at + numberFault;
             continue;
         }
+        // A line cut short (a damaged or truncated file) would store empty fields, and empty
+        // names match every person of a number.
+        if (fields.size() < n) {
+            ++r.rejected;
+            r.refusedLines << at + QStringLiteral("nur ") + QString::number(fields.size())
+                                  + QStringLiteral(" Felder, die Kopfzeile hat ") + QString::number(n)
+                                  + QStringLiteral(" Spalten");
+            continue;
+        }
         // A number of this practice that belongs to another person here takes nothing of the
         // file's: neither a case under that person nor the person's name.
         QString dbError;

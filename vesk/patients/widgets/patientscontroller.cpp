@@ -269,7 +269,7 @@ void PatientsController::services(PDataInput *form)
     PInputLines *lines = form->form();
     const QString nr = lines->text(0);
     const QString caseNr = lines->text(1);
-    if (lines->isRecordInvalidated()) {
+    if (lines->isCaseDeleted()) {
         // The number may belong to another patient by now.
         MessageWindow::notice(QStringLiteral(" Dieser Fall wurde gelöscht. "), 3000,
                               QStringLiteral("Aktion nicht möglich, Grund:"));

@@ -104,6 +104,17 @@ QString recountStored(PSQLiteDatabase &db, const QString &rowid, const QString &
     return db.lastError();
 }
 
+// The stored service's values joined, as a later save compares them; "" when it is gone.
+QString storedRowValues(PSQLiteDatabase &db, qlonglong rowid)
+{
+    if (db.exec(QStringLiteral("SELECT * FROM rechpos_1_vesk WHERE rowid = ?;"), QVariantList{rowid}) < 1)
+        return QString();
+    QStringList values = db.rows().value(0);
+    for (QString &v : values)
+        v.replace(QChar(0x1f), QChar(0x1e));
+    return QStringLiteral("#") + values.join(QChar(0x1f));
+}
+
 QList<QStringList> casesWhere(PSQLiteDatabase &db, const QString &condition, const QVariantList &params)
 {
     db.exec(QLatin1String(kCaseColumns) + QStringLiteral("WHERE ") + condition + QLatin1String(kOrder), params);
@@ -314,21 +325,36 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QSt
         const QString count = QString::number(countOk ? countValue : 0);
         const QVariantList keyParams{row.patientNr, row.caseNr, row.date, row.position};
 
+        // A row that stored its service before and is unchanged since is not written again.
+        const WrittenRow &written = row.written;
+        if (written.isSet() && written.date == row.date && written.position == row.position
+            && written.count == count && countOk)
+            continue;
+        // The service this grid row wrote before, while the row keeps its date and position.
+        const bool ownKey = written.isSet() && written.date == row.date && written.position == row.position;
+
         // Everything one row changes is one step: undone when the row is not stored in the end.
         db.exec(QStringLiteral("SAVEPOINT manyentry_row;"));
-        // The stored service this row stands for: the one this grid row wrote before, while it
-        // still has the row's key (gone since: none, the others of the key are not the row's);
-        // else the only service with the key. Several services with the key (another
-        // therapist's, a second session) are never changed on a guess.
+        // The stored service this row stands for: the one this grid row wrote before; else the
+        // only service with the key. Several services with the key (another therapist's, a
+        // second session) are never changed on a guess.
         QString target;
-        if (row.storedRowId > 0
-            && db.exec(QStringLiteral("SELECT rowid,anzahl FROM rechpos_1_vesk WHERE rowid = ? AND ") + key
-                           + QLatin1Char(';'),
-                       QVariantList{row.storedRowId} + keyParams)
-                   > 0)
-            target = db.rows().value(0).value(0);
-        QString targetCount = target.isEmpty() ? QString() : db.rows().value(0).value(1);
-        if (target.isEmpty() && row.storedRowId <= 0) {
+        QString targetCount;
+        if (ownKey && written.rowid > 0) {
+            // Deleted or changed elsewhere since this row wrote it: refused, never reverted nor
+            // brought back.
+            const QString now = storedRowValues(db, written.rowid);
+            if (now.isEmpty())
+                errors << n + QStringLiteral(". Zeile: Die gespeicherte Leistung dieser Zeile wurde inzwischen "
+                                             "gelöscht; bitte im Leistungsfenster prüfen.");
+            else if (now != written.stored)
+                errors << n + QStringLiteral(". Zeile: Die gespeicherte Leistung dieser Zeile wurde inzwischen "
+                                             "geändert; bitte im Leistungsfenster prüfen.");
+            else {
+                target = QString::number(written.rowid);
+                targetCount = written.count;
+            }
+        } else if (!ownKey) {
             const int existing = db.exec(QStringLiteral("SELECT rowid,anzahl FROM rechpos_1_vesk WHERE ") + key
                                              + QStringLiteral(" ORDER BY CAST(i AS INTEGER), rowid;"),
                                          keyParams);
@@ -361,7 +387,11 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QSt
                 db.exec(QStringLiteral("DELETE FROM rechpos_1_vesk WHERE rowid = ?;"), {target});
             if (db.lastError().isEmpty()) {
                 db.exec(QStringLiteral("RELEASE manyentry_row;"));
-                r.writtenRows.insert(row.line, 0);
+                WrittenRow gone;
+                gone.date = row.date;
+                gone.position = row.position;
+                gone.count = count;
+                r.writtenRows.insert(row.line, gone);
                 r.paragraphs << QStringLiteral("<font color=#883333><b>Die Leistungen '") + row.position
                                     + QStringLiteral("' vom ") + dateToDisplay(row.date)
                                     + QStringLiteral(" vom Patient der ") + n
@@ -390,10 +420,16 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QSt
         }
 
         // The row's changes kept, or (a failed write) the replaced services back: nothing lost.
-        const auto finishRow = [&](bool written, const QString &rowid) {
+        const auto finishRow = [&](bool ok, const QString &rowid) {
             ++r.insertCount;
-            if (written) {
-                r.writtenRows.insert(row.line, rowid.toLongLong());
+            if (ok) {
+                WrittenRow now;
+                now.rowid = rowid.toLongLong();
+                now.date = row.date;
+                now.position = row.position;
+                now.count = count;
+                now.stored = storedRowValues(db, now.rowid);
+                r.writtenRows.insert(row.line, now);
                 db.exec(QStringLiteral("RELEASE manyentry_row;"));
                 r.lastInsertOk = true;
                 r.rowSaved = true;

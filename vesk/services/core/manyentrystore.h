@@ -50,6 +50,17 @@ QString positionText(PSQLiteDatabase &catalogue, const QString &position, const 
 
 // ---- saving -------------------------------------------------------------------------------------
 
+// What a grid row last stored: the service (rowid; 0 when the row deleted its service with count
+// 0), the entries it was stored from and the stored row as it was written, column by column.
+struct WrittenRow {
+    qlonglong rowid = 0;
+    QString date;
+    QString position;
+    QString count;
+    QString stored; // the stored row's values as written; compared before the row is changed again
+    bool isSet() const { return !date.isNull(); }
+};
+
 // One grid row with an entry, values trimmed and simplified.
 struct EntryRow {
     int line = 0; // the row's position counted from 1, hidden rows included
@@ -61,7 +72,7 @@ struct EntryRow {
     QString position;
     QString count;
     bool caseDeleted = false; // the case was deleted after the window loaded it
-    qlonglong storedRowId = 0; // the service this grid row wrote at an earlier save (rowid), or 0
+    WrittenRow written; // what this grid row stored at an earlier save (unset: nothing yet)
 };
 
 struct SaveResult {
@@ -72,14 +83,18 @@ struct SaveResult {
     bool errorReported = false;
     bool lastInsertOk = false;
     int insertCount = 0;
-    // Grid line -> rowid of the service the line wrote (0: the line's service was deleted); the
-    // window hands it back as storedRowId at its next save. Valid when committed.
-    QHash<int, qlonglong> writtenRows;
+    // Grid line -> what the line stored at this save; the window keeps it with the grid row and
+    // hands it back as EntryRow::written at its next save. Valid when committed.
+    QHash<int, WrittenRow> writtenRows;
 };
 
-// Tests every row on its own and stores the correct ones as open TARMED services. A row stands for
-// the service it wrote before (storedRowId, while that still has the row's date and position) or
-// else the only open service of its key: that one takes the new count and is priced again (count
+// Tests every row on its own and stores the correct ones as open TARMED services. A row that
+// stored a service before and whose entries are unchanged since is left alone. A changed row
+// stands for the service it wrote before (EntryRow::written): when that service was deleted or
+// changed elsewhere since (the service window), the row is refused and nothing is written, so a
+// newer change is never reverted nor a deleted service brought back; with new date or position
+// it is tested as a new row. A row that never stored a service stands for the only open service
+// of its key: that one takes the new count and is priced again (count
 // 0 deletes it); with no such service a new one is added. Where several services share the key
 // and none is the row's own, the row is refused: none of them is changed on a guess. The run is
 // one transaction; each row is one step of it, so a failed write never loses the row it changes. Catalogues

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "casedeletions.h"
+#include "manyentrystore.h"
 #include "pworkbox.h"
 
 #include <QHash>
@@ -88,7 +89,9 @@ private:
 
     PListEdit *m_grid = nullptr;
     CaseDeletions::Stamp m_loadedAt; // the stamp of case deletions when the grid was filled
-    QHash<int, qlonglong> m_writtenRows; // grid line -> rowid of the service it wrote last
+    // What each grid row stored last, by the row's running key: it follows the row when the grid
+    // is sorted.
+    QHash<QString, ManyEntry::WrittenRow> m_writtenRows;
     QWidget *m_infoBox = nullptr;
     QTextBrowser *m_info = nullptr;
     PCalendarDialog *m_calendar = nullptr;

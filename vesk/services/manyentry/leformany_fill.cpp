@@ -11,6 +11,7 @@
 #include "pcalendardialog.h"
 #include "pinifile.h"
 #include "pinputlines.h"
+#include "pdatalistmodel.h"
 #include "plistedit.h"
 #include "practicedatabase.h"
 #include "programfolder.h"
@@ -373,6 +374,7 @@ void LEforMany::save()
     if (m_grid->numRows() == 0)
         return;
     QList<ManyEntry::EntryRow> rows;
+    QHash<int, QString> keyOfLine;
     for (int r = 0; r < m_grid->numRows(); ++r) {
         if (m_grid->isLineHidden(r))
             continue;
@@ -386,7 +388,9 @@ void LEforMany::save()
         e.position = m_grid->cellValue(r, PositionCol).simplified();
         e.count = m_grid->cellValue(r, CountCol).simplified();
         e.caseDeleted = CaseDeletions::deletedSince(m_loadedAt, e.patientNr, e.caseNr);
-        e.storedRowId = m_writtenRows.value(e.line);
+        const QString rowKey = m_grid->dataModel()->key(r);
+        keyOfLine.insert(e.line, rowKey);
+        e.written = m_writtenRows.value(rowKey);
         rows << e;
     }
     PSQLiteDatabase db;
@@ -408,7 +412,7 @@ void LEforMany::save()
     QApplication::restoreOverrideCursor();
     if (result.committed) {
         for (auto it = result.writtenRows.cbegin(); it != result.writtenRows.cend(); ++it)
-            m_writtenRows.insert(it.key(), it.value());
+            m_writtenRows.insert(keyOfLine.value(it.key()), it.value());
     }
     if (!result.committed) {
         MessageWindow::notice(QStringLiteral(" Die Leistungen konnten nicht gespeichert werden! "),

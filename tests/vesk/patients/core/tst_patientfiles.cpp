@@ -15,6 +15,30 @@
 
 namespace {
 
+// The lines below an add-import header filled up with empty fields to the header's width, as the
+// program's export writes them (a line ending "\r" keeps it last).
+QByteArray fullLines(const QByteArray &rows)
+{
+    const int n = tableColumnCount("patienten_1_vesk");
+    QList<QByteArray> lines = rows.split('\n');
+    for (QByteArray &line : lines) {
+        if (line.isEmpty() || line == "\r")
+            continue;
+        const bool cr = line.endsWith('\r');
+        if (cr)
+            line.chop(1);
+        line += QByteArray(qMax(0, n - 1 - line.count('\t')), '\t');
+        if (cr)
+            line += '\r';
+    }
+    return lines.join('\n');
+}
+
+QString fullLines(const QString &rows)
+{
+    return QString::fromUtf8(fullLines(rows.toUtf8()));
+}
+
 struct Practice {
     TestSupport::TempProgramFolder folder;
     PSQLiteDatabase db;
@@ -247,15 +271,20 @@ private slots:
         QStringList tooLong;
         for (int i = 0; i <= n; ++i)
             tooLong << "9";
-        const QString text = PatientFile::header() + "\n\n1\t1\t\tHerr\n" + tooLong.join('\t') + "\n";
+        // A line cut short (the end of a cut file) is refused: its empty names would match any
+        // person of the number, and its empty fields would be stored.
+        p.insert("patienten_1_vesk", {"nr", "f_nr", "name", "vorname"}, {{"5", "1", "Weber", "Anna"}});
+        const QString text = PatientFile::header() + "\n\n" + fullLines(QString("1\t1\t\tHerr\n")) + tooLong.join('\t')
+                             + "\n5\t3\n2\t1\t\tFrau\n";
         const PatientFile::ImportResult r = PatientFile::addImport(p.db, text);
         QCOMPARE(r.added, 1);
-        QCOMPARE(r.rejected, 1);
-        QCOMPARE(
-            r.refusedLines,
-            QStringList(
-                QString("Zeile 4: %1 Felder, die Kopfzeile hat nur %2 Spalten").arg(n + 1).arg(n)));
-        QCOMPARE(p.query("SELECT nr,anrede,name FROM patienten_1_vesk"), (QList<QStringList>{{"1", "Herr", ""}}));
+        QCOMPARE(r.rejected, 3);
+        QCOMPARE(r.refusedLines,
+                 (QStringList{QString("Zeile 4: %1 Felder, die Kopfzeile hat nur %2 Spalten").arg(n + 1).arg(n),
+                              QString("Zeile 5: nur 2 Felder, die Kopfzeile hat %1 Spalten").arg(n),
+                              QString("Zeile 6: nur 4 Felder, die Kopfzeile hat %1 Spalten").arg(n)}));
+        QCOMPARE(p.query("SELECT nr,f_nr,IFNULL(anrede, ''),name FROM patienten_1_vesk ORDER BY nr"),
+                 (QList<QStringList>{{"1", "1", "Herr", ""}, {"5", "1", "", "Weber"}}));
     }
 
     // Files that a cut transfer, a pasted row or a binary editor damaged: the lines hit are
@@ -286,7 +315,7 @@ private slots:
         QFETCH(QStringList, names);
         QFETCH(QStringList, refused);
         Practice p;
-        QVERIFY(p.folder.write("in.txt", PatientFile::header().toUtf8() + "\n" + rows));
+        QVERIFY(p.folder.write("in.txt", PatientFile::header().toUtf8() + "\n" + fullLines(rows)));
         bool ok = false;
         const QString text = PatientFile::readFile(p.folder.file("in.txt"), &ok);
         QVERIFY(ok);
@@ -315,9 +344,9 @@ private slots:
     {
         Practice p;
         const QString text
-            = PatientFile::header()
-              + "\n5\t1\t\t\t\tGut\nEnde der Liste\n \t1\t\t\t\tLeer\n6\t\t\t\t\tOhneFall\n"
-                "7\t1.5\t\t\t\tPunkt\n-8\t1\t\t\t\tMinus\n 9 \t2\t\t\t\tBlanks\n";
+            = PatientFile::header() + "\n"
+              + fullLines(QString("5\t1\t\t\t\tGut\nEnde der Liste\n \t1\t\t\t\tLeer\n6\t\t\t\t\tOhneFall\n"
+                                  "7\t1.5\t\t\t\tPunkt\n-8\t1\t\t\t\tMinus\n 9 \t2\t\t\t\tBlanks\n"));
         const PatientFile::ImportResult r = PatientFile::addImport(p.db, text);
         QVERIFY(r.committed);
         QCOMPARE(r.added, 2);
@@ -340,7 +369,7 @@ private slots:
     void importsReadUtf16WithoutMark()
     {
         Practice p;
-        const QString text = PatientFile::header() + "\r\n1\t1\t\t\t\tMüller\r\n";
+        const QString text = PatientFile::header() + "\r\n" + fullLines(QString("1\t1\t\t\t\tMüller\r\n"));
         QVERIFY(p.folder.write(
             "le.txt", QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2)));
         bool ok = false;
@@ -372,17 +401,19 @@ private slots:
         QCOMPARE(error, QString(" Die Datei hat nicht genügend Spalten! \n (Trennzeichen müssen Tabulatoren sein) "));
         // A line with more fields than the header is refused and named; the others keep their
         // line numbers for the messages.
+        // A line with fewer fields (a cut file) is refused too: it would blank stored fields.
         QVERIFY(parse("Nr\tFall\tNachname\tOrt\tZweit\n1\t1\tO'"
                       "Neill\tBern\tX\n3\t1\tZu\tviel\tFelder\tsurplus\n\n"
-                      "2\t1\tMeier\n12a\t1\tFalsch\n4\t1\tN\uFFFD\n",
+                      "2\t1\tMeier\t\t\n12a\t1\tFalsch\t\t\n4\t1\tN\uFFFD\n1\t1\tO'Neill\n",
                       &file, &error));
         QCOMPARE(file.records.size(), 3);
         QCOMPARE(file.records.at(1), (QStringList{"2", "1", "Meier", "", ""}));
         QCOMPARE(file.lines, (QList<int>{2, 5, 6}));
-        QCOMPARE(file.refusedLines.size(), 2);
+        QCOMPARE(file.refusedLines.size(), 3);
         QCOMPARE(file.refusedLines.at(0),
                  QString("Zeile 3: 6 Felder, die Kopfzeile hat nur 5 Spalten"));
         QVERIFY(file.refusedLines.at(1).startsWith("Zeile 7: enthält Bytes"));
+        QCOMPARE(file.refusedLines.at(2), QString("Zeile 8: nur 3 Felder, die Kopfzeile hat 5 Spalten"));
         QCOMPARE(badKeys(Target::Patients, file.records), (QList<QPair<int, int>>{{2, 0}}));
 
         // Stored by name: a file of old indexes or unknown names selects nothing.
@@ -416,7 +447,7 @@ private slots:
         bool complete = true;
         const QString report = reportText(Target::Patients, r, &complete);
         QVERIFY(!complete);
-        QVERIFY2(report.contains("2 Zeilen der Datei wurden nicht gelesen")
+        QVERIFY2(report.contains("3 Zeilen der Datei wurden nicht gelesen")
                      && report.contains("Zeile 3: 6 Felder") && report.contains("Zeile 7: ")
                      && report.contains("1 Datensätze tragen die Nummer eines anderen Patienten")
                      && report.contains("gehört hier zu Alt Eva"),

@@ -327,7 +327,8 @@ private slots:
             tooLong << "9";
         QVERIFY(f.m_folder.write(
             "patienten.txt",
-            (PatientFile::header() + "\n5\t1\n6\t1\t\t\tAnders\n" + tooLong.join('\t') + "\n")
+            (PatientFile::header() + "\n5\t1" + QString(n - 2, '\t') + "\n6\t1\t\t\tAnders" + QString(n - 5, '\t')
+             + "\n" + tooLong.join('\t') + "\n")
                 .toUtf8()));
         path = f.m_folder.file("patienten.txt");
         recorder.shown.clear();
@@ -359,7 +360,9 @@ private slots:
 
         QVERIFY(f.m_folder.write(
             "patienten.txt",
-            (PatientFile::header() + "\n6\t1\t\t\t\tSechs\nEnde der Liste\n").toUtf8()));
+            (PatientFile::header() + "\n6\t1\t\t\t\tSechs"
+             + QString(PatientFile::header().count('\t') - 5, '\t') + "\nEnde der Liste\n")
+                .toUtf8()));
         path = f.m_folder.file("patienten.txt");
         actions.addImport();
         QCOMPARE(recorder.shown.size(), 1);

@@ -1,5 +1,6 @@
 // The patient forms, the patient lists and the case menu, driven through their widgets on a real
 // practice database.
+#include "casedeletions.h"
 #include "casestate.h"
 #include "dialoginput.h"
 #include "fakedesktop.h"
@@ -13,6 +14,7 @@
 #include "pdatein.h"
 #include "pinputlines.h"
 #include "psearchfield.h"
+#include "psqlitedatabase.h"
 #include "pworkbox.h"
 #include "testregistry.h"
 
@@ -546,6 +548,69 @@ private slots:
         f.patients->services(old);
         QCOMPARE(services.count(), 0);
         QVERIFY(messages.texts().contains(QStringLiteral(" Dieser Fall wurde gelöscht. ")));
+    }
+
+    // Deleted at another workstation (known only from the deletion recorded in the database) and
+    // the number given to a new patient there: the forms of the old case refuse to save and to
+    // open services, and a new-case form never numbers a case under a number another person
+    // holds now.
+    void formOfCaseDeletedElsewhere()
+    {
+        PatientsFixture f;
+        QVERIFY(f.isValid());
+        MessageWindow::Recorder messages;
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname,geb,ort) "
+                                      "VALUES (1,1,'Abt','Urs','19600101','Bern'),"
+                                      "(2,1,'Doppelt','Walter','19500505','Thun-Gwatt');")));
+        QVERIFY(f.patients->showList(QStringLiteral("all"), QString()));
+        PDataList *list = f.patients->patientList();
+        int row = rowOf(list, "2", "1");
+        list->setCurrentLine(row);
+        QPointer<PDataInput> old = f.patients->openCase(row, false);
+        QVERIFY(old);
+        old->form()->setText(QStringLiteral("ort"), QStringLiteral("Spiez"));
+        f.unsavedAnswers = {2};
+        QPointer<PDataInput> newCase = f.patients->newCase();
+        QVERIFY(newCase && old);
+        newCase->form()->setText(QStringLiteral("ort"), QStringLiteral("Zug"));
+
+        // The other workstation deletes the case, records it, and gives number 2 to Nina.
+        PSQLiteDatabase other(f.database());
+        QVERIFY(other.open());
+        QVERIFY(CaseDeletions::recordIn(other, "2", "1"));
+        other.close();
+        QVERIFY(f.exec(QStringLiteral("DELETE FROM patienten_1_vesk WHERE nr = 2;")));
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname,geb,ort) "
+                                      "VALUES (2,1,'Neu','Nina','19900909','Chur');")));
+        messages.shown.clear();
+        clickSave(old);
+        QVERIFY2(!messages.texts().contains(QStringLiteral(" Speichern war erfolgreich. ")),
+                 qPrintable(messages.texts().join('|')));
+        clickSave(newCase);
+        QVERIFY2(!messages.texts().contains(QStringLiteral(" Speichern war erfolgreich. ")),
+                 qPrintable(messages.texts().join('|')));
+        QCOMPARE(f.query(QStringLiteral("SELECT f_nr,name,ort FROM patienten_1_vesk WHERE nr = 2;")),
+                 QList<QStringList>({{"1", "Neu", "Chur"}}));
+        QSignalSpy services(f.patients, &PatientsController::servicesRequested);
+        f.patients->services(old);
+        QCOMPARE(services.count(), 0);
+        QVERIFY(messages.texts().contains(QStringLiteral(" Dieser Fall wurde gelöscht. ")));
+
+        // Without a recorded deletion: Abt's number now names another person (rewritten by an
+        // import elsewhere); Abt's new-case form stores nothing under it.
+        QVERIFY(f.patients->showList(QStringLiteral("all"), QString()));
+        row = rowOf(list, "1", "1");
+        list->setCurrentLine(row);
+        QPointer<PDataInput> abtCase = f.patients->newCase();
+        QVERIFY(abtCase);
+        abtCase->form()->setText(QStringLiteral("ort"), QStringLiteral("Sion"));
+        QVERIFY(f.exec(QStringLiteral("UPDATE patienten_1_vesk SET name = 'Zbinden', vorname = 'Ida' WHERE nr = 1;")));
+        messages.shown.clear();
+        clickSave(abtCase);
+        QVERIFY2(messages.texts().join('|').contains(QStringLiteral("gehört einem anderen Patienten")),
+                 qPrintable(messages.texts().join('|')));
+        QCOMPARE(f.query(QStringLiteral("SELECT COUNT(*) FROM patienten_1_vesk WHERE nr = 1;")),
+                 QList<QStringList>({{"1"}}));
     }
 
     // A date that does not exist is never stored: the save is refused naming the field and the

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -160,6 +161,58 @@ private slots:
         // A reload discards the entries.
         click(w, "Alle Patienten in Behandlung von DB neu laden");
         QCOMPARE(grid->cellText(0, LEforMany::CountCol), QString());
+    }
+
+    // A saved row stays linked to its own service when the grid is sorted, is not written again
+    // while unchanged, and never reverts or brings back what the service window changed or
+    // deleted since.
+    void savedRowsFollowTheirGridRows()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.insertPractice("patienten_1_vesk", {"nr", "f_nr", "name", "vorname", "geb", "austritt"},
+                                 {{"1", "1", "Zeller", "Urs", "19700101", ""},
+                                  {"2", "1", "Amrein", "Eva", "19800203", ""},
+                                  {"3", "1", "Meier", "Hans", "19900304", ""}}));
+        MessageWindow::Recorder recorder;
+        LEforMany w(nullptr, "childTarmedMany");
+        PListEdit *grid = w.grid();
+        QCOMPARE(grid->numRows(), 3);
+        for (int r = 0; r < 3; ++r) {
+            grid->setCellText(r, LEforMany::DateCol, "16.01.2024");
+            grid->setCellText(r, LEforMany::PositionCol, "00.0010");
+            grid->setCellText(r, LEforMany::CountCol, "1");
+        }
+        click(w, "Speichern");
+        const QString all = "SELECT k_nr,anzahl FROM rechpos_1_vesk ORDER BY k_nr";
+        QCOMPARE(f.practiceRows(all), (QList<QStringList>{{"1", "1"}, {"2", "1"}, {"3", "1"}}));
+
+        // Sorted by number, saved again: nothing is added.
+        QCOMPARE(grid->cellText(0, LEforMany::NrCol), QString("2"));
+        emit grid->horizontalHeader()->sectionClicked(LEforMany::NrCol + 2);
+        QCOMPARE(grid->cellText(0, LEforMany::NrCol), QString("1"));
+        click(w, "Speichern");
+        QCOMPARE(f.practiceRows(all), (QList<QStringList>{{"1", "1"}, {"2", "1"}, {"3", "1"}}));
+        // A changed count changes the row's own service after the sort.
+        grid->setCellText(2, LEforMany::CountCol, "2");
+        click(w, "Speichern");
+        QCOMPARE(f.practiceRows(all), (QList<QStringList>{{"1", "1"}, {"2", "1"}, {"3", "2"}}));
+
+        // The service window changes patient 1's count and deletes patient 2's service: an
+        // unchanged grid row writes nothing, a changed one is refused and named.
+        QVERIFY(f.exec("praxis.db", "UPDATE rechpos_1_vesk SET anzahl = '4' WHERE k_nr = '1';"));
+        QVERIFY(f.exec("praxis.db", "DELETE FROM rechpos_1_vesk WHERE k_nr = '2';"));
+        click(w, "Speichern");
+        QCOMPARE(f.practiceRows(all), (QList<QStringList>{{"1", "4"}, {"3", "2"}}));
+        grid->setCellText(0, LEforMany::CountCol, "3");
+        grid->setCellText(1, LEforMany::CountCol, "3");
+        click(w, "Speichern");
+        QCOMPARE(f.practiceRows(all), (QList<QStringList>{{"1", "4"}, {"3", "2"}}));
+        const QString panel = w.infoPanel()->toPlainText();
+        QVERIFY2(panel.contains("1. Zeile: Die gespeicherte Leistung dieser Zeile wurde inzwischen geändert"),
+                 qPrintable(panel));
+        QVERIFY2(panel.contains("2. Zeile: Die gespeicherte Leistung dieser Zeile wurde inzwischen gelöscht"),
+                 qPrintable(panel));
     }
 
     // "Wichtigste Daten" of a row's menu opens the short form of its case with the forms a new

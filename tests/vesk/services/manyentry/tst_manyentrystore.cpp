@@ -151,7 +151,8 @@ private slots:
         QCOMPARE(r.paragraphs, QStringList{"<font color=#883333><b>Die Leistungen '00.0010' vom 15.01.2024 vom Patient der "
                                            "3. Zeile wurden gelöscht.</b></font>"});
         QCOMPARE(r.insertCount, 0);
-        QCOMPARE(r.writtenRows.value(3, -1), 0);
+        QVERIFY(r.writtenRows.value(3).isSet());
+        QCOMPARE(r.writtenRows.value(3).rowid, 0);
         QCOMPARE(f.practiceRows("SELECT k_nr,i FROM rechpos_1_vesk ORDER BY k_nr,i"),
                  (QList<QStringList>{{"1", "3"}, {"1", "4"}, {"1", "5"}, {"2", "1"}}));
 
@@ -214,21 +215,23 @@ private slots:
         QVERIFY(f.isValid() && addPatients(f, 1));
         const ManyEntry::SaveResult first = save(f, {entry(4, "1", "20240115", "00.0010", "1")});
         QVERIFY2(first.rowSaved, qPrintable(first.paragraphs.join("\n")));
-        const qlonglong own = first.writtenRows.value(4);
+        const qlonglong own = first.writtenRows.value(4).rowid;
         QVERIFY(own > 0);
         QVERIFY(f.insertPractice("rechpos_1_vesk", {"i", "k_nr", "k_f_nr", "th_nr", "datum", "anzahl", "pos_nr", "liste",
                                                     "session", "koerper", "bezif", "total"},
                                  {{"7", "1", "1", "2", "20240115", "3", "00.0010", "TarM", "1", "", "", "47.43"}}));
         EntryRow again = entry(4, "1", "20240115", "00.0010", "2");
-        again.storedRowId = own;
+        again.written = first.writtenRows.value(4);
         const ManyEntry::SaveResult second = save(f, {again});
         QVERIFY2(second.rowSaved, qPrintable(second.paragraphs.join("\n")));
-        QCOMPARE(second.writtenRows.value(4), own);
+        QCOMPARE(second.writtenRows.value(4).rowid, own);
+        again.written = second.writtenRows.value(4);
         QCOMPARE(f.practiceRows("SELECT rowid,th_nr,anzahl FROM rechpos_1_vesk ORDER BY rowid"),
                  (QList<QStringList>{{QString::number(own), "", "2"}, {QString::number(own + 1), "2", "3"}}));
         again.count = "0";
         const ManyEntry::SaveResult gone = save(f, {again});
         QVERIFY(gone.paragraphs.value(0).contains("4. Zeile wurden gelöscht."));
+        again.written = gone.writtenRows.value(4);
         QCOMPARE(f.practiceRows("SELECT th_nr,anzahl,total FROM rechpos_1_vesk"),
                  (QList<QStringList>{{"2", "3", "47.43"}}));
         // Its own service gone, the row never takes the other one for it: a new count is added.
