@@ -68,7 +68,10 @@ public:
             // The value is wrapped into its cell; the cell grows by a row for each further text
             // line. A value taller than the room left goes on in the next column, a value taller
             // than a whole column is split over columns.
-            const QStringList valueLines = wrapped(line.value, m_valueWidth);
+            // A value going on from the previous column keeps the lines it was wrapped into there.
+            if (m_continued == 0)
+                m_valueLines = wrapped(line.value, m_valueWidth);
+            const QStringList &valueLines = m_valueLines;
             const int room = qMax(1, int((y - m_limit) / m_row) + 1);
             const int left = valueLines.size() - m_continued;
             if (left > room && !atTop && m_continued == 0) {
@@ -229,7 +232,8 @@ private:
     double m_labelWidth = 50;
     double m_valueWidth = 50;
     int m_page = 1;
-    int m_continued = 0; // text lines of the current value drawn in earlier columns
+    QStringList m_valueLines; // the current value's text lines
+    int m_continued = 0;      // how many of them earlier columns hold
 };
 
 } // namespace
