@@ -3,6 +3,7 @@
 
 #include "pdfkitdocument.h"
 
+#include <QStringList>
 #include <QtGlobal>
 
 namespace FormPdf {
@@ -64,12 +65,35 @@ public:
                      orBlank(line.group));
                 y -= m_row;
             }
-            box(x, y, m_labelWidth + 4, m_row, 0.9, 0.9, 1.0);
+            // The value is wrapped into its cell; the cell grows by a row for each further text
+            // line. A value taller than the room left goes on in the next column, a value taller
+            // than a whole column is split over columns.
+            // A value going on from the previous column keeps the lines it was wrapped into there.
+            if (m_continued == 0)
+                m_valueLines = wrapped(line.value, m_valueWidth);
+            const QStringList &valueLines = m_valueLines;
+            const int room = qMax(1, int((y - m_limit) / m_row) + 1);
+            const int left = valueLines.size() - m_continued;
+            if (left > room && !atTop && m_continued == 0) {
+                newColumn(i, x, y, atTop);
+                continue;
+            }
+            const int count = qMin(left, room);
+            const double bottom = y - (count - 1) * m_row;
+            box(x, bottom, m_labelWidth + 4, count * m_row, 0.9, 0.9, 1.0);
             text(m_faces.regular, x + m_labelWidth + 2, y + m_row / 2, kRightMiddle, orBlank(line.label));
-            box(x + m_labelWidth + 4, y, m_valueWidth + 4, m_row, 1.0, 1.0, 1.0);
-            text(m_faces.regular, x + m_labelWidth + 6, y + m_row / 2, kLeftMiddle, orBlank(line.value));
+            box(x + m_labelWidth + 4, bottom, m_valueWidth + 4, count * m_row, 1.0, 1.0, 1.0);
+            for (int k = 0; k < count; ++k)
+                text(m_faces.regular, x + m_labelWidth + 6, y - k * m_row + m_row / 2, kLeftMiddle,
+                     orBlank(valueLines.at(m_continued + k)));
             atTop = false;
-            y -= m_row;
+            y -= count * m_row;
+            if (count < left) {
+                m_continued += count;
+                newColumn(i, x, y, atTop);
+                continue;
+            }
+            m_continued = 0;
             ++i;
             // No column (and no page) is begun for nothing after the last line.
             if (y < m_limit && i < m_lines.size())
@@ -102,7 +126,8 @@ private:
         m_pdf.endText();
     }
 
-    // The widths of the next column: the widest texts among the lines it can hold.
+    // The widths of the next column: the widest texts among the lines it can hold, the value
+    // cells at most as wide as the page leaves beside the labels.
     void measure(int from)
     {
         m_labelWidth = 50;
@@ -112,10 +137,54 @@ private:
             const FormOutputLine &line = m_lines.at(j);
             m_pdf.setFont(m_faces.regular, m_faces.encoding, 10);
             m_labelWidth = qMax(m_labelWidth, m_pdf.stringWidth(line.label));
-            m_valueWidth = qMax(m_valueWidth, m_pdf.stringWidth(line.value));
+            for (const QString &paragraph : paragraphs(line.value))
+                m_valueWidth = qMax(m_valueWidth, m_pdf.stringWidth(paragraph));
             m_pdf.setFont(m_faces.bold, m_faces.encoding, 10);
             m_valueWidth = qMax(m_valueWidth, m_pdf.stringWidth(line.group));
         }
+        m_labelWidth = qMin(m_labelWidth, (kRightLimit - kLeft) / 2);
+        m_valueWidth = qMin(m_valueWidth, kRightLimit - kLeft - m_labelWidth - 8);
+        m_pdf.setFont(m_faces.regular, m_faces.encoding, 10);
+    }
+
+    // The value's paragraphs: split at its line breaks, tabs as blanks.
+    static QStringList paragraphs(const QString &value)
+    {
+        QString text = value;
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+        return text.split(QLatin1Char('\n'));
+    }
+
+    // The value's text lines in the regular face within width: its line breaks kept, the
+    // paragraphs broken between words, a word wider than the cell between its letters.
+    QStringList wrapped(const QString &value, double width)
+    {
+        m_pdf.setFont(m_faces.regular, m_faces.encoding, 10);
+        QStringList lines;
+        for (const QString &paragraph : paragraphs(value)) {
+            QString current;
+            const QStringList words = paragraph.split(QLatin1Char(' '));
+            for (int w = 0; w < words.size(); ++w) {
+                const QString candidate = w == 0 ? words.at(w) : current + QLatin1Char(' ') + words.at(w);
+                if (m_pdf.stringWidth(candidate) <= width + 0.01) {
+                    current = candidate;
+                    continue;
+                }
+                if (w > 0 && !current.isEmpty())
+                    lines << current;
+                current = words.at(w);
+                while (current.size() > 1 && m_pdf.stringWidth(current) > width + 0.01) {
+                    int n = current.size() - 1;
+                    while (n > 1 && m_pdf.stringWidth(current.left(n)) > width + 0.01)
+                        --n;
+                    lines << current.left(n);
+                    current = current.mid(n);
+                }
+            }
+            lines << current;
+        }
+        return lines;
     }
 
     void newColumn(int from, double &x, double &y, bool &atTop)
@@ -163,6 +232,8 @@ private:
     double m_labelWidth = 50;
     double m_valueWidth = 50;
     int m_page = 1;
+    QStringList m_valueLines; // the current value's text lines
+    int m_continued = 0;      // how many of them earlier columns hold
 };
 
 } // namespace

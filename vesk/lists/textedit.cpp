@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -16,6 +18,7 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolBar>
 
@@ -28,6 +31,51 @@ const char *const kFileProperty = "vesk_file";
 const char *const kCodecProperty = "vesk_codec";
 const char *const kMarkProperty = "vesk_mark";
 const char *const kLineEndProperty = "vesk_line_end";
+// The file as the page last read or wrote it (fileStamp()): a save over a file changed since then
+// by another page or program would silently undo that change, so it is refused.
+const char *const kStampProperty = "vesk_stamp";
+
+// Size, modification time and SHA-1 of the file's bytes; empty when it cannot be read.
+QByteArray fileStamp(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QFileInfo info(path);
+    return QByteArray::number(info.size()) + ' '
+           + QByteArray::number(info.lastModified().toMSecsSinceEpoch()) + ' '
+           + QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex();
+}
+
+// Whether both name the same file (also by another way to it, when it exists).
+bool sameFile(const QString &a, const QString &b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    if (a == b)
+        return true;
+    const QString canonical = QFileInfo(a).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
+}
+
+bool isHtmlFile(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("htm") || suffix == QLatin1String("html");
+}
+
+// The editor's text as plain text: paragraph and line separators (and the marks of table cells)
+// become line breaks; unlike QTextEdit::toPlainText() non-breaking spaces stay.
+QString plainText(const QTextEdit *editor)
+{
+    QString text = editor->document()->toRawText();
+    for (QChar &c : text) {
+        const ushort u = c.unicode();
+        if (u == QChar::ParagraphSeparator || u == QChar::LineSeparator || u == 0xfdd0 || u == 0xfdd1)
+            c = QLatin1Char('\n');
+    }
+    return text;
+}
 
 // The encoding of a file's bytes: the byte-order mark names it; else UTF-8 when the bytes are
 // valid UTF-8 (plain ASCII too); else the 8-bit code page.
@@ -198,8 +246,22 @@ void TextEdit::updateTitle(int page)
     m_tabs->setTabText(page, editor->document()->isModified() ? title + QLatin1Char('*') : title);
 }
 
+int TextEdit::pageOf(const QString &path) const
+{
+    for (int page = 0; page < m_tabs->count(); ++page) {
+        if (sameFile(fileName(page), path))
+            return page;
+    }
+    return -1;
+}
+
 bool TextEdit::load(const QString &path, QString *error)
 {
+    const int open = pageOf(path);
+    if (open >= 0) {
+        m_tabs->setCurrentIndex(open);
+        return true;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
@@ -218,7 +280,7 @@ bool TextEdit::load(const QString &path, QString *error)
     const QString lineEnd = lineEndOf(text);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QTextEdit *editor = addPage(QFileInfo(path).fileName());
-    if (Qt::mightBeRichText(text))
+    if (isHtmlFile(path))
         editor->setHtml(text);
     else
         editor->setPlainText(text);
@@ -227,6 +289,7 @@ bool TextEdit::load(const QString &path, QString *error)
     editor->setProperty(kCodecProperty, encoding.codec);
     editor->setProperty(kMarkProperty, encoding.bom);
     editor->setProperty(kLineEndProperty, lineEnd);
+    editor->setProperty(kStampProperty, fileStamp(path));
     return true;
 }
 
@@ -238,8 +301,19 @@ bool TextEdit::saveAs(const QString &path, QString *error)
             *error = QStringLiteral("Es ist keine Seite zum Speichern offen.");
         return false;
     }
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    const bool html = suffix == QLatin1String("htm") || suffix == QLatin1String("html");
+    const bool html = isHtmlFile(path);
+    // The page's own file, changed since the page read or wrote it: saving would undo that change.
+    const QString own = editor->property(kFileProperty).toString();
+    if (!own.isEmpty() && sameFile(own, path) && QFileInfo::exists(path)
+        && fileStamp(path) != editor->property(kStampProperty).toByteArray()) {
+        if (error)
+            *error = QStringLiteral("Die Datei %1 wurde nicht gespeichert:\nSie wurde geändert, seit sie hier "
+                                    "geöffnet oder gespeichert wurde (in einer anderen Seite oder von einem "
+                                    "anderen Programm). Speichern Sie den Text unter einem anderen Namen, "
+                                    "um keine der beiden Fassungen zu verlieren.")
+                         .arg(path);
+        return false;
+    }
     TextCoding::Encoding encoding = TextCoding::Encoding::utf8(false);
     if (editor->property(kCodecProperty).isValid())
         encoding = TextCoding::Encoding{editor->property(kCodecProperty).toByteArray(),
@@ -249,7 +323,7 @@ bool TextEdit::saveAs(const QString &path, QString *error)
         const QByteArray charset = encoding.isAnsi() ? QByteArrayLiteral("windows-1252") : encoding.codec;
         text = withReferences(editor->document()->toHtml(charset), encoding);
     } else {
-        text = editor->toPlainText();
+        text = plainText(editor);
         // Saved as "?" the letter would be lost without a word.
         const QString missing = TextCoding::missingMessage(text, encoding);
         if (!missing.isEmpty()) {
@@ -270,6 +344,7 @@ bool TextEdit::saveAs(const QString &path, QString *error)
         return false;
     }
     editor->setProperty(kFileProperty, path);
+    editor->setProperty(kStampProperty, fileStamp(path));
     m_tabs->setTabText(m_tabs->currentIndex(), QFileInfo(path).fileName());
     editor->document()->setModified(false);
     return true;

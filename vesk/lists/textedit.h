@@ -20,15 +20,18 @@ public:
     QTabWidget *tabs() const { return m_tabs; }
     QString fileName(int page) const;
 
-    // Opens the file as a new page (HTML when it looks like rich text, otherwise plain text) in
+    // Opens the file as a new page (HTML for ".htm"/".html", every other file plain text) in
     // the encoding its bytes show (a byte-order mark; else valid UTF-8; else the 8-bit code page)
-    // and notes that encoding and its line end for the save; false with a German reason in
-    // *error when it cannot be read or holds bytes that are no text.
+    // and notes that encoding, its line end and its state (size, time, digest) for the save; a
+    // file open already only brings its page to the front. False with a German reason in *error
+    // when it cannot be read or holds bytes that are no text.
     bool load(const QString &path, QString *error = nullptr);
-    // Saves the current page: HTML for ".htm"/".html", otherwise plain text, in the encoding and
-    // with the line ends of the file it was loaded from (a new page: UTF-8, LF), written
-    // atomically. Plain text with a character that encoding lacks is refused with a German
-    // reason in *error; in HTML such a character becomes a character reference.
+    // Saves the current page: HTML for ".htm"/".html", otherwise plain text (non-breaking spaces
+    // kept), in the encoding and with the line ends of the file it was loaded from (a new page:
+    // UTF-8, LF), written atomically. Plain text with a character that encoding lacks is refused
+    // with a German reason in *error; in HTML such a character becomes a character reference.
+    // A save over the page's own file is refused when the file changed since the page read or
+    // wrote it (another page or program saved it), so that neither version is lost unasked.
     bool saveAs(const QString &path, QString *error = nullptr);
 
 public slots:
@@ -44,6 +47,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The page showing the file, -1 when none does.
+    int pageOf(const QString &path) const;
     QTextEdit *addPage(const QString &title);
     bool maybeSave(int page);
     void setupActions();

@@ -3,6 +3,7 @@
 
 #include "pdfkitdocument.h"
 
+#include <QRegularExpression>
 #include <QVector>
 
 namespace {
@@ -12,15 +13,25 @@ constexpr double kPageWidth = 595, kPageHeight = 842;
 constexpr double kMargin = 40, kBottom = 45;
 constexpr double kFontSize = 9, kLineHeight = 12, kIndent = 10, kPadding = 6;
 
+// A number, amount, date or time: digits with only separators, signs and a percent sign. Such a
+// text is never cut, a cut amount would read as another one.
+bool isNumber(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^[-+\\x{2212}]?[0-9][0-9'\\x{2019} .,:/%-]*$"));
+    return number.match(text.trimmed()).hasMatch();
+}
+
+// The text, or its longest prefix with "..." that fits into width; a number stays whole.
 QString fitted(const PdfKit::Document &pdf, const QString &text, double width)
 {
     // The widths were measured with the same font; the margin absorbs rounding of the sums.
-    if (pdf.stringWidth(text) <= width + 0.01)
+    if (pdf.stringWidth(text) <= width + 0.01 || isNumber(text))
         return text;
+    const QString mark = QStringLiteral("...");
     QString cut = text;
-    while (!cut.isEmpty() && pdf.stringWidth(cut) > width)
+    while (!cut.isEmpty() && pdf.stringWidth(cut + mark) > width)
         cut.chop(1);
-    return cut;
+    return cut.isEmpty() ? QString() : cut + mark;
 }
 
 } // namespace
@@ -59,15 +70,28 @@ QByteArray TreePdfWriter::pdf() const
             widths[c] = qMax(widths[c], indent + pdf.stringWidth(row.texts.at(c)));
         }
     }
-    double total = 0;
-    for (double &w : widths) {
-        w += kPadding;
-        total += w;
+    // Columns holding numbers keep their width; when the page is too narrow the others shrink in
+    // proportion to make room (all of them only when the numbers alone are too wide).
+    QVector<bool> numeric(columns, false);
+    for (const Row &row : m_rows) {
+        for (int c = 0; c < columns && c < row.texts.size(); ++c)
+            numeric[c] = numeric[c] || isNumber(row.texts.at(c));
+    }
+    double total = 0, fixed = 0;
+    for (int c = 0; c < columns; ++c) {
+        widths[c] += kPadding;
+        total += widths[c];
+        if (numeric[c])
+            fixed += widths[c];
     }
     const double available = kPageWidth - 2 * kMargin;
     if (total > available) {
-        for (double &w : widths)
-            w *= available / total;
+        const bool keepNumbers = fixed < available && total > fixed;
+        const double factor = keepNumbers ? (available - fixed) / (total - fixed) : available / total;
+        for (int c = 0; c < columns; ++c) {
+            if (!(keepNumbers && numeric[c]))
+                widths[c] *= factor;
+        }
     }
 
     auto alignmentOf = [this](int c) {
@@ -77,7 +101,7 @@ QByteArray TreePdfWriter::pdf() const
     // Right-aligned and centred texts are placed by the kit's aligned-text modes (2, 1).
     auto drawCell = [&](double left, double baseline, int c, double indent, const QString &text) {
         const double width = widths[c] - kPadding - indent;
-        if (width <= 0)
+        if (width <= 0 && !isNumber(text))
             return;
         const QString shown = fitted(pdf, text, width);
         const Qt::Alignment a = alignmentOf(c);

@@ -9,8 +9,9 @@
 
 // Lays out a title line, the column titles (repeated on every page) and one line per row, the
 // first column indented by the row's depth, with "Seite n" at the foot of each page. Columns take
-// the width their longest text needs; when the page is too narrow all shrink in proportion and
-// texts that still do not fit are cut. Text is written in Latin-1 (the PDF kit's encoding).
+// the width their longest text needs; when the page is too narrow the columns without numbers
+// shrink in proportion, and texts that still do not fit are cut and end in "...". Numbers,
+// amounts and dates are never cut. Text is written in Latin-1 (the PDF kit's encoding).
 class TreePdfWriter
 {
 public:

@@ -118,6 +118,7 @@ private slots:
     void pdfOfTwoPagesReadsBack();
     void pdfContinuesInSecondColumn();
     void pdfKeepsEveryLetterOfAName();
+    void pdfWrapsLongValuesInsideTheirCells();
     void generatePdfShowsViewer();
     void printIntoPdfFile();
     void printWithoutContentAndCancelled();
@@ -318,6 +319,73 @@ void TestFormsOutput::pdfKeepsEveryLetterOfAName()
                                     QStringLiteral("Patient ć")})
         QVERIFY2(text.contains(expected), qPrintable(text));
     QVERIFY2(!text.contains(QLatin1Char('?')), qPrintable(text));
+}
+
+// A value wider than the page is wrapped inside its cell and a line break in a value starts a
+// new text line: every word is on the page, none beyond its right edge.
+void TestFormsOutput::pdfWrapsLongValuesInsideTheirCells()
+{
+    QStringList words;
+    for (int i = 1; i <= 19; ++i)
+        words << QStringLiteral("Diagnose%1").arg(i, 2, 10, QLatin1Char('0'));
+    const QString diagnosis = words.join(QLatin1Char(' ')); // 208 characters
+    const QString unbroken = QString(QLatin1Char('X')).repeated(150);
+    PInputLines form;
+    form.addTitle(QStringLiteral("Befund"));
+    form.addLine(LineText, QStringLiteral("Diagnose"), diagnosis, -1, QStringLiteral("diag"), false, 0);
+    form.addLine(LineText, QStringLiteral("Bemerkung"), QStringLiteral("Zeile eins\nZeile zwei"), -1,
+                 QStringLiteral("bem"), false, 0);
+    form.addLine(LineText, QStringLiteral("Code"), unbroken, -1, QStringLiteral("code"), false, 0);
+    form.addLine(LineText, QStringLiteral("Ort"), QStringLiteral("Bern"), -1, QStringLiteral("ort"), false, 0);
+    std::unique_ptr<Poppler::Document> doc(Poppler::Document::loadFromData(form.pdfDocument(QString())));
+    QVERIFY(doc);
+    std::unique_ptr<Poppler::Page> page(doc->page(0));
+    const auto boxes = page->textList();
+    QStringList seen;
+    QString letters;
+    double eins = -1, zwei = -1, diagnosisTop = 1e9, diagnosisBottom = -1;
+    for (Poppler::TextBox *box : boxes) {
+        const QRectF r = box->boundingBox();
+        QVERIFY2(r.right() <= 595, qPrintable(box->text()));
+        seen << box->text();
+        if (box->text().startsWith(QLatin1Char('X')))
+            letters += box->text();
+        if (box->text() == QLatin1String("eins"))
+            eins = r.top();
+        if (box->text() == QLatin1String("zwei"))
+            zwei = r.top();
+        if (box->text().startsWith(QLatin1String("Diagnose"))) {
+            diagnosisTop = qMin(diagnosisTop, r.top());
+            diagnosisBottom = qMax(diagnosisBottom, r.top());
+        }
+    }
+    qDeleteAll(boxes);
+    for (const QString &word : words)
+        QVERIFY2(seen.contains(word), qPrintable(word + QLatin1String(" missing: ") + seen.join(' ')));
+    QVERIFY(diagnosisBottom > diagnosisTop); // more than one text line
+    QVERIFY(eins > 0 && zwei > eins);
+    QCOMPARE(letters, unbroken);
+    QVERIFY(seen.contains(QStringLiteral("Bern")));
+    const QString text = pageTexts(*doc).join(QLatin1Char('\n'));
+    QVERIFY2(!text.contains(QChar(0xfffd)) && !text.contains(QLatin1Char('?')), qPrintable(text));
+
+    // A value of more lines than a column holds goes on in the next columns, every line kept.
+    QStringList many;
+    for (int i = 1; i <= 150; ++i)
+        many << QStringLiteral("Z%1").arg(i);
+    PInputLines tall;
+    tall.addLine(LineText, QStringLiteral("Vorher"), QStringLiteral("A"), -1, QStringLiteral("a"), false, 0);
+    tall.addLine(LineText, QStringLiteral("Verlauf"), many.join(QLatin1Char('\n')), -1, QStringLiteral("v"), false, 0);
+    tall.addLine(LineText, QStringLiteral("Nachher"), QStringLiteral("B"), -1, QStringLiteral("b"), false, 0);
+    int pages = 0;
+    std::unique_ptr<Poppler::Document> tallDoc(Poppler::Document::loadFromData(tall.pdfDocument(QString(), &pages)));
+    QVERIFY(tallDoc);
+    QStringList tallWords;
+    for (int p = 0; p < pages; ++p)
+        tallWords << pageWords(*tallDoc, p);
+    for (const QString &word : many)
+        QVERIFY2(tallWords.contains(word), qPrintable(word));
+    QVERIFY(tallWords.contains(QStringLiteral("Nachher")) && tallWords.contains(QStringLiteral("B")));
 }
 
 void TestFormsOutput::generatePdfShowsViewer()

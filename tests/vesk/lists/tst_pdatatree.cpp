@@ -512,6 +512,29 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("Seite %1").arg(pages)));
     }
 
+    // A page too narrow for the texts shrinks the text columns: an amount and a date stay whole,
+    // a cut text ends in "...".
+    void pdfNeverCutsNumbersAndMarksCutTexts()
+    {
+        PDataTree tree;
+        tree.setCaption(QStringLiteral("Journal"));
+        tree.setColumnTitles({QStringLiteral("Datum"), QStringLiteral("Text"), QStringLiteral("Betrag")});
+        tree.setColumnAlignments({1, 1, 2});
+        const QString longText = QStringLiteral("Physiotherapie ") + QString(QStringLiteral("Nachbehandlung ")).repeated(12)
+                                 + QStringLiteral("Ende");
+        tree.loadData(QStringLiteral("Buchungen\n\t01.02.2026\t%1\t12'345.50\n\t03.02.2026\tKurz\t-7.05\n")
+                          .arg(longText),
+                      0, 0, 0, false);
+        const QString text = pdfText(tree.pdfData());
+        QVERIFY2(text.contains(QStringLiteral("12'345.50")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("-7.05")));
+        QVERIFY(text.contains(QStringLiteral("01.02.2026")));
+        QVERIFY(text.contains(QStringLiteral("Physiotherapie Nachbehandlung")));
+        QVERIFY(!text.contains(QStringLiteral("Ende")));
+        QVERIFY(text.contains(QStringLiteral("...")));
+        QVERIFY(text.contains(QStringLiteral("Kurz")));
+    }
+
     void generatePdfOpensViewer()
     {
         PDataTree tree;

@@ -144,6 +144,65 @@ private slots:
         QVERIFY(reader.currentEditor()->toPlainText().contains(QStringLiteral("Łukasz Müller")));
     }
 
+    // The same file open twice, or changed by another program after loading: the older page's
+    // save is refused and the newer text stays; opening it again shows its page.
+    void saveOverAChangedFileIsRefused()
+    {
+        TestSupport::TempProgramFolder folder;
+        const QString path = folder.file(QStringLiteral("notiz.txt"));
+        QVERIFY(folder.write(QStringLiteral("notiz.txt"), "Termin\n"));
+        TextEdit first;
+        QVERIFY(first.load(path));
+        first.fileNew();
+        QCOMPARE(first.tabs()->currentIndex(), 1);
+        QVERIFY(first.load(folder.path() + QStringLiteral("./notiz.txt")));
+        QCOMPARE(first.tabs()->count(), 2);
+        QCOMPARE(first.tabs()->currentIndex(), 0);
+
+        TextEdit second;
+        QVERIFY(second.load(path));
+        typeText(second.currentEditor(), QStringLiteral("neu "));
+        QVERIFY(second.saveAs(path));
+        const QByteArray newer = folder.read(QStringLiteral("notiz.txt"));
+        QCOMPARE(newer, QByteArray("neu Termin\n"));
+
+        typeText(first.currentEditor(), QStringLiteral("alt "));
+        QString error;
+        QVERIFY(!first.saveAs(path, &error));
+        QVERIFY2(error.contains(QStringLiteral("geändert")), qPrintable(error));
+        QCOMPARE(folder.read(QStringLiteral("notiz.txt")), newer);
+        QVERIFY(first.currentEditor()->document()->isModified());
+        QVERIFY(first.saveAs(folder.file(QStringLiteral("notiz-2.txt"))));
+        QCOMPARE(folder.read(QStringLiteral("notiz-2.txt")), QByteArray("alt Termin\n"));
+
+        // The page's own saves go on; another program's change of the same size is caught too.
+        typeText(second.currentEditor(), QStringLiteral("x"));
+        QVERIFY(second.saveAs(path));
+        QVERIFY(folder.write(QStringLiteral("notiz.txt"), "xneu Termiy\n"));
+        QVERIFY(!second.saveAs(path));
+        QCOMPARE(folder.read(QStringLiteral("notiz.txt")), QByteArray("xneu Termiy\n"));
+    }
+
+    // Only ".htm"/".html" are read as HTML: a text file beginning like HTML stays as it is; and
+    // non-breaking spaces are written back as they were. An unchanged save keeps every byte.
+    void plainTextStaysPlain_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("looks like HTML") << QByteArray("<b>Vorlage</b> f\xc3\xbcr\n<p>Absatz</p>\n");
+        QTest::newRow("non-breaking space") << QByteArray("Gewicht 5\xc2\xa0kg, Fr.\xc2\xa0" "12.50\n");
+    }
+
+    void plainTextStaysPlain()
+    {
+        QFETCH(QByteArray, bytes);
+        TestSupport::TempProgramFolder folder;
+        QVERIFY(folder.write(QStringLiteral("vorlage.txt"), bytes));
+        TextEdit window;
+        QVERIFY(window.load(folder.file(QStringLiteral("vorlage.txt"))));
+        QVERIFY(window.saveAs(folder.file(QStringLiteral("vorlage.txt"))));
+        QCOMPARE(folder.read(QStringLiteral("vorlage.txt")), bytes);
+    }
+
     void saveWithoutPageOrFolderFails()
     {
         TextEdit window;

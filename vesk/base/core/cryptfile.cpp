@@ -79,14 +79,20 @@ QByteArray readPasswordHashFile(const QString &fileName)
     return content.isNull() ? QByteArray("") : content;
 }
 
+QString connectionFileBeside(const QString &passwordFile)
+{
+    return QFileInfo(passwordFile).absolutePath() + QStringLiteral("/db_con");
+}
+
 // Whether the connection file beside the password file reads under the password: six lines,
 // the first a driver name of letters and digits. Under another password its bytes are noise, which
-// practically never has that form. True when there is no such file (nothing to tell by).
+// practically never has that form. False when there is no such file: a cut digest alone would
+// let about one password in 256 through.
 bool connectionFileReads(const QString &password, const QString &passwordFile)
 {
-    const QString connection = QFileInfo(passwordFile).absolutePath() + QStringLiteral("/db_con");
+    const QString connection = connectionFileBeside(passwordFile);
     if (QFileInfo(connection).size() == 0)
-        return true;
+        return false;
     const QString text = readCryptFile(connection, password);
     static const QRegularExpression driver(QStringLiteral("^[A-Za-z0-9]*$"));
     return text.count(QLatin1Char('\n')) >= 5 && driver.match(text.section(QLatin1Char('\n'), 0, 0)).hasMatch();
@@ -111,6 +117,13 @@ bool checkPasswordHashFile(const QString &password, const QString &fileName)
 {
     const QByteArray stored = readPasswordHashFile(fileName);
     return !stored.isNull() && storedDigestMatches(stored, passwordDigestText(password), password, fileName);
+}
+
+bool passwordHashFileUnverifiable(const QString &fileName)
+{
+    const QByteArray stored = readPasswordHashFile(fileName);
+    return !stored.isNull() && stored.size() < PasswordDigestLength
+           && QFileInfo(connectionFileBeside(fileName)).size() == 0;
 }
 
 bool renewPasswordHashFile(const QString &password, const QString &fileName)

@@ -30,9 +30,13 @@ void writePasswordHashFile(const QString &password, const QString &fileName);
 // Whether the first 20 bytes of the file equal passwordDigestText(password). A file shorter than
 // that is a digest of earlier versions, cut before its first zero byte: it matches a password
 // whose digest starts with the stored bytes followed by a zero byte and that also decrypts the
-// connection file db_con beside it into connection lines (where there is a db_con; without one
-// the cut digest alone decides). False when the file cannot be read.
+// connection file db_con beside it into connection lines. Without a db_con (or with an empty one)
+// a cut digest matches no password at all, see passwordHashFileUnverifiable(). False when the
+// file cannot be read.
 bool checkPasswordHashFile(const QString &password, const QString &fileName);
+// Whether the file holds a cut digest of earlier versions with no db_con beside it to check a
+// password against: no password opens it; the password file must be made anew.
+bool passwordHashFileUnverifiable(const QString &fileName);
 // Writes the whole digest of password over a cut digest of earlier versions that it matches;
 // whether it was rewritten. Called after a successful login, so that the weaker comparison of the
 // cut form is made at most once.

@@ -5,9 +5,12 @@
 #include "passwordfields.h"
 #include "practiceglobals.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -63,13 +66,35 @@ void dialogPassword::check()
         return;
     }
     if (!checkPasswordHashFile(password, m_pwdFile)) {
-        setWindowTitle(QStringLiteral("Falsches Passwort!"));
         ++loginFailureCount;
+        if (passwordHashFileUnverifiable(m_pwdFile)) {
+            setWindowTitle(QStringLiteral("Passwortdatei veraltet!"));
+            showUnverifiablePasswordFile();
+            return;
+        }
+        setWindowTitle(QStringLiteral("Falsches Passwort!"));
         return;
     }
     renewPasswordHashFile(password, m_pwdFile);
     loginPassword = password;
     accept();
+}
+
+void dialogPassword::showUnverifiablePasswordFile()
+{
+    const QString folder = QDir::toNativeSeparators(QFileInfo(m_pwdFile).absolutePath());
+    auto *box = new QMessageBox(
+        QMessageBox::Warning, QStringLiteral("Passwortdatei veraltet"),
+        QStringLiteral("Die Passwortdatei 'pwd' stammt aus einer früheren Version und enthält das "
+                       "Passwort nur gekürzt. Ohne die Verbindungsdatei 'db_con' lässt sich damit "
+                       "kein Passwort sicher prüfen, darum wird keines angenommen.\n\n"
+                       "Bitte löschen Sie die Datei 'pwd' im Ordner\n%1\nund starten Sie das "
+                       "Programm neu: es nimmt dann das Standardpasswort an. Legen Sie sogleich "
+                       "danach unter Einstellungen > \"Passwort ändern\" ein eigenes fest.")
+            .arg(folder),
+        QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 bool dialogPassword::eventFilter(QObject *watched, QEvent *event)

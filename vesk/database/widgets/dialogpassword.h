@@ -11,8 +11,9 @@ extern int loginFailureCount;
 
 // Modal login dialog: a user name (shown, not checked) and the password, checked against the
 // digest in the password file. On success the stripped password becomes loginPassword and the
-// dialog is accepted; failures change the caption and count in loginFailureCount. "Abbrechen"
-// and Escape reject.
+// dialog is accepted; failures change the caption and count in loginFailureCount. A password file
+// that cannot check any password (passwordHashFileUnverifiable()) is explained in a message box.
+// "Abbrechen" and Escape reject.
 class dialogPassword : public QDialog
 {
     Q_OBJECT
@@ -34,6 +35,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // A cut digest of earlier versions with no connection file to check against: says why no
+    // password is taken and how to make the password file anew.
+    void showUnverifiablePasswordFile();
+
     QString m_pwdFile;
     QLineEdit *m_user;
     QLineEdit *m_password;

@@ -1,6 +1,8 @@
 // The text and HTML forms of a list export and the web phone-directory addresses.
 #include "listtexts.h"
 
+#include "platformnames.h"
+
 #include <QLocale>
 
 namespace ListTexts {
@@ -28,6 +30,20 @@ QString listTextsHtmlCell(const QString &text)
     return out;
 }
 
+// A cell of the text form on one line: line breaks and tabs would start another row or column
+// in Excel, so they become blanks (a CR LF pair one blank).
+QString oneLineCell(const QString &text)
+{
+    QString out = text;
+    out.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    for (QChar &c : out) {
+        const ushort u = c.unicode();
+        if (u == '\n' || u == '\r' || u == '\t' || u == '\v' || u == '\f' || u == 0x2028 || u == 0x2029)
+            c = QLatin1Char(' ');
+    }
+    return out;
+}
+
 } // namespace
 
 QString titleLine(const QString &caption, const QDate &today)
@@ -38,15 +54,15 @@ QString titleLine(const QString &caption, const QDate &today)
 
 QString text(const Snapshot &list, const QDate &today)
 {
-    QString out = titleLine(list.caption, today) + QStringLiteral("\n\n");
+    QString out = oneLineCell(titleLine(list.caption, today)) + QStringLiteral("\n\n");
     for (const QString &title : list.titles)
-        out += title + QLatin1Char('\t');
+        out += oneLineCell(title) + QLatin1Char('\t');
     // The whole text so far is stripped before each line feed: this drops the trailing TAB and
     // trailing empty cells, and a row of empty cells together with the line feed before it.
     out = out.trimmed() + QLatin1Char('\n');
     for (const QStringList &row : list.rows) {
         for (const QString &cell : row)
-            out += cell + QLatin1Char('\t');
+            out += oneLineCell(cell) + QLatin1Char('\t');
         out = out.trimmed() + QLatin1Char('\n');
     }
     return out;
@@ -72,31 +88,35 @@ QString html(const Snapshot &list, const QDate &today)
 
 QString unencodable(const Snapshot &list)
 {
-    const auto refusal = [](const QString &where, const QString &value, QChar ch) -> QString {
+    const auto refusal = [](const QString &where, const QString &value, const QString &ch) -> QString {
         return QStringLiteral("Die Liste wurde nicht an Excel übergeben:\n") + where
                + QStringLiteral(" ('") + value + QStringLiteral("') enthält das Zeichen '") + ch
-               + QStringLiteral("', das im Zeichensatz der Excel-Datei (Latin-1) fehlt.");
+               + QStringLiteral("', das im Zeichensatz der Excel-Datei (Windows-1252) fehlt.");
     };
-    for (const QChar ch : list.caption) {
-        if (ch.unicode() > 0xFF)
-            return refusal(QStringLiteral("Der Titel der Liste"), list.caption, ch);
-    }
+    // The character as the user sees it: both halves of a surrogate pair.
+    const auto missing = [](const QString &text) -> QString {
+        const int at = Platform::firstNonAnsi(text);
+        if (at < 0)
+            return QString();
+        const bool pair = text.at(at).isHighSurrogate() && at + 1 < text.size();
+        return text.mid(at, pair ? 2 : 1);
+    };
+    QString ch = missing(list.caption);
+    if (!ch.isEmpty())
+        return refusal(QStringLiteral("Der Titel der Liste"), list.caption, ch);
     for (int c = 0; c < list.titles.size(); ++c) {
-        for (const QChar ch : list.titles.at(c)) {
-            if (ch.unicode() > 0xFF)
-                return refusal(QString::number(c + 1) + QStringLiteral(". Spaltentitel"),
-                               list.titles.at(c), ch);
-        }
+        ch = missing(list.titles.at(c));
+        if (!ch.isEmpty())
+            return refusal(QString::number(c + 1) + QStringLiteral(". Spaltentitel"), list.titles.at(c), ch);
     }
     for (int r = 0; r < list.rows.size(); ++r) {
         const QStringList &row = list.rows.at(r);
         for (int c = 0; c < row.size(); ++c) {
-            for (const QChar ch : row.at(c)) {
-                if (ch.unicode() > 0xFF)
-                    return refusal(QString::number(r + 1) + QStringLiteral(". Zeile, Spalte '")
-                                       + list.titles.value(c).trimmed() + QLatin1Char('\''),
-                                   row.at(c), ch);
-            }
+            ch = missing(row.at(c));
+            if (!ch.isEmpty())
+                return refusal(QString::number(r + 1) + QStringLiteral(". Zeile, Spalte '")
+                                   + list.titles.value(c).trimmed() + QLatin1Char('\''),
+                               row.at(c), ch);
         }
     }
     return QString();

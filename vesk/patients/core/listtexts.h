@@ -21,7 +21,8 @@ struct Snapshot {
 QString titleLine(const QString &caption, const QDate &today);
 
 // Title line, an empty line, the titles and the rows, values followed by TAB; every line is cut
-// of trailing white space, so a row of empty cells disappears; every line ends with LF.
+// of trailing white space, so a row of empty cells disappears; every line ends with LF. Line
+// breaks and tabs inside a text become blanks, so that a cell never splits its row.
 QString text(const Snapshot &list, const QDate &today);
 
 // One HTML line without line breaks: title paragraph, a bordered table with grey titles and rows
@@ -30,9 +31,10 @@ QString text(const Snapshot &list, const QDate &today);
 // Word keeps them.
 QString html(const Snapshot &list, const QDate &today);
 
-// The text form goes to Excel as a Latin-1 file, which is what Excel reads from a text file
-// without byte-order mark. The German message naming the caption, column title or cell (row and
-// column) and the character of the first text Latin-1 lacks; empty when every text fits.
+// The text form goes to Excel in the 8-bit code page (Windows-1252, with "€" and "–"), which is
+// what Excel reads from a text file without byte-order mark. The German message naming the
+// caption, column title or cell (row and column) and the character of the first text the page
+// lacks; empty when every text fits.
 QString unencodable(const Snapshot &list);
 
 // The path and query of the web phone directory for a person: "/de/q?what=" + first name + "+"

@@ -110,6 +110,16 @@ QString fileName(const Person &p)
     return base + QStringLiteral(".vcf");
 }
 
+QString uniqueFileName(const Person &p, QSet<QString> *taken)
+{
+    const QString first = fileName(p);
+    QString name = first;
+    for (int n = 2; taken->contains(name.toLower()); ++n)
+        name = first.chopped(4) + QStringLiteral(" (") + QString::number(n) + QStringLiteral(").vcf");
+    taken->insert(name.toLower());
+    return name;
+}
+
 QString unencodable(const Person &p)
 {
     const QPair<const char *, const QString *> fields[] = {{"Name", &p.name},
@@ -138,7 +148,7 @@ QString unencodable(const Person &p)
     return QString();
 }
 
-bool write(const QString &folder, const Person &p, QString *error)
+bool write(const QString &folder, const Person &p, QString *error, QSet<QString> *taken)
 {
     if (p.name.isEmpty())
         return false;
@@ -148,7 +158,7 @@ bool write(const QString &folder, const Person &p, QString *error)
             *error = refused;
         return false;
     }
-    QSaveFile file(folder + fileName(p));
+    QSaveFile file(folder + (taken ? uniqueFileName(p, taken) : fileName(p)));
     if (!file.open(QIODevice::WriteOnly))
         return false;
     // Latin-1, each character its own byte: unencodable() let none past it through.

@@ -1,6 +1,7 @@
 // vCard 2.1 files of the address list's rows and the web phone-directory searches of a row.
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -35,6 +36,10 @@ QString text(const Person &person);
 // name: path separators, control characters and the characters Windows refuses become "_", and
 // a name that would be "." or ".." or start with a dot gets a leading "_".
 QString fileName(const Person &person);
+// fileName(), or with " (2)", " (3)", ... before ".vcf" when taken already holds it (compared
+// without regard to case, as the folder may lie on a Windows share); the name returned is added to
+// taken. One export gives two people of the same name two files.
+QString uniqueFileName(const Person &person, QSet<QString> *taken);
 
 // vCard 2.1 without a CHARSET parameter is read by address books in their 8-bit code page, so
 // the file stays Latin-1. The German message naming the person and the first field with a
@@ -43,7 +48,9 @@ QString unencodable(const Person &person);
 
 // Writes the vCard into folder (ending with "/") atomically in Latin-1; false when it cannot be
 // written, the name is empty or unencodable() refuses the person (*error then gets its message).
-bool write(const QString &folder, const Person &person, QString *error = nullptr);
+// With taken (the file names one export has written so far, see uniqueFileName()) it never
+// overwrites a file of the same export.
+bool write(const QString &folder, const Person &person, QString *error = nullptr, QSet<QString> *taken = nullptr);
 
 // The path and query of the second web phone directory: "/?was=" + name + "," + first name, then
 // "&wo=" + postal code or place when one of them is longer than one character.

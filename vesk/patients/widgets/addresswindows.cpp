@@ -405,10 +405,11 @@ int AddressWindows::listToVCards()
     QDir().mkpath(folder);
     int written = 0;
     QStringList refused;
+    QSet<QString> taken;
     for (int row = 0; row < list->numRows(); ++row) {
         const VCard::Person person = VCard::personOfRow(rowCells(row), true);
         QString error;
-        if (!person.name.isEmpty() && VCard::write(folder + QLatin1Char('/'), person, &error))
+        if (!person.name.isEmpty() && VCard::write(folder + QLatin1Char('/'), person, &error, &taken))
             ++written;
         else if (!error.isEmpty())
             refused << error;

@@ -45,12 +45,15 @@ ListTexts::Snapshot snapshot(const PDataList &list)
 // Writes the export file atomically in Latin-1, each character its own byte (the text holds
 // none past Latin-1: the HTML has references, the text was checked); false when it cannot be
 // written.
-bool writeExport(const QString &path, const QString &text)
+// The bytes of an export file: the HTML for Word in Latin-1 (every later character is a
+// character reference in it already), the text for Excel in the 8-bit code page, whose "€" and
+// "–" ListTexts::unencodable() lets through.
+bool writeExport(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(text.toLatin1());
+    file.write(bytes);
     return file.commit();
 }
 
@@ -283,7 +286,7 @@ void PatientsController::exportToWord()
     }
     const QString html = exportHtml();
     const QString path = programFolder() + QStringLiteral("Unbenannt.doc");
-    if (!writeExport(path, html)) {
+    if (!writeExport(path, html.toLatin1())) {
         exportNotWritten(m_main, QStringLiteral("Word"), path);
         return;
     }
@@ -321,7 +324,7 @@ void PatientsController::exportToExcel()
     const QString path = programFolder() + QStringLiteral("Unbenannt")
                          + (program.toLower().contains(QLatin1String("office1")) ? QStringLiteral(".txt")
                                                                                  : QStringLiteral(".xls"));
-    if (!writeExport(path, text)) {
+    if (!writeExport(path, Platform::toAnsi(text))) {
         exportNotWritten(m_main, QStringLiteral("Excel"), path);
         return;
     }

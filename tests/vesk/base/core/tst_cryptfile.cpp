@@ -166,6 +166,8 @@ private slots:
         TestSupport::TempProgramFolder folder;
         const QString file = folder.file(QStringLiteral("pwd"));
         folder.write(QStringLiteral("pwd"), cut);
+        writeCryptFile(QStringLiteral("SQLite\n\npraxis.db\n\n\n0"), folder.file(QStringLiteral("db_con")), password);
+        QVERIFY(!passwordHashFileUnverifiable(file));
         QVERIFY(checkPasswordHashFile(password, file));
         QVERIFY(!renewPasswordHashFile(QStringLiteral("ganzFalsch1"), file));
         QCOMPARE(folder.read(QStringLiteral("pwd")), cut);
@@ -194,6 +196,37 @@ private slots:
         QVERIFY(checkPasswordHashFile(QStringLiteral("praxis0029"), file));
         QVERIFY(renewPasswordHashFile(QStringLiteral("praxis0029"), file));
         QCOMPARE(folder.read(QStringLiteral("pwd")), passwordDigestText(QStringLiteral("praxis0029")));
+    }
+
+    // Without a connection file (missing or empty) nothing can tell the right password from the
+    // one in 256 that a digest cut to nothing also fits: a cut digest then opens for none, is
+    // never renewed, and says so.
+    void cutDigestWithoutConnectionFileOpensForNone_data()
+    {
+        QTest::addColumn<bool>("emptyConnectionFile");
+        QTest::newRow("no db_con") << false;
+        QTest::newRow("empty db_con") << true;
+    }
+    void cutDigestWithoutConnectionFileOpensForNone()
+    {
+        QFETCH(bool, emptyConnectionFile);
+        TestSupport::TempProgramFolder folder;
+        const QString file = folder.file(QStringLiteral("pwd"));
+        folder.write(QStringLiteral("pwd"), QByteArray());
+        if (emptyConnectionFile)
+            folder.write(QStringLiteral("db_con"), QByteArray());
+        for (const QString &password : {QStringLiteral("praxis0029"), QStringLiteral("praxis0428")}) {
+            QVERIFY(!checkPasswordHashFile(password, file));
+            QVERIFY(!renewPasswordHashFile(password, file));
+        }
+        QCOMPARE(folder.read(QStringLiteral("pwd")), QByteArray());
+        QVERIFY(passwordHashFileUnverifiable(file));
+        // A whole digest, and a missing password file, are no cut digests.
+        writePasswordHashFile(QStringLiteral("praxis0029"), file);
+        QVERIFY(!passwordHashFileUnverifiable(file));
+        QVERIFY(checkPasswordHashFile(QStringLiteral("praxis0029"), file));
+        QFile::remove(file);
+        QVERIFY(!passwordHashFileUnverifiable(file));
     }
 
     void passwordFileMissingOrProtected()

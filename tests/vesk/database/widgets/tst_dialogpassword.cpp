@@ -7,6 +7,7 @@
 #include "testsupport.h"
 
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
 #include <memory>
@@ -87,6 +88,8 @@ private slots:
     void loginWritesACutDigestWhole()
     {
         m_folder->write(QStringLiteral("pwd"), QByteArray());
+        writeCryptFile(QStringLiteral("SQLite\n\npraxis.db\n\n\n0"), m_folder->file(QStringLiteral("db_con")),
+                       QStringLiteral("praxis0029"));
         auto d = makeDialog();
         type(*d, QStringLiteral("praxis0029"));
         QTest::keyClick(d->passwordEdit(), Qt::Key_Return);
@@ -99,6 +102,26 @@ private slots:
         QTest::keyClick(other->passwordEdit(), Qt::Key_Return);
         QCOMPARE(other->result(), int(QDialog::Rejected));
         QCOMPARE(other->windowTitle(), QStringLiteral("Falsches Passwort!"));
+    }
+
+    // Without a connection file a cut digest cannot tell its password from others: neither its own
+    // nor another password logs in, the file stays, and a message says how to set it anew.
+    void cutDigestWithoutConnectionFileIsExplained()
+    {
+        m_folder->write(QStringLiteral("pwd"), QByteArray());
+        for (const QString &password : {QStringLiteral("praxis0428"), QStringLiteral("praxis0029")}) {
+            auto d = makeDialog();
+            type(*d, password);
+            QTest::keyClick(d->passwordEdit(), Qt::Key_Return);
+            QCOMPARE(d->result(), int(QDialog::Rejected));
+            QCOMPARE(d->windowTitle(), QStringLiteral("Passwortdatei veraltet!"));
+            auto *box = d->findChild<QMessageBox *>();
+            QVERIFY(box);
+            QVERIFY(box->text().contains(QStringLiteral("Datei 'pwd' im Ordner")));
+            QVERIFY(box->text().contains(QStringLiteral("Passwort ändern")));
+        }
+        QCOMPARE(loginPassword, QStringLiteral("vorher"));
+        QCOMPARE(m_folder->read(QStringLiteral("pwd")), QByteArray());
     }
 
     void locksAfter21Failures()

@@ -166,6 +166,31 @@ private slots:
         QVERIFY(folder.read("Müller_Meier.vcf").contains("ADR;HOME:;;Weg\x96" "1;"));
     }
 
+    void vCardsOfOneExportNeverOverwriteEachOther()
+    {
+        // Two people named alike (case too, for a folder on a Windows share) keep a file each.
+        TestSupport::TempProgramFolder folder;
+        QSet<QString> taken;
+        VCard::Person p;
+        p.name = "Graf";
+        p.firstName = "Eva";
+        const QStringList places{"Bern", "Thun", "Biel"};
+        for (const QString &place : places) {
+            p.place = place;
+            QVERIFY(VCard::write(folder.path(), p, nullptr, &taken));
+        }
+        p.name = "GRAF";
+        p.place = "Chur";
+        QVERIFY(VCard::write(folder.path(), p, nullptr, &taken));
+        QStringList files = QDir(folder.path()).entryList(QDir::Files);
+        files.sort();
+        QCOMPARE(files,
+                 (QStringList{"Eva GRAF (4).vcf", "Eva Graf (2).vcf", "Eva Graf (3).vcf", "Eva Graf.vcf"}));
+        QVERIFY(folder.read("Eva Graf.vcf").contains(";Bern;"));
+        QVERIFY(folder.read("Eva Graf (3).vcf").contains(";Biel;"));
+        QVERIFY(folder.read("Eva GRAF (4).vcf").contains(";Chur;"));
+    }
+
     void exportThenImportFiftyPatients()
     {
         Practice from;

@@ -412,17 +412,28 @@ private slots:
                                    "<tr bgcolor=#E8E8E8><td></td><td></td><td></td></tr>"
                                    "<tr bgcolor=#FFFFFF><td>3</td><td>Abt</td><td>Bern</td></tr>"
                                    "</table></body></html>"));
-        // The Excel file is Latin-1: a character past it in the caption, a title or a cell refuses
-        // the export, naming where.
+        // A line break or tab in a cell or title becomes a blank: the cell keeps its row and column.
+        ListTexts::Snapshot broken = s;
+        broken.titles[2] = QStringLiteral("Ort\twohnhaft");
+        broken.rows[2][1] = QStringLiteral("Abt\r\nZeile 2\nZeile 3\rEnde");
+        QCOMPARE(ListTexts::text(broken, date),
+                 QString::fromUtf8("Patientenliste (Alle) vom 5. März 2024\n\nNr \tName\tOrt wohnhaft\n1\tM<ller\n"
+                                   "3\tAbt Zeile 2 Zeile 3 Ende\tBern\n"));
+        // The Excel file is in the 8-bit code page (Windows-1252): "€", "–" and "‰" go through; a
+        // character past it in the caption, a title or a cell refuses the export, naming where.
         QCOMPARE(ListTexts::unencodable(s), QString());
+        ListTexts::Snapshot page = s;
+        page.caption = QString::fromUtf8("Patienten – Oktober");
+        page.rows[2][2] = QString::fromUtf8("Fr. 12 € 5‰ „Bern“");
+        QCOMPARE(ListTexts::unencodable(page), QString());
         ListTexts::Snapshot caption = s;
-        caption.caption = QString::fromUtf8("Patienten – Oktober");
+        caption.caption = QString::fromUtf8("Patienten → Oktober");
         QCOMPARE(
             ListTexts::unencodable(caption),
             QString::fromUtf8(
-                "Die Liste wurde nicht an Excel übergeben:\nDer Titel der Liste ('Patienten – "
+                "Die Liste wurde nicht an Excel übergeben:\nDer Titel der Liste ('Patienten → "
                 "Oktober') "
-                "enthält das Zeichen '–', das im Zeichensatz der Excel-Datei (Latin-1) fehlt."));
+                "enthält das Zeichen '→', das im Zeichensatz der Excel-Datei (Windows-1252) fehlt."));
         ListTexts::Snapshot title = s;
         title.titles[2] = QString::fromUtf8("Größe ≥ 2");
         QVERIFY(ListTexts::unencodable(title).contains(

@@ -236,6 +236,17 @@ private slots:
                      QStringLiteral("Excel:|Die Liste wurde nicht an Excel übergeben:\n1. Zeile, "
                                     "Spalte 'Name' ('Dvořák') enthält das Zeichen 'ř'")),
                  qPrintable(m_boxes.first()));
+
+        // What Windows-1252 holds goes through as its bytes; a line break in a cell stays in its row.
+        QVERIFY(f.exec(QStringLiteral("UPDATE patienten_1_vesk SET name = ?, ort = ? WHERE nr = 1;"),
+                       {QStringLiteral("Dvorak – Müller"), QStringLiteral("Bern\nLänggasse €")}));
+        QVERIFY(f.patients->showList(QStringLiteral("all"), QString()));
+        f.patients->exportToExcel();
+        QCOMPARE(launcher.starts.size(), 2);
+        const QByteArray bytes = f.m_folder.read(QStringLiteral("Unbenannt.xls"));
+        QVERIFY2(bytes.contains("1\t1\tDvorak \x96 M\xfcller\tAnton\xedn\t") && bytes.endsWith("\tBern L\xe4nggasse \x80\n"),
+                 bytes.constData());
+        QCOMPARE(bytes.count('\n'), 4);
     }
 
     // Sorting "nach Zahl" refuses a column with a value that is no integer; the list menu's
