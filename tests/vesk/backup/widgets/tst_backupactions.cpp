@@ -212,6 +212,20 @@ void restoreAgainWhileRunning(QTimer &timer, BackupActions &actions, ModalAnswer
 class TestBackupActions : public QObject
 {
     Q_OBJECT
+    // A program folder with a database and an automatic backup an hour ahead into target;
+    // backauto is its text with "%1" for the time of day.
+    static void prepareAutomaticBackup(TestSupport::TempProgramFolder &pf, const QString &target,
+                                       const QString &backauto)
+    {
+        setProgramFolder(pf.path());
+        loginPassword = QStringLiteral("Login-2026");
+        QVERIFY(TestSupport::writeFile(pf.file(QStringLiteral("praxis.db")), noise(5000)));
+        TestSupport::writeFile(veskIniPath(), QByteArray());
+        iniEntry(QStringLiteral("Backup"), QStringLiteral("1. Zielordner"), target);
+        const QString at = QTime::currentTime().addSecs(3600).toString(QStringLiteral("hh:mm:ss"));
+        writeCryptFile(backauto.arg(at), pf.file(QStringLiteral("backauto")), loginPassword);
+    }
+
 private slots:
     void manualBackupIntoTwoTargetsThenRestore()
     {
@@ -920,16 +934,9 @@ private slots:
     {
         QFETCH(bool, choose);
         TestSupport::TempProgramFolder pf;
-        setProgramFolder(pf.path());
-        loginPassword = QStringLiteral("Login-2026");
-        QVERIFY(TestSupport::writeFile(pf.file(QStringLiteral("praxis.db")), noise(5000)));
         QTemporaryDir targets;
-        TestSupport::writeFile(veskIniPath(), QByteArray());
-        iniEntry(QStringLiteral("Backup"), QStringLiteral("1. Zielordner"),
-                 targets.path() + QStringLiteral("/usbstick"));
-        const QString at = QTime::currentTime().addSecs(3600).toString(QStringLiteral("hh:mm:ss"));
-        writeCryptFile(QStringLiteral("1\n%1\nAuto-Sicherung\n").arg(at),
-                       pf.file(QStringLiteral("backauto")), loginPassword);
+        prepareAutomaticBackup(pf, targets.path() + QStringLiteral("/usbstick"),
+                               QStringLiteral("1\n%1\nAuto-Sicherung\n"));
         QWidget window;
         BackupActions actions(&window, {});
         actions.backupAuto();
@@ -966,14 +973,8 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, written);
         TestSupport::TempProgramFolder pf;
-        setProgramFolder(pf.path());
-        loginPassword = QStringLiteral("Login-2026");
-        QVERIFY(TestSupport::writeFile(pf.file(QStringLiteral("praxis.db")), noise(5000)));
         QTemporaryDir targets;
-        TestSupport::writeFile(veskIniPath(), QByteArray());
-        iniEntry(QStringLiteral("Backup"), QStringLiteral("1. Zielordner"), targets.path());
-        const QString at = QTime::currentTime().addSecs(3600).toString(QStringLiteral("hh:mm:ss"));
-        writeCryptFile(text.arg(at), pf.file(QStringLiteral("backauto")), loginPassword);
+        prepareAutomaticBackup(pf, targets.path(), text);
         QWidget window;
         BackupActions actions(&window, {});
         actions.backupAuto();
