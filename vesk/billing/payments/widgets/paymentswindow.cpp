@@ -419,7 +419,7 @@ QString PaymentsWindow::readFiles(const QStringList &paths)
         const QString name = QFileInfo(path).fileName();
         const BookingResult result
             = PaymentBooking::book(readEsrFile(path, layout), name, rows, m_ledger,
-                                   slipLayout.esrParticipant);
+                                   slipLayout.esrParticipant, bankAccount.customerNumber);
         for (const BookingResult::Touched &t : result.touched)
             markBooked(t.row, rows.at(t.row).paid, rows.at(t.row).paidDate, t.correction);
         reports << result.report(name);
