@@ -208,7 +208,8 @@ private slots:
                                   .totalText();
         QVERIFY(total != QLatin1String("0.00"));
         const QString more = QString::number(total.toDouble() + 10.0, 'f', 2);
-        for (const QString &paid : {total, more, QStringLiteral("1.00")}) {
+        // A paid amount with a thousands mark is read as the payments list reads it.
+        for (const QString &paid : {total, more, QStringLiteral("1'000.00"), QStringLiteral("1.00")}) {
             db->exec(QStringLiteral("UPDATE r_vesk SET bezahlt_betrag = ?, bezahlt_datum = "
                                     "'20261201' WHERE nr = 24;"),
                      {paid});
