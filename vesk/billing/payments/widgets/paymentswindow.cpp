@@ -746,12 +746,25 @@ void PaymentsWindow::popup(int, int, const QPoint &pos)
                                     m_participants.value(currentCell(C::Number)));
                     });
     menu.addSeparator();
-    menu.addAction(QStringLiteral("Mahnung auf Papier"), this, [this] {
-        if (m_list->currentRow() < 0)
-            return;
-        emit remindRequested(currentCell(C::Number), currentCell(C::Reminder));
-    });
+    menu.addAction(QStringLiteral("Mahnung auf Papier"), this, &PaymentsWindow::remindCurrent);
     menu.exec(pos);
+}
+
+void PaymentsWindow::remindCurrent()
+{
+    const int row = m_list->currentRow();
+    if (row < 0)
+        return;
+    const QString number = currentCell(C::Number).trimmed();
+    if (m_list->changedLines().contains(row)) {
+        QMessageBox::warning(this, QStringLiteral("Mahnung"),
+                             QStringLiteral("Die Zahlungen der Rechnung Nr. %1 sind noch nicht "
+                                            "gespeichert; die Mahnung würde den gespeicherten "
+                                            "Stand mahnen. Bitte zuerst speichern.")
+                                 .arg(number));
+        return;
+    }
+    emit remindRequested(currentCell(C::Number), currentCell(C::Reminder));
 }
 
 #include "moc_paymentswindow.cpp"
