@@ -25,6 +25,11 @@ QString customerPart(const QString &identification)
 
 } // namespace
 
+QString customerDigits(const QString &customerIdentification)
+{
+    return customerPart(customerIdentification);
+}
+
 bool referenceDigitsOnly(const QString &text)
 {
     for (const QChar c : text) {
@@ -82,6 +87,13 @@ QString participantDigits(const QString &participant)
         return m.captured(1).rightJustified(2, QLatin1Char('0'))
                + m.captured(2).rightJustified(6, QLatin1Char('0')) + m.captured(3);
     return nine.match(t).hasMatch() ? t : QString();
+}
+
+bool participantCheckDigitOk(const QString &digits)
+{
+    static const QRegularExpression nine(QStringLiteral("^\\d{9}$"));
+    return nine.match(digits).hasMatch()
+           && esrCheckDigit(digits.left(8)) == digits.at(8).digitValue();
 }
 
 QString participantText(const QString &digits)

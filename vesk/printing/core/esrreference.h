@@ -12,6 +12,10 @@ namespace Esr {
 QString referenceNumber(const QString &customerIdentification, const QDateTime &invoiceTime,
                         const QString &invoiceNumber);
 
+// The first 8 digits of a reference made with this customer identification, as
+// referenceNumber() puts it.
+QString customerDigits(const QString &customerIdentification);
+
 // "12 34567 89012 ...": the first two digits, then groups of five, separated by single blanks.
 // Whether the text is made of the digits 0 to 9 only (an empty text is).
 bool referenceDigitsOnly(const QString &text);
@@ -25,6 +29,10 @@ QString amountPart(const QString &dueText);
 // forms: "01-12345-6", "1-12345-6", "01 12345 6", "01-012345-6" and "010123456" give
 // "010123456"; "" when it is none.
 QString participantDigits(const QString &participant);
+
+// Whether the 9 digits of a participant number end in their check digit (recursive modulo 10
+// over the first 8); "010062182" does, "010062187" does not.
+bool participantCheckDigitOk(const QString &digits);
 
 // The 9 digits of a participant number as the slip prints them: "010123456" gives
 // "01-12345-6"; any other text is given back as it is.

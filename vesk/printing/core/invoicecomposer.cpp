@@ -182,6 +182,14 @@ bool InvoiceComposer::prepare(QString *error)
     if (!m_request.storedParticipant.isEmpty() && m_request.storedParticipant != participant) {
         participant = m_request.storedParticipant;
         m_accountText = Esr::participantText(participant);
+    } else if (!ownDigits.isEmpty() && !Esr::participantCheckDigitOk(ownDigits)) {
+        // A mistyped number: the bank would refuse every payment made with the slip.
+        *error = QStringLiteral("Die ESR-Teilnehmernummer der Praxis (\"")
+                 + m_settings.esrParticipant.trimmed()
+                 + QStringLiteral("\") ist keine Teilnehmernummer: ihre Prüfziffer stimmt nicht. "
+                                  "Bitte in den Einstellungen des Einzahlungsscheins "
+                                  "korrigieren.");
+        return false;
     }
     m_typedLine = Esr::codingLine(m_settings.slipType, due, m_reference, participant);
     m_line01 = Esr::codingLine(QStringLiteral("01"), due, m_reference, participant);

@@ -1,5 +1,6 @@
 #include "reminders.h"
 
+#include "esrfile.h"
 #include "esrreference.h"
 #include "invoiceamounts.h"
 #include "invoiceaddresses.h"
@@ -266,13 +267,16 @@ QDateTime readInvoice(PSQLiteDatabase *db, const QString &nr, InvoiceWriteReques
                                                           : kind);
         // The payments received so far, as saved: the payment on account and the payments
         // booked in the payments list.
+        // Read as the payments list writes and reads it, thousands marks ("1'000.00") too.
         const QString paid = invoice["bezahlt_betrag"].trimmed();
-        if (paid.isEmpty() || amountValue(paid) == 0.0) {
+        bool paidRead = false;
+        const qint64 paidRappen = EsrAmounts::parse(paid, &paidRead);
+        const double paidValue = paidRead ? double(paidRappen) / 100.0 : amountValue(paid);
+        if (paid.isEmpty() || paidValue == 0.0) {
             set("anzahlung", invoice["anz_betrag"]);
             set("dateAnzahlung", invoice["anz_datum"]);
         } else {
-            set("anzahlung", QString::number(amountValue(invoice["anz_betrag"])
-                                                 + amountValue(paid),
+            set("anzahlung", QString::number(amountValue(invoice["anz_betrag"]) + paidValue,
                                              'f', 2));
             const QString day = invoice["bezahlt_datum"].trimmed();
             const QDate date = QDate::fromString(day, QStringLiteral("yyyyMMdd"));

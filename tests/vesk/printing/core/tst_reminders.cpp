@@ -115,8 +115,8 @@ private slots:
                                              + QLatin1Char('+')));
         // After a change of bank the slip still pays to the participant the reference was made
         // for, and prints it as the account: a payment with it finds the invoice.
-        changed.esrParticipant = QStringLiteral("01-99999-0");
-        changed.accountNumber = QStringLiteral("01-99999-0");
+        changed.esrParticipant = QStringLiteral("01-99999-2");
+        changed.accountNumber = QStringLiteral("01-99999-2");
         const InvoiceWriteResult moved = writeInvoiceDocuments(r, changed);
         QVERIFY2(moved.ok, qPrintable(moved.error));
         QCOMPARE(r.storedParticipant, QStringLiteral("010012341"));
@@ -126,7 +126,7 @@ private slots:
         const PdfReadBack::Pdf movedPdf(moved.documents.viewer);
         const QString slipText = movedPdf.text(movedPdf.pages() - 1);
         QVERIFY2(slipText.contains(QStringLiteral("01-1234-1")), qPrintable(slipText));
-        QVERIFY(!slipText.contains(QStringLiteral("01-99999-0")));
+        QVERIFY(!slipText.contains(QStringLiteral("01-99999-2")));
         // A new invoice is not made with a customer number holding a letter.
         changed.customerIdentification = QStringLiteral("98765A");
         const InvoiceWriteResult refused
@@ -134,6 +134,16 @@ private slots:
         QVERIFY(!refused.ok);
         QVERIFY(refused.error.contains(QStringLiteral("Ziffern")));
         QCOMPARE(f.rowCount(QStringLiteral("r_pdf_vesk")), 1);
+        // Nor with a participant number whose check digit is wrong; the reminder of an invoice
+        // sent under its own former number still pays to that one.
+        changed.customerIdentification = QStringLiteral("987654");
+        changed.esrParticipant = QStringLiteral("01-99999-0");
+        const InvoiceWriteResult mistyped
+            = writeInvoiceDocuments(f.request(QStringLiteral("22")), changed);
+        QVERIFY(!mistyped.ok);
+        QVERIFY2(mistyped.error.contains(QStringLiteral("Prüfziffer")), qPrintable(mistyped.error));
+        QCOMPARE(f.rowCount(QStringLiteral("r_pdf_vesk")), 1);
+        QVERIFY(writeInvoiceDocuments(r, changed).ok);
     }
 
     // The reminder goes to the party the invoice went to, with the invoice's own address
@@ -208,7 +218,8 @@ private slots:
                                   .totalText();
         QVERIFY(total != QLatin1String("0.00"));
         const QString more = QString::number(total.toDouble() + 10.0, 'f', 2);
-        for (const QString &paid : {total, more, QStringLiteral("1.00")}) {
+        // A paid amount with a thousands mark is read as the payments list reads it.
+        for (const QString &paid : {total, more, QStringLiteral("1'000.00"), QStringLiteral("1.00")}) {
             db->exec(QStringLiteral("UPDATE r_vesk SET bezahlt_betrag = ?, bezahlt_datum = "
                                     "'20261201' WHERE nr = 24;"),
                      {paid});

@@ -40,7 +40,8 @@ QString PaymentRecord::paymentNumber() const
 QString PaymentRecord::bankIdentity() const
 {
     return format + QLatin1Char('|') + participant + QLatin1Char('|') + reference
-           + QLatin1Char('|') + QString::number(rappen) + QLatin1Char('|') + paymentNumber();
+           + QLatin1Char('|') + QString::number(rappen) + QLatin1Char('|') + date
+           + QLatin1Char('|') + paymentNumber();
 }
 
 namespace {
@@ -228,7 +229,8 @@ QString participantDigits(const QString &participant)
 }
 
 BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRow> &rows,
-                   PaymentLedger &ledger, const QString &ownParticipant)
+                   PaymentLedger &ledger, const QString &ownParticipant,
+                   const QString &ownCustomer)
 {
     BookingResult result;
     if (!file.error.isEmpty()) {
@@ -243,9 +245,11 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
         return result;
     }
     const QString own = participantDigits(ownParticipant);
-    if (own.isEmpty() && !ownParticipant.trimmed().isEmpty()) {
+    // A number with a wrong check digit is mistyped: no payment to it is ours.
+    if ((own.isEmpty() && !ownParticipant.trimmed().isEmpty())
+        || (!own.isEmpty() && !Esr::participantCheckDigitOk(own))) {
         result.refused = QStringLiteral("Die ESR-Teilnehmernummer der Praxis (\"%1\") ist keine "
-                                        "Teilnehmernummer (z. B. 01-12345-6); es wurde nichts "
+                                        "Teilnehmernummer (z. B. 01-6218-2); es wurde nichts "
                                         "verbucht. Bitte in den Einstellungen des "
                                         "Einzahlungsscheins korrigieren.")
                              .arg(ownParticipant.trimmed());
@@ -356,9 +360,18 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
                 continue;
             const QString number = invoiceNumberOf(r.reference);
             // The customer digits and the invoice number say which of our invoices it is only
-            // for a payment to our own participant number.
-            if (!own.isEmpty() && r.participant == own)
+            // for a payment to our own participant number: those of the invoice's reference, or
+            // today's of a slip made afresh for it after a change of bank ("mit neuer
+            // Referenznummer"). Such a reference is one we made for the invoice, paid into our
+            // present account: ours, whichever participant the invoice was first sent with.
+            bool ownReference = false;
+            if (!own.isEmpty() && r.participant == own) {
                 row = byPrefixNumber.value(r.reference.left(8) + QLatin1Char('|') + number, -1);
+                if (row < 0 && !ownCustomer.trimmed().isEmpty()
+                    && r.reference.left(8) == Esr::customerDigits(ownCustomer))
+                    row = byNumber.value(number, -1);
+                ownReference = row >= 0;
+            }
             if (row < 0 && file.searchBillNumber)
                 row = byNumber.value(number, -1);
             // Found by the number alone: the invoice's own participant must be the payment's;
@@ -371,7 +384,7 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
                                  .arg(r.participant);
                 continue;
             }
-            if (row >= 0 && otherParticipant(participantOf(row)))
+            if (row >= 0 && !ownReference && otherParticipant(participantOf(row)))
                 continue;
             if (row >= 0)
                 result.byInvoiceNumber

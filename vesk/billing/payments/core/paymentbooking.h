@@ -69,8 +69,10 @@ struct PaymentRecord
     // AcctSvcrRef of a camt file; "" where there is none or a placeholder ("NOTPROVIDED", one
     // digit repeated as in "999999995").
     QString paymentNumber() const;
-    // Format, participant, reference, signed amount and paymentNumber(): for a bankIdentified
-    // record, the same payment in any download of it (another message, notification or file).
+    // Format, participant, reference, signed amount, credit date and paymentNumber(): for a
+    // bankIdentified record, the same payment in any download of it (another message,
+    // notification or file). A download of the same payment again keeps its credit date; a
+    // record on another day with the bank's number of a booked one is another payment.
     QString bankIdentity() const;
     // The same without the details, for payments recorded before they were kept.
     QString shortIdentity(int occurrence) const;
@@ -169,17 +171,21 @@ QString participantDigits(const QString &participant);
 // participant than the one of the invoice's coding line (ownParticipant where the row has none)
 // are never booked. A row is found by its exact reference;
 // else, for records of our own participant number, by the same first 8 characters (the
-// customer digits) and the invoice number at characters 19 to 25; else, for a file marked
+// customer digits) and the invoice number at characters 19 to 25, or by the customer digits of
+// ownCustomer (the bank's customer identification today) and the invoice number; such a record
+// is booked whichever participant the invoice's coding line has; else, for a file marked
 // "SearchBillNumber", by the invoice number alone. A record whose bank's own number for the
-// payment (microfilm, AcctSvcrRef), reference, amount and participant agree with one applied
-// before is the same payment, already booked, whatever else differs. A record equal in every field to one applied
+// payment (microfilm, AcctSvcrRef), reference, amount, participant and credit date agree with
+// one applied before is the same payment, already booked, whatever else differs. A record equal in every field to one applied
 // before is not booked again: listed as already booked when the bank's own number for the
 // payment (microfilm, AcctSvcrRef) says so, otherwise as possibly a second payment. A file whose
 // total does not agree with its records books nothing. A file already in the ledger books only the records that found no
 // invoice before (the list then showed other invoices); when there are none it is refused. An
-// ownParticipant that is given but is no participant number refuses the file.
+// ownParticipant that is given but is no participant number, or whose check digit is wrong,
+// refuses the file.
 // Applied records go into the ledger as pending.
 BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRow> &rows,
-                   PaymentLedger &ledger, const QString &ownParticipant = QString());
+                   PaymentLedger &ledger, const QString &ownParticipant = QString(),
+                   const QString &ownCustomer = QString());
 
 } // namespace PaymentBooking

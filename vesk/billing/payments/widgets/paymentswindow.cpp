@@ -419,7 +419,7 @@ QString PaymentsWindow::readFiles(const QStringList &paths)
         const QString name = QFileInfo(path).fileName();
         const BookingResult result
             = PaymentBooking::book(readEsrFile(path, layout), name, rows, m_ledger,
-                                   slipLayout.esrParticipant);
+                                   slipLayout.esrParticipant, bankAccount.customerNumber);
         for (const BookingResult::Touched &t : result.touched)
             markBooked(t.row, rows.at(t.row).paid, rows.at(t.row).paidDate, t.correction);
         reports << result.report(name);
@@ -746,12 +746,25 @@ void PaymentsWindow::popup(int, int, const QPoint &pos)
                                     m_participants.value(currentCell(C::Number)));
                     });
     menu.addSeparator();
-    menu.addAction(QStringLiteral("Mahnung auf Papier"), this, [this] {
-        if (m_list->currentRow() < 0)
-            return;
-        emit remindRequested(currentCell(C::Number), currentCell(C::Reminder));
-    });
+    menu.addAction(QStringLiteral("Mahnung auf Papier"), this, &PaymentsWindow::remindCurrent);
     menu.exec(pos);
+}
+
+void PaymentsWindow::remindCurrent()
+{
+    const int row = m_list->currentRow();
+    if (row < 0)
+        return;
+    const QString number = currentCell(C::Number).trimmed();
+    if (m_list->changedLines().contains(row)) {
+        QMessageBox::warning(this, QStringLiteral("Mahnung"),
+                             QStringLiteral("Die Zahlungen der Rechnung Nr. %1 sind noch nicht "
+                                            "gespeichert; die Mahnung würde den gespeicherten "
+                                            "Stand mahnen. Bitte zuerst speichern.")
+                                 .arg(number));
+        return;
+    }
+    emit remindRequested(currentCell(C::Number), currentCell(C::Reminder));
 }
 
 #include "moc_paymentswindow.cpp"

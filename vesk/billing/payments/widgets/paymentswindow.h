@@ -51,6 +51,10 @@ public slots:
     // invoiceParticipant: the participant of the invoice's coding line, for a slip with its own
     // reference; "" for a new reference.
     void paymentSlip(const QString &reference, const QString &invoiceParticipant);
+    // "Mahnung auf Papier" for the current row: emits remindRequested. A row with payments or
+    // edits not yet saved gets no reminder (it reads the database, which does not know them
+    // yet): a message asks to save first.
+    void remindCurrent();
 
 signals:
     void closeRefused();

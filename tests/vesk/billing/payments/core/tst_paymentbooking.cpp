@@ -4,6 +4,7 @@
 #include "billingfixture.h"
 #include "esrfile.h"
 #include "esrreference.h"
+#include "individualslip.h"
 #include "invoicemaking.h"
 #include "invoiceseries.h"
 #include "paymentbooking.h"
@@ -419,6 +420,18 @@ private slots:
             QVERIFY(r.refused.contains(QStringLiteral("Teilnehmernummer")));
             QVERIFY(r.refused.contains(bad));
         }
+        // A number of the right form with a wrong check digit is mistyped: refused alike.
+        QVERIFY(Esr::participantCheckDigitOk(QStringLiteral("010062182")));
+        for (const QString &bad : {QStringLiteral("01-6218-7"), QStringLiteral("010062180")}) {
+            QList<PaymentRow> rows
+                = f.paymentRows(PaymentStore::load(f.db(), PaymentSelection::all()));
+            PaymentLedger ledger;
+            const BookingResult r = PaymentBooking::book(parseEsrData(marked.toLatin1()),
+                                                         QStringLiteral("x.v11"), rows, ledger, bad);
+            QVERIFY2(r.refused.contains(QStringLiteral("keine Teilnehmernummer")),
+                     qPrintable(r.refused));
+            QVERIFY(r.applied.isEmpty());
+        }
 
         // After a change of bank our number is another one; invoice 2 was sent with the former
         // number in its coding line: a payment with its exact reference to that number is ours.
@@ -428,22 +441,53 @@ private slots:
         QCOMPARE(rows.at(1).participant, QStringLiteral("010062182"));
         const BookingResult r = PaymentBooking::book(parseEsrData(former.toLatin1()),
                                                      QStringLiteral("f.v11"), rows, ledger,
-                                                     QStringLiteral("01-99999-0"));
+                                                     QStringLiteral("01-99999-2"));
         QCOMPARE(r.applied.size(), 1);
         QVERIFY(r.otherParticipant.isEmpty());
         QCOMPARE(rows.at(1).paid, qint64(10000));
 
         // A slip printed after the change with the invoice's reference and our present number:
         // the money is on our account, it is booked.
-        const QString present = paymentLineOf("002", "010999990", ours, 10000, "240306",
+        const QString present = paymentLineOf("002", "010999992", ours, 10000, "240306",
                                               "000000003")
                                 + QLatin1Char('\n') + paymentTotal(10000, 1);
         rows = f.paymentRows(PaymentStore::load(f.db(), PaymentSelection::all()));
         const BookingResult p = PaymentBooking::book(parseEsrData(present.toLatin1()),
                                                      QStringLiteral("p.v11"), rows, ledger,
-                                                     QStringLiteral("01-99999-0"));
+                                                     QStringLiteral("01-99999-2"));
         QCOMPARE(p.applied.size(), 1);
         QVERIFY(p.otherParticipant.isEmpty());
+
+        // A slip "mit neuer Referenznummer" made after the change pays to our present number
+        // with a fresh reference: the customer digits (the invoice's, or today's after the bank
+        // gave a new customer number) and the invoice number say it is ours; it is booked and
+        // listed as found by the invoice number.
+        for (const QString &customer : {QString(), QStringLiteral("123456")}) {
+            const QString slipReference = IndividualSlip::fullReference(IndividualSlip::newReference(
+                customer, QDateTime::fromSecsSinceEpoch(1720000000), QStringLiteral("2")));
+            const QString slip = paymentLineOf("002", "010999992", slipReference, 5440, "240701",
+                                               "000000004")
+                                 + QLatin1Char('\n') + paymentTotal(5440, 1);
+            rows = f.paymentRows(PaymentStore::load(f.db(), PaymentSelection::all()));
+            const qint64 before = rows.at(1).paid;
+            PaymentLedger fresh;
+            const BookingResult s = PaymentBooking::book(parseEsrData(slip.toLatin1()),
+                                                         QStringLiteral("s.v11"), rows, fresh,
+                                                         QStringLiteral("01-99999-2"), customer);
+            QVERIFY2(s.otherParticipant.isEmpty(), qPrintable(s.report(QStringLiteral("s"))));
+            QVERIFY(s.unmatched.isEmpty());
+            QCOMPARE(s.applied.size(), 1);
+            QCOMPARE(s.byInvoiceNumber.size(), 1);
+            QCOMPARE(rows.at(1).paid, before + 5440);
+            // The same slip paid to a third participant stays refused.
+            QString foreign = slip;
+            foreign.replace(3, 9, QStringLiteral("010012341"));
+            rows = f.paymentRows(PaymentStore::load(f.db(), PaymentSelection::all()));
+            const BookingResult t = PaymentBooking::book(parseEsrData(foreign.toLatin1()),
+                                                         QStringLiteral("t.v11"), rows, fresh,
+                                                         QStringLiteral("01-99999-2"), customer);
+            QVERIFY(t.applied.isEmpty());
+        }
 
         // An invoice without a participant in its coding line and no number of our own set: a
         // payment of some participant found by the invoice number alone is not ours.
@@ -557,7 +601,7 @@ private slots:
 
         // With the bank's own transaction reference: the same payment downloaded again in
         // another message (other MsgId and notification id) is already booked; a real second
-        // payment has a reference of its own and is booked.
+        // payment has a reference of its own, or another credit day, and is booked.
         const QString ref4 = Esr::referenceNumber(
             QString(), QDateTime::fromSecsSinceEpoch(1700000004), QStringLiteral("4"));
         QVERIFY(f.addInvoice(4, ref4, 10000));
@@ -572,7 +616,11 @@ private slots:
             {paymentCamtWithIds(ref4, 5000, day, "MSG-A", "NTF-A", "BANK-4711"), 1, 0},
             {paymentCamtWithIds(ref4, 5000, day, "MSG-B", "NTF-B", "BANK-4711"), 0, 1},
             {paymentCamtWithIds(ref4, 5000, day, "MSG-C", "NTF-C", "BANK-4712"), 1, 0},
-            {paymentCamtWithIds(ref4, 5000, day, "MSG-D", "NTF-D", "BANK-4712"), 0, 1}};
+            {paymentCamtWithIds(ref4, 5000, day, "MSG-D", "NTF-D", "BANK-4712"), 0, 1},
+            // The bank's number of a booked payment with another credit day: another payment.
+            {paymentCamtWithIds(ref4, 5000, QStringLiteral("2024-03-05"), "MSG-E", "NTF-E",
+                                "BANK-4712"),
+             1, 0}};
         for (const Step &step : withReference) {
             const QList<QStringList> list = PaymentStore::load(f.db(), PaymentSelection::all());
             QList<PaymentRow> rows = f.paymentRows(list);
@@ -587,7 +635,7 @@ private slots:
             QVERIFY2(f.saveBooked(list, rows, &ledger, &error), qPrintable(error));
         }
         QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 4;")),
-                 QStringLiteral("100.00"));
+                 QStringLiteral("150.00"));
     }
 
     // A reversal before its credit in one file: netted, the invoice stays unpaid, and reading

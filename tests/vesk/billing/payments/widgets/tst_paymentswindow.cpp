@@ -171,7 +171,18 @@ private slots:
         QCOMPARE(list->cellText(0, C::Open), QStringLiteral("10.00"));
         QVERIFY(!list->isChecked(0, C::Ok));
         QCOMPARE(list->changedLines(), QList<int>{0});
+        // Booked but not saved: no reminder of the full amount from the database.
+        QSignalSpy reminded(&w, &PaymentsWindow::remindRequested);
+        list->setCurrentIndex(list->model()->index(0, C::Number + 2));
+        QString asked;
+        answerPaymentsQuestion(QMessageBox::Ok, &asked);
+        w.remindCurrent();
+        QVERIFY2(asked.contains(QStringLiteral("nicht gespeichert")), qPrintable(asked));
+        QCOMPARE(reminded.count(), 0);
         QVERIFY(w.save());
+        w.remindCurrent();
+        QCOMPARE(reminded.count(), 1);
+        QCOMPARE(reminded.first().first().toString(), QStringLiteral("1"));
         QVERIFY(w.fill(PaymentSelection::all()));
         QVERIFY(w.readFiles({path}).contains(QStringLiteral("bereits eingelesen")));
         QVERIFY(list->changedLines().isEmpty());
