@@ -121,16 +121,21 @@ QString SQLite2Database::libraryEncoding()
     return QStringLiteral("UTF-8");
 }
 
-bool SQLite2Database::open(bool)
+bool SQLite2Database::open(bool readOnly)
 {
     if (m_databaseName.isEmpty())
         return false;
     if (m_db)
         close();
-    createSqliteFileOwnerOnly(m_databaseName);
+    // Opened for reading, a database that is not there (a mistyped path, a share not mounted)
+    // is reported as missing: no empty file is left in its place.
+    if (!readOnly)
+        createSqliteFileOwnerOnly(m_databaseName);
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(m_databaseName.toUtf8().constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+                                   readOnly ? SQLITE_OPEN_READONLY
+                                            : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE),
+                                   nullptr);
     if (rc != SQLITE_OK) {
         m_error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         qDebug().noquote() << QStringLiteral("ERROR: ") + m_error;

@@ -153,6 +153,29 @@ private slots:
         QVERIFY(db.close());
     }
 
+    // Opened for reading, a missing database is reported and no empty file takes its place; an
+    // existing one is read but not written.
+    void readOnlyOpenCreatesNothing()
+    {
+        const QString missing = m_dir.filePath(QStringLiteral("nicht_da.db"));
+        SQLite2Database absent(missing);
+        QVERIFY(!absent.open(true));
+        QVERIFY(!QFileInfo::exists(missing));
+        const QString file = newFile();
+        {
+            SQLite2Database db(file);
+            QVERIFY(db.open());
+            QVERIFY(db.exec(QStringLiteral("CREATE TABLE t (a)")));
+            QVERIFY(db.exec(QStringLiteral("INSERT INTO t VALUES (7)")));
+            QVERIFY(db.close());
+        }
+        SQLite2Database reader(file);
+        QVERIFY(reader.open(true));
+        QVERIFY(reader.exec(QStringLiteral("SELECT a FROM t")));
+        QCOMPARE(reader.resultRows(), (QList<QStringList>{{QStringLiteral("7")}}));
+        QVERIFY(!reader.exec(QStringLiteral("INSERT INTO t VALUES (8)")));
+    }
+
     void encodings()
     {
         const QString file = newFile();

@@ -10,6 +10,7 @@
 #include "pdatalistmodel.h"
 #include "platformnames.h"
 #include "programfolder.h"
+#include "savefile.h"
 #include "textedit.h"
 
 #include <QDate>
@@ -42,19 +43,13 @@ ListTexts::Snapshot snapshot(const PDataList &list)
     return s;
 }
 
-// Writes the export file atomically in Latin-1, each character its own byte (the text holds
-// none past Latin-1: the HTML has references, the text was checked); false when it cannot be
-// written.
-// The bytes of an export file: the HTML for Word in Latin-1 (every later character is a
-// character reference in it already), the text for Excel in the 8-bit code page, whose "€" and
-// "–" ListTexts::unencodable() lets through.
+// Writes the export file atomically; false when it cannot be written. The bytes: the HTML for
+// Word in Latin-1 (every later character is a character reference in it already), the text for
+// Excel in the 8-bit code page, whose "€" and "–" ListTexts::unencodable() lets through. Patient
+// data: readable by the owner only, as the database is.
 bool writeExport(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(bytes);
-    return file.commit();
+    return writeSecretFile(path, bytes);
 }
 
 // A file that could not be written is named; nothing is opened (an older file of the same name

@@ -163,6 +163,11 @@ private slots:
         QVERIFY(html.contains("<tr bgcolor=#E8E8E8><td>3</td><td>1</td><td>B\xe4r&lt;b&gt;</td>"));
         QVERIFY(!html.contains("Zaugg"));
         QVERIFY(m_boxes.isEmpty());
+        // Patient data: readable by the owner only, as the database is.
+        for (const char *name : {"Unbenannt.txt", "Unbenannt.xls", "Unbenannt.doc"})
+            QCOMPARE(QFileInfo(f.path() + QLatin1String(name)).permissions()
+                         & (QFile::ReadGroup | QFile::ReadOther),
+                     QFileDevice::Permissions());
 
         launcher.startResult = false;
         f.patients->exportToWord();
