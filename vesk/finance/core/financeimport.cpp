@@ -568,10 +568,15 @@ struct FolderImport
             rows.appendStatement(row);
         }
         seenStatements.unite(inFile);
-        for (auto it = withoutIdentifier.constBegin(); it != withoutIdentifier.constEnd(); ++it)
-            seenXmlLinesWithoutIdentifier[it.key()]
-                = qMax(seenXmlLinesWithoutIdentifier.value(it.key()), it.value());
+        keepMostTimes(withoutIdentifier, &seenXmlLinesWithoutIdentifier);
         noteRepeatedLines(twice, path);
+    }
+
+    // Lines counted in one file: each line's count is kept where it is the most a file held.
+    static void keepMostTimes(const QHash<QString, int> &inFile, QHash<QString, int> *most)
+    {
+        for (auto it = inFile.constBegin(); it != inFile.constEnd(); ++it)
+            (*most)[it.key()] = qMax(most->value(it.key()), it.value());
     }
 
     // Lines of a statement file that an earlier file of the folder held, left out.
@@ -605,8 +610,7 @@ struct FolderImport
             }
             rows.appendStatement(row);
         }
-        for (auto it = inFile.constBegin(); it != inFile.constEnd(); ++it)
-            seenHtmlLines[it.key()] = qMax(seenHtmlLines.value(it.key()), it.value());
+        keepMostTimes(inFile, &seenHtmlLines);
         noteRepeatedLines(twice, path);
     }
 

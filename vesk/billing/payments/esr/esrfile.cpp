@@ -137,12 +137,6 @@ void readRecordFile(const QString &text, const EsrLayout &layout, EsrFile *file)
     file->records.reserve(text.size() / 100 + 1);
     bool totalCountKnown = false;
     qint64 statedCount = 0;
-    // Not one line of the file read as a record: no amount, no total, and more than one line.
-    // Such a file is some other text left in the folder (a list, a letter, a spreadsheet's
-    // export), named once instead of line by line.
-    const auto isOtherText = [file] {
-        return file->readCount == 0 && !file->hasTotal && file->notUnderstood.size() > 1;
-    };
     int from = 0;
     for (int i = 0; from <= text.size(); ++i) {
         int end = text.indexOf(QLatin1Char('\n'), from);
@@ -238,7 +232,10 @@ void readRecordFile(const QString &text, const EsrLayout &layout, EsrFile *file)
         }
         file->records.append(std::move(r));
     }
-    if (isOtherText()) {
+    // Not one line of the file read as a record: no amount, no total, and more than one line.
+    // Such a file is some other text left in the folder (a list, a letter, a spreadsheet's
+    // export), named once instead of line by line.
+    if (file->readCount == 0 && !file->hasTotal && file->notUnderstood.size() > 1) {
         file->notUnderstood.clear();
         file->error = QStringLiteral("keine ESR- oder camt-Datei");
         return;
