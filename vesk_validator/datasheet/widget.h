@@ -6,11 +6,13 @@
 #include "splitview.h"
 #include "textcoding.h"
 
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFont>
 #include <QFrame>
 #include <QList>
 #include <QMap>
+#include <QMenu>
 #include <QPointer>
 #include <QRect>
 #include <QStringList>
@@ -18,8 +20,6 @@
 
 #include <memory>
 
-class QComboBox;
-class QMenu;
 class QMimeData;
 class QTimer;
 
