@@ -23,7 +23,7 @@ void PFileIn::setInput()
     const int wanted = dialog.fontMetrics().horizontalAdvance(QStringLiteral("Einfügen")) + 10;
     for (QPushButton *button : dialog.findChildren<QPushButton *>()) {
         button->setCursor(Qt::PointingHandCursor);
-        if (button->text() == QLatin1String("Einfügen") && button->width() < wanted)
+        if (button->text() == QStringLiteral("Einfügen") && button->width() < wanted)
             button->setMinimumWidth(wanted);
     }
     if (dialog.exec() == QDialog::Accepted) {

@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <algorithm>
 
 using namespace PInputLinesParts;
 
@@ -212,21 +213,26 @@ bool PInputLines::isPatientTable() const
 
 bool PInputLines::samePatientHoldsNumber(PSQLiteDatabase &db, const QString &nr) const
 {
-    const QStringList person{QStringLiteral("name"), QStringLiteral("vorname"), QStringLiteral("geb")};
-    db.exec(QStringLiteral("SELECT name,vorname,geb FROM patienten_1_vesk WHERE nr = ? "
-                           "ORDER BY CAST(f_nr AS INTEGER) LIMIT 1;"),
-            {nr.trimmed()});
-    if (!db.lastError().isEmpty() || db.rows().isEmpty())
+    // The patient's cases may name him differently (a name changed with marriage, a typing slip
+    // mended in a later case): the number is still his while one of its cases names the person
+    // of the case the form was opened on.
+    db.exec(QStringLiteral("SELECT name,vorname,geb FROM patienten_1_vesk WHERE nr = ?;"), {nr.trimmed()});
+    if (!db.lastError().isEmpty())
         return false;
-    const QStringList stored = db.rows().value(0);
-    for (int i = 0; i < person.size(); ++i) {
-        if (!m_loadedStored.contains(person.at(i)))
-            continue;
-        if (m_loadedStored.value(person.at(i)).simplified().compare(stored.value(i).simplified(), Qt::CaseInsensitive)
-            != 0)
-            return false;
-    }
-    return true;
+    const QStringList person{QStringLiteral("name"), QStringLiteral("vorname"), QStringLiteral("geb")};
+    const auto samePerson = [this, &person](const QStringList &stored) {
+        for (int i = 0; i < person.size(); ++i) {
+            if (!m_loadedStored.contains(person.at(i)))
+                continue;
+            if (m_loadedStored.value(person.at(i)).simplified().compare(stored.value(i).simplified(),
+                                                                        Qt::CaseInsensitive)
+                != 0)
+                return false;
+        }
+        return true;
+    };
+    const QList<QStringList> cases = db.rows();
+    return std::any_of(cases.cbegin(), cases.cend(), samePerson);
 }
 
 QString PInputLines::insertNewRecord(PSQLiteDatabase &db, QString *number, bool *taken)
@@ -338,7 +344,7 @@ void PInputLines::bindTable(const QString &table, const QString &select,
     }
     if (!badNames.isEmpty()) {
         qWarning() << "PInputLines::bindTable: invalid table or column names" << badNames;
-        MessageWindow::notice(QLatin1String(" Ungültiger Tabellen- oder Spaltenname: ")
+        MessageWindow::notice(QStringLiteral(" Ungültiger Tabellen- oder Spaltenname: ")
                                   + badNames.join(QLatin1String(", ")) + QLatin1Char(' '),
                               60000);
         return;

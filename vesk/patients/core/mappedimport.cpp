@@ -224,9 +224,19 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
     // Column names come from the table's own schema (mapping() drops any other).
     const QString insert = QStringLiteral("INSERT INTO ") + t.table + QStringLiteral(" (") + m.columns.join(QLatin1Char(','))
                            + QStringLiteral(") VALUES (") + placeholders + QStringLiteral(");");
+    // A blank cell of the file never blanks a stored person's name, first name or birth date.
+    const auto personColumn = [target](const QString &column) {
+        return target == Target::Patients
+               && (column == QLatin1String("name") || column == QLatin1String("vorname")
+                   || column == QLatin1String("geb"));
+    };
     QString update;
-    for (int c = keys; c < m.columns.size(); ++c)
-        update += (update.isEmpty() ? QString() : QStringLiteral(", ")) + m.columns.at(c) + QStringLiteral(" = ?");
+    for (int c = keys; c < m.columns.size(); ++c) {
+        const QString &column = m.columns.at(c);
+        update += (update.isEmpty() ? QString() : QStringLiteral(", ")) + column
+                  + (personColumn(column) ? QStringLiteral(" = COALESCE(NULLIF(TRIM(?), ''), ") + column + QLatin1Char(')')
+                                          : QStringLiteral(" = ?"));
+    }
     if (!update.isEmpty())
         update = QStringLiteral("UPDATE ") + t.table + QStringLiteral(" SET ") + update + where + QLatin1Char(';');
 
@@ -249,13 +259,18 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
         // A patient number of this practice that belongs to another person takes nothing of the
         // record: neither its values over that person's nor a case under that person.
         if (target == Target::Patients) {
+            // A column the file does not have is null and not compared; a blank cell is empty and
+            // tells no match.
             const auto field = [&](const char *column) {
                 const int c = m.columns.indexOf(QLatin1String(column));
-                return c < 0 ? QString() : record.value(m.fileColumns.at(c));
+                if (c < 0)
+                    return QString();
+                const QString cell = record.value(m.fileColumns.at(c));
+                return cell.isNull() ? QString(QLatin1String("")) : cell;
             };
             QString dbError;
             const QString clash = PatientFile::numberClash(db, record.value(0), field("name"), field("vorname"),
-                                                           field("geb"), &dbError);
+                                                           field("geb"), &dbError, PatientFile::Blanks::Differ);
             if (!dbError.isEmpty()) {
                 ++r.failed;
                 continue;

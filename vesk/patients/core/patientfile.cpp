@@ -46,40 +46,53 @@ struct FilePerson
     QString shown() const
     {
         QString text = QString(name + QLatin1Char(' ') + firstName).simplified();
-        if (!birth.isEmpty())
-            text += QStringLiteral(" (geb. ") + birth + QLatin1Char(')');
-        return text;
+        if (!birth.trimmed().isEmpty())
+            text += QStringLiteral(" (geb. ") + birth.trimmed() + QLatin1Char(')');
+        return text.isEmpty() ? QStringLiteral("(ohne Namen)") : text;
     }
 };
 
-// Whether two rows name the same person: name, first name and birth date alike wherever both
-// have one (a line without names tells no other person).
-bool samePerson(const FilePerson &a, const FilePerson &b)
+// Whether a line names the stored person: name, first name and birth date alike wherever both
+// have one (a line without names tells no other person), or, with Blanks::Differ, wherever the
+// stored row has one and the file has the column.
+bool samePerson(const FilePerson &stored, const FilePerson &inFile, PatientFile::Blanks blanks)
 {
-    const auto same = [](const QString &x, const QString &y) {
-        return x.simplified().isEmpty() || y.simplified().isEmpty()
-               || x.simplified().compare(y.simplified(), Qt::CaseInsensitive) == 0;
+    const auto same = [blanks](const QString &here, const QString &there) {
+        if (here.simplified().isEmpty())
+            return true;
+        if (there.simplified().isEmpty())
+            return blanks == PatientFile::Blanks::Agree || there.isNull();
+        return here.simplified().compare(there.simplified(), Qt::CaseInsensitive) == 0;
     };
-    return same(a.name, b.name) && same(a.firstName, b.firstName) && same(a.birth, b.birth);
+    return same(stored.name, inFile.name) && same(stored.firstName, inFile.firstName)
+           && same(stored.birth, inFile.birth);
 }
 
 } // namespace
 
 QString numberClash(PSQLiteDatabase &db, const QString &nr, const QString &name, const QString &firstName,
-                    const QString &birth, QString *error)
+                    const QString &birth, QString *error, Blanks blanks)
 {
-    const FilePerson inFile{name.trimmed(), firstName.trimmed(), birth.trimmed()};
+    // Untrimmed: a null cell (no such column) stays apart from a blank one.
+    const FilePerson inFile{name, firstName, birth};
     db.exec(QStringLiteral("SELECT name,vorname,geb FROM patienten_1_vesk WHERE nr = ? "
-                           "ORDER BY CAST(f_nr AS INTEGER) LIMIT 1;"),
+                           "ORDER BY CAST(f_nr AS INTEGER);"),
             {nr});
     if (error)
         *error = db.lastError();
     if (!db.lastError().isEmpty() || db.rows().isEmpty())
         return QString();
-    const QStringList here = db.rows().first();
-    const FilePerson stored{here.value(0).trimmed(), here.value(1).trimmed(), here.value(2).trimmed()};
-    if (samePerson(stored, inFile))
-        return QString();
+    // The patient's cases may name him differently (a name changed with marriage): the line is
+    // his when it names the person of one of them. The message names the first case.
+    const QList<QStringList> cases = db.rows();
+    const auto personOf = [](const QStringList &row) {
+        return FilePerson{row.value(0).trimmed(), row.value(1).trimmed(), row.value(2).trimmed()};
+    };
+    for (const QStringList &row : cases) {
+        if (samePerson(personOf(row), inFile, blanks))
+            return QString();
+    }
+    const FilePerson stored = personOf(cases.first());
     return QStringLiteral("die Patienten-Nr ") + nr.trimmed() + QStringLiteral(" gehört hier zu ") + stored.shown()
            + QStringLiteral(", in der Datei zu ") + inFile.shown();
 }

@@ -15,11 +15,15 @@ namespace PatientFile {
 QString header();
 
 // Where the patient number nr belongs here to another person than the one named (name, first
-// name and birth date differ wherever both have one; its first case decides): the German
+// name and birth date differ wherever both have one, from every case of the number): the German
 // "die Patienten-Nr … gehört hier zu …, in der Datei zu …". Empty for the same person, an unknown
 // number or a database error (then in *error).
+// With `Blanks::Differ` a blank cell tells no match: a blank (empty, not null) name, first name or
+// birth date differs from a stored one; a null one (a column the file does not have) is not
+// compared.
+enum class Blanks { Agree, Differ };
 QString numberClash(PSQLiteDatabase &db, const QString &nr, const QString &name, const QString &firstName,
-                    const QString &birth, QString *error = nullptr);
+                    const QString &birth, QString *error = nullptr, Blanks blanks = Blanks::Agree);
 
 // The whole file text: the header and one line per row ordered by nr, every value trimmed, NULL
 // as an empty field, every line ending in LF. Tabs, carriage returns and line feeds inside a

@@ -134,7 +134,7 @@ void PatientsController::selectExportTarget(QWidget *window)
         target = listNamed("addressList");
     else if (caption.contains(QLatin1String("Verwaltung")))
         target = m_patientList;
-    else if (caption == QLatin1String("Liste der Kostenträger"))
+    else if (caption == QStringLiteral("Liste der Kostenträger"))
         target = listNamed("insurerList");
     else if (caption == QLatin1String("Liste der Therapeuten"))
         target = listNamed("therapistList");
@@ -142,7 +142,7 @@ void PatientsController::selectExportTarget(QWidget *window)
         target = listNamed("tariffList");
     else if (caption.contains(QLatin1String("SQL")))
         target = listNamed("sqlList");
-    else if (caption.contains(QLatin1String("Zahlungseingänge")))
+    else if (caption.contains(QStringLiteral("Zahlungseingänge")))
         target = listNamed("paymentList");
     else
         matched = false;

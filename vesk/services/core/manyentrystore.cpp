@@ -387,6 +387,7 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QSt
                 db.exec(QStringLiteral("DELETE FROM rechpos_1_vesk WHERE rowid = ?;"), {target});
             if (db.lastError().isEmpty()) {
                 db.exec(QStringLiteral("RELEASE manyentry_row;"));
+                ++r.savedCount;
                 WrittenRow gone;
                 gone.date = row.date;
                 gone.position = row.position;
@@ -416,6 +417,7 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QSt
                 r.paragraphs << QStringLiteral("<b>Die Leistung der ") + n
                                     + QStringLiteral(". Zeile wurde <u>nicht</u> importiert, Fehler:</b>") + error;
             r.errorReported = true;
+            r.refusedLines << row.line;
             continue;
         }
 
@@ -433,11 +435,20 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QSt
                 db.exec(QStringLiteral("RELEASE manyentry_row;"));
                 r.lastInsertOk = true;
                 r.rowSaved = true;
+                ++r.savedCount;
                 savedTable += savedRowHtml(row, n, count);
             } else {
+                const QString error = db.lastError().toHtmlEscaped();
                 db.exec(QStringLiteral("ROLLBACK TO manyentry_row;"));
                 db.exec(QStringLiteral("RELEASE manyentry_row;"));
                 r.lastInsertOk = false;
+                if (!r.errorReported)
+                    r.paragraphs << QStringLiteral("<table><tr><td bgcolor='#ffcccc'><u>Nicht</u> gespeichert wurden "
+                                                   "folgende Zeilen:<td></tr></table>");
+                r.paragraphs << QStringLiteral("<b>Die Leistung der ") + n
+                                    + QStringLiteral(". Zeile konnte <u>nicht</u> gespeichert werden:</b> ") + error;
+                r.errorReported = true;
+                r.refusedLines << row.line;
             }
         };
         if (recount) {
@@ -460,6 +471,7 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QSt
         r.committed = false;
         r.rowSaved = false;
         r.lastInsertOk = false;
+        r.savedCount = 0;
         r.paragraphs << QStringLiteral("<b>Die Leistungen konnten nicht gespeichert werden: ")
                             + db.lastError().toHtmlEscaped() + QStringLiteral("</b>");
         return r;

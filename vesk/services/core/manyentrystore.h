@@ -83,6 +83,8 @@ struct SaveResult {
     bool errorReported = false;
     bool lastInsertOk = false;
     int insertCount = 0;
+    int savedCount = 0;       // rows whose service was stored, changed or deleted at this save
+    QList<int> refusedLines;  // grid lines refused or not written, in order
     // Grid line -> what the line stored at this save; the window keeps it with the grid row and
     // hands it back as EntryRow::written at its next save. Valid when committed.
     QHash<int, WrittenRow> writtenRows;

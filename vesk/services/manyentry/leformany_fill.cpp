@@ -419,7 +419,9 @@ void LEforMany::save()
                               3500, QStringLiteral("Fehler"));
         return;
     }
-    if (result.lastInsertOk) {
+    // Success only when no row was refused; else the refused lines are named, their errors
+    // stand in the panel.
+    if (result.refusedLines.isEmpty() && result.savedCount > 0) {
         MessageWindow::notice(QStringLiteral("Die Leistungen wurden erfolgreich hinzugefügt!"),
                               3500, QStringLiteral("Meldung"));
         return;
@@ -427,7 +429,17 @@ void LEforMany::save()
     m_infoBox->show();
     m_grid->showLineNumbers(true);
     m_grid->viewport()->update();
-    if (result.insertCount == 0)
+    if (result.savedCount == 0) {
         MessageWindow::notice(QStringLiteral("Es wurden keine Leistungen hinzugefügt!"), 3500,
                               QStringLiteral("Fehler"));
+        return;
+    }
+    QStringList lines;
+    for (int line : result.refusedLines)
+        lines << QString::number(line);
+    MessageWindow::notice(QStringLiteral("Es wurden nur ") + QString::number(result.savedCount)
+                              + QStringLiteral(" Zeilen gespeichert! Nicht gespeichert: ")
+                              + (lines.size() == 1 ? QStringLiteral("Zeile ") : QStringLiteral("Zeilen "))
+                              + lines.join(QStringLiteral(", ")) + QStringLiteral(" (Fehler siehe Liste)."),
+                          8000, QStringLiteral("Fehler"));
 }

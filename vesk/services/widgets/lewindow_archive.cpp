@@ -54,7 +54,7 @@ bool LEwindow::LEsave()
 
 bool LEwindow::LEdeletePosR()
 {
-    if (!grid || grid->numRows() == 0)
+    if (!grid || grid->numRows() == 0 || caseDeleted())
         return false;
     PSQLiteDatabase db;
     if (!connectDatabase(&db))

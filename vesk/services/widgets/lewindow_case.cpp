@@ -104,7 +104,7 @@ void LEwindow::kundeShowDat()
     const QString folder = programFolder() + QStringLiteral("config_1");
     QDir().mkpath(folder);
     const QString config = folder + QStringLiteral("/patienten_notw_1_vesk003.ini");
-    if (!QFileInfo::exists(config))
+    if (!QFileInfo::exists(config) || caseDeleted())
         return;
     auto *form = new PDataInput(nullptr, QString());
     form->setFont(QApplication::font());
@@ -123,8 +123,12 @@ void LEwindow::kundeShowDat()
 
 void LEwindow::saveKundeLanguage(const QString &language)
 {
-    if (language != QLatin1String("deutsch") && language != QLatin1String("français")
+    if (language != QLatin1String("deutsch") && language != QStringLiteral("français")
         && language != QLatin1String("italiano"))
+        return;
+    // The language belongs to the case's patient record: a deleted case's number may be another
+    // patient's by now.
+    if (caseDeleted())
         return;
     currentLanguageText = language;
     PSQLiteDatabase db;

@@ -535,7 +535,7 @@ void LEwindow::exportWinLEtoFile()
 
 void LEwindow::addWinLEfromFile()
 {
-    if (!grid)
+    if (!grid || caseDeleted())
         return;
     QStringList otherCases;
     ServiceExchange::FileMark mark;
@@ -563,7 +563,11 @@ void LEwindow::exportLEtoFile()
 
 void LEwindow::addLEfromFile()
 {
-    ServiceExchangeUi::importFromFile(this, m_patientNr, m_caseNr);
+    // The case may be deleted here or at another workstation while the file is chosen: its
+    // number may belong to another patient by then.
+    if (caseDeleted())
+        return;
+    ServiceExchangeUi::importFromFile(this, m_patientNr, m_caseNr, [this] { return !caseDeleted(); });
 }
 
 void LEwindow::exportLEselectedToFile()

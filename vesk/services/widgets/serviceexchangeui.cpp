@@ -276,10 +276,13 @@ void exportToFile(QWidget *parent, const QString &patientNr, const QString &case
     Messages::show(QStringLiteral("\nDie Leistungen wurden erfolgreich exportiert!\n"), 3500);
 }
 
-void importFromFile(QWidget *parent, const QString &patientNr, const QString &caseNr)
+void importFromFile(QWidget *parent, const QString &patientNr, const QString &caseNr,
+                    const std::function<bool()> &caseStillThere)
 {
     const QString path = chooseFile(parent, QStringLiteral("Leistungen hinzufügen aus Datei"), false);
     if (path.isEmpty() || !QFileInfo::exists(path))
+        return;
+    if (caseStillThere && !caseStillThere())
         return;
     PSQLiteDatabase db;
     if (!connectDatabase(&db))

@@ -27,8 +27,10 @@ void exportToFile(QWidget *parent, const QString &patientNr, const QString &case
 // The services of a chosen file into rechpos_1_vesk (only the case's lines when both numbers are
 // given), then the open service window reloads. A damaged file, or one with a line the
 // catalogues do not price, is refused with its report and nothing is stored; the lines of other
-// cases than the one given are named in the closing message.
-void importFromFile(QWidget *parent, const QString &patientNr, const QString &caseNr);
+// cases than the one given are named in the closing message. `caseStillThere`, when given, is asked
+// once the file is chosen; false (the window's case was deleted meanwhile) stores nothing.
+void importFromFile(QWidget *parent, const QString &patientNr, const QString &caseNr,
+                    const std::function<bool()> &caseStillThere = {});
 // The grid rows (34 texts) of the window's case to a chosen file.
 void exportGridToFile(QWidget *parent, const QList<QStringList> &rows, const QString &patientNr,
                       const QString &caseNr);

@@ -499,6 +499,46 @@ private slots:
         QVERIFY2(error.contains("Zeile 2") && error.contains("Nullbyte"), qPrintable(error));
     }
 
+    // A blank name, first name or birth date in the file names nobody: it is no match for the
+    // stored person and never blanks a stored value.
+    void mappedImportBlankPersonCells()
+    {
+        using namespace MappedImport;
+        Practice p;
+        p.insert("patienten_1_vesk", {"nr", "f_nr", "name", "vorname", "geb", "ort"},
+                 {{"5", "1", "Weber", "Anna", "19700309", "Bern"},
+                  {"6", "1", "Roth", "", "", "Chur"},
+                  {"6", "2", "Roth", "Eli", "19800101", "Chur"},
+                  {"8", "1", "Rossi", "Gina", "19800202", "Bern"},
+                  {"8", "2", "Rossi-Meier", "Gina", "19800202", "Thun"}});
+        const Mapping m = mapping(Target::Patients, {"nr", "f_nr", "name", "vorname", "geb", "ort"});
+        const Result r = transfer(p.db, Target::Patients, m,
+                                  {{"5", "1", "", "", "", "Zug"},
+                                   {"5", "1", "Weber", "", "19700309", "Zug"},
+                                   {"5", "2", "  ", "Anna", "19700309", "Zug"},
+                                   {"6", "2", "Roth", "", "", "Sion"},
+                                   // Married since her first case: a new case under her later name.
+                                   {"8", "3", "Rossi-Meier", "Gina", "19800202", "Biel"}},
+                                  Mode::All);
+        QVERIFY(r.committed);
+        QCOMPARE(r.clashLines,
+                 (QStringList{"Datensatz 1: die Patienten-Nr 5 gehört hier zu Weber Anna (geb. 19700309), in der "
+                              "Datei zu (ohne Namen)",
+                              "Datensatz 2: die Patienten-Nr 5 gehört hier zu Weber Anna (geb. 19700309), in der "
+                              "Datei zu Weber (geb. 19700309)",
+                              "Datensatz 3: die Patienten-Nr 5 gehört hier zu Weber Anna (geb. 19700309), in der "
+                              "Datei zu Anna (geb. 19700309)"}));
+        QCOMPARE(r.updated, 1);
+        QCOMPARE(r.inserted, 1);
+        QCOMPARE(p.query("SELECT nr,f_nr,name,vorname,geb,ort FROM patienten_1_vesk ORDER BY nr,f_nr"),
+                 (QList<QStringList>{{"5", "1", "Weber", "Anna", "19700309", "Bern"},
+                                     {"6", "1", "Roth", "", "", "Chur"},
+                                     {"6", "2", "Roth", "Eli", "19800101", "Sion"},
+                                     {"8", "1", "Rossi", "Gina", "19800202", "Bern"},
+                                     {"8", "2", "Rossi-Meier", "Gina", "19800202", "Thun"},
+                                     {"8", "3", "Rossi-Meier", "Gina", "19800202", "Biel"}}));
+    }
+
     void personList()
     {
         Practice p;

@@ -329,6 +329,38 @@ private slots:
         QCOMPARE(first->form()->text(1), QStringLiteral("3"));
     }
 
+    // A patient whose cases name him differently (married since his first case) gets a new case
+    // from the form of either case.
+    void newCaseOfPatientNamedDifferentlyInCases()
+    {
+        PatientsFixture f;
+        QVERIFY(f.isValid());
+        MessageWindow::Recorder messages;
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname,geb,ort) "
+                                      "VALUES (9,1,'Rossi','Gina','19800202','Bern'),"
+                                      "(9,2,'Rossi-Meier','Gina','19800202','Thun');")));
+        QVERIFY(f.patients->showList(QStringLiteral("all"), QString()));
+        PDataList *list = f.patients->patientList();
+        for (const char *caseNr : {"2", "1"}) {
+            list->setCurrentLine(rowOf(list, "9", caseNr));
+            QPointer<PDataInput> form = f.patients->newCase();
+            QVERIFY(form);
+            form->form()->setText(QStringLiteral("ort"), QStringLiteral("Biel"));
+            messages.shown.clear();
+            clickSave(form);
+            QVERIFY2(messages.texts().contains(QStringLiteral(" Speichern war erfolgreich. ")),
+                     qPrintable(messages.texts().join('|')));
+            form->close();
+            QVERIFY(f.patients->showList(QStringLiteral("all"), QString()));
+        }
+        QCOMPARE(f.query(QStringLiteral("SELECT f_nr,name,ort FROM patienten_1_vesk WHERE nr = 9 "
+                                        "ORDER BY f_nr;")),
+                 QList<QStringList>({{"1", "Rossi", "Bern"},
+                                     {"2", "Rossi-Meier", "Thun"},
+                                     {"3", "Rossi-Meier", "Biel"},
+                                     {"4", "Rossi", "Biel"}}));
+    }
+
     // A new case is MAX + 1 with the old values and no discharge; closing it unsaved creates
     // nothing and asks nothing; the services button of an unsaved case asks first, "Ja" saves.
     void newCaseAndServicesOfUnsavedCase()

@@ -126,8 +126,14 @@ private slots:
         click(w, "Leere Zeilen entfernen");
         QVERIFY(grid->isLineHidden(0));
         grid->setCellText(3, LEforMany::CountCol, "abc");
+        recorder.shown.clear();
         click(w, "Speichern");
-        QVERIFY(recorder.texts().contains("Die Leistungen wurden erfolgreich hinzugefügt!"));
+        // Row 4 is refused: the message names it, never plain success.
+        QVERIFY2(!recorder.texts().contains("Die Leistungen wurden erfolgreich hinzugefügt!"),
+                 qPrintable(recorder.texts().join('|')));
+        QVERIFY2(recorder.texts().contains(
+                     "Es wurden nur 2 Zeilen gespeichert! Nicht gespeichert: Zeile 4 (Fehler siehe Liste)."),
+                 qPrintable(recorder.texts().join('|')));
         QVERIFY(w.infoPanel()->toPlainText().contains("4. Zeile: Anzahl unkorrekt"));
         QCOMPARE(f.practiceRows(
                      "SELECT k_nr,k_f_nr,datum,anzahl,pos_nr FROM rechpos_1_vesk ORDER BY k_nr"),

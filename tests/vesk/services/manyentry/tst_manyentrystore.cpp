@@ -60,6 +60,8 @@ private slots:
         const ManyEntry::SaveResult r = save(f, rows);
         QVERIFY(r.committed && r.rowSaved && r.lastInsertOk && !r.errorReported);
         QCOMPARE(r.insertCount, 500);
+        QCOMPARE(r.savedCount, 500);
+        QVERIFY(r.refusedLines.isEmpty());
         const QList<QStringList> stored = f.practiceRows(
             "SELECT "
             "k_nr,k_f_nr,i,datum,anzahl,pos_nr,liste,session,koerper,bezif,pos_text,pos_text2 "
@@ -121,6 +123,8 @@ private slots:
         const ManyEntry::SaveResult r = save(f, {entry(4, nr, date, position, count)});
         QVERIFY(r.errorReported && !r.rowSaved);
         QCOMPARE(r.insertCount, 0);
+        QCOMPARE(r.savedCount, 0);
+        QCOMPARE(r.refusedLines, QList<int>{4});
         QStringList expected{"<table><tr><td bgcolor='#ffcccc'><u>Nicht</u> gespeichert wurden folgende Zeilen:<td></tr></table>"};
         for (const QString &e : errors)
             expected << "<b>Die Leistung der 4. Zeile wurde <u>nicht</u> importiert, Fehler:</b>" + e;

@@ -16,11 +16,13 @@
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "samplefolder.h"
+#include "serviceexchangeui.h"
 #include "servicegrid.h"
 #include "tarmedchoice.h"
 #include "testregistry.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -239,6 +241,93 @@ private slots:
         LEwindow nina(nullptr, "2", "1", "childLEWspace");
         nina.addLEfromClipboard();
         QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "2", "pos_nr"), QList<QStringList>({{"00.0010"}}));
+    }
+
+    // The case is deleted (here, or at another workstation while the file is being chosen) and
+    // its number given to Nina: adding services from a file, choosing the language or opening the
+    // patient data from the old window touch nothing of hers.
+    void deletedCaseFileImportStoresNothing()
+    {
+        SampleFolder f;
+        QVERIFY(prepareTwoCases(f));
+        TarmedChoice choice;
+        const QString path = f.file("leistungen.txt");
+        ServiceExchangeUi::setAsker([](const QString &, const QString &) { return true; });
+        ServiceExchangeUi::setFileAsker([path](const QString &, bool) { return path; });
+        {
+            LEwindow walter(nullptr, "2", "1", "childLEWspace");
+            walter.exportLEtoFile();
+        }
+        QVERIFY(QFileInfo::exists(path));
+        QVERIFY(f.exec("praxis.db", "DELETE FROM rechpos_1_vesk WHERE k_nr = '2';"));
+        const auto giveNumberToNina = [&f] {
+            QVERIFY(f.exec("praxis.db", "DELETE FROM patienten_1_vesk WHERE nr = '2';"));
+            QVERIFY(f.exec("praxis.db", "INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname,sprache) "
+                                        "VALUES ('2','1','Neu','Nina','D');"));
+        };
+        const auto told = [&f] {
+            for (const Messages::Notice &n : f.notices) {
+                if (n.text.contains("(Pat.-Nr 2, Fall-Nr 1) wurde gelöscht"))
+                    return true;
+            }
+            return false;
+        };
+
+        // Deleted in this program before the import.
+        {
+            LEwindow w(nullptr, "2", "1", "childLEWspace");
+            CaseDeletions::record("2", "1");
+            giveNumberToNina();
+            f.notices.clear();
+            w.addLEfromFile();
+            QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "2", "pos_nr"), QList<QStringList>());
+            QVERIFY(told());
+            f.notices.clear();
+            w.addWinLEfromFile();
+            QCOMPARE(w.gridWidget()->numRows(), 0);
+            QVERIFY(told());
+            f.notices.clear();
+            QComboBox *language = w.languageComboBox();
+            QVERIFY(language);
+            const int french = language->findText("français");
+            QVERIFY(french >= 0);
+            language->setCurrentIndex(french);
+            emit language->textActivated("français");
+            PSQLiteDatabase db(f.file("praxis.db"));
+            QVERIFY(db.open());
+            db.exec("SELECT sprache FROM patienten_1_vesk WHERE nr = '2';");
+            QCOMPARE(db.rows(), QList<QStringList>({{"D"}}));
+            db.close();
+            QVERIFY(told());
+        }
+
+        // Deleted at another workstation while the file is being chosen.
+        LEwindow w(nullptr, "2", "1", "childLEWspace");
+        ServiceExchangeUi::setFileAsker([path, &f](const QString &, bool) {
+            PSQLiteDatabase other(f.file("praxis.db"));
+            if (other.open())
+                CaseDeletions::recordIn(other, "2", "1");
+            other.close();
+            return path;
+        });
+        f.notices.clear();
+        w.addLEfromFile();
+        QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "2", "pos_nr"), QList<QStringList>());
+        QVERIFY(told());
+        ServiceExchangeUi::setFileAsker([path](const QString &, bool) { return path; });
+        // A window opened on Nina's case adds the file to her case.
+        LEwindow nina(nullptr, "2", "1", "childLEWspace");
+        nina.addLEfromFile();
+        QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "2", "pos_nr"), QList<QStringList>({{"00.0030"}}));
+        // ... and keeps her language.
+        emit nina.languageComboBox()->textActivated("français");
+        PSQLiteDatabase db(f.file("praxis.db"));
+        QVERIFY(db.open());
+        db.exec("SELECT sprache FROM patienten_1_vesk WHERE nr = '2';");
+        QCOMPARE(db.rows(), QList<QStringList>({{"français"}}));
+        db.close();
+        ServiceExchangeUi::setFileAsker({});
+        ServiceExchangeUi::setAsker({});
     }
 
     // An invoice of the case is undone while the window is open: the services it gives back
