@@ -483,9 +483,10 @@ private:
     void markSaved();
     // True when the sheet has edits since it was loaded or saved last.
     bool hasUnsavedEdits() const;
-    // Before a load over unsaved edits: asks whether to save them first. False when the load
-    // must not go on (cancelled, or the save failed).
-    bool askBeforeDroppingEdits();
+    // Before a load over unsaved edits (or, closing, before the window closes): asks whether to
+    // save them first. False when the load or close must not go on (cancelled, or the save
+    // failed).
+    bool askBeforeDroppingEdits(bool closing = false);
     // Whether a CSV text whose quoted cell runs over many lines is read with such quotes as
     // ordinary characters: the QMessageBox button Yes (as text), No (as read) or Cancel.
     int askAboutLongQuote(const CsvSheet &csv);
