@@ -318,6 +318,9 @@ public slots:
 
     // Cell editing.
     void setTextToCurrentCell(const QString &s);
+    // The text of the host's editor into the cell it was loaded from, wherever that row has
+    // moved since; nothing when the row or the sheet has gone.
+    void setTextToSecondEditorCell(const QString &s);
     void edit();
     void updateDataSizeEditor();
     void hideEditor();
@@ -531,6 +534,12 @@ private:
     const SheetData *m_editorStore = nullptr;
     QString secondEditorStartText;
     QPointer<CellEditor> m_secondEditor; // the host's; may go first
+    // The cell whose text the host's editor holds: its store row, followed as the editor's is,
+    // the store, and the column.
+    std::shared_ptr<int> m_secondEditorRecord;
+    const SheetData *m_secondEditorStore = nullptr;
+    int m_secondEditorColumn = -1;
+    void followCellInSecondEditor(int row, int col);
     SplitView *editPane = nullptr;
     QFont m_font;
     bool verticalBarsVisible = true;

@@ -364,6 +364,55 @@ private slots:
         QCOMPARE(changed.size(), editorOpen ? 1 : 0);
     }
 
+    // The host's editor writes into the record it was loaded from, as the sheet's own editor
+    // does: rows inserted, removed or sorted through another widget move that record, and
+    // once it is removed what is typed goes nowhere.
+    void secondEditorFollowsItsRecord_data() { editorFollowsItsRecordThroughAnotherWidget_data(); }
+
+    void secondEditorFollowsItsRecord()
+    {
+        QFETCH(bool, sharedView);
+        QFETCH(QString, change);
+        QFETCH(QStringList, values);
+        WidgetFixture f(5);
+        View otherView;
+        otherView.setSheet(&f.sheet);
+        otherView.setTitles(f.sheet.titles());
+        otherView.columnWidths = {120, 120};
+        Widget other;
+        other.setAttribute(Qt::WA_DeleteOnClose, false);
+        other.setView(sharedView ? &f.view : &otherView, QApplication::font());
+        other.resize(400, 300);
+        QWidget host;
+        auto *second = new CellEditor(&host, nullptr);
+        second->attachToWidget(&other);
+        host.show();
+        other.show();
+        other.edit(3, 1);
+        other.setCurrentTextToSecondEditor();
+        QCOMPARE(second->toPlainText(), QStringLiteral("3"));
+        second->moveCursor(QTextCursor::End);
+        QTest::keyClicks(second, QStringLiteral("X"));
+        QCOMPARE(f.sheet.cellText(3, 1), QStringLiteral("3X"));
+
+        const int at = change.section(QLatin1Char(' '), 1).toInt();
+        if (change.startsWith(QLatin1String("remove"))) {
+            QVERIFY(f.widget->removeRowAt(at));
+        } else if (change.startsWith(QLatin1String("insert"))) {
+            QVERIFY(f.widget->insertRowBeside(at, true));
+        } else {
+            f.view.setColumnSortKind(at, SortInteger);
+            f.widget->sortCol(at);
+            f.widget->sortCol(at); // descending
+        }
+        second->moveCursor(QTextCursor::End);
+        QTest::keyClicks(second, QStringLiteral("Y"));
+        QStringList stored;
+        for (int r = 0; r < f.sheet.rowCount(); ++r)
+            stored << f.sheet.cellText(r, 1);
+        QCOMPARE(stored, values);
+    }
+
     // A step back reports the cell it took back by its view row, as every other report does.
     void historyStepReportsTheViewRow()
     {
