@@ -540,6 +540,8 @@ private:
     const SheetData *m_secondEditorStore = nullptr;
     int m_secondEditorColumn = -1;
     void followCellInSecondEditor(int row, int col);
+    // The view row of the cell the host's editor holds, -1 when that row or sheet has gone.
+    int secondEditorRow() const;
     SplitView *editPane = nullptr;
     QFont m_font;
     bool verticalBarsVisible = true;

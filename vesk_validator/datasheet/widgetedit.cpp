@@ -343,16 +343,27 @@ void Widget::followCellInSecondEditor(int row, int col)
     m_secondEditorColumn = col;
 }
 
-void Widget::setTextToSecondEditorCell(const QString &s)
+int Widget::secondEditorRow() const
 {
     if (!m_view || !m_secondEditorRecord || m_secondEditorColumn < 0)
-        return;
+        return -1;
     const Sheet *data = m_view->sheet();
     const int record = *m_secondEditorRecord;
     if (!data || data->sheetData() != m_secondEditorStore || record < 0)
-        return;
+        return -1;
     const int row = m_view->viewRowOfDataRow(record, m_view->sortColumn);
     if (row < 0 || row >= m_view->rowCount() || m_view->dataRow(row) != record)
+        return -1;
+    return row;
+}
+
+void Widget::setTextToSecondEditorCell(const QString &s)
+{
+    // An editor the sheet never loaded edits the current cell, from now on.
+    if (m_view && !m_secondEditorRecord)
+        followCellInSecondEditor(m_view->currentRow(), m_view->currentColumn());
+    const int row = secondEditorRow();
+    if (row < 0)
         return;
     const int col = m_secondEditorColumn;
     QString text = s;
@@ -370,6 +381,13 @@ void Widget::reportEdit(CellEditor *which, const QString &startText)
 {
     if (!m_view || (which == m_editor && !aimEditorAtItsRecord()))
         return;
+    // The host's editor reports the cell it wrote into, where that record now stands.
+    if (which == m_secondEditor) {
+        const int at = secondEditorRow();
+        if (at < 0 || m_secondEditorColumn != which->column())
+            return;
+        which->setRow(at);
+    }
     const int row = which->row();
     const int col = which->column();
     if (row < 0 || col < 0 || m_view->cellValue(row, col, false) == startText)
@@ -412,8 +430,10 @@ bool Widget::eventFilter(QObject *object, QEvent *event)
     } else if (event->type() == QEvent::FocusIn && name == QLatin1String("CellSecondEditor")
                && m_secondEditor && m_view) {
         secondEditorStartText.clear();
-        const int row = m_view->currentRow();
-        const int col = m_view->currentColumn();
+        // The cell the editor's text came from (the current cell when it has none).
+        const bool followed = secondEditorRow() >= 0;
+        const int row = followed ? secondEditorRow() : m_view->currentRow();
+        const int col = followed ? m_secondEditorColumn : m_view->currentColumn();
         m_secondEditor->setRow(row);
         m_secondEditor->setColumn(col);
         m_secondEditor->setColumnType(columnTypeOf(col));

@@ -391,6 +391,9 @@ private slots:
         other.edit(3, 1);
         other.setCurrentTextToSecondEditor();
         QCOMPARE(second->toPlainText(), QStringLiteral("3"));
+        QSignalSpy changed(&other, &Widget::cellContentChanged);
+        QFocusEvent focusIn(QEvent::FocusIn);
+        QApplication::sendEvent(second, &focusIn);
         second->moveCursor(QTextCursor::End);
         QTest::keyClicks(second, QStringLiteral("X"));
         QCOMPARE(f.sheet.cellText(3, 1), QStringLiteral("3X"));
@@ -408,6 +411,23 @@ private slots:
         second->moveCursor(QTextCursor::End);
         QTest::keyClicks(second, QStringLiteral("Y"));
         QStringList stored;
+        for (int r = 0; r < f.sheet.rowCount(); ++r)
+            stored << f.sheet.cellText(r, 1);
+        QCOMPARE(stored, values);
+
+        // Leaving it reports the edit at the row its record now shows in, and a step back
+        // takes back that record's cell.
+        QFocusEvent focusOut(QEvent::FocusOut);
+        QApplication::sendEvent(second, &focusOut);
+        const int record = values.indexOf(QStringLiteral("3XY"));
+        QCOMPARE(changed.size(), record < 0 ? 0 : 1);
+        if (record < 0)
+            return;
+        QCOMPARE(changed.at(0).at(2).toInt(),
+                 other.view()->viewRowOfDataRow(record, other.view()->sortColumn));
+        other.historyBack();
+        values[record] = QStringLiteral("3");
+        stored.clear();
         for (int r = 0; r < f.sheet.rowCount(); ++r)
             stored << f.sheet.cellText(r, 1);
         QCOMPARE(stored, values);
