@@ -464,6 +464,8 @@ QString Widget::loadString(const QString &str, const QString &path)
     ensureView();
     if (str.isEmpty() || path.isEmpty() || !QFileInfo::exists(path))
         return QString();
+    if (!askBeforeDroppingEdits())
+        return QString();
     filePathName = path;
     QString text = str;
     if (m_view->levelIndent < 1)

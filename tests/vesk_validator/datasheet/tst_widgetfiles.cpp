@@ -541,6 +541,16 @@ private slots:
         QCOMPARE(rowsOf(*widget), rows);
         QCOMPARE(readAll(first), firstFile);
         QCOMPARE(readAll(second), QByteArray("N\tV\r\nb\t2"));
+
+        // A text handed in as a file's asks the same.
+        seen.clear();
+        if (loaded) {
+            widget->sheet()->setCellText(0, 1, QStringLiteral("2-B"), false);
+            answerBoxes({QStringLiteral("Abbrechen")});
+            QCOMPARE(widget->loadString(QStringLiteral("N\tV\nc\t3\n"), first), QString());
+            QCOMPARE(seen.size(), 1);
+            QCOMPARE(rowsOf(*widget), QStringLiteral("b\t2-B"));
+        }
     }
 
     // Closing the window over edits not saved yet asks first, as a load does: "Abbrechen"
