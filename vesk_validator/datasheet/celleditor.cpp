@@ -184,7 +184,7 @@ void CellEditor::sendDocText()
         text = QString(m_level, QLatin1Char('\t')) + document()->toPlainText();
     else
         text = document()->toPlainText();
-    m_owner->setTextToCurrentCell(text);
+    m_owner->setTextToSecondEditorCell(text);
 }
 
 void CellEditor::contentChanged()

@@ -190,10 +190,11 @@ private:
     std::vector<int> m_closing;
 };
 
-// A quoted cell that runs over more line ends than this, or holds separators on two or more of
-// its further lines, is taken for a stray quote that swallowed records rather than one cell.
+// A quoted cell that runs over more line ends than this, or holds separators on one of its
+// further lines (the fields of a record of their own), is taken for a stray quote that may have
+// swallowed records rather than one cell: it is asked about.
 const int kCsvQuotedCellLineEnds = 20;
-const int kCsvQuotedCellSeparatorLines = 2;
+const int kCsvQuotedCellSeparatorLines = 1;
 
 // How the quoted cells that run over many lines are read and what was found of them.
 struct CsvsheetLongQuotes

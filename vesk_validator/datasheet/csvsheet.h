@@ -14,8 +14,8 @@ namespace DATA {
 // standing for one quote and a tab or line end (CR LF) for a blank, semicolons inside kept; what
 // follows the closing quote up to the next separator is added as it stands. A quote not closed
 // before the end of the text is an ordinary character. A quoted cell that runs over more than
-// 20 line ends, or holds separators on two or more of its further lines, most likely opens with
-// a stray quote that swallows records: it is noted (longQuoteLine), and when the text is read
+// 20 line ends, or holds separators on one of its further lines, may well open with a stray
+// quote that swallows records: it is noted (longQuoteLine), and when the text is read
 // with longQuotesAsText its opening quote is an ordinary character instead. Then a cell that is
 // a real date yyyy-MM-dd becomes dd.MM.yyyy.
 struct CsvSheet

@@ -139,6 +139,12 @@ QString sortDecimalKey(const QString &cell, int row, int width)
 {
     QString s = cell.left(80).toLower();
     s.replace(QLatin1Char(','), QLatin1Char('.'));
+    // Numbers as written here: thousands marks ("1'234.50") go, whole francs ("12.-", "12.--")
+    // lose their dash.
+    s.remove(QLatin1Char('\''));
+    s.remove(QChar(0x2019));
+    while (s.endsWith(QLatin1String(".-")) || s.endsWith(QLatin1String(".--")))
+        s.chop(1);
     if (!s.contains(QLatin1Char('.')))
         s += QLatin1Char('.');
     const int point = s.indexOf(QLatin1Char('.'));

@@ -61,29 +61,54 @@ bool formulaIsNumberLiteral(const QString &value)
 // none; a formula that references such a cell shows the same text.
 const QString kFormulaNoNumber = QStringLiteral("#Keine Zahl: ");
 
-// A referenced value (blanks removed) in the forms numbers are written in here, made one an
-// expression takes: thousands marks go ("1'234.50", "1’234.50"), a decimal comma becomes a
-// point ("12,50"). False for a value of digits and such marks in none of these forms
-// ("1,234.50", "1,2,3"): read as an expression it would give a wrong sum (a comma is the
-// script's comma operator). Other texts are left as they are.
-bool formulaReadNumber(QString &value)
+// How a value (blanks removed) reads as a number in the forms numbers are written in here.
+enum FormulaNumberForm {
+    FormulaPlainForm,  // a number as the script writes it, or a text: left as it is
+    FormulaSwissForm,  // made one an expression takes (see formulaNumberForm)
+    FormulaBrokenForm, // digits and marks in none of the forms
+};
+
+// Makes a value written in the forms numbers are written in here one an expression takes:
+// whole francs lose their dash ("12.-", "12.--"), thousands marks go ("1'234.50", "1’234.50"),
+// a decimal comma becomes a point ("12,50"). A value of digits and such marks in none of these
+// forms ("1,234.50", "1,2,3", "1'00.-") is broken: read as an expression it would give a wrong
+// sum (a comma is the script's comma operator, "12.-+1" is 11). Other texts are left as they are.
+FormulaNumberForm formulaNumberForm(QString &value)
 {
     const QChar apostrophe(0x2019);
-    if (!value.contains(QLatin1Char('\'')) && !value.contains(apostrophe)
-        && !value.contains(QLatin1Char(',')))
-        return true;
+    static const QRegularExpression wholeFrancs(QStringLiteral("^([+-]?[0-9'’.,]+)\\.-{1,2}$"));
+    const QRegularExpressionMatch francs = wholeFrancs.match(value);
+    const bool dashed = francs.hasMatch();
+    QString number = dashed ? francs.captured(1) : value;
+    if (!dashed && !number.contains(QLatin1Char('\'')) && !number.contains(apostrophe)
+        && !number.contains(QLatin1Char(',')))
+        return FormulaPlainForm;
     static const QRegularExpression numberish(QStringLiteral("^[+-]?[0-9'’.,]+$"));
-    if (!numberish.match(value).hasMatch())
-        return true;
+    if (!numberish.match(number).hasMatch())
+        return FormulaPlainForm;
     static const QRegularExpression thousands(
         QStringLiteral("^[+-]?[0-9]{1,3}(?:['’][0-9]{3})+(?:[.,][0-9]+)?$"));
     static const QRegularExpression decimalComma(QStringLiteral("^[+-]?[0-9]*,[0-9]+$"));
-    if (!thousands.match(value).hasMatch() && !decimalComma.match(value).hasMatch())
-        return false;
-    value.remove(QLatin1Char('\''));
-    value.remove(apostrophe);
-    value.replace(QLatin1Char(','), QLatin1Char('.'));
-    return true;
+    static const QRegularExpression whole(
+        QStringLiteral("^[+-]?[0-9]+$|^[+-]?[0-9]{1,3}(?:['’][0-9]{3})+$"));
+    if (dashed) {
+        // Francs without centimes: the number before the dash is whole.
+        if (!whole.match(number).hasMatch())
+            return FormulaBrokenForm;
+    } else if (!thousands.match(number).hasMatch() && !decimalComma.match(number).hasMatch()) {
+        return FormulaBrokenForm;
+    }
+    number.remove(QLatin1Char('\''));
+    number.remove(apostrophe);
+    number.replace(QLatin1Char(','), QLatin1Char('.'));
+    value = number;
+    return FormulaSwissForm;
+}
+
+// False for a value that looks like a number in none of the forms (see formulaNumberForm).
+bool formulaReadNumber(QString &value)
+{
+    return formulaNumberForm(value) != FormulaBrokenForm;
 }
 
 // Expands the ranges of SUMME(#(r1,c1):#(r2,c2);...) into sums of single references. Columns
@@ -360,6 +385,9 @@ View::FormulaValue View::ordinaryValue(int row, int column, const QString &text,
             value = QStringLiteral("0");
         if (state != FormulaDone)
             return FormulaValue{FormulaEngine::notComputedText(), state};
+        // A signed number is put in brackets: "10-#(1,1)" over "-5" is 10-(-5).
+        if (value.startsWith(QLatin1Char('-')) || value.startsWith(QLatin1Char('+')))
+            value = QLatin1Char('(') + value + QLatin1Char(')');
         expression += value + piece.mid(close + 1);
     }
     expression.replace(QLatin1Char(';'), QLatin1Char('+'));
@@ -395,8 +423,28 @@ View::FormulaValue View::calculationValue(int row, int column, const QString &ce
     if (text.startsWith(QLatin1String("=XCALC("))) {
         text = text.mid(7);
         text.chop(1);
-        if (!formulaFillColumns(text, storedText))
+        // A column holding a number as written here goes in as the script writes it; one that
+        // looks like a number in none of these forms would give a wrong result.
+        QString broken;
+        auto columnText = [&](int c) {
+            const QString stored = storedText(c);
+            QString number = stored.trimmed();
+            switch (formulaNumberForm(number)) {
+            case FormulaSwissForm:
+                return number;
+            case FormulaBrokenForm:
+                if (broken.isEmpty())
+                    broken = stored.trimmed();
+                return stored;
+            case FormulaPlainForm:
+                break;
+            }
+            return stored;
+        };
+        if (!formulaFillColumns(text, columnText))
             return FormulaValue{FormulaEngine::tooLongText()};
+        if (!broken.isEmpty())
+            return FormulaValue{kFormulaNoNumber + broken};
         return evaluateRounded(column, text);
     }
 

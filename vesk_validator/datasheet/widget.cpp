@@ -538,6 +538,11 @@ void Widget::resizeEvent(QResizeEvent *event)
 
 void Widget::closeEvent(QCloseEvent *event)
 {
+    // Edits not saved yet are not dropped without a question.
+    if (!askBeforeDroppingEdits(true)) {
+        event->ignore();
+        return;
+    }
     widgetRegistry().removeAll(this);
     QWidget::closeEvent(event);
 }

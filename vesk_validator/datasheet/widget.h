@@ -318,6 +318,9 @@ public slots:
 
     // Cell editing.
     void setTextToCurrentCell(const QString &s);
+    // The text of the host's editor into the cell it was loaded from, wherever that row has
+    // moved since; nothing when the row or the sheet has gone.
+    void setTextToSecondEditorCell(const QString &s);
     void edit();
     void updateDataSizeEditor();
     void hideEditor();
@@ -483,9 +486,10 @@ private:
     void markSaved();
     // True when the sheet has edits since it was loaded or saved last.
     bool hasUnsavedEdits() const;
-    // Before a load over unsaved edits: asks whether to save them first. False when the load
-    // must not go on (cancelled, or the save failed).
-    bool askBeforeDroppingEdits();
+    // Before a load over unsaved edits (or, closing, before the window closes): asks whether to
+    // save them first. False when the load or close must not go on (cancelled, or the save
+    // failed).
+    bool askBeforeDroppingEdits(bool closing = false);
     // Whether a CSV text whose quoted cell runs over many lines is read with such quotes as
     // ordinary characters: the QMessageBox button Yes (as text), No (as read) or Cancel.
     int askAboutLongQuote(const CsvSheet &csv);
@@ -530,6 +534,14 @@ private:
     const SheetData *m_editorStore = nullptr;
     QString secondEditorStartText;
     QPointer<CellEditor> m_secondEditor; // the host's; may go first
+    // The cell whose text the host's editor holds: its store row, followed as the editor's is,
+    // the store, and the column.
+    std::shared_ptr<int> m_secondEditorRecord;
+    const SheetData *m_secondEditorStore = nullptr;
+    int m_secondEditorColumn = -1;
+    void followCellInSecondEditor(int row, int col);
+    // The view row of the cell the host's editor holds, -1 when that row or sheet has gone.
+    int secondEditorRow() const;
     SplitView *editPane = nullptr;
     QFont m_font;
     bool verticalBarsVisible = true;

@@ -147,6 +147,7 @@ void Widget::edit(int row, int col, SplitView *splitView)
             m_secondEditor->setLevel(m_view->isTreeView() && m_view->currentColumn() == 0
                                          ? m_view->rowLevel(m_view->currentRow())
                                          : 0);
+            followCellInSecondEditor(row, col);
         }
     }
 
@@ -301,6 +302,7 @@ void Widget::updateDataSizeEditor()
             m_secondEditor->setHtml(m_editor->toPlainText());
         }
         m_secondEditor->setLevel(m_view->isTreeView() && col == 0 ? m_view->rowLevel(row) : 0);
+        followCellInSecondEditor(m_editor->row(), m_editor->column());
         connect(m_secondEditor, &QTextEdit::textChanged, m_secondEditor, &CellEditor::sendDocText);
     }
 
@@ -331,10 +333,61 @@ void Widget::setTextToCurrentCell(const QString &s)
     }
 }
 
+void Widget::followCellInSecondEditor(int row, int col)
+{
+    Sheet *data = m_view ? m_view->sheet() : nullptr;
+    m_secondEditorStore = data ? data->sheetData() : nullptr;
+    m_secondEditorRecord = m_secondEditorStore && row >= 0 && row < m_view->rowCount()
+                               ? data->sheetData()->followRow(m_view->dataRow(row))
+                               : nullptr;
+    m_secondEditorColumn = col;
+}
+
+int Widget::secondEditorRow() const
+{
+    if (!m_view || !m_secondEditorRecord || m_secondEditorColumn < 0)
+        return -1;
+    const Sheet *data = m_view->sheet();
+    const int record = *m_secondEditorRecord;
+    if (!data || data->sheetData() != m_secondEditorStore || record < 0)
+        return -1;
+    const int row = m_view->viewRowOfDataRow(record, m_view->sortColumn);
+    if (row < 0 || row >= m_view->rowCount() || m_view->dataRow(row) != record)
+        return -1;
+    return row;
+}
+
+void Widget::setTextToSecondEditorCell(const QString &s)
+{
+    // An editor the sheet never loaded edits the current cell, from now on.
+    if (m_view && !m_secondEditorRecord)
+        followCellInSecondEditor(m_view->currentRow(), m_view->currentColumn());
+    const int row = secondEditorRow();
+    if (row < 0)
+        return;
+    const int col = m_secondEditorColumn;
+    QString text = s;
+    m_view->setCellTextChecked(row, col, text);
+    const int shownHeight = rowHeightInFirstPane(row);
+    if (shownHeight >= 0 && shownHeight != rowHeightForText(row, col)) {
+        repaint();
+    } else {
+        m_view->repaintRows.append(row);
+        repaintRows(panes.values());
+    }
+}
+
 void Widget::reportEdit(CellEditor *which, const QString &startText)
 {
     if (!m_view || (which == m_editor && !aimEditorAtItsRecord()))
         return;
+    // The host's editor reports the cell it wrote into, where that record now stands.
+    if (which == m_secondEditor) {
+        const int at = secondEditorRow();
+        if (at < 0 || m_secondEditorColumn != which->column())
+            return;
+        which->setRow(at);
+    }
     const int row = which->row();
     const int col = which->column();
     if (row < 0 || col < 0 || m_view->cellValue(row, col, false) == startText)
@@ -377,8 +430,10 @@ bool Widget::eventFilter(QObject *object, QEvent *event)
     } else if (event->type() == QEvent::FocusIn && name == QLatin1String("CellSecondEditor")
                && m_secondEditor && m_view) {
         secondEditorStartText.clear();
-        const int row = m_view->currentRow();
-        const int col = m_view->currentColumn();
+        // The cell the editor's text came from (the current cell when it has none).
+        const bool followed = secondEditorRow() >= 0;
+        const int row = followed ? secondEditorRow() : m_view->currentRow();
+        const int col = followed ? m_secondEditorColumn : m_view->currentColumn();
         m_secondEditor->setRow(row);
         m_secondEditor->setColumn(col);
         m_secondEditor->setColumnType(columnTypeOf(col));
@@ -638,6 +693,7 @@ void Widget::showSourceInSecondEditor(const QString &textType)
                    &CellEditor::sendDocText);
         const int col = m_view->currentColumn();
         const QString value = m_view->cellValue(m_view->currentRow(), col, false);
+        followCellInSecondEditor(m_view->currentRow(), col);
         const bool html = textType == QLatin1String("Html");
         m_secondEditor->setSourceMode(!html);
         m_secondEditor->setHtml(QString());
@@ -680,6 +736,7 @@ void Widget::setCurrentTextToSecondEditor()
         m_secondEditor->setPlainText(value);
     }
     m_secondEditor->setLevel(m_view->isTreeView() && col == 0 ? m_view->rowLevel(row) : 0);
+    followCellInSecondEditor(row, col);
     connect(m_secondEditor, &QTextEdit::textChanged, m_secondEditor, &CellEditor::sendDocText);
     m_secondEditor->setReadOnly(!m_view->isColumnEditable(col)
                                 || (col == 0 && secondEditorReadOnly));

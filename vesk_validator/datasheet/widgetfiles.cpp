@@ -110,9 +110,10 @@ int filesBankAlignment(const QString &title, int code)
 
 // A question before loading, "Ja" the default, "Abbrechen" on Escape; Cancel also when the
 // sheet was closed while the question was open.
-int filesAskBeforeLoading(QWidget *sheet, QMessageBox::Icon icon, const QString &text)
+int filesAskBeforeLoading(QWidget *sheet, QMessageBox::Icon icon, const QString &text,
+                          const QString &title = QStringLiteral("Laden"))
 {
-    QMessageBox question(icon, QStringLiteral("Laden"), text,
+    QMessageBox question(icon, title, text,
                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, sheet);
     question.button(QMessageBox::Yes)->setText(QStringLiteral("Ja"));
     question.button(QMessageBox::No)->setText(QStringLiteral("Nein"));
@@ -261,14 +262,16 @@ bool Widget::hasUnsavedEdits() const
     return store && store == savedStore && store->editCount != savedEditCount;
 }
 
-bool Widget::askBeforeDroppingEdits()
+bool Widget::askBeforeDroppingEdits(bool closing)
 {
     if (!hasUnsavedEdits())
         return true;
     const int answer = filesAskBeforeLoading(
         this, QMessageBox::Question,
         QStringLiteral("Die Tabelle hat Änderungen, die noch nicht gespeichert "
-                       "sind.\n\nSollen sie vor dem Laden gespeichert werden?"));
+                       "sind.\n\nSollen sie vor dem %1 gespeichert werden?")
+            .arg(closing ? QStringLiteral("Schliessen") : QStringLiteral("Laden")),
+        closing ? QStringLiteral("Schliessen") : QStringLiteral("Laden"));
     if (answer == QMessageBox::Cancel)
         return false;
     // The sheet's own file is the one the question is about: it is not asked for once more.
@@ -279,12 +282,12 @@ int Widget::askAboutLongQuote(const CsvSheet &csv)
 {
     return filesAskBeforeLoading(
         this, QMessageBox::Warning,
-        QStringLiteral("In Zeile %1 beginnt ein Feld mit einem Anführungszeichen, das erst %2 "
-                       "Zeilen weiter unten schliesst. Alle Zeilen dazwischen würden zu einem "
-                       "einzigen Feld.\n\nSollen solche Anführungszeichen als gewöhnliche Zeichen "
+        QStringLiteral("In Zeile %1 beginnt ein Feld mit einem Anführungszeichen, das erst in "
+                       "Zeile %2 schliesst. Die Zeilen %1 bis %2 würden zu einem einzigen Feld."
+                       "\n\nSollen solche Anführungszeichen als gewöhnliche Zeichen "
                        "gelesen werden?")
             .arg(csv.longQuoteLine)
-            .arg(csv.longQuoteLineEnds));
+            .arg(csv.longQuoteLine + csv.longQuoteLineEnds));
 }
 
 bool Widget::loadFromFile(const QString &path, bool isUtf8)
@@ -460,6 +463,8 @@ QString Widget::loadString(const QString &str, const QString &path)
 {
     ensureView();
     if (str.isEmpty() || path.isEmpty() || !QFileInfo::exists(path))
+        return QString();
+    if (!askBeforeDroppingEdits())
         return QString();
     filePathName = path;
     QString text = str;

@@ -137,7 +137,13 @@ private slots:
         QTest::newRow("separators on two further lines") << "A;B\n\"x\n1;2\n3;4\";5\n6;7\n"
                                                          << 2 << 2 << "5 rows, \"x, 3|4\"|5";
         QTest::newRow("one further line with separators") << "A;B\n\"x\n1;2\";5\n"
-                                                          << 0 << 0 << "2 rows, x 1;2|5";
+                                                          << 2 << 1 << "3 rows, \"x, 1|2\"|5";
+        QTest::newRow("stray quote over one record")
+            << "Nr;Text;Betrag\n1;a;1\n2;\"Dringend;2\n3;\"b\";3\n4;d;4\n" << 3 << 1
+            << "5 rows, 2|\"Dringend|2, 3|b|3, 4|d|4";
+        QTest::newRow("line counted after an address over two lines")
+            << "A;B\nIda;\"Gasse 1\nBern\"\nBen;\"x\n1;2\";5\n" << 4 << 1
+            << "4 rows, Ida|Gasse 1 Bern, Ben|\"x, 1|2\"|5";
         QTest::newRow("twenty line ends stay one cell")
             << QString("A;B\n1;\"" + QString("t\n").repeated(20) + "\"\n") << 0 << 0
             << "2 rows, 1|" + QString("t ").repeated(20);

@@ -75,6 +75,9 @@ private slots:
         QTest::newRow("decimal: 12,50 = 12.5, row order")
             << int(SortDecimal) << QStringList{"12.5", "3", "12,50", "0,99", "1", "12,25"}
             << QStringList{"0,99", "1", "3", "12,25", "12.5", "12,50"};
+        QTest::newRow("decimal: thousands marks and whole francs")
+            << int(SortDecimal) << QStringList{"1'000", "1001", "12.-", "999.--", "12.50"}
+            << QStringList{"12.-", "12.50", "999.--", "1'000", "1001"};
         QTest::newRow("dates: empty last, invalid first")
             << int(SortDate)
             << QStringList{"", "01.01.2024", "31.12.2023", "32-13-2024", "20230615"}

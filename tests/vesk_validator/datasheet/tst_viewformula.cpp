@@ -92,6 +92,16 @@ private slots:
             << "#Keine Zahl: 1,234.50";
         QTest::newRow("list of numbers is no number")
             << Rows{{"1,2,3"}, {"=#(1,1)+1"}} << 1 << 0 << "#Keine Zahl: 1,2,3";
+        QTest::newRow("whole francs with a dash")
+            << Rows{{"12.-"}, {"100.00"}, {"=SUMME(#(1,1):#(2,1))"}} << 2 << 0 << "112";
+        QTest::newRow("whole francs with two dashes and thousands marks")
+            << Rows{{"1'000.--"}, {"12.-"}, {"=#(1,1)*2+#(2,1)"}} << 2 << 0 << "2012";
+        QTest::newRow("thousands marks before a dash")
+            << Rows{{"1'000.50"}, {"-12.-"}, {"=SUMME(#(1,1):#(2,1))"}} << 2 << 0 << "988.5";
+        QTest::newRow("centimes before a dash are no number")
+            << Rows{{"12.50.-"}, {"=#(1,1)+1"}} << 1 << 0 << "#Keine Zahl: 12.50.-";
+        QTest::newRow("negative value subtracted")
+            << Rows{{"-5", "=10-#(1,1)"}} << 0 << 1 << "15";
         QTest::newRow("the error passes on")
             << Rows{{"1,2,3"}, {"=#(1,1)+1"}, {"=#(2,1)+1"}} << 2 << 0 << "#Keine Zahl: 1,2,3";
     }
@@ -149,6 +159,12 @@ private slots:
             << QStringList{"", "=1+1", "", "=XCALC('[1]')"} << -1 << "=1+1";
         QTest::newRow("days") << QStringList{"", "", "20240201", "20240301", "=XDAYS([3]-[2])"}
                               << -1 << "29";
+        QTest::newRow("numbers as written here")
+            << QStringList{"", "12.-", "1'000.50", "=XCALC([1]+[2]*2)"} << 2 << "2013";
+        QTest::newRow("decimal comma")
+            << QStringList{"", "12,50", "", "=XCALC([1]*2)"} << 2 << "25";
+        QTest::newRow("comma thousands are no number")
+            << QStringList{"", "1,234.50", "", "=XCALC([1]*2)"} << 2 << "#Keine Zahl: 1,234.50";
         QTest::newRow("plain number") << QStringList{"", "", "", "1 2"} << -1 << "12";
     }
 

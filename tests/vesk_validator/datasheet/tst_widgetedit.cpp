@@ -364,6 +364,75 @@ private slots:
         QCOMPARE(changed.size(), editorOpen ? 1 : 0);
     }
 
+    // The host's editor writes into the record it was loaded from, as the sheet's own editor
+    // does: rows inserted, removed or sorted through another widget move that record, and
+    // once it is removed what is typed goes nowhere.
+    void secondEditorFollowsItsRecord_data() { editorFollowsItsRecordThroughAnotherWidget_data(); }
+
+    void secondEditorFollowsItsRecord()
+    {
+        QFETCH(bool, sharedView);
+        QFETCH(QString, change);
+        QFETCH(QStringList, values);
+        WidgetFixture f(5);
+        View otherView;
+        otherView.setSheet(&f.sheet);
+        otherView.setTitles(f.sheet.titles());
+        otherView.columnWidths = {120, 120};
+        Widget other;
+        other.setAttribute(Qt::WA_DeleteOnClose, false);
+        other.setView(sharedView ? &f.view : &otherView, QApplication::font());
+        other.resize(400, 300);
+        QWidget host;
+        auto *second = new CellEditor(&host, nullptr);
+        second->attachToWidget(&other);
+        host.show();
+        other.show();
+        other.edit(3, 1);
+        other.setCurrentTextToSecondEditor();
+        QCOMPARE(second->toPlainText(), QStringLiteral("3"));
+        QSignalSpy changed(&other, &Widget::cellContentChanged);
+        QFocusEvent focusIn(QEvent::FocusIn);
+        QApplication::sendEvent(second, &focusIn);
+        second->moveCursor(QTextCursor::End);
+        QTest::keyClicks(second, QStringLiteral("X"));
+        QCOMPARE(f.sheet.cellText(3, 1), QStringLiteral("3X"));
+
+        const int at = change.section(QLatin1Char(' '), 1).toInt();
+        if (change.startsWith(QLatin1String("remove"))) {
+            QVERIFY(f.widget->removeRowAt(at));
+        } else if (change.startsWith(QLatin1String("insert"))) {
+            QVERIFY(f.widget->insertRowBeside(at, true));
+        } else {
+            f.view.setColumnSortKind(at, SortInteger);
+            f.widget->sortCol(at);
+            f.widget->sortCol(at); // descending
+        }
+        second->moveCursor(QTextCursor::End);
+        QTest::keyClicks(second, QStringLiteral("Y"));
+        QStringList stored;
+        for (int r = 0; r < f.sheet.rowCount(); ++r)
+            stored << f.sheet.cellText(r, 1);
+        QCOMPARE(stored, values);
+
+        // Leaving it reports the edit at the row its record now shows in, and a step back
+        // takes back that record's cell.
+        QFocusEvent focusOut(QEvent::FocusOut);
+        QApplication::sendEvent(second, &focusOut);
+        const int record = values.indexOf(QStringLiteral("3XY"));
+        QCOMPARE(changed.size(), record < 0 ? 0 : 1);
+        if (record < 0)
+            return;
+        QCOMPARE(changed.at(0).at(2).toInt(),
+                 other.view()->viewRowOfDataRow(record, other.view()->sortColumn));
+        other.historyBack();
+        values[record] = QStringLiteral("3");
+        stored.clear();
+        for (int r = 0; r < f.sheet.rowCount(); ++r)
+            stored << f.sheet.cellText(r, 1);
+        QCOMPARE(stored, values);
+    }
+
     // A step back reports the cell it took back by its view row, as every other report does.
     void historyStepReportsTheViewRow()
     {

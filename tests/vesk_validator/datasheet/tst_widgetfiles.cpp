@@ -541,6 +541,52 @@ private slots:
         QCOMPARE(rowsOf(*widget), rows);
         QCOMPARE(readAll(first), firstFile);
         QCOMPARE(readAll(second), QByteArray("N\tV\r\nb\t2"));
+
+        // A text handed in as a file's asks the same.
+        seen.clear();
+        if (loaded) {
+            widget->sheet()->setCellText(0, 1, QStringLiteral("2-B"), false);
+            answerBoxes({QStringLiteral("Abbrechen")});
+            QCOMPARE(widget->loadString(QStringLiteral("N\tV\nc\t3\n"), first), QString());
+            QCOMPARE(seen.size(), 1);
+            QCOMPARE(rowsOf(*widget), QStringLiteral("b\t2-B"));
+        }
+    }
+
+    // Closing the window over edits not saved yet asks first, as a load does: "Abbrechen"
+    // keeps the window open with its edits, "Nein" closes without them, "Ja" saves and closes.
+    void closingOverUnsavedEditsAsksFirst_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("Abbrechen") << "Abbrechen" << false << QByteArray("N\tV\r\na\t1");
+        QTest::newRow("Nein") << "Nein" << true << QByteArray("N\tV\r\na\t1");
+        QTest::newRow("Ja") << "Ja" << true << QByteArray("N\tV\r\na\t1-A");
+    }
+
+    void closingOverUnsavedEditsAsksFirst()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, closed);
+        QFETCH(QByteArray, file);
+        const QString path = write(QStringLiteral("first.txt"), "N\tV\r\na\t1");
+        QVERIFY(widget->loadFromFile(path, false));
+        widget->show();
+        // Without edits nothing is asked.
+        QVERIFY(widget->close());
+        QVERIFY(seen.isEmpty());
+        widget->show();
+
+        widget->sheet()->setCellText(0, 1, QStringLiteral("1-A"), false);
+        answerBoxes({answer});
+        QCOMPARE(widget->close(), closed);
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen.at(0).title, QStringLiteral("Schliessen"));
+        QVERIFY(seen.at(0).text.contains(QStringLiteral("nicht gespeichert")));
+        QCOMPARE(widget->isVisible(), !closed);
+        QCOMPARE(rowsOf(*widget), QStringLiteral("a\t1-A"));
+        QCOMPARE(readAll(path), file);
     }
 
     // A stray quote in a CSV file would make one cell of hundreds of records: the load warns
@@ -573,7 +619,7 @@ private slots:
         QCOMPARE(seen.at(0).title, QStringLiteral("Laden"));
         QVERIFY2(seen.at(0).text.contains(QStringLiteral("In Zeile 4 ")),
                  qPrintable(seen.at(0).text));
-        QVERIFY(seen.at(0).text.contains(QStringLiteral("996 Zeilen")));
+        QVERIFY(seen.at(0).text.contains(QStringLiteral("in Zeile 1000 schliesst")));
         QCOMPARE(widget->sheet()->rowCount(), rowCount);
         if (answer == QLatin1String("Ja")) {
             QCOMPARE(widget->sheet()->row(3).join(QLatin1Char('|')),
