@@ -30,10 +30,23 @@ void checkSheet(const QString &text)
     Fuzz::check(DATA::csvSheetText(all).count(QLatin1Char('\n')) == all.lines.size(),
                 "the sheet text has the title line and every line");
 
+    // Empty lines are left out; in a sheet of one column only those before the first and after
+    // the last row, since an empty line between its rows is a row with one empty cell.
+    int widest = 0;
+    for (const QStringList &cells : all.lines)
+        widest = qMax(widest, int(cells.size()));
     QList<QStringList> nonEmpty;
-    for (const QStringList &cells : all.lines) {
-        if (!isEmptyLine(cells))
-            nonEmpty << cells;
+    if (widest > 1) {
+        for (const QStringList &cells : all.lines) {
+            if (!isEmptyLine(cells))
+                nonEmpty << cells;
+        }
+    } else {
+        nonEmpty = all.lines;
+        while (!nonEmpty.isEmpty() && isEmptyLine(nonEmpty.last()))
+            nonEmpty.removeLast();
+        while (!nonEmpty.isEmpty() && isEmptyLine(nonEmpty.first()))
+            nonEmpty.removeFirst();
     }
     DATA::CsvSheet flat = DATA::readCsvSheet(text, false);
     Fuzz::check(flat.lines == nonEmpty, "leaving out empty lines leaves out only those");

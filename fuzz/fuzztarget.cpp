@@ -149,6 +149,10 @@ void initialize(int *argc, char ***argv, const Target &target)
     if (qEnvironmentVariableIsEmpty("VESK_KEY_CONSTANT"))
         qputenv("VESK_KEY_CONSTANT",
                 "7e1b04d8f62b7e90d14b8e06f27d94b0e17d4b20f86e0b9d14e7b02f86d49e1b");
+    // No print server here: the print support of a window looks for one on a local socket that
+    // is not there, rather than on the network.
+    if (qEnvironmentVariableIsEmpty("CUPS_SERVER"))
+        qputenv("CUPS_SERVER", "/nonexistent/vesk-fuzz-cups.sock");
     networkAllowed = target.network;
     qInstallMessageHandler(quietMessages);
     writeSeeds(*argc, *argv, target);

@@ -8,15 +8,16 @@ namespace {
 class PopplerDocument : public PdfReaderDocument
 {
 public:
-    explicit PopplerDocument(std::unique_ptr<Poppler::Document> doc)
+    PopplerDocument(std::unique_ptr<Poppler::Document> doc, int pages)
         : m_doc(std::move(doc))
+        , m_pages(pages)
     {
         m_doc->setRenderHint(Poppler::Document::Antialiasing);
         m_doc->setRenderHint(Poppler::Document::TextAntialiasing);
         m_doc->setRenderHint(Poppler::Document::TextHinting);
     }
 
-    int pageCount() const override { return m_doc->numPages(); }
+    int pageCount() const override { return m_pages; }
 
     QSizeF pageSize(int index) const override
     {
@@ -45,10 +46,11 @@ public:
 private:
     Poppler::Page *page(int index) const
     {
-        return index >= 0 && index < m_doc->numPages() ? m_doc->page(index) : nullptr;
+        return index >= 0 && index < m_pages ? m_doc->page(index) : nullptr;
     }
 
     std::unique_ptr<Poppler::Document> m_doc;
+    int m_pages;
 };
 
 } // namespace
@@ -62,7 +64,15 @@ extern "C" Q_DECL_EXPORT PdfReaderDocument *vesk_pdfreader_open(const QByteArray
                                                                  const QByteArray &userPassword)
 {
     std::unique_ptr<Poppler::Document> doc(Poppler::Document::loadFromData(data, ownerPassword, userPassword));
-    if (!doc || doc->isLocked() || doc->numPages() < 1)
+    if (!doc || doc->isLocked())
         return nullptr;
-    return new PopplerDocument(std::move(doc));
+    // The page count is the file's claim; the pages are those its page tree really holds, so a
+    // damaged or hostile count never lays out pages that are not there.
+    const int claimed = doc->numPages();
+    int pages = 0;
+    while (pages < claimed && std::unique_ptr<Poppler::Page>(doc->page(pages)))
+        ++pages;
+    if (pages < 1)
+        return nullptr;
+    return new PopplerDocument(std::move(doc), pages);
 }
