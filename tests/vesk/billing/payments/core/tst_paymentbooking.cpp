@@ -669,6 +669,8 @@ private slots:
                        {camtOne, 1, 0, 0, 0},
                        {camtTwo, 1, 0, 0, 0},
                        {camtOne + "\n", 0, 1, 0, 0}});
+        if (QTest::currentTestFailed())
+            return;
         QString error;
         QCOMPARE(f.rows(QStringLiteral("SELECT bezahlt_betrag,bezahlt_ok FROM r_vesk WHERE nr IN "
                                        "(2,3) ORDER BY nr;")),
@@ -734,6 +736,8 @@ private slots:
                        {paymentNotification("MSG-4", "NTF-1", "CODU", half2), 0, 1, 0, 0},
                        {paymentNotification("MSG-5", "NTF-9", "DUPL", half3), 0, 0, 0, 1},
                        {paymentNotification("MSG-6", "NTF-2", QString(), half2), 1, 0, 0, 0}});
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 2;")),
                  QStringLiteral("100.00"));
         QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 3;")),
@@ -764,6 +768,8 @@ private slots:
                         1, 0, 1, 0},
                        {paymentNotification("MSG-E", "NTF-E", QString(), {{ref2, 1000, day, "R-2"}}),
                         0, 1, 0, 0}});
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(f.rows(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr IN (2,3) "
                                        "ORDER BY nr;")),
                  (QList<QStringList>{{"40.00"}, {"50.00"}}));
@@ -794,6 +800,8 @@ private slots:
                        {camt("N-2", "2024-02-28", "2024-03-01"), 0, 0, 1, 0},
                        {v11("240228"), 1, 0, 0, 0},
                        {camt("N-3", QString(), QString()), 0, 0, 1, 0}});
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 2;")),
                  QStringLiteral("60.00"));
     }
