@@ -349,7 +349,8 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
         const QByteArray digits = dialog.esrNumber.toLatin1();
         const bool allDigits = std::all_of(digits.begin(), digits.end(),
                                            [](char c) { return c >= '0' && c <= '9'; });
-        if (digits.size() != 9 || !allDigits || esrCheckDigit(digits.left(8)) != digits.at(8) - '0') {
+        if (digits.size() != 9 || !allDigits
+            || esrCheckDigit(digits.left(8)) != digits.at(8) - '0') {
             message(QString(),
                     QStringLiteral("<info>Fehler! ESR-Teilnehmer-Nr ungültig (Prüfziffer falsch)."),
                     10000);

@@ -727,9 +727,8 @@ struct FolderImport
                 }
                 // The notification's Id names the notification in every message it comes in:
                 // delivered again under a new message id, it holds the same payments.
-                const bool notified
-                    = camt && key.number.isEmpty()
-                      && !esrPaymentNumber(true, rec.notificationId).isEmpty();
+                const bool notified = camt && key.number.isEmpty()
+                                      && !esrPaymentNumber(true, rec.notificationId).isEmpty();
                 if (key.number.isEmpty()) {
                     key.participant = rec.participant;
                     key.paymentDate = rec.paymentDate;
@@ -787,11 +786,10 @@ struct FolderImport
                         // Alike in reference, amount and credit day alone: the twin only where
                         // the payer's and processing day say so, else maybe a second payment.
                         const auto &listed = other->second.days;
-                        const bool sameDays
-                            = std::any_of(listed.begin(), listed.end(), [&days](const auto &d) {
-                                  return esrTwinDaysAgree(days.first, days.second, d.first,
-                                                          d.second);
-                              });
+                        const bool sameDays = std::any_of(
+                            listed.begin(), listed.end(), [&days](const auto &d) {
+                                return esrTwinDaysAgree(days.first, days.second, d.first, d.second);
+                            });
                         if (sameDays)
                             ++twice;
                         else

@@ -325,10 +325,11 @@ private slots:
                                              "und wurden ausgelassen."));
         QCOMPARE(report.notes.at(1), QString("1 Zahlungen der Datei c.xml waren schon eingelesen "
                                              "und wurden ausgelassen."));
-        QVERIFY2(report.notes.at(2).startsWith("ACHTUNG, Kopie einer früheren Meldung: 1 "
-                                               "Zahlungen der Datei d.xml")
-                     && report.notes.at(2).contains(QString("Ref. " + y + ", CHF 50.00, 09.10.2017")),
-                 qPrintable(report.notes.at(2)));
+        QVERIFY2(
+            report.notes.at(2).startsWith("ACHTUNG, Kopie einer früheren Meldung: 1 "
+                                          "Zahlungen der Datei d.xml")
+                && report.notes.at(2).contains(QString("Ref. " + y + ", CHF 50.00, 09.10.2017")),
+            qPrintable(report.notes.at(2)));
     }
 
     // One slip paid on other days is other payments, in one file and in the next; each row keeps

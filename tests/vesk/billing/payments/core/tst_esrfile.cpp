@@ -402,10 +402,10 @@ private slots:
             = camtEntry("<CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts>", "1", QLatin1String(kEsrRef));
         QByteArray notifications;
         for (const QByteArray &copy : QList<QByteArray>{"DUPL", "", "CODU", "COPY"})
-            notifications += "<Ntfctn><Id>N-" + copy + "</Id>"
-                             + (copy.isEmpty() ? QByteArray()
-                                               : "<CpyDplctInd>" + copy + "</CpyDplctInd>")
-                             + entry + "</Ntfctn>";
+            notifications
+                += "<Ntfctn><Id>N-" + copy + "</Id>"
+                   + (copy.isEmpty() ? QByteArray() : "<CpyDplctInd>" + copy + "</CpyDplctInd>")
+                   + entry + "</Ntfctn>";
         const EsrFile f = parseEsrData(
             "<?xml version=\"1.0\"?><Document "
             "xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.054.001.04\"><BkToCstmrDbtCdtNtfctn>"

@@ -110,13 +110,13 @@ QByteArray paymentNotification(const QString &messageId, const QString &notifica
                   ? QString()
                   : QStringLiteral("<RltdDts><AccptncDtTm>%1T10:00:00</AccptncDtTm></RltdDts>")
                         .arg(c.accepted);
-        entries += QStringLiteral(
-                       "<Ntry><Amt Ccy=\"CHF\">%1</Amt><CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts>"
-                       "%5<ValDt><Dt>%3</Dt></ValDt><NtryDtls><Btch><NbOfTxs>1</NbOfTxs></Btch>"
-                       "<TxDtls>%4<Amt Ccy=\"CHF\">%1</Amt><RmtInf><Strd><CdtrRefInf><Ref>%2</Ref>"
-                       "</CdtrRefInf></Strd></RmtInf>%6</TxDtls></NtryDtls></Ntry>")
-                       .arg(EsrAmounts::text(c.rappen), c.reference, c.isoDate, refs, booked,
-                            accepted);
+        entries
+            += QStringLiteral(
+                   "<Ntry><Amt Ccy=\"CHF\">%1</Amt><CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts>"
+                   "%5<ValDt><Dt>%3</Dt></ValDt><NtryDtls><Btch><NbOfTxs>1</NbOfTxs></Btch>"
+                   "<TxDtls>%4<Amt Ccy=\"CHF\">%1</Amt><RmtInf><Strd><CdtrRefInf><Ref>%2</Ref>"
+                   "</CdtrRefInf></Strd></RmtInf>%6</TxDtls></NtryDtls></Ntry>")
+                   .arg(EsrAmounts::text(c.rappen), c.reference, c.isoDate, refs, booked, accepted);
     }
     const QString copy = copyCode.isEmpty()
                              ? QString()
@@ -267,8 +267,8 @@ void bookInTurn(PaymentsFixture &f, const QList<CamtStep> &steps)
         QList<PaymentRow> rows = f.paymentRows(list);
         PaymentLedger ledger;
         QVERIFY(PaymentStore::loadLedger(f.db(), &ledger));
-        const BookingResult r = PaymentBooking::book(parseEsrData(step.data), "f", rows,
-                                                     ledger, QStringLiteral("010062182"));
+        const BookingResult r = PaymentBooking::book(parseEsrData(step.data), "f", rows, ledger,
+                                                     QStringLiteral("010062182"));
         QVERIFY2(r.refused.isEmpty(), qPrintable(r.refused));
         QVERIFY2(r.applied.size() == step.applied, where);
         QVERIFY2(r.alreadyBooked.size() == step.already, where);
@@ -756,18 +756,19 @@ private slots:
             QString(), QDateTime::fromSecsSinceEpoch(1700000003), QStringLiteral("3"));
         QVERIFY(!ref2.isEmpty() && f.addInvoice(3, ref3, 10000));
         const QString day = QStringLiteral("2024-03-01");
-        bookInTurn(f, {{paymentNotification("MSG-A", "NTF-A", QString(),
-                                            {{ref2, 3000, day, "R-1"}, {ref3, 4000, day, "R-1"}}),
-                        2, 0, 0, 0},
-                       {paymentNotification("MSG-B", "NTF-B", QString(), {{ref2, 3000, day, "R-1"}}),
-                        0, 0, 1, 0},
-                       {paymentNotification("MSG-C", "NTF-C", QString(), {{ref2, 1000, day, "R-2"}}),
-                        1, 0, 0, 0},
-                       {paymentNotification("MSG-D", "NTF-D", QString(),
-                                            {{ref2, 1000, day, "R-2"}, {ref3, 1000, day, "R-2"}}),
-                        1, 0, 1, 0},
-                       {paymentNotification("MSG-E", "NTF-E", QString(), {{ref2, 1000, day, "R-2"}}),
-                        0, 1, 0, 0}});
+        bookInTurn(f,
+                   {{paymentNotification("MSG-A", "NTF-A", QString(),
+                                         {{ref2, 3000, day, "R-1"}, {ref3, 4000, day, "R-1"}}),
+                     2, 0, 0, 0},
+                    {paymentNotification("MSG-B", "NTF-B", QString(), {{ref2, 3000, day, "R-1"}}),
+                     0, 0, 1, 0},
+                    {paymentNotification("MSG-C", "NTF-C", QString(), {{ref2, 1000, day, "R-2"}}),
+                     1, 0, 0, 0},
+                    {paymentNotification("MSG-D", "NTF-D", QString(),
+                                         {{ref2, 1000, day, "R-2"}, {ref3, 1000, day, "R-2"}}),
+                     1, 0, 1, 0},
+                    {paymentNotification("MSG-E", "NTF-E", QString(), {{ref2, 1000, day, "R-2"}}),
+                     0, 1, 0, 0}});
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(f.rows(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr IN (2,3) "
