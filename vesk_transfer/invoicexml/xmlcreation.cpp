@@ -345,6 +345,18 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
             out.end = CreationOutcome::InputError;
             return out;
         }
+        // Nine digits ending in their check digit: every payment to a mistyped number is refused.
+        const QByteArray digits = dialog.esrNumber.toLatin1();
+        const bool allDigits = std::all_of(digits.begin(), digits.end(),
+                                           [](char c) { return c >= '0' && c <= '9'; });
+        if (digits.size() != 9 || !allDigits
+            || esrCheckDigit(digits.left(8)) != digits.at(8) - '0') {
+            message(QString(),
+                    QStringLiteral("<info>Fehler! ESR-Teilnehmer-Nr ungültig (Prüfziffer falsch)."),
+                    10000);
+            out.end = CreationOutcome::InputError;
+            return out;
+        }
     }
 
     // 7. Marker words

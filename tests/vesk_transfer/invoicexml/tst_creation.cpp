@@ -282,8 +282,11 @@ private slots:
             QVERIFY(r.outcome.writtenFiles.isEmpty());
         }
         Z5::DialogValues esr = XmlFixture::dialog();
-        for (const auto &c : QList<QPair<QString, QString>>{{"01234567", "<info>Fehler! ESR-Teilnehmer-Nr zu kurz."},
-                                                            {"123456789", "<info>Fehler! Bei ESR-Nr am Anfang '01' setzen."}}) {
+        for (const auto &c : QList<QPair<QString, QString>>{
+                 {"01234567", "<info>Fehler! ESR-Teilnehmer-Nr zu kurz."},
+                 {"123456789", "<info>Fehler! Bei ESR-Nr am Anfang '01' setzen."},
+                 {"010012342", "<info>Fehler! ESR-Teilnehmer-Nr ungültig (Prüfziffer falsch)."},
+                 {"01001234x", "<info>Fehler! ESR-Teilnehmer-Nr ungültig (Prüfziffer falsch)."}}) {
             esr.esrNumber = c.first;
             QCOMPARE(create(f, esr).messages, QStringList{c.second});
         }

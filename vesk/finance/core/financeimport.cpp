@@ -412,10 +412,12 @@ struct FolderImport
     {
         int listed = 0;
         int twinned = 0;
+        // The payer's and processing day of each listed: a twin gives them alike.
+        std::vector<std::pair<QString, QString>> days;
     };
     std::unordered_map<Payment, TwinCount, PaymentHash> twins;
     QSet<QString> formatsRead;
-    std::vector<Payment> listedBeforeTwins;
+    std::vector<std::pair<Payment, std::pair<QString, QString>>> listedBeforeTwins;
     int esrFiles = 0;
     QSet<QString> seenStatements; // lines of XML statement files read before
     // Lines without an identifier of XML statement files read before: the most times one file
@@ -684,14 +686,17 @@ struct FolderImport
             QString fileDate;
             qint64 sum = 0;
             int twice = 0, reversals = 0;
-            QStringList alike;
+            QStringList alike, copies;
             const bool camt = file.format == EsrFile::Camt054;
             const QString format = camt ? QStringLiteral("camt") : QStringLiteral("v11");
             const QString otherFormat = camt ? QStringLiteral("v11") : QStringLiteral("camt");
             formatsRead.insert(format);
             if (formatsRead.size() == 2 && !listedBeforeTwins.empty()) {
-                for (const Payment &p : listedBeforeTwins)
-                    ++twins[p].listed;
+                for (const auto &p : listedBeforeTwins) {
+                    TwinCount &t = twins[p.first];
+                    ++t.listed;
+                    t.days.push_back(p.second);
+                }
                 listedBeforeTwins.clear();
             }
             const int fileNumber = esrFiles++;
@@ -720,11 +725,16 @@ struct FolderImport
                     if (esrPaymentNumberGiven(false, film))
                         key.number = film.toString();
                 }
+                // The notification's Id names the notification in every message it comes in:
+                // delivered again under a new message id, it holds the same payments.
+                const bool notified = camt && key.number.isEmpty()
+                                      && !esrPaymentNumber(true, rec.notificationId).isEmpty();
                 if (key.number.isEmpty()) {
                     key.participant = rec.participant;
                     key.paymentDate = rec.paymentDate;
                     key.processingDate = rec.processingDate;
-                    key.messageId = rec.messageId;
+                    if (!notified)
+                        key.messageId = rec.messageId;
                     key.notificationId = rec.notificationId;
                     key.fee = rec.feeRappen;
                     if (!camt) {
@@ -733,12 +743,20 @@ struct FolderImport
                         key.submissionLength = rec.bankReferenceLength;
                     }
                 }
-                const bool numbered = !key.number.isEmpty();
+                const bool numbered = !key.number.isEmpty() || notified;
                 PaymentCount &count = seenPayments[std::move(key)];
                 if (count.file != fileNumber) {
                     count.most = qMax(count.most, count.inFile);
                     count.file = fileNumber;
                     count.inFile = 0;
+                }
+                // A copy of a notification sent before lists nothing: its payments not read
+                // before are named, since the original may be missing.
+                if (rec.copy && count.inFile >= count.most) {
+                    copies << QStringLiteral("Ref. %1, CHF %2, %3")
+                                  .arg(rec.reference, importRappenText(rec.rappen),
+                                       dateText(rec.date));
+                    continue;
                 }
                 if (++count.inFile <= count.most) {
                     if (numbered)
@@ -756,18 +774,32 @@ struct FolderImport
                 twinKey.rappen = rec.rappen;
                 twinKey.day = day;
                 twinKey.number = format;
+                std::pair<QString, QString> days{rec.paymentDate, rec.processingDate};
                 if (formatsRead.size() < 2) {
-                    listedBeforeTwins.push_back(std::move(twinKey));
+                    listedBeforeTwins.emplace_back(std::move(twinKey), std::move(days));
                 } else {
                     TwinCount &here = twins[twinKey];
                     twinKey.number = otherFormat;
                     const auto other = twins.find(twinKey);
                     if (other != twins.end() && other->second.listed > here.twinned) {
                         ++here.twinned;
-                        ++twice;
+                        // Alike in reference, amount and credit day alone: the twin only where
+                        // the payer's and processing day say so, else maybe a second payment.
+                        const auto &listed = other->second.days;
+                        const bool sameDays = std::any_of(
+                            listed.begin(), listed.end(), [&days](const auto &d) {
+                                return esrTwinDaysAgree(days.first, days.second, d.first, d.second);
+                            });
+                        if (sameDays)
+                            ++twice;
+                        else
+                            alike << QStringLiteral("Ref. %1, CHF %2, %3")
+                                         .arg(rec.reference, importRappenText(rec.rappen),
+                                              dateText(rec.date));
                         continue;
                     }
                     ++here.listed;
+                    here.days.push_back(std::move(days));
                 }
                 // The invoice number: the 7 characters ending 2 before the reference's end.
                 QStringView digits
@@ -821,11 +853,23 @@ struct FolderImport
                 report->notes.append(
                     QStringLiteral(
                         "ACHTUNG, möglicherweise zweite Zahlungen: %1 Zahlungen der Datei %2 "
-                        "gleichen in allen Angaben solchen einer früher eingelesenen Datei, und "
-                        "die Bank gibt keine eigene Nummer, die sie unterscheidet. Sie sind nicht "
-                        "in der Liste; bitte prüfen und allenfalls von Hand erfassen: %3")
+                        "gleichen in allen Angaben solchen einer früher eingelesenen Datei (oder "
+                        "in Referenz, Betrag und Gutschriftsdatum einer der anderen Dateiart mit "
+                        "anderem Einzahlungs- oder Verarbeitungstag), und die Bank gibt keine "
+                        "eigene Nummer, die sie unterscheidet. Sie sind nicht in der Liste; bitte "
+                        "prüfen und allenfalls von Hand erfassen: %3")
                         .arg(alike.size())
                         .arg(name, alike.join(QStringLiteral("; "))));
+            if (!copies.isEmpty())
+                report->notes.append(
+                    QStringLiteral(
+                        "ACHTUNG, Kopie einer früheren Meldung: %1 Zahlungen der Datei %2 stehen "
+                        "in einer Meldung, die die Bank als Kopie einer schon gesandten "
+                        "bezeichnet, und wurden in keiner früher eingelesenen Datei gefunden. Sie "
+                        "sind nicht in der Liste; bitte die ursprüngliche Datei einlesen oder von "
+                        "Hand erfassen: %3")
+                        .arg(copies.size())
+                        .arg(name, copies.join(QStringLiteral("; "))));
             if (esr.isEmpty())
                 continue;
             const int anchor = orange.value(fileDate, -1);

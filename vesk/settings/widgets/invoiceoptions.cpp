@@ -3,6 +3,7 @@
 
 #include "cantons.h"
 #include "dialoginput.h"
+#include "esrreference.h"
 #include "mainsettings.h"
 #include "messagewindow.h"
 #include "pinifile.h"
@@ -149,6 +150,20 @@ public:
                         4000, QStringLiteral("Fehler"));
                     return;
                 }
+            }
+            // Line 2: the practice's ESR participant number, empty where it has none. A number
+            // with a wrong check digit prints slips the bank refuses.
+            const QString participant = inputLines->text(2).trimmed();
+            if (!participant.isEmpty()
+                && !Esr::participantCheckDigitOk(Esr::participantDigits(participant))) {
+                MessageWindow::notice(
+                    QStringLiteral(" Ungültiger Wert bei 'Ihre Nummer' (ESR-Teilnehmer): \"")
+                        + participant
+                        + QStringLiteral("\" ist keine ESR-Teilnehmernummer (9 Ziffern mit "
+                                         "Prüfziffer, z. B. 010062182 für 01-6218-2). "
+                                         "\n\n Die Einstellungen wurden nicht gespeichert. "),
+                    4000, QStringLiteral("Fehler"));
+                return;
             }
         }
         dialogInput::done(result);

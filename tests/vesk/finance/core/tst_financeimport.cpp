@@ -284,6 +284,54 @@ private slots:
                                            "und wurden ausgelassen."});
     }
 
+    // A camt notification delivered again under a new message id, without the bank's
+    // transaction references: its notification Id names it, its payment is read once. A
+    // notification marked as a duplicate adds nothing; what it holds that no file had is named.
+    void camtNotificationDeliveredAgain()
+    {
+        auto notification = [](const QByteArray &messageId, const QByteArray &notificationId,
+                               const QByteArray &copy, const QByteArray &reference,
+                               const QByteArray &amount) -> QByteArray {
+            return "<?xml version=\"1.0\"?><Document "
+                   "xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.054.001.04\">"
+                   "<BkToCstmrDbtCdtNtfctn><GrpHdr><MsgId>"
+                   + messageId + "</MsgId></GrpHdr><Ntfctn><Id>" + notificationId + "</Id>"
+                   + (copy.isEmpty() ? QByteArray() : "<CpyDplctInd>" + copy + "</CpyDplctInd>")
+                   + "<Ntry><Amt Ccy=\"CHF\">" + amount
+                   + "</Amt><CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts><ValDt><Dt>2017-10-09</Dt>"
+                     "</ValDt><NtryDtls><Btch><NbOfTxs>1</NbOfTxs></Btch><TxDtls><Amt Ccy=\"CHF\">"
+                   + amount + "</Amt><RmtInf><Strd><CdtrRefInf><Ref>" + reference
+                   + "</Ref></CdtrRefInf></Strd></RmtInf></TxDtls></NtryDtls></Ntry></Ntfctn>"
+                     "</BkToCstmrDbtCdtNtfctn></Document>";
+        };
+        const QByteArray x = "970599013600000001850215856", y = "970599013600000006950211027";
+        QTemporaryDir dir;
+        writeImportFolder(dir.path());
+        importWrite(dir.filePath("esr/a.xml"), notification("MSG-1", "NTF-1", "", x, "219.00"));
+        importWrite(dir.filePath("esr/b.xml"), notification("MSG-2", "NTF-1", "", x, "219.00"));
+        importWrite(dir.filePath("esr/c.xml"), notification("MSG-3", "NTF-1", "DUPL", x, "219.00"));
+        importWrite(dir.filePath("esr/d.xml"), notification("MSG-4", "NTF-9", "CODU", y, "50.00"));
+        importWrite(dir.filePath("esr/e.xml"), notification("MSG-5", "NTF-2", "", x, "219.00"));
+        Bookkeeping::ImportReport report;
+        QStringList files;
+        for (const Bookkeeping::Row &r : Bookkeeping::importFolder(dir.path(), {}, {}, &report)) {
+            if (r.at(Bookkeeping::Bemerkung) == "ESR")
+                files << r.at(Bookkeeping::Dateiname);
+        }
+        // e.xml is another notification: another payment alike.
+        QCOMPARE(files, (QStringList{"a.xml", "e.xml"}));
+        QCOMPARE(report.notes.size(), 3);
+        QCOMPARE(report.notes.at(0), QString("1 Zahlungen der Datei b.xml waren schon eingelesen "
+                                             "und wurden ausgelassen."));
+        QCOMPARE(report.notes.at(1), QString("1 Zahlungen der Datei c.xml waren schon eingelesen "
+                                             "und wurden ausgelassen."));
+        QVERIFY2(
+            report.notes.at(2).startsWith("ACHTUNG, Kopie einer früheren Meldung: 1 "
+                                          "Zahlungen der Datei d.xml")
+                && report.notes.at(2).contains(QString("Ref. " + y + ", CHF 50.00, 09.10.2017")),
+            qPrintable(report.notes.at(2)));
+    }
+
     // One slip paid on other days is other payments, in one file and in the next; each row keeps
     // its own credit and payment day while the days change from record to record.
     void paymentsOnOtherDays()

@@ -93,7 +93,8 @@ private slots:
     }
 
     // A slip value left empty or 0 would print the ESR reference line invisibly or off the slip
-    // (read as 0): the dialog stays open with the line named, the file stays as it was.
+    // (read as 0), a mistyped participant number slips the bank refuses: the dialog stays open
+    // with the line named, the file stays as it was.
     void slipLayoutRefusesEmptyValues_data()
     {
         QTest::addColumn<int>("line");
@@ -105,6 +106,12 @@ private slots:
                                 << "x-Wert rechtsbündig";
         QTest::newRow("margin empty") << 0 << ""
                                       << "Links (mm)";
+        // A participant number with a wrong check digit, or none at all: the bank refuses every
+        // slip printed with it.
+        QTest::newRow("participant check digit") << 2 << "010062187"
+                                                 << "Ihre Nummer";
+        QTest::newRow("participant no number") << 2 << "12345"
+                                               << "Ihre Nummer";
     }
 
     void slipLayoutRefusesEmptyValues()
@@ -112,7 +119,7 @@ private slots:
         QFETCH(int, line);
         QFETCH(QString, typed);
         QFETCH(QString, named);
-        const QByteArray before = "20.0\n10.0\n123456789\n11.5\n202.0\n278.5\n\n2.54";
+        const QByteArray before = "20.0\n10.0\n010062182\n11.5\n202.0\n278.5\n\n2.54";
         QVERIFY(m_folder->write(QStringLiteral("pmargins"), before));
         MessageWindow::Recorder notices;
         bool stayedOpen = false;
@@ -134,7 +141,7 @@ private slots:
     void slipLayoutOfSevenLines()
     {
         QVERIFY(m_folder->write(QStringLiteral("pmargins"),
-                                "20.0\n10.0\n123456789\n11.5\n202.0\n278.5\n"));
+                                "20.0\n10.0\n010062182\n11.5\n202.0\n278.5\n"));
         answerForm([](PInputLines *l) {
             QCOMPARE(l->text(6), QStringLiteral("2.54"));
             l->setText(7,
@@ -143,7 +150,7 @@ private slots:
         QVERIFY(InvoiceOptions::editSlipLayout(nullptr));
         const QByteArray stored = m_folder->read(QStringLiteral("pmargins"));
         QCOMPARE(stored.split('\n').size(), 8);
-        QVERIFY(stored.startsWith("20.0\n10.0\n123456789\n11.5\n202.0\n278.5\n"));
+        QVERIFY(stored.startsWith("20.0\n10.0\n010062182\n11.5\n202.0\n278.5\n"));
         QVERIFY(stored.endsWith("\n2.54"));
         QCOMPARE(slipLayout.leftMargin, 20.0);
     }

@@ -108,6 +108,7 @@ void TestXmlBatchOptions::okTests_data()
     QTest::newRow("intermediary") << "inter" << "12" << "Fehler! EAN Intermediär falsch.";
     QTest::newRow("esr ok") << "esr" << "010599234" << "";
     QTest::newRow("esr short") << "esr" << "01059923" << "Fehler! ESR-Teilnehmer-Nr zu kurz.";
+    QTest::newRow("esr check digit") << "esr" << "010599235" << "Fehler! ESR-Teilnehmer-Nr ungültig (Prüfziffer falsch).";
     QTest::newRow("esr no 01") << "esr" << "020599234" << "Fehler! Bei ESR-Nr am Anfang '01' setzen.";
     QTest::newRow("mit Bild") << "trust" << "71 Ctésias (mit Bild)" << "Fehler! Bilddatei erstellen?";
 }

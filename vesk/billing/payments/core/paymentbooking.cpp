@@ -18,9 +18,59 @@ QString PaymentRecord::shortIdentity(int occurrence) const
     return shortIdentityBase() + QLatin1Char('#') + QString::number(occurrence);
 }
 
+namespace {
+
+// The details' fields: participant, payment day, processing day, fee, message id,
+// notification id.
+enum DetailField { DetailMessage = 4, DetailNotification = 5, DetailFields = 6 };
+
+QString escapedId(QString id)
+{
+    return id.replace(QLatin1Char('%'), QLatin1String("%25"))
+        .replace(QLatin1Char('|'), QLatin1String("%7C"));
+}
+
+QString unescapedId(QString id)
+{
+    return id.replace(QLatin1String("%7C"), QLatin1String("|"))
+        .replace(QLatin1String("%25"), QLatin1String("%"));
+}
+
+} // namespace
+
+QString PaymentRecord::detailsOf(const EsrRecord &r)
+{
+    return r.participant + QLatin1Char('|') + r.paymentDate + QLatin1Char('|') + r.processingDate
+           + QLatin1Char('|') + QString::number(r.feeRappen) + QLatin1Char('|')
+           + escapedId(r.messageId) + QLatin1Char('|') + escapedId(r.notificationId);
+}
+
+QString PaymentRecord::notificationNumber() const
+{
+    if (format != QLatin1String("camt"))
+        return QString();
+    const QVector<QStringRef> fields = details.splitRef(QLatin1Char('|'));
+    if (fields.size() != DetailFields)
+        return QString();
+    return esrPaymentNumber(true, unescapedId(fields.at(DetailNotification).toString()));
+}
+
+QString PaymentRecord::days() const
+{
+    const QVector<QStringRef> fields = details.splitRef(QLatin1Char('|'));
+    if (fields.size() != DetailFields)
+        return QStringLiteral("|");
+    return fields.at(1).toString() + QLatin1Char('|') + fields.at(2).toString();
+}
+
 QString PaymentRecord::identityBase() const
 {
-    return shortIdentityBase() + QLatin1Char('|') + details;
+    if (notificationNumber().isEmpty())
+        return shortIdentityBase() + QLatin1Char('|') + details;
+    // The same notification in another message: the message id does not count.
+    QStringList fields = details.split(QLatin1Char('|'));
+    fields[DetailMessage].clear();
+    return shortIdentityBase() + QLatin1Char('|') + fields.join(QLatin1Char('|'));
 }
 
 QString PaymentRecord::identity(int occurrence) const
@@ -73,20 +123,34 @@ bool PaymentLedger::knowsShortIdentity(const QString &identity) const
     return m_shortIdentities.contains(identity);
 }
 
-bool PaymentLedger::knowsBankIdentity(const PaymentRecord &record) const
+PaymentLedger::BankMatch PaymentLedger::knowsBankIdentity(const PaymentRecord &record) const
 {
-    return record.bankIdentified && m_bankIdentities.contains(record.bankIdentity());
+    if (record.paymentNumber().isEmpty())
+        return Unknown;
+    BankMatch match = Unknown;
+    const QString identity = record.bankIdentity();
+    for (auto it = m_bankIdentities.constFind(identity);
+         it != m_bankIdentities.constEnd() && it.key() == identity; ++it) {
+        // The file's own records are told apart by their place in it.
+        if (it.value().fileDigest == record.fileDigest)
+            continue;
+        if (record.bankIdentified && it.value().identified)
+            return Same;
+        match = Alike;
+    }
+    return match;
 }
 
 void PaymentLedger::noteBankIdentity(const PaymentRecord &record)
 {
-    if (!record.bankIdentified)
+    if (record.paymentNumber().isEmpty())
         return;
     const QString identity = record.bankIdentity();
-    if (m_bankIdentities.contains(identity))
+    const BankSeen seen{record.fileDigest, record.bankIdentified};
+    if (m_bankIdentities.contains(identity, seen))
         return;
-    m_bankIdentities.insert(identity);
-    m_pendingBankIdentities.append(identity);
+    m_bankIdentities.insert(identity, seen);
+    m_pendingBankIdentities.append({identity, seen});
 }
 
 bool PaymentLedger::hasOpenTwin(const PaymentRecord &record) const
@@ -94,6 +158,19 @@ bool PaymentLedger::hasOpenTwin(const PaymentRecord &record) const
     const QString key = record.twinKey();
     return m_applied.value(otherFormat(record) + QLatin1Char('|') + key)
            > m_twinned.value(record.format + QLatin1Char('|') + key);
+}
+
+bool PaymentLedger::twinDaysAgree(const PaymentRecord &record) const
+{
+    const QStringList mine = record.days().split(QLatin1Char('|'));
+    const QStringList applied
+        = m_appliedDays.value(otherFormat(record) + QLatin1Char('|') + record.twinKey());
+    for (const QString &days : applied) {
+        const QStringList theirs = days.split(QLatin1Char('|'));
+        if (esrTwinDaysAgree(mine.value(0), mine.value(1), theirs.value(0), theirs.value(1)))
+            return true;
+    }
+    return false;
 }
 
 void PaymentLedger::takeTwin(const PaymentRecord &record, int occurrence)
@@ -120,6 +197,7 @@ void PaymentLedger::add(const PaymentRecord &record, int occurrence)
     m_identities.insert(identity);
     noteBankIdentity(record);
     ++m_applied[applied];
+    m_appliedDays[applied].append(record.days());
     m_positions.insert(record.fileDigest + QLatin1Char('|') + record.position);
     m_pending.append(record);
     m_pendingIdentities.append(identity);
@@ -151,8 +229,8 @@ void PaymentLedger::dropPending()
         m_positions.remove(r.fileDigest + QLatin1Char('|') + r.position);
     for (const QString &i : qAsConst(m_pendingIdentities))
         m_identities.remove(i);
-    for (const QString &i : qAsConst(m_pendingBankIdentities))
-        m_bankIdentities.remove(i);
+    for (const auto &i : qAsConst(m_pendingBankIdentities))
+        m_bankIdentities.remove(i.first, i.second);
     auto takeBack = [](QHash<QString, int> &counts, const QStringList &keys) {
         for (const QString &k : keys) {
             auto it = counts.find(k);
@@ -161,6 +239,14 @@ void PaymentLedger::dropPending()
         }
     };
     takeBack(m_applied, m_pendingApplied);
+    for (int i = m_pendingApplied.size() - 1; i >= 0; --i) {
+        auto it = m_appliedDays.find(m_pendingApplied.at(i));
+        if (it == m_appliedDays.end())
+            continue;
+        it.value().removeLast();
+        if (it.value().isEmpty())
+            m_appliedDays.erase(it);
+    }
     takeBack(m_twinned, m_pendingTwinned);
     clearPending();
 }
@@ -184,6 +270,10 @@ QString BookingResult::report(const QString &fileName) const
                            "verbuchte aus einer anderen Datei; nicht verbucht, bitte prüfen und "
                            "allenfalls von Hand verbuchen):"),
             possiblySecond);
+    section(QStringLiteral("ACHTUNG, Kopie einer früheren Meldung der Bank, deren Zahlungen "
+                           "nicht als verbucht bekannt sind (nicht verbucht, bitte prüfen und "
+                           "allenfalls die ursprüngliche Datei einlesen):"),
+            copies);
     section(QStringLiteral("Keine Rechnung gefunden:"), unmatched);
     section(QStringLiteral("Über die Rechnungsnummer in der Referenz zugeordnet (bitte prüfen):"),
             byInvoiceNumber);
@@ -314,9 +404,7 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
         rec.bankReference = bankReferenceOf(r);
         const QString paymentNumber = rec.paymentNumber();
         rec.bankIdentified = !paymentNumber.isEmpty() && paymentNumbers.value(paymentNumber) == 1;
-        rec.details = r.participant + QLatin1Char('|') + r.paymentDate + QLatin1Char('|')
-                      + r.processingDate + QLatin1Char('|') + QString::number(r.feeRappen)
-                      + QLatin1Char('|') + r.messageId + QLatin1Char('|') + r.notificationId;
+        rec.details = PaymentRecord::detailsOf(r);
         // Every record is counted, booked or not, so a record keeps its identity when the file
         // is read again with other invoices in the list.
         const int occurrence = ++occurrences[rec.identityBase()];
@@ -398,26 +486,47 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
         rec.invoiceReference = rows.at(row).reference;
         // The bank's own number for the payment, with its reference, amount and participant,
         // names the payment whatever download it comes in (another message or notification).
-        if (ledger.knowsBankIdentity(rec)) {
+        const PaymentLedger::BankMatch bankMatch = ledger.knowsBankIdentity(rec);
+        if (bankMatch == PaymentLedger::Same) {
             result.alreadyBooked << describeRecord(r);
             continue;
         }
+        const QString possiblySecond
+            = describeRecord(r) + QStringLiteral(" → Rechnung Nr. ") + rec.invoice;
         if (ledger.knowsIdentity(rec.identity(occurrence))
             || ledger.knowsShortIdentity(shortIdentity)
             || (!earlierIdentity.isEmpty() && ledger.knowsShortIdentity(earlierIdentity))) {
-            // Equal in every field: the same payment only when the bank's own number says so.
-            // Without one, a second payment of the same amount on the same day may look the
-            // same; the user decides.
-            if (rec.bankIdentified)
+            // Equal in every field: the same payment only when the bank's own number for it or
+            // the notification's Id says so. Without one, a second payment of the same amount on
+            // the same day may look the same; the user decides.
+            if (rec.bankIdentified || !rec.notificationNumber().isEmpty())
                 result.alreadyBooked << describeRecord(r);
             else
-                result.possiblySecond << describeRecord(r) + QStringLiteral(" → Rechnung Nr. ")
-                                             + rec.invoice;
+                result.possiblySecond << possiblySecond;
             continue;
         }
+        // The bank's number of a booked payment that one of the two files gives several
+        // records: maybe the same payment, maybe another; the user decides.
+        if (bankMatch == PaymentLedger::Alike) {
+            result.possiblySecond << possiblySecond;
+            continue;
+        }
+        // A copy of a notification sent before books nothing; its payments not found among
+        // those booked are named, since the original may never have been read.
+        if (r.copy) {
+            result.copies << possiblySecond;
+            continue;
+        }
+        // The same payment in the other format's file of the same day: only where the payer's
+        // and the processing day say so; a record alike in reference, amount and credit day
+        // alone may be a second payment.
         if (ledger.hasOpenTwin(rec)) {
+            const bool sameDays = ledger.twinDaysAgree(rec);
             ledger.takeTwin(rec, occurrence);
-            result.alreadyBooked << describeRecord(r);
+            if (sameDays)
+                result.alreadyBooked << describeRecord(r);
+            else
+                result.possiblySecond << possiblySecond;
             continue;
         }
         if (!perRow.contains(row))
@@ -488,6 +597,10 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
             refused.refused += QStringLiteral(" ACHTUNG, möglicherweise eine zweite Zahlung "
                                               "(nicht verbucht, bitte prüfen): ")
                                + result.possiblySecond.join(QStringLiteral("; "));
+        if (!result.copies.isEmpty())
+            refused.refused += QStringLiteral(" ACHTUNG, Kopie einer früheren Meldung, nicht "
+                                              "verbucht (bitte prüfen): ")
+                               + result.copies.join(QStringLiteral("; "));
         return refused;
     }
     result.alreadyBooked << bookedBefore;

@@ -65,10 +65,19 @@ struct PaymentRecord
     // another notification) are two.
     QString identity(int occurrence) const;
     QString identityBase() const;
+    // camt: the notification's Id as recorded in the details, "" in a record file or where it is
+    // none but a placeholder (blank, "NOTPROVIDED"). It names the notification in every message
+    // it comes in: a notification delivered again under a new message id holds the same
+    // payments, so the identity leaves the message id out where there is one.
+    QString notificationNumber() const;
+    // The details as a record's fields give them; the ids are written with "|" and "%" escaped.
+    static QString detailsOf(const EsrRecord &record);
     // The bank's own number for this payment: the microfilm number of a record file, the
     // AcctSvcrRef of a camt file; "" where there is none or a placeholder ("NOTPROVIDED", one
     // digit repeated as in "999999995").
     QString paymentNumber() const;
+    // "payer's day|processing day" from the details, "|" where they are not recorded.
+    QString days() const;
     // Format, participant, reference, signed amount, credit date and paymentNumber(): for a
     // bankIdentified record, the same payment in any download of it (another message,
     // notification or file). A download of the same payment again keeps its credit date; a
@@ -90,13 +99,21 @@ public:
     // recorded without details.
     bool knowsIdentity(const QString &identity) const;
     bool knowsShortIdentity(const QString &identity) const;
-    // Whether a payment with the record's bankIdentity() was applied (or recognised as a twin),
-    // for a record that is bankIdentified; false for one that is not.
-    bool knowsBankIdentity(const PaymentRecord &record) const;
+    // Whether a payment of another file with the record's bankIdentity() was applied (or
+    // recognised as a twin): Same where the number is the bank's own for each of the two
+    // (bankIdentified), Alike where one of them shares its number with other records of its
+    // file, which then tells the records of that file not apart but may still be the same
+    // payment. Unknown for a record without such a number.
+    enum BankMatch { Unknown, Same, Alike };
+    BankMatch knowsBankIdentity(const PaymentRecord &record) const;
     // Whether a payment of the other format with this twin key was applied that no record of
     // this format has been recognised as the twin of yet. takeTwin() notes one as recognised,
     // as a pending record of kind kTwinKind.
     bool hasOpenTwin(const PaymentRecord &record) const;
+    // Whether an applied payment of the other format with this twin key gives the payer's day
+    // and the processing day as the record does: at least one of them given by both and alike,
+    // none given by both and different. Otherwise the twin may be a second payment.
+    bool twinDaysAgree(const PaymentRecord &record) const;
     void takeTwin(const PaymentRecord &record, int occurrence);
     void add(const PaymentRecord &record, int occurrence);
     void addFile(const QByteArray &digest, const QString &name);
@@ -114,15 +131,28 @@ private:
     QSet<QString> m_positions;             // hex digest | position of each applied record
     QSet<QString> m_identities;            // identity of each applied record
     QSet<QString> m_shortIdentities;       // short identity of each recorded without details
-    QSet<QString> m_bankIdentities;        // bank identity of each applied bankIdentified record
+    // Bank identity of each applied record with a number of the bank's: its file (hex digest)
+    // and whether the number was its own in that file.
+    struct BankSeen
+    {
+        QString fileDigest;
+        bool identified = false;
+        bool operator==(const BankSeen &o) const
+        {
+            return fileDigest == o.fileDigest && identified == o.identified;
+        }
+    };
+    QMultiHash<QString, BankSeen> m_bankIdentities;
     QHash<QString, int> m_applied;         // format | twin key -> records applied
+    // format | twin key -> the payer's and processing day of each applied ("yyyyMMdd|yyyyMMdd")
+    QHash<QString, QStringList> m_appliedDays;
     QHash<QString, int> m_twinned;         // format | twin key -> recognised as twins
     QList<PaymentRecord> m_pending;
     QList<QPair<QString, QString>> m_pendingFiles; // digest, file name
     QStringList m_pendingIdentities;
     QStringList m_pendingApplied;
     QStringList m_pendingTwinned;
-    QStringList m_pendingBankIdentities;
+    QList<QPair<QString, BankSeen>> m_pendingBankIdentities;
 };
 
 // What booking one file did.
@@ -143,6 +173,10 @@ struct BookingResult
     QStringList byInvoiceNumber; // records found by the invoice number inside the reference
     QStringList onCancelled;     // records booked on a cancelled invoice
     QStringList alreadyBooked;   // records applied before: from a twin, a copy or this file
+    // Records of a notification the bank marks as a copy of one sent before, not found among
+    // the payments booked: not booked, for the user to check (the original may not have been
+    // read).
+    QStringList copies;
     // Records equal in every field to one applied from another file, where the bank gave no
     // number of its own to tell them apart: not booked, for the user to check and book by hand.
     QStringList possiblySecond;

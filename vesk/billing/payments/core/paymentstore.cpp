@@ -297,6 +297,7 @@ bool PaymentStore::loadLedger(PSQLiteDatabase *db, PaymentLedger *ledger)
     ledger->m_shortIdentities.clear();
     ledger->m_bankIdentities.clear();
     ledger->m_applied.clear();
+    ledger->m_appliedDays.clear();
     ledger->m_twinned.clear();
     ledger->clearPending();
     if (!db->tableExists(QStringLiteral("esr_zahlungen_vesk")))
@@ -342,12 +343,18 @@ bool PaymentStore::loadLedger(PSQLiteDatabase *db, PaymentLedger *ledger)
             }
             if (r.value(7) == QLatin1String(PaymentRecord::kTwinKind))
                 ++ledger->m_twinned[rec.format + QLatin1Char('|') + rec.twinKey()];
-            else
-                ++ledger->m_applied[rec.format + QLatin1Char('|') + rec.twinKey()];
+            else {
+                const QString applied = rec.format + QLatin1Char('|') + rec.twinKey();
+                ++ledger->m_applied[applied];
+                ledger->m_appliedDays[applied].append(rec.days());
+            }
         });
     for (const PaymentRecord &rec : qAsConst(numbered)) {
-        if (numbers.value(rec.fileDigest + QLatin1Char('|') + rec.paymentNumber()) == 1)
-            ledger->m_bankIdentities.insert(rec.bankIdentity());
+        const PaymentLedger::BankSeen seen{
+            rec.fileDigest,
+            numbers.value(rec.fileDigest + QLatin1Char('|') + rec.paymentNumber()) == 1};
+        if (!ledger->m_bankIdentities.contains(rec.bankIdentity(), seen))
+            ledger->m_bankIdentities.insert(rec.bankIdentity(), seen);
     }
     return n >= 0 && db->lastError().isEmpty();
 }

@@ -255,6 +255,7 @@ struct CamtEntry
     QString amount, currency, creditDebit, reversal, status, date, entryRef, booked;
     // The message's GrpHdr/MsgId and the notification's Id around the entry.
     QString messageId, notificationId;
+    bool copy = false;
     // The transactions the entry's batches state, added up over all of its NtryDtls blocks.
     qint64 stated = 0;
     int batches = 0;
@@ -424,6 +425,7 @@ void bookCamtEntry(const CamtEntry &e, int entryNumber, EsrFile *file, bool *cou
         r.bankReferenceSource = tx.bankReference;
         r.messageId = e.messageId;
         r.notificationId = e.notificationId;
+        r.copy = e.copy;
         r.lineOrEntry = entryNumber;
         r.transaction = t + 1;
         r.paymentDate = QDate::fromString(tx.accepted.left(10), Qt::ISODate)
@@ -466,6 +468,7 @@ void readCamtFile(const QByteArray &data, EsrFile *file)
     bool countKnown = true;
     qint64 statedCount = 0;
     QString messageId, notificationId;
+    bool copy = false;
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::StartElement) {
@@ -484,11 +487,26 @@ void readCamtFile(const QByteArray &data, EsrFile *file)
                 entry = CamtEntry();
                 entry.messageId = messageId;
                 entry.notificationId = notificationId;
+                entry.copy = copy;
                 tx = nullptr;
                 ++entryNumber;
                 continue;
             }
             if (entryDepth < 0) {
+                if (name == QLatin1String("Ntfctn")) {
+                    copy = false;
+                    continue;
+                }
+                // A notification the bank sends again as a duplicate of one sent before.
+                if (name == QLatin1String("CpyDplctInd") && names.size() >= 2
+                    && names.at(names.size() - 2) == QLatin1String("Ntfctn")) {
+                    const QString code
+                        = xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
+                    copy = code.compare(QLatin1String("DUPL"), Qt::CaseInsensitive) == 0
+                           || code.compare(QLatin1String("CODU"), Qt::CaseInsensitive) == 0;
+                    names.removeLast();
+                    continue;
+                }
                 // The ids that tell one notification from another, also where the bank gives
                 // its transactions no reference of their own.
                 const bool message = name == QLatin1String("MsgId") && names.size() >= 2
@@ -640,6 +658,22 @@ QString EsrRecord::position() const
     if (transaction > 0)
         return QString::number(lineOrEntry) + QLatin1Char('.') + QString::number(transaction);
     return QString::number(lineOrEntry);
+}
+
+bool esrTwinDaysAgree(const QString &paymentDay, const QString &processingDay,
+                      const QString &otherPaymentDay, const QString &otherProcessingDay)
+{
+    int alike = 0;
+    const QString *mine[] = {&paymentDay, &processingDay};
+    const QString *theirs[] = {&otherPaymentDay, &otherProcessingDay};
+    for (int i = 0; i < 2; ++i) {
+        if (mine[i]->isEmpty() || theirs[i]->isEmpty())
+            continue;
+        if (*mine[i] != *theirs[i])
+            return false;
+        ++alike;
+    }
+    return alike > 0;
 }
 
 QString EsrRecord::bankReference() const

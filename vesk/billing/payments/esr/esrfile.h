@@ -51,6 +51,9 @@ struct EsrRecord
     // camt: the message's GrpHdr/MsgId and the notification's Id; "" in a record file.
     QString messageId;
     QString notificationId;
+    // camt: the notification is marked as a copy of one the bank sent before (CpyDplctInd DUPL
+    // or CODU); false in a record file.
+    bool copy = false;
 
     // Where the record stands: the line number (from 1) in a record file; entry and transaction
     // number ("3.2", each from 1) in a camt file. Made when asked: most readers never need it.
@@ -116,6 +119,13 @@ EsrFile parseEsrData(const QByteArray &data, const EsrLayout &layout = EsrLayout
 QString esrPaymentNumber(bool camt, const QString &number);
 // Whether the number (without blanks around) is such a number and no placeholder.
 bool esrPaymentNumberGiven(bool camt, const QStringRef &number);
+
+// Whether a record file's payment and a camt payment of the same reference, amount and credit
+// day are one payment the bank sent in both formats, by the payer's day and the processing day
+// ("yyyyMMdd", "" where not given): at least one of them given by both and alike, none given by
+// both and different. Otherwise the two may be two payments.
+bool esrTwinDaysAgree(const QString &paymentDay, const QString &processingDay,
+                      const QString &otherPaymentDay, const QString &otherProcessingDay);
 
 namespace EsrAmounts {
 // Rappen as a text with two decimals: 12345 gives "123.45", -5 gives "-0.05".

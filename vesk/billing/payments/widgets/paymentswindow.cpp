@@ -423,7 +423,7 @@ QString PaymentsWindow::readFiles(const QStringList &paths)
         for (const BookingResult::Touched &t : result.touched)
             markBooked(t.row, rows.at(t.row).paid, rows.at(t.row).paidDate, t.correction);
         reports << result.report(name);
-        warn = warn || !result.possiblySecond.isEmpty();
+        warn = warn || !result.possiblySecond.isEmpty() || !result.copies.isEmpty();
     }
     m_list->setUpdatesEnabled(true);
     if (current.isValid())

@@ -1,6 +1,7 @@
 // The options of the XML 4.0 batch dialog.
 #include "xmlbatchoptions.h"
 
+#include "esrreference.h"
 #include "numberlist.h"
 #include "pinifile.h"
 #include "programfolder.h"
@@ -140,6 +141,9 @@ static QString laterFault(const Lines &lines, QString *numbersText)
             return QStringLiteral("Fehler! Bei ESR-Nr am Anfang '01' setzen.");
         if (esr.size() < 9)
             return QStringLiteral("Fehler! ESR-Teilnehmer-Nr zu kurz.");
+        // A mistyped number: the bank refuses every payment made to it.
+        if (!Esr::participantCheckDigitOk(Esr::participantDigits(esr)))
+            return QStringLiteral("Fehler! ESR-Teilnehmer-Nr ungültig (Prüfziffer falsch).");
     }
     const bool image = lines.image == QLatin1String("Erstellen");
     if (lines.trustcenter.contains(QLatin1String("ohne")) && image)

@@ -393,6 +393,35 @@ private slots:
         QVERIFY(!parseEsrData(camtDocument("<Ntry><Amt>1</Amt")).error.isEmpty());
     }
 
+    // The ids of each notification, and whether the bank marks it as a duplicate of one sent
+    // before: "DUPL" and "CODU" do, "COPY" (a copy for another party) does not, and the mark of
+    // one notification does not reach the next.
+    void camtNotificationIdsAndCopies()
+    {
+        const QByteArray entry
+            = camtEntry("<CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts>", "1", QLatin1String(kEsrRef));
+        QByteArray notifications;
+        for (const QByteArray &copy : QList<QByteArray>{"DUPL", "", "CODU", "COPY"})
+            notifications
+                += "<Ntfctn><Id>N-" + copy + "</Id>"
+                   + (copy.isEmpty() ? QByteArray() : "<CpyDplctInd>" + copy + "</CpyDplctInd>")
+                   + entry + "</Ntfctn>";
+        const EsrFile f = parseEsrData(
+            "<?xml version=\"1.0\"?><Document "
+            "xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.054.001.04\"><BkToCstmrDbtCdtNtfctn>"
+            "<GrpHdr><MsgId>M-1</MsgId></GrpHdr>"
+            + notifications + "</BkToCstmrDbtCdtNtfctn></Document>");
+        QCOMPARE(f.records.size(), 4);
+        QList<bool> copies;
+        QStringList ids;
+        for (const EsrRecord &r : f.records) {
+            copies << r.copy;
+            ids << r.messageId + QLatin1Char('/') + r.notificationId;
+        }
+        QCOMPARE(copies, (QList<bool>{true, false, true, false}));
+        QCOMPARE(ids, (QStringList{"M-1/N-DUPL", "M-1/N-", "M-1/N-CODU", "M-1/N-COPY"}));
+    }
+
     // A batch entry whose transactions state their own direction: the credits are booked, a
     // debit marked as reversal is booked as the v11 reversal record is, a plain debit is
     // reported; the entry's net amount agrees with what was read. A debit entry holding

@@ -79,6 +79,58 @@ QByteArray paymentCamtWithIds(const QString &reference, qint64 rappen, const QSt
         .toUtf8();
 }
 
+// A credit of a camt.054 notification: reference, amount, value date, AcctSvcrRef ("" none).
+struct CamtCredit
+{
+    QString reference;
+    qint64 rappen = 0;
+    QString isoDate;
+    QString bankReference;
+    // The payer's day (AccptncDtTm) and the bank's booking day (BookgDt), "" where not given.
+    QString accepted = QString();
+    QString booked = QString();
+};
+
+// A camt.054 message of one notification with its ids, marked as a copy of one sent before
+// where copyCode is given ("DUPL", "CODU").
+QByteArray paymentNotification(const QString &messageId, const QString &notificationId,
+                               const QString &copyCode, const QList<CamtCredit> &credits)
+{
+    QString entries;
+    for (const CamtCredit &c : credits) {
+        const QString refs = c.bankReference.isEmpty()
+                                 ? QString()
+                                 : QStringLiteral("<Refs><AcctSvcrRef>%1</AcctSvcrRef></Refs>")
+                                       .arg(c.bankReference);
+        const QString booked = c.booked.isEmpty()
+                                   ? QString()
+                                   : QStringLiteral("<BookgDt><Dt>%1</Dt></BookgDt>").arg(c.booked);
+        const QString accepted
+            = c.accepted.isEmpty()
+                  ? QString()
+                  : QStringLiteral("<RltdDts><AccptncDtTm>%1T10:00:00</AccptncDtTm></RltdDts>")
+                        .arg(c.accepted);
+        entries
+            += QStringLiteral(
+                   "<Ntry><Amt Ccy=\"CHF\">%1</Amt><CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts>"
+                   "%5<ValDt><Dt>%3</Dt></ValDt><NtryDtls><Btch><NbOfTxs>1</NbOfTxs></Btch>"
+                   "<TxDtls>%4<Amt Ccy=\"CHF\">%1</Amt><RmtInf><Strd><CdtrRefInf><Ref>%2</Ref>"
+                   "</CdtrRefInf></Strd></RmtInf>%6</TxDtls></NtryDtls></Ntry>")
+                   .arg(EsrAmounts::text(c.rappen), c.reference, c.isoDate, refs, booked, accepted);
+    }
+    const QString copy = copyCode.isEmpty()
+                             ? QString()
+                             : QStringLiteral("<CpyDplctInd>%1</CpyDplctInd>").arg(copyCode);
+    return QStringLiteral(
+               "<?xml version=\"1.0\"?><Document "
+               "xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.054.001.04\"><BkToCstmrDbtCdtNtfctn>"
+               "<GrpHdr><MsgId>%1</MsgId></GrpHdr><Ntfctn><Id>%2</Id>%3"
+               "<Acct><Id><IBAN>CH4431999123000889012</IBAN></Id></Acct>%4"
+               "</Ntfctn></BkToCstmrDbtCdtNtfctn></Document>")
+        .arg(messageId, notificationId, copy, entries)
+        .toUtf8();
+}
+
 // A camt.054 notification of credits of one day, one entry each.
 QByteArray paymentCamt(const QStringList &references, const QList<qint64> &rappen,
                        const QString &isoDate)
@@ -195,6 +247,42 @@ public:
 private:
     bool m_ok = false;
 };
+
+namespace {
+
+// Each file in turn on the saved list: what it books, lists as already booked, as possibly a
+// second payment and as a copy of a notification not read.
+struct CamtStep
+{
+    QByteArray data;
+    int applied, already, possiblySecond, copies;
+};
+void bookInTurn(PaymentsFixture &f, const QList<CamtStep> &steps)
+{
+    QString error;
+    int n = 0;
+    for (const CamtStep &step : steps) {
+        const QByteArray where = "step " + QByteArray::number(++n);
+        const QList<QStringList> list = PaymentStore::load(f.db(), PaymentSelection::all());
+        QList<PaymentRow> rows = f.paymentRows(list);
+        PaymentLedger ledger;
+        QVERIFY(PaymentStore::loadLedger(f.db(), &ledger));
+        const BookingResult r = PaymentBooking::book(parseEsrData(step.data), "f", rows, ledger,
+                                                     QStringLiteral("010062182"));
+        QVERIFY2(r.refused.isEmpty(), qPrintable(r.refused));
+        QVERIFY2(r.applied.size() == step.applied, where);
+        QVERIFY2(r.alreadyBooked.size() == step.already, where);
+        QVERIFY2(r.possiblySecond.size() == step.possiblySecond, where);
+        QVERIFY2(r.copies.size() == step.copies, where);
+        if (step.possiblySecond > 0)
+            QVERIFY(r.report("f").contains(QStringLiteral("möglicherweise eine zweite Zahlung")));
+        if (step.copies > 0)
+            QVERIFY(r.report("f").contains(QStringLiteral("Kopie einer früheren Meldung")));
+        QVERIFY2(f.saveBooked(list, rows, &ledger, &error), qPrintable(error));
+    }
+}
+
+} // namespace
 
 class TestPaymentBooking : public QObject
 {
@@ -554,8 +642,8 @@ private slots:
         // record. Monday's and Tuesday's file each pay half of invoice 2 with one credit day,
         // submitted on two days: two payments. Two camt files without AcctSvcrRef, told apart by
         // their message and notification ids, pay half of invoice 3 each. A copy of a booked
-        // file with other line ends agrees in every field: not booked, listed as possibly a
-        // second payment, never as already booked.
+        // record file with other line ends agrees in every field: not booked, listed as possibly
+        // a second payment, never as already booked.
         PaymentsFixture f;
         QVERIFY(f.ok());
         const QString ref2 = f.addInvoiceTwo(10000);
@@ -573,28 +661,17 @@ private slots:
             = paymentCamtWithIds(ref3, 5000, QStringLiteral("2024-03-01"), "MSG-1", "NTF-1");
         const QByteArray camtTwo
             = paymentCamtWithIds(ref3, 5000, QStringLiteral("2024-03-01"), "MSG-2", "NTF-2");
-        const QList<QPair<QByteArray, int>> steps = {{monday, 1},
-                                                     {tuesday, 1},
-                                                     {v11("240226", "\n"), 0},
-                                                     {camtOne, 1},
-                                                     {camtTwo, 1},
-                                                     {camtOne + "\n", 0}};
+        // A copy of a camt file names its notification by its id: the same payments, already
+        // booked.
+        bookInTurn(f, {{monday, 1, 0, 0, 0},
+                       {tuesday, 1, 0, 0, 0},
+                       {v11("240226", "\n"), 0, 0, 1, 0},
+                       {camtOne, 1, 0, 0, 0},
+                       {camtTwo, 1, 0, 0, 0},
+                       {camtOne + "\n", 0, 1, 0, 0}});
+        if (QTest::currentTestFailed())
+            return;
         QString error;
-        for (const auto &step : steps) {
-            const QList<QStringList> list = PaymentStore::load(f.db(), PaymentSelection::all());
-            QList<PaymentRow> rows = f.paymentRows(list);
-            PaymentLedger ledger;
-            QVERIFY(PaymentStore::loadLedger(f.db(), &ledger));
-            const BookingResult r = PaymentBooking::book(parseEsrData(step.first), "f", rows,
-                                                         ledger, QStringLiteral("010062182"));
-            QCOMPARE(r.refused, QString());
-            QCOMPARE(r.applied.size(), step.second);
-            QVERIFY(r.alreadyBooked.isEmpty());
-            QCOMPARE(r.possiblySecond.size(), 1 - step.second);
-            if (step.second == 0)
-                QVERIFY(r.report("f").contains(QStringLiteral("möglicherweise eine zweite Zahlung")));
-            QVERIFY2(f.saveBooked(list, rows, &ledger, &error), qPrintable(error));
-        }
         QCOMPARE(f.rows(QStringLiteral("SELECT bezahlt_betrag,bezahlt_ok FROM r_vesk WHERE nr IN "
                                        "(2,3) ORDER BY nr;")),
                  (QList<QStringList>{{"100.00", "1"}, {"100.00", "1"}}));
@@ -636,6 +713,98 @@ private slots:
         }
         QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 4;")),
                  QStringLiteral("150.00"));
+    }
+
+    // A notification delivered again under a new message id, without the bank's transaction
+    // references: its notification Id names it, its payments are already booked. A notification
+    // marked as a duplicate books nothing; what it holds that was never booked is named. Another
+    // notification with a payment alike is another payment.
+    void notificationDeliveredAgain()
+    {
+        PaymentsFixture f;
+        QVERIFY(f.ok());
+        const QString ref2 = f.addInvoiceTwo(10000);
+        const QString ref3 = Esr::referenceNumber(
+            QString(), QDateTime::fromSecsSinceEpoch(1700000003), QStringLiteral("3"));
+        QVERIFY(!ref2.isEmpty() && f.addInvoice(3, ref3, 10000));
+        const QString day = QStringLiteral("2024-03-01");
+        const QList<CamtCredit> half2 = {{ref2, 5000, day, QString()}};
+        const QList<CamtCredit> half3 = {{ref3, 5000, day, QString()}};
+        bookInTurn(f, {{paymentNotification("MSG-1", "NTF-1", QString(), half2), 1, 0, 0, 0},
+                       {paymentNotification("MSG-2", "NTF-1", QString(), half2), 0, 1, 0, 0},
+                       {paymentNotification("MSG-3", "NTF-1", "DUPL", half2), 0, 1, 0, 0},
+                       {paymentNotification("MSG-4", "NTF-1", "CODU", half2), 0, 1, 0, 0},
+                       {paymentNotification("MSG-5", "NTF-9", "DUPL", half3), 0, 0, 0, 1},
+                       {paymentNotification("MSG-6", "NTF-2", QString(), half2), 1, 0, 0, 0}});
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 2;")),
+                 QStringLiteral("100.00"));
+        QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 3;")),
+                 QStringLiteral("0"));
+    }
+
+    // A transaction reference the bank gives two entries of one file tells those two not apart,
+    // but still names a booked payment: the same payment downloaded again with it is not booked
+    // again but named for the user; one that differs in reference or amount is booked.
+    void bankReferenceRepeatedInOneFile()
+    {
+        PaymentsFixture f;
+        QVERIFY(f.ok());
+        const QString ref2 = f.addInvoiceTwo(10000);
+        const QString ref3 = Esr::referenceNumber(
+            QString(), QDateTime::fromSecsSinceEpoch(1700000003), QStringLiteral("3"));
+        QVERIFY(!ref2.isEmpty() && f.addInvoice(3, ref3, 10000));
+        const QString day = QStringLiteral("2024-03-01");
+        bookInTurn(f,
+                   {{paymentNotification("MSG-A", "NTF-A", QString(),
+                                         {{ref2, 3000, day, "R-1"}, {ref3, 4000, day, "R-1"}}),
+                     2, 0, 0, 0},
+                    {paymentNotification("MSG-B", "NTF-B", QString(), {{ref2, 3000, day, "R-1"}}),
+                     0, 0, 1, 0},
+                    {paymentNotification("MSG-C", "NTF-C", QString(), {{ref2, 1000, day, "R-2"}}),
+                     1, 0, 0, 0},
+                    {paymentNotification("MSG-D", "NTF-D", QString(),
+                                         {{ref2, 1000, day, "R-2"}, {ref3, 1000, day, "R-2"}}),
+                     1, 0, 1, 0},
+                    {paymentNotification("MSG-E", "NTF-E", QString(), {{ref2, 1000, day, "R-2"}}),
+                     0, 1, 0, 0}});
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(f.rows(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr IN (2,3) "
+                                       "ORDER BY nr;")),
+                 (QList<QStringList>{{"40.00"}, {"50.00"}}));
+    }
+
+    // A record file's payment and a camt payment of the same reference, amount and credit day:
+    // the same payment in both formats where the payer's and the processing day agree; where
+    // they differ, or the camt file gives neither, maybe a second payment, named and not booked.
+    void twinInTheOtherFormat()
+    {
+        PaymentsFixture f;
+        QVERIFY(f.ok());
+        const QString ref2 = f.addInvoiceTwo(10000);
+        QVERIFY(!ref2.isEmpty());
+        auto v11 = [&](const QString &submitted) -> QByteArray {
+            return (paymentLineOfDays(ref2, 2000, submitted, "240301", "240301") + "\r\n"
+                    + paymentTotal(2000, 1) + "\r\n")
+                .toLatin1();
+        };
+        const QString day = QStringLiteral("2024-03-01");
+        auto camt = [&](const QString &id, const QString &accepted, const QString &booked) {
+            return paymentNotification(id, id, QString(),
+                                       {{ref2, 2000, day, QString(), accepted, booked}});
+        };
+        bookInTurn(f, {{v11("240226"), 1, 0, 0, 0},
+                       {camt("N-1", "2024-02-26", "2024-03-01"), 0, 1, 0, 0},
+                       {v11("240227"), 1, 0, 0, 0},
+                       {camt("N-2", "2024-02-28", "2024-03-01"), 0, 0, 1, 0},
+                       {v11("240228"), 1, 0, 0, 0},
+                       {camt("N-3", QString(), QString()), 0, 0, 1, 0}});
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 2;")),
+                 QStringLiteral("60.00"));
     }
 
     // A reversal before its credit in one file: netted, the invoice stays unpaid, and reading
