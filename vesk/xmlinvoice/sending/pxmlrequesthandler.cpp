@@ -109,33 +109,70 @@ bool PXmlRequestHandler::characters(const QString &text)
     return PXmlTextHandler::characters(text);
 }
 
-void PXmlRequestHandler::addAttributeLine(const QString &qName, const QString &rawValue, bool request,
-                                          bool invoice, bool reminder)
+namespace {
+
+// The name as startElement writes it: without "invoice:" wherever it stands.
+template <typename Use> void withoutInvoicePrefix(const QStringRef &qName, Use use)
 {
-    const QString value = cleanXmlText(rawValue);
-    QString name = qName;
-    if (name.contains(kInvoicePrefix))
+    const int at = qName.indexOf(kInvoicePrefix);
+    if (at < 0) {
+        use(qName);
+    } else if (at == 0 && qName.indexOf(kInvoicePrefix, kInvoicePrefix.size()) < 0) {
+        use(qName.mid(kInvoicePrefix.size()));
+    } else {
+        QString name = qName.toString();
         name.remove(kInvoicePrefix);
-    if (request && name == QLatin1String("role"))
-        m_role = value;
-    if (invoice) {
-        if (name == QLatin1String("invoice_id"))
-            m_invoiceId = value;
-        else if (name == QLatin1String("invoice_date"))
-            m_invoiceDate = value;
-        else if (name == QLatin1String("invoice_timestamp"))
-            m_invoiceTimestamp = value;
+        use(QStringRef(&name));
     }
-    if (reminder) {
-        if (name == QLatin1String("reminder_id"))
-            m_reminderId = value;
-        else if (name == QLatin1String("reminder_date"))
-            m_reminderDate = value;
-        else if (name == QLatin1String("reminder_timestamp"))
-            m_reminderTimestamp = value;
+}
+
+bool isPlainValue(const QStringRef &text)
+{
+    const int n = text.size();
+    if (n == 0)
+        return true;
+    if (text.at(0).isSpace() || text.at(n - 1).isSpace())
+        return false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t'))
+            return false;
     }
-    appendToText(QLatin1Char('\t') + depthTabs(m_depth) + name + QLatin1Char('\t') + value
-                 + QLatin1Char('\n'));
+    return true;
+}
+
+} // namespace
+
+void PXmlRequestHandler::addAttributeLine(const QStringRef &qName, const QStringRef &rawValue,
+                                          bool request, bool invoice, bool reminder)
+{
+    // A value as cleanXmlText leaves it: most are plain and are written as they stand.
+    QString cleaned;
+    const bool plain = isPlainValue(rawValue);
+    if (!plain)
+        cleaned = cleanXmlText(rawValue.toString());
+    const QStringRef value = plain ? rawValue : QStringRef(&cleaned);
+    withoutInvoicePrefix(qName, [&](const QStringRef &name) {
+        if (request && name == QLatin1String("role"))
+            m_role = value.toString();
+        if (invoice) {
+            if (name == QLatin1String("invoice_id"))
+                m_invoiceId = value.toString();
+            else if (name == QLatin1String("invoice_date"))
+                m_invoiceDate = value.toString();
+            else if (name == QLatin1String("invoice_timestamp"))
+                m_invoiceTimestamp = value.toString();
+        }
+        if (reminder) {
+            if (name == QLatin1String("reminder_id"))
+                m_reminderId = value.toString();
+            else if (name == QLatin1String("reminder_date"))
+                m_reminderDate = value.toString();
+            else if (name == QLatin1String("reminder_timestamp"))
+                m_reminderTimestamp = value.toString();
+        }
+        appendToText(QLatin1Char('\t') + depthTabs(m_depth) + name + QLatin1Char('\t') + value
+                     + QLatin1Char('\n'));
+    });
 }
 
 void PXmlRequestHandler::startElementLine(const QStringRef &qName,
@@ -147,12 +184,10 @@ void PXmlRequestHandler::startElementLine(const QStringRef &qName,
     flushText();
     if (m_text.isEmpty()) {
         appendToText(QLatin1Char('\t') + qName + QStringLiteral("\t\n"));
-    } else if (qName.contains(kInvoicePrefix)) {
-        QString name = qName.toString();
-        name.remove(kInvoicePrefix);
-        appendToText(QLatin1Char('\t') + depthTabs(m_depth) + name + QStringLiteral("\t\n"));
     } else {
-        appendToText(QLatin1Char('\t') + depthTabs(m_depth) + qName + QStringLiteral("\t\n"));
+        withoutInvoicePrefix(qName, [&](const QStringRef &name) {
+            appendToText(QLatin1Char('\t') + depthTabs(m_depth) + name + QStringLiteral("\t\n"));
+        });
     }
     ++m_depth;
     openElementLine();
@@ -163,11 +198,11 @@ void PXmlRequestHandler::startElementLine(const QStringRef &qName,
     const bool invoice = reminder || qName == QLatin1String("invoice:invoice");
     for (const QXmlStreamNamespaceDeclaration &d : declarations) {
         const QStringRef prefix = d.prefix();
-        addAttributeLine(prefix.isEmpty() ? QStringLiteral("xmlns") : QStringLiteral("xmlns:") + prefix,
-                         d.namespaceUri().toString(), request, invoice, reminder);
+        const QString name = prefix.isEmpty() ? QStringLiteral("xmlns") : QStringLiteral("xmlns:") + prefix;
+        addAttributeLine(QStringRef(&name), d.namespaceUri(), request, invoice, reminder);
     }
     for (const QXmlStreamAttribute &a : attributes)
-        addAttributeLine(a.qualifiedName().toString(), a.value().toString(), request, invoice, reminder);
+        addAttributeLine(a.qualifiedName(), a.value(), request, invoice, reminder);
 }
 
 PXmlParseResult PXmlRequestHandler::readDocument(const QByteArray &data)

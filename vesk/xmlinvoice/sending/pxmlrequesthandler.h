@@ -35,7 +35,7 @@ public:
 private:
     void startElementLine(const QStringRef &qName, const QXmlStreamNamespaceDeclarations &declarations,
                           const QXmlStreamAttributes &attributes);
-    void addAttributeLine(const QString &qName, const QString &value, bool request, bool invoice,
+    void addAttributeLine(const QStringRef &qName, const QStringRef &value, bool request, bool invoice,
                           bool reminder);
 
     // indentTabs(depth), made once per depth for all lines and files.

@@ -29,7 +29,9 @@ bool SchemaStateChecker::schemaHint(const QString &file, QString &namespaceUri, 
         return false;
     const QString head = QString::fromUtf8(bytes.constData() + at, bytes.size() - at);
     static const QRegularExpression re(QStringLiteral("schemaLocation\\s*=\\s*[\"']([^\"']*)[\"']"));
-    const QRegularExpressionMatch m = re.match(head);
+    // Text decoded from UTF-8 is valid UTF-16: the expression need not check the whole of it.
+    const QRegularExpressionMatch m = re.match(head, 0, QRegularExpression::NormalMatch,
+                                               QRegularExpression::DontCheckSubjectStringMatchOption);
     if (!m.hasMatch())
         return false;
     const QStringList parts = m.captured(1).simplified().split(QLatin1Char(' '));
