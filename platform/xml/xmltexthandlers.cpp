@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QStringList>
+#include <algorithm>
 
 namespace {
 
@@ -15,6 +16,13 @@ QString indent(int depth)
 
 QString cleanXmlText(const QString &text)
 {
+    // Most values have no line break or tab and no blank at either end: they stay as they are.
+    const int n = text.size();
+    bool plain = n == 0 || (!text.at(0).isSpace() && !text.at(n - 1).isSpace());
+    for (const QChar *c = text.constData(), *end = c + n; plain && c != end; ++c)
+        plain = *c != QLatin1Char('\n') && *c != QLatin1Char('\r') && *c != QLatin1Char('\t');
+    if (plain)
+        return text;
     QString t = text;
     t.replace(QLatin1Char('\n'), QLatin1Char(' '));
     t.replace(QLatin1Char('\r'), QLatin1Char(' '));
@@ -412,7 +420,10 @@ bool PXmlTextHandler::characters(const QString &text)
 void PXmlTextHandler::flushText()
 {
     // Mostly the white space between tags: that cleans to nothing, so it is dropped unread.
-    if (m_lineEnds.isEmpty() || m_pendingText.trimmed().isEmpty()) {
+    const auto blank = [](const QString &t) {
+        return std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c.isSpace(); });
+    };
+    if (m_lineEnds.isEmpty() || blank(m_pendingText)) {
         m_pendingText.clear();
         return;
     }

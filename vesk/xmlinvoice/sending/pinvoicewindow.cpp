@@ -337,14 +337,22 @@ void PInvoice_Window::fillList(PDataTree *list, const QStringList &paths)
     // The newest files first: they are the ones still to be sent or reminded; what the limit
     // leaves out is the oldest.
     QList<QFileInfo> files;
-    for (const QString &raw : paths) {
-        const QString path = raw.trimmed();
-        if (path.endsWith(QLatin1String(".xml")))
-            files << QFileInfo(path);
+    {
+        // Each file's time is taken once, not at every comparison.
+        QVector<QPair<qint64, int>> order;
+        QList<QFileInfo> found;
+        for (const QString &raw : paths) {
+            const QString path = raw.trimmed();
+            if (path.endsWith(QLatin1String(".xml"))) {
+                found << QFileInfo(path);
+                order.append(qMakePair(found.last().lastModified().toMSecsSinceEpoch(), order.size()));
+            }
+        }
+        std::stable_sort(order.begin(), order.end(),
+                         [](const QPair<qint64, int> &a, const QPair<qint64, int> &b) { return a.first > b.first; });
+        for (const auto &o : qAsConst(order))
+            files << found.at(o.second);
     }
-    std::stable_sort(files.begin(), files.end(), [](const QFileInfo &a, const QFileInfo &b) {
-        return a.lastModified() > b.lastModified();
-    });
     for (int i = 0; i < files.size(); ++i) {
         const QString path = files.at(i).filePath();
         const qint64 size = files.at(i).size();

@@ -1,5 +1,6 @@
 #include "pxmlrequesthandler.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -108,6 +109,155 @@ bool PXmlRequestHandler::characters(const QString &text)
     return PXmlTextHandler::characters(text);
 }
 
+namespace {
+
+// The name as startElement writes it: without "invoice:" wherever it stands.
+template <typename Use> void withoutInvoicePrefix(const QStringRef &qName, Use use)
+{
+    const int at = qName.indexOf(kInvoicePrefix);
+    if (at < 0) {
+        use(qName);
+    } else if (at == 0 && qName.indexOf(kInvoicePrefix, kInvoicePrefix.size()) < 0) {
+        use(qName.mid(kInvoicePrefix.size()));
+    } else {
+        QString name = qName.toString();
+        name.remove(kInvoicePrefix);
+        use(QStringRef(&name));
+    }
+}
+
+bool isPlainValue(const QStringRef &text)
+{
+    const int n = text.size();
+    if (n == 0)
+        return true;
+    if (text.at(0).isSpace() || text.at(n - 1).isSpace())
+        return false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t'))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void PXmlRequestHandler::addAttributeLine(const QStringRef &qName, const QStringRef &rawValue,
+                                          bool request, bool invoice, bool reminder)
+{
+    // A value as cleanXmlText leaves it: most are plain and are written as they stand.
+    QString cleaned;
+    const bool plain = isPlainValue(rawValue);
+    if (!plain)
+        cleaned = cleanXmlText(rawValue.toString());
+    const QStringRef value = plain ? rawValue : QStringRef(&cleaned);
+    withoutInvoicePrefix(qName, [&](const QStringRef &name) {
+        if (request && name == QLatin1String("role"))
+            m_role = value.toString();
+        if (invoice) {
+            if (name == QLatin1String("invoice_id"))
+                m_invoiceId = value.toString();
+            else if (name == QLatin1String("invoice_date"))
+                m_invoiceDate = value.toString();
+            else if (name == QLatin1String("invoice_timestamp"))
+                m_invoiceTimestamp = value.toString();
+        }
+        if (reminder) {
+            if (name == QLatin1String("reminder_id"))
+                m_reminderId = value.toString();
+            else if (name == QLatin1String("reminder_date"))
+                m_reminderDate = value.toString();
+            else if (name == QLatin1String("reminder_timestamp"))
+                m_reminderTimestamp = value.toString();
+        }
+        appendToText(QLatin1Char('\t') + depthTabs(m_depth) + name + QLatin1Char('\t') + value
+                     + QLatin1Char('\n'));
+    });
+}
+
+void PXmlRequestHandler::startElementLine(const QStringRef &qName,
+                                          const QXmlStreamNamespaceDeclarations &declarations,
+                                          const QXmlStreamAttributes &attributes)
+{
+    // The lines startElement writes for the same element, its namespace declarations as its
+    // first attributes.
+    flushText();
+    if (m_text.isEmpty()) {
+        appendToText(QLatin1Char('\t') + qName + QStringLiteral("\t\n"));
+    } else {
+        withoutInvoicePrefix(qName, [&](const QStringRef &name) {
+            appendToText(QLatin1Char('\t') + depthTabs(m_depth) + name + QStringLiteral("\t\n"));
+        });
+    }
+    ++m_depth;
+    openElementLine();
+    if (declarations.isEmpty() && attributes.isEmpty())
+        return;
+    const bool request = qName == QLatin1String("invoice:request");
+    const bool reminder = qName == QLatin1String("invoice:reminder");
+    const bool invoice = reminder || qName == QLatin1String("invoice:invoice");
+    for (const QXmlStreamNamespaceDeclaration &d : declarations) {
+        const QStringRef prefix = d.prefix();
+        const QString name = prefix.isEmpty() ? QStringLiteral("xmlns") : QStringLiteral("xmlns:") + prefix;
+        addAttributeLine(QStringRef(&name), d.namespaceUri(), request, invoice, reminder);
+    }
+    for (const QXmlStreamAttribute &a : attributes)
+        addAttributeLine(a.qualifiedName(), a.value(), request, invoice, reminder);
+}
+
+PXmlParseResult PXmlRequestHandler::readDocument(const QByteArray &data)
+{
+    PXmlParseResult result;
+    const XmlLimits::Finding finding = XmlLimits::checkBytes(data, XmlLimits::Entities::Refused);
+    if (!finding.ok()) {
+        result.message = finding.message;
+        result.line = finding.line;
+        result.column = finding.column;
+        return result;
+    }
+    QXmlStreamReader reader(data);
+    // As the SAX layer: an entity that expands beyond this many characters is a parse error.
+    reader.setEntityExpansionLimit(4096);
+    int open = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartDocument:
+            startDocument();
+            break;
+        case QXmlStreamReader::EndDocument:
+            endDocument();
+            break;
+        case QXmlStreamReader::StartElement:
+            if (open >= kMaxXmlDepth) {
+                reader.raiseError(XmlLimits::tooDeepText());
+                break;
+            }
+            ++open;
+            startElementLine(reader.qualifiedName(), reader.namespaceDeclarations(), reader.attributes());
+            break;
+        case QXmlStreamReader::EndElement:
+            --open;
+            PXmlTextHandler::endElement(QString(), QString(), QString());
+            break;
+        case QXmlStreamReader::Characters:
+            // A value may come in several pieces: joined, cleaned at the next tag.
+            if (!m_text.isEmpty())
+                m_pendingText += reader.text();
+            break;
+        default:
+            break;
+        }
+    }
+    if (reader.hasError()) {
+        result.message = reader.errorString();
+        result.line = int(reader.lineNumber());
+        result.column = int(reader.columnNumber());
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
 bool PXmlRequestHandler::endDocument()
 {
     QString summary = QStringLiteral("Rechnung Nr. ") + m_invoiceId + QStringLiteral("\tDatum: ")
@@ -171,9 +321,10 @@ bool readRequestFile(const QString &rawPath, PXmlRequestHandler &handler, Reques
     handler.setFileId(us < 0 ? base : base.mid(us + 1));
     handler.setFileName(base);
     handler.reset();
-    PXmlParseResult parsed;
-    if (!parseXmlFile(path, handler, &parsed))
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return false;
+    const PXmlParseResult parsed = handler.readDocument(XmlLimits::readBytes(file));
     if (!parsed.ok && !parsed.stoppedByHandler) {
         // Listed last, as damaged, without what was read up to the damage.
         handler.clearFields();

@@ -4,6 +4,7 @@
 #include "xmltexthandlers.h"
 
 #include <QStringList>
+#include <QXmlStreamReader>
 #include <QVector>
 
 // SAX reader of one invoice or reminder file: a summary line, the file line and the element tree,
@@ -26,7 +27,17 @@ public:
                       const PXmlAttributes &attributes) override;
     bool characters(const QString &text) override;
 
+    // Reads a whole document (held to the limits of xmllimits.h first) straight from the stream
+    // reader into the outline, as parseXml(data, *this, true) would, without making the names,
+    // namespaces and attribute lists of the SAX layer that the outline does not use.
+    PXmlParseResult readDocument(const QByteArray &data);
+
 private:
+    void startElementLine(const QStringRef &qName, const QXmlStreamNamespaceDeclarations &declarations,
+                          const QXmlStreamAttributes &attributes);
+    void addAttributeLine(const QStringRef &qName, const QStringRef &value, bool request, bool invoice,
+                          bool reminder);
+
     // indentTabs(depth), made once per depth for all lines and files.
     const QString &depthTabs(int depth);
 

@@ -22,9 +22,16 @@ bool SchemaStateChecker::schemaHint(const QString &file, QString &namespaceUri, 
     if (!f.open(QIODevice::ReadOnly))
         return false;
     // The hint stands in the root element's start tag, near the beginning.
-    const QString head = QString::fromUtf8(f.read(16384));
+    const QByteArray bytes = f.read(16384);
+    // The bytes are looked through for the name first: only from there on are they read as text.
+    const int at = bytes.indexOf("schemaLocation");
+    if (at < 0)
+        return false;
+    const QString head = QString::fromUtf8(bytes.constData() + at, bytes.size() - at);
     static const QRegularExpression re(QStringLiteral("schemaLocation\\s*=\\s*[\"']([^\"']*)[\"']"));
-    const QRegularExpressionMatch m = re.match(head);
+    // Text decoded from UTF-8 is valid UTF-16: the expression need not check the whole of it.
+    const QRegularExpressionMatch m = re.match(head, 0, QRegularExpression::NormalMatch,
+                                               QRegularExpression::DontCheckSubjectStringMatchOption);
     if (!m.hasMatch())
         return false;
     const QStringList parts = m.captured(1).simplified().split(QLatin1Char(' '));

@@ -134,6 +134,49 @@ private slots:
         QCOMPARE(blocks, QStringList({"c", "d", "b", "a"}));
     }
 
+    // The window reads a file straight into its outline; the outline, the fields of the summary
+    // and the report on a damaged or refused document are those of the SAX reader.
+    void directReadAsTheSaxReader_data()
+    {
+        addHostileFileRows("request");
+        const auto row = [](const char *name, const QByteArray &document) {
+            QTest::newRow(name) << document << QString();
+        };
+        row("sample invoice", invoiceXml(QStringLiteral("4711")));
+        row("tiers garant sample", invoiceXml(QStringLiteral("4712"), Kind::TiersGarant));
+        row("reminder and other prefixes", smallInvoice(QStringLiteral("4711"), QStringLiteral("test"),
+            QStringLiteral("<other:x xmlns:other=\"urn:o\" a=\"1\">\ttext\nmore</other:x>")));
+        row("text around children, CDATA, comments and blanks",
+            "<?xml version=\"1.0\"?>\n<!-- before -->\n<invoice:request xmlns:invoice=\"urn:i\" "
+            "xmlns=\"urn:d\" role=\" pro\tduction \">one <a> in </a> two<![CDATA[ <three> ]]><!-- c -->"
+            "four\r\n<b x=\"&lt;&#9;y\"/>  \n <xinvoice:c xmlns:xinvoice=\"urn:x\" invoice:d=\"e\"/>"
+            "<invoice:invoice invoice_id=\" 7 \" invoice_date=\"2026\"/></invoice:request>");
+        row("damaged", "<invoice:request xmlns:invoice=\"urn:i\"><invoice:invoice invoice_id=\"8\">");
+        row("not closed text", "<a>text");
+        row("empty", "");
+    }
+    void directReadAsTheSaxReader()
+    {
+        QFETCH(QByteArray, document);
+        PXmlRequestHandler direct, sax;
+        for (PXmlRequestHandler *h : {&direct, &sax}) {
+            h->setFileId(QStringLiteral("00004711"));
+            h->setFileName(QStringLiteral("Reminder2_Orig_00004711"));
+            h->reset();
+        }
+        const PXmlParseResult read = direct.readDocument(document);
+        const PXmlParseResult parsed = parseXml(document, sax, true);
+        QCOMPARE(read.ok, parsed.ok);
+        QCOMPARE(read.message, parsed.message);
+        QCOMPARE(read.line, parsed.line);
+        QCOMPARE(read.column, parsed.column);
+        QCOMPARE(direct.text(), sax.text());
+        QCOMPARE(direct.invoiceId(), sax.invoiceId());
+        QCOMPARE(direct.role(), sax.role());
+        if (QByteArray(QTest::currentDataTag()) == "sample invoice")
+            QVERIFY(direct.text().count(QLatin1Char('\n')) > 100);
+    }
+
     void buttonRows()
     {
         Folder folder;
