@@ -99,6 +99,10 @@ private slots:
                                                  << "Reminder3_Orig_00004711.xml";
         QTest::newRow("id with prefix") << "2" << false << "/p/Invoice_Orig_00004711.xml" << "PRAXIS_4711"
                                         << "PRAXIS_Reminder2_Orig_00004711.xml";
+        QTest::newRow("nine digits") << "1" << false << "/p/created/Invoice_Orig_123456789.xml" << "123456789"
+                                     << "Reminder1_Orig_123456789.xml";
+        QTest::newRow("nine digits, right list") << "2" << true << "/p/transmitted/Invoice_Orig_123456789_4711.xml"
+                                                 << "123456789" << "Reminder2_Orig_123456789.xml";
         QTest::newRow("short remainder") << "1" << false << "/p/Invoice_12.xml" << "12" << "Reminder1_Orig_12.xml.xml";
     }
 
@@ -197,6 +201,11 @@ private slots:
                                                  << "amount=\"17.76\" amount_prepaid=\"10.50\" amount_due=\"7.25\"";
         QTest::newRow("paid in full") << "17.76" << "" << "" << false << false
                                       << " Die Rechnung Nr 4711 ist bezahlt: es wird keine Mahnung erstellt. ";
+        // Amounts as the payments store them, with thousands marks.
+        QTest::newRow("paid in full, thousands mark") << "1'000.00" << "" << "" << false << false
+                                                      << " Die Rechnung Nr 4711 ist bezahlt: es wird keine Mahnung erstellt. ";
+        QTest::newRow("part paid, thousands mark") << "0'010.00" << "" << "" << false << false
+                                                   << "amount=\"17.76\" amount_prepaid=\"10.00\" amount_due=\"7.75\"";
         QTest::newRow("marked paid") << "" << "1" << "" << false << false
                                      << " Die Rechnung Nr 4711 ist bezahlt: es wird keine Mahnung erstellt. ";
         QTest::newRow("cancelled") << "" << "" << "1" << false << false
