@@ -73,6 +73,8 @@ private slots:
     void selection();
     void patientCorrection();
     void patientCorrectionAfterSorting();
+    void correctedBirthdays_data();
+    void correctedBirthdays();
     void dialogWritesTheFile();
 };
 
@@ -200,6 +202,52 @@ void TestXmlBatchOptions::patientCorrection()
     QCOMPARE(stored.at(0).at(1), s.faulty.at(0).at(2));
     QCOMPARE(stored.at(1).at(1), QStringLiteral("O'Brien"));
     QVERIFY(select(fx.db(), QStringLiteral("5,6")).faulty.isEmpty());
+}
+
+// A birthday typed in the correction list is stored as yyyyMMdd when it is a possible date; an
+// impossible one is refused with the line and the patient named, and nothing is written.
+void TestXmlBatchOptions::correctedBirthdays_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored"); // "" for refused
+    QTest::newRow("stored form") << "19800315" << "19800315";
+    QTest::newRow("dotted") << "15.3.1980" << "19800315";
+    QTest::newRow("31 February") << "19800231" << "";
+    QTest::newRow("month 13") << "01.13.1980" << "";
+    QTest::newRow("after today") << "20990101" << "";
+    QTest::newRow("before 1900") << "18991231" << "";
+    QTest::newRow("text") << "März 1980" << "";
+    QTest::newRow("nine digits") << "198003150" << "";
+}
+
+void TestXmlBatchOptions::correctedBirthdays()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    const QDate today(2026, 12, 15);
+    QCOMPARE(storedBirthday(typed, today), stored);
+    const QStringList line{"1", "1", "Muster", "Anna", typed, "1", "3000", "Bern"};
+    QCOMPARE(birthdayFault(line, 2, today).isEmpty(), !stored.isEmpty());
+    if (stored.isEmpty())
+        QCOMPARE(birthdayFault(line, 2, today),
+                 QStringLiteral("Zeile 2 (Muster Anna): Das Geburtsdatum '") + typed
+                     + QStringLiteral("' ist kein mögliches Datum. Bitte als TT.MM.JJJJ oder JJJJMMTT eingeben."));
+
+    // Saved: written as stored, or nothing written at all.
+    XmlBatchFixture fx;
+    QString error;
+    QVERIFY2(fx.makeInvoice(5, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    fx.setPatient(5, QStringLiteral("geschlecht"), QString());
+    fx.setPatient(5, QStringLiteral("geb"), QStringLiteral("1980"));
+    const Selection s = select(fx.db(), QStringLiteral("5"));
+    QCOMPARE(s.faulty.size(), 1);
+    QList<QStringList> rows = s.faulty;
+    rows[0][4] = typed;
+    rows[0][5] = QStringLiteral("1");
+    QCOMPARE(savePatientCorrections(fx.db(), rows, s.faulty, s.faultyInvoices), !stored.isEmpty());
+    fx.db()->exec(QStringLiteral("SELECT geb, geschlecht FROM r_patienten_1_vesk WHERE r_nr = 5;"));
+    QCOMPARE(fx.db()->rows().value(0),
+             stored.isEmpty() ? (QStringList{"1980", ""}) : (QStringList{stored, "1"}));
 }
 
 // The same two copies corrected in the list after the user sorted it by place, last first: each
