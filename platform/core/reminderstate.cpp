@@ -46,6 +46,24 @@ ReminderAmounts reminderAmounts(qint64 invoicePrepaid, qint64 invoiceDue, const 
     return {invoicePrepaid + paid, invoiceDue - paid};
 }
 
+QString codingLineWithAmount(const QString &line, qint64 rappen)
+{
+    if (line.size() < 14 || !line.startsWith(QLatin1String("01")) || line.at(13) != QLatin1Char('>')
+        || rappen < 0 || rappen > Q_INT64_C(9999999999))
+        return line;
+    for (int i = 0; i < 13; ++i) {
+        if (!line.at(i).isDigit() || line.at(i).unicode() > '9')
+            return line;
+    }
+    const QString head = QStringLiteral("01") + QStringLiteral("%1").arg(rappen, 10, 10, QLatin1Char('0'));
+    // The check digit: modulo 10, recursive.
+    static const int table[10] = {0, 9, 4, 6, 8, 2, 7, 1, 3, 5};
+    int carry = 0;
+    for (const QChar c : head)
+        carry = table[(carry + (c.unicode() - '0')) % 10];
+    return head + QString::number((10 - carry) % 10) + line.mid(13);
+}
+
 QString reminderNothingDue(const QString &number)
 {
     return QStringLiteral(" Bei der Rechnung Nr ") + number

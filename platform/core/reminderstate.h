@@ -36,6 +36,11 @@ struct ReminderAmounts
     qint64 due = 0;
 };
 ReminderAmounts reminderAmounts(qint64 invoicePrepaid, qint64 invoiceDue, const ReminderState &state);
+// The coding line of a payment slip with its amount ("01", the amount in Rappen as ten digits,
+// the check digit, ">" ...) asking `rappen` instead, its check digit made anew; a line of another
+// form, or an amount that does not fit, as it is.
+QString codingLineWithAmount(const QString &line, qint64 rappen);
+
 // The refusal when the prepaid amount and the payments leave nothing due.
 QString reminderNothingDue(const QString &number);
 

@@ -531,7 +531,14 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
         participant = margins.value(2).trimmed();
     else if (dialog.esrNumber.size() == 9 && dialog.esrNumber.startsWith(QLatin1String("01")))
         participant = dialog.esrNumber;
-    const QString line = codingLine(r("esr"), participant);
+    QString line = codingLine(r("esr"), participant);
+    if (isReminder(dialog.type)) {
+        // The slip of a reminder asks what is still due.
+        const Platform::ReminderAmounts left = Platform::reminderAmounts(
+            Platform::storedRappen(roundTo5CentsText(number(r("anz_betrag")))),
+            Platform::storedRappen(amountDue(r("esr"))), reminderStateOf(rows));
+        line = Platform::codingLineWithAmount(line, left.due);
+    }
     esr[QStringLiteral("atCoding_line")] = line;
     {
         const int plus = line.indexOf(QLatin1Char('+'));

@@ -4,6 +4,7 @@
 #include "xmlcreation.h"
 #include "xmlfixture.h"
 
+#include "creationhelpers.h"
 #include "inifile.h"
 #include "pinifile.h"
 #include "testregistry.h"
@@ -160,6 +161,14 @@ private slots:
         QCOMPARE(balance.attribute(QStringLiteral("amount_prepaid")) + QLatin1Char('|')
                      + balance.attribute(QStringLiteral("amount_due")),
                  expected);
+        // The slip asks the amount due, its check digit made anew.
+        const QString head = QStringLiteral("01")
+                             + QStringLiteral("%1").arg(qRound64(expected.section(QLatin1Char('|'), 1).toDouble() * 100),
+                                                       10, 10, QLatin1Char('0'));
+        const QString line = firstInDocument(XmlFixture::document(file), QStringLiteral("esr9"))
+                                 .attribute(QStringLiteral("coding_line"));
+        QVERIFY2(line.startsWith(head + QString::number(Z5::esrCheckDigit(head.toLatin1())) + QLatin1Char('>')),
+                 qPrintable(line));
     }
 
     void layoutAndComment()

@@ -256,6 +256,13 @@ void TestXmlInvoiceBatch::reminderAsksWhatIsStillDue()
     QCOMPARE(attribute(text, QStringLiteral("balance"), QStringLiteral("amount_prepaid")) + QLatin1Char('|')
                  + attribute(text, QStringLiteral("balance"), QStringLiteral("amount_due")),
              expected);
+    // The slip asks the amount due, its check digit made anew.
+    const QString head = QStringLiteral("01")
+                         + QStringLiteral("%1").arg(qRound64(expected.section(QLatin1Char('|'), 1).toDouble() * 100), 10,
+                                                   10, QLatin1Char('0'));
+    QVERIFY2(attribute(text, QStringLiteral("esr9"), QStringLiteral("coding_line"))
+                 .startsWith(head + QString::number(esrCheckDigit(head)) + QStringLiteral("&gt;")),
+             qPrintable(attribute(text, QStringLiteral("esr9"), QStringLiteral("coding_line"))));
     const QString lint = XmlBatchFixture::lint(run.files.first());
     QVERIFY2(lint.isEmpty(), qPrintable(lint));
 }

@@ -3,6 +3,7 @@
 #include "messagewindow.h"
 #include "pdatatree.h"
 #include "pinvoicewindow.h"
+#include "numbers.h"
 #include "reminderxml.h"
 #include "sendingfixtures.h"
 #include "testregistry.h"
@@ -248,6 +249,12 @@ private slots:
         QVERIFY2(QFileInfo::exists(file), qPrintable(recorder.texts().join(QLatin1Char('|'))));
         const QString text = QString::fromUtf8(TestSupport::readFile(file));
         QVERIFY2(text.contains(QStringLiteral("<invoice:balance currency=\"CHF\" ") + expected), qPrintable(text));
+        // The slip asks the amount due, its check digit made anew.
+        const QString due = QRegularExpression(QStringLiteral("amount_due=\"([0-9.]+)\"")).match(expected).captured(1);
+        const QString head = QStringLiteral("01") + QStringLiteral("%1").arg(qRound64(due.toDouble() * 100), 10, 10, QLatin1Char('0'));
+        QVERIFY2(text.contains(QStringLiteral("coding_line=\"") + head + QString::number(esrCheckDigit(head))
+                               + QStringLiteral("&gt;154530000000000000010000018+ 010126482&gt;\"")),
+                 qPrintable(text));
         QVERIFY(text.contains(testInvoice ? QStringLiteral("role=\"test\"") : QStringLiteral("role=\"production\"")));
         QCOMPARE(validateXmlWithSchema(file, ReminderXml::invoiceNamespace() + QLatin1Char(' ') + folder.path()
                                                  + ReminderXml::reminderSchemaName()),

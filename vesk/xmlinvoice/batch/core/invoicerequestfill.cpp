@@ -638,6 +638,9 @@ PInvoiceReq *InvoiceRequestFill::fill(int invoiceNumber, const QString &document
             head = QStringLiteral("01") + c.mid(2, 10);
         }
         c = head + QString::number(esrCheckDigit(head)) + c.mid(13);
+        // The slip of a reminder asks what is still due.
+        if (m_reminder)
+            c = Platform::codingLineWithAmount(c, m_reminderDue);
     }
 
     // 4./5. Missing data and the protocol.
