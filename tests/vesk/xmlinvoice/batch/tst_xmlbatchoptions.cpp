@@ -4,6 +4,7 @@
 
 #include "dialoginput.h"
 #include "dialoglist.h"
+#include "messagesink.h"
 #include "messagewindow.h"
 #include "pinifile.h"
 #include "pinputlines.h"
@@ -45,6 +46,8 @@ QString g_kind;
 // While a test drives the correction list: its timer chain ends with the test, which it must not
 // outlive (it holds references to the test's locals).
 bool g_correcting = false;
+// The birthday test's own flag: a timer of another test still pending checks g_correcting only.
+bool g_typingBirthday = false;
 QStringList g_captions;
 void fillAndAccept(dialogInput *dialog)
 {
@@ -75,6 +78,7 @@ private slots:
     void patientCorrectionAfterSorting();
     void correctedBirthdays_data();
     void correctedBirthdays();
+    void impossibleBirthdayInTheList();
     void dialogWritesTheFile();
 };
 
@@ -332,6 +336,66 @@ void TestXmlBatchOptions::patientCorrectionAfterSorting()
     QCOMPARE(stored.size(), 2);
     QCOMPARE(stored.at(0).mid(1), (QStringList{name, "1", "Bernstrasse 1", "3000", "Bern"}));
     QCOMPARE(stored.at(1).mid(1), (QStringList{"O'Brien", "1", "Neuweg 5", "8000", "Zürich"}));
+}
+
+// An impossible birthday typed into the correction list: the list comes back with a message
+// naming the line; a possible one typed then is stored as yyyyMMdd.
+void TestXmlBatchOptions::impossibleBirthdayInTheList()
+{
+    XmlBatchFixture fx;
+    QString error;
+    QVERIFY2(fx.makeInvoice(5, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    fx.setPatient(5, QStringLiteral("geschlecht"), QString());
+    int shown = 0;
+    QStringList notices, noticesWhenBack;
+    const Messages::Sink previous
+        = Messages::setSink([&notices](const Messages::Notice &n) { notices << n.text; });
+    std::function<void()> correct = [&]() {
+        if (!g_typingBirthday)
+            return;
+        auto *dialog = qobject_cast<dialogList *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            QTimer::singleShot(20, correct);
+            return;
+        }
+        ++shown;
+        PListEdit *list = dialog->list;
+        if (shown == 1) {
+            list->setCellText(0, 4, QStringLiteral("31.02.1980"));
+            list->setCellText(0, 5, QStringLiteral("weiblich"));
+        } else if (shown == 2) {
+            noticesWhenBack = notices;
+            list->setCellText(0, 4, QStringLiteral("29.2.1980"));
+        } else {
+            dialog->reject();
+            return;
+        }
+        QTimer::singleShot(20, correct);
+        QTest::mouseClick(dialog->buttonOk, Qt::LeftButton);
+    };
+    g_typingBirthday = true;
+    QTimer::singleShot(0, correct);
+    g_numbers = QStringLiteral("5");
+    g_kind.clear();
+    g_captions.clear();
+    RecordingUi ui;
+    XmlBatchDialog::setDialogHook(fillAndAccept);
+    XmlBatchDialog::setBatchUi(&ui);
+    bool cancel = false;
+    const QString saved = QDir::currentPath();
+    QDir::setCurrent(programFolder());
+    XmlBatchDialog::run(nullptr, QStringLiteral("MediData"), &cancel);
+    g_typingBirthday = false;
+    Messages::setSink(previous);
+    QDir::setCurrent(saved);
+    XmlBatchDialog::setDialogHook(nullptr);
+    XmlBatchDialog::setBatchUi(nullptr);
+    QCOMPARE(shown, 2);
+    QVERIFY2(noticesWhenBack.join(QLatin1Char('|')).contains(QStringLiteral("Zeile 1 (")),
+             qPrintable(noticesWhenBack.join(QLatin1Char('|'))));
+    QVERIFY(noticesWhenBack.join(QLatin1Char('|')).contains(QStringLiteral("'31.02.1980' ist kein mögliches Datum")));
+    fx.db()->exec(QStringLiteral("SELECT geb, geschlecht FROM r_patienten_1_vesk WHERE r_nr = 5;"));
+    QCOMPARE(fx.db()->rows().value(0), (QStringList{"19800229", "1"}));
 }
 
 void TestXmlBatchOptions::dialogWritesTheFile()
