@@ -63,6 +63,18 @@ bool isSentName(const QString &sentName, const QString &fileName)
     return true;
 }
 
+bool isResentOriginal(const QString &fileName, const QStringList &sentNames)
+{
+    const QString name = fileName.mid(fileName.lastIndexOf(QLatin1Char('/')) + 1);
+    if (name.startsWith(QLatin1String("TEST_")) || !name.contains(QLatin1String("_Orig_")))
+        return false;
+    for (const QString &sent : sentNames) {
+        if (isSentName(sent, name))
+            return true;
+    }
+    return false;
+}
+
 QString digestOf(const QByteArray &bytes)
 {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());

@@ -28,6 +28,13 @@ QString digestOfFile(const QString &path);
 // hide a sending, and a test transmission ("TEST_...") is never the sending of the production file.
 bool isSentName(const QString &sentName, const QString &fileName);
 
+// Whether sending fileName would hand an original a second time: it names an original
+// ("..._Orig_...", no test transmission) and one of sentNames (names or paths, as isSentName
+// reads them) is its sending. Its bytes were not sent (else it is simply sent before): it is a new
+// version written under the name of a file sent, which the insurer must not get as another
+// original; it is to be made again as a copy or a correction.
+bool isResentOriginal(const QString &fileName, const QStringList &sentNames);
+
 struct Sending {
     QString digest;     // of the bytes handed to the client
     QString fileName;   // the file's name as it was sent, without folder

@@ -131,7 +131,8 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
     // A file whose schema cannot be read has no verdict yet: it waits until it can be checked.
     // A file whose bytes were sent before (the record of sendings, or a copy in the transmitted or
     // the archive folder) is not sent again.
-    QStringList files, unchecked, alreadySent;
+    // An original whose name was sent with other bytes is a new version: not a second original.
+    QStringList files, unchecked, alreadySent, resent;
     {
         QHash<QString, QString> schemaOf;
         for (int row = 0; row < tableCreated->rowCount(); ++row)
@@ -141,6 +142,9 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
         for (const QString &path : requested) {
             bool recordOk = true;
             const bool sent = FileMoves::sentBefore(path, transmittedDir, archiveDir, databaseFile, &recordOk);
+            const bool resentName = recordOk && !sent
+                                    && FileMoves::resentOriginal(path, transmittedDir, archiveDir, databaseFile,
+                                                                 &recordOk);
             if (!recordOk) {
                 showInfo(QStringLiteral("Es wurde nichts versandt: die Liste der versandten Rechnungen in der "
                                         "Datenbank kann nicht gelesen werden.<br><br>")
@@ -149,6 +153,8 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
             }
             if (sent)
                 alreadySent << QFileInfo(path).fileName();
+            else if (resentName)
+                resent << QFileInfo(path).fileName();
             else if (validator.schemaUsable(schemaOf.value(path)))
                 files << path;
             else
@@ -159,6 +165,14 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
         showInfo(QStringLiteral("Die folgenden XML-Dateien wurden schon versandt (ihre Kopie liegt im Ordner "
                                 "'transmitted') und werden nicht noch einmal versandt:<br><br>")
                  + alreadySent.join(QStringLiteral("\n")).toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
+        if (files.isEmpty() && unchecked.isEmpty() && resent.isEmpty())
+            return;
+    }
+    if (!resent.isEmpty()) {
+        showInfo(QStringLiteral("Unter dem Namen der folgenden XML-Dateien wurde bereits ein Original versandt; die "
+                                "geänderte Datei wird nicht als zweites Original versandt. Erstellen Sie die "
+                                "Rechnung als Kopie oder als Korrektur neu:<br><br>")
+                 + resent.join(QStringLiteral("\n")).toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
         if (files.isEmpty() && unchecked.isEmpty())
             return;
     }

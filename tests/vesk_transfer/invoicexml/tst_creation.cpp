@@ -4,6 +4,7 @@
 #include "xmlcreation.h"
 #include "xmlfixture.h"
 
+#include "creationhelpers.h"
 #include "inifile.h"
 #include "pinifile.h"
 #include "testregistry.h"
@@ -115,6 +116,59 @@ private slots:
         QVERIFY(firstInDocument(doc, QStringLiteral("esr9"))
                     .attribute(QStringLiteral("coding_line"))
                     .startsWith(QStringLiteral("01")));
+    }
+
+    // A reminder asks what is still due after the payments the database holds; none is made for
+    // a paid invoice, and the report names it.
+    void reminderAsksWhatIsStillDue_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("paid");
+        QTest::addColumn<QString>("paidOk");
+        QTest::addColumn<QString>("expected"); // prepaid|due, or the refusal
+        const QString refused = QStringLiteral("Die Rechnung Nr 1 ist bezahlt: es wird keine Mahnung erstellt.");
+        QTest::newRow("nothing paid") << "1. Mahnung" << "" << "" << "0.00|54.40";
+        QTest::newRow("part paid") << "2. Mahnung" << "30.00" << "" << "30.00|24.40";
+        QTest::newRow("copy, part paid") << "Kopie der 3. Mahnung" << "0.55" << "" << "0.55|53.85";
+        QTest::newRow("paid in full, thousands mark") << "1. Mahnung" << "1'000.00" << "" << refused;
+        QTest::newRow("marked paid") << "1. Mahnung" << "" << "1" << refused;
+        QTest::newRow("original, part paid") << "Original" << "30.00" << "" << "0.00|54.40";
+    }
+    void reminderAsksWhatIsStillDue()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, paid);
+        QFETCH(QString, paidOk);
+        QFETCH(QString, expected);
+        XmlFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.makeInvoice({}));
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET bezahlt_betrag = ?, bezahlt_ok = ? WHERE nr = 1;"),
+                       {paid, paidOk}));
+        Z5::DialogValues dialog = XmlFixture::dialog();
+        dialog.type = type;
+        const Run run = create(f, dialog);
+        if (expected.startsWith(QLatin1String("Die Rechnung"))) {
+            QVERIFY(run.outcome.writtenFiles.isEmpty());
+            QVERIFY2(run.outcome.errorText.contains(expected), qPrintable(run.outcome.errorText));
+            return;
+        }
+        QCOMPARE(run.outcome.writtenFiles.size(), 1);
+        const QString file = run.outcome.writtenFiles.first();
+        QCOMPARE(XmlFixture::xmllint(file), QString());
+        const QDomElement balance = firstInDocument(XmlFixture::document(file), QStringLiteral("balance"));
+        QCOMPARE(balance.attribute(QStringLiteral("amount")), QStringLiteral("54.40"));
+        QCOMPARE(balance.attribute(QStringLiteral("amount_prepaid")) + QLatin1Char('|')
+                     + balance.attribute(QStringLiteral("amount_due")),
+                 expected);
+        // The slip asks the amount due, its check digit made anew.
+        const QString head = QStringLiteral("01")
+                             + QStringLiteral("%1").arg(qRound64(expected.section(QLatin1Char('|'), 1).toDouble() * 100),
+                                                       10, 10, QLatin1Char('0'));
+        const QString line = firstInDocument(XmlFixture::document(file), QStringLiteral("esr9"))
+                                 .attribute(QStringLiteral("coding_line"));
+        QVERIFY2(line.startsWith(head + QString::number(Z5::esrCheckDigit(head.toLatin1())) + QLatin1Char('>')),
+                 qPrintable(line));
     }
 
     void layoutAndComment()

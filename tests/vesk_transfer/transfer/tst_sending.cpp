@@ -149,6 +149,7 @@ private slots:
         QCOMPARE(P5::SendOutput::counterText(7, 100), QStringLiteral(" 007 100 "));
         QCOMPARE(P5::SendOutput::invoiceNumber(QStringLiteral("/x/Rechnung_00000345.xml")), 345);
         QCOMPARE(P5::SendOutput::invoiceNumber(QStringLiteral("/x/Rechnung_abc.xml")), 0);
+        QCOMPARE(P5::SendOutput::invoiceNumber(QStringLiteral("/x/Invoice_Orig_123456789.xml")), 123456789);
     }
 
     void acceptedAndRefusedFiles()
@@ -532,6 +533,42 @@ private slots:
                  (QStringList{"transmitted/Rechnung_00000123_1000.xml", "transmitted/Rechnung_00000123_2000.xml"}));
         QCOMPARE(s.f.program.read(QStringLiteral("medidata440/XMLinvoices/transmitted/Rechnung_00000123_2000.xml")),
                  newer);
+    }
+
+    // An original whose name was sent before, with other bytes (a new version written during or
+    // after the sending), does not go out as a second original: it stays and is named, whether the
+    // copy sent lies in the transmitted or the archive folder. A copy of that name is sent.
+    void newVersionOfASentOriginalIsNotSent()
+    {
+        Sending s(QStringLiteral("auto\n"), 0);
+        const QString name = QStringLiteral("Invoice_Orig_00000123.xml");
+        for (const QString &sentFolder : {s.f.transmitted, s.f.archive}) {
+            const QString sent = s.f.copySample(QStringLiteral("existing44_1.xml"), sentFolder,
+                                                QStringLiteral("Invoice_Orig_00000123_1000.xml"));
+            s.f.copySample(QStringLiteral("existing44_2.xml"), s.f.created, name);
+            s.w->fillData();
+            QVERIFY(settle(s.w));
+            QFile::remove(s.f.program.file(QStringLiteral("medidata440/log/fake_args.txt")));
+            takeMessages();
+            s.w->transferAllToMediData();
+            QVERIFY(!s.w->isSending());
+            const QString messages = takeMessages().join(QString());
+            QVERIFY2(messages.contains(QStringLiteral("nicht als zweites Original versandt")), qPrintable(messages));
+            QVERIFY(messages.contains(name));
+            QVERIFY(!QFile::exists(s.f.program.file(QStringLiteral("medidata440/log/fake_args.txt"))));
+            QVERIFY(QFile::exists(s.f.created + QLatin1Char('/') + name));
+            QVERIFY(QFile::remove(sent));
+        }
+        QVERIFY(QFile::rename(s.f.created + QLatin1Char('/') + name,
+                              s.f.created + QStringLiteral("/Invoice_Copy_00000123.xml")));
+        s.f.copySample(QStringLiteral("existing44_1.xml"), s.f.transmitted,
+                       QStringLiteral("Invoice_Copy_00000123_1000.xml"));
+        s.w->fillData();
+        QVERIFY(settle(s.w));
+        s.f.scenario(QStringLiteral("outcome * accept 2000\nauto\n"));
+        QVERIFY(s.send());
+        QCOMPARE(placesOf(s.f, "Invoice_Copy_00000123"),
+                 (QStringList{"transmitted/Invoice_Copy_00000123_1000.xml", "transmitted/Invoice_Copy_00000123_2000.xml"}));
     }
 
     // The copy in the transmitted folder is verified but the sent file cannot be removed: it is

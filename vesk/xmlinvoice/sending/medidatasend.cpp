@@ -74,9 +74,13 @@ QString invoiceMessage(const QString &path, const QString &rest)
 
 int invoiceNumberOf(const QString &path)
 {
+    // The digits the name ends with: eight or more, an invoice number of nine digits whole.
     const QString base = QFileInfo(path).baseName();
+    int start = base.size();
+    while (start > 0 && base.at(start - 1).isDigit() && base.at(start - 1).unicode() < 128)
+        --start;
     bool ok = false;
-    const int n = base.right(8).toInt(&ok);
+    const int n = base.mid(start).toInt(&ok);
     return ok ? n : 0;
 }
 
@@ -136,6 +140,8 @@ SendPlan planSend(const QString &p, const QStringList &items, const QString &set
         return copy;
     };
     QStringList fileItems; // eight per valid file, so no file's text outlives its turn
+    QStringList sentNames; // of the record and the folders of sent files, read when first needed
+    bool sentNamesRead = false;
     for (const QString &item : items) {
         const QString path = item.trimmed();
         if (!path.endsWith(QLatin1String(".xml")) || !QFileInfo(path).isFile())
@@ -158,6 +164,27 @@ SendPlan planSend(const QString &p, const QStringList &items, const QString &set
             plan.alreadySent << path;
             if (copied)
                 plan.alreadySentWithCopy << path;
+            continue;
+        }
+        // A new version of an original whose name was sent (written while it was being sent, or
+        // after): the insurer must not get a second original under that name.
+        if (!sentNamesRead) {
+            sentNamesRead = true;
+            for (const QStringList &copies : sentCopies)
+                sentNames << copies;
+            if (record) {
+                bool ok = false;
+                sentNames << record->fileNames(&ok);
+                if (!ok) {
+                    plan.recordError = record->error();
+                    removeHandedCopies(plan);
+                    plan.files.clear();
+                    return plan;
+                }
+            }
+        }
+        if (SentRecord::isResentOriginal(path, sentNames)) {
+            plan.resentOriginals << path;
             continue;
         }
         const QString text = QString::fromUtf8(bytes);

@@ -43,6 +43,10 @@ struct SendPlan {
     // Those of them whose copy lies in the transmitted or the archive folder: left behind by a
     // sending whose removal failed, they may be removed.
     QStringList alreadySentWithCopy;
+    // Valid originals not sent whose name was sent before (record of sendings, transmitted or
+    // archive folder) with other bytes: a new version, which is not sent as a second original.
+    // They stay where they are, to be made again as a copy or a correction.
+    QStringList resentOriginals;
     // The practice database holding the record of sendings ("" for none), and why it could not
     // be read; with an error nothing may be sent (files is empty).
     QString recordFile;

@@ -226,6 +226,19 @@ void MediDataSending::send(const QStringList &items, bool selected)
                 " Diese Dateien wurden bereits versandt und werden nicht noch einmal versandt: \n ")
                 + names.join(QStringLiteral(", ")) + QStringLiteral(" "),
             10000);
+        if (plan.files.isEmpty() && plan.resentOriginals.isEmpty())
+            return;
+    }
+    if (!plan.resentOriginals.isEmpty()) {
+        QStringList names;
+        for (const QString &path : plan.resentOriginals)
+            names << QFileInfo(path).fileName();
+        MessageWindow::notice(
+            QStringLiteral(" Unter diesem Namen wurde bereits ein Original versandt; die geänderte Datei wird "
+                           "nicht als zweites Original versandt: \n ")
+                + names.join(QStringLiteral(", "))
+                + QStringLiteral(" \n Erstellen Sie die Rechnung als Kopie oder als Korrektur neu. "),
+            10000);
         if (plan.files.isEmpty())
             return;
     }

@@ -175,9 +175,7 @@ namespace {
 // An amount of the database or the file in Rappen; 0 for none.
 qint64 rappen(const QString &amount)
 {
-    QString t = amount.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    return qRound64(t.toDouble() * 100.0);
+    return Platform::storedRappen(amount);
 }
 
 QString francs(qint64 rappen)
@@ -188,18 +186,6 @@ QString francs(qint64 rappen)
 }
 
 } // namespace
-
-QString refusal(const QString &number, const InvoiceState &state)
-{
-    const QString name = QStringLiteral(" Die Rechnung Nr ") + number;
-    if (number.isEmpty() || !state.found)
-        return name + QStringLiteral(" ist nicht in der Datenbank: es wird keine Mahnung erstellt. ");
-    if (state.cancelled)
-        return name + QStringLiteral(" ist storniert: es wird keine Mahnung erstellt. ");
-    if (state.paidOk || (rappen(state.paid) > 0 && rappen(state.paid) >= rappen(state.total)))
-        return name + QStringLiteral(" ist bezahlt: es wird keine Mahnung erstellt. ");
-    return QString();
-}
 
 Result build(const Input &input)
 {
@@ -234,9 +220,7 @@ Result build(const Input &input)
     // A deposit and the payments may leave nothing due: there is nothing to remind of.
     const qint64 dueNow = amountDue.trimmed().isEmpty() ? rappen(amount) - rappen(amountPrepaid) : rappen(amountDue);
     if (dueNow <= 0) {
-        r.nothingDue = QStringLiteral(" Bei der Rechnung Nr ") + invoiceNumber(invoiceId)
-                       + QStringLiteral(" ist nichts mehr zu bezahlen (Anzahlung und Zahlungen decken den "
-                                        "Betrag): es wird keine Mahnung erstellt. ");
+        r.nothingDue = Platform::reminderNothingDue(invoiceNumber(invoiceId));
         return r;
     }
     const QString reminderId = QLatin1Char('R') + level + QLatin1Char('_') + invoiceId;
@@ -250,6 +234,19 @@ Result build(const Input &input)
             QStringLiteral("invoice:reminder/invoice:remark (Datei reminder/remind_") + level
                 + QStringLiteral(".txt)"),
             remarkText, bad);
+
+    // The slip asks what is still due after the payments.
+    QString esr9 = element(text, QStringLiteral("invoice:esr9"));
+    if (paid != 0) {
+        const QString written = attributeValue(esr9, QStringLiteral("coding_line"));
+        QString line = written;
+        line.replace(QLatin1String("&gt;"), QLatin1String(">"));
+        const QString asked = Platform::codingLineWithAmount(line, dueNow);
+        if (!written.isEmpty() && asked != line)
+            esr9.replace(QStringLiteral("coding_line=\"") + written + QLatin1Char('"'),
+                         QStringLiteral("coding_line=\"") + QString(asked).replace(QLatin1Char('>'), QLatin1String("&gt;"))
+                             + QLatin1Char('"'));
+    }
 
     QStringList lines;
     lines << QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>")
@@ -277,7 +274,7 @@ Result build(const Input &input)
                  + attr(QStringLiteral("amount"), amount) + QLatin1Char(' ')
                  + attr(QStringLiteral("amount_prepaid"), amountPrepaid) + QLatin1Char(' ')
                  + attr(QStringLiteral("amount_due"), amountDue) + QStringLiteral("></invoice:balance>")
-          << element(text, QStringLiteral("invoice:esr9"));
+          << esr9;
     if (text.contains(QLatin1String("invoice:tiers_garant"))) {
         lines << QStringLiteral("<invoice:tiers_garant>") << element(text, QStringLiteral("invoice:biller"))
               << element(text, QStringLiteral("invoice:insurance")) << element(text, QStringLiteral("invoice:guarantor"))
@@ -289,11 +286,20 @@ Result build(const Input &input)
     lines << QStringLiteral("</invoice:reminder></invoice:request>");
     r.text = lines.join(QLatin1Char('\n'));
 
-    // Name: the eight characters after the last "_" (sent list: the last but one) of the path.
+    // Name: the invoice number's digits after the last "_" (sent list: the last but one) of the
+    // path, eight or more of them (else the eight characters there).
     int us = input.invoicePath.lastIndexOf(QLatin1Char('_'));
     if (input.fromSentList && us > 0)
         us = input.invoicePath.lastIndexOf(QLatin1Char('_'), us - 1);
-    const QString eight = us < 0 ? QString() : input.invoicePath.mid(us + 1, 8);
+    QString eight = us < 0 ? QString() : input.invoicePath.mid(us + 1, 8);
+    if (us >= 0) {
+        int end = us + 1;
+        while (end < input.invoicePath.size() && input.invoicePath.at(end).isDigit()
+               && input.invoicePath.at(end).unicode() < 128)
+            ++end;
+        if (end - us - 1 > 8)
+            eight = input.invoicePath.mid(us + 1, end - us - 1);
+    }
     const int idUs = invoiceId.indexOf(QLatin1Char('_'));
     const QString prefix = idUs < 0 ? QString() : invoiceId.left(idUs + 1);
     r.fileName = (r.role == QLatin1String("test") ? QStringLiteral("TEST_") : QString()) + prefix

@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include "reminderstate.h"
+
 namespace ReminderXml {
 
 // The standard's namespace and the schema instance namespace.
@@ -64,17 +66,14 @@ struct Result {
 Result build(const Input &input);
 
 // The invoice's state in the practice database, for the refusal of a reminder.
-struct InvoiceState {
-    bool found = false;
-    bool cancelled = false; // storno "1"
-    bool paidOk = false;    // bezahlt_ok "1"
-    QString total;          // gesamt_betrag
-    QString paid;           // bezahlt_betrag
-};
+using InvoiceState = Platform::ReminderState;
 // The number of the invoice in the database: the digits after the last "_" of the invoice id.
 QString invoiceNumber(const QString &invoiceId);
 // Why no reminder may be made for the invoice ("" when one may): not in the database, cancelled,
 // or paid (marked paid, or paid at least its total).
-QString refusal(const QString &number, const InvoiceState &state);
+inline QString refusal(const QString &number, const InvoiceState &state)
+{
+    return Platform::reminderRefusal(number, state);
+}
 
 } // namespace ReminderXml

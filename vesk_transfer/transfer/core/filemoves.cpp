@@ -103,6 +103,24 @@ bool sentBefore(const QString &path, const QString &transmittedDir, const QStrin
     return hasTransmittedCopy(path, transmittedDir) || (!archiveDir.isEmpty() && hasTransmittedCopy(path, archiveDir));
 }
 
+bool resentOriginal(const QString &path, const QString &transmittedDir, const QString &archiveDir,
+                    const QString &recordFile, bool *recordOk)
+{
+    *recordOk = true;
+    QStringList sent;
+    for (const QString &dir : {transmittedDir, archiveDir}) {
+        if (!dir.isEmpty())
+            sent << QDir(dir).entryList({QStringLiteral("*.xml")}, QDir::Files | QDir::Hidden, QDir::Name);
+    }
+    if (!recordFile.isEmpty()) {
+        SentRecord::Store record(recordFile);
+        sent << record.fileNames(recordOk);
+        if (!*recordOk)
+            return false;
+    }
+    return SentRecord::isResentOriginal(path.trimmed(), sent);
+}
+
 QString moveAccepted(const QString &path, const QString &id, const QString &transmittedDir,
                      const QHash<QString, QByteArray> &sentFiles, bool *sourceLeft, const QString &recordFile,
                      bool *notRecorded, bool *replaced)

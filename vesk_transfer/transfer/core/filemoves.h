@@ -42,6 +42,12 @@ bool hasTransmittedCopy(const QString &path, const QString &transmittedDir);
 bool sentBefore(const QString &path, const QString &transmittedDir, const QString &archiveDir,
                 const QString &recordFile, bool *recordOk);
 
+// Whether the file is an original whose name was sent before with other bytes (the record of
+// sendings, or a copy in the transmitted or the archive folder): a new version, which must not go
+// out as a second original (SentRecord::isResentOriginal). *recordOk as for sentBefore.
+bool resentOriginal(const QString &path, const QString &transmittedDir, const QString &archiveDir,
+                    const QString &recordFile, bool *recordOk);
+
 // Removes a file that was sent and copied; a seam for the test of a removal that fails.
 extern bool (*removeSentSource)(const QString &path);
 

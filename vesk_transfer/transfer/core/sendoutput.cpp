@@ -35,9 +35,13 @@ SendReaction line(const QString &text)
 
 int invoiceNumber(const QString &path)
 {
+    // The digits the name ends with: eight or more, an invoice number of nine digits whole.
     const QString base = Sending::baseName(path.trimmed());
+    int start = base.size();
+    while (start > 0 && base.at(start - 1).isDigit() && base.at(start - 1).unicode() < 128)
+        --start;
     bool ok = false;
-    const int n = base.right(8).toInt(&ok, 10);
+    const int n = base.mid(start).toInt(&ok, 10);
     return ok ? n : 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include "dialoginput.h"
 #include "dialoglist.h"
+#include "messagesink.h"
 #include "messagewindow.h"
 #include "pinifile.h"
 #include "pinputlines.h"
@@ -45,6 +46,8 @@ QString g_kind;
 // While a test drives the correction list: its timer chain ends with the test, which it must not
 // outlive (it holds references to the test's locals).
 bool g_correcting = false;
+// The birthday test's own flag: a timer of another test still pending checks g_correcting only.
+bool g_typingBirthday = false;
 QStringList g_captions;
 void fillAndAccept(dialogInput *dialog)
 {
@@ -73,6 +76,9 @@ private slots:
     void selection();
     void patientCorrection();
     void patientCorrectionAfterSorting();
+    void correctedBirthdays_data();
+    void correctedBirthdays();
+    void impossibleBirthdayInTheList();
     void dialogWritesTheFile();
 };
 
@@ -203,6 +209,52 @@ void TestXmlBatchOptions::patientCorrection()
     QVERIFY(select(fx.db(), QStringLiteral("5,6")).faulty.isEmpty());
 }
 
+// A birthday typed in the correction list is stored as yyyyMMdd when it is a possible date; an
+// impossible one is refused with the line and the patient named, and nothing is written.
+void TestXmlBatchOptions::correctedBirthdays_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored"); // "" for refused
+    QTest::newRow("stored form") << "19800315" << "19800315";
+    QTest::newRow("dotted") << "15.3.1980" << "19800315";
+    QTest::newRow("31 February") << "19800231" << "";
+    QTest::newRow("month 13") << "01.13.1980" << "";
+    QTest::newRow("after today") << "20990101" << "";
+    QTest::newRow("before 1900") << "18991231" << "";
+    QTest::newRow("text") << "März 1980" << "";
+    QTest::newRow("nine digits") << "198003150" << "";
+}
+
+void TestXmlBatchOptions::correctedBirthdays()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    const QDate today(2026, 12, 15);
+    QCOMPARE(storedBirthday(typed, today), stored);
+    const QStringList line{"1", "1", "Muster", "Anna", typed, "1", "3000", "Bern"};
+    QCOMPARE(birthdayFault(line, 2, today).isEmpty(), !stored.isEmpty());
+    if (stored.isEmpty())
+        QCOMPARE(birthdayFault(line, 2, today),
+                 QStringLiteral("Zeile 2 (Muster Anna): Das Geburtsdatum '") + typed
+                     + QStringLiteral("' ist kein mögliches Datum. Bitte als TT.MM.JJJJ oder JJJJMMTT eingeben."));
+
+    // Saved: written as stored, or nothing written at all.
+    XmlBatchFixture fx;
+    QString error;
+    QVERIFY2(fx.makeInvoice(5, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    fx.setPatient(5, QStringLiteral("geschlecht"), QString());
+    fx.setPatient(5, QStringLiteral("geb"), QStringLiteral("1980"));
+    const Selection s = select(fx.db(), QStringLiteral("5"));
+    QCOMPARE(s.faulty.size(), 1);
+    QList<QStringList> rows = s.faulty;
+    rows[0][4] = typed;
+    rows[0][5] = QStringLiteral("1");
+    QCOMPARE(savePatientCorrections(fx.db(), rows, s.faulty, s.faultyInvoices), !stored.isEmpty());
+    fx.db()->exec(QStringLiteral("SELECT geb, geschlecht FROM r_patienten_1_vesk WHERE r_nr = 5;"));
+    QCOMPARE(fx.db()->rows().value(0),
+             stored.isEmpty() ? (QStringList{"1980", ""}) : (QStringList{stored, "1"}));
+}
+
 // The same two copies corrected in the list after the user sorted it by place, last first: each
 // line still goes to the invoice its copy came from.
 void TestXmlBatchOptions::patientCorrectionAfterSorting()
@@ -285,6 +337,66 @@ void TestXmlBatchOptions::patientCorrectionAfterSorting()
     QCOMPARE(stored.size(), 2);
     QCOMPARE(stored.at(0).mid(1), (QStringList{name, "1", "Bernstrasse 1", "3000", "Bern"}));
     QCOMPARE(stored.at(1).mid(1), (QStringList{"O'Brien", "1", "Neuweg 5", "8000", "Zürich"}));
+}
+
+// An impossible birthday typed into the correction list: the list comes back with a message
+// naming the line; a possible one typed then is stored as yyyyMMdd.
+void TestXmlBatchOptions::impossibleBirthdayInTheList()
+{
+    XmlBatchFixture fx;
+    QString error;
+    QVERIFY2(fx.makeInvoice(5, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    fx.setPatient(5, QStringLiteral("geschlecht"), QString());
+    int shown = 0;
+    QStringList notices, noticesWhenBack;
+    const Messages::Sink previous
+        = Messages::setSink([&notices](const Messages::Notice &n) { notices << n.text; });
+    std::function<void()> correct = [&]() {
+        if (!g_typingBirthday)
+            return;
+        auto *dialog = qobject_cast<dialogList *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            QTimer::singleShot(20, correct);
+            return;
+        }
+        ++shown;
+        PListEdit *list = dialog->list;
+        if (shown == 1) {
+            list->setCellText(0, 4, QStringLiteral("31.02.1980"));
+            list->setCellText(0, 5, QStringLiteral("weiblich"));
+        } else if (shown == 2) {
+            noticesWhenBack = notices;
+            list->setCellText(0, 4, QStringLiteral("29.2.1980"));
+        } else {
+            dialog->reject();
+            return;
+        }
+        QTimer::singleShot(20, correct);
+        QTest::mouseClick(dialog->buttonOk, Qt::LeftButton);
+    };
+    g_typingBirthday = true;
+    QTimer::singleShot(0, correct);
+    g_numbers = QStringLiteral("5");
+    g_kind.clear();
+    g_captions.clear();
+    RecordingUi ui;
+    XmlBatchDialog::setDialogHook(fillAndAccept);
+    XmlBatchDialog::setBatchUi(&ui);
+    bool cancel = false;
+    const QString saved = QDir::currentPath();
+    QDir::setCurrent(programFolder());
+    XmlBatchDialog::run(nullptr, QStringLiteral("MediData"), &cancel);
+    g_typingBirthday = false;
+    Messages::setSink(previous);
+    QDir::setCurrent(saved);
+    XmlBatchDialog::setDialogHook(nullptr);
+    XmlBatchDialog::setBatchUi(nullptr);
+    QCOMPARE(shown, 2);
+    QVERIFY2(noticesWhenBack.join(QLatin1Char('|')).contains(QStringLiteral("Zeile 1 (")),
+             qPrintable(noticesWhenBack.join(QLatin1Char('|'))));
+    QVERIFY(noticesWhenBack.join(QLatin1Char('|')).contains(QStringLiteral("'31.02.1980' ist kein mögliches Datum")));
+    fx.db()->exec(QStringLiteral("SELECT geb, geschlecht FROM r_patienten_1_vesk WHERE r_nr = 5;"));
+    QCOMPARE(fx.db()->rows().value(0), (QStringList{"19800229", "1"}));
 }
 
 void TestXmlBatchOptions::dialogWritesTheFile()

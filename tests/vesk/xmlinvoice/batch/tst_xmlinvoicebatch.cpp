@@ -75,6 +75,8 @@ class TestXmlInvoiceBatch : public QObject
 private slots:
     void kindsAreWrittenAndValid_data();
     void kindsAreWrittenAndValid();
+    void reminderAsksWhatIsStillDue_data();
+    void reminderAsksWhatIsStillDue();
     void recordsBillWhatTheInvoiceBilled();
     void reminderFromBatchFileIsValid();
     void cachedValidatorFindsErrors();
@@ -201,6 +203,68 @@ void TestXmlInvoiceBatch::recordsBillWhatTheInvoiceBilled()
     QCOMPARE(attribute(text, QStringLiteral("vat"), QStringLiteral("vat")), QStringLiteral("0.12"));
     QVERIFY2(text.contains(QStringLiteral("vat_rate=\"2.5\" amount=\"4.82\" vat=\"0.12\"")),
              qPrintable(text));
+}
+
+// A reminder asks only what is still due after the payments the database holds; none is made
+// for an invoice that is paid or cancelled, and the user is told which one.
+void TestXmlInvoiceBatch::reminderAsksWhatIsStillDue_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("paid");
+    QTest::addColumn<QString>("paidOk");
+    QTest::addColumn<QString>("storno");
+    QTest::addColumn<QString>("expected"); // prepaid|due, or the refusal
+    const QString paidText = QStringLiteral("Die Rechnung Nr 12 ist bezahlt: es wird keine Mahnung erstellt.");
+    QTest::newRow("nothing paid") << "1. Mahnung" << "" << "" << "" << "0.00|54.40";
+    QTest::newRow("part paid") << "2. Mahnung" << "30.00" << "" << "" << "30.00|24.40";
+    QTest::newRow("copy of a reminder, part paid") << "Kopie der 3. Mahnung" << "30.5" << "" << "" << "30.50|23.90";
+    QTest::newRow("thousands mark") << "1. Mahnung" << "1'000.00" << "" << "" << paidText;
+    QTest::newRow("paid in full") << "1. Mahnung" << "54.40" << "" << "" << paidText;
+    QTest::newRow("marked paid") << "1. Mahnung" << "" << "1" << "" << paidText;
+    QTest::newRow("cancelled") << "1. Mahnung" << "" << "" << "1"
+                               << "Die Rechnung Nr 12 ist storniert: es wird keine Mahnung erstellt.";
+    // The invoice's original is not affected by the payments.
+    QTest::newRow("original, part paid") << "Original" << "30.00" << "" << "" << "0.00|54.40";
+}
+
+void TestXmlInvoiceBatch::reminderAsksWhatIsStillDue()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, paid);
+    QFETCH(QString, paidOk);
+    QFETCH(QString, storno);
+    QFETCH(QString, expected);
+    XmlBatchFixture fx;
+    QString error;
+    QVERIFY2(fx.makeInvoice(12, XmlBatchFixture::Kind::TpUvg, &error), qPrintable(error));
+    QVERIFY(fx.db()->exec(QStringLiteral("UPDATE r_vesk SET bezahlt_betrag = ?, bezahlt_ok = ?, storno = ? WHERE nr = 12;"),
+                          {paid, paidOk, storno})
+            >= 0);
+    RecordingUi ui;
+    const Run run = runBatch(ui, {12}, kind, XmlBatchFixture::settings(QStringLiteral("production")));
+    QCOMPARE(int(run.end), int(XmlInvoiceBatch::End::Finished));
+    QVERIFY2(ui.errors.isEmpty(), qPrintable(ui.errors.value(0)));
+    if (expected.startsWith(QLatin1String("Die Rechnung"))) {
+        QCOMPARE(run.files.size(), 0);
+        QCOMPARE(ui.informed, QStringList{QStringLiteral("Keine Mahnung | ") + expected});
+        QVERIFY(run.protocol.contains(expected));
+        return;
+    }
+    QCOMPARE(run.files.size(), 1);
+    const QString text = readAll(run.files.first());
+    QCOMPARE(attribute(text, QStringLiteral("balance"), QStringLiteral("amount")), QStringLiteral("54.40"));
+    QCOMPARE(attribute(text, QStringLiteral("balance"), QStringLiteral("amount_prepaid")) + QLatin1Char('|')
+                 + attribute(text, QStringLiteral("balance"), QStringLiteral("amount_due")),
+             expected);
+    // The slip asks the amount due, its check digit made anew.
+    const QString head = QStringLiteral("01")
+                         + QStringLiteral("%1").arg(qRound64(expected.section(QLatin1Char('|'), 1).toDouble() * 100), 10,
+                                                   10, QLatin1Char('0'));
+    QVERIFY2(attribute(text, QStringLiteral("esr9"), QStringLiteral("coding_line"))
+                 .startsWith(head + QString::number(esrCheckDigit(head)) + QStringLiteral("&gt;")),
+             qPrintable(attribute(text, QStringLiteral("esr9"), QStringLiteral("coding_line"))));
+    const QString lint = XmlBatchFixture::lint(run.files.first());
+    QVERIFY2(lint.isEmpty(), qPrintable(lint));
 }
 
 void TestXmlInvoiceBatch::reminderFromBatchFileIsValid()

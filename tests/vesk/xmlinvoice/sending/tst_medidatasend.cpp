@@ -104,6 +104,15 @@ private slots:
     // The command line: marker words into the per-file items, only ".xml" files that exist,
     // the sender from the first file naming one, the count of the groups; byte-compared with what
     // the client received.
+    // The invoice number of a file name is the digits it ends with, nine of them too.
+    void invoiceNumberOfAName()
+    {
+        QCOMPARE(MediData::invoiceNumberOf(QStringLiteral("/p/Invoice_Orig_00000012.xml")), 12);
+        QCOMPARE(MediData::invoiceNumberOf(QStringLiteral("/p/DrMuel_Corr001_Orig_00000345.xml")), 345);
+        QCOMPARE(MediData::invoiceNumberOf(QStringLiteral("/p/Invoice_Orig_123456789.xml")), 123456789);
+        QCOMPARE(MediData::invoiceNumberOf(QStringLiteral("/p/Invoice_Orig_abc.xml")), 0);
+    }
+
     void commandLine()
     {
         Folder folder;
@@ -341,9 +350,28 @@ private slots:
         QVERIFY2(all.contains("Die Rechnung Nr 1 wurde erfolgreich versandt"), qPrintable(all));
         QCOMPARE(folder.temp.read("medidata/XMLinvoices/transmitted/Invoice_Orig_00000001_4711.xml"), first);
         QCOMPARE(folder.temp.read("medidata/XMLinvoices/created/Invoice_Orig_00000001.xml"), second);
-        // The new version is still to be sent; the old one would be refused.
+        // The new version is not sent as a second original under the name sent, by the record
+        // or by the copy in the folders of sent files; the old one is refused as sent.
         const MediData::SendPlan again = MediData::planSend(folder.path(), {path}, QString(), "60", record);
-        QCOMPARE(again.files, QStringList{path});
+        QVERIFY(again.files.isEmpty());
+        QCOMPARE(again.resentOriginals, QStringList{path});
+        QVERIFY(QFile::rename(folder.transmitted() + "/Invoice_Orig_00000001_4711.xml",
+                              folder.path() + "medidata/XMLinvoices/archive/Invoice_Orig_00000001_4711.xml"));
+        QCOMPARE(MediData::planSend(folder.path(), {path}, QString(), "60").resentOriginals, QStringList{path});
+        QVERIFY(QFile::remove(folder.path() + "medidata/XMLinvoices/archive/Invoice_Orig_00000001_4711.xml"));
+        QCOMPARE(MediData::planSend(folder.path(), {path}, QString(), "60", record).resentOriginals, QStringList{path});
+        QCOMPARE(folder.temp.read("medidata/XMLinvoices/created/Invoice_Orig_00000001.xml"), second);
+        // A copy under a name sent, and a test transmission of the same invoice, are sent.
+        folder.writeCreated("Invoice_Copy_00000001.xml", second);
+        folder.writeCreated("TEST_Invoice_Orig_00000001.xml", second);
+        const QString copy = created(folder, "Invoice_Copy_00000001.xml");
+        const QString test = created(folder, "TEST_Invoice_Orig_00000001.xml");
+        QVERIFY(folder.writeTransmitted("Invoice_Copy_00000001_4712.xml", first));
+        QVERIFY(folder.writeTransmitted("TEST_Invoice_Orig_00000001_4713.xml", first));
+        const MediData::SendPlan others = MediData::planSend(folder.path(), {copy, test}, QString(), "60", record);
+        QCOMPARE(others.files, (QStringList{copy, test}));
+        MediData::removeHandedCopies(others);
+        MediData::removeHandedCopies(again);
         folder.writeCreated("Invoice_Orig_00000001.xml", first);
         QCOMPARE(MediData::planSend(folder.path(), {path}, QString(), "60", record).alreadySent, QStringList{path});
     }

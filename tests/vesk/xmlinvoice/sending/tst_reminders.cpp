@@ -3,6 +3,7 @@
 #include "messagewindow.h"
 #include "pdatatree.h"
 #include "pinvoicewindow.h"
+#include "numbers.h"
 #include "reminderxml.h"
 #include "sendingfixtures.h"
 #include "testregistry.h"
@@ -99,6 +100,10 @@ private slots:
                                                  << "Reminder3_Orig_00004711.xml";
         QTest::newRow("id with prefix") << "2" << false << "/p/Invoice_Orig_00004711.xml" << "PRAXIS_4711"
                                         << "PRAXIS_Reminder2_Orig_00004711.xml";
+        QTest::newRow("nine digits") << "1" << false << "/p/created/Invoice_Orig_123456789.xml" << "123456789"
+                                     << "Reminder1_Orig_123456789.xml";
+        QTest::newRow("nine digits, right list") << "2" << true << "/p/transmitted/Invoice_Orig_123456789_4711.xml"
+                                                 << "123456789" << "Reminder2_Orig_123456789.xml";
         QTest::newRow("short remainder") << "1" << false << "/p/Invoice_12.xml" << "12" << "Reminder1_Orig_12.xml.xml";
     }
 
@@ -197,6 +202,11 @@ private slots:
                                                  << "amount=\"17.76\" amount_prepaid=\"10.50\" amount_due=\"7.25\"";
         QTest::newRow("paid in full") << "17.76" << "" << "" << false << false
                                       << " Die Rechnung Nr 4711 ist bezahlt: es wird keine Mahnung erstellt. ";
+        // Amounts as the payments store them, with thousands marks.
+        QTest::newRow("paid in full, thousands mark") << "1'000.00" << "" << "" << false << false
+                                                      << " Die Rechnung Nr 4711 ist bezahlt: es wird keine Mahnung erstellt. ";
+        QTest::newRow("part paid, thousands mark") << "0'010.00" << "" << "" << false << false
+                                                   << "amount=\"17.76\" amount_prepaid=\"10.00\" amount_due=\"7.75\"";
         QTest::newRow("marked paid") << "" << "1" << "" << false << false
                                      << " Die Rechnung Nr 4711 ist bezahlt: es wird keine Mahnung erstellt. ";
         QTest::newRow("cancelled") << "" << "" << "1" << false << false
@@ -239,6 +249,12 @@ private slots:
         QVERIFY2(QFileInfo::exists(file), qPrintable(recorder.texts().join(QLatin1Char('|'))));
         const QString text = QString::fromUtf8(TestSupport::readFile(file));
         QVERIFY2(text.contains(QStringLiteral("<invoice:balance currency=\"CHF\" ") + expected), qPrintable(text));
+        // The slip asks the amount due, its check digit made anew.
+        const QString due = QRegularExpression(QStringLiteral("amount_due=\"([0-9.]+)\"")).match(expected).captured(1);
+        const QString head = QStringLiteral("01") + QStringLiteral("%1").arg(qRound64(due.toDouble() * 100), 10, 10, QLatin1Char('0'));
+        QVERIFY2(text.contains(QStringLiteral("coding_line=\"") + head + QString::number(esrCheckDigit(head))
+                               + QStringLiteral("&gt;154530000000000000010000018+ 010126482&gt;\"")),
+                 qPrintable(text));
         QVERIFY(text.contains(testInvoice ? QStringLiteral("role=\"test\"") : QStringLiteral("role=\"production\"")));
         QCOMPARE(validateXmlWithSchema(file, ReminderXml::invoiceNamespace() + QLatin1Char(' ') + folder.path()
                                                  + ReminderXml::reminderSchemaName()),

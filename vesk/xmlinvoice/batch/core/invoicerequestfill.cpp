@@ -19,6 +19,7 @@
 #include "practiceschema.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
+#include "reminderstate.h"
 
 #include <QDebug>
 #include <QDir>
@@ -570,6 +571,30 @@ PInvoiceReq *InvoiceRequestFill::fill(int invoiceNumber, const QString &document
                 d.options[parts.at(0)] = parts.value(2);
         }
         d.positions = std::move(stored.positions);
+
+        // A reminder asks what is still due after the payments, and none is made for an invoice
+        // that is paid, cancelled or has nothing left due.
+        m_refusal.clear();
+        m_missing.clear();
+        m_reminder = documentKind.toLower().contains(QLatin1String("mahnung"));
+        if (m_reminder) {
+            const QStringList row = db->firstRow(
+                QStringLiteral("SELECT storno, bezahlt_ok, bezahlt_betrag, gesamt_betrag FROM r_vesk WHERE nr = ?;"),
+                {m_nr});
+            const Platform::ReminderState state
+                = row.isEmpty() ? Platform::ReminderState()
+                                : Platform::reminderStateOf(row.value(0), row.value(1), row.value(2), row.value(3));
+            m_refusal = Platform::reminderRefusal(m_nr, state);
+            const Platform::ReminderAmounts amounts = Platform::reminderAmounts(
+                Platform::storedRappen(roundTo5CentsText(number(d.invoice.value(QStringLiteral("anz_betrag"))))),
+                Platform::storedRappen(amountDueOfCodingLine(d.invoice.value(QStringLiteral("esr")))), state);
+            m_reminderPrepaid = amounts.prepaid;
+            m_reminderDue = amounts.due;
+            if (m_refusal.isEmpty() && m_reminderDue <= 0)
+                m_refusal = Platform::reminderNothingDue(m_nr);
+            if (!m_refusal.isEmpty())
+                return nullptr;
+        }
     }
 
     // 2. Stop pressed.
@@ -613,6 +638,9 @@ PInvoiceReq *InvoiceRequestFill::fill(int invoiceNumber, const QString &document
             head = QStringLiteral("01") + c.mid(2, 10);
         }
         c = head + QString::number(esrCheckDigit(head)) + c.mid(13);
+        // The slip of a reminder asks what is still due.
+        if (m_reminder)
+            c = Platform::codingLineWithAmount(c, m_reminderDue);
     }
 
     // 4./5. Missing data and the protocol.
@@ -849,9 +877,15 @@ void InvoiceRequestFill::fillBalance(PInvoiceReq *m, Maps &d, const QString &c)
             unclassified += b.total;
         }
     }
-    m->setBalance({QString(), amount, roundTo5CentsText(0.0), roundTo5CentsText(drug), due,
+    QString prepaid = roundTo5CentsText(n("anz_betrag"));
+    QString dueNow = due;
+    if (m_reminder) {
+        prepaid = QString::number(m_reminderPrepaid / 100.0, 'f', 2);
+        dueNow = QString::number(m_reminderDue / 100.0, 'f', 2);
+    }
+    m->setBalance({QString(), amount, roundTo5CentsText(0.0), roundTo5CentsText(drug), dueNow,
                    roundTo5CentsText(lab), roundTo5CentsText(migel), roundTo5CentsText(physio),
-                   roundTo5CentsText(n("anz_betrag")), roundTo5CentsText(tarmed),
+                   prepaid, roundTo5CentsText(tarmed),
                    roundTo5CentsText(unclassified), roundTo5CentsText(pointsAl),
                    roundTo5CentsText(tarmedAl), roundTo5CentsText(pointsTl),
                    roundTo5CentsText(tarmedTl),

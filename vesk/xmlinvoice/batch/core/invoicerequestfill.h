@@ -66,6 +66,9 @@ public:
 
     // Notes on missing patient data of the last fill, each ending "<br>".
     QString missingDataText() const { return m_missing; }
+    // Why the last fill made no reminder ("" when it was none or was made): the invoice is paid,
+    // cancelled or has nothing left due.
+    QString refusalText() const { return m_refusal; }
     // The patient's family and given names, post box and street of the last fill: what the
     // protocol shows only anonymised.
     QStringList patientIdentifiers() const { return m_patientValues.mid(1, 4); }
@@ -132,6 +135,10 @@ private:
     XmlBatchUi *m_ui;
     const bool *m_cancel;
     QString m_missing;
+    QString m_refusal;
+    // A reminder asks only what is still due: the payments count as prepaid (in Rappen).
+    bool m_reminder = false;
+    qint64 m_reminderPrepaid = 0, m_reminderDue = 0;
     QStringList m_settings;
     QString m_nr;
     bool m_writeProtocol = false;

@@ -327,8 +327,10 @@ Selection select(PSQLiteDatabase *db, const QString &numbersText)
     return s;
 }
 
-bool savePatientCorrections(PSQLiteDatabase *db, const QList<QStringList> &rows,
-                            const QList<QStringList> &faulty, const QList<QList<int>> &faultyInvoices)
+namespace {
+
+bool writePatientCorrections(PSQLiteDatabase *db, const QList<QStringList> &rows,
+                             const QList<QStringList> &faulty, const QList<QList<int>> &faultyInvoices)
 {
     if (db->exec(QStringLiteral("SAVEPOINT xml_patient_correction;")), !db->lastError().isEmpty())
         return false;
@@ -375,6 +377,55 @@ bool savePatientCorrections(PSQLiteDatabase *db, const QList<QStringList> &rows,
     db->exec(QStringLiteral("RELEASE xml_patient_correction;"));
     return true;
 }
+
+} // namespace
+
+QString storedBirthday(const QString &typed, const QDate &today)
+{
+    const QString t = typed.trimmed();
+    QDate date;
+    static const QRegularExpression digits(QStringLiteral("^\\d{8}$"));
+    static const QRegularExpression dotted(QStringLiteral("^(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4})$"));
+    if (digits.match(t).hasMatch()) {
+        date = QDate(t.left(4).toInt(), t.mid(4, 2).toInt(), t.right(2).toInt());
+    } else {
+        const QRegularExpressionMatch m = dotted.match(t);
+        if (m.hasMatch())
+            date = QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+    }
+    if (!date.isValid() || date.year() < 1900 || date > today)
+        return QString();
+    return date.toString(QStringLiteral("yyyyMMdd"));
+}
+
+QString birthdayFault(const QStringList &row, int line, const QDate &today)
+{
+    if (!storedBirthday(row.value(4), today).isEmpty())
+        return QString();
+    return QStringLiteral("Zeile ") + QString::number(line) + QStringLiteral(" (") + row.value(2).trimmed()
+           + QLatin1Char(' ') + row.value(3).trimmed() + QStringLiteral("): Das Geburtsdatum '")
+           + row.value(4).trimmed()
+           + QStringLiteral("' ist kein mögliches Datum. Bitte als TT.MM.JJJJ oder JJJJMMTT eingeben.");
+}
+
+bool savePatientCorrections(PSQLiteDatabase *db, const QList<QStringList> &rows,
+                            const QList<QStringList> &faulty, const QList<QList<int>> &faultyInvoices)
+{
+    // An impossible birthday is not stored: nothing is written.
+    const QDate today = QDate::currentDate();
+    QList<QStringList> checked = rows;
+    for (int i = 0; i < checked.size() && i < faulty.size(); ++i) {
+        QStringList &r = checked[i];
+        if (r.value(0).trimmed().isEmpty() || r.value(1).trimmed().isEmpty() || r.size() < 5)
+            continue;
+        const QString geb = storedBirthday(r.at(4), today);
+        if (geb.isEmpty())
+            return false;
+        r[4] = geb;
+    }
+    return writePatientCorrections(db, checked, faulty, faultyInvoices);
+}
+
 
 QString finalFault(const Lines &lines, QString *numbersText)
 {

@@ -4,6 +4,7 @@
 // patient copies).
 #pragma once
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -81,8 +82,16 @@ QString numberRunText(QList<int> numbers);
 QString cancelledNotice(const QStringList &cancelled);
 QString oldNotice(const QList<int> &old);
 
+// The birthday as stored (yyyyMMdd) from what was typed in the correction list: yyyyMMdd or
+// d.M.yyyy; "" when it is no possible birthday (no date, before 1900 or after today).
+QString storedBirthday(const QString &typed, const QDate &today);
+// The message on line `line` (from 1) of the correction list when its birthday is no possible
+// date, naming the line and the patient; "" when it is one.
+QString birthdayFault(const QStringList &row, int line, const QDate &today);
+
 // Writes the corrected patient copies (nr, f_nr, name, vorname, geb yyyyMMdd, gender code, plz,
-// ort) in one transaction; false (nothing written) on a failure. Row i stands for faulty copy i
+// ort) in one transaction; false (nothing written) on a failure or on a row whose birthday is no
+// possible date (storedBirthday; a typed d.M.yyyy is stored as yyyyMMdd). Row i stands for faulty copy i
 // (Selection::faulty and faultyInvoices): it writes only the fields that differ from that copy,
 // and only into the invoices holding it, so a patient who moved keeps each invoice's address (an
 // empty row writes nothing: its line was removed). A row beyond the faulty copies writes nothing:

@@ -327,6 +327,7 @@ struct XmlInvoiceBatch::Prepared
     QByteArray dump;        // memoryContent.txt
     QMap<QString, QStringList> checkEntries;
     QString missing;        // notes on missing patient data
+    QString refusal;        // why no reminder is made for the invoice
     bool walked = false;
     QString body;           // the document's body, or the walk's messages when it failed
     QString unwritten;
@@ -661,6 +662,7 @@ XmlInvoiceBatch::prepare(RunState &run, int index, const QString &suffix, bool a
     run.filler.setProtocolDevice(nullptr);
     rows.close();
     p->missing = run.filler.missingDataText();
+    p->refusal = run.filler.refusalText();
     p->identifiers = run.filler.patientIdentifiers();
     if (p->cancelled)
         return p;
@@ -713,6 +715,12 @@ XmlInvoiceBatch::Step XmlInvoiceBatch::commit(RunState &run, Prepared &p, std::u
         return Step::Ended;
     }
     if (p.noModel) {
+        if (!p.refusal.isEmpty()) {
+            if (m_protocolOpen)
+                write(QStringLiteral("<tr><td colspan=2 bgcolor=#ffff99><b>Nicht erstellt:</b>")
+                      + p.refusal.toHtmlEscaped() + QStringLiteral("</td></tr>"));
+            m_ui->inform(QStringLiteral("Keine Mahnung"), p.refusal.trimmed());
+        }
         if (m_protocolOpen)
             write(QStringLiteral("</table><br><br>"));
         return Step::Next;

@@ -128,6 +128,7 @@ bool correctPatients(PSQLiteDatabase *db, const QList<QStringList> &faulty,
         for (int i = 0; i < faulty.size(); ++i)
             rows << QStringList();
         bool complete = true;
+        QString birthdayFault;
         for (int r = 0; r < list->numRows(); ++r) {
             QStringList v;
             for (int c = 0; c < 8; ++c)
@@ -135,6 +136,8 @@ bool correctPatients(PSQLiteDatabase *db, const QList<QStringList> &faulty,
             if (v.at(3).isEmpty() || v.at(4).isEmpty() || QString(v.at(5)).remove(QLatin1Char('.')).size() < 8
                 || v.at(6).isEmpty() || v.at(7).isEmpty())
                 complete = false;
+            else if (birthdayFault.isEmpty())
+                birthdayFault = XmlBatchOptions::birthdayFault(v, r + 1, QDate::currentDate());
             v[5] = QString::number(qMax(0, genders.indexOf(v.at(5))));
             const int copy = copyOfKey.value(list->dataModel()->key(r), -1);
             if (copy >= 0)
@@ -142,6 +145,10 @@ bool correctPatients(PSQLiteDatabase *db, const QList<QStringList> &faulty,
         }
         if (!complete)
             continue;
+        if (!birthdayFault.isEmpty()) {
+            Messages::show(birthdayFault, 8000);
+            continue;
+        }
         // The copies as listed, with the gender code the list shows for them.
         QList<QStringList> shown = faulty;
         for (QStringList &r : shown) {

@@ -1,0 +1,74 @@
+#include "reminderstate.h"
+
+#include <QtMath>
+
+namespace Platform {
+
+qint64 storedRappen(const QString &text)
+{
+    QString t = text.trimmed();
+    t.remove(QLatin1Char('\''));
+    t.remove(QChar(0x2019));
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    return ok ? qRound64(v * 100.0) : 0;
+}
+
+ReminderState reminderStateOf(const QString &storno, const QString &paidOk, const QString &paid,
+                              const QString &total)
+{
+    ReminderState s;
+    s.found = true;
+    s.cancelled = storno.trimmed() == QLatin1String("1");
+    s.paidOk = paidOk.trimmed() == QLatin1String("1");
+    s.paid = paid;
+    s.total = total;
+    return s;
+}
+
+QString reminderRefusal(const QString &number, const ReminderState &state)
+{
+    const QString name = QStringLiteral(" Die Rechnung Nr ") + number;
+    if (number.isEmpty() || !state.found)
+        return name + QStringLiteral(" ist nicht in der Datenbank: es wird keine Mahnung erstellt. ");
+    if (state.cancelled)
+        return name + QStringLiteral(" ist storniert: es wird keine Mahnung erstellt. ");
+    const qint64 paid = storedRappen(state.paid);
+    if (state.paidOk || (paid > 0 && paid >= storedRappen(state.total)))
+        return name + QStringLiteral(" ist bezahlt: es wird keine Mahnung erstellt. ");
+    return QString();
+}
+
+ReminderAmounts reminderAmounts(qint64 invoicePrepaid, qint64 invoiceDue, const ReminderState &state)
+{
+    const qint64 paid = storedRappen(state.paid);
+    return {invoicePrepaid + paid, invoiceDue - paid};
+}
+
+QString codingLineWithAmount(const QString &line, qint64 rappen)
+{
+    if (line.size() < 14 || !line.startsWith(QLatin1String("01")) || line.at(13) != QLatin1Char('>')
+        || rappen < 0 || rappen > Q_INT64_C(9999999999))
+        return line;
+    for (int i = 0; i < 13; ++i) {
+        if (!line.at(i).isDigit() || line.at(i).unicode() > '9')
+            return line;
+    }
+    const QString head = QStringLiteral("01") + QStringLiteral("%1").arg(rappen, 10, 10, QLatin1Char('0'));
+    // The check digit: modulo 10, recursive.
+    static const int table[10] = {0, 9, 4, 6, 8, 2, 7, 1, 3, 5};
+    int carry = 0;
+    for (const QChar c : head)
+        carry = table[(carry + (c.unicode() - '0')) % 10];
+    return head + QString::number((10 - carry) % 10) + line.mid(13);
+}
+
+QString reminderNothingDue(const QString &number)
+{
+    return QStringLiteral(" Bei der Rechnung Nr ") + number
+           + QStringLiteral(" ist nichts mehr zu bezahlen (Anzahlung und Zahlungen decken den Betrag): es wird "
+                            "keine Mahnung erstellt. ");
+}
+
+} // namespace Platform

@@ -1,0 +1,47 @@
+// Whether an invoice may be reminded of, and what a reminder asks, from the invoice's row in the
+// practice database: the same for the reminder made from a sent file, the reminders of the XML
+// 4.0 batch and those of the 4.40 requests.
+#pragma once
+
+#include <QString>
+
+namespace Platform {
+
+// A stored amount in Rappen: blanks around it and the thousands marks "'" and "’" ignored, "." or
+// "," as the decimal mark; "" and anything that is no number read 0.
+qint64 storedRappen(const QString &text);
+
+// The invoice's state in the practice database (r_vesk).
+struct ReminderState
+{
+    bool found = false;
+    bool cancelled = false; // storno "1"
+    bool paidOk = false;    // bezahlt_ok "1"
+    QString total;          // gesamt_betrag
+    QString paid;           // bezahlt_betrag
+};
+// The state from the row's values storno, bezahlt_ok, bezahlt_betrag and gesamt_betrag.
+ReminderState reminderStateOf(const QString &storno, const QString &paidOk, const QString &paid,
+                              const QString &total);
+
+// Why no reminder may be made for the invoice ("" when one may): not in the database, cancelled,
+// or paid (marked paid, or paid at least its total).
+QString reminderRefusal(const QString &number, const ReminderState &state);
+
+// What a reminder asks: the payments received since the invoice count as prepaid, the amount due
+// is what is left of it. In Rappen.
+struct ReminderAmounts
+{
+    qint64 prepaid = 0;
+    qint64 due = 0;
+};
+ReminderAmounts reminderAmounts(qint64 invoicePrepaid, qint64 invoiceDue, const ReminderState &state);
+// The coding line of a payment slip with its amount ("01", the amount in Rappen as ten digits,
+// the check digit, ">" ...) asking `rappen` instead, its check digit made anew; a line of another
+// form, or an amount that does not fit, as it is.
+QString codingLineWithAmount(const QString &line, qint64 rappen);
+
+// The refusal when the prepaid amount and the payments leave nothing due.
+QString reminderNothingDue(const QString &number);
+
+} // namespace Platform
