@@ -100,10 +100,8 @@ QString TableView::generatePDFtoTempFile()
     doc.setDefaultUnit(1.0);
     doc.init();
 
-    // The face that has the letters of every name ("Dvořák", "Łukasz"); Helvetica without it.
-    const PdfKit::TextFaces faces = PdfKit::textFaces();
-    const QString face = faces.regular;
-    const QString encoding = faces.encoding;
+    const QString helvetica = QStringLiteral("Helvetica");
+    const QString winAnsi = QStringLiteral("WinAnsiEncoding");
     const QString a4 = QStringLiteral("0 0 595 842");
     auto startPage = [&](int pageNo) {
         doc.pageInit(pageNo, g.landscape ? 1 : 0, a4, a4);
@@ -127,7 +125,7 @@ QString TableView::generatePDFtoTempFile()
             doc.stroke();
             doc.beginText();
             doc.setGray(0);
-            doc.setFont(face, encoding, fontSize);
+            doc.setFont(helvetica, winAnsi, fontSize);
             doc.textAligned(x + 2, y + textOffset, 0, 0, m_headerTitles.value(c));
             doc.endText();
             x += w;
@@ -138,7 +136,7 @@ QString TableView::generatePDFtoTempFile()
     startPage(1);
     doc.beginText();
     doc.setGray(0);
-    doc.setFont(face, encoding, fontSize);
+    doc.setFont(helvetica, winAnsi, fontSize);
     doc.textAligned(g.titleX, 812, 0, 1, title);
     doc.endText();
     double y = 812 - 2 * ls;
@@ -170,7 +168,7 @@ QString TableView::generatePDFtoTempFile()
             doc.stroke();
             doc.beginText();
             doc.setGray(0);
-            doc.setFont(face, encoding, fontSize);
+            doc.setFont(helvetica, winAnsi, fontSize);
             const double used = doc.textBox(x + 2, y - h - textOffset, w - 4, h, 0, fontSize,
                                             aligns.at(c), 0, 1.0, false,
                                             cellText(r, c) + QStringLiteral("\n\n"));
@@ -185,7 +183,7 @@ QString TableView::generatePDFtoTempFile()
         doc.setCurrentPage(p);
         doc.beginText();
         doc.setGray(0);
-        doc.setFont(face, encoding, 8);
+        doc.setFont(helvetica, winAnsi, 8);
         doc.textAligned(g.numberX, g.numberY, 0, 2,
                         QString::number(p) + QLatin1Char('/') + QString::number(pages));
         doc.endText();
