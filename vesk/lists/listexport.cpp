@@ -8,6 +8,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSet>
 #include <QVector>
 
 #include <functional>
@@ -94,10 +95,10 @@ double widestLine(const PdfKit::Document &doc, const QString &text)
     return w;
 }
 
-// The narrowest a column may become: its widest number (never broken) and its widest word, or
-// with byLetter its widest character (a word is broken between letters only where the words do
-// not fit).
-double narrowest(const PdfKit::Document &doc, const QString &text, bool byLetter)
+// The narrowest a column may become: its widest number (never broken) and, with letters empty,
+// its widest word; with letters given, the characters of its other texts are only collected there
+// (a word is broken between letters only where the words do not fit) and measured once each.
+double narrowest(const PdfKit::Document &doc, const QString &text, QSet<QChar> *letters)
 {
     double w = 0;
     for (const QString &line : text.split(QLatin1Char('\n'))) {
@@ -106,14 +107,23 @@ double narrowest(const PdfKit::Document &doc, const QString &text, bool byLetter
             w = qMax(w, doc.stringWidth(trimmed));
             continue;
         }
-        if (!byLetter) {
+        if (!letters) {
             for (const QString &word : trimmed.split(QLatin1Char(' '), Qt::SkipEmptyParts))
                 w = qMax(w, doc.stringWidth(word));
             continue;
         }
         for (const QChar c : trimmed)
-            w = qMax(w, doc.stringWidth(QString(c)));
+            letters->insert(c);
     }
+    return w;
+}
+
+// The widest of the characters at the current font.
+double widestLetter(const PdfKit::Document &doc, const QSet<QChar> &letters)
+{
+    double w = 0;
+    for (const QChar c : letters)
+        w = qMax(w, doc.stringWidth(QString(c)));
     return w;
 }
 
@@ -144,24 +154,20 @@ QByteArray pdf(const PDataListModel &model, const QString &title)
         const QString heading = model.column(cols.at(i)).title;
         doc.setFont(fonts.bold, fonts.encoding, kFontSize);
         natural[i] = widestLine(doc, heading);
-        byWord[i] = narrowest(doc, heading, false);
-        byLetter[i] = narrowest(doc, heading, true);
+        byWord[i] = narrowest(doc, heading, nullptr);
         doc.setFont(fonts.regular, fonts.encoding, kFontSize);
         for (int r : rows) {
             const QString cell = model.cellText(r, cols.at(i));
             natural[i] = qMax(natural[i], widestLine(doc, cell));
-            byWord[i] = qMax(byWord[i], narrowest(doc, cell, false));
-            byLetter[i] = qMax(byLetter[i], narrowest(doc, cell, true));
+            byWord[i] = qMax(byWord[i], narrowest(doc, cell, nullptr));
         }
         natural[i] += 2 * kPadding;
         byWord[i] += 2 * kPadding;
-        byLetter[i] += 2 * kPadding;
     }
-    double naturalTotal = 0, byWordTotal = 0, byLetterTotal = 0;
+    double naturalTotal = 0, byWordTotal = 0;
     for (int i = 0; i < n; ++i) {
         naturalTotal += natural.at(i);
         byWordTotal += byWord.at(i);
-        byLetterTotal += byLetter.at(i);
     }
 
     // A list too wide for the upright page is laid out across; one still too wide gets a smaller
@@ -177,6 +183,21 @@ QByteArray pdf(const PDataListModel &model, const QString &title)
         scale = qMax(6.0 / kFontSize, available / naturalTotal);
     // Words stay whole while they fit; otherwise they may break between letters.
     const bool wholeWords = byWordTotal * scale <= available;
+    double byLetterTotal = 0;
+    if (!wholeWords) {
+        for (int i = 0; i < n; ++i) {
+            QSet<QChar> titleLetters, cellLetters;
+            const QString heading = model.column(cols.at(i)).title;
+            doc.setFont(fonts.bold, fonts.encoding, kFontSize);
+            byLetter[i] = narrowest(doc, heading, &titleLetters);
+            byLetter[i] = qMax(byLetter.at(i), widestLetter(doc, titleLetters));
+            doc.setFont(fonts.regular, fonts.encoding, kFontSize);
+            for (int r : rows)
+                byLetter[i] = qMax(byLetter.at(i), narrowest(doc, model.cellText(r, cols.at(i)), &cellLetters));
+            byLetter[i] = qMax(byLetter.at(i), widestLetter(doc, cellLetters)) + 2 * kPadding;
+            byLetterTotal += byLetter.at(i);
+        }
+    }
     const QVector<double> &least = wholeWords ? byWord : byLetter;
     const double leastTotal = wholeWords ? byWordTotal : byLetterTotal;
     if (leastTotal * scale > available)

@@ -515,6 +515,27 @@ private slots:
         QVERIFY2(!text.contains("..."), qPrintable(text));
         std::unique_ptr<Poppler::Page> first(doc->page(0));
         QCOMPARE(first->pageSizeF(), QSizeF(842, 595)); // laid out across
+
+        // Too many long words for the page: they break between letters, the amounts stay whole.
+        PDataList crowded;
+        QStringList crowdedTitles, crowdedRow;
+        for (int c = 0; c < 24; ++c) {
+            crowdedTitles << QString("T%1").arg(c);
+            crowdedRow << (c % 2 ? QString("-1'234'567.%1").arg(10 + c) : QString("Donaudampfschifffahrt%1").arg(c));
+        }
+        crowded.setColumnTitles(crowdedTitles);
+        crowded.addLine(crowdedRow);
+        std::unique_ptr<Poppler::Document> crowdedDoc(
+            Poppler::Document::loadFromData(ListExport::pdf(*crowded.dataModel(), "Eng")));
+        QVERIFY(crowdedDoc);
+        std::unique_ptr<Poppler::Page> only(crowdedDoc->page(0));
+        const QString crowdedText = only->text(QRectF());
+        for (int c = 1; c < 24; c += 2)
+            QVERIFY2(crowdedText.contains(QString("-1'234'567.%1").arg(10 + c)), qPrintable(crowdedText));
+        QVERIFY2(!crowdedText.contains("..."), qPrintable(crowdedText));
+        QString letters = crowdedText;
+        letters.remove(QRegularExpression("\\s"));
+        QVERIFY2(letters.contains("T23"), qPrintable(crowdedText));
     }
 
     void databaseSettings()
