@@ -224,6 +224,47 @@ struct Document::Private
         return utf8 ? text.toUtf8() : Platform::toAnsi(text);
     }
 
+    // While it lives, a text with characters the current 8-bit font lacks is measured and drawn
+    // in the embedded face of the same weight (textFaces()), so that "Dvořák" is not printed as
+    // "Dvo?ák"; the current font is back afterwards. Texts the code page holds keep their font.
+    class FaceFor
+    {
+    public:
+        FaceFor(Private *d, const QString &text) : m_d(d)
+        {
+            if (d->utf8 || !d->font || !d->pdf || Platform::firstNonAnsi(text) < 0)
+                return;
+            const TextFaces faces = textFaces();
+            if (faces.encoding != QLatin1String("UTF-8"))
+                return;
+            if (!d->utfEncodings)
+                d->utfEncodings = HPDF_UseUTFEncodings(d->pdf) == HPDF_OK;
+            const bool bold = d->fontName.contains(QLatin1String("Bold"), Qt::CaseInsensitive);
+            const QString psName = d->loadTrueType(bold ? faces.bold : faces.regular);
+            if (psName.isEmpty())
+                return;
+            HPDF_Font font = HPDF_GetFont(d->pdf, psName.toLatin1().constData(), "UTF-8");
+            if (!font)
+                return;
+            m_font = d->font;
+            d->font = font;
+            d->utf8 = true;
+        }
+        ~FaceFor()
+        {
+            if (m_font) {
+                m_d->font = m_font;
+                m_d->utf8 = false;
+            }
+        }
+        FaceFor(const FaceFor &) = delete;
+        FaceFor &operator=(const FaceFor &) = delete;
+
+    private:
+        Private *m_d;
+        HPDF_Font m_font = nullptr;
+    };
+
     // Makes the page's font the current one; false when there is nothing to draw with.
     bool applyFont(double size)
     {
@@ -460,18 +501,21 @@ double Document::currentFontSize() const
 
 double Document::stringWidth(const QString &text) const
 {
+    const Private::FaceFor face(d.get(), text);
     return d->width(d->bytes(text), d->fontSize);
 }
 
 void Document::text(double x, double y, double angleDeg, const QString &text)
 {
     const Private::Guard guard(d.get());
+    const Private::FaceFor face(d.get(), text);
     d->show(x * d->unit, y * d->unit, angleDeg, d->bytes(text), d->fontSize);
 }
 
 void Document::textAligned(double x, double y, double angleDeg, int mode, const QString &text)
 {
     const Private::Guard guard(d.get());
+    const Private::FaceFor face(d.get(), text);
     const QByteArray latin1 = d->bytes(text);
     if (latin1.isEmpty() || d->fontSize <= 0)
         return;
@@ -494,6 +538,7 @@ double Document::textBox(double x, double y, double w, double h, double angleDeg
                          const QString &text)
 {
     const Private::Guard guard(d.get());
+    const Private::FaceFor face(d.get(), text);
     if (!d->page || !d->font || size <= 0)
         return 0;
     const double boxWidth = w * d->unit;

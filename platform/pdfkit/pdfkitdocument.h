@@ -32,8 +32,11 @@ TextFaces textFaces();
 // (category "vesk.pdfkit") and costs only that call: the document stays valid and saves.
 //
 // Text is converted to the 8-bit code page Windows-1252 (Platform::toAnsi) and drawn in
-// "WinAnsiEncoding", which is the same page: € and ‰ are drawn; characters outside it become "?".
-// A TrueType font selected with the encoding "UTF-8" takes the text as UTF-8 instead.
+// "WinAnsiEncoding", which is the same page: € and ‰ are drawn. A text with characters outside it
+// ("Dvořák") is measured and drawn in the embedded face of textFaces() of the same weight instead
+// (where that face is missing they become "?"); texts the page holds keep their font, so the
+// layout of such documents does not change. A TrueType font selected with the encoding "UTF-8"
+// takes the text as UTF-8 instead.
 class Document
 {
 public:

@@ -34,8 +34,8 @@ inline QByteArray written(const QByteArray &latin1)
 
 inline QByteArray foundData()
 {
-    return written(dataLine("Ofac ID", "1509") + dataLine("Versicherer Name", "&quot;CSS&quot; Kranken AG")
-           + dataLine("Client Name", "M\xfcller-L\xfc" "denscheid-nord") + dataLine("Client Vorname", "\xe9mile jean")
+    return written(dataLine("Ofac ID", "1509") + dataLine("Versicherer Name", "CSS Kranken AG")
+           + dataLine("Client Name", "M\xfcller-L\xfc" "denscheid-Nord") + dataLine("Client Vorname", "\xe9mile Jean")
            + dataLine("Client Geburtsdatum", "09.03.1970") + dataLine("Client Strasse", "Bahnhofstrasse 1 ")
            + dataLine("Client PLZ", "8001") + dataLine("Client Ort", "Z\xfcrich") + dataLine("Client Staat", "CH")
            + dataLine("Client Vers.Nr", "123.4567") + dataLine("Client Geschlecht", "m\xe4nnlich")

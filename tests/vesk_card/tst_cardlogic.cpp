@@ -102,13 +102,33 @@ private slots:
         QTest::newRow("insurer in quotes") << "<agency nom=\"Helsana\">x</agency>" << "Versicherer Name" << "Helsana";
         QTest::newRow("insurer keeps later attributes")
             << "<agency nom=\"Visana\" id=\"7\">x</agency>" << "Versicherer Name" << "Visana id=7";
+        // A name in capitals gets a capital at each word and part; one with small letters is kept.
         QTest::newRow("name with two hyphens") << c.arg("", "<last-name>ABCD-EFGH-IJKL</last-name>")
-                                               << "Client Name" << "Abcd-Efgh-ijkl";
-        QTest::newRow("name with blanks") << c.arg("", "<last-name>VAN DE ABC</last-name>") << "Client Name" << "Van de abc";
+                                               << "Client Name" << "Abcd-Efgh-Ijkl";
+        QTest::newRow("name with blanks") << c.arg("", "<last-name>VAN DE ABC</last-name>") << "Client Name" << "Van de Abc";
+        QTest::newRow("particles inside") << c.arg("", "<last-name>DE LA CRUZ</last-name>") << "Client Name" << "De la Cruz";
+        QTest::newRow("apostrophe") << c.arg("", "<last-name>O'BRIEN</last-name>") << "Client Name" << "O'Brien";
+        QTest::newRow("umlauts and hyphens") << c.arg("", QString::fromUtf8("<last-name>MÜLLER-LÜDENSCHEIDT-ÉCLAIR</last-name>"))
+                                             << "Client Name" << QString::fromUtf8("Müller-Lüdenscheidt-Éclair");
+        QTest::newRow("mixed case kept") << c.arg("", "<last-name>McDonald</last-name>") << "Client Name" << "McDonald";
+        QTest::newRow("particle kept") << c.arg("", "<last-name>von Allmen-d'Arc</last-name>") << "Client Name" << "von Allmen-d'Arc";
         QTest::newRow("lower-case umlaut first") << c.arg("", QString::fromUtf8("<last-name>ÖZER</last-name>").toLower())
                                                  << "Client Name" << QString::fromUtf8("özer");
         QTest::newRow("first name") << c.arg("", "<first-name>ANNA-LENA MARIA</first-name>")
-                                    << "Client Vorname" << "Anna-Lena maria";
+                                    << "Client Vorname" << "Anna-Lena Maria";
+        // XML escapes are decoded once; a line break or tab becomes a blank, it would end the line.
+        QTest::newRow("escapes in a name") << c.arg("", "<last-name>DVO&#x158;&#193;K</last-name>")
+                                           << "Client Name" << QString::fromUtf8("Dvořák");
+        QTest::newRow("named escapes") << c.arg("", "<street>Weg &amp; Steg &lt;3&gt; &quot;A&quot; &apos;B&apos;</street>")
+                                       << "Client Strasse" << "Weg & Steg <3> \"A\" 'B'";
+        QTest::newRow("decoded once") << c.arg("", "<city>&amp;lt; &amp;#65;</city>") << "Client Ort" << "&lt; &#65;";
+        QTest::newRow("unknown escapes kept") << c.arg("", "<city>&nbsp; &#xD800; &#0; &amp</city>")
+                                              << "Client Ort" << "&nbsp; &#xD800; &#0; &amp";
+        QTest::newRow("line break and tab") << c.arg("", "<city>Bern&#10;Client PLZ&#9;9999\tx</city>")
+                                            << "Client Ort" << "Bern Client PLZ 9999 x";
+        QTest::newRow("escape in an attribute") << c.arg("assure-id=\"80&amp;1\"", "") << "Client Vers.Nr" << "80&1";
+        QTest::newRow("escape in the insurer") << "<agency nom=\"M&#xFC;ller &amp; Co\">x</agency>" << "Versicherer Name"
+                                               << QString::fromUtf8("Müller & Co");
         QTest::newRow("iso birth date") << c.arg("", "<birth-date>1970-03-09</birth-date>")
                                         << "Client Geburtsdatum" << "09.03.1970";
         QTest::newRow("swiss birth date") << c.arg("", "<birth-date>09.03.1970</birth-date>")

@@ -69,8 +69,14 @@ public:
             // line. A value taller than the room left goes on in the next column, a value taller
             // than a whole column is split over columns.
             // A value going on from the previous column keeps the lines it was wrapped into there.
-            if (m_continued == 0)
+            // A label wider than its cell is wrapped the same way; the value's cell then grows
+            // to the label's lines.
+            if (m_continued == 0) {
                 m_valueLines = wrapped(line.value, m_valueWidth);
+                m_labelLines = wrapped(line.label, m_labelWidth);
+                while (m_valueLines.size() < m_labelLines.size())
+                    m_valueLines << QString();
+            }
             const QStringList &valueLines = m_valueLines;
             const int room = qMax(1, int((y - m_limit) / m_row) + 1);
             const int left = valueLines.size() - m_continued;
@@ -81,7 +87,9 @@ public:
             const int count = qMin(left, room);
             const double bottom = y - (count - 1) * m_row;
             box(x, bottom, m_labelWidth + 4, count * m_row, 0.9, 0.9, 1.0);
-            text(m_faces.regular, x + m_labelWidth + 2, y + m_row / 2, kRightMiddle, orBlank(line.label));
+            for (int k = 0; k < count && k < m_labelLines.size(); ++k)
+                text(m_faces.regular, x + m_labelWidth + 2, y - k * m_row + m_row / 2, kRightMiddle,
+                     orBlank(m_labelLines.at(k)));
             box(x + m_labelWidth + 4, bottom, m_valueWidth + 4, count * m_row, 1.0, 1.0, 1.0);
             for (int k = 0; k < count; ++k)
                 text(m_faces.regular, x + m_labelWidth + 6, y - k * m_row + m_row / 2, kLeftMiddle,
@@ -233,6 +241,7 @@ private:
     double m_valueWidth = 50;
     int m_page = 1;
     QStringList m_valueLines; // the current value's text lines
+    QStringList m_labelLines; // the current label's text lines
     int m_continued = 0;      // how many of them earlier columns hold
 };
 

@@ -1,9 +1,9 @@
 // TreePdfWriter: the A4 PDF list of a tree's columns and rows.
 #include "treepdfwriter.h"
 
+#include "listexport.h"
 #include "pdfkitdocument.h"
 
-#include <QRegularExpression>
 #include <QVector>
 
 namespace {
@@ -13,19 +13,11 @@ constexpr double kPageWidth = 595, kPageHeight = 842;
 constexpr double kMargin = 40, kBottom = 45;
 constexpr double kFontSize = 9, kLineHeight = 12, kIndent = 10, kPadding = 6;
 
-// A number, amount, date or time: digits with only separators, signs and a percent sign. Such a
-// text is never cut, a cut amount would read as another one.
-bool isNumber(const QString &text)
-{
-    static const QRegularExpression number(QStringLiteral("^[-+\\x{2212}]?[0-9][0-9'\\x{2019} .,:/%-]*$"));
-    return number.match(text.trimmed()).hasMatch();
-}
-
 // The text, or its longest prefix with "..." that fits into width; a number stays whole.
 QString fitted(const PdfKit::Document &pdf, const QString &text, double width)
 {
     // The widths were measured with the same font; the margin absorbs rounding of the sums.
-    if (pdf.stringWidth(text) <= width + 0.01 || isNumber(text))
+    if (pdf.stringWidth(text) <= width + 0.01 || ListExport::isWholeNumber(text))
         return text;
     const QString mark = QStringLiteral("...");
     QString cut = text;
@@ -75,7 +67,7 @@ QByteArray TreePdfWriter::pdf() const
     QVector<bool> numeric(columns, false);
     for (const Row &row : m_rows) {
         for (int c = 0; c < columns && c < row.texts.size(); ++c)
-            numeric[c] = numeric[c] || isNumber(row.texts.at(c));
+            numeric[c] = numeric[c] || ListExport::isWholeNumber(row.texts.at(c));
     }
     double total = 0, fixed = 0;
     for (int c = 0; c < columns; ++c) {
@@ -101,7 +93,7 @@ QByteArray TreePdfWriter::pdf() const
     // Right-aligned and centred texts are placed by the kit's aligned-text modes (2, 1).
     auto drawCell = [&](double left, double baseline, int c, double indent, const QString &text) {
         const double width = widths[c] - kPadding - indent;
-        if (width <= 0 && !isNumber(text))
+        if (width <= 0 && !ListExport::isWholeNumber(text))
             return;
         const QString shown = fitted(pdf, text, width);
         const Qt::Alignment a = alignmentOf(c);

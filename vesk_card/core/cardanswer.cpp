@@ -19,6 +19,53 @@ QString between(const QString &text, const QString &a, const QString &b)
     return end < start ? QString() : text.mid(start, end - start);
 }
 
+// The text with the XML escapes of the answer decoded once: "&amp;", "&lt;", "&gt;", "&quot;",
+// "&apos;" and the character references "&#NN;" and "&#xNN;". An escape not among these or a
+// reference to no character is kept as written. Control characters, written or referenced, become
+// a blank: a line break or tab in a value would start another line or field of the output.
+QString decoded(const QString &text)
+{
+    static const QRegularExpression escape(
+        QStringLiteral("&(amp|lt|gt|quot|apos|#[0-9]{1,7}|#[xX][0-9A-Fa-f]{1,6});"));
+    if (text.isNull())
+        return text;
+    QString out;
+    out.reserve(text.size());
+    int from = 0;
+    QRegularExpressionMatchIterator it = escape.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out += text.midRef(from, m.capturedStart() - from);
+        from = m.capturedEnd();
+        const QString name = m.captured(1);
+        if (name == QLatin1String("amp"))
+            out += QLatin1Char('&');
+        else if (name == QLatin1String("lt"))
+            out += QLatin1Char('<');
+        else if (name == QLatin1String("gt"))
+            out += QLatin1Char('>');
+        else if (name == QLatin1String("quot"))
+            out += QLatin1Char('"');
+        else if (name == QLatin1String("apos"))
+            out += QLatin1Char('\'');
+        else {
+            const bool hex = name.at(1) == QLatin1Char('x') || name.at(1) == QLatin1Char('X');
+            bool ok = false;
+            const uint code = name.mid(hex ? 2 : 1).toUInt(&ok, hex ? 16 : 10);
+            if (ok && code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF))
+                out += QString::fromUcs4(&code, 1);
+            else
+                out += m.captured(0);
+        }
+    }
+    out += text.midRef(from);
+    for (QChar &c : out) {
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0))
+            c = QLatin1Char(' ');
+    }
+    return out;
+}
+
 // From the first occurrence of a (inclusive) to the first occurrence of b (exclusive).
 QString block(const QString &text, const QString &a, const QString &b)
 {
@@ -42,21 +89,45 @@ QString attribute(const QString &text, const QString &name)
     const int end = text.indexOf(kQuote, start);
     if (end < 0)
         return QString();
-    return text.mid(start, end - start);
+    return decoded(text.mid(start, end - start));
 }
 
-QString capitalisedPart(const QString &part)
+// The name particles that stay in small letters between the words of a name written in capitals
+// ("DE LA CRUZ" becomes "De la Cruz"; "VON ALLMEN" keeps its capital at the start).
+bool isParticle(const QString &word)
 {
-    return part.isEmpty() ? part : part.left(1) + part.mid(1).toLower();
+    static const QStringList particles = {
+        QStringLiteral("von"), QStringLiteral("van"), QStringLiteral("de"), QStringLiteral("la"),
+        QStringLiteral("le"), QStringLiteral("del"), QStringLiteral("della"), QStringLiteral("di"),
+        QStringLiteral("da"), QStringLiteral("das"), QStringLiteral("dos"), QStringLiteral("du"),
+        QStringLiteral("der"), QStringLiteral("den"), QStringLiteral("zu"), QStringLiteral("zur"),
+        QStringLiteral("ten"), QStringLiteral("ter"), QStringLiteral("y")};
+    return particles.contains(word);
 }
 
-// Only the first hyphen splits: "ABCD-EFGH-IJKL" becomes "Abcd-Efgh-ijkl".
+// A name written in capitals, as the cards hold most of them, gets a capital at the start of each
+// word and of each part after a hyphen or an apostrophe, small letters elsewhere; its first
+// character stays as it is: "MÜLLER-LÜDENSCHEIDT-MEIER" becomes "Müller-Lüdenscheidt-Meier",
+// "O'BRIEN" "O'Brien". A name with small letters after its first ("McDonald", "von Allmen") is
+// kept as the service sent it.
 QString capitalised(const QString &name)
 {
-    const int hyphen = name.indexOf(QLatin1Char('-'));
-    if (hyphen < 0)
-        return capitalisedPart(name);
-    return capitalisedPart(name.left(hyphen)) + QLatin1Char('-') + capitalisedPart(name.mid(hyphen + 1));
+    if (name.size() < 2 || name.mid(1) != name.mid(1).toUpper())
+        return name;
+    QStringList words = QString(name.left(1) + name.mid(1).toLower()).split(QLatin1Char(' '));
+    for (int w = 0; w < words.size(); ++w) {
+        QString &word = words[w];
+        if (w > 0 && w < words.size() - 1 && isParticle(word))
+            continue;
+        bool start = w > 0;
+        for (int i = 0; i < word.size(); ++i) {
+            const QChar c = word.at(i);
+            if (start && c.isLetter())
+                word[i] = c.toUpper();
+            start = c == QLatin1Char('-') || c == QLatin1Char('\'') || c == QChar(0x2019);
+        }
+    }
+    return words.join(QLatin1Char(' '));
 }
 
 // yyyy-MM-dd becomes dd.MM.yyyy; any other form is passed on unchanged.
@@ -88,6 +159,7 @@ QString insurerName(const QString &answer)
     if (end < 0)
         return QString();
     QString name = agency.mid(start, end - start);
+    name = decoded(name);
     name.remove(kQuote);
     return name.trimmed();
 }
@@ -194,13 +266,13 @@ CardAnswer::Values CardAnswer::extract(const QString &answer)
     const QString client = block(answer, QStringLiteral("<client"), QStringLiteral("</client>"));
     auto element = [&client](const char *name) {
         const QString tag = QLatin1String(name);
-        return between(client, QLatin1Char('<') + tag + QLatin1Char('>'),
-                       QStringLiteral("</") + tag + QLatin1Char('>'));
+        return decoded(between(client, QLatin1Char('<') + tag + QLatin1Char('>'),
+                               QStringLiteral("</") + tag + QLatin1Char('>')));
     };
 
     Values values;
     values.append({QStringLiteral("Ofac ID"),
-                   ofacId(between(answer, QStringLiteral("<ofac-id>"), QStringLiteral("</ofac-id>")))});
+                   ofacId(decoded(between(answer, QStringLiteral("<ofac-id>"), QStringLiteral("</ofac-id>"))))});
     values.append({QStringLiteral("Versicherer Name"), insurerName(answer)});
     values.append({QStringLiteral("Client Name"), capitalised(element("last-name"))});
     values.append({QStringLiteral("Client Vorname"), capitalised(element("first-name"))});

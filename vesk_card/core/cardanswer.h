@@ -8,9 +8,8 @@
 
 // Reads the answer of the card-validation service. The answer is XML, but it is deliberately not
 // parsed: it is taken as text in the encoding it declares (UTF-8, or else Latin-1 byte for byte)
-// and values are cut out by plain substring search (first occurrence, case-sensitive), with
-// entities passed on undecoded, because that is what the practice program on the reading side
-// expects.
+// and values are cut out by plain substring search (first occurrence, case-sensitive). Each value
+// cut out has its XML escapes decoded once ("&amp;" gives "&", "&#x10D;" gives "č").
 class CardAnswer
 {
 public:

@@ -359,6 +359,41 @@ private slots:
                  (QStringList{QStringLiteral("Zürich"), QStringLiteral("Genève")}));
     }
 
+    // A text with letters beyond the 8-bit page is drawn in the embedded face of its weight and
+    // measured in it; texts the page holds stay in Helvetica, which is current again afterwards.
+    void lettersBeyondTheCodePageUseTheEmbeddedFace()
+    {
+        if (PdfKit::textFaces().encoding != QLatin1String("UTF-8"))
+            QSKIP("DejaVu Sans is not installed");
+        Document pdf;
+        startA4(pdf);
+        pdf.beginText();
+        pdf.setFont(kHelvetica, kWinAnsi, 10);
+        const QString name = QString::fromUtf8("Dvořák");
+        const double width = pdf.stringWidth(name);
+        pdf.textAligned(300, 700, 0, 2, name);
+        pdf.text(50, 650, 0, QStringLiteral("Zürich"));
+        QCOMPARE(pdf.currentFontName(), kHelvetica);
+        QCOMPARE(pdf.stringWidth(QStringLiteral("Zürich")), pdf.stringWidth(QStringLiteral("Zurich")));
+        pdf.setFont(QStringLiteral("Helvetica-Bold"), kWinAnsi, 10);
+        pdf.textBox(50, 500, 200, 50, 0, 10, 0, 0, 1.0, false, QString::fromUtf8("Łukasz Yılmaz"));
+        pdf.endText();
+        auto doc = readPdf(pdf.buffer());
+        QVERIFY(doc);
+        const QList<Word> list = words(doc.get(), 0);
+        QCOMPARE(texts(list), (QStringList{name, QStringLiteral("Zürich"), QString::fromUtf8("Łukasz"),
+                                           QString::fromUtf8("Yılmaz")}));
+        // Right-aligned by the width it is drawn with.
+        QVERIFY(near(boxOf(list, name).right(), 300));
+        QVERIFY(near(boxOf(list, name).width(), width, 1.0));
+        QStringList fonts;
+        for (const Poppler::FontInfo &f : doc->fonts())
+            fonts << f.name();
+        QVERIFY2(fonts.contains(QStringLiteral("Helvetica")), qPrintable(fonts.join(' ')));
+        QVERIFY2(fonts.filter(QStringLiteral("DejaVuSans-Bold")).size() == 1, qPrintable(fonts.join(' ')));
+        QVERIFY(g_refusals.isEmpty());
+    }
+
     void fontSizeZeroWritesNothing()
     {
         Document pdf;

@@ -337,6 +337,12 @@ void TestFormsOutput::pdfWrapsLongValuesInsideTheirCells()
                  QStringLiteral("bem"), false, 0);
     form.addLine(LineText, QStringLiteral("Code"), unbroken, -1, QStringLiteral("code"), false, 0);
     form.addLine(LineText, QStringLiteral("Ort"), QStringLiteral("Bern"), -1, QStringLiteral("ort"), false, 0);
+    // A label wider than half the page wraps inside its cell as well.
+    QStringList labelWords;
+    for (int i = 1; i <= 20; ++i)
+        labelWords << QStringLiteral("Bezeichnung%1").arg(i, 2, 10, QLatin1Char('0'));
+    form.addLine(LineText, labelWords.join(QLatin1Char(' ')), QStringLiteral("Wert"), -1, QStringLiteral("lang"),
+                 false, 0);
     std::unique_ptr<Poppler::Document> doc(Poppler::Document::loadFromData(form.pdfDocument(QString())));
     QVERIFY(doc);
     std::unique_ptr<Poppler::Page> page(doc->page(0));
@@ -346,7 +352,7 @@ void TestFormsOutput::pdfWrapsLongValuesInsideTheirCells()
     double eins = -1, zwei = -1, diagnosisTop = 1e9, diagnosisBottom = -1;
     for (Poppler::TextBox *box : boxes) {
         const QRectF r = box->boundingBox();
-        QVERIFY2(r.right() <= 595, qPrintable(box->text()));
+        QVERIFY2(r.right() <= 595 && r.left() >= 0, qPrintable(box->text()));
         seen << box->text();
         if (box->text().startsWith(QLatin1Char('X')))
             letters += box->text();
@@ -360,8 +366,9 @@ void TestFormsOutput::pdfWrapsLongValuesInsideTheirCells()
         }
     }
     qDeleteAll(boxes);
-    for (const QString &word : words)
+    for (const QString &word : words + labelWords)
         QVERIFY2(seen.contains(word), qPrintable(word + QLatin1String(" missing: ") + seen.join(' ')));
+    QVERIFY(seen.contains(QStringLiteral("Wert")));
     QVERIFY(diagnosisBottom > diagnosisTop); // more than one text line
     QVERIFY(eins > 0 && zwei > eins);
     QCOMPARE(letters, unbroken);

@@ -2,6 +2,7 @@
 // hiding, the Qt 3 table API, keys and the exports read back (text, HTML, PDF through poppler).
 #include "fakeofficelauncher.h"
 #include "listboxes.h"
+#include "listexport.h"
 #include "pdatalist.h"
 #include "pdatalistmodel.h"
 #include "ppdfview.h"
@@ -462,6 +463,79 @@ private slots:
         QVERIFY(last->text(QRectF()).contains(QString::fromUtf8("Yılmaz Ayşe Petrović")));
         QVERIFY(last->text(QRectF()).contains("Name")); // titles repeated
         delete viewer;
+    }
+
+    // A list wider than the page: every column, every whole amount and number, every word of a
+    // long text and every line of a multi-line cell are on the page; nothing is cut off.
+    void pdfKeepsWideListWhole()
+    {
+        const QStringList titles = {"Nr", "Name", "Vorname", "Strasse", "PLZ", "Ort", "Telefon",
+                                    "Saldo", "Offen", "Geburtsdatum", "Bemerkung", "Versicherung",
+                                    "Letzter Titel"};
+        PDataList list;
+        list.setCaption("Breite Liste");
+        list.setColumnTitles(titles);
+        for (int i = 0; i < 30; ++i)
+            list.addLine({QString::number(100000 + i), QString::fromUtf8("Müller-Lüdenscheidt"),
+                          "Anna Maria", "Bahnhofstrasse 112", "8001", QString::fromUtf8("Zürich"),
+                          "044 123 45 67", QString("1'234'56%1.85").arg(i % 10), "-98'765.40",
+                          "12.03.1954",
+                          "Nachkontrolle nach Operation am rechten Knie vereinbart, Bericht folgt",
+                          QString::fromUtf8("Krankenkasse Hochalpen Zentralschweiz"),
+                          QString("Wert%1").arg(i)});
+        list.addLine({"200000", "Keller", "Hans", "Weg 1", "3000", "Bern", "031 000 00 00",
+                      "7'777'777.77", "0.00", "01.01.1960",
+                      "Erste Zeile\nZweite Zeile\nDritte Zeile", "KK", "Ende"});
+        const QByteArray pdf = ListExport::pdf(*list.dataModel(), "Breite Liste");
+        std::unique_ptr<Poppler::Document> doc(Poppler::Document::loadFromData(pdf));
+        QVERIFY(doc);
+        QString text;
+        for (int p = 0; p < doc->numPages(); ++p) {
+            std::unique_ptr<Poppler::Page> page(doc->page(p));
+            text += page->text(QRectF()) + QLatin1Char('\n');
+        }
+        const QStringList words = text.simplified().split(QLatin1Char(' '));
+        for (const QString &title : titles) {
+            for (const QString &word : title.split(QLatin1Char(' ')))
+                QVERIFY2(words.contains(word), qPrintable(word + QLatin1Char('\n') + text));
+        }
+        for (int i = 0; i < 30; ++i) {
+            QVERIFY2(words.contains(QString::number(100000 + i)), qPrintable(text));
+            QVERIFY2(words.contains(QString("1'234'56%1.85").arg(i % 10)), qPrintable(text));
+            QVERIFY2(words.contains(QString("Wert%1").arg(i)), qPrintable(text));
+        }
+        QCOMPARE(text.count("-98'765.40"), 30);
+        QCOMPARE(text.count("044 123 45 67"), 30);
+        QCOMPARE(text.count("12.03.1954"), 30);
+        for (const char *word : {"Nachkontrolle", "Operation", "rechten", "Knie", "vereinbart,",
+                                    "Bericht", "folgt", "Hochalpen", "Zentralschweiz"})
+            QCOMPARE(words.count(word), 30);
+        for (const char *word : {"7'777'777.77", "Erste", "Zweite", "Dritte", "Ende"})
+            QVERIFY2(words.contains(word), qPrintable(word));
+        QVERIFY2(!text.contains("..."), qPrintable(text));
+        std::unique_ptr<Poppler::Page> first(doc->page(0));
+        QCOMPARE(first->pageSizeF(), QSizeF(842, 595)); // laid out across
+
+        // Too many long words for the page: they break between letters, the amounts stay whole.
+        PDataList crowded;
+        QStringList crowdedTitles, crowdedRow;
+        for (int c = 0; c < 24; ++c) {
+            crowdedTitles << QString("T%1").arg(c);
+            crowdedRow << (c % 2 ? QString("-1'234'567.%1").arg(10 + c) : QString("Donaudampfschifffahrt%1").arg(c));
+        }
+        crowded.setColumnTitles(crowdedTitles);
+        crowded.addLine(crowdedRow);
+        std::unique_ptr<Poppler::Document> crowdedDoc(
+            Poppler::Document::loadFromData(ListExport::pdf(*crowded.dataModel(), "Eng")));
+        QVERIFY(crowdedDoc);
+        std::unique_ptr<Poppler::Page> only(crowdedDoc->page(0));
+        const QString crowdedText = only->text(QRectF());
+        for (int c = 1; c < 24; c += 2)
+            QVERIFY2(crowdedText.contains(QString("-1'234'567.%1").arg(10 + c)), qPrintable(crowdedText));
+        QVERIFY2(!crowdedText.contains("..."), qPrintable(crowdedText));
+        QString letters = crowdedText;
+        letters.remove(QRegularExpression("\\s"));
+        QVERIFY2(letters.contains("T23"), qPrintable(crowdedText));
     }
 
     void databaseSettings()

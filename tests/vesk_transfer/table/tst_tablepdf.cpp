@@ -221,16 +221,17 @@ private slots:
         QVERIFY(number->box.bottom() >= size.height() - 40);
     }
 
-    // WinAnsi has € and ‰: they reach the page as themselves, also in the title.
+    // €, ‰ and the letters of every name reach the page as themselves, also in the title.
     void euroAndPerMilleAreDrawn()
     {
-        PdfFixture f({{QStringLiteral("0.50 €"), QStringLiteral("5‰"), QStringLiteral("Müller")}},
+        PdfFixture f({{QStringLiteral("0.50 €"), QStringLiteral("5‰"), QStringLiteral("Müller")},
+                      {QStringLiteral("1.00"), QStringLiteral("1‰"), QStringLiteral("Dvořák Łukasz Yılmaz")}},
                      {"Betrag", "Zins", "Name"});
         f.view.setWindowTitle(QStringLiteral("Preise in €"));
         PdfRead pdf(f.view.generatePDFtoTempFile());
         QVERIFY(pdf.doc);
         const QString text = pdf.pageText(0);
-        for (const char *expected : {"0.50 €", "5‰", "Müller", "Preise in €"})
+        for (const char *expected : {"0.50 €", "5‰", "Müller", "Preise in €", "Dvořák", "Łukasz", "Yılmaz"})
             QVERIFY2(text.contains(QString::fromUtf8(expected)), qPrintable(text));
         QVERIFY(!text.contains(QLatin1Char('?')));
     }

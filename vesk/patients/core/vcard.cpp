@@ -25,6 +25,28 @@ QString firstWord(const QString &text)
     return blank < 0 ? text : text.left(blank);
 }
 
+// A value on one line: a line break or other control character would end the property and start
+// another (or mix line ends into the file), so it becomes a blank.
+QString oneLine(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        if (c.unicode() < 32 || c.unicode() == 127)
+            c = QLatin1Char(' ');
+    }
+    return out;
+}
+
+// A part of a compound value (N, ADR): its ";" would split the part, so it is written "\;", and a
+// backslash "\\". A comma is no separator in this vCard version and stays as it is.
+QString part(const QString &text)
+{
+    QString out = oneLine(text);
+    out.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    out.replace(QLatin1Char(';'), QStringLiteral("\\;"));
+    return out;
+}
+
 } // namespace
 
 bool isReferrerRow(const QStringList &cells)
@@ -77,24 +99,24 @@ QString text(const Person &p)
     const QString lf = QStringLiteral("\n");
     QString t = QStringLiteral("BEGIN:VCARD\nVERSION:2.1\n");
     if (p.firstName.isEmpty()) {
-        t += QStringLiteral("N:") + p.name + lf;
-        t += QStringLiteral("FN:") + p.name + lf;
+        t += QStringLiteral("N:") + part(p.name) + lf;
+        t += QStringLiteral("FN:") + oneLine(p.name) + lf;
     } else {
-        t += QStringLiteral("N:") + p.name + QLatin1Char(';') + p.firstName + lf;
-        t += QStringLiteral("FN:") + p.firstName + QLatin1Char(' ') + p.name + lf;
+        t += QStringLiteral("N:") + part(p.name) + QLatin1Char(';') + part(p.firstName) + lf;
+        t += QStringLiteral("FN:") + oneLine(p.firstName + QLatin1Char(' ') + p.name) + lf;
     }
     if (!p.phoneBusiness.isEmpty())
-        t += QStringLiteral("TEL;WORK;VOICE:") + p.phoneBusiness + lf;
+        t += QStringLiteral("TEL;WORK;VOICE:") + oneLine(p.phoneBusiness) + lf;
     if (!p.phonePrivate.isEmpty())
-        t += QStringLiteral("TEL;HOME;VOICE:") + p.phonePrivate + lf;
+        t += QStringLiteral("TEL;HOME;VOICE:") + oneLine(p.phonePrivate) + lf;
     if (!p.phoneMobile.isEmpty())
-        t += QStringLiteral("TEL;CELL;VOICE:") + p.phoneMobile + lf;
+        t += QStringLiteral("TEL;CELL;VOICE:") + oneLine(p.phoneMobile) + lf;
     if (!p.fax.isEmpty())
-        t += QStringLiteral("TEL;HOME;FAX:") + p.fax + lf;
-    t += QStringLiteral("ADR;HOME:;;") + p.street + QLatin1Char(';') + p.place + QLatin1Char(';') + p.canton
-         + QLatin1Char(';') + p.postalCode + QStringLiteral(";CH\n");
+        t += QStringLiteral("TEL;HOME;FAX:") + oneLine(p.fax) + lf;
+    t += QStringLiteral("ADR;HOME:;;") + part(p.street) + QLatin1Char(';') + part(p.place) + QLatin1Char(';')
+         + part(p.canton) + QLatin1Char(';') + part(p.postalCode) + QStringLiteral(";CH\n");
     if (p.birthDate.size() == 8)
-        t += QStringLiteral("BDAY:") + p.birthDate + lf;
+        t += QStringLiteral("BDAY:") + oneLine(p.birthDate) + lf;
     return t + QStringLiteral("END:VCARD");
 }
 
@@ -158,12 +180,16 @@ bool write(const QString &folder, const Person &p, QString *error, QSet<QString>
             *error = refused;
         return false;
     }
-    QSaveFile file(folder + (taken ? uniqueFileName(p, taken) : fileName(p)));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+    const QString path = folder + (taken ? uniqueFileName(p, taken) : fileName(p));
+    QSaveFile file(path);
     // Latin-1, each character its own byte: unencodable() let none past it through.
-    file.write(text(p).toLatin1());
-    return file.commit();
+    if (file.open(QIODevice::WriteOnly) && file.write(text(p).toLatin1()) >= 0 && file.commit())
+        return true;
+    if (error)
+        *error = QStringLiteral(" Die vCard von ") + QString(p.firstName + QLatin1Char(' ') + p.name).trimmed()
+                 + QStringLiteral(" konnte nicht geschrieben werden: \n ") + QDir::toNativeSeparators(path)
+                 + QStringLiteral(" \n (") + file.errorString() + QStringLiteral(") ");
+    return false;
 }
 
 QString secondDirectorySearch(const QString &firstName, const QString &name, const QString &postalCode,

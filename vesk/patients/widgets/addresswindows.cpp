@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -402,7 +403,13 @@ int AddressWindows::listToVCards()
     if (chosen.isEmpty())
         return 0;
     const QString folder = chosen + QStringLiteral("/VESK_vCards");
-    QDir().mkpath(folder);
+    if (!QDir().mkpath(folder) || !QFileInfo(folder).isWritable()) {
+        MessageWindow::notice(QStringLiteral(" Die vCards konnten nicht geschrieben werden: \n Der Ordner ")
+                                  + QDir::toNativeSeparators(folder)
+                                  + QStringLiteral(" kann nicht angelegt oder beschrieben werden. "),
+                              8000, QStringLiteral("Fehler"));
+        return 0;
+    }
     int written = 0;
     QStringList refused;
     QSet<QString> taken;

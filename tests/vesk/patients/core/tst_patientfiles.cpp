@@ -141,6 +141,16 @@ private slots:
             {"7601000000001", "A1", "Spital", "", "Weg 2", "3000", "Bern", "BE", "031", "032", "033", "Graf Eva"}, true);
         QCOMPARE(VCard::text(referrer), QString("BEGIN:VCARD\nVERSION:2.1\nN:Spital\nFN:Spital\nTEL;WORK;VOICE:032\n"
                                                 "TEL;HOME;VOICE:031\nTEL;HOME;FAX:033\nADR;HOME:;;Weg 2;Bern;BE;3000;CH\nEND:VCARD"));
+        // A ";" or backslash inside a part is escaped, a line break or tab becomes a blank.
+        VCard::Person odd;
+        odd.name = "Graf;Huber";
+        odd.firstName = "Eva\\";
+        odd.street = "Weg 2; Hinterhaus\r\nTEL:099";
+        odd.place = "Bern, Stadt";
+        odd.phonePrivate = "031\n999";
+        QCOMPARE(VCard::text(odd), QString("BEGIN:VCARD\nVERSION:2.1\nN:Graf\\;Huber;Eva\\\\\nFN:Eva\\ Graf;Huber\n"
+                                           "TEL;HOME;VOICE:031 999\nADR;HOME:;;Weg 2\\; Hinterhaus  TEL:099;Bern, Stadt;;;CH\n"
+                                           "END:VCARD"));
         QCOMPARE(VCard::secondDirectorySearch("Abc", "Muster", "8", "Z"), QString("/?was=Muster,Abc"));
         QCOMPARE(VCard::secondDirectorySearch("Abc", "Muster", "8", "Zug"), QString("/?was=Muster,Abc&wo=Zug"));
     }

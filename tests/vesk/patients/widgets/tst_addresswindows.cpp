@@ -194,6 +194,34 @@ private slots:
         QVERIFY(target.read("Eva Graf.vcf").contains("TEL;HOME;VOICE:031 222 33 44\n"));
         AddressWindows::setFolderAsker([](const QString &) { return QString(); });
         QVERIFY(!windows.rowToVCard());
+
+        // A folder that cannot be made or a file that cannot be written is reported by its name.
+        {
+            MessageWindow::Recorder recorder;
+            TestSupport::TempProgramFolder blocked;
+            blocked.write("VESK_vCards", "a file in the way");
+            AddressWindows::setFolderAsker([&](const QString &) { return blocked.path().chopped(1); });
+            QCOMPARE(windows.listToVCards(), 0);
+            QCOMPARE(recorder.texts().size(), 1);
+            QVERIFY2(recorder.texts().at(0).contains(QDir::toNativeSeparators(blocked.file("VESK_vCards"))),
+                     qPrintable(recorder.texts().at(0)));
+            QVERIFY(recorder.texts().at(0).contains("nicht geschrieben"));
+
+            TestSupport::TempProgramFolder partly;
+            QVERIFY(QDir(partly.path()).mkpath("VESK_vCards/Eva Graf.vcf")); // a folder in the file's place
+            AddressWindows::setFolderAsker([&](const QString &) { return partly.path().chopped(1); });
+            QCOMPARE(windows.listToVCards(), 1);
+            QCOMPARE(recorder.texts().size(), 2);
+            QVERIFY2(recorder.texts().at(1).contains(QDir::toNativeSeparators(partly.file("VESK_vCards/Eva Graf.vcf"))),
+                     qPrintable(recorder.texts().at(1)));
+            QVERIFY(recorder.texts().at(1).contains("1 vCards geschrieben, 1 nicht"));
+
+            AddressWindows::setFolderAsker([&](const QString &) { return blocked.file("VESK_vCards"); });
+            QVERIFY(!windows.rowToVCard());
+            QCOMPARE(recorder.texts().size(), 3);
+            QVERIFY2(recorder.texts().at(2).contains("Eva Graf konnte nicht geschrieben werden"),
+                     qPrintable(recorder.texts().at(2)));
+        }
         AddressWindows::setFolderAsker({});
 
         Platform::FakeDesktop desktop;

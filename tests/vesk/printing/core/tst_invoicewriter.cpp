@@ -417,6 +417,28 @@ private slots:
         }
     }
 
+    // Letters beyond the 8-bit page reach the invoice as themselves, within the window.
+    void addresseeWithLettersBeyondTheCodePage()
+    {
+        InvoiceFixture f;
+        QVERIFY(f.isValid());
+        InvoiceWriteRequest r = f.request();
+        r.noStore = true;
+        r.addresseeLines1 = QStringList{QStringLiteral("Herr"), QString::fromUtf8("Łukasz Dvořák-Yılmaz"),
+                                        QStringLiteral("Bernstrasse 1"), QStringLiteral("3000 Bern")};
+        r.addresseeLines2 = r.addresseeLines1;
+        const InvoiceWriteResult result = writeInvoiceDocuments(r, f.settings());
+        QVERIFY(result.ok);
+        for (const QByteArray *doc : {&result.documents.original, &result.documents.copy}) {
+            const QList<Word> words = Pdf(*doc).words(0);
+            const Word last = find(words, QString::fromUtf8("Dvořák-Yılmaz"));
+            QVERIFY(!last.text.isEmpty());
+            QVERIFY(!find(words, QString::fromUtf8("Łukasz")).text.isEmpty());
+            QVERIFY2(last.right <= 15 + 107.5 + 85 + 0.5, qPrintable(QString::number(last.right)));
+            QVERIFY(!find(words, QStringLiteral("Bernstrasse")).text.isEmpty());
+        }
+    }
+
     void logoAndFixedLabels()
     {
         InvoiceFixture f;
