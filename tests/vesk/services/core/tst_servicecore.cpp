@@ -183,15 +183,23 @@ private slots:
     void directFillMedicament_data()
     {
         QTest::addColumn<QString>("code");
-        QTest::newRow("pharmacode") << "2321636";
-        QTest::newRow("swissmedic") << "47505038";
-        QTest::newRow("ean") << completeMedicamentEan("47505038");
+        QTest::addColumn<bool>("afterNewestMonth");
+        QTest::newRow("pharmacode") << "2321636" << false;
+        QTest::newRow("swissmedic") << "47505038" << false;
+        QTest::newRow("ean") << completeMedicamentEan("47505038") << false;
+        // The newest monthly list ends with its month: a later service takes its price, not 0.00.
+        QTest::newRow("pharmacode after the newest month") << "2321636" << true;
+        QTest::newRow("swissmedic after the newest month") << "47505038" << true;
     }
     void directFillMedicament()
     {
         QFETCH(QString, code);
+        QFETCH(bool, afterNewestMonth);
         SampleFolder f;
         QVERIFY(f.isValid() && prepareServiceCase(f));
+        if (afterNewestMonth)
+            QVERIFY(f.exec("tariffs/tariffs.db", "UPDATE MEDIKAMENTE SET DAT_VON = '20260901', "
+                                                 "DAT_BIS = '20260930' WHERE DAT_BIS > '20260930';"));
         QList<QStringList> rows{row("02.11.2026", "2")};
         QVERIFY(directFillRow(rows, 0, code, "D", "1", "1", "KVG"));
         QCOMPARE(rows[0][Text], QString("Dafalgan Supp 150 mg 10 Stk"));
