@@ -15,6 +15,8 @@
 #include <QMap>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 const char *const medicamentColumnList
@@ -324,18 +326,23 @@ bool buildMedicamentTable(const QString &prepPath, const QString &tariffsPath, c
     prep.forEachRow(
         QStringLiteral("SELECT BEZ,SUBSTANZ,PREIS,PHARMACODE,SELBST,GENER,LIMITATION,LIMIT_P,"
                        "GRUPPE,SM_NR,E_DATUM,HERSTELLER,DAT_JM FROM MEDIKAMENTE WHERE BEZ != '' "
-                       "ORDER BY CASE WHEN TRIM(SM_NR) != '' THEN 'S' || TRIM(SM_NR) "
-                       "WHEN TRIM(PHARMACODE) != '' THEN 'P' || TRIM(PHARMACODE) "
+                       "ORDER BY CASE WHEN LTRIM(TRIM(SM_NR), '0') != '' THEN 'S' || TRIM(SM_NR) "
+                       "WHEN LTRIM(TRIM(PHARMACODE), '0') != '' THEN 'P' || TRIM(PHARMACODE) "
                        "ELSE 'B' || BEZ END, DAT_JM, rowid;"),
         {}, [&](const PSQLiteDatabase::Row &row) {
             QStringList values;
             for (int c = 0; c < 13; ++c)
                 values.append(row.value(c));
+            // A number of zeros only ("0") stands for none.
+            const auto given = [](const QString &number) {
+                return std::any_of(number.cbegin(), number.cend(),
+                                   [](QChar c) { return c != QLatin1Char('0'); });
+            };
             const QString smNr = values.value(9).trimmed();
             const QString pharmacode = values.value(3).trimmed();
-            const QString key = !smNr.isEmpty()        ? QLatin1Char('S') + smNr
-                                : !pharmacode.isEmpty() ? QLatin1Char('P') + pharmacode
-                                                        : QLatin1Char('B') + values.value(0);
+            const QString key = given(smNr)         ? QLatin1Char('S') + smNr
+                                : given(pharmacode) ? QLatin1Char('P') + pharmacode
+                                                    : QLatin1Char('B') + values.value(0);
             const QString month = values.value(12);
             if (key != currentKey || combinations.isEmpty()) {
                 currentKey = key;

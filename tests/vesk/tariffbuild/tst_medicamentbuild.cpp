@@ -210,12 +210,19 @@ void TstMedicamentBuild::changedPharmacodeKeepsEachMonthsPrice()
     const QString header = QString::fromLatin1(mediHeader);
     const QString oldCode = QStringLiteral("123\t456");
     const QString newCode = QStringLiteral("999\t456");
+    // Two medicaments whose Swissmedic number is "0" (none): each keeps its own period, also
+    // across a month whose list misses one of them.
+    const QString first = mediLine("Salbe", "5", "01.02.2017", "010200", "777\t0");
+    const QString second = mediLine("Creme", "6", "01.02.2017", "010200", "778\t0");
     QVERIFY(writeAnsi(lists + QStringLiteral("202401.txt"),
-                      header + mediLine("Valium", "10", "01.02.2017", "010200", oldCode)));
+                      header + mediLine("Valium", "10", "01.02.2017", "010200", oldCode) + first
+                          + second));
     QVERIFY(writeAnsi(lists + QStringLiteral("202402.txt"),
-                      header + mediLine("Valium", "12", "01.02.2017", "010200", newCode)));
+                      header + mediLine("Valium", "12", "01.02.2017", "010200", newCode)
+                          + second));
     QVERIFY(writeAnsi(lists + QStringLiteral("202403.txt"),
-                      header + mediLine("Valium", "10", "01.02.2017", "010200", oldCode)));
+                      header + mediLine("Valium", "10", "01.02.2017", "010200", oldCode) + first
+                          + second));
     QVERIFY(writeAnsi(lists + QStringLiteral("202404.txt"),
                       header + mediLine("Valium", "10", "01.02.2017", "010200", oldCode)));
     const QString prep = lists + QStringLiteral("medi.db");
@@ -238,6 +245,11 @@ void TstMedicamentBuild::changedPharmacodeKeepsEachMonthsPrice()
     QCOMPARE(sqliteRows(tariffs, QStringLiteral("SELECT PREIS, DAT_VON, DAT_BIS FROM MEDIKAMENTE "
                                                 "WHERE PHARMACODE = '999';")),
              (QList<QStringList>{{"12.00", "20240201", "20240229"}}));
+    QCOMPARE(sqliteRows(tariffs, QStringLiteral("SELECT PHARMACODE, PREIS, DAT_VON, DAT_BIS FROM "
+                                                "MEDIKAMENTE WHERE SM_NR = '0' ORDER BY "
+                                                "PHARMACODE;")),
+             (QList<QStringList>{{"777", "5.00", "20240101", "20240331"},
+                                 {"778", "6.00", "20240101", "20240331"}}));
 }
 
 void TstMedicamentBuild::failuresLeaveTheOldFiles()
