@@ -197,8 +197,10 @@ bool directFillRow(QList<QStringList> &rows, int row, const QString &typed, cons
             PSQLiteDatabase db;
             if (!TariffDatabase::open(db))
                 return true;
+            // The practice's own medicaments (often valid for ever) say nothing of the lists.
             const QString queryDate = newestCatalogueDate(
-                db, QStringLiteral("SELECT MAX(DAT_BIS) FROM MEDIKAMENTE;"), date);
+                db, QStringLiteral("SELECT MAX(DAT_BIS) FROM MEDIKAMENTE WHERE GRUPPE != 'Eigene';"),
+                date);
             const QStringList m = db.firstRow(
                 QStringLiteral("SELECT BEZ_D,PREIS FROM MEDIKAMENTE WHERE ") + column
                     + QStringLiteral(

@@ -197,9 +197,14 @@ private slots:
         QFETCH(bool, afterNewestMonth);
         SampleFolder f;
         QVERIFY(f.isValid() && prepareServiceCase(f));
+        // An own medicament valid for ever says nothing of the lists' newest month.
         if (afterNewestMonth)
             QVERIFY(f.exec("tariffs/tariffs.db", "UPDATE MEDIKAMENTE SET DAT_VON = '20260901', "
-                                                 "DAT_BIS = '20260930' WHERE DAT_BIS > '20260930';"));
+                                                 "DAT_BIS = '20260930' WHERE DAT_BIS > '20260930';")
+                    && f.exec("tariffs/tariffs.db",
+                              "INSERT INTO MEDIKAMENTE (BEZ_D, PREIS, SM_NR, GRUPPE, DAT_VON, "
+                              "DAT_BIS) VALUES ('Eigene Salbe', '9.00', '99000001', 'Eigene', "
+                              "'20000101', '99991231');"));
         QList<QStringList> rows{row("02.11.2026", "2")};
         QVERIFY(directFillRow(rows, 0, code, "D", "1", "1", "KVG"));
         QCOMPARE(rows[0][Text], QString("Dafalgan Supp 150 mg 10 Stk"));
