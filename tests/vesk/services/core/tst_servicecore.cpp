@@ -366,6 +366,14 @@ private slots:
         QCOMPARE(scannedSwissmedicNumber("47505038", "20210301"), QString("47505038"));
         // Listed from 2020 on only.
         QCOMPARE(scannedSwissmedicNumber("47505038", "20190301"), QString());
+        // Today after the newest monthly list: its month counts, also where an own medicament
+        // is valid for ever.
+        QVERIFY(f.exec("tariffs/tariffs.db", "UPDATE MEDIKAMENTE SET DAT_BIS = '20200131';"));
+        QVERIFY(f.exec("tariffs/tariffs.db",
+                       "INSERT INTO MEDIKAMENTE (BEZ_D, PREIS, SM_NR, GRUPPE, DAT_VON, DAT_BIS) "
+                       "VALUES ('Eigene Salbe', '9.00', '99000001', 'Eigene', '20000101', "
+                       "'99991231');"));
+        QCOMPARE(scannedSwissmedicNumber("7680475050385", QString()), QString("47505038"));
     }
 
     void presets()
