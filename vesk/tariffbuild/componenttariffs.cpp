@@ -122,6 +122,36 @@ QString pointsNoNumber(const QString &name, const QString &code, const QString &
         .arg(name, code, points);
 }
 
+// A period as the catalogue rows hold it: from and to as "yyyyMMdd".
+using ComponentPeriod = QPair<QString, QString>;
+
+QString shiftedDay(const QString &day, int days)
+{
+    return QDate::fromString(day, QStringLiteral("yyyyMMdd"))
+        .addDays(days)
+        .toString(QStringLiteral("yyyyMMdd"));
+}
+
+// What is left of an older period of a code beside the periods the component delivers for it
+// now (sorted by their start): a delivered period takes its days, so that no service date finds
+// two prices; the older one keeps the days before the first delivered period that starts inside
+// it. False where nothing is left.
+bool periodLeftBeside(QString *from, QString *to, const QList<ComponentPeriod> &delivered)
+{
+    for (const ComponentPeriod &period : delivered) {
+        if (period.first > *to || period.second < *from)
+            continue;
+        if (period.first > *from) {
+            *to = shiftedDay(period.first, -1);
+            break;
+        }
+        if (period.second >= *to)
+            return false;
+        *from = shiftedDay(period.second, 1);
+    }
+    return !from->isEmpty() && !to->isEmpty() && *from <= *to;
+}
+
 // The laboratory's list: the lines of this run, then the lines of the previous list that this
 // run does not deliver again (the same code from the same day), so that ended entries the
 // component no longer delivers are kept and a run over unchanged data changes nothing. An
@@ -135,11 +165,15 @@ QString mergedLaborList(const QString &text, const QString &old, const QString &
     };
     QSet<QString> delivered;
     QHash<QString, QStringList> deliveredStarts;
+    QHash<QString, QList<ComponentPeriod>> deliveredPeriods;
     for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QStringList f = line.split(QLatin1Char('\t'));
         delivered.insert(key(f));
         deliveredStarts[f.value(0).trimmed()].append(f.value(5).trimmed());
+        deliveredPeriods[f.value(0).trimmed()].append({f.value(5).trimmed(), f.value(6).trimmed()});
     }
+    for (QList<ComponentPeriod> &periods : deliveredPeriods)
+        std::sort(periods.begin(), periods.end());
     QString merged = text;
     if (!merged.isEmpty() && !merged.endsWith(QLatin1Char('\n')))
         merged += QLatin1Char('\n');
@@ -167,10 +201,61 @@ QString mergedLaborList(const QString &text, const QString &old, const QString &
             }
             line = f.join(QLatin1Char('\t'));
         }
+        // An older line whose days the component now delivers otherwise (a start moved
+        // earlier) keeps only the days left, as its row in the table.
+        if (f.size() > 6 && deliveredPeriods.contains(f.value(0).trimmed())) {
+            QString from = f.value(5).trimmed();
+            QString to = f.value(6).trimmed();
+            if (!periodLeftBeside(&from, &to, deliveredPeriods.value(f.value(0).trimmed())))
+                continue;
+            if (from != f.value(5).trimmed() || to != f.value(6).trimmed()) {
+                f[5] = from;
+                f[6] = to;
+                line = f.join(QLatin1Char('\t'));
+            }
+        }
         delivered.insert(key(f));
         merged += line + QLatin1Char('\n');
     }
     return merged;
+}
+
+void trimOlderRows(PSQLiteDatabase &db, BuildStatements &sql, const QString &table,
+                   qlonglong rowsBefore)
+{
+    QHash<QString, QList<ComponentPeriod>> deliveredPeriods;
+    const QString select = QStringLiteral("SELECT rowid, CODE, LANGUAGE, VALID_FROM, VALID_TO FROM ")
+                           + table;
+    if (db.exec(select + QStringLiteral(" WHERE rowid > ?;"), QVariantList{rowsBefore}) < 0
+        || !db.lastError().isEmpty()) {
+        sql.fail(db.lastError());
+        return;
+    }
+    for (const QStringList &row : db.rows())
+        deliveredPeriods[row.value(1) + QLatin1Char('\t') + row.value(2)].append(
+            {row.value(3), row.value(4)});
+    for (QList<ComponentPeriod> &periods : deliveredPeriods)
+        std::sort(periods.begin(), periods.end());
+    if (db.exec(select + QStringLiteral(" WHERE rowid <= ?;"), QVariantList{rowsBefore}) < 0
+        || !db.lastError().isEmpty()) {
+        sql.fail(db.lastError());
+        return;
+    }
+    const QList<QStringList> older = db.rows();
+    for (const QStringList &row : older) {
+        const auto delivered = deliveredPeriods.constFind(row.value(1) + QLatin1Char('\t')
+                                                          + row.value(2));
+        if (delivered == deliveredPeriods.constEnd() || !sql.ok())
+            continue;
+        QString from = row.value(3);
+        QString to = row.value(4);
+        if (!periodLeftBeside(&from, &to, *delivered))
+            sql.run(QStringLiteral("DELETE FROM %1 WHERE rowid = ?;").arg(table), {row.value(0)});
+        else if (from != row.value(3) || to != row.value(4))
+            sql.run(QStringLiteral("UPDATE %1 SET VALID_FROM = ?, VALID_TO = ? WHERE rowid = ?;")
+                        .arg(table),
+                    {from, to, row.value(0)});
+    }
 }
 
 // The catalogue of the laboratory or physiotherapy component into its table.
@@ -309,6 +394,10 @@ bool buildComponentCatalogue(PSQLiteDatabase &db, bool labor, QString *error)
     sql.run(QStringLiteral("DELETE FROM %1 WHERE rowid NOT IN (SELECT MAX(rowid) FROM %1 GROUP BY "
                            "CODE, LANGUAGE, VALID_FROM);")
                 .arg(table));
+    // An older row whose days the component now delivers otherwise (its start moved earlier
+    // into that row's period) keeps only the days left, or goes: periods never overlap.
+    if (sql.ok() && rowsBefore > 0)
+        trimOlderRows(db, sql, table, rowsBefore);
 
     // The lists are written under temporary names before the table is committed and put in
     // place after it: a list that cannot be written leaves the table as it was. The

@@ -15,6 +15,8 @@
 #include <QMap>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 const char *const medicamentColumnList
@@ -212,6 +214,22 @@ bool buildMedicamentPreparation(const QString &listFolder, const QString &prepPa
             }
             const QStringList header = lines.first().split(QLatin1Char('\t'));
             const QVector<int> targets = medicamentTargetColumns(header);
+            // Without a price column every medicament of the list would cost nothing, without a
+            // name or a number none could be found: the header names the columns a list needs.
+            QStringList missing;
+            if (targets.value(MediBez, -1) < 0)
+                missing << QStringLiteral("Bezeichnung");
+            if (targets.value(MediPreis, -1) < 0)
+                missing << QStringLiteral("Preis PUB");
+            if (targets.value(MediPharmacode, -1) < 0 && targets.value(MediSmNr, -1) < 0)
+                missing << QStringLiteral("Pharmacode oder Swissmedic-Nr.");
+            if (!missing.isEmpty()) {
+                failure = QStringLiteral("In der Kopfzeile der Liste %1 fehlt die Spalte %2. "
+                                         "Die Medikamente bleiben unverändert.")
+                              .arg(QFileInfo(path).fileName(),
+                                   missing.join(QStringLiteral(" und die Spalte ")));
+                break;
+            }
             for (int i = 1; i < lines.size() && sql.ok(); ++i) {
                 // A line with fewer fields than the header (a list cut inside it) or without a
                 // price would store a medicament that costs nothing: the list is refused.
@@ -227,8 +245,7 @@ bool buildMedicamentPreparation(const QString &listFolder, const QString &prepPa
                     break;
                 }
                 QStringList values = medicamentLineValues(targets, lines.at(i));
-                if (targets.value(MediPreis, -1) >= 0
-                    && !medicamentPriceIsValid(values.value(MediPreis))) {
+                if (!medicamentPriceIsValid(values.value(MediPreis))) {
                     failure = QStringLiteral("Die Liste %1, Zeile %2: der Preis „%3“ ist kein "
                                              "Betrag. Die Medikamente bleiben unverändert.")
                                   .arg(QFileInfo(path).fileName())
@@ -286,14 +303,15 @@ bool buildMedicamentTable(const QString &prepPath, const QString &tariffsPath, c
     if (!prep.open() || !tariffs.open())
         return medicamentFail(error, QStringLiteral("Die Datenbanken lassen sich nicht öffnen."));
 
-    // One pass in time order over the rows of one medicament, known by the numbers the service
-    // window looks it up by (its Swissmedic number and its pharmacode; by its name only where it
-    // has neither), so that a month in which the list spells its name differently does not make
-    // a second medicament whose periods overlap the first one's, and two packs of one Swissmedic
-    // number stay apart. A price keeps its period while no other price of the same medicament
-    // came after it (a month missing from the lists is bridged); a price that returns after
-    // another one opens a new period, so that A, B, A are three periods and the months of B keep
-    // the price B.
+    // One pass in time order over the rows of one medicament as the service window looks it up:
+    // by its Swissmedic number, else its pharmacode, else its name. Within it a period is one
+    // price of one pack (pharmacode), so that two packs of one Swissmedic number keep their own
+    // rows, a month whose list spells the name differently makes no second medicament, and the
+    // lookup by the Swissmedic number never finds two periods where the pharmacode changed. A
+    // period goes on while the medicament's next listed month holds it again (a month in which
+    // the medicament is missing from the lists is bridged); once a month lists the medicament
+    // without it, it ends, so that A, B, A are three periods and the months of B keep the
+    // price B.
     struct Combination
     {
         QStringList first;
@@ -302,45 +320,55 @@ bool buildMedicamentTable(const QString &prepPath, const QString &tariffsPath, c
     };
     QList<Combination> combinations;
     QString currentKey;
-    QMap<QString, int> openByPrice; // price -> its open period of the current medicament
+    QString currentMonth;
+    QString previousMonth; // the current medicament's listed month before currentMonth
+    QMap<QString, int> openByValue; // price and pharmacode -> its period of the current medicament
     prep.forEachRow(
         QStringLiteral("SELECT BEZ,SUBSTANZ,PREIS,PHARMACODE,SELBST,GENER,LIMITATION,LIMIT_P,"
                        "GRUPPE,SM_NR,E_DATUM,HERSTELLER,DAT_JM FROM MEDIKAMENTE WHERE BEZ != '' "
-                       "ORDER BY CASE WHEN TRIM(SM_NR) != '' OR TRIM(PHARMACODE) != '' THEN "
-                       "'N' || TRIM(SM_NR) || char(9) || TRIM(PHARMACODE) ELSE 'B' || BEZ END, "
-                       "DAT_JM, rowid;"),
+                       "ORDER BY CASE WHEN LTRIM(TRIM(SM_NR), '0') != '' THEN 'S' || TRIM(SM_NR) "
+                       "WHEN LTRIM(TRIM(PHARMACODE), '0') != '' THEN 'P' || TRIM(PHARMACODE) "
+                       "ELSE 'B' || BEZ END, DAT_JM, rowid;"),
         {}, [&](const PSQLiteDatabase::Row &row) {
             QStringList values;
             for (int c = 0; c < 13; ++c)
                 values.append(row.value(c));
-            const QString numbers = values.value(9).trimmed() + QLatin1Char('\t')
-                                    + values.value(3).trimmed();
-            const QString key = numbers.trimmed().isEmpty() ? QLatin1Char('B') + values.value(0)
-                                                            : QLatin1Char('N') + numbers;
+            // A number of zeros only ("0") stands for none.
+            const auto given = [](const QString &number) {
+                return std::any_of(number.cbegin(), number.cend(),
+                                   [](QChar c) { return c != QLatin1Char('0'); });
+            };
+            const QString smNr = values.value(9).trimmed();
+            const QString pharmacode = values.value(3).trimmed();
+            const QString key = given(smNr)         ? QLatin1Char('S') + smNr
+                                : given(pharmacode) ? QLatin1Char('P') + pharmacode
+                                                    : QLatin1Char('B') + values.value(0);
+            const QString month = values.value(12);
             if (key != currentKey || combinations.isEmpty()) {
                 currentKey = key;
-                openByPrice.clear();
+                currentMonth = month;
+                previousMonth.clear();
+                openByValue.clear();
+            } else if (month != currentMonth) {
+                previousMonth = currentMonth;
+                currentMonth = month;
             }
-            const QString price = values.value(2);
-            int index = openByPrice.value(price, -1);
+            const QString value = values.value(2) + QLatin1Char('\t') + pharmacode;
+            int index = openByValue.value(value, -1);
             if (index >= 0) {
-                const QString since = combinations.at(index).lastMonth;
-                for (auto it = openByPrice.cbegin(); it != openByPrice.cend(); ++it) {
-                    if (it.key() != price && combinations.at(it.value()).lastMonth > since) {
-                        index = -1;
-                        break;
-                    }
-                }
+                const QString last = combinations.at(index).lastMonth;
+                if (last != currentMonth && last != previousMonth)
+                    index = -1;
             }
             if (index < 0) {
                 combinations.append({values, QString(), QString()});
                 index = combinations.size() - 1;
-                openByPrice.insert(price, index);
+                openByValue.insert(value, index);
             }
             Combination &c = combinations[index];
             if (c.eDate.isEmpty() && values.value(10).size() == 8)
                 c.eDate = values.value(10);
-            c.lastMonth = values.value(12);
+            c.lastMonth = month;
         });
     const QString prepError = prep.lastError();
     prep.close();

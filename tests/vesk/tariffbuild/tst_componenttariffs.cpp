@@ -110,6 +110,7 @@ private slots:
     void missingComponentLeavesTheTable();
     void laborTwiceKeepsThePreviousList();
     void laborCorrectedEndReplacesTheRow();
+    void laborStartMovedEarlierLeavesNoOverlap();
     void laborCodeNoLongerDeliveredIsClosed();
     void physioKeepsItsPeriods();
     void languageNoLongerDeliveredIsRefused();
@@ -451,6 +452,37 @@ void TstComponentTariffs::laborCorrectedEndReplacesTheRow()
     QCOMPARE(readAnsi(m_fixture->driveC() + QStringLiteral("labList_D.txt")),
              QStringLiteral("1000.00\tBlutbild\t1.50\t\t\t20180101\t99991231\n"
                             "1002.00\tWert\t14.00\t\t\t20170101\t20180630\n"));
+}
+
+// The component moves a code's start earlier, into the period of an older row: the older row
+// keeps only the days before, in the table and in the list, so that no service date finds two
+// prices (an older row the new period covers whole goes).
+void TstComponentTariffs::laborStartMovedEarlierLeavesNoOverlap()
+{
+    const QString header = QStringLiteral(
+        "Language\tCode\tName\tTP\tAnonymousCode\tLimitation\tValidFrom\tValidTo\n");
+    m_fixture->install(QStringLiteral("sumex_labor"), QStringLiteral("labor.tsv"),
+                       header + QStringLiteral("D\t1002.00\tWert\t12\t\t\t2017-01-01\t2017-12-31\n"
+                                               "D\t1005.00\tEisen\t3\t\t\t2017-03-01\t2017-09-30\n"));
+    const QString path = m_fixture->tariffs();
+    PSQLiteDatabase db(path);
+    QVERIFY(db.open());
+    QString error;
+    QVERIFY2(buildLaborTable(db, &error), qPrintable(error));
+    m_fixture->install(QStringLiteral("sumex_labor"), QStringLiteral("labor.tsv"),
+                       header + QStringLiteral("D\t1002.00\tWert\t14\t\t\t2017-07-01\t\n"
+                                               "D\t1005.00\tEisen\t4\t\t\t2017-01-01\t\n"));
+    QVERIFY2(buildLaborTable(db, &error), qPrintable(error));
+    db.close();
+    QCOMPARE(sqliteRows(path, QStringLiteral("SELECT CODE, TP, VALID_FROM, VALID_TO FROM LABOR "
+                                             "ORDER BY CODE, VALID_FROM;")),
+             (QList<QStringList>{{"1002.00", "12.00", "20170101", "20170630"},
+                                 {"1002.00", "14.00", "20170701", "99991231"},
+                                 {"1005.00", "4.00", "20170101", "99991231"}}));
+    QCOMPARE(readAnsi(m_fixture->driveC() + QStringLiteral("labList_D.txt")),
+             QStringLiteral("1002.00\tWert\t14.00\t\t\t20170701\t99991231\n"
+                            "1005.00\tEisen\t4.00\t\t\t20170101\t99991231\n"
+                            "1002.00\tWert\t12.00\t\t\t20170101\t20170630\n"));
 }
 
 // An open-ended code the component no longer delivers is closed the day before the run, in the

@@ -49,9 +49,12 @@ private slots:
     void groupsAndPrices();
     void monthlyListsIntoTheTable();
     void returningPriceOpensAPeriod();
+    void changedPharmacodeKeepsEachMonthsPrice();
     void failuresLeaveTheOldFiles();
     void cutOrPricelessLineRefused_data();
     void cutOrPricelessLineRefused();
+    void listWithoutNeededColumnRefused_data();
+    void listWithoutNeededColumnRefused();
     void sortKeys();
     void sortRewritesInKeyOrder();
     void homeopathyTransfer();
@@ -197,6 +200,58 @@ void TstMedicamentBuild::returningPriceOpensAPeriod()
              (QList<QStringList>{{"Valium Tropfen", "12.00", "20240201", "20240229"}}));
 }
 
+// The service window looks a medicament up by its Swissmedic number: in a month whose list gives
+// it another pharmacode, that number finds this month's price only, never a period of the old
+// pharmacode bridged over the month.
+void TstMedicamentBuild::changedPharmacodeKeepsEachMonthsPrice()
+{
+    QTemporaryDir dir;
+    const QString lists = dir.path() + QStringLiteral("/medi_list/");
+    const QString header = QString::fromLatin1(mediHeader);
+    const QString oldCode = QStringLiteral("123\t456");
+    const QString newCode = QStringLiteral("999\t456");
+    // Two medicaments whose Swissmedic number is "0" (none): each keeps its own period, also
+    // across a month whose list misses one of them.
+    const QString first = mediLine("Salbe", "5", "01.02.2017", "010200", "777\t0");
+    const QString second = mediLine("Creme", "6", "01.02.2017", "010200", "778\t0");
+    QVERIFY(writeAnsi(lists + QStringLiteral("202401.txt"),
+                      header + mediLine("Valium", "10", "01.02.2017", "010200", oldCode) + first
+                          + second));
+    QVERIFY(writeAnsi(lists + QStringLiteral("202402.txt"),
+                      header + mediLine("Valium", "12", "01.02.2017", "010200", newCode)
+                          + second));
+    QVERIFY(writeAnsi(lists + QStringLiteral("202403.txt"),
+                      header + mediLine("Valium", "10", "01.02.2017", "010200", oldCode) + first
+                          + second));
+    QVERIFY(writeAnsi(lists + QStringLiteral("202404.txt"),
+                      header + mediLine("Valium", "10", "01.02.2017", "010200", oldCode)));
+    const QString prep = lists + QStringLiteral("medi.db");
+    const QString tariffs = dir.path() + QStringLiteral("/tariffs.db");
+    QVERIFY(createTariffDatabase(TariffDatabaseKind::Tariffs, tariffs));
+    QString error;
+    QVERIFY2(buildMedicamentPreparation(lists, prep, &error), qPrintable(error));
+    QVERIFY2(buildMedicamentTable(prep, tariffs, QStringLiteral("20260101120000"), &error),
+             qPrintable(error));
+    const QString bySmNr = QStringLiteral("SELECT PREIS FROM MEDIKAMENTE WHERE SM_NR = '456' AND "
+                                          "DAT_VON <= '%1' AND DAT_BIS >= '%1';");
+    const QList<QPair<QString, QString>> months{{"20240115", "10.00"},
+                                                {"20240215", "12.00"},
+                                                {"20240315", "10.00"},
+                                                {"20240415", "10.00"}};
+    for (const auto &month : months) {
+        QCOMPARE(sqliteRows(tariffs, bySmNr.arg(month.first)),
+                 (QList<QStringList>{{month.second}}));
+    }
+    QCOMPARE(sqliteRows(tariffs, QStringLiteral("SELECT PREIS, DAT_VON, DAT_BIS FROM MEDIKAMENTE "
+                                                "WHERE PHARMACODE = '999';")),
+             (QList<QStringList>{{"12.00", "20240201", "20240229"}}));
+    QCOMPARE(sqliteRows(tariffs, QStringLiteral("SELECT PHARMACODE, PREIS, DAT_VON, DAT_BIS FROM "
+                                                "MEDIKAMENTE WHERE SM_NR = '0' ORDER BY "
+                                                "PHARMACODE;")),
+             (QList<QStringList>{{"777", "5.00", "20240101", "20240331"},
+                                 {"778", "6.00", "20240101", "20240331"}}));
+}
+
 void TstMedicamentBuild::failuresLeaveTheOldFiles()
 {
     QTemporaryDir dir;
@@ -299,6 +354,39 @@ void TstMedicamentBuild::cutOrPricelessLineRefused()
 
     QVERIFY(writeAnsi(lists + QStringLiteral("202402.txt"),
                       header + mediLine("Aspirin", "5") + lastLine));
+    QVERIFY(!buildMedicamentPreparation(lists, prep, &error));
+    QVERIFY2(error.contains(QStringLiteral("202402.txt")) && error.contains(named),
+             qPrintable(error));
+    QCOMPARE(sqliteRows(prep, QStringLiteral("SELECT BEZ, PREIS FROM MEDIKAMENTE;")),
+             (QList<QStringList>{{"Alt", "5.00"}}));
+}
+
+void TstMedicamentBuild::listWithoutNeededColumnRefused_data()
+{
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<QString>("named");
+    const QString full = QString::fromLatin1(mediHeader);
+    QTest::newRow("no price") << QString(full).replace("Preis PUB", "Betrag") << "Preis PUB";
+    QTest::newRow("no name") << QString(full).replace("Bezeichnung", "Name") << "Bezeichnung";
+    QTest::newRow("no number")
+        << QString(full).replace("Pharmacode", "Code").replace("Swissmedic-Nr.", "Nummer")
+        << "Swissmedic-Nr.";
+}
+
+// A monthly list whose header lacks the price (or the name, or both numbers) stored every
+// medicament without a price or unfindable: the list is refused by its name.
+void TstMedicamentBuild::listWithoutNeededColumnRefused()
+{
+    QFETCH(QString, header);
+    QFETCH(QString, named);
+    QTemporaryDir dir;
+    const QString lists = dir.path() + QStringLiteral("/medi_list/");
+    QVERIFY(writeAnsi(lists + QStringLiteral("202401.txt"),
+                      QString::fromLatin1(mediHeader) + mediLine("Alt", "5")));
+    const QString prep = lists + QStringLiteral("medi.db");
+    QString error;
+    QVERIFY(buildMedicamentPreparation(lists, prep, &error));
+    QVERIFY(writeAnsi(lists + QStringLiteral("202402.txt"), header + mediLine("Valium", "12")));
     QVERIFY(!buildMedicamentPreparation(lists, prep, &error));
     QVERIFY2(error.contains(QStringLiteral("202402.txt")) && error.contains(named),
              qPrintable(error));

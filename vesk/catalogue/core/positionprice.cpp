@@ -123,10 +123,17 @@ PositionRow lookupMedicamentPosition(const QString &, QString *message, const QS
     PSQLiteDatabase db;
     if (!TariffDatabase::open(db))
         return PositionRow();
+    // The official lists after their newest month with that month's prices: the practice's own
+    // medicaments (often valid for ever) say nothing of the lists' newest month.
     QString queryDate = clampedQueryDate(
-        db, QStringLiteral("SELECT MAX(DAT_BIS) FROM MEDIKAMENTE;"), serviceDate);
+        db, QStringLiteral("SELECT MAX(DAT_BIS) FROM MEDIKAMENTE WHERE GRUPPE != 'Eigene';"),
+        serviceDate);
     if (queryDate.isEmpty())
         queryDate = QStringLiteral("99991230");
+    QString ownDate = clampedQueryDate(
+        db, QStringLiteral("SELECT MAX(DAT_BIS) FROM MEDIKAMENTE;"), serviceDate);
+    if (ownDate.isEmpty())
+        ownDate = QStringLiteral("99991230");
 
     const bool isPharmacode = code.size() >= 3 && code.size() <= 7;
     const QString byCode = isPharmacode ? QStringLiteral("PHARMACODE") : QStringLiteral("SM_NR");
@@ -146,7 +153,8 @@ PositionRow lookupMedicamentPosition(const QString &, QString *message, const QS
               + QStringLiteral(" = ?")
               + (attempt.officialOnly ? QStringLiteral(" AND GRUPPE != 'Eigene'") : QString())
               + QStringLiteral(" AND DAT_VON <= ? AND DAT_BIS >= ?;");
-        found = db.firstRow(sql, {code, queryDate, queryDate});
+        const QString date = attempt.officialOnly ? queryDate : ownDate;
+        found = db.firstRow(sql, {code, date, date});
         if (!found.isEmpty())
             break;
     }

@@ -220,7 +220,8 @@ MedicamentLoad loadMedicaments(const QString &chapterText, const QString &monthT
                                        : medicamentMonthDate(monthText);
     db.exec(QStringLiteral("SELECT MIN(DAT_VON) FROM MEDIKAMENTE;"));
     const QString oldest = db.rows().value(0).value(0);
-    db.exec(QStringLiteral("SELECT MAX(DAT_BIS) FROM MEDIKAMENTE;"));
+    // The newest month is that of the official lists: own medicaments are often valid for ever.
+    db.exec(QStringLiteral("SELECT MAX(DAT_BIS) FROM MEDIKAMENTE WHERE GRUPPE != 'Eigene';"));
     const QString newest = db.rows().value(0).value(0);
     if (!oldest.isEmpty() && date.toLongLong() < oldest.toLongLong())
         date = oldest;

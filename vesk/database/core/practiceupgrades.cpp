@@ -14,10 +14,12 @@
 #include "upgradefeedback.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QDebug>
 #include <QDirIterator>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -130,6 +132,7 @@ struct StoredPartner
     QString ean;
     QString law;
     QString name;
+    QStringList values; // in the columns of the partner list
     bool matched = false;
 };
 
@@ -146,19 +149,20 @@ bool mergePartners(PSQLiteDatabase &db, const QStringList &names, const QList<QS
         *failure = db.lastError();
         return false;
     };
-    db.exec(QStringLiteral("SELECT nr, ean, gesetz, firma_bez FROM zahler_2_vesk "
-                           "WHERE typ = '2' OR typ = 'MDP' ORDER BY nr;"));
-    if (!ok(db))
-        return fail();
-    QList<StoredPartner> stored;
-    for (const QStringList &row : db.rows())
-        stored.append({row.value(0).trimmed(), row.value(1).trimmed(), row.value(2).trimmed(),
-                       row.value(3).trimmed()});
-
     const int nrColumn = names.indexOf(QLatin1String("nr"));
     const int eanColumn = names.indexOf(QLatin1String("ean"));
     const int lawColumn = names.indexOf(QLatin1String("gesetz"));
     const int nameColumn = names.indexOf(QLatin1String("firma_bez"));
+    // The names are the columns of our own layout.
+    db.exec(QLatin1String("SELECT ") + names.join(QLatin1Char(','))
+            + QLatin1String(" FROM zahler_2_vesk WHERE typ = '2' OR typ = 'MDP' ORDER BY nr;"));
+    if (!ok(db))
+        return fail();
+    QList<StoredPartner> stored;
+    for (const QStringList &row : db.rows())
+        stored.append({row.value(nrColumn).trimmed(), row.value(eanColumn).trimmed(),
+                       row.value(lawColumn).trimmed(), row.value(nameColumn).trimmed(), row});
+
     QStringList assignments;
     QStringList marks;
     for (const QString &name : names) {
@@ -177,9 +181,18 @@ bool mergePartners(PSQLiteDatabase &db, const QStringList &names, const QList<QS
         return fail();
 
     // Matching from the closest likeness down (EAN, law and name; EAN and law; EAN alone), so
-    // that two partners of one EAN keep their numbers when the list changes their order.
+    // that two partners of one EAN keep their numbers when the list changes their order. Within
+    // a level the pairs that agree in the most other columns (address, branch) go first, so
+    // that two branches of one EAN and law renamed in the same list keep their own numbers.
     QVector<int> matchOf(rows.size(), -1);
     for (int level = 2; level >= 0; --level) {
+        struct Pair
+        {
+            int likeness;
+            int row;
+            int partner;
+        };
+        QVector<Pair> pairs;
         for (int n = 0; n < rows.size(); ++n) {
             const QString ean = rows.at(n).value(eanColumn).trimmed();
             if (matchOf.at(n) >= 0 || ean.isEmpty())
@@ -191,10 +204,23 @@ bool mergePartners(PSQLiteDatabase &db, const QStringList &names, const QList<QS
                 if (partner.matched || partner.ean != ean || (level >= 1 && partner.law != law)
                     || (level == 2 && partner.name != name))
                     continue;
-                stored[s].matched = true;
-                matchOf[n] = s;
-                break;
+                int likeness = 0;
+                for (int c = 0; c < names.size(); ++c) {
+                    if (c != nrColumn
+                        && partner.values.value(c).trimmed() == rows.at(n).value(c).trimmed())
+                        ++likeness;
+                }
+                pairs.append({likeness, n, s});
             }
+        }
+        std::stable_sort(pairs.begin(), pairs.end(), [](const Pair &a, const Pair &b) {
+            return a.likeness > b.likeness;
+        });
+        for (const Pair &pair : qAsConst(pairs)) {
+            if (matchOf.at(pair.row) >= 0 || stored.at(pair.partner).matched)
+                continue;
+            stored[pair.partner].matched = true;
+            matchOf[pair.row] = pair.partner;
         }
     }
 
@@ -348,6 +374,10 @@ QString mediDataImportProblem(MediDataImport result, const QString &detail)
                                 "EAN, das Gesetz oder die Angabe TG/TP (die Liste ist wohl "
                                 "abgeschnitten).");
         break;
+    case MediDataImport::FutureStamp:
+        reason = QStringLiteral("Die Partnerdatei medidata/medidata.db trägt einen Stand in der "
+                                "Zukunft.");
+        break;
     case MediDataImport::Unreadable:
         reason = QStringLiteral("Die Partnerdatei medidata/medidata.db lässt sich nicht öffnen.");
         break;
@@ -397,8 +427,15 @@ MediDataImport addMediDataPayers(QString *detail)
     practice.exec(QStringLiteral("SELECT nr FROM zahler_2_vesk WHERE typ = '2' LIMIT 1;"));
     const bool hasPartners = practice.rowCount() > 0;
 
-    // The stamps are yyyyMMddhhmmss: 14 digits, beyond int.
+    // The stamps are yyyyMMddhhmmss: 14 digits, beyond int. A stamp after tomorrow (a clock
+    // set wrong where the list was built) is never taken: it would hold back every later list;
+    // one an earlier version stored counts as no stamp.
+    const qlonglong latestStamp = stampNumber(QDateTime::currentDateTime().addDays(1).toString(
+        QStringLiteral("yyyyMMddhhmmss")));
+    if (stampNumber(partnerStamp) > latestStamp)
+        return failed(MediDataImport::FutureStamp, QStringLiteral("Stand %1.").arg(partnerStamp));
     if (hasPartners && partnerStampRead && practiceStampRead
+        && stampNumber(practiceStamp) <= latestStamp
         && stampNumber(partnerStamp) <= stampNumber(practiceStamp)) {
         qDebug() << "MediData Versichererliste Update nicht notwendig.";
         return MediDataImport::NotNeeded;

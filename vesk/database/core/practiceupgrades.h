@@ -41,6 +41,8 @@ enum class MediDataImport {
     TooFewRows,     // the partner file has fewer than 10 partners (or none readable)
     IncompletePartner, // a partner of the list (typ "2") without EAN, law or TG/TP indicator:
                        // a cut list, not taken
+    FutureStamp,    // the partner file's stamp lies after tomorrow: taken, it would hold back
+                    // every later list
     Failed,         // a statement failed; the practice database is unchanged
     Imported,
 };

@@ -51,7 +51,11 @@ QString scannedSwissmedicNumber(const QString &code, const QString &wantedDate)
             if (!first.isEmpty() && date < first)
                 date = first;
         }
-        if (db.exec(QStringLiteral("SELECT MAX(DAT_BIS) FROM MEDIKAMENTE;")) > 0) {
+        // The newest month is that of the official lists: own medicaments are often valid
+        // for ever.
+        if (db.exec(QStringLiteral(
+                "SELECT MAX(DAT_BIS) FROM MEDIKAMENTE WHERE GRUPPE != 'Eigene';"))
+            > 0) {
             const QString last = db.rows().value(0).value(0);
             if (!last.isEmpty() && date > last)
                 date = last;

@@ -61,6 +61,16 @@ QString g6(double v)
     return QString::number(v, 'g', 6);
 }
 
+// A service dated after the newest month of a catalogue is priced with that month's version,
+// as the pricing of stored rows does: the newest medicament list ends with its month.
+QString newestCatalogueDate(PSQLiteDatabase &db, const QString &maxSql, const QString &date)
+{
+    const QString newest = db.firstRow(maxSql).value(0);
+    if (!newest.isEmpty() && newest.toLongLong() < date.toLongLong())
+        return newest;
+    return date;
+}
+
 } // namespace
 
 bool isIncompletePositionCode(const QString &code)
@@ -145,8 +155,13 @@ bool directFillRow(QList<QStringList> &rows, int row, const QString &typed, cons
         PSQLiteDatabase db;
         if (!TariffDatabase::open(db))
             return true;
+        const QString table = kind == QLatin1String("migel")    ? QStringLiteral("MIGEL")
+                              : kind == QLatin1String("physio") ? QStringLiteral("PHYSIO")
+                                                                : QStringLiteral("LABOR");
+        const QString queryDate = newestCatalogueDate(
+            db, QStringLiteral("SELECT MAX(VALID_TO) FROM ") + table + QLatin1Char(';'), date);
         const QString tail = QStringLiteral(" WHERE CODE = ? AND LANGUAGE = ? AND VALID_FROM <= ? AND VALID_TO >= ?;");
-        const QVariantList params{code, letter, date, date};
+        const QVariantList params{code, letter, queryDate, queryDate};
         if (kind == QLatin1String("migel")) {
             const QStringList m
                 = db.firstRow(QStringLiteral("SELECT TP,UNIT,NAME FROM MIGEL") + tail, params);
@@ -157,7 +172,6 @@ bool directFillRow(QList<QStringList> &rows, int row, const QString &typed, cons
                     text += QStringLiteral(" (") + m.value(1).trimmed() + QLatin1Char(')');
             }
         } else {
-            const QString table = kind == QLatin1String("physio") ? QStringLiteral("PHYSIO") : QStringLiteral("LABOR");
             const QStringList m
                 = db.firstRow(QStringLiteral("SELECT NAME,TP FROM ") + table + tail, params);
             if (!m.isEmpty()) {
@@ -183,11 +197,15 @@ bool directFillRow(QList<QStringList> &rows, int row, const QString &typed, cons
             PSQLiteDatabase db;
             if (!TariffDatabase::open(db))
                 return true;
+            // The practice's own medicaments (often valid for ever) say nothing of the lists.
+            const QString queryDate = newestCatalogueDate(
+                db, QStringLiteral("SELECT MAX(DAT_BIS) FROM MEDIKAMENTE WHERE GRUPPE != 'Eigene';"),
+                date);
             const QStringList m = db.firstRow(
                 QStringLiteral("SELECT BEZ_D,PREIS FROM MEDIKAMENTE WHERE ") + column
                     + QStringLiteral(
                         " = ? AND GRUPPE != 'Eigene' AND DAT_VON <= ? AND DAT_BIS >= ?;"),
-                {number, date, date});
+                {number, queryDate, queryDate});
             db.close();
             if (!m.isEmpty()) {
                 text = m.value(0);

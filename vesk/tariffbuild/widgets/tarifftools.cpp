@@ -644,7 +644,8 @@ void setNewestMonthOpen()
     if (!openExisting(db, tariffsDbPath()))
         return;
     const QStringList row = db.firstRow(
-        QStringLiteral("SELECT MAX(DAT_BIS) FROM MEDIKAMENTE WHERE SUBSTR(GRUPPE,1,3) != '70.';"));
+        QStringLiteral("SELECT MAX(DAT_BIS) FROM MEDIKAMENTE WHERE SUBSTR(GRUPPE,1,3) != '70.' "
+                       "AND GRUPPE != 'Eigene';"));
     const QString latest = row.value(0);
     qDebug().noquote() << QStringLiteral("Folgendes Datum wird auf 99991231 hoch gesetzt "
                                          "(datStr): ")
@@ -655,7 +656,7 @@ void setNewestMonthOpen()
         showMessage(QStringLiteral(" Höchste Datum wurde bereits gesetzt."), 12000);
     } else {
         db.exec(QStringLiteral("UPDATE MEDIKAMENTE SET DAT_BIS = '99991231' WHERE DAT_BIS = ? "
-                               "AND SUBSTR(GRUPPE,1,3) != '70.';"),
+                               "AND SUBSTR(GRUPPE,1,3) != '70.' AND GRUPPE != 'Eigene';"),
                 {latest});
         if (!db.lastError().isEmpty())
             showMessage(QStringLiteral(" FEHLER: ") + db.lastError(), 30000);

@@ -489,7 +489,11 @@ QString PositionCheck::checkCatalogue(const ServicePosition &p, const QString &s
     const QString n = p.pos_nr;
     const QString notFound = QStringLiteral(" kann in der Datenbank nicht gefunden werden.");
     if (p.liste == QLatin1String("Medi")) {
-        const QString date = clampDate(QStringLiteral("SELECT MAX(DAT_BIS) FROM MEDIKAMENTE;"), serviceDate);
+        // The newest month is that of the official lists: the practice's own medicaments are
+        // often valid for ever.
+        const QString date = clampDate(
+            QStringLiteral("SELECT MAX(DAT_BIS) FROM MEDIKAMENTE WHERE GRUPPE != 'Eigene';"),
+            serviceDate);
         QString number = n.trimmed();
         QString column = QStringLiteral("SM_NR");
         QVariant value;

@@ -36,6 +36,8 @@ bool fillCatalogues(CatalogueFixture &f)
         {"Dafalgan Tabl 500 mg", "3.75", "2180791", "01.01.10", "47505012", "20230101", "20241231"},
         {"Eigene Salbe", "12", "", "Eigene", "99000001", "20000101", "20241231"},
         {"Eigene Kopie", "99", "1234567", "Eigene", "55555001", "20000101", "20241231"},
+        // An own medicament valid for ever says nothing of the lists' newest month.
+        {"Eigene Tinktur", "7", "", "Eigene", "99000002", "20000101", "99991231"},
         {"Offizielle Tropfen", "10", "1234567", "04.01", "55555001", "20000101", "20241231"},
         {"Muster", "0", "7654321", "04.01", "66666001", "20000101", "20241231"},
         {"Komma Sirup", "3,5", "", "04.01", "77777001", "20000101", "20241231"},
@@ -155,6 +157,10 @@ void TstPositionPrice::pricesByListCode_data()
              noVat, {{N, "47505012"}, {PR, "3.75"}, {TY, "403"}});
     priceRow("Medi after the catalogue end: newest version", "Medi", "47505012", "20250601", "1",
              "D", noVat, {{PR, "3.75"}, {TO, "3.75"}, {D, "01.06.2025"}});
+    priceRow("Medi pharmacode after the catalogue end", "Medi", "2180791", "20250601", "1", "D",
+             noVat, {{PR, "3.75"}, {TY, "400"}});
+    priceRow("Medi own medicament valid for ever", "Medi", "99000002", "20250601", "1", "D", noVat,
+             {{T, "Eigene Tinktur"}, {PR, "7.00"}});
     priceRow("Medi pharmacode", "Medi", "2180791", "20230601", "1", "D", noVat,
              {{N, "2180791"}, {PR, "3.75"}, {TY, "400"}});
     priceRow("Medi own medicament found when alone", "Medi", "99000001", "20230601", "1", "D",

@@ -108,6 +108,14 @@ private slots:
         QCOMPARE(names(own), QStringList({"Eigene Salbe 50 g"}));
         QVERIFY(own.keySorted);
         QVERIFY(!names(all).contains("Eigene Salbe 50 g"));
+
+        // Today after the newest monthly list: the list shows that month, the own medicament
+        // valid for ever not counting.
+        QVERIFY(f.exec("tariffs/tariffs.db", "UPDATE MEDIKAMENTE SET DAT_BIS = '20241231' WHERE "
+                                             "DAT_BIS = '99991231' AND GRUPPE != 'Eigene';"));
+        const MedicamentLoad newest = loadMedicaments("Alle Medikamente", "", "", "", today);
+        QCOMPARE(newest.date, QString("20241231"));
+        QVERIFY(names(newest).contains("Dafalgan Supp 150 mg 10 Stk"));
     }
 
     void billedMedicaments()

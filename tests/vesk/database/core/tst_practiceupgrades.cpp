@@ -104,9 +104,10 @@ bool makePartnerFile(const QString &folder, int count, const QString &stamp)
 }
 
 // medidata/medidata.db anew with one partner per (EAN, name), numbered by its line as the
-// builder does: the practice keeps its own numbers whatever the file says.
+// builder does: the practice keeps its own numbers whatever the file says. places gives the
+// partners their towns (ort), in the same order.
 bool makePartnerList(const QString &folder, const QList<QPair<QString, QString>> &partners,
-                     const QString &stamp)
+                     const QString &stamp, const QStringList &places = {})
 {
     QDir().mkpath(folder + "medidata");
     QFile::remove(folder + "medidata/medidata.db");
@@ -116,6 +117,7 @@ bool makePartnerList(const QString &folder, const QList<QPair<QString, QString>>
     for (int n = 0; n < partners.size(); ++n) {
         QVariantList row = payer(33000 + n, "2", partners.at(n).second);
         row[1] = partners.at(n).first;
+        row[12] = places.value(n);
         if (!insertPayer(db, row))
             return false;
     }
@@ -588,6 +590,14 @@ void TstPracticeUpgrades::partnerImportStamps_data()
                                             << MediDataImport::Imported << "20230101120000";
     QTest::newRow("partner stamp missing") << "20240101120000" << "" << true
                                            << MediDataImport::Imported << "0";
+    // A list stamped in the future would hold back every later list: it is refused, and such a
+    // stamp stored earlier does not hold back a real list.
+    QTest::newRow("partner list from the future") << "20240101120000" << "29990101120000" << true
+                                                  << MediDataImport::FutureStamp
+                                                  << "20240101120000";
+    QTest::newRow("practice stamp from the future") << "29990101120000" << "20240101120000"
+                                                    << true << MediDataImport::Imported
+                                                    << "20240101120000";
 }
 
 void TstPracticeUpgrades::partnerImportStamps()
@@ -793,6 +803,24 @@ void TstPracticeUpgrades::partnersOfOneEanKeepTheirNumbersInAnyOrder()
     QVERIFY(makePartnerList(m_folder->path(), list, "20240201120000"));
     QCOMPARE(addMediDataPayers(), MediDataImport::Imported);
     QCOMPARE(sqliteRows(db(), sql), before);
+
+    // Two branches of one EAN and law, both renamed, the first line now the branch of the
+    // second number: each keeps its number by what else it still shares with its stored row
+    // (here its town).
+    QStringList places;
+    for (int n = 0; n < 10; ++n)
+        places.append(QString());
+    places << QStringLiteral("Bern") << QStringLiteral("Zürich");
+    QVERIFY(makePartnerList(m_folder->path(), list, "20240301120000", places));
+    QCOMPARE(addMediDataPayers(), MediDataImport::Imported);
+    const QString byPlace = "SELECT ort, nr FROM zahler_2_vesk WHERE firma_bez LIKE 'Kasse X%' "
+                            "ORDER BY ort;";
+    const QList<QStringList> placed = sqliteRows(db(), byPlace);
+    list[10].second = QStringLiteral("Kasse X Bern");
+    list[11].second = QStringLiteral("Kasse X Zürich");
+    QVERIFY(makePartnerList(m_folder->path(), list, "20240401120000", places));
+    QCOMPARE(addMediDataPayers(), MediDataImport::Imported);
+    QCOMPARE(sqliteRows(db(), byPlace), placed);
 }
 
 // A practice whose largest given number was never recorded (an older version): the number of a

@@ -183,15 +183,28 @@ private slots:
     void directFillMedicament_data()
     {
         QTest::addColumn<QString>("code");
-        QTest::newRow("pharmacode") << "2321636";
-        QTest::newRow("swissmedic") << "47505038";
-        QTest::newRow("ean") << completeMedicamentEan("47505038");
+        QTest::addColumn<bool>("afterNewestMonth");
+        QTest::newRow("pharmacode") << "2321636" << false;
+        QTest::newRow("swissmedic") << "47505038" << false;
+        QTest::newRow("ean") << completeMedicamentEan("47505038") << false;
+        // The newest monthly list ends with its month: a later service takes its price, not 0.00.
+        QTest::newRow("pharmacode after the newest month") << "2321636" << true;
+        QTest::newRow("swissmedic after the newest month") << "47505038" << true;
     }
     void directFillMedicament()
     {
         QFETCH(QString, code);
+        QFETCH(bool, afterNewestMonth);
         SampleFolder f;
         QVERIFY(f.isValid() && prepareServiceCase(f));
+        // An own medicament valid for ever says nothing of the lists' newest month.
+        if (afterNewestMonth)
+            QVERIFY(f.exec("tariffs/tariffs.db", "UPDATE MEDIKAMENTE SET DAT_VON = '20260901', "
+                                                 "DAT_BIS = '20260930' WHERE DAT_BIS > '20260930';")
+                    && f.exec("tariffs/tariffs.db",
+                              "INSERT INTO MEDIKAMENTE (BEZ_D, PREIS, SM_NR, GRUPPE, DAT_VON, "
+                              "DAT_BIS) VALUES ('Eigene Salbe', '9.00', '99000001', 'Eigene', "
+                              "'20000101', '99991231');"));
         QList<QStringList> rows{row("02.11.2026", "2")};
         QVERIFY(directFillRow(rows, 0, code, "D", "1", "1", "KVG"));
         QCOMPARE(rows[0][Text], QString("Dafalgan Supp 150 mg 10 Stk"));
@@ -353,6 +366,14 @@ private slots:
         QCOMPARE(scannedSwissmedicNumber("47505038", "20210301"), QString("47505038"));
         // Listed from 2020 on only.
         QCOMPARE(scannedSwissmedicNumber("47505038", "20190301"), QString());
+        // Today after the newest monthly list: its month counts, also where an own medicament
+        // is valid for ever.
+        QVERIFY(f.exec("tariffs/tariffs.db", "UPDATE MEDIKAMENTE SET DAT_BIS = '20200131';"));
+        QVERIFY(f.exec("tariffs/tariffs.db",
+                       "INSERT INTO MEDIKAMENTE (BEZ_D, PREIS, SM_NR, GRUPPE, DAT_VON, DAT_BIS) "
+                       "VALUES ('Eigene Salbe', '9.00', '99000001', 'Eigene', '20000101', "
+                       "'99991231');"));
+        QCOMPARE(scannedSwissmedicNumber("7680475050385", QString()), QString("47505038"));
     }
 
     void presets()

@@ -398,7 +398,8 @@ void TstTariffTools::swissmedicNumbersAndNewestMonth()
         const char *rows[][3] = {{"123", "20180131", "01."},
                                  {"0", "20180228", "01."},
                                  {"123456789", "20180228", "02."},
-                                 {"", "20190331", "70.01."}};
+                                 {"", "20190331", "70.01."},
+                                 {"99000001", "99991231", "Eigene"}};
         for (const auto &r : rows)
             db.exec(
                 QStringLiteral("INSERT INTO MEDIKAMENTE (SM_NR,DAT_BIS,GRUPPE) VALUES (?,?,?);"),
@@ -408,12 +409,14 @@ void TstTariffTools::swissmedicNumbersAndNewestMonth()
     MessageWindow::Recorder recorder;
     TariffTools::fillSwissmedicNumbers();
     QCOMPARE(sqliteRows(tariffs, QStringLiteral("SELECT SM_NR FROM MEDIKAMENTE ORDER BY rowid;")),
-             (QList<QStringList>{{"00000123"}, {"0"}, {"123456789"}, {""}}));
-    // The newest month of the lists (the remedies left out) becomes open-ended, once.
+             (QList<QStringList>{{"00000123"}, {"0"}, {"123456789"}, {""}, {"99000001"}}));
+    // The newest month of the lists (the remedies and the own medicaments, valid for ever, left
+    // out) becomes open-ended, once.
     TariffTools::setNewestMonthOpen();
     TariffTools::setNewestMonthOpen();
     QCOMPARE(sqliteRows(tariffs, QStringLiteral("SELECT DAT_BIS FROM MEDIKAMENTE ORDER BY rowid;")),
-             (QList<QStringList>{{"20180131"}, {"99991231"}, {"99991231"}, {"20190331"}}));
+             (QList<QStringList>{
+                 {"20180131"}, {"99991231"}, {"99991231"}, {"20190331"}, {"99991231"}}));
     QCOMPARE(recorder.texts(),
              QStringList({" Die SwissMedic-Nummern wurden links mit Nummern aufgefüllt! ",
                           " Der letzte Monat 20180228 wurde auf unendlich gesetzt: 99991231 ",

@@ -229,6 +229,23 @@ private slots:
         QCOMPARE(normalizedBirthDate("2005.06.1"), QString());
     }
 
+    // A medicament dated after the newest monthly list is checked against that month, also
+    // where an own medicament is valid for ever.
+    void medicamentAfterTheNewestMonth()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid());
+        QVERIFY(addRules(f));
+        QVERIFY(f.exec("tariffs/tariffs.db", "UPDATE MEDIKAMENTE SET DAT_VON = '20260901', "
+                                             "DAT_BIS = '20260930' WHERE DAT_BIS > '20260930';"));
+        QVERIFY(f.exec("tariffs/tariffs.db",
+                       "INSERT INTO MEDIKAMENTE (BEZ_D, PREIS, SM_NR, GRUPPE, DAT_VON, DAT_BIS) "
+                       "VALUES ('Eigene Salbe', '9.00', '99000001', 'Eigene', '20000101', "
+                       "'99991231');"));
+        Positions positions{pos("Medi", "02.11.2026", "1", "47505038")};
+        QCOMPARE(validatePositions(positions, "d", "", "", nullptr, nullptr, false), QStringList());
+    }
+
     void sortsTheCallersList()
     {
         SampleFolder f;

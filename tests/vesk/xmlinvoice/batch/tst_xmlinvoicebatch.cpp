@@ -11,6 +11,7 @@
 #include "numbers.h"
 #include "pinvoicereq.h"
 #include "programfolder.h"
+#include "psqlitedatabase.h"
 #include "reminderxml.h"
 #include "sentrecord.h"
 #include "xmlfilenaming.h"
@@ -78,6 +79,7 @@ private slots:
     void reminderAsksWhatIsStillDue_data();
     void reminderAsksWhatIsStillDue();
     void recordsBillWhatTheInvoiceBilled();
+    void medicamentAfterTheNewestListKeepsItsTariff();
     void reminderFromBatchFileIsValid();
     void cachedValidatorFindsErrors();
     void keptGrammarFollowsTheSchemaFile();
@@ -160,6 +162,36 @@ void TestXmlInvoiceBatch::kindsAreWrittenAndValid()
     QVERIFY(run.protocol.contains(QStringLiteral("<tr><td>12803 Patient Nachname</td><td>XXXXXX</td></tr>")));
     QVERIFY(!run.protocol.contains(QStringLiteral("Muster</td>")));
     QVERIFY(run.protocol.endsWith(QStringLiteral("</table><br><br>")));
+}
+
+// A medicament dated after the newest monthly list is looked up in that month for its tariff
+// (pharmacode 400), also where an own medicament is valid for ever.
+void TestXmlInvoiceBatch::medicamentAfterTheNewestListKeepsItsTariff()
+{
+    XmlBatchFixture fx;
+    QVERIFY(fx.isValid());
+    QVERIFY(QDir().mkpath(fx.folder().file(QStringLiteral("tariffs"))));
+    {
+        PSQLiteDatabase tariffs(fx.folder().file(QStringLiteral("tariffs/tariffs.db")));
+        QVERIFY(tariffs.open());
+        tariffs.exec(QStringLiteral("CREATE TABLE MEDIKAMENTE (BEZ_D TEXT, PREIS TEXT, PHARMACODE "
+                                    "TEXT, SM_NR TEXT, GRUPPE TEXT, DAT_VON TEXT, DAT_BIS TEXT);"));
+        tariffs.exec(QStringLiteral("INSERT INTO MEDIKAMENTE VALUES ('Dafalgan', '2.35', "
+                                    "'2321636', '47505038', '01.01.10', '20260901', '20260930'), "
+                                    "('Eigene Salbe', '9.00', '', '99000001', 'Eigene', "
+                                    "'20000101', '99991231');"));
+        QVERIFY2(tariffs.lastError().isEmpty(), qPrintable(tariffs.lastError()));
+        tariffs.close();
+    }
+    QString error;
+    QVERIFY2(fx.makeInvoice(12, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    RecordingUi ui;
+    const Run run = runBatch(ui, {12}, QStringLiteral("Original"), XmlBatchFixture::settings());
+    QCOMPARE(run.files.size(), 1);
+    const QString text = readAll(run.files.first());
+    QVERIFY2(text.contains(QRegularExpression(
+                 QStringLiteral("<invoice:record_drug [^>]*tariff_type=\"400\""))),
+             qPrintable(text));
 }
 
 // The records carry the amounts and VAT rates the invoice billed and add up to its balance: a

@@ -1298,13 +1298,15 @@ QString InvoiceRequestFill::medicamentTariff(QString &code, const QString &date)
 {
     QString tariff = QStringLiteral("403");
     if (!m_tariffsTried) {
-        // The catalogue is opened once per run, and its latest date read once.
+        // The catalogue is opened once per run, and its latest date read once: that of the
+        // official lists, since the practice's own medicaments are often valid for ever.
         m_tariffsTried = true;
         const QString file = programFolder() + QStringLiteral("tariffs/tariffs.db");
         if (QFileInfo(file).isFile()) {
             auto db = std::make_unique<PSQLiteDatabase>(file);
             if (db->open()) {
-                db->exec(QStringLiteral("SELECT MAX(DAT_BIS) FROM MEDIKAMENTE;"));
+                db->exec(QStringLiteral(
+                    "SELECT MAX(DAT_BIS) FROM MEDIKAMENTE WHERE GRUPPE != 'Eigene';"));
                 m_tariffsLatest = db->rows().value(0).value(0);
                 m_tariffs = std::move(db);
             }
@@ -1316,7 +1318,8 @@ QString InvoiceRequestFill::medicamentTariff(QString &code, const QString &date)
         if (q.size() > 8 && q.at(2) == QLatin1Char('.'))
             q = q.mid(6, 4) + q.mid(3, 2) + q.left(2);
         const QString latest = m_tariffsLatest;
-        if (latest.toLongLong() < q.toLongLong())
+        // Without official lists the own medicaments are looked up on the service date.
+        if (!latest.isEmpty() && latest.toLongLong() < q.toLongLong())
             q = latest;
         QString sql;
         if (code.startsWith(QLatin1String("7680")) && code.size() > 11) {
