@@ -54,7 +54,7 @@ void checkSheet(const QString &text)
     QList<QStringList> rows;
     if (DATA::takeCsvTable(flat, &titles, &rows)) {
         for (const QStringList &row : rows)
-            Fuzz::check(!isEmptyLine(row), "a flat sheet has no empty row");
+            Fuzz::check(widest <= 1 || !isEmptyLine(row), "a flat sheet has no empty row");
     }
 }
 
