@@ -117,11 +117,25 @@ Encoding encodingOf(const QByteArray &bytes)
     return Encoding::EightBit;
 }
 
+namespace {
+
+// A file without a mark whose first bytes read as one would be read back in another encoding:
+// an empty line before them keeps it the file it was.
+void keepUnmarked(QByteArray *bytes)
+{
+    if (bytes->startsWith("\xEF\xBB\xBF") || bytes->startsWith("\xFF\xFE")
+        || bytes->startsWith("\xFE\xFF"))
+        bytes->prepend("\r\n");
+}
+
+} // namespace
+
 bool encode(const QString &text, Encoding encoding, QByteArray *bytes, QString *error)
 {
     switch (encoding) {
     case Encoding::Utf8:
         *bytes = text.toUtf8();
+        keepUnmarked(bytes);
         return true;
     case Encoding::Utf8Mark:
         *bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
@@ -144,6 +158,7 @@ bool encode(const QString &text, Encoding encoding, QByteArray *bytes, QString *
         return false;
     }
     *bytes = Platform::toAnsi(text);
+    keepUnmarked(bytes);
     return true;
 }
 

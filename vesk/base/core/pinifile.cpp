@@ -303,7 +303,7 @@ bool PIniFile::save(const QString &fileName)
         takeOthersChanges();
 
     // A kept line never takes the line after it in.
-    auto kept = [](const QString &line) {
+    auto kept = [](const QString &line) -> QString {
         return (IniLine::continues(line) ? line.chopped(1).trimmed() : line) + QLatin1String("\r\n");
     };
     QString text;
