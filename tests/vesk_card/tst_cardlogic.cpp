@@ -197,6 +197,13 @@ private slots:
         QTest::newRow("header before declaration") << isoDeclared + utf8 << "text/xml; charset=utf-8"
                                                    << QString::fromLatin1(isoDeclared) + zurich;
         QTest::newRow("nothing declared") << latin1 << "" << zurich;
+        QTest::newRow("nothing declared, UTF-8") << utf8 << "text/xml" << zurich;
+        const QByteArray bare = "<?xml version=\"1.0\"?>";
+        QTest::newRow("declaration without encoding, UTF-8")
+            << QByteArray(bare + utf8) << "text/xml" << QString(QString::fromLatin1(bare) + zurich);
+        QTest::newRow("windows-1252 declared")
+            << QByteArray("<name>\x8aimek \x9cuvre</name>") << "text/xml; charset=windows-1252"
+            << QString::fromUtf8("<name>Šimek œuvre</name>");
         const QByteArray mark("\xef\xbb\xbf");
         QTest::newRow("byte-order mark only") << QByteArray(mark + utf8) << "" << zurich;
         QTest::newRow("byte-order mark before declaration")

@@ -132,7 +132,12 @@ double widestLetter(const PdfKit::Document &doc, const QSet<QChar> &letters)
 bool isWholeNumber(const QString &text)
 {
     static const QRegularExpression number(QStringLiteral("^[-+\\x{2212}]?[0-9][0-9'\\x{2019} .,:/%-]*$"));
-    return number.match(text.trimmed()).hasMatch();
+    // A list of numbers ("2024-0012, 2024-0057") or a long run of them is text that may wrap
+    // between its numbers; a reference in groups of five is the longest single number a list holds.
+    const QString trimmed = text.trimmed();
+    if (trimmed.size() > 40 || trimmed.contains(QLatin1String(", ")))
+        return false;
+    return number.match(trimmed).hasMatch();
 }
 
 QByteArray pdf(const PDataListModel &model, const QString &title)

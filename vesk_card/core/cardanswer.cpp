@@ -1,7 +1,10 @@
 // The card service's answer: its status and the twelve values the practice program reads.
 #include "cardanswer.h"
 
+#include "textimport.h"
+
 #include <QRegularExpression>
+#include <QTextCodec>
 
 namespace {
 
@@ -217,6 +220,12 @@ QString CardAnswer::textFromBody(const QByteArray &body, const QString &contentT
         return QString::fromUtf8(text.mid(3));
     const QString charset = declaredCharset(contentType, text);
     if (charset == QLatin1String("utf-8") || charset == QLatin1String("utf8"))
+        return QString::fromUtf8(text);
+    if (charset == QLatin1String("windows-1252") || charset == QLatin1String("cp1252"))
+        return QTextCodec::codecForName("windows-1252")->toUnicode(text);
+    // Without a declaration an XML text is UTF-8; bytes that are no valid UTF-8 are read as the
+    // 8-bit page older services sent.
+    if (charset.isEmpty() && TextImport::isValidUtf8(text))
         return QString::fromUtf8(text);
     return QString::fromLatin1(text);
 }

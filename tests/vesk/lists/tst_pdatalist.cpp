@@ -467,6 +467,27 @@ private slots:
 
     // A list wider than the page: every column, every whole amount and number, every word of a
     // long text and every line of a multi-line cell are on the page; nothing is cut off.
+    // What the list PDF never breaks: one number, amount, date, phone number or reference. A
+    // list of numbers is text that wraps between them (else the whole list shrinks around it).
+    void wholeNumbers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("amount") << "-98'765.40" << true;
+        QTest::newRow("date") << "12.03.1954" << true;
+        QTest::newRow("phone") << "044 123 45 67" << true;
+        QTest::newRow("reference in groups") << "21 00000 00003 13947 14300 09017" << true;
+        QTest::newRow("word") << "Zürich" << false;
+        QTest::newRow("invoice numbers") << "2024-0012, 2024-0057, 2024-0101" << false;
+        QTest::newRow("long run of digits") << QString(60, QLatin1Char('7')) << false;
+    }
+    void wholeNumbers()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, whole);
+        QCOMPARE(ListExport::isWholeNumber(text), whole);
+    }
+
     void pdfKeepsWideListWhole()
     {
         const QStringList titles = {"Nr", "Name", "Vorname", "Strasse", "PLZ", "Ort", "Telefon",

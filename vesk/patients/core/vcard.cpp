@@ -1,9 +1,10 @@
 // vCard 2.1 files and the web phone-directory searches of a row.
 #include "vcard.h"
 
+#include "savefile.h"
+
 #include <QDir>
 #include <QPair>
-#include <QSaveFile>
 
 namespace VCard {
 
@@ -181,14 +182,14 @@ bool write(const QString &folder, const Person &p, QString *error, QSet<QString>
         return false;
     }
     const QString path = folder + (taken ? uniqueFileName(p, taken) : fileName(p));
-    QSaveFile file(path);
-    // Latin-1, each character its own byte: unencodable() let none past it through.
-    if (file.open(QIODevice::WriteOnly) && file.write(text(p).toLatin1()) >= 0 && file.commit())
+    // Latin-1, each character its own byte: unencodable() let none past it through. A patient's
+    // address and birthday are for the practice's user only, as the other patient exports are.
+    if (writeSecretFile(path, text(p).toLatin1()))
         return true;
     if (error)
         *error = QStringLiteral(" Die vCard von ") + QString(p.firstName + QLatin1Char(' ') + p.name).trimmed()
                  + QStringLiteral(" konnte nicht geschrieben werden: \n ") + QDir::toNativeSeparators(path)
-                 + QStringLiteral(" \n (") + file.errorString() + QStringLiteral(") ");
+                 + QStringLiteral(" ");
     return false;
 }
 

@@ -168,6 +168,11 @@ private slots:
         p.name = "Müller/Meier";
         QVERIFY(VCard::write(folder.path(), p));
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"Müller_Meier.vcf"});
+        // A patient's address and birthday: readable by the practice's user only.
+        QCOMPARE(QFileInfo(folder.file("Müller_Meier.vcf")).permissions()
+                     & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
+                        | QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
         QCOMPARE(folder.read("Müller_Meier.vcf").left(11), QByteArray("BEGIN:VCARD"));
         QVERIFY(folder.read("Müller_Meier.vcf").contains("N:M\xfcller/Meier\n"));
         // Every character the card takes is written as its own byte, none as "?".
