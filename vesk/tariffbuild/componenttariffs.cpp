@@ -532,38 +532,69 @@ bool buildMigelTable(PSQLiteDatabase &db, QString *error)
         }
 
         QString text;
+        // An item is stored once per period it was valid in (its code and first day): a price
+        // that changed keeps its older period for the services dated in it.
         QSet<QString> stored;
         QSet<QString> outside;
-        for (int pass = 0; pass < dates.size() && sql.ok(); ++pass) {
-            QVariantList date{
-                QDateTime(QDate::fromString(dates.at(pass), Qt::ISODate), QTime(0, 0))};
+        // The passes: today, the reference dates, the first day of every quarter since the
+        // oldest of them (a release takes effect on one), and then the day before each period
+        // found and the day after each that ended, so that an item valid only after the
+        // reference dates or between them and every earlier or later period of an item are
+        // found. Newest first; each date one pass.
+        const QDate today = QDate::currentDate();
+        QSet<QDate> planned;
+        QList<QDate> pending;
+        const auto plan = [&](const QDate &day) {
+            if (!day.isValid() || day > today || day.year() < 1990 || planned.contains(day))
+                return;
+            planned.insert(day);
+            pending.append(day);
+        };
+        plan(today);
+        for (const QString &d : dates)
+            plan(QDate::fromString(d, Qt::ISODate));
+        for (QDate quarter(QDate::fromString(dates.constLast(), Qt::ISODate).year(), 1, 1);
+             quarter <= today; quarter = quarter.addMonths(3))
+            plan(quarter);
+        const auto planAround = [&](Platform::ComObject *found) {
+            const QDate from = QDate::fromString(
+                componentDate(componentText(found, "ValidFrom").trimmed()),
+                QStringLiteral("yyyyMMdd"));
+            const QDate to = QDate::fromString(
+                componentDate(componentText(found, "ValidTo").trimmed()),
+                QStringLiteral("yyyyMMdd"));
+            if (from.isValid())
+                plan(from.addDays(-1));
+            if (to.isValid())
+                plan(to.addDays(1));
+        };
+        const auto periodKey = [](Platform::ComObject *found, const QString &code) -> QString {
+            return code + QLatin1Char('\t')
+                   + componentDate(componentText(found, "ValidFrom").trimmed());
+        };
+        while (!pending.isEmpty() && sql.ok()) {
+            std::sort(pending.begin(), pending.end());
+            const QDate day = pending.takeLast();
+            QVariantList date{QDateTime(day, QTime(0, 0))};
             component.dynamicCall(QStringLiteral("SetDate(const QDateTime&)"), date);
             Platform::ComObject *search = component.querySubObject(QStringLiteral("CreateSearch"));
             if (!search) {
                 sql.fail(noSearch(QStringLiteral("MiGeL")));
                 break;
             }
-            const bool lastPass = pass == dates.size() - 1;
+            // The list holds the titles of a pass with the items first found at its date; a pass
+            // that finds none leaves no copy of the titles.
+            QString passText;
+            bool passFound = false;
             for (const QString &line : titles) {
                 if (!sql.ok())
                     break;
-                const QStringList fields = line.split(QLatin1Char('\t'), Qt::SkipEmptyParts);
-                const int tabs = line.count(QLatin1Char('\t'));
-                if (lastPass && fields.size() >= 2 && tabs <= 2) {
-                    const QString code = fields.at(0);
-                    sql.runValues(insert,
-                                  {tabs == 1 ? QStringLiteral("0") : QStringLiteral("1"),
-                                   tabs == 1 ? code : code.left(2), tabs == 1 ? QString() : code,
-                                   QString(), fields.at(1), QString(), QString(), QString(),
-                                   QString(), QString(), QString(), QStringLiteral("20000101"),
-                                   QStringLiteral("99991231"), letter});
-                }
                 if (!line.startsWith(QLatin1Char('\t'))) {
-                    text += line + QLatin1Char('\n');
+                    passText += line + QLatin1Char('\n');
                     continue;
                 }
                 const QString stripped = line.trimmed();
-                text += QLatin1Char('\t') + stripped + QLatin1Char('\n');
+                passText += QLatin1Char('\t') + stripped + QLatin1Char('\n');
                 const QString pattern
                     = stripped.section(QLatin1Char('\t'), 0, 0).trimmed() + QLatin1Char('*');
                 qDebug().noquote() << QStringLiteral("search Number: ") + pattern;
@@ -573,8 +604,10 @@ bool buildMigelTable(PSQLiteDatabase &db, QString *error)
                 qDebug().noquote() << QStringLiteral("res: %1").arg(current ? 1 : 0);
                 while (current && sql.ok()) {
                     const QString code = componentOneLine(componentText(search, "Code"));
-                    if (!stored.contains(code)) {
-                        stored.insert(code);
+                    const QString key = periodKey(search, code);
+                    if (!stored.contains(key)) {
+                        stored.insert(key);
+                        planAround(search);
                         QString interpretation = componentText(search, "Interpretation");
                         interpretation.replace(QLatin1Char('\t'), QLatin1Char(' '));
                         interpretation.remove(QLatin1Char('\n'));
@@ -605,12 +638,15 @@ bool buildMigelTable(PSQLiteDatabase &db, QString *error)
                         sql.runValues(insert, QStringList{QStringLiteral("2"), pattern.left(2),
                                                           pattern.chopped(1)}
                                                   + values + QStringList{letter});
-                        text += QString(code.size() > 8 ? 2 : 1, QLatin1Char('\t'))
-                                + values.join(QLatin1Char('\t')) + QLatin1Char('\n');
+                        passText += QString(code.size() > 8 ? 2 : 1, QLatin1Char('\t'))
+                                    + values.join(QLatin1Char('\t')) + QLatin1Char('\n');
+                        passFound = true;
                     }
                     current = search->dynamicCall(QStringLiteral("MoveNext()")).toBool();
                 }
             }
+            if (passFound)
+                text += passText;
             // An item of a chapter the titles do not name is searched by none of them: it
             // would be missing from the table unseen.
             if (sql.ok()) {
@@ -619,12 +655,37 @@ bool buildMigelTable(PSQLiteDatabase &db, QString *error)
                 bool current = search->dynamicCall(QStringLiteral("MoveFirst()")).toBool();
                 while (current) {
                     const QString code = componentOneLine(componentText(search, "Code"));
-                    if (!stored.contains(code))
+                    if (!stored.contains(periodKey(search, code)))
                         outside.insert(code);
                     current = search->dynamicCall(QStringLiteral("MoveNext()")).toBool();
                 }
             }
             delete search;
+        }
+        // A language without items keeps its titles in its list.
+        if (text.isEmpty()) {
+            for (const QString &line : titles) {
+                if (line.startsWith(QLatin1Char('\t')))
+                    text += QLatin1Char('\t') + line.trimmed() + QLatin1Char('\n');
+                else
+                    text += line + QLatin1Char('\n');
+            }
+        }
+        // The chapter titles, once per language.
+        for (const QString &line : titles) {
+            if (!sql.ok())
+                break;
+            const QStringList fields = line.split(QLatin1Char('\t'), Qt::SkipEmptyParts);
+            const int tabs = line.count(QLatin1Char('\t'));
+            if (fields.size() >= 2 && tabs <= 2) {
+                const QString code = fields.at(0);
+                sql.runValues(insert,
+                              {tabs == 1 ? QStringLiteral("0") : QStringLiteral("1"),
+                               tabs == 1 ? code : code.left(2), tabs == 1 ? QString() : code,
+                               QString(), fields.at(1), QString(), QString(), QString(),
+                               QString(), QString(), QString(), QStringLiteral("20000101"),
+                               QStringLiteral("99991231"), letter});
+            }
         }
         if (sql.ok() && !outside.isEmpty()) {
             QStringList codes = outside.values();

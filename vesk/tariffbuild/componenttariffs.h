@@ -20,7 +20,10 @@ bool tariffTaxPointsAreValid(const QString &points);
 QStringList migelReferenceDates();
 
 // MIGEL rebuilt from the MiGeL component and the chapter title files
-// driveCPath("migel_titel_" + L + ".txt") for L = D, F, I, in one transaction. The text lists
+// driveCPath("migel_titel_" + L + ".txt") for L = D, F, I, in one transaction. Every period the
+// component delivers for an item is a row of its own (VALID_FROM, VALID_TO), found by passes at
+// today, the reference dates, the quarters since and the days next to each period found; an item
+// outside the titles refuses the run. The text lists
 // driveCPath("migel_" + L + ".txt") are written under temporary names before the commit and put
 // in place after it. Names, codes and units are put on one line. False with a German reason
 // (component missing, no search object, a title file missing, empty or unreadable, a list that

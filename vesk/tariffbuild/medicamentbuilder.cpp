@@ -232,7 +232,8 @@ bool buildMedicamentPreparation(const QString &listFolder, const QString &prepPa
             }
             for (int i = 1; i < lines.size() && sql.ok(); ++i) {
                 // A line with fewer fields than the header (a list cut inside it) or without a
-                // price would store a medicament that costs nothing: the list is refused.
+                // price would store a medicament that costs nothing, one with more (a tab in a
+                // field) would read the price from another column: the list is refused.
                 const int fields = lines.at(i).count(QLatin1Char('\t')) + 1;
                 if (fields < header.size()) {
                     failure = QStringLiteral("Die Liste %1 ist unvollständig: Zeile %2 hat %3 "
@@ -244,7 +245,26 @@ bool buildMedicamentPreparation(const QString &listFolder, const QString &prepPa
                                   .arg(header.size());
                     break;
                 }
+                if (fields > header.size()) {
+                    failure = QStringLiteral("Die Liste %1, Zeile %2: die Zeile hat %3 statt %4 "
+                                             "Felder (ein Tabulator in einem Feld?). Die "
+                                             "Medikamente bleiben unverändert.")
+                                  .arg(QFileInfo(path).fileName())
+                                  .arg(i + 1)
+                                  .arg(fields)
+                                  .arg(header.size());
+                    break;
+                }
                 QStringList values = medicamentLineValues(targets, lines.at(i));
+                // A medicament without a name could be found by no one and is left out of the
+                // table: the list is refused rather than losing it unseen.
+                if (values.value(MediBez).trimmed().isEmpty()) {
+                    failure = QStringLiteral("Die Liste %1, Zeile %2: das Medikament hat keine "
+                                             "Bezeichnung. Die Medikamente bleiben unverändert.")
+                                  .arg(QFileInfo(path).fileName())
+                                  .arg(i + 1);
+                    break;
+                }
                 if (!medicamentPriceIsValid(values.value(MediPreis))) {
                     failure = QStringLiteral("Die Liste %1, Zeile %2: der Preis „%3“ ist kein "
                                              "Betrag. Die Medikamente bleiben unverändert.")
@@ -326,7 +346,9 @@ bool buildMedicamentTable(const QString &prepPath, const QString &tariffsPath, c
     prep.forEachRow(
         QStringLiteral("SELECT BEZ,SUBSTANZ,PREIS,PHARMACODE,SELBST,GENER,LIMITATION,LIMIT_P,"
                        "GRUPPE,SM_NR,E_DATUM,HERSTELLER,DAT_JM FROM MEDIKAMENTE WHERE BEZ != '' "
-                       "ORDER BY CASE WHEN LTRIM(TRIM(SM_NR), '0') != '' THEN 'S' || TRIM(SM_NR) "
+                       "ORDER BY CASE WHEN LTRIM(TRIM(SM_NR), '0') != '' THEN 'S' || "
+                       "CASE WHEN LENGTH(TRIM(SM_NR)) < 8 THEN SUBSTR('00000000' || TRIM(SM_NR), "
+                       "-8, 8) ELSE TRIM(SM_NR) END "
                        "WHEN LTRIM(TRIM(PHARMACODE), '0') != '' THEN 'P' || TRIM(PHARMACODE) "
                        "ELSE 'B' || BEZ END, DAT_JM, rowid;"),
         {}, [&](const PSQLiteDatabase::Row &row) {
@@ -338,7 +360,11 @@ bool buildMedicamentTable(const QString &prepPath, const QString &tariffsPath, c
                 return std::any_of(number.cbegin(), number.cend(),
                                    [](QChar c) { return c != QLatin1Char('0'); });
             };
-            const QString smNr = values.value(9).trimmed();
+            // One list writes a Swissmedic number with its leading zeros, another without them:
+            // both are the same medicament, grouped as the number reads once padded to 8 digits.
+            QString smNr = values.value(9).trimmed();
+            if (smNr.size() < 8)
+                smNr = smNr.rightJustified(8, QLatin1Char('0'));
             const QString pharmacode = values.value(3).trimmed();
             const QString key = given(smNr)         ? QLatin1Char('S') + smNr
                                 : given(pharmacode) ? QLatin1Char('P') + pharmacode

@@ -535,6 +535,7 @@ TarmedRunResult writeTarmedComponentFiles(const QString &base, int language,
 
     // The service list, chapter pattern by chapter pattern.
     QString services;
+    QSet<int> chaptersWithPositions;
     const int lastNumber = lastTop.toInt();
     for (int i = 0; i <= lastNumber; ++i) {
         QVariantList pattern{QStringLiteral("%1*").arg(i, 2, 10, QLatin1Char('0')),
@@ -547,6 +548,7 @@ TarmedRunResult writeTarmedComponentFiles(const QString &base, int language,
                                   "InternalFactor_TT", "TreatmentType"})
                 fields.append(tarmedListText(tarmedProperty(master, p)));
             services += fields.join(QLatin1Char('\t')) + QLatin1Char('\n');
+            chaptersWithPositions.insert(i);
             current = master->dynamicCall(QStringLiteral("MoveNext()")).toBool();
         }
     }
@@ -556,6 +558,23 @@ TarmedRunResult writeTarmedComponentFiles(const QString &base, int language,
                                     "Position in der Sprache %1; KPtarmed.txt und die Listen "
                                     "bleiben unverändert.")
                          .arg(letter));
+        return failures.result(error);
+    }
+    // A chapter without a position in the run's language would empty its list (and tarmedG.txt
+    // or tarmedPsy.txt): the run is refused before anything is written.
+    QStringList emptyChapters;
+    for (const QStringList &entry : tarmedIndexEntries(index, letter)) {
+        const QString number = entry.at(0);
+        bool isNumber = false;
+        const int n = number.toInt(&isNumber);
+        if (number.size() <= 2 && isNumber && !chaptersWithPositions.contains(n))
+            emptyChapters.append(number);
+    }
+    if (!emptyChapters.isEmpty()) {
+        failures.add(QStringLiteral("Der TarmedValidator 'Sumex' liefert zum Kapitel %1 keine "
+                                    "Position in der Sprache %2; KPtarmed.txt und die Listen "
+                                    "bleiben unverändert.")
+                         .arg(emptyChapters.join(QStringLiteral(", ")), letter));
         return failures.result(error);
     }
     failures.write(out + QStringLiteral("KPtarmed.txt"), index);

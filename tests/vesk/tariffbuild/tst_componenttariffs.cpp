@@ -115,6 +115,7 @@ private slots:
     void physioKeepsItsPeriods();
     void languageNoLongerDeliveredIsRefused();
     void migelItemsOutsideTheTitlesRefused();
+    void migelKeepsEveryPeriod();
     void pointsThatAreNoNumberRefused();
     void physioFromTheSampleList();
     void listsBeforeTheTable();
@@ -167,8 +168,9 @@ void TstComponentTariffs::migelFromTheSampleList()
                + escapeSampleValue(r.value(1)) + QStringLiteral("\t\t")
                + escapeSampleValue(r.value(2)) + QLatin1Char('\t') + r.value(3)
                + QStringLiteral("\t\t\t\t2014-01-01\t\n");
-    // One code at two dates (the newest data win), one found only at the oldest date, one with a
-    // multi-line interpretation and limitation, and one of another language.
+    // One code with two periods (each kept for the services dated in it), one ended before the
+    // newest reference dates, one with a multi-line interpretation and limitation, and one of
+    // another language.
     tsv += QStringLiteral(
         "D\t01.01.99.00.1\tAlt\t\t\t1\t\t\t\t2014-01-01\t2017-12-31\n"
         "D\t01.01.99.00.1\tNeu\t\t\t2\t\t\t\t2018-01-01\t\n"
@@ -205,8 +207,8 @@ void TstComponentTariffs::migelFromTheSampleList()
     QVERIFY2(buildMigelTable(db, &error), qPrintable(error));
     db.close();
 
-    // The text list: the titles in each of the ten passes, each followed by the items first
-    // found at that pass's date.
+    // The text list: the titles of each pass that found items, followed by the items first found
+    // at that pass's date (newest first).
     auto itemLine = [](const QStringList &r) -> QString {
         return QStringLiteral("\t\t") + r.value(0) + QLatin1Char('\t') + oneLine(r.value(1))
                + QStringLiteral("\t\t") + oneLine(r.value(2)) + QLatin1Char('\t')
@@ -229,8 +231,9 @@ void TstComponentTariffs::migelFromTheSampleList()
     const QString sub2 = QStringLiteral("\t01.02\tAbsauggeräte\n");
     const QString sub3 = QStringLiteral("\t01.03\tAbsaugsystem\n");
     QString expected = top + sub1 + first01 + sub2 + first02 + sub3 + first03;
-    for (int pass = 1; pass < 9; ++pass)
-        expected += top + sub1 + sub2 + sub3;
+    expected += top + sub1
+                + QStringLiteral("\t\t01.01.99.00.1\tAlt\t\t\t1.00\t\t\t\t20140101\t20171231\n")
+                + sub2 + sub3;
     expected += top + sub1 + sub2
                 + QStringLiteral(
                     "\t\t01.02.99.00.1\tNur früher\t1\tStk\t3.50\tA<br>B C\tL1*L2<br>*\tX1\t"
@@ -242,8 +245,7 @@ void TstComponentTariffs::migelFromTheSampleList()
     QCOMPARE(
         readAnsi(m_fixture->driveC() + QStringLiteral("migel_F.txt")),
         frenchTitles
-            + QStringLiteral("\t\t01.01.01.00.1\tTire-lait\t\t\t47.00\t\t\t\t20140101\t99991231\n")
-            + frenchTitles.repeated(9));
+            + QStringLiteral("\t\t01.01.01.00.1\tTire-lait\t\t\t47.00\t\t\t\t20140101\t99991231\n"));
     QVERIFY(TestSupport::readFile(m_fixture->driveC() + QStringLiteral("migel_F.txt"))
                 .startsWith("01\tPompes \x96 accessoires d\x92\x9Csophage\n"));
     QCOMPARE(sqliteRows(path, QStringLiteral("SELECT DEPTH,CODE,NAME FROM MIGEL WHERE LANGUAGE = "
@@ -268,10 +270,11 @@ void TstComponentTariffs::migelFromTheSampleList()
                              "SELECT COUNT(*), COUNT(DISTINCT CODE) FROM MIGEL WHERE DEPTH = '2' "
                              "AND LANGUAGE = 'D';")),
         (QList<QStringList>{
-            {QString::number(sample.size() + 2), QString::number(sample.size() + 2)}}));
-    QCOMPARE(
-        sqliteRows(path, QStringLiteral("SELECT NAME,TP FROM MIGEL WHERE CODE = '01.01.99.00.1';")),
-        (QList<QStringList>{{"Neu", "2.00"}}));
+            {QString::number(sample.size() + 3), QString::number(sample.size() + 2)}}));
+    QCOMPARE(sqliteRows(path, QStringLiteral("SELECT NAME,TP,VALID_FROM,VALID_TO FROM MIGEL WHERE "
+                                             "CODE = '01.01.99.00.1' ORDER BY VALID_FROM;")),
+             (QList<QStringList>{{"Alt", "1.00", "20140101", "20171231"},
+                                 {"Neu", "2.00", "20180101", "99991231"}}));
     // Line feeds of the sample's names do not reach the table.
     QCOMPARE(
         sqliteRows(path, QStringLiteral(
@@ -647,6 +650,58 @@ void TstComponentTariffs::migelItemsOutsideTheTitlesRefused()
              (QList<QStringList>{{"01.01.01.00.1"}, {"01.02.01.00.1"}, {"03.01.01.00.1"},
                                  {"01.01.01.00.1"}}));
     QCOMPARE(readAnsi(m_fixture->driveC() + QStringLiteral("migel_F.txt")), french);
+}
+
+// An item priced anew from 2020, one new from mid-2021 and one valid for a few months of 2020
+// only: the searches at fixed dates up to 2018 kept the old price alone and lost the others,
+// so that a service of 2023 found no price. Every period is a row, found at its dates.
+void TstComponentTariffs::migelKeepsEveryPeriod()
+{
+    const QString header = QStringLiteral("Language\tCode\tName\tQuantity\tUnit\tTP\t"
+                                          "Interpretation\tLimitation\tOldCode\tValidFrom\t"
+                                          "ValidTo\n");
+    const QString item = QStringLiteral("D\t%1\t%2\t\t\t%3\t\t\t\t%4\t%5\n");
+    m_fixture->install(QStringLiteral("sumex_migel"), QStringLiteral("migel.tsv"),
+                       header + item.arg("01.01.01.00.1", "Pumpe", "47", "2014-01-01", "2019-12-31")
+                           + item.arg("01.01.01.00.1", "Pumpe", "52", "2020-01-01", "")
+                           + item.arg("01.01.03.00.1", "Neue Pumpe", "60", "2021-07-01", "")
+                           + item.arg("01.01.04.00.1", "Kurz", "9", "2020-03-01", "2020-05-31")
+                           + item.arg("01.01.05.00.1", "Alt", "8", "2014-01-01", "2017-12-31")
+                           + item.arg("01.01.05.00.1", "Alt", "9", "2018-01-01", ""));
+    QVERIFY(writeAnsi(m_fixture->driveC() + QStringLiteral("migel_titel_D.txt"),
+                      QStringLiteral("01\tPumpen\n\t01.01\tMilchpumpen\n")));
+    for (const char *letter : {"F", "I"})
+        QVERIFY(writeAnsi(m_fixture->driveC() + QStringLiteral("migel_titel_%1.txt").arg(letter),
+                          QStringLiteral("01\tPompes\n")));
+    const QString path = m_fixture->tariffs();
+    PSQLiteDatabase db(path);
+    QVERIFY(db.open());
+    QString error;
+    QVERIFY2(buildMigelTable(db, &error), qPrintable(error));
+    db.close();
+    QCOMPARE(sqliteRows(path, QStringLiteral("SELECT CODE,TP,VALID_FROM,VALID_TO FROM MIGEL WHERE "
+                                             "DEPTH = '2' ORDER BY CODE, VALID_FROM;")),
+             (QList<QStringList>{{"01.01.01.00.1", "47.00", "20140101", "20191231"},
+                                 {"01.01.01.00.1", "52.00", "20200101", "99991231"},
+                                 {"01.01.03.00.1", "60.00", "20210701", "99991231"},
+                                 {"01.01.04.00.1", "9.00", "20200301", "20200531"},
+                                 {"01.01.05.00.1", "8.00", "20140101", "20171231"},
+                                 {"01.01.05.00.1", "9.00", "20180101", "99991231"}}));
+    // The lookup of a service date finds the period of that date.
+    const QString at = QStringLiteral("SELECT TP FROM MIGEL WHERE CODE = '%1' AND LANGUAGE = 'D' "
+                                      "AND VALID_FROM <= '%2' AND VALID_TO >= '%2';");
+    const QList<QStringList> cases{{"01.01.01.00.1", "20160615", "47.00"},
+                                   {"01.01.01.00.1", "20230615", "52.00"},
+                                   {"01.01.03.00.1", "20230615", "60.00"},
+                                   {"01.01.05.00.1", "20160615", "8.00"}};
+    for (const QStringList &c : cases)
+        QCOMPARE(sqliteRows(path, at.arg(c.at(0), c.at(1))), (QList<QStringList>{{c.at(2)}}));
+    // Each period once in the list.
+    const QString list = readAnsi(m_fixture->driveC() + QStringLiteral("migel_D.txt"));
+    QCOMPARE(list.count(QStringLiteral("\t01.01.01.00.1\t")), 2);
+    QCOMPARE(list.count(QStringLiteral("\t01.01.04.00.1\t")), 1);
+    QCOMPARE(readAnsi(m_fixture->driveC() + QStringLiteral("migel_F.txt")),
+             QStringLiteral("01\tPompes\n"));
 }
 
 // A position whose points are no number (a damaged data file) was stored as a price of

@@ -49,6 +49,7 @@ private slots:
     void groupsAndPrices();
     void monthlyListsIntoTheTable();
     void returningPriceOpensAPeriod();
+    void swissmedicNumberWithoutZerosSameMedicament();
     void changedPharmacodeKeepsEachMonthsPrice();
     void failuresLeaveTheOldFiles();
     void cutOrPricelessLineRefused_data();
@@ -200,6 +201,35 @@ void TstMedicamentBuild::returningPriceOpensAPeriod()
              (QList<QStringList>{{"Valium Tropfen", "12.00", "20240201", "20240229"}}));
 }
 
+// One month's list writes the Swissmedic number without its leading zeros: it is the same
+// medicament, so that once the numbers are padded each month still finds its one price.
+void TstMedicamentBuild::swissmedicNumberWithoutZerosSameMedicament()
+{
+    QTemporaryDir dir;
+    const QString lists = dir.path() + QStringLiteral("/medi_list/");
+    const QString header = QString::fromLatin1(mediHeader);
+    const QString padded = QStringLiteral("123\t00012345");
+    QVERIFY(writeAnsi(lists + QStringLiteral("202401.txt"),
+                      header + mediLine("Valium", "10", "01.02.2017", "010200", padded)));
+    QVERIFY(writeAnsi(lists + QStringLiteral("202402.txt"),
+                      header + mediLine("Valium", "12", "01.02.2017", "010200", "123\t12345")));
+    QVERIFY(writeAnsi(lists + QStringLiteral("202403.txt"),
+                      header + mediLine("Valium", "10", "01.02.2017", "010200", padded)));
+    const QString prep = lists + QStringLiteral("medi.db");
+    const QString tariffs = dir.path() + QStringLiteral("/tariffs.db");
+    QVERIFY(createTariffDatabase(TariffDatabaseKind::Tariffs, tariffs));
+    QString error;
+    QVERIFY2(buildMedicamentPreparation(lists, prep, &error), qPrintable(error));
+    QVERIFY2(buildMedicamentTable(prep, tariffs, QStringLiteral("20260101120000"), &error),
+             qPrintable(error));
+    const QString bySmNr = QStringLiteral(
+        "SELECT PREIS FROM MEDIKAMENTE WHERE SUBSTR('00000000' || SM_NR, -8, 8) = '00012345' "
+        "AND DAT_VON <= '%1' AND DAT_BIS >= '%1';");
+    QCOMPARE(sqliteRows(tariffs, bySmNr.arg("20240115")), (QList<QStringList>{{"10.00"}}));
+    QCOMPARE(sqliteRows(tariffs, bySmNr.arg("20240215")), (QList<QStringList>{{"12.00"}}));
+    QCOMPARE(sqliteRows(tariffs, bySmNr.arg("20240315")), (QList<QStringList>{{"10.00"}}));
+}
+
 // The service window looks a medicament up by its Swissmedic number: in a month whose list gives
 // it another pharmacode, that number finds this month's price only, never a period of the old
 // pharmacode bridged over the month.
@@ -336,6 +366,10 @@ void TstMedicamentBuild::cutOrPricelessLineRefused_data()
         << mediLine("Valium", "12.50").chopped(1) << "Zeile 3";
     QTest::newRow("price empty") << mediLine("Valium", "").trimmed() << "Zeile 3";
     QTest::newRow("price no amount") << mediLine("Valium", "gratis").trimmed() << "gratis";
+    // A tab inside the name moves every later field one column on: the price read was 500.
+    QTest::newRow("more fields than the header")
+        << mediLine("Aspirin\t500", "12.50") << "Zeile 3";
+    QTest::newRow("no name") << mediLine("", "12.50") << "Zeile 3";
 }
 
 // A monthly list cut inside its last line stored a medicament at ".00", which the service

@@ -78,6 +78,7 @@ private slots:
     void allListFiles();
     void noChaptersKeepsTheLists();
     void chaptersWithoutPositionsKeepTheLists();
+    void oneChapterWithoutPositionsKeepsTheLists();
     void failedWritesAreNamed();
     void componentNotOpening();
     void testListings();
@@ -324,6 +325,29 @@ void TstTarmedComponentLists::chaptersWithoutPositionsKeepTheLists()
     QVERIFY2(error.contains(QLatin1String("keine Position in der Sprache I")), qPrintable(error));
     // The hierarchy table is empty too: mast_sl.txt is not emptied either.
     QVERIFY2(error.contains(QLatin1String("LEISTUNG_HIERARCHIE")), qPrintable(error));
+    for (const QString &name : names)
+        QCOMPARE(TestSupport::readFile(fx.out(name)), QByteArray("alt\n"));
+}
+
+// Chapter 02 has no position in the run's language: its list and tarmedPsy.txt were emptied
+// while the run said "Done". The run is refused, naming the chapter, and every list stays.
+void TstTarmedComponentLists::oneChapterWithoutPositionsKeepsTheLists()
+{
+    TarmedComponentFixture fx;
+    const QString services = fx.dir.path() + QStringLiteral("/components/sumex_tarmed/services.tsv");
+    QString text = QString::fromLatin1(TestSupport::readFile(services));
+    text.remove(QStringLiteral("D\t02.0010\t02\tPsychotherapie\t20.00\t5.10\t1\t1\t\t\t0\tA\n"));
+    QVERIFY(TestSupport::writeFile(services, text.toLatin1()));
+    const QStringList names{"german/KPtarmed.txt", "german/chapter.txt", "german/tar_list/00.txt",
+                            "german/tar_list/02.txt", "german/tarmedPsy.txt",
+                            "german/tarmedAll.txt", "german/tar_code"};
+    for (const QString &name : names)
+        QVERIFY(TestSupport::writeFile(fx.out(name), "alt\n"));
+    QString error;
+    QCOMPARE(writeTarmedComponentFiles(fx.out(), 0, QString(), {}, &error),
+             TarmedRunResult::Failed);
+    QVERIFY2(error.contains(QLatin1String("Kapitel 02 keine Position in der Sprache D")),
+             qPrintable(error));
     for (const QString &name : names)
         QCOMPARE(TestSupport::readFile(fx.out(name)), QByteArray("alt\n"));
 }

@@ -3,6 +3,7 @@
 
 #include "basetext.h"
 #include "billingsettings.h"
+#include "medicamentmonths.h"
 #include "numbers.h"
 #include "pinifile.h"
 #include "practicedatabase.h"
@@ -126,7 +127,7 @@ PositionRow lookupMedicamentPosition(const QString &, QString *message, const QS
     // The official lists after their newest month with that month's prices: the practice's own
     // medicaments (often valid for ever) say nothing of the lists' newest month.
     QString queryDate = clampedQueryDate(
-        db, QStringLiteral("SELECT MAX(DAT_BIS) FROM MEDIKAMENTE WHERE GRUPPE != 'Eigene';"),
+        db, newestOfficialMedicamentMonthSql(),
         serviceDate);
     if (queryDate.isEmpty())
         queryDate = QStringLiteral("99991230");

@@ -1,6 +1,7 @@
 // The medicament list of the catalogue browser.
 #include "medicamentlist.h"
 
+#include "medicamentmonths.h"
 #include "practicedatabase.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
@@ -221,7 +222,7 @@ MedicamentLoad loadMedicaments(const QString &chapterText, const QString &monthT
     db.exec(QStringLiteral("SELECT MIN(DAT_VON) FROM MEDIKAMENTE;"));
     const QString oldest = db.rows().value(0).value(0);
     // The newest month is that of the official lists: own medicaments are often valid for ever.
-    db.exec(QStringLiteral("SELECT MAX(DAT_BIS) FROM MEDIKAMENTE WHERE GRUPPE != 'Eigene';"));
+    db.exec(newestOfficialMedicamentMonthSql());
     const QString newest = db.rows().value(0).value(0);
     if (!oldest.isEmpty() && date.toLongLong() < oldest.toLongLong())
         date = oldest;

@@ -424,8 +424,11 @@ void METAwindow::loadData(QWidget *page)
             PSQLiteDatabase db(tariffsPath);
             if (!db.open())
                 return;
+            // An item has a row per period: the list shows its newest.
             db.exec(QStringLiteral("SELECT DEPTH,CODE_TITEL_0,CODE_TITEL_1,CODE,NAME,QUANTITY,UNIT,TP,"
-                                   "INTERPRETATION,LIMITATION,OLDCODE FROM MIGEL WHERE LANGUAGE = ? ORDER BY "
+                                   "INTERPRETATION,LIMITATION,OLDCODE FROM MIGEL WHERE LANGUAGE = ? AND "
+                                   "(DEPTH != '2' OR VALID_FROM = (SELECT MAX(m.VALID_FROM) FROM MIGEL m "
+                                   "WHERE m.CODE = MIGEL.CODE AND m.LANGUAGE = MIGEL.LANGUAGE)) ORDER BY "
                                    "CODE_TITEL_0, CODE_TITEL_1, CODE;"),
                     {languageInitial()});
             const QList<QStringList> rows = db.rows();

@@ -2,6 +2,7 @@
 #include "medicamentscan.h"
 
 #include "medicamentean.h"
+#include "medicamentmonths.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 
@@ -53,8 +54,7 @@ QString scannedSwissmedicNumber(const QString &code, const QString &wantedDate)
         }
         // The newest month is that of the official lists: own medicaments are often valid
         // for ever.
-        if (db.exec(QStringLiteral(
-                "SELECT MAX(DAT_BIS) FROM MEDIKAMENTE WHERE GRUPPE != 'Eigene';"))
+        if (db.exec(newestOfficialMedicamentMonthSql())
             > 0) {
             const QString last = db.rows().value(0).value(0);
             if (!last.isEmpty() && date > last)

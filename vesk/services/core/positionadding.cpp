@@ -111,8 +111,9 @@ MigelItem migelItemForDialog(const QStringList &line, const QString &language)
     PSQLiteDatabase db;
     if (!TariffDatabase::open(db))
         return item;
+    // An item has a row per period: the newest describes it.
     db.exec(QStringLiteral("SELECT CODE,NAME,TP,QUANTITY,UNIT,VALID_FROM,VALID_TO FROM MIGEL "
-                           "WHERE CODE = ? AND LANGUAGE = ?;"),
+                           "WHERE CODE = ? AND LANGUAGE = ? ORDER BY VALID_FROM DESC;"),
             {item.code, language});
     const QList<QStringList> rows = db.rows();
     db.close();

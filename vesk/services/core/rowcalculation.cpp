@@ -4,6 +4,7 @@
 #include "basetext.h"
 #include "billingsettings.h"
 #include "keptvatrate.h"
+#include "medicamentmonths.h"
 #include "numbers.h"
 #include "positionamount.h"
 #include "positionprice.h"
@@ -199,7 +200,7 @@ bool directFillRow(QList<QStringList> &rows, int row, const QString &typed, cons
                 return true;
             // The practice's own medicaments (often valid for ever) say nothing of the lists.
             const QString queryDate = newestCatalogueDate(
-                db, QStringLiteral("SELECT MAX(DAT_BIS) FROM MEDIKAMENTE WHERE GRUPPE != 'Eigene';"),
+                db, newestOfficialMedicamentMonthSql(),
                 date);
             const QStringList m = db.firstRow(
                 QStringLiteral("SELECT BEZ_D,PREIS FROM MEDIKAMENTE WHERE ") + column

@@ -6,6 +6,7 @@
 #include "componenttariffs.h"
 #include "developertexts.h"
 #include "medicamentbuilder.h"
+#include "medicamentmonths.h"
 #include "medidatabuilder.h"
 #include "plistedit.h"
 #include "programfolder.h"
@@ -644,8 +645,7 @@ void setNewestMonthOpen()
     if (!openExisting(db, tariffsDbPath()))
         return;
     const QStringList row = db.firstRow(
-        QStringLiteral("SELECT MAX(DAT_BIS) FROM MEDIKAMENTE WHERE SUBSTR(GRUPPE,1,3) != '70.' "
-                       "AND GRUPPE != 'Eigene';"));
+        newestOfficialMedicamentMonthSql());
     const QString latest = row.value(0);
     qDebug().noquote() << QStringLiteral("Folgendes Datum wird auf 99991231 hoch gesetzt "
                                          "(datStr): ")
@@ -655,8 +655,8 @@ void setNewestMonthOpen()
     } else if (latest == QLatin1String("99991231")) {
         showMessage(QStringLiteral(" Höchste Datum wurde bereits gesetzt."), 12000);
     } else {
-        db.exec(QStringLiteral("UPDATE MEDIKAMENTE SET DAT_BIS = '99991231' WHERE DAT_BIS = ? "
-                               "AND SUBSTR(GRUPPE,1,3) != '70.' AND GRUPPE != 'Eigene';"),
+        db.exec(QStringLiteral("UPDATE MEDIKAMENTE SET DAT_BIS = '99991231' WHERE DAT_BIS = ? AND ")
+                    + officialMedicamentRows() + QLatin1Char(';'),
                 {latest});
         if (!db.lastError().isEmpty())
             showMessage(QStringLiteral(" FEHLER: ") + db.lastError(), 30000);

@@ -1,5 +1,6 @@
 // The practice's own medicaments in a tariff database.
 #include "ownmedicaments.h"
+#include "medicamentmonths.h"
 #include "textimport.h"
 
 #include "platformnames.h"
@@ -327,17 +328,12 @@ QList<QStringList> rowsOfBackup(const QByteArray &bytes)
 QString federalKeyDate(PSQLiteDatabase &db, const QDate &today)
 {
     QString key = today.toString(QStringLiteral("yyyyMMdd"));
-    const QVariantList own{QString::fromLatin1(kOwnGroup)};
-    const QString first
-        = db.firstRow(QStringLiteral("SELECT MIN(DAT_VON) FROM MEDIKAMENTE WHERE GRUPPE != ?;"),
-                      own)
-              .value(0)
-              .trimmed();
-    const QString last
-        = db.firstRow(QStringLiteral("SELECT MAX(DAT_BIS) FROM MEDIKAMENTE WHERE GRUPPE != ?;"),
-                      own)
-              .value(0)
-              .trimmed();
+    // The months of the official lists: own medicaments and remedies are valid for ever.
+    const QString first = db.firstRow(QStringLiteral("SELECT MIN(DAT_VON) FROM MEDIKAMENTE WHERE ")
+                                      + officialMedicamentRows() + QLatin1Char(';'))
+                              .value(0)
+                              .trimmed();
+    const QString last = db.firstRow(newestOfficialMedicamentMonthSql()).value(0).trimmed();
     bool ok = false;
     if (const qlonglong f = first.toLongLong(&ok); ok && key.toLongLong() < f)
         key = first;

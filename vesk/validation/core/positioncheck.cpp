@@ -1,6 +1,7 @@
 // The practice program's own rule check of recorded service positions.
 #include "positioncheck.h"
 
+#include "medicamentmonths.h"
 #include "practicedatabase.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
@@ -492,7 +493,7 @@ QString PositionCheck::checkCatalogue(const ServicePosition &p, const QString &s
         // The newest month is that of the official lists: the practice's own medicaments are
         // often valid for ever.
         const QString date = clampDate(
-            QStringLiteral("SELECT MAX(DAT_BIS) FROM MEDIKAMENTE WHERE GRUPPE != 'Eigene';"),
+            newestOfficialMedicamentMonthSql(),
             serviceDate);
         QString number = n.trimmed();
         QString column = QStringLiteral("SM_NR");

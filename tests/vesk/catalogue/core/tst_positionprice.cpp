@@ -38,6 +38,8 @@ bool fillCatalogues(CatalogueFixture &f)
         {"Eigene Kopie", "99", "1234567", "Eigene", "55555001", "20000101", "20241231"},
         // An own medicament valid for ever says nothing of the lists' newest month.
         {"Eigene Tinktur", "7", "", "Eigene", "99000002", "20000101", "99991231"},
+        // Nor does a homeopathic remedy, valid for ever too.
+        {"Arnica D6 Glob", "8", "", "70.01.01.", "99100001", "20000101", "99991231"},
         {"Offizielle Tropfen", "10", "1234567", "04.01", "55555001", "20000101", "20241231"},
         {"Muster", "0", "7654321", "04.01", "66666001", "20000101", "20241231"},
         {"Komma Sirup", "3,5", "", "04.01", "77777001", "20000101", "20241231"},

@@ -113,6 +113,10 @@ private slots:
         // valid for ever not counting.
         QVERIFY(f.exec("tariffs/tariffs.db", "UPDATE MEDIKAMENTE SET DAT_BIS = '20241231' WHERE "
                                              "DAT_BIS = '99991231' AND GRUPPE != 'Eigene';"));
+        // A homeopathic remedy, valid for ever too, says nothing of the lists' newest month.
+        QVERIFY(f.insert("tariffs/tariffs.db", "MEDIKAMENTE",
+                         {"BEZ_D", "PREIS", "SM_NR", "GRUPPE", "DAT_VON", "DAT_BIS"},
+                         {{"Arnica D6", "8.00", "99100001", "70.01.01.", "20000101", "99991231"}}));
         const MedicamentLoad newest = loadMedicaments("Alle Medikamente", "", "", "", today);
         QCOMPARE(newest.date, QString("20241231"));
         QVERIFY(names(newest).contains("Dafalgan Supp 150 mg 10 Stk"));

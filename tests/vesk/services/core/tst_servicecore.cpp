@@ -204,7 +204,8 @@ private slots:
                     && f.exec("tariffs/tariffs.db",
                               "INSERT INTO MEDIKAMENTE (BEZ_D, PREIS, SM_NR, GRUPPE, DAT_VON, "
                               "DAT_BIS) VALUES ('Eigene Salbe', '9.00', '99000001', 'Eigene', "
-                              "'20000101', '99991231');"));
+                              "'20000101', '99991231'), ('Arnica D6', '8.00', '99100001', "
+                              "'70.01.01.', '20000101', '99991231');"));
         QList<QStringList> rows{row("02.11.2026", "2")};
         QVERIFY(directFillRow(rows, 0, code, "D", "1", "1", "KVG"));
         QCOMPARE(rows[0][Text], QString("Dafalgan Supp 150 mg 10 Stk"));
@@ -372,6 +373,7 @@ private slots:
         QVERIFY(f.exec("tariffs/tariffs.db",
                        "INSERT INTO MEDIKAMENTE (BEZ_D, PREIS, SM_NR, GRUPPE, DAT_VON, DAT_BIS) "
                        "VALUES ('Eigene Salbe', '9.00', '99000001', 'Eigene', '20000101', "
+                       "'99991231'), ('Arnica D6', '8.00', '99100001', '70.01.01.', '20000101', "
                        "'99991231');"));
         QCOMPARE(scannedSwissmedicNumber("7680475050385", QString()), QString("47505038"));
     }

@@ -217,14 +217,17 @@ private slots:
         d.exec(QStringLiteral("DELETE FROM MEDIKAMENTE;"));
         d.exec(QStringLiteral("INSERT INTO MEDIKAMENTE (BEZ_D,GRUPPE,DAT_VON,DAT_BIS) VALUES "
                               "('A','x',20100101,20101231),('B','x',20110101,20111231),('E','"
-                              "Eigene',19000101,99999999);"));
+                              "Eigene',19000101,99999999),('Arnica D6','70.01',19000101,"
+                              "99991231);"));
         QCOMPARE(OwnMedicaments::federalKeyDate(d, QDate(2005, 1, 1)), QStringLiteral("20100101"));
         QCOMPARE(OwnMedicaments::federalKeyDate(d, QDate(2030, 1, 1)), QStringLiteral("20111231"));
         QCOMPARE(OwnMedicaments::federalKeyDate(d, QDate(2011, 6, 1)), QStringLiteral("20110601"));
         const QList<QStringList> found
             = OwnMedicaments::federalMedicaments(d, QStringLiteral("20111231"));
-        QCOMPARE(found.size(), 1);
+        // The remedy is listed too; it only says nothing of the lists' months.
+        QCOMPARE(found.size(), 2);
         QCOMPARE(found.first().value(0), QStringLiteral("B"));
+        QCOMPARE(found.last().value(0), QStringLiteral("Arnica D6"));
         d.close();
     }
 };

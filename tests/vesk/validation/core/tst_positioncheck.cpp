@@ -241,6 +241,7 @@ private slots:
         QVERIFY(f.exec("tariffs/tariffs.db",
                        "INSERT INTO MEDIKAMENTE (BEZ_D, PREIS, SM_NR, GRUPPE, DAT_VON, DAT_BIS) "
                        "VALUES ('Eigene Salbe', '9.00', '99000001', 'Eigene', '20000101', "
+                       "'99991231'), ('Arnica D6', '8.00', '99100001', '70.01.01.', '20000101', "
                        "'99991231');"));
         Positions positions{pos("Medi", "02.11.2026", "1", "47505038")};
         QCOMPARE(validatePositions(positions, "d", "", "", nullptr, nullptr, false), QStringList());

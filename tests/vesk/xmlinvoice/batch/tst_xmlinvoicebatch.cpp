@@ -179,7 +179,8 @@ void TestXmlInvoiceBatch::medicamentAfterTheNewestListKeepsItsTariff()
         tariffs.exec(QStringLiteral("INSERT INTO MEDIKAMENTE VALUES ('Dafalgan', '2.35', "
                                     "'2321636', '47505038', '01.01.10', '20260901', '20260930'), "
                                     "('Eigene Salbe', '9.00', '', '99000001', 'Eigene', "
-                                    "'20000101', '99991231');"));
+                                    "'20000101', '99991231'), ('Arnica D6', '8.00', '', "
+                                    "'99100001', '70.01.01.', '20000101', '99991231');"));
         QVERIFY2(tariffs.lastError().isEmpty(), qPrintable(tariffs.lastError()));
         tariffs.close();
     }

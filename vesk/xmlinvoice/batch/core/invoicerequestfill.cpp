@@ -1,6 +1,7 @@
 // The fill operation of the XML 4.0 batch.
 #include "invoicerequestfill.h"
 
+#include "medicamentmonths.h"
 #include "xmlbatchui.h"
 #include "xmlfilenaming.h"
 
@@ -1305,8 +1306,7 @@ QString InvoiceRequestFill::medicamentTariff(QString &code, const QString &date)
         if (QFileInfo(file).isFile()) {
             auto db = std::make_unique<PSQLiteDatabase>(file);
             if (db->open()) {
-                db->exec(QStringLiteral(
-                    "SELECT MAX(DAT_BIS) FROM MEDIKAMENTE WHERE GRUPPE != 'Eigene';"));
+                db->exec(newestOfficialMedicamentMonthSql());
                 m_tariffsLatest = db->rows().value(0).value(0);
                 m_tariffs = std::move(db);
             }
