@@ -200,12 +200,38 @@ bool formulaExpandRanges(QString &text, int rowCount, int columnCount)
     return true;
 }
 
-// Puts the stored column texts in for the [n] of an =XCALC( text, in one pass over the text as
-// written: inserted texts are never scanned again. False when the text grows too long.
-bool formulaFillColumns(QString &text, const std::function<QString(int)> &storedText)
+// A text written as the inside of a script string closed by `quote`: nothing in it can end
+// the string.
+QString formulaEscaped(const QString &text, QChar quote)
+{
+    QString out;
+    out.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\\') || c == quote)
+            out += QLatin1Char('\\') + QString(c);
+        else if (c == QLatin1Char('\n'))
+            out += QLatin1String("\\n");
+        else if (c == QLatin1Char('\r'))
+            out += QLatin1String("\\r");
+        else if (c.unicode() == 0x2028 || c.unicode() == 0x2029)
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16);
+        else if (quote == QLatin1Char('`') && c == QLatin1Char('$'))
+            out += QLatin1String("\\$");
+        else
+            out += c;
+    }
+    return out;
+}
+
+// Puts the column texts in for the [n] of an =XCALC( text, in one pass over the text as
+// written: inserted texts are never scanned again. `columnText` gives what goes in for column n,
+// standing inside a string closed by the given quote or (a null quote) in the expression itself.
+// False when the text grows too long.
+bool formulaFillColumns(QString &text, const std::function<QString(int, QChar)> &columnText)
 {
     // The tokens as the scan from the start finds them: from a "[" to the first "]" after it.
-    QHash<QString, QString> tokens;
+    QHash<QString, int> tokens;
     for (int from = 0;;) {
         const int open = text.indexOf(QLatin1Char('['), from);
         if (open < 0)
@@ -215,32 +241,54 @@ bool formulaFillColumns(QString &text, const std::function<QString(int)> &stored
             break;
         const QString token = text.mid(open, close - open + 1);
         if (!tokens.contains(token))
-            tokens.insert(token, storedText(text.mid(open + 1, close - open - 1).toInt()));
+            tokens.insert(token, text.mid(open + 1, close - open - 1).toInt());
         from = close + 1;
     }
     if (tokens.isEmpty())
         return true;
     // Every occurrence of a token is replaced, also one that the scan stepped over.
+    QHash<QString, QString> filled;
     QString result;
     qint64 length = 0;
+    QChar quote; // the quote of the string the scan is in, null outside strings
     for (int i = 0; i < text.size();) {
-        if (text.at(i) == QLatin1Char('[')) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('[')) {
             const int close = text.indexOf(QLatin1Char(']'), i);
             if (close >= 0) {
-                const auto it = tokens.constFind(text.mid(i, close - i + 1));
+                const QString token = text.mid(i, close - i + 1);
+                const auto it = tokens.constFind(token);
                 if (it != tokens.constEnd()) {
-                    length += it.value().size();
+                    const QString key = token + QString(quote.isNull() ? QChar(0x20) : quote);
+                    auto known = filled.constFind(key);
+                    if (known == filled.constEnd())
+                        known = filled.insert(key, columnText(it.value(), quote));
+                    length += known.value().size();
                     if (length > kFormulaMaxCalcLength)
                         return false;
-                    result += it.value();
+                    result += known.value();
                     i = close + 1;
                     continue;
                 }
             }
         }
+        if (quote.isNull()) {
+            if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`'))
+                quote = c;
+        } else if (c == QLatin1Char('\\') && i + 1 < text.size()) {
+            length += 2;
+            if (length > kFormulaMaxCalcLength)
+                return false;
+            result += c;
+            result += text.at(i + 1);
+            i += 2;
+            continue;
+        } else if (c == quote) {
+            quote = QChar();
+        }
         if (++length > kFormulaMaxCalcLength)
             return false;
-        result += text.at(i);
+        result += c;
         ++i;
     }
     text = result;
@@ -428,12 +476,15 @@ View::FormulaValue View::calculationValue(int row, int column, const QString &ce
     if (text.startsWith(QLatin1String("=XCALC("))) {
         text = text.mid(7);
         text.chop(1);
-        // A column holding a number goes in as the number read here, written canonically; one
-        // that looks like a number in none of the forms would give a wrong result. Other texts
-        // go in as stored (a formula may quote them).
+        // A column holding a number goes in as the number read here, written canonically, an
+        // empty one as 0; one that looks like a number in none of the forms would give a wrong
+        // result. Other texts go in as script strings, and inside a string of the formula
+        // (a formula may quote a column) as its text: never as script of their own.
         QString broken;
-        auto columnText = [&](int c) {
+        auto columnText = [&](int c, QChar quote) -> QString {
             const QString stored = storedText(c);
+            if (!quote.isNull())
+                return formulaEscaped(stored, quote);
             QString number;
             switch (formulaReadNumber(stored, &number)) {
             case FormulaNumber:
@@ -441,11 +492,13 @@ View::FormulaValue View::calculationValue(int row, int column, const QString &ce
             case FormulaNotNumber:
                 if (broken.isEmpty())
                     broken = stored.trimmed();
-                return stored;
+                return QStringLiteral("0");
             case FormulaText:
                 break;
             }
-            return stored;
+            if (stored.trimmed().isEmpty())
+                return QStringLiteral("0");
+            return QLatin1Char('"') + formulaEscaped(stored, QLatin1Char('"')) + QLatin1Char('"');
         };
         if (!formulaFillColumns(text, columnText))
             return FormulaValue{FormulaEngine::tooLongText()};

@@ -194,6 +194,13 @@ private slots:
         QTest::newRow("trailing minus is no number")
             << QStringList{"12.50-", "100", "", "=XCALC([0]+[1])"} << -1
             << "#Keine Zahl: 12.50-";
+        // A text column is a text, in the expression and inside a quoted string alike: its
+        // quotes and backslashes never end the string it stands in.
+        QTest::newRow("text column is no script")
+            << QStringList{"x\"+1+\"", "", "", "=XCALC([0])"} << -1 << "x\"+1+\"";
+        QTest::newRow("quoted column keeps its quotes")
+            << QStringList{"a'+1+'\\", "", "", "=XCALC('<'+'[0]'+'>')"} << -1
+            << "<a'+1+'\\>";
         QTest::newRow("leading zeros")
             << QStringList{"0100", "100", "", "=XCALC([0]+[1])"} << -1 << "200";
         QTest::newRow("plain number") << QStringList{"", "", "", "1 2"} << -1 << "12";
