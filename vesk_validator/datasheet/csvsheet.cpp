@@ -190,9 +190,10 @@ private:
     std::vector<int> m_closing;
 };
 
-// A quoted cell that runs over more line ends than this, or holds separators on one of its
-// further lines (the fields of a record of their own), is taken for a stray quote that may have
-// swallowed records rather than one cell: it is asked about.
+// A quoted cell that runs over more line ends than this, or over a line end and holds
+// separators (the fields of records of their own), has text after its closing quote, or stands
+// alone in its record (in a file of one column every record would be swallowed alike), is taken
+// for a stray quote that may have swallowed records rather than one cell: it is asked about.
 const int kCsvQuotedCellLineEnds = 20;
 const int kCsvQuotedCellSeparatorLines = 1;
 
@@ -216,7 +217,7 @@ struct CsvsheetLongQuotes
 // `scratch`.
 bool csvsheetQuotedCell(const QChar *data, int size, int &at, const QChar *&begin, int &length,
                         std::vector<QChar> &scratch, CsvsheetQuotes &quotes, bool lineFeeds,
-                        CsvsheetLongQuotes &longQuotes, int line)
+                        CsvsheetLongQuotes &longQuotes, int line, bool firstCell)
 {
     const QChar quote(QLatin1Char('"'));
     const int innerStart = at + 1;
@@ -224,9 +225,9 @@ bool csvsheetQuotedCell(const QChar *data, int size, int &at, const QChar *&begi
     int lineEnds = 0;
     int separatorLines = 0;
     bool separatorOnLine = false;
-    // A separator on a line after the first: the cell may hold the fields of other records.
+    // A separator on a line of a cell over line ends: it may hold the fields of other records.
     const auto noteSeparator = [&]() {
-        if (lineEnds > 0 && !separatorOnLine) {
+        if (!separatorOnLine) {
             separatorOnLine = true;
             ++separatorLines;
         }
@@ -276,7 +277,16 @@ bool csvsheetQuotedCell(const QChar *data, int size, int &at, const QChar *&begi
         }
     }
     // j is on the closing quote.
-    if (lineEnds > kCsvQuotedCellLineEnds || separatorLines >= kCsvQuotedCellSeparatorLines) {
+    int restEnd = j + 1;
+    while (restEnd < size && !csvsheetEndsCell(data[restEnd]))
+        ++restEnd;
+    const bool aloneInRecord = firstCell
+                               && (restEnd >= size || data[restEnd] == QLatin1Char('\n')
+                                   || data[restEnd] == QLatin1Char('\r'));
+    if (lineEnds > kCsvQuotedCellLineEnds
+        || (lineEnds > 0
+            && (separatorLines >= kCsvQuotedCellSeparatorLines || restEnd > j + 1
+                || aloneInRecord))) {
         if (longQuotes.asText)
             return false;
         if (longQuotes.firstLine == 0) {
@@ -285,9 +295,6 @@ bool csvsheetQuotedCell(const QChar *data, int size, int &at, const QChar *&begi
         }
     }
     longQuotes.lineEndsInCells += lineEnds;
-    int restEnd = j + 1;
-    while (restEnd < size && !csvsheetEndsCell(data[restEnd]))
-        ++restEnd;
     if (restEnd > j + 1) {
         copyInner(j);
         scratch.insert(scratch.end(), data + j + 1, data + restEnd);
@@ -341,7 +348,8 @@ bool csvsheetSplit(const QChar *data, int size, bool lineFeeds, bool keepEmptyLi
             uint hash = 0;
             if (at < size && data[at] == quote
                 && csvsheetQuotedCell(data, size, at, begin, length, scratch, quotes, lineFeeds,
-                                      longQuotes, lineIndex + longQuotes.lineEndsInCells + 1)) {
+                                      longQuotes, lineIndex + longQuotes.lineEndsInCells + 1,
+                                      cells.isEmpty())) {
                 hash = csvsheetHash(begin, length);
             } else {
                 const int cellStart = at;
@@ -376,8 +384,12 @@ bool csvsheetSplit(const QChar *data, int size, bool lineFeeds, bool keepEmptyLi
         } while (separator);
         cellsOfLastLine = cells.size();
         if (keepAsRead) {
-            if (cells.size() > mostCells) {
-                mostCells = cells.size();
+            // Empty cells at the end of a line ("...;Miete;") do not make it the title line.
+            int filled = cells.size();
+            while (filled > 1 && cells.at(filled - 1).isEmpty())
+                --filled;
+            if (filled > mostCells) {
+                mostCells = filled;
                 titleLine = lineIndex;
             }
             firstLinesAsRead.append(asRead);

@@ -76,8 +76,12 @@ void Sheet::setCellText(int row, int column, QString text, bool keepLeadingTabs)
     if (!store || !store->block || !store->current || row < 0 || row >= rowCount() || column < 0
         || column >= columnCount())
         return;
-    if (text.contains(QLatin1Char('\n')))
-        text.remove(QLatin1Char('\n'));
+    // A line break (CR LF one) is a blank, as the saver writes it: lines never run together.
+    if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
+        text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+        text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    }
     if (!(keepLeadingTabs && column == 0) && text.contains(QLatin1Char('\t')))
         text.remove(QLatin1Char('\t'));
     store->setCell(row, column, text);

@@ -348,7 +348,6 @@ private:
     FormulaValue calculationValue(int row, int column, const QString &text);
     FormulaValue evaluate(const QString &expression, bool *failed = nullptr);
     FormulaValue evaluateRounded(int column, QString expression);
-    bool referencedValueUsable(const QString &value, int *state);
     // An evaluation round (one paint, one page measure, one call from outside): every cell is
     // computed at most once in it. With a budget, formulas that would start after the budget is
     // spent are left for a later round. Rounds nest; the outermost one counts.
@@ -397,7 +396,6 @@ private:
     int m_formulaBudgetMs = -1;
     QElapsedTimer m_formulaClock;
     QHash<qint64, FormulaValue> m_formulaValues;    // computed in this round
-    QHash<QString, bool> m_formulaUsableReferences; // referenced texts tested in this round
 };
 
 } // namespace DATA

@@ -49,66 +49,99 @@ qint64 formulaCellKey(int row, int column)
     return (qint64(row) << 32) | quint32(column);
 }
 
-// A number as ECMAScript writes it: adding 1 to it always works, so it needs no test.
-bool formulaIsNumberLiteral(const QString &value)
-{
-    static const QRegularExpression number(
-        QStringLiteral("^[+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?$|^[+-]?Infinity$|^NaN$"));
-    return number.match(value).hasMatch();
-}
-
 // The start of the text a formula shows for a referenced value that looks like a number but is
 // none; a formula that references such a cell shows the same text.
 const QString kFormulaNoNumber = QStringLiteral("#Keine Zahl: ");
 
-// How a value (blanks removed) reads as a number in the forms numbers are written in here.
-enum FormulaNumberForm {
-    FormulaPlainForm,  // a number as the script writes it, or a text: left as it is
-    FormulaSwissForm,  // made one an expression takes (see formulaNumberForm)
-    FormulaBrokenForm, // digits and marks in none of the forms
+// What a value is to a formula.
+enum FormulaNumberKind {
+    FormulaNumber,    // a number: its canonical form is what goes into an expression
+    FormulaText,      // a text (or nothing): counts as 0
+    FormulaNotNumber, // digits and marks in none of the forms numbers are written in here
 };
 
-// Makes a value written in the forms numbers are written in here one an expression takes:
-// whole francs lose their dash ("12.-", "12.--"), thousands marks go ("1'234.50", "1’234.50"),
-// a decimal comma becomes a point ("12,50"). A value of digits and such marks in none of these
-// forms ("1,234.50", "1,2,3", "1'00.-") is broken: read as an expression it would give a wrong
-// sum (a comma is the script's comma operator, "12.-+1" is 11). Other texts are left as they are.
-FormulaNumberForm formulaNumberForm(QString &value)
+// Reads a value as a number in the forms numbers are written in here: blanks anywhere, a sign
+// ("-", "+" or the minus sign "−"), thousands marks ("1'234.50", "1’234.50"), a decimal point or
+// comma ("12,50"), whole francs with a dash ("12.-", "12.--", "12.–", "12.—"), an exponent, and
+// leading zeros ("0100" is a hundred). A number is written back canonically into *canonical:
+// no marks, no leading zeros, a point for the decimals, in brackets when negative, so that
+// nothing of the cell's own text ever reaches the script. A value of digits, signs, dashes, marks
+// and currency signs in none of these forms ("1,234.50", "12.50-", "12.5%", "CHF 12.50") is no
+// number: read in any way it would give a wrong sum. Any other text is a text.
+FormulaNumberKind formulaReadNumber(const QString &value, QString *canonical)
 {
-    const QChar apostrophe(0x2019);
-    static const QRegularExpression wholeFrancs(QStringLiteral("^([+-]?[0-9'’.,]+)\\.-{1,2}$"));
-    const QRegularExpressionMatch francs = wholeFrancs.match(value);
-    const bool dashed = francs.hasMatch();
-    QString number = dashed ? francs.captured(1) : value;
-    if (!dashed && !number.contains(QLatin1Char('\'')) && !number.contains(apostrophe)
-        && !number.contains(QLatin1Char(',')))
-        return FormulaPlainForm;
-    static const QRegularExpression numberish(QStringLiteral("^[+-]?[0-9'’.,]+$"));
-    if (!numberish.match(number).hasMatch())
-        return FormulaPlainForm;
-    static const QRegularExpression thousands(
-        QStringLiteral("^[+-]?[0-9]{1,3}(?:['’][0-9]{3})+(?:[.,][0-9]+)?$"));
-    static const QRegularExpression decimalComma(QStringLiteral("^[+-]?[0-9]*,[0-9]+$"));
-    static const QRegularExpression whole(
-        QStringLiteral("^[+-]?[0-9]+$|^[+-]?[0-9]{1,3}(?:['’][0-9]{3})+$"));
-    if (dashed) {
-        // Francs without centimes: the number before the dash is whole.
-        if (!whole.match(number).hasMatch())
-            return FormulaBrokenForm;
-    } else if (!thousands.match(number).hasMatch() && !decimalComma.match(number).hasMatch()) {
-        return FormulaBrokenForm;
+    QString s;
+    s.reserve(value.size());
+    for (const QChar ch : value) {
+        if (!ch.isSpace())
+            s += ch;
     }
-    number.remove(QLatin1Char('\''));
-    number.remove(apostrophe);
-    number.replace(QLatin1Char(','), QLatin1Char('.'));
-    value = number;
-    return FormulaSwissForm;
-}
-
-// False for a value that looks like a number in none of the forms (see formulaNumberForm).
-bool formulaReadNumber(QString &value)
-{
-    return formulaNumberForm(value) != FormulaBrokenForm;
+    if (s.isEmpty())
+        return FormulaText;
+    bool negative = false;
+    QString body = s;
+    const QChar first = body.at(0);
+    if (first == QLatin1Char('-') || first == QChar(0x2212) || first == QLatin1Char('+')) {
+        negative = first != QLatin1Char('+');
+        body.remove(0, 1);
+    }
+    QString number;
+    if (body == QLatin1String("Infinity") || body == QLatin1String("NaN")) {
+        number = body;
+    } else {
+        static const QRegularExpression wholeFrancs(
+            QStringLiteral("^([0-9]+|[0-9]{1,3}(?:['’][0-9]{3})+)\\.[-–—]{1,2}$"));
+        static const QRegularExpression decimal(QStringLiteral(
+            "^([0-9]+|[0-9]{1,3}(?:['’][0-9]{3})+)?(?:([.,])([0-9]*))?([eE][+-]?[0-9]+)?$"));
+        QString whole;
+        QString fraction;
+        QString exponent;
+        bool read = false;
+        const QRegularExpressionMatch francs = wholeFrancs.match(body);
+        if (francs.hasMatch()) {
+            whole = francs.captured(1);
+            read = true;
+        } else {
+            const QRegularExpressionMatch m = decimal.match(body);
+            // A comma is a decimal comma only without an exponent; some digit is needed.
+            if (m.hasMatch() && !(m.captured(2) == QLatin1String(",") && !m.captured(4).isEmpty())
+                && (!m.captured(1).isEmpty() || !m.captured(3).isEmpty())) {
+                whole = m.captured(1);
+                fraction = m.captured(3);
+                exponent = m.captured(4);
+                read = true;
+            }
+        }
+        if (!read) {
+            // Digits with nothing but signs, dashes, marks and currency signs around them look
+            // like a number; anything else is a text.
+            static const QRegularExpression currency(
+                QStringLiteral("CHF|SFr\\.?|Fr\\.?|EUR|€|\\$"), QRegularExpression::CaseInsensitiveOption);
+            static const QRegularExpression numberish(
+                QStringLiteral("^[0-9+\\-−–—.,'’%/]*$"));
+            static const QRegularExpression digit(QStringLiteral("[0-9]"));
+            QString bare = s;
+            bare.remove(currency);
+            if (bare.contains(digit) && numberish.match(bare).hasMatch())
+                return FormulaNotNumber;
+            return FormulaText;
+        }
+        whole.remove(QLatin1Char('\''));
+        whole.remove(QChar(0x2019));
+        int zeros = 0;
+        while (zeros + 1 < whole.size() && whole.at(zeros) == QLatin1Char('0'))
+            ++zeros;
+        whole.remove(0, zeros);
+        if (whole.isEmpty())
+            whole = QStringLiteral("0");
+        number = whole;
+        if (!fraction.isEmpty())
+            number += QLatin1Char('.') + fraction;
+        number += exponent;
+    }
+    if (canonical)
+        *canonical = negative ? QStringLiteral("(-%1)").arg(number) : number;
+    return FormulaNumber;
 }
 
 // Expands the ranges of SUMME(#(r1,c1):#(r2,c2);...) into sums of single references. Columns
@@ -167,12 +200,38 @@ bool formulaExpandRanges(QString &text, int rowCount, int columnCount)
     return true;
 }
 
-// Puts the stored column texts in for the [n] of an =XCALC( text, in one pass over the text as
-// written: inserted texts are never scanned again. False when the text grows too long.
-bool formulaFillColumns(QString &text, const std::function<QString(int)> &storedText)
+// A text written as the inside of a script string closed by `quote`: nothing in it can end
+// the string.
+QString formulaEscaped(const QString &text, QChar quote)
+{
+    QString out;
+    out.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\\') || c == quote)
+            out += QLatin1Char('\\') + QString(c);
+        else if (c == QLatin1Char('\n'))
+            out += QLatin1String("\\n");
+        else if (c == QLatin1Char('\r'))
+            out += QLatin1String("\\r");
+        else if (c.unicode() == 0x2028 || c.unicode() == 0x2029)
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16);
+        else if (quote == QLatin1Char('`') && c == QLatin1Char('$'))
+            out += QLatin1String("\\$");
+        else
+            out += c;
+    }
+    return out;
+}
+
+// Puts the column texts in for the [n] of an =XCALC( text, in one pass over the text as
+// written: inserted texts are never scanned again. `columnText` gives what goes in for column n,
+// standing inside a string closed by the given quote or (a null quote) in the expression itself.
+// False when the text grows too long.
+bool formulaFillColumns(QString &text, const std::function<QString(int, QChar)> &columnText)
 {
     // The tokens as the scan from the start finds them: from a "[" to the first "]" after it.
-    QHash<QString, QString> tokens;
+    QHash<QString, int> tokens;
     for (int from = 0;;) {
         const int open = text.indexOf(QLatin1Char('['), from);
         if (open < 0)
@@ -182,32 +241,54 @@ bool formulaFillColumns(QString &text, const std::function<QString(int)> &stored
             break;
         const QString token = text.mid(open, close - open + 1);
         if (!tokens.contains(token))
-            tokens.insert(token, storedText(text.mid(open + 1, close - open - 1).toInt()));
+            tokens.insert(token, text.mid(open + 1, close - open - 1).toInt());
         from = close + 1;
     }
     if (tokens.isEmpty())
         return true;
     // Every occurrence of a token is replaced, also one that the scan stepped over.
+    QHash<QString, QString> filled;
     QString result;
     qint64 length = 0;
+    QChar quote; // the quote of the string the scan is in, null outside strings
     for (int i = 0; i < text.size();) {
-        if (text.at(i) == QLatin1Char('[')) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('[')) {
             const int close = text.indexOf(QLatin1Char(']'), i);
             if (close >= 0) {
-                const auto it = tokens.constFind(text.mid(i, close - i + 1));
+                const QString token = text.mid(i, close - i + 1);
+                const auto it = tokens.constFind(token);
                 if (it != tokens.constEnd()) {
-                    length += it.value().size();
+                    const QString key = token + QString(quote.isNull() ? QChar(0x20) : quote);
+                    auto known = filled.constFind(key);
+                    if (known == filled.constEnd())
+                        known = filled.insert(key, columnText(it.value(), quote));
+                    length += known.value().size();
                     if (length > kFormulaMaxCalcLength)
                         return false;
-                    result += it.value();
+                    result += known.value();
                     i = close + 1;
                     continue;
                 }
             }
         }
+        if (quote.isNull()) {
+            if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`'))
+                quote = c;
+        } else if (c == QLatin1Char('\\') && i + 1 < text.size()) {
+            length += 2;
+            if (length > kFormulaMaxCalcLength)
+                return false;
+            result += c;
+            result += text.at(i + 1);
+            i += 2;
+            continue;
+        } else if (c == quote) {
+            quote = QChar();
+        }
         if (++length > kFormulaMaxCalcLength)
             return false;
-        result += text.at(i);
+        result += c;
         ++i;
     }
     text = result;
@@ -241,7 +322,6 @@ void View::endFormulaRound()
     if (--m_formulaRoundDepth > 0)
         return;
     m_formulaValues.clear();
-    m_formulaUsableReferences.clear();
 }
 
 bool View::formulaBudgetSpent() const
@@ -290,25 +370,6 @@ View::FormulaValue View::evaluate(const QString &expression, bool *failed)
     if (hideSyntaxErrors && result.text.toLower().contains(QLatin1String("syntaxerror")))
         return FormulaValue();
     return FormulaValue{result.text};
-}
-
-// Whether a referenced value can stand in an expression: a test evaluation of value + "+1" must
-// not fail. Numbers pass without a test; other texts are tested once per round.
-bool View::referencedValueUsable(const QString &value, int *state)
-{
-    if (formulaIsNumberLiteral(value))
-        return true;
-    const auto known = m_formulaUsableReferences.constFind(value);
-    if (known != m_formulaUsableReferences.constEnd())
-        return known.value();
-    bool failed = false;
-    const FormulaValue test = evaluate(value + QStringLiteral("+1"), &failed);
-    if (test.state != FormulaDone) {
-        *state = test.state;
-        return false;
-    }
-    m_formulaUsableReferences.insert(value, !failed);
-    return !failed;
 }
 
 View::FormulaValue View::ordinaryValue(int row, int column, const QString &text,
@@ -376,18 +437,10 @@ View::FormulaValue View::ordinaryValue(int row, int column, const QString &text,
             return referenced;
         if (referenced.text.startsWith(kFormulaNoNumber))
             return referenced;
-        QString value = referenced.text;
-        value.remove(QLatin1Char(' '));
-        if (!formulaReadNumber(value))
+        // Only a number read here goes into the expression, a text counts as 0.
+        QString value = QStringLiteral("0");
+        if (formulaReadNumber(referenced.text, &value) == FormulaNotNumber)
             return FormulaValue{kFormulaNoNumber + referenced.text.trimmed()};
-        int state = FormulaDone;
-        if (value.isEmpty() || !referencedValueUsable(value, &state))
-            value = QStringLiteral("0");
-        if (state != FormulaDone)
-            return FormulaValue{FormulaEngine::notComputedText(), state};
-        // A signed number is put in brackets: "10-#(1,1)" over "-5" is 10-(-5).
-        if (value.startsWith(QLatin1Char('-')) || value.startsWith(QLatin1Char('+')))
-            value = QLatin1Char('(') + value + QLatin1Char(')');
         expression += value + piece.mid(close + 1);
     }
     expression.replace(QLatin1Char(';'), QLatin1Char('+'));
@@ -423,23 +476,29 @@ View::FormulaValue View::calculationValue(int row, int column, const QString &ce
     if (text.startsWith(QLatin1String("=XCALC("))) {
         text = text.mid(7);
         text.chop(1);
-        // A column holding a number as written here goes in as the script writes it; one that
-        // looks like a number in none of these forms would give a wrong result.
+        // A column holding a number goes in as the number read here, written canonically, an
+        // empty one as 0; one that looks like a number in none of the forms would give a wrong
+        // result. Other texts go in as script strings, and inside a string of the formula
+        // (a formula may quote a column) as its text: never as script of their own.
         QString broken;
-        auto columnText = [&](int c) {
+        auto columnText = [&](int c, QChar quote) -> QString {
             const QString stored = storedText(c);
-            QString number = stored.trimmed();
-            switch (formulaNumberForm(number)) {
-            case FormulaSwissForm:
+            if (!quote.isNull())
+                return formulaEscaped(stored, quote);
+            QString number;
+            switch (formulaReadNumber(stored, &number)) {
+            case FormulaNumber:
                 return number;
-            case FormulaBrokenForm:
+            case FormulaNotNumber:
                 if (broken.isEmpty())
                     broken = stored.trimmed();
-                return stored;
-            case FormulaPlainForm:
+                return QStringLiteral("0");
+            case FormulaText:
                 break;
             }
-            return stored;
+            if (stored.trimmed().isEmpty())
+                return QStringLiteral("0");
+            return QLatin1Char('"') + formulaEscaped(stored, QLatin1Char('"')) + QLatin1Char('"');
         };
         if (!formulaFillColumns(text, columnText))
             return FormulaValue{FormulaEngine::tooLongText()};
@@ -483,11 +542,9 @@ View::FormulaValue View::calculationValue(int row, int column, const QString &ce
             return child;
         if (child.text.startsWith(kFormulaNoNumber))
             return child;
-        QString value = child.text.trimmed();
-        if (!formulaReadNumber(value))
-            return FormulaValue{kFormulaNoNumber + value};
-        if (value.isEmpty())
-            value = QStringLiteral("0");
+        QString value = QStringLiteral("0");
+        if (formulaReadNumber(child.text, &value) == FormulaNotNumber)
+            return FormulaValue{kFormulaNoNumber + child.text.trimmed()};
         sum += QStringLiteral(" + ") + value;
     }
     if (sum == QLatin1String("0"))

@@ -58,9 +58,6 @@ private slots:
         QTest::newRow("quoted line break") << "A;B\n\"x\r\ny\";1\n\"p\n\nq\";2\n"
                                            << "A|B"
                                            << "A|B/x y|1/p  q|2";
-        QTest::newRow("quote closed on the next line") << "A;B\n\"x;y\n\"z\";w\n"
-                                                       << "A|B"
-                                                       << "A|B/x;y z\"|w";
         QTest::newRow("quote closed nowhere") << "A;B\n\"x;y\nz;w\n"
                                               << "A|B"
                                               << "A|B/\"x|y/z|w";
@@ -86,6 +83,10 @@ private slots:
         QTest::newRow("empty title line") << "\nName\nx\n"
                                           << "Name"
                                           << "x";
+        // An empty cell at the end of the data lines does not make the first of them the titles.
+        QTest::newRow("data lines end with a separator")
+            << "Datum;Betrag;Text\n2024-03-05;12.50;Miete;\n2024-03-06;1.00;Post;\n"
+            << "Datum|Betrag|Text" << "Datum|Betrag|Text/05.03.2024|12.50|Miete|/06.03.2024|1.00|Post|";
         // Beyond the first twenty lines a longer line does not make the titles; it keeps its
         // cells.
         QTest::newRow("longer line after twenty")
@@ -141,6 +142,20 @@ private slots:
         QTest::newRow("stray quote over one record")
             << "Nr;Text;Betrag\n1;a;1\n2;\"Dringend;2\n3;\"b\";3\n4;d;4\n" << 3 << 1
             << "5 rows, 2|\"Dringend|2, 3|b|3, 4|d|4";
+        // A quote closed on a later line with separators or text around it, or a cell alone in
+        // its record, may have swallowed records: asked about, read as text on request.
+        QTest::newRow("quote closed on the next line") << "A;B\n\"x;y\n\"z\";w\n" << 2 << 1
+                                                       << "3 rows, \"x|y, z|w";
+        QTest::newRow("stray quote before a quoted field")
+            << "Name;Notiz;Betrag\nMeier;Kontrolle;10.00\n\"Dringend Huber;Termin;20.00\n"
+               "\"Keller\";Bericht;30.00\nMuster;x;40.00\n"
+            << 3 << 1 << "5 rows, \"Dringend Huber|Termin|20.00, Keller|Bericht|30.00";
+        QTest::newRow("one column, text after the closing quote")
+            << "Name\nA\n\"Dringend Meier\nC\nD\nE\nF\nHuber\" Anna\nI\n" << 3 << 5
+            << "9 rows, \"Dringend Meier, C, Huber\" Anna, I";
+        QTest::newRow("one column, a cell over two lines")
+            << "Name\n\"Hauptgasse 1\n3000 Bern\"\nBen\n" << 2 << 1
+            << "4 rows, \"Hauptgasse 1, 3000 Bern\", Ben";
         QTest::newRow("line counted after an address over two lines")
             << "A;B\nIda;\"Gasse 1\nBern\"\nBen;\"x\n1;2\";5\n" << 4 << 1
             << "4 rows, Ida|Gasse 1 Bern, Ben|\"x, 1|2\"|5";

@@ -90,12 +90,13 @@ private slots:
         QVERIFY2(timer.elapsed() < kHangLimitMs, qPrintable(QString::number(timer.elapsed())));
     }
 
-    // Inserted column texts are not scanned again: "[1]" in column 0 stays as written.
+    // Inserted column texts are not scanned again: "[1]" in column 0 stays as written (a text,
+    // joined to the 5).
     void calcColumnsAreFilledInOnePass()
     {
         LimitFixture f(Rows{{"[1]", "5", "=XCALC([0]+[1])"}});
         f.view.calcColumns = {2};
-        QCOMPARE(f.view.cellValue(0, 2, true), QStringLiteral("15"));
+        QCOMPARE(f.view.cellValue(0, 2, true), QStringLiteral("[1]5"));
 
         QString doubling = QStringLiteral("=XCALC(");
         for (int i = 0; i < 26; ++i)

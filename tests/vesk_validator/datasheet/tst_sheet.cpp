@@ -162,16 +162,18 @@ private slots:
         QCOMPARE(sheet.columnOfID("none"), -1);
     }
 
-    void setCellTextRemovesLineBreaks()
+    void setCellTextMakesLineBreaksBlanks()
     {
         Sheet sheet;
         sheet.setRows({{"a", "b"}, {"", ""}}, -1, true);
         sheet.setCellText(0, 0, "\tx\ny", true);
-        QCOMPARE(sheet.cellText(0, 0), QStringLiteral("\txy"));
+        QCOMPARE(sheet.cellText(0, 0), QStringLiteral("\tx y"));
         sheet.setCellText(0, 0, "\tx\ny", false);
-        QCOMPARE(sheet.cellText(0, 0), QStringLiteral("xy"));
-        sheet.setCellText(0, 1, "\tx\r\ny", true);
-        QCOMPARE(sheet.cellText(0, 1), QStringLiteral("x\ry"));
+        QCOMPARE(sheet.cellText(0, 0), QStringLiteral("x y"));
+        sheet.setCellText(0, 1, "\tx\r\ny\rz", true);
+        QCOMPARE(sheet.cellText(0, 1), QStringLiteral("x y z"));
+        sheet.setCellText(0, 1, "Hauptstrasse 1\n3000 Bern", true);
+        QCOMPARE(sheet.cellText(0, 1), QStringLiteral("Hauptstrasse 1 3000 Bern"));
         sheet.setCellText(0, 2, "out", false);
         sheet.setCellText(5, 0, "out", false);
         QCOMPARE(sheet.changedRows(), QList<int>({0}));

@@ -102,6 +102,30 @@ private slots:
             << Rows{{"12.50.-"}, {"=#(1,1)+1"}} << 1 << 0 << "#Keine Zahl: 12.50.-";
         QTest::newRow("negative value subtracted")
             << Rows{{"-5", "=10-#(1,1)"}} << 0 << 1 << "15";
+        // Each value plus 100, as a range sum and as a sum of references: a number is read
+        // here and written canonically, never spliced as the cell holds it.
+        const QList<QPair<QString, QString>> forms{
+            {"12.\u2013", "112"},
+            {"12.\u2014", "112"},
+            {"\u221212.50", "87.5"},
+            {"0100", "200"},
+            {"-0012.50", "87.5"},
+            {" 1 234 ", "1334"},
+            {"12.50-", "#Keine Zahl: 12.50-"},
+            {"12.5%", "#Keine Zahl: 12.5%"},
+            {"CHF 12.50", "#Keine Zahl: CHF 12.50"},
+            {"Fr. 12.50", "#Keine Zahl: Fr. 12.50"},
+            {"12.50 CHF", "#Keine Zahl: 12.50 CHF"},
+            {"2024-03-05", "#Keine Zahl: 2024-03-05"},
+            {"Zimmer 3", "100"},
+        };
+        for (const auto &form : forms) {
+            const QString value = form.first;
+            QTest::addRow("range over %s", qPrintable(form.first))
+                << Rows{{value}, {"100"}, {"=SUMME(#(1,1):#(2,1))"}} << 2 << 0 << form.second;
+            QTest::addRow("references over %s", qPrintable(form.first))
+                << Rows{{value}, {"100"}, {"=#(1,1)+#(2,1)"}} << 2 << 0 << form.second;
+        }
         QTest::newRow("the error passes on")
             << Rows{{"1,2,3"}, {"=#(1,1)+1"}, {"=#(2,1)+1"}} << 2 << 0 << "#Keine Zahl: 1,2,3";
     }
@@ -165,6 +189,20 @@ private slots:
             << QStringList{"", "12,50", "", "=XCALC([1]*2)"} << 2 << "25";
         QTest::newRow("comma thousands are no number")
             << QStringList{"", "1,234.50", "", "=XCALC([1]*2)"} << 2 << "#Keine Zahl: 1,234.50";
+        QTest::newRow("negative value subtracted")
+            << QStringList{"-5", "100", "", "=XCALC([1]-[0])"} << -1 << "105";
+        QTest::newRow("trailing minus is no number")
+            << QStringList{"12.50-", "100", "", "=XCALC([0]+[1])"} << -1
+            << "#Keine Zahl: 12.50-";
+        // A text column is a text, in the expression and inside a quoted string alike: its
+        // quotes and backslashes never end the string it stands in.
+        QTest::newRow("text column is no script")
+            << QStringList{"x\"+1+\"", "", "", "=XCALC([0])"} << -1 << "x\"+1+\"";
+        QTest::newRow("quoted column keeps its quotes")
+            << QStringList{"a'+1+'\\", "", "", "=XCALC('<'+'[0]'+'>')"} << -1
+            << "<a'+1+'\\>";
+        QTest::newRow("leading zeros")
+            << QStringList{"0100", "100", "", "=XCALC([0]+[1])"} << -1 << "200";
         QTest::newRow("plain number") << QStringList{"", "", "", "1 2"} << -1 << "12";
     }
 
