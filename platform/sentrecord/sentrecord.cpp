@@ -63,6 +63,20 @@ bool isSentName(const QString &sentName, const QString &fileName)
     return true;
 }
 
+bool isSafeDocumentId(const QString &id)
+{
+    if (id.isEmpty() || id.size() > 64 || id.startsWith(QLatin1Char('.')))
+        return false;
+    for (const QChar c : id) {
+        const ushort u = c.unicode();
+        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')
+                        || u == '-' || u == '_' || u == '.';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
 bool isResentOriginal(const QString &fileName, const QStringList &sentNames)
 {
     const QString name = fileName.mid(fileName.lastIndexOf(QLatin1Char('/')) + 1);

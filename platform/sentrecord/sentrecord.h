@@ -28,6 +28,11 @@ QString digestOfFile(const QString &path);
 // hide a sending, and a test transmission ("TEST_...") is never the sending of the production file.
 bool isSentName(const QString &sentName, const QString &fileName);
 
+// Whether id, as MediData confirmed a sending, may become part of the sent file's name: 1 to 64
+// ASCII letters, digits, "-", "_" and ".", not starting with "." (so never "/", "\\" or ".." alone).
+// The rule of both programs that send.
+bool isSafeDocumentId(const QString &id);
+
 // Whether sending fileName would hand an original a second time: it names an original
 // ("..._Orig_...", no test transmission) and one of sentNames (names or paths, as isSentName
 // reads them) is its sending. Its bytes were not sent (else it is simply sent before): it is a new

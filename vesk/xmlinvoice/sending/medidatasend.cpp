@@ -25,28 +25,25 @@ QByteArray readSendFileBytes(const QString &path)
     return f.readAll();
 }
 
-// The files of the folders of sent files (transmitted, and archive where the user moved them) by
-// the base name of the file that was sent: each is named that base name, "_", the MediData id and
-// ".xml".
-QHash<QString, QStringList> sentCopiesByBase(const QString &programFolder)
+// The files of the folders of sent files (transmitted, and archive where the user moved them):
+// each is named the name of the file that was sent, "_", the MediData id and ".xml".
+QStringList sentCopiesOf(const QString &programFolder)
 {
-    QHash<QString, QStringList> byBase;
-    static const QRegularExpression sentName(QStringLiteral("^(.+)_[A-Za-z0-9]+\\.xml$"));
+    QStringList copies;
     for (const char *sub : {"transmitted/", "archive/"}) {
         const QString folder = programFolder + QStringLiteral("medidata/XMLinvoices/") + QLatin1String(sub);
-        for (const QString &name : QDir(folder).entryList(QDir::Files)) {
-            const QRegularExpressionMatch m = sentName.match(name);
-            if (m.hasMatch())
-                byBase[m.captured(1)] << folder + name;
-        }
+        for (const QString &name : QDir(folder).entryList({QStringLiteral("*.xml")}, QDir::Files))
+            copies << folder + name;
     }
-    return byBase;
+    return copies;
 }
 
-bool hasIdenticalSentCopy(const QHash<QString, QStringList> &sent, const QString &path, const QByteArray &bytes)
+bool hasIdenticalSentCopy(const QStringList &sent, const QString &path, const QByteArray &bytes)
 {
-    for (const QString &copy : sent.value(QFileInfo(path).baseName())) {
-        if (QFileInfo(copy).size() == bytes.size() && readSendFileBytes(copy) == bytes)
+    const QString name = QFileInfo(path).fileName();
+    for (const QString &copy : sent) {
+        if (SentRecord::isSentName(QFileInfo(copy).fileName(), name) && QFileInfo(copy).size() == bytes.size()
+            && readSendFileBytes(copy) == bytes)
             return true;
     }
     return false;
@@ -114,7 +111,7 @@ SendPlan planSend(const QString &p, const QStringList &items, const QString &set
             return plan;
         }
     }
-    const QHash<QString, QStringList> sentCopies = sentCopiesByBase(p);
+    const QStringList sentCopies = sentCopiesOf(p);
     // The copies handed to the client live in a folder of this send only.
     std::unique_ptr<QTemporaryDir> handed;
     auto handCopy = [&](const QString &path, const QByteArray &bytes) -> QString {
@@ -170,8 +167,7 @@ SendPlan planSend(const QString &p, const QStringList &items, const QString &set
         // after): the insurer must not get a second original under that name.
         if (!sentNamesRead) {
             sentNamesRead = true;
-            for (const QStringList &copies : sentCopies)
-                sentNames << copies;
+            sentNames << sentCopies;
             if (record) {
                 bool ok = false;
                 sentNames << record->fileNames(&ok);
@@ -329,10 +325,9 @@ Delivery deliverFile(const QString &programFolder, const QString &reportedPath, 
 {
     const QString path = reportedPath.trimmed();
     const QString id = reportedId.trimmed();
-    static const QRegularExpression idPattern(QStringLiteral("^[A-Za-z0-9]+$"));
     if (!pendingPaths.contains(path))
         return Delivery::UnknownPath;
-    if (!idPattern.match(id).hasMatch())
+    if (!SentRecord::isSafeDocumentId(id))
         return Delivery::BadId;
 
     // What the client was handed is what the plan read; the file may have been replaced since.
@@ -378,7 +373,7 @@ Delivery deliverFile(const QString &programFolder, const QString &reportedPath, 
     if (!recorded)
         return Delivery::SentNotRecorded;
     if (gone)
-        return Delivery::Moved;
+        return Delivery::TakenByAnotherSend;
     return removeSentFile(path) ? Delivery::Moved : Delivery::SentNotRemoved;
 }
 
@@ -406,8 +401,17 @@ SendRun::SendRun(const QString &programFolder, const SendPlan &plan, QObject *pa
         default:
             break;
         }
-        messages << invoiceMessage(path, QStringLiteral(" wurde erfolgreich versandt. Die ID von MediData lautet bei dieser Rechnung: ")
-                                             + id.trimmed() + QStringLiteral("<br>"));
+        if (result == Delivery::TakenByAnotherSend)
+            messages << QStringLiteral("<font color=#C00000>") + invoiceMessage(path, QString()).toHtmlEscaped()
+                            + QStringLiteral(" wurde von MediData mit der ID ") + id.trimmed().toHtmlEscaped()
+                            + QStringLiteral(" angenommen, die Datei ") + path.toHtmlEscaped()
+                            + QStringLiteral(" war da aber nicht mehr im Ordner 'created': ein anderer Versand "
+                                             "(an diesem oder einem anderen Arbeitsplatz) hat sie zur gleichen "
+                                             "Zeit versandt. Die Rechnung ist womöglich zweimal an MediData "
+                                             "gegangen; bitte die Kopien im Ordner 'transmitted' prüfen.</font><br>");
+        else
+            messages << invoiceMessage(path, QStringLiteral(" wurde erfolgreich versandt. Die ID von MediData lautet bei dieser Rechnung: ")
+                                                 + id.trimmed() + QStringLiteral("<br>"));
         if (result == Delivery::CopyFailed) {
             messages << QStringLiteral("<font color=#C00000>Die Datei ") + path.toHtmlEscaped()
                             + QStringLiteral(" konnte nicht in den Ordner der versandten Dateien verschoben werden.</font><br>");

@@ -106,7 +106,18 @@ private:
 // sent (planSend skips it). ReplacedDuringSend: the file no longer holds the bytes sent; the copy
 // and the record hold what was sent, the new file stays to be sent. SentNotRecorded: the record
 // could not be written; the file stays beside its copy.
-enum class Delivery { Moved, SentNotRemoved, ReplacedDuringSend, SentNotRecorded, UnknownPath, BadId, CopyFailed };
+// TakenByAnotherSend: confirmed, but the file had left the created folder meanwhile (another send,
+// on this or another workstation, sent it at the same time).
+enum class Delivery {
+    Moved,
+    SentNotRemoved,
+    ReplacedDuringSend,
+    SentNotRecorded,
+    TakenByAnotherSend,
+    UnknownPath,
+    BadId,
+    CopyFailed
+};
 // Removes a file that has been sent; a seam for the test of a removal that fails.
 extern bool (*removeSentFile)(const QString &path);
 Delivery deliverFile(const QString &programFolder, const QString &reportedPath, const QString &id,

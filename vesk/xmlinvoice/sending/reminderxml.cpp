@@ -178,6 +178,13 @@ qint64 rappen(const QString &amount)
     return Platform::storedRappen(amount);
 }
 
+// To 5 Rappen, half up, as the invoice rounds its prepaid amount.
+qint64 roundedTo5Rappen(qint64 rappen)
+{
+    const qint64 a = (qAbs(rappen) + 2) / 5 * 5;
+    return rappen < 0 ? -a : a;
+}
+
 QString francs(qint64 rappen)
 {
     const QString sign = rappen < 0 ? QStringLiteral("-") : QString();
@@ -210,11 +217,25 @@ Result build(const Input &input)
     QString amountDue = attributeValue(text, QStringLiteral("amount_due"));
     // What has been paid since the invoice counts as paid before the reminder.
     const qint64 paid = rappen(input.amountPaid);
-    if (paid != 0) {
-        // The invoice's amount due keeps its rounding to 5 Rappen.
-        const qint64 due = amountDue.trimmed().isEmpty() ? rappen(amount) - rappen(amountPrepaid) : rappen(amountDue);
+    // The invoice's amount due keeps its rounding to 5 Rappen.
+    const qint64 fileDue = amountDue.trimmed().isEmpty() ? rappen(amount) - rappen(amountPrepaid) : rappen(amountDue);
+    const qint64 stored = rappen(input.invoicePrepaid);
+    if (!input.invoicePrepaid.isNull() && rappen(amountPrepaid) > qMax(stored, roundedTo5Rappen(stored))) {
+        // The file is itself a reminder (or a correction made of one) whose prepaid amount
+        // already holds payments: what it asks in all, prepaid and due, is what the invoice
+        // asked, of which the invoice's own prepaid amount is the database's.
+        const qint64 own = roundedTo5Rappen(stored);
+        Platform::ReminderState state;
+        state.paid = input.amountPaid;
+        const Platform::ReminderAmounts asked
+            = Platform::reminderAmounts(own, rappen(amountPrepaid) + fileDue - own, state);
+        if (asked.prepaid != rappen(amountPrepaid) || asked.due != fileDue) {
+            amountPrepaid = francs(asked.prepaid);
+            amountDue = francs(asked.due);
+        }
+    } else if (paid != 0) {
         amountPrepaid = francs(rappen(amountPrepaid) + paid);
-        amountDue = francs(due - paid);
+        amountDue = francs(fileDue - paid);
     }
     r.invoiceId = invoiceId;
     // A deposit and the payments may leave nothing due: there is nothing to remind of.
@@ -237,7 +258,7 @@ Result build(const Input &input)
 
     // The slip asks what is still due after the payments.
     QString esr9 = element(text, QStringLiteral("invoice:esr9"));
-    if (paid != 0) {
+    if (dueNow != fileDue) {
         const QString written = attributeValue(esr9, QStringLiteral("coding_line"));
         QString line = written;
         line.replace(QLatin1String("&gt;"), QLatin1String(">"));

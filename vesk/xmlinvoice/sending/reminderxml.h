@@ -47,6 +47,10 @@ struct Input {
     // What has been paid on the invoice since, from the practice database ("" or "0": nothing).
     // It is added to the invoice's prepaid amount; the amount due is the rest of the total.
     QString amountPaid;
+    // The invoice's own prepaid amount from the practice database (anz_betrag; null when not
+    // known). Given, and the file's prepaid amount is more (a reminder or a correction made of one
+    // already holds payments), the reminder's prepaid amount is it and the payments.
+    QString invoicePrepaid;
 };
 
 struct Result {

@@ -13,16 +13,7 @@ namespace FileMoves {
 
 bool isSafeDocumentId(const QString &id)
 {
-    if (id.isEmpty() || id.size() > 64 || id.startsWith(QLatin1Char('.')))
-        return false;
-    for (const QChar c : id) {
-        const ushort u = c.unicode();
-        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')
-                        || u == '-' || u == '_' || u == '.';
-        if (!ok)
-            return false;
-    }
-    return true;
+    return SentRecord::isSafeDocumentId(id);
 }
 
 bool copyVerified(const QString &source, const QString &target)

@@ -85,6 +85,7 @@ private slots:
     void keptGrammarFollowsTheSchemaFile();
     void correctionOfAnInvoiceAlreadySent();
     void sentInTheArchiveOrTheRecordOnly();
+    void repeatedReminderOrCopyKeepsItsKind();
     void missingDataIsReported();
     void characterXmlDoesNotAllow();
     void protocolErrorsAreAnonymised();
@@ -452,6 +453,53 @@ void TestXmlInvoiceBatch::sentInTheArchiveOrTheRecordOnly()
     run = runBatch(recorded, {12}, QStringLiteral("Original"), XmlBatchFixture::settings());
     QVERIFY(recorded.asked.value(0).contains(QStringLiteral("wurde bereits an MediData versandt")));
     QCOMPARE(QFileInfo(run.files.value(0)).fileName(), QStringLiteral("Corr002_Orig_00000012.xml"));
+}
+
+// Only an original sent before becomes a correction: a copy sent before is made as a further copy
+// without a question, a reminder or an annulment sent before is not made again and is named.
+void TestXmlInvoiceBatch::repeatedReminderOrCopyKeepsItsKind()
+{
+    const struct {
+        const char *kind;
+        const char *sent;
+        const char *written; // "" for none
+        const char *refusal;
+    } cases[] = {
+        {"1. Mahnung", "Reminder1_Orig_00000012_4711.xml", "",
+         "Die 1. Mahnung der Rechnung Nr 12 wurde bereits an MediData versandt und wird nicht noch einmal erstellt."},
+        {"Annulation", "Anuller_Orig_00000012_4711.xml", "",
+         "Die Annulation der Rechnung Nr 12 wurde bereits an MediData versandt und wird nicht noch einmal erstellt."},
+        {"Kopie vom Original", "Invoice_Copy_00000012_4712.xml", "Invoice_Copy_00000012.xml", ""},
+        {"Kopie der 1. Mahnung", "Reminder1_Copy_00000012_4712.xml", "Reminder1_Copy_00000012.xml", ""},
+    };
+    for (const auto &c : cases) {
+        XmlBatchFixture fx;
+        QString error;
+        QVERIFY2(fx.makeInvoice(12, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+        QVERIFY(fx.folder().write(QStringLiteral("medidata/XMLinvoices/transmitted/") + QLatin1String(c.sent), "x"));
+        RecordingUi ui;
+        const Run run = runBatch(ui, {12}, QString::fromUtf8(c.kind), XmlBatchFixture::settings());
+        QVERIFY2(ui.asked.isEmpty(), c.kind);
+        QVERIFY2(run.protocol.indexOf(QStringLiteral("Corr0")) < 0, c.kind);
+        if (*c.written) {
+            QCOMPARE(run.files.size(), 1);
+            QCOMPARE(QFileInfo(run.files.first()).fileName(), QString::fromUtf8(c.written));
+            const QString lint = XmlBatchFixture::lint(run.files.first());
+            QVERIFY2(lint.isEmpty(), qPrintable(lint));
+            if (QByteArray(c.written).startsWith("Invoice_Copy_"))
+                QCOMPARE(attribute(readAll(run.files.first()), QStringLiteral("invoice"), QStringLiteral("resend")),
+                         QStringLiteral("true"));
+        } else {
+            QVERIFY2(run.files.isEmpty(), c.kind);
+            QVERIFY2(QDir(fx.folder().path() + QStringLiteral("medidata/XMLinvoices/created")).entryList(QDir::Files).isEmpty(),
+                     c.kind);
+            QVERIFY2(ui.informed.join(QLatin1Char('\n')).contains(QString::fromUtf8(c.refusal)),
+                     qPrintable(ui.informed.join(QLatin1Char('\n'))));
+            QVERIFY2(run.protocol.contains(QStringLiteral("<b>Nicht erstellt:</b> ") + QString::fromUtf8(c.refusal)),
+                     qPrintable(run.protocol));
+            QVERIFY(run.protocol.endsWith(QStringLiteral("</table><br><br>")));
+        }
+    }
 }
 
 void TestXmlInvoiceBatch::missingDataIsReported()

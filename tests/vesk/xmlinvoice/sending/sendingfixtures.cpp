@@ -67,16 +67,16 @@ Folder::~Folder()
 }
 
 bool Folder::addInvoice(int number, const QString &total, const QString &paid, const QString &paidOk,
-                        const QString &cancelled) const
+                        const QString &cancelled, const QString &deposit) const
 {
     PSQLiteDatabase db(temp.path() + QStringLiteral("praxis.db"));
     if (!db.open())
         return false;
     db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS r_vesk (nr INT4, storno CHAR(1), gesamt_betrag CHAR(10), "
-                           "bezahlt_betrag CHAR(10), bezahlt_ok CHAR(1));"));
-    db.exec(QStringLiteral("INSERT INTO r_vesk (nr, storno, gesamt_betrag, bezahlt_betrag, bezahlt_ok) "
-                           "VALUES (?, ?, ?, ?, ?);"),
-            {number, cancelled, total, paid, paidOk});
+                           "bezahlt_betrag CHAR(10), bezahlt_ok CHAR(1), anz_betrag CHAR(10));"));
+    db.exec(QStringLiteral("INSERT INTO r_vesk (nr, storno, gesamt_betrag, bezahlt_betrag, bezahlt_ok, anz_betrag) "
+                           "VALUES (?, ?, ?, ?, ?, ?);"),
+            {number, cancelled, total, paid, paidOk, deposit});
     const bool ok = db.lastError().isEmpty();
     db.close();
     return ok;

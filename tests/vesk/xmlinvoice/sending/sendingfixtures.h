@@ -43,9 +43,11 @@ struct Folder {
     QString received() const { return temp.path() + QStringLiteral("medidata/XMLresponses/received"); }
     bool writeCreated(const QString &name, const QByteArray &data) const;
     bool writeTransmitted(const QString &name, const QByteArray &data) const;
-    // An invoice head in the practice database (table r_vesk, made when missing).
+    // An invoice head in the practice database (table r_vesk, made when missing); deposit is the
+    // invoice's own prepaid amount.
     bool addInvoice(int number, const QString &total, const QString &paid = QString(),
-                    const QString &paidOk = QString(), const QString &cancelled = QString()) const;
+                    const QString &paidOk = QString(), const QString &cancelled = QString(),
+                    const QString &deposit = QString()) const;
     // Installs the client's stand-in as medidata/mediPortAppl_R.
     void installClient() const;
 };

@@ -10,6 +10,7 @@
 #include "pprogressbars.h"
 #include "pworkbox.h"
 #include "sendingfixtures.h"
+#include "sentrecord.h"
 #include "testregistry.h"
 #include "transferprograms.h"
 
@@ -421,6 +422,43 @@ private slots:
         QVERIFY(unreadable.files.isEmpty());
     }
 
+    // An id of MediData with "-", "_" or "." is taken as the transfer program takes it: the file is
+    // moved and recorded under it, and the same bytes are not sent again, from its copy without
+    // the record or from the record without its copy.
+    void idWithPunctuation()
+    {
+        Folder folder;
+        installClient(folder, QStringLiteral("mediPortAppl"));
+        const QByteArray bytes = requestFile("medidata_Production");
+        folder.writeCreated("Invoice_Orig_00000001.xml", bytes);
+        const QString path = created(folder, "Invoice_Orig_00000001.xml");
+        const QString record = folder.path() + QStringLiteral("praxis.db");
+        qputenv("VESK_FAKE_MEDIPORT_SCENARIO",
+                scenario(folder, "s.txt", "outcome * accept MD-2026_07.3\nauto\n").toUtf8());
+        QStringList messages;
+        {
+            MediData::SendRun run(folder.path(), MediData::planSend(folder.path(), {path}, QString(), "60", record));
+            QObject::connect(&run, &MediData::SendRun::message, [&messages](const QString &m) { messages << m; });
+            QSignalSpy finished(&run, &MediData::SendRun::finished);
+            QVERIFY(run.start());
+            QVERIFY(finished.wait(15000));
+        }
+        const QString all = messages.join(QLatin1Char('\n'));
+        QVERIFY2(all.contains("erfolgreich versandt"), qPrintable(all));
+        QVERIFY2(!all.contains("nicht angenommen"), qPrintable(all));
+        QVERIFY(filesIn(folder.created()).isEmpty());
+        QCOMPARE(filesIn(folder.transmitted()), QStringList{"Invoice_Orig_00000001_MD-2026_07.3.xml"});
+        folder.writeCreated("Invoice_Orig_00000001.xml", bytes);
+        const MediData::SendPlan byCopy = MediData::planSend(folder.path(), {path}, QString(), "60");
+        QCOMPARE(byCopy.alreadySent, QStringList{path});
+        QCOMPARE(byCopy.alreadySentWithCopy, QStringList{path});
+        QVERIFY(QFile::remove(folder.transmitted() + "/Invoice_Orig_00000001_MD-2026_07.3.xml"));
+        QCOMPARE(MediData::planSend(folder.path(), {path}, QString(), "60", record).alreadySent, QStringList{path});
+        // What still is no id: a path, a leading dot, a blank.
+        for (const char *bad : {"../x", "12/34", ".hidden", "a b", "a\\b", ""})
+            QVERIFY2(!SentRecord::isSafeDocumentId(QString::fromLatin1(bad)), bad);
+    }
+
     // The client's output decides nothing on its own: an id that is no plain word, a path that was
     // not sent or that lies elsewhere are refused with nothing moved or removed.
     void hostileOutput()
@@ -596,6 +634,41 @@ private slots:
         QVERIFY(sending.listBox()->view()->toPlainText().contains("Keine versandten Dateien bei MediData gefunden."));
         sending.sendBox()->bars()->cancelButton->click();
         QTRY_VERIFY(!sending.sendBox());
+    }
+
+    // Two sends of the same file at once (two workstations): both are confirmed and kept, but the
+    // later confirmation finds the file gone and says that it may have been sent twice.
+    void sameFileInTwoSends()
+    {
+        Folder folder;
+        installClient(folder, QStringLiteral("mediPortAppl"));
+        folder.writeCreated("Invoice_Orig_00000001.xml", requestFile("medidata_Production"));
+        const QString a = created(folder, "Invoice_Orig_00000001.xml");
+        const QString record = folder.path() + QStringLiteral("praxis.db");
+        const MediData::SendPlan firstPlan = MediData::planSend(folder.path(), {a}, QString(), "60", record);
+        const MediData::SendPlan secondPlan = MediData::planSend(folder.path(), {a}, QString(), "60", record);
+        QCOMPARE(secondPlan.files, QStringList{a});
+        QStringList firstMessages, secondMessages;
+        qputenv("VESK_FAKE_MEDIPORT_SCENARIO", scenario(folder, "a.txt", "sleep 800\noutcome * accept A1\nauto\n").toUtf8());
+        MediData::SendRun first(folder.path(), firstPlan);
+        QObject::connect(&first, &MediData::SendRun::message, [&](const QString &m) { firstMessages << m; });
+        QSignalSpy firstDone(&first, &MediData::SendRun::finished);
+        QVERIFY(first.start());
+        qputenv("VESK_FAKE_MEDIPORT_SCENARIO", scenario(folder, "b.txt", "outcome * accept B2\nauto\n").toUtf8());
+        MediData::SendRun second(folder.path(), secondPlan);
+        QObject::connect(&second, &MediData::SendRun::message, [&](const QString &m) { secondMessages << m; });
+        QSignalSpy secondDone(&second, &MediData::SendRun::finished);
+        QVERIFY(second.start());
+        QVERIFY(secondDone.wait(10000));
+        QVERIFY(firstDone.wait(10000));
+        QCOMPARE(filesIn(folder.transmitted()), (QStringList{"Invoice_Orig_00000001_A1.xml", "Invoice_Orig_00000001_B2.xml"}));
+        QVERIFY(filesIn(folder.created()).isEmpty());
+        const QString later = firstMessages.join(QLatin1Char('\n'));
+        QVERIFY2(!later.contains("erfolgreich versandt"), qPrintable(later));
+        QVERIFY2(later.contains("ein anderer Versand"), qPrintable(later));
+        QVERIFY2(later.contains("zweimal an MediData"), qPrintable(later));
+        QVERIFY2(secondMessages.join(QLatin1Char('\n')).contains("Die Rechnung Nr 1 wurde erfolgreich versandt"),
+                 qPrintable(secondMessages.join(QLatin1Char('\n'))));
     }
 
     // Two send runs at once, each confirming only its own files.

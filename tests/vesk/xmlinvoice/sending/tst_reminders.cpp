@@ -234,7 +234,8 @@ private slots:
             name.prepend(QStringLiteral("TEST_"));
         }
         QVERIFY(folder.writeCreated(name, invoice));
-        QVERIFY(folder.addInvoice(4711, QStringLiteral("17.76"), paid, paidOk, cancelled));
+        QVERIFY(folder.addInvoice(4711, QStringLiteral("17.76"), paid, paidOk, cancelled,
+                                  deposit ? QStringLiteral("17.76") : QString()));
         PInvoice_Window w(nullptr, false, QString(), QString());
         w.buildPopup(false, w.createdList()->topLevelItem(0), 0)->deleteLater();
         MessageWindow::Recorder recorder;
@@ -256,6 +257,46 @@ private slots:
                                + QStringLiteral("&gt;154530000000000000010000018+ 010126482&gt;\"")),
                  qPrintable(text));
         QVERIFY(text.contains(testInvoice ? QStringLiteral("role=\"test\"") : QStringLiteral("role=\"production\"")));
+        QCOMPARE(validateXmlWithSchema(file, ReminderXml::invoiceNamespace() + QLatin1Char(' ') + folder.path()
+                                                 + ReminderXml::reminderSchemaName()),
+                 QString());
+    }
+
+    // A reminder made from a file that already holds the payments (a reminder sent, or a
+    // correction made of one) asks what the invoice asks less the payments, once: the invoice's
+    // own prepaid amount is the database's, not the file's.
+    void paymentsCountedOnceFromAFileHoldingThem_data()
+    {
+        QTest::addColumn<QString>("deposit");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no deposit") << "" << "amount=\"17.76\" amount_prepaid=\"10.00\" amount_due=\"7.75\"";
+        QTest::newRow("deposit") << "2.02" << "amount=\"17.76\" amount_prepaid=\"12.00\" amount_due=\"5.75\"";
+    }
+
+    void paymentsCountedOnceFromAFileHoldingThem()
+    {
+        QFETCH(QString, deposit);
+        QFETCH(QString, expected);
+        Folder folder;
+        // The file as a first reminder wrote it: 10.00 paid then, counted as prepaid.
+        QByteArray sent = invoiceXml(QStringLiteral("4711"));
+        const qint64 depositRappen = deposit.isEmpty() ? 0 : 200;
+        const QByteArray held = "amount_prepaid=\"" + QByteArray::number((1000 + depositRappen) / 100) + "."
+                                + QByteArray::number((1000 + depositRappen) % 100).rightJustified(2, '0')
+                                + "\" amount_due=\"" + QByteArray::number((775 - depositRappen) / 100) + "."
+                                + QByteArray::number((775 - depositRappen) % 100).rightJustified(2, '0') + "\"";
+        sent.replace("amount_prepaid=\"0.00\" amount_due=\"17.75\"", held);
+        QVERIFY(sent.contains(held));
+        QVERIFY(folder.writeTransmitted(QStringLiteral("Corr001_Orig_00004711_4712.xml"), sent));
+        QVERIFY(folder.addInvoice(4711, QStringLiteral("17.76"), QStringLiteral("10.00"), QString(), QString(), deposit));
+        PInvoice_Window w(nullptr, false, QString(), QString());
+        w.buildPopup(true, w.sentList()->topLevelItem(0), 0)->deleteLater();
+        MessageWindow::Recorder recorder;
+        w.createReminderXml(QStringLiteral("2"), true);
+        const QString file = folder.created() + QStringLiteral("/Reminder2_Orig_00004711.xml");
+        QVERIFY2(QFileInfo::exists(file), qPrintable(recorder.texts().join(QLatin1Char('|'))));
+        const QString text = QString::fromUtf8(TestSupport::readFile(file));
+        QVERIFY2(text.contains(QStringLiteral("<invoice:balance currency=\"CHF\" ") + expected), qPrintable(text));
         QCOMPARE(validateXmlWithSchema(file, ReminderXml::invoiceNamespace() + QLatin1Char(' ') + folder.path()
                                                  + ReminderXml::reminderSchemaName()),
                  QString());

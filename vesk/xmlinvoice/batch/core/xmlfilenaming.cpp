@@ -107,18 +107,57 @@ bool sentBefore(const QString &name, const QStringList &settings, const QStringL
 
 } // namespace
 
+namespace {
+
+// What becomes of a document whose name was sent before: only an invoice sent as original may be
+// sent again, as a correction; a copy is sent as a further copy under its name (the sending keeps
+// each under its own MediData id); a reminder or an annulment is not sent twice.
+enum class Resend { No, Correction, FurtherCopy, Refused };
+
+Resend resendOf(const QString &name, const QStringList &settings, const QStringList &transmitted)
+{
+    if (!sentBefore(name, settings, transmitted))
+        return Resend::No;
+    if (name.contains(QLatin1String("_Copy_")))
+        return Resend::FurtherCopy;
+    if (name.contains(QLatin1String("Invoice_Orig_")))
+        return Resend::Correction;
+    return Resend::Refused;
+}
+
+} // namespace
+
 bool nameAsks(int number, const QString &documentKind, const QStringList &settings, const QStringList &transmitted,
               const QString &prefix)
 {
-    return sentBefore(fileName(number, documentKind, settings.value(4), prefix), settings, transmitted);
+    return resendOf(fileName(number, documentKind, settings.value(4), prefix), settings, transmitted)
+           == Resend::Correction;
+}
+
+QString resendRefusal(int number, const QString &documentKind, const QStringList &settings,
+                      const QStringList &transmitted, const QString &prefix)
+{
+    const QString name = fileName(number, documentKind, settings.value(4), prefix);
+    if (resendOf(name, settings, transmitted) != Resend::Refused)
+        return QString();
+    const QString n = QString::number(number);
+    if (name.contains(QLatin1String("Anuller_")))
+        return QStringLiteral("Die Annulation der Rechnung Nr ") + n
+               + QStringLiteral(" wurde bereits an MediData versandt und wird nicht noch einmal erstellt.");
+    return QStringLiteral("Die ") + documentKind.trimmed() + QStringLiteral(" der Rechnung Nr ") + n
+           + QStringLiteral(" wurde bereits an MediData versandt und wird nicht noch einmal erstellt. Für eine "
+                            "weitere Zustellung kann eine Kopie der Mahnung erstellt werden.");
 }
 
 QString nameForInvoice(int number, const QString &documentKind, const QStringList &settings,
                        const QStringList &transmitted, XmlBatchUi *ui, const QString &prefix)
 {
     const QString name = fileName(number, documentKind, settings.value(4), prefix);
-    if (!sentBefore(name, settings, transmitted))
+    const Resend resend = resendOf(name, settings, transmitted);
+    if (resend == Resend::No || resend == Resend::FurtherCopy)
         return name;
+    if (resend == Resend::Refused)
+        return QString();
     const QString n = QString::number(number);
     ui->setWaitCursor(false);
     const int answer = ui->ask(QStringLiteral("Rechnung Nr ") + n,

@@ -36,12 +36,19 @@ bool alreadySent(const QString &fileName, const QStringList &transmitted);
 // The first correction name "<prefix>CorrNNN_Orig_<digits>.xml" that is none of the sent names.
 QString correctionName(int number, const QString &practicePrefix, const QStringList &transmitted);
 
-// True when nameForInvoice asks the user (the invoice was already sent through MediData).
+// True when nameForInvoice asks the user (the invoice was already sent as original through
+// MediData and may be sent again as a correction).
 bool nameAsks(int number, const QString &documentKind, const QStringList &settings, const QStringList &transmitted,
               const QString &prefix);
 
+// Why the document is not made again ("" when it may be): a reminder or an annulment whose name
+// was already sent through MediData. Only a repeated original becomes a correction; a repeated
+// copy is a further copy under its name.
+QString resendRefusal(int number, const QString &documentKind, const QStringList &settings,
+                      const QStringList &transmitted, const QString &prefix);
+
 // The whole naming of one invoice for the batch: the name, or "" when the invoice was already
-// sent and the user does not want it sent as a correction. The already-sent test runs only for
+// sent and the user does not want it sent as a correction, or when resendRefusal refuses it. The already-sent test runs only for
 // the destination "MediData" with a non-empty transmitted list. prefix is storedPrefix(), which a
 // run reads once.
 QString nameForInvoice(int number, const QString &documentKind, const QStringList &settings,

@@ -727,7 +727,9 @@ XmlInvoiceBatch::Step XmlInvoiceBatch::commit(RunState &run, Prepared &p, std::u
     }
     // The model dump goes to the file thread with the file when nothing comes between the two
     // (no question on the name, no error of the invoice); otherwise it is written here first.
-    const bool dumpWithFile = p.walked && p.missing.isEmpty() && !p.stopped
+    const QString resendRefusal = XmlFileNaming::resendRefusal(p.number, run.request.documentKind, run.settings,
+                                                               run.transmitted, run.prefix);
+    const bool dumpWithFile = p.walked && p.missing.isEmpty() && !p.stopped && resendRefusal.isEmpty()
                               && !XmlFileNaming::nameAsks(p.number, run.request.documentKind, run.settings,
                                                           run.transmitted, run.prefix);
     if (!dumpWithFile)
@@ -737,6 +739,16 @@ XmlInvoiceBatch::Step XmlInvoiceBatch::commit(RunState &run, Prepared &p, std::u
         return Step::Ended;
     }
 
+    if (!resendRefusal.isEmpty()) {
+        // A reminder or an annulment sent before is not made again (nor turned into a correction).
+        if (m_protocolOpen)
+            write(QStringLiteral("<tr><td colspan=2 bgcolor=#ffff99><b>Nicht erstellt:</b> ")
+                  + resendRefusal.toHtmlEscaped() + QStringLiteral("</td></tr></table><br><br>"));
+        m_ui->setWaitCursor(false);
+        m_ui->inform(QStringLiteral("Rechnung Nr ") + QString::number(p.number), resendRefusal);
+        m_ui->setWaitCursor(true);
+        return Step::Next;
+    }
     const QString fileName = XmlFileNaming::nameForInvoice(p.number, run.request.documentKind, run.settings,
                                                            run.transmitted, m_ui, run.prefix);
     if (fileName.isEmpty()) {
