@@ -472,6 +472,29 @@ private slots:
     // Changing an invoice: the grid holds the invoice's rows, whose keys are those of open
     // services of the case. Group changes and the delegated therapist leave the open services
     // as they are and stay in the grid for the invoice made anew.
+    // An invoice under change shows a long text whole, its stored tail included: the invoice
+    // made anew stores both parts again.
+    void changeModeShowsLongTextWhole()
+    {
+        SampleFolder f;
+        QVERIFY(prepareTwoCases(f));
+        QVERIFY(f.insertPractice("r_vesk", {"nr", "pat_nr", "pat_fallnr"}, {{"500", "1", "1"}}));
+        const QString longText = QString(250, QLatin1Char('b'));
+        QVERIFY(f.insertPractice("r_rechpos_1_vesk",
+                                 {"i", "k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "pos_text", "pos_text2",
+                                  "liste", "session", "total", "r_nr"},
+                                 {{"1", "1", "1", "20261001", "1", "99.9999", longText, "Ende", "TarM", "1", "5.00",
+                                   "500"}}));
+        TarmedChoice choice;
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.billDefChange("500");
+        QVERIFY(w.isChangeMode());
+        QCOMPARE(w.gridWidget()->numRows(), 1);
+        QCOMPARE(w.gridWidget()->cellText(0, Text), longText + "Ende");
+    }
+
     void changeModeLeavesOpenServices()
     {
         SampleFolder f;
