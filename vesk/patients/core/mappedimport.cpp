@@ -269,11 +269,25 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
                 return cell.isNull() ? QString(QLatin1String("")) : cell;
             };
             QString dbError;
-            const QString clash = PatientFile::numberClash(db, record.value(0), field("name"), field("vorname"),
-                                                           field("geb"), &dbError, PatientFile::Blanks::Differ);
+            QString clash = PatientFile::numberClash(db, record.value(0), field("name"), field("vorname"),
+                                                     field("geb"), &dbError, PatientFile::Blanks::Differ);
             if (!dbError.isEmpty()) {
                 ++r.failed;
                 continue;
+            }
+            // Without a name or birth date the file cannot tell whether a number stored here is
+            // its person: nothing of it goes to that number, neither over a case nor as a new one.
+            if (clash.isEmpty() && field("name").isNull() && field("geb").isNull()) {
+                const int stored = db.exec(QStringLiteral("SELECT nr FROM patienten_1_vesk WHERE nr = ? LIMIT 1;"),
+                                           {record.value(0)});
+                if (!db.lastError().isEmpty()) {
+                    ++r.failed;
+                    continue;
+                }
+                if (stored > 0)
+                    clash = QStringLiteral("die Patienten-Nr ") + record.value(0).trimmed()
+                            + QStringLiteral(" ist hier vergeben; ohne Name und Geburtsdatum in der Datei ist "
+                                             "nicht zu erkennen, ob es dieselbe Person ist");
             }
             if (!clash.isEmpty()) {
                 r.clashLines << QStringLiteral("Datensatz ") + QString::number(handled) + QStringLiteral(": ") + clash;

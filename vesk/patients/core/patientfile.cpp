@@ -203,10 +203,16 @@ ImportResult addImport(PSQLiteDatabase &db, const QString &text)
             continue;
         }
         // A number of this practice that belongs to another person here takes nothing of the
-        // file's: neither a case under that person nor the person's name.
+        // file's: neither a case under that person nor the person's name. The file has every
+        // column, so a blank name, first name or birth date names nobody: no match for a stored
+        // person who has one.
+        const auto cell = [&fields](int at) {
+            const QString value = fields.value(at);
+            return value.isNull() ? QString(QLatin1String("")) : value;
+        };
         QString dbError;
-        const QString clash = numberClash(db, fields.value(0), fields.value(nameAt), fields.value(firstNameAt),
-                                          fields.value(birthAt), &dbError);
+        const QString clash = numberClash(db, fields.value(0), cell(nameAt), cell(firstNameAt), cell(birthAt),
+                                          &dbError, Blanks::Differ);
         if (!dbError.isEmpty()) {
             ++r.rejected;
             r.refusedLines << at + QStringLiteral("von der Datenbank abgelehnt (") + dbError + QLatin1Char(')');

@@ -65,7 +65,13 @@ QString recountStored(PSQLiteDatabase &db, const QString &rowid, const QString &
         return db.lastError();
     ServicePosition p;
     p.setFromList(db.rows().value(0));
-    const QStringList before = gridRowFromPosition(p, law);
+    QStringList before = gridRowFromPosition(p, law);
+    // A priced row keeps the tax-point values it was priced with unless the pricing gives new
+    // ones: a value from today's table would not fit the total priced per unit below.
+    if (!p.total.trimmed().isEmpty() && !p.tpw.trimmed().isEmpty()) {
+        before[ServiceColumn::TpwAl] = p.tpw;
+        before[ServiceColumn::TpwTl] = p.tpw_tl;
+    }
     QStringList grid = before;
     grid[ServiceColumn::Quantity] = count;
     if (!priceGridRow(grid, letter, law) || grid.value(ServiceColumn::Total).trimmed().isEmpty()) {

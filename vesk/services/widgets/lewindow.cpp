@@ -470,12 +470,22 @@ void LEwindow::showPositions(const QList<ServicePosition> &positions)
     clearTotal();
     // Every stored row is shown, also one without a position number (an older flat rate): a
     // row the window leaves out would be gone with the next save.
-    // A row stored with its total is shown as stored: opening a case writes no row the user did
-    // not change, and a service keeps the amount and VAT rate it was priced with. A row without
-    // a total (read in from a file) was never priced: it is priced now, at the rate in force.
+    // A row stored with its total is shown as stored, its tax-point values included:
+    // opening a case writes no row the user did not change, and a service keeps the amount it was
+    // priced with (a value shown from today's table would be stored beside the old total). A row
+    // without a total (read in from a file) was never priced: it is priced now, at the rate in
+    // force. Outside the day clinic the second text is the tail the save cut off a long text: the
+    // text cell holds the whole text again, so that the next save stores the tail once more.
     for (const ServicePosition &p : positions) {
+        const bool priced = !p.total.trimmed().isEmpty();
         QStringList cells = gridRowFromPosition(p, currentLaw);
-        if (cells.value(ServiceColumn::Total).trimmed().isEmpty())
+        if (priced && !p.tpw.trimmed().isEmpty()) {
+            cells[ServiceColumn::TpwAl] = p.tpw;
+            cells[ServiceColumn::TpwTl] = p.tpw_tl;
+        }
+        if (!dayClinic)
+            cells[ServiceColumn::Text] = p.pos_text + p.pos_text2;
+        if (!priced)
             priceGridRow(cells, languageLetter(), currentLaw);
         cells[ServiceColumn::SaveMark].clear();
         grid->addLine(cells);

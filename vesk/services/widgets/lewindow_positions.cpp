@@ -406,7 +406,11 @@ void LEwindow::billDefChange(QString invoiceNr)
     PSQLiteDatabase::KeptHandles keep;
     grid->removeAllLines();
     clearTotal();
-    for (const QStringList &row : rows) {
+    for (QStringList row : rows) {
+        // Outside the day clinic the second text is the tail of a long text: shown whole, it is
+        // stored again when the invoice is made anew.
+        if (!dayClinic)
+            row[ServiceColumn::Text] += row.value(ServiceColumn::Text2);
         grid->addLine(row);
         calculateRow(grid->numRows() - 1);
     }

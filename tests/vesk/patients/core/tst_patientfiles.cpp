@@ -286,6 +286,39 @@ private slots:
         QVERIFY(!complete);
     }
 
+    // A line of the add-import with a blank first name or birth date names nobody: under a number
+    // whose person here has them it is refused and named, never added as that person's case.
+    void importRefusesBlankPersonCells()
+    {
+        Practice p;
+        p.insert("patienten_1_vesk", {"nr", "f_nr", "name", "vorname", "geb"},
+                 {{"5", "1", "Weber", "Anna", "19700309"}, {"6", "1", "Roth", "", ""}});
+        const QStringList columns = tableColumnList("patienten_1_vesk").split(',');
+        const auto line = [&columns](const QString &nr, const QString &caseNr, const QString &name,
+                                     const QString &firstName, const QString &birth) {
+            QStringList fields;
+            for (const QString &c : columns)
+                fields << (c == "nr" ? nr : c == "f_nr" ? caseNr : c == "name" ? name : c == "vorname" ? firstName
+                                                                         : c == "geb" ? birth
+                                                                         : c == "ort" ? QString("Biel") : QString());
+            return fields.join('\t');
+        };
+        const QString text = PatientFile::header() + "\n" + line("5", "2", "Weber", "", "") + "\n"
+                             + line("5", "3", "Weber", "Anna", "") + "\n" + line("6", "2", "Roth", "Eli", "19800101")
+                             + "\n";
+        const PatientFile::ImportResult r = PatientFile::addImport(p.db, text);
+        QVERIFY(r.committed);
+        QCOMPARE(r.added, 1);
+        QCOMPARE(r.clashes, 2);
+        QCOMPARE(r.refusedLines,
+                 (QStringList{"Zeile 2: die Patienten-Nr 5 gehört hier zu Weber Anna (geb. 19700309), in der Datei "
+                              "zu Weber",
+                              "Zeile 3: die Patienten-Nr 5 gehört hier zu Weber Anna (geb. 19700309), in der Datei "
+                              "zu Weber Anna"}));
+        QCOMPARE(p.query("SELECT nr,f_nr,name FROM patienten_1_vesk ORDER BY nr,f_nr"),
+                 (QList<QStringList>{{"5", "1", "Weber"}, {"6", "1", "Roth"}, {"6", "2", "Roth"}}));
+    }
+
     void importRefusesAWrongHeader_data()
     {
         QTest::addColumn<QString>("text");
@@ -552,6 +585,26 @@ private slots:
                                      {"8", "1", "Rossi", "Gina", "19800202", "Bern"},
                                      {"8", "2", "Rossi-Meier", "Gina", "19800202", "Thun"},
                                      {"8", "3", "Rossi-Meier", "Gina", "19800202", "Biel"}}));
+    }
+
+    // A mapping without name and birth date cannot tell who a stored number's person is: such a
+    // record takes nothing under that number; a new number is added.
+    void mappedImportWithoutPersonColumns()
+    {
+        using namespace MappedImport;
+        Practice p;
+        p.insert("patienten_1_vesk", {"nr", "f_nr", "name", "vorname", "geb", "ort"},
+                 {{"5", "1", "Weber", "Anna", "19700309", "Bern"}});
+        const Result r = transfer(p.db, Target::Patients, mapping(Target::Patients, {"nr", "f_nr", "ort"}),
+                                  {{"5", "1", "Zug"}, {"5", "2", "Zug"}, {"7", "1", "Zug"}}, Mode::All);
+        QVERIFY(r.committed);
+        const QString refused = "die Patienten-Nr 5 ist hier vergeben; ohne Name und Geburtsdatum in der Datei ist "
+                                "nicht zu erkennen, ob es dieselbe Person ist";
+        QCOMPARE(r.clashLines, (QStringList{"Datensatz 1: " + refused, "Datensatz 2: " + refused}));
+        QCOMPARE(r.updated, 0);
+        QCOMPARE(r.inserted, 1);
+        QCOMPARE(p.query("SELECT nr,f_nr,vorname,ort FROM patienten_1_vesk ORDER BY nr,f_nr"),
+                 (QList<QStringList>{{"5", "1", "Anna", "Bern"}, {"7", "1", "", "Zug"}}));
     }
 
     void personList()

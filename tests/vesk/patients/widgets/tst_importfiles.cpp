@@ -327,7 +327,7 @@ private slots:
             tooLong << "9";
         QVERIFY(f.m_folder.write(
             "patienten.txt",
-            (PatientFile::header() + "\n5\t1" + QString(n - 2, '\t') + "\n6\t1\t\t\tAnders" + QString(n - 5, '\t')
+            (PatientFile::header() + "\n5\t1\t\t\t\tNeu" + QString(n - 6, '\t') + "\n6\t1\t\t\tAnders" + QString(n - 5, '\t')
              + "\n" + tooLong.join('\t') + "\n")
                 .toUtf8()));
         path = f.m_folder.file("patienten.txt");

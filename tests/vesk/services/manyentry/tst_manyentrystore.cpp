@@ -211,6 +211,24 @@ private slots:
         QVERIFY2(qAbs(priced.value(4).toDouble() - expected) < 0.051, qPrintable(priced.join(' ')));
     }
 
+    // A stored row no catalogue prices (here: the catalogue file is gone) takes the new count at
+    // its own amount per unit and keeps the tax-point value it was priced with.
+    void newCountWithoutCatalogueKeepsItsValue()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && addPatients(f, 1));
+        QVERIFY(f.insertPractice("rechpos_1_vesk",
+                                 {"i", "k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "pos_text", "tpal", "tptl", "tpw",
+                                  "tpw_tl", "total", "liste", "session", "koerper", "bezif"},
+                                 {{"1", "1", "1", "20240115", "1", "00.0010", "Konsultation", "1.00", "1.00", "0.50",
+                                   "0.50", "1.00", "TarM", "1", "", ""}}));
+        QVERIFY(QFile::remove(f.file("tariffs/tarmed_KVG.db")));
+        const ManyEntry::SaveResult r = save(f, {entry(1, "1", "20240115", "00.0010", "2")});
+        QVERIFY2(r.rowSaved, qPrintable(r.paragraphs.join("\n")));
+        QCOMPARE(f.practiceRows("SELECT anzahl,tpal,tptl,tpw,tpw_tl,total FROM rechpos_1_vesk"),
+                 (QList<QStringList>{{"2", "1.00", "1.00", "0.50", "0.50", "2.00"}}));
+    }
+
     // The many-patient entry changes only the service its row stands for: another therapist's
     // service of the same date and position stays as it is, whatever the row's count.
     void onlyTheRowsOwnServiceChanges()

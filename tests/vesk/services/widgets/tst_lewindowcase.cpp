@@ -330,6 +330,46 @@ private slots:
         ServiceExchangeUi::setAsker({});
     }
 
+    // Opening and closing the window stores the rows as they were: a row keeps the tax-point
+    // value it was priced with (today's table says 0.89) beside its total, and a text longer
+    // than the first text column keeps its tail, also through the save of a change elsewhere.
+    void openingKeepsStoredRows()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        const QString longText = QString(250, QLatin1Char('a'));
+        const QStringList columns = {"i",    "k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "pos_text",
+                                     "pos_text2", "liste", "session", "th_nr", "tpal", "tptl", "tpw",
+                                     "tpw_tl", "total", "mwst"};
+        QVERIFY(f.insertPractice(
+            "rechpos_1_vesk", columns,
+            {{"1", "1", "1", "20261102", "1", "00.0010", "Konsultation", "", "TarM", "1", "7", "10.42",
+              "8.19", "0.85", "0.85", "15.82", "0.00"},
+             {"2", "1", "1", "20261103", "1", "00.0020", longText, "Schwanz des Textes", "TarM", "1",
+              "7", "5.00", "5.00", "0.85", "0.85", "8.50", "0.00"}}));
+        const QList<QStringList> before = caseRowsOf(f, "rechpos_1_vesk", "1", "*");
+        {
+            TarmedChoice choice;
+            LEwindow w(nullptr, "1", "1", "childLEWspace");
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QCOMPARE(w.gridWidget()->numRows(), 2);
+            QCOMPARE(w.gridWidget()->cellText(0, TpwAl), QString("0.85"));
+            QCOMPARE(w.gridWidget()->cellText(1, Text), longText + "Schwanz des Textes");
+        }
+        QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "*"), before);
+
+        TarmedChoice choice;
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // Only the row the user changes is priced again, at today's value.
+        caseTypeQuantity(w, 0, "2");
+        QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "anzahl,pos_text,pos_text2,tpw,total"),
+                 (QList<QStringList>{{"2", "Konsultation, erste 5 Min. (Grundkonsultation)", "", "0.89", "33.13"},
+                                     {"1", longText, "Schwanz des Textes", "0.85", "8.50"}}));
+    }
+
     // An invoice of the case is undone while the window is open: the services it gives back
     // survive the window's next save, which refuses and reloads; the main window's refresh of
     // the undone cases shows them at once and leaves windows of other cases alone.
@@ -432,6 +472,29 @@ private slots:
     // Changing an invoice: the grid holds the invoice's rows, whose keys are those of open
     // services of the case. Group changes and the delegated therapist leave the open services
     // as they are and stay in the grid for the invoice made anew.
+    // An invoice under change shows a long text whole, its stored tail included: the invoice
+    // made anew stores both parts again.
+    void changeModeShowsLongTextWhole()
+    {
+        SampleFolder f;
+        QVERIFY(prepareTwoCases(f));
+        QVERIFY(f.insertPractice("r_vesk", {"nr", "pat_nr", "pat_fallnr"}, {{"500", "1", "1"}}));
+        const QString longText = QString(250, QLatin1Char('b'));
+        QVERIFY(f.insertPractice("r_rechpos_1_vesk",
+                                 {"i", "k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "pos_text", "pos_text2",
+                                  "liste", "session", "total", "r_nr"},
+                                 {{"1", "1", "1", "20261001", "1", "99.9999", longText, "Ende", "TarM", "1", "5.00",
+                                   "500"}}));
+        TarmedChoice choice;
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.billDefChange("500");
+        QVERIFY(w.isChangeMode());
+        QCOMPARE(w.gridWidget()->numRows(), 1);
+        QCOMPARE(w.gridWidget()->cellText(0, Text), longText + "Ende");
+    }
+
     void changeModeLeavesOpenServices()
     {
         SampleFolder f;
