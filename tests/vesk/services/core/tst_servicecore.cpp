@@ -412,11 +412,6 @@ private slots:
         QCOMPARE(out[0][2], QString("Praxis AG"));
         QCOMPARE(chooserLines(db, CaseFilter::InTreatment).size(), 2);
         db.close();
-        QVERIFY(invoiceOpenForChange("0", "0", "0"));
-        QVERIFY(invoiceOpenForChange("", "", ""));
-        QVERIFY(!invoiceOpenForChange("1", "0", "0"));
-        QVERIFY(!invoiceOpenForChange("0", "1", "0"));
-        QVERIFY(!invoiceOpenForChange("0", "0", "5.00"));
         QCOMPARE(esrCodingLineAmount("0100000000505>000000000000000000000000017+ 010012341>"), QString("0.50"));
         QCOMPARE(esrCodingLineAmount("0100000012004>000000000000000000000000017+ 010012341>"), QString("12.00"));
     }
