@@ -121,6 +121,24 @@ private slots:
         QCOMPARE(rows[0][Total], total);
     }
 
+    // A supplement whose reference position is not found is priced at nothing; the pricing says
+    // why, so that the window can tell the user.
+    void supplementWithoutReferenceSaysWhy()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        const bool reduction = reductionFactorSwitch;
+        reductionFactorSwitch = true;
+        QStringList supplement = row("02.11.2026", "1", "00.0015");
+        supplement[List] = "TarM";
+        QString message;
+        const bool priced = priceGridRow(supplement, "D", "KVG", false, &message);
+        reductionFactorSwitch = reduction;
+        QVERIFY(priced);
+        QCOMPARE(supplement[Total], QString("0.00"));
+        QVERIFY2(message.contains("Bezugsziffer"), qPrintable(message));
+    }
+
     void directFillDefaultsAndInvalidDate()
     {
         SampleFolder f;
