@@ -119,24 +119,26 @@ InvoiceMakeResult makeInvoice(const InvoiceMakeRequest &req)
     if (req.changeMode) {
         // The invoice under change must still be stored and open for change: one undone since has
         // given its services back, and making it again would bill them twice.
-        db->exec(QStringLiteral("SELECT storno,bezahlt_ok,bezahlt_betrag FROM r_vesk WHERE nr = ?;"),
-                 {req.number});
+        db->exec(QStringLiteral("SELECT nr FROM r_vesk WHERE nr = ?;"), {req.number});
         if (!db->lastError().isEmpty())
             return stop(db->lastError());
-        const QStringList state = db->rows().value(0);
-        if (state.isEmpty())
+        if (db->rows().isEmpty())
             return refuse(
                 QStringLiteral("Die Rechnung ") + req.number
                 + QStringLiteral(" ist nicht mehr gespeichert (sie wurde inzwischen "
                                  "rückgängig gemacht oder gelöscht) und wurde nicht neu "
                                  "erstellt. Die Leistungen des Falls werden neu geladen."));
-        // Paid or cancelled since the change began: making it anew would drop its payment or its
-        // cancellation with the old invoice row.
-        if (!invoiceOpenForChange(state.value(0), state.value(1), state.value(2)))
-            return refuse(
-                QStringLiteral("Die Rechnung ") + req.number
-                + QStringLiteral(" wurde inzwischen bezahlt oder storniert und wurde nicht neu "
-                                 "erstellt. Die Leistungen des Falls werden neu geladen."));
+        // Paid, reminded or cancelled since the change began: making it anew would drop its
+        // payment, its reminder level or its cancellation with the old invoice row.
+        bool read = false;
+        const QString closed = closedInvoiceReason(*db, req.number, &read);
+        if (!read)
+            return stop(db->lastError());
+        if (!closed.isEmpty())
+            return refuse(QStringLiteral("Die Rechnung Nr ") + req.number + QStringLiteral(" ist ")
+                          + closed
+                          + QStringLiteral(" und wurde nicht neu erstellt. Die Leistungen des "
+                                           "Falls werden neu geladen."));
         if (req.loadedInvoiceRows) {
             const QStringList stored = storedInvoiceRows(*db, req.number);
             if (!db->lastError().isEmpty())

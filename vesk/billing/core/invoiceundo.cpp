@@ -1,7 +1,7 @@
 // Undoing and deleting the last invoices.
 #include "invoiceundo.h"
 
-#include "esrreference.h"
+#include "casechooser.h"
 #include "invoicearchiveremoval.h"
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
@@ -18,66 +18,11 @@ namespace InvoiceUndo {
 QString closedInvoiceMessage(PSQLiteDatabase *db, qint64 number)
 {
     const QString nr = QString::number(number);
-    db->exec(QStringLiteral("SELECT storno,bezahlt_ok,bezahlt_betrag,mahnung,esr FROM r_vesk WHERE nr = ?;"),
-             {nr});
-    if (!db->lastError().isEmpty())
+    bool read = false;
+    const QString reason = closedInvoiceReason(*db, nr, &read);
+    if (!read)
         return QStringLiteral(" Der Zustand der Rechnung Nr ") + nr
                + QStringLiteral(" konnte nicht gelesen werden; es wurde nichts geändert. ");
-    QString reason;
-    QSet<QString> ownReferences;
-    for (const QStringList &row : db->rows()) {
-        const QString paidAmount = row.value(2).trimmed();
-        const bool paidSome = !paidAmount.isEmpty() && paidAmount.toDouble() != 0.0;
-        const QString reminder = row.value(3).trimmed();
-        ownReferences.insert(Esr::referenceOfCodingLine(row.value(4)).trimmed());
-        if (row.value(0).trimmed() == QLatin1String("1"))
-            reason = QStringLiteral("storniert");
-        else if (row.value(1).trimmed() == QLatin1String("1"))
-            reason = QStringLiteral("bezahlt");
-        else if (paidSome)
-            reason = QStringLiteral("teilweise bezahlt");
-        else if (!reminder.isEmpty() && reminder != QLatin1String("0"))
-            reason = QStringLiteral("gemahnt");
-        if (!reason.isEmpty())
-            break;
-    }
-    // A payment read in for the invoice counts even when its booking was not carried into r_vesk.
-    // A payment booked on an earlier invoice of this number (undone before the number was given
-    // again) is not this invoice's: each payment keeps the reference of the invoice it was booked
-    // on, which holds the moment that invoice was made. Payments recorded before that was kept
-    // are known by the reference they were paid with where it is a whole one.
-    if (reason.isEmpty() && db->tableExists(QStringLiteral("esr_zahlungen_vesk"))) {
-        bool keepsInvoice = false;
-        db->forEachRow(QStringLiteral("PRAGMA table_info(esr_zahlungen_vesk);"), {},
-                       [&keepsInvoice](const PSQLiteDatabase::Row &r) {
-                           keepsInvoice = keepsInvoice || r.value(1) == QLatin1String("r_referenz");
-                       });
-        db->exec(QStringLiteral("SELECT referenz,")
-                     + (keepsInvoice ? QStringLiteral("r_referenz") : QStringLiteral("NULL"))
-                     + QStringLiteral(" FROM esr_zahlungen_vesk WHERE nr = ?;"),
-                 {nr});
-        if (!db->lastError().isEmpty())
-            return QStringLiteral(" Der Zustand der Rechnung Nr ") + nr
-                   + QStringLiteral(" konnte nicht gelesen werden; es wurde nichts geändert. ");
-        static const QRegularExpression whole(QStringLiteral("^\\d{27}$"));
-        for (const QStringList &row : db->rows()) {
-            const QString bookedOn = row.value(1).trimmed();
-            const QString paidWith = row.value(0).trimmed();
-            const QString invoice = !bookedOn.isEmpty() ? bookedOn
-                                    : whole.match(paidWith).hasMatch() ? paidWith
-                                                                      : QString();
-            bool other = false;
-            if (!invoice.isEmpty() && !ownReferences.contains(invoice)) {
-                other = true;
-                for (const QString &own : qAsConst(ownReferences))
-                    other = other && !own.isEmpty();
-            }
-            if (!other) {
-                reason = QStringLiteral("bezahlt");
-                break;
-            }
-        }
-    }
     if (reason.isEmpty())
         return QString();
     return QStringLiteral(" Die Rechnung Nr ") + nr + QStringLiteral(" ist ") + reason

@@ -1,7 +1,11 @@
 // The chooser rows of the service window.
 #include "casechooser.h"
 
+#include "esrreference.h"
 #include "psqlitedatabase.h"
+
+#include <QRegularExpression>
+#include <QSet>
 
 QList<QStringList> chooserLines(PSQLiteDatabase &db, CaseFilter filter)
 {
@@ -26,11 +30,69 @@ QList<QStringList> chooserLines(PSQLiteDatabase &db, CaseFilter filter)
     return lines;
 }
 
-bool invoiceOpenForChange(const QString &storno, const QString &paidOk, const QString &paidAmount)
+QString closedInvoiceReason(PSQLiteDatabase &db, const QString &number, bool *read)
 {
-    const QString amount = paidAmount.trimmed();
-    return storno != QLatin1String("1") && paidOk != QLatin1String("1")
-           && (amount.isEmpty() || amount == QLatin1String("0"));
+    *read = false;
+    db.exec(QStringLiteral("SELECT storno,bezahlt_ok,bezahlt_betrag,mahnung,esr FROM r_vesk WHERE nr = ?;"),
+            {number});
+    if (!db.lastError().isEmpty())
+        return QString();
+    QString reason;
+    QSet<QString> ownReferences;
+    for (const QStringList &row : db.rows()) {
+        const QString paidAmount = row.value(2).trimmed();
+        const bool paidSome = !paidAmount.isEmpty() && paidAmount.toDouble() != 0.0;
+        const QString reminder = row.value(3).trimmed();
+        ownReferences.insert(Esr::referenceOfCodingLine(row.value(4)).trimmed());
+        if (row.value(0).trimmed() == QLatin1String("1"))
+            reason = QStringLiteral("storniert");
+        else if (row.value(1).trimmed() == QLatin1String("1"))
+            reason = QStringLiteral("bezahlt");
+        else if (paidSome)
+            reason = QStringLiteral("teilweise bezahlt");
+        else if (!reminder.isEmpty() && reminder != QLatin1String("0"))
+            reason = QStringLiteral("gemahnt");
+        if (!reason.isEmpty())
+            break;
+    }
+    // A payment read in for the invoice counts even when its booking was not carried into r_vesk.
+    // A payment booked on an earlier invoice of this number (undone before the number was given
+    // again) is not this invoice's: each payment keeps the reference of the invoice it was booked
+    // on, which holds the moment that invoice was made. Payments recorded before that was kept
+    // are known by the reference they were paid with where it is a whole one.
+    if (reason.isEmpty() && db.tableExists(QStringLiteral("esr_zahlungen_vesk"))) {
+        bool keepsInvoice = false;
+        db.forEachRow(QStringLiteral("PRAGMA table_info(esr_zahlungen_vesk);"), {},
+                      [&keepsInvoice](const PSQLiteDatabase::Row &r) {
+                          keepsInvoice = keepsInvoice || r.value(1) == QLatin1String("r_referenz");
+                      });
+        db.exec(QStringLiteral("SELECT referenz,")
+                    + (keepsInvoice ? QStringLiteral("r_referenz") : QStringLiteral("NULL"))
+                    + QStringLiteral(" FROM esr_zahlungen_vesk WHERE nr = ?;"),
+                {number});
+        if (!db.lastError().isEmpty())
+            return QString();
+        static const QRegularExpression whole(QStringLiteral("^\\d{27}$"));
+        for (const QStringList &row : db.rows()) {
+            const QString bookedOn = row.value(1).trimmed();
+            const QString paidWith = row.value(0).trimmed();
+            const QString invoice = !bookedOn.isEmpty() ? bookedOn
+                                    : whole.match(paidWith).hasMatch() ? paidWith
+                                                                      : QString();
+            bool other = false;
+            if (!invoice.isEmpty() && !ownReferences.contains(invoice)) {
+                other = true;
+                for (const QString &own : qAsConst(ownReferences))
+                    other = other && !own.isEmpty();
+            }
+            if (!other) {
+                reason = QStringLiteral("bezahlt");
+                break;
+            }
+        }
+    }
+    *read = true;
+    return reason;
 }
 
 QString esrCodingLineAmount(const QString &codingLine)

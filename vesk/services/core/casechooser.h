@@ -12,8 +12,11 @@ enum class CaseFilter { All, InTreatment, Discharged };
 // eintritt, austritt) for the filter, ordered by name, first name and case; dates as stored.
 QList<QStringList> chooserLines(PSQLiteDatabase &db, CaseFilter filter);
 
-// An invoice can be changed unless it is cancelled, paid, or partly paid.
-bool invoiceOpenForChange(const QString &storno, const QString &paidOk, const QString &paidAmount);
+// Why invoice `number` is closed to an undo, a deletion or a change: "storniert", "bezahlt",
+// "teilweise bezahlt" (a booked amount other than zero), "gemahnt" (a reminder level other than
+// 0), or "bezahlt" for a payment read in for it; empty when it is open. `read` is false (and the
+// result empty) when its state could not be read.
+QString closedInvoiceReason(PSQLiteDatabase &db, const QString &number, bool *read);
 
 // The amount of an ESR coding line: the 10 digits before the check digit in front of the first
 // ">", as francs with two decimals and no leading zeros ("0.50", "12.00"); "" when the text does

@@ -34,12 +34,16 @@ QList<QStringList> changeableInvoiceLines(PSQLiteDatabase &db, const QString &pa
                                           const QString &caseNr)
 {
     QList<QStringList> lines;
-    db.exec(QStringLiteral("SELECT storno,bezahlt_ok,bezahlt_betrag,nr,datum_uhr,gesamt_betrag,esr FROM r_vesk "
+    db.exec(QStringLiteral("SELECT nr,datum_uhr,esr FROM r_vesk "
                            "WHERE pat_nr = ? AND pat_fallnr = ? ORDER BY nr;"),
             {patientNr, caseNr});
-    for (const QStringList &r : db.rows()) {
-        if (invoiceOpenForChange(r.value(0), r.value(1), r.value(2)))
-            lines.append({r.value(3), r.value(4).left(10), esrCodingLineAmount(r.value(6))});
+    const QList<QStringList> invoices = db.rows();
+    for (const QStringList &r : invoices) {
+        // Only an open invoice is offered: making a paid, reminded or cancelled one anew would
+        // drop its payment, its reminder level or its cancellation with the old invoice row.
+        bool read = false;
+        if (closedInvoiceReason(db, r.value(0), &read).isEmpty() && read)
+            lines.append({r.value(0), r.value(1).left(10), esrCodingLineAmount(r.value(2))});
     }
     return lines;
 }

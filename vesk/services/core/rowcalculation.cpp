@@ -286,7 +286,27 @@ void applyPositionRow(QStringList &row, const QStringList &position)
     }
 }
 
-bool priceGridRow(QStringList &row, const QString &language, const QString &law, bool keepStoredRate)
+bool isTarmedPercentRow(const QStringList &row)
+{
+    return row.value(List) == QLatin1String("TarM") && isPercentRow(row);
+}
+
+QStringList withPercentPoints(QStringList priced, const QString &al, const QString &tl)
+{
+    while (priced.size() < Count)
+        priced.append(QString());
+    priced[TpAl] = al;
+    priced[TpTl] = tl;
+    priced[Quantity] = QStringLiteral("1");
+    const double value = amountOf(priced.at(TpwAl));
+    priced[Total] = sumWithVat(Platform::roundedToRappen(amountOf(al) * value)
+                                   + Platform::roundedToRappen(amountOf(tl) * value),
+                               BillingValue::VatServices);
+    return priced;
+}
+
+bool priceGridRow(QStringList &row, const QString &language, const QString &law, bool keepStoredRate,
+                  QString *message)
 {
     while (row.size() < Count)
         row.append(QString());
@@ -296,7 +316,7 @@ bool priceGridRow(QStringList &row, const QString &language, const QString &law,
     if (!isStoredDate(dateToStored(row.at(Date).trimmed())))
         return false;
     const QStringList position
-        = lookupPositionPrice(language, nullptr, row.at(List), row.at(Date), row.at(Quantity), row.at(Number),
+        = lookupPositionPrice(language, message, row.at(List), row.at(Date), row.at(Quantity), row.at(Number),
                               row.at(Reference), row.at(TpAl), row.at(TpTl), row.at(Price), row.at(TpwAl), law);
     if (position.isEmpty())
         return false;
@@ -304,17 +324,11 @@ bool priceGridRow(QStringList &row, const QString &language, const QString &law,
     // names none (a row the lookup does not price keeps the rate stored with its total).
     if (position.value(Vat).trimmed().isEmpty() && !position.value(Total).trimmed().isEmpty())
         row[Vat] = QStringLiteral("0.00");
-    if (row.at(List) == QLatin1String("TarM") && isPercentRow(row)) {
+    if (isTarmedPercentRow(row)) {
         const QString al = row.at(TpAl);
         const QString tl = row.at(TpTl);
         applyPositionRow(row, position);
-        row[TpAl] = al;
-        row[TpTl] = tl;
-        row[Quantity] = QStringLiteral("1");
-        const double value = amountOf(row.at(TpwAl));
-        row[Total] = sumWithVat(Platform::roundedToRappen(amountOf(al) * value)
-                                    + Platform::roundedToRappen(amountOf(tl) * value),
-                                BillingValue::VatServices);
+        row = withPercentPoints(row, al, tl);
         row = withKeptVatRate(row, storedRate);
         return true;
     }

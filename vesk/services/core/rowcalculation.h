@@ -22,15 +22,26 @@ bool isIncompletePositionCode(const QString &code);
 bool directFillRow(QList<QStringList> &rows, int row, const QString &code, const QString &language,
                    const QString &patientNr, const QString &caseNr, const QString &law);
 
+// True for a TARMED row whose text or TP(AL) contains "%": a percentage of the tax points of the
+// rows above it, which the direct fill worked out and the row stores as its own points.
+bool isTarmedPercentRow(const QStringList &row);
+
+// A percentage row as the catalogue lookup priced it (`priced`, grid-shaped), with the tax points
+// al / tl it stores in place of the catalogue's percentage: counted once, its total those points
+// at the row's tax-point value, AL and TL each to the Rappen, with the services' VAT on top.
+QStringList withPercentPoints(QStringList priced, const QString &al, const QString &tl);
+
 // Prices a grid row through lookupPositionPrice (list, date, quantity, number, reference, TP AL,
 // TP TL, price and tax-point value of the row) and writes every non-blank item from index 3 on
 // into the row. A TARMED percentage row keeps the tax points the direct fill gave it (the
 // catalogue holds the percentage, not points) and gets its total from them. A row given a total
 // without a VAT rate gets the rate "0.00"; a row the lookup gives nothing keeps its rate. False
 // when the lookup gave nothing. With keepStoredRate a row that carries a VAT rate keeps it (a
-// stored service priced again): its total is the priced amount with that rate on top.
+// stored service priced again): its total is the priced amount with that rate on top. message,
+// when given, receives the lookup's notice (e.g. a supplement whose reference position is not
+// found and which is priced at nothing).
 bool priceGridRow(QStringList &row, const QString &language, const QString &law,
-                  bool keepStoredRate = false);
+                  bool keepStoredRate = false, QString *message = nullptr);
 
 // Writes the items of a position row from index 3 on whose text, stripped, is not empty into the
 // cells of the same number; an empty position row changes nothing.

@@ -556,7 +556,13 @@ void LEwindow::priceRow(int row, bool keepStoredRate)
     for (int dc = 0; dc < ServiceColumn::Count; ++dc)
         cells << grid->cellText(row, dc);
     const QStringList before = cells;
-    if (!priceGridRow(cells, languageLetter(), currentLaw, keepStoredRate)) {
+    QString notice;
+    const bool priced = priceGridRow(cells, languageLetter(), currentLaw, keepStoredRate, &notice);
+    // A row priced with a notice (a supplement whose reference is not found, priced at nothing):
+    // the user is told why.
+    if (priced && !notice.isEmpty())
+        Messages::show(QStringLiteral(" ") + notice + QStringLiteral(" "), 6000);
+    if (!priced) {
         // A kept row without a position number: its own amount per unit prices the new count.
         if (row == editRow && cells.at(ServiceColumn::Number).trimmed().isEmpty()
             && cells.at(ServiceColumn::Quantity) != m_editorRowBefore.value(ServiceColumn::Quantity)) {

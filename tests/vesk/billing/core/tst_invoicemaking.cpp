@@ -1,6 +1,7 @@
 // Numbering, making, undoing and deleting invoices on real practice databases.
 #include "billingfixture.h"
 #include "casestore.h"
+#include "invoicechange.h"
 #include "invoicemaking.h"
 #include "invoicenumbering.h"
 #include "invoiceoptionstore.h"
@@ -262,8 +263,9 @@ private slots:
                                                            << "nicht mehr gespeichert";
         QTest::newRow("invoice under change made anew in another window") << "changed twice"
                                                                           << "anderer Stelle";
-        QTest::newRow("invoice under change paid since") << "paid" << "bezahlt oder storniert";
-        QTest::newRow("invoice under change cancelled since") << "cancelled" << "bezahlt oder storniert";
+        QTest::newRow("invoice under change paid since") << "paid" << "Nr 1 ist bezahlt";
+        QTest::newRow("invoice under change cancelled since") << "cancelled" << "Nr 1 ist storniert";
+        QTest::newRow("invoice under change reminded since") << "reminded" << "Nr 1 ist gemahnt";
     }
     void staleGridIsRefused()
     {
@@ -310,9 +312,11 @@ private slots:
             QCOMPARE(storedInvoiceRows(*f.db(), QStringLiteral("1")).size(), 4);
             stale = f.request(QStringLiteral("1"), loaded, true);
             stale.loadedInvoiceRows = read;
-        } else if (change == QLatin1String("paid") || change == QLatin1String("cancelled")) {
-            // The payments window books the invoice (or it is cancelled) while a window changes
-            // it: making it anew would drop the payment (the cancellation) with its old row.
+        } else if (change == QLatin1String("paid") || change == QLatin1String("cancelled")
+                   || change == QLatin1String("reminded")) {
+            // The payments window books the invoice (or it is cancelled or reminded) while a
+            // window changes it: making it anew would drop the payment (the cancellation, the
+            // reminder level) with its old row.
             QVERIFY(makeInvoice(f.request(QStringLiteral("1"), grid)).ok);
             QList<QStringList> loaded = grid;
             for (QStringList &row : loaded)
@@ -322,6 +326,8 @@ private slots:
             f.db()->exec(change == QLatin1String("paid")
                              ? QStringLiteral("UPDATE r_vesk SET bezahlt_betrag = gesamt_betrag, "
                                               "bezahlt_datum = '20261120', bezahlt_ok = 1 WHERE nr = 1;")
+                         : change == QLatin1String("reminded")
+                             ? QStringLiteral("UPDATE r_vesk SET mahnung = '1' WHERE nr = 1;")
                              : QStringLiteral("UPDATE r_vesk SET storno = 1 WHERE nr = 1;"));
             QVERIFY2(f.db()->lastError().isEmpty(), qPrintable(f.db()->lastError()));
         } else {
@@ -465,8 +471,9 @@ private slots:
                      QStringLiteral("Sind Sie sicher, dass Sie 2 Rechnungen (Nr 13 bis 15) rückgängig machen wollen?"));
     }
 
-    // An invoice with a payment, a reminder or a cancellation is neither undone nor deleted: its
-    // services would be billed again and its payment or reminder lost with its archive.
+    // An invoice with a payment, a reminder or a cancellation is neither undone, deleted nor
+    // changed: its services would be billed again, or its payment, reminder level or cancellation
+    // lost with its archive. "Rech. ändern" does not offer it and refuses it, naming the reason.
     void undoRefusesClosedInvoice_data()
     {
         QTest::addColumn<QString>("state");
@@ -476,6 +483,7 @@ private slots:
         QTest::newRow("part-paid") << "UPDATE r_vesk SET bezahlt_betrag = '30.00' WHERE nr = '1';"
                                    << "teilweise bezahlt";
         QTest::newRow("reminded") << "UPDATE r_vesk SET mahnung = '1' WHERE nr = '1';" << "gemahnt";
+        QTest::newRow("reminded twice") << "UPDATE r_vesk SET mahnung = '2' WHERE nr = '1';" << "gemahnt";
         QTest::newRow("cancelled") << "UPDATE r_vesk SET storno = '1' WHERE nr = '1';" << "storniert";
         QTest::newRow("payment read in")
             << "INSERT INTO esr_zahlungen_vesk (datei,format,referenz,nr,betrag,art) "
@@ -488,14 +496,31 @@ private slots:
         QFETCH(QString, reason);
         BillingFixture f;
         QVERIFY(f.isValid());
-        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.gridRows())).ok);
+        const QList<QStringList> grid = f.gridRows();
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), grid)).ok);
         QVERIFY(f.exec(QStringLiteral(
             "CREATE TABLE IF NOT EXISTS esr_zahlungen_vesk (datei CHAR(64), format CHAR(4), teilnehmer "
             "CHAR(9), referenz CHAR(27), nr INT4, betrag CHAR(12), art CHAR(1), datum CHAR(8), "
             "position CHAR(20), bankref CHAR(40), gebucht CHAR(14));")));
         QVERIFY(InvoiceUndo::closedInvoiceMessage(f.db(), 1).isEmpty());
+        QCOMPARE(changeableInvoiceLines(*f.db(), QStringLiteral("1"), QStringLiteral("1")).size(), 1);
+        // The window that began changing the invoice before it was closed.
+        QList<QStringList> loaded = grid;
+        for (QStringList &row : loaded)
+            row[ServiceColumn::Invoice] = QStringLiteral("1");
+        InvoiceMakeRequest change = f.request(QStringLiteral("1"), loaded, true);
+        change.loadedInvoiceRows = storedInvoiceRows(*f.db(), QStringLiteral("1"));
         QVERIFY(f.exec(state));
         const QString before = f.dump();
+        QCOMPARE(changeableInvoiceLines(*f.db(), QStringLiteral("1"), QStringLiteral("1")),
+                 QList<QStringList>());
+        const InvoiceMakeResult remade = makeInvoice(change);
+        QVERIFY(!remade.ok);
+        QVERIFY(remade.changedElsewhere);
+        QCOMPARE(remade.error, QStringLiteral("Die Rechnung Nr 1 ist ") + reason
+                                   + QStringLiteral(" und wurde nicht neu erstellt. Die Leistungen "
+                                                    "des Falls werden neu geladen."));
+        QCOMPARE(f.dump(), before);
         const QString message = QStringLiteral(" Die Rechnung Nr 1 ist ") + reason
                                 + QStringLiteral(" und kann nicht rückgängig gemacht oder gelöscht werden. ");
         const InvoiceUndo::Entry e = InvoiceUndo::checkEntry(f.db(), QStringLiteral("1"), QStringLiteral("1"));
@@ -508,6 +533,25 @@ private slots:
         QVERIFY(!InvoiceUndo::deleteInvoice(f.db(), QStringLiteral("1"), &error));
         QCOMPARE(error, message);
         QCOMPARE(f.dump(), before);
+    }
+
+    // A booked amount of zero, however it is written, is no payment: the invoice stays open to
+    // "Rech. ändern".
+    void zeroPaidAmountLeavesInvoiceOpen()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        const QList<QStringList> grid = f.gridRows();
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), grid)).ok);
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET bezahlt_betrag = '0.00', mahnung = '0' WHERE nr = '1';")));
+        QCOMPARE(changeableInvoiceLines(*f.db(), QStringLiteral("1"), QStringLiteral("1")).size(), 1);
+        QList<QStringList> loaded = grid;
+        for (QStringList &row : loaded)
+            row[ServiceColumn::Invoice] = QStringLiteral("1");
+        InvoiceMakeRequest change = f.request(QStringLiteral("1"), loaded, true);
+        change.loadedInvoiceRows = storedInvoiceRows(*f.db(), QStringLiteral("1"));
+        const InvoiceMakeResult remade = makeInvoice(change);
+        QVERIFY2(remade.ok, qPrintable(remade.error + QLatin1Char(' ') + remade.detail));
     }
 
     // A payment belongs to the invoice it was booked on: one booked on an earlier invoice of the

@@ -2,13 +2,16 @@
 // database with many open cases.
 #include "generatorfixture.h"
 #include "billingsettings.h"
+#include "casestore.h"
 #include "generatorrun.h"
 #include "invoiceundo.h"
 #include "messagesink.h"
 #include "opencases.h"
 #include "pinifile.h"
 #include "programfolder.h"
+#include "rowcalculation.h"
 #include "sampletariffbuilder.h"
+#include "servicegrid.h"
 
 #include "testregistry.h"
 #include "testsupport.h"
@@ -254,6 +257,59 @@ private slots:
         QCOMPARE(run.created.size(), 1);
         QCOMPARE(f.value("SELECT total || '|' || mwst FROM r_rechpos_1_vesk WHERE k_nr = 1;"),
                  QStringLiteral("2.41|2.500"));
+    }
+
+    void percentageSupplementKeepsItsPoints()
+    {
+        // A TARMED supplement of 25 % takes a quarter of the points of the rows above it when it
+        // is entered; the catalogue holds the percentage. The run bills the points the row
+        // stores, as the service window's own invoice does, not the 25 as whole points.
+        GeneratorFixture f(1, 1);
+        QVERIFY(f.isValid());
+        QTemporaryDir source;
+        QVERIFY(source.isValid());
+        const QDir sample(TestSupport::sourceDir() + QStringLiteral("/data/tariffs-sample"));
+        for (const QString &name : sample.entryList(QDir::Files))
+            QVERIFY(QFile::copy(sample.filePath(name), source.filePath(name)));
+        const auto append = [&source](const QString &name, const QByteArray &line) {
+            QFile file(source.filePath(name));
+            return file.open(QIODevice::Append) && file.write(line) == line.size();
+        };
+        QVERIFY(append(QStringLiteral("tarmed_KVG.LEISTUNG.txt"),
+                       "99.0001\t00.01\t\t\tZ\t\t25\t25\t1\t1\t\t20180101\t99991231\n"));
+        QVERIFY(append(QStringLiteral("tarmed_KVG.LEISTUNG_TEXT.txt"),
+                       "99.0001\tD\t+ Zuschlag 25% auf den Leistungen davor\t\t\t20180101\t99991231\n"));
+        SampleTariffBuilder tariffs;
+        QVERIFY2(tariffs.build(source.path(), programFolder()), qPrintable(tariffs.errorText()));
+        QVERIFY(f.exec("UPDATE patienten_1_vesk SET gesetz_typ = 0 WHERE nr = 1;"));
+        QList<QStringList> grid;
+        for (const QString &code : {QStringLiteral("00.0010"), QStringLiteral("99.0001")}) {
+            QStringList row;
+            while (row.size() < ServiceColumn::Count)
+                row << QString();
+            row[ServiceColumn::Date] = QStringLiteral("02.11.2026");
+            row[ServiceColumn::Quantity] = QStringLiteral("1");
+            row[ServiceColumn::Number] = code;
+            grid << row;
+            QVERIFY(directFillRow(grid, grid.size() - 1, code, QStringLiteral("D"), QStringLiteral("1"),
+                                  QStringLiteral("1"), QStringLiteral("KVG")));
+        }
+        const QStringList supplement = grid.at(1);
+        QVERIFY2(supplement.at(ServiceColumn::TpAl) != QLatin1String("25"),
+                 qPrintable(supplement.join(QLatin1Char('|'))));
+        QVERIFY(saveCasePositions(f.file(), QStringLiteral("1"), QStringLiteral("1"), grid, false).ok);
+        const double windowTotal = grid.at(0).at(ServiceColumn::Total).toDouble()
+                                   + supplement.at(ServiceColumn::Total).toDouble();
+        QList<QStringList> rows;
+        QVERIFY(OpenCases::load(f.db(), &rows, nullptr));
+        const GeneratorRun::Result run = GeneratorRun::run(f.db(), casesOf(rows, {0}), testSettings(), {});
+        QCOMPARE(run.created.size(), 1);
+        QCOMPARE(f.value("SELECT tpal || '|' || tptl || '|' || total FROM r_rechpos_1_vesk "
+                         "WHERE pos_nr = '99.0001';"),
+                 supplement.at(ServiceColumn::TpAl) + QLatin1Char('|') + supplement.at(ServiceColumn::TpTl)
+                     + QLatin1Char('|') + supplement.at(ServiceColumn::Total));
+        // The invoice total is rounded to 5 Rappen.
+        QCOMPARE(f.value("SELECT gesamt_betrag FROM r_vesk;").toDouble(), qRound(windowTotal * 20) / 20.0);
     }
 
     void cancelStopsBetweenInvoicesAndASecondRunIsRefused()

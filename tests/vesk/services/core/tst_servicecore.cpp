@@ -121,6 +121,24 @@ private slots:
         QCOMPARE(rows[0][Total], total);
     }
 
+    // A supplement whose reference position is not found is priced at nothing; the pricing says
+    // why, so that the window can tell the user.
+    void supplementWithoutReferenceSaysWhy()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        const bool reduction = reductionFactorSwitch;
+        reductionFactorSwitch = true;
+        QStringList supplement = row("02.11.2026", "1", "00.0015");
+        supplement[List] = "TarM";
+        QString message;
+        const bool priced = priceGridRow(supplement, "D", "KVG", false, &message);
+        reductionFactorSwitch = reduction;
+        QVERIFY(priced);
+        QCOMPARE(supplement[Total], QString("0.00"));
+        QVERIFY2(message.contains("Bezugsziffer"), qPrintable(message));
+    }
+
     void directFillDefaultsAndInvalidDate()
     {
         SampleFolder f;
@@ -414,11 +432,6 @@ private slots:
         QCOMPARE(out[0][2], QString("Praxis AG"));
         QCOMPARE(chooserLines(db, CaseFilter::InTreatment).size(), 2);
         db.close();
-        QVERIFY(invoiceOpenForChange("0", "0", "0"));
-        QVERIFY(invoiceOpenForChange("", "", ""));
-        QVERIFY(!invoiceOpenForChange("1", "0", "0"));
-        QVERIFY(!invoiceOpenForChange("0", "1", "0"));
-        QVERIFY(!invoiceOpenForChange("0", "0", "5.00"));
         QCOMPARE(esrCodingLineAmount("0100000000505>000000000000000000000000017+ 010012341>"), QString("0.50"));
         QCOMPARE(esrCodingLineAmount("0100000012004>000000000000000000000000017+ 010012341>"), QString("12.00"));
     }

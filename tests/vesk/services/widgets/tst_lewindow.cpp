@@ -638,6 +638,33 @@ private slots:
         QCOMPARE(stored(f, "datum,tpw,total"), kept);
     }
 
+    // A supplement whose reference position is not found is priced at nothing when its count
+    // changes: the window says why.
+    void supplementWithoutReferenceIsExplained()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        TarmedChoice choice;
+        QVERIFY(f.insertPractice(
+            "rechpos_1_vesk", {"i", "k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "pos_text", "liste", "total", "mwst"},
+            {{"1", "1", "1", "20261102", "1", "00.0015", "Zuschlag", "TarM", "9.69", "0.000"}}));
+        const bool reduction = reductionFactorSwitch;
+        reductionFactorSwitch = true;
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        f.notices.clear();
+        w.edit(0, Quantity, 1, QPoint());
+        typeIntoEditor(w, "2");
+        leaveCell(w, "tab");
+        reductionFactorSwitch = reduction;
+        QCOMPARE(w.gridWidget()->cellText(0, Total), QString("0.00"));
+        bool told = false;
+        for (const Messages::Notice &n : f.notices)
+            told = told || n.text.contains("Bezugsziffer");
+        QVERIFY(told);
+    }
+
     // A position number the catalogues do not know is refused, and the row stays as stored;
     // Escape takes it back without a word.
     void unknownNumberRefused_data()

@@ -17,6 +17,7 @@
 #include "positionprice.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
+#include "rowcalculation.h"
 #include "servicegrid.h"
 #include "sqltransaction.h"
 #include "taxpoints.h"
@@ -176,11 +177,22 @@ bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, QList<ServicePosi
         const QStringList tpw = taxPointValues(p.liste, p.datum, p.tpal, c.law);
         p.tpw = tpw.value(0);
         p.tpw_tl = tpw.value(1);
+        PositionRow looked = lookupPositionPrice(QStringLiteral("D"), nullptr, p.liste, p.datum, p.anzahl,
+                                                 p.pos_nr, p.bezif, p.tpal, p.tptl, p.preis, p.tpw, c.law);
+        // A percentage supplement keeps the tax points worked out from the rows above it when it
+        // was entered, as the service window prices it: the catalogue holds only the percentage.
+        QStringList stored;
+        while (stored.size() < ServiceColumn::Count)
+            stored.append(QString());
+        stored[ServiceColumn::List] = p.liste;
+        stored[ServiceColumn::Text] = f(5);
+        stored[ServiceColumn::TpAl] = f(7);
+        if (!looked.isEmpty() && isTarmedPercentRow(stored)) {
+            looked = withPercentPoints(looked, f(7), f(8));
+            p.anzahl = looked.value(ServiceColumn::Quantity);
+        }
         // A stored service keeps the VAT rate it was priced with.
-        const PositionRow priced = withKeptVatRate(
-            lookupPositionPrice(QStringLiteral("D"), nullptr, p.liste, p.datum, p.anzahl, p.pos_nr,
-                                p.bezif, p.tpal, p.tptl, p.preis, p.tpw, c.law),
-            f(18));
+        const PositionRow priced = withKeptVatRate(looked, f(18));
         if (priced.isEmpty()) {
             // The catalogues do not know the position: it is invoiced as it was recorded.
             p.tpw = f(9);
