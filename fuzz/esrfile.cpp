@@ -2,6 +2,7 @@
 // reader the payments list and the bookkeeping imports share. Whatever a file holds, a record
 // never carries a negative amount (its kind gives the direction), and what the file's totals
 // are compared with is what was read.
+#include "encodingseeds.h"
 #include "fuzztarget.h"
 
 #include "esrfile.h"
@@ -62,6 +63,7 @@ QList<QByteArray> seeds()
         if (sample.open(QIODevice::ReadOnly))
             list << sample.readAll();
     }
+    list << Fuzz::encodingSeeds(QStringLiteral("<Document>&r;&r;</Document>"));
     return list;
 }
 

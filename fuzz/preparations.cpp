@@ -2,6 +2,7 @@
 // written has one line of sixteen cells per pack, and a file that gives no pack, or that the
 // conversion refuses, leaves the previous list as it was.
 #include "filecontent.h"
+#include "encodingseeds.h"
 #include "fuzztarget.h"
 
 #include "preparationsconverter.h"
@@ -46,7 +47,7 @@ void run(const QByteArray &data)
 
 QList<QByteArray> seeds()
 {
-    return {
+    return QList<QByteArray>{
         QByteArray(
             "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Preparations ReleaseDate=\"2026-01-01\">"
             "<Preparation><NameDe>Salbe</NameDe><NameFr>Pommade</NameFr><NameIt>Unguento</NameIt>"
@@ -61,7 +62,8 @@ QList<QByteArray> seeds()
             "<ItCodes><ItCode Code=\"10.\"/></ItCodes></Preparation></Preparations>\n"),
         QByteArray("<html><body><h1>503</h1></body></html>"),
         QByteArray("<Preparations><Preparation><Packs><Pack Pharmacode=\"1\">"),
-    };
+           }
+           + Fuzz::encodingSeeds(QStringLiteral("<Preparations>&r;&r;</Preparations>"));
 }
 
 } // namespace preparations

@@ -1,6 +1,7 @@
 // PostFinance statement and advice files read into bookkeeping rows, by the fast reading the
 // bookkeeping import uses. A row always has the columns of its kind, a statement row is either a
 // credit or a debit, and a file that is not read whole says why.
+#include "encodingseeds.h"
 #include "fuzztarget.h"
 
 #include "postfinancexml.h"
@@ -35,7 +36,7 @@ void run(const QByteArray &data)
 
 QList<QByteArray> seeds()
 {
-    return {
+    return QList<QByteArray>{
         QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KONAUS xmlns:PF=\"urn:pf\"><SG2>"
                    "<SG6><MOA><C516><D_5025 Value=\"210\"/><D_5004>1234.50</D_5004></C516></MOA>"
                    "<DTM><D_2380>20260301</D_2380></DTM><RFF><PF:D_4754>ID1</PF:D_4754></RFF>"
@@ -49,7 +50,8 @@ QList<QByteArray> seeds()
                    "<MOA><C516><D_5004>200.00</D_5004></C516></MOA><DTM><D_2380>20260301</D_2380>"
                    "</DTM></SG6></AVIS>\n"),
         QByteArray("<KONAUS><SG6><D_5004>1</D_5004>"),
-    };
+           }
+           + Fuzz::encodingSeeds(QStringLiteral("<KONAUS>&r;&r;</KONAUS>"));
 }
 
 } // namespace statement

@@ -1,5 +1,6 @@
 // Invoice and reminder files (XML 4.0) read into the blocks of the window of XML invoices: the
 // file is written under one of the names the window lists and read by the window's own reader.
+#include "encodingseeds.h"
 #include "fuzztarget.h"
 
 #include "pxmlrequesthandler.h"
@@ -63,6 +64,7 @@ QList<QByteArray> seeds()
     QFile sample(Fuzz::sharedFile(QStringLiteral("samples/xml/readReq400.xml")));
     if (sample.open(QIODevice::ReadOnly))
         list << sample.readAll();
+    list << Fuzz::encodingSeeds(QStringLiteral("<request>&r;&r;</request>"));
     return list;
 }
 

@@ -1,6 +1,7 @@
 // Invoice responses (XML 4.0) read into the blocks of the responses window, with an error-code
 // file as the program folder holds it; the list of several responses is built and sorted as the
 // window does.
+#include "encodingseeds.h"
 #include "fuzztarget.h"
 
 #include "pxmlresponsehandler.h"
@@ -33,7 +34,7 @@ void run(const QByteArray &data)
 
 QList<QByteArray> seeds()
 {
-    return {
+    return QList<QByteArray>{
         QByteArray(
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             "<invoice:response xmlns:invoice=\"http://www.xmlData.ch/xmlInvoice/XSD\" "
@@ -64,7 +65,8 @@ QList<QByteArray> seeds()
                    "<invoice:modified/><invoice:resend/><invoice:annulment/></invoice:status>"
                    "<invoice:reply>text</invoice:reply></invoice:response>"),
         QByteArray("<invoice:response xmlns:invoice=\"urn:x\"><invoice:invoice invoice_id=\"1\""),
-    };
+           }
+           + Fuzz::encodingSeeds(QStringLiteral("<response>&r;&r;</response>"));
 }
 
 } // namespace xmlresponse

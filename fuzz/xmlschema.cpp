@@ -1,6 +1,7 @@
 // Schema validation of XML invoices (release 4.0) on Xerces-C, through the validator library the
 // program loads: a file validated once against the request schema of the shared folder, and the
 // same bytes through the validator that keeps its schema, as the batch check does.
+#include "encodingseeds.h"
 #include "fuzztarget.h"
 
 #include "xmlschemaengine.h"
@@ -51,6 +52,7 @@ QList<QByteArray> seeds()
         if (sample.open(QIODevice::ReadOnly))
             list << sample.readAll();
     }
+    list << Fuzz::encodingSeeds(QStringLiteral("<request>&r;&r;</request>"));
     return list;
 }
 

@@ -1,6 +1,7 @@
 // The XML text handlers: the formatting of the XML validator window (PXmlFormatHandler over the
 // editor's text), the outline of a file (PXmlTextHandler), and the transfer editor's formatter and
 // tree outline.
+#include "encodingseeds.h"
 #include "fuzztarget.h"
 
 #include "xmlformatparser.h"
@@ -37,7 +38,7 @@ void run(const QByteArray &data)
 
 QList<QByteArray> seeds()
 {
-    return {
+    return QList<QByteArray>{
         QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- Rechnung -->\n"
                    "<invoice:request xmlns:invoice=\"http://www.xmlData.ch/xmlInvoice/XSD\" "
                    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" role=\"physician\">"
@@ -48,7 +49,8 @@ QList<QByteArray> seeds()
         QByteArray("<!DOCTYPE a [<!ENTITY e \"Wert\">]><a>&e;<b c='&e;'/></a>"),
         QByteArray("<a><b></a>"),
         QByteArray("<p:a xmlns:p=\"urn:p\" xmlns=\"urn:d\"><p:b p:c=\"1\">x</p:b><d/>\r\n</p:a>"),
-    };
+           }
+           + Fuzz::encodingSeeds(QStringLiteral("<a>&r;&r;</a>"));
 }
 
 } // namespace xmltext

@@ -5,8 +5,10 @@
 
 #include <QIODevice>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QTextCodec>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -79,6 +81,17 @@ QString limitsAttributesText()
         .arg(kMaxAttributes);
 }
 
+// An XML declaration ("<?xml version=... encoding=...?>") is a line of a few dozen characters;
+// one longer than this is refused rather than read on for the encoding it might name.
+constexpr qsizetype kMaxDeclaration = 4096;
+
+QString limitsDeclarationText()
+{
+    return QStringLiteral("Die XML-Deklaration am Anfang der Datei ist länger als %1 Zeichen; "
+                          "sie wird nicht gelesen.")
+        .arg(kMaxDeclaration);
+}
+
 QString limitsEncodingText(const QString &name)
 {
     return QStringLiteral("Die Datei ist in der Zeichenkodierung „%1“ geschrieben, die Rechnungen "
@@ -110,8 +123,10 @@ QString limitsEncodingMismatchText(const QString &declared, const QString &shown
 }
 
 // Whether a declared encoding (one isReadableEncoding() accepts) fits the bytes: the same width
-// of code unit, and the byte order where the name gives one.
-bool agreesWith(const QString &declared, const QString &shown)
+// of code unit, and the byte order where the name gives one. A name without a byte order
+// ("UTF-16") only after a byte order mark: without one, a decoder for it reads the bytes in the
+// order of the machine, whatever order the first "<" showed.
+bool agreesWith(const QString &declared, const QString &shown, bool marked)
 {
     const QString name = declared.toLower().remove(QLatin1Char('-')).remove(QLatin1Char('_'));
     const bool wide16 = name.startsWith(QLatin1String("utf16")) || name == QLatin1String("ucs2")
@@ -126,7 +141,7 @@ bool agreesWith(const QString &declared, const QString &shown)
         return shown.endsWith(QLatin1String("LE"));
     if (name.endsWith(QLatin1String("be")))
         return shown.endsWith(QLatin1String("BE"));
-    return true;
+    return marked;
 }
 
 template <typename Unit> class LimitsScanner
@@ -139,14 +154,19 @@ public:
 
     // shown: the encoding the bytes themselves show ("UTF-16LE", "UTF-32BE"; empty for single
     // bytes), which the declaration must not contradict; null for a text decoded already.
-    Finding run(bool checkEncoding, const char *shown = nullptr)
+    // marked: the bytes begin with a byte order mark.
+    Finding run(bool checkEncoding, const char *shown = nullptr, bool marked = false)
     {
         if (checkEncoding) {
-            const QString encoding = declaredEncoding();
-            if (!encoding.isEmpty() && !isReadableEncoding(encoding))
-                return refuse(0, limitsEncodingText(encoding));
-            if (!encoding.isEmpty() && shown && !agreesWith(encoding, QLatin1String(shown)))
-                return refuse(0, limitsEncodingMismatchText(encoding, QLatin1String(shown)));
+            QStringList encodings;
+            if (!declaredEncodings(&encodings))
+                return refuse(0, limitsDeclarationText());
+            for (const QString &encoding : qAsConst(encodings)) {
+                if (!isReadableEncoding(encoding))
+                    return refuse(0, limitsEncodingText(encoding));
+                if (shown && !agreesWith(encoding, QLatin1String(shown), marked))
+                    return refuse(0, limitsEncodingMismatchText(encoding, QLatin1String(shown)));
+            }
         }
         if (m_size > m_costs.bytes)
             return {tooLargeText(), 1, 1};
@@ -374,19 +394,51 @@ private:
         return -1;
     }
 
-    // The encoding named in the XML declaration at the start, if any.
-    QString declaredEncoding() const
+    static bool isSpace(ushort c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+    // The encodings named in the XML declaration at the start (a parser switches to the one it
+    // reads there), stepping over quoted values as the parser does. False when the declaration
+    // runs on beyond kMaxDeclaration characters: whatever it names further on is not looked at.
+    bool declaredEncodings(QStringList *encodings) const
     {
         // A text decoded from UTF-16 or UTF-32 still begins with its byte order mark.
         const qsizetype first = m_size > 0 && at(0) == 0xFEFF ? 1 : 0;
-        if (!startsWith(first, "<?xml"))
-            return QString();
-        QString declaration;
-        for (qsizetype k = first; k < m_size && k < 512 && at(k) != '>'; ++k)
-            declaration += QChar(at(k));
-        static const QRegularExpression encoding(
-            QStringLiteral("\\sencoding\\s*=\\s*([\"'])([^\"']*)\\1"));
-        return encoding.match(declaration).captured(2).trimmed();
+        if (!startsWith(first, "<?xml") || first + 5 >= m_size || !isSpace(at(first + 5)))
+            return true;
+        const qsizetype end = std::min<qsizetype>(m_size, first + kMaxDeclaration);
+        qsizetype k = first + 5;
+        while (k < end) {
+            const ushort c = at(k);
+            if (c == '?' && k + 1 < end && at(k + 1) == '>')
+                return true;
+            if (isSpace(c)) {
+                ++k;
+                continue;
+            }
+            QString name;
+            while (k < end && !isSpace(at(k)) && at(k) != '=' && at(k) != '"' && at(k) != '\''
+                   && at(k) != '?')
+                name += QChar(at(k++));
+            while (k < end && isSpace(at(k)))
+                ++k;
+            if (k < end && at(k) == '=') {
+                ++k;
+                while (k < end && isSpace(at(k)))
+                    ++k;
+            }
+            if (k < end && (at(k) == '"' || at(k) == '\'')) {
+                const ushort quote = at(k++);
+                QString value;
+                while (k < end && at(k) != quote)
+                    value += QChar(at(k++));
+                ++k;
+                if (name == QLatin1String("encoding"))
+                    encodings->append(value.trimmed());
+            } else if (name.isEmpty() && k < end) {
+                ++k; // a lone "?" or "=": not well-formed, the parser reports it
+            }
+        }
+        return k >= m_size;
     }
 
     Finding refuse(qsizetype pos, const QString &message) const
@@ -411,11 +463,11 @@ private:
 };
 
 Finding checkUnits(const QString &text, Entities entities, bool checkEncoding,
-                   const Costs &costs = Costs(), const char *shown = nullptr)
+                   const Costs &costs = Costs(), const char *shown = nullptr, bool marked = false)
 {
     LimitsScanner<char16_t> scanner(reinterpret_cast<const char16_t *>(text.utf16()), text.size(),
                                     entities, costs);
-    return scanner.run(checkEncoding, shown);
+    return scanner.run(checkEncoding, shown, marked);
 }
 
 // The codec of a document in UTF-16 or UTF-32, by its byte order mark or its first "<"; null
@@ -460,8 +512,10 @@ Finding checkBytes(const QByteArray &data, Entities entities, const Costs &costs
         return {limitsEncodingText(QStringLiteral("EBCDIC")), 1, 1};
     if (QTextCodec *codec = wideCodec(data)) {
         QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+        const bool marked = data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF")
+                            || data.startsWith(QByteArray("\x00\x00\xFE\xFF", 4));
         return checkUnits(codec->toUnicode(data.constData(), data.size(), &state), entities, true,
-                          costs, codec->name().constData());
+                          costs, codec->name().constData(), marked);
     }
     const qsizetype bom = data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     LimitsScanner<char> scanner(data.constData() + bom, data.size() - bom, entities, costs);

@@ -3,6 +3,7 @@
 // their own, thousands of attributes or levels) are refused at once.
 #include "hostilexml.h"
 #include "testregistry.h"
+#include "xmllimits.h"
 #include "xmlsax.h"
 #include "xmlschemaengine.h"
 #include "xmlschemavalidation.h"
@@ -275,6 +276,36 @@ private slots:
         QTest::newRow("UTF-16 declared in UTF-16") << le16(utf16.arg("UTF-16")) << true << 0;
         QTest::newRow("UTF-16LE declared in UTF-16LE")
             << le16(utf16.arg("utf-16le")) << true << 0;
+        // The whole declaration counts, however long, and a name without byte order only after
+        // a mark: otherwise the parser reads the rest in other characters than were checked.
+        const QString entities = QStringLiteral(
+            "<!DOCTYPE x [<!ENTITY r \"AAAAAAAA\">]><x>&r;&r;&r;&r;</x>");
+        const auto bare16 = [](const QString &text, bool bigEndian) -> QByteArray {
+            QByteArray bytes;
+            for (const QChar c : text) {
+                const char high = char(c.unicode() >> 8), low = char(c.unicode() & 0xFF);
+                bytes += bigEndian ? QByteArray(1, high) + low : QByteArray(1, low) + high;
+            }
+            return bytes;
+        };
+        QTest::newRow("UTF-16LE declared after 600 spaces")
+            << QByteArray("<?xml version=\"1.0\"") + QByteArray(600, ' ')
+                   + QByteArray(" encoding=\"UTF-16LE\"?>") + bare16(entities, false)
+            << false << 1;
+        QTest::newRow("declaration longer than 4096 characters")
+            << QByteArray("<?xml version=\"1.0\"") + QByteArray(5000, ' ')
+                   + QByteArray(" encoding=\"UTF-8\"?><x/>")
+            << false << 1;
+        QTest::newRow("UTF-16 declared in UTF-16BE without a mark")
+            << bare16(utf16.arg("UTF-16").replace(QLatin1String("<x/>"), entities), true)
+            << false << 1;
+        QTest::newRow("UTF-16 declared in UTF-16LE without a mark")
+            << bare16(utf16.arg("UTF-16"), false) << false << 1;
+        QTest::newRow("UTF-16BE declared in UTF-16BE without a mark")
+            << bare16(utf16.arg("UTF-16BE"), true) << true << 0;
+        QTest::newRow("spaces and line ends inside the declaration")
+            << QByteArray("<?xml version = '1.0'\n  encoding = 'ISO-8859-1'  ?>\n<x>M\xFCller</x>")
+            << true << 0;
         QTest::newRow("UTF-8 declared after a UTF-8 mark")
             << QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?><x/>") << true
             << 0;
@@ -288,6 +319,8 @@ private slots:
         QFETCH(QByteArray, document);
         QFETCH(bool, accepted);
         QFETCH(int, line);
+        // The readers that hand the bytes to a parser of their own check them first.
+        QCOMPARE(XmlLimits::checkBytes(document).ok(), accepted);
         PXmlHandler handler;
         const PXmlParseResult result = parseXml(document, handler, true);
         QVERIFY2(result.ok == accepted, qPrintable(result.message));

@@ -230,6 +230,12 @@ void readRecordFile(const QString &text, const EsrLayout &layout, EsrFile *file)
             file->notUnderstood << where() + QStringLiteral("Gutschriftdatum ist unlesbar.");
             continue;
         }
+        if (r.rappen == 0) {
+            file->notUnderstood << where()
+                                       + QStringLiteral("Betrag 0.00, keine Zahlung, nicht "
+                                                        "verbucht.");
+            continue;
+        }
         file->records.append(std::move(r));
     }
     // Not one line of the file read as a record: no amount, no total, and more than one line.
@@ -384,6 +390,12 @@ void bookCamtEntry(const CamtEntry &e, int entryNumber, EsrFile *file, bool *cou
                                        + (inward ? QStringLiteral(
                                               "Storno einer Belastung, nicht verbucht.")
                                                  : QStringLiteral("Belastung, nicht verbucht."));
+            continue;
+        }
+        // A credit of nothing pays nothing: listed, not booked as a payment.
+        if (amount == 0) {
+            file->notUnderstood << txWhere + QStringLiteral("Betrag 0.00, keine Zahlung, "
+                                                            "nicht verbucht.");
             continue;
         }
         const QString currency = tx.currency.isEmpty() ? e.currency : tx.currency;

@@ -491,6 +491,27 @@ private slots:
         QVERIFY(signedFile.error.contains(QStringLiteral("-123.05")));
         QVERIFY(signedFile.records.isEmpty());
 
+        // A declaration padded beyond a quick look, naming UTF-16LE for the rest: the parser
+        // would read an entity declaration the limits never saw. Refused, nothing booked.
+        QString body = QString::fromUtf8(camtDocument(
+            camtEntry("<CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts>", "10.00", ref)));
+        if (body.startsWith(QLatin1String("<?xml")))
+            body.remove(0, body.indexOf(QLatin1String("?>")) + 2);
+        // A comment whose UTF-16LE bytes spell "camt.054", so that the file is read as camt.
+        QString spelled;
+        for (const char *pair : {"ca", "mt", ".0", "54"})
+            spelled += QChar(ushort(uchar(pair[0]) | uchar(pair[1]) << 8));
+        body.prepend(QStringLiteral("<!DOCTYPE Document [<!ENTITY r \"AAAAAAAA\">]><!--")
+                     + spelled + QStringLiteral("-->"));
+        QByteArray padded = QByteArray("<?xml version=\"1.0\"") + QByteArray(600, ' ')
+                            + QByteArray(" encoding=\"UTF-16LE\"?>");
+        for (const QChar c : qAsConst(body))
+            padded += char(c.unicode() & 0xFF), padded += char(c.unicode() >> 8);
+        const EsrFile declared = parseEsrData(padded);
+        QVERIFY2(declared.error.contains(QStringLiteral("nicht gelesen")),
+                 qPrintable(declared.error));
+        QVERIFY(declared.records.isEmpty());
+
         // One entry, two NtryDtls blocks of one transaction each: the batches add up to 2.
         const QString block = QStringLiteral(
             "<NtryDtls><Btch><NbOfTxs>1</NbOfTxs></Btch><TxDtls><Amt Ccy=\"CHF\">%1</Amt>"

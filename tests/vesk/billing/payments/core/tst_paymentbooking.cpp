@@ -896,6 +896,33 @@ private slots:
         }
     }
 
+    // A credit of 0.00, in a camt notification or a record file, pays nothing: listed, no
+    // payment booked.
+    void zeroAmountIsNoPayment()
+    {
+        PaymentsFixture f;
+        QVERIFY(f.ok());
+        const QString ref2 = f.addInvoiceTwo(10000);
+        QVERIFY(!ref2.isEmpty());
+        QList<PaymentRow> rows = f.paymentRows(PaymentStore::load(f.db(), PaymentSelection::all()));
+        PaymentLedger ledger;
+        const BookingResult r = PaymentBooking::book(
+            parseEsrData(paymentCamt({ref2}, {0}, QStringLiteral("2024-03-01"))), "z", rows,
+            ledger);
+        QVERIFY(r.applied.isEmpty());
+        QCOMPARE(rows.at(1).paid, qint64(0));
+        QVERIFY2(r.notUnderstood.join('\n').contains(QStringLiteral("keine Zahlung")),
+                 qPrintable(r.notUnderstood.join('\n')));
+        const QString record = paymentLineOf("002", "010062182", ref2, 0, "240303", "000000201")
+                               + QLatin1Char('\n') + paymentTotal(0, 1);
+        const BookingResult v = PaymentBooking::book(parseEsrData(record.toLatin1()), "v", rows,
+                                                     ledger);
+        QVERIFY(v.applied.isEmpty());
+        QCOMPARE(rows.at(1).paid, qint64(0));
+        QVERIFY2(v.notUnderstood.join('\n').contains(QStringLiteral("keine Zahlung")),
+                 qPrintable(v.notUnderstood.join('\n')));
+    }
+
     // A file whose records do not reach its total books nothing.
     void cutFileBooksNothing()
     {
