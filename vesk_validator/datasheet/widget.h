@@ -540,6 +540,7 @@ private:
     const SheetData *m_secondEditorStore = nullptr;
     int m_secondEditorColumn = -1;
     void followCellInSecondEditor(int row, int col);
+    void storeCellText(int row, int col, const QString &s);
     // The view row of the cell the host's editor holds, -1 when that row or sheet has gone.
     int secondEditorRow() const;
     SplitView *editPane = nullptr;

@@ -320,8 +320,13 @@ void Widget::setTextToCurrentCell(const QString &s)
     if (!m_view || m_view->currentRow() < 0 || m_view->currentColumn() < 0
         || m_view->rowCount() < 1)
         return;
-    const int row = m_view->currentRow();
-    const int col = m_view->currentColumn();
+    storeCellText(m_view->currentRow(), m_view->currentColumn(), s);
+}
+
+// Writes an editor's text into a cell and repaints what it changed: the whole sheet when the
+// row's height changes with it, else only that row.
+void Widget::storeCellText(int row, int col, const QString &s)
+{
     QString text = s;
     m_view->setCellTextChecked(row, col, text);
     const int shownHeight = rowHeightInFirstPane(row);
@@ -365,16 +370,7 @@ void Widget::setTextToSecondEditorCell(const QString &s)
     const int row = secondEditorRow();
     if (row < 0)
         return;
-    const int col = m_secondEditorColumn;
-    QString text = s;
-    m_view->setCellTextChecked(row, col, text);
-    const int shownHeight = rowHeightInFirstPane(row);
-    if (shownHeight >= 0 && shownHeight != rowHeightForText(row, col)) {
-        repaint();
-    } else {
-        m_view->repaintRows.append(row);
-        repaintRows(panes.values());
-    }
+    storeCellText(row, m_secondEditorColumn, s);
 }
 
 void Widget::reportEdit(CellEditor *which, const QString &startText)
