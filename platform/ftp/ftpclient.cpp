@@ -11,6 +11,38 @@
 
 namespace Platform {
 
+void FtpLineBuffer::append(const QByteArray &bytes)
+{
+    if (m_from > 0 && m_from >= m_bytes.size() / 2) {
+        m_bytes.remove(0, m_from);
+        m_from = 0;
+    }
+    m_bytes += bytes;
+}
+
+bool FtpLineBuffer::takeLine(QByteArray *line)
+{
+    const int nl = m_bytes.indexOf('\n', m_from);
+    if (nl < 0)
+        return false;
+    *line = m_bytes.mid(m_from, nl - m_from);
+    m_from = nl + 1;
+    return true;
+}
+
+QByteArray FtpLineBuffer::takeRest()
+{
+    const QByteArray rest = m_bytes.mid(m_from);
+    clear();
+    return rest;
+}
+
+void FtpLineBuffer::clear()
+{
+    m_bytes.clear();
+    m_from = 0;
+}
+
 Q_LOGGING_CATEGORY(lcFtp, "vesk.ftp", QtWarningMsg)
 
 namespace {
@@ -449,11 +481,9 @@ void FtpClient::onControlReadyRead()
     TcpSocket *socket = m_control;
     if (!socket)
         return;
-    m_controlBuffer += socket->readAll();
-    int nl;
-    while (m_control == socket && (nl = m_controlBuffer.indexOf('\n')) >= 0) {
-        QByteArray raw = m_controlBuffer.left(nl);
-        m_controlBuffer.remove(0, nl + 1);
+    m_controlBuffer.append(socket->readAll());
+    QByteArray raw;
+    while (m_control == socket && m_controlBuffer.takeLine(&raw)) {
         if (raw.endsWith('\r'))
             raw.chop(1);
         const QString line = QString::fromUtf8(raw);
@@ -481,7 +511,7 @@ void FtpClient::onControlReadyRead()
         }
         handleReply(code, line.mid(4));
     }
-    if (m_control == socket && m_controlBuffer.size() > kMaxLine)
+    if (m_control == socket && m_controlBuffer.pendingSize() > kMaxLine)
         refuseEndlessReply();
 }
 
@@ -853,7 +883,7 @@ bool FtpClient::consumeData(const QByteArray &bytes)
                                               "64 MB; sie wird nicht gelesen."));
             return false;
         }
-        m_listBuffer += bytes;
+        m_listBuffer.append(bytes);
         return flushListLines(false);
     case Get:
         m_transferred += bytes.size();
@@ -881,23 +911,21 @@ bool FtpClient::flushListLines(bool atEnd)
 {
     const int gen = m_generation;
     for (;;) {
-        int nl = m_listBuffer.indexOf('\n');
         QByteArray raw;
-        if (nl >= 0) {
-            raw = m_listBuffer.left(nl);
-            m_listBuffer.remove(0, nl + 1);
-        } else if (atEnd && !m_listBuffer.isEmpty()) {
-            raw = m_listBuffer;
-            m_listBuffer.clear();
-        } else if (m_listBuffer.size() > kMaxLine) {
-            // Each new piece is searched from the start of the line: a line without end would
-            // cost more with every piece.
-            m_listBuffer.clear();
-            fail(UnknownError, QStringLiteral("Eine Zeile der Verzeichnisliste des Servers ist "
-                                              "länger als 64 KB; die Liste wird nicht gelesen."));
-            return false;
-        } else {
-            return true;
+        if (!m_listBuffer.takeLine(&raw)) {
+            if (atEnd && m_listBuffer.pendingSize() > 0) {
+                raw = m_listBuffer.takeRest();
+            } else if (m_listBuffer.pendingSize() > kMaxLine) {
+                // Each new piece is searched from the start of the line: a line without end
+                // would cost more with every piece.
+                m_listBuffer.clear();
+                fail(UnknownError, QStringLiteral("Eine Zeile der Verzeichnisliste des Servers "
+                                                  "ist länger als 64 KB; die Liste wird nicht "
+                                                  "gelesen."));
+                return false;
+            } else {
+                return true;
+            }
         }
         if (raw.endsWith('\r'))
             raw.chop(1);

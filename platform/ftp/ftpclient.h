@@ -17,6 +17,25 @@ namespace Platform {
 
 class TcpSocket;
 
+// Bytes of a connection taken line by line: a line is read at an offset and the bytes before it
+// are dropped only once they are the larger part, so a reply or listing of many lines costs in
+// proportion to its size.
+class FtpLineBuffer
+{
+public:
+    void append(const QByteArray &bytes);
+    // The next line without its line feed, or false when no whole line is there yet.
+    bool takeLine(QByteArray *line);
+    // The rest, the bytes of an unfinished line; the buffer is empty afterwards.
+    QByteArray takeRest();
+    int pendingSize() const { return m_bytes.size() - m_from; }
+    void clear();
+
+private:
+    QByteArray m_bytes;
+    int m_from = 0;
+};
+
 // Talks to one FTP server at a time, on the thread it lives in, driven by the event loop.
 //
 // Every public command is queued and returns an id; the commands run one after the other, each
@@ -162,7 +181,7 @@ private:
     QString m_errorString;
 
     TcpSocket *m_control = nullptr;
-    QByteArray m_controlBuffer;
+    FtpLineBuffer m_controlBuffer;
     int m_multiLineCode = 0;
     int m_multiLineCount = 0; // lines of the multi-line reply so far
     int m_outstanding = 0; // final replies the server still owes
@@ -183,7 +202,7 @@ private:
     bool m_uploadDone = false;
     qint64 m_transferred = 0;
     qint64 m_total = 0;
-    QByteArray m_listBuffer;
+    FtpLineBuffer m_listBuffer;
     qint64 m_listBytes = 0; // of the listing so far
     QByteArray m_readBuffer;
 };
