@@ -705,6 +705,11 @@ private slots:
         QCOMPARE(latestForCase(f.db(), "1", "1"), QStringLiteral("auswahl\tcI\t2"));
         QVERIFY(storeForInvoice(f.db(), "15", "1", "1", entry("auswahl", "cI", "1")));
         QCOMPARE(f.value("SELECT COUNT(*) FROM r_opt_vesk WHERE nr = '15';"), QStringLiteral("1"));
+        // An invoice's own options, not the case's last ones; none for a number without options.
+        QCOMPARE(forInvoice(f.db(), "12", "1", "1"), entry("auswahl", "cI", "0") + entrySeparator() + entry("bemerkung", "T", ""));
+        QCOMPARE(forInvoice(f.db(), "15", "1", "1"), QStringLiteral("auswahl\tcI\t1"));
+        QCOMPARE(forInvoice(f.db(), "12", "1", "2"), QString());
+        QCOMPARE(forInvoice(f.db(), "13", "1", "1"), QString());
         QCOMPARE(f.value("SELECT COUNT(*) FROM r_opt_vesk WHERE nr = '0';"), QStringLiteral("1"));
         const QString text = f.value("SELECT opt FROM r_opt_vesk WHERE nr = '12';");
         QCOMPARE(valueOf(text, "bemerkung"), QString());
