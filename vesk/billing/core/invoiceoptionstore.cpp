@@ -43,6 +43,15 @@ QString latestForCase(PSQLiteDatabase *db, const QString &patientNr, const QStri
     return text;
 }
 
+QString forInvoice(PSQLiteDatabase *db, const QString &number, const QString &patientNr,
+                   const QString &caseNr)
+{
+    db->exec(QStringLiteral("SELECT opt FROM r_opt_vesk WHERE nr = ? AND pat_nr = ? AND pat_fallnr = ?;"),
+             {number, patientNr, caseNr});
+    const QList<QStringList> rows = db->rows();
+    return rows.isEmpty() ? QString() : rows.last().value(0);
+}
+
 bool storeForInvoice(PSQLiteDatabase *db, const QString &number, const QString &patientNr,
                      const QString &caseNr, const QString &optionText, QString *error)
 {

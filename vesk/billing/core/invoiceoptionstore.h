@@ -22,6 +22,10 @@ QString valueOf(const QString &optionText, const QString &key);
 // among rows with the same number the later one wins); empty when the case has none. Values bound.
 QString latestForCase(PSQLiteDatabase *db, const QString &patientNr, const QString &caseNr);
 
+// The option text stored for the invoice of that number and case; empty when it has none.
+QString forInvoice(PSQLiteDatabase *db, const QString &number, const QString &patientNr,
+                   const QString &caseNr);
+
 // Stores the text under an invoice number: updates the row of that number and case, or inserts
 // one. False with the database message in *error.
 bool storeForInvoice(PSQLiteDatabase *db, const QString &number, const QString &patientNr,

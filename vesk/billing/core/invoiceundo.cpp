@@ -19,7 +19,20 @@ QString closedInvoiceMessage(PSQLiteDatabase *db, qint64 number)
 {
     const QString nr = QString::number(number);
     bool read = false;
-    const QString reason = closedInvoiceReason(*db, nr, &read);
+    QString reason = closedInvoiceReason(*db, nr, &read);
+    // A deposit is money the patient has paid: undoing the invoice would leave it recorded nowhere.
+    if (read && reason.isEmpty()) {
+        db->exec(QStringLiteral("SELECT anz_betrag FROM r_vesk WHERE nr = ?;"), {nr});
+        if (!db->lastError().isEmpty()) {
+            read = false;
+        } else {
+            for (const QStringList &row : db->rows()) {
+                const QString deposit = row.value(0).trimmed();
+                if (!deposit.isEmpty() && deposit.toDouble() != 0.0)
+                    reason = QStringLiteral("teilweise bezahlt (Anzahlung)");
+            }
+        }
+    }
     if (!read)
         return QStringLiteral(" Der Zustand der Rechnung Nr ") + nr
                + QStringLiteral(" konnte nicht gelesen werden; es wurde nichts geändert. ");

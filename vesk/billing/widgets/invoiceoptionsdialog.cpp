@@ -165,6 +165,15 @@ dialogInput *buildInvoiceOptionsDialog(QWidget *parent, const InvoiceDialogInput
         l->setText(QStringLiteral("adressat 2"), QString::number(who.copy), true);
         if (in.anyV && !in.changeMode)
             l->setText(QStringLiteral("auswahl"), QStringLiteral("Mit V gesetzte Pos."));
+        // A deposit belongs to one invoice: a new one starts without, a changed one keeps its own.
+        if (!in.changeMode) {
+            l->setText(QStringLiteral("betrag chf"), QStringLiteral("0.00"));
+            l->setText(QStringLiteral("datum der anz"), QString());
+        } else if (in.depositKnown) {
+            l->setText(QStringLiteral("betrag chf"),
+                       in.deposit.trimmed().isEmpty() ? QStringLiteral("0.00") : in.deposit.trimmed());
+            l->setText(QStringLiteral("datum der anz"), in.depositDate.trimmed());
+        }
         l->setText(QStringLiteral("von"), in.period.from);
         l->setText(QStringLiteral("bis"), in.period.to);
     }

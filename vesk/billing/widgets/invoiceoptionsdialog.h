@@ -18,7 +18,11 @@ struct InvoiceDialogInput
     bool changeMode = false;
     bool preview = false;
     InvoiceGrid::Period period;
-    QString storedOptions; // option text of the case's last invoice (making only)
+    QString storedOptions; // making: the case's last invoice's options; change: the invoice's own
+    // Change mode: the deposit stored with the changed invoice (r_vesk), which wins over its options.
+    bool depositKnown = false;
+    QString deposit;
+    QString depositDate;
 };
 
 // Builds the dialog (not shown): lines, tab bar, presets from the stored options and the settings.

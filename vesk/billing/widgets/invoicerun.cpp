@@ -198,8 +198,22 @@ void run(InvoiceRunHost *host, bool preview)
     in.changeMode = changeMode;
     in.preview = preview;
     in.period = InvoiceGrid::period(rows, changeMode);
-    if (!preview)
+    if (!preview && changeMode) {
+        // The changed invoice starts from its own options and deposit, so that an unedited remake
+        // keeps everything; another invoice of the case has nothing to say about it.
+        in.storedOptions = InvoiceOptionStore::forInvoice(db.get(), number, patientNr, caseNr);
+        if (in.storedOptions.isEmpty())
+            in.storedOptions = InvoiceOptionStore::latestForCase(db.get(), patientNr, caseNr);
+        db->exec(QStringLiteral("SELECT anz_betrag,anz_datum FROM r_vesk WHERE nr = ?;"), {number});
+        const QList<QStringList> stored = db->rows();
+        if (db->lastError().isEmpty() && !stored.isEmpty()) {
+            in.depositKnown = true;
+            in.deposit = stored.first().value(0);
+            in.depositDate = stored.first().value(1);
+        }
+    } else if (!preview) {
         in.storedOptions = InvoiceOptionStore::latestForCase(db.get(), patientNr, caseNr);
+    }
     std::unique_ptr<dialogInput> dlg(buildInvoiceOptionsDialog(parent, in));
     db->close();
     cursor.set(false);

@@ -554,6 +554,49 @@ private slots:
         QVERIFY2(remade.ok, qPrintable(remade.error + QLatin1Char(' ') + remade.detail));
     }
 
+    // A deposit is money paid: undoing or deleting the invoice would leave it recorded nowhere, so
+    // both are refused; a deposit of nothing is none. "Rech. ändern" keeps the invoice open.
+    void undoRefusesInvoiceWithDeposit_data()
+    {
+        QTest::addColumn<QString>("deposit");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("20.00") << "20.00" << true;
+        QTest::newRow("0.05") << "0.05" << true;
+        QTest::newRow("0.00") << "0.00" << false;
+        QTest::newRow("none") << "" << false;
+    }
+    void undoRefusesInvoiceWithDeposit()
+    {
+        QFETCH(QString, deposit);
+        QFETCH(bool, refused);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        InvoiceMakeRequest req = f.request(QStringLiteral("1"), f.gridRows());
+        req.write.invoiceData[QStringLiteral("anzahlung")] = deposit;
+        req.write.invoiceData[QStringLiteral("dateAnzahlung")] = deposit.isEmpty() ? QString() : QStringLiteral("02.11.2026");
+        QVERIFY(makeInvoice(req).ok);
+        QCOMPARE(changeableInvoiceLines(*f.db(), QStringLiteral("1"), QStringLiteral("1")).size(), 1);
+        const InvoiceUndo::Entry e = InvoiceUndo::checkEntry(f.db(), QStringLiteral("1"), QStringLiteral("1"));
+        if (!refused) {
+            QVERIFY2(e.message.isEmpty(), qPrintable(e.message));
+            QVERIFY(InvoiceUndo::undo(f.db(), {1}).ok);
+            return;
+        }
+        const QString before = f.dump();
+        const QString message = QStringLiteral(" Die Rechnung Nr 1 ist teilweise bezahlt (Anzahlung) und kann "
+                                               "nicht rückgängig gemacht oder gelöscht werden. ");
+        QVERIFY(e.numbers.isEmpty());
+        QCOMPARE(e.message, message);
+        const InvoiceUndo::Result r = InvoiceUndo::undo(f.db(), {1});
+        QVERIFY(!r.ok);
+        QCOMPARE(r.error, message.trimmed());
+        QString error;
+        QVERIFY(!InvoiceUndo::deleteInvoice(f.db(), QStringLiteral("1"), &error));
+        QCOMPARE(error, message);
+        QCOMPARE(f.dump(), before);
+        QCOMPARE(f.value(QStringLiteral("SELECT anz_betrag FROM r_vesk WHERE nr = '1';")).trimmed(), deposit);
+    }
+
     // A payment belongs to the invoice it was booked on: one booked on an earlier invoice of the
     // same number (undone before the number was given again) neither blocks undoing the new one
     // nor goes with it. Payments recorded without the invoice's reference are known by the
@@ -662,6 +705,11 @@ private slots:
         QCOMPARE(latestForCase(f.db(), "1", "1"), QStringLiteral("auswahl\tcI\t2"));
         QVERIFY(storeForInvoice(f.db(), "15", "1", "1", entry("auswahl", "cI", "1")));
         QCOMPARE(f.value("SELECT COUNT(*) FROM r_opt_vesk WHERE nr = '15';"), QStringLiteral("1"));
+        // An invoice's own options, not the case's last ones; none for a number without options.
+        QCOMPARE(forInvoice(f.db(), "12", "1", "1"), entry("auswahl", "cI", "0") + entrySeparator() + entry("bemerkung", "T", ""));
+        QCOMPARE(forInvoice(f.db(), "15", "1", "1"), QStringLiteral("auswahl\tcI\t1"));
+        QCOMPARE(forInvoice(f.db(), "12", "1", "2"), QString());
+        QCOMPARE(forInvoice(f.db(), "13", "1", "1"), QString());
         QCOMPARE(f.value("SELECT COUNT(*) FROM r_opt_vesk WHERE nr = '0';"), QStringLiteral("1"));
         const QString text = f.value("SELECT opt FROM r_opt_vesk WHERE nr = '12';");
         QCOMPARE(valueOf(text, "bemerkung"), QString());

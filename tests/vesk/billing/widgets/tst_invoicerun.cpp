@@ -2,6 +2,7 @@
 #include "billingfixture.h"
 #include "casestore.h"
 #include "dialoginput.h"
+#include "invoicechange.h"
 #include "invoicerun.h"
 #include "listboxes.h"
 #include "messagesink.h"
@@ -309,6 +310,67 @@ private slots:
         QCOMPARE(f.value("SELECT COUNT(*) FROM r_rechpos_1_vesk WHERE r_nr = '1';"), QStringLiteral("2"));
         QCOMPARE(f.value("SELECT COUNT(*) FROM r_pdf_vesk WHERE nr = '1';"), QStringLiteral("1"));
         QCOMPARE(f.value("SELECT COUNT(*) FROM r_opt_vesk WHERE nr = '1';"), QStringLiteral("1"));
+    }
+
+    // A deposit belongs to its invoice: the case's next invoice starts without one, and "Rech.
+    // ändern" starts from the changed invoice's own options and deposit, not from the case's last
+    // invoice, so an unedited remake keeps it.
+    void depositBelongsToItsInvoice()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        validatorOff();
+        QString amount, date, typedDate;
+        QString set = QStringLiteral("10.00");
+        InvoiceRun::setDialogRunner([&](dialogInput *dlg) {
+            PInputLines *l = dlg->inputLines;
+            amount = l->text(QStringLiteral("betrag chf"));
+            date = l->text(QStringLiteral("datum der anz"));
+            if (!set.isEmpty()) {
+                l->setText(QStringLiteral("betrag chf"), set);
+                l->setText(QStringLiteral("datum der anz"), QStringLiteral("02.11.2026"));
+                typedDate = l->text(QStringLiteral("datum der anz"));
+            }
+            l->setText(QStringLiteral("auswahl"), QStringLiteral("Markierte Position"));
+            return true;
+        });
+        GridHost host;
+        host.grid = f.openCase();
+        host.loaded = storedCaseRows(*f.db(), "1", "1");
+        host.selected = {0};
+        InvoiceRun::make(&host);
+        QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.join(QLatin1Char('|'))));
+        QCOMPARE(f.value("SELECT COUNT(*) FROM r_vesk WHERE nr = '1';"), QStringLiteral("1"));
+        QCOMPARE(f.value("SELECT anz_betrag FROM r_vesk WHERE nr = '1';"), QStringLiteral("10.00"));
+        QVERIFY(!typedDate.isEmpty());
+
+        set.clear();
+        host.selected = {0};
+        InvoiceRun::make(&host);
+        QCOMPARE(amount, QStringLiteral("0.00"));
+        QCOMPARE(date, QString());
+        QVERIFY2(f.value("SELECT COUNT(*) FROM r_vesk WHERE nr = '2';") == QStringLiteral("1"),
+                 qPrintable(m_boxes.join(QLatin1Char('|'))));
+        QCOMPARE(f.value("SELECT CAST(anz_betrag AS REAL) FROM r_vesk WHERE nr = '2';").toDouble(), 0.0);
+
+        GridHost change;
+        change.inChange = true;
+        change.changeNumber = QStringLiteral("1");
+        change.grid = invoiceRowsForChange(*f.db(), QStringLiteral("1"), QStringLiteral("KVG"));
+        QCOMPARE(change.grid.size(), 1);
+        change.grid[0][ServiceColumn::Invoice] = QStringLiteral("1");
+        change.selected = {0};
+        InvoiceRun::setDialogRunner([&](dialogInput *dlg) {
+            amount = dlg->inputLines->text(QStringLiteral("betrag chf"));
+            date = dlg->inputLines->text(QStringLiteral("datum der anz"));
+            return true;
+        });
+        InvoiceRun::make(&change);
+        QVERIFY(change.left);
+        QCOMPARE(amount, QStringLiteral("10.00"));
+        QCOMPARE(date, typedDate);
+        QCOMPARE(f.value("SELECT anz_betrag FROM r_vesk WHERE nr = '1';"), QStringLiteral("10.00"));
+        QCOMPARE(f.value("SELECT CAST(anz_betrag AS REAL) FROM r_vesk WHERE nr = '2';").toDouble(), 0.0);
     }
 };
 
