@@ -115,12 +115,26 @@ QDateTime FtpListParser::parseTimeVal(const QString &text)
     return QDateTime(date, time, Qt::UTC);
 }
 
+namespace {
+
+// A name with a line break in it could never be asked for again (the client refuses to send one)
+// and would break the lines of any list it is shown in: such a line names no entry.
+bool holdsLineBreak(const QString &text)
+{
+    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'))
+           || text.contains(QChar(0));
+}
+
+} // namespace
+
 bool FtpListParser::parseMlsdLine(const QString &line, FtpEntry *entry)
 {
     // "fact=value;fact=value; name": the facts end at the first blank, the name is the rest.
     QString text = line;
     while (text.endsWith(QLatin1Char('\r')) || text.endsWith(QLatin1Char('\n')))
         text.chop(1);
+    if (holdsLineBreak(text))
+        return false;
     const int blank = text.indexOf(QLatin1Char(' '));
     if (blank < 0 || blank + 1 >= text.size())
         return false;
@@ -161,7 +175,7 @@ bool FtpListParser::parseListLine(const QString &line, FtpEntry *entry, const QD
     QString text = line;
     while (text.endsWith(QLatin1Char('\r')) || text.endsWith(QLatin1Char('\n')))
         text.chop(1);
-    if (text.isEmpty())
+    if (text.isEmpty() || holdsLineBreak(text))
         return false;
     if (text.at(0).isDigit())
         return parseDos(text, entry);

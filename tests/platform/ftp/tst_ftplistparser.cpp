@@ -58,6 +58,9 @@ private slots:
             << "lrwxrwxrwx   1 ftp  =tp   11 Jan  4 10:00  -> p" << false << QString() << qint64(0)
             << false << QDateTime();
         QTest::newRow("garbage") << "hello world" << false << QString() << qint64(0) << false << QDateTime();
+        QTest::newRow("carriage return inside a name")
+            << "01-15-24  03:04PM              1234 lab\rList.txt" << false << QString() << qint64(0)
+            << false << QDateTime();
     }
 
     void listLines()
@@ -93,6 +96,8 @@ private slots:
         QVERIFY(!FtpListParser::parseMlsdLine(QStringLiteral("type=cdir;modify=20240101000000; ."), &e));
         QVERIFY(!FtpListParser::parseMlsdLine(QStringLiteral("type=pdir; .."), &e));
         QVERIFY(!FtpListParser::parseMlsdLine(QStringLiteral("no-facts-no-name"), &e));
+        // A name with a line break inside could not be asked for again.
+        QVERIFY(!FtpListParser::parseMlsdLine(QStringLiteral("type=file;size=1; archiv\rN10"), &e));
     }
 
     void timeVal()
