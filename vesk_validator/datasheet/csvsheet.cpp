@@ -325,6 +325,7 @@ bool csvsheetSplit(const QChar *data, int size, bool lineFeeds, bool keepEmptyLi
     const QChar quote(QLatin1Char('"'));
 
     QList<QStringList> firstLinesAsRead;
+    QList<int> firstLineWidths; // filled cells of the lines, 0 for an empty one
     int titleLine = 0;
     int mostCells = -1;
     int cellsOfLastLine = 1;
@@ -383,6 +384,12 @@ bool csvsheetSplit(const QChar *data, int size, bool lineFeeds, bool keepEmptyLi
             ++at;
         } while (separator);
         cellsOfLastLine = cells.size();
+        if (lineIndex <= kCsvTitleSearchLines) {
+            int filled = cells.size();
+            while (filled > 0 && cells.at(filled - 1).isEmpty())
+                --filled;
+            firstLineWidths.append(filled);
+        }
         if (keepAsRead) {
             // Empty cells at the end of a line ("...;Miete;") do not make it the title line.
             int filled = cells.size();
@@ -414,6 +421,17 @@ bool csvsheetSplit(const QChar *data, int size, bool lineFeeds, bool keepEmptyLi
             while (!csv.lines.isEmpty() && csvsheetIsEmptyLine(csv.lines.first()))
                 csv.lines.removeFirst();
         }
+    }
+    // A wider line further down is the title line only when lines as wide follow it (the lines
+    // above it are a preamble, such as an account line); a data line with a cell more than the
+    // first line's (its next line, if any, no wider than the first) leaves the first line the
+    // title line.
+    if (titleLine > 0) {
+        int next = titleLine + 1;
+        while (next < firstLineWidths.size() && firstLineWidths.at(next) == 0)
+            ++next;
+        if (next >= firstLineWidths.size() || firstLineWidths.at(next) <= firstLineWidths.at(0))
+            titleLine = 0;
     }
     // The title cells are those of a line before their dates are rewritten: as blank as it.
     csv.titleCells = firstLinesAsRead.at(titleLine);

@@ -180,10 +180,19 @@ bool formulaIsArithmetic(QString expression)
 
 // Turns a formula's value into text in a script, so that a toString of the formula runs under
 // the time limit like the formula itself (the engine aborts only what runs in evaluate). The
-// function keeps the engine's own String, whatever a formula does to the global one.
+// function keeps the engine's own String, parseFloat and toPrecision, whatever a formula does to
+// the global ones. A number is shown as the shortest decimal that has its value at 15
+// significant digits, so that 10.10 + 20.20 reads 30.3 and not the binary leftover
+// 30.299999999999997; a result that is no number or infinite shows as no number, which every
+// formula referencing it passes on.
 const char kFormulaTextFunction[]
-    = "(function(S){return function(v){try{return [false,S(v)];}"
-      "catch(e){try{return [true,S(e)];}catch(f){return [true,'Error'];}}};})(String)";
+    = "(function(S,P,T){return function(v){try{"
+      "if(typeof v==='number'){"
+      "if(v!==v||v===Infinity||v===-Infinity)return [true,'#Keine Zahl: '+S(v)];"
+      "return [false,S(P(T.call(v,15)))];}"
+      "return [false,S(v)];}"
+      "catch(e){try{return [true,S(e)];}catch(f){return [true,'Error'];}}};})"
+      "(String,parseFloat,Number.prototype.toPrecision)";
 const char kFormulaTextCall[] = "veskFormulaText(veskFormulaValue)";
 
 } // namespace

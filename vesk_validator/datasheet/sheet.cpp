@@ -82,8 +82,9 @@ void Sheet::setCellText(int row, int column, QString text, bool keepLeadingTabs)
         text.replace(QLatin1Char('\n'), QLatin1Char(' '));
         text.replace(QLatin1Char('\r'), QLatin1Char(' '));
     }
+    // A tab would split the cell on saving: it is a blank too, so words do not run together.
     if (!(keepLeadingTabs && column == 0) && text.contains(QLatin1Char('\t')))
-        text.remove(QLatin1Char('\t'));
+        text.replace(QLatin1Char('\t'), QLatin1Char(' '));
     store->setCell(row, column, text);
 }
 

@@ -226,6 +226,8 @@ public:
     int insertRowsFromClipboard(int viewRow);
     // Same as insertRowsFromClipboard with the given text in place of the clipboard's.
     int insertRowsFromText(int viewRow, const QString &text);
+    // Why the last insertRowsFromText pasted nothing though it had lines; empty otherwise.
+    QString pasteError;
     // The flat-sheet part of insertRowsFromText: the lines as one block of rows.
     void pasteFlatRows(int e, const QStringList &lines, int n);
     // The tree part of insertRowsFromText, in one pass for an unsorted tree with rows; false

@@ -205,6 +205,31 @@ int View::insertRowsFromText(int viewRow, const QString &text)
     if (lines.size() > 1 && (lines.last().isEmpty() || lines.last() == QLatin1String("\r")))
         lines.removeLast();
     const bool tree = isTreeView();
+    // A line with more cells than the sheet has columns would lose its last cells: the paste
+    // is refused as a whole and nothing changes.
+    pasteError.clear();
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
+        int from = 0;
+        if (tree) {
+            while (from < line.size() && line.at(from) == QLatin1Char('\t'))
+                ++from;
+        }
+        int cells = 1;
+        for (int j = from; j < line.size(); ++j) {
+            if (line.at(j) == QLatin1Char('\t'))
+                ++cells;
+        }
+        if (cells > n) {
+            pasteError = QStringLiteral("Nicht eingefügt: Zeile %1 des eingefügten Textes hat %2 "
+                                        "Zellen, die Tabelle aber nur %3 Spalten. Es wurde "
+                                        "nichts verändert.")
+                             .arg(i + 1)
+                             .arg(cells)
+                             .arg(n);
+            return 0;
+        }
+    }
     if (!tree && count > 0 && m_sheet->rowLevels().isEmpty()) {
         pasteFlatRows(e, lines, n);
         return lines.size();

@@ -555,8 +555,13 @@ bool Widget::writeTextFile(QString path, const QStringList &titles, bool padRows
             question.setEscapeButton(QMessageBox::No);
             const QPointer<Widget> self(this);
             if (question.exec() == QMessageBox::Yes && self) {
-                savedStore = nullptr; // the reload drops the edits, as asked
-                loadFromFile(path, !fileEncoding.isAnsi());
+                // The reload drops the edits, as asked, without asking again; a reload that
+                // fails leaves them counted as unsaved.
+                const quint64 keep = savedEditCount;
+                if (hasUnsavedEdits())
+                    savedEditCount = savedStore->editCount;
+                if (!loadFromFile(path, !fileEncoding.isAnsi()) && savedStore)
+                    savedEditCount = keep;
             }
             return false;
         }

@@ -191,8 +191,11 @@ void Widget::pasteRows(int row)
         setTextToClipboard();
     closeEditorBeforeRowChange();
     const int n = m_view->insertRowsFromClipboard(row);
-    if (n <= 0)
+    if (n <= 0) {
+        if (!m_view->pasteError.isEmpty())
+            QMessageBox::warning(this, QStringLiteral("Einfügen"), m_view->pasteError);
         return;
+    }
     for (auto it = m_view->sortKinds.constBegin(); it != m_view->sortKinds.constEnd(); ++it) {
         if (m_view->sheet()->hasSortIndex(it.key()))
             m_view->sortOutdated[it.key()] = true;

@@ -87,6 +87,19 @@ private slots:
         QTest::newRow("data lines end with a separator")
             << "Datum;Betrag;Text\n2024-03-05;12.50;Miete;\n2024-03-06;1.00;Post;\n"
             << "Datum|Betrag|Text" << "Datum|Betrag|Text/05.03.2024|12.50|Miete|/06.03.2024|1.00|Post|";
+        // A data line with a cell more than the title line does not take the titles' place;
+        // a wider line followed by lines as wide does (the lines above it a preamble).
+        QTest::newRow("wider data line last") << "A;B\r\n1;2\r\n3;4;5\r\n"
+                                              << "A|B"
+                                              << "A|B/1|2/3|4|5";
+        QTest::newRow("wider data line among narrow ones")
+            << "A;B\r\n1;2\r\n3;4;5\r\n\r\n6;7\r\n"
+            << "A|B"
+            << "A|B/1|2/3|4|5/6|7";
+        QTest::newRow("two account lines before the titles")
+            << "Konto;12345\r\nIBAN;CH00\r\nDatum;Text;Betrag\r\n\r\n2024-03-01;Miete;-1.00\r\n"
+            << "Datum|Text|Betrag"
+            << "Konto|12345|/IBAN|CH00|/Datum|Text|Betrag/01.03.2024|Miete|-1.00";
         // Beyond the first twenty lines a longer line does not make the titles; it keeps its
         // cells.
         QTest::newRow("longer line after twenty")
@@ -258,6 +271,10 @@ private slots:
                    "Name\tDatum\tBetrag\tOrt\r\nKonto\t12345\t\t\r\nName\tDatum\tBetrag\tOrt"
                    "\r\nM\xfcller, Ida\t01.03.2024\t 1'250.50 \tZ\xfcrich\r\nB\xe4r\t31.12.2024\t"
                    "-0.05\t");
+        // A data line with a cell more stays a row, written once, below the first line's titles.
+        QTest::newRow("wider data line")
+            << QByteArray("A;B\r\n1;2\r\n3;4;5\r\n")
+            << QByteArray("A\tB\r\n1\t2\r\n3\t4\t5");
         QTest::newRow("utf-8 mark, euro sign") << QByteArray("\xef\xbb\xbf"
                                                              "A;B\r\n1 \xe2\x82\xac;x\r\n")
                                                << QByteArray("\xef\xbb\xbf"

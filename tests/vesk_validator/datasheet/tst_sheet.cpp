@@ -168,10 +168,13 @@ private slots:
         sheet.setRows({{"a", "b"}, {"", ""}}, -1, true);
         sheet.setCellText(0, 0, "\tx\ny", true);
         QCOMPARE(sheet.cellText(0, 0), QStringLiteral("\tx y"));
+        // A tab is a blank too, so words do not run together.
         sheet.setCellText(0, 0, "\tx\ny", false);
-        QCOMPARE(sheet.cellText(0, 0), QStringLiteral("x y"));
+        QCOMPARE(sheet.cellText(0, 0), QStringLiteral(" x y"));
         sheet.setCellText(0, 1, "\tx\r\ny\rz", true);
-        QCOMPARE(sheet.cellText(0, 1), QStringLiteral("x y z"));
+        QCOMPARE(sheet.cellText(0, 1), QStringLiteral(" x y z"));
+        sheet.setCellText(0, 1, "Muster\tHans", true);
+        QCOMPARE(sheet.cellText(0, 1), QStringLiteral("Muster Hans"));
         sheet.setCellText(0, 1, "Hauptstrasse 1\n3000 Bern", true);
         QCOMPARE(sheet.cellText(0, 1), QStringLiteral("Hauptstrasse 1 3000 Bern"));
         sheet.setCellText(0, 2, "out", false);

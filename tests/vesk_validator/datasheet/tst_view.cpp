@@ -523,7 +523,17 @@ private slots:
         loadRows(sheet, {{"0", "a"}, {"1", "b"}});
         View view;
         view.setSheet(&sheet);
-        QCOMPARE(view.insertRowsFromText(0, QStringLiteral("x\tX\ny\r\nz\tZ\tdrop")), 3);
+        // A line with more cells than the sheet has columns refuses the whole paste, naming
+        // the line; nothing is cut off and nothing changes.
+        QCOMPARE(view.insertRowsFromText(0, QStringLiteral("x\tX\ny\r\nz\tZ\tlost\n")), 0);
+        QCOMPARE(firstCells(sheet), QStringLiteral("0 1"));
+        QVERIFY(view.pasteError.contains(QStringLiteral("Zeile 3")));
+        QCOMPARE(view.insertRowsFromText(0, QStringLiteral("x\ty\tz\tw\n")), 0);
+        QCOMPARE(sheet.row(0), (QStringList{"0", "a"}));
+        QCOMPARE(sheet.rowCount(), 2);
+        QVERIFY(view.pasteError.contains(QStringLiteral("Zeile 1")));
+        QCOMPARE(view.insertRowsFromText(0, QStringLiteral("x\tX\ny\r\nz\tZ")), 3);
+        QVERIFY(view.pasteError.isEmpty());
         QCOMPARE(firstCells(sheet), QStringLiteral("0 x y z 1"));
         QCOMPARE(sheet.row(3), (QStringList{"z", "Z"}));
         QCOMPARE(view.hiddenRows.size(), 5);
@@ -574,7 +584,7 @@ private slots:
     {
         const QString tree = QStringLiteral("N\tV\nA\t0\n\tB\t1\n\t\tC\t2\n\t\t\tF\t3\n\tD\t4\n"
                                             "E\t5\n\tG\t6\nH\t7\n");
-        const QStringList lines{"x0\tX", "\ty1", "x2\r", "x3\tX\tdrop", "x4", "x5", "x6"};
+        const QStringList lines{"x0\tX", "\ty1", "x2\r", "x3\tX", "x4", "x5", "x6"};
         const auto load = [&](Sheet &sheet, View &view) {
             QString text = tree;
             sheet.setText(text, true, QFont(), 16);
@@ -617,6 +627,17 @@ private slots:
                 QVERIFY2(pasted.changedRows() == single.changedRows(), qPrintable(where));
             }
         }
+        // The tabs that give a line its level are no cells; a line with more cells than the
+        // tree has columns refuses the paste.
+        Sheet sheet;
+        View view;
+        load(sheet, view);
+        const int rows = sheet.rowCount();
+        QCOMPARE(view.insertRowsFromText(0, QStringLiteral("\t\tx\tX\n\ty\tY\tlost")), 0);
+        QCOMPARE(sheet.rowCount(), rows);
+        QVERIFY(view.pasteError.contains(QStringLiteral("Zeile 2")));
+        QCOMPARE(view.insertRowsFromText(0, QStringLiteral("\t\tx\tX")), 1);
+        QCOMPARE(sheet.rowCount(), rows + 1);
     }
 
     // A tree row with children is not deleted, so no child is left under another parent; a

@@ -73,8 +73,24 @@ private slots:
         QTest::newRow("semicolon adds") << Rows{{"4", "=#(1,1);2"}} << 0 << 1 << "6";
         QTest::newRow("commas before the first reference")
             << Rows{{"4"}, {"=Math.max(1,2)+#(1,1)"}} << 1 << 0 << "6";
-        QTest::newRow("two decimals unrounded")
-            << Rows{{"=0.1+0.2"}} << 0 << 0 << "0.30000000000000004";
+        // A result shows the shortest decimal with its value at 15 digits, never a binary
+        // leftover; a result that is no number or infinite is no number, passed on.
+        QTest::newRow("two decimals without leftover")
+            << Rows{{"=0.1+0.2"}} << 0 << 0 << "0.3";
+        QTest::newRow("sum of amounts without leftover")
+            << Rows{{"10.10"}, {"20.20"}, {"=SUMME(#(1,1):#(2,1))"}} << 2 << 0 << "30.3";
+        QTest::newRow("thousands marks without leftover")
+            << Rows{{"1'234.55"}, {"0.10"}, {"=SUMME(#(1,1):#(2,1))"}} << 2 << 0 << "1234.65";
+        QTest::newRow("negative amount without leftover")
+            << Rows{{"=0.1-0.3"}} << 0 << 0 << "-0.2";
+        QTest::newRow("large amount keeps its digits")
+            << Rows{{"=123456789012.34*1"}} << 0 << 0 << "123456789012.34";
+        QTest::newRow("division by an empty cell")
+            << Rows{{"", "=1/#(1,1)"}} << 0 << 1 << "#Keine Zahl: Infinity";
+        QTest::newRow("overflow") << Rows{{"=1e400"}} << 0 << 0 << "#Keine Zahl: Infinity";
+        QTest::newRow("not a number") << Rows{{"=0/0"}} << 0 << 0 << "#Keine Zahl: NaN";
+        QTest::newRow("infinity passed on")
+            << Rows{{"=1e400", "=#(1,1)+1"}} << 0 << 1 << "#Keine Zahl: Infinity";
         QTest::newRow("tree tabs left out") << Rows{{"\t\tName"}} << 0 << 0 << "Name";
         // Numbers as written here are read as numbers; a value of digits and marks in no such
         // form shows as an error, never as a wrong sum.
@@ -170,7 +186,7 @@ private slots:
         QTest::newRow("two decimals")
             << QStringList{"", "0.1", "0.2", "=XCALC([1]+[2])"} << 2 << "0.3";
         QTest::newRow("no decimals entry")
-            << QStringList{"", "0.1", "0.2", "=XCALC([1]+[2])"} << -2 << "0.30000000000000004";
+            << QStringList{"", "0.1", "0.2", "=XCALC([1]+[2])"} << -2 << "0.3";
         QTest::newRow("0 decimals")
             << QStringList{"", "2.5", "", "=XCALC([1]+[1]+[1])"} << 0 << "8";
         QTest::newRow("trailing plus completed")

@@ -677,6 +677,20 @@ private slots:
         widget->saveToFile();
         QCOMPARE(readAll(path), QByteArray("N\tV\r\na\t2-B"));
         QTRY_VERIFY(visibleNotes().isEmpty());
+
+        // A reload that fails (the file is no text now) keeps the edits counted as unsaved:
+        // loading another file still asks first.
+        write(QStringLiteral("shared.txt"), QByteArray("N\tV\r\na\t\xff\xfe\x00\x00\x00\x00\x11\x00", 16));
+        seen.clear();
+        answerBoxes({"Ja, neu laden", "OK", "OK"});
+        widget->saveToFile();
+        QCOMPARE(rowsOf(*widget), QStringLiteral("a\t3-A"));
+        seen.clear();
+        answerBoxes({"Abbrechen"});
+        QVERIFY(!widget->loadFromFile(write(QStringLiteral("next.txt"), "N\tV\r\nb\t1"), false));
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(rowsOf(*widget), QStringLiteral("a\t3-A"));
+        QTRY_VERIFY(visibleNotes().isEmpty());
     }
 
     void cellBreaksDoNotSplitTheSavedRow()
