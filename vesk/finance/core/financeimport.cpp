@@ -700,6 +700,10 @@ struct FolderImport
                 listedBeforeTwins.clear();
             }
             const int fileNumber = esrFiles++;
+            const auto paymentLine = [this](const EsrRecord &rec) {
+                return QStringLiteral("Ref. %1, CHF %2, %3")
+                    .arg(rec.reference, importRappenText(rec.rappen), dateText(rec.date));
+            };
             for (const EsrRecord &rec : file.records) {
                 if (rec.kind == EsrRecord::Reversal) {
                     ++reversals;
@@ -753,18 +757,14 @@ struct FolderImport
                 // A copy of a notification sent before lists nothing: its payments not read
                 // before are named, since the original may be missing.
                 if (rec.copy && count.inFile >= count.most) {
-                    copies << QStringLiteral("Ref. %1, CHF %2, %3")
-                                  .arg(rec.reference, importRappenText(rec.rappen),
-                                       dateText(rec.date));
+                    copies << paymentLine(rec);
                     continue;
                 }
                 if (++count.inFile <= count.most) {
                     if (numbered)
                         ++twice;
                     else
-                        alike << QStringLiteral("Ref. %1, CHF %2, %3")
-                                     .arg(rec.reference, importRappenText(rec.rappen),
-                                          dateText(rec.date));
+                        alike << paymentLine(rec);
                     continue;
                 }
                 // The twin of a payment listed from the other format. Counted once files of both
@@ -793,9 +793,7 @@ struct FolderImport
                         if (sameDays)
                             ++twice;
                         else
-                            alike << QStringLiteral("Ref. %1, CHF %2, %3")
-                                         .arg(rec.reference, importRappenText(rec.rappen),
-                                              dateText(rec.date));
+                            alike << paymentLine(rec);
                         continue;
                     }
                     ++here.listed;
