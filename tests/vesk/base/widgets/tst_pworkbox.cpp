@@ -146,7 +146,7 @@ private slots:
         QCOMPARE(box.boxLayout()->indexOf(top), 1);
         QCOMPARE(box.boxLayout()->indexOf(inRow), -1);
         QCOMPARE(row->indexOf(inRow), 0);
-        QVERIFY(top->y() < bottom->y());
+        QTRY_VERIFY(top->y() < bottom->y()); // the layout places them on its next turn
     }
 
     void modalDialog()
