@@ -1,5 +1,7 @@
 #include "reminderstate.h"
 
+#include "esrcheckdigit.h"
+
 #include <QtMath>
 
 namespace Platform {
@@ -56,12 +58,7 @@ QString codingLineWithAmount(const QString &line, qint64 rappen)
             return line;
     }
     const QString head = QStringLiteral("01") + QStringLiteral("%1").arg(rappen, 10, 10, QLatin1Char('0'));
-    // The check digit: modulo 10, recursive.
-    static const int table[10] = {0, 9, 4, 6, 8, 2, 7, 1, 3, 5};
-    int carry = 0;
-    for (const QChar c : head)
-        carry = table[(carry + (c.unicode() - '0')) % 10];
-    return head + QString::number((10 - carry) % 10) + line.mid(13);
+    return head + QString::number(esrCheckDigit(head)) + line.mid(13);
 }
 
 QString reminderNothingDue(const QString &number)
