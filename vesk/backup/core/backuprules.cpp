@@ -410,6 +410,16 @@ QString newestEarlierBackup(const QString &targetFolder, Kind kind, const QStrin
     return best;
 }
 
+QString leftOutLinksText(const QStringList &links)
+{
+    if (links.isEmpty())
+        return QString();
+    return QStringLiteral("Verknüpfungen werden nicht gesichert. Nicht enthalten ist, was diese "
+                          "Verknüpfungen zeigen:\n\n%1\n\nSichern Sie die Ordner, auf die sie "
+                          "zeigen, selbst.")
+        .arg(links.join(QLatin1Char('\n')));
+}
+
 Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind kind,
                    const QString &source, const QStringList &files, const QString &targetFolder,
                    const QString &stamp, bool rotate, const QString &progressText)
@@ -449,6 +459,7 @@ Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind ki
     options.trailer = trailerText(kind, usedStamp);
     options.backup = true;
     options.storeSourcePath = kind != Kind::Automatic;
+    options.leftOutLinks = &result.leftOutLinks;
     options.compress = kind != Kind::Automatic;
     // A target inside the source: the backups lying there stay out of the new one.
     const QString canonicalSource = QFileInfo(root).canonicalFilePath();

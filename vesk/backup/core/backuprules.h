@@ -57,7 +57,12 @@ struct Result
     QString file;  // the backup written, empty when none
     QString error; // the message when it failed
     bool cancelled = false;
+    // The symbolic links of the folder, which the backup does not hold (see leftOutLinksText).
+    QStringList leftOutLinks;
 };
+
+// The message naming the links a backup or encrypted folder left out; "" for none.
+QString leftOutLinksText(const QStringList &links);
 
 // The list of the backup files that this program folder wrote (one path a line): rotation deletes
 // only those, never a backup that another PC wrote into a shared folder, nor one written before
