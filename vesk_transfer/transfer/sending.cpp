@@ -186,7 +186,7 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
 
     QString senderEan, timeout = QStringLiteral("60");
     {
-        IniFile ini(iniFile);
+        IniFile ini(iniFile, false);
         if (ini.isLoaded()) {
             ini.setGroup(QStringLiteral("XML-Dateien"));
             senderEan = ini.readEntry(QStringLiteral("EAN_Sender"));
