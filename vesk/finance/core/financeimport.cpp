@@ -732,7 +732,7 @@ struct FolderImport
                 // The notification's Id names the notification in every message it comes in:
                 // delivered again under a new message id, it holds the same payments.
                 const bool notified = camt && key.number.isEmpty()
-                                      && !esrPaymentNumber(true, rec.notificationId).isEmpty();
+                                      && !esrNotificationId(rec.notificationId).isEmpty();
                 if (key.number.isEmpty()) {
                     key.participant = rec.participant;
                     key.paymentDate = rec.paymentDate;

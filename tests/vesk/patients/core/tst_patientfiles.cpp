@@ -631,6 +631,16 @@ private slots:
         QCOMPARE(PersonListImport::countMessage(r.added), QString(" 3 Patienten wurden erfolgreich hinzugefügt! "));
         r = PersonListImport::import(p.db, text);
         QCOMPARE(r.added, 0);
+        // A person without a birth date is known as well on the next import, and named.
+        const QString undated("perId\tperAnrede\tperFamilienname\tperVorname\tperGeb\n"
+                              "15\tHerr\tKeller\tHans\t\n");
+        QCOMPARE(PersonListImport::import(p.db, undated).added, 1);
+        r = PersonListImport::import(p.db, undated);
+        QCOMPARE(r.added, 0);
+        QCOMPARE(r.known, 1);
+        QCOMPARE(r.knownLines, QStringList{"Zeile 2: Keller, Hans (Patient Nr. 9)"});
+        QCOMPARE(p.query("SELECT COUNT(*) FROM patienten_1_vesk WHERE vorname = 'Hans'"),
+                 (QList<QStringList>{{"1"}}));
         QCOMPARE(PersonListImport::countMessage(0), QString(" Es wurden keine Patienten hinzugefügt! "));
         QCOMPARE(PersonListImport::countMessage(1), QString(" Es wurde ein Patient hinzugefügt! "));
         QVERIFY(PersonListImport::import(p.db, "perId\tperFamilienname\tperAnrede\tperVorname\n1\tA\tB\tC\n").formatError);
