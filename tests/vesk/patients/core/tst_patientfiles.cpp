@@ -522,7 +522,7 @@ private slots:
         QVERIFY(!complete);
         QVERIFY2(report.contains("3 Zeilen der Datei wurden nicht gelesen")
                      && report.contains("Zeile 3: 6 Felder") && report.contains("Zeile 7: ")
-                     && report.contains("1 Datensätze tragen die Nummer eines anderen Patienten")
+                     && report.contains("1 Datensätze tragen die Nummer eines anderen oder eines schon erfassten Patienten")
                      && report.contains("gehört hier zu Alt Eva"),
                  qPrintable(report));
         QCOMPARE(p.query("SELECT name,ort,vorname FROM patienten_1_vesk WHERE nr = 1"),
@@ -585,6 +585,58 @@ private slots:
                                      {"8", "1", "Rossi", "Gina", "19800202", "Bern"},
                                      {"8", "2", "Rossi-Meier", "Gina", "19800202", "Thun"},
                                      {"8", "3", "Rossi-Meier", "Gina", "19800202", "Biel"}}));
+    }
+
+    // A payer is known by its EAN: another payer under a stored number, or a stored payer under
+    // another number, is named and takes nothing. A person stored under another number is not
+    // added again; a number given twice in one file is taken once; a blank cell never blanks a
+    // stored value.
+    void mappedImportKnowsPayersAndPersons()
+    {
+        using namespace MappedImport;
+        Practice p;
+        p.insert("zahler_2_vesk", {"nr", "ean", "firma_bez", "ort"},
+                 {{"5", "7601003000016", "Helsana", "Dübendorf"}, {"6", "", "Kasse Ost", "Chur"}});
+        const Mapping payers = mapping(Target::Payers, {"nr", "ean", "firma_bez", "ort"});
+        Result r = transfer(p.db, Target::Payers, payers,
+                            {{"5", "7601003000082", "CSS", "Luzern"},
+                             {"9", "7601003000016", "Helsana", "Zürich"},
+                             {"6", "", "Kasse West", "Bern"},
+                             {"5", "7601003000016", "Helsana", ""}},
+                            Mode::All);
+        QVERIFY(r.committed);
+        QCOMPARE(r.clashLines,
+                 (QStringList{"Datensatz 1: der Zahler Nr. 5 ist hier Helsana (EAN 7601003000016), "
+                              "die Datei nennt CSS (EAN 7601003000082)",
+                              "Datensatz 2: Helsana (EAN 7601003000016) ist hier schon als Zahler "
+                              "Nr. 5 erfasst",
+                              "Datensatz 3: der Zahler Nr. 6 ist hier Kasse Ost, die Datei nennt "
+                              "Kasse West",
+                              "Datensatz 4: die Nummer 5 steht schon im Datensatz 1 der Datei; "
+                              "nicht übernommen"}));
+        QCOMPARE(r.updated + r.inserted, 0);
+        QCOMPARE(p.query("SELECT nr,ean,firma_bez,ort FROM zahler_2_vesk ORDER BY nr"),
+                 (QList<QStringList>{{"5", "7601003000016", "Helsana", "Dübendorf"},
+                                     {"6", "", "Kasse Ost", "Chur"}}));
+
+        p.insert("patienten_1_vesk", {"nr", "f_nr", "name", "vorname", "geb", "strasse", "ort"},
+                 {{"5", "1", "Muster", "Anna", "19700101", "Gasse 1", "Bern"}});
+        const Mapping persons
+            = mapping(Target::Patients, {"nr", "f_nr", "name", "vorname", "geb", "strasse", "ort"});
+        r = transfer(p.db, Target::Patients, persons,
+                     {{"20", "1", "Muster", "Anna", "19700101", "Weg 2", "Thun"},
+                      {"5", "1", "Muster", "Anna", "19700101", "", "Zug"},
+                      {"7", "1", "Graf", "Eva", "19800101", "Platz 3", "Biel"},
+                      {"7", "1", "Roth", "Ida", "19900101", "Ring 4", "Sion"}},
+                     Mode::All);
+        QCOMPARE(r.clashLines,
+                 (QStringList{"Datensatz 1: Anna Muster (19700101) ist hier schon als Patient "
+                              "Nr. 5 erfasst",
+                              "Datensatz 4: die Nummer 7/1 steht schon im Datensatz 3 der Datei; "
+                              "nicht übernommen"}));
+        QCOMPARE(p.query("SELECT nr,name,strasse,ort FROM patienten_1_vesk ORDER BY nr"),
+                 (QList<QStringList>{{"5", "Muster", "Gasse 1", "Zug"},
+                                     {"7", "Graf", "Platz 3", "Biel"}}));
     }
 
     // A mapping without name and birth date cannot tell who a stored number's person is: such a
