@@ -348,17 +348,11 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
                                              "nicht zu erkennen, ob es dieselbe Person ist");
             }
             // The same person stored under another number: a new number would make them twice.
-            if (clash.isEmpty() && !field("name").isEmpty() && !field("vorname").isEmpty()
-                && !field("geb").isEmpty()
-                && db.exec(QStringLiteral("SELECT nr FROM patienten_1_vesk WHERE TRIM(name) = ? AND "
-                                          "TRIM(vorname) = ? AND TRIM(geb) = ? AND nr <> ? LIMIT 1;"),
-                           {field("name").trimmed(), field("vorname").trimmed(),
-                            field("geb").trimmed(), record.value(0).trimmed()})
-                       > 0)
-                clash = QStringLiteral("%1 %2 (%3) ist hier schon als Patient Nr. %4 erfasst")
-                            .arg(field("vorname").trimmed(), field("name").trimmed(),
-                                 field("geb").trimmed(), db.rows().first().value(0).trimmed());
-            if (!db.lastError().isEmpty()) {
+            if (clash.isEmpty())
+                clash = PatientFile::storedUnderOtherNumber(db, record.value(0), field("name"),
+                                                            field("vorname"), field("geb"),
+                                                            &dbError);
+            if (!dbError.isEmpty()) {
                 ++r.failed;
                 continue;
             }

@@ -266,19 +266,21 @@ private slots:
                              + line("5", "2", "Meier", "Hans", "19501212") + "\n"
                              + line("6", "2", "roth", "Eli", "19800101") + "\n"
                              + line("6", "3", "Roth", "Eli", "19811111") + "\n"
-                             + line("7", "1", "Meier", "Hans", "19501212") + "\n";
+                             + line("7", "1", "Meier", "Hans", "19501212") + "\n"
+                             + line("20", "1", "Weber", "Anna", "19700309") + "\n";
         const PatientFile::ImportResult r = PatientFile::addImport(p.db, text);
         QVERIFY(r.committed);
         QCOMPARE(r.added, 2);
         QCOMPARE(r.skipped, 0);
-        QCOMPARE(r.clashes, 3);
+        QCOMPARE(r.clashes, 4);
         QCOMPARE(r.refusedLines,
                  (QStringList{"Zeile 2: die Patienten-Nr 5 gehört hier zu Weber Anna (geb. 19700309), in der Datei "
                               "zu Meier Hans (geb. 19501212)",
                               "Zeile 3: die Patienten-Nr 5 gehört hier zu Weber Anna (geb. 19700309), in der Datei "
                               "zu Meier Hans (geb. 19501212)",
                               "Zeile 5: die Patienten-Nr 6 gehört hier zu Roth Eli (geb. 19800101), in der Datei "
-                              "zu Roth Eli (geb. 19811111)"}));
+                              "zu Roth Eli (geb. 19811111)",
+                              "Zeile 7: Anna Weber (19700309) ist hier schon als Patient Nr. 5 erfasst"}));
         QCOMPARE(p.query("SELECT nr,f_nr,name FROM patienten_1_vesk ORDER BY nr,f_nr"),
                  (QList<QStringList>{{"5", "1", "Weber"}, {"6", "1", "Roth"}, {"6", "2", "roth"}, {"7", "1", "Meier"}}));
         bool complete = true;
