@@ -242,7 +242,7 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
     };
     SqlTransaction transaction(&db);
     int handled = 0;
-    // The numbers the file gave so far: a number given twice in one file is not taken the
+    // The numbers of the records taken so far: a number given twice in one file is not taken the
     // second time (the later line would silently overwrite the first).
     QHash<QString, int> numbersInFile;
     for (const QStringList &record : records) {
@@ -271,7 +271,6 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
                                 .arg(firstLine);
             continue;
         }
-        numbersInFile.insert(keyTexts.join(QLatin1Char('/')), handled);
         // A payer is the same payer by its EAN, as in the takeover of the partner list: a stored
         // payer of that number with another EAN (or, where an EAN is missing, another name) is
         // another payer, and a payer whose EAN is stored under another number is there already.
@@ -371,19 +370,23 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
             for (int c = keys; c < m.columns.size(); ++c)
                 values << record.value(m.fileColumns.at(c));
             db.exec(update, values + keyValues);
-            if (db.lastError().isEmpty())
+            if (db.lastError().isEmpty()) {
                 ++r.updated;
-            else
+                numbersInFile.insert(keyTexts.join(QLatin1Char('/')), handled);
+            } else {
                 ++r.failed;
+            }
         } else {
             QVariantList values;
             for (int c = 0; c < m.columns.size(); ++c)
                 values << record.value(m.fileColumns.at(c));
             db.exec(insert, values);
-            if (db.lastError().isEmpty())
+            if (db.lastError().isEmpty()) {
                 ++r.inserted;
-            else
+                numbersInFile.insert(keyTexts.join(QLatin1Char('/')), handled);
+            } else {
                 ++r.failed;
+            }
         }
     }
     r.committed = transaction.commit();

@@ -628,7 +628,7 @@ private slots:
     }
 
     // A settlement file saved twice (only the line ends differ): its settlement is placed once,
-    // on its own line, the copy named for the user; the renaming gives the copy no receipt name.
+    // on its own line, the copy named for the user; the renaming counts it once.
     void settlementFileSavedTwice()
     {
         QTemporaryDir dir;
@@ -654,8 +654,10 @@ private slots:
         importWrite(belege + "/Scan002.pdf", "%PDF-1.4 november");
         const QString renamed = Bookkeeping::renameReceipts(
             dir.filePath("abrech"), belege, [](const QString &) { return QString(); });
-        QVERIFY(QFileInfo::exists(belege + "/kasse20241005_250.00.pdf"));
+        // One settlement, two scans: the counts differ, nothing is renamed; the November scan
+        // never takes the October settlement's name.
         QVERIFY2(!QFileInfo::exists(belege + "/kasse20241005_250.00-2.pdf"), qPrintable(renamed));
+        QVERIFY(QFileInfo::exists(belege + "/Scan001.pdf"));
         QVERIFY(QFileInfo::exists(belege + "/Scan002.pdf"));
         QVERIFY2(renamed.contains("ACHTUNG: Die Abrechnung"), qPrintable(renamed));
     }
@@ -896,7 +898,9 @@ private slots:
                     "</D_3124></SG6><SG6><D_5004>200.00</D_5004><D_3124>Lieferant B</D_3124>"
                     "</SG6></AVIS>");
         const QString text = "Ausführungsdatum: 03.04.2024\nSammelauftrags-ID: 4711\n"
-                             "CHF 100.00\nHans Muster\nCHF 200.00\nEva Graf\nTotal 300.00\n";
+                             "Wäh-\nrung\nWäh-\nrung\nCHF 100.00\nHans Muster\n"
+                             "Zusatzinformationen\nRechnung 5\nCHF 200.00\nEva Graf\n"
+                             "Total 300.00\n";
         Bookkeeping::ImportReport report;
         QStringList amounts;
         for (const Bookkeeping::Row &r : Bookkeeping::importFolder(

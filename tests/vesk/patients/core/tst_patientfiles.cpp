@@ -592,7 +592,7 @@ private slots:
     // A payer is known by its EAN: another payer under a stored number, or a stored payer under
     // another number, is named and takes nothing. A person stored under another number is not
     // added again; a number given twice in one file is taken once; a blank cell never blanks a
-    // stored value.
+    // stored value (the same Helsana without a place keeps hers).
     void mappedImportKnowsPayersAndPersons()
     {
         using namespace MappedImport;
@@ -613,10 +613,9 @@ private slots:
                               "Datensatz 2: Helsana (EAN 7601003000016) ist hier schon als Zahler "
                               "Nr. 5 erfasst",
                               "Datensatz 3: der Zahler Nr. 6 ist hier Kasse Ost, die Datei nennt "
-                              "Kasse West",
-                              "Datensatz 4: die Nummer 5 steht schon im Datensatz 1 der Datei; "
-                              "nicht übernommen"}));
-        QCOMPARE(r.updated + r.inserted, 0);
+                              "Kasse West"}));
+        QCOMPARE(r.updated, 1);
+        QCOMPARE(r.inserted, 0);
         QCOMPARE(p.query("SELECT nr,ean,firma_bez,ort FROM zahler_2_vesk ORDER BY nr"),
                  (QList<QStringList>{{"5", "7601003000016", "Helsana", "Dübendorf"},
                                      {"6", "", "Kasse Ost", "Chur"}}));

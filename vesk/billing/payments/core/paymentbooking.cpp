@@ -375,6 +375,15 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
     const QVector<Platform::OutsideRecords::Key> keys
         = Platform::OutsideRecords::keysOfFile(contents, numbers);
     QHash<QString, int> occurrences;
+    QStringList bookedBefore;
+    // The new records of each invoice row, netted before any is applied.
+    struct Pending
+    {
+        PaymentRecord record;
+        const EsrRecord *source = nullptr;
+    };
+    QList<int> rowOrder;
+    QHash<int, QList<Pending>> perRow;
     int recordIndex = -1;
     for (const EsrRecord &r : file.records) {
         ++recordIndex;

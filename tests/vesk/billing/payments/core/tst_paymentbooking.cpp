@@ -1048,7 +1048,8 @@ private slots:
         next.rappen = 100;
         next.date = QStringLiteral("20240301");
         next.details = QStringLiteral("010062182|20240229|20240301|0||");
-        ledger.add(next, 1);
+        next.occurrence = 1;
+        ledger.add(next);
         QVERIFY2(f.saveBooked(list, rows, &ledger, &error), qPrintable(error));
         QCOMPARE(f.value(QStringLiteral("SELECT angaben FROM esr_zahlungen_vesk WHERE angaben IS "
                                         "NOT NULL;")),
