@@ -51,8 +51,8 @@ struct PaymentRecord
     // were kept.
     QString details;
     // Whether bankReference holds a number the bank gives this payment alone: a microfilm
-    // number or AcctSvcrRef that is no placeholder (blank, "NOTPROVIDED", too short for the
-    // bank's numbers, one character repeated) and no other record of its file carries. Set by the
+    // number or AcctSvcrRef that is no placeholder (blank, a word without a digit such as
+    // "NOTPROVIDED", one character repeated) and no other record of its file carries. Set by the
     // booking and recorded with the payment (banknr), so that a restart keeps it.
     bool bankIdentified = false;
     // The how-many-th record of its file with this content (contentKey), counted over every

@@ -719,7 +719,7 @@ private slots:
     // Equal payments without a number of the bank's (placeholder microfilm): a later file
     // repeats as many of the booked ones as it holds and books only those beyond; a restart
     // between the files counts them alike. A transaction reference that is a placeholder
-    // ("NONREF", "0") tells nothing apart either.
+    // ("NONREF", "0") tells nothing apart either, nor one that two records of a file share.
     void repeatedPaymentsAcrossARestart()
     {
         for (const bool restart : {false, true}) {
@@ -735,13 +735,27 @@ private slots:
                 return (text + paymentTotal(3000 * times, times) + QLatin1String(eol)).toLatin1();
             };
             const QString day = QStringLiteral("2024-03-04");
-            const QList<QPair<QByteArray, int>> steps{
-                {file(1, "\r\n"), 1},
-                {file(2, "\r\n"), 1},
-                {file(2, "\n"), 0},
+            const QString elsewhere = Esr::referenceNumber(
+                QString(), QDateTime::fromSecsSinceEpoch(1700000099), QStringLiteral("99"));
+            struct Step
+            {
+                QByteArray data;
+                int applied, listed;
+            };
+            const QList<Step> steps{
+                {file(1, "\r\n"), 1, 0},
+                {file(2, "\r\n"), 1, 1},
+                {file(2, "\n"), 0, 2},
                 {paymentNotification("MSG-1", "NTF-1", QString(), {{ref2, 2500, day, "NONREF"}}),
-                 1},
-                {paymentNotification("MSG-2", "NTF-2", QString(), {{ref2, 2500, day, "0"}}), 0}};
+                 1, 0},
+                {paymentNotification("MSG-2", "NTF-2", QString(), {{ref2, 2500, day, "0"}}), 0, 1},
+                // A transaction reference two records of a file share, one of them for no invoice
+                // of the list: it tells the booked one apart neither before nor after a restart.
+                {paymentNotification("MSG-3", "NTF-3", QString(),
+                                     {{ref2, 1500, day, "R-77"}, {elsewhere, 1500, day, "R-77"}}),
+                 1, 0},
+                {paymentNotification("MSG-4", "NTF-4", QString(), {{ref2, 1500, day, "R-77"}}), 0,
+                 1}};
             PaymentLedger ledger;
             QString error;
             for (int i = 0; i < steps.size(); ++i) {
@@ -749,10 +763,11 @@ private slots:
                 QList<PaymentRow> rows = f.paymentRows(list);
                 if (restart || i == 0)
                     QVERIFY(PaymentStore::loadLedger(f.db(), &ledger));
-                const BookingResult r = PaymentBooking::book(parseEsrData(steps.at(i).first), "f",
+                const BookingResult r = PaymentBooking::book(parseEsrData(steps.at(i).data), "f",
                                                              rows, ledger,
                                                              QStringLiteral("010062182"));
-                QVERIFY2(r.applied.size() == steps.at(i).second,
+                QVERIFY2(r.applied.size() == steps.at(i).applied
+                             && r.possiblySecond.size() == steps.at(i).listed,
                          qPrintable(QStringLiteral("restart %1, step %2: %3")
                                         .arg(restart)
                                         .arg(i + 1)
@@ -760,7 +775,7 @@ private slots:
                 QVERIFY2(f.saveBooked(list, rows, &ledger, &error), qPrintable(error));
             }
             QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 2;")),
-                     QStringLiteral("85.00"));
+                     QStringLiteral("100.00"));
         }
     }
 
