@@ -69,6 +69,12 @@ struct Settlement
     QList<QStringList> entries;
 };
 QList<Settlement> settlementsOfText(const QString &text);
+// Leaves out the settlements of a later file that an earlier one held (a settlement file saved
+// twice, with other line ends or under another name): settlements are the same when their head
+// and entries are. Two equal settlements of one file are two, and a later file repeats as many
+// of them as it holds. files gives each settlement's file name, in reading order (the
+// settlements of a file one after the other). Returns a German note for each left out.
+QStringList dropRepeatedSettlements(QList<Settlement> *settlements, QStringList *files);
 
 // The receipt name of a settlement: payer in lower case, yyyyMMdd (of d.M.yyyy), "_", total,
 // ".pdf".

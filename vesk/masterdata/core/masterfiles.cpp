@@ -385,6 +385,33 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
                 ++r.skipped;
                 continue;
             }
+            // An insurer is the same insurer by its EAN, as in the take-over of the partner list:
+            // a list of another installation may give a stored number to another insurer, whose
+            // values would move every patient of that number to it.
+            if (kind == Kind::Insurers && mode == Mode::Update) {
+                const int eanAt = columns.indexOf(QStringLiteral("ean"));
+                const int nameAt = columns.indexOf(QStringLiteral("firma_bez"));
+                const QString ean = fields.value(eanAt).trimmed();
+                const QString name = fields.value(nameAt).trimmed();
+                db.exec(QStringLiteral("SELECT TRIM(COALESCE(ean,'')),TRIM(COALESCE(firma_bez,'')) "
+                                       "FROM ") + target + QStringLiteral(" WHERE nr = ? LIMIT 1;"),
+                        {key});
+                const QStringList now = db.rows().value(0);
+                // Without an EAN on either side a new name is the insurer's own change.
+                if (eanAt >= 0 && !ean.isEmpty() && !now.value(0).isEmpty() && ean != now.value(0)) {
+                    r.refused << QStringLiteral("Zeile %1: die Nummer %2 ist hier %3%4, die Datei "
+                                                "nennt %5%6; nicht übernommen")
+                                     .arg(line.number)
+                                     .arg(key, now.value(1),
+                                          now.value(0).isEmpty()
+                                              ? QString()
+                                              : QStringLiteral(" (EAN %1)").arg(now.value(0)),
+                                          name,
+                                          ean.isEmpty() ? QString()
+                                                        : QStringLiteral(" (EAN %1)").arg(ean));
+                    continue;
+                }
+            }
             flush();
             QStringList values = fields.mid(1);
             values << key;

@@ -311,10 +311,21 @@ void importFromFile(QWidget *parent, const QString &patientNr, const QString &ca
     }
     // Lines of other cases than the window's are not added to it, and the closing message says so.
     const QString others = otherCasesText(otherCases);
-    if (result.ok && result.stored > 0) {
+    const QString twice = ServiceExchange::alreadyStoredText(result.alreadyStored);
+    if (result.ok && result.stored > 0 && twice.isEmpty()) {
         Messages::show(QStringLiteral("Die Leistungen wurden erfolgreich hinzugefügt!") + others,
                        others.isEmpty() ? 3500 : 12000, QStringLiteral("Meldung"));
         reloadServiceWindows(parent, patientNr, caseNr);
+        return;
+    }
+    if (result.ok && !twice.isEmpty()) {
+        Messages::show((result.stored == 1 ? QStringLiteral("Es wurde 1 Leistung hinzugefügt.")
+                                           : QStringLiteral("Es wurden %1 Leistungen hinzugefügt.")
+                                                 .arg(result.stored))
+                           + twice + others,
+                       20000, QStringLiteral("Meldung"));
+        if (result.stored > 0)
+            reloadServiceWindows(parent, patientNr, caseNr);
         return;
     }
     QString text = QStringLiteral("Es wurden keine Leistungen hinzugefügt!") + others;

@@ -449,6 +449,23 @@ private slots:
         QCOMPARE(r.changed, 1);
         QCOMPARE(p.rows("SELECT nr,firma_bez FROM zahler_2_vesk ORDER BY nr;"),
                  (QList<QStringList>{{"12", "Zwölf neu"}, {"13", "Dreizehn"}}));
+        // Another installation's list giving a stored number to another insurer (another EAN):
+        // refused and named; the same EAN takes the list's values.
+        QVERIFY(p.exec("UPDATE zahler_2_vesk SET ean = '7601003000016', firma_bez = 'Helsana' "
+                       "WHERE nr = 12;"));
+        QStringList cells;
+        for (const QString &c : MasterFiles::header(Kind::Insurers).split('\t'))
+            cells << (c == "nr" ? "12" : c == "ean" ? "7601003000082" : c == "firma_bez" ? "CSS" : "");
+        r = MasterFiles::importText(*p.db, Kind::Insurers, Mode::Update,
+                                    MasterFiles::header(Kind::Insurers) + "\n" + cells.join('\t')
+                                        + "\n");
+        QCOMPARE(r.changed, 0);
+        QCOMPARE(r.refused.size(), 1);
+        QVERIFY2(r.refused.first().contains("die Nummer 12 ist hier Helsana (EAN 7601003000016), "
+                                            "die Datei nennt CSS (EAN 7601003000082)"),
+                 qPrintable(r.refused.first()));
+        QCOMPARE(p.rows("SELECT firma_bez FROM zahler_2_vesk WHERE nr = 12;"),
+                 (QList<QStringList>{{"Helsana"}}));
     }
 
     void lineWithoutNumber_data()

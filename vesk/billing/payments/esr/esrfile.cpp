@@ -801,8 +801,16 @@ bool esrPaymentNumberGiven(bool camt, const QStringRef &n)
 {
     if (n.isEmpty())
         return false;
-    if (camt)
-        return n.compare(QLatin1String("NOTPROVIDED"), Qt::CaseInsensitive) != 0;
+    if (camt) {
+        // The banks' transaction references carry digits; a word ("NONREF", "NOTPROVIDED") or
+        // one character repeated ("0", "000000") stands for none.
+        bool digit = false, repeated = true;
+        for (const QChar c : n) {
+            digit = digit || c.isDigit();
+            repeated = repeated && c == n.at(0);
+        }
+        return digit && !repeated;
+    }
     if (n.size() != 9)
         return false;
     for (const QChar c : n) {
@@ -815,6 +823,12 @@ bool esrPaymentNumberGiven(bool camt, const QStringRef &n)
             return true;
     }
     return false;
+}
+
+QString esrNotificationId(const QString &id)
+{
+    const QString n = id.trimmed();
+    return n.compare(QLatin1String("NOTPROVIDED"), Qt::CaseInsensitive) == 0 ? QString() : n;
 }
 
 QString esrPaymentNumber(bool camt, const QString &number)

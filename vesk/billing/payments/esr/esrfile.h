@@ -114,9 +114,13 @@ EsrFile parseEsrData(const QByteArray &data, const EsrLayout &layout = EsrLayout
                      bool withDigest = true);
 
 // The bank's own number for one payment, from a camt AcctSvcrRef (camt true) or a record file's
-// microfilm number: "" where it is none but a placeholder: blank, "NOTPROVIDED", or a microfilm
-// number that is no 9 digits or one digit repeated in front of the last ("999999995").
+// microfilm number: "" where it is none but a placeholder: blank, an AcctSvcrRef without a
+// digit or of one character repeated ("NOTPROVIDED", "NONREF", "0"), or a
+// microfilm number that is no 9 digits or one digit repeated in front of the last ("999999995").
 QString esrPaymentNumber(bool camt, const QString &number);
+// A camt notification's or message's Id without the blanks around; "" where it is blank or
+// "NOTPROVIDED".
+QString esrNotificationId(const QString &id);
 // Whether the number (without blanks around) is such a number and no placeholder.
 bool esrPaymentNumberGiven(bool camt, const QStringRef &number);
 

@@ -194,6 +194,95 @@ private slots:
         w.setEmitClosed(false);
     }
 
+    // Two camt downloads of overlapping periods, each its own message and notification and
+    // without the bank's per-payment reference, both hold the same payment: it is booked once,
+    // whichever file comes first, whether both are read in one go, one after the other in one
+    // window, or with a restart of the window in between. The second names it for the user.
+    void overlappingCamtDownloads_data()
+    {
+        QTest::addColumn<bool>("laterFirst");
+        QTest::addColumn<int>("mode"); // 0 one go (folder), 1 one window, 2 restart between
+        for (const bool laterFirst : {false, true}) {
+            for (const int mode : {0, 1, 2})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2")
+                                             .arg(laterFirst ? "later first" : "earlier first")
+                                             .arg(mode == 0   ? "one go"
+                                                  : mode == 1 ? "one window"
+                                                              : "restart")))
+                    << laterFirst << mode;
+        }
+    }
+    void overlappingCamtDownloads()
+    {
+        QFETCH(bool, laterFirst);
+        QFETCH(int, mode);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.openCase())).ok);
+        const QString esr = f.value(QStringLiteral("SELECT esr FROM r_vesk WHERE nr = 1;"));
+        const QString reference = PaymentStore::referenceOfCodingLine(esr);
+        auto download = [&](const QString &name, const QString &id, const QList<qint64> &paid) {
+            QString entries;
+            for (const qint64 rappen : paid)
+                entries += QStringLiteral(
+                               "<Ntry><Amt Ccy=\"CHF\">%1</Amt><CdtDbtInd>CRDT</CdtDbtInd>"
+                               "<Sts>BOOK</Sts><BookgDt><Dt>2024-03-0%3</Dt></BookgDt><ValDt><Dt>"
+                               "2024-03-0%3</Dt></ValDt><NtryDtls><TxDtls><Refs><EndToEndId>"
+                               "NOTPROVIDED</EndToEndId></Refs><Amt Ccy=\"CHF\">%1</Amt><RmtInf>"
+                               "<Strd><CdtrRefInf><Ref>%2</Ref></CdtrRefInf></Strd></RmtInf>"
+                               "</TxDtls></NtryDtls></Ntry>")
+                               .arg(EsrAmounts::text(rappen), reference)
+                               .arg(rappen == 2720 ? 4 : 5);
+            const QString path = QFileInfo(f.file()).absolutePath() + QLatin1Char('/') + name;
+            QSaveFile file(path);
+            file.open(QIODevice::WriteOnly);
+            file.write(QStringLiteral(
+                           "<?xml version=\"1.0\"?><Document xmlns=\"urn:iso:std:iso:20022:tech:"
+                           "xsd:camt.054.001.04\"><BkToCstmrDbtCdtNtfctn><GrpHdr><MsgId>MSG-%1"
+                           "</MsgId></GrpHdr><Ntfctn><Id>NTF-%1</Id><Acct><Id><IBAN>"
+                           "CH4431999123000889012</IBAN></Id></Acct>%2</Ntfctn>"
+                           "</BkToCstmrDbtCdtNtfctn></Document>")
+                           .arg(id, entries)
+                           .toUtf8());
+            return file.commit() ? path : QString();
+        };
+        // Monday to Wednesday, then Tuesday to Friday: the 27.20 of Tuesday is in both.
+        const QString earlier = download(QStringLiteral("mo-mi.xml"), QStringLiteral("1"), {2720});
+        const QString later
+            = download(QStringLiteral("di-fr.xml"), QStringLiteral("2"), {2720, 1000});
+        QVERIFY(!earlier.isEmpty() && !later.isEmpty());
+        const QStringList order
+            = laterFirst ? QStringList{later, earlier} : QStringList{earlier, later};
+        QString second;
+        {
+            PaymentsWindow w;
+            w.setEmitClosed(false);
+            QVERIFY(w.fill(PaymentSelection::all()));
+            if (mode == 0) {
+                second = w.readFiles(order);
+            } else {
+                w.readFiles({order.first()});
+                if (mode == 2)
+                    QVERIFY(w.save());
+                else
+                    second = w.readFiles({order.last()});
+            }
+            QVERIFY(w.save());
+        }
+        if (mode == 2) {
+            PaymentsWindow w;
+            w.setEmitClosed(false);
+            QVERIFY(w.fill(PaymentSelection::all()));
+            second = w.readFiles({order.last()});
+            QVERIFY(w.save());
+        }
+        QVERIFY2(second.contains(QStringLiteral("möglicherweise eine zweite Zahlung"))
+                     && second.contains(QStringLiteral("CHF 27.20")),
+                 qPrintable(second));
+        QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 1;")),
+                 QStringLiteral("37.20"));
+    }
+
     // Another text in the folder is named in one line; a report of many lines is shown in a list
     // that scrolls rather than in a message box.
     void otherFilesAndLongReports()
