@@ -318,8 +318,12 @@ void billOpt::changeFormat()
 
 bool billOpt::writeForm(const QString &path)
 {
-    if (!inputLines->writeToFile(0, inputLines->lineCount(), path))
+    QString error;
+    if (!inputLines->writeToFile(0, inputLines->lineCount(), path, &error)) {
+        MessageWindow::notice(QLatin1Char(' ') + error + QLatin1Char(' '), 6000,
+                              QStringLiteral("Konfiguration speichern"));
         return false;
+    }
     MessageWindow::notice(QStringLiteral(" Speichern war erfolgreich. "), 1600,
                           QStringLiteral("Konfiguration speichern"));
     inputLines->setUnmodified();
