@@ -32,7 +32,7 @@ QString RunReport::text(const QString &success, const QString &partly, int named
     if (changed > 0)
         done << QStringLiteral("%1 geändert").arg(changed);
     text += QStringLiteral("\n\n") + done.join(QStringLiteral(", ")) + QLatin1Char('.');
-    addGroup(&text, skipped, QStringLiteral("übersprungen (schon vorhanden)"), named);
+    addGroup(&text, skipped, QStringLiteral("übersprungen"), named);
     addGroup(&text, refused, QStringLiteral("abgelehnt"), named);
     addGroup(&text, merged, QStringLiteral("zusammengefasst"), named);
     addGroup(&text, clipped, QStringLiteral("gekürzt gespeichert"), named);

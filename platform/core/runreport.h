@@ -12,7 +12,7 @@ struct RunReport
 {
     int added = 0;       // lines stored as new records
     int changed = 0;     // lines that changed a stored record
-    QStringList skipped; // lines not stored because their record is there already
+    QStringList skipped; // lines not stored (their record is there already, no account ...)
     QStringList refused; // lines not stored: unreadable, incomplete, refused by the database
     QStringList merged;  // lines taken into another line's record
     QStringList clipped; // lines stored shortened

@@ -713,7 +713,7 @@ private slots:
         const Platform::RunReport report = r.report();
         QVERIFY(!report.complete());
         QVERIFY(report.text(QStringLiteral("erfolgreich"), QStringLiteral("nur zum Teil"))
-                    .contains(QStringLiteral("1 übersprungen (schon vorhanden):\nZeile 5: ")));
+                    .contains(QStringLiteral("1 übersprungen:\nZeile 5: ")));
     }
 };
 

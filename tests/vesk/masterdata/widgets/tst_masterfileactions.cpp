@@ -205,7 +205,7 @@ private slots:
                                       + full(Kind::Insurers, "30\t\t\t\t\tNeu") + "\n"
                                << ""
                                << " Die Kostenträger wurden nur zum Teil hinzugefügt. \n\n"
-                                  "1 hinzugefügt.\n\n1 übersprungen (schon vorhanden):\n"
+                                  "1 hinzugefügt.\n\n1 übersprungen:\n"
                                   "Zeile 2: die Nummer \"1\" ist schon gespeichert"
                                << "  Meldung"
                                << "Alt,Neu,Patientenkasse";
@@ -283,7 +283,7 @@ private slots:
         // A1 is there already: named, and no "erfolgreich".
         QCOMPARE(f.notices.texts(),
                  QStringList{" Die Tarife wurden nur zum Teil hinzugefügt. \n\n1 hinzugefügt.\n\n"
-                             "1 übersprungen (schon vorhanden):\n"
+                             "1 übersprungen:\n"
                              "Zeile 2: die Nummer \"A1\" ist schon gespeichert"});
         QCOMPARE(shown.size(), 1);
     }
