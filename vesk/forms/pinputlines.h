@@ -333,7 +333,8 @@ public:
     // The PDF that generatePDF() shows; pages receives the page count.
     QByteArray pdfDocument(const QString &title, int *pages = nullptr) const;
     // One line of tab-separated fields: first, last, the stored texts of lines first .. last.
-    bool writeToFile(int first, int last, const QString &fileName) const;
+    [[nodiscard]] bool writeToFile(int first, int last, const QString &fileName,
+                                   QString *error = nullptr) const;
     // With alsoReadOnly false, read-only lines keep their text.
     bool readFromFile(const QString &fileName, bool alsoReadOnly);
     // The forms' Word and Excel program paths (program-wide, empty at start; the main window

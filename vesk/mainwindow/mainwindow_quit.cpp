@@ -87,9 +87,6 @@ void mainWindow::quitMain()
     // user decides to go on.
     for (const char *name : kEndedAtQuit)
         killProcessByName(Platform::exe(QString::fromLatin1(name)));
-    removeTempFilesInAppFolder();
-    for (const char *folder : {"medidata/temp", "medidata/temp_S", "medidata/temp_R"})
-        removeTempFiles(programFolder() + QString::fromLatin1(folder));
 
     dialog question(this, "quitQuestion", true);
     QPushButton *yes = buildQuitQuestion(&question, palette());
@@ -121,6 +118,11 @@ bool mainWindow::closeForQuit()
         if (sub->isVisible())
             return false;
     }
+    // Temporary files go only once the program really ends: a window kept open may still need
+    // its own.
+    removeTempFilesInAppFolder();
+    for (const char *folder : {"medidata/temp", "medidata/temp_S", "medidata/temp_R"})
+        removeTempFiles(programFolder() + QString::fromLatin1(folder));
     return true;
 }
 

@@ -23,6 +23,7 @@
 #include "translation.h"
 #include "windowupgradefeedback.h"
 
+#include <QDebug>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -98,8 +99,8 @@ QString Startup::locateProgramFolder(const QString &programPath, bool *fallback)
 void Startup::ensurePasswordFile()
 {
     const QString pwd = programFolder() + QStringLiteral("pwd");
-    if (!QFile::exists(pwd))
-        writePasswordHashFile(defaultLoginPassword(), pwd);
+    if (!QFile::exists(pwd) && !writePasswordHashFile(defaultLoginPassword(), pwd))
+        qWarning().noquote() << QStringLiteral("Die Passwortdatei %1 konnte nicht angelegt werden.").arg(pwd);
 }
 
 bool Startup::loginSkipped()

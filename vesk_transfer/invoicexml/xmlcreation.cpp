@@ -1,4 +1,5 @@
 #include "xmlcreation.h"
+#include "atomicwriter.h"
 
 #include "creationhelpers.h"
 #include "database.h"
@@ -16,7 +17,6 @@
 #include <QFile>
 #include <QMap>
 #include <QRegExp>
-#include <QSaveFile>
 #include <QSet>
 #include <QTextStream>
 
@@ -635,23 +635,15 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
             out.errorText += QStringLiteral("<br>Rechnungsnummer ") + QString::number(number) + QStringLiteral(": Die Datei ")
                              + name + QStringLiteral(" entspricht nicht dem Schema: ")
                              + writer.validationError().toHtmlEscaped() + QStringLiteral("<br>");
-        QSaveFile file(path);
-        bool written = file.open(QIODevice::WriteOnly);
-        if (written) {
-            QTextStream stream(&file);
-            stream.setCodec("UTF-8");
-            stream << writer.xml();
-            stream.flush();
-            file.write(commentLine(m_context.versionText, markers, path).toUtf8());
-            written = file.commit();
-        }
+        QString writeError;
+        const bool written = Platform::writeFileAtomically(
+            path, writer.xml().toUtf8() + commentLine(m_context.versionText, markers, path).toUtf8(),
+            &writeError);
         if (written)
             out.writtenFiles << path;
         else
             out.errorText += QStringLiteral("<br>Rechnungsnummer ") + QString::number(number)
-                             + QStringLiteral(": Die Datei ") + path.toHtmlEscaped()
-                             + QStringLiteral(" konnte nicht geschrieben werden: ") + file.errorString().toHtmlEscaped()
-                             + QStringLiteral("<br>");
+                             + QStringLiteral(": ") + writeError.toHtmlEscaped() + QStringLiteral("<br>");
     }
     if (open)
         db->close();

@@ -1,6 +1,7 @@
 // Sending the created files through the MediData client and reading its reports.
 #include "invoicetransferwindow.h"
 
+#include "atomicwriter.h"
 #include "externalprogram.h"
 #include "filemoves.h"
 #include "inifile.h"
@@ -21,7 +22,6 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QProgressBar>
-#include <QSaveFile>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -230,8 +230,7 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
             }
             const QString copy = folder + QFileInfo(path).fileName();
             const QByteArray bytes = bytesOf.value(path);
-            QSaveFile out(copy);
-            if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+            if (!Platform::writeFileAtomically(copy, bytes)) {
                 failed = QFileInfo(path).fileName();
                 break;
             }

@@ -142,7 +142,7 @@ private slots:
         m_folder.reset();
     }
 
-    void answerNoCleansButStays()
+    void answerNoKeepsEverything()
     {
         Platform::ProcessInfo reader;
         reader.pid = 4711;
@@ -165,10 +165,10 @@ private slots:
         QCOMPARE(m_processes.killed,
                  QStringList({"AcroRd32", "Acrobat", "vesk_mes2", "vesk_mes"}));
         QVERIFY(m_processes.processes.isEmpty());
-        for (const char *gone : {"temp_kontoauszug_000.txt", "brief.tmp", "medidata/temp/temp1.xml",
-                                 "medidata/temp_S/x.TMP", "medidata/temp_R/temp"})
-            QVERIFY2(!QFile::exists(m_folder->file(gone)), gone);
-        for (const char *kept : {"medidata/temp_R/antwort.xml", "tempfolder/inside.txt", "notes.txt"})
+        // The program goes on: its temporary files are still its own.
+        for (const char *kept : {"temp_kontoauszug_000.txt", "brief.tmp", "medidata/temp/temp1.xml",
+                                 "medidata/temp_S/x.TMP", "medidata/temp_R/temp",
+                                 "medidata/temp_R/antwort.xml", "tempfolder/inside.txt", "notes.txt"})
             QVERIFY2(QFile::exists(m_folder->file(kept)), kept);
         QVERIFY(m_window->isVisible());
         QVERIFY(!toolbarSettingsWritten());
@@ -177,9 +177,18 @@ private slots:
 
     void answerYesQuits()
     {
+        for (const char *name : {"temp_kontoauszug_000.txt", "brief.tmp", "medidata/temp/temp1.xml",
+                                 "medidata/temp_S/x.TMP", "medidata/temp_R/temp",
+                                 "medidata/temp_R/antwort.xml", "tempfolder/inside.txt", "notes.txt"})
+            QVERIFY(m_folder->write(name, "x"));
         answerQuestion(QStringLiteral("Ja"));
         QCOMPARE(runQuit([this] { m_window->quitMain(); }), 0);
         QVERIFY(toolbarSettingsWritten());
+        for (const char *gone : {"temp_kontoauszug_000.txt", "brief.tmp", "medidata/temp/temp1.xml",
+                                 "medidata/temp_S/x.TMP", "medidata/temp_R/temp"})
+            QVERIFY2(!QFile::exists(m_folder->file(gone)), gone);
+        for (const char *kept : {"medidata/temp_R/antwort.xml", "tempfolder/inside.txt", "notes.txt"})
+            QVERIFY2(QFile::exists(m_folder->file(kept)), kept);
     }
 
     void refusingChildStopsTheQuit()

@@ -134,8 +134,8 @@ void makeDatabase(TestSupport::TempProgramFolder &folder, const QString &kind)
 void armAutomaticBackupInOneHour(TestSupport::TempProgramFolder &folder)
 {
     const QString at = QTime::currentTime().addSecs(3600).toString(QStringLiteral("hh:mm:ss"));
-    Backup::writeAutoSettings(folder.file("backauto"), QString::fromLatin1(kDefault),
-                              Backup::AutoSettings{true, at, QStringLiteral("Auto-Sicherung")});
+    QVERIFY(Backup::writeAutoSettings(folder.file("backauto"), QString::fromLatin1(kDefault),
+                              Backup::AutoSettings{true, at, QStringLiteral("Auto-Sicherung")}));
 }
 
 } // namespace
@@ -270,7 +270,7 @@ private slots:
 
         // An existing password file is never touched.
         const QByteArray pwd = folder.read("pwd");
-        writePasswordHashFile("anderes99", folder.file("pwd"));
+        QVERIFY(writePasswordHashFile("anderes99", folder.file("pwd")));
         Startup::ensurePasswordFile();
         QVERIFY(checkPasswordHashFile("anderes99", folder.file("pwd")));
         QVERIFY(pwd != folder.read("pwd"));
@@ -322,7 +322,7 @@ private slots:
         QVERIFY(folder.write("vesk.ini", "[Debug]\r\nStart=" + value + "\r\n"));
         Startup::locateProgramFolder(folder.file("vesk"));
         // Whatever pwd holds: the skipped login reads the files with the default password.
-        writePasswordHashFile("anderes99", folder.file("pwd"));
+        QVERIFY(writePasswordHashFile("anderes99", folder.file("pwd")));
         bool asked = false;
         onNextModal([&](QWidget *dialog) {
             asked = true;
@@ -373,7 +373,7 @@ private slots:
         else if (content.isEmpty())
             QVERIFY(folder.write("db_con", QByteArray()));
         else
-            writeCryptFile(content, folder.file("db_con"), loginPassword);
+            QVERIFY(writeCryptFile(content, folder.file("db_con"), loginPassword));
 
         connectionSettings.host = QStringLiteral("before");
         QCOMPARE(int(Startup::testConnection()), result);
@@ -404,8 +404,8 @@ private slots:
         TestSupport::TempProgramFolder folder;
         QVERIFY(folder.write("vesk.ini", "[Debug]\r\nStart=tiwela\r\n"));
         Startup::locateProgramFolder(folder.file("vesk"));
-        writeCryptFile(QStringLiteral("SQLite\n\npraxis.db\n\n\n0"), folder.file("db_con"),
-                       QString::fromLatin1(kDefault));
+        QVERIFY(writeCryptFile(QStringLiteral("SQLite\n\npraxis.db\n\n\n0"), folder.file("db_con"),
+                       QString::fromLatin1(kDefault)));
         makeDatabase(folder, database);
         const QByteArray before = folder.read("praxis.db");
         armAutomaticBackupInOneHour(folder);
@@ -529,8 +529,8 @@ private slots:
         TestSupport::TempProgramFolder folder;
         QVERIFY(folder.write("vesk.ini", "[Debug]\r\nStart=tiwela\r\n"));
         Startup::locateProgramFolder(folder.file("vesk"));
-        writeCryptFile(QStringLiteral("SQLite\n\npraxis.db\n\n\n0"), folder.file("db_con"),
-                       QString::fromLatin1(kDefault));
+        QVERIFY(writeCryptFile(QStringLiteral("SQLite\n\npraxis.db\n\n\n0"), folder.file("db_con"),
+                       QString::fromLatin1(kDefault)));
         makeDatabase(folder, QStringLiteral("practice"));
         QVERIFY(QFile::setPermissions(folder.file("praxis.db"),
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup

@@ -1,8 +1,10 @@
 // P5::IniFile: parsing, typed reads, sorted and aligned saving, and vesk.ini shared with PIniFile.
+#include "filesizelimit.h"
 #include "inifile.h"
 #include "pinifile.h"
 #include "testregistry.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -315,12 +317,50 @@ private slots:
         ini.setGroup(QStringLiteral("S"));
         ini.writeEntry(QStringLiteral("k"), QStringLiteral("v"));
         QVERIFY(!ini.save(QString()));
-        // The failed save left no section current.
-        ini.writeEntry(QStringLiteral("k"), QStringLiteral("changed"));
-        ini.setGroup(QStringLiteral("S"));
+        QVERIFY2(ini.errorString().contains(missingFolder), qPrintable(ini.errorString()));
+        // The failed save keeps the section and its values: the next read is what was written.
         QCOMPARE(ini.readEntry(QStringLiteral("k")), QStringLiteral("v"));
+        ini.writeEntry(QStringLiteral("k"), QStringLiteral("changed"));
+        QCOMPARE(ini.readEntry(QStringLiteral("k")), QStringLiteral("changed"));
         ini.removeGroup(QStringLiteral("S"));
         QCOMPARE(ini.readEntry(QStringLiteral("k"), QStringLiteral("d")), QStringLiteral("d"));
+    }
+
+    // The practice's vesk.ini on a full disk: the save fails, the file stays whole, and what was
+    // written is still what is read (the invoice's prefix). A value written again unchanged does
+    // not make the file worth writing.
+    void fullDiskKeepsTheFileAndTheValues()
+    {
+        QByteArray original = "[XML-Dateien]\r\nPrefix = Praxis\r\nRolle = TEST\r\n";
+        for (int i = 0; i < 80; ++i)
+            original += "[Sektion" + QByteArray::number(i) + "]\r\nSchluessel = Wert\r\n";
+        const QString path = write(QStringLiteral("vesk.ini"), original);
+        {
+            P5::IniFile ini(path);
+            ini.setGroup(QStringLiteral("XML-Dateien"));
+            ini.writeEntry(QStringLiteral("Prefix"), QStringLiteral("Praxis"));
+            ini.writeEntry(QStringLiteral("Rolle"), QStringLiteral("TEST"));
+            QVERIFY(ini.save()); // nothing changed: nothing written
+            ini.writeEntry(QStringLiteral("Rolle"), QStringLiteral("Produktion"));
+            bool saved = true;
+            {
+                const TestSupport::FileSizeLimit full(rlim_t(original.size() / 2));
+                QVERIFY(full.isSet());
+                saved = ini.save();
+            }
+            QVERIFY(!saved);
+            QCOMPARE(read(path), original);
+            QVERIFY2(ini.errorString().contains(path), qPrintable(ini.errorString()));
+            QCOMPARE(ini.readEntry(QStringLiteral("Prefix")), QStringLiteral("Praxis"));
+            QCOMPARE(ini.readEntry(QStringLiteral("Rolle")), QStringLiteral("Produktion"));
+            // With room again the next save writes the change.
+            QVERIFY(ini.save());
+        }
+        P5::IniFile again(path);
+        again.setGroup(QStringLiteral("XML-Dateien"));
+        QCOMPARE(again.readEntry(QStringLiteral("Rolle")), QStringLiteral("Produktion"));
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("vesk.ini*")}, QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("vesk.ini")});
     }
 
     void readOnlyUseLeavesBytes()

@@ -9,6 +9,7 @@
 #include "practicedatabase.h"
 #include "savefile.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -131,8 +132,12 @@ void changeOwnBackups(const QString &path, bool add)
             kept << p;
     if (add)
         kept << listed;
-    writeSecretFile(ownBackupsFile(), kept.isEmpty() ? QByteArray()
-                                                     : kept.join(QLatin1Char('\n')).toUtf8() + '\n');
+    // The list only spares the user's own backups from rotation: one not listed is logged.
+    QString error;
+    if (!writeSecretFile(ownBackupsFile(), kept.isEmpty() ? QByteArray()
+                                                          : kept.join(QLatin1Char('\n')).toUtf8() + '\n',
+                         &error))
+        qWarning().noquote() << error;
 }
 
 // The stamp one second later ("" when it is no stamp).
@@ -605,12 +610,12 @@ AutoSettings readAutoSettings(const QString &file, const QString &loginPassword)
     return s;
 }
 
-void writeAutoSettings(const QString &file, const QString &loginPassword,
-                       const AutoSettings &settings)
+bool writeAutoSettings(const QString &file, const QString &loginPassword,
+                       const AutoSettings &settings, QString *error)
 {
-    writeCryptFile((settings.on ? QStringLiteral("1") : QStringLiteral("0")) + QLatin1Char('\n')
+    return writeCryptFile((settings.on ? QStringLiteral("1") : QStringLiteral("0")) + QLatin1Char('\n')
                        + settings.time + QLatin1Char('\n') + settings.password,
-                   file, loginPassword);
+                   file, loginPassword, error);
 }
 
 QDateTime nextBackupTime(const QDateTime &now, const QString &time, const QDate &doneDay)

@@ -132,8 +132,9 @@ struct AutoSettings
     QString password;
 };
 AutoSettings readAutoSettings(const QString &file, const QString &loginPassword);
-void writeAutoSettings(const QString &file, const QString &loginPassword,
-                       const AutoSettings &settings);
+// False, with the file as it was and *error naming it, when it cannot be written.
+[[nodiscard]] bool writeAutoSettings(const QString &file, const QString &loginPassword,
+                                     const AutoSettings &settings, QString *error = nullptr);
 // The next backup at the time of day (local time): today when still ahead, else tomorrow, and
 // never on or before doneDay (the day whose backup has run). On the day of the spring clock
 // change a time in the skipped hour runs when the clock has jumped past it; in the autumn hour

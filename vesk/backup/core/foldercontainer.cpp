@@ -6,11 +6,11 @@
 #include "databasesnapshot.h"
 
 #include <QBuffer>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QSaveFile>
 #include <QSet>
 #include <QStorageInfo>
 #include <QTemporaryDir>
@@ -69,11 +69,11 @@ void writeRegistry(const QStringList &folders)
         QFile::remove(restoreRegistryFile());
         return;
     }
-    QSaveFile f(restoreRegistryFile());
-    if (f.open(QIODevice::WriteOnly)) {
-        f.write(folders.join(QLatin1Char('\n')).toUtf8() + '\n');
-        f.commit();
-    }
+    // A registry that cannot be written is logged; the restore itself goes on.
+    QString error;
+    if (!Platform::writeFileAtomically(restoreRegistryFile(),
+                                       folders.join(QLatin1Char('\n')).toUtf8() + '\n', &error))
+        qWarning().noquote() << error;
 }
 
 // Names a folder with a running restore in the registry, or takes it out again.
@@ -465,15 +465,14 @@ QString writeContainer(const Job &job, const QByteArray &keyText, int keyLength,
     const QByteArray rootBytes = QFile::encodeName(sourcePath);
     const QString targetFolder = QFileInfo(target).absolutePath();
     const qint64 freeBefore = QStorageInfo(targetFolder).bytesAvailable();
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    Platform::AtomicWriter out(target, Platform::AtomicWriter::Access::OwnerOnly);
+    if (!out.open())
         return textCannotWrite(target);
-    ::fchmod(out.handle(), 0600);
     struct stat self
     {
     };
     ::fstat(out.handle(), &self);
-    ElementWriter w(out);
+    ElementWriter w(out.device());
     w.writeZeroText(FolderMarker);
     w.writeZeroText(checkValue(keyText));
     if (options.storeSourcePath)
@@ -491,7 +490,7 @@ QString writeContainer(const Job &job, const QByteArray &keyText, int keyLength,
     // An uncompressed container is a little larger than its files: without that much room it
     // cannot be written.
     if (!files && !options.compress && freeBefore >= 0 && freeBefore < total) {
-        out.cancelWriting();
+        out.cancel();
         return noRoomText(targetFolder, total, freeBefore);
     }
     // A write that failed on a medium now (nearly) full: the room is named, not the file.
@@ -509,7 +508,7 @@ QString writeContainer(const Job &job, const QByteArray &keyText, int keyLength,
                             total);
     // Made now, so that a folder listed later knows it and leaves it out.
     DatabaseSnapshot::prepareSnapshotFolder();
-    Packer packer(job, w, out, files ? true : options.compress, self.st_dev, self.st_ino,
+    Packer packer(job, w, out.device(), files ? true : options.compress, self.st_dev, self.st_ino,
                   options.backup);
     for (const QString &path : options.leaveOut) {
         struct stat st
@@ -523,12 +522,12 @@ QString writeContainer(const Job &job, const QByteArray &keyText, int keyLength,
     if (job.progress)
         job.progress->end();
     if (job.cancelled()) {
-        out.cancelWriting();
+        out.cancel();
         return QString();
     }
     if (!packed || !w.ok()) {
         const QString room = packer.error().isEmpty() ? noRoom() : QString();
-        out.cancelWriting();
+        out.cancel();
         return !room.isEmpty()            ? room
                : packer.error().isEmpty() ? textCannotWrite(target)
                                           : packer.error();
@@ -538,13 +537,11 @@ QString writeContainer(const Job &job, const QByteArray &keyText, int keyLength,
         w.writeRaw(options.trailer);
         w.writeInt(options.trailer.size());
     }
-    if (!w.ok() || !out.flush()) {
+    if (!w.ok() || !out.commit()) {
         const QString room = noRoom();
-        out.cancelWriting();
+        out.cancel();
         return room.isEmpty() ? textCannotWrite(target) : room;
     }
-    if (!out.commit())
-        return textCannotWrite(target);
     if (options.leftOutLinks)
         *options.leftOutLinks = packer.links();
     return QString();
@@ -642,7 +639,9 @@ public:
         if (!ok)
             return fail(m_r.device().atEnd() ? textDamaged()
                                              : textCannotWrite(QFile::decodeName(path)));
-        if (!out.flush())
+        // A write the disk refuses only when syncing (quota, I/O error) fails here, before the
+        // restored file takes the place of the one it replaces.
+        if (!out.flush() || ::fsync(fd) != 0)
             return fail(textCannotWrite(QFile::decodeName(path)));
         char head[4] = {};
         if (::pread(fd, head, 4, 0) >= 2

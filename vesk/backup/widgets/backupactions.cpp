@@ -646,10 +646,19 @@ void BackupActions::setBackupAuto()
     dialog.setPassword(current.password);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    Backup::writeAutoSettings(file, loginPassword,
-                              Backup::AutoSettings{backupSwitch,
-                                                   backupTime.toString(QStringLiteral("hh:mm:ss")),
-                                                   confirmedPassword});
+    QString error;
+    if (!Backup::writeAutoSettings(file, loginPassword,
+                                   Backup::AutoSettings{backupSwitch,
+                                                        backupTime.toString(QStringLiteral("hh:mm:ss")),
+                                                        confirmedPassword},
+                                   &error)) {
+        // The nightly backup runs by this file: without it the switch is not what it shows.
+        MessageWindow::notice(QStringLiteral(" Die Einstellung der automatischen Sicherung wurde "
+                                             "nicht gespeichert: ")
+                                  + error + QLatin1Char(' '),
+                              8000, QStringLiteral("Backup"));
+        return;
+    }
     backupAuto();
 }
 

@@ -1,5 +1,6 @@
 // PPdfView: rendering through the PDF reader library, page layout, fitting, search, text extraction and printing.
 #include "ppdfview.h"
+#include "atomicwriter.h"
 
 #include "messagesink.h"
 #include "pdfreader.h"
@@ -10,7 +11,6 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QStyle>
 #include <QScrollBar>
 #include <QTextStream>
@@ -362,17 +362,10 @@ bool PPdfView::extractText(const QString &path) const
 {
     if (!m_doc)
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    QTextStream out(&file);
-    out.setCodec("UTF-8");
-    for (int i = 1; i <= pageCount(); ++i) {
-        out << text(i);
-        out << '\n';
-    }
-    out.flush();
-    return file.commit();
+    QString all;
+    for (int i = 1; i <= pageCount(); ++i)
+        all += text(i) + QLatin1Char('\n');
+    return Platform::writeFileAtomically(path, all.toUtf8());
 }
 
 QImage PPdfView::renderPage(int page) const

@@ -1,5 +1,6 @@
 // The folder import of the bookkeeping.
 #include "financeimport.h"
+#include "atomicwriter.h"
 
 #include "files.h"
 #include "htmlstatement.h"
@@ -16,7 +17,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 
 #include <algorithm>
@@ -388,9 +388,8 @@ bool recordSettlementReceiptNames(const QString &settlementFolder,
     for (auto it = recorded.constBegin(); it != recorded.constEnd(); ++it)
         lines << it.key() + QLatin1Char('\t') + it.value();
     lines.sort();
-    QSaveFile f(QDir(settlementFolder).filePath(QLatin1String(ReceiptNamesFile)));
-    const QByteArray bytes = lines.join(QLatin1Char('\n')).toUtf8() + '\n';
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
+    return Platform::writeFileAtomically(QDir(settlementFolder).filePath(QLatin1String(ReceiptNamesFile)),
+                                         lines.join(QLatin1Char('\n')).toUtf8() + '\n');
 }
 
 namespace {

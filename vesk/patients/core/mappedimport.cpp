@@ -1,5 +1,6 @@
 // The expert imports of payers and patients.
 #include "mappedimport.h"
+#include "atomicwriter.h"
 
 #include "patientfile.h"
 
@@ -10,7 +11,6 @@
 #include "textimport.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace MappedImport {
 
@@ -154,17 +154,13 @@ QStringList readMapping(const QString &path, Target target, int lines)
     return choices.mid(0, qMax(lines, t.keys.size()));
 }
 
-bool writeMapping(const QString &path, const QStringList &choices)
+bool writeMapping(const QString &path, const QStringList &choices, QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     // An empty choice is written as "-" so that the line is kept when the file is read again.
     QStringList lines;
     for (const QString &c : choices)
         lines << (c.isEmpty() ? QStringLiteral("-") : c);
-    file.write(Platform::toAnsi(lines.join(QLatin1Char('\n'))));
-    return file.commit();
+    return Platform::writeFileAtomically(path, Platform::toAnsi(lines.join(QLatin1Char('\n'))), error);
 }
 
 Mapping mapping(Target target, const QStringList &choices)
@@ -364,6 +360,9 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
         if (exists) {
             if (mode == Mode::NewOnly || update.isEmpty()) {
                 ++r.skipped;
+                r.skippedLines << QStringLiteral("Datensatz ") + QString::number(handled)
+                                      + QStringLiteral(": die Nr ") + keyValues.value(0).toString().trimmed()
+                                      + QStringLiteral(" ist schon gespeichert");
                 continue;
             }
             QVariantList values;
@@ -397,7 +396,9 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
 
 QString reportText(Target target, const Result &r, bool *complete)
 {
-    *complete = r.refused == 0 && r.failed == 0 && r.refusedLines.isEmpty() && r.clashLines.isEmpty();
+    // "erfolgreich" only when every line went in: a line already stored is named as well.
+    *complete = r.skipped == 0 && r.refused == 0 && r.failed == 0 && r.refusedLines.isEmpty()
+                && r.clashLines.isEmpty();
     if (*complete)
         return texts(target).success;
     QString text = QStringLiteral(" Von ") + QString::number(r.read)
@@ -406,7 +407,7 @@ QString reportText(Target target, const Result &r, bool *complete)
                    + QStringLiteral(" geändert. ");
     if (r.skipped > 0)
         text += QStringLiteral("\n ") + QString::number(r.skipped)
-                + QStringLiteral(" waren bereits vorhanden. ");
+                + QStringLiteral(" waren bereits vorhanden: ") + TextImport::noteList(r.skippedLines);
     if (r.refused > 0)
         text += QStringLiteral("\n ") + QString::number(r.refused)
                 + QStringLiteral(" Zeilen ohne gültige Nummer wurden nicht übernommen! ");

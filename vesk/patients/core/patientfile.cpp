@@ -1,5 +1,6 @@
 // The patient text file of the export and the add-import.
 #include "patientfile.h"
+#include "atomicwriter.h"
 
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
@@ -7,7 +8,6 @@
 #include "sqltransaction.h"
 #include "textimport.h"
 
-#include <QSaveFile>
 
 namespace PatientFile {
 
@@ -117,14 +117,9 @@ QString exportText(PSQLiteDatabase &db)
     return text;
 }
 
-bool exportToFile(PSQLiteDatabase &db, const QString &path)
+bool exportToFile(PSQLiteDatabase &db, const QString &path, QString *error)
 {
-    const QByteArray bytes = exportText(db).toUtf8();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(bytes);
-    return file.commit();
+    return Platform::writeFileAtomically(path, exportText(db).toUtf8(), error);
 }
 
 QString readFile(const QString &path, bool *ok)

@@ -38,8 +38,9 @@ QString storedUnderOtherNumber(PSQLiteDatabase &db, const QString &nr, const QSt
 // alone.
 QString exportText(PSQLiteDatabase &db);
 
-// Writes exportText() atomically in UTF-8; false when the file cannot be written.
-bool exportToFile(PSQLiteDatabase &db, const QString &path);
+// Writes exportText() atomically in UTF-8; false when the file cannot be written (*error names
+// the file and the reason, the old file stays).
+[[nodiscard]] bool exportToFile(PSQLiteDatabase &db, const QString &path, QString *error = nullptr);
 
 struct ImportResult {
     bool formatError = false; // the first line is not the header: nothing was written

@@ -488,10 +488,19 @@ void PatientsController::discharge()
     if (!openPractice(&db))
         return;
     const bool saved = PatientCases::setDischarge(&db, nr, caseNr, lines->text(0), lines->text(1));
+    const QString error = db.lastError();
     db.close();
     if (saved)
         MessageWindow::notice(QStringLiteral("Speichern war erfolgreich."), 1400,
                               QStringLiteral("Speichern"));
+    else
+        MessageWindow::notice(QStringLiteral(" Das Austrittsdatum wurde nicht gespeichert: ")
+                                  + (error.isEmpty() ? QStringLiteral("der Fall %1 des Patienten %2 "
+                                                                      "ist nicht mehr gespeichert.")
+                                                           .arg(caseNr, nr)
+                                                     : error)
+                                  + QLatin1Char(' '),
+                              8000, QStringLiteral("Fehler"));
 }
 
 void PatientsController::adjustPatientColumns()

@@ -319,10 +319,10 @@ void billOpt::changeFormat()
 
 bool billOpt::writeForm(const QString &path)
 {
-    if (!inputLines->writeToFile(0, inputLines->lineCount(), path)) {
-        MessageWindow::notice(QStringLiteral(" Die Einstellungen konnten nicht gespeichert werden: ")
-                                  + QDir::toNativeSeparators(path)
-                                  + QStringLiteral(". Die Änderungen bleiben im Fenster. "),
+    QString error;
+    if (!inputLines->writeToFile(0, inputLines->lineCount(), path, &error)) {
+        MessageWindow::notice(QLatin1Char(' ') + error
+                                  + QStringLiteral(" Die Änderungen bleiben im Fenster. "),
                               6000, QStringLiteral("Konfiguration speichern"));
         return false;
     }

@@ -1,5 +1,6 @@
 // OwnMedicamentEditor: the window "Eigene Medikamente" over the own medicaments of tariffs.db.
 #include "ownmedicamenteditor.h"
+#include "atomicwriter.h"
 
 #include "dialoglist.h"
 #include "listboxes.h"
@@ -21,7 +22,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
-#include <QSaveFile>
 
 namespace {
 
@@ -265,11 +265,7 @@ QString OwnMedicamentEditor::writeBackup()
     const QString path
         = QDir(ownMediBackupFolder())
               .filePath(OwnMedicaments::backupFileName(QDateTime::currentDateTime()));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QString();
-    file.write(OwnMedicaments::backupText(shown));
-    return file.commit() ? path : QString();
+    return Platform::writeFileAtomically(path, OwnMedicaments::backupText(shown)) ? path : QString();
 }
 
 void OwnMedicamentEditor::saveToFile()

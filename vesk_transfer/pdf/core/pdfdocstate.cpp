@@ -1,4 +1,5 @@
 #include "pdfdocstate.h"
+#include "atomicwriter.h"
 
 #include "pdffiles.h"
 
@@ -6,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QScopeGuard>
 
 #include <climits>
@@ -60,12 +60,12 @@ QString writeNewFile(const QString &folder, const QString &stem, const QString &
             return QString();
         }
         claim.close();
-        QSaveFile file(path);
-        const bool ok = file.open(QIODevice::WriteOnly)
-                        && file.write(reinterpret_cast<const char *>(data), qint64(size)) == qint64(size)
+        Platform::AtomicWriter file(path);
+        const bool ok = file.open()
+                        && file.write(reinterpret_cast<const char *>(data), qint64(size))
                         && file.commit();
         if (!ok) {
-            qDebug() << "Error writing file" << path << file.errorString();
+            qDebug().noquote() << file.errorString();
             QFile::remove(path);
             return QString();
         }

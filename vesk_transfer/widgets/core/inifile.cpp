@@ -1,12 +1,12 @@
 #include "inifile.h"
 
+#include "atomicwriter.h"
 #include "inilines.h"
 #include "textimport.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace P5 {
 
@@ -23,7 +23,9 @@ IniFile::IniFile(const QString &fileName, bool createIfMissing)
 
 IniFile::~IniFile()
 {
-    save(QString());
+    // Callers save and report themselves; what is left unsaved here is at least logged.
+    if (!save(QString()))
+        qWarning().noquote() << m_error;
 }
 
 bool IniFile::load()
@@ -120,17 +122,13 @@ bool IniFile::save(const QString &fileName)
                     + IniLine::join(k.value(), comments.value(k.key()), valueWidth) + eol;
         }
     }
+    // A failed save keeps the values and the current section: what the caller reads next is what
+    // it wrote, and a later save may still succeed.
     QByteArray bytes;
-    if (!IniLine::encode(text, m_encoding, &bytes, &m_error)) {
-        m_hasCurrent = false;
+    if (!IniLine::encode(text, m_encoding, &bytes, &m_error))
         return false;
-    }
-    QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        m_error = QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.").arg(m_path);
-        m_hasCurrent = false;
+    if (!Platform::writeFileAtomically(m_path, bytes, &m_error))
         return false;
-    }
     m_modified = false;
     return true;
 }
@@ -239,7 +237,14 @@ void IniFile::writeEntry(const QString &key, const QString &value)
 {
     if (!m_hasCurrent)
         return;
-    m_values[m_current].insert(key.trimmed(), value.trimmed());
+    // Only a changed value makes the file worth writing again.
+    Section &section = m_values[m_current];
+    const QString name = key.trimmed();
+    const QString text = value.trimmed();
+    auto it = section.find(name);
+    if (it != section.end() && *it == text)
+        return;
+    section.insert(name, text);
     m_modified = true;
 }
 

@@ -1157,9 +1157,9 @@ private slots:
 
         const QString file = pf.file(QStringLiteral("backauto"));
         QCOMPARE(readAutoSettings(file, QStringLiteral("login-pass")).on, false);
-        writeAutoSettings(
+        QVERIFY(writeAutoSettings(
             file, QStringLiteral("login-pass"),
-            AutoSettings{true, QStringLiteral("23:30:00"), QStringLiteral("Sicherung-2026")});
+            AutoSettings{true, QStringLiteral("23:30:00"), QStringLiteral("Sicherung-2026")}));
         const AutoSettings s = readAutoSettings(file, QStringLiteral("login-pass"));
         QVERIFY(s.on);
         QCOMPARE(s.time, QStringLiteral("23:30:00"));

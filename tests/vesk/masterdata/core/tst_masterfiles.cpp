@@ -704,6 +704,34 @@ private slots:
                 "SELECT metaNr,text FROM metatarife_2_vesk WHERE nr = '00.0010' ORDER BY metaNr;"),
             (QList<QStringList>{{"M1", "Konsultation, erste 5 Min."}, {"M2", "in M2 neu"}}));
     }
+
+    // A code may stand more than once in one metatariff: each line of the file is stored, and
+    // only as many lines are skipped (and named) as the metatariff holds the code already.
+    void metatariffRepeatedCode()
+    {
+        Practice p;
+        QVERIFY(runScript(p, sqlOf(Kind::Metatariffs)));
+        const QString head = MasterFiles::header(Kind::Metatariffs) + "\n";
+        const QString rest = QString("\t").repeated(9) + "\n";
+        const QString text = head + "M9\tFrei\t1\tFREI\tFrei A" + rest
+                             + "M9\tFrei\t2\tFREI\tFrei B" + rest + "M9\tFrei\t3\tFREI\tFrei C"
+                             + rest + "M1\tGrundpaket\t1\t00.0010\tschon da" + rest
+                             + "M1\tGrundpaket\t2\t00.0010\tein zweites Mal" + rest;
+        const MasterFiles::Result r
+            = MasterFiles::importText(*p.db, Kind::Metatariffs, Mode::Add, text);
+        QVERIFY(r.committed);
+        QCOMPARE(r.added, 4);
+        QCOMPARE(r.skippedLines,
+                 QStringList{"Zeile 5: die Position \"00.0010\" des Metatarifs M1 ist schon gespeichert"});
+        QCOMPARE(p.rows("SELECT text FROM metatarife_2_vesk WHERE metaNr = 'M9' AND nr = 'FREI' ORDER BY text;"),
+                 (QList<QStringList>{{"Frei A"}, {"Frei B"}, {"Frei C"}}));
+        QCOMPARE(p.rows("SELECT count(*) FROM metatarife_2_vesk WHERE metaNr = 'M1' AND nr = '00.0010';"),
+                 (QList<QStringList>{{"2"}}));
+        const Platform::RunReport report = r.report();
+        QVERIFY(!report.complete());
+        QVERIFY(report.text(QStringLiteral("erfolgreich"), QStringLiteral("nur zum Teil"))
+                    .contains(QStringLiteral("1 übersprungen:\nZeile 5: ")));
+    }
 };
 
 VESK_TEST(MasterFilesTest)

@@ -543,6 +543,16 @@ private slots:
         r = transfer(p.db, Target::Payers, mapping(Target::Payers, {"nr", "firma_bez", "ort"}), file.records, Mode::All);
         QCOMPARE(r.inserted, 1);
         QCOMPARE(p.query("SELECT nr,firma_bez,ort FROM zahler_2_vesk"), (QList<QStringList>{{"33001", "Kasse", "Bern"}}));
+        // A record left out because its number is stored already is named: no "erfolgreich".
+        r = transfer(p.db, Target::Payers, mapping(Target::Payers, {"nr", "firma_bez", "ort"}), file.records,
+                     Mode::NewOnly);
+        QCOMPARE(r.skipped, 1);
+        QCOMPARE(r.skippedLines, QStringList{"Datensatz 1: die Nr 33001 ist schon gespeichert"});
+        complete = true;
+        const QString skippedReport = reportText(Target::Payers, r, &complete);
+        QVERIFY(!complete);
+        QVERIFY2(!skippedReport.contains("erfolgreich") && skippedReport.contains("Datensatz 1: die Nr 33001"),
+                 qPrintable(skippedReport));
         // A damaged header refuses the file.
         QVERIFY(!parse(QString("\r\nNr\tFall\tNa@me\n1\t1\tA\n").replace('@', QChar(0)), &file,
                        &error));

@@ -1,5 +1,6 @@
 // Wiring of the day-clinic grid.
 #include "dayclinicwindow.h"
+#include "atomicwriter.h"
 
 #include "messagesink.h"
 #include "pbuttonbar.h"
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 #include <QScopedValueRollback>
 
 namespace {
@@ -215,14 +215,13 @@ bool DayClinicWindow::saveToFile()
             values << m_list->cellText(row, dc);
         rows << values;
     }
-    QSaveFile file(presenceFile());
     const QByteArray bytes
         = DayClinic::presenceListBytes(DayClinic::presenceListText(m_period.titles, rows));
-    const bool ok
-        = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    QString error;
+    const bool ok = Platform::writeFileAtomically(presenceFile(), bytes, &error);
     Messages::show(ok ? QStringLiteral("Speichern ist erfolgt")
                       : QStringLiteral(" Die Präsenzliste konnte nicht gespeichert werden: ")
-                            + presenceFile() + QLatin1Char(' '),
+                            + error + QLatin1Char(' '),
                    ok ? 3000 : 8000);
     return ok;
 }

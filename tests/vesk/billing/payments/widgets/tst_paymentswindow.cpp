@@ -1,5 +1,6 @@
 // The payments window over a practice database: editing "Einbezahlt", booking a file into the
 // list, saving and importing it again.
+#include "atomicwriter.h"
 #include "billingfixture.h"
 #include "esrreference.h"
 #include "invoicemaking.h"
@@ -19,7 +20,6 @@
 #include <QPointer>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QTimer>
 #include <QtTest>
@@ -157,13 +157,11 @@ private slots:
                                + QString::number(due - 1000).rightJustified(10, QLatin1Char('0'))
                                + QStringLiteral("0000000001240301240301240301");
         const QString path = QFileInfo(f.file()).absolutePath() + QStringLiteral("/partial.v11");
-        QSaveFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
         const QString total = QStringLiteral("999010012341") + QString(27, QLatin1Char('9'))
                               + QString::number(due - 1000).rightJustified(12, QLatin1Char('0'))
                               + QStringLiteral("000000000001240301");
-        file.write((record + QStringLiteral("\r\n") + total + QStringLiteral("\r\n")).toLatin1());
-        QVERIFY(file.commit());
+        QVERIFY(Platform::writeFileAtomically(
+            path, (record + QStringLiteral("\r\n") + total + QStringLiteral("\r\n")).toLatin1()));
 
         PaymentsWindow w;
         QVERIFY(w.fill(PaymentSelection::all()));
@@ -291,9 +289,7 @@ private slots:
         QVERIFY(f.isValid());
         const QString folder = QFileInfo(f.file()).absolutePath();
         const auto write = [&folder](const QString &name, const QByteArray &bytes) {
-            QSaveFile file(folder + QLatin1Char('/') + name);
-            return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()
-                   && file.commit();
+            return Platform::writeFileAtomically(folder + QLatin1Char('/') + name, bytes);
         };
         QVERIFY(write(QStringLiteral("liste.csv"),
                       QByteArray("Name;Vorname\r\n") + QByteArray("Meier;Anna\r\n").repeated(5000)));

@@ -189,8 +189,10 @@ int main(int argc, char **argv)
         t.start();
         PSQLiteDatabase db(practice);
         db.open();
-        PatientFile::exportToFile(db, folder + QStringLiteral("export.txt"));
+        const bool written = PatientFile::exportToFile(db, folder + QStringLiteral("export.txt"));
         db.close();
+        if (!written)
+            qFatal("export not written");
         best = qMin(best, ms(t));
         size = QFileInfo(folder + QStringLiteral("export.txt")).size();
         floor = qMin(floor, bareExport(practice));
