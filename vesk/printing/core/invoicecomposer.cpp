@@ -143,6 +143,15 @@ bool InvoiceComposer::prepare(QString *error)
                                   "Bitte die Anzahlung prüfen.");
         return false;
     }
+    // The slip's amount field has ten digits: a larger amount would be cut to its last ten
+    // there and in every record read from it.
+    if (!Esr::amountFitsSlip(m_amounts.totalText()) || !Esr::amountFitsSlip(m_amounts.dueText())) {
+        *error = QStringLiteral("Der Betrag der Rechnung ") + number + QStringLiteral(" (")
+                 + m_amounts.totalText()
+                 + QStringLiteral(" CHF) ist zu gross für den Einzahlungsschein: höchstens "
+                                  "99'999'999.99 CHF. Bitte die Leistungen prüfen.");
+        return false;
+    }
     if (m_amounts.vatLines.size() > kMostVatRows) {
         *error = QStringLiteral("Die Rechnung ") + number
                  + QStringLiteral(" enthält Leistungen mit ")
@@ -182,6 +191,13 @@ bool InvoiceComposer::prepare(QString *error)
     if (!m_request.storedParticipant.isEmpty() && m_request.storedParticipant != participant) {
         participant = m_request.storedParticipant;
         m_accountText = Esr::participantText(participant);
+    } else if (ownDigits.isEmpty() && !m_settings.esrParticipant.trimmed().isEmpty()) {
+        // Written in a form no bank reads ("6218-2", "01.6218.2"): never printed as it stands.
+        *error = QStringLiteral("Die ESR-Teilnehmernummer der Praxis (\"")
+                 + m_settings.esrParticipant.trimmed()
+                 + QStringLiteral("\") ist keine Teilnehmernummer (z.B. 01-162-8). Bitte in den "
+                                  "Einstellungen des Einzahlungsscheins korrigieren.");
+        return false;
     } else if (!ownDigits.isEmpty() && !Esr::participantCheckDigitOk(ownDigits)) {
         // A mistyped number: the bank would refuse every payment made with the slip.
         *error = QStringLiteral("Die ESR-Teilnehmernummer der Praxis (\"")
@@ -727,7 +743,12 @@ void InvoiceComposer::drawTotals(PdfKit::Document &doc, int docNo)
     font(doc, true, 7);
     text(doc, L, y, QStringLiteral("Total"));
     font(doc, true, 9);
-    right(doc, L + 45, y, due);
+    // The total of the rate rows: what was billed, not what is still due after a prepayment
+    // (the due amount has its own line above).
+    double rateRows = 0;
+    for (const InvoiceAmounts::VatLine &line : a.vatLines)
+        rateRows += line.amount;
+    right(doc, L + 45, y, a.carriesVat() ? twoDecimals(rateRows) : due);
     right(doc, L + 65, y, a.carriesVat() ? twoDecimals(a.vat) : zero);
 
     const QString days = QString::number(billPaymentPeriod(30));

@@ -567,7 +567,10 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
             result.onCancelled << describeRecord(*records.first().source)
                                       + QStringLiteral(" → Rechnung Nr. ") + target.number;
         for (const Pending &p : qAsConst(records)) {
-            if (target.paidDate.isEmpty() || p.record.date > target.paidDate)
+            // A credit and its reversal leave nothing paid: no date of payment either.
+            if (target.paid == 0)
+                target.paidDate.clear();
+            else if (target.paidDate.isEmpty() || p.record.date > target.paidDate)
                 target.paidDate = p.record.date;
             ledger.add(p.record, p.occurrence);
             result.applied << p.record;

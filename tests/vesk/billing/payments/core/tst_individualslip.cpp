@@ -127,6 +127,26 @@ private slots:
         QVERIFY(error.contains(QStringLiteral("Ziffern")));
     }
 
+    // A participant number no bank reads, or with a wrong check digit, gives no slip.
+    void participantMustBeReadable()
+    {
+        IndividualSlip::Fields f;
+        f.amount = QStringLiteral("150");
+        f.reference = QStringLiteral("123");
+        for (const QString &participant :
+             {QStringLiteral("6218-2"), QStringLiteral("01.6218.2"), QStringLiteral("01-6218-3")}) {
+            f.participant = participant;
+            QString error;
+            IndividualSlip::pageData(f, &error);
+            QVERIFY2(error.contains(participant), qPrintable(participant));
+        }
+        f.participant = QStringLiteral("01-6218-2");
+        QString error;
+        const SlipSamplePage::PageData d = IndividualSlip::pageData(f, &error);
+        QCOMPARE(error, QString());
+        QVERIFY(d.codingLine.endsWith(QStringLiteral("+ 010062182>")));
+    }
+
     void names()
     {
         // 8 + 1 + 14 + 1 + 19 = 43 characters: the initial; 29 characters: in full.
