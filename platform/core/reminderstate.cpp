@@ -88,6 +88,11 @@ QString codingLineWithAmount(const QString &line, qint64 rappen)
     return head + QString::number(esrCheckDigit(head)) + line.mid(13);
 }
 
+bool anythingDue(qint64 dueRappen)
+{
+    return dueRappen >= 3;
+}
+
 QString reminderNothingDue(const QString &number)
 {
     return QStringLiteral(" Bei der Rechnung Nr ") + number

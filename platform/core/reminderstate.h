@@ -46,6 +46,10 @@ ReminderAmounts reminderAmounts(qint64 invoicePrepaid, qint64 invoiceDue, const 
 // form, or an amount that does not fit, as it is.
 QString codingLineWithAmount(const QString &line, qint64 rappen);
 
+// Whether a due amount (Rappen) leaves anything to remind of: the slip asks amounts rounded to
+// 5 Rappen, so 0.01 or 0.02 left is nothing due, as on the paper reminder.
+bool anythingDue(qint64 dueRappen);
+
 // The refusal when the prepaid amount and the payments leave nothing due.
 QString reminderNothingDue(const QString &number);
 

@@ -369,7 +369,7 @@ QString reminderRefusal(const InvoiceRows &rows, const QString &invoiceNumber)
     const Platform::ReminderAmounts left = Platform::reminderAmounts(
         Platform::storedRappen(roundTo5CentsText(number(rows.invoice.value(QStringLiteral("anz_betrag"))))),
         Platform::storedRappen(amountDue(rows.invoice.value(QStringLiteral("esr")))), state);
-    return left.due > 0 ? QString() : Platform::reminderNothingDue(invoiceNumber);
+    return Platform::anythingDue(left.due) ? QString() : Platform::reminderNothingDue(invoiceNumber);
 }
 
 XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const CreationContext &context,

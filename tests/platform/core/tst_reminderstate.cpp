@@ -25,6 +25,7 @@ private slots:
         QTest::newRow("blank inside") << "1 000.00" << "keine Zahl" << qint64(0);
         QTest::newRow("infinite") << "inf" << "keine Zahl" << qint64(0);
         QTest::newRow("paid in full") << "54.40" << "ist bezahlt" << qint64(0);
+        QTest::newRow("one Rappen left") << "54.39" << "" << qint64(1);
     }
     void paidAmounts()
     {
@@ -37,6 +38,8 @@ private slots:
         if (refusal.isEmpty()) {
             QCOMPARE(why, QString());
             QCOMPARE(Platform::reminderAmounts(0, 5440, state).due, due);
+            // What the slip cannot ask (under 5 Rappen once rounded) is nothing due.
+            QCOMPARE(Platform::anythingDue(due), due >= 5);
         } else {
             QVERIFY2(why.contains(refusal) && why.contains(QStringLiteral("Rechnung Nr 17")),
                      qPrintable(why));

@@ -414,7 +414,10 @@ void InvoiceComposer::drawFirstHeader(PdfKit::Document &doc, int docNo, bool log
     const char *patientKeys[] = {"patName", "patVorname", "patStrasse", "patPlz",
                                  "patOrt", "patGeboren", "patSex", "fallDatum",
                                  "fallNr", "patAhv", "versNr", "betriebNrName"};
-    for (int i = 0; i < 12; ++i)
+    // The name shares its row with the payer's "EAN-Nr.": a long one is set smaller to end
+    // before the label.
+    slipTextWithin(doc, L + 50.5, rowY(6), value(QLatin1String(patientKeys[0])), L + 134);
+    for (int i = 1; i < 12; ++i)
         text(doc, L + 50.5, rowY(6 + i), value(QLatin1String(patientKeys[i])));
     text(doc, L + 156, rowY(6), value(QStringLiteral("zEan")));
     text(doc, L + 50.5, rowY(18), value(QStringLiteral("arztKanton")));

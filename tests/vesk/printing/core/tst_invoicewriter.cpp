@@ -502,6 +502,28 @@ private slots:
         }
     }
 
+    // A long patient name ends before the payer's "EAN-Nr." on its row.
+    void longPatientNameEndsBeforeTheLabel()
+    {
+        InvoiceFixture f;
+        QVERIFY(f.isValid());
+        InvoiceWriteRequest r = f.request();
+        r.noStore = true;
+        r.invoiceData[QStringLiteral("patName")]
+            = QStringLiteral("Von Allmen-Wüthrich-Schneeberger-Oberholzer-Zimmermann");
+        const InvoiceWriteResult result = writeInvoiceDocuments(r, f.settings());
+        QVERIFY2(result.ok, qPrintable(result.error));
+        const QList<Word> words = Pdf(result.documents.original).words(0);
+        const Word name = find(words, QStringLiteral("Allmen-Wüthrich-Schneeberger-Oberholzer-Zimmermann"));
+        QVERIFY(!name.text.isEmpty());
+        Word label;
+        for (const Word &w : words)
+            if (w.text == QLatin1String("EAN-Nr.") && qAbs(w.bottom - name.bottom) < 1.0)
+                label = w;
+        QVERIFY(!label.text.isEmpty());
+        QVERIFY2(name.right < label.left, qPrintable(QStringLiteral("%1 %2").arg(name.right).arg(label.left)));
+    }
+
     // Letters beyond the 8-bit page reach the invoice as themselves, within the window.
     void addresseeWithLettersBeyondTheCodePage()
     {

@@ -607,7 +607,7 @@ PInvoiceReq *InvoiceRequestFill::fill(int invoiceNumber, const QString &document
                 Platform::storedRappen(amountDueOfCodingLine(d.invoice.value(QStringLiteral("esr")))), state);
             m_reminderPrepaid = amounts.prepaid;
             m_reminderDue = amounts.due;
-            if (m_refusal.isEmpty() && m_reminderDue <= 0)
+            if (m_refusal.isEmpty() && !Platform::anythingDue(m_reminderDue))
                 m_refusal = Platform::reminderNothingDue(m_nr);
             if (!m_refusal.isEmpty())
                 return nullptr;
