@@ -136,6 +136,14 @@ bool InvoiceComposer::prepare(QString *error)
                                   "Mahnung erstellt.");
         return false;
     }
+    if (m_amounts.totalText().startsWith(QLatin1Char('-'))) {
+        // Services that sum to less than nothing (a negative quantity): not the deposit's fault.
+        *error = QStringLiteral("Der Gesamtbetrag der Rechnung ") + number
+                 + QStringLiteral(" ist negativ (") + m_amounts.totalText()
+                 + QStringLiteral(" CHF): dafür kann kein Einzahlungsschein erstellt werden. "
+                                  "Bitte die Anzahl der Leistungen prüfen.");
+        return false;
+    }
     if (m_amounts.dueText().startsWith(QLatin1Char('-'))) {
         *error = QStringLiteral("Der fällige Betrag der Rechnung ") + number
                  + QStringLiteral(" ist negativ (") + m_amounts.dueText()

@@ -371,6 +371,29 @@ private slots:
     // A deposit belongs to its invoice: the case's next invoice starts without one, and "Rech.
     // ändern" starts from the changed invoice's own options and deposit, not from the case's last
     // invoice, so an unedited remake keeps it.
+    // A deposit the slip cannot carry as typed (20.02) or a negative one is named and nothing is
+    // made: it is never rounded without a word.
+    void depositIsNeverRoundedSilently()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        validatorOff();
+        for (const QString &deposit : {QStringLiteral("20.02")}) {
+            InvoiceRun::setDialogRunner([&](dialogInput *dlg) {
+                dlg->inputLines->setText(QStringLiteral("betrag chf"), deposit);
+                return true;
+            });
+            m_boxes.clear();
+            GridHost host;
+            host.grid = f.gridRows();
+            host.selected = {0};
+            InvoiceRun::make(&host);
+            QCOMPARE(m_boxes.size(), 1);
+            QVERIFY2(m_boxes.first().contains(QStringLiteral("Anzahlung")), qPrintable(m_boxes.first()));
+            QCOMPARE(f.value("SELECT COUNT(*) FROM r_vesk;"), QStringLiteral("0"));
+        }
+    }
+
     void depositBelongsToItsInvoice()
     {
         BillingFixture f;

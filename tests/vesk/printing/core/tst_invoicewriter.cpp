@@ -321,6 +321,18 @@ private slots:
         QVERIFY(!result.ok);
         QVERIFY(result.error.contains(QLatin1String("-5.60")));
         QCOMPARE(f.rowCount(QStringLiteral("r_pdf_vesk")), 0);
+
+        // A negative quantity is named as such, not as a deposit to check.
+        r.invoiceData[QStringLiteral("anzahlung")] = QStringLiteral("0");
+        QList<ServicePosition> negative = InvoiceFixture::tenFrancPositions(1);
+        negative.first().anzahl = QStringLiteral("-2");
+        negative.first().total = QStringLiteral("-20.00");
+        r.positions = negative;
+        result = writeInvoiceDocuments(r, f.settings());
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.contains(QLatin1String("Anzahl der Leistungen"))
+                     && !result.error.contains(QLatin1String("Anzahlung")),
+                 qPrintable(result.error));
     }
 
     // With VAT and a prepayment the VAT table's total is the sum of its rate rows (what was
