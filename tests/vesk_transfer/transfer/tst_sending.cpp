@@ -435,8 +435,8 @@ private slots:
     void equalBytesInOneSendingGoOnce()
     {
         Sending s(QStringLiteral("auto\n"), 1);
-        const QString copy = s.f.copySample(QStringLiteral("existing44_1.xml"), s.f.created,
-                                            QStringLiteral("Rechnung_00000123 - Kopie.xml"));
+        s.f.copySample(QStringLiteral("existing44_1.xml"), s.f.created,
+                       QStringLiteral("Rechnung_00000123 - Kopie.xml"));
         s.w->fillData();
         QVERIFY(settle(s.w));
         takeMessages();
