@@ -562,15 +562,13 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
             for (const Pending &p : qAsConst(records))
                 net += p.record.rappen;
         }
+        const QString dateBefore = target.paidDate;
         target.paid += net;
         if (target.cancelled)
             result.onCancelled << describeRecord(*records.first().source)
                                       + QStringLiteral(" → Rechnung Nr. ") + target.number;
         for (const Pending &p : qAsConst(records)) {
-            // A credit and its reversal leave nothing paid: no date of payment either.
-            if (target.paid == 0)
-                target.paidDate.clear();
-            else if (target.paidDate.isEmpty() || p.record.date > target.paidDate)
+            if (target.paidDate.isEmpty() || p.record.date > target.paidDate)
                 target.paidDate = p.record.date;
             ledger.add(p.record, p.occurrence);
             result.applied << p.record;
@@ -583,6 +581,9 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
                 result.touched[t.value()].correction = true;
             }
         }
+        // A credit and its reversal in one file change nothing paid: nor the date of payment.
+        if (net == 0)
+            target.paidDate = dateBefore;
     }
     if (!knownFile) {
         ledger.addFile(file.digest, fileName);

@@ -208,11 +208,12 @@ private slots:
         QTest::addColumn<QString>("setting");
         QTest::addColumn<QString>("participant");
         QTest::addColumn<QString>("account");
-        QTest::newRow("former number") << "010062182" << "01-99999-0" << "010062182"
+        QTest::newRow("former number") << "010062182" << "01-99999-2" << "010062182"
                                        << "01-6218-2";
-        QTest::newRow("same number, written otherwise") << "010999990" << "01-99999-0"
-                                                        << "010999990" << "Konto neu";
-        QTest::newRow("new reference") << "" << "01-99999-0" << "010999990" << "Konto neu";
+        QTest::newRow("same number, written otherwise") << "010999992" << "01-99999-2"
+                                                        << "010999992" << "Konto neu";
+        QTest::newRow("new reference") << "" << "01-99999-2" << "010999992" << "Konto neu";
+        // An unreadable setting is kept as the payee's, but no slip is printed with it.
         QTest::newRow("unreadable setting kept") << "" << "x" << "x" << "Konto neu";
     }
     void payeeAfterChangeOfBank()
@@ -231,6 +232,10 @@ private slots:
         f.participant = p.participant;
         QString error;
         const SlipSamplePage::PageData page = IndividualSlip::pageData(f, &error);
+        if (participant == QLatin1String("x")) {
+            QVERIFY2(error.contains(QStringLiteral("keine Teilnehmernummer")), qPrintable(error));
+            return;
+        }
         QCOMPARE(error, QString());
         QVERIFY2(page.codingLine.endsWith(QStringLiteral("+ ") + participant + QLatin1Char('>')),
                  qPrintable(page.codingLine));
