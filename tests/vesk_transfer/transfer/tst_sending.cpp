@@ -441,8 +441,9 @@ private slots:
         QVERIFY(settle(s.w));
         takeMessages();
         QVERIFY(s.send());
-        QVERIFY2(takeMessages().join(QString()).contains(QStringLiteral("Byte für Byte gleich")),
-                 qPrintable(s.text()));
+        const QString messages = takeMessages().join(QString());
+        QVERIFY2(messages.contains(QStringLiteral("gleich wie eine andere Datei")),
+                 qPrintable(messages + s.text()));
         const QStringList places = placesOf(s.f, "Rechnung_00000123");
         QCOMPARE(places.size(), 2);
         QVERIFY2(places.at(0).startsWith(QStringLiteral("created/"))
