@@ -295,7 +295,7 @@ void LEwindow::posDelete()
                        .arg(rows.size() == 1 ? QStringLiteral("die markierte Position")
                                              : QStringLiteral("die %1 markierten Positionen")
                                                    .arg(rows.size()));
-        box.buttons = {QStringLiteral("Ja"), QStringLiteral("Nein")};
+        box.buttons = QStringList{QStringLiteral("Ja"), QStringLiteral("Nein")};
         box.defaultButton = 1;
         box.escapeButton = 1;
         if (ListBoxes::ask(box) != 0)
