@@ -439,9 +439,11 @@ private slots:
                        QStringLiteral("Rechnung_00000123 - Kopie.xml"));
         s.w->fillData();
         QVERIFY(settle(s.w));
+        QCOMPARE(s.w->createdList()->rowCount(), 2);
         takeMessages();
-        QVERIFY(s.send());
+        s.w->transferAllToMediData();
         const QString messages = takeMessages().join(QString());
+        QTRY_VERIFY_WITH_TIMEOUT(!s.w->isSending(), 15000);
         QVERIFY2(messages.contains(QStringLiteral("gleich wie eine andere Datei")),
                  qPrintable(messages + s.text()));
         const QStringList places = placesOf(s.f, "Rechnung_00000123");
