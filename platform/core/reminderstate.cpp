@@ -2,19 +2,43 @@
 
 #include "esrcheckdigit.h"
 
+#include <QRegularExpression>
 #include <QtMath>
 
 namespace Platform {
 
-qint64 storedRappen(const QString &text)
+qint64 storedRappen(const QString &text, bool *ok)
 {
     QString t = text.trimmed();
     t.remove(QLatin1Char('\''));
     t.remove(QChar(0x2019));
+    // Digits with one decimal mark at most: "1.000,00", "1 000.00" and "inf" are no amount
+    // (toDouble would read them as 0, 1 or the smallest number).
+    static const QRegularExpression number(QStringLiteral("^[-+]?(\\d+([.,]\\d*)?|[.,]\\d+)$"));
+    const bool readable = t.isEmpty() || number.match(t).hasMatch();
+    if (ok)
+        *ok = readable;
+    if (t.isEmpty() || !readable)
+        return 0;
     t.replace(QLatin1Char(','), QLatin1Char('.'));
+    return qRound64(t.toDouble() * 100.0);
+}
+
+QString paidAmountRefusal(const QString &number, const QString &paid)
+{
     bool ok = false;
-    const double v = t.toDouble(&ok);
-    return ok ? qRound64(v * 100.0) : 0;
+    const qint64 rappen = storedRappen(paid, &ok);
+    if (!ok)
+        return QStringLiteral(" Bei der Rechnung Nr ") + number
+               + QStringLiteral(" ist der bezahlte Betrag \"") + paid.trimmed()
+               + QStringLiteral("\" keine Zahl: es wird keine Mahnung erstellt. Bitte in den "
+                                "Zahlungseingängen korrigieren. ");
+    if (rappen < 0)
+        return QStringLiteral(" Bei der Rechnung Nr ") + number
+               + QStringLiteral(" ist der bezahlte Betrag negativ (") + paid.trimmed()
+               + QStringLiteral("): es wird keine Mahnung erstellt. Bitte in den "
+                                "Zahlungseingängen korrigieren. ");
+    return QString();
 }
 
 ReminderState reminderStateOf(const QString &storno, const QString &paidOk, const QString &paid,
@@ -36,6 +60,9 @@ QString reminderRefusal(const QString &number, const ReminderState &state)
         return name + QStringLiteral(" ist nicht in der Datenbank: es wird keine Mahnung erstellt. ");
     if (state.cancelled)
         return name + QStringLiteral(" ist storniert: es wird keine Mahnung erstellt. ");
+    const QString unreadable = paidAmountRefusal(number, state.paid);
+    if (!unreadable.isEmpty())
+        return unreadable;
     const qint64 paid = storedRappen(state.paid);
     if (state.paidOk || (paid > 0 && paid >= storedRappen(state.total)))
         return name + QStringLiteral(" ist bezahlt: es wird keine Mahnung erstellt. ");
@@ -59,6 +86,11 @@ QString codingLineWithAmount(const QString &line, qint64 rappen)
     }
     const QString head = QStringLiteral("01") + QStringLiteral("%1").arg(rappen, 10, 10, QLatin1Char('0'));
     return head + QString::number(esrCheckDigit(head)) + line.mid(13);
+}
+
+bool anythingDue(qint64 dueRappen)
+{
+    return dueRappen >= 3;
 }
 
 QString reminderNothingDue(const QString &number)

@@ -8,8 +8,13 @@
 namespace Platform {
 
 // A stored amount in Rappen: blanks around it and the thousands marks "'" and "’" ignored, "." or
-// "," as the decimal mark; "" and anything that is no number read 0.
-qint64 storedRappen(const QString &text);
+// "," as the one decimal mark. "" reads 0; anything else that is no such number ("1.000,00",
+// "1 000.00", "inf") reads 0 with *ok false.
+qint64 storedRappen(const QString &text, bool *ok = nullptr);
+
+// Why no reminder may be made with this paid amount ("" when it may): one that is no number or
+// is negative, naming the invoice.
+QString paidAmountRefusal(const QString &number, const QString &paid);
 
 // The invoice's state in the practice database (r_vesk).
 struct ReminderState
@@ -25,7 +30,7 @@ ReminderState reminderStateOf(const QString &storno, const QString &paidOk, cons
                               const QString &total);
 
 // Why no reminder may be made for the invoice ("" when one may): not in the database, cancelled,
-// or paid (marked paid, or paid at least its total).
+// a paid amount that is no number or negative, or paid (marked paid, or paid at least its total).
 QString reminderRefusal(const QString &number, const ReminderState &state);
 
 // What a reminder asks: the payments received since the invoice count as prepaid, the amount due
@@ -40,6 +45,10 @@ ReminderAmounts reminderAmounts(qint64 invoicePrepaid, qint64 invoiceDue, const 
 // the check digit, ">" ...) asking `rappen` instead, its check digit made anew; a line of another
 // form, or an amount that does not fit, as it is.
 QString codingLineWithAmount(const QString &line, qint64 rappen);
+
+// Whether a due amount (Rappen) leaves anything to remind of: the slip asks amounts rounded to
+// 5 Rappen, so 0.01 or 0.02 left is nothing due, as on the paper reminder.
+bool anythingDue(qint64 dueRappen);
 
 // The refusal when the prepaid amount and the payments leave nothing due.
 QString reminderNothingDue(const QString &number);

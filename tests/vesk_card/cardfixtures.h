@@ -47,17 +47,13 @@ inline QByteArray crlf(QByteArray bytes)
     return bytes.replace("\n", "\r\n");
 }
 
-// The diagnostic lines of an answer without declared encoding that arrived without network error
-// (the answer up to its first zero byte).
-inline QByteArray diagnostics(const QString &server, const QString &number, QByteArray answer)
+// The diagnostic line before the data: the request, never the service's answer itself (a line of
+// it with a TAB would be read as a datum).
+inline QByteArray diagnostics(const QString &server, const QString &number, const QByteArray & = {})
 {
-    const int zero = answer.indexOf('\0');
-    if (zero >= 0)
-        answer.truncate(zero);
     return written("replyFinished 0 QUrl(\"http://" + server.toLatin1()
            + "/covercard/servlet/ch.ofac.ca.covercard.CaValidationHorizontale?type=XML&langue=1&carte="
-           + number.toLatin1() + "&ReturnType=STPLUS\") \r\n" + crlf(answer) + " <br> \r\n<br>result_str:  \""
-           + crlf(answer) + "\" <br><br> \r\n");
+           + number.toLatin1() + "&ReturnType=STPLUS\") \r\n");
 }
 
 inline QByteArray statusAnswer(const QByteArray &status, const QByteArray &extra = QByteArray())

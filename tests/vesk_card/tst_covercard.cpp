@@ -69,6 +69,10 @@ private slots:
         QTest::newRow("error not found") << kNumber << answer << QByteArray("<html>Error 17: resource NOT FOUND</html>")
                                          << head + "Server meldet: nicht gefunden. URL falsch?" << 8000 << 0;
         QTest::newRow("found") << kNumber << answer << CardFixtures::foundAnswer() << QString() << 0 << 12;
+        // Outside text in the answer never becomes a line the practice program reads as a datum.
+        QTest::newRow("found, answer holding a TAB line")
+            << kNumber << answer << CardFixtures::foundAnswer() + "\nBemerkung\tvon aussen\n" << QString()
+            << 0 << 12;
         QTest::newRow("no status") << kNumber << answer << QByteArray("\x01\x02\xff garbage") << QString() << 0 << 0;
         QTest::newRow("empty answer") << kNumber << answer << QByteArray() << QString() << 0 << 0;
         QTest::newRow("connection closed") << kNumber << int(CardProxyServer::CloseConnection) << QByteArray()
@@ -160,7 +164,8 @@ private slots:
         QCOMPARE(done.count(), 1);
         QCOMPARE(lines.size(), 1);
         QVERIFY(lines.at(0).startsWith(QStringLiteral("replyFinished SSL 0 QUrl(\"http://card.test/")));
-        QVERIFY(lines.at(0).endsWith(QStringLiteral("\" <br><br> ")));
+        QVERIFY(lines.at(0).endsWith(QStringLiteral(" <br><br> ")));
+        QVERIFY(!lines.at(0).contains(QLatin1Char('\t')));
 
         card.replyFinished(reply);
         QCOMPARE(lines.size(), 1);

@@ -326,4 +326,10 @@ void mainWindow::metatarifeActualize()
                            "sie sind unverändert. \n\nDie Datenbank meldet: ")
                 + r.error,
             5000, QStringLiteral("Aktualisieren nicht möglich"));
+    else if (!r.refused.isEmpty())
+        MessageWindow::notice(
+            QStringLiteral(" Die Positionen ") + r.refused.join(QStringLiteral(", ")).toHtmlEscaped()
+                + QStringLiteral(" wurden nicht aktualisiert: ihre Zeile in der TARMED-Liste hat "
+                                 "keine Taxpunkte. Die übrigen Positionen sind aktualisiert. "),
+            8000, QStringLiteral("Metatarife"));
 }

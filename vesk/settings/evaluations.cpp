@@ -7,6 +7,16 @@
 #include <QHash>
 #include <QSet>
 
+namespace {
+
+// The positions of valid invoices: a cancelled invoice keeps its archive rows, but neither its
+// services nor its diagnoses count. Both evaluations read through this one view.
+const char kValidPositions[]
+    = "(SELECT * FROM r_rechpos_1_vesk WHERE NOT EXISTS (SELECT 1 FROM r_vesk v WHERE "
+      "v.nr = r_rechpos_1_vesk.r_nr AND TRIM(COALESCE(v.storno,'')) = '1'))";
+
+} // namespace
+
 namespace BilledServices {
 
 QStringList titles()
@@ -27,8 +37,8 @@ QList<QStringList> rows(PSQLiteDatabase &db)
         "printf('%.2f', total(anzahl * tpal)), printf('%.2f', total(anzahl * tptl)), "
         "printf('%.2f', total(anzahl * (tpal + tptl))), "
         "printf('%.2f', total(round(total * 100)) / 100.0) "
-        "FROM r_rechpos_1_vesk GROUP BY substr(datum,1,6), liste "
-        "ORDER BY substr(datum,1,6), liste;"));
+        "FROM %1 GROUP BY substr(datum,1,6), liste "
+        "ORDER BY substr(datum,1,6), liste;").arg(QLatin1String(kValidPositions)));
     QList<QStringList> rows = db.rows();
     for (QStringList &row : rows) {
         for (int c = 0; c < 2 && c < row.size(); ++c) {
@@ -123,8 +133,8 @@ QList<QStringList> queryRows(PSQLiteDatabase &db, const QString &year)
     db.exec(QStringLiteral(
                 "SELECT r.diag_code,COUNT(r.diag_code),COUNT(r.nr),CASE WHEN r.name!='' THEN "
                 "r.name ELSE r.gname END,r.vorname AS ng,r.nr,r.geb FROM r_patienten_1_vesk r, "
-                "r_rechpos_1_vesk p WHERE r.r_nr = p.r_nr AND SUBSTR(p.datum,1,4)=? GROUP BY "
-                "r.diag_code,r.nr ORDER BY r.nr;"),
+                "%1 p WHERE r.r_nr = p.r_nr AND SUBSTR(p.datum,1,4)=? GROUP BY "
+                "r.diag_code,r.nr ORDER BY r.nr;").arg(QLatin1String(kValidPositions)),
             {year});
     return db.rows();
 }

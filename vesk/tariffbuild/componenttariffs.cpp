@@ -122,6 +122,28 @@ QString pointsNoNumber(const QString &name, const QString &code, const QString &
         .arg(name, code, points);
 }
 
+QString noStart(const QString &name, const QString &code)
+{
+    return QStringLiteral("Die Sumex-Komponente '%1' liefert die Position %2 ohne Beginn ihrer "
+                          "Gültigkeit; die Tabelle und die Listen bleiben unverändert.")
+        .arg(name, code);
+}
+
+QString deliveredTwice(const QString &name, const QString &code, const QString &from)
+{
+    return QStringLiteral("Die Sumex-Komponente '%1' liefert die Position %2 ab %3 zweimal; die "
+                          "Tabelle und die Listen bleiben unverändert.")
+        .arg(name, code, from);
+}
+
+QString olderRelease(const QString &name, const QString &code, const QString &from)
+{
+    return QStringLiteral("Die Sumex-Komponente '%1' kennt den Preis der Position %2 ab %3 nicht, "
+                          "den die Tabelle schon hat: sie ist älter als die zuletzt eingelesene. "
+                          "Die Tabelle und die Listen bleiben unverändert.")
+        .arg(name, code, from);
+}
+
 // A period as the catalogue rows hold it: from and to as "yyyyMMdd".
 using ComponentPeriod = QPair<QString, QString>;
 
@@ -315,6 +337,7 @@ bool buildComponentCatalogue(PSQLiteDatabase &db, bool labor, QString *error)
         bool current = search->dynamicCall(QStringLiteral("MoveFirst()")).toBool();
         qDebug().noquote() << QStringLiteral("res: %1").arg(current ? 1 : 0);
         QString text;
+        QSet<QString> delivered; // code and start of this language
         while (current && sql.ok()) {
             const QString code = componentText(search, "Code").simplified();
             const QString title = componentText(search, "Name").simplified();
@@ -332,6 +355,17 @@ bool buildComponentCatalogue(PSQLiteDatabase &db, bool labor, QString *error)
                 sql.fail(pointsNoNumber(name, code, componentText(search, "TP").simplified()));
                 break;
             }
+            // A row without a start no dated lookup finds (and a later run drops it while the
+            // list keeps it); a second row of one code and start would replace the first unseen.
+            if (from.isEmpty()) {
+                sql.fail(noStart(name, code));
+                break;
+            }
+            if (delivered.contains(code + QLatin1Char('\t') + from)) {
+                sql.fail(deliveredTwice(name, code, from));
+                break;
+            }
+            delivered.insert(code + QLatin1Char('\t') + from);
             if (points.isEmpty())
                 qDebug().noquote() << QStringLiteral("Position %1 ohne Taxpunkte").arg(code);
             sql.run(insert,
@@ -369,6 +403,24 @@ bool buildComponentCatalogue(PSQLiteDatabase &db, bool labor, QString *error)
     // a language once from each day, the data of this run kept. Ended rows it no longer delivers
     // stay, so that the services of their periods keep their price; a row without a period,
     // which no dated lookup finds, goes. (The table's name is one of ours.)
+    // An older release run after a newer one: an open period of the table starts after every
+    // start the component delivers for its code, at another price. Replacing it would take the
+    // newer price back for the services of that period.
+    if (sql.ok() && rowsBefore > 0) {
+        db.exec(QStringLiteral("SELECT o.CODE, o.VALID_FROM FROM %1 o WHERE o.rowid <= ? AND "
+                               "o.VALID_TO = '99991231' AND o.VALID_FROM > (SELECT MAX(n.VALID_FROM) "
+                               "FROM %1 n WHERE n.rowid > ? AND n.CODE = o.CODE AND n.LANGUAGE = "
+                               "o.LANGUAGE) AND EXISTS (SELECT 1 FROM %1 n WHERE n.rowid > ? AND "
+                               "n.CODE = o.CODE AND n.LANGUAGE = o.LANGUAGE AND n.VALID_FROM <= "
+                               "o.VALID_FROM AND n.VALID_TO >= o.VALID_FROM AND IFNULL(n.TP, '') "
+                               "<> IFNULL(o.TP, '')) LIMIT 1;")
+                    .arg(table),
+                {rowsBefore, rowsBefore, rowsBefore});
+        if (!db.lastError().isEmpty())
+            sql.fail(db.lastError());
+        else if (!db.rows().isEmpty())
+            sql.fail(olderRelease(name, db.rows().first().value(0), db.rows().first().value(1)));
+    }
     sql.run(QStringLiteral("DELETE FROM %1 WHERE rowid <= ? AND (IFNULL(VALID_FROM, '') = '' OR "
                            "IFNULL(VALID_TO, '') = '');")
                 .arg(table),

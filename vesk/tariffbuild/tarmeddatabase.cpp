@@ -202,6 +202,13 @@ QList<QStringList> tarmedExportRecords(const QString &text)
             record += QLatin1Char('\n') + lines.at(++i);
             fields = record.split(QLatin1Char('\t'));
         }
+        // A line without a TAB cannot be a record of several columns: it goes on the last
+        // column's text, which had a line break.
+        while (columnCount > 1 && fields.size() == columnCount && i + 1 < lines.size()
+               && !lines.at(i + 1).contains(QLatin1Char('\t'))) {
+            record += QLatin1Char('\n') + lines.at(++i);
+            fields = record.split(QLatin1Char('\t'));
+        }
         if (fields.size() > columnCount) {
             const QStringList joined = tarmedJoinQuotedFields(fields);
             if (joined.size() == columnCount)

@@ -119,7 +119,6 @@ void Covercard::sslErrors(QNetworkReply *reply, const QList<QSslError> &)
               .plain(QStringLiteral("replyFinished SSL"))
               .plain(QString::number(int(reply->error())))
               .plain(addressText(reply->url()))
-              .quoted(CardAnswer::textFromBody(reply->peek(reply->bytesAvailable())))
               .plain(QStringLiteral("<br><br>")));
     finish();
 }
@@ -152,11 +151,8 @@ void Covercard::replyFinished(QNetworkReply *reply)
 
     const QString answer = CardAnswer::textFromBody(
         reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toString());
-    write(DebugLine().plain(answer).plain(QStringLiteral("<br>")));
-    write(DebugLine()
-              .plain(QStringLiteral("<br>result_str: "))
-              .quoted(answer)
-              .plain(QStringLiteral("<br><br>")));
+    // The service's answer itself is never printed: the practice program takes every line with
+    // a TAB as a datum, and the answer is outside text. Only the data lines below carry it.
 
     const CardAnswer::Status status = CardAnswer::status(answer);
     switch (status) {

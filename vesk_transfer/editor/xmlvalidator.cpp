@@ -401,6 +401,12 @@ void XmlValidator::saveAs()
                                  + QStringLiteral("\n\nBitte einen anderen Ordner wählen."));
         return;
     }
+    // Its own name again, while that file was moved away (sent) or changed since it was loaded:
+    // the editor says so, and nothing is created anew in created/.
+    if (!m_xmlFile.isEmpty()
+        && QFileInfo(file).absoluteFilePath() == QFileInfo(m_xmlFile).absoluteFilePath()
+        && !editor()->mayWriteOver(m_xmlFile))
+        return;
     // The copy goes to another file; the record itself stays as it was sent.
     if (m_readOnly && QFileInfo(file).absoluteFilePath() == m_xmlFile) {
         QMessageBox::warning(this, QStringLiteral("Speichern unter"),

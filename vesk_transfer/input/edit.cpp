@@ -246,6 +246,11 @@ void Edit::numberKey(QKeyEvent *event)
     const int key = event->key();
     const int limit = maxLength() >= noLimit ? -1 : maxLength();
     if (key == Qt::Key_Plus) {
+        // Steps a count; an identifier (a GLN, a number with leading zeros) is never changed by
+        // a key that slipped.
+        static const QRegularExpression count(QStringLiteral("^(0|-?[1-9][0-9]{0,8})?$"));
+        if (!count.match(text()).hasMatch())
+            return;
         const QString next = QString::number(text().toLongLong() + 1);
         if (limit < 0 || next.size() <= limit)
             setText(next);

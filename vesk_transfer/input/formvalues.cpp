@@ -101,17 +101,52 @@ QString dateTipText(const QDate &date)
            + date.toString(QStringLiteral("yyyy"));
 }
 
+namespace {
+
+// A price text rounded to `decimals` places on its decimal digits, half away from zero: "1.005"
+// to two places is "1.01", as written, not as the nearest binary number (1.00499...) has it.
+QString roundedPriceText(const QString &text, int decimals)
+{
+    QString s = text.trimmed();
+    const bool negative = s.startsWith(QLatin1Char('-'));
+    if (negative)
+        s.remove(0, 1);
+    QString whole = s.section(QLatin1Char('.'), 0, 0);
+    const QString fraction = s.section(QLatin1Char('.'), 1);
+    while (whole.size() > 1 && whole.startsWith(QLatin1Char('0')))
+        whole.remove(0, 1);
+    if (whole.isEmpty())
+        whole = QStringLiteral("0");
+    QString digits = whole + fraction.left(decimals).leftJustified(decimals, QLatin1Char('0'));
+    if (fraction.size() > decimals && fraction.at(decimals) >= QLatin1Char('5')) {
+        int i = digits.size() - 1;
+        for (; i >= 0 && digits.at(i) == QLatin1Char('9'); --i)
+            digits[i] = QLatin1Char('0');
+        if (i < 0)
+            digits.prepend(QLatin1Char('1'));
+        else
+            digits[i] = QChar(digits.at(i).unicode() + 1);
+    }
+    QString out = decimals > 0 ? digits.left(digits.size() - decimals) + QLatin1Char('.')
+                                     + digits.right(decimals)
+                               : digits;
+    const bool zero = !digits.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    return negative && !zero ? QLatin1Char('-') + out : out;
+}
+
+} // namespace
+
 QString formatPrice(const QString &text, int decimals, bool *ok)
 {
     if (ok)
         *ok = true;
     if (text.isEmpty())
         return text;
-    bool isNumber = isPriceText(text);
-    const double value = isNumber ? text.trimmed().toDouble(&isNumber) : 0.0;
+    const bool isNumber = isPriceText(text);
     if (ok)
         *ok = isNumber;
-    return QString::number(isNumber ? value : 0.0, 'f', decimals < 0 ? 6 : decimals);
+    const int places = decimals < 0 ? 6 : decimals;
+    return isNumber ? roundedPriceText(text, places) : QString::number(0.0, 'f', places);
 }
 
 bool isPriceText(const QString &text)

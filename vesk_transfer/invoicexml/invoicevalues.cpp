@@ -304,8 +304,8 @@ QString xmlDate(const QString &stored)
     QString ymd;
     if (s.size() > 8 && s.at(2) == QLatin1Char('.'))
         ymd = s.mid(6, 4) + QLatin1Char('-') + s.mid(3, 2) + QLatin1Char('-') + s.mid(0, 2);
-    else
-        ymd = s.left(4) + QLatin1Char('-') + s.mid(4, 2) + QLatin1Char('-') + s.right(2);
+    else if (s.size() == 8) // exactly yyyyMMdd: "2026110" is no date, not 2026-11-10
+        ymd = s.left(4) + QLatin1Char('-') + s.mid(4, 2) + QLatin1Char('-') + s.mid(6, 2);
     // An empty or impossible date is missing, not "--T00:00:00": the mandatory-data check then
     // names it.
     if (!QDate::fromString(ymd, QStringLiteral("yyyy-MM-dd")).isValid())
@@ -369,7 +369,7 @@ QString reminderRefusal(const InvoiceRows &rows, const QString &invoiceNumber)
     const Platform::ReminderAmounts left = Platform::reminderAmounts(
         Platform::storedRappen(roundTo5CentsText(number(rows.invoice.value(QStringLiteral("anz_betrag"))))),
         Platform::storedRappen(amountDue(rows.invoice.value(QStringLiteral("esr")))), state);
-    return left.due > 0 ? QString() : Platform::reminderNothingDue(invoiceNumber);
+    return Platform::anythingDue(left.due) ? QString() : Platform::reminderNothingDue(invoiceNumber);
 }
 
 XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const CreationContext &context,

@@ -13,6 +13,7 @@
 #include "tableview.h"
 #include "xmlfilerow.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -22,6 +23,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QSet>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -132,8 +134,11 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
     // A file whose bytes were sent before (the record of sendings, or a copy in the transmitted or
     // the archive folder) is not sent again.
     // An original whose name was sent with other bytes is a new version: not a second original.
-    QStringList files, unchecked, alreadySent, resent;
+    QStringList files, unchecked, alreadySent, resent, doubled;
     {
+        // Two files of the same bytes in one sending (a copy made in the folder) are one invoice:
+        // only the first goes.
+        QSet<QByteArray> digests;
         QHash<QString, QString> schemaOf;
         for (int row = 0; row < tableCreated->rowCount(); ++row)
             schemaOf.insert(tableCreated->cellText(row, TransferRow::Datei),
@@ -155,16 +160,34 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
                 alreadySent << QFileInfo(path).fileName();
             else if (resentName)
                 resent << QFileInfo(path).fileName();
-            else if (validator.schemaUsable(schemaOf.value(path)))
-                files << path;
-            else
+            else if (!validator.schemaUsable(schemaOf.value(path)))
                 unchecked << QFileInfo(path).fileName();
+            else {
+                QFile file(path.trimmed());
+                const QByteArray digest
+                    = file.open(QIODevice::ReadOnly)
+                          ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+                          : QByteArray();
+                if (!digest.isEmpty() && digests.contains(digest)) {
+                    doubled << QFileInfo(path).fileName();
+                } else {
+                    digests.insert(digest);
+                    files << path;
+                }
+            }
         }
     }
     if (!alreadySent.isEmpty()) {
         showInfo(QStringLiteral("Die folgenden XML-Dateien wurden schon versandt (ihre Kopie liegt im Ordner "
                                 "'transmitted') und werden nicht noch einmal versandt:<br><br>")
                  + alreadySent.join(QStringLiteral("\n")).toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
+        if (files.isEmpty() && unchecked.isEmpty() && resent.isEmpty())
+            return;
+    }
+    if (!doubled.isEmpty()) {
+        showInfo(QStringLiteral("Die folgenden XML-Dateien sind Byte für Byte gleich wie eine andere Datei "
+                                "dieses Versands und werden nicht noch einmal versandt:<br><br>")
+                 + doubled.join(QStringLiteral("\n")).toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
         if (files.isEmpty() && unchecked.isEmpty() && resent.isEmpty())
             return;
     }

@@ -409,9 +409,10 @@ QString creatingXmlHelpPage()
                             + QStringLiteral(", ausser ein Empfänger verlangt ") + pick(QStringLiteral("mit Bilddatei"))
                             + QStringLiteral("."));
     page += helpSection(QStringLiteral("Senden als"),
-                        QStringLiteral("Ob die XML-Dateien die Rechnungen als Original, Kopie, Mahnung oder Storno darstellen. "
-                                       "Ein Storno nur, wo der Empfänger solche Dateien annimmt. Die Mahntexte ändern Sie unter "
-                                       "'Einstellungen' im Hauptmenü."));
+                        QStringLiteral("Ob die XML-Dateien die Rechnungen als ") + pick(QStringLiteral("Original"))
+                            + QStringLiteral(" oder als ") + pick(QStringLiteral("Kopie vom Original"))
+                            + QStringLiteral(" darstellen. Mahnungen als XML-Datei erstellen Sie im "
+                                             "Praxisprogramm (Mahnung zu einer versandten Rechnung)."));
     page += helpSection(QStringLiteral("Kanton der Leistungserbringung"),
                         QStringLiteral("Der Kanton, in dem die Leistungen erbracht wurden; er wird in alle Rechnungen "
                                        "geschrieben."));

@@ -120,7 +120,7 @@ private slots:
     }
 
     // Each value stands under its title: per month and tariff type, in that order, the first and
-    // last day, the quantity, the points times the quantity and the amount; all positions count.
+    // last day, the quantity, the points times the quantity and the amount.
     void billedServicesStandUnderTheirTitles()
     {
         TestSupport::TempProgramFolder folder;
@@ -155,6 +155,40 @@ private slots:
                                           "0.00", "3794.00"}));
         QCOMPARE(rows.at(1), QStringList({"01.03.2026", "05.03.2026", "001", "3", "36.99",
                                           "26.88", "63.87", "57.90"}));
+    }
+
+    // A cancelled invoice keeps its archive rows; neither its services nor its diagnoses count.
+    // Invoice 2 is cancelled and re-issued as invoice 3.
+    void cancelledInvoicesDoNotCount()
+    {
+        TestSupport::TempProgramFolder folder;
+        const QString file = folder.file(QStringLiteral("praxis.db"));
+        QVERIFY(createPracticeDatabase(file));
+        PSQLiteDatabase db(file);
+        QVERIFY(db.open());
+        const QString position = QStringLiteral(
+            "INSERT INTO r_rechpos_1_vesk (r_nr, datum, anzahl, tpal, tptl, total, liste) "
+            "VALUES (?, '20270305', ?, '', '', ?, '402');");
+        db.exec(position, {1, 1, QStringLiteral("30.00")});
+        db.exec(position, {1, 1, QStringLiteral("20.00")});
+        db.exec(position, {2, 2, QStringLiteral("100.00")});
+        db.exec(position, {3, 2, QStringLiteral("100.00")});
+        const QString invoice = QStringLiteral("INSERT INTO r_vesk (nr, storno) VALUES (?, ?);");
+        db.exec(invoice, {1, QString()});
+        db.exec(invoice, {2, QStringLiteral("1")});
+        db.exec(invoice, {3, QString()});
+        QVERIFY(db.exec(QStringLiteral("INSERT INTO r_patienten_1_vesk (r_nr, nr, diag_code, name, "
+                                       "vorname, geb) VALUES (2, 9, 'F32', 'Storniert', 'Eva', "
+                                       "'19800101');"))
+                == 0);
+        QCOMPARE(db.lastError(), QString());
+        const QList<QStringList> rows = BilledServices::rows(db);
+        const QList<QStringList> diagnoses = DiagnosisStatistics::queryRows(db, QStringLiteral("2027"));
+        db.close();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().value(3), QStringLiteral("4"));
+        QCOMPARE(rows.first().value(7), QStringLiteral("150.00"));
+        QCOMPARE(diagnoses, QList<QStringList>());
     }
 };
 

@@ -113,6 +113,7 @@ private slots:
     void laborStartMovedEarlierLeavesNoOverlap();
     void laborCodeNoLongerDeliveredIsClosed();
     void physioKeepsItsPeriods();
+    void laborRefusesOlderReleaseAndRowsItCannotKeep();
     void languageNoLongerDeliveredIsRefused();
     void migelItemsOutsideTheTitlesRefused();
     void migelKeepsEveryPeriod();
@@ -560,6 +561,44 @@ void TstComponentTariffs::physioKeepsItsPeriods()
     QVERIFY2(buildPhysioTable(db, &error), qPrintable(error));
     db.close();
     QCOMPARE(sqliteRows(path, sql), rows);
+}
+
+// An older release run after a newer one would take the newer price back; a row without a start
+// would vanish from the table while its list keeps it; two rows of one code and start would keep
+// one unseen. Each is refused by name, and the table stays as it was.
+void TstComponentTariffs::laborRefusesOlderReleaseAndRowsItCannotKeep()
+{
+    const QString header = QStringLiteral(
+        "Language\tCode\tName\tTP\tAnonymousCode\tLimitation\tValidFrom\tValidTo\n");
+    const QString older = QStringLiteral("D\t1001.00\tWert\t2\t\t\t2024-01-01\t\n");
+    m_fixture->install(QStringLiteral("sumex_labor"), QStringLiteral("labor.tsv"), header + older);
+    const QString path = m_fixture->tariffs();
+    PSQLiteDatabase db(path);
+    QVERIFY(db.open());
+    QString error;
+    QVERIFY2(buildLaborTable(db, &error), qPrintable(error));
+    m_fixture->install(QStringLiteral("sumex_labor"), QStringLiteral("labor.tsv"),
+                       header + QStringLiteral("D\t1001.00\tWert\t2.5\t\t\t2025-07-01\t\n"));
+    QVERIFY2(buildLaborTable(db, &error), qPrintable(error));
+    const QString sql = QStringLiteral(
+        "SELECT CODE, TP, VALID_FROM, VALID_TO FROM LABOR ORDER BY CODE, VALID_FROM;");
+    const QList<QStringList> rows{{"1001.00", "2.00", "20240101", "20250630"},
+                                  {"1001.00", "2.50", "20250701", "99991231"}};
+    QCOMPARE(sqliteRows(path, sql), rows);
+    const QList<QPair<QString, QString>> refused{
+        {older, QStringLiteral("1001.00 ab 20250701 nicht")},
+        {older + QStringLiteral("D\t1009.00\tOhne\t1\t\t\t\t\n"), QStringLiteral("1009.00 ohne Beginn")},
+        {QStringLiteral("D\t1001.00\tWert\t2.5\t\t\t2025-07-01\t\n"
+                        "D\t1001.00\tWert\t2.6\t\t\t2025-07-01\t\n"),
+         QStringLiteral("1001.00 ab 20250701 zweimal")}};
+    for (const auto &c : refused) {
+        m_fixture->install(QStringLiteral("sumex_labor"), QStringLiteral("labor.tsv"), header + c.first);
+        error.clear();
+        QVERIFY(!buildLaborTable(db, &error));
+        QVERIFY2(error.contains(c.second), qPrintable(error));
+        QCOMPARE(sqliteRows(path, sql), rows);
+    }
+    db.close();
 }
 
 // A language the component no longer delivers would empty its rows and its list while the run

@@ -74,6 +74,9 @@ void TstTarmedBuild::exportRecordsAndValues()
     QCOMPARE(records.at(1), QStringList({"1", "\"x\ny\"", "3"}));
     // The last record reaches the end of the text with too few fields and stays so.
     QCOMPARE(records.at(2), QStringList({"4", "5"}));
+    // A line break in the last column joins its text, as one in another column does.
+    QCOMPARE(tarmedExportRecords(QStringLiteral("A\tB\tC\r\n1\t2\t\"x\r\ny\"\r\n4\t5\t6\r\n")),
+             (QList<QStringList>{{"A", "B", "C"}, {"1", "2", "\"x\ny\""}, {"4", "5", "6"}}));
     // A TAB inside a quoted value does not make a field of its own; quotes that do not give the
     // header's count leave the surplus for the insert to refuse.
     QCOMPARE(tarmedExportRecords(QStringLiteral("A\tB\tC\n\"a\tb \"\"c\"\"\"\t2\t3\n"

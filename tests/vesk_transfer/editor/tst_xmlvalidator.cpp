@@ -486,6 +486,31 @@ private slots:
         QCOMPARE(readBytes(file), bytes);
     }
 
+    // "Speichern unter" with the name of a file moved away meanwhile (sent) names it and does not
+    // create it anew in its old place.
+    void fileGoneIsNotRecreatedBySaveAs()
+    {
+        const QString file = sample(QStringLiteral("existing4_1.xml"));
+        QTemporaryDir sent;
+        XmlValidator w;
+        QVERIFY(w.loadFile(file, QString()));
+        w.show();
+        QVERIFY(QFile::rename(file, sent.filePath(QStringLiteral("existing4_1.xml"))));
+        QList<EditorTest::BoxSeen> seen;
+        EditorTest::answerBoxes({QStringLiteral("OK")}, &seen);
+        QTimer::singleShot(0, [file] {
+            QTRY_VERIFY(qobject_cast<QFileDialog *>(QApplication::activeModalWidget()));
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            dialog->selectFile(file);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        w.saveAs();
+        QTRY_COMPARE(seen.size(), 1);
+        QVERIFY2(seen.first().text.contains(QStringLiteral("nicht mehr an ihrem Platz")),
+                 qPrintable(seen.first().text));
+        QVERIFY(!QFileInfo::exists(file));
+    }
+
     // A file among the records (sent copies, the archive) is read-only however it comes into a
     // window ("Öffnen", a drop), "Speichern unter" writes nothing among them, and a file opened
     // from a window on a record is the user's to edit.

@@ -90,6 +90,9 @@ private slots:
         QTest::newRow("number plus at max length") << 1 << 1 << "9" << 1 << "+" << "9";
         QTest::newRow("number plus on empty") << 1 << none << "" << 0 << "+" << "1";
         QTest::newRow("number plus steps") << 1 << none << "41" << 0 << "+" << "42";
+        QTest::newRow("number plus leaves a GLN") << 1 << none << "7601000000000" << 13 << "+"
+                                                  << "7601000000000";
+        QTest::newRow("number plus leaves leading zeros") << 1 << none << "0012" << 4 << "+" << "0012";
         QTest::newRow("number letters swallowed") << 1 << none << "12" << 2 << "ab" << "12";
         QTest::newRow("number full") << 1 << 3 << "123" << 3 << "4" << "123";
         QTest::newRow("number minus types sign") << 1 << none << "5" << 0 << "-" << "-5";

@@ -84,6 +84,11 @@ private slots:
         QTest::newRow("one decimal") << "12.5" << 2 << "12.50" << true;
         QTest::newRow("empty stays") << "" << 2 << "" << true;
         QTest::newRow("rounded") << "1.005" << 3 << "1.005" << true;
+        // Rounded as written, half away from zero, not as its binary neighbour 1.00499...
+        QTest::newRow("half up as written") << "1.005" << 2 << "1.01" << true;
+        QTest::newRow("carry into the francs") << "-9.995" << 2 << "-10.00" << true;
+        QTest::newRow("down") << "2.344" << 2 << "2.34" << true;
+        QTest::newRow("negative zero") << "-0.001" << 2 << "0.00" << true;
         QTest::newRow("whole") << "7" << 4 << "7.0000" << true;
         QTest::newRow("negative") << "-3.1" << 2 << "-3.10" << true;
         QTest::newRow("default precision") << "2" << -1 << "2.000000" << true;

@@ -129,6 +129,9 @@ private slots:
         QCOMPARE(Z5::xmlDate(QStringLiteral(" 02.03.1965")), QStringLiteral("1965-03-02T00:00:00"));
         QCOMPARE(Z5::xmlDate(QString()), QString());
         QCOMPARE(Z5::xmlDate(QStringLiteral("31.02.1965")), QString());
+        // Seven digits are no date (not 2026-11-10), nor is a day the calendar lacks.
+        QCOMPARE(Z5::xmlDate(QStringLiteral("2026110")), QString());
+        QCOMPARE(Z5::xmlDate(QStringLiteral("20260231")), QString());
     }
 };
 

@@ -44,8 +44,9 @@ struct Sending {
 
     explicit Sending(const QString &scenario, int count = 2)
     {
+        // Two files of other bytes: equal bytes in one sending go once.
         for (int i = 0; i < count; ++i)
-            files << f.copySample(QStringLiteral("existing44_1.xml"), f.created,
+            files << f.copySample(QStringLiteral("existing44_%1.xml").arg(1 + i % 2), f.created,
                                   QStringLiteral("Rechnung_0000012%1.xml").arg(3 + i));
         f.scenario(scenario);
         w = openWindow(f);
@@ -427,6 +428,30 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(results.value(missing), QStringLiteral("0"));
         QCOMPARE(results.value(good), QStringLiteral("1"));
+    }
+
+    // A copy of a file made in the folder goes once: the second of equal bytes in one sending
+    // is named and stays, never sent as a second invoice.
+    void equalBytesInOneSendingGoOnce()
+    {
+        Sending s(QStringLiteral("auto\n"), 1);
+        s.f.copySample(QStringLiteral("existing44_1.xml"), s.f.created,
+                       QStringLiteral("Rechnung_00000123 - Kopie.xml"));
+        s.w->fillData();
+        QVERIFY(settle(s.w));
+        QCOMPARE(s.w->createdList()->rowCount(), 2);
+        takeMessages();
+        s.w->transferAllToMediData();
+        const QString messages = takeMessages().join(QString());
+        QTRY_VERIFY_WITH_TIMEOUT(!s.w->isSending(), 15000);
+        QVERIFY2(messages.contains(QStringLiteral("gleich wie eine andere Datei")),
+                 qPrintable(messages + s.text()));
+        const QStringList places = placesOf(s.f, "Rechnung_00000123");
+        QCOMPARE(places.size(), 2);
+        QVERIFY2(places.at(0).startsWith(QStringLiteral("created/"))
+                     && places.at(1).startsWith(QStringLiteral("transmitted/")),
+                 qPrintable(places.join('|')));
+        QCOMPARE(s.text().count(QStringLiteral("erfolgreich versandt")), 1);
     }
 
     // Each sending is recorded by its bytes' digest in the practice database: the same bytes are

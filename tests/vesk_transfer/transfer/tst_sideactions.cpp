@@ -508,6 +508,9 @@ private slots:
         for (const char *heading : {"Rechnungsnummern", "Rolle der Rechnung", "EAN Sender", "ESR-Teilnehmer-Nr", "Präfix setzen"})
             QVERIFY2(text.contains(QString::fromUtf8(heading)), heading);
         QVERIFY(text.contains(QStringLiteral("Bevor Sie Rechnungen produktiv abschicken, sollten Sie zuvor immer Test-Rechnungen versandt haben!")));
+        // "Senden als" offers what the dialog offers: no reminders, no cancellations.
+        QVERIFY(text.contains(QStringLiteral("'Original' oder als 'Kopie vom Original'")));
+        QVERIFY(!text.contains(QStringLiteral("Mahnung oder Storno")));
         // Not closed by the window's end.
         emit w->appExit();
         QVERIFY(help->isVisible());

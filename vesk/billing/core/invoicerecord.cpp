@@ -8,6 +8,8 @@
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 
+#include <cmath>
+
 namespace {
 
 QStringList simplifiedRow(PSQLiteDatabase *db, int columns)
@@ -79,6 +81,28 @@ CaseInsurance CaseInsurance::read(PSQLiteDatabase *db, const QString &patientNr,
         c.nif = db->rows().value(0).value(0);
     }
     return c;
+}
+
+QString InvoiceChoices::depositProblem(const QString &typed)
+{
+    QString t = typed.trimmed();
+    t.remove(QLatin1Char('\''));
+    t.remove(QChar(0x2019));
+    if (t.isEmpty())
+        return QString();
+    bool ok = false;
+    const double value = t.toDouble(&ok);
+    const qint64 rappen = qRound64(value * 100.0);
+    if (!ok || std::fabs(value * 100.0 - double(rappen)) > 1e-6)
+        return QStringLiteral("Die Anzahlung \"%1\" ist kein Betrag in Franken und Rappen.").arg(t);
+    if (rappen < 0)
+        return QStringLiteral("Die Anzahlung %1 ist negativ.").arg(t);
+    if (rappen % 5 != 0)
+        return QStringLiteral("Die Anzahlung %1 ist nicht auf 5 Rappen gerundet: der "
+                              "Einzahlungsschein kennt nur ganze 5 Rappen. Bitte die Anzahlung "
+                              "prüfen.")
+            .arg(t);
+    return QString();
 }
 
 InvoiceChoices InvoiceChoices::fromLines(const std::function<QString(const QString &)> &text,

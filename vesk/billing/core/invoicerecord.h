@@ -36,6 +36,9 @@ struct InvoiceChoices
 
     static InvoiceChoices fromLines(const std::function<QString(const QString &key)> &text,
                                     const CaseInsurance &insurance);
+    // Why the deposit typed in the options dialog ("betrag chf") cannot be billed as typed ("" when
+    // it can): no amount, negative, or not in whole 5 Rappen, which fromLines would round silently.
+    static QString depositProblem(const QString &typed);
 };
 
 // The invoice date-time: now, moved to the [Rechnung] Datum setting (yyyy-MM-dd) and to the end of

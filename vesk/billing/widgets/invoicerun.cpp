@@ -219,10 +219,17 @@ void run(InvoiceRunHost *host, bool preview)
     cursor.set(false);
     if (!runDialog(dlg.get()))
         return;
-    if (!connectDatabase(db.get()))
-        return;
     PInputLines *lines = dlg->inputLines;
     const auto text = [lines](const QString &key) { return lines->text(key); };
+    // A deposit is money received: never changed without a word.
+    const QString depositProblem = InvoiceChoices::depositProblem(text(QStringLiteral("betrag chf")));
+    if (!depositProblem.isEmpty()) {
+        ask(parent, QStringLiteral("Rechnung"),
+            depositProblem + QStringLiteral(" Es wurde keine Rechnung erstellt."), {QStringLiteral("OK")});
+        return;
+    }
+    if (!connectDatabase(db.get()))
+        return;
 
     QStringList savedMarks;
     for (const QStringList &row : rows)

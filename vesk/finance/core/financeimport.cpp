@@ -111,6 +111,10 @@ QString importRappenText(qint64 rappen, bool zeroFrancs = false, const char *suf
     return QString::fromLatin1(buffer, digits + extra);
 }
 
+} // namespace
+
+namespace Bookkeeping {
+
 // An amount of a settlement in Rappen: "250.00", "1'030.00", "250.-"; false for an empty text,
 // for one that is no number and for one with parts of a Rappen.
 bool settlementRappen(const QString &text, qint64 *rappen)
@@ -141,10 +145,6 @@ QList<qint64> textAmounts(const QString &text)
     }
     return amounts;
 }
-
-} // namespace
-
-namespace Bookkeeping {
 
 ImportSettings importSettings(const QString &iniPath)
 {

@@ -76,6 +76,13 @@ QList<Settlement> settlementsOfText(const QString &text);
 // settlements of a file one after the other). Returns a German note for each left out.
 QStringList dropRepeatedSettlements(QList<Settlement> *settlements, QStringList *files);
 
+// An amount of a settlement in Rappen: "250.00", "1'030.00", "250.-"; false for an empty text,
+// for one that is no number and for one with parts of a Rappen.
+bool settlementRappen(const QString &text, qint64 *rappen);
+// The amounts a text names, in Rappen: numbers standing by themselves ("1250.00", "1'250.00",
+// "250.-"), not the digits of a longer number or of a date.
+QList<qint64> textAmounts(const QString &text);
+
 // The receipt name of a settlement: payer in lower case, yyyyMMdd (of d.M.yyyy), "_", total,
 // ".pdf".
 QString receiptName(const QStringList &head);

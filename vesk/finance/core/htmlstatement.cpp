@@ -12,15 +12,16 @@
 
 namespace {
 
-// c3, c4 or c5 of a row: the text after the first ">", empty when it holds only "&nbsp;".
-QString htmlAmountCell(const QString &cell, bool *isEmpty)
+// c3, c4 or c5 of a row: the text after the first ">", without "&nbsp;", thousands marks and
+// the blanks around; empty for a cell that holds nothing else.
+QString htmlAmountCell(const QString &cell)
 {
     QString s = cell.simplified();
     const int gt = s.indexOf(QLatin1Char('>'));
     s = s.mid(gt + 1);
-    *isEmpty = s.contains(QLatin1String("nbsp"));
+    s.remove(QLatin1String("&nbsp;"));
     s.remove(QLatin1Char('\''));
-    return s;
+    return s.trimmed();
 }
 
 } // namespace
@@ -97,15 +98,9 @@ Rows htmlStatementRows(const QString &page, HtmlLayout layout, const QString &fi
                                  .split(QLatin1String("<br/>"), Qt::SkipEmptyParts)
                                  .join(QLatin1Char('\n'));
 
-        bool empty = false;
-        QString credit = htmlAmountCell(cells.at(3), &empty);
-        QString debit;
-        if (empty) {
-            credit.clear();
-            debit = htmlAmountCell(cells.at(4), &empty);
-            if (empty)
-                debit.clear();
-        }
+        // Each amount from its own cell, whatever the other holds.
+        const QString credit = htmlAmountCell(cells.at(3));
+        const QString debit = htmlAmountCell(cells.at(4));
         for (const QString &amount : {credit, debit}) {
             if (!amount.isEmpty() && !number.match(amount).hasMatch())
                 return refuse(tableRow,
@@ -118,9 +113,7 @@ Rows htmlStatementRows(const QString &page, HtmlLayout layout, const QString &fi
         if (dateLink) {
             row.append(fileName);
         } else {
-            QString balance = htmlAmountCell(cells.at(5), &empty);
-            if (empty)
-                balance.clear();
+            QString balance = htmlAmountCell(cells.at(5));
             if (!balance.isEmpty() && !balanceNumber.match(balance).hasMatch())
                 return refuse(tableRow,
                               QStringLiteral("hat einen Saldo, der keine Zahl ist (\"%1\")")

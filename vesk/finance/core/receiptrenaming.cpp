@@ -2,6 +2,7 @@
 #include "receiptrenaming.h"
 
 #include "files.h"
+#include "financeimport.h"
 #include "textimport.h"
 
 #include <QDate>
@@ -21,40 +22,22 @@ bool receiptIsPdf(const QString &path)
     return f.open(QIODevice::ReadOnly) && f.read(5) == "%PDF-";
 }
 
-// Whether the receipt's text shows the total: blanks and thousands separators left out, the
-// decimal point also written as a comma. A receipt without text (a plain scan) cannot tell.
+// Whether the receipt's text shows the total, compared in Rappen: "250.-" in the settlement is
+// "Total CHF 250.00" on the receipt. Read with and without the blanks, so that "1 250.00" is
+// found and "Pos. 3 250.00" still names 250.00. A receipt without text (a plain scan) cannot
+// tell.
 bool receiptShowsTotal(const QString &text, const QString &total, bool *readable)
 {
     QString t = text;
     t.remove(QLatin1Char(' '));
-    t.remove(QLatin1Char('\''));
-    t.remove(QChar(0x2019));
     *readable = !t.trimmed().isEmpty();
     if (!*readable)
         return true;
-    QString amount = total;
-    amount.remove(QLatin1Char(' '));
-    amount.remove(QLatin1Char('\''));
-    QString comma = amount;
-    comma.replace(QLatin1Char('.'), QLatin1Char(','));
-    // The amount as a number of its own: "50.00" is not found in "250.00" nor in "50.005".
-    auto standsAlone = [&t](const QString &a) {
-        if (a.isEmpty())
-            return false;
-        for (int at = t.indexOf(a); at >= 0; at = t.indexOf(a, at + 1)) {
-            const QChar before = at > 0 ? t.at(at - 1) : QChar();
-            const int end = at + a.size();
-            const QChar after = end < t.size() ? t.at(end) : QChar();
-            const bool digitAfter = after.isDigit()
-                                    || ((after == QLatin1Char('.') || after == QLatin1Char(','))
-                                        && end + 1 < t.size() && t.at(end + 1).isDigit());
-            if (!before.isDigit() && before != QLatin1Char('.') && before != QLatin1Char(',')
-                && !digitAfter)
-                return true;
-        }
+    qint64 rappen = 0;
+    if (!Bookkeeping::settlementRappen(total, &rappen))
         return false;
-    };
-    return standsAlone(amount) || standsAlone(comma);
+    return Bookkeeping::textAmounts(text).contains(rappen)
+           || Bookkeeping::textAmounts(t).contains(rappen);
 }
 
 // Why a settlement's receipt name cannot be given, "" when it can: the date must be a date and

@@ -357,7 +357,8 @@ bool PTT_Window::save(QString fileName)
     const QByteArray bytes
         = Bookkeeping::listFileText(Bookkeeping::columnTitles(), listRows()).toLocal8Bit();
     QDir().mkpath(QFileInfo(fileName).absolutePath());
-    if (!writeWholeFile(fileName, bytes)) {
+    // The payers and amounts of the bookkeeping: for the practice's user only, as its database.
+    if (!writeSecretFile(fileName, bytes)) {
         wait.set(false);
         MessageWindow::notice(QStringLiteral(" Die Liste konnte nicht gespeichert werden: <br>")
                                   + fileName.toHtmlEscaped() + QLatin1Char(' '),
@@ -379,7 +380,7 @@ bool PTT_Window::saveTxt(QString fileName)
     for (int r = 0; r < m_list->numRows(); ++r)
         hidden.append(m_list->isLineHidden(r));
     const QString text = Bookkeeping::exportFileText(listRows(), hidden);
-    if (!writeWholeFile(fileName, text.toLocal8Bit())) {
+    if (!writeSecretFile(fileName, text.toLocal8Bit())) {
         wait.set(false);
         MessageWindow::notice(QStringLiteral(" Die Datei konnte nicht gespeichert werden: <br>")
                                   + fileName.toHtmlEscaped() + QLatin1Char(' '),

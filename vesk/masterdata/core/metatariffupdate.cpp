@@ -48,6 +48,17 @@ Result updateFromLists(PSQLiteDatabase &db, const QStringList &listFiles)
             const QString text = fields.value(at + 1);
             if (fields.size() < at + 4 || text.isEmpty() || text.contains(QLatin1Char('%')))
                 continue;
+            // A line with its text but a tax point empty or no number would empty the position's
+            // values while its total stays: refused, by its number.
+            bool alOk = false;
+            bool tlOk = false;
+            fields.value(at + 2).trimmed().toDouble(&alOk);
+            fields.value(at + 3).trimmed().toDouble(&tlOk);
+            if (!alOk || !tlOk) {
+                if (!r.refused.contains(fields.at(at)))
+                    r.refused << fields.at(at);
+                continue;
+            }
             db.exec(
                 QStringLiteral(
                     "UPDATE metatarife_2_vesk SET text = ?, tpal = ?, tptl = ? WHERE nr = ? AND "

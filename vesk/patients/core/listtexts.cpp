@@ -86,40 +86,15 @@ QString html(const Snapshot &list, const QDate &today)
     return out + QStringLiteral("</table></body></html>");
 }
 
-QString unencodable(const Snapshot &list)
+QByteArray excelBytes(const QString &text)
 {
-    const auto refusal = [](const QString &where, const QString &value, const QString &ch) -> QString {
-        return QStringLiteral("Die Liste wurde nicht an Excel übergeben:\n") + where
-               + QStringLiteral(" ('") + value + QStringLiteral("') enthält das Zeichen '") + ch
-               + QStringLiteral("', das im Zeichensatz der Excel-Datei (Windows-1252) fehlt.");
-    };
-    // The character as the user sees it: both halves of a surrogate pair.
-    const auto missing = [](const QString &text) -> QString {
-        const int at = Platform::firstNonAnsi(text);
-        if (at < 0)
-            return QString();
-        const bool pair = text.at(at).isHighSurrogate() && at + 1 < text.size();
-        return text.mid(at, pair ? 2 : 1);
-    };
-    QString ch = missing(list.caption);
-    if (!ch.isEmpty())
-        return refusal(QStringLiteral("Der Titel der Liste"), list.caption, ch);
-    for (int c = 0; c < list.titles.size(); ++c) {
-        ch = missing(list.titles.at(c));
-        if (!ch.isEmpty())
-            return refusal(QString::number(c + 1) + QStringLiteral(". Spaltentitel"), list.titles.at(c), ch);
+    QByteArray out("\xff\xfe", 2);
+    out.reserve(2 + 2 * text.size());
+    for (const QChar c : text) {
+        out.append(char(c.unicode() & 0xff));
+        out.append(char(c.unicode() >> 8));
     }
-    for (int r = 0; r < list.rows.size(); ++r) {
-        const QStringList &row = list.rows.at(r);
-        for (int c = 0; c < row.size(); ++c) {
-            ch = missing(row.at(c));
-            if (!ch.isEmpty())
-                return refusal(QString::number(r + 1) + QStringLiteral(". Zeile, Spalte '")
-                                   + list.titles.value(c).trimmed() + QLatin1Char('\''),
-                               row.at(c), ch);
-        }
-    }
-    return QString();
+    return out;
 }
 
 QString personSearch(const QString &firstName, const QString &name, const QString &postalCode,

@@ -2,6 +2,7 @@
 // phone-directory searches.
 #pragma once
 
+#include <QByteArray>
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -31,11 +32,9 @@ QString text(const Snapshot &list, const QDate &today);
 // Word keeps them.
 QString html(const Snapshot &list, const QDate &today);
 
-// The text form goes to Excel in the 8-bit code page (Windows-1252, with "€" and "–"), which is
-// what Excel reads from a text file without byte-order mark. The German message naming the
-// caption, column title or cell (row and column) and the character of the first text the page
-// lacks; empty when every text fits.
-QString unencodable(const Snapshot &list);
+// The bytes of the text form for Excel: UTF-16 (little endian) behind its byte-order mark, which
+// Excel reads as Unicode text, so that every name goes out ("Petrović", "Yılmaz").
+QByteArray excelBytes(const QString &text);
 
 // The path and query of the web phone directory for a person: "/de/q?what=" + first name + "+"
 // + name, then "&where=" + the postal code (or the place) when one of them is longer than one

@@ -100,11 +100,13 @@ QString text(const Person &p)
     const QString lf = QStringLiteral("\n");
     QString t = QStringLiteral("BEGIN:VCARD\nVERSION:2.1\n");
     if (p.firstName.isEmpty()) {
-        t += QStringLiteral("N:") + part(p.name) + lf;
-        t += QStringLiteral("FN:") + oneLine(p.name) + lf;
+        t += QStringLiteral("N;CHARSET=UTF-8:") + part(p.name) + lf;
+        t += QStringLiteral("FN;CHARSET=UTF-8:") + oneLine(p.name) + lf;
     } else {
-        t += QStringLiteral("N:") + part(p.name) + QLatin1Char(';') + part(p.firstName) + lf;
-        t += QStringLiteral("FN:") + oneLine(p.firstName + QLatin1Char(' ') + p.name) + lf;
+        t += QStringLiteral("N;CHARSET=UTF-8:") + part(p.name) + QLatin1Char(';') + part(p.firstName)
+             + lf;
+        t += QStringLiteral("FN;CHARSET=UTF-8:") + oneLine(p.firstName + QLatin1Char(' ') + p.name)
+             + lf;
     }
     if (!p.phoneBusiness.isEmpty())
         t += QStringLiteral("TEL;WORK;VOICE:") + oneLine(p.phoneBusiness) + lf;
@@ -114,7 +116,7 @@ QString text(const Person &p)
         t += QStringLiteral("TEL;CELL;VOICE:") + oneLine(p.phoneMobile) + lf;
     if (!p.fax.isEmpty())
         t += QStringLiteral("TEL;HOME;FAX:") + oneLine(p.fax) + lf;
-    t += QStringLiteral("ADR;HOME:;;") + part(p.street) + QLatin1Char(';') + part(p.place) + QLatin1Char(';')
+    t += QStringLiteral("ADR;HOME;CHARSET=UTF-8:;;") + part(p.street) + QLatin1Char(';') + part(p.place) + QLatin1Char(';')
          + part(p.canton) + QLatin1Char(';') + part(p.postalCode) + QStringLiteral(";CH\n");
     if (p.birthDate.size() == 8)
         t += QStringLiteral("BDAY:") + oneLine(p.birthDate) + lf;
@@ -143,48 +145,14 @@ QString uniqueFileName(const Person &p, QSet<QString> *taken)
     return name;
 }
 
-QString unencodable(const Person &p)
-{
-    const QPair<const char *, const QString *> fields[] = {{"Name", &p.name},
-                                                           {"Vorname", &p.firstName},
-                                                           {"Strasse", &p.street},
-                                                           {"PLZ", &p.postalCode},
-                                                           {"Ort", &p.place},
-                                                           {"Kanton", &p.canton},
-                                                           {"Telefon privat", &p.phonePrivate},
-                                                           {"Telefon Geschäft", &p.phoneBusiness},
-                                                           {"Natel", &p.phoneMobile},
-                                                           {"Fax", &p.fax},
-                                                           {"Geburtsdatum", &p.birthDate}};
-    for (const auto &field : fields) {
-        for (const QChar c : *field.second) {
-            if (c.unicode() > 0xFF) {
-                return QStringLiteral(" Die vCard von ")
-                       + QString(p.firstName + QLatin1Char(' ') + p.name).trimmed()
-                       + QStringLiteral(" wurde nicht geschrieben: \n Das Feld '")
-                       + QString::fromUtf8(field.first) + QStringLiteral("' (") + *field.second
-                       + QStringLiteral(") enthält das Zeichen '") + c
-                       + QStringLiteral("', das im Zeichensatz der vCard (Latin-1) fehlt. ");
-            }
-        }
-    }
-    return QString();
-}
-
 bool write(const QString &folder, const Person &p, QString *error, QSet<QString> *taken)
 {
     if (p.name.isEmpty())
         return false;
-    const QString refused = unencodable(p);
-    if (!refused.isEmpty()) {
-        if (error)
-            *error = refused;
-        return false;
-    }
     const QString path = folder + (taken ? uniqueFileName(p, taken) : fileName(p));
-    // Latin-1, each character its own byte: unencodable() let none past it through. A patient's
-    // address and birthday are for the practice's user only, as the other patient exports are.
-    if (writeSecretFile(path, text(p).toLatin1()))
+    // UTF-8, as the text properties declare: every name goes out. A patient's address and
+    // birthday are for the practice's user only, as the other patient exports are.
+    if (writeSecretFile(path, text(p).toUtf8()))
         return true;
     if (error)
         *error = QStringLiteral(" Die vCard von ") + QString(p.firstName + QLatin1Char(' ') + p.name).trimmed()

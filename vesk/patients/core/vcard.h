@@ -41,13 +41,9 @@ QString fileName(const Person &person);
 // taken. One export gives two people of the same name two files.
 QString uniqueFileName(const Person &person, QSet<QString> *taken);
 
-// vCard 2.1 without a CHARSET parameter is read by address books in their 8-bit code page, so
-// the file stays Latin-1. The German message naming the person and the first field with a
-// character Latin-1 lacks ("Dvořák": "ř"); empty when every field fits.
-QString unencodable(const Person &person);
-
-// Writes the vCard into folder (ending with "/") atomically in Latin-1; false when it cannot be
-// written, the name is empty or unencodable() refuses the person (*error then gets its message).
+// Writes the vCard into folder (ending with "/") atomically in UTF-8 (its name and address
+// properties say CHARSET=UTF-8, so address books read "Petrović" as written); false when it
+// cannot be written or the name is empty (*error then gets its message).
 // With taken (the file names one export has written so far, see uniqueFileName()) it never
 // overwrites a file of the same export.
 bool write(const QString &folder, const Person &person, QString *error = nullptr, QSet<QString> *taken = nullptr);

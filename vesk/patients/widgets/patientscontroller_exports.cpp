@@ -44,8 +44,8 @@ ListTexts::Snapshot snapshot(const PDataList &list)
 
 // Writes the export file atomically; false when it cannot be written. The bytes: the HTML for
 // Word in Latin-1 (every later character is a character reference in it already), the text for
-// Excel in the 8-bit code page, whose "€" and "–" ListTexts::unencodable() lets through. Patient
-// data: readable by the owner only, as the database is.
+// Excel in UTF-16 with its mark (ListTexts::excelBytes). Patient data: readable by the owner
+// only, as the database is.
 bool writeExport(const QString &path, const QByteArray &bytes)
 {
     return writeSecretFile(path, bytes);
@@ -305,20 +305,11 @@ void PatientsController::exportToExcel()
                         {QStringLiteral("OK")}});
         return;
     }
-    const QString refused = ListTexts::unencodable(snapshot(*m_exportList));
-    if (!refused.isEmpty()) {
-        ListBoxes::ask({m_main,
-                        ListBoxes::Critical,
-                        QStringLiteral("Excel:"),
-                        refused,
-                        {QStringLiteral("OK")}});
-        return;
-    }
     const QString text = exportText();
     const QString path = programFolder() + QStringLiteral("Unbenannt")
                          + (program.toLower().contains(QLatin1String("office1")) ? QStringLiteral(".txt")
                                                                                  : QStringLiteral(".xls"));
-    if (!writeExport(path, Platform::toAnsi(text))) {
+    if (!writeExport(path, ListTexts::excelBytes(text))) {
         exportNotWritten(m_main, QStringLiteral("Excel"), path);
         return;
     }

@@ -74,6 +74,17 @@ QString amountPart(const QString &dueText)
     return part.rightJustified(10, QLatin1Char('0'));
 }
 
+bool amountFitsSlip(const QString &dueText)
+{
+    QString digits = dueText.trimmed();
+    digits.remove(QLatin1Char('.'));
+    digits.remove(QLatin1Char(','));
+    digits.remove(QLatin1Char('\''));
+    while (digits.size() > 1 && digits.startsWith(QLatin1Char('0')))
+        digits.remove(0, 1);
+    return digits.size() <= 10;
+}
+
 QString participantDigits(const QString &participant)
 {
     // Three groups apart by "-" or blanks: one or two digits, up to six, one (the check digit);

@@ -38,6 +38,11 @@ bool participantCheckDigitOk(const QString &digits);
 // "01-12345-6"; any other text is given back as it is.
 QString participantText(const QString &digits);
 
+// The largest amount a slip carries: ten digits, 99'999'999.99.
+constexpr qint64 kMostSlipRappen = 9999999999LL;
+// Whether an amount text ("123.45") fits the ten digits of the slip's amount field.
+bool amountFitsSlip(const QString &dueText);
+
 // type + amount part + check digit of both + ">" + reference + "+ " + participant + ">".
 // Only the first two characters of type count; an empty type leaves the line starting with the
 // amount part.

@@ -136,11 +136,28 @@ bool InvoiceComposer::prepare(QString *error)
                                   "Mahnung erstellt.");
         return false;
     }
+    if (m_amounts.totalText().startsWith(QLatin1Char('-'))) {
+        // Services that sum to less than nothing (a negative quantity): not the deposit's fault.
+        *error = QStringLiteral("Der Gesamtbetrag der Rechnung ") + number
+                 + QStringLiteral(" ist negativ (") + m_amounts.totalText()
+                 + QStringLiteral(" CHF): dafür kann kein Einzahlungsschein erstellt werden. "
+                                  "Bitte die Anzahl der Leistungen prüfen.");
+        return false;
+    }
     if (m_amounts.dueText().startsWith(QLatin1Char('-'))) {
         *error = QStringLiteral("Der fällige Betrag der Rechnung ") + number
                  + QStringLiteral(" ist negativ (") + m_amounts.dueText()
                  + QStringLiteral(" CHF): dafür kann kein Einzahlungsschein erstellt werden. "
                                   "Bitte die Anzahlung prüfen.");
+        return false;
+    }
+    // The slip's amount field has ten digits: a larger amount would be cut to its last ten
+    // there and in every record read from it.
+    if (!Esr::amountFitsSlip(m_amounts.totalText()) || !Esr::amountFitsSlip(m_amounts.dueText())) {
+        *error = QStringLiteral("Der Betrag der Rechnung ") + number + QStringLiteral(" (")
+                 + m_amounts.totalText()
+                 + QStringLiteral(" CHF) ist zu gross für den Einzahlungsschein: höchstens "
+                                  "99'999'999.99 CHF. Bitte die Leistungen prüfen.");
         return false;
     }
     if (m_amounts.vatLines.size() > kMostVatRows) {
@@ -182,6 +199,13 @@ bool InvoiceComposer::prepare(QString *error)
     if (!m_request.storedParticipant.isEmpty() && m_request.storedParticipant != participant) {
         participant = m_request.storedParticipant;
         m_accountText = Esr::participantText(participant);
+    } else if (ownDigits.isEmpty() && !m_settings.esrParticipant.trimmed().isEmpty()) {
+        // Written in a form no bank reads ("6218-2", "01.6218.2"): never printed as it stands.
+        *error = QStringLiteral("Die ESR-Teilnehmernummer der Praxis (\"")
+                 + m_settings.esrParticipant.trimmed()
+                 + QStringLiteral("\") ist keine Teilnehmernummer (z.B. 01-162-8). Bitte in den "
+                                  "Einstellungen des Einzahlungsscheins korrigieren.");
+        return false;
     } else if (!ownDigits.isEmpty() && !Esr::participantCheckDigitOk(ownDigits)) {
         // A mistyped number: the bank would refuse every payment made with the slip.
         *error = QStringLiteral("Die ESR-Teilnehmernummer der Praxis (\"")
@@ -398,7 +422,10 @@ void InvoiceComposer::drawFirstHeader(PdfKit::Document &doc, int docNo, bool log
     const char *patientKeys[] = {"patName", "patVorname", "patStrasse", "patPlz",
                                  "patOrt", "patGeboren", "patSex", "fallDatum",
                                  "fallNr", "patAhv", "versNr", "betriebNrName"};
-    for (int i = 0; i < 12; ++i)
+    // The name shares its row with the payer's "EAN-Nr.": a long one is set smaller to end
+    // before the label.
+    slipTextWithin(doc, L + 50.5, rowY(6), value(QLatin1String(patientKeys[0])), L + 134);
+    for (int i = 1; i < 12; ++i)
         text(doc, L + 50.5, rowY(6 + i), value(QLatin1String(patientKeys[i])));
     text(doc, L + 156, rowY(6), value(QStringLiteral("zEan")));
     text(doc, L + 50.5, rowY(18), value(QStringLiteral("arztKanton")));
@@ -727,7 +754,12 @@ void InvoiceComposer::drawTotals(PdfKit::Document &doc, int docNo)
     font(doc, true, 7);
     text(doc, L, y, QStringLiteral("Total"));
     font(doc, true, 9);
-    right(doc, L + 45, y, due);
+    // The total of the rate rows: what was billed, not what is still due after a prepayment
+    // (the due amount has its own line above).
+    double rateRows = 0;
+    for (const InvoiceAmounts::VatLine &line : a.vatLines)
+        rateRows += line.amount;
+    right(doc, L + 45, y, a.carriesVat() ? twoDecimals(rateRows) : due);
     right(doc, L + 65, y, a.carriesVat() ? twoDecimals(a.vat) : zero);
 
     const QString days = QString::number(billPaymentPeriod(30));

@@ -127,9 +127,13 @@ bool writeInvoicePdf(bool noStore, bool reminder, bool preview, QDateTime invoic
     request.payerLines = payerLines;
     request.watermarkOriginal = watermarkOriginal;
     request.watermarkCopy = watermarkCopy;
+    return writeInvoicePdf(request, result);
+}
 
+bool writeInvoicePdf(const InvoiceWriteRequest &request, InvoiceWriteResult *result)
+{
     InvoiceWriteResult r = writeInvoiceDocuments(request, InvoiceWriterSettings::fromProgram());
-    if (r.ok && (preview || reminder) && viewerSink())
+    if (r.ok && (request.preview || request.reminder) && viewerSink())
         viewerSink()(r.documents.viewer, r.documents.viewerCaption);
     const bool ok = r.ok;
     if (result)

@@ -108,6 +108,8 @@ InvoiceViewerSink setInvoiceViewerSink(InvoiceViewerSink sink);
 // The writer as the callers call it: writeInvoiceDocuments with the program's settings; a
 // preview or reminder then goes to the viewer sink. Returns whether everything was drawn and
 // stored; *result (when given) receives the details.
+bool writeInvoicePdf(const InvoiceWriteRequest &request, InvoiceWriteResult *result = nullptr);
+// The same for a request given field by field (no stored reference or participant).
 bool writeInvoicePdf(bool noStore, bool reminder, bool preview, QDateTime invoiceDate,
                      PSQLiteDatabase *database, QString language,
                      QList<ServicePosition> positions, QMap<QString, QString> invoiceData,

@@ -13,6 +13,7 @@
 #include "practicedatabase.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
+#include "reminderstate.h"
 
 #include <QRegularExpression>
 
@@ -93,13 +94,37 @@ QMap<QString, QString> parseOptions(const QString &text)
     return out;
 }
 
+// The party a stored choice names. The options dialog stores the item number of its lists
+// "Versicherung", "Patient", then "Vormund" when the case has a guardian; the payer's list ends
+// with "Kein". Options stored by name (older invoices) are read as they stand.
+QString storedParty(const QString &stored, bool payer, bool guardian)
+{
+    bool isNumber = false;
+    const int item = stored.toInt(&isNumber);
+    if (!isNumber)
+        return stored;
+    QStringList people = {QStringLiteral("Versicherung"), QStringLiteral("Patient")};
+    if (guardian)
+        people << QStringLiteral("Vormund");
+    if (payer)
+        people << QStringLiteral("Kein");
+    return people.value(item);
+}
+
+// A stored "Nein"/"Ja" choice: item 1 or the text "Ja".
+bool storedYes(const QString &stored)
+{
+    return stored == QLatin1String("1") || stored == QLatin1String("Ja");
+}
+
 // The party an addressee option names. An invoice made without stored options (the invoice
 // generator) went to the insurer only as the original under tiers payant; else to the patient,
 // or to the guardian when the case has one. Never the insurer by default.
 QString storedAddressee(const QMap<QString, QString> &options, const char *key, bool tiersPayant,
                         const InvoiceAddressSource &addresses, bool original)
 {
-    const QString stored = options.value(QLatin1String(key));
+    const QString stored
+        = storedParty(options.value(QLatin1String(key)), false, addresses.hasGuardian());
     if (!stored.isEmpty())
         return stored;
     if (tiersPayant && original)
@@ -363,7 +388,7 @@ QString displayName(const QString &t, const QString &v, const QString &n)
 
 QString refusal(PSQLiteDatabase *db, const QString &nr)
 {
-    const NamedRow invoice(db, "storno,bezahlt_ok", "FROM r_vesk WHERE nr = ?;", nr);
+    const NamedRow invoice(db, "storno,bezahlt_ok,bezahlt_betrag", "FROM r_vesk WHERE nr = ?;", nr);
     if (!invoice.found())
         return QStringLiteral("Die Rechnung Nr. %1 ist nicht gespeichert: dafür wird keine "
                               "Mahnung erstellt.")
@@ -376,7 +401,9 @@ QString refusal(PSQLiteDatabase *db, const QString &nr)
         return QStringLiteral("Die Rechnung Nr. %1 ist als bezahlt gespeichert: dafür wird keine "
                               "Mahnung erstellt.")
             .arg(nr);
-    return QString();
+    // A paid amount typed by hand that is negative or no number would make the reminder ask more
+    // than the invoice, or all of it.
+    return Platform::paidAmountRefusal(nr, invoice["bezahlt_betrag"]).trimmed();
 }
 
 InvoiceWriteRequest buildRequest(PSQLiteDatabase *db, const QString &nr, int reminderNumber,
@@ -424,11 +451,11 @@ InvoiceWriteRequest buildRequest(PSQLiteDatabase *db, const QString &nr, int rem
     const InvoiceAddressSource addresses = InvoiceAddressSource::readArchived(db, nr, boxPrefix);
     const QString first = storedAddressee(options, "adressat 1", tp, addresses, true);
     const QString second = storedAddressee(options, "adressat 2", tp, addresses, false);
-    const QString payer = options.contains(QStringLiteral("zahlender"))
-                              ? options.value(QStringLiteral("zahlender"))
-                              : first;
-    const bool copy1 = options.value(QStringLiteral("kopie 1")) == QLatin1String("Ja");
-    const bool copy2 = tp && options.value(QStringLiteral("kopie 2")) == QLatin1String("Ja");
+    const QString storedPayer = storedParty(options.value(QStringLiteral("zahlender")), true,
+                                            addresses.hasGuardian());
+    const QString payer = storedPayer.isEmpty() ? first : storedPayer;
+    const bool copy1 = storedYes(options.value(QStringLiteral("kopie 1")));
+    const bool copy2 = tp && storedYes(options.value(QStringLiteral("kopie 2")));
     set("kopie_1", copy1 ? QStringLiteral("Ja") : QStringLiteral("Nein"));
     set("kopie_2", copy2 ? QStringLiteral("Ja") : QStringLiteral("Nein"));
     r.watermarkOriginal = copy1;
@@ -464,10 +491,8 @@ bool makeReminders(const QString &number, int reminderNumber)
     const InvoiceWriteRequest r
         = Reminders::buildRequest(db.get(), number, reminderNumber, language);
     InvoiceWriteResult written;
-    const bool ok = writeInvoicePdf(r.noStore, r.reminder, r.preview, r.invoiceDate, r.database,
-                                    r.language, r.positions, r.invoiceData, r.addresseeLines1,
-                                    r.addresseeLines2, r.lawCode, r.invoiceTime, r.watermarkOn,
-                                    r.payerLines, r.watermarkOriginal, r.watermarkCopy, &written);
+    // The whole request: it carries the invoice's own reference and participant.
+    const bool ok = writeInvoicePdf(r, &written);
     db->close();
     if (!ok) {
         QString text = QStringLiteral("Die Mahnung zur Rechnung Nr. ") + number.toHtmlEscaped()

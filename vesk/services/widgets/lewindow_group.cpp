@@ -6,6 +6,7 @@
 #include "casestate.h"
 #include "dialoginput.h"
 #include "groupchange.h"
+#include "listboxes.h"
 #include "invoicechange.h"
 #include "messagesink.h"
 #include "pbutton.h"
@@ -280,6 +281,25 @@ void LEwindow::posDelete()
     QList<int> rows = selectedGridRows();
     std::reverse(rows.begin(), rows.end());
     if (isChangeMode() || (billChangeButton && billChangeButton->text() == changeButtonText(true))) {
+        if (rows.isEmpty())
+            return;
+        // The rows of the invoice under change: a row taken out is billed no more and is no open
+        // service either once the invoice is made anew. Never without asking.
+        ListBoxes::Box box;
+        box.parent = this;
+        box.icon = ListBoxes::Warning;
+        box.title = QStringLiteral("Achtung!");
+        box.text = QStringLiteral("Wollen Sie %1 aus der Rechnung löschen? Beim Neuerstellen der "
+                                  "Rechnung wird sie nicht mehr verrechnet und ist auch keine "
+                                  "offene Leistung mehr.")
+                       .arg(rows.size() == 1 ? QStringLiteral("die markierte Position")
+                                             : QStringLiteral("die %1 markierten Positionen")
+                                                   .arg(rows.size()));
+        box.buttons = QStringList{QStringLiteral("Ja"), QStringLiteral("Nein")};
+        box.defaultButton = 1;
+        box.escapeButton = 1;
+        if (ListBoxes::ask(box) != 0)
+            return;
         for (int r : rows)
             grid->removeLine(r);
         if (!rows.isEmpty())

@@ -188,7 +188,7 @@ void PInvoiceResponse_Window::fillList(const QStringList &paths)
     QString damaged;
     for (const QString &raw : paths) {
         const QString path = raw.trimmed();
-        if (!path.endsWith(QLatin1String(".xml")) || !QFileInfo::exists(path))
+        if (!path.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive) || !QFileInfo::exists(path))
             continue;
         const QString fileName = QFileInfo(path).fileName();
         const QString base = fileName.left(fileName.lastIndexOf(QLatin1Char('.')));
@@ -292,9 +292,12 @@ void PInvoiceResponse_Window::showInvoice()
             return;
         }
     }
-    const QString number = ownInvoiceNumber(m_row->text(0).mid(m_row->text(0).indexOf(QLatin1String("Nr")) + 2)
-                                                .remove(QLatin1Char('.'))
-                                                .trimmed());
+    // "Rechnung Nr. " and the invoice id as the response gives it: only the label's point goes,
+    // so "1.2" is no number of ours rather than invoice 12.
+    QString id = m_row->text(0).mid(m_row->text(0).indexOf(QLatin1String("Nr")) + 2);
+    if (id.startsWith(QLatin1Char('.')))
+        id.remove(0, 1);
+    const QString number = ownInvoiceNumber(id.trimmed());
     if (number.isEmpty()) {
         MessageWindow::notice(QStringLiteral(" Die Rechnungsnummer dieser Antwort ist keine dieser Praxis. "), 5000);
         return;

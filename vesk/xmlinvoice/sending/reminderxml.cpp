@@ -240,7 +240,7 @@ Result build(const Input &input)
     r.invoiceId = invoiceId;
     // A deposit and the payments may leave nothing due: there is nothing to remind of.
     const qint64 dueNow = amountDue.trimmed().isEmpty() ? rappen(amount) - rappen(amountPrepaid) : rappen(amountDue);
-    if (dueNow <= 0) {
+    if (!Platform::anythingDue(dueNow)) {
         r.nothingDue = Platform::reminderNothingDue(invoiceNumber(invoiceId));
         return r;
     }

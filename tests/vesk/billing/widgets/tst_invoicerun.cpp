@@ -9,6 +9,7 @@
 #include "pinifile.h"
 #include "pinputlines.h"
 #include "programfolder.h"
+#include "reminders.h"
 #include "servicegrid.h"
 
 #include "testregistry.h"
@@ -283,6 +284,61 @@ private slots:
         QCOMPARE(seen.value("titel links 2"), QStringLiteral("Arztrechnung"));
     }
 
+    // The paper reminder of an invoice goes to the addressees and payer its options dialog
+    // stored (as item numbers), with the copy flags as chosen.
+    void reminderReadsTheDialogsChoices_data()
+    {
+        QTest::addColumn<bool>("tiersPayant");
+        QTest::addColumn<QString>("addressee");
+        QTest::addColumn<QString>("copyAddressee");
+        QTest::addColumn<QString>("payer");
+        QTest::addColumn<QString>("copy2");
+        QTest::newRow("tiers garant: the patient") << false << "Anna Muster" << "Anna Muster"
+                                                   << "A. Muster" << "Nein";
+        QTest::newRow("tiers payant, guardian: copy to the insurer")
+            << true << "Peter Vogt" << "Beispiel Krankenversicherung" << "P. Vogt" << "Ja";
+    }
+    void reminderReadsTheDialogsChoices()
+    {
+        QFETCH(bool, tiersPayant);
+        QFETCH(QString, addressee);
+        QFETCH(QString, copyAddressee);
+        QFETCH(QString, payer);
+        QFETCH(QString, copy2);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        validatorOff();
+        if (tiersPayant) {
+            QVERIFY(f.exec("UPDATE patienten_1_vesk SET gesetz_typ = 1, gar_personJN = '1', "
+                           "gar_vorname = 'Peter', gar_name = 'Vogt', gar_strasse = 'Amtsweg 3', "
+                           "gar_plz = '4000', gar_ort = 'Basel';"));
+            PIniFile ini(veskIniPath());
+            ini.setGroup(QStringLiteral("Rechnung"));
+            ini.writeEntry(QStringLiteral("TP_Orig"), QStringLiteral("1"));
+            QVERIFY(ini.save());
+        }
+        InvoiceRun::setDialogRunner([](dialogInput *dlg) {
+            dlg->inputLines->setText(QStringLiteral("kopie 1"), QStringLiteral("Ja"));
+            return true;
+        });
+        GridHost host;
+        host.grid = f.gridRows();
+        host.selected = {0};
+        InvoiceRun::setInvoiceShownHandler([](const QString &) {});
+        InvoiceRun::make(&host);
+        InvoiceRun::setInvoiceShownHandler({});
+        QCOMPARE(f.value("SELECT COUNT(*) FROM r_vesk WHERE nr = '1';"), QStringLiteral("1"));
+
+        const InvoiceWriteRequest r
+            = Reminders::buildRequest(f.db(), QStringLiteral("1"), 1, QStringLiteral("D"), false);
+        QVERIFY2(r.addresseeLines1.join('|').contains(addressee), qPrintable(r.addresseeLines1.join('|')));
+        QVERIFY2(r.addresseeLines2.join('|').contains(copyAddressee),
+                 qPrintable(r.addresseeLines2.join('|')));
+        QVERIFY2(r.payerLines.value(0) == payer, qPrintable(r.payerLines.join('|')));
+        QCOMPARE(r.invoiceData.value(QStringLiteral("kopie_1")), QStringLiteral("Ja"));
+        QCOMPARE(r.invoiceData.value(QStringLiteral("kopie_2")), copy2);
+    }
+
     // Change mode: the invoice keeps its number, its old archive rows are replaced, and the run
     // leaves change mode.
     void changeModeRemakesInvoice()
@@ -315,6 +371,29 @@ private slots:
     // A deposit belongs to its invoice: the case's next invoice starts without one, and "Rech.
     // ändern" starts from the changed invoice's own options and deposit, not from the case's last
     // invoice, so an unedited remake keeps it.
+    // A deposit the slip cannot carry as typed (20.02) or a negative one is named and nothing is
+    // made: it is never rounded without a word.
+    void depositIsNeverRoundedSilently()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        validatorOff();
+        for (const QString &deposit : {QStringLiteral("20.02")}) {
+            InvoiceRun::setDialogRunner([&](dialogInput *dlg) {
+                dlg->inputLines->setText(QStringLiteral("betrag chf"), deposit);
+                return true;
+            });
+            m_boxes.clear();
+            GridHost host;
+            host.grid = f.gridRows();
+            host.selected = {0};
+            InvoiceRun::make(&host);
+            QCOMPARE(m_boxes.size(), 1);
+            QVERIFY2(m_boxes.first().contains(QStringLiteral("Anzahlung")), qPrintable(m_boxes.first()));
+            QCOMPARE(f.value("SELECT COUNT(*) FROM r_vesk;"), QStringLiteral("0"));
+        }
+    }
+
     void depositBelongsToItsInvoice()
     {
         BillingFixture f;

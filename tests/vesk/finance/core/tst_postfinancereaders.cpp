@@ -264,6 +264,11 @@ private slots:
             << "<tbody>\n" + miete + zins + "    </tbody>"
             << QStringList{"06.01.2024 Zins 12.00/", "05.01.2024 Lastschrift Miete /1500.00"}
             << QString();
+        // Each amount is read from its own cell, whatever the other one holds.
+        QTest::newRow("empty credit cell without nbsp")
+            << "<tbody>\n" + row("07.01.2024", "Miete", "", "1'500.00")
+                   + row("08.01.2024", "Zins", " 12.00 ", "  ") + "</tbody>"
+            << QStringList{"08.01.2024 Zins 12.00/", "07.01.2024 Miete /1500.00"} << QString();
         QTest::newRow("a balance row of five cells")
             << "<tbody>\n" + miete
                    + "<tr><td>Saldo</td><td>x</td><td>12'000.00</td><td>-</td><td>-</td></tr>\n"

@@ -84,6 +84,16 @@ private slots:
         QTest::newRow("amount as written")
             << QByteArray("Kasse\t05.03.2013\t50.00\n1\t50.00\n") << "Total CHF 50.00."
             << "kasse20130305_50.00.pdf";
+        // Amounts compare in Rappen, however the settlement or the receipt writes them.
+        QTest::newRow("total written 250.-")
+            << QByteArray("CSS\t05.03.2027\t250.-\n1\t250.-\n") << "Total CHF 250.00"
+            << "css20270305_250.-.pdf";
+        QTest::newRow("receipt writes 250.-")
+            << QByteArray("CSS\t05.03.2027\t250.00\n1\t250.00\n") << "Total Fr. 250.-"
+            << "css20270305_250.00.pdf";
+        QTest::newRow("receipt writes 1'250.00")
+            << QByteArray("CSS\t05.03.2027\t1250\n1\t1250\n") << "Pos. 3 Total 1'250.00"
+            << "css20270305_1250.pdf";
         QTest::newRow("payer with a folder")
             << QByteArray("../weg\t05.03.2013\t50.00\n1\t50.00\n") << "50.00"
             << "s1.pdf";

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QMenu>
+#include <QFileInfo>
 #include <QtTest>
 
 namespace {
@@ -73,6 +74,10 @@ private slots:
         // The last row is hidden: the last written row keeps its CR LF.
         QCOMPARE(readAll(exported), row1 + "\r\n" + row2 + "\r\n");
         QCOMPARE(w.windowTitle(), exported);
+        // Payers and amounts, as in the bookkeeping database: for the owner only.
+        for (const QString &file : {list, exported})
+            QCOMPARE(QFileInfo(file).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+                     QFileDevice::Permissions());
 
         // "Speichern" after the export writes the list file, not over the export.
         w.list()->setCellText(1, Bookkeeping::KontoSoll, "1000");

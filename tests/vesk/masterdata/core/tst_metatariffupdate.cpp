@@ -74,12 +74,15 @@ private slots:
                 "('M1', '1', '00.0020', 'alt', '4.00', '3.00', 'TarM'), "
                 "('M1', '1', '00.0030', 'alt', '2.00', '1.00', 'TarM');");
         QVERIFY(db.lastError().isEmpty());
+        // 00.0020 also in a line with its text but empty tax points: refused by its number.
         QVERIFY(folder.write("00.txt", "\t00.0020\n\t\t00.0030\tNeu\t2.50\t1.50\n"
+                                       "\t\t00.0020\tKonsultation, jede weitere\t\t\t35.52\n"
                                        "\t\t00.0010\tKonsultation, ers"));
         const MetatariffUpdate::Result r
             = MetatariffUpdate::updateFromLists(db, {folder.file("00.txt")});
         QVERIFY(r.committed);
         QCOMPARE(r.updated, 1);
+        QCOMPARE(r.refused, QStringList{"00.0020"});
         db.exec("SELECT nr,text,tpal,tptl FROM metatarife_2_vesk ORDER BY nr;");
         QCOMPARE(db.rows(), (QList<QStringList>{{"00.0010", "alt", "9.57", "8.19"},
                                                 {"00.0020", "alt", "4.00", "3.00"},

@@ -132,15 +132,16 @@ private slots:
                                 "044 123 45 67", "", "079 1"};
         const VCard::Person listed = VCard::personOfRow(cells, true);
         QCOMPARE(VCard::text(listed).split('\n'),
-                 (QStringList{"BEGIN:VCARD", "VERSION:2.1", "N:Muster;Abc", "FN:Abc Muster", "TEL;HOME;VOICE:0441234567",
-                              "TEL;CELL;VOICE:0791", "ADR;HOME:;;Gasse 1;Zürich;ZH;8001;CH", "BDAY:19700201", "END:VCARD"}));
+                 (QStringList{"BEGIN:VCARD", "VERSION:2.1", "N;CHARSET=UTF-8:Muster;Abc", "FN;CHARSET=UTF-8:Abc Muster", "TEL;HOME;VOICE:0441234567",
+                              "TEL;CELL;VOICE:0791", "ADR;HOME;CHARSET=UTF-8:;;Gasse 1;Zürich;ZH;8001;CH", "BDAY:19700201", "END:VCARD"}));
         QCOMPARE(VCard::fileName(listed), QString("Abc Muster.vcf"));
         QVERIFY(VCard::text(VCard::personOfRow(cells, false)).contains("TEL;HOME;VOICE:044 123 45 67\n"));
         // A referrer row (GLN 760...) takes its own positions: fax, no birth date, no mobile.
         const VCard::Person referrer = VCard::personOfRow(
             {"7601000000001", "A1", "Spital", "", "Weg 2", "3000", "Bern", "BE", "031", "032", "033", "Graf Eva"}, true);
-        QCOMPARE(VCard::text(referrer), QString("BEGIN:VCARD\nVERSION:2.1\nN:Spital\nFN:Spital\nTEL;WORK;VOICE:032\n"
-                                                "TEL;HOME;VOICE:031\nTEL;HOME;FAX:033\nADR;HOME:;;Weg 2;Bern;BE;3000;CH\nEND:VCARD"));
+        QCOMPARE(VCard::text(referrer), QString("BEGIN:VCARD\nVERSION:2.1\nN;CHARSET=UTF-8:Spital\nFN;CHARSET=UTF-8:Spital\n"
+                                                "TEL;WORK;VOICE:032\nTEL;HOME;VOICE:031\nTEL;HOME;FAX:033\n"
+                                                "ADR;HOME;CHARSET=UTF-8:;;Weg 2;Bern;BE;3000;CH\nEND:VCARD"));
         // A ";" or backslash inside a part is escaped, a line break or tab becomes a blank.
         VCard::Person odd;
         odd.name = "Graf;Huber";
@@ -148,8 +149,8 @@ private slots:
         odd.street = "Weg 2; Hinterhaus\r\nTEL:099";
         odd.place = "Bern, Stadt";
         odd.phonePrivate = "031\n999";
-        QCOMPARE(VCard::text(odd), QString("BEGIN:VCARD\nVERSION:2.1\nN:Graf\\;Huber;Eva\\\\\nFN:Eva\\ Graf;Huber\n"
-                                           "TEL;HOME;VOICE:031 999\nADR;HOME:;;Weg 2\\; Hinterhaus  TEL:099;Bern, Stadt;;;CH\n"
+        QCOMPARE(VCard::text(odd), QString("BEGIN:VCARD\nVERSION:2.1\nN;CHARSET=UTF-8:Graf\\;Huber;Eva\\\\\nFN;CHARSET=UTF-8:Eva\\ Graf;Huber\n"
+                                           "TEL;HOME;VOICE:031 999\nADR;HOME;CHARSET=UTF-8:;;Weg 2\\; Hinterhaus  TEL:099;Bern, Stadt;;;CH\n"
                                            "END:VCARD"));
         QCOMPARE(VCard::secondDirectorySearch("Abc", "Muster", "8", "Z"), QString("/?was=Muster,Abc"));
         QCOMPARE(VCard::secondDirectorySearch("Abc", "Muster", "8", "Zug"), QString("/?was=Muster,Abc&wo=Zug"));
@@ -174,11 +175,18 @@ private slots:
                         | QFileDevice::WriteOther),
                  QFileDevice::Permissions());
         QCOMPARE(folder.read("Müller_Meier.vcf").left(11), QByteArray("BEGIN:VCARD"));
-        QVERIFY(folder.read("Müller_Meier.vcf").contains("N:M\xfcller/Meier\n"));
-        // Every character the card takes is written as its own byte, none as "?".
-        p.street = QString::fromUtf8("Weg\xc2\x96" "1");
-        QVERIFY(VCard::write(folder.path(), p));
-        QVERIFY(folder.read("Müller_Meier.vcf").contains("ADR;HOME:;;Weg\x96" "1;"));
+        QVERIFY(folder.read("Müller_Meier.vcf").contains("N;CHARSET=UTF-8:M\xc3\xbcller/Meier\n"));
+        // Every name goes out in UTF-8, as the card declares, none refused and none as "?".
+        p.name = QString::fromUtf8("Petrović");
+        p.firstName = QString::fromUtf8("Ayşe");
+        p.street = QString::fromUtf8("Yılmazweg 1");
+        QString error;
+        QVERIFY(VCard::write(folder.path(), p, &error));
+        QCOMPARE(error, QString());
+        const QByteArray card = folder.read(QString::fromUtf8("Ayşe Petrović.vcf"));
+        QVERIFY2(card.contains(QString::fromUtf8("N;CHARSET=UTF-8:Petrović;Ayşe\n").toUtf8()),
+                 card.constData());
+        QVERIFY(card.contains(QString::fromUtf8("ADR;HOME;CHARSET=UTF-8:;;Yılmazweg 1;").toUtf8()));
     }
 
     void vCardsOfOneExportNeverOverwriteEachOther()

@@ -419,29 +419,14 @@ private slots:
         QCOMPARE(ListTexts::text(broken, date),
                  QString::fromUtf8("Patientenliste (Alle) vom 5. März 2024\n\nNr \tName\tOrt wohnhaft\n1\tM<ller\n"
                                    "3\tAbt Zeile 2 Zeile 3 Ende\tBern\n"));
-        // The Excel file is in the 8-bit code page (Windows-1252): "€", "–" and "‰" go through; a
-        // character past it in the caption, a title or a cell refuses the export, naming where.
-        QCOMPARE(ListTexts::unencodable(s), QString());
-        ListTexts::Snapshot page = s;
-        page.caption = QString::fromUtf8("Patienten – Oktober");
-        page.rows[2][2] = QString::fromUtf8("Fr. 12 € 5‰ „Bern“");
-        QCOMPARE(ListTexts::unencodable(page), QString());
-        ListTexts::Snapshot caption = s;
-        caption.caption = QString::fromUtf8("Patienten → Oktober");
-        QCOMPARE(
-            ListTexts::unencodable(caption),
-            QString::fromUtf8(
-                "Die Liste wurde nicht an Excel übergeben:\nDer Titel der Liste ('Patienten → "
-                "Oktober') "
-                "enthält das Zeichen '→', das im Zeichensatz der Excel-Datei (Windows-1252) fehlt."));
-        ListTexts::Snapshot title = s;
-        title.titles[2] = QString::fromUtf8("Größe ≥ 2");
-        QVERIFY(ListTexts::unencodable(title).contains(
-            QString::fromUtf8("3. Spaltentitel ('Größe ≥ 2') enthält das Zeichen '≥'")));
-        ListTexts::Snapshot cell = s;
-        cell.rows[2][1] = QString::fromUtf8("Dvořák");
-        QVERIFY(ListTexts::unencodable(cell).contains(
-            QString::fromUtf8("3. Zeile, Spalte 'Name' ('Dvořák') enthält das Zeichen 'ř'")));
+        // The Excel file is UTF-16 behind its mark: every name goes out as written.
+        const QString names = QString::fromUtf8("Petrović\tYılmaz – 12 €\n");
+        const QByteArray bytes = ListTexts::excelBytes(names);
+        QVERIFY(bytes.startsWith("\xff\xfe"));
+        QCOMPARE(bytes.size(), 2 + 2 * names.size());
+        QCOMPARE(QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2),
+                                    names.size()),
+                 names);
         QCOMPARE(ListTexts::personSearch("Abc", "Beispiel", "8000", ""), QStringLiteral("/de/q?what=Abc+Beispiel&where=8000"));
         QCOMPARE(ListTexts::personSearch("Abc", "Beispiel", "", ""), QStringLiteral("/de/q?what=Abc+Beispiel"));
         QCOMPARE(ListTexts::personSearch("Abc", "Beispiel", "8", "Thun"), QStringLiteral("/de/q?what=Abc+Beispiel&where=Thun"));

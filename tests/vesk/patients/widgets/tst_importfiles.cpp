@@ -387,9 +387,9 @@ private slots:
                                      {"8", "1", "Acht"}}));
     }
 
-    // vCards stay Latin-1 for the address books that read them: a name Latin-1 lacks is refused
-    // with the person and field named, instead of a "?" in the card.
-    void vCardRefusesWhatLatin1Lacks()
+    // Every person of the list gets a vCard, a name Latin-1 lacks too ("Dvořák"): UTF-8, as the
+    // card declares.
+    void vCardsCarryEveryName()
     {
         PatientsFixture f;
         QVERIFY(f.isValid());
@@ -402,14 +402,14 @@ private slots:
         TestSupport::TempProgramFolder target;
         AddressWindows::setFolderAsker([&](const QString &) { return target.path().chopped(1); });
         MessageWindow::Recorder recorder;
-        QCOMPARE(windows.listToVCards(), 1);
-        QCOMPARE(QDir(target.file("VESK_vCards")).entryList(QDir::Files),
-                 QStringList{"Urs Zbinden.vcf"});
-        QVERIFY(target.read("VESK_vCards/Urs Zbinden.vcf").contains(";Z\xfcrich;"));
-        QCOMPARE(recorder.shown.size(), 1);
-        const QString text = recorder.shown.first().text;
-        QVERIFY2(text.contains("Antonín Dvořák") && text.contains("'Name'") && text.contains("'ř'"),
-                 qPrintable(text));
+        QCOMPARE(windows.listToVCards(), 2);
+        QStringList files = QDir(target.file("VESK_vCards")).entryList(QDir::Files);
+        files.sort();
+        QCOMPARE(files, (QStringList{QString::fromUtf8("Antonín Dvořák.vcf"), "Urs Zbinden.vcf"}));
+        QVERIFY(target.read("VESK_vCards/Urs Zbinden.vcf").contains(";Z\xc3\xbcrich;"));
+        QVERIFY(target.read(QString::fromUtf8("VESK_vCards/Antonín Dvořák.vcf"))
+                    .contains(QString::fromUtf8("N;CHARSET=UTF-8:Dvořák;Antonín\n").toUtf8()));
+        QCOMPARE(recorder.shown.size(), 0);
     }
 };
 

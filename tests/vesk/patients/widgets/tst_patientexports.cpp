@@ -27,6 +27,17 @@
 
 namespace {
 
+// The text of an Excel export file: UTF-16 (little endian) behind its mark; "" without the mark.
+QString excelText(const QByteArray &bytes)
+{
+    if (!bytes.startsWith("\xff\xfe") || bytes.size() % 2 != 0)
+        return QString();
+    QString text;
+    for (int i = 2; i + 1 < bytes.size(); i += 2)
+        text += QChar(ushort(uchar(bytes.at(i)) | (uchar(bytes.at(i + 1)) << 8)));
+    return text;
+}
+
 // Answers card requests with a canned body after a delay chosen per card number.
 class DelayedCardProxy : public QObject
 {
@@ -142,18 +153,17 @@ private slots:
         QCOMPARE(launcher.starts.first().filePath, f.path() + QStringLiteral("Unbenannt.txt"));
         const QString date = QLocale(QLocale::German, QLocale::Switzerland)
                                  .toString(QDate::currentDate(), QStringLiteral("d. MMMM yyyy"));
-        // Windows-1252 bytes: "ü" is 0xFC, "ä" 0xE4 (also in "März" of the date).
-        const QByteArray expected
-            = "Patientenliste (Alle) vom " + date.toUtf8().replace("\xc3\xa4", "\xe4")
-              + "\n\nNr \tFall-Nr\tName      \tVorname \tgeb.    \tPLZ \tOrt\n"
-                "2\t1\tAmstutz\tEva\t24.12.1981\t8001\tZ\xfcrich\n"
-                "3\t1\tB\xe4r<b>\tIda\n";
-        QCOMPARE(f.m_folder.read(QStringLiteral("Unbenannt.txt")), expected);
+        const QString expected
+            = QStringLiteral("Patientenliste (Alle) vom ") + date
+              + QString::fromUtf8("\n\nNr \tFall-Nr\tName      \tVorname \tgeb.    \tPLZ \tOrt\n"
+                                  "2\t1\tAmstutz\tEva\t24.12.1981\t8001\tZürich\n"
+                                  "3\t1\tBär<b>\tIda\n");
+        QCOMPARE(excelText(f.m_folder.read(QStringLiteral("Unbenannt.txt"))), expected);
 
         excelPath = QStringLiteral("/opt/office/excel");
         launcher.existing << excelPath;
         f.patients->exportToExcel();
-        QCOMPARE(f.m_folder.read(QStringLiteral("Unbenannt.xls")), expected);
+        QCOMPARE(excelText(f.m_folder.read(QStringLiteral("Unbenannt.xls"))), expected);
 
         f.patients->exportToWord();
         QCOMPARE(launcher.starts.last().candidate, wordPath);
@@ -212,8 +222,8 @@ private slots:
         QVERIFY(!QFile::exists(f.path() + QStringLiteral("Unbenannt.xls")));
     }
 
-    // A name past Latin-1: Word's HTML keeps it as a numeric reference; the Latin-1 text for
-    // Excel is refused with row, column and character named, and no file is written.
+    // Names past Latin-1 go out in both: Word's HTML keeps them as numeric references, the
+    // Excel text is UTF-16 behind its mark. A line break in a cell stays in its row.
     void exportsKeepNamesPastLatin1()
     {
         PatientsFixture f;
@@ -222,6 +232,10 @@ private slots:
             QStringLiteral(
                 "INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname,ort) VALUES (?,1,?,?,?);"),
             {1, QStringLiteral("Dvořák"), QStringLiteral("Antonín"), QStringLiteral("Bern")}));
+        QVERIFY(f.exec(
+            QStringLiteral(
+                "INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname,ort) VALUES (?,1,?,?,?);"),
+            {2, QStringLiteral("Petrović"), QStringLiteral("Ayşe"), QStringLiteral("Bern\nLänggasse €")}));
         QVERIFY(f.patients->showList(QStringLiteral("all"), QString()));
         Platform::FakeOfficeLauncher launcher;
         Platform::OfficeLauncher::setInstance(&launcher);
@@ -234,24 +248,13 @@ private slots:
                     .contains("<td>Dvo&#345;\xe1k</td><td>Anton\xedn</td>"));
 
         f.patients->exportToExcel();
-        QCOMPARE(launcher.starts.size(), 1);
-        QVERIFY(!QFile::exists(f.path() + QStringLiteral("Unbenannt.xls")));
-        QCOMPARE(m_boxes.size(), 1);
-        QVERIFY2(m_boxes.first().startsWith(
-                     QStringLiteral("Excel:|Die Liste wurde nicht an Excel übergeben:\n1. Zeile, "
-                                    "Spalte 'Name' ('Dvořák') enthält das Zeichen 'ř'")),
-                 qPrintable(m_boxes.first()));
-
-        // What Windows-1252 holds goes through as its bytes; a line break in a cell stays in its row.
-        QVERIFY(f.exec(QStringLiteral("UPDATE patienten_1_vesk SET name = ?, ort = ? WHERE nr = 1;"),
-                       {QStringLiteral("Dvorak – Müller"), QStringLiteral("Bern\nLänggasse €")}));
-        QVERIFY(f.patients->showList(QStringLiteral("all"), QString()));
-        f.patients->exportToExcel();
         QCOMPARE(launcher.starts.size(), 2);
-        const QByteArray bytes = f.m_folder.read(QStringLiteral("Unbenannt.xls"));
-        QVERIFY2(bytes.contains("1\t1\tDvorak \x96 M\xfcller\tAnton\xedn\t") && bytes.endsWith("\tBern L\xe4nggasse \x80\n"),
-                 bytes.constData());
-        QCOMPARE(bytes.count('\n'), 4);
+        QCOMPARE(m_boxes, QStringList());
+        const QString text = excelText(f.m_folder.read(QStringLiteral("Unbenannt.xls")));
+        QVERIFY2(text.contains(QStringLiteral("1\t1\tDvořák\tAntonín\t")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("2\t1\tPetrović\tAyşe\t")), qPrintable(text));
+        QVERIFY(text.endsWith(QStringLiteral("\tBern Länggasse €\n")));
+        QCOMPARE(text.count(QLatin1Char('\n')), 5);
     }
 
     // Sorting "nach Zahl" refuses a column with a value that is no integer; the list menu's

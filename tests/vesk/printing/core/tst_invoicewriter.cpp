@@ -321,6 +321,103 @@ private slots:
         QVERIFY(!result.ok);
         QVERIFY(result.error.contains(QLatin1String("-5.60")));
         QCOMPARE(f.rowCount(QStringLiteral("r_pdf_vesk")), 0);
+
+        // A negative quantity is named as such, not as a deposit to check.
+        r.invoiceData[QStringLiteral("anzahlung")] = QStringLiteral("0");
+        QList<ServicePosition> negative = InvoiceFixture::tenFrancPositions(1);
+        negative.first().anzahl = QStringLiteral("-2");
+        negative.first().total = QStringLiteral("-20.00");
+        r.positions = negative;
+        result = writeInvoiceDocuments(r, f.settings());
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.contains(QLatin1String("Anzahl der Leistungen"))
+                     && !result.error.contains(QLatin1String("Anzahlung")),
+                 qPrintable(result.error));
+    }
+
+    // With VAT and a prepayment the VAT table's total is the sum of its rate rows (what was
+    // billed); the amount due stands on its own line.
+    void vatTableTotalWithPrepayment()
+    {
+        InvoiceFixture f;
+        QVERIFY(f.isValid());
+        InvoiceWriteRequest r = f.request(QStringLiteral("8"));
+        r.noStore = true;
+        ServicePosition medi;
+        medi.liste = QStringLiteral("Medi");
+        medi.datum = QStringLiteral("02.11.2026");
+        medi.pos_nr = QStringLiteral("2321636");
+        medi.pos_text = QStringLiteral("Medikament");
+        medi.anzahl = QStringLiteral("1");
+        medi.tpal = QStringLiteral("17.27");
+        medi.preis = QStringLiteral("17.27");
+        medi.total = QStringLiteral("17.27");
+        medi.mwst = QStringLiteral("2.6");
+        r.positions = InvoiceFixture::tenFrancPositions(2) << medi;
+        r.invoiceData[QStringLiteral("anzahlung")] = QStringLiteral("10.00");
+        const InvoiceWriteResult result = writeInvoiceDocuments(r, f.settings());
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(result.documents.dueText, QStringLiteral("27.25"));
+        const QList<Word> words = Pdf(result.documents.original).words(0);
+        QCOMPARE(count(words, QStringLiteral("37.27")), 1);
+        QCOMPARE(count(words, QStringLiteral("27.25")), 1);
+    }
+
+    // The slip's amount field has ten digits: an invoice over 99'999'999.99 is refused by name
+    // and nothing is stored; the largest one that fits is made.
+    void amountBeyondTheSlip_data()
+    {
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<bool>("made");
+        QTest::newRow("largest that fits") << "99999999.95" << true;
+        QTest::newRow("one franc more") << "100000000.95" << false;
+        QTest::newRow("400000 x 39.5060 x 6.89") << "108796985.55" << false;
+    }
+    void amountBeyondTheSlip()
+    {
+        QFETCH(QString, total);
+        QFETCH(bool, made);
+        InvoiceFixture f;
+        QVERIFY(f.isValid());
+        InvoiceWriteRequest r = f.request(QStringLiteral("8"));
+        QList<ServicePosition> positions = InvoiceFixture::tenFrancPositions(1);
+        positions.first().total = total;
+        r.positions = positions;
+        const InvoiceWriteResult result = writeInvoiceDocuments(r, f.settings());
+        QCOMPARE(result.ok, made);
+        QCOMPARE(f.rowCount(QStringLiteral("r_vesk")), made ? 1 : 0);
+        if (made) {
+            QVERIFY(result.documents.codingLine01.startsWith(QStringLiteral("01999999999")));
+        } else {
+            QVERIFY2(result.error.contains(QStringLiteral("Rechnung 8"))
+                         && result.error.contains(QStringLiteral("zu gross")),
+                     qPrintable(result.error));
+        }
+    }
+
+    // A participant number no bank reads, or one whose check digit is wrong, is never printed:
+    // the invoice is refused naming the setting.
+    void unreadableParticipantIsRefused_data()
+    {
+        QTest::addColumn<QString>("participant");
+        QTest::newRow("two groups") << "6218-2";
+        QTest::newRow("points") << "01.6218.2";
+        QTest::newRow("wrong check digit") << "01-6218-3";
+    }
+    void unreadableParticipantIsRefused()
+    {
+        QFETCH(QString, participant);
+        InvoiceFixture f;
+        QVERIFY(f.isValid());
+        InvoiceWriterSettings settings = f.settings();
+        settings.esrParticipant = participant;
+        const InvoiceWriteResult result
+            = writeInvoiceDocuments(f.request(QStringLiteral("8")), settings);
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.contains(participant), qPrintable(result.error));
+        QCOMPARE(f.rowCount(QStringLiteral("r_pdf_vesk")), 0);
+        settings.esrParticipant = QStringLiteral("01-6218-2");
+        QVERIFY(writeInvoiceDocuments(f.request(QStringLiteral("8")), settings).ok);
     }
 
     void previewAndReminderWriteNothing()
@@ -415,6 +512,28 @@ private slots:
             const Word street = find(words, QStringLiteral("Bernstrasse"));
             QVERIFY(street.top - street.bottom > last.top - last.bottom);
         }
+    }
+
+    // A long patient name ends before the payer's "EAN-Nr." on its row.
+    void longPatientNameEndsBeforeTheLabel()
+    {
+        InvoiceFixture f;
+        QVERIFY(f.isValid());
+        InvoiceWriteRequest r = f.request();
+        r.noStore = true;
+        r.invoiceData[QStringLiteral("patName")]
+            = QStringLiteral("Von Allmen-Wüthrich-Schneeberger-Oberholzer-Zimmermann");
+        const InvoiceWriteResult result = writeInvoiceDocuments(r, f.settings());
+        QVERIFY2(result.ok, qPrintable(result.error));
+        const QList<Word> words = Pdf(result.documents.original).words(0);
+        const Word name = find(words, QStringLiteral("Allmen-Wüthrich-Schneeberger-Oberholzer-Zimmermann"));
+        QVERIFY(!name.text.isEmpty());
+        Word label;
+        for (const Word &w : words)
+            if (w.text == QLatin1String("EAN-Nr.") && qAbs(w.bottom - name.bottom) < 1.0)
+                label = w;
+        QVERIFY(!label.text.isEmpty());
+        QVERIFY2(name.right < label.left, qPrintable(QStringLiteral("%1 %2").arg(name.right).arg(label.left)));
     }
 
     // Letters beyond the 8-bit page reach the invoice as themselves, within the window.

@@ -61,7 +61,7 @@ private slots:
                                 "'10.42','8.19','0.89','TarM','16.56');"));
         QCOMPARE(db->lastError(), QString());
         db->exec(QStringLiteral("INSERT INTO r_opt_vesk (nr,opt) VALUES (21, ?);"),
-                 {QStringLiteral("bemerkung\t0\tBitte bald bezahlen\n£££\nkopie 2\t0\tJa")});
+                 {QStringLiteral("bemerkung\tT\tBitte bald bezahlen\n£££\nkopie 2\tcI\t1")});
 
         const InvoiceWriteRequest r = Reminders::buildRequest(db, QStringLiteral("21"), 3,
                                                               QStringLiteral("D"), false);
@@ -148,6 +148,7 @@ private slots:
 
     // The reminder goes to the party the invoice went to, with the invoice's own address
     // blocks: a guardian's invoice never names the insurer, neither as addressee nor as payer.
+    // The options are stored as the dialog stores them: item numbers of its lists.
     void reminderGoesToTheInvoicesAddressee_data()
     {
         QTest::addColumn<QString>("options");
@@ -158,15 +159,14 @@ private slots:
         const QStringList guardianPayer{"H. Vormund", "Postfach 12", "Amtsweg 3", "3008 Bern"};
         const QStringList insurer{"Krankenkasse Muster", "Kassenweg 5", "3001 Bern"};
         QTest::newRow("guardian")
-            << "adressat 1\t0\tVormund\n£££\nadressat 2\t0\tVormund\n£££\nzahlender\t0\tVormund"
+            << "adressat 1\tcI\t2\n£££\nadressat 2\tcI\t2\n£££\nzahlender\tcI\t2"
             << guardian << guardian << guardianPayer;
         QTest::newRow("guardian, no stored options")
-            << "bemerkung\t0\tx" << guardian << guardian << guardianPayer;
+            << "bemerkung\tT\tx" << guardian << guardian << guardianPayer;
         QTest::newRow("insurer, copy to guardian")
-            << "adressat 1\t0\tVersicherung\n£££\nadressat "
-               "2\t0\tVormund\n£££\nzahlender\t0\tVersicherung"
+            << "adressat 1\tcI\t0\n£££\nadressat 2\tcI\t2\n£££\nzahlender\tcI\t0"
             << insurer << guardian << insurer;
-        QTest::newRow("no payer") << "adressat 1\t0\tVormund\n£££\nzahlender\t0\tKein" << guardian
+        QTest::newRow("no payer") << "adressat 1\tcI\t2\n£££\nzahlender\tcI\t3" << guardian
                                   << guardian << QStringList();
     }
     void reminderGoesToTheInvoicesAddressee()
@@ -260,6 +260,12 @@ private slots:
                 QStringLiteral("Rechnung Nr. 25 ist storniert")},
                {QStringLiteral("UPDATE r_vesk SET storno = '', bezahlt_ok = '1' WHERE nr = 25;"),
                 QStringLiteral("Rechnung Nr. 25 ist als bezahlt gespeichert")},
+               // A paid amount typed by hand: negative, or no number.
+               {QStringLiteral("UPDATE r_vesk SET bezahlt_ok = '', bezahlt_betrag = '-10.00' "
+                               "WHERE nr = 25;"),
+                QStringLiteral("Rechnung Nr 25 ist der bezahlte Betrag negativ")},
+               {QStringLiteral("UPDATE r_vesk SET bezahlt_betrag = '1.000,00' WHERE nr = 25;"),
+                QStringLiteral("Rechnung Nr 25 ist der bezahlte Betrag &quot;1.000,00&quot; keine Zahl")},
                {QStringLiteral("DELETE FROM r_vesk WHERE nr = 25;"),
                 QStringLiteral("Rechnung Nr. 25 ist nicht gespeichert")}};
         for (const auto &c : cases) {
@@ -279,6 +285,47 @@ private slots:
             QCOMPARE(notices.size(), 1);
             QVERIFY2(notices.first().text.contains(c.second), qPrintable(notices.first().text));
         }
+    }
+
+    // The paper reminder the menu makes pays the invoice after a change of bank: its slip
+    // carries the reference and participant the invoice was sent with, not the new ones.
+    void menuReminderKeepsTheInvoicesReference()
+    {
+        InvoiceFixture f;
+        QVERIFY(f.isValid());
+        const InvoiceWriteResult stored
+            = writeInvoiceDocuments(f.request(QStringLiteral("26")), f.settings());
+        QVERIFY2(stored.ok, qPrintable(stored.error + stored.detail));
+        f.db()->exec(QStringLiteral("INSERT INTO r_rechpos_1_vesk (r_nr,k_nr,k_f_nr,datum,session,"
+                                    "pos_nr,anzahl,pos_text,preis,tpal,tptl,tpw,liste,total) VALUES "
+                                    "(26,1,1,'20261102',1,'00.0010','1','Konsultation',"
+                                    "'','10.42','8.19','0.89','TarM','16.56');"));
+        QCOMPARE(f.db()->lastError(), QString());
+        const SlipLayout savedSlip = slipLayout;
+        const BankAccount savedBank = bankAccount;
+        slipLayout.esrParticipant = QStringLiteral("010001628");
+        slipLayout.trustCentre = QStringLiteral("04");
+        bankAccount.accountNumber = QStringLiteral("01-162-8");
+        bankAccount.customerNumber = QStringLiteral("654321");
+        QByteArray shownPdf;
+        const Messages::Sink previousSink = Messages::setSink([](const Messages::Notice &) {});
+        const InvoiceViewerSink previousViewer = setInvoiceViewerSink(
+            [&shownPdf](const QByteArray &pdf, const QString &) { shownPdf = pdf; });
+        const bool ok = makeReminders(QStringLiteral("26"), 1);
+        Messages::setSink(previousSink);
+        setInvoiceViewerSink(previousViewer);
+        slipLayout = savedSlip;
+        bankAccount = savedBank;
+        QVERIFY(ok);
+        const PdfReadBack::Pdf pdf(shownPdf);
+        QVERIFY(pdf.isValid());
+        const QString slipText = pdf.text(pdf.pages() - 1);
+        QVERIFY2(slipText.contains(QStringLiteral("01-1234-1")), qPrintable(slipText));
+        QVERIFY2(!slipText.contains(QStringLiteral("01-162-8")), qPrintable(slipText));
+        QString digits = slipText;
+        digits.remove(QLatin1Char(' '));
+        QVERIFY2(digits.contains(stored.documents.reference + QStringLiteral("+010012341>")), qPrintable(slipText));
+        QVERIFY(!digits.contains(QStringLiteral("010001628>")));
     }
 
     // A reminder the writer refuses (more paid than owed) is not shown silently: the user reads

@@ -610,6 +610,25 @@ private slots:
         QCOMPARE(grid->cellText(1, Npl), QString("#"));
         QVERIFY(grid->cellText(0, Therapist).isEmpty());
         QVERIFY(grid->cellText(1, Therapist).isEmpty());
+
+        // Deleting a row of the invoice under change asks first: "Nein" keeps it.
+        QStringList boxes;
+        int answer = 1;
+        ListBoxes::setAsker([&](const ListBoxes::Box &b) {
+            boxes << b.text;
+            return answer;
+        });
+        grid->clearSelection();
+        grid->selectRow(0);
+        QVERIFY(QMetaObject::invokeMethod(&w, "posDelete"));
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY(boxes.first().contains(QStringLiteral("keine offene Leistung")));
+        QCOMPARE(grid->numRows(), 2);
+        answer = 0;
+        QVERIFY(QMetaObject::invokeMethod(&w, "posDelete"));
+        ListBoxes::setAsker({});
+        QCOMPARE(boxes.size(), 2);
+        QCOMPARE(grid->numRows(), 1);
     }
 };
 

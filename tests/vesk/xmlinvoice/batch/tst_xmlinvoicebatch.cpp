@@ -1126,16 +1126,21 @@ void TestXmlInvoiceBatch::fillHelpers()
              QStringLiteral("123.45"));
     QCOMPARE(InvoiceRequestFill::cleanZsr(QStringLiteral("0 12.345-6")), QStringLiteral("O123456"));
     QCOMPARE(InvoiceRequestFill::dateToXml(QStringLiteral("02.03.1965")), InvoiceRequestFill::dateToXml(QStringLiteral("19650302")));
-    // Stored dates of other lengths keep the pieces they have.
+    // A stored date the calendar lacks, or of another length, is no date: never pieces of it.
     const QList<QPair<QString, QString>> dates{{" 02.03.1965 ", "1965-03-02T00:00:00"},
                                                {"02.03.1965 10:15", "1965-03-02T00:00:00"},
                                                {"19650302", "1965-03-02T00:00:00"},
-                                               {"2.3.1965", "2.3.-19-65T00:00:00"},
-                                               {"1965", "1965--65T00:00:00"},
-                                               {"7", "7--7T00:00:00"},
-                                               {"", "--T00:00:00"}};
+                                               {"2.3.1965", "1965-03-02T00:00:00"},
+                                               {"20260231", ""},
+                                               {"2026110", ""},
+                                               {"1965", ""},
+                                               {"7", ""},
+                                               {"", ""}};
     for (const auto &d : dates)
         QCOMPARE(InvoiceRequestFill::dateToXml(d.first), d.second);
+    // The Latin-1 protocol keeps every name: past Latin-1 as numeric references, never "?".
+    QCOMPARE(InvoiceRequestFill::latin1Html(QStringLiteral("Łódź Müller 😀")),
+             QStringLiteral("&#321;ód&#378; Müller &#128512;"));
     QCOMPARE(InvoiceRequestFill::diagnosisType(QStringLiteral("Kantonal")), QStringLiteral("cantonal"));
     QCOMPARE(InvoiceRequestFill::diagnosisType(QStringLiteral("xyz")), QStringLiteral("freetext"));
 }

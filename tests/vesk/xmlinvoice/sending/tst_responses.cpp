@@ -169,7 +169,6 @@ private slots:
                                   responseXml(QStringLiteral("OtherPx_12"), QStringLiteral("5"), QStringLiteral("production"), other)));
         QVERIFY(folder.temp.write(QStringLiteral("medidata/XMLresponses/received/r_c.xml"),
                                   responseXml(QStringLiteral("9"), QStringLiteral("1"), QStringLiteral("test"))));
-        QVERIFY(folder.temp.write(QStringLiteral("medidata/XMLresponses/received/r_d.XML"), responseXml(QStringLiteral("8"), QStringLiteral("1"))));
         QVERIFY(folder.temp.write(QStringLiteral("vesk.ini"), "[XML-Dateien]\nAcknowledgeResponse=Ja\nEAN_Sender=7601000000001\n"));
         PInvoiceResponse_Window w(nullptr, folder.received());
         // Even without a database the delete-from-server download is offered with "Ja".
@@ -220,6 +219,32 @@ private slots:
         QVERIFY(folder.temp.write(QStringLiteral("vesk.ini"), "[XML-Dateien]\nAcknowledgeResponse=Nein\n"));
         PInvoiceResponse_Window without(nullptr, folder.received());
         QVERIFY(!without.offersDeleteFromServer());
+    }
+
+    // A file ending in ".XML" is a response like any other; an invoice id "1.2" is no invoice
+    // number of ours and never opens invoice 12.
+    void upperCaseEndingAndDottedId()
+    {
+        Folder folder;
+        QVERIFY(folder.temp.write(QStringLiteral("medidata/XMLresponses/received/r_d.XML"),
+                                  responseXml(QStringLiteral("8"), QStringLiteral("1"))));
+        QVERIFY(folder.temp.write(QStringLiteral("medidata/XMLresponses/received/r_f.xml"),
+                                  responseXml(QStringLiteral("1.2"), QStringLiteral("1"))));
+        QVERIFY(folder.temp.write(QStringLiteral("vesk.ini"), "[XML-Dateien]\nEAN_Sender=7601000000001\n"));
+        PInvoiceResponse_Window w(nullptr, folder.received());
+        const QStringList texts = topTexts(w.tree());
+        QVERIFY2(texts.contains(QStringLiteral("Rechnung Nr. 8")), qPrintable(texts.join('|')));
+        const int dotted = texts.indexOf(QStringLiteral("Rechnung Nr. 1.2"));
+        QVERIFY2(dotted >= 0, qPrintable(texts.join('|')));
+        QStringList shown;
+        PInvoiceResponse_Window::setInvoiceViewer([&](const QString &n, const QString &) { shown << n; });
+        MessageWindow::Recorder recorder;
+        QScopedPointer<QMenu> menu(w.buildPopup(w.tree()->topLevelItem(dotted), 0));
+        w.showInvoice();
+        PInvoiceResponse_Window::setInvoiceViewer(nullptr);
+        QCOMPARE(shown, QStringList());
+        QVERIFY2(recorder.texts().value(0).contains(QStringLiteral("keine dieser Praxis")),
+                 qPrintable(recorder.texts().join(QLatin1Char('|'))));
     }
 
     // A response beyond the limits left in the folder (nested 60,000 deep, 17 MB, an outline of

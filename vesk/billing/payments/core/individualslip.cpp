@@ -100,6 +100,14 @@ SlipSamplePage::PageData pageData(const Fields &fields, QString *error)
                   .arg(fields.amount);
         return d;
     }
+    const QString participant = Esr::participantDigits(fields.participant);
+    if (!Esr::participantCheckDigitOk(participant)) {
+        *error = QStringLiteral("Die ESR-Teilnehmernummer \"%1\" ist keine Teilnehmernummer oder "
+                                "ihre Prüfziffer stimmt nicht. Bitte in den Einstellungen des "
+                                "Einzahlungsscheins korrigieren.")
+                     .arg(fields.participant.trimmed());
+        return d;
+    }
     // Zeros alone are no reference either: they give the same 27 zeros as an empty one.
     if (fields.reference.trimmed().isEmpty()
         || QRegularExpression(QStringLiteral("^[0\\s]*$")).match(fields.reference).hasMatch()) {
@@ -126,7 +134,7 @@ SlipSamplePage::PageData pageData(const Fields &fields, QString *error)
     d.francs = amount.section(QLatin1Char('.'), 0, 0);
     d.rappen = amount.right(2);
     d.groupedReference = Esr::formattedReference(reference);
-    d.codingLine = Esr::codingLine(QStringLiteral("01"), amount, reference, fields.participant);
+    d.codingLine = Esr::codingLine(QStringLiteral("01"), amount, reference, participant);
     for (const QString &line : fields.payerLines) {
         if (!line.trimmed().isEmpty())
             d.payerLines << line;

@@ -542,6 +542,7 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
             for (const Pending &p : qAsConst(records))
                 net += p.record.rappen;
         }
+        const QString dateBefore = target.paidDate;
         target.paid += net;
         if (target.cancelled)
             result.onCancelled << describeRecord(*records.first().source)
@@ -560,6 +561,9 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
                 result.touched[t.value()].correction = true;
             }
         }
+        // A credit and its reversal in one file change nothing paid: nor the date of payment.
+        if (net == 0)
+            target.paidDate = dateBefore;
     }
     if (!knownFile) {
         ledger.addFile(file.digest, fileName);

@@ -149,7 +149,8 @@ PaymentState PaymentState::fromValues(const QStringList &v)
     auto date = [](const QString &t) {
         const QString s = t.trimmed();
         if (s.contains(QLatin1Char('.'))) {
-            const QDate d = QDate::fromString(s, QStringLiteral("dd.MM.yyyy"));
+            // "05.03.2024" and "5.3.2024" alike.
+            const QDate d = QDate::fromString(s, QStringLiteral("d.M.yyyy"));
             return d.isValid() ? d.toString(QStringLiteral("yyyyMMdd")) : s;
         }
         return s;
@@ -464,6 +465,13 @@ bool PaymentStore::save(PSQLiteDatabase *db, const QList<PaymentEdit> &given, Pa
             const qint64 v = EsrAmounts::parse(e.after.paid, &ok);
             if (!e.after.paid.isEmpty() && !ok) {
                 *error = QStringLiteral("Rechnung Nr. %1: \"%2\" ist kein Betrag.")
+                             .arg(e.number, e.after.paid);
+                return false;
+            }
+            // A negative amount paid would make every reminder ask more than the invoice.
+            if (v < 0) {
+                *error = QStringLiteral("Rechnung Nr. %1: der bezahlte Betrag \"%2\" ist negativ; "
+                                        "ein Storno wird als 0.00 eingetragen.")
                              .arg(e.number, e.after.paid);
                 return false;
             }

@@ -390,13 +390,29 @@ InvoiceRequestFill::StoredRows InvoiceRequestFill::takeStoredRows(PSQLiteDatabas
 
 QString InvoiceRequestFill::dateToXml(const QString &stored)
 {
-    // Put together in one text from the pieces of the stored one.
+    // dd.MM.yyyy (also d.M.yyyy, a time may follow) or exactly yyyyMMdd; a date the calendar
+    // lacks ("20260231") or a text of another length is none.
     const QString s = stored.trimmed();
-    if (s.size() > 8 && s.at(2) == QLatin1Char('.'))
-        return s.midRef(6, 4) + QLatin1Char('-') + s.midRef(3, 2) + QLatin1Char('-') + s.midRef(0, 2)
-               + QLatin1String("T00:00:00");
-    return s.leftRef(4) + QLatin1Char('-') + s.midRef(4, 2) + QLatin1Char('-') + s.rightRef(2)
-           + QLatin1String("T00:00:00");
+    QDate d;
+    if (s.contains(QLatin1Char('.')))
+        d = QDate::fromString(s.section(QLatin1Char(' '), 0, 0), QStringLiteral("d.M.yyyy"));
+    else if (s.size() == 8)
+        d = QDate::fromString(s, QStringLiteral("yyyyMMdd"));
+    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1String("T00:00:00")
+                       : QString();
+}
+
+QString InvoiceRequestFill::latin1Html(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const uint c : text.toUcs4()) {
+        if (c <= 0xFF)
+            out += QChar(c);
+        else
+            out += QStringLiteral("&#") + QString::number(c) + QLatin1Char(';');
+    }
+    return out;
 }
 
 QString InvoiceRequestFill::groupedReference(const QString &reference)
@@ -462,8 +478,8 @@ QString InvoiceRequestFill::diagnosisType(const QString &c)
 void InvoiceRequestFill::row(const QString &label, const QString &value)
 {
     if (m_writeProtocol)
-        m_stream << QStringLiteral("<tr><td>") << label << QStringLiteral("</td><td>") << value
-                 << QStringLiteral("</td></tr>");
+        m_stream << QStringLiteral("<tr><td>") << latin1Html(label) << QStringLiteral("</td><td>")
+                 << latin1Html(value) << QStringLiteral("</td></tr>");
 }
 
 void InvoiceRequestFill::check(const QString &key, const QString &label, const QString &value)
@@ -591,7 +607,7 @@ PInvoiceReq *InvoiceRequestFill::fill(int invoiceNumber, const QString &document
                 Platform::storedRappen(amountDueOfCodingLine(d.invoice.value(QStringLiteral("esr")))), state);
             m_reminderPrepaid = amounts.prepaid;
             m_reminderDue = amounts.due;
-            if (m_refusal.isEmpty() && m_reminderDue <= 0)
+            if (m_refusal.isEmpty() && !Platform::anythingDue(m_reminderDue))
                 m_refusal = Platform::reminderNothingDue(m_nr);
             if (!m_refusal.isEmpty())
                 return nullptr;
@@ -839,7 +855,7 @@ void InvoiceRequestFill::fillBalance(PInvoiceReq *m, Maps &d, const QString &c)
                                                 value("tpal"),   value("tptl"),   value("tpw"),
                                                 value("tpw_tl"), value("is_al"),  value("is_tl"),
                                                 value("total"),  value("mwst")};
-        if (recordTypeOfList(liste).isEmpty() || removeChars(datum, QStringLiteral(".")).size() < 6
+        if (recordTypeOfList(liste).isEmpty() || dateToXml(datum).isEmpty()
             || !Platform::positionBills(numbers))
             continue;
         const BilledAmount b = Platform::positionAmount(numbers);
@@ -956,6 +972,9 @@ void InvoiceRequestFill::fillParties(PInvoiceReq *m, Maps &d)
     if (geb.isEmpty())
         m_missing += QStringLiteral("Geburtsdatum des Patienten fehlt<br>");
     const QString birth = geb.isEmpty() ? QStringLiteral("--T00:00:00") : dateToXml(geb);
+    if (!geb.isEmpty() && birth.isEmpty())
+        m_missing += QStringLiteral("Geburtsdatum des Patienten (\"") + geb.toHtmlEscaped()
+                     + QStringLiteral("\") ist kein gültiges Datum<br>");
     row(QStringLiteral("12615 Patient Geburtsdatum"), birth);
     check(QStringLiteral("12615_Patient"), QStringLiteral("Geburtsdatum 12615"), geb);
     // "1" female, "2" male; no other value is guessed.
@@ -1080,7 +1099,8 @@ void InvoiceRequestFill::fillGuarantorReferrer(PInvoiceReq *m, Maps &d)
     struct Field { int index; const char *literal; const char *number; const char *label; const char *column; };
     auto heading = [this](const QString &text) {
         if (m_writeProtocol)
-            m_stream << QStringLiteral("<tr><td colspan=2>") << text << QStringLiteral("</td></tr>");
+            m_stream << QStringLiteral("<tr><td colspan=2>") << latin1Html(text)
+                     << QStringLiteral("</td></tr>");
     };
     // Writes the group when its deciding fields are complete; otherwise reports the empty ones.
     auto decide = [&](const QStringList &values, const QList<Field> &fields, const QString &group,
@@ -1250,6 +1270,9 @@ void InvoiceRequestFill::fillDetail(PInvoiceReq *m, Maps &d)
     check(QStringLiteral("16700_Gesetz"), QStringLiteral("Behandlungsgrund 16700"), reason);
     const QString eventDate = col("gesetz_datum").trimmed();
     const QString caseDate = eventDate.isEmpty() ? QString() : dateToXml(eventDate);
+    if (!eventDate.isEmpty() && caseDate.isEmpty())
+        m_missing += QStringLiteral("Ereignisdatum (\"") + eventDate.toHtmlEscaped()
+                     + QStringLiteral("\") ist kein gültiges Datum<br>");
     if (reason == QLatin1String("accident"))
         row(QStringLiteral("16740 Unfall Ereignisdatum"), caseDate);
     check(QStringLiteral("16740_Gesetz"), QStringLiteral("Ereignisdatum 16740"), eventDate);
@@ -1394,12 +1417,15 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
                                                 r.value(at.mwst)};
         if (!Platform::positionBills(numbers))
             continue;
-        if (QString(datum).remove(QLatin1Char('.')).size() < 6) {
+        if (dateToXml(datum).isEmpty()) {
             // The invoice bills it, the file could not: the invoice is not written without it.
             if (!recordTypeOfList(numbers.liste).isEmpty())
                 m_missing += QStringLiteral("Datum der Leistung ") + r.value(at.pos_nr).trimmed()
                              + QStringLiteral(" (Position ") + QString::number(i + 1)
-                             + QStringLiteral(") fehlt<br>");
+                             + (datum.isEmpty() ? QStringLiteral(") fehlt<br>")
+                                                : QStringLiteral(") ist kein gültiges Datum (\"")
+                                                      + datum.toHtmlEscaped()
+                                                      + QStringLiteral("\")<br>"));
             continue;
         }
         const BilledAmount billed = Platform::positionAmount(numbers);

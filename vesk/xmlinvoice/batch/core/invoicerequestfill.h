@@ -75,6 +75,9 @@ public:
 
     // Helpers shared with the tests.
     static QString dateToXml(const QString &stored);          // dd.MM.yyyy... or yyyyMMdd
+    // Text for the Latin-1 HTML protocol: every character past Latin-1 as its numeric reference
+    // ("Łódź" as "&#321;ód&#378;"), so that no name turns into "?".
+    static QString latin1Html(const QString &text);
     static QString groupedReference(const QString &reference); // 27 or 16 digits
     static QString formattedParticipant(const QString &digits9);
     static QString amountDueOfCodingLine(const QString &esr);

@@ -434,7 +434,7 @@ bool XmlInvoiceBatch::openProtocol()
 
 void XmlInvoiceBatch::write(const QString &text)
 {
-    write(text.toLatin1());
+    write(InvoiceRequestFill::latin1Html(text).toLatin1());
 }
 
 void XmlInvoiceBatch::write(const QByteArray &latin1)
@@ -662,7 +662,7 @@ XmlInvoiceBatch::prepare(RunState &run, int index, const QString &suffix, bool a
     if (m_protocolOpen)
         p->headerRow = (QStringLiteral("<table border=1><tr><td colspan=2 bgcolor=#66ffff><b> Rechnung Nr ") + n
                         + QLatin1Char(' ') + suffix + QStringLiteral("</b><br></td></tr>"))
-                           .toLatin1();
+                           .toLatin1(); // number and suffix: digits and Latin-1 labels
     // The fill's rows wait in memory until the invoice is committed.
     QBuffer rows(&p->fillRows);
     rows.open(QIODevice::WriteOnly);

@@ -127,6 +127,26 @@ private slots:
         QVERIFY(error.contains(QStringLiteral("Ziffern")));
     }
 
+    // A participant number no bank reads, or with a wrong check digit, gives no slip.
+    void participantMustBeReadable()
+    {
+        IndividualSlip::Fields f;
+        f.amount = QStringLiteral("150");
+        f.reference = QStringLiteral("123");
+        for (const QString &participant :
+             {QStringLiteral("6218-2"), QStringLiteral("01.6218.2"), QStringLiteral("01-6218-3")}) {
+            f.participant = participant;
+            QString error;
+            IndividualSlip::pageData(f, &error);
+            QVERIFY2(error.contains(participant), qPrintable(participant));
+        }
+        f.participant = QStringLiteral("01-6218-2");
+        QString error;
+        const SlipSamplePage::PageData d = IndividualSlip::pageData(f, &error);
+        QCOMPARE(error, QString());
+        QVERIFY(d.codingLine.endsWith(QStringLiteral("+ 010062182>")));
+    }
+
     void names()
     {
         // 8 + 1 + 14 + 1 + 19 = 43 characters: the initial; 29 characters: in full.
@@ -188,11 +208,12 @@ private slots:
         QTest::addColumn<QString>("setting");
         QTest::addColumn<QString>("participant");
         QTest::addColumn<QString>("account");
-        QTest::newRow("former number") << "010062182" << "01-99999-0" << "010062182"
+        QTest::newRow("former number") << "010062182" << "01-99999-2" << "010062182"
                                        << "01-6218-2";
-        QTest::newRow("same number, written otherwise") << "010999990" << "01-99999-0"
-                                                        << "010999990" << "Konto neu";
-        QTest::newRow("new reference") << "" << "01-99999-0" << "010999990" << "Konto neu";
+        QTest::newRow("same number, written otherwise") << "010999992" << "01-99999-2"
+                                                        << "010999992" << "Konto neu";
+        QTest::newRow("new reference") << "" << "01-99999-2" << "010999992" << "Konto neu";
+        // An unreadable setting is kept as the payee's, but no slip is printed with it.
         QTest::newRow("unreadable setting kept") << "" << "x" << "x" << "Konto neu";
     }
     void payeeAfterChangeOfBank()
@@ -211,6 +232,10 @@ private slots:
         f.participant = p.participant;
         QString error;
         const SlipSamplePage::PageData page = IndividualSlip::pageData(f, &error);
+        if (participant == QLatin1String("x")) {
+            QVERIFY2(error.contains(QStringLiteral("keine Teilnehmernummer")), qPrintable(error));
+            return;
+        }
         QCOMPARE(error, QString());
         QVERIFY2(page.codingLine.endsWith(QStringLiteral("+ ") + participant + QLatin1Char('>')),
                  qPrintable(page.codingLine));

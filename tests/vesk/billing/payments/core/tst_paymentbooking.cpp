@@ -1110,6 +1110,19 @@ private slots:
         QCOMPARE(r.applied.size(), 3);
         QCOMPARE(rows.at(1).paid, qint64(10000));
         QCOMPARE(rows.at(1).paidDate, QStringLiteral("20240303"));
+
+        // A credit and its reversal in one file: nothing paid, and no date of payment.
+        QList<PaymentRow> fresh = f.paymentRows(PaymentStore::load(f.db(), PaymentSelection::all()));
+        fresh[1].paid = 0;
+        fresh[1].paidDate.clear();
+        PaymentLedger other;
+        const QString creditAndReversal = paymentLine("002", ref2, 5000, "240305") + QLatin1Char('\n')
+                                          + paymentTotal(5000, 1) + QLatin1Char('\n')
+                                          + paymentLine("005", ref2, 5000, "240306") + QLatin1Char('\n')
+                                          + paymentTotal(5000, 1, QStringLiteral("995"));
+        r = PaymentBooking::book(parseEsrData(creditAndReversal.toLatin1()), "c.v11", fresh, other);
+        QCOMPARE(fresh.at(1).paid, qint64(0));
+        QCOMPARE(fresh.at(1).paidDate, QString());
     }
 
     // A file read while the list lacked one of its invoices: read again with that invoice
@@ -1252,6 +1265,20 @@ private slots:
         QVERIFY(PaymentStore::save(f.db(), {e}, &ledger, &error));
         QCOMPARE(f.value(QStringLiteral("SELECT protect FROM r_vesk WHERE nr = 2;")),
                  QStringLiteral("2"));
+
+        // A payment date written "5.3.2024" is a date; a negative amount paid is refused.
+        e.before = e.after;
+        QStringList typed = row2;
+        typed[PaymentColumns::PaidDate] = QStringLiteral("5.3.2024");
+        e.after.paidDate = PaymentState::fromValues(typed).paidDate;
+        QCOMPARE(e.after.paidDate, QStringLiteral("20240305"));
+        QVERIFY2(PaymentStore::save(f.db(), {e}, &ledger, &error), qPrintable(error));
+        e.before = e.after;
+        e.after.paid = QStringLiteral("-10.00");
+        QVERIFY(!PaymentStore::save(f.db(), {e}, &ledger, &error));
+        QVERIFY2(error.contains(QStringLiteral("negativ")), qPrintable(error));
+        QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 2;")),
+                 QStringLiteral("150.00"));
 
         // A failing row rolls back the whole save and says so.
         PaymentEdit good = e;
