@@ -170,7 +170,6 @@ private slots:
 void TestPInputLinesMouse::init()
 {
     inputColors() = InputColors::defaults();
-    PInputLines::lineBuffer().clear();
     QApplication::clipboard()->clear();
 }
 
@@ -496,12 +495,12 @@ void TestPInputLinesMouse::pasteNeedsClipboardOrBuffer()
     const QStringList paths = {QStringLiteral("Einfügen"),
                                QStringLiteral("Einfügen/Ab aktuellem Eingabefeld"),
                                QStringLiteral("Einfügen/Automatische Plazierung")};
-    struct Case { QString clipboard; QString buffer; bool enabled; };
+    struct Case { QString clipboard; bool block; bool enabled; };
     const Case cases[] = {
-        {QString(), QString(), false},
-        {QStringLiteral(" \n\t "), QStringLiteral(" \t"), false},
-        {QStringLiteral("Text"), QString(), true},
-        {QString(), form.copyMarker() + QStringLiteral("\t0\t1\ta\tb\t"), true},
+        {QString(), false, false},
+        {QStringLiteral(" \n\t "), false, false},
+        {QStringLiteral("Text"), false, true},
+        {QStringLiteral("\n\n"), true, true}, // a block of empty lines
     };
     for (const Case &c : cases) {
         if (c.clipboard.isEmpty())
@@ -510,7 +509,8 @@ void TestPInputLinesMouse::pasteNeedsClipboardOrBuffer()
             QApplication::clipboard()->setText(c.clipboard);
         if (QApplication::clipboard()->supportsSelection())
             QApplication::clipboard()->clear(QClipboard::Selection);
-        PInputLines::lineBuffer() = c.buffer;
+        if (c.block)
+            PInputLines::putBlockOnClipboard({form.formKind(), 0, 1, {"", ""}}, c.clipboard);
         QMenu *menu = openMenu(form, 0);
         QVERIFY(menu);
         for (const QString &path : paths)
@@ -598,7 +598,9 @@ void TestPInputLinesMouse::entriesDoWhatTheySay()
     QCOMPARE(marked(form), marks);
     if (entry == QLatin1String("Ausschneiden") || entry == QLatin1String("Kopieren")) {
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("t1\nt2\n"));
-        QCOMPARE(PInputLines::lineBuffer(), form.copyMarker() + QStringLiteral("\t1\t2\tt1\tt2\t"));
+        const PInputLinesBlock block = PInputLines::clipboardBlock();
+        QCOMPARE(block.kind, form.formKind());
+        QCOMPARE(block.texts, (QStringList{"t1", "t2"}));
     }
 }
 
