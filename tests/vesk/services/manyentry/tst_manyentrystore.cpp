@@ -67,7 +67,8 @@ private slots:
             = f.practiceRows("SELECT k_nr,pos_text FROM rechpos_1_vesk ORDER BY k_nr");
         QCOMPARE(texts.size(), 2);
         QCOMPARE(texts.at(0).at(1), QString("Konsultation, erste 5 Min. (Grundkonsultation)"));
-        QCOMPARE(texts.at(1).at(1), QString("FRENCH?"));
+        QCOMPARE(texts.at(1).at(1),
+                 QString("Consultation, première période de 5 min (consultation de base)"));
     }
 
     void fiveHundredRowsSavedAndReadBack()
