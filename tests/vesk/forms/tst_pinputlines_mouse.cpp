@@ -613,16 +613,25 @@ void TestPInputLinesMouse::copyByMenuPastesIntoAnotherForm()
     QVERIFY(chooseEntry(source, 3, QStringLiteral("Kopieren")));
     source.hide();
 
-    struct Case { const char *entry; int focus; QString texts; };
+    // A form of the same kind takes the lines at their places or from the current field; one
+    // of another kind takes the copied text from the current field only.
+    struct Case { const char *entry; int focus; bool sameKind; QString texts; };
     const Case cases[] = {
-        {"Einfügen/Automatische Plazierung", 0, QStringLiteral("\t\tt2\tt3\tt4\t")},
-        {"Einfügen/Ab aktuellem Eingabefeld", 0, QStringLiteral("t2\tt3\tt4\t\t\t")},
-        {"Einfügen/Ab aktuellem Eingabefeld", 3, QStringLiteral("\t\t\tt2\tt3\t")},
+        {"Einfügen/Automatische Plazierung", 0, true, QStringLiteral("\t\tt2\tt3\tt4\t")},
+        {"Einfügen/Ab aktuellem Eingabefeld", 0, true, QStringLiteral("t2\tt3\tt4\t\t\t")},
+        {"Einfügen/Ab aktuellem Eingabefeld", 3, true, QStringLiteral("\t\t\tt2\tt3\t")},
+        {"Einfügen/Automatische Plazierung", 0, false, QStringLiteral("\t\t\t\t\t")},
+        {"Einfügen/Ab aktuellem Eingabefeld", 3, false, QStringLiteral("\t\t\tt2\tt3\t")},
     };
     for (const Case &c : cases) {
         PInputLines target;
-        for (int i = 0; i < 5; ++i)
-            target.addLine(QStringLiteral("L%1").arg(i), QString());
+        if (c.sameKind) {
+            buildFilledGroups(target, 1, 5);
+            target.clearLines();
+        } else {
+            for (int i = 0; i < 5; ++i)
+                target.addLine(QStringLiteral("L%1").arg(i), QString());
+        }
         QVERIFY(showForm(target));
         QTest::mouseClick(fieldOf(target, c.focus), Qt::LeftButton, {}, QPoint(5, 5));
         QCOMPARE(target.currentLine(), c.focus);

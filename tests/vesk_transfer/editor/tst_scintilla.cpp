@@ -624,6 +624,7 @@ private slots:
         Scintilla *b = Scintilla::newSheet();
         a->setText(QStringLiteral("<amount>100.00</amount>"));
         b->setText(QStringLiteral("<amount>100.00</amount>"));
+        b->setModified(false);
         a->search();
         ScinSearchDialog *dialog = a->searchDialog();
         dialog->searchBox()->setEditText(QStringLiteral("100.00"));

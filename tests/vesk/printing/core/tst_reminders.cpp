@@ -256,6 +256,14 @@ private slots:
         QCOMPARE(Reminders::invoiceLanguage(f.db(), QStringLiteral("21")), QStringLiteral("F"));
         QCOMPARE(Reminders::invoiceLanguage(f.db(), QStringLiteral("22")), QStringLiteral("D"));
         QCOMPARE(Reminders::invoiceLanguage(f.db(), QStringLiteral("99")), QStringLiteral("D"));
+        for (const char *nr : {"21", "22"}) {
+            f.db()->exec(QStringLiteral("INSERT INTO r_rechpos_1_vesk (r_nr,k_nr,k_f_nr,datum,session,"
+                                        "pos_nr,anzahl,pos_text,preis,tpal,tptl,tpw,liste,total) "
+                                        "VALUES (?,1,1,'20261102',1,'00.0010','1','Konsultation',"
+                                        "'','10.42','8.19','0.89','TarM','16.56');"),
+                         {QString::fromLatin1(nr)});
+            QCOMPARE(f.db()->lastError(), QString());
+        }
 
         const QString savedFolder = tarmedListSettings.languageFolder;
         QStringList texts;
