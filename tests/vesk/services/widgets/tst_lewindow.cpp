@@ -924,8 +924,8 @@ private slots:
         QStringList names;
         for (int i = 0; i < medi->topLevelItemCount(); ++i)
             names << medi->topLevelItem(i)->text(0);
-        QVERIFY2(names.contains("Ponstan Filmtabl 500 mg 12 Stk"), qPrintable(names.join('|')));
-        QVERIFY2(!names.contains("Dafalgan Tabl 500 mg 16 Stk"), qPrintable(names.join('|')));
+        // Patient 1's pharmacode, not patient 2's "Dafalgan Tabl 500 mg 16 Stk".
+        QCOMPARE(names, QStringList({"Ponstan Kaps 250 mg 12 Stk"}));
     }
 
     // "Stammdaten des Pat." opens the patient form on the current case when its configuration
