@@ -5,6 +5,7 @@
 #include "addresslists.h"
 #include "billingswitches.h"
 #include "billingvaluesdialog.h"
+#include "billprint.h"
 #include "birthdayreminder.h"
 #include "clocksetting.h"
 #include "codelisteditors.h"
@@ -168,8 +169,9 @@ void mainWindow::optionConnectDB()
         }
         rebuildCaption();
     };
-    // Every window of the workspace but the button boxes shows records of the database in use
-    // and reads and saves them through the connection: it never changes under them.
+    // Every window of the workspace but the button boxes, and the invoice search window, shows
+    // records of the database in use and reads and saves them through the connection: it never
+    // changes under them.
     QStringList open;
     if (m_workspace) {
         for (QMdiSubWindow *sub : m_workspace->subWindowList()) {
@@ -178,6 +180,9 @@ void mainWindow::optionConnectDB()
             open << sub->windowTitle();
         }
     }
+    // The invoice search window stands outside the workspace.
+    if (billPrint *invoices = billPrintInstance(); invoices && !invoices->isHidden())
+        open << invoices->windowTitle();
     const QString refused = ConnectionSetup::refusalWhileOpen(open);
     if (!refused.isEmpty()) {
         MessageWindow::notice(refused, 0, QStringLiteral("Einstellen der Datenbankverbindung"));
