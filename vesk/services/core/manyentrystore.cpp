@@ -282,8 +282,7 @@ QString positionText(PSQLiteDatabase &catalogue, const QString &position, const 
 
 // ---- saving -------------------------------------------------------------------------------------
 
-SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QString &letter,
-                    const QList<EntryRow> &rows)
+SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QList<EntryRow> &rows)
 {
     SaveResult r;
     if (!db.tableExists(QStringLiteral("rechpos_1_vesk")))
@@ -314,15 +313,21 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QSt
         if (row.position.isEmpty())
             errors << n + QStringLiteral(". Zeile: Positionsnummer fehlt");
         QString law = QStringLiteral("KVG");
+        // The service texts are stored in the language of the row's case, as the service window
+        // stores them, whatever language the catalogue lists show.
+        QString letter = QStringLiteral("D");
         if (row.caseDeleted)
             // Its number may belong to another patient by now.
             errors << n + QStringLiteral(". Zeile: Der Fall dieser Zeile wurde gelöscht");
-        else if (db.exec(QStringLiteral("SELECT nr,f_nr,zahl_gesetz FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
+        else if (db.exec(QStringLiteral("SELECT nr,f_nr,zahl_gesetz,sprache FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
                     {row.patientNr, row.caseNr})
             < 1)
             errors << n + QStringLiteral(". Zeile: Patient mit dieser Nummer/Fallnummer gibt es nicht");
-        else
-            law = lawOfCode(db.rows().value(0).value(2));
+        else {
+            const QStringList found = db.rows().value(0);
+            law = lawOfCode(found.value(2));
+            letter = languageOfCode(found.value(3)).left(1).toUpper();
+        }
         bool countOk = false;
         const int countValue = row.count.toInt(&countOk);
         const bool zero = row.count == QLatin1String("0");

@@ -73,6 +73,8 @@ public:
     // work on it, whatever case other windows or the patient list chose since.
     QString patientNr() const { return m_patientNr; }
     QString caseNr() const { return m_caseNr; }
+    QString hostPatientNr() const override { return m_patientNr; }
+    QString hostCaseNr() const override { return m_caseNr; }
 
     // The grid's rows as texts (34 per row).
     QList<QStringList> gridRows() const;

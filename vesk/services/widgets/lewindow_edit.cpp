@@ -5,7 +5,6 @@
 #include "billingsettings.h"
 #include "busynote.h"
 #include "casechooser.h"
-#include "casestate.h"
 #include "casestore.h"
 #include "columnpresets.h"
 #include "dialoglist.h"
@@ -175,7 +174,7 @@ void LEwindow::commitEditor()
     } else {
         QList<QStringList> rows = gridRows();
         if (!typed.isEmpty()
-            && directFillRow(rows, row, typed, languageLetter(), currentPatientNr, currentCaseNr,
+            && directFillRow(rows, row, typed, languageLetter(), m_patientNr, m_caseNr,
                              currentLaw))
             return;
         refusal = typed.isEmpty()

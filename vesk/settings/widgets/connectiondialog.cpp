@@ -93,6 +93,16 @@ bool probePracticeFile(const QString &path, QString *error)
 
 namespace ConnectionSetup {
 
+QString refusalWhileOpen(const QStringList &openRecordWindows)
+{
+    if (openRecordWindows.isEmpty())
+        return QString();
+    return QStringLiteral(" Die Datenbankverbindung kann nicht geändert werden, solange Fenster "
+                          "mit Daten der jetzigen Datenbank geöffnet sind: \n\n ")
+           + openRecordWindows.join(QStringLiteral(" \n "))
+           + QStringLiteral(" \n\n Bitte schliessen Sie diese Fenster zuerst. ");
+}
+
 Outcome apply(const ConnectionSettings &entered, QWidget *parent, UpgradeFeedback *feedback)
 {
     const ConnectionSettings previous = connectionSettings;

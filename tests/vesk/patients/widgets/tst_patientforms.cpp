@@ -286,11 +286,9 @@ private slots:
             if (b->toolTip() == QStringLiteral("Leistungen erfassen"))
                 le = b;
         }
-        currentPatientNr.clear();
         QTest::mouseClick(le, Qt::LeftButton);
         QCOMPARE(services.count(), 1);
-        QCOMPARE(currentPatientNr, QStringLiteral("5"));
-        QCOMPARE(currentCaseNr, QStringLiteral("1"));
+        QCOMPARE(services.first(), (QVariantList{"5", "1"}));
         QTRY_VERIFY(!form);
 
         // A case deleted since the list was filled.
@@ -402,7 +400,7 @@ private slots:
         QCOMPARE(m_boxes.size(), 1);
         QVERIFY(m_boxes.first().contains(QStringLiteral("Sollen diese jetzt gespeichert werden?")));
         QCOMPARE(services.count(), 1);
-        QCOMPARE(currentCaseNr, QStringLiteral("4"));
+        QCOMPARE(services.first(), (QVariantList{"9", "4"}));
         QCOMPARE(f.query(QStringLiteral("SELECT f_nr,ort,austritt FROM patienten_1_vesk WHERE nr = 9 AND f_nr = 4;")),
                  QList<QStringList>({{"4", "Thun", ""}}));
 
@@ -461,8 +459,16 @@ private slots:
 
         const int first = rowOf(list, "4", "1");
         list->setCurrentLine(first);
+        // The menu acts on its row's case; opening it chooses no case for the rest of the
+        // program (the service window of another patient keeps its own).
+        currentPatientNr = QStringLiteral("1");
+        currentCaseNr = QStringLiteral("1");
         std::unique_ptr<QMenu> menu(f.patients->casePopupMenu(first));
-        QCOMPARE(currentPatientNr, QStringLiteral("4"));
+        QCOMPARE(currentPatientNr, QStringLiteral("1"));
+        QCOMPARE(currentCaseNr, QStringLiteral("1"));
+        QSignalSpy services(f.patients, &PatientsController::servicesRequested);
+        action(menu.get(), QStringLiteral("Leistungen erfassen"))->trigger();
+        QCOMPARE(services.first(), (QVariantList{"4", "1"}));
         action(menu.get(), QStringLiteral("Löschen"))->trigger();
         QCOMPARE(m_boxes, QStringList({QStringLiteral("Achtung!|Diese/r Patient/in kann nicht gelöscht werden, weil "
                                                       "sie/er bereits einen Wiedereintritt hat.")}));

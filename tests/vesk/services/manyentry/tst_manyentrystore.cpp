@@ -31,7 +31,7 @@ ManyEntry::SaveResult save(SampleFolder &f, const QList<EntryRow> &rows)
 {
     PSQLiteDatabase db(f.file("praxis.db"));
     db.open();
-    const ManyEntry::SaveResult r = ManyEntry::saveRows(db, f.path() + "/", "D", rows);
+    const ManyEntry::SaveResult r = ManyEntry::saveRows(db, f.path() + "/", rows);
     db.close();
     return r;
 }
@@ -50,6 +50,27 @@ class TestManyEntryStore : public QObject
 {
     Q_OBJECT
 private slots:
+    // The service texts are stored in the language of each row's case, whatever language the
+    // catalogue lists show.
+    void textsInTheLanguageOfTheCase()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.insertPractice("patienten_1_vesk",
+                                 {"nr", "f_nr", "name", "vorname", "zahl_gesetz", "austritt", "sprache"},
+                                 {{"1", "1", "Muster", "Anna", "0", "", "deutsch"},
+                                  {"2", "1", "Dupont", "Marie", "0", "", "français"}}));
+        const ManyEntry::SaveResult r = save(f, {entry(1, "1", "20240115", "00.0010", "1"),
+                                                 entry(2, "2", "20240115", "00.0010", "1")});
+        QVERIFY(r.committed && !r.errorReported);
+        const QList<QStringList> texts
+            = f.practiceRows("SELECT k_nr,pos_text FROM rechpos_1_vesk ORDER BY k_nr");
+        QCOMPARE(texts.size(), 2);
+        QCOMPARE(texts.at(0).at(1), QString("Konsultation, erste 5 Min. (Grundkonsultation)"));
+        QCOMPARE(texts.at(1).at(1),
+                 QString("Consultation, première période de 5 min (consultation de base)"));
+    }
+
     void fiveHundredRowsSavedAndReadBack()
     {
         SampleFolder f;

@@ -169,7 +169,7 @@ int main(int argc, char **argv)
         t.start();
         PSQLiteDatabase db(practice);
         db.open();
-        const ManyEntry::SaveResult r = ManyEntry::saveRows(db, folder, QStringLiteral("D"), gridRows());
+        const ManyEntry::SaveResult r = ManyEntry::saveRows(db, folder, gridRows());
         db.close();
         best = qMin(best, ms(t));
         saved = r.insertCount;
