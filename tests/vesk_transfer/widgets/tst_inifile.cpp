@@ -518,6 +518,124 @@ private slots:
                      QStringLiteral("Ordner #2; alt \\"));
         }
     }
+
+    // A value ending in blank, backslash, blank is read trimmed, so it would take the next line
+    // in: whichever program saves it, the key after it survives.
+    void valueEndingInBlankBackslashBlankKeepsTheNextKey_data()
+    {
+        QTest::addColumn<bool>("transferWrites");
+        QTest::newRow("practice program") << false;
+        QTest::newRow("transfer program") << true;
+    }
+    void valueEndingInBlankBackslashBlankKeepsTheNextKey()
+    {
+        QFETCH(bool, transferWrites);
+        const QString path = m_dir.filePath(QStringLiteral("continued.ini"));
+        QFile::remove(path);
+        const QString value = QStringLiteral("D:\\Sicherung \\ ");
+        if (transferWrites) {
+            P5::IniFile transfer(path);
+            transfer.setGroup(QStringLiteral("Sicherung"));
+            transfer.writeEntry(QStringLiteral("1. Zielordner"), value);
+            transfer.writeEntry(QStringLiteral("2. Zielordner"), QStringLiteral("E:\\"));
+        } else {
+            PIniFile vesk(path);
+            vesk.setGroup(QStringLiteral("Sicherung"));
+            vesk.writeEntry(QStringLiteral("1. Zielordner"), value);
+            vesk.writeEntry(QStringLiteral("2. Zielordner"), QStringLiteral("E:\\"));
+        }
+        PIniFile vesk(path);
+        vesk.setGroup(QStringLiteral("Sicherung"));
+        QCOMPARE(vesk.readEntry(QStringLiteral("1. Zielordner")), QStringLiteral("D:\\Sicherung \\"));
+        QCOMPARE(vesk.readEntry(QStringLiteral("2. Zielordner")), QStringLiteral("E:\\"));
+        P5::IniFile transfer(path);
+        transfer.setGroup(QStringLiteral("Sicherung"));
+        QCOMPARE(transfer.readEntry(QStringLiteral("1. Zielordner")), QStringLiteral("D:\\Sicherung \\"));
+        QCOMPARE(transfer.readEntry(QStringLiteral("2. Zielordner")), QStringLiteral("E:\\"));
+    }
+
+    // A line break in a value or comment would make its rest a key of its own on the next read:
+    // the save is refused by name and the file stays as it was.
+    void lineBreakInAValueIsRefused()
+    {
+        const QByteArray original("[Praxis]\r\nName = Muster\r\n");
+        const QString path = write(QStringLiteral("breaks.ini"), original);
+        {
+            P5::IniFile ini(path);
+            ini.setGroup(QStringLiteral("Praxis"));
+            ini.writeEntry(QStringLiteral("Name"), QStringLiteral("Zeile 1\nName = Evil"));
+            QVERIFY(!ini.save());
+            QVERIFY2(ini.errorString().contains(QStringLiteral("'Name' in [Praxis] enthält einen Zeilenumbruch")),
+                     qPrintable(ini.errorString()));
+        }
+        QCOMPARE(read(path), original);
+        {
+            P5::IniFile ini(path);
+            ini.setGroup(QStringLiteral("Praxis"));
+            ini.writeComment(QStringLiteral("Name"), QStringLiteral("a\r[Evil]"));
+            QVERIFY(!ini.save());
+        }
+        QCOMPARE(read(path), original);
+    }
+
+    // A line whose bytes the file's encoding cannot read (a Latin-1 byte in a file marked as
+    // UTF-8, half a character in UTF-16) would be written back as replacement characters:
+    // neither program saves over it, and the message names the file and the line.
+    void lineItsEncodingCannotReadIsNotSavedOver_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("transfer");
+        const QByteArray marked("\xEF\xBB\xBF[Praxis]\r\nAblage = C:\\Praxis\\B\xFCro\r\nName = x\r\n");
+        // UTF-16 cut in the middle of a character.
+        const QString wide = QStringLiteral("[Praxis]\r\nAblage = B");
+        const QByteArray utf16 = QByteArray("\xFF\xFE")
+            + QByteArray(reinterpret_cast<const char *>(wide.utf16()), wide.size() * 2) + "r";
+        QTest::newRow("UTF-8 mark, practice program") << marked << false;
+        QTest::newRow("UTF-8 mark, transfer program") << marked << true;
+        QTest::newRow("UTF-16, practice program") << utf16 << false;
+        QTest::newRow("UTF-16, transfer program") << utf16 << true;
+    }
+    void lineItsEncodingCannotReadIsNotSavedOver()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, transfer);
+        const QString path = write(QStringLiteral("mixed.ini"), bytes);
+        QString error;
+        if (transfer) {
+            P5::IniFile ini(path);
+            ini.setGroup(QStringLiteral("Praxis"));
+            ini.writeEntry(QStringLiteral("Name"), QStringLiteral("y"));
+            QVERIFY(!ini.save());
+            error = ini.errorString();
+        } else {
+            PIniFile ini(path);
+            ini.setGroup(QStringLiteral("Praxis"));
+            ini.writeEntry(QStringLiteral("Name"), QStringLiteral("y"));
+            QVERIFY(!ini.save());
+            error = ini.errorString();
+        }
+        QVERIFY2(error.contains(path) && error.contains(QStringLiteral("Zeile 2")), qPrintable(error));
+        QCOMPARE(read(path), bytes);
+    }
+
+    // Marks written again and again by editors are no text: the first group stays a group and a
+    // save writes one mark.
+    void repeatedMarksHideNoGroup()
+    {
+        const QString path = write(QStringLiteral("marks.ini"),
+                                   "\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF[Menus]\r\nSprache = deutsch\r\n");
+        {
+            PIniFile vesk(path);
+            vesk.setGroup(QStringLiteral("Menus"));
+            QCOMPARE(vesk.readEntry(QStringLiteral("Sprache")), QStringLiteral("deutsch"));
+            vesk.writeEntry(QStringLiteral("Start"), QStringLiteral("1"));
+            QVERIFY2(vesk.save(), qPrintable(vesk.errorString()));
+        }
+        QCOMPARE(read(path), QByteArray("\xEF\xBB\xBF[Menus]\r\nSprache = deutsch\r\nStart = 1\r\n"));
+        P5::IniFile transfer(path);
+        transfer.setGroup(QStringLiteral("Menus"));
+        QCOMPARE(transfer.readEntry(QStringLiteral("Sprache")), QStringLiteral("deutsch"));
+    }
 };
 
 VESK_TEST(TestIniFile)

@@ -2,6 +2,7 @@
 #include "pxmlvalidator.h"
 
 #include "pbutton.h"
+#include "programfolder.h"
 #include "pscintilla.h"
 #include "psearchdialog.h"
 #include "savefile.h"
@@ -26,6 +27,7 @@
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
@@ -33,7 +35,7 @@ namespace {
 
 const QString kCaption = QStringLiteral("XML Schema Validator with Xerces");
 const QString kNoSchema = QStringLiteral("Schema Datei nicht gefunden");
-const QString kTempFile = QStringLiteral("temp_deleteMe.xml");
+const QString kTempFile = QStringLiteral("validate.xml");
 
 bool isBlank(const QString &text)
 {
@@ -63,6 +65,7 @@ PXmlValidator::PXmlValidator(QWidget *parent, const char *name) : QSplitter(Qt::
     setProperty(UnsavedWork::kForeignProperty, true);
 
     m_startFolder = Platform::desktopStartFolder();
+    m_schemaFolder = programFolder();
 
     auto *upper = new QWidget(this);
     auto *upperLayout = new QVBoxLayout(upper);
@@ -243,11 +246,14 @@ bool PXmlValidator::loadFile(const QString &path)
     m_diskStamp = stamp;
     m_startFolder = QFileInfo(path).absolutePath();
 
-    const QString schema = schemaFromText();
+    // The schema the document names is one of the program's own, by its bare name: a schema
+    // beside a file from outside is read only when the user chooses it.
+    const QString schema = QFileInfo(schemaFromText()).fileName();
+    const QString shipped = QDir(m_schemaFolder).filePath(schema);
     if (schema.isEmpty())
         m_xsdFile.clear();
-    else if (QFileInfo(m_startFolder + QLatin1Char('/') + schema).isFile())
-        m_xsdFile = m_startFolder + QLatin1Char('/') + schema;
+    else if (!m_schemaFolder.isEmpty() && QFileInfo(shipped).isFile())
+        m_xsdFile = QFileInfo(shipped).absoluteFilePath();
 
     if (!m_textChangedConnected) {
         connect(m_editor, &QsciScintilla::textChanged, this, &PXmlValidator::updataReUndo);
@@ -290,6 +296,11 @@ void PXmlValidator::setSchema(const QString &path)
     m_xsdFile = path;
 }
 
+void PXmlValidator::setSchemaFolder(const QString &folder)
+{
+    m_schemaFolder = folder;
+}
+
 QString PXmlValidator::runValidation(const QString &file) const
 {
     return validateXmlWithSchema(file, schemaLocationString(schemaNamespace(), m_xsdFile));
@@ -305,27 +316,41 @@ QString PXmlValidator::validate()
 
 void PXmlValidator::revalidate()
 {
-    const QString temp = m_startFolder + QLatin1Char('/') + kTempFile;
     // The validator reads the copy by its declaration, as it will read the saved file.
     QByteArray bytes;
     QString error;
     if (!xmlFileBytes(m_editor->text(), xmlSavingEncoding(m_editor->text(), m_encoding), &bytes,
                       &error)) {
-        m_result->setReadOnly(false);
-        m_result->setHtml(XmlReport::invalidPage(QStringLiteral("<p><b>Validieren</b><br>")
-                                                 + error.toHtmlEscaped() + QStringLiteral("</p>")));
-        m_result->setReadOnly(true);
+        showRefusal(error);
         return;
     }
-    if (!writeWholeFile(temp, bytes))
+    if (m_xsdFile.isEmpty() || !QFileInfo::exists(m_xsdFile)) {
+        showValidationResult(kNoSchema);
         return;
-    QString result;
-    if (m_xsdFile.isEmpty() || !QFileInfo::exists(m_xsdFile))
-        result = kNoSchema;
-    else
-        result = runValidation(QFileInfo(temp).absoluteFilePath());
-    QFile::remove(temp);
-    showValidationResult(result);
+    }
+    // The copy lies in a folder of its own in the temporary folder: the file's own folder may be
+    // read-only (a share), and nothing is left beside it.
+    QTemporaryDir folder;
+    QFile copy(folder.isValid() ? folder.filePath(kTempFile) : QString());
+    if (!folder.isValid() || !copy.open(QIODevice::WriteOnly)
+        || copy.write(bytes) != bytes.size() || !copy.flush()) {
+        const QString why = folder.isValid() ? copy.errorString() : folder.errorString();
+        showRefusal(QStringLiteral("Die Datei kann nicht geprüft werden: die Kopie für die "
+                                   "Prüfung kann im temporären Ordner %1 nicht geschrieben "
+                                   "werden (%2).")
+                        .arg(QDir::toNativeSeparators(QDir::tempPath()), why));
+        return;
+    }
+    copy.close();
+    showValidationResult(runValidation(QFileInfo(copy.fileName()).absoluteFilePath()));
+}
+
+void PXmlValidator::showRefusal(const QString &text)
+{
+    m_result->setReadOnly(false);
+    m_result->setHtml(XmlReport::invalidPage(QStringLiteral("<p><b>Validieren</b><br>")
+                                             + text.toHtmlEscaped() + QStringLiteral("</p>")));
+    m_result->setReadOnly(true);
 }
 
 void PXmlValidator::showValidationResult(const QString &result)
@@ -342,17 +367,18 @@ void PXmlValidator::showValidationResult(const QString &result)
                               + QStringLiteral("<b>Eintrag eines XSD-Schema <u>nicht</u> gefunden.</b>")
                               + suffix
                               + QStringLiteral("<br>Die XML-Datei kann deshalb nicht geprüft werden. "
-                                               "Legen Sie eine XSD-Schema-Datei in denselben Ordner wie "
-                                               "die XML-Datei und tragen Sie das XSD-Schema in die "
-                                               "XML-Datei ein.</body></html>"));
+                                               "Ziehen Sie eine XSD-Schema-Datei in das Fenster oder "
+                                               "tragen Sie das XSD-Schema in die XML-Datei ein."
+                                               "</body></html>"));
         else
             m_result->setHtml(
                 QStringLiteral("<html><body bgcolor=#DDBBBB>") + prefix
                 + QStringLiteral("<b>XSD-Schema Datei <u>nicht</u> gefunden: </b>")
                 + named.toHtmlEscaped() + suffix
                 + QStringLiteral("<br>Die XML-Datei kann deshalb nicht geprüft werden. "
-                                 "Legen Sie die XSD-Schema-Datei in denselben Ordner wie "
-                                 "die XML-Datei.</body></html>"));
+                                 "Es ist keines der Schemas des Programms; ziehen Sie die "
+                                 "XSD-Schema-Datei in das Fenster, um gegen sie zu prüfen."
+                                 "</body></html>"));
     } else if (!result.isEmpty()) {
         m_result->setHtml(XmlReport::invalidPage(result));
         bool first = true;

@@ -58,8 +58,14 @@ public:
     QString schemaFromText() const;
     QString schemaNamespace() const;
     void setSchema(const QString &path);
+    // Where the schemas a document names are looked up (by their bare name): the program's own,
+    // programFolder() unless set. A schema elsewhere is used only when the user drops or passes
+    // it.
+    void setSchemaFolder(const QString &folder);
     void toggleMark(int line);
     void showValidationResult(const QString &result);
+    // A validation that could not run, with its reason, in the result pane.
+    void showRefusal(const QString &text);
 
     PScintilla *editor() const { return m_editor; }
     PResultPane *resultPane() const { return m_result; }
@@ -144,6 +150,7 @@ private:
     // The file on disk as read or last written by this window.
     FileIdentity m_diskStamp;
     QString m_xsdFile;
+    QString m_schemaFolder;
     QList<int> m_marks;
     TextCoding::Encoding m_encoding = TextCoding::Encoding::utf8(false);
 };

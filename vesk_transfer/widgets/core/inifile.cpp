@@ -45,6 +45,7 @@ bool IniFile::load()
     if (f.error() != QFileDevice::NoError)
         return false;
     m_encoding = IniLine::encodingOf(bytes);
+    m_unreadableLine = IniLine::firstUnreadableLine(bytes, m_encoding);
     // A backslash after white space continues the line (a path ending in "\" does not), in
     // both programs alike.
     for (const QString &line : IniLine::logicalLines(TextImport::decodeEightBitFile(bytes)))
@@ -82,8 +83,26 @@ void IniFile::parseLine(const QString &raw)
     m_comments[m_current].insert(key, parts.comment);
 }
 
+QString IniFile::lineBreakProblem() const
+{
+    auto broken = [](const QString &text) {
+        return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+    };
+    for (const QMap<QString, Section> *all : {&m_values, &m_comments}) {
+        for (auto s = all->cbegin(); s != all->cend(); ++s)
+            for (auto k = s->cbegin(); k != s->cend(); ++k)
+                if (broken(k.key()) || broken(k.value()))
+                    return QStringLiteral("Der Wert von '%1' in [%2] enthält einen "
+                                          "Zeilenumbruch. Die Einstellungen wurden nicht "
+                                          "gespeichert.")
+                        .arg(k.key().simplified(), s.key());
+    }
+    return QString();
+}
+
 bool IniFile::save(const QString &fileName)
 {
+    const QString readFrom = m_path;
     if (fileName.isEmpty()) {
         if (!m_modified)
             return true;
@@ -91,7 +110,16 @@ bool IniFile::save(const QString &fileName)
         m_path = fileName;
     }
 
-    m_error.clear();
+    // A line break would end the value and make the rest of it lines, sections and keys of
+    // their own; a line the file's encoding could not read would come back with replacement
+    // characters in place of its bytes. Both are refused, the file stays as it is.
+    m_error = lineBreakProblem();
+    if (m_error.isEmpty() && m_unreadableLine > 0)
+        m_error = IniLine::unreadableLineMessage(readFrom, m_unreadableLine, m_encoding);
+    if (!m_error.isEmpty()) {
+        m_hasCurrent = false;
+        return false;
+    }
     const QString eol = QStringLiteral("\r\n");
     QString text;
     // A kept line never takes the line after it in.

@@ -42,7 +42,8 @@ public:
     // False, with the file on disk as it was and the values and section kept, when it cannot be
     // written.
     // Also false, with the file as it was, when a value holds a character the file's 8-bit code
-    // page cannot hold; errorString() tells why.
+    // page cannot hold or a line break, or when a line of the file as read held bytes its
+    // encoding cannot read; errorString() tells why.
     [[nodiscard]] bool save(const QString &fileName = QString());
     // Why the last save failed, in German; empty after a successful one.
     QString errorString() const { return m_error; }
@@ -82,6 +83,8 @@ private:
     using Section = QMap<QString, QString>;
 
     bool load();
+    // Why the values cannot be saved: a line break in a key, value or comment; "" when none has.
+    QString lineBreakProblem() const;
     void parseLine(const QString &line);
     const Section *currentValues() const;
 
@@ -94,6 +97,7 @@ private:
     QString m_path;
     QString m_error;
     Encoding m_encoding = Encoding::EightBit;
+    int m_unreadableLine = 0; // the first line the encoding cannot read, as loaded
     bool m_loaded = false;
     bool m_modified = false;
 };

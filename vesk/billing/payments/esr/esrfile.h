@@ -132,6 +132,9 @@ bool esrTwinDaysAgree(const QString &paymentDay, const QString &processingDay,
                       const QString &otherPaymentDay, const QString &otherProcessingDay);
 
 namespace EsrAmounts {
+// The largest amount an invoice and its slip can carry: the coding line has ten digits of
+// Rappen (99'999'999.99). A payment of more was never asked for by an invoice.
+constexpr qint64 kMaxRappen = Q_INT64_C(9999999999);
 // Rappen as a text with two decimals: 12345 gives "123.45", -5 gives "-0.05".
 QString text(qint64 rappen);
 // A decimal text ("123.4", "123.45", ".50", "1'234.50", "150") in Rappen; ok false for anything
