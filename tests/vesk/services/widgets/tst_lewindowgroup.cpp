@@ -343,9 +343,9 @@ private slots:
     }
 
     // Export of the window's case and import of the same file: the import names the export and
-    // adds nothing unless confirmed, then every service twice and the window shows them; the same
-    // file once more names that import. A damaged file is refused with its report and nothing
-    // stored.
+    // adds nothing unless confirmed; confirmed, it stores no service a second time but lists
+    // those the case holds already; the same file once more names that import. A damaged file is
+    // refused with its report and nothing stored.
     void exchangeFile()
     {
         SampleFolder f;
@@ -384,16 +384,15 @@ private slots:
                  (QList<QStringList>{{"1"}, {"2"}}));
         again = true;
         w.addLEfromFile();
-        QVERIFY(f.noticeContains("Die Leistungen wurden erfolgreich hinzugefügt!"));
+        QVERIFY(!f.noticeContains("erfolgreich hinzugefügt"));
+        QVERIFY(f.noticeContains("ACHTUNG: 2 Leistungen der Datei sind bereits gespeichert"));
         QCOMPARE(query(f, "SELECT i FROM rechpos_1_vesk ORDER BY CAST(i AS INTEGER);"),
-                 (QList<QStringList>{{"1"}, {"2"}, {"3"}, {"4"}}));
-        QCOMPARE(w.gridWidget()->numRows(), 4);
+                 (QList<QStringList>{{"1"}, {"2"}}));
+        QCOMPARE(w.gridWidget()->numRows(), 2);
         again = false;
         w.addLEfromFile();
         QCOMPARE(questions.size(), 3);
-        QVERIFY2(questions.last().contains("bereits am ") && questions.last().contains("eingelesen (Fall 1/1, 2 Leistungen)"),
-                 qPrintable(questions.last()));
-        QCOMPARE(query(f, "SELECT COUNT(*) FROM rechpos_1_vesk;"), (QList<QStringList>{{"4"}}));
+        QCOMPARE(query(f, "SELECT COUNT(*) FROM rechpos_1_vesk;"), (QList<QStringList>{{"2"}}));
 
         // Exporting again asks before the file is overwritten.
         w.exportLEtoFile();
@@ -406,7 +405,7 @@ private slots:
         QVERIFY(importReport());
         QVERIFY(importReport()->toPlainText().contains("keine Leistungsdatei"));
         QVERIFY(f.noticeContains("Es wurden keine Leistungen hinzugefügt!"));
-        QCOMPARE(query(f, "SELECT i FROM rechpos_1_vesk;").size(), 4);
+        QCOMPARE(query(f, "SELECT i FROM rechpos_1_vesk;").size(), 2);
     }
 
     // After an import the window of the imported case shows the services, though a window of
@@ -425,6 +424,13 @@ private slots:
         ServiceExchangeUi::setFileAsker([path](const QString &, bool) { return path; });
         ServiceExchangeUi::setAsker([](const QString &, const QString &) { return true; });
         own->exportLEtoFile();
+        // The same services a day later: new to the case, so the import stores them.
+        QFile exported(path);
+        QVERIFY(exported.open(QIODevice::ReadOnly));
+        QByteArray later = exported.readAll();
+        exported.close();
+        later.replace("\t20261102\t", "\t20261103\t");
+        QVERIFY(f.write("leistungen.txt", later));
         const int otherRows = other->gridWidget()->numRows();
         own->addLEfromFile();
         QVERIFY(f.noticeContains("Die Leistungen wurden erfolgreich hinzugefügt!"));
@@ -484,7 +490,7 @@ private slots:
 
         // The priced line of the case is taken; the other case's line is named.
         QVERIFY(f.write("leistungen.txt", header
-                                              + "1\t1\t1\t20261102\t1\t00.0010\tTarM\t1\t\t\r\n"
+                                              + "1\t1\t1\t20261103\t1\t00.0010\tTarM\t1\t\t\r\n"
                                                 "2\t1\t2\t20261102\t1\t00.0010\tTarM\t1\t\t\r\n"));
         f.notices.clear();
         w.addLEfromFile();
@@ -513,6 +519,7 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QString text = QString::fromLatin1(file.readAll());
         file.close();
+        text.replace("\t20261102\t", "\t20261104\t");
         text.replace("\r\n", "\r \t\r");
         QByteArray utf16("\xff\xfe");
         for (const QChar c : text)

@@ -232,17 +232,15 @@ private slots:
                                .arg(EsrAmounts::text(rappen), reference)
                                .arg(rappen == 2720 ? 4 : 5);
             const QString path = QFileInfo(f.file()).absolutePath() + QLatin1Char('/') + name;
-            QSaveFile file(path);
-            file.open(QIODevice::WriteOnly);
-            file.write(QStringLiteral(
+            const QByteArray bytes = QStringLiteral(
                            "<?xml version=\"1.0\"?><Document xmlns=\"urn:iso:std:iso:20022:tech:"
                            "xsd:camt.054.001.04\"><BkToCstmrDbtCdtNtfctn><GrpHdr><MsgId>MSG-%1"
                            "</MsgId></GrpHdr><Ntfctn><Id>NTF-%1</Id><Acct><Id><IBAN>"
                            "CH4431999123000889012</IBAN></Id></Acct>%2</Ntfctn>"
                            "</BkToCstmrDbtCdtNtfctn></Document>")
                            .arg(id, entries)
-                           .toUtf8());
-            return file.commit() ? path : QString();
+                           .toUtf8();
+            return Platform::writeFileAtomically(path, bytes) ? path : QString();
         };
         // Monday to Wednesday, then Tuesday to Friday: the 27.20 of Tuesday is in both.
         const QString earlier = download(QStringLiteral("mo-mi.xml"), QStringLiteral("1"), {2720});
