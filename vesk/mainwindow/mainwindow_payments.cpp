@@ -84,7 +84,7 @@ void mainWindow::ZElist()
     if (PaymentsWindow *old = openPaymentsWindow()) {
         auto *sub = qobject_cast<QMdiSubWindow *>(old->parentWidget());
         maximized = sub && sub->isMaximized();
-        old->askClose();
+        old->close();
         if (openPaymentsWindow() && openPaymentsWindow()->isVisible())
             return; // the user kept the old window and its edits
     }
@@ -93,7 +93,6 @@ void mainWindow::ZElist()
     window->setInWorkspace();
     window->setWindowIcon(windowIcon());
     openPaymentsWindow() = window;
-    connect(window, &PaymentsWindow::closeRefused, this, &mainWindow::doNotQuit);
     connect(window, &PaymentsWindow::remindRequested, this, &mainWindow::ZEbillRemind);
     QMdiSubWindow *sub = m_workspace->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);

@@ -8,6 +8,8 @@
 #include "platformnames.h"
 #include "practiceglobals.h"
 #include "programfolder.h"
+#include "pworkspace.h"
+#include "unsavedwork.h"
 #include "windowgrey.h"
 
 #include <QApplication>
@@ -15,6 +17,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QProcess>
 #include <QVBoxLayout>
 
@@ -95,14 +98,36 @@ void mainWindow::quitMain()
     if (question.exec() != QDialog::Accepted)
         return;
 
+    if (!closeForQuit())
+        return;
+    saveToolbarSettings();
+    QCoreApplication::quit();
+}
+
+bool mainWindow::closeForQuit()
+{
+    // Every window with unsaved work is asked first, in the order it was opened; the first that
+    // stays ("Abbrechen", a failed save) keeps the program and every window open.
+    if (!UnsavedWork::settleAll())
+        return false;
     childsClose();
     QCoreApplication::processEvents(QEventLoop::AllEvents, 300);
     if (m_quitVeto) {
         m_quitVeto = false;
-        return;
+        return false;
     }
-    saveToolbarSettings();
-    QCoreApplication::quit();
+    // A window that refused to close without saying so keeps the program open as well.
+    for (QMdiSubWindow *sub : m_workspace->subWindowList()) {
+        if (sub->isVisible())
+            return false;
+    }
+    return true;
+}
+
+void mainWindow::quitAfterUpdate()
+{
+    if (closeForQuit())
+        QCoreApplication::quit();
 }
 
 void mainWindow::kgVerlauf()

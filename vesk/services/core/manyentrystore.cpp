@@ -331,8 +331,13 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QSt
         if (written.isSet() && written.date == row.date && written.position == row.position
             && written.count == count && countOk)
             continue;
-        // The service this grid row wrote before, while the row keeps its date and position.
-        const bool ownKey = written.isSet() && written.date == row.date && written.position == row.position;
+        // The service this grid row wrote before stays the row's own: a corrected date or position
+        // changes that service, it never adds a second one.
+        const bool ownKey = written.isSet()
+                            && (written.rowid > 0
+                                || (written.date == row.date && written.position == row.position));
+        const bool moved = ownKey && written.rowid > 0
+                           && (written.date != row.date || written.position != row.position);
 
         // Everything one row changes is one step: undone when the row is not stored in the end.
         db.exec(QStringLiteral("SAVEPOINT manyentry_row;"));
@@ -377,7 +382,9 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QSt
         }
         bool recount = false;
         if (!target.isEmpty() && !zero) {
-            if (targetCount == count)
+            if (moved)
+                recount = true;
+            else if (targetCount == count)
                 errors << n + QStringLiteral(". Zeile: bereits gespeichert worden.");
             else
                 recount = true;
@@ -453,9 +460,20 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QSt
             }
         };
         if (recount) {
+            bool ok = true;
+            if (moved) {
+                // The row's own service takes the corrected date and position (with the
+                // position's text); the pricing below prices it again.
+                const QStringList text = splitCatalogueText(
+                    catalogue ? positionText(*catalogue, row.position, letter, row.date) : QString());
+                db.exec(QStringLiteral("UPDATE rechpos_1_vesk SET datum = ?, pos_nr = ?, pos_text = ?, "
+                                       "pos_text2 = ? WHERE rowid = ?;"),
+                        {row.date, row.position, text.at(0), text.at(1), target});
+                ok = db.lastError().isEmpty();
+            }
             // The case's own law; the practice's provider for a service without one of its own.
             const PricingContext context{letter, law, reductionFactorSwitch};
-            finishRow(recountStored(db, target, count, context).isEmpty(), target);
+            finishRow(ok && recountStored(db, target, count, context).isEmpty(), target);
             continue;
         }
         const QStringList text =

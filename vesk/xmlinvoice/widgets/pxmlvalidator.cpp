@@ -60,6 +60,7 @@ PXmlValidator::PXmlValidator(QWidget *parent, const char *name) : QSplitter(Qt::
     if (name)
         setObjectName(QLatin1String(name));
     setWindowTitle(kCaption);
+    setProperty(UnsavedWork::kForeignProperty, true);
 
     m_startFolder = Platform::desktopStartFolder();
 
@@ -176,8 +177,21 @@ PXmlValidator::~PXmlValidator()
     delete m_printer;
 }
 
+bool PXmlValidator::hasUnsavedWork() const
+{
+    // The formatted view is no edit: leaving it reads the file again.
+    return !m_formatted && m_editor->isModified() && !m_editor->isReadOnly();
+}
+
+void PXmlValidator::dropUnsavedWork()
+{
+    m_editor->setModified(false);
+}
+
 void PXmlValidator::closeEvent(QCloseEvent *event)
 {
+    if (!settleOnClose(event))
+        return;
     if (m_search) {
         m_search->close();
         delete m_search;
@@ -212,6 +226,7 @@ bool PXmlValidator::loadFile(const QString &path)
         return false;
     // The file in the encoding it has: one that is not whole text in it is not shown, so that a
     // save cannot write replacement characters over it.
+    const FileIdentity stamp = FileIdentity::of(path);
     const XmlFileText read = readXmlFileText(path);
     if (!read.ok) {
         warn(QStringLiteral("Öffnen"),
@@ -224,6 +239,8 @@ bool PXmlValidator::loadFile(const QString &path)
     m_encoding = read.encoding;
     m_editor->setText(read.text);
     m_editor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    m_editor->setModified(false);
+    m_diskStamp = stamp;
     m_startFolder = QFileInfo(path).absolutePath();
 
     const QString schema = schemaFromText();
@@ -400,6 +417,9 @@ void PXmlValidator::format()
         openValidate(m_xmlFile, QString());
         return;
     }
+    // Leaving the formatted view reads the file again: edits not saved are asked about first.
+    if (!settleUnsavedWork())
+        return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     PXmlFormatHandler handler;
     handler.reset();
@@ -516,16 +536,52 @@ void PXmlValidator::open()
 {
     const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Eine Datei wählen zum Öffnen"),
                                                       m_startFolder, QStringLiteral("XML-Dateien (*.xml)"));
-    if (!file.isEmpty())
+    // Another file replaces the text: edits not saved are asked about first.
+    if (!file.isEmpty() && settleUnsavedWork())
         loadFile(file);
 }
 
 void PXmlValidator::save()
 {
-    if (m_formatted || isBlank(m_editor->text()) || m_xmlFile.isEmpty())
-        return;
-    if (QFileInfo::exists(m_xmlFile))
-        writeText(m_xmlFile, QStringLiteral("Speichern"));
+    saveFile();
+}
+
+bool PXmlValidator::saveFile()
+{
+    if (m_formatted || isBlank(m_editor->text()) || m_xmlFile.isEmpty() || m_editor->isReadOnly())
+        return false;
+    if (!QFileInfo::exists(m_xmlFile)) {
+        warn(QStringLiteral("Speichern"),
+             QStringLiteral("Die Datei ist nicht mehr an ihrem Platz:\n%1\n\nSie wurde seit dem "
+                            "Laden verschoben oder gelöscht und wird nicht neu angelegt. Der Text "
+                            "ist nicht gespeichert; mit «Speichern unter» lässt er sich in eine "
+                            "andere Datei schreiben.")
+                 .arg(QDir::toNativeSeparators(m_xmlFile)));
+        return false;
+    }
+    if (FileIdentity::of(m_xmlFile) != m_diskStamp) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Speichern"),
+                        QStringLiteral("Die Datei wurde seit dem Laden von einem anderen Fenster "
+                                       "oder Programm verändert:\n%1\n\nDer Text dieses "
+                                       "Fensters wird nicht darüber gespeichert. «Neu laden» "
+                                       "zeigt die Datei, wie sie jetzt ist; die Änderungen in "
+                                       "diesem Fenster gehen dabei verloren.")
+                            .arg(QDir::toNativeSeparators(m_xmlFile)),
+                        QMessageBox::NoButton, this);
+        QPushButton *reload = box.addButton(QStringLiteral("Neu laden"), QMessageBox::AcceptRole);
+        QPushButton *cancel = box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
+        box.setDefaultButton(cancel);
+        box.setEscapeButton(cancel);
+        box.exec();
+        if (box.clickedButton() == reload)
+            loadFile(m_xmlFile);
+        return false;
+    }
+    if (!writeText(m_xmlFile, QStringLiteral("Speichern")))
+        return false;
+    m_diskStamp = FileIdentity::of(m_xmlFile);
+    m_editor->setModified(false);
+    return true;
 }
 
 bool PXmlValidator::writeText(const QString &file, const QString &title)
@@ -576,6 +632,8 @@ void PXmlValidator::saveAs()
     if (!writeText(file, QStringLiteral("Speichern unter")))
         return;
     m_xmlFile = QFileInfo(file).absoluteFilePath();
+    m_diskStamp = FileIdentity::of(m_xmlFile);
+    m_editor->setModified(false);
     setWindowTitle(kCaption + QStringLiteral(": ") + m_xmlFile);
 }
 

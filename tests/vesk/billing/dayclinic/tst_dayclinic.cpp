@@ -349,6 +349,20 @@ private slots:
             QVERIFY(w.loadFromFile());
             QCOMPARE(list->cellText(2, 2), latin);
         }
+
+        // Ticks not saved: reading the list asks first; "Abbrechen" keeps them, "Nein" reads it.
+        QVERIFY(w.fill());
+        list->setChecked(2, 9, true);
+        QVERIFY(w.hasUnsavedWork());
+        QList<int> answers{UnsavedWork::Cancel, UnsavedWork::Drop};
+        const UnsavedWork::Asker old
+            = UnsavedWork::setAsker([&answers](QWidget *, const QString &) { return answers.takeFirst(); });
+        QVERIFY(!w.loadFromFile());
+        QVERIFY(list->isChecked(2, 9));
+        QVERIFY(w.loadFromFile());
+        QVERIFY(!list->isChecked(2, 9));
+        QVERIFY(answers.isEmpty());
+        UnsavedWork::setAsker(old);
         w.setEmitClosed(false);
     }
 };

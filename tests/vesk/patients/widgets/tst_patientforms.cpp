@@ -645,6 +645,30 @@ private slots:
                  QList<QStringList>({{"1"}}));
     }
 
+    // The name corrected in another form while a new-case form is open: still the same person,
+    // so the new case is stored under the patient's number.
+    void newCaseAfterNameCorrectedElsewhere()
+    {
+        PatientsFixture f;
+        QVERIFY(f.isValid());
+        MessageWindow::Recorder messages;
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname,geb,ort) "
+                                      "VALUES (4,1,'Rosi','Anna','19700101','Bern');")));
+        QVERIFY(f.patients->showList(QStringLiteral("all"), QString()));
+        PDataList *list = f.patients->patientList();
+        list->setCurrentLine(rowOf(list, "4", "1"));
+        QPointer<PDataInput> newCase = f.patients->newCase();
+        QVERIFY(newCase);
+        newCase->form()->setText(QStringLiteral("ort"), QStringLiteral("Zug"));
+        QVERIFY(f.exec(QStringLiteral("UPDATE patienten_1_vesk SET name = 'Rossi' WHERE nr = 4;")));
+        messages.shown.clear();
+        clickSave(newCase);
+        QVERIFY2(messages.texts().contains(QStringLiteral(" Speichern war erfolgreich. ")),
+                 qPrintable(messages.texts().join('|')));
+        QCOMPARE(f.query(QStringLiteral("SELECT f_nr,ort FROM patienten_1_vesk WHERE nr = 4 ORDER BY f_nr;")),
+                 QList<QStringList>({{"1", "Bern"}, {"2", "Zug"}}));
+    }
+
     // A date that does not exist is never stored: the save is refused naming the field and the
     // stored date stays; typed into a new patient's form, no patient is made.
     void impossibleDatesRefused()

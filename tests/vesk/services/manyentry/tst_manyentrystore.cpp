@@ -273,6 +273,34 @@ private slots:
                  (QList<QStringList>{{"1", "1", "15.81"}, {"2", "3", "47.43"}}));
     }
 
+    // A typing slip corrected in a saved row: the row's own service takes the new date, then the
+    // new position, priced again; no second service is added.
+    void correctedRowChangesItsOwnService()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && addPatients(f, 1));
+        EntryRow row = entry(2, "1", "20260116", "00.0010", "1");
+        const ManyEntry::SaveResult first = save(f, {row});
+        QVERIFY2(first.rowSaved, qPrintable(first.paragraphs.join("\n")));
+        const qlonglong own = first.writtenRows.value(2).rowid;
+        const QString firstText = f.practiceRows("SELECT pos_text FROM rechpos_1_vesk").value(0).value(0);
+        row.written = first.writtenRows.value(2);
+        for (const QStringList &fix : {QStringList{"20260117", "00.0010"}, QStringList{"20260117", "00.0020"}}) {
+            row.date = fix.at(0);
+            row.position = fix.at(1);
+            const ManyEntry::SaveResult r = save(f, {row});
+            QVERIFY2(r.rowSaved && !r.errorReported, qPrintable(r.paragraphs.join("\n")));
+            QCOMPARE(r.writtenRows.value(2).rowid, own);
+            row.written = r.writtenRows.value(2);
+            QCOMPARE(f.practiceRows("SELECT rowid,datum,pos_nr FROM rechpos_1_vesk"),
+                     (QList<QStringList>{{QString::number(own), fix.at(0), fix.at(1)}}));
+        }
+        const QList<QStringList> priced = f.practiceRows("SELECT pos_text,total FROM rechpos_1_vesk");
+        QVERIFY(!priced.value(0).value(0).isEmpty());
+        QVERIFY(priced.value(0).value(0) != firstText);
+        QVERIFY(!priced.value(0).value(1).isEmpty());
+    }
+
     // A service the service window stored (its empty cells as ''), one typed into it without a
     // session, and one an older save left with NULL body side and reference are all the row's
     // services: count 0 deletes them, count 1 replaces them instead of adding a second one.

@@ -606,6 +606,44 @@ private slots:
         QCOMPARE(readBytes(bad), bytes);
     }
 
+    // The file rewritten or removed since it was read: "Speichern" writes nothing and says so.
+    // Closing with edits asks, and "Abbrechen" keeps the window with them.
+    void savesOnlyOverTheFileItRead()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("stamp.xml"));
+        writeBytes(file, "<a>eins</a>\n");
+        PXmlValidator w;
+        QVERIFY(w.openValidate(file));
+        QVERIFY(!w.hasUnsavedWork());
+        w.editor()->insertAt(QStringLiteral("<!-- x -->"), 0, 0);
+        QVERIFY(w.hasUnsavedWork());
+        writeBytes(file, "<a>zwei, von anderswo</a>\n");
+        QString message;
+        QPointer<QTimer> watch = catchMessage(&message);
+        QVERIFY(!w.saveFile());
+        delete watch;
+        QVERIFY2(message.contains(QStringLiteral("seit dem Laden")), qPrintable(message));
+        QCOMPARE(readBytes(file), QByteArray("<a>zwei, von anderswo</a>\n"));
+        QVERIFY(QFile::remove(file));
+        watch = catchMessage(&message);
+        QVERIFY(!w.saveFile());
+        delete watch;
+        QVERIFY2(message.contains(QStringLiteral("nicht mehr an ihrem Platz")), qPrintable(message));
+        QVERIFY(!QFile::exists(file));
+
+        w.show();
+        QList<int> answers{UnsavedWork::Cancel, UnsavedWork::Drop};
+        const UnsavedWork::Asker old = UnsavedWork::setAsker(
+            [&](QWidget *, const QString &) { return answers.takeFirst(); });
+        QVERIFY(!w.close());
+        QVERIFY(w.isVisible());
+        QVERIFY(w.editor()->text().startsWith(QStringLiteral("<!-- x -->")));
+        QVERIFY(w.close());
+        QVERIFY(answers.isEmpty());
+        UnsavedWork::setAsker(old);
+    }
+
     // A character the encoding cannot hold: neither "Speichern" nor "Speichern unter" writes, the
     // message names it. A declaration changed to UTF-8 is followed.
     void refusesToSaveWhatTheEncodingCannotHold()

@@ -130,6 +130,7 @@ bool DayClinicWindow::fill()
     const QList<DayClinic::GridRow> rows = DayClinic::loadRows(&db, m_period);
     db.close();
     m_loaded = rows;
+    m_workDropped = false;
     m_billed.clear();
     for (const DayClinic::GridRow &g : rows) {
         if (g.billedDays.contains(true))
@@ -226,8 +227,28 @@ bool DayClinicWindow::saveToFile()
     return ok;
 }
 
+bool DayClinicWindow::hasUnsavedWork() const
+{
+    if (m_workDropped)
+        return false;
+    const QList<DayClinic::GridRow> shown = rows();
+    if (shown.size() != m_loaded.size())
+        return true;
+    for (int i = 0; i < shown.size(); ++i) {
+        const DayClinic::GridRow &a = shown.at(i);
+        const DayClinic::GridRow &b = m_loaded.at(i);
+        if (a.patient != b.patient || a.caseNumber != b.caseNumber || a.doctor != b.doctor
+            || a.halfDays != b.halfDays)
+            return true;
+    }
+    return false;
+}
+
 bool DayClinicWindow::loadFromFile()
 {
+    // The file's ticks replace those shown: ticks not saved are asked about first.
+    if (!settleUnsavedWork())
+        return false;
     QDir().mkpath(programFolder() + QStringLiteral("Praesenzlisten_TK"));
     QFile file(presenceFile());
     if (!file.open(QIODevice::ReadOnly)) {
@@ -257,6 +278,7 @@ bool DayClinicWindow::loadFromFile()
         addRow(v);
     m_list->setUpdatesEnabled(true);
     m_list->adjustAllColumnWidths();
+    m_workDropped = false;
     return true;
 }
 

@@ -13,7 +13,10 @@
 
 #include "testregistry.h"
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
@@ -331,11 +334,10 @@ private slots:
         QCOMPARE(list->cellText(0, C::Paid), QStringLiteral("10"));
         QVERIFY(w.hasUnsavedChanges());
 
-        bool refused = false;
-        connect(&w, &PaymentsWindow::closeRefused, this, [&refused] { refused = true; });
+        w.show();
         answerPaymentsQuestion(QMessageBox::Cancel, &asked);
-        w.askClose();
-        QVERIFY(refused);
+        QVERIFY(!w.close());
+        QVERIFY(w.isVisible());
         QVERIFY(w.hasUnsavedChanges());
 
         answerPaymentsQuestion(QMessageBox::No, &asked);
@@ -350,6 +352,56 @@ private slots:
         QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 1;")),
                  QStringLiteral("10.00"));
         w.setEmitClosed(false);
+    }
+
+    // The window in the workspace: Escape and the frame's close ask; "Abbrechen" keeps the window
+    // and the typing, "Ja" with a save that is refused keeps them too, "Nein" closes.
+    void closingAsksAndKeepsTheWindow()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.openCase())).ok);
+        QMdiArea area;
+        auto *w = new PaymentsWindow(&area);
+        w->setInWorkspace();
+        QMdiSubWindow *sub = area.addSubWindow(w);
+        area.show();
+        QVERIFY(w->fill(PaymentSelection::all()));
+        typeIntoPaymentsCell(w->list(), 0, C::Paid, QStringLiteral("54.40"));
+        QPointer<PaymentsWindow> alive(w);
+        QString asked;
+        answerPaymentsQuestion(QMessageBox::Cancel, &asked);
+        QTest::keyClick(w, Qt::Key_Escape);
+        QVERIFY(asked.contains(QStringLiteral("noch nicht gespeichert")));
+        QVERIFY(alive && sub->isVisible());
+        answerPaymentsQuestion(QMessageBox::Cancel, &asked);
+        area.closeAllSubWindows();
+        QVERIFY(alive && sub->isVisible());
+
+        typeIntoPaymentsCell(w->list(), 0, C::PaidDate, QStringLiteral("31.02.2026"));
+        QStringList boxes;
+        QTimer answers;
+        QList<QMessageBox::StandardButton> buttons{QMessageBox::Yes, QMessageBox::Ok};
+        connect(&answers, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || buttons.isEmpty() || !box->button(buttons.first()))
+                return;
+            boxes << box->text();
+            box->button(buttons.takeFirst())->click();
+        });
+        answers.start(10);
+        QVERIFY(!sub->close());
+        answers.stop();
+        QCOMPARE(boxes.size(), 2);
+        QVERIFY(boxes.at(1).contains(QStringLiteral("kein gültiges Datum")));
+        QVERIFY(alive && sub->isVisible());
+        QCOMPARE(w->list()->cellText(0, C::Paid), QStringLiteral("54.40"));
+        QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 1;")),
+                 QStringLiteral("0"));
+
+        answerPaymentsQuestion(QMessageBox::No, &asked);
+        QVERIFY(sub->close());
+        QTRY_VERIFY(!alive || !alive->isVisible());
     }
 };
 
