@@ -66,8 +66,10 @@ QString recountStored(PSQLiteDatabase &db, const QString &rowid, const QString &
         return db.lastError();
     ServicePosition p;
     p.setFromList(db.rows().value(0));
-    // The row as it bills; the changed count prices it anew.
-    const QStringList before = billedRow(storedGridRow(p), context);
+    // The row as it bills; the changed count prices it anew. What differs from the stored row is
+    // written.
+    const QStringList stored = storedGridRow(p);
+    const QStringList before = billedRow(stored, context);
     QStringList grid = before;
     grid[ServiceColumn::Quantity] = count;
     if (!priceGridRow(grid, context) || grid.value(ServiceColumn::Total).trimmed().isEmpty()) {
@@ -92,7 +94,7 @@ QString recountStored(PSQLiteDatabase &db, const QString &rowid, const QString &
             continue;
         // The cells that were stored as they are; only what the pricing changed is written, so
         // that a stored value the grid shows in another form is never rewritten.
-        if (dc != ServiceColumn::Quantity && grid.value(dc) == before.value(dc))
+        if (dc != ServiceColumn::Quantity && grid.value(dc) == stored.value(dc))
             continue;
         const QString value = grid.value(dc);
         sets << columns.at(tableColumn).trimmed() + QStringLiteral(" = ?");
