@@ -94,14 +94,11 @@ bool checksPass(InvoiceRunHost *host, PSQLiteDatabase *db, const QList<int> &bil
 {
     if (!validatorOn())
         return true;
-    QList<QStringList> rows = host->rows();
+    const QList<QStringList> rows = host->rows();
     if (!billed.isEmpty() && !InvoiceGrid::sameYear(rows, billed)
         && !goOn(QStringLiteral("Jahresprüfung in der Rechnung"),
                  QStringLiteral("Nicht alle Positionen sind vom selben Jahr!\nSoll die Rechnung dennoch erstellt werden?")))
         return false;
-    for (int r : billed)
-        host->recalculateRow(r);
-    rows = host->rows();
     QList<ServicePosition> positions = InvoiceGrid::checkPositions(rows, billed, host->patientNr(), host->caseNr());
     db->exec(QStringLiteral("SELECT geb,geschlecht FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
              {host->patientNr(), host->caseNr()});

@@ -13,6 +13,8 @@ class QWidget;
 class dialogInput;
 
 // What a run needs of the service window. The window implements it; the run keeps no state.
+// The run bills the rows as the window holds them (each as billedRow gives it): it never prices
+// a row again; the validator only checks them.
 class InvoiceRunHost
 {
 public:
@@ -30,7 +32,6 @@ public:
     virtual QList<int> selectedRows() const = 0;
     virtual void setInvoiceCell(int row, const QString &text) = 0;
     virtual void showInvoiceColumn() = 0;
-    virtual void recalculateRow(int row) = 0;
     virtual void validateAll() = 0;
     // After an invoice was made: the grid keeps only the rows that were not billed.
     virtual void keepRows(const QList<QStringList> &rows) = 0;

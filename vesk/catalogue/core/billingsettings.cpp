@@ -4,7 +4,6 @@
 #include "practiceglobals.h"
 
 bool reductionFactorSwitch = false;
-QString currentLaw;
 
 QString billingValue(BillingValue which)
 {

@@ -1,5 +1,5 @@
-// The program-wide values that pricing reads: the billing values, the reduced AL factor switch
-// and the law of the open case.
+// The program-wide billing values and the reduced AL factor switch of the practice's provider.
+// Pricing takes the law of a service's own case from its caller, never from here.
 #pragma once
 
 #include <QString>
@@ -27,6 +27,3 @@ QString billingValue(BillingValue which);
 // start-up from [DavUzodo] Reduktionsfaktor of vesk.ini and toggled from the settings menu.
 extern bool reductionFactorSwitch;
 
-// The law of the patient case open in the service window ("KVG", "UVG", "IVG", "MVG"); the
-// TARMED lookup takes it when its caller passes no law. Empty until a case is opened.
-extern QString currentLaw;

@@ -93,11 +93,11 @@ PositionRow lookupPositionPrice(const QString &language, QString *message, const
                                 const QString &date, const QString &quantity, const QString &number,
                                 const QString &reference, const QString &tpAl, const QString &tpTl,
                                 const QString &price, const QString &taxPointValue,
-                                const QString &law)
+                                const QString &law, bool reduced)
 {
     if (list == QLatin1String("TarM"))
         return lookupTarmedPosition(language, message, date, quantity, number, reference, law, tpAl,
-                                    tpTl);
+                                    tpTl, reduced);
     if (list == QLatin1String("Medi"))
         return lookupMedicamentPosition(language, message, date, quantity, number);
     if (list == QLatin1String("MiGe"))

@@ -10,12 +10,13 @@
 // ("Talt") lookup. Any other code gives an empty row. The date is yyyyMMdd or dd.MM.yyyy;
 // language is "D", "F" or "I". message receives a German explanation from the TARMED and the
 // medicament lookup only and may be null. taxPointValue is accepted for the callers' sake and used
-// by no lookup. Keeps no state and writes nothing.
+// by no lookup. law is the service's own case's and reduced its own provider's (TARMED only).
+// Keeps no state and writes nothing.
 PositionRow lookupPositionPrice(const QString &language, QString *message, const QString &list,
                                 const QString &date, const QString &quantity, const QString &number,
                                 const QString &reference, const QString &tpAl, const QString &tpTl,
                                 const QString &price, const QString &taxPointValue,
-                                const QString &law);
+                                const QString &law, bool reduced = false);
 
 // Medicaments of tariffs/tariffs.db by Swissmedic number (also from a 13-digit GTIN beginning
 // "7680") or pharmacode; the practice's own medicaments only when no official one matches.

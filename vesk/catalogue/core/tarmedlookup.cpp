@@ -2,7 +2,6 @@
 #include "tarmedlookup.h"
 
 #include "basetext.h"
-#include "billingsettings.h"
 #include "numbers.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
@@ -45,16 +44,11 @@ bool isStoredZero(const QString &text)
     return !text.trimmed().isEmpty() && amountOf(text) == 0.0;
 }
 
-// Factors are tested as whole numbers on their stored text: a text with a decimal point reads
-// as 0. The exports write them with decimals ("1.00"). A FLOAT column keeps them as
-// floating-point numbers, whose stored text always has a decimal point ("1.0"), while the
-// values read back through the database class drop it ("1"); a factor a file keeps as text is
-// tested as written.
-bool isWholeOne(const QString &storedFactor)
+// A factor of 1 by its value: a FLOAT column keeps "1.0", the database class reads "1", an
+// export writes "1.00".
+bool isOne(const QString &storedFactor)
 {
-    bool ok = false;
-    const int value = storedFactor.trimmed().toInt(&ok);
-    return ok && value == 1;
+    return !storedFactor.trimmed().isEmpty() && amountOf(storedFactor) == 1.0;
 }
 
 QString zeroAsText(const QString &text)
@@ -83,17 +77,18 @@ QString displayDate(const QString &date)
 PositionRow lookupTarmedPosition(const QString &language, QString *message, const QString &date,
                                  const QString &quantity, const QString &number,
                                  const QString &reference, const QString &law, const QString &tpAl,
-                                 const QString &tpTl)
+                                 const QString &tpTl, bool reduced)
 {
+    // The law is the service's own case's: without it no tax-point value is known.
+    if (law.trimmed().isEmpty())
+        return PositionRow();
     QString serviceDate = dateToStored(date);
     // A date that does not exist (31.02., 32.1.) prices nothing: no version and no tax-point
     // value is valid at it.
     if (!serviceDate.isEmpty() && !isStoredDate(serviceDate))
         return PositionRow();
 
-    // The file follows the law argument alone, before an empty law is completed below.
-    const bool kvgFile
-        = law.isEmpty() || law.compare(QLatin1String("kvg"), Qt::CaseInsensitive) == 0;
+    const bool kvgFile = law.compare(QLatin1String("kvg"), Qt::CaseInsensitive) == 0;
     const QString path = programFolder()
                          + (kvgFile ? QStringLiteral("tariffs/tarmed_KVG.db")
                                     : QStringLiteral("tariffs/tarmed_UVG.db"));
@@ -139,7 +134,6 @@ PositionRow lookupTarmedPosition(const QString &language, QString *message, cons
     QString factorAl = position.value(5);
     const QString factorTl = position.value(6);
     // The factors as the file stores them, for the test of the reference factors.
-    QString storedAl = position.value(7);
     const QString storedTl = position.value(8);
 
     // Positions without fixed points take the points typed into the row.
@@ -159,18 +153,16 @@ PositionRow lookupTarmedPosition(const QString &language, QString *message, cons
               .value(0)
               .trimmed();
 
-    const QString lawUsed = law.isEmpty() ? currentLaw : law;
     QString value;
-    if (lawUsed.isEmpty())
-        value = lookupTaxPointValue(serviceDate, QStringLiteral("KVG"), true);
-    else if (lawUsed == QLatin1String("KVG") || lawUsed == QLatin1String("UVG")
-             || lawUsed == QLatin1String("IVG") || lawUsed == QLatin1String("MVG"))
-        value = taxPointValue(serviceDate, lawUsed);
+    if (law == QLatin1String("KVG") || law == QLatin1String("UVG") || law == QLatin1String("IVG")
+        || law == QLatin1String("MVG"))
+        value = taxPointValue(serviceDate, law);
     else
         value = QStringLiteral("1");
     value = QString::number(amountOf(value), 'g', 6);
 
-    const bool reduced = reductionFactorSwitch && serviceDate.toLongLong() >= 20180101;
+    reduced = reduced && serviceDate.toLongLong() >= 20180101;
+    QString storedAl = position.value(7);
     if (reduced) {
         // An empty reduced factor would price the AL part at nothing; the normal one stays then.
         const QString r = reducedFactor(db, number, serviceDate, true);
@@ -180,8 +172,18 @@ PositionRow lookupTarmedPosition(const QString &language, QString *message, cons
 
     QString referenceAl = QStringLiteral("1");
     QString referenceTl = QStringLiteral("1");
-    const bool relative = type == QLatin1String("Z") || type == QLatin1String("B");
-    if (relative && !(isWholeOne(storedAl) && isWholeOne(storedTl))) {
+    const bool relative = (type == QLatin1String("Z") || type == QLatin1String("B"))
+                          && !(isOne(storedAl) && isOne(storedTl));
+    if (relative) {
+        // A supplement priced by its reference's factors is not priced without it: never at
+        // nothing.
+        if (reference.trimmed().isEmpty()) {
+            db.close();
+            if (message)
+                *message = QStringLiteral("Die Zuschlagsposition ") + number
+                           + QStringLiteral(" braucht eine Bezugsziffer; sie wurde nicht berechnet.");
+            return PositionRow();
+        }
         const QStringList ref
             = db.firstRow(QStringLiteral("SELECT TP_AL,TP_TL,F_AL,F_TL FROM LEISTUNG WHERE LNR = ? "
                                          "AND GUELTIG_VON <= ? AND GUELTIG_BIS >= ?;"),
@@ -195,11 +197,14 @@ PositionRow lookupTarmedPosition(const QString &language, QString *message, cons
                     referenceAl = r;
             }
         } else {
-            pointsAl = pointsTl = referenceAl = referenceTl = QStringLiteral("0.00");
+            db.close();
             if (message)
                 *message = QStringLiteral("Die Bezugsziffer ") + reference
                            + QStringLiteral(" konnte nicht zum Datum vom ")
-                           + displayDate(serviceDate) + QStringLiteral(" gefunden werden.");
+                           + displayDate(serviceDate)
+                           + QStringLiteral(" gefunden werden; die Position ") + number
+                           + QStringLiteral(" wurde nicht berechnet.");
+            return PositionRow();
         }
     }
     db.close();

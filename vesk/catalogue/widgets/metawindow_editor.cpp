@@ -19,6 +19,7 @@
 #include "psqlitedatabase.h"
 #include "ptabwidget.h"
 
+#include <QDate>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -27,6 +28,22 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTreeWidgetItem>
+
+namespace {
+
+// A bundle belongs to no case: it is shown priced today under KVG with the practice's values.
+// Added to a case, each position is priced at its date under the case's law.
+QString bundleDate()
+{
+    return QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+}
+
+QString bundleLaw()
+{
+    return QStringLiteral("KVG");
+}
+
+} // namespace
 
 namespace {
 
@@ -134,10 +151,10 @@ void METAwindow::metaTitelshowItems(int row, int)
     metaList->viewport()->hide();
     for (const QStringList &p : stored) {
         QString message;
-        const PositionRow position = lookupPositionPrice(QString(), &message, p.value(10).trimmed(), QString(),
+        const PositionRow position = lookupPositionPrice(QString(), &message, p.value(10).trimmed(), bundleDate(),
                                                          p.value(0).trimmed(), p.value(1).trimmed(),
                                                          p.value(3).trimmed(), QString(), QString(), QString(),
-                                                         QString(), QString());
+                                                         QString(), bundleLaw());
         if (position.isEmpty()) {
             // Not in the catalogue: shown as stored, so that saving the bundle keeps it.
             metaList->addLine(p.mid(0, 11));
@@ -596,8 +613,8 @@ void METAwindow::moveTarmed(QTreeWidgetItem *item, QString)
     }
     QString message;
     const PositionRow position =
-        lookupPositionPrice(QString(), &message, QStringLiteral("TarM"), QString(), count, dialog.inputLines->text(1),
-                            dialog.inputLines->text(2), QString(), QString(), QString(), QString(), QString());
+        lookupPositionPrice(QString(), &message, QStringLiteral("TarM"), bundleDate(), count, dialog.inputLines->text(1),
+                            dialog.inputLines->text(2), QString(), QString(), QString(), QString(), bundleLaw());
     if (position.isEmpty())
         return;
     metaList->addLine(QStringList() << QString() << QString() << QString() << QString() << QString() << QString()
@@ -649,8 +666,8 @@ void METAwindow::METAopen(int row)
             showStatus(QStringLiteral("Bitte geben Sie eine korrekte Anzahl (1, 2,...) ein!"));
     }
     QString message;
-    const PositionRow position = lookupPositionPrice(QString(), &message, list, QString(), count, nr, reference,
-                                                     QString(), QString(), QString(), QString(), QString());
+    const PositionRow position = lookupPositionPrice(QString(), &message, list, bundleDate(), count, nr, reference,
+                                                     QString(), QString(), QString(), QString(), bundleLaw());
     if (!message.isEmpty()) {
         Messages::show(QStringLiteral("\n") + message + QStringLiteral("\n"), 15000, QString(), 65);
         return;

@@ -101,12 +101,8 @@ void TherapistRoleActions::choose(Role role)
         return;
     if (!storeRoleKeys(text.keys, nr))
         return;
-    if (role == Biller || role == All)
-        billerTherapistNr = nr;
-    if (role == All) {
-        providerTherapistNr = nr;
+    if (role == All)
         makeProvider(nr);
-    }
     confirmRole(nr, text);
 }
 
@@ -121,7 +117,6 @@ void TherapistRoleActions::makeProvider(const QString &given)
     }
     if (!storeRoleKeys({QStringLiteral("chefNrLe")}, nr))
         return;
-    providerTherapistNr = nr;
     if (interactive)
         confirmRole(nr, roleText(Provider));
 

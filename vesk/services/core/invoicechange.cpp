@@ -4,6 +4,7 @@
 #include "casechooser.h"
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
+#include "rowcalculation.h"
 #include "serviceposition.h"
 #include "servicegrid.h"
 
@@ -49,7 +50,7 @@ QList<QStringList> changeableInvoiceLines(PSQLiteDatabase &db, const QString &pa
 }
 
 QList<QStringList> invoiceRowsForChange(PSQLiteDatabase &db, const QString &invoiceNr,
-                                        const QString &law)
+                                        const PricingContext &context)
 {
     const QString table = QStringLiteral("r_rechpos_1_vesk");
     db.exec(QStringLiteral("SELECT ") + tableColumnList(table) + QStringLiteral(" FROM ") + table
@@ -66,7 +67,7 @@ QList<QStringList> invoiceRowsForChange(PSQLiteDatabase &db, const QString &invo
     });
     QList<QStringList> rows;
     for (const ServicePosition &p : positions)
-        rows.append(gridRowFromPosition(p, law));
+        rows.append(billedRow(storedGridRow(p), context));
     return rows;
 }
 

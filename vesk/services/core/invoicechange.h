@@ -3,6 +3,8 @@
 // new one is made.
 #pragma once
 
+#include "pricingcontext.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -24,10 +26,10 @@ QString captionWithoutChange(const QString &caption);
 QList<QStringList> changeableInvoiceLines(PSQLiteDatabase &db, const QString &patientNr,
                                           const QString &caseNr);
 
-// The grid rows (34 texts) of the invoice's stored positions, in service order, each completed
-// with the tax-point values of its list and date under the law; see gridRowFromPosition.
+// The grid rows (34 texts) of the invoice's stored positions, in service order, each as it bills
+// (billedRow in the context of the invoice's case): the stored values, nothing priced again.
 QList<QStringList> invoiceRowsForChange(PSQLiteDatabase &db, const QString &invoiceNr,
-                                        const QString &law);
+                                        const PricingContext &context);
 
 // Removes the case's open services that carry an invoice number other than "", "V" and "0".
 // False when the statement failed.

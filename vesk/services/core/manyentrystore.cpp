@@ -2,6 +2,7 @@
 #include "manyentrystore.h"
 
 #include "basetext.h"
+#include "billingsettings.h"
 #include "casestore.h"
 #include "pinifile.h"
 #include "practiceschema.h"
@@ -54,8 +55,8 @@ QString savedRowHtml(const EntryRow &row, const QString &n, const QString &count
 // prices a changed count: tax points, values, factors and total come from the catalogue, the rest
 // it holds (therapist, mark, provider, texts) stays. Without the catalogue the row's own price per
 // unit prices the new count. The database error, empty when it went through.
-QString recountStored(PSQLiteDatabase &db, const QString &rowid, const QString &count, const QString &law,
-                      const QString &letter)
+QString recountStored(PSQLiteDatabase &db, const QString &rowid, const QString &count,
+                      const PricingContext &context)
 {
     const QStringList columns = tableColumnList(QStringLiteral("rechpos_1_vesk")).split(QLatin1Char(','));
     db.exec(QStringLiteral("SELECT ") + columns.join(QLatin1Char(','))
@@ -65,16 +66,13 @@ QString recountStored(PSQLiteDatabase &db, const QString &rowid, const QString &
         return db.lastError();
     ServicePosition p;
     p.setFromList(db.rows().value(0));
-    QStringList before = gridRowFromPosition(p, law);
-    // A priced row keeps the tax-point values it was priced with unless the pricing gives new
-    // ones: a value from today's table would not fit the total priced per unit below.
-    if (!p.total.trimmed().isEmpty() && !p.tpw.trimmed().isEmpty()) {
-        before[ServiceColumn::TpwAl] = p.tpw;
-        before[ServiceColumn::TpwTl] = p.tpw_tl;
-    }
+    // The row as it bills; the changed count prices it anew. What differs from the stored row is
+    // written.
+    const QStringList stored = storedGridRow(p);
+    const QStringList before = billedRow(stored, context);
     QStringList grid = before;
     grid[ServiceColumn::Quantity] = count;
-    if (!priceGridRow(grid, letter, law) || grid.value(ServiceColumn::Total).trimmed().isEmpty()) {
+    if (!priceGridRow(grid, context) || grid.value(ServiceColumn::Total).trimmed().isEmpty()) {
         grid = before;
         grid[ServiceColumn::Quantity] = count;
         const double was = p.anzahl.toDouble();
@@ -96,8 +94,7 @@ QString recountStored(PSQLiteDatabase &db, const QString &rowid, const QString &
             continue;
         // The cells that were stored as they are; only what the pricing changed is written, so
         // that a stored value the grid shows in another form is never rewritten.
-        if (dc != ServiceColumn::Quantity && grid.value(dc) == before.value(dc)
-            && !(dc == ServiceColumn::TpwAl || dc == ServiceColumn::TpwTl || dc == ServiceColumn::Vat))
+        if (dc != ServiceColumn::Quantity && grid.value(dc) == stored.value(dc))
             continue;
         const QString value = grid.value(dc);
         sets << columns.at(tableColumn).trimmed() + QStringLiteral(" = ?");
@@ -481,7 +478,9 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QLi
                         {row.date, row.position, text.at(0), text.at(1), target});
                 ok = db.lastError().isEmpty();
             }
-            finishRow(ok && recountStored(db, target, count, law, letter).isEmpty(), target);
+            // The case's own law; the practice's provider for a service without one of its own.
+            const PricingContext context{letter, law, reductionFactorSwitch};
+            finishRow(ok && recountStored(db, target, count, context).isEmpty(), target);
             continue;
         }
         const QStringList text =

@@ -3,7 +3,6 @@
 
 #include "basetext.h"
 #include "billingsettings.h"
-#include "keptvatrate.h"
 #include "medicamentmonths.h"
 #include "numbers.h"
 #include "positionamount.h"
@@ -305,23 +304,22 @@ QStringList withPercentPoints(QStringList priced, const QString &al, const QStri
     return priced;
 }
 
-bool priceGridRow(QStringList &row, const QString &language, const QString &law, bool keepStoredRate,
-                  QString *message)
+bool priceGridRow(QStringList &row, const PricingContext &context, QString *message)
 {
     while (row.size() < Count)
         row.append(QString());
-    const QString storedRate = keepStoredRate ? row.at(Vat).trimmed() : QString();
     // A row without a date that exists is not priced: the catalogues would take their newest
     // version for an empty date, and a stored row would change its date and amount unasked.
     if (!isStoredDate(dateToStored(row.at(Date).trimmed())))
         return false;
-    const QStringList position
-        = lookupPositionPrice(language, message, row.at(List), row.at(Date), row.at(Quantity), row.at(Number),
-                              row.at(Reference), row.at(TpAl), row.at(TpTl), row.at(Price), row.at(TpwAl), law);
+    const QStringList position = lookupPositionPrice(
+        context.language, message, row.at(List), row.at(Date), row.at(Quantity), row.at(Number),
+        row.at(Reference), row.at(TpAl), row.at(TpTl), row.at(Price), row.at(TpwAl), context.law,
+        providerReduction(row.at(Therapist), context.reduced));
     if (position.isEmpty())
         return false;
     // The row's total is priced anew: it carries the rate of that pricing, none when the lookup
-    // names none (a row the lookup does not price keeps the rate stored with its total).
+    // names none.
     if (position.value(Vat).trimmed().isEmpty() && !position.value(Total).trimmed().isEmpty())
         row[Vat] = QStringLiteral("0.00");
     if (isTarmedPercentRow(row)) {
@@ -329,12 +327,47 @@ bool priceGridRow(QStringList &row, const QString &language, const QString &law,
         const QString tl = row.at(TpTl);
         applyPositionRow(row, position);
         row = withPercentPoints(row, al, tl);
-        row = withKeptVatRate(row, storedRate);
         return true;
     }
     applyPositionRow(row, position);
-    row = withKeptVatRate(row, storedRate);
     return true;
+}
+
+QStringList billedRow(const QStringList &storedRow, const PricingContext &context, bool *priced,
+                      QString *message)
+{
+    QStringList row = storedRow;
+    while (row.size() < Count)
+        row.append(QString());
+    if (priced)
+        *priced = false;
+    if (!row.at(Total).trimmed().isEmpty()) {
+        if (row.at(Vat).trimmed().isEmpty())
+            row[Vat] = QStringLiteral("0.00");
+        return row;
+    }
+    QStringList pricedRow = row;
+    if (!priceGridRow(pricedRow, context, message))
+        return row;
+    if (priced)
+        *priced = true;
+    return pricedRow;
+}
+
+QString referenceAbove(const QList<QStringList> &rows, int row)
+{
+    if (row < 0 || row >= rows.size())
+        return QString();
+    const QString date = rows.at(row).value(Date);
+    for (int r = row - 1; r >= 0; --r) {
+        const QStringList &above = rows.at(r);
+        if (above.value(Date) != date)
+            continue;
+        if (above.value(List) == QLatin1String("TarM") && !above.value(Number).trimmed().isEmpty()
+            && above.value(Reference).trimmed().isEmpty() && !isPercentRow(above))
+            return above.value(Number).trimmed();
+    }
+    return QString();
 }
 
 QString serviceTotalsHtml(const QList<QPair<QString, QString>> &rows)

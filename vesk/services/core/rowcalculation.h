@@ -1,6 +1,8 @@
 // Filling and pricing one row of the service grid, and the totals per list.
 #pragma once
 
+#include "pricingcontext.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -31,17 +33,29 @@ bool isTarmedPercentRow(const QStringList &row);
 // at the row's tax-point value, AL and TL each to the Rappen, with the services' VAT on top.
 QStringList withPercentPoints(QStringList priced, const QString &al, const QString &tl);
 
-// Prices a grid row through lookupPositionPrice (list, date, quantity, number, reference, TP AL,
-// TP TL, price and tax-point value of the row) and writes every non-blank item from index 3 on
-// into the row. A TARMED percentage row keeps the tax points the direct fill gave it (the
-// catalogue holds the percentage, not points) and gets its total from them. A row given a total
-// without a VAT rate gets the rate "0.00"; a row the lookup gives nothing keeps its rate. False
-// when the lookup gave nothing. With keepStoredRate a row that carries a VAT rate keeps it (a
-// stored service priced again): its total is the priced amount with that rate on top. message,
-// when given, receives the lookup's notice (e.g. a supplement whose reference position is not
-// found and which is priced at nothing).
-bool priceGridRow(QStringList &row, const QString &language, const QString &law,
-                  bool keepStoredRate = false, QString *message = nullptr);
+// Prices a grid row anew through lookupPositionPrice (list, date, quantity, number, reference,
+// TP AL, TP TL, price and tax-point value of the row, the law and language of the context, the
+// reduction of the row's own provider (providerReduction)) and writes every non-blank item from index 3 on into the row. Only for a row the
+// user adds or changes (date, count, position or reference), or one stored without a total:
+// a stored row is billed through billedRow. A TARMED percentage row keeps the tax points the
+// direct fill gave it (the catalogue holds the percentage, not points) and gets its total from
+// them. A row given a total without a VAT rate gets the rate "0.00"; a row the lookup gives
+// nothing keeps what it holds. False when the lookup gave nothing. message, when given, receives
+// the lookup's notice (e.g. a supplement without a valid reference, which is not priced).
+bool priceGridRow(QStringList &row, const PricingContext &context, QString *message = nullptr);
+
+// The one rule of billing a stored service row (grid-shaped, 34 texts), on every path: a row
+// with a total comes back exactly as it is stored (total, VAT rate, price, tax points, tax-point
+// values, factors, texts); its empty VAT rate, which older versions stored, reads "0.00" (the
+// total carries no VAT). Only a row without a total is priced, by priceGridRow in the context of
+// its own case and provider; one the catalogues cannot price comes back as it is. priced, when
+// given, tells whether the row was priced now.
+QStringList billedRow(const QStringList &storedRow, const PricingContext &context,
+                      bool *priced = nullptr, QString *message = nullptr);
+
+// The main TARMED position a supplement without reference refers to: the number of the nearest
+// TARMED row above row on the same date that has no reference itself; "" when there is none.
+QString referenceAbove(const QList<QStringList> &rows, int row);
 
 // Writes the items of a position row from index 3 on whose text, stripped, is not empty into the
 // cells of the same number; an empty position row changes nothing.

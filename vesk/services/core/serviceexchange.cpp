@@ -301,7 +301,7 @@ QStringList unpricedRows(const QList<QStringList> &rows, const QString &language
         const QString name = QStringLiteral("%1 (%2) vom %3")
                                  .arg(cells.value(ServiceColumn::Number).trimmed(),
                                       cells.value(ServiceColumn::List).trimmed(), cells.value(ServiceColumn::Date));
-        priceGridRow(cells, language, law);
+        priceGridRow(cells, PricingContext{language, law, false});
         if (cells.value(ServiceColumn::Text).trimmed().isEmpty())
             unknown << name;
     }

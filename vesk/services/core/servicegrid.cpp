@@ -59,28 +59,6 @@ bool isTarmedLaw(const QString &law)
            || law == QLatin1String("MVG");
 }
 
-QStringList taxPointCells(const QString &list, const QString &date, const QString &tpAl,
-                          const QString &law)
-{
-    const QString one = QStringLiteral("1.00");
-    if (list == QLatin1String("TarM")) {
-        if (!isTarmedLaw(law))
-            return {one, one};
-        const QString v = taxPointValue(date, law);
-        return {v, v};
-    }
-    if (list == QLatin1String("Talt")) {
-        if (!tpAl.isEmpty())
-            return {billingValue(BillingValue::OwnTariffTaxPoint), QString()};
-        return {one, one};
-    }
-    if (list == QLatin1String("Phy"))
-        return {taxPointValue(date, QStringLiteral("Physiotherapie")), QString()};
-    if (list == QLatin1String("Lab"))
-        return {taxPointValue(date, QStringLiteral("Labor")), QString()};
-    return {one, QString()};
-}
-
 QStringList storedGridRow(const ServicePosition &p)
 {
     const QString date = dateToDisplay(dateToStored(p.datum));
@@ -119,19 +97,6 @@ QStringList storedGridRow(const ServicePosition &p)
             p.is_tl,
             p.es_tl,
             p.val};
-}
-
-QStringList gridRowFromPosition(const ServicePosition &p, const QString &law)
-{
-    QStringList row = storedGridRow(p);
-    const QStringList tpw = taxPointCells(p.liste, dateToStored(p.datum), p.tpal, law);
-    row[ServiceColumn::TpwAl] = tpw.value(0);
-    row[ServiceColumn::TpwTl] = tpw.value(1);
-    // The stored rate stays unless the pricing of the row gives one (a position the catalogue
-    // no longer knows keeps the VAT its total carries).
-    if (amountOf(p.mwst) == 0.0)
-        row[ServiceColumn::Vat] = QStringLiteral("0.00");
-    return row;
 }
 
 QString ownUnitTotal(const QStringList &rowBefore, const QString &quantity)

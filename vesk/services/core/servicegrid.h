@@ -50,19 +50,10 @@ QString lawOfCode(const QString &code);
 // True for the four laws with TARMED tax-point tables of their own.
 bool isTarmedLaw(const QString &law);
 
-// The two tax-point value cells (TPW AL, TPW TL) a stored position shows, by its list code.
-QStringList taxPointCells(const QString &list, const QString &date, const QString &tpAl,
-                          const QString &law);
-
-// The grid row of a stored position (34 texts): the date as dd.MM.yyyy, "#" in NPL when pflicht
-// begins with "*" or "#", the session as a number of at least 1, the stored VAT rate ("0.00"
-// when it reads 0; the pricing of the row replaces it), the tax-point values of taxPointCells,
-// and "1" as save mark.
-QStringList gridRowFromPosition(const ServicePosition &position, const QString &law);
-
 // The grid row of a position with its values as they are (34 texts): the date as dd.MM.yyyy,
 // "#" in NPL when pflicht begins with "*" or "#", the session as a number of at least 1, the
-// position's own tax-point values and VAT, and "1" as save mark. Looks nothing up.
+// position's own tax-point values and VAT, and "1" as save mark. Looks nothing up: what a
+// stored row bills is decided by billedRow (rowcalculation.h).
 QStringList storedGridRow(const ServicePosition &position);
 
 // The total of a row no catalogue prices (a kept row without a position number) for a new

@@ -118,22 +118,19 @@ LEwindow::LEwindow(QWidget *parent, const QString &patientNr, const QString &cas
     currentCaseNr = caseNr;
     connectBusyNote(parent);
     updateTarmedListPaths();
-    billerTherapistNr = therapistSetting(QStringLiteral("chefNr"), billerTherapistNr);
-    providerTherapistNr = therapistSetting(QStringLiteral("chefNrLe"), providerTherapistNr);
 
     PSQLiteDatabase db;
     if (!connectDatabase(&db))
         return;
     ensureServiceTables(db);
     const CaseHeader header = readCaseHeader(db, patientNr, caseNr);
-    currentPayerNr = header.payerNr;
-    currentLaw = header.law;
+    m_law = header.law;
     const QString caption = serviceCaption(header, patientNr, caseNr);
     setWindowTitle(caption);
 
     // From 2018 on the catalogue of the law group, when the lists of that catalogue are installed.
     if (QDate::currentDate().year() > 2017) {
-        const QString lawFolder = currentLaw.toLower() == QLatin1String("kvg") ? QStringLiteral("20180101_KVG/")
+        const QString lawFolder = m_law.toLower() == QLatin1String("kvg") ? QStringLiteral("20180101_KVG/")
                                                                                 : QStringLiteral("20180101_UVG/");
         if (QDir(tarmedListsFolder(tarmedListSettings.languageFolder, lawFolder)).exists())
             tarmedListSettings.dateFolder = lawFolder;
@@ -150,10 +147,10 @@ LEwindow::LEwindow(QWidget *parent, const QString &patientNr, const QString &cas
     m_storedRows = storedCaseRows(db, patientNr, caseNr);
     db.close();
     m_languageCombo->setCurrentText(header.language);
-    currentLanguageText = header.language;
 
-    showPositions(positions);
-    saveAllRows();
+    // Opening writes nothing but a row stored without a total, priced now once.
+    if (showPositions(positions))
+        saveAllRows();
     posColsShowStandard();
     grid->setColumnWidth(ServiceColumn::Date + 2,
                          grid->fontMetrics().horizontalAdvance(QStringLiteral("22.22.2222")) + 10);
@@ -461,38 +458,54 @@ void LEwindow::buildRightPane(const QString &caption)
     connect(m_languageCombo, SIGNAL(textActivated(const QString &)), this, SLOT(saveKundeLanguage(const QString &)));
 }
 
-void LEwindow::showPositions(const QList<ServicePosition> &positions)
+bool LEwindow::showPositions(const QList<ServicePosition> &positions)
 {
-    // Every row is priced by its own lookup; the catalogue files are opened once for all of them.
+    // The catalogue files are opened once for all rows a lookup prices.
     PSQLiteDatabase::KeptHandles keep;
     grid->setUpdatesEnabled(false);
     grid->removeAllLines();
     clearTotal();
     // Every stored row is shown, also one without a position number (an older flat rate): a
-    // row the window leaves out would be gone with the next save.
-    // A row stored with its total is shown as stored, its tax-point values included:
-    // opening a case writes no row the user did not change, and a service keeps the amount it was
-    // priced with (a value shown from today's table would be stored beside the old total). A row
-    // without a total (read in from a file) was never priced: it is priced now, at the rate in
-    // force. Outside the day clinic the second text is the tail the save cut off a long text: the
-    // text cell holds the whole text again, so that the next save stores the tail once more.
+    // row the window leaves out would be gone with the next save. Each row is shown as it bills
+    // (billedRow): a row stored with its total exactly as stored; only a row without a total
+    // (read in from a file or the many-patient entry) is priced now, and stored so. Outside the
+    // day clinic the second text is the tail the save cut off a long text: the text cell holds
+    // the whole text again, so that the next save stores the tail once more.
+    const PricingContext context = pricingContext();
+    bool anyPriced = false;
     for (const ServicePosition &p : positions) {
-        const bool priced = !p.total.trimmed().isEmpty();
-        QStringList cells = gridRowFromPosition(p, currentLaw);
-        if (priced && !p.tpw.trimmed().isEmpty()) {
-            cells[ServiceColumn::TpwAl] = p.tpw;
-            cells[ServiceColumn::TpwTl] = p.tpw_tl;
-        }
+        bool priced = false;
+        QStringList cells = billedRow(storedGridRow(p), context, &priced);
         if (!dayClinic)
             cells[ServiceColumn::Text] = p.pos_text + p.pos_text2;
-        if (!priced)
-            priceGridRow(cells, languageLetter(), currentLaw);
-        cells[ServiceColumn::SaveMark].clear();
+        anyPriced = anyPriced || priced;
+        if (priced)
+            cells[ServiceColumn::SaveMark].clear();
         grid->addLine(cells);
         editRow = grid->numRows() - 1;
     }
     rememberRowsAsStored();
     grid->setUpdatesEnabled(true);
+    return anyPriced;
+}
+
+PricingContext LEwindow::pricingContext()
+{
+    PSQLiteDatabase db;
+    if (!m_patientNr.isEmpty() && connectDatabase(&db)) {
+        const CaseHeader header = readCaseHeader(db, m_patientNr, m_caseNr);
+        db.close();
+        if (header.found && header.law != m_law) {
+            m_law = header.law;
+            if (!isChangeMode()) {
+                const QString caption = serviceCaption(header, m_patientNr, m_caseNr);
+                setWindowTitle(caption);
+                if (grid)
+                    grid->setCaption(caption);
+            }
+        }
+    }
+    return PricingContext{languageLetter(), m_law, reductionFactorSwitch};
 }
 
 QList<QStringList> LEwindow::gridRows() const
@@ -541,27 +554,33 @@ void LEwindow::fillPosition(int row, QStringList position)
 
 void LEwindow::calculateRow(int row)
 {
-    priceRow(row, false);
-}
-
-void LEwindow::repriceStoredRow(int row)
-{
-    priceRow(row, true);
-}
-
-void LEwindow::priceRow(int row, bool keepStoredRate)
-{
     if (!grid || row < 0 || row >= grid->numRows())
         return;
     QStringList cells;
     for (int dc = 0; dc < ServiceColumn::Count; ++dc)
         cells << grid->cellText(row, dc);
     const QStringList before = cells;
+    const PricingContext context = pricingContext();
     QString notice;
-    const bool priced = priceGridRow(cells, languageLetter(), currentLaw, keepStoredRate, &notice);
-    // A row priced with a notice (a supplement whose reference is not found, priced at nothing):
-    // the user is told why.
-    if (priced && !notice.isEmpty())
+    bool priced = priceGridRow(cells, context, &notice);
+    // A supplement without reference refers to the main position of its date above it.
+    if (!priced && cells.at(ServiceColumn::List) == QLatin1String("TarM")
+        && cells.at(ServiceColumn::Reference).trimmed().isEmpty()) {
+        const QString reference = referenceAbove(gridRows(), row);
+        if (!reference.isEmpty()) {
+            QStringList withReference = before;
+            withReference[ServiceColumn::Reference] = reference;
+            QString again;
+            if (priceGridRow(withReference, context, &again)) {
+                cells = withReference;
+                notice = again;
+                priced = true;
+            }
+        }
+    }
+    // A notice of the lookup (a supplement without a valid reference, not priced): the user is
+    // told why.
+    if (!notice.isEmpty())
         Messages::show(QStringLiteral(" ") + notice + QStringLiteral(" "), 6000);
     if (!priced) {
         // A kept row without a position number: its own amount per unit prices the new count.
@@ -621,7 +640,7 @@ void LEwindow::showList(const QString &code)
     if (row < 0 || row >= rows.size())
         return;
     const QStringList before = rows.at(row);
-    if (!directFillRow(rows, row, code, languageLetter(), m_patientNr, m_caseNr, currentLaw))
+    if (!directFillRow(rows, row, code, languageLetter(), m_patientNr, m_caseNr, m_law))
         return;
     for (int dc = 0; dc < ServiceColumn::Count; ++dc) {
         if (rows.at(row).value(dc) != before.value(dc) && dc != ServiceColumn::Number)

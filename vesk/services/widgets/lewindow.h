@@ -3,6 +3,7 @@
 
 #include "casedeletions.h"
 #include "metawindow.h"
+#include "pricingcontext.h"
 #include "serviceexchange.h"
 #include "serviceposition.h"
 #include "unsavedwork.h"
@@ -38,9 +39,9 @@ class QTreeWidgetItem;
 // Builds its widgets itself into the browser's members (the browser's constructor does not run),
 // and redefines some of its slots by signature: connections made by signature on this window
 // reach the slots here, direct calls inside the browser's code reach the browser's own.
-// Keeps its own patient and case; sets currentPatientNr, currentCaseNr, currentLaw and the other
-// program-wide values when it is built or chooses another case, for the next window to open and
-// the catalogue lists. Owned by the workspace (or whoever creates it).
+// Keeps its own patient, case and the case's law; sets currentPatientNr and currentCaseNr when it
+// is built, for the next window to open and the catalogue lists. Owned by the workspace (or
+// whoever creates it).
 class LEwindow : public METAwindow, public UnsavedWork
 {
     Q_OBJECT
@@ -94,9 +95,12 @@ public:
     PDataList *ownTariffList() const { return tarifeList; }
     PButton *changeButton() const { return billChangeButton; }
     PButton *invoiceButton() const { return billDefButton; }
-    // Prices a row again before it is billed, keeping the VAT rate it was stored with
-    // (calculateRow, after the user changed a row, takes the rate in force).
-    void repriceStoredRow(int row);
+    // The law of the window's own case, as the case holds it now.
+    QString caseLaw() const { return m_law; }
+    // What a row of this window is priced in: its language, the law its case holds now (read
+    // again, so that a case changed elsewhere prices with its new law), and the practice's
+    // provider's reduction for a row without a provider of its own.
+    PricingContext pricingContext();
     // The validator client of the last "Sumex-Validator" run while it waits for its answer.
     Z5::TarValHelper *sumexClient() const;
 
@@ -206,8 +210,9 @@ private:
     void buildLeftPane();
     void buildRightPane(const QString &caption);
     void loadMetaTree();
-    void showPositions(const QList<ServicePosition> &positions);
-    void priceRow(int row, bool keepStoredRate);
+    // Shows the stored positions, each as it bills (billedRow); true when a row stored without a
+    // total was priced now (and is to be stored once).
+    bool showPositions(const QList<ServicePosition> &positions);
     void addCataloguePosition(const QString &list, const QString &number);
     // Adding positions (lewindow_positions.cpp).
     void appendPositionRow(const QStringList &row);
@@ -282,6 +287,7 @@ private:
     QList<QPair<ServiceExchange::FileMark, int>> m_pendingFiles;
     QString m_patientNr;
     QString m_caseNr;
+    QString m_law; // the law of the window's own case
     CaseDeletions::Stamp m_openedAt; // the stamp of case deletions when the window opened its case
     QStringList m_storedRows;
     QPointer<Z5::TarValHelper> m_sumexClient;

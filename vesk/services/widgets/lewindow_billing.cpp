@@ -53,7 +53,6 @@ public:
         QApplication::processEvents(QEventLoop::AllEvents, 300);
         m_w->LEcolsAdjust();
     }
-    void recalculateRow(int row) override { m_w->repriceStoredRow(row); }
     void validateAll() override { m_w->validatorVesk(); }
     void keepRows(const QList<QStringList> &rows) override
     {

@@ -60,9 +60,8 @@ void LEwindow::kundeRefresh()
     grid->removeAllLines();
     lastReportText.clear();
     const CaseHeader header = readCaseHeader(db, m_patientNr, m_caseNr);
-    const bool lawChanged = header.law != currentLaw;
-    currentLaw = header.law;
-    currentPayerNr = header.payerNr;
+    const bool lawChanged = header.law != m_law;
+    m_law = header.law;
     const QString caption = serviceCaption(header, m_patientNr, m_caseNr);
     setWindowTitle(caption);
     if (auto *sub = qobject_cast<QWidget *>(parentWidget()); sub && sub->inherits("QMdiSubWindow"))
@@ -75,9 +74,8 @@ void LEwindow::kundeRefresh()
         const QSignalBlocker block(m_languageCombo);
         m_languageCombo->setCurrentText(header.language);
     }
-    currentLanguageText = header.language;
     if (lawChanged && QDate::currentDate().year() >= 2018) {
-        const bool kvg = currentLaw.toLower() == QLatin1String("kvg");
+        const bool kvg = m_law.toLower() == QLatin1String("kvg");
         const QString folder
             = kvg ? QStringLiteral("20180101_KVG/") : QStringLiteral("20180101_UVG/");
         if (QDir(tarmedListsFolder(tarmedListSettings.languageFolder, folder)).exists()
@@ -89,7 +87,7 @@ void LEwindow::kundeRefresh()
             loadTarList(text);
         }
     }
-    showPositions(positions);
+    const bool priced = showPositions(positions);
     calculateTotal();
     grid->setCaption(caption);
     if (billChangeButton && billChangeButton->text() == QStringLiteral("Zurück")) {
@@ -102,7 +100,9 @@ void LEwindow::kundeRefresh()
     posColsShowStandard();
     grid->setColumnWidth(Date + 2,
                          grid->fontMetrics().horizontalAdvance(QStringLiteral("22.22.2222")) + 10);
-    saveAllRows();
+    // Loading writes nothing but a row stored without a total, priced now once.
+    if (priced)
+        saveAllRows();
 }
 
 void LEwindow::kundeShowDat()
@@ -136,7 +136,6 @@ void LEwindow::saveKundeLanguage(const QString &language)
     // patient's by now.
     if (caseDeleted())
         return;
-    currentLanguageText = language;
     PSQLiteDatabase db;
     if (!connectDatabase(&db))
         return;

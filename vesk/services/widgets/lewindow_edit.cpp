@@ -122,9 +122,24 @@ void LEwindow::commitEditor()
         const QSignalBlocker block(line);
         line->setText(text);
     };
-    if (col != Date && col != Quantity && col != Number)
+    if (col != Date && col != Quantity && col != Number && col != Reference)
         return;
     const QString before = m_editorRowBefore.value(col).trimmed();
+    // The row as it was when the cell was opened: a value typed and taken back changes nothing,
+    // whatever the cell showed meanwhile.
+    const auto restoreRow = [this, row] {
+        for (int dc = 0; dc < Count && dc < m_editorRowBefore.size(); ++dc) {
+            if (dc != RunningNr && dc != SaveMark && grid->cellText(row, dc) != m_editorRowBefore.at(dc))
+                grid->setCellText(row, dc, m_editorRowBefore.at(dc));
+        }
+    };
+    // Only a committed change of date, count, position or reference prices the row again,
+    // compared with the row before: never a keystroke.
+    const auto changedTo = [this, row](int column, const QString &value) {
+        grid->setCellText(row, column, value);
+        calculateRow(row);
+        calculateTotal();
+    };
     QString refusal;
     if (col == Date) {
         // Written and priced in full, as the catalogues and the tax-point values read it. A date
@@ -133,19 +148,28 @@ void LEwindow::commitEditor()
         if (date.isValid()) {
             const QString full = date.toString(QStringLiteral("dd.MM.yyyy"));
             showInEditor(full);
-            if (grid->cellText(row, Date) != full) {
-                grid->setCellText(row, Date, full);
-                calculateRow(row);
+            const QDate was = PDateEdit::parse(before);
+            if (was.isValid() && was == date) {
+                restoreRow();
                 calculateTotal();
+            } else {
+                changedTo(Date, full);
             }
             return;
         }
-        if (typed == before)
+        if (typed == before) {
+            restoreRow();
             return; // left as it was
+        }
         refusal = (typed.isEmpty() ? QStringLiteral("Bitte geben Sie ein Datum ein!")
                                    : QStringLiteral("Das Datum %1 gibt es nicht.").arg(typed))
                   + QStringLiteral("\nDie Position bleibt, wie sie war.");
     } else if (typed == before) {
+        restoreRow();
+        calculateTotal();
+        return;
+    } else if (col == Reference) {
+        changedTo(Reference, typed);
         return;
     } else if (col == Quantity) {
         // As the add-position dialogs take it: a positive count, with decimals for medicaments
@@ -162,21 +186,34 @@ void LEwindow::commitEditor()
         const QString list = grid->cellText(row, List);
         const bool decimals = list.isEmpty() || list == QLatin1String("Medi");
         if (ok && value > 0 && std::isfinite(value) && (decimals || value == std::floor(value))) {
-            if (count != typed || grid->cellText(row, Quantity) != count) {
-                showInEditor(count);
-                grid->setCellText(row, Quantity, count);
-                calculateRow(row);
+            showInEditor(count);
+            bool wasOk = false;
+            const double was = QString(before).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&wasOk);
+            if (wasOk && was == value) {
+                restoreRow();
                 calculateTotal();
+            } else {
+                changedTo(Quantity, count);
             }
             return;
         }
         refusal = wrongCountText();
     } else {
         QList<QStringList> rows = gridRows();
+        rows[row] = m_editorRowBefore;
         if (!typed.isEmpty()
             && directFillRow(rows, row, typed, languageLetter(), m_patientNr, m_caseNr,
-                             currentLaw))
+                             pricingContext().law)) {
+            for (int dc = 0; dc < Count; ++dc) {
+                if (dc != RunningNr && dc != SaveMark && grid->cellText(row, dc) != rows.at(row).value(dc))
+                    grid->setCellText(row, dc, rows.at(row).value(dc));
+            }
+            grid->setCellText(row, Number, typed);
+            // Priced by the one lookup, with the case's law and the provider's reduction.
+            calculateRow(row);
+            calculateTotal();
             return;
+        }
         refusal = typed.isEmpty()
                       ? QStringLiteral("Bitte geben Sie eine Positionsnummer ein!")
                       : QStringLiteral("Die Positionsnummer %1 ist unbekannt.").arg(typed);
@@ -389,8 +426,6 @@ void LEwindow::openEditor(int row, int col)
         connect(line, SIGNAL(textChanged(const QString &)), this, SLOT(setText(const QString &)));
         if (col == Number)
             connect(line, SIGNAL(textChanged(const QString &)), this, SLOT(showList(const QString &)));
-        if (col == Date || col == Quantity || col == Number || col == Reference)
-            connect(line, SIGNAL(textChanged(const QString &)), this, SLOT(calculateRow()));
         connect(line, &PLineEdit::pressedEscapeKey, this, &LEwindow::escapeCell);
         connect(line, SIGNAL(pressedDownKey()), this, SLOT(nextRow()));
         connect(line, SIGNAL(pressedUpKey()), this, SLOT(prevRow()));

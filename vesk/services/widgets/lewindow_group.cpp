@@ -14,6 +14,7 @@
 #include "pinputlines.h"
 #include "pnumberin.h"
 #include "positionadding.h"
+#include "positionrow.h"
 #include "practicedatabase.h"
 #include "psqlitedatabase.h"
 #include "rowcalculation.h"
@@ -417,11 +418,15 @@ void LEwindow::change()
                        6000, QStringLiteral("Leistungserfassung"));
         return;
     }
+    // Priced again only when the date or the count changed: session and side change no amount.
+    const bool repriced = dateToStored(date) != dateToStored(grid->cellText(row, Date))
+                          || amountOf(count) != amountOf(grid->cellText(row, Quantity));
     grid->setCellText(row, Date, date);
     grid->setCellText(row, Quantity, count);
     grid->setCellText(row, Session, dialog.inputLines->text(QStringLiteral("Session")));
     grid->setCellText(row, Body, GroupChange::bodyCode(dialog.inputLines->text(QStringLiteral("Körperhälfte"))));
-    calculateRow(row);
+    if (repriced)
+        calculateRow(row);
     grid->setCellText(row, SaveMark, QString());
     editRow = row;
     saveRow();
@@ -545,7 +550,7 @@ QStringList LEwindow::unpricedClipboardLines(const QStringList &lines) const
     for (int n = 1; n < lines.size(); ++n)
         rows << ServiceExchange::gridRowOfLine(ServiceExchange::splitFields(lines.at(n)),
                                                ServiceExchange::LineForm::Clipboard);
-    return ServiceExchange::unpricedRows(rows, languageLetter(), currentLaw);
+    return ServiceExchange::unpricedRows(rows, languageLetter(), m_law);
 }
 
 void LEwindow::exportWinLEtoFile()

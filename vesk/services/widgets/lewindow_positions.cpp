@@ -183,7 +183,7 @@ void LEwindow::moveTarmed(QTreeWidgetItem *item, QString)
     if (tree)
         disconnect(tree, SIGNAL(returnPressedWithPixmap(QTreeWidgetItem *)), nullptr, nullptr);
     const QStringList row = PositionDialogs::addTarmedPosition(this, item, languageLetter(),
-                                                               currentLaw, m_patientNr, m_caseNr);
+                                                               pricingContext().law, m_patientNr, m_caseNr);
     if (tree)
         connect(tree, SIGNAL(returnPressedWithPixmap(QTreeWidgetItem *)), this, SLOT(moveTarmed(QTreeWidgetItem *)));
     if (row.isEmpty()) {
@@ -254,9 +254,10 @@ void LEwindow::moveMetatarif(QTreeWidgetItem *item)
         }
         // A position the catalogue does not price gets no text and could not be stored: the
         // bundle is refused before any of it is shown.
+        const PricingContext context = pricingContext();
         for (const QStringList &row : bundle.rows) {
             QStringList priced = row;
-            priceGridRow(priced, languageLetter(), currentLaw);
+            priceGridRow(priced, context);
             if (append && priced.value(Text).trimmed().isEmpty()) {
                 Messages::show(
                     QStringLiteral("Die Position ") + row.value(Number).trimmed()
@@ -403,7 +404,8 @@ void LEwindow::billDefChange(QString invoiceNr)
     PSQLiteDatabase db;
     if (!connectDatabase(&db))
         return;
-    const QList<QStringList> rows = invoiceRowsForChange(db, invoiceNr, currentLaw);
+    // The invoice's rows as they bill: what it was made with, nothing priced again.
+    const QList<QStringList> rows = invoiceRowsForChange(db, invoiceNr, pricingContext());
     m_changeInvoiceRows = storedInvoiceRows(db, invoiceNr);
     db.close();
     PSQLiteDatabase::KeptHandles keep;
@@ -415,7 +417,6 @@ void LEwindow::billDefChange(QString invoiceNr)
         if (!dayClinic)
             row[ServiceColumn::Text] += row.value(ServiceColumn::Text2);
         grid->addLine(row);
-        calculateRow(grid->numRows() - 1);
     }
     editRow = grid->numRows() - 1;
     calculateTotal();

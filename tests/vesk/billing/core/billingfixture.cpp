@@ -5,6 +5,7 @@
 #include "invoicegrid.h"
 #include "practicedatabase.h"
 #include "programfolder.h"
+#include "rowcalculation.h"
 #include "servicegrid.h"
 
 BillingFixture::BillingFixture()
@@ -70,7 +71,7 @@ QList<QStringList> BillingFixture::gridRows()
 {
     QList<QStringList> rows;
     for (const ServicePosition &p : loadCasePositions(m_db, QStringLiteral("1"), QStringLiteral("1")))
-        rows.append(gridRowFromPosition(p, QStringLiteral("KVG")));
+        rows.append(billedRow(storedGridRow(p), PricingContext{QStringLiteral("D"), QStringLiteral("KVG"), false}));
     m_loadedRows = storedCaseRows(m_db, QStringLiteral("1"), QStringLiteral("1"));
     return rows;
 }

@@ -315,7 +315,8 @@ private slots:
     // its own points x value, and the balance adds up its records. Worked by hand (value 0.89):
     // 00.0010 reduced: AL 10.42 x 0.93 = 8.62, TL 8.19 = 7.29, 15.91 + 1.29 = 17.20;
     // 00.0020 on 00.0010 reduced: AL 10.42 x 0.93 x 0.93 = 8.02, TL 7.29, 15.31 + 1.24 = 16.55;
-    // 39.5015 on 39.5060 (reduced 0.85): AL 11.80 x 0.85 = 8.93, TL 0, 8.93 + 0.72 = 9.65.
+    // 39.5015 on 39.5060: its own factors are 1 ("1.0" as stored), so the reference's do not
+    // scale it: AL 11.80 = 10.50, TL 0, 10.50 + 0.85 = 11.35.
     void supplementsBillTheFactorsTheyShow()
     {
         BillingFixture f;
@@ -342,37 +343,38 @@ private slots:
                     && tab(w) && type(w, QStringLiteral("00.0010")) && nextRow(w) && tab(w)
                     && type(w, QStringLiteral("1")) && tab(w) && type(w, QStringLiteral("39.5015"))
                     && tab(w) && type(w, QStringLiteral("39.5060")));
-            for (int r = 0; r < w.gridWidget()->numRows(); ++r)
+            // Leaving the reference cell prices the row and saves the case.
+            QTest::keyClick(w.cellEditor(), Qt::Key_Down);
+            for (int r = 0; r < 3; ++r)
                 shown << w.gridWidget()->cellText(r, ServiceColumn::Number) + QLatin1Char('=')
                              + w.gridWidget()->cellText(r, ServiceColumn::Total);
-            QTest::keyClick(w.cellEditor(), Qt::Key_Down); // saves the case
             QTest::keyClick(w.cellEditor(), Qt::Key_Escape);
         }
         billingValues = savedValues;
         reductionFactorSwitch = savedReduction;
-        QCOMPARE(shown, QStringList({"00.0010=17.20", "00.0020=16.55", "39.5015=9.65"}));
+        QCOMPARE(shown, QStringList({"00.0010=17.20", "00.0020=16.55", "39.5015=11.35"}));
         QStringList stored;
         for (const QStringList &r : f.rows(QStringLiteral(
                  "SELECT pos_nr, is_al, is_tl, total FROM rechpos_1_vesk ORDER BY CAST(i AS INTEGER);")))
             stored << r.join(QLatin1Char('|'));
         QCOMPARE(stored, QStringList({"00.0010|0.93|1|17.20", "00.0020|0.8649|1|16.55",
-                                      "39.5015|0.85|1|9.65"}));
+                                      "39.5015|1|1|11.35"}));
 
         const InvoiceMakeResult made = makeInvoice(f.request(QStringLiteral("1"), f.openCase()));
         QVERIFY2(made.ok, qPrintable(made.error + QLatin1Char(' ') + made.detail));
         QCOMPARE(f.amountDisagreement(QStringLiteral("1")), QString());
         QCOMPARE(f.value(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = 1;")),
-                 QStringLiteral("43.40"));
+                 QStringLiteral("45.10"));
         // The invoice row keeps its parts to the Rappen.
         QCOMPARE(f.rows(QStringLiteral("SELECT tarmed_al_betrag, tarmed_tl_betrag FROM r_vesk;")).value(0),
-                 QStringList({"25.57", "14.58"}));
+                 QStringList({"27.14", "14.58"}));
         // The document's TARMED parts.
         const PdfReadBack::Pdf pdf(sqliteDecodeBinary(
             f.value(QStringLiteral("SELECT orig_esr_pdf FROM r_pdf_vesk WHERE nr = 1;"))));
         QString text;
         for (int page = 0; page < pdf.pages(); ++page)
             text += pdf.text(page).simplified() + QLatin1Char(' ');
-        QVERIFY2(text.contains(QStringLiteral("14.60")) && text.contains(QStringLiteral("25.55")),
+        QVERIFY2(text.contains(QStringLiteral("14.60")) && text.contains(QStringLiteral("27.15")),
                  qPrintable(text));
 
         const QMap<QString, QString> xml = xml40Values(1);
@@ -396,11 +398,11 @@ private slots:
         }
         records.sort();
         QCOMPARE(records, QStringList({"00.0010=8.62+7.29@0.93=17.20", "00.0020=8.02+7.29@0.8649=16.55",
-                                       "39.5015=8.93+0.00@0.85=9.65"}));
-        QCOMPARE(xml.value(QStringLiteral("balance.amount_tarmed.mt")), QStringLiteral("25.55"));
+                                       "39.5015=10.50+0.00@1=11.35"}));
+        QCOMPARE(xml.value(QStringLiteral("balance.amount_tarmed.mt")), QStringLiteral("27.15"));
         QCOMPARE(xml.value(QStringLiteral("balance.amount_tarmed.tt")), QStringLiteral("14.60"));
-        QCOMPARE(xml.value(QStringLiteral("balance.amount_tarmed")), QStringLiteral("43.40"));
-        QCOMPARE(xml.value(QStringLiteral("balance.vat.vat")), QStringLiteral("3.25"));
+        QCOMPARE(xml.value(QStringLiteral("balance.amount_tarmed")), QStringLiteral("45.10"));
+        QCOMPARE(xml.value(QStringLiteral("balance.vat.vat")), QStringLiteral("3.38"));
     }
 
     // A service priced at 7.7 % keeps that rate after the rate became 8.1 %: opening the service
@@ -435,9 +437,7 @@ private slots:
             w.show();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
             QCOMPARE(f.rows(storedSql), before);
-            // As the invoice run prices the rows it bills.
-            for (int r = 0; r < w.gridWidget()->numRows(); ++r)
-                w.repriceStoredRow(r);
+            // The rows the invoice run bills: as stored.
             billed = w.gridRows();
             // The count of the second row changed by the user: priced anew at today's rate.
             w.gridWidget()->setCellText(1, ServiceColumn::Quantity, QStringLiteral("3"));

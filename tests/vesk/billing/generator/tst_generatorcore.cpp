@@ -193,10 +193,11 @@ private slots:
         QCOMPARE(again, rows);
     }
 
-    void undoAfterPricingFromTheTariffDatabase()
+    void undoKeepsTheStoredValuesWithATariffDatabase()
     {
-        // The run prices every service again from the tariff database; what it billed is what an
-        // undo gives back, and a second run and undo over those rows change nothing.
+        // With a tariff database that prices the services otherwise, the run bills every stored
+        // service as it is stored; an undo gives back exactly that, and a second run and undo
+        // change nothing.
         GeneratorFixture f(4, 3);
         QVERIFY(f.isValid());
         SampleTariffBuilder tariffs;
@@ -212,6 +213,9 @@ private slots:
                              "ORDER BY k_nr,datum,i;");
         f.db()->exec(kept);
         const QList<QStringList> keptBefore = f.db()->rows();
+        const QString storedPriceAndText
+            = f.value("SELECT preis || '|' || pos_text FROM rechpos_1_vesk WHERE k_nr = 3 LIMIT 1;");
+        const QList<QStringList> stored = f.openServices();
         const auto runAndUndo = [&](GeneratorRun::Result *run) {
             QList<QStringList> rows;
             QVERIFY(OpenCases::load(f.db(), &rows, nullptr));
@@ -224,21 +228,22 @@ private slots:
         runAndUndo(&first);
         f.db()->exec(kept);
         QCOMPARE(f.db()->rows(), keptBefore);
-        // The catalogue's price and text replaced the stored ones (12.50 before).
+        // The stored price and text stay (the catalogue says 2.35 and "Dafalgan Supp 150 mg 10
+        // Stk").
         QCOMPARE(
             f.value("SELECT preis || '|' || pos_text FROM rechpos_1_vesk WHERE k_nr = 3 LIMIT 1;"),
-            QStringLiteral("2.35|Dafalgan Supp 150 mg 10 Stk"));
-        const QList<QStringList> priced = f.openServices();
+            storedPriceAndText);
+        QVERIFY(storedPriceAndText != QLatin1String("2.35|Dafalgan Supp 150 mg 10 Stk"));
+        QCOMPARE(f.openServices(), stored);
         GeneratorRun::Result second;
         runAndUndo(&second);
-        QCOMPARE(f.openServices(), priced);
+        QCOMPARE(f.openServices(), stored);
     }
 
     void storedServiceKeepsItsVatRate()
     {
         // A medicament stored at 2.5 % is billed at 2.5 % after the rate became 3 %: the run
-        // prices it again from the catalogue (2.35) with the rate it was stored with, 2.35 + 0.06
-        // = 2.41, not 2.35 + 0.07 = 2.42.
+        // bills its stored total, 2.35 + 0.06 = 2.41, not 2.35 + 0.07 = 2.42.
         GeneratorFixture f(1, 1);
         QVERIFY(f.isValid());
         SampleTariffBuilder tariffs;

@@ -45,7 +45,6 @@ public:
     QList<int> selectedRows() const override { return selected; }
     void setInvoiceCell(int row, const QString &text) override { grid[row][ServiceColumn::Invoice] = text; }
     void showInvoiceColumn() override {}
-    void recalculateRow(int) override {}
     void validateAll() override {}
     void keepRows(const QList<QStringList> &rows) override
     {
@@ -435,7 +434,8 @@ private slots:
         GridHost change;
         change.inChange = true;
         change.changeNumber = QStringLiteral("1");
-        change.grid = invoiceRowsForChange(*f.db(), QStringLiteral("1"), QStringLiteral("KVG"));
+        change.grid = invoiceRowsForChange(*f.db(), QStringLiteral("1"),
+                                           PricingContext{QStringLiteral("D"), QStringLiteral("KVG"), false});
         QCOMPARE(change.grid.size(), 1);
         change.grid[0][ServiceColumn::Invoice] = QStringLiteral("1");
         change.selected = {0};

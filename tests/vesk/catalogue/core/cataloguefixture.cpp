@@ -15,7 +15,6 @@ CatalogueFixture::CatalogueFixture()
 {
     m_oldProgramFolder = programFolder();
     m_oldBillingValues = billingValues;
-    m_oldCurrentLaw = currentLaw;
     m_oldReduction = reductionFactorSwitch;
     m_oldSink = Messages::setSink([this](const Messages::Notice &n) { notices.append(n); });
 
@@ -24,7 +23,6 @@ CatalogueFixture::CatalogueFixture()
     connectionSettings.databaseFile = QStringLiteral("praxis.db");
     billingValues = QStringList{"0.800", "0.970", "0.000", "0.000", "0.000",
                                 "0.000", "0.000", "1.000", "1.000", "1.000"};
-    currentLaw.clear();
     reductionFactorSwitch = false;
     m_valid
         = m_folder.isValid() && createPracticeDatabase(m_folder.file(QStringLiteral("praxis.db")));
@@ -35,7 +33,6 @@ CatalogueFixture::~CatalogueFixture()
     setProgramFolder(m_oldProgramFolder);
     connectionSettings = ConnectionSettings();
     billingValues = m_oldBillingValues;
-    currentLaw = m_oldCurrentLaw;
     reductionFactorSwitch = m_oldReduction;
     Messages::setSink(m_oldSink);
 }

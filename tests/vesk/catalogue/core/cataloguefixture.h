@@ -40,7 +40,6 @@ private:
     TestSupport::TempProgramFolder m_folder;
     QString m_oldProgramFolder;
     QStringList m_oldBillingValues;
-    QString m_oldCurrentLaw;
     bool m_oldReduction = false;
     Messages::Sink m_oldSink;
     bool m_valid = false;

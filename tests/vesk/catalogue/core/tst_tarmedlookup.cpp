@@ -59,10 +59,10 @@ bool fillTarmed(CatalogueFixture &f)
            && f.insertPractice("tpw_uvg_vesk", tpwColumns, {{"0.86", "00000000", "99999999", "1"}});
 }
 
-void lawRow(const char *name, const QString &law, const QString &caseLaw, const QString &pointsAl,
-            const QString &value, const QString &total)
+void lawRow(const char *name, const QString &law, const QString &pointsAl, const QString &value,
+            const QString &total)
 {
-    QTest::newRow(name) << law << caseLaw << pointsAl << value << total;
+    QTest::newRow(name) << law << pointsAl << value << total;
 }
 
 void amountRow(const char *name, const QString &number, const QString &date, const QString &law,
@@ -94,10 +94,10 @@ private slots:
     void lawChoosesDatabaseAndTaxPointValue();
     void amounts_data();
     void amounts();
-    void referenceFactorsByWrittenForm_data();
-    void referenceFactorsByWrittenForm();
+    void referenceFactorsByValue_data();
+    void referenceFactorsByValue();
     void rowItems();
-    void referenceNotValidGivesZeroRowAndMessage();
+    void supplementWithoutValidReferenceIsNotPriced();
     void dateDerivation_data();
     void dateDerivation();
     void unpriceablePositions_data();
@@ -108,11 +108,11 @@ private:
     PositionRow price(const QString &number, const QString &date, const QString &law,
                       const QString &reference = QString(), const QString &quantity = "1",
                       const QString &tpAl = QString(), const QString &tpTl = QString(),
-                      const QString &language = "D")
+                      const QString &language = "D", bool reduced = false)
     {
         m_message = QStringLiteral("unberührt");
         return lookupPositionPrice(language, &m_message, "TarM", date, quantity, number, reference,
-                                   tpAl, tpTl, "", "", law);
+                                   tpAl, tpTl, "", "", law, reduced);
     }
 
     std::unique_ptr<CatalogueFixture> m_fixture;
@@ -129,33 +129,33 @@ void TstTarmedLookup::init()
 void TstTarmedLookup::lawChoosesDatabaseAndTaxPointValue_data()
 {
     QTest::addColumn<QString>("law");
-    QTest::addColumn<QString>("caseLaw");
     QTest::addColumn<QString>("pointsAl"); // tells which database answered
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("total");
 
     // 10.42 x 0.89 = 9.2738 -> 9.27; 8.19 x 0.89 = 7.2891 -> 7.29
-    lawRow("KVG at the service date", "KVG", "", "10.42", "0.89", "16.56");
-    lawRow("UVG", "UVG", "", "9.57", "0.86", "15.27");
-    lawRow("ivg: UVG file, value 1", "ivg", "", "9.57", "1", "17.76");
-    lawRow("VVG: UVG file, value 1", "VVG", "", "9.57", "1", "17.76");
-    lawRow("kvg: KVG file, value 1", "kvg", "", "10.42", "1", "18.61");
-    // The file is chosen before the open case's law fills in: 10.42 x 0.86 -> 8.96, 7.04
-    lawRow("empty law, case UVG", "", "UVG", "10.42", "0.86", "16.00");
-    // Today's KVG value, not the one at the service date: 9.899 -> 9.90, 7.7805 -> 7.78
-    lawRow("no law anywhere", "", "", "10.42", "0.95", "17.68");
+    lawRow("KVG at the service date", "KVG", "10.42", "0.89", "16.56");
+    lawRow("UVG", "UVG", "9.57", "0.86", "15.27");
+    lawRow("ivg: UVG file, value 1", "ivg", "9.57", "1", "17.76");
+    lawRow("VVG: UVG file, value 1", "VVG", "9.57", "1", "17.76");
+    lawRow("kvg: KVG file, value 1", "kvg", "10.42", "1", "18.61");
+    // The law is the service's own case's: without it nothing is priced, and no law of another
+    // window or today's value fills in.
+    lawRow("empty law", "", "", "", "");
 }
 
 void TstTarmedLookup::lawChoosesDatabaseAndTaxPointValue()
 {
     QFETCH(QString, law);
-    QFETCH(QString, caseLaw);
     QFETCH(QString, pointsAl);
     QFETCH(QString, value);
     QFETCH(QString, total);
 
-    currentLaw = caseLaw;
     const PositionRow row = price("00.0010", "20190101", law);
+    if (total.isEmpty()) {
+        QVERIFY(row.isEmpty());
+        return;
+    }
     QCOMPARE(row.size(), 34);
     QCOMPARE(row.at(PositionItem::TaxPointsAl), pointsAl);
     QCOMPARE(row.at(PositionItem::TaxPointValue), value);
@@ -193,7 +193,7 @@ void TstTarmedLookup::amounts_data()
               "0.00", "0.00", "0.00");
     amountRow("row points kept off fixed points", "00.0010", "20190101", "kvg", "", "1", "99", "99",
               false, "1", "10.42", "8.19", "18.61");
-    // Reduced AL factor from 2018 on, with the switch only.
+    // Reduced AL factor from 2018 on, when the provider bills it.
     amountRow("switch on, before 2018", "00.0010", "20171231", "KVG", "", "1", "", "", true, "1",
               "9.57", "8.19", "16.33"); // 8.8044 -> 8.80, 7.5348 -> 7.53
     amountRow("switch on, from 2018", "00.0010", "20180101", "KVG", "", "1", "", "", true, "0.93",
@@ -228,8 +228,7 @@ void TstTarmedLookup::amounts()
     QFETCH(QString, pointsTl);
     QFETCH(QString, total);
 
-    reductionFactorSwitch = reduction;
-    const PositionRow row = price(number, date, law, reference, quantity, tpAl, tpTl);
+    const PositionRow row = price(number, date, law, reference, quantity, tpAl, tpTl, "D", reduction);
     QCOMPARE(row.size(), 34);
     QCOMPARE(row.at(PositionItem::FactorAl), factorAl);
     QCOMPARE(row.at(PositionItem::TaxPointsAl), pointsAl);
@@ -238,42 +237,38 @@ void TstTarmedLookup::amounts()
     QCOMPARE(m_message, QStringLiteral("unberührt"));
 }
 
-// Whether a surcharge reads its reference depends on how its factors are written: "1" is the
-// whole number 1, "1.00" (as the exports write it) has a decimal point and reads as 0. A FLOAT
-// column keeps floating-point numbers, so there every factor counts as written with decimals; a
-// file that keeps the texts (CHAR columns) is read as written.
-void TstTarmedLookup::referenceFactorsByWrittenForm_data()
+// Whether a surcharge reads its reference depends on the value of its factors, however they are
+// written: "1", "1.0" (a FLOAT column) and "1.00" (as the exports write it) are all 1.
+void TstTarmedLookup::referenceFactorsByValue_data()
 {
     QTest::addColumn<bool>("keepsText");
     QTest::addColumn<QString>("factor");
     QTest::addColumn<QString>("reference");
     QTest::addColumn<QString>("total");
     QTest::addColumn<QString>("shownFactor");
-    QTest::addColumn<QString>("message");
 
-    const QString untouched = QStringLiteral("unberührt");
-    // The reference's AL factor 0.93 applies, and the row shows it as the factor used:
-    // 0.93 x 1.00 x 11.80 x 0.89 = 9.766 -> 9.77.
-    QTest::newRow("FLOAT, written 1.00") << false << "1.00" << "39.5060" << "9.77" << "0.93" << untouched;
-    QTest::newRow("FLOAT, written 1") << false << "1" << "39.5060" << "9.77" << "0.93" << untouched;
-    QTest::newRow("text, written 1.00") << true << "1.00" << "39.5060" << "9.77" << "0.93" << untouched;
-    // Not read: 11.80 x 0.89 = 10.502 -> 10.50, also with a reference that is not valid.
-    QTest::newRow("text, written 1") << true << "1" << "39.5060" << "10.50" << "1" << untouched;
+    // A factor 1 needs no reference: 11.80 x 0.89 = 10.502 -> 10.50, also with a reference that
+    // is not valid or none at all.
+    QTest::newRow("FLOAT, written 1.00") << false << "1.00" << "39.5060" << "10.50" << "1";
+    QTest::newRow("FLOAT, written 1") << false << "1" << "39.5060" << "10.50" << "1";
+    QTest::newRow("FLOAT, written 1, no reference") << false << "1" << "" << "10.50" << "1";
+    QTest::newRow("text, written 1.00") << true << "1.00" << "39.5060" << "10.50" << "1.00";
+    QTest::newRow("text, written 1.0, no reference") << true << "1.0" << "" << "10.50" << "1.0";
     QTest::newRow("text, written 1, reference not valid")
-        << true << "1" << "00.0097" << "10.50" << "1" << untouched;
-    QTest::newRow("FLOAT, written 1.00, reference not valid")
-        << false << "1.00" << "00.0097" << "0.00" << "0"
-        << "Die Bezugsziffer 00.0097 konnte nicht zum Datum vom 01.01.2019 gefunden werden.";
+        << true << "1" << "00.0097" << "10.50" << "1";
+    // Another factor takes the reference's AL factor 0.93, shown as the factor used:
+    // 0.93 x 0.5 = 0.465; 0.465 x 11.80 x 0.89 = 4.88343 -> 4.88.
+    QTest::newRow("FLOAT, written 0.50") << false << "0.50" << "39.5060" << "4.88" << "0.465";
+    QTest::newRow("text, written 0.5") << true << "0.5" << "39.5060" << "4.88" << "0.465";
 }
 
-void TstTarmedLookup::referenceFactorsByWrittenForm()
+void TstTarmedLookup::referenceFactorsByValue()
 {
     QFETCH(bool, keepsText);
     QFETCH(QString, factor);
     QFETCH(QString, reference);
     QFETCH(QString, total);
     QFETCH(QString, shownFactor);
-    QFETCH(QString, message);
 
     QList<QStringList> rows = {
         {"39.5020", "Z", "11.80", "0", factor, factor, "", "20040101", "99991231"}};
@@ -299,7 +294,7 @@ void TstTarmedLookup::referenceFactorsByWrittenForm()
     QCOMPARE(row.at(PositionItem::Total), total);
     // The row shows the factor its amount used: points x value x factor = amount.
     QCOMPARE(row.at(PositionItem::FactorAl), shownFactor);
-    QCOMPARE(m_message, message);
+    QCOMPARE(m_message, QStringLiteral("unberührt"));
 }
 
 void TstTarmedLookup::rowItems()
@@ -346,22 +341,23 @@ void TstTarmedLookup::rowItems()
              QStringLiteral("39.5060"));
 }
 
-void TstTarmedLookup::referenceNotValidGivesZeroRowAndMessage()
+// A supplement priced by its reference's factors is never priced at nothing: without a valid
+// reference it is not priced, and the message names it.
+void TstTarmedLookup::supplementWithoutValidReferenceIsNotPriced()
 {
-    PositionRow row = price("00.0099", "20190101", "KVG", "00.0097");
-    QCOMPARE(row.size(), 34);
-    QCOMPARE(row.at(PositionItem::TaxPointsAl), QStringLiteral("0.00"));
-    QCOMPARE(row.at(PositionItem::TaxPointsTl), QStringLiteral("0.00"));
-    QCOMPARE(row.at(PositionItem::Total), QStringLiteral("0.00"));
-    QCOMPARE(
-        m_message,
-        QStringLiteral(
-            "Die Bezugsziffer 00.0097 konnte nicht zum Datum vom 01.01.2019 gefunden werden."));
-
+    QVERIFY(price("00.0099", "20190101", "KVG", "00.0097").isEmpty());
+    QCOMPARE(m_message,
+             QStringLiteral("Die Bezugsziffer 00.0097 konnte nicht zum Datum vom 01.01.2019 gefunden "
+                            "werden; die Position 00.0099 wurde nicht berechnet."));
+    QVERIFY(price("00.0099", "20190101", "KVG").isEmpty());
+    QCOMPARE(m_message, QStringLiteral("Die Zuschlagsposition 00.0099 braucht eine Bezugsziffer; "
+                                       "sie wurde nicht berechnet."));
     // Without a receiver the row is the same.
-    QCOMPARE(
-        lookupTarmedPosition("D", nullptr, "20190101", "1", "00.0099", "00.0097", "KVG", "", ""),
-        row);
+    QVERIFY(lookupTarmedPosition("D", nullptr, "20190101", "1", "00.0099", "00.0097", "KVG", "", "")
+                .isEmpty());
+    // The supplement without a reference and factors 1 is priced like any position:
+    // 10.88 x 0.89 = 9.6832 -> 9.68.
+    QCOMPARE(price("00.0015", "20190101", "KVG").value(PositionItem::Total), QStringLiteral("9.68"));
 }
 
 void TstTarmedLookup::dateDerivation_data()

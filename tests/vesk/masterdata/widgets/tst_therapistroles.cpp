@@ -61,8 +61,6 @@ private slots:
     void init()
     {
         reductionFactorSwitch = false;
-        billerTherapistNr = QStringLiteral("1");
-        providerTherapistNr = QStringLiteral("1");
     }
 
     // The provider chosen in the dialog: stored, confirmed, named in the caption; its EAN in the
@@ -86,7 +84,6 @@ private slots:
         QCOMPARE(order, (QStringList{"3", "2", "1"}));
         QCOMPARE(iniValue(f, "Therapeut", "chefNrLe"), QStringLiteral("2"));
         QCOMPARE(iniValue(f, "Therapeut", "chefNr"), QStringLiteral("<none>"));
-        QCOMPARE(providerTherapistNr, QStringLiteral("2"));
         QCOMPARE(f.notices.texts(),
                  QStringList{" Therapeut Nr. 2 als Leistungserbringer gespeichert. "});
         QCOMPARE(f.notices.shown.first().ms, 4000);
@@ -150,8 +147,6 @@ private slots:
             QCOMPARE(iniValue(f, "Therapeut", k),
                      k == key ? QStringLiteral("3") : QStringLiteral("<none>"));
         QCOMPARE(f.notices.texts(), QStringList{confirmation});
-        QCOMPARE(billerTherapistNr,
-                 role == TherapistRoleActions::Biller ? QStringLiteral("3") : QStringLiteral("1"));
     }
 
     // A write-protected vesk.ini keeps no choice: the user is told instead of left guessing.
@@ -170,8 +165,6 @@ private slots:
         roles.makeProvider(QString());
         QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner);
         QCOMPARE(f.folder.read("vesk.ini"), before);
-        QCOMPARE(billerTherapistNr, QStringLiteral("1"));
-        QCOMPARE(providerTherapistNr, QStringLiteral("1"));
         const QString refused = " Therapeut Nr. %1 konnte nicht gespeichert werden: die Datei "
                                 "vesk.ini ist nicht beschreibbar. ";
         QCOMPARE(f.notices.texts(), (QStringList{refused.arg(3), refused.arg(2)}));
@@ -197,8 +190,6 @@ private slots:
         roles.choose(TherapistRoleActions::All);
         for (const QString &k : TherapistRoles::keys())
             QCOMPARE(iniValue(f, "Therapeut", k), QStringLiteral("2"));
-        QCOMPARE(billerTherapistNr, QStringLiteral("2"));
-        QCOMPARE(providerTherapistNr, QStringLiteral("2"));
         QCOMPARE(f.notices.texts(),
                  QStringList{" Therapeut Nr. 2 für alle Funktionen gespeichert. "});
     }

@@ -47,7 +47,6 @@ class TestServiceCore : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { currentLaw = QStringLiteral("KVG"); }
 
     // An agreed price becomes tax points that give the price again to the Rappen, above 10,000
     // francs too; below, the six significant digits stay as they were.
@@ -117,26 +116,27 @@ private slots:
         QVERIFY(rows[0][Text].startsWith("Konsultation"));
         // The lookup agrees with the direct fill.
         rows[0][Number] = "00.0010";
-        QVERIFY(priceGridRow(rows[0], "D", "KVG"));
+        QVERIFY(priceGridRow(rows[0], {"D", "KVG", false}));
         QCOMPARE(rows[0][Total], total);
     }
 
-    // A supplement whose reference position is not found is priced at nothing; the pricing says
-    // why, so that the window can tell the user.
-    void supplementWithoutReferenceSaysWhy()
+    // A supplement scaled by its reference's factors (here by the reduced factor) is not priced
+    // without a reference: never at nothing. The pricing says why, so that the window can tell
+    // the user. Without the reduction its factors are 1 ("1.0" as stored) and it needs none.
+    void supplementWithoutReference()
     {
         SampleFolder f;
         QVERIFY(f.isValid() && prepareServiceCase(f));
-        const bool reduction = reductionFactorSwitch;
-        reductionFactorSwitch = true;
         QStringList supplement = row("02.11.2026", "1", "00.0015");
         supplement[List] = "TarM";
         QString message;
-        const bool priced = priceGridRow(supplement, "D", "KVG", false, &message);
-        reductionFactorSwitch = reduction;
-        QVERIFY(priced);
-        QCOMPARE(supplement[Total], QString("0.00"));
+        QVERIFY(!priceGridRow(supplement, {"D", "KVG", true}, &message));
+        QCOMPARE(supplement[Total], QString());
         QVERIFY2(message.contains("Bezugsziffer"), qPrintable(message));
+        message.clear();
+        QVERIFY(priceGridRow(supplement, {"D", "KVG", false}, &message));
+        QVERIFY2(amountOf(supplement[Total]) > 0, qPrintable(supplement.join('|')));
+        QCOMPARE(message, QString());
     }
 
     void directFillDefaultsAndInvalidDate()
@@ -171,7 +171,7 @@ private slots:
         rows << row("02.11.2026", "1", "00.0999") << row("02.11.2026", "3");
         for (int r = 0; r < 3; ++r) {
             rows[r][List] = "TarM";
-            QVERIFY(priceGridRow(rows[r], "D", "KVG"));
+            QVERIFY(priceGridRow(rows[r], {"D", "KVG", false}));
         }
         rows[2][TpAl] = "10.42";
         rows[2][TpTl] = "8.19";
@@ -187,7 +187,7 @@ private slots:
         QCOMPARE(rows[4][Total], QString("18.28"));
         // Pricing keeps the points of the rows above.
         rows[4][Number] = "00.9999";
-        QVERIFY(priceGridRow(rows[4], "D", "KVG"));
+        QVERIFY(priceGridRow(rows[4], {"D", "KVG", false}));
         QCOMPARE(rows[4][TpAl], QString("15.63"));
         QCOMPARE(rows[4][Total], QString("18.28"));
 
@@ -256,17 +256,19 @@ private slots:
         ServicePosition p;
         p.setFromList({"4", "1", "1", "0", "2", "*", "20261102", "1", "00.0010", "Text", "", "10.42", "8.19",
                        "", "", "16.56", "TarM", "0", "", "7.7"});
-        const QStringList cells = gridRowFromPosition(p, "KVG");
+        // A stored row bills as it is stored: no tax-point value of today's table beside its total.
+        const QStringList cells = billedRow(storedGridRow(p), {"D", "KVG", false});
         QCOMPARE(cells.size(), int(Count));
         QCOMPARE(cells[Npl], QString("#"));
         QCOMPARE(cells[Date], QString("02.11.2026"));
         QCOMPARE(cells[Session], QString("1"));
-        QCOMPARE(cells[TpwAl], QString("0.89"));
-        QCOMPARE(cells[Vat], QString("7.7")); // the stored rate, until the pricing gives one
+        QCOMPARE(cells[TpwAl], QString());
+        QCOMPARE(cells[Total], QString("16.56"));
+        QCOMPARE(cells[Vat], QString("7.7"));
         QCOMPARE(cells[RunningNr], QString("4"));
-        QCOMPARE(taxPointCells("Talt", "20261102", "", "KVG"), QStringList({"1.00", "1.00"}));
-        QCOMPARE(taxPointCells("TarM", "20261102", "", "VVG"), QStringList({"1.00", "1.00"}));
-        QCOMPARE(taxPointCells("Medi", "20261102", "", "KVG"), QStringList({"1.00", ""}));
+        // An older row stored without a VAT rate: its total carries none.
+        p.mwst.clear();
+        QCOMPARE(billedRow(storedGridRow(p), {"D", "KVG", false})[Vat], QString("0.00"));
     }
 
     void saveRowsOfCase()

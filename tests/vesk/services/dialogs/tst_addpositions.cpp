@@ -102,7 +102,6 @@ class TestAddPositions : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { currentLaw.clear(); }
 
     // MiGeL: the catalogue item replaces the line, a count of 0 is refused with the dialog asked
     // again, and 10.00 x 3 at 7.7 % VAT gives 32.31, stored with the case at once.

@@ -76,12 +76,11 @@ class TestInvoiceChange : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { currentLaw.clear(); }
 
     // The chooser offers the invoices neither cancelled nor paid; the chosen one's positions
-    // come into the grid in date order with the tax-point value of their own date, while the
-    // stored invoice and the open services stay as they are; "Zurück" returns to the open
-    // services.
+    // come into the grid in date order exactly as they were billed (total, VAT rate, no
+    // tax-point value of today's table), while the stored invoice and the open services stay as
+    // they are; "Zurück" returns to the open services.
     void changeModeLoadsInvoice()
     {
         SampleFolder f;
@@ -127,13 +126,14 @@ private slots:
         PDataList *grid = w.gridWidget();
         QCOMPARE(grid->numRows(), 2);
         QCOMPARE(grid->cellText(0, Date), QString("15.03.2010"));
-        QCOMPARE(grid->cellText(0, TpwAl), QString("0.95"));
-        QCOMPARE(grid->cellText(1, TpwAl), QString("0.89"));
+        QCOMPARE(grid->cellText(0, TpwAl), QString());
+        QCOMPARE(grid->cellText(1, TpwAl), QString());
         QCOMPARE(grid->cellText(0, Invoice), QString("103"));
         QCOMPARE(grid->cellText(1, Session), QString("1"));
         for (int r = 0; r < 2; ++r) {
             QCOMPARE(grid->cellText(r, SaveMark), QString("1"));
-            QVERIFY(grid->cellText(r, Vat) != QLatin1String("8.0"));
+            QCOMPARE(grid->cellText(r, Vat), QString("8.0"));
+            QCOMPARE(grid->cellText(r, Total), QString("16.56"));
         }
         // Saving in change mode writes nothing: the invoice is made anew from the grid.
         w.saveAllRows();

@@ -19,6 +19,7 @@
 #include "ptabwidget.h"
 #include "samplefolder.h"
 #include "servicegrid.h"
+#include "positionrow.h"
 #include "servicestate.h"
 #include "tarmedchoice.h"
 #include "testregistry.h"
@@ -101,7 +102,6 @@ class TestLEwindow : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { currentLaw.clear(); }
 
     // Stored rows come back sorted and marked, and are saved renumbered; a row stored without a
     // total is priced (at the rate in force), one stored with its total keeps it and its rate.
@@ -121,7 +121,7 @@ private slots:
         QVERIFY(w.isBuilt());
         QCOMPARE(currentPatientNr, QString("1"));
         QCOMPARE(currentCaseNr, QString("1"));
-        QCOMPARE(currentLaw, QString("KVG"));
+        QCOMPARE(w.caseLaw(), QString("KVG"));
         QCOMPARE(w.windowTitle(), QString("Leistungserfassung: Anna Muster (Nr 1, Fall 1, Gesetz: KVG)"));
         // The box headings: bold dark red after an indent, the caption closed by a colon.
         QStringList headings;
@@ -213,15 +213,19 @@ private slots:
             QCOMPARE(grid->cellText(2, List), QString("Medi"));
             QVERIFY(totals(w).contains("Gesamttotal: 54.39"));
             QVERIFY(totals(w).contains("Medi: 4.70"));
-            // Editing quantity and date of the first row prices it again.
+            // Editing quantity and date of the first row prices it again once the cell is left.
             w.edit(0, Quantity, 1, QPoint());
             typeIntoEditor(w, "3");
+            leaveCell(w, "tab");
             QCOMPARE(grid->cellText(0, Total), QString("49.69"));
             w.edit(0, Date, 1, QPoint());
             typeIntoEditor(w, "01.11.2017");
+            leaveCell(w, "tab");
             // The catalogue of 2017: 9.57 AL, and the tax-point value before 2020 is the default.
             QCOMPARE(grid->cellText(0, TpAl), QString("9.57"));
+            w.edit(0, Date, 1, QPoint());
             typeIntoEditor(w, "02.11.2026");
+            leaveCell(w, "tab");
             w.saveAllRows();
             before = w.gridRows();
             QCOMPARE(stored(f, "pos_nr,anzahl,total").size(), 3);
@@ -244,8 +248,6 @@ private slots:
         TarmedChoice choice;
         QStringList notes;
         BusyNote::setHooks([&](const QString &text, bool) { notes << text; }, [] {});
-        const QString savedProvider = providerTherapistNr;
-        providerTherapistNr = "7";
         LEwindow w(nullptr, "1", "1", "childLEWspace");
         QLineEdit *scanner = w.scannerField();
         QVERIFY(scanner);
@@ -275,7 +277,6 @@ private slots:
         QCOMPARE(w.gridWidget()->cellText(0, Therapist), QString());
         QCOMPARE(stored(f, "pos_text,th_nr"),
                  QList<QStringList>({{"Dafalgan Supp 150 mg 10 Stk", ""}}));
-        providerTherapistNr = savedProvider;
         BusyNote::setHooks(nullptr, nullptr);
     }
 
@@ -640,9 +641,9 @@ private slots:
         QCOMPARE(stored(f, "datum,tpw,total"), kept);
     }
 
-    // A supplement whose reference position is not found is priced at nothing when its count
-    // changes: the window says why.
-    void supplementWithoutReferenceIsExplained()
+    // A supplement that needs a reference and has none is never priced at nothing: a new count
+    // leaves its amount and the window says why; a count typed and taken back prices nothing.
+    void supplementWithoutReferenceIsPriced()
     {
         SampleFolder f;
         QVERIFY(f.isValid() && prepareServiceCase(f));
@@ -655,12 +656,19 @@ private slots:
         LEwindow w(nullptr, "1", "1", "childLEWspace");
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
+        // Typed "2" and corrected back to "1": the stored row stays as it is.
+        w.edit(0, Quantity, 1, QPoint());
+        typeIntoEditor(w, "2");
+        typeIntoEditor(w, "1");
+        leaveCell(w, "tab");
+        QCOMPARE(w.gridWidget()->cellText(0, Total), QString("9.69"));
+        QCOMPARE(w.gridWidget()->cellText(0, Vat), QString("0.000"));
         f.notices.clear();
         w.edit(0, Quantity, 1, QPoint());
         typeIntoEditor(w, "2");
         leaveCell(w, "tab");
         reductionFactorSwitch = reduction;
-        QCOMPARE(w.gridWidget()->cellText(0, Total), QString("0.00"));
+        QVERIFY(w.gridWidget()->cellText(0, Total) != QLatin1String("0.00"));
         bool told = false;
         for (const Messages::Notice &n : f.notices)
             told = told || n.text.contains("Bezugsziffer");
@@ -897,7 +905,7 @@ private slots:
         QCOMPARE(pass, 3);
         QCOMPARE(currentPatientNr, QString("2"));
         QCOMPARE(w.windowTitle(), QString("Leistungserfassung:  Praxisgemeinschaft (Nr 2, Fall 1, Gesetz: IVG)"));
-        QCOMPARE(currentLaw, QString("IVG"));
+        QCOMPARE(w.caseLaw(), QString("IVG"));
     }
 
     // The medicaments billed "to this patient" are those of the window's own case, whatever case

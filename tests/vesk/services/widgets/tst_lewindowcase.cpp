@@ -114,7 +114,6 @@ class TestLEwindowCase : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { currentLaw.clear(); }
 
     // Another case chosen in the patient list while the window is open: typing, group changes,
     // deleting and pasting in the window change only the window's case.

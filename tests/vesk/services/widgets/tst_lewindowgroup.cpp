@@ -107,7 +107,6 @@ class TestLEwindowGroup : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { currentLaw.clear(); }
     void cleanup()
     {
         ServiceExchangeUi::setFileAsker(nullptr);

@@ -10,7 +10,6 @@
 #include "invoicesettings.h"
 #include "invoicetherapists.h"
 #include "mainsettings.h"
-#include "keptvatrate.h"
 #include "numbers.h"
 #include "opencases.h"
 #include "pinifile.h"
@@ -96,25 +95,6 @@ GeneratorSettings GeneratorSettings::read()
 
 namespace GeneratorInvoice {
 
-QStringList taxPointValues(const QString &list, const QString &date, const QString &tpal, const QString &law)
-{
-    const QString one = QStringLiteral("1.00");
-    if (list == QLatin1String("TarM")) {
-        const bool tarmedLaw = law == QLatin1String("KVG") || law == QLatin1String("UVG")
-                               || law == QLatin1String("IVG") || law == QLatin1String("MVG");
-        const QString v = tarmedLaw ? taxPointValue(date, law) : one;
-        return {v, v};
-    }
-    if (list == QLatin1String("Talt"))
-        return tpal.isEmpty() ? QStringList{one, one}
-                              : QStringList{billingValue(BillingValue::OwnTariffTaxPoint), QString()};
-    if (list == QLatin1String("Phy"))
-        return {taxPointValue(date, QStringLiteral("Physiotherapie")), QString()};
-    if (list == QLatin1String("Lab"))
-        return {taxPointValue(date, QStringLiteral("Labor")), QString()};
-    return {one, QString()};
-}
-
 bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, QList<ServicePosition> *positions,
                   QList<qint64> *rowids, QString *error)
 {
@@ -174,47 +154,52 @@ bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, QList<ServicePosi
         p.es_al = f(28);
         p.es_tl = f(29);
         p.val = f(30);
-        const QStringList tpw = taxPointValues(p.liste, p.datum, p.tpal, c.law);
-        p.tpw = tpw.value(0);
-        p.tpw_tl = tpw.value(1);
-        PositionRow looked = lookupPositionPrice(QStringLiteral("D"), nullptr, p.liste, p.datum, p.anzahl,
-                                                 p.pos_nr, p.bezif, p.tpal, p.tptl, p.preis, p.tpw, c.law);
-        // A percentage supplement keeps the tax points worked out from the rows above it when it
-        // was entered, as the service window prices it: the catalogue holds only the percentage.
+        p.tpw = f(9);
+        p.tpw_tl = f(19);
+        p.mwst = f(18);
+        // What the service bills, by the one rule of every path: a stored total with everything
+        // it was priced with; only a service stored without a total is priced, under its case's
+        // law and its own provider's reduction.
         QStringList stored;
         while (stored.size() < ServiceColumn::Count)
             stored.append(QString());
-        stored[ServiceColumn::List] = p.liste;
-        stored[ServiceColumn::Text] = f(5);
+        stored[ServiceColumn::Therapist] = p.th_nr;
+        stored[ServiceColumn::Date] = p.datum;
+        stored[ServiceColumn::Quantity] = p.anzahl;
+        stored[ServiceColumn::Number] = p.pos_nr;
+        stored[ServiceColumn::Text] = p.pos_text;
+        stored[ServiceColumn::Price] = p.preis;
         stored[ServiceColumn::TpAl] = f(7);
-        if (!looked.isEmpty() && isTarmedPercentRow(stored)) {
-            looked = withPercentPoints(looked, f(7), f(8));
-            p.anzahl = looked.value(ServiceColumn::Quantity);
-        }
-        // A stored service keeps the VAT rate it was priced with.
-        const PositionRow priced = withKeptVatRate(looked, f(18));
-        if (priced.isEmpty()) {
-            // The catalogues do not know the position: it is invoiced as it was recorded.
-            p.tpw = f(9);
-            p.tpw_tl = f(19);
-            p.mwst = f(18);
-        } else {
-            p.pos_text = priced.value(6);
-            p.preis = priced.value(7);
-            p.tpal = priced.value(8).trimmed();
+        stored[ServiceColumn::TpTl] = p.tptl;
+        stored[ServiceColumn::TpwAl] = p.tpw;
+        stored[ServiceColumn::TpwTl] = p.tpw_tl;
+        stored[ServiceColumn::Total] = p.total;
+        stored[ServiceColumn::List] = p.liste;
+        stored[ServiceColumn::Vat] = p.mwst;
+        stored[ServiceColumn::Typ] = p.typ;
+        stored[ServiceColumn::Reference] = p.bezif;
+        stored[ServiceColumn::Text2] = p.pos_text2;
+        stored[29] = p.is_al;
+        stored[31] = p.is_tl;
+        bool priced = false;
+        const QStringList billed
+            = billedRow(stored, PricingContext{QStringLiteral("D"), c.law, reductionFactorSwitch}, &priced);
+        p.mwst = billed.value(ServiceColumn::Vat);
+        if (priced) {
+            p.anzahl = billed.value(ServiceColumn::Quantity);
+            p.pos_text = billed.value(ServiceColumn::Text);
+            p.preis = billed.value(ServiceColumn::Price);
+            p.tpal = billed.value(ServiceColumn::TpAl).trimmed();
             if (p.tpal.isEmpty())
                 p.tpal = p.preis.isEmpty() ? QStringLiteral("0.00") : p.preis;
-            p.tptl = priced.value(9);
-            p.tpw = priced.value(10);
-            p.tpw_tl = priced.value(11);
-            p.total = priced.value(12);
-            p.mwst = priced.value(18);
-            p.typ = priced.value(21);
-            // A second text the catalogue has replaces the stored one; none keeps it.
-            if (!priced.value(23).trimmed().isEmpty())
-                p.pos_text2 = priced.value(23);
-            p.is_al = priced.value(29);
-            p.is_tl = priced.value(31);
+            p.tptl = billed.value(ServiceColumn::TpTl);
+            p.tpw = billed.value(ServiceColumn::TpwAl);
+            p.tpw_tl = billed.value(ServiceColumn::TpwTl);
+            p.total = billed.value(ServiceColumn::Total);
+            p.typ = billed.value(ServiceColumn::Typ);
+            p.pos_text2 = billed.value(ServiceColumn::Text2);
+            p.is_al = billed.value(29);
+            p.is_tl = billed.value(31);
         }
         read.append({p, row.value(0).toLongLong()});
     }

@@ -48,11 +48,8 @@ struct GeneratorSettings
 
 namespace GeneratorInvoice {
 
-// The tax-point values of a service before it is priced again: (tpw, tpw_tl).
-QStringList taxPointValues(const QString &list, const QString &date, const QString &tpal, const QString &law);
-
-// The case's open services between from and to (both included), priced again from the
-// catalogues valid at each date (a position the catalogues do not know keeps its stored values),
+// The case's open services between from and to (both included), each as it bills (billedRow:
+// the stored values; only a service stored without a total is priced, under the case's law),
 // sorted. rowids (when given) receives the table rows they came from. False with the database
 // message when the statement failed.
 bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, QList<ServicePosition> *positions,

@@ -1,7 +1,10 @@
 // The open-services list of the invoice generator.
 #include "opencases.h"
 
-#include "positionprice.h"
+#include "basetext.h"
+#include "billingsettings.h"
+#include "rowcalculation.h"
+#include "servicegrid.h"
 #include "psqlitedatabase.h"
 
 #include <QSet>
@@ -80,9 +83,17 @@ QStringList therapistTexts(PSQLiteDatabase *db)
 QString catalogueTotal(const QString &list, const QString &date, const QString &quantity,
                        const QString &number, const QString &reference, const QString &law)
 {
-    return lookupPositionPrice(QStringLiteral("D"), nullptr, list, date, quantity, number, reference,
-                               QString(), QString(), QString(), QString(), law)
-        .value(PositionItem::Total);
+    // Priced as every path prices a service stored without a total.
+    QStringList row;
+    while (row.size() < ServiceColumn::Count)
+        row.append(QString());
+    row[ServiceColumn::List] = list;
+    row[ServiceColumn::Date] = dateToDisplay(date);
+    row[ServiceColumn::Quantity] = quantity;
+    row[ServiceColumn::Number] = number;
+    row[ServiceColumn::Reference] = reference;
+    return billedRow(row, PricingContext{QStringLiteral("D"), law, reductionFactorSwitch})
+        .value(ServiceColumn::Total);
 }
 
 namespace {

@@ -1,0 +1,20 @@
+// What a service is priced in besides its own numbers: the language of its texts, the law of its
+// own case and whether its own provider bills the reduced AL factor.
+#pragma once
+
+#include <QString>
+
+struct PricingContext
+{
+    QString language = QStringLiteral("D"); // "D", "F" or "I"
+    QString law;                            // "KVG", "UVG", "IVG", "MVG", "VVG", "Andere"
+    // The practice's provider bills the reduced AL factor: for a service without a provider of
+    // its own (providerReduction decides for one with).
+    bool reduced = false;
+};
+
+// Whether services of the provider therapistNr (therapeuten_1_vesk.nr) are priced with the
+// reduced AL factor: its EAN is an item of [DavUzodo] Reduktion_EAN_Liste of vesk.ini. A service
+// without a provider of its own is the practice's provider's: the switch the settings hold for
+// it (fallback).
+bool providerReduction(const QString &therapistNr, bool fallback);
