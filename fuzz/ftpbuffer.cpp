@@ -140,7 +140,7 @@ void run(const QByteArray &data)
         controlServer.waitForNewConnection(10);
     }
     QTcpSocket *control = controlServer.nextPendingConnection();
-    Fuzz::check(control != nullptr, "the client connects");
+    Fuzz::check(control != nullptr, "the client connects (libvesk_network.so beside the fuzzer?)");
     serve(control, dataServer, script, clock);
     if (control->state() != QAbstractSocket::UnconnectedState)
         control->abort();

@@ -1,6 +1,7 @@
 // The PDF reader of the practice program (poppler, in its own library): stored PDFs and
 // bookkeeping PDFs opened from bytes, with and without a password, their first pages measured,
-// rendered small, read and searched. A page count is no more than the file can hold, and a page
+// rendered small and, as the view shows them, in the part in sight at the view's zoom, read and
+// searched. A page count is no more than the file can hold, and a page
 // renders at the size measured for it.
 #include "fuzztarget.h"
 
@@ -30,6 +31,14 @@ void run(const QByteArray &data)
                 continue;
             // About a hundred pixels for a page of a normal size.
             const double dpi = qBound(1.0, 7200.0 / qMax(size.width(), size.height()), 10.0);
+            // As the view shows it: the page's width fitted to a view of 500 pixels (at most
+            // eight times its size), only the tile in sight rendered.
+            const double viewDpi = qBound(7.2, 72.0 * 500.0 / size.width(), 576.0);
+            const QRect tile(0, qMax(0, qFloor(size.height() * viewDpi / 72.0) - 512), 512, 512);
+            const QImage part = doc->renderPart(i, viewDpi, tile);
+            Fuzz::check(part.isNull()
+                            || (part.width() <= tile.width() && part.height() <= tile.height()),
+                        "a part renders no larger than asked for");
             const QImage image = doc->render(i, dpi);
             if (!image.isNull()) {
                 const QSize expected(qCeil(size.width() * dpi / 72.0 - 0.01),

@@ -2,6 +2,7 @@
 #include "filecontent.h"
 #include "fuzztarget.h"
 
+#include "inilines.h"
 #include "pinifile.h"
 
 
@@ -27,7 +28,16 @@ void run(const QByteArray &data)
         }
         ini.setGroup(QStringLiteral("Login"));
         ini.writeEntry(QStringLiteral("added"), QStringLiteral("1"));
-        Fuzz::check(ini.save(copy), "the settings can be saved");
+        // Only a file with a line its encoding cannot read is not saved over: its bytes would
+        // come back as replacement characters.
+        const int unreadable = IniLine::firstUnreadableLine(data, IniLine::encodingOf(data));
+        const bool saved = ini.save(copy);
+        Fuzz::check(saved == (unreadable == 0), "the settings can be saved unless a line is unreadable");
+        if (!saved) {
+            Fuzz::check(ini.errorString().contains(QStringLiteral("Zeile %1 ").arg(unreadable)),
+                        "the refusal names the line");
+            return;
+        }
     }
     // What was saved reads back and saves to the same bytes again.
     const QByteArray first = Fuzz::fileContent(copy);
@@ -49,6 +59,8 @@ QList<QByteArray> seeds()
                    "db_tablename=patienten_1_vesk\r\npath=patienten.txt\r\n"),
         QByteArray("[Login]\nkey = value # not a comment\n[ Time ]\nServers=a:37,b:37,,\n"),
         QByteArray("key=outside\n[x]]\n=empty key\n[]\na=1\na=2\n[\xe4\xf6\xfc]\n\xe9=\xff\n"),
+        QByteArray("\xef\xbb\xbf\xef\xbb\xbf[Login]\r\nAblage = C:\\Praxis\\B\xfcro\r\n"),
+        QByteArray("[Login]\r\n1. Zielordner = D:\\Sicherung \\    #\r\n2. Zielordner = E:\r\n"),
     };
 }
 

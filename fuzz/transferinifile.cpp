@@ -2,6 +2,7 @@
 #include "fuzztarget.h"
 
 #include "inifile.h"
+#include "inilines.h"
 
 #include <QFile>
 
@@ -29,7 +30,13 @@ void run(const QByteArray &data)
     ini.writeEntry(QStringLiteral("added"), 12);
     ini.writeComment(QStringLiteral("added"), QStringLiteral("from the fuzzer"));
     const QString copy = path + QStringLiteral(".saved");
-    Fuzz::check(ini.save(copy), "the settings can be saved");
+    // Only a file with a line its encoding cannot read is not saved over: its bytes would come
+    // back as replacement characters.
+    const int unreadable = IniLine::firstUnreadableLine(data, IniLine::encodingOf(data));
+    const bool saved = ini.save(copy);
+    Fuzz::check(saved == (unreadable == 0), "the settings can be saved unless a line is unreadable");
+    if (!saved)
+        return;
 
     P5::IniFile again(copy, false);
     again.setGroup(QStringLiteral("Database"));

@@ -34,7 +34,7 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 mkdir -p "$dir/logs"
 
 # The targets whose inputs may grow to a few hundred KB.
-large_inputs=" xmlrequest xmlresponse xmltext xmlschema invoice440 esrfile statement preparations editorschema "
+large_inputs=" xmlrequest xmlresponse xmltext xmlschema schemaload invoice440 esrfile statement preparations editorschema "
 slow_ms=1000
 
 max_len_of() {

@@ -28,6 +28,7 @@ struct TreeCopy
     int total = 0;
     int done = 0;
     int result = 0;
+    QStringList links = {};
 
     bool step()
     {
@@ -50,6 +51,7 @@ struct TreeCopy
         for (const QFileInfo &e : entries) {
             const QString target = to + QLatin1Char('/') + e.fileName();
             if (e.isSymLink()) {
+                links << e.filePath();
                 char buffer[4096];
                 const ssize_t n = ::readlink(QFile::encodeName(e.filePath()).constData(), buffer,
                                              sizeof buffer - 1);
@@ -82,7 +84,8 @@ struct TreeCopy
 } // namespace
 
 int copyFolderTreeWith(const QString &source, const QString &targetFolder,
-                       const std::function<bool(int done, int total)> &progress)
+                       const std::function<bool(int done, int total)> &progress,
+                       QStringList *links)
 {
     const QFileInfo from(source);
     if (!from.isDir())
@@ -97,6 +100,10 @@ int copyFolderTreeWith(const QString &source, const QString &targetFolder,
     TreeCopy copy{progress};
     copy.total = countTreeFiles(src);
     copy.copyFolder(src, target);
+    if (links) {
+        *links = copy.links;
+        links->sort();
+    }
     return copy.result;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -13,7 +14,10 @@ namespace Platform {
 // `progress` (may be empty) gets the files done and their total and returns false to cancel.
 // 0 on success; non-zero when the source is no folder or the target lies inside it (1), a file
 // or folder could not be copied (2) or the copy was cancelled (3). A partial copy stays.
+// The data behind a link is not in the copy: each link is added to `links` (when given; source
+// paths, sorted) for the caller to name.
 int copyFolderTreeWith(const QString &source, const QString &targetFolder,
-                       const std::function<bool(int done, int total)> &progress);
+                       const std::function<bool(int done, int total)> &progress,
+                       QStringList *links = nullptr);
 
 } // namespace Platform

@@ -83,8 +83,11 @@ QString join(const QString &value, const QString &comment, int valueWidth)
 
 bool continues(const QString &line)
 {
-    return line.size() >= 2 && line.endsWith(QLatin1Char('\\'))
-           && line.at(line.size() - 2).isSpace();
+    // Judged as the reader sees the line: without the white space after its end.
+    int n = line.size();
+    while (n > 0 && line.at(n - 1).isSpace())
+        --n;
+    return n >= 2 && line.at(n - 1) == QLatin1Char('\\') && line.at(n - 2).isSpace();
 }
 
 QStringList logicalLines(const QString &content)
@@ -115,6 +118,56 @@ Encoding encodingOf(const QByteArray &bytes)
     if (TextImport::isUtf8BeyondAscii(bytes))
         return Encoding::Utf8;
     return Encoding::EightBit;
+}
+
+int firstUnreadableLine(const QByteArray &bytes, Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::EightBit:
+        return 0;
+    case Encoding::Utf8:
+    case Encoding::Utf8Mark: {
+        // A line break is never part of a longer UTF-8 sequence: each line is read on its own.
+        QTextCodec *codec = QTextCodec::codecForName("UTF-8");
+        const QList<QByteArray> lines = bytes.split('\n');
+        for (int i = 0; i < lines.size(); ++i) {
+            QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+            codec->toUnicode(lines.at(i).constData(), lines.at(i).size(), &state);
+            if (state.invalidChars > 0 || state.remainingChars > 0)
+                return i + 1;
+        }
+        return 0;
+    }
+    case Encoding::Utf16Le:
+    case Encoding::Utf16Be: {
+        const bool little = encoding == Encoding::Utf16Le;
+        QTextCodec *codec = QTextCodec::codecForName(little ? "UTF-16LE" : "UTF-16BE");
+        const QByteArray body = bytes.mid(2);
+        QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+        const QString text = codec->toUnicode(body.constData(), body.size(), &state);
+        if (state.invalidChars == 0 && state.remainingChars == 0 && body.size() % 2 == 0)
+            return 0;
+        // The line of the first character the codec could not read (or the last line).
+        int at = text.indexOf(QChar(QChar::ReplacementCharacter));
+        if (at < 0)
+            at = text.size();
+        return text.leftRef(at).count(QLatin1Char('\n')) + 1;
+    }
+    }
+    return 0;
+}
+
+QString unreadableLineMessage(const QString &fileName, int line, Encoding encoding)
+{
+    const QString name = encoding == Encoding::Utf16Le   ? QStringLiteral("UTF-16LE")
+                         : encoding == Encoding::Utf16Be ? QStringLiteral("UTF-16BE")
+                                                         : QStringLiteral("UTF-8");
+    return QStringLiteral("Die Datei %1 enthält in Zeile %2 Bytes, die nicht als %3 lesbar sind; "
+                          "sie wird nicht überschrieben, damit diese Zeile erhalten bleibt. "
+                          "Die Einstellungen wurden nicht gespeichert.")
+        .arg(fileName)
+        .arg(line)
+        .arg(name);
 }
 
 namespace {

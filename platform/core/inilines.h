@@ -32,8 +32,8 @@ Parts split(const QString &text);
 // three blanks and "#" is written ending in " #", one ending in " \" gets " #" after it.
 QString join(const QString &value, const QString &comment = QString(), int valueWidth = 0);
 
-// Whether a trimmed line takes the next line in: it ends in a backslash that follows white
-// space (a folder path ending in a backslash does not).
+// Whether a line takes the next line in: without the white space at its end, it ends in a
+// backslash that follows white space (a folder path ending in a backslash does not).
 bool continues(const QString &line);
 
 // The file's text as the lines both classes read: each trimmed, a continued line joined with
@@ -47,5 +47,11 @@ Encoding encodingOf(const QByteArray &bytes);
 // The text as the file's bytes in the encoding; false (with the German reason) when the 8-bit
 // page lacks one of its characters, which would otherwise be written as "?".
 bool encode(const QString &text, Encoding encoding, QByteArray *bytes, QString *error);
+// The first line (1-based, counted in the file) holding bytes that the file's encoding cannot
+// read, such as a single Windows-1252 byte in a file marked as UTF-8; 0 when every line reads.
+// Such a line would be written back with replacement characters, so the file is not saved over.
+int firstUnreadableLine(const QByteArray &bytes, Encoding encoding);
+// The refusal of a save over such a file, naming it and the line.
+QString unreadableLineMessage(const QString &fileName, int line, Encoding encoding);
 
 } // namespace IniLine

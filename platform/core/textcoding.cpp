@@ -3,7 +3,7 @@
 
 #include "platformnames.h"
 
-#include <QSaveFile>
+#include "atomicwriter.h"
 #include <QTextCodec>
 
 namespace TextCoding {
@@ -243,21 +243,7 @@ QByteArray encode(const QString &text, const Encoding &encoding)
 
 bool writeAtomically(const QString &fileName, const QByteArray &bytes, QString *error)
 {
-    QSaveFile file(fileName);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-    // The bytes sit in the device's buffer until the flush; commit() does not see a flush that
-    // wrote only part of them (a full disk, a file size limit), so it is checked here.
-    const bool complete = written && file.flush();
-    if (!complete || !file.commit()) {
-        if (error)
-            *error = written && !complete
-                         ? QStringLiteral("Die Daten liessen sich nicht vollständig schreiben "
-                                          "(Datenträger voll oder Dateigrösse begrenzt).")
-                         : file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return Platform::writeFileAtomically(fileName, bytes, error);
 }
 
 } // namespace TextCoding

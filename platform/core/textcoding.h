@@ -61,9 +61,8 @@ QString missingMessage(const QString &text, const Encoding &encoding);
 // encoding lacks would be lost (written as "?"): check with firstMissing first.
 QByteArray encode(const QString &text, const Encoding &encoding);
 
-// Writes the bytes through a temporary file that replaces the file only when all was written;
-// false with the system's reason in *error (a German one when only part of the bytes reached the
-// disk), the file then unchanged.
-bool writeAtomically(const QString &fileName, const QByteArray &bytes, QString *error);
+// Writes the bytes through Platform::AtomicWriter; false with a German sentence naming the file in
+// *error, the file then unchanged.
+[[nodiscard]] bool writeAtomically(const QString &fileName, const QByteArray &bytes, QString *error);
 
 } // namespace TextCoding

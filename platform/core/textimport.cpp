@@ -207,11 +207,13 @@ QString decodeEightBitFile(const QByteArray &bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE")
         || bytes.startsWith("\xFE\xFF")) {
-        // A writer that added its own mark to text that began with one leaves two.
+        // A writer that added its own mark to text that began with one leaves two (or more):
+        // none of them is text.
         QString text = decode(bytes).text;
-        if (text.startsWith(QChar(0xFEFF)))
-            text.remove(0, 1);
-        return text;
+        int marks = 0;
+        while (marks < text.size() && text.at(marks) == QChar(0xFEFF))
+            ++marks;
+        return text.mid(marks);
     }
     if (isUtf8BeyondAscii(bytes))
         return QString::fromUtf8(bytes.constData(), bytes.size());

@@ -1,5 +1,6 @@
 // The writers' PDF document on libharu: units, text objects, fonts, alignment and text boxes.
 #include "pdfkitdocument.h"
+#include "atomicwriter.h"
 
 #include "pfmfont.h"
 #include "platformnames.h"
@@ -10,7 +11,6 @@
 #include <QHash>
 #include <QMap>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringList>
 #include <QTemporaryFile>
 #include <QtMath>
@@ -826,9 +826,9 @@ bool Document::saveToFile(const QString &path) const
         qDebug() << "PDF not written to" << path << ": no document data";
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        qDebug() << "PDF not written to" << path << ":" << file.errorString();
+    QString error;
+    if (!Platform::writeFileAtomically(path, bytes, &error)) {
+        qDebug().noquote() << error;
         return false;
     }
     return true;

@@ -1,14 +1,15 @@
 #include "printsupport.h"
+#include "atomicwriter.h"
 
 #include "platformconfig.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace Platform {
 
@@ -89,11 +90,11 @@ void PrintSupport::prepare(QPrinter &printer)
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(dir.filePath(pdfName));
 
-    QSaveFile json(dir.filePath(number + QStringLiteral(".json")));
-    if (json.open(QIODevice::WriteOnly)) {
-        json.write(QJsonDocument(job).toJson());
-        json.commit();
-    }
+    // The job's description beside the PDF; a print goes on without it, logged.
+    QString error;
+    if (!Platform::writeFileAtomically(dir.filePath(number + QStringLiteral(".json")),
+                                       QJsonDocument(job).toJson(), &error))
+        qWarning().noquote() << error;
 }
 
 PrintSupport &PrintSupport::instance()

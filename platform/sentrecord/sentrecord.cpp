@@ -105,7 +105,7 @@ QString digestOfFile(const QString &path)
     return QString::fromLatin1(hash.result().toHex());
 }
 
-Store::Store(const QString &databaseFile)
+Store::Store(const QString &databaseFile, bool readOnly)
 {
     if (databaseFile.isEmpty()) {
         m_error = QStringLiteral("keine Datenbank");
@@ -113,12 +113,34 @@ Store::Store(const QString &databaseFile)
     }
     sqlite3 *db = nullptr;
     const QByteArray name = QFile::encodeName(databaseFile);
-    if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(name.constData(), &db,
+                        readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr)
+        != SQLITE_OK) {
         m_error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
         sqlite3_close(db);
         return;
     }
     sqlite3_busy_timeout(db, 10000);
+    if (readOnly) {
+        Statement s;
+        int rc = sqlite3_prepare_v2(
+            db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'versand_xml_vesk';",
+            -1, &s.stmt, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(s.stmt);
+        if (rc != SQLITE_ROW) {
+            m_error = QString::fromUtf8(sqlite3_errmsg(db));
+            sqlite3_finalize(s.stmt);
+            s.stmt = nullptr;
+            sqlite3_close(db);
+            return;
+        }
+        m_noTable = sqlite3_column_int(s.stmt, 0) == 0;
+        sqlite3_finalize(s.stmt);
+        s.stmt = nullptr;
+        m_db = db;
+        return;
+    }
     for (const char *sql : {kCreate, kIndex}) {
         if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
             m_error = QString::fromUtf8(sqlite3_errmsg(db));
@@ -140,6 +162,11 @@ bool Store::contains(const QString &digest, bool *ok)
         *ok = false;
     if (!m_db)
         return false;
+    if (m_noTable) {
+        if (ok)
+            *ok = true;
+        return false;
+    }
     Statement s;
     if (sqlite3_prepare_v2(m_db, "SELECT 1 FROM versand_xml_vesk WHERE pruefsumme = ? LIMIT 1;", -1, &s.stmt,
                            nullptr)
@@ -165,6 +192,11 @@ QStringList Store::fileNames(bool *ok)
     QStringList names;
     if (!m_db)
         return names;
+    if (m_noTable) {
+        if (ok)
+            *ok = true;
+        return names;
+    }
     Statement s;
     if (sqlite3_prepare_v2(m_db, "SELECT DISTINCT datei FROM versand_xml_vesk;", -1, &s.stmt, nullptr) != SQLITE_OK) {
         m_error = QString::fromUtf8(sqlite3_errmsg(m_db));

@@ -51,7 +51,9 @@ struct Sending {
 class Store
 {
 public:
-    explicit Store(const QString &databaseFile);
+    // With readOnly the file is only read (a program that only looks up what was sent): no
+    // table is made, and a database without one holds no sending.
+    explicit Store(const QString &databaseFile, bool readOnly = false);
     ~Store();
     Store(const Store &) = delete;
     Store &operator=(const Store &) = delete;
@@ -71,6 +73,7 @@ public:
 private:
     sqlite3 *m_db = nullptr;
     QString m_error;
+    bool m_noTable = false; // read-only on a database without the table
 };
 
 } // namespace SentRecord

@@ -8,7 +8,7 @@
 namespace Platform {
 
 int copyFolderTree(const QString &source, const QString &targetFolder, const QString &title,
-                   QWidget *owner)
+                   QWidget *owner, QStringList *links)
 {
     QProgressDialog dialog(title, QStringLiteral("Abbrechen"), 0, 1, owner);
     dialog.setWindowTitle(title);
@@ -19,7 +19,7 @@ int copyFolderTree(const QString &source, const QString &targetFolder, const QSt
         dialog.setValue(done);
         QCoreApplication::processEvents();
         return !dialog.wasCanceled();
-    });
+    }, links);
 }
 
 } // namespace Platform

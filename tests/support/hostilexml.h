@@ -326,4 +326,46 @@ struct SchemaFolder
     bool ready = false;
 };
 
+// Schemas that unfold to millions of particles in a few hundred bytes, each in the target
+// namespace "urn:vesk:hostile" with a root element "x": nested sequences of the same count, the
+// counts spread over groups referred to, one huge count, and a count that is no number.
+inline QByteArray unfoldingSchema(const QByteArray &body)
+{
+    return "<?xml version=\"1.0\"?>\n"
+           "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+           "targetNamespace=\"urn:vesk:hostile\" xmlns=\"urn:vesk:hostile\" "
+           "elementFormDefault=\"qualified\">\n"
+           + body + "\n</xs:schema>\n";
+}
+
+inline void addUnfoldingSchemaRows()
+{
+    QTest::addColumn<QByteArray>("schema");
+    QTest::newRow("nested sequences of 1000") << unfoldingSchema(
+        "<xs:element name=\"x\"><xs:complexType>"
+        "<xs:sequence minOccurs=\"1000\" maxOccurs=\"1000\">"
+        "<xs:sequence minOccurs=\"1000\" maxOccurs=\"1000\">"
+        "<xs:sequence minOccurs=\"1000\" maxOccurs=\"1000\">"
+        "<xs:element name=\"y\" minOccurs=\"0\"/>"
+        "</xs:sequence></xs:sequence></xs:sequence></xs:complexType></xs:element>");
+    QTest::newRow("groups referred to") << unfoldingSchema(
+        "<xs:group name=\"g1\"><xs:sequence maxOccurs=\"60\">"
+        "<xs:element name=\"y\" minOccurs=\"0\"/></xs:sequence></xs:group>\n"
+        "<xs:group name=\"g2\"><xs:sequence><xs:group ref=\"g1\" maxOccurs=\"60\"/>"
+        "</xs:sequence></xs:group>\n"
+        "<xs:element name=\"x\"><xs:complexType><xs:sequence>"
+        "<xs:group ref=\"g2\"/></xs:sequence></xs:complexType></xs:element>");
+    QTest::newRow("one huge count") << unfoldingSchema(
+        "<xs:element name=\"x\"><xs:complexType><xs:sequence>"
+        "<xs:element name=\"y\" minOccurs=\"0\" maxOccurs=\"99999999999999999999\"/>"
+        "</xs:sequence></xs:complexType></xs:element>");
+    QTest::newRow("count no number") << unfoldingSchema(
+        "<xs:element name=\"x\"><xs:complexType><xs:sequence>"
+        "<xs:element name=\"y\" minOccurs=\"0\" maxOccurs=\"1e9\"/>"
+        "</xs:sequence></xs:complexType></xs:element>");
+    QTest::newRow("larger than 2 MB") << unfoldingSchema(
+        "<xs:element name=\"x\" type=\"xs:string\"/>\n<!-- " + QByteArray(2 * 1024 * 1024, 'a')
+        + " -->");
+}
+
 } // namespace HostileXml

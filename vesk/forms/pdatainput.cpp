@@ -458,6 +458,31 @@ void PDataInput::resizeEvent(QResizeEvent *event)
     PWorkBox::resizeEvent(event);
 }
 
+bool PDataInput::hasUnsavedWork() const
+{
+    return m_form && m_form->warnUnsaved() && m_form->isModified();
+}
+
+bool PDataInput::saveUnsavedWork()
+{
+    if (m_form && m_form->save())
+        return true;
+    emit broken();
+    return false;
+}
+
+void PDataInput::dropUnsavedWork()
+{
+    if (m_form)
+        m_form->setUnmodified();
+}
+
+int PDataInput::askUnsavedWork()
+{
+    const int answer = PInputLines::askUnsavedChanges(windowTitle());
+    return answer == 0 ? Save : answer == 1 ? Drop : Cancel;
+}
+
 void PDataInput::closeEvent(QCloseEvent *event)
 {
     // The question belongs to the first round only, should a frame ask the window again.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "pworkbox.h"
+#include "unsavedwork.h"
 
 #include <QMainWindow>
 #include <QMdiArea>
@@ -21,10 +22,17 @@ class PInputLines;
 //
 // Given a QMdiArea as parent the window puts itself into a sub-window of that area; it deletes
 // itself when closed. The object name is "PDataInput" followed by the name given.
-class PDataInput : public PWorkBox
+class PDataInput : public PWorkBox, public UnsavedWork
 {
     Q_OBJECT
 public:
+    // The close protocol: the form's typing not saved is asked about also when the program
+    // quits (closeEvent asks when the window closes).
+    bool hasUnsavedWork() const override;
+    bool saveUnsavedWork() override;
+    void dropUnsavedWork() override;
+    QWidget *unsavedWorkWindow() override { return this; }
+    int askUnsavedWork() override;
     PDataInput(QWidget *parent, const QString &name);
     ~PDataInput() override;
 

@@ -37,14 +37,24 @@ class PButtonDblClick;
 class QPrinter;
 class QPushButton;
 
+// Lines copied from a form: the kind of the form, the first and last line and their texts.
+struct PInputLinesBlock
+{
+    QString kind;
+    int start = -1;
+    int end = -1;
+    QStringList texts;
+    bool isValid() const { return !kind.isEmpty() && start >= 0 && end >= 0; }
+};
+
 // A form of lines: titles and input lines (text, number, price, date, birth date, time, folder,
 // file, choice), built in code line by line and read and written by index or by key.
 //
 // The form owns its rows (children of the scroll view's contents widget), lays them out in one or
 // several columns, groups lines under their titles, highlights the current group in the shared
-// form colours, hides lines on request, and offers selection, a program-wide line clipboard,
-// erasing and an undo history. It keeps no database connection; binding a form to a table is
-// the job of the classes built on it.
+// form colours, hides lines on request, and offers selection, copying blocks of lines through
+// the clipboard, erasing and an undo history. It keeps no database connection; binding a form to
+// a table is the job of the classes built on it.
 //
 // Object names steer the form: a name containing "Dialog" gives one column without context
 // menu, line clipboard, line hiding or history; "NoTitle" gives no top margin and no
@@ -211,10 +221,18 @@ public:
     static int attachedFormCount();
 
     // ---- Editing -------------------------------------------------------------------------------
-    // The program-wide line buffer: lines copied in any form, pasted into any form. Other parts
-    // of the program empty it when they put text on the system clipboard for pasting.
-    static QString &lineBuffer();
-    QString copyMarker() const { return m_copyMarker; }
+    // Lines copied from a form travel on the system clipboard as MIME data of their own type
+    // next to the plain text, so a block is pasted only while the clipboard still holds exactly
+    // that block: anything put on the clipboard later, by this or another program, replaces it.
+    static const QString &blockMimeType();
+    // Puts a block (the form kind, the first and last line copied and their stored texts) on the
+    // clipboard (and the selection where there is one) together with the plain text.
+    static void putBlockOnClipboard(const PInputLinesBlock &block, const QString &plainText);
+    // The block the clipboard holds now; an invalid block when it holds none.
+    static PInputLinesBlock clipboardBlock();
+    // Names the kind of this form: its table and the kind and key (or label) of every line. A
+    // block is pasted line by line only into a form of the same kind.
+    QString formKind() const;
     int selectionStart() const { return m_selStart; }
     int selectionEnd() const { return m_selEnd; }
     bool hasSelection() const { return !m_noSelection; }
@@ -333,7 +351,8 @@ public:
     // The PDF that generatePDF() shows; pages receives the page count.
     QByteArray pdfDocument(const QString &title, int *pages = nullptr) const;
     // One line of tab-separated fields: first, last, the stored texts of lines first .. last.
-    bool writeToFile(int first, int last, const QString &fileName) const;
+    [[nodiscard]] bool writeToFile(int first, int last, const QString &fileName,
+                                   QString *error = nullptr) const;
     // With alsoReadOnly false, read-only lines keep their text.
     bool readFromFile(const QString &fileName, bool alsoReadOnly);
     // The forms' Word and Excel program paths (program-wide, empty at start; the main window
@@ -515,7 +534,6 @@ private:
     bool m_forbidCopyPaste = false;
     bool m_forbidPopup = false;
     bool m_forbidHiding = false;
-    const QString m_copyMarker = QStringLiteral("NO_PASSWORD");
 
     // rows and layout
     QList<QWidget *> m_allRows;

@@ -2,6 +2,7 @@
 // the unsaved-changes question.
 #include "pinputlines.h"
 
+#include "casedeletions.h"
 #include "comboitems.h"
 #include "fielddefinitionfile.h"
 #include "messagewindow.h"
@@ -213,23 +214,30 @@ bool PInputLines::isPatientTable() const
 
 bool PInputLines::samePatientHoldsNumber(PSQLiteDatabase &db, const QString &nr) const
 {
-    // The patient's cases may name him differently (a name changed with marriage, a typing slip
-    // mended in a later case): the number is still his while one of its cases names the person
-    // of the case the form was opened on.
+    // The case the form was opened on was deleted since: its number may be another person's.
+    const QString openedCase = m_loadedStored.value(QStringLiteral("f_nr")).trimmed();
+    if (!openedCase.isEmpty() && CaseDeletions::deletedSince(m_loadedAt, nr.trimmed(), openedCase))
+        return false;
+    // Compared with what is stored now: the number is still his while one of its cases names
+    // the same person, born on the same day and with his name or his first name. A correction
+    // elsewhere (a typing slip mended, a name changed with marriage) is no other person.
     db.exec(QStringLiteral("SELECT name,vorname,geb FROM patienten_1_vesk WHERE nr = ?;"), {nr.trimmed()});
     if (!db.lastError().isEmpty())
         return false;
-    const QStringList person{QStringLiteral("name"), QStringLiteral("vorname"), QStringLiteral("geb")};
-    const auto samePerson = [this, &person](const QStringList &stored) {
-        for (int i = 0; i < person.size(); ++i) {
-            if (!m_loadedStored.contains(person.at(i)))
-                continue;
-            if (m_loadedStored.value(person.at(i)).simplified().compare(stored.value(i).simplified(),
-                                                                        Qt::CaseInsensitive)
-                != 0)
-                return false;
-        }
-        return true;
+    const auto same = [this](const QString &column, const QString &stored) {
+        return !m_loadedStored.contains(column)
+               || m_loadedStored.value(column).simplified().compare(stored.simplified(), Qt::CaseInsensitive) == 0;
+    };
+    const auto samePerson = [this, &same](const QStringList &stored) {
+        if (!same(QStringLiteral("geb"), stored.value(2)))
+            return false;
+        const bool named = m_loadedStored.contains(QStringLiteral("name"))
+                           || m_loadedStored.contains(QStringLiteral("vorname"));
+        if (!named)
+            return true;
+        return (m_loadedStored.contains(QStringLiteral("name")) && same(QStringLiteral("name"), stored.value(0)))
+               || (m_loadedStored.contains(QStringLiteral("vorname"))
+                   && same(QStringLiteral("vorname"), stored.value(1)));
     };
     const QList<QStringList> cases = db.rows();
     return std::any_of(cases.cbegin(), cases.cend(), samePerson);

@@ -11,16 +11,80 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDataStream>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimer>
 
-QString &PInputLines::lineBuffer()
+const QString &PInputLines::blockMimeType()
 {
-    static QString buffer;
-    return buffer;
+    static const QString type = QStringLiteral("application/x-vesk-form-lines");
+    return type;
+}
+
+namespace {
+
+QMimeData *blockMimeData(const QByteArray &payload, const QString &plainText)
+{
+    auto *mime = new QMimeData;
+    mime->setText(plainText);
+    mime->setData(PInputLines::blockMimeType(), payload);
+    return mime;
+}
+
+} // namespace
+
+void PInputLines::putBlockOnClipboard(const PInputLinesBlock &block, const QString &plainText)
+{
+    QByteArray payload;
+    QDataStream out(&payload, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_15);
+    out << block.kind << qint32(block.start) << qint32(block.end) << block.texts;
+    QClipboard *cb = QApplication::clipboard();
+    cb->setMimeData(blockMimeData(payload, plainText));
+    if (cb->supportsSelection())
+        cb->setMimeData(blockMimeData(payload, plainText), QClipboard::Selection);
+}
+
+PInputLinesBlock PInputLines::clipboardBlock()
+{
+    // The same source clipboardText() reads: the selection where it holds text, else the
+    // clipboard.
+    QClipboard *cb = QApplication::clipboard();
+    const QMimeData *mime = nullptr;
+    if (cb->supportsSelection() && !cb->text(QClipboard::Selection).isEmpty())
+        mime = cb->mimeData(QClipboard::Selection);
+    else
+        mime = cb->mimeData();
+    PInputLinesBlock block;
+    if (!mime || !mime->hasFormat(blockMimeType()))
+        return block;
+    const QByteArray payload = mime->data(blockMimeType());
+    QDataStream in(payload);
+    in.setVersion(QDataStream::Qt_5_15);
+    qint32 start = -1;
+    qint32 end = -1;
+    PInputLinesBlock read;
+    in >> read.kind >> start >> end >> read.texts;
+    if (in.status() != QDataStream::Ok || start < 0 || end < 0 || start > end
+        || read.texts.size() != end - start + 1)
+        return block;
+    read.start = start;
+    read.end = end;
+    return read;
+}
+
+QString PInputLines::formKind() const
+{
+    QStringList parts{tableName()};
+    for (const PInputLineRecord &line : m_data.lines()) {
+        const QString name = line.key.isEmpty() ? m_data.labelText(line.index) : line.key;
+        parts << QString::number(line.kind) + QLatin1Char(':') + name;
+    }
+    return parts.join(QChar(0x1f));
 }
 
 namespace {
@@ -250,7 +314,6 @@ bool PInputLines::eventFilter(QObject *watched, QEvent *event)
             }
             if (edit && edit->hasSelectedText())
                 QApplication::clipboard()->setText(edit->selectedText());
-            lineBuffer().clear();
             return false;
         }
         if (isCtrl(k, Qt::Key_V)) {
@@ -560,16 +623,16 @@ void PInputLines::copySelectedLines()
         std::swap(start, end);
     if (start < 0)
         return;
-    QString t;
-    for (int i = start; i <= end; ++i)
-        t += text(i) + QLatin1Char('\t');
-    QString clip = start == end ? text(start) : QString(t).replace(QLatin1Char('\t'), QLatin1Char('\n'));
-    QClipboard *cb = QApplication::clipboard();
-    cb->setText(clip);
-    if (cb->supportsSelection())
-        cb->setText(clip, QClipboard::Selection);
-    lineBuffer() = m_copyMarker + QLatin1Char('\t') + QString::number(start) + QLatin1Char('\t')
-        + QString::number(end) + QLatin1Char('\t') + t;
+    PInputLinesBlock block;
+    block.kind = formKind();
+    block.start = start;
+    block.end = end;
+    QString plain;
+    for (int i = start; i <= end; ++i) {
+        block.texts << text(i);
+        plain += text(i) + QLatin1Char('\n');
+    }
+    putBlockOnClipboard(block, start == end ? text(start) : plain);
 }
 
 void PInputLines::cutSelectedLines()
@@ -588,23 +651,14 @@ void PInputLines::afterPaste()
 
 void PInputLines::pasteAuto()
 {
-    if (m_forbidCopyPaste || lineBuffer().isEmpty())
+    if (m_forbidCopyPaste)
         return;
-    const QStringList parts = lineBuffer().split(QLatin1Char('\t'));
-    if (parts.size() < 3 || parts.at(0) != m_copyMarker)
+    const PInputLinesBlock block = clipboardBlock();
+    if (!block.isValid() || block.kind != formKind())
         return;
-    bool okA = false;
-    bool okB = false;
-    const int a = parts.at(1).toInt(&okA);
-    const int b = parts.at(2).toInt(&okB);
-    if (!okA || !okB || a < 0 || b < 0)
-        return;
-    const int from = qMin(a, b);
-    for (int i = from; i <= qMax(a, b); ++i) {
-        if (i >= m_data.lineCount() || 3 + (i - from) >= parts.size())
-            break;
+    for (int i = block.start; i <= block.end && i < m_data.lineCount(); ++i) {
         if (!isLineReadOnly(i))
-            setText(i, parts.at(3 + (i - from)));
+            setText(i, block.texts.at(i - block.start));
     }
     afterPaste();
 }
@@ -625,32 +679,32 @@ void PInputLines::pasteAtCurrent()
     if (m_forbidCopyPaste || !m_currentWidget)
         return;
     const int c = currentLine();
-    if (lineBuffer().isEmpty()) {
+    const PInputLinesBlock block = clipboardBlock();
+    if (block.isValid() && block.kind == formKind()) {
+        if (block.start == block.end) {
+            if (m_selStart >= 0 && !m_data.isChoice(m_selStart) && !isLineReadOnly(c))
+                pasteIntoEditable(c);
+        } else {
+            for (int k = 0; k < block.texts.size() && c + k < m_data.lineCount(); ++k) {
+                if (!isLineReadOnly(c + k))
+                    setText(c + k, block.texts.at(k));
+            }
+        }
+    } else {
+        // Text of another program, or lines of a form of another kind: their plain text.
         const QString clip = clipboardText();
         if (clip.contains(QLatin1Char('\n')) && !clip.contains(QLatin1Char('\t'))) {
-            const QStringList parts = clip.split(QLatin1Char('\n'));
+            QStringList parts = clip.split(QLatin1Char('\n'));
+            // A final line feed ends the last line; it starts no empty one that would erase
+            // the field below.
+            if (parts.size() > 1 && parts.constLast().isEmpty())
+                parts.removeLast();
             for (int k = 0; k < parts.size() && c + k < m_data.lineCount(); ++k) {
                 if (!isLineReadOnly(c + k))
                     setText(c + k, parts.at(k).trimmed());
             }
         } else if (!isLineReadOnly(c)) {
             pasteIntoEditable(c);
-        }
-    } else {
-        const QStringList parts = lineBuffer().split(QLatin1Char('\t'));
-        if (parts.size() < 3 || parts.at(0) != m_copyMarker)
-            return;
-        const int a = parts.at(1).toInt();
-        const int b = parts.at(2).toInt();
-        if (a == b) {
-            if (m_selStart >= 0 && !m_data.isChoice(m_selStart) && !isLineReadOnly(c))
-                pasteIntoEditable(c);
-        } else {
-            const int count = qAbs(b - a) + 1;
-            for (int k = 0; k < count && c + k < m_data.lineCount() && 3 + k < parts.size(); ++k) {
-                if (!isLineReadOnly(c + k))
-                    setText(c + k, parts.at(3 + k));
-            }
         }
     }
     afterPaste();
@@ -884,8 +938,7 @@ void PInputLines::showLineMenu(const QPoint &globalPos)
                  this, [this]() { cutSelectedLines(); })->setEnabled(selection);
         addEntry(menu, QStringLiteral("Kopieren"), 333, QKeySequence(QStringLiteral("Ctrl+C")),
                  this, [this]() { copySelectedLines(); })->setEnabled(selection);
-        const bool canPaste = !clipboardText().trimmed().isEmpty()
-            || !lineBuffer().trimmed().isEmpty();
+        const bool canPaste = !clipboardText().trimmed().isEmpty() || clipboardBlock().isValid();
         QMenu *paste = menu->addMenu(QStringLiteral("Einfügen"));
         paste->menuAction()->setData(666);
         paste->menuAction()->setEnabled(canPaste);

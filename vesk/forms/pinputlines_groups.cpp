@@ -1,9 +1,11 @@
 // PInputLines: groups, hidden lines, the row-configuration file, title navigation, focusing and
 // the current-line marker.
 #include "pinputlines.h"
+#include "atomicwriter.h"
 
 #include "inputcolors.h"
 #include "labeltriangle.h"
+#include "messagewindow.h"
 #include "pfieldwidgets.h"
 #include "pinputlines_parts.h"
 #include "ptitlestrip.h"
@@ -13,7 +15,6 @@
 #include <QDesktopWidget>
 #include <QFile>
 #include <QMenu>
-#include <QSaveFile>
 #include <QScreen>
 #include <QScrollBar>
 
@@ -250,11 +251,10 @@ void PInputLines::saveConfRows()
     QString t;
     for (int i = 0; i < m_data.lineCount(); ++i)
         t += (isLineHidden(i) ? QLatin1Char('0') : QLatin1Char('1')) + QString(QLatin1Char('\t'));
-    QSaveFile file(m_confRowsFile);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(t.toLatin1());
-    file.commit();
+    QString error;
+    if (!Platform::writeFileAtomically(m_confRowsFile, t.toLatin1(), &error))
+        MessageWindow::notice(QLatin1Char(' ') + error + QLatin1Char(' '), 5000,
+                              QStringLiteral("Konfig. speichern"));
 }
 
 void PInputLines::loadConfRows()

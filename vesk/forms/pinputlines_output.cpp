@@ -1,6 +1,7 @@
 // PInputLines: output of a form — printing page by page, the HTML table for Word and Excel, the
 // PDF in the viewer, and the tab-separated text files.
 #include "pinputlines.h"
+#include "atomicwriter.h"
 #include "savefile.h"
 
 #include "basetext.h"
@@ -22,7 +23,6 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QTextCodec>
 #include <QTextDocument>
 
@@ -291,10 +291,11 @@ void PInputLines::generatePDF()
 
 // Text files -------------------------------------------------------------------------------------
 
-bool PInputLines::writeToFile(int first, int last, const QString &fileName) const
+bool PInputLines::writeToFile(int first, int last, const QString &fileName, QString *error) const
 {
     if (first < 0 || last < 0) {
-        qDebug().noquote() << QStringLiteral("Nothing written to file: ") + fileName;
+        if (error)
+            *error = QStringLiteral("Keine Zeilen für die Datei %1.").arg(fileName);
         return false;
     }
     if (first > last)
@@ -304,13 +305,7 @@ bool PInputLines::writeToFile(int first, int last, const QString &fileName) cons
                      + QLatin1Char('\t');
     for (int i = first; i <= last; ++i)
         record += text(i) + QLatin1Char('\t');
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(Platform::ansiCodec()->fromUnicode(record)) < 0
-        || !file.commit()) {
-        qDebug().noquote() << QStringLiteral("Nothing written to file: ") + fileName;
-        return false;
-    }
-    return true;
+    return Platform::writeFileAtomically(fileName, Platform::ansiCodec()->fromUnicode(record), error);
 }
 
 bool PInputLines::readFromFile(const QString &fileName, bool alsoReadOnly)

@@ -1,11 +1,11 @@
 // The program-wide colours of lists and trees, and their file "rgb_list".
 #include "listcolors.h"
+#include "atomicwriter.h"
 
 #include "colordialogforpdatalist.h"
 #include "programfolder.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 
 const ListColorSet &standardListColors()
@@ -62,16 +62,12 @@ void loadListColors(const QString &path)
     listColors() = read;
 }
 
-bool saveListColors(const QString &path)
+bool saveListColors(const QString &path, QString *error)
 {
     QStringList names;
     for (const QColor &colour : listColors())
         names << colour.name(QColor::HexRgb);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(names.join(QLatin1Char(',')).toLatin1() + '\n');
-    return file.commit();
+    return Platform::writeFileAtomically(path, names.join(QLatin1Char(',')).toLatin1() + '\n', error);
 }
 
 QString listColorFileName()

@@ -39,8 +39,8 @@ void copyListColorsToTrees();
 void loadListColors(const QString &path);
 
 // Writes the list colours as one line of seven "#rrggbb" names separated by ",".
-// Returns false when the file could not be written (the old file is then kept).
-bool saveListColors(const QString &path);
+// Returns false when the file could not be written (the old file is then kept, *error names it).
+[[nodiscard]] bool saveListColors(const QString &path, QString *error = nullptr);
 
 // The file of the list colours: programFolder() + "rgb_list".
 QString listColorFileName();

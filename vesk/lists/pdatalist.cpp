@@ -35,7 +35,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QTextCodec>
 #include <QTextDocument>

@@ -72,6 +72,11 @@ public slots:
     // Ends helper programs, removes temporary files, asks "Wollen Sie das Programm verlassen?"
     // and, on "Ja", closes all child windows and quits unless one of them refused.
     void quitMain();
+    // Settles the unsaved work of every window and closes the workspace for quitting or the
+    // program update; false when a window stays open (nothing further may happen then).
+    bool closeForQuit();
+    // "Beenden" of the program update: quits once every window is settled.
+    void quitAfterUpdate();
     // Starts the medical-history program veskplus/vesk_kg on the practice database, unwaited.
     void kgVerlauf();
 

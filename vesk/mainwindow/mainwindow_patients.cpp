@@ -1,6 +1,7 @@
 // mainWindow: patients and cases, the patient lists and the exports of the list windows.
 #include "mainwindow.h"
 
+#include "casestate.h"
 #include "patientscontroller.h"
 #include "pdatainput.h"
 #include "pworkspace.h"
@@ -10,8 +11,14 @@ PatientsController *mainWindow::patients()
     auto *controller = findChild<PatientsController *>(QStringLiteral("patientsController"), Qt::FindDirectChildrenOnly);
     if (!controller) {
         controller = new PatientsController(this, m_workspace);
-        // The service window opens on the case the patient area made current.
-        connect(controller, &PatientsController::servicesRequested, this, [this] { invokeIfPresent("LElist()"); });
+        // The service window opens on the case chosen in the patient area, which becomes the
+        // case the choosers offer next.
+        connect(controller, &PatientsController::servicesRequested, this,
+                [this](const QString &patientNr, const QString &caseNr) {
+                    currentPatientNr = patientNr;
+                    currentCaseNr = caseNr;
+                    invokeIfPresent("LElist()");
+                });
     }
     return controller;
 }

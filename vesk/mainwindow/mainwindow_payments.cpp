@@ -1,5 +1,6 @@
 // Main window: payments received, marking all invoices as sent, and the reminder texts.
 #include "mainwindow.h"
+#include "atomicwriter.h"
 
 #include "bankaccountfile.h"
 #include "billedservicesclip.h"
@@ -33,7 +34,6 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPointer>
-#include <QSaveFile>
 #include <QTextBrowser>
 #include <QTextCodec>
 #include <QTimer>
@@ -84,7 +84,7 @@ void mainWindow::ZElist()
     if (PaymentsWindow *old = openPaymentsWindow()) {
         auto *sub = qobject_cast<QMdiSubWindow *>(old->parentWidget());
         maximized = sub && sub->isMaximized();
-        old->askClose();
+        old->close();
         if (openPaymentsWindow() && openPaymentsWindow()->isVisible())
             return; // the user kept the old window and its edits
     }
@@ -93,7 +93,6 @@ void mainWindow::ZElist()
     window->setInWorkspace();
     window->setWindowIcon(windowIcon());
     openPaymentsWindow() = window;
-    connect(window, &PaymentsWindow::closeRefused, this, &mainWindow::doNotQuit);
     connect(window, &PaymentsWindow::remindRequested, this, &mainWindow::ZEbillRemind);
     QMdiSubWindow *sub = m_workspace->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
@@ -164,13 +163,10 @@ void mainWindow::optionRemind(int level)
     connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)
-        || out.write(QTextCodec::codecForLocale()->fromUnicode(edit->toPlainText())) < 0
-        || !out.commit())
-        QMessageBox::warning(
-            nullptr, QStringLiteral("Mahnungstext"),
-            QStringLiteral("Der Text konnte nicht in %1 gespeichert werden.").arg(path));
+    QString error;
+    if (!Platform::writeFileAtomically(
+            path, QTextCodec::codecForLocale()->fromUnicode(edit->toPlainText()), &error))
+        QMessageBox::warning(nullptr, QStringLiteral("Mahnungstext"), error);
 }
 
 void mainWindow::optionRemind_1()
@@ -428,11 +424,13 @@ void mainWindow::optionKonto()
                 .arg(typed.at(5).trimmed()));
     }
     // The program keeps what the file holds: the values change only once the file is written.
-    if (!BankAccountFile::write(typed)) {
+    QString writeError;
+    if (!BankAccountFile::write(typed, &writeError)) {
         QMessageBox::warning(
             this, QStringLiteral("Einzahlungsschein: Einstellungen"),
             QStringLiteral("Die Kontodaten konnten nicht in die Datei pkonto geschrieben werden; "
-                           "es gelten weiterhin die bisherigen Kontodaten."));
+                           "es gelten weiterhin die bisherigen Kontodaten.\n\n")
+                + writeError);
         return;
     }
     bankAccount.address1 = typed.at(0).trimmed();

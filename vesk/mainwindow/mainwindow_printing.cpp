@@ -9,6 +9,8 @@
 #include "pinvoiceresponsewindow.h"
 #include "reminders.h"
 
+#include <QPointer>
+
 namespace {
 
 // The responses window shows an invoice in the program's one search-and-print window. Set when
@@ -57,7 +59,15 @@ void mainWindow::exportBillsNr()
 
 void mainWindow::optionPayment()
 {
-    // Lives until the program ends: closing only hides it.
-    auto *window = new billOpt(nullptr, "");
+    // One window for the slip options, living until the program ends (closing only hides it):
+    // a second window would write its older settings over the first one's.
+    static QPointer<billOpt> window;
+    if (window) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+        return;
+    }
+    window = new billOpt(nullptr, "");
     connect(window, &billOpt::broken, this, &mainWindow::doNotQuit);
 }

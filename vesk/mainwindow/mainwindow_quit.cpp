@@ -8,6 +8,8 @@
 #include "platformnames.h"
 #include "practiceglobals.h"
 #include "programfolder.h"
+#include "pworkspace.h"
+#include "unsavedwork.h"
 #include "windowgrey.h"
 
 #include <QApplication>
@@ -15,6 +17,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QProcess>
 #include <QVBoxLayout>
 
@@ -84,9 +87,6 @@ void mainWindow::quitMain()
     // user decides to go on.
     for (const char *name : kEndedAtQuit)
         killProcessByName(Platform::exe(QString::fromLatin1(name)));
-    removeTempFilesInAppFolder();
-    for (const char *folder : {"medidata/temp", "medidata/temp_S", "medidata/temp_R"})
-        removeTempFiles(programFolder() + QString::fromLatin1(folder));
 
     dialog question(this, "quitQuestion", true);
     QPushButton *yes = buildQuitQuestion(&question, palette());
@@ -95,14 +95,41 @@ void mainWindow::quitMain()
     if (question.exec() != QDialog::Accepted)
         return;
 
+    if (!closeForQuit())
+        return;
+    saveToolbarSettings();
+    QCoreApplication::quit();
+}
+
+bool mainWindow::closeForQuit()
+{
+    // Every window with unsaved work is asked first, in the order it was opened; the first that
+    // stays ("Abbrechen", a failed save) keeps the program and every window open.
+    if (!UnsavedWork::settleAll())
+        return false;
     childsClose();
     QCoreApplication::processEvents(QEventLoop::AllEvents, 300);
     if (m_quitVeto) {
         m_quitVeto = false;
-        return;
+        return false;
     }
-    saveToolbarSettings();
-    QCoreApplication::quit();
+    // A window that refused to close without saying so keeps the program open as well.
+    for (QMdiSubWindow *sub : m_workspace->subWindowList()) {
+        if (sub->isVisible())
+            return false;
+    }
+    // Temporary files go only once the program really ends: a window kept open may still need
+    // its own.
+    removeTempFilesInAppFolder();
+    for (const char *folder : {"medidata/temp", "medidata/temp_S", "medidata/temp_R"})
+        removeTempFiles(programFolder() + QString::fromLatin1(folder));
+    return true;
+}
+
+void mainWindow::quitAfterUpdate()
+{
+    if (closeForQuit())
+        QCoreApplication::quit();
 }
 
 void mainWindow::kgVerlauf()

@@ -5,6 +5,7 @@
 #include "addresslists.h"
 #include "billingswitches.h"
 #include "billingvaluesdialog.h"
+#include "billprint.h"
 #include "birthdayreminder.h"
 #include "clocksetting.h"
 #include "codelisteditors.h"
@@ -156,18 +157,41 @@ std::optional<ConnectionSettings> g_connectionBeforeFailedTest;
 
 void mainWindow::optionConnectDB()
 {
+    const auto restoreBeforeFailedTest = [this] {
+        if (!g_connectionBeforeFailedTest)
+            return;
+        connectionSettings = *g_connectionBeforeFailedTest;
+        g_connectionBeforeFailedTest.reset();
+        if (ConnectionFile::write()) {
+            MessageWindow::notice(QStringLiteral(" Die vorherige Datenbankverbindung ist "
+                                                 "wieder eingestellt. "),
+                                  2500, QStringLiteral("Test der Datenbankverbindung"));
+        }
+        rebuildCaption();
+    };
+    // Every window of the workspace but the button boxes, and the invoice search window, shows
+    // records of the database in use and reads and saves them through the connection: it never
+    // changes under them.
+    QStringList open;
+    if (m_workspace) {
+        for (QMdiSubWindow *sub : m_workspace->subWindowList()) {
+            if (sub->isHidden() || !sub->widget() || qobject_cast<PWorkBox *>(sub->widget()))
+                continue;
+            open << sub->windowTitle();
+        }
+    }
+    // The invoice search window stands outside the workspace.
+    if (billPrint *invoices = billPrintInstance(); invoices && !invoices->isHidden())
+        open << invoices->windowTitle();
+    const QString refused = ConnectionSetup::refusalWhileOpen(open);
+    if (!refused.isEmpty()) {
+        MessageWindow::notice(refused, 0, QStringLiteral("Einstellen der Datenbankverbindung"));
+        restoreBeforeFailedTest();
+        return;
+    }
     ConnectionDialog dialog(this);
     if (dialog.exec() != QDialog::Accepted) {
-        if (g_connectionBeforeFailedTest) {
-            connectionSettings = *g_connectionBeforeFailedTest;
-            g_connectionBeforeFailedTest.reset();
-            if (ConnectionFile::write()) {
-                MessageWindow::notice(QStringLiteral(" Die vorherige Datenbankverbindung ist "
-                                                     "wieder eingestellt. "),
-                                      2500, QStringLiteral("Test der Datenbankverbindung"));
-            }
-            rebuildCaption();
-        }
+        restoreBeforeFailedTest();
         return;
     }
     const ConnectionSettings before = connectionSettings;

@@ -19,7 +19,7 @@ UpdateWindows *mainWindow::updateWindows()
     if (!m_updateWindows) {
         m_updateWindows = new UpdateWindows(this);
         connect(m_updateWindows, &UpdateWindows::downloadOk, this, &mainWindow::downloadOk);
-        connect(m_updateWindows, &UpdateWindows::quitRequested, qApp, &QApplication::quit);
+        connect(m_updateWindows, &UpdateWindows::quitRequested, this, &mainWindow::quitAfterUpdate);
     }
     return m_updateWindows;
 }
@@ -126,7 +126,9 @@ void mainWindow::showServerMessagesImmediate()
 
 void mainWindow::veskUpdateProof()
 {
-    childsClose();
+    // The update replaces the program: it starts only once every window is settled and closed.
+    if (!closeForQuit())
+        return;
     saveToolbarSettings();
     updateWindows()->veskUpdateProof();
 }

@@ -13,6 +13,7 @@
 #include "pinifile.h"
 #include "platformconfig.h"
 #include "practiceglobals.h"
+#include "practiceschema.h"
 #include "practiceupgrades.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
@@ -22,6 +23,7 @@
 #include "translation.h"
 #include "windowupgradefeedback.h"
 
+#include <QDebug>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -29,6 +31,7 @@
 #include <QMessageBox>
 #include <QPalette>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTimer>
 #include <QTranslator>
 
@@ -96,8 +99,8 @@ QString Startup::locateProgramFolder(const QString &programPath, bool *fallback)
 void Startup::ensurePasswordFile()
 {
     const QString pwd = programFolder() + QStringLiteral("pwd");
-    if (!QFile::exists(pwd))
-        writePasswordHashFile(defaultLoginPassword(), pwd);
+    if (!QFile::exists(pwd) && !writePasswordHashFile(defaultLoginPassword(), pwd))
+        qWarning().noquote() << QStringLiteral("Die Passwortdatei %1 konnte nicht angelegt werden.").arg(pwd);
 }
 
 bool Startup::loginSkipped()
@@ -167,9 +170,44 @@ Startup::ConnectionTest Startup::testConnection()
     return testConnection(connectionDatabaseFile());
 }
 
+PSQLiteDatabase::Check Startup::databaseCheck(const QString &databaseFile)
+{
+    // A file without the practice's own tables is no practice database, however sound: the
+    // upgrades would build a partial one in it and the backups would keep that.
+    return databaseFile.isEmpty() ? PSQLiteDatabase::Check()
+                                  : PSQLiteDatabase::checkFile(databaseFile, practiceCoreTables());
+}
+
 QString Startup::databaseProblem(const QString &databaseFile)
 {
-    return databaseFile.isEmpty() ? QString() : PSQLiteDatabase::integrityProblem(databaseFile);
+    return databaseCheck(databaseFile).text;
+}
+
+PSQLiteDatabase::Check Startup::retryWhileLocked(const QString &databaseFile,
+                                                 PSQLiteDatabase::Check check)
+{
+    while (check.finding == PSQLiteDatabase::Finding::Locked) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Test der Datenbankverbindung"),
+                        QStringLiteral("Die Datenbankdatei\n\n%1\n\nist gesperrt: ein anderes "
+                                       "Programm hält die Datei: schliessen und erneut "
+                                       "versuchen.\n\nSolange sie gesperrt ist, wird sie nicht "
+                                       "aktualisiert, nicht gesichert und nicht verändert.")
+                            .arg(QDir::toNativeSeparators(databaseFile)));
+        QPushButton *retry
+            = box.addButton(QStringLiteral("Erneut versuchen"), QMessageBox::AcceptRole);
+        box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
+        box.setDefaultButton(retry);
+        const bool cursor = QApplication::overrideCursor() != nullptr;
+        if (cursor)
+            QApplication::restoreOverrideCursor();
+        box.exec();
+        if (cursor)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (box.clickedButton() != retry)
+            break;
+        check = databaseCheck(databaseFile);
+    }
+    return check;
 }
 
 void Startup::showDatabaseProblem(QWidget *parent, const QString &databaseFile,
@@ -204,8 +242,13 @@ Startup::ConnectionTest Startup::testConnection(const QString &databaseFile, boo
         connectionSettings = ConnectionSettings::resetValues();
         return ConnectionTest::Failed;
     }
-    if (checkIntegrity && !databaseProblem(databaseFile).isEmpty())
-        return ConnectionTest::Damaged;
+    if (checkIntegrity) {
+        const PSQLiteDatabase::Check check = databaseCheck(databaseFile);
+        if (check.finding == PSQLiteDatabase::Finding::Locked)
+            return ConnectionTest::Locked;
+        if (!check.text.isEmpty())
+            return ConnectionTest::Damaged;
+    }
     return ConnectionTest::Succeeded;
 }
 
@@ -240,8 +283,9 @@ mainWindow *Startup::start(const QString &programPath)
     keptHandles->openAhead(databaseFile);
     // The check reads the whole file: it runs beside the splash screen and the main window (or,
     // without a thread to be had, when its result is needed).
-    std::future<QString> integrity = std::async(std::launch::async | std::launch::deferred,
-                                                [databaseFile] { return databaseProblem(databaseFile); });
+    std::future<PSQLiteDatabase::Check> integrity
+        = std::async(std::launch::async | std::launch::deferred,
+                     [databaseFile] { return databaseCheck(databaseFile); });
 
     SplashScreen *splash = showSplashScreen();
     StartupClock::step("splash");
@@ -262,17 +306,27 @@ mainWindow *Startup::start(const QString &programPath)
     StartupClock::step("main window");
     // A damaged or empty file is never upgraded in place: the upgrades would build a partial
     // database in an empty one and record it as converted.
-    const QString problem = integrity.get();
-    if (test == ConnectionTest::Succeeded && !problem.isEmpty())
+    PSQLiteDatabase::Check check = integrity.get();
+    if (test == ConnectionTest::Succeeded)
+        check = retryWhileLocked(databaseFile, check);
+    if (test == ConnectionTest::Succeeded && check.finding == PSQLiteDatabase::Finding::Locked)
+        test = ConnectionTest::Locked;
+    else if (test == ConnectionTest::Succeeded && !check.text.isEmpty())
         test = ConnectionTest::Damaged;
-    if (test == ConnectionTest::Damaged)
+    const bool unsound = test == ConnectionTest::Damaged || test == ConnectionTest::Locked;
+    // From the warning on, nothing of the program writes into the file (a form opened on a
+    // missing table would create it there): the user restores it or connects another one.
+    if (unsound) {
+        keptHandles.reset();
+        PSQLiteDatabase::protectFile(databaseFile);
         setupOcrbFont();
-    else
+    } else {
         runUpgrades(window);
+    }
     keptHandles.reset();
     StartupClock::step("upgrades");
     // Only after the check: a copy of a damaged database would take the place of a good backup.
-    if (test != ConnectionTest::Damaged)
+    if (!unsound)
         window->backupAuto();
     // The constructor may already have lifted the wait cursor for its question.
     if (QApplication::overrideCursor())
@@ -287,7 +341,18 @@ mainWindow *Startup::start(const QString &programPath)
         QApplication::beep();
         message->showCentered(1400, 0, -140);
     } else if (test == ConnectionTest::Damaged) {
-        showDatabaseProblem(window, databaseFile, problem);
+        showDatabaseProblem(window, databaseFile, check.text);
+    } else if (test == ConnectionTest::Locked) {
+        auto *box = new QMessageBox(
+            QMessageBox::Warning, QStringLiteral("Test der Datenbankverbindung"),
+            QStringLiteral("Die Datenbankdatei\n\n%1\n\nist gesperrt: ein anderes Programm hält "
+                           "die Datei.\n\nSie wurde nicht aktualisiert und nicht gesichert, und "
+                           "das Programm verändert sie nicht. Schliessen Sie das andere Programm "
+                           "und starten Sie dieses neu.")
+                .arg(QDir::toNativeSeparators(databaseFile)),
+            QMessageBox::Ok, window);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
     }
     // The birthday reminder belongs to the settings module; it runs once that slot exists.
     if (window->metaObject()->indexOfSlot("alarmBirthdays()") >= 0)

@@ -2,6 +2,8 @@
 // window.
 #pragma once
 
+#include "psqlitedatabase.h"
+
 #include <QString>
 
 class MessageWindow;
@@ -19,8 +21,11 @@ public:
         NotTested, // db_con missing or unreadable: connectionSettings unchanged
         Succeeded,
         Failed,    // connectionSettings reset to SQLite on localhost without a file
-        Damaged,   // the file opens but is empty, damaged or locked: connectionSettings
-                   // unchanged; the database is not upgraded and the user is told
+        Damaged,   // the file opens but is empty, damaged or no practice database:
+                   // connectionSettings unchanged; the database is not upgraded, every
+                   // connection to it is read-only and the user is told
+        Locked,    // another program holds the file (also after the user's retries): as
+                   // Damaged, but the user is told to close that program, never to restore
     };
 
     // Steps 1 to 12: after the login the main window exists and is shown, and the splash screen,
@@ -56,12 +61,18 @@ public:
     // The same with the file db_con names, as connectionDatabaseFile read it. Without
     // checkIntegrity only the opening is tested and the result is never Damaged.
     static ConnectionTest testConnection(const QString &databaseFile, bool checkIntegrity = true);
-    // What is wrong with the database file (PSQLiteDatabase::integrityProblem); "" for no file.
+    // What is wrong with the database file (PSQLiteDatabase::checkFile, the practice's tables
+    // required); sound for no file.
+    static PSQLiteDatabase::Check databaseCheck(const QString &databaseFile);
     static QString databaseProblem(const QString &databaseFile);
     // Tells the user why the database was not upgraded (a window-modal box over parent that
     // start-up does not wait for).
     static void showDatabaseProblem(QWidget *parent, const QString &databaseFile,
                                     const QString &problem);
+    // Asks, while another program holds the database file, to close it and try again; checks
+    // again for every "Erneut versuchen". The check at the end (still Locked after "Abbrechen").
+    static PSQLiteDatabase::Check retryWhileLocked(const QString &databaseFile,
+                                                   PSQLiteDatabase::Check check);
     // The SQLite file db_con names under loginPassword, when it exists; else "".
     static QString connectionDatabaseFile();
 

@@ -68,8 +68,7 @@ bool write()
     const QString text = MainSettings::connectionFileText();
     if (!mayReplaceFile(path))
         return false;
-    writeCryptFile(text, path, loginPassword);
-    return readCryptFile(path, loginPassword) == text;
+    return writeCryptFile(text, path, loginPassword) && readCryptFile(path, loginPassword) == text;
 }
 
 } // namespace ConnectionFile

@@ -1,5 +1,6 @@
 // Readers of the start-up settings of the practice program.
 #include "mainsettings.h"
+#include "atomicwriter.h"
 
 #include "billingsettings.h"
 #include "codelists.h"
@@ -13,10 +14,10 @@
 #include "practiceglobals.h"
 #include "settingsfiles.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 QString wordPath;
 QString excelPath;
@@ -37,13 +38,13 @@ using namespace SettingsFiles;
 const char kWordDefault[] = "c:\\Programme\\Microsoft Office\\Office\\winword.exe";
 const char kExcelDefault[] = "c:\\Programme\\Microsoft Office\\Office\\excel.exe";
 
-bool writeText(const QString &name, const QString &text)
+// A repaired or default settings file: what cannot be written is logged, the value in use holds
+// for this run.
+void writeText(const QString &name, const QString &text)
 {
-    QSaveFile file(inFolder(name));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(Platform::toAnsi(text));
-    return file.commit();
+    QString error;
+    if (!Platform::writeFileAtomically(inFolder(name), Platform::toAnsi(text), &error))
+        qWarning().noquote() << error;
 }
 
 double numberOrZero(const QString &text)
@@ -158,7 +159,10 @@ bool readConnectionFile()
     // An empty db_con is what an earlier version left when its write failed after emptying the
     // file: read, it would be six empty fields and no connection at all. It counts as missing.
     if (!file.exists() || (QFileInfo(path).isFile() && file.size() == 0)) {
-        writeCryptFile(connectionFileText(), path, loginPassword);
+        // The defaults hold for this run either way; a file that cannot be made is logged.
+        QString error;
+        if (!writeCryptFile(connectionFileText(), path, loginPassword, &error))
+            qWarning().noquote() << error;
         return true;
     }
     if (!file.open(QIODevice::ReadOnly))

@@ -7,6 +7,7 @@
 #include "savefile.h"
 #include "settingsfiles.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QList>
 
@@ -75,8 +76,8 @@ bool commit(const QString &password, const QString &pwdFile)
         }
         f.temporary = f.path + QStringLiteral(".neu");
         files << f;
-        writeCryptFile(text, f.temporary, password);
-        if (readCryptFile(f.temporary, password) != text) {
+        if (!writeCryptFile(text, f.temporary, password)
+            || readCryptFile(f.temporary, password) != text) {
             removePasswordTemporaries(files);
             return false;
         }
@@ -86,8 +87,7 @@ bool commit(const QString &password, const QString &pwdFile)
     const bool hadPwd = oldPwd.open(QIODevice::ReadOnly);
     const QByteArray pwdOriginal = hadPwd ? oldPwd.readAll() : QByteArray();
     oldPwd.close();
-    writePasswordHashFile(password, pwdFile);
-    if (!checkPasswordHashFile(password, pwdFile)) {
+    if (!writePasswordHashFile(password, pwdFile) || !checkPasswordHashFile(password, pwdFile)) {
         removePasswordTemporaries(files);
         return false;
     }
@@ -97,14 +97,17 @@ bool commit(const QString &password, const QString &pwdFile)
         if (f.replaced)
             continue;
         // Back to the state before: the old files under the old password.
+        // Best effort: what cannot be put back is logged; the caller reports the failed change.
         for (const ReencryptedFile &done : files) {
-            if (done.replaced && done.existed)
-                writeSecretFile(done.path, done.original);
-            else if (done.replaced)
+            QString error;
+            if (done.replaced && done.existed && !writeSecretFile(done.path, done.original, &error))
+                qWarning().noquote() << error;
+            else if (done.replaced && !done.existed)
                 QFile::remove(done.path);
         }
-        if (hadPwd)
-            writeSecretFile(pwdFile, pwdOriginal);
+        QString pwdError;
+        if (hadPwd && !writeSecretFile(pwdFile, pwdOriginal, &pwdError))
+            qWarning().noquote() << pwdError;
         removePasswordTemporaries(files);
         return false;
     }
@@ -138,9 +141,15 @@ void completeInterrupted(const QString &pwdFile)
                                  && isConnectionText(readCryptFile(dbConNew, loginPassword))
                                  && !isConnectionText(readCryptFile(dbCon, loginPassword));
     if (passwordChanged) {
-        if (QFile::exists(backautoNew))
-            renameOver(backautoNew, backauto);
-        renameOver(dbConNew, dbCon);
+        // A file that cannot take its place now stays under its new name for the next start:
+        // removed, the settings under the new password would be lost.
+        const bool backautoPlaced = !QFile::exists(backautoNew) || renameOver(backautoNew, backauto);
+        const bool dbConPlaced = renameOver(dbConNew, dbCon);
+        if (!backautoPlaced || !dbConPlaced) {
+            qWarning().noquote() << QStringLiteral("Die neu verschlüsselten Einstellungen konnten "
+                                                   "nicht an ihren Platz gestellt werden.");
+            return;
+        }
     }
     QFile::remove(backautoNew);
     QFile::remove(dbConNew);

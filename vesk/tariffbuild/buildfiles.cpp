@@ -1,5 +1,6 @@
 // Files of the tariff database tools.
 #include "buildfiles.h"
+#include "atomicwriter.h"
 
 #include "platformconfig.h"
 #include "platformnames.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTextCodec>
 
 #include <algorithm>
@@ -55,13 +55,8 @@ bool writeAnsiFile(const QString &path, const QString &text, QString *error, QSt
                          .arg(path, missing.join(QLatin1Char(' ')));
         return false;
     }
-    QString reason;
-    if (!TextCoding::writeAtomically(path, bytes, &reason)) {
-        if (error)
-            *error
-                = QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: %2").arg(path, reason);
+    if (!TextCoding::writeAtomically(path, bytes, error))
         return false;
-    }
     if (notes)
         *notes += missing;
     return true;
@@ -104,16 +99,12 @@ StagedFiles::~StagedFiles()
 bool StagedFiles::stage(const QString &path, const QString &text, QString *error,
                         QStringList *notes)
 {
-    auto file = std::make_unique<QSaveFile>(path);
+    auto file = std::make_unique<Platform::AtomicWriter>(path);
     const QByteArray bytes = ansiBytes(path, text, notes);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    const bool written = file->open(QIODevice::WriteOnly) && file->write(bytes) == bytes.size()
-                         && file->flush();
-    if (!written) {
+    if (!file->open() || !file->write(bytes)) {
         if (error)
-            *error = QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: %2")
-                         .arg(path, file->errorString());
-        file->cancelWriting();
+            *error = file->errorString();
         return false;
     }
     m_files.push_back(std::move(file));
@@ -128,9 +119,7 @@ bool StagedFiles::commit(QStringList *failures)
             continue;
         all = false;
         if (failures)
-            failures->append(QStringLiteral("Die Datei %1 konnte nicht an ihren Platz gestellt "
-                                            "werden: %2")
-                                 .arg(file->fileName(), file->errorString()));
+            failures->append(file->errorString());
     }
     m_files.clear();
     return all;
@@ -139,7 +128,7 @@ bool StagedFiles::commit(QStringList *failures)
 void StagedFiles::drop()
 {
     for (const auto &file : m_files)
-        file->cancelWriting();
+        file->cancel();
     m_files.clear();
 }
 

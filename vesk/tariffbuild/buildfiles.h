@@ -10,7 +10,9 @@
 #include <vector>
 
 class PSQLiteDatabase;
-class QSaveFile;
+namespace Platform {
+class AtomicWriter;
+}
 
 // The 8-bit code page of the tools' text files is the program's one, Windows-1252
 // (Platform::ansiCodec): "œ", "’", "–", "…" and "€" are characters of it.
@@ -19,7 +21,7 @@ class QSaveFile;
 // A character the code page lacks is never replaced silently: with notes, it is written as "?"
 // and named in *notes ("<file>, Zeile 3: ..."); without, the file is not written and *error
 // names it. False with a German reason in *error; the file then unchanged.
-bool writeAnsiFile(const QString &path, const QString &text, QString *error = nullptr,
+[[nodiscard]] bool writeAnsiFile(const QString &path, const QString &text, QString *error = nullptr,
                    QStringList *notes = nullptr);
 
 // The text as the code page's bytes; each character it lacks becomes "?" and is named, with
@@ -45,13 +47,13 @@ public:
     StagedFiles &operator=(const StagedFiles &) = delete;
     // The text under a temporary name beside path (its folder made when missing); characters
     // outside the code page as in writeAnsiFile with notes. False with a German reason.
-    bool stage(const QString &path, const QString &text, QString *error, QStringList *notes);
+    [[nodiscard]] bool stage(const QString &path, const QString &text, QString *error, QStringList *notes);
     // Every staged file in its place; the reasons of those that could not be, in *failures.
-    bool commit(QStringList *failures);
+    [[nodiscard]] bool commit(QStringList *failures);
     void drop();
 
 private:
-    std::vector<std::unique_ptr<QSaveFile>> m_files;
+    std::vector<std::unique_ptr<Platform::AtomicWriter>> m_files;
 };
 
 // A file the tools name "c:/" + name: [Paths] DriveC of platform.ini (VESK_DRIVE_C), by default

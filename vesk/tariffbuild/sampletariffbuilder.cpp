@@ -277,6 +277,12 @@ bool SampleTariffBuilder::loadList(const QString &file, const QString &database,
         }
     }
     db.exec(QStringLiteral("COMMIT;"));
+    if (!db.lastError().isEmpty()) {
+        error = db.lastError();
+        db.exec(QStringLiteral("ROLLBACK;"));
+        db.close();
+        return fail(QStringLiteral("%1: %2").arg(file, error));
+    }
     db.close();
     return true;
 }

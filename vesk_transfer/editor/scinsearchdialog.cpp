@@ -14,16 +14,26 @@ ScinSearchDialog::ScinSearchDialog(QWidget *parent, Qt::WindowFlags flags) : Sea
     setObjectName(QStringLiteral("P5ScinSearchDialog"));
 }
 
+Scintilla *ScinSearchDialog::sheet() const
+{
+    return m_sheet;
+}
+
+void ScinSearchDialog::setSheet(Scintilla *sheet)
+{
+    m_sheet = sheet;
+}
+
 void ScinSearchDialog::focusBack()
 {
-    if (Scintilla *sheet = Scintilla::currentSheet())
+    if (Scintilla *sheet = m_sheet)
         sheet->setFocus(Qt::OtherFocusReason);
     setFocus(Qt::OtherFocusReason);
 }
 
 void ScinSearchDialog::find()
 {
-    if (!Scintilla::currentSheet())
+    if (!m_sheet)
         return;
     m_lastSearchText = searchBox()->currentText();
     findTextRepeate();
@@ -32,7 +42,7 @@ void ScinSearchDialog::find()
 
 bool ScinSearchDialog::findTextRepeate()
 {
-    Scintilla *sheet = Scintilla::currentSheet();
+    Scintilla *sheet = m_sheet;
     if (!sheet || m_lastSearchText.isEmpty())
         return false;
     const bool caseSensitive = caseOption()->isChecked();
@@ -63,11 +73,11 @@ bool ScinSearchDialog::findTextRepeate()
 
 void ScinSearchDialog::replace()
 {
-    Scintilla *sheet = Scintilla::currentSheet();
+    Scintilla *sheet = m_sheet;
     if (!sheet)
         return;
     m_lastSearchText = searchBox()->currentText();
-    if (sheet->selectedText() == m_lastSearchText) {
+    if (sheet->selectedText() == m_lastSearchText && !sheet->isReadOnly()) {
         sheet->replace(replaceBox()->currentText());
         findTextRepeate();
         focusBack();
@@ -78,8 +88,8 @@ void ScinSearchDialog::replace()
 
 void ScinSearchDialog::replaceAll()
 {
-    Scintilla *sheet = Scintilla::currentSheet();
-    if (!sheet)
+    Scintilla *sheet = m_sheet;
+    if (!sheet || sheet->isReadOnly())
         return;
     const QString s = searchBox()->currentText();
     const Qt::CaseSensitivity cs = caseOption()->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive;
@@ -98,7 +108,9 @@ void ScinSearchDialog::replaceAll()
 void Scintilla::search()
 {
     Scintilla *target = m_multiView ? qobject_cast<Scintilla *>(m_multiView->widget(0)) : this;
+    // The tool bars follow the sheet searched in; the dialog keeps its own target.
     setCurrentSheet(target);
+    m_searchDialog->setSheet(target);
     if (target) {
         QComboBox *box = m_searchDialog->searchBox();
         box->insertItem(0, target->selectedText());

@@ -541,6 +541,23 @@ void XmlValidator::showResult(const QString &message)
     m_reportView->setReadOnly(true);
 }
 
+bool XmlValidator::hasUnsavedWork() const
+{
+    const Scintilla *sheet = editor();
+    return sheet && sheet->isModified() && !sheet->isReadOnly();
+}
+
+bool XmlValidator::saveUnsavedWork()
+{
+    return editor() && editor()->save();
+}
+
+void XmlValidator::dropUnsavedWork()
+{
+    if (editor())
+        editor()->setModified(false);
+}
+
 void XmlValidator::closeEvent(QCloseEvent *event)
 {
     if (!editor()->closeQuestion()) {

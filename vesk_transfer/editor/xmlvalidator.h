@@ -1,6 +1,8 @@
 // P5::XmlValidator: the window in which one XML file is checked against its XSD schema.
 #pragma once
 
+#include "unsavedwork.h"
+
 #include <QList>
 #include <QSplitter>
 
@@ -16,10 +18,15 @@ class Scintilla;
 // The XML text in an editor above, a button bar, and a report pane below that tells whether the
 // text is valid and, if not, the error with its line; a click into the report moves the editor to
 // the error. The schema window (showSchema) has no parent; the validator closes and frees it.
-class XmlValidator : public QSplitter
+class XmlValidator : public QSplitter, public UnsavedWork
 {
     Q_OBJECT
 public:
+    // Edits of a writable file not saved yet; quitting the transfer program asks about them.
+    bool hasUnsavedWork() const override;
+    bool saveUnsavedWork() override;
+    void dropUnsavedWork() override;
+    QWidget *unsavedWorkWindow() override { return this; }
     explicit XmlValidator(QWidget *parent = nullptr);
     ~XmlValidator() override;
 

@@ -100,7 +100,7 @@ QString normaliseAhvNumber(const QString &number, bool *changed)
 
 QString therapistSetting(const QString &key, const QString &defaultValue, const QString &settingsFile)
 {
-    P5::IniFile ini(settingsFile, true);
+    P5::IniFile ini(settingsFile, false);
     if (!ini.isLoaded())
         return defaultValue;
     ini.setGroup(QStringLiteral("Therapeut"));

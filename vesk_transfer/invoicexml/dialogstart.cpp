@@ -44,7 +44,7 @@ DialogStart createDialogStart(const CreationContext &context)
     QString canton = QStringLiteral("Nicht eingestellt");
     QString nif, esrNumber, eanA, eanB;
     std::unique_ptr<P5::Database> db(P5::createDatabase(QStringLiteral("sqlite2"), context.databaseFile));
-    if (db && db->open(false)) {
+    if (db && db->open(true)) {
         const QString first = therapistSetting(QStringLiteral("chefNr"), QStringLiteral("1"), context.settingsFile);
         if (db->execBound(QStringLiteral("SELECT ean FROM therapeuten_1_vesk WHERE nr = ?;"), {first})
             && !db->resultRows().isEmpty())
@@ -68,7 +68,7 @@ DialogStart createDialogStart(const CreationContext &context)
     QString intermediate = QStringLiteral("7601001304307");
     const QString label = QStringLiteral("MediData");
     {
-        P5::IniFile ini(context.settingsFile, true);
+        P5::IniFile ini(context.settingsFile, false);
         if (ini.isLoaded()) {
             ini.setGroup(QStringLiteral("XML-Dateien"));
             role = ini.readEntry(QStringLiteral("Rolle"), role);
@@ -86,7 +86,7 @@ DialogStart createDialogStart(const CreationContext &context)
     }
     QString prefix, prefixMode = QStringLiteral("Nein"), printMode = QStringLiteral("Nein"), trustMode = QStringLiteral("Nein");
     {
-        P5::IniFile ini(context.settingsFile, true);
+        P5::IniFile ini(context.settingsFile, false);
         if (ini.isLoaded()) {
             ini.setGroup(QStringLiteral("XML-Dateien"));
             prefix = ini.readEntry(QStringLiteral("Prefix"), prefix);

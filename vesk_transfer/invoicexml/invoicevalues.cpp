@@ -264,7 +264,7 @@ DrugTariff drugTariff(const QString &code, const QString &date, const QString &b
     const QString file = baseFolder + QStringLiteral("/tariffs/tariffs.db");
     if (QFileInfo::exists(file)) {
         std::unique_ptr<P5::Database> db(P5::createDatabase(QStringLiteral("sqlite2"), file));
-        if (db && db->open(false)) {
+        if (db && db->open(true)) {
             QString day = date;
             if (db->exec(QStringLiteral("SELECT MAX(DAT_BIS) FROM MEDIKAMENTE;"))) {
                 const QString last = db->resultRows().value(0).value(0);
@@ -383,7 +383,7 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
     auto p = [&](const char *column) { return P.value(QLatin1String(column)); };
     auto r = [&](const char *column) { return R.value(QLatin1String(column)); };
 
-    P5::IniFile ini(context.settingsFile, true);
+    P5::IniFile ini(context.settingsFile, false);
     auto setting = [&](const char *group, const char *key, const QString &def) {
         if (!ini.isLoaded())
             return def;

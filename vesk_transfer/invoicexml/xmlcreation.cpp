@@ -1,4 +1,5 @@
 #include "xmlcreation.h"
+#include "atomicwriter.h"
 
 #include "creationhelpers.h"
 #include "database.h"
@@ -16,7 +17,6 @@
 #include <QFile>
 #include <QMap>
 #include <QRegExp>
-#include <QSaveFile>
 #include <QSet>
 #include <QTextStream>
 
@@ -265,7 +265,7 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
     // 1. Drug codes
     bool drugCodes = false;
     {
-        P5::IniFile ini(m_context.settingsFile, true);
+        P5::IniFile ini(m_context.settingsFile, false);
         QString setting = QStringLiteral("Aus");
         if (ini.isLoaded()) {
             ini.setGroup(QStringLiteral("Medikamente"));
@@ -285,7 +285,7 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
         existing << filesOf(m_context.archiveFolder);
         // And the names the record of sendings in the practice database holds. A record that
         // cannot be read is no record of nothing sent: without it no file is written.
-        SentRecord::Store record(m_context.databaseFile);
+        SentRecord::Store record(m_context.databaseFile, true);
         bool recordOk = record.isOpen();
         if (recordOk)
             existing << record.fileNames(&recordOk);
@@ -306,7 +306,7 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
 
     // 4. The chosen options
     {
-        P5::IniFile ini(m_context.settingsFile, true);
+        P5::IniFile ini(m_context.settingsFile, false);
         if (ini.isLoaded()) {
             ini.setGroup(QStringLiteral("XML-Dateien"));
             ini.writeEntry(QStringLiteral("Prefix"), input.prefix.trimmed());
@@ -392,7 +392,7 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
     // with more than one invoice row is left out.
     std::unique_ptr<P5::Database> db(P5::createDatabase(QStringLiteral("sqlite2"), m_context.databaseFile));
     QList<int> cancelledNumbers;
-    if (db && db->open(false)) {
+    if (db && db->open(true)) {
         if (setText)
             setText(QStringLiteral("  Rechnungen werden gesucht ...  "));
         QMap<int, int> rowsOf;
@@ -480,7 +480,7 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
     // the numbers' span; the numbers themselves pick the rows.
     QList<int> oldNumbers;
     if (db) {
-        if (!numbers.isEmpty() && db->open(false)) {
+        if (!numbers.isEmpty() && db->open(true)) {
             const QSet<int> wanted(numbers.cbegin(), numbers.cend());
             const QString blank
                 = QStringLiteral("TRIM(COALESCE(%1,''),' '||char(9,10,11,12,13)) = ''");
@@ -539,7 +539,7 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
     }
     QString prefixSetting;
     {
-        P5::IniFile ini(m_context.settingsFile, true);
+        P5::IniFile ini(m_context.settingsFile, false);
         if (ini.isLoaded()) {
             ini.setGroup(QStringLiteral("XML-Dateien"));
             ini.writeEntry(QStringLiteral("Rolle"), dialog.role.toLower().left(3) == QLatin1String("pro")
@@ -561,7 +561,7 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
     if (beforeWriting)
         beforeWriting();
     // One connection for all invoices of the run: the database is only read.
-    const bool open = db && db->open(false);
+    const bool open = db && db->open(true);
     for (int i = 0; i < numbers.size(); ++i) {
         const int number = numbers.at(i);
         if (cancelled(i)) {
@@ -635,23 +635,15 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
             out.errorText += QStringLiteral("<br>Rechnungsnummer ") + QString::number(number) + QStringLiteral(": Die Datei ")
                              + name + QStringLiteral(" entspricht nicht dem Schema: ")
                              + writer.validationError().toHtmlEscaped() + QStringLiteral("<br>");
-        QSaveFile file(path);
-        bool written = file.open(QIODevice::WriteOnly);
-        if (written) {
-            QTextStream stream(&file);
-            stream.setCodec("UTF-8");
-            stream << writer.xml();
-            stream.flush();
-            file.write(commentLine(m_context.versionText, markers, path).toUtf8());
-            written = file.commit();
-        }
+        QString writeError;
+        const bool written = Platform::writeFileAtomically(
+            path, writer.xml().toUtf8() + commentLine(m_context.versionText, markers, path).toUtf8(),
+            &writeError);
         if (written)
             out.writtenFiles << path;
         else
             out.errorText += QStringLiteral("<br>Rechnungsnummer ") + QString::number(number)
-                             + QStringLiteral(": Die Datei ") + path.toHtmlEscaped()
-                             + QStringLiteral(" konnte nicht geschrieben werden: ") + file.errorString().toHtmlEscaped()
-                             + QStringLiteral("<br>");
+                             + QStringLiteral(": ") + writeError.toHtmlEscaped() + QStringLiteral("<br>");
     }
     if (open)
         db->close();

@@ -1,5 +1,6 @@
 // PDF export of P5::TableView: the table on A4 pages, portrait or landscape by its width.
 #include "tableview.h"
+#include "atomicwriter.h"
 
 #include "message.h"
 #include "pdfkitdocument.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
-#include <QSaveFile>
 
 namespace P5 {
 
@@ -28,14 +28,7 @@ struct PageGeometry {
 // The bytes replace the file atomically; false when the file cannot be replaced.
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return Platform::writeFileAtomically(path, bytes);
 }
 
 } // namespace

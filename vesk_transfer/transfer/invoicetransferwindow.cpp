@@ -1,6 +1,8 @@
 // Construction, the two lists, their validation and the folder watching of the transfer window.
 #include "invoicetransferwindow.h"
 
+#include "unsavedwork.h"
+
 #include "button.h"
 #include "datastruct.h"
 #include "fielddef.h"
@@ -333,6 +335,11 @@ void InvoiceTransfer_Window::balanceSplitter()
 
 void InvoiceTransfer_Window::closeEvent(QCloseEvent *event)
 {
+    // An editor holding edits is asked first; "Abbrechen" keeps the program and its windows.
+    if (!UnsavedWork::settleAll()) {
+        event->ignore();
+        return;
+    }
     threadCreated->requestInterruption();
     threadTransmitted->requestInterruption();
     closing = true;

@@ -1,6 +1,7 @@
 // Sending the created files through the MediData client and reading its reports.
 #include "invoicetransferwindow.h"
 
+#include "atomicwriter.h"
 #include "externalprogram.h"
 #include "filemoves.h"
 #include "inifile.h"
@@ -23,7 +24,6 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QSet>
-#include <QSaveFile>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -209,7 +209,7 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
 
     QString senderEan, timeout = QStringLiteral("60");
     {
-        IniFile ini(iniFile);
+        IniFile ini(iniFile, false);
         if (ini.isLoaded()) {
             ini.setGroup(QStringLiteral("XML-Dateien"));
             senderEan = ini.readEntry(QStringLiteral("EAN_Sender"));
@@ -253,8 +253,7 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
             }
             const QString copy = folder + QFileInfo(path).fileName();
             const QByteArray bytes = bytesOf.value(path);
-            QSaveFile out(copy);
-            if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+            if (!Platform::writeFileAtomically(copy, bytes)) {
                 failed = QFileInfo(path).fileName();
                 break;
             }

@@ -1,6 +1,8 @@
 // DATA::CsvSheet: semicolon CSV split into sheet lines in one pass, each cell made once.
 #include "csvsheet.h"
 
+#include <QSet>
+
 #include <QDate>
 
 #include <algorithm>
@@ -204,6 +206,10 @@ struct CsvsheetLongQuotes
     int firstLine = 0;       // the text line (from 1) of the first such quote, 0 when none
     int firstLineEnds = 0;   // the line ends inside that cell
     int lineEndsInCells = 0; // line ends inside the quoted cells read so far
+    // The quoted cells over line ends of the record being read: their text line and line ends.
+    QList<QPair<int, int>> recordSpans;
+    // Lines whose opening quote is an ordinary character (with asText: the wide records).
+    QSet<int> asTextLines;
 };
 
 // The cell that starts with the double quote at data[at]. False when that quote is not closed
@@ -219,6 +225,8 @@ bool csvsheetQuotedCell(const QChar *data, int size, int &at, const QChar *&begi
                         std::vector<QChar> &scratch, CsvsheetQuotes &quotes, bool lineFeeds,
                         CsvsheetLongQuotes &longQuotes, int line, bool firstCell)
 {
+    if (longQuotes.asText && longQuotes.asTextLines.contains(line))
+        return false;
     const QChar quote(QLatin1Char('"'));
     const int innerStart = at + 1;
     bool overLineEnd = false;
@@ -295,6 +303,8 @@ bool csvsheetQuotedCell(const QChar *data, int size, int &at, const QChar *&begi
         }
     }
     longQuotes.lineEndsInCells += lineEnds;
+    if (lineEnds > 0)
+        longQuotes.recordSpans.append({line, lineEnds});
     if (restEnd > j + 1) {
         copyInner(j);
         scratch.insert(scratch.end(), data + j + 1, data + restEnd);
@@ -313,7 +323,7 @@ bool csvsheetQuotedCell(const QChar *data, int size, int &at, const QChar *&begi
 // The lines and cells of the text into `csv` (fresh). False, leaving `csv` half filled, at a
 // carriage return that is not followed by a line feed in a text with line feeds.
 bool csvsheetSplit(const QChar *data, int size, bool lineFeeds, bool keepEmptyLines,
-                   bool longQuotesAsText, CsvSheet &csv)
+                   bool longQuotesAsText, CsvSheet &csv, const QList<int> &asTextLines = {})
 {
     csv.withEmptyLines = keepEmptyLines;
     enum : uchar { CellText, Separator, LineEnd };
@@ -336,6 +346,10 @@ bool csvsheetSplit(const QChar *data, int size, bool lineFeeds, bool keepEmptyLi
     CsvsheetCellCache cache;
     CsvsheetLongQuotes longQuotes;
     longQuotes.asText = longQuotesAsText;
+    longQuotes.asTextLines = QSet<int>(asTextLines.cbegin(), asTextLines.cend());
+    // Records holding a quoted cell over line ends: their filled cells, the cell's line and
+    // line ends.
+    QList<std::pair<int, QPair<int, int>>> spanningRecords;
     int at = 0;
     for (int lineIndex = 0;; ++lineIndex) {
         const bool keepAsRead = lineIndex < kCsvTitleSearchLines;
@@ -343,6 +357,7 @@ bool csvsheetSplit(const QChar *data, int size, bool lineFeeds, bool keepEmptyLi
         cells.reserve(cellsOfLastLine);
         QStringList asRead;
         bool separator = false;
+        longQuotes.recordSpans.clear();
         do {
             const QChar *begin = nullptr;
             int length = 0;
@@ -384,6 +399,12 @@ bool csvsheetSplit(const QChar *data, int size, bool lineFeeds, bool keepEmptyLi
             ++at;
         } while (separator);
         cellsOfLastLine = cells.size();
+        if (!longQuotes.recordSpans.isEmpty()) {
+            int filled = cells.size();
+            while (filled > 0 && cells.at(filled - 1).isEmpty())
+                --filled;
+            spanningRecords.append({filled, longQuotes.recordSpans.first()});
+        }
         if (lineIndex <= kCsvTitleSearchLines) {
             int filled = cells.size();
             while (filled > 0 && cells.at(filled - 1).isEmpty())
@@ -435,6 +456,18 @@ bool csvsheetSplit(const QChar *data, int size, bool lineFeeds, bool keepEmptyLi
     }
     // The title cells are those of a line before their dates are rewritten: as blank as it.
     csv.titleCells = firstLinesAsRead.at(titleLine);
+    // A quoted cell over a line end whose record came out wider than the title line merged
+    // records (a stray quote): it is asked about like a long one.
+    const int titleWidth = firstLineWidths.value(titleLine);
+    for (const auto &record : qAsConst(spanningRecords)) {
+        if (titleWidth <= 0 || record.first <= titleWidth)
+            continue;
+        csv.wideQuoteLines.append(record.second.first);
+        if (longQuotes.firstLine == 0 && !longQuotes.asText) {
+            longQuotes.firstLine = record.second.first;
+            longQuotes.firstLineEnds = record.second.second;
+        }
+    }
     csv.longQuoteLine = longQuotes.firstLine;
     csv.longQuoteLineEnds = longQuotes.firstLineEnds;
     return true;
@@ -448,16 +481,27 @@ CsvSheet readCsvSheet(const QString &text, bool keepEmptyLines, bool longQuotesA
     // carriage return ends the line. A carriage return right before a line feed (the common
     // case) only ends its line, so the text is copied without them only for a lone one.
     const bool lineFeeds = text.contains(QLatin1Char('\n'));
-    CsvSheet csv;
-    if (csvsheetSplit(text.constData(), text.size(), lineFeeds, keepEmptyLines, longQuotesAsText,
-                      csv))
+    QString withoutReturns;
+    auto split = [&](bool asText, const QList<int> &asTextLines) {
+        CsvSheet csv;
+        if (csvsheetSplit(text.constData(), text.size(), lineFeeds, keepEmptyLines, asText, csv,
+                          asTextLines))
+            return csv;
+        if (withoutReturns.isNull()) {
+            withoutReturns = text;
+            withoutReturns.remove(QLatin1Char('\r'));
+        }
+        csv = CsvSheet();
+        csvsheetSplit(withoutReturns.constData(), withoutReturns.size(), true, keepEmptyLines,
+                      asText, csv, asTextLines);
         return csv;
-    QString withoutReturns = text;
-    withoutReturns.remove(QLatin1Char('\r'));
-    csv = CsvSheet();
-    csvsheetSplit(withoutReturns.constData(), withoutReturns.size(), true, keepEmptyLines,
-                  longQuotesAsText, csv);
-    return csv;
+    };
+    if (!longQuotesAsText)
+        return split(false, {});
+    // Read as text: the quotes of the records that came out too wide are known only once the
+    // whole text was read as usual.
+    const QList<int> wide = split(false, {}).wideQuoteLines;
+    return split(true, wide);
 }
 
 QString csvSheetText(const CsvSheet &csv)
@@ -470,8 +514,11 @@ QString csvSheetText(const CsvSheet &csv)
     return text;
 }
 
-bool takeCsvTable(CsvSheet &csv, QStringList *titles, QList<QStringList> *rows)
+bool takeCsvTable(CsvSheet &csv, QStringList *titles, QList<QStringList> *rows,
+                  bool *titleLineIsFirstRow)
 {
+    if (titleLineIsFirstRow)
+        *titleLineIsFirstRow = false;
     if (csv.blank) {
         csv.lines.clear();
         return false;
@@ -481,8 +528,11 @@ bool takeCsvTable(CsvSheet &csv, QStringList *titles, QList<QStringList> *rows)
         lines.erase(std::remove_if(lines.begin(), lines.end(), csvsheetIsEmptyLine), lines.end());
     if (!csvsheetIsEmptyLine(csv.titleCells)) {
         *titles = csv.titleCells;
+        if (titleLineIsFirstRow)
+            *titleLineIsFirstRow = !lines.isEmpty() && lines.first() == *titles;
     } else {
-        // Not blank: some line holds more than white space.
+        // Not blank: some line holds more than white space. The title line leaves the lines:
+        // a following line equal to it is data.
         *titles = lines.takeFirst();
     }
     *rows = std::move(lines);

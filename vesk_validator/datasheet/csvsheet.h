@@ -34,6 +34,9 @@ struct CsvSheet
     // there is none (or longQuotesAsText read it as text), and the line ends inside that cell.
     int longQuoteLine = 0;
     int longQuoteLineEnds = 0;
+    // The text lines where a quoted cell over line ends opens in a record that came out wider
+    // than the title line (a stray quote that merged records): asked about as a long one.
+    QList<int> wideQuoteLines;
 };
 
 // keepEmptyLines false leaves the empty lines out, which a flat sheet drops anyway.
@@ -46,7 +49,9 @@ QString csvSheetText(const CsvSheet &csv);
 
 // The titles and data rows a flat sheet takes from a CSV sheet: its non-empty lines (a line is
 // empty when it is one empty cell), the title line first. Leaves `csv` without lines. False for
-// a blank sheet.
-bool takeCsvTable(CsvSheet &csv, QStringList *titles, QList<QStringList> *rows);
+// a blank sheet. *titleLineIsFirstRow (when given) tells whether the first row is the title
+// line itself (the saver leaves it out then) rather than a data row equal to the titles.
+bool takeCsvTable(CsvSheet &csv, QStringList *titles, QList<QStringList> *rows,
+                  bool *titleLineIsFirstRow = nullptr);
 
 } // namespace DATA

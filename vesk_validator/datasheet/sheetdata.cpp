@@ -1,6 +1,8 @@
 // DATA::SheetData: cells through the current view, changed rows, change history, row properties.
 #include "sheetdata.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 namespace DATA {
@@ -94,6 +96,7 @@ void SheetData::insertRow(int row, const QStringList &cells)
     ++editCount;
     // A row beyond the rows (or before them) is appended.
     const int at = row >= 0 && row < rowCount() ? row : rowCount();
+    moveReferences(at, 1, -1);
     block->insertRow(current, row, cells);
     moveFollowedRows(at, 1);
     for (int &r : changedRowList) {
@@ -117,6 +120,7 @@ void SheetData::insertRows(int row, const QList<QStringList> &rows)
     ++editCount;
     row = qBound(0, row, rowCount());
     const int count = rows.size();
+    moveReferences(row, count, -1);
     block->insertRows(current, row, rows);
     moveFollowedRows(row, count);
     for (int &r : changedRowList) {
@@ -156,7 +160,8 @@ void SheetData::removeRow(int row)
     if (!block || !current)
         return;
     ++editCount;
-    if (row >= 0 && row < rowCount())
+    const bool present = row >= 0 && row < rowCount();
+    if (present)
         moveFollowedRows(row + 1, -1, row);
     block->removeRow(current, row);
     QList<int> kept;
@@ -167,18 +172,116 @@ void SheetData::removeRow(int row)
     changedRowList = kept;
     rebuildChangedSet();
     propertiesRowRemoved(row);
-    for (int i = historyEntries.size() - 1; i >= 0; --i) {
-        HistoryEntry &e = historyEntries[i];
-        if (e.row == row) {
-            historyEntries.removeAt(i);
-            if (historyPosition > i)
-                --historyPosition;
-        } else if (e.row > row) {
+    // The row's entries go. The position stays on the last applied entry that is left: an
+    // entry that was undone never counts as applied, or the next edit would keep it and a step
+    // back would bring its undone text back. None left applied: every cell shows its first
+    // entry's text, and the first entry left is a cell's first one (a cell loses all of its
+    // entries or none), so the position stands on it.
+    const int n = historyEntries.size();
+    const int applied = historyPosition < 0 || historyPosition >= n ? n - 1 : historyPosition;
+    QList<HistoryEntry> keptEntries;
+    int position = -1;
+    for (int i = 0; i < n; ++i) {
+        HistoryEntry e = historyEntries.at(i);
+        if (e.row == row)
+            continue;
+        if (e.row > row)
             --e.row;
+        keptEntries.append(e);
+        if (i <= applied)
+            position = keptEntries.size() - 1;
+    }
+    historyEntries = keptEntries;
+    historyPosition = keptEntries.isEmpty() ? -1 : qMax(position, 0);
+    if (present)
+        moveReferences(row + 1, -1, row);
+}
+
+namespace {
+
+// A formula's reference "#(r,c)" (r counts the rows from 1) or range "#(r,c):#(r,c)".
+const QRegularExpression &sheetdataReferencePattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("#\\((\\d+),(\\d+)\\)(?::#\\((\\d+),(\\d+)\\))?"));
+    return pattern;
+}
+
+// The text with its references moved: numbers from `from` on move by `by`; with `removed` > 0
+// that number's row is gone, a reference to it names row 0 (the formula then shows itself, not
+// a value), a range loses it and one left empty names row 0 at both ends.
+QString sheetdataMovedReferences(const QString &text, int from, int by, int removed)
+{
+    QString out;
+    int done = 0;
+    QRegularExpressionMatchIterator it = sheetdataReferencePattern().globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const bool range = m.capturedLength(3) > 0;
+        int a = m.captured(1).toInt();
+        int b = range ? m.captured(3).toInt() : a;
+        if (a < 1 || b < 1)
+            continue;
+        const int low = qMin(a, b);
+        const int high = qMax(a, b);
+        int newLow = low;
+        int newHigh = high;
+        if (removed > 0) {
+            if (!range) {
+                newLow = newHigh = low == removed ? 0 : low > removed ? low - 1 : low;
+            } else {
+                newLow = low > removed ? low - 1 : low;
+                newHigh = high >= removed ? high - 1 : high;
+                if (newLow > newHigh || newHigh < 1)
+                    newLow = newHigh = 0;
+            }
+        } else {
+            newLow = low >= from ? low + by : low;
+            newHigh = high >= from ? high + by : high;
+        }
+        if (newLow == low && newHigh == high)
+            continue;
+        const bool forward = a <= b;
+        a = forward ? newLow : newHigh;
+        b = forward ? newHigh : newLow;
+        out += text.midRef(done, m.capturedStart() - done);
+        out += QStringLiteral("#(%1,%2)").arg(a).arg(m.captured(2));
+        if (range)
+            out += QStringLiteral(":#(%1,%2)").arg(b).arg(m.captured(4));
+        done = m.capturedEnd();
+    }
+    if (done == 0)
+        return text;
+    out += text.midRef(done);
+    return out;
+}
+
+} // namespace
+
+void SheetData::moveReferences(int from, int by, int removed)
+{
+    const int rows = rowCount();
+    QList<QPair<int, int>> places;
+    QStringList texts;
+    for (int r = 0; r < rows; ++r) {
+        // Read in place where the store allows it (a copy would write to every row's count).
+        const QStringList *stored = block->storedRow(current, r);
+        const QStringList copy = stored ? QStringList() : row(r);
+        const QStringList &cells = stored ? *stored : copy;
+        for (int c = 0; c < cells.size(); ++c) {
+            const QString &text = cells.at(c);
+            if (!text.contains(QLatin1String("#(")))
+                continue;
+            const QString moved = sheetdataMovedReferences(text, from + 1, by,
+                                                           removed >= 0 ? removed + 1 : 0);
+            if (moved != text) {
+                places.append({r, c});
+                texts.append(moved);
+            }
         }
     }
-    if (historyPosition >= historyEntries.size())
-        historyPosition = historyEntries.size() - 1;
+    for (int i = 0; i < places.size(); ++i)
+        setCell(places.at(i).first, places.at(i).second, texts.at(i));
 }
 
 std::shared_ptr<int> SheetData::followRow(int row)

@@ -128,6 +128,9 @@ private:
     void rebuildChangedSet();
     // Rows from `from` on move by `by`; with `removed` >= 0 that row is gone (-1).
     void moveFollowedRows(int from, int by, int removed = -1);
+    // The formulas' row references follow the rows: rows from `from` on move by `by`; with
+    // `removed` >= 0 that row is gone (a reference to it names row 0, where no value is).
+    void moveReferences(int from, int by, int removed);
     void dropFollowedRows();
 
     std::vector<std::weak_ptr<int>> followedRows;

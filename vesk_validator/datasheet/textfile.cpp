@@ -75,6 +75,16 @@ bool readTextFile(const QString &fileName, bool forceUtf8, QString *text, QStrin
         *error = QStringLiteral("Die Datei lässt sich nicht lesen (%1).").arg(file.errorString());
         return false;
     }
+    // Line feeds, or carriage returns in a file without them (each a line end byte in any of
+    // the encodings read here).
+    const qint64 lines = qMax(bytes.count('\n'), bytes.count('\r'));
+    if (lines > kTextFileMaxLines) {
+        *error = QStringLiteral("Die Datei hat zu viele Zeilen (%1); es werden Dateien bis %2 "
+                                "Zeilen gelesen.")
+                     .arg(lines)
+                     .arg(kTextFileMaxLines);
+        return false;
+    }
     *encoding = textFileEncodingOf(bytes, forceUtf8);
     return TextCoding::decode(bytes, *encoding, text, error);
 }

@@ -11,6 +11,10 @@ namespace DATA {
 // memory, and a larger file would end the program for want of it. A larger one is refused before
 // any of it is read.
 constexpr qint64 kTextFileMaxBytes = qint64(256) * 1024 * 1024;
+// The most lines the data sheet reads: each row takes memory of its own whatever its length (a
+// file of short lines within the byte bound would take gigabytes). A file with more is refused
+// before it is decoded.
+constexpr qint64 kTextFileMaxLines = 2000000;
 // The German reason a file of `size` bytes is refused with, or empty when it may be read.
 QString textFileTooLarge(qint64 size);
 

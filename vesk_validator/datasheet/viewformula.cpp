@@ -113,12 +113,13 @@ FormulaNumberKind formulaReadNumber(const QString &value, QString *canonical)
             }
         }
         if (!read) {
-            // Digits with nothing but signs, dashes, marks and currency signs around them look
-            // like a number; anything else is a text.
+            // Digits with nothing but signs, dashes, marks, brackets (an accountant's negative
+            // "(12.50)") and currency signs around them look like a number; anything else is a
+            // text.
             static const QRegularExpression currency(
                 QStringLiteral("CHF|SFr\\.?|Fr\\.?|EUR|€|\\$"), QRegularExpression::CaseInsensitiveOption);
             static const QRegularExpression numberish(
-                QStringLiteral("^[0-9+\\-−–—.,'’%/]*$"));
+                QStringLiteral("^[0-9+\\-−–—.,'’%/()]*$"));
             static const QRegularExpression digit(QStringLiteral("[0-9]"));
             QString bare = s;
             bare.remove(currency);
@@ -142,6 +143,77 @@ FormulaNumberKind formulaReadNumber(const QString &value, QString *canonical)
     if (canonical)
         *canonical = negative ? QStringLiteral("(-%1)").arg(number) : number;
     return FormulaNumber;
+}
+
+// The numbers typed into a formula's own text, read as cell values are read: "12,50" is twelve
+// and a half (never the script's comma operator), "1'200" twelve hundred, "0100" a hundred. Each
+// run of digits and number marks is replaced by its canonical form; false (with the run in
+// *bad) when a run is in none of the forms of formulaReadNumber ("1,234.50", "1,2,3"). Parts of
+// a name ("atan2") and of an exponent ("1e5") stay as they are.
+bool formulaReadLiterals(QString &expression, QString *bad)
+{
+    QString out;
+    out.reserve(expression.size());
+    const int n = expression.size();
+    int i = 0;
+    const auto isMark = [](QChar ch) {
+        return ch == QLatin1Char(',') || ch == QLatin1Char('.') || ch == QLatin1Char('\'')
+               || ch == QChar(0x2019);
+    };
+    while (i < n) {
+        const QChar ch = expression.at(i);
+        const bool inName = i > 0
+                            && (expression.at(i - 1).isLetter()
+                                || expression.at(i - 1) == QLatin1Char('_'));
+        if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
+            // A string of the script goes as it is.
+            const int close = expression.indexOf(ch, i + 1);
+            const int end = close < 0 ? n : close + 1;
+            out += expression.midRef(i, end - i);
+            i = end;
+            continue;
+        }
+        if (!ch.isDigit() || inName) {
+            // The rest of a name, digits included.
+            if (ch.isLetter() || ch == QLatin1Char('_') || (ch.isDigit() && inName)) {
+                while (i < n
+                       && (expression.at(i).isLetterOrNumber()
+                           || expression.at(i) == QLatin1Char('_')))
+                    out += expression.at(i++);
+                continue;
+            }
+            out += ch;
+            ++i;
+            continue;
+        }
+        int end = i;
+        while (end < n && (expression.at(end).isDigit() || isMark(expression.at(end))))
+            ++end;
+        // A comma or an apostrophe that ends the run belongs to the expression ("f(1, 2)",
+        // "x == 1'" ...).
+        int runEnd = end;
+        while (runEnd > i
+               && (expression.at(runEnd - 1) == QLatin1Char(',')
+                   || expression.at(runEnd - 1) == QLatin1Char('\'')
+                   || expression.at(runEnd - 1) == QChar(0x2019)))
+            --runEnd;
+        const QString run = expression.mid(i, runEnd - i);
+        QString canonical;
+        if (!run.contains(QLatin1Char(',')) && !run.contains(QLatin1Char('\''))
+            && !run.contains(QChar(0x2019)) && run.count(QLatin1Char('.')) <= 1) {
+            // Plain digits and a point: only leading zeros change.
+            if (formulaReadNumber(run, &canonical) != FormulaNumber)
+                canonical = run;
+        } else if (formulaReadNumber(run, &canonical) != FormulaNumber) {
+            if (bad)
+                *bad = run;
+            return false;
+        }
+        out += canonical;
+        i = runEnd;
+    }
+    expression = out;
+    return true;
 }
 
 // Expands the ranges of SUMME(#(r1,c1):#(r2,c2);...) into sums of single references. Columns
@@ -390,8 +462,12 @@ View::FormulaValue View::ordinaryValue(int row, int column, const QString &text,
     };
 
     QString rest = formula.mid(1);
-    if (!rest.contains(QLatin1String("#(")))
+    if (!rest.contains(QLatin1String("#("))) {
+        QString bad;
+        if (!formulaReadLiterals(rest, &bad))
+            return FormulaValue{kFormulaNoNumber + bad};
         return wrap(evaluate(rest));
+    }
 
     if (rest.startsWith(QLatin1Char('='))) {
         const int open = rest.indexOf(QLatin1Char('('));
@@ -422,9 +498,13 @@ View::FormulaValue View::ordinaryValue(int row, int column, const QString &text,
         const QString &piece = pieces.at(i);
         const int comma = piece.indexOf(QLatin1Char(','));
         const int close = piece.indexOf(QLatin1Char(')'));
+        QString bad;
         // Text before the first reference is expression text, whatever it holds.
         if ((i == 0 && !startsWithReference) || comma < 0 || close < 0) {
-            expression += piece;
+            QString text = piece;
+            if (!formulaReadLiterals(text, &bad))
+                return FormulaValue{kFormulaNoNumber + bad};
+            expression += text;
             continue;
         }
         const int r = piece.left(comma).toInt();
@@ -441,7 +521,10 @@ View::FormulaValue View::ordinaryValue(int row, int column, const QString &text,
         QString value = QStringLiteral("0");
         if (formulaReadNumber(referenced.text, &value) == FormulaNotNumber)
             return FormulaValue{kFormulaNoNumber + referenced.text.trimmed()};
-        expression += value + piece.mid(close + 1);
+        QString after = piece.mid(close + 1);
+        if (!formulaReadLiterals(after, &bad))
+            return FormulaValue{kFormulaNoNumber + bad};
+        expression += value + after;
     }
     expression.replace(QLatin1Char(';'), QLatin1Char('+'));
     return wrap(evaluate(expression));

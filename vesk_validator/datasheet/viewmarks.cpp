@@ -117,7 +117,15 @@ bool View::copyRowText(int row)
     if (!m_sheet || row < 0 || row >= rowCount())
         return false;
     const QStringList cells = m_sheet->row(row);
-    const int n = columnCount();
+    // Every cell the row holds, as the file is saved: cells beyond the title row's width up to
+    // the last one that is not blank are the row's too (the view does not show them).
+    int n = columnCount();
+    for (int last = cells.size() - 1; last >= n; --last) {
+        if (!cells.at(last).trimmed().isEmpty()) {
+            n = last + 1;
+            break;
+        }
+    }
     QStringList parts;
     parts.reserve(n);
     // A cell goes as it is (" 007" stays " 007"); only the leading tabs of the first cell, its

@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -320,11 +321,14 @@ bool Widget::loadFromFile(const QString &path, bool isUtf8)
     }
 
     ensureView();
-    const QString lowerPath = path.toLower();
-    const bool csv = lowerPath.contains(QLatin1String(".csv"));
-    const bool xml = lowerPath.contains(QLatin1String(".xml"));
-    // A tree by the file's own name: a folder such as "Streets" does not make one.
-    const bool tree = !xml && QFileInfo(path).fileName().toLower().contains(QLatin1String("tree"));
+    // The kind by the file's own name and suffix: a folder such as "Export.csv" or "Streets"
+    // makes none, nor does a word that only holds the letters ("Streets.txt"); a name that
+    // ends in "tree" ("mytree.txt", "tree_2.txt") is a tree.
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const bool csv = suffix == QLatin1String("csv");
+    const bool xml = suffix == QLatin1String("xml");
+    static const QRegularExpression treeWord(QStringLiteral("tree(?![a-z])"));
+    const bool tree = !xml && treeWord.match(QFileInfo(path).fileName().toLower()).hasMatch();
 
     // Everything is read and converted before the sheet changes: a file that is not whole
     // leaves the sheet as it was.
@@ -335,6 +339,7 @@ bool Widget::loadFromFile(const QString &path, bool isUtf8)
     TextCoding::Encoding encoding = TextCoding::Encoding::ansi();
     QStringList csvTitles;
     QList<QStringList> csvRows;
+    bool csvTitleFirst = false;
     if (xml && !csv) {
         // An XML file names its own encoding (UTF-8 when it names none); the parser reads it.
         QFile file(path);
@@ -376,7 +381,7 @@ bool Widget::loadFromFile(const QString &path, bool isUtf8)
             if (xml || tree)
                 text = csvSheetText(parsed);
             else
-                csvTable = takeCsvTable(parsed, &csvTitles, &csvRows);
+                csvTable = takeCsvTable(parsed, &csvTitles, &csvRows, &csvTitleFirst);
         }
         if (xml && !filesXmlOutline(QByteArray(), text, true, &text, &error)) {
             reportLoadFailure(path, error);
@@ -413,9 +418,8 @@ bool Widget::loadFromFile(const QString &path, bool isUtf8)
     } else {
         m_view->setLevelIndent(0);
         if (csvTable) {
-            const bool titleFirst = !csvRows.isEmpty() && csvRows.first() == csvTitles;
             data->setTable(csvTitles, std::move(csvRows));
-            data->titleLineIsFirstRow = titleFirst;
+            data->titleLineIsFirstRow = csvTitleFirst;
         } else
             data->setText(text, false, m_view->font(), 0);
         m_view->applyColumnDefs(true);
@@ -623,9 +627,8 @@ bool Widget::saveAndReport(bool askOverwrite)
     QString error;
     // The sheet is saved as tab-separated text, which would leave a CSV file unreadable for the
     // programs it came from and an XML file unreadable altogether; such a file stays as it is.
-    const QString lowerPath = filePathName.toLower();
-    const bool foreignKind
-        = lowerPath.contains(QLatin1String(".csv")) || lowerPath.contains(QLatin1String(".xml"));
+    const QString suffix = QFileInfo(filePathName).suffix().toLower();
+    const bool foreignKind = suffix == QLatin1String("csv") || suffix == QLatin1String("xml");
     if (foreignKind) {
         error = QStringLiteral("Die Tabelle wird als Text mit Tabulatoren gespeichert; die CSV- "
                                "oder XML-Datei wäre danach unbrauchbar. Bitte mit «Speichern "

@@ -1,5 +1,6 @@
 // The choice of the practice's dignities and sections from the component's catalogue, stored in
 // [Sumex] of vesk.ini for the next validation.
+#include "atomicwriter.h"
 #include "button.h"
 #include "message.h"
 #include "platformnames.h"
@@ -15,7 +16,6 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScopedPointer>
 #include <QTextCodec>
 #include <QVBoxLayout>
@@ -117,12 +117,8 @@ bool storeSumexSetting(const QString &path, const QString &key, const QString &v
         text = lines.join(QLatin1Char('\n'));
     }
 
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
     const QScopedPointer<QTextEncoder> encoder(codec->makeEncoder(QTextCodec::IgnoreHeader));
-    out.write(mark + encoder->fromUnicode(text));
-    return out.commit();
+    return Platform::writeFileAtomically(path, mark + encoder->fromUnicode(text));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // steps file; exit code 0 only when every step it knows succeeded.
 //
 // e2e_main_road_driver <program folder> <steps file>
+#include "atomicwriter.h"
 #include "backup_step.h"
 #include "billingvaluesdialog.h"
 #include "billingsettings.h"
@@ -38,7 +39,6 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
-#include <QSaveFile>
 #include <QTest>
 #include <QTextStream>
 
@@ -52,11 +52,9 @@ QString stepsFile;
 
 void writeSteps()
 {
-    QSaveFile file(stepsFile);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write((stepLines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-        file.commit();
-    }
+    if (!Platform::writeFileAtomically(stepsFile,
+                                       (stepLines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()))
+        qWarning("steps not written");
 }
 
 int fail(const QString &step, const QString &why)
@@ -275,11 +273,9 @@ int main(int argc, char **argv)
     const QString settings = QStringLiteral("settings (test start, invoice number 1, ") + vatText
                              + QStringLiteral(", reduced AL factor off, KVG tax-point value 0.89)");
     {
-        QSaveFile rates(folder + QStringLiteral("rwerte"));
-        if (!rates.open(QIODevice::WriteOnly))
-            return fail(settings, QStringLiteral("rwerte not writable"));
-        rates.write("0.800\n0.890\n0.000\n0.000\n0.000\n0.000\n0.000\n1.000\n1.000\n1.000\n");
-        if (!rates.commit())
+        if (!Platform::writeFileAtomically(
+                folder + QStringLiteral("rwerte"),
+                "0.800\n0.890\n0.000\n0.000\n0.000\n0.000\n0.000\n1.000\n1.000\n1.000\n"))
             return fail(settings, QStringLiteral("rwerte not written"));
     }
     // vesk.ini: login skipped the way the program allows for tests, invoice numbering from 1,

@@ -1,4 +1,5 @@
 // The main road's invoice steps.
+#include "atomicwriter.h"
 #include "main_road_invoice.h"
 
 #include "billingsettings.h"
@@ -24,7 +25,6 @@
 #include <QDir>
 #include <QFile>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QTest>
 
 #include <cmath>
@@ -37,8 +37,7 @@ namespace {
 
 bool writeFile(const QString &file, const QByteArray &content)
 {
-    QSaveFile f(file);
-    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size() && f.commit();
+    return Platform::writeFileAtomically(file, content);
 }
 
 QString pdfText(const QByteArray &pdf)

@@ -1,4 +1,5 @@
 // Main road step: payments.
+#include "atomicwriter.h"
 #include "payments_step.h"
 
 #include "esrfile.h"
@@ -12,14 +13,12 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QProcess>
-#include <QSaveFile>
 
 namespace {
 
 bool writeMainRoadFile(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
+    return Platform::writeFileAtomically(path, bytes);
 }
 
 // One ESR record (type 3) crediting the amount on the reference today, and its total record.

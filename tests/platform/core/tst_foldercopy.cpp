@@ -34,9 +34,12 @@ private slots:
         const QString target = dir.path() + QStringLiteral("/vesk_backup_2026_12_12_14_30_05");
         QVERIFY(QDir().mkpath(target));
         int calls = 0;
-        QCOMPARE(
-            Platform::copyFolderTreeWith(src, target, [&calls](int, int) { return ++calls > 0; }),
-            0);
+        QStringList links;
+        QCOMPARE(Platform::copyFolderTreeWith(
+                     src, target, [&calls](int, int) { return ++calls > 0; }, &links),
+                 0);
+        // The data behind a link is not in the copy: the link is named.
+        QCOMPARE(links, QStringList{src + QStringLiteral("/config_1/hoch")});
         QCOMPARE(TestSupport::readFile(target + QStringLiteral("/vesk0000/praxis.db")), binary);
         QCOMPARE(TestSupport::readFile(target + QStringLiteral("/vesk0000/config_1/tief/x.ini")),
                  QByteArray("[a]"));

@@ -170,7 +170,6 @@ private slots:
 void TestPInputLinesMouse::init()
 {
     inputColors() = InputColors::defaults();
-    PInputLines::lineBuffer().clear();
     QApplication::clipboard()->clear();
 }
 
@@ -496,12 +495,12 @@ void TestPInputLinesMouse::pasteNeedsClipboardOrBuffer()
     const QStringList paths = {QStringLiteral("Einfügen"),
                                QStringLiteral("Einfügen/Ab aktuellem Eingabefeld"),
                                QStringLiteral("Einfügen/Automatische Plazierung")};
-    struct Case { QString clipboard; QString buffer; bool enabled; };
+    struct Case { QString clipboard; bool block; bool enabled; };
     const Case cases[] = {
-        {QString(), QString(), false},
-        {QStringLiteral(" \n\t "), QStringLiteral(" \t"), false},
-        {QStringLiteral("Text"), QString(), true},
-        {QString(), form.copyMarker() + QStringLiteral("\t0\t1\ta\tb\t"), true},
+        {QString(), false, false},
+        {QStringLiteral(" \n\t "), false, false},
+        {QStringLiteral("Text"), false, true},
+        {QStringLiteral("\n\n"), true, true}, // a block of empty lines
     };
     for (const Case &c : cases) {
         if (c.clipboard.isEmpty())
@@ -510,7 +509,8 @@ void TestPInputLinesMouse::pasteNeedsClipboardOrBuffer()
             QApplication::clipboard()->setText(c.clipboard);
         if (QApplication::clipboard()->supportsSelection())
             QApplication::clipboard()->clear(QClipboard::Selection);
-        PInputLines::lineBuffer() = c.buffer;
+        if (c.block)
+            PInputLines::putBlockOnClipboard({form.formKind(), 0, 1, {"", ""}}, c.clipboard);
         QMenu *menu = openMenu(form, 0);
         QVERIFY(menu);
         for (const QString &path : paths)
@@ -598,7 +598,9 @@ void TestPInputLinesMouse::entriesDoWhatTheySay()
     QCOMPARE(marked(form), marks);
     if (entry == QLatin1String("Ausschneiden") || entry == QLatin1String("Kopieren")) {
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("t1\nt2\n"));
-        QCOMPARE(PInputLines::lineBuffer(), form.copyMarker() + QStringLiteral("\t1\t2\tt1\tt2\t"));
+        const PInputLinesBlock block = PInputLines::clipboardBlock();
+        QCOMPARE(block.kind, form.formKind());
+        QCOMPARE(block.texts, (QStringList{"t1", "t2"}));
     }
 }
 
@@ -611,16 +613,25 @@ void TestPInputLinesMouse::copyByMenuPastesIntoAnotherForm()
     QVERIFY(chooseEntry(source, 3, QStringLiteral("Kopieren")));
     source.hide();
 
-    struct Case { const char *entry; int focus; QString texts; };
+    // A form of the same kind takes the lines at their places or from the current field; one
+    // of another kind takes the copied text from the current field only.
+    struct Case { const char *entry; int focus; bool sameKind; QString texts; };
     const Case cases[] = {
-        {"Einfügen/Automatische Plazierung", 0, QStringLiteral("\t\tt2\tt3\tt4\t")},
-        {"Einfügen/Ab aktuellem Eingabefeld", 0, QStringLiteral("t2\tt3\tt4\t\t\t")},
-        {"Einfügen/Ab aktuellem Eingabefeld", 3, QStringLiteral("\t\t\tt2\tt3\t")},
+        {"Einfügen/Automatische Plazierung", 0, true, QStringLiteral("\t\tt2\tt3\tt4\t")},
+        {"Einfügen/Ab aktuellem Eingabefeld", 0, true, QStringLiteral("t2\tt3\tt4\t\t\t")},
+        {"Einfügen/Ab aktuellem Eingabefeld", 3, true, QStringLiteral("\t\t\tt2\tt3\t")},
+        {"Einfügen/Automatische Plazierung", 0, false, QStringLiteral("\t\t\t\t\t")},
+        {"Einfügen/Ab aktuellem Eingabefeld", 3, false, QStringLiteral("\t\t\tt2\tt3\t")},
     };
     for (const Case &c : cases) {
         PInputLines target;
-        for (int i = 0; i < 5; ++i)
-            target.addLine(QStringLiteral("L%1").arg(i), QString());
+        if (c.sameKind) {
+            buildFilledGroups(target, 1, 5);
+            target.clearLines();
+        } else {
+            for (int i = 0; i < 5; ++i)
+                target.addLine(QStringLiteral("L%1").arg(i), QString());
+        }
         QVERIFY(showForm(target));
         QTest::mouseClick(fieldOf(target, c.focus), Qt::LeftButton, {}, QPoint(5, 5));
         QCOMPARE(target.currentLine(), c.focus);

@@ -67,6 +67,8 @@ private slots:
     void undoBackToUnmodifiedSnapshot();
     void historyDropsOldestBeyondMaximum();
     void copyPasteBetweenForms();
+    void pasteTakesWhatTheClipboardHolds_data();
+    void pasteTakesWhatTheClipboardHolds();
     void pasteFromSystemClipboardLines();
     void forbiddenCopyPasteKeepsText();
     void erasingSkipsReadOnlyLines();
@@ -79,7 +81,7 @@ private slots:
 void TestPInputLinesView::init()
 {
     inputColors() = InputColors::defaults();
-    PInputLines::lineBuffer().clear();
+    QApplication::clipboard()->clear();
 }
 
 void TestPInputLinesView::threeColumnsAndOneColumn()
@@ -437,7 +439,11 @@ void TestPInputLinesView::copyPasteBetweenForms()
     QVERIFY(source.isLineSelected(3));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("s2\ns3\ns4\n"));
-    QCOMPARE(PInputLines::lineBuffer(), QStringLiteral("NO_PASSWORD\t2\t4\ts2\ts3\ts4\t"));
+    const PInputLinesBlock copied = PInputLines::clipboardBlock();
+    QCOMPARE(copied.kind, source.formKind());
+    QCOMPARE(copied.start, 2);
+    QCOMPARE(copied.end, 4);
+    QCOMPARE(copied.texts, (QStringList{"s2", "s3", "s4"}));
     // Any other key unmarks the lines.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
     QVERIFY(!source.hasSelection());
@@ -452,11 +458,73 @@ void TestPInputLinesView::copyPasteBetweenForms()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(target.textsOfAllLines(), QStringLiteral("s2\ts3\ts4\t\t\t\t"));
 
-    // A buffer with another marker is ignored.
-    PInputLines::lineBuffer() = QStringLiteral("OTHER\t0\t1\tx\ty\t");
+    // A block of a form of another kind is not placed by line.
+    PInputLines::putBlockOnClipboard({QStringLiteral("OTHER"), 0, 1, {"x", "y"}},
+                                     QStringLiteral("x\ny\n"));
     target.clearLines();
     target.pasteAuto();
     QCOMPARE(target.textsOfAllLines(), QStringLiteral("\t\t\t\t\t\t"));
+}
+
+// Ctrl+V pastes what the clipboard holds now: a block copied from a form only while the
+// clipboard still holds it, and by line only into a form of the same kind.
+void TestPInputLinesView::pasteTakesWhatTheClipboardHolds_data()
+{
+    QTest::addColumn<bool>("sameKind");
+    QTest::addColumn<QString>("laterClipboard"); // put on the clipboard after the copy
+    QTest::addColumn<QString>("ctrlV");          // textsOfAllLines after Ctrl+V at line 3
+    QTest::addColumn<QString>("placedTexts");           // after "Automatische Plazierung"
+    const QString untouched = QStringLiteral("\t\t\tPhone\tFax\tAllergie: Penicillin\t");
+    QTest::newRow("block still on the clipboard")
+        << true << QString() << "\t\t\tMuster\tAnna\tAllergie: Penicillin\t"
+        << "Muster\tAnna\t\tPhone\tFax\tAllergie: Penicillin\t";
+    QTest::newRow("another program's text since")
+        << true << "032 123 45 67" << "\t\t\t032 123 45 67\tFax\tAllergie: Penicillin\t"
+        << untouched;
+    QTest::newRow("form of another kind")
+        << false << QString() << "\t\t\tMuster\tAnna\tAllergie: Penicillin\t" << untouched;
+}
+
+void TestPInputLinesView::pasteTakesWhatTheClipboardHolds()
+{
+    QFETCH(bool, sameKind);
+    QFETCH(QString, laterClipboard);
+    QFETCH(QString, ctrlV);
+    QFETCH(QString, placedTexts);
+    const QStringList labels{"Name", "Vorname", "Ort", "Telefon", "Fax", "Bemerkung"};
+    PInputLines source;
+    for (int i = 0; i < labels.size(); ++i)
+        source.addLine(sameKind ? labels.at(i) : QStringLiteral("Anderes %1").arg(i), QString());
+    source.setText(0, QStringLiteral("Muster"));
+    source.setText(1, QStringLiteral("Anna"));
+    showForm(source, 500, 300);
+    source.setFocusLine(0);
+    QTest::qWait(10);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+    if (!laterClipboard.isEmpty())
+        QApplication::clipboard()->setText(laterClipboard);
+
+    auto freshTarget = [&](PInputLines &target) {
+        for (const QString &label : labels)
+            target.addLine(label, QString());
+        target.setText(3, QStringLiteral("Phone"));
+        target.setText(4, QStringLiteral("Fax"));
+        target.setText(5, QStringLiteral("Allergie: Penicillin"));
+        showForm(target, 500, 300);
+    };
+    PInputLines target;
+    freshTarget(target);
+    target.setFocusLine(3);
+    QTest::qWait(10);
+    target.lineEdit(3)->selectAll();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(target.textsOfAllLines(), ctrlV);
+
+    PInputLines placed;
+    freshTarget(placed);
+    placed.pasteAuto();
+    QCOMPARE(placed.textsOfAllLines(), placedTexts);
 }
 
 void TestPInputLinesView::pasteFromSystemClipboardLines()
@@ -467,7 +535,6 @@ void TestPInputLinesView::pasteFromSystemClipboardLines()
     form.setLineReadOnly(6, true);
     showForm(form, 500, 300);
     QApplication::clipboard()->setText(QStringLiteral(" a \nb\nc"));
-    PInputLines::lineBuffer().clear();
     form.setFocusLine(5);
     QTest::qWait(10);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);

@@ -6,7 +6,9 @@
 #include "pinifile.h"
 #include "practiceglobals.h"
 #include "programfolder.h"
+#include "pworkbox.h"
 #include "pworkspace.h"
+#include "unsavedwork.h"
 #include "testregistry.h"
 #include "testsupport.h"
 
@@ -16,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QTimer>
 #include <QtTest>
 
@@ -40,6 +43,33 @@ protected:
         } else {
             event->accept();
         }
+    }
+};
+
+// A window with the close protocol: its work, whether its save goes through, and how often it
+// was saved.
+template <class Base>
+class EditingWindow : public Base, public UnsavedWork
+{
+public:
+    bool unsaved = true;
+    bool saveWorks = false;
+    int saves = 0;
+    bool hasUnsavedWork() const override { return unsaved; }
+    bool saveUnsavedWork() override
+    {
+        ++saves;
+        unsaved = unsaved && !saveWorks;
+        return saveWorks;
+    }
+    void dropUnsavedWork() override { unsaved = false; }
+    QWidget *unsavedWorkWindow() override { return this; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        if (settleOnClose(event))
+            Base::closeEvent(event);
     }
 };
 
@@ -112,7 +142,7 @@ private slots:
         m_folder.reset();
     }
 
-    void answerNoCleansButStays()
+    void answerNoKeepsEverything()
     {
         Platform::ProcessInfo reader;
         reader.pid = 4711;
@@ -135,10 +165,10 @@ private slots:
         QCOMPARE(m_processes.killed,
                  QStringList({"AcroRd32", "Acrobat", "vesk_mes2", "vesk_mes"}));
         QVERIFY(m_processes.processes.isEmpty());
-        for (const char *gone : {"temp_kontoauszug_000.txt", "brief.tmp", "medidata/temp/temp1.xml",
-                                 "medidata/temp_S/x.TMP", "medidata/temp_R/temp"})
-            QVERIFY2(!QFile::exists(m_folder->file(gone)), gone);
-        for (const char *kept : {"medidata/temp_R/antwort.xml", "tempfolder/inside.txt", "notes.txt"})
+        // The program goes on: its temporary files are still its own.
+        for (const char *kept : {"temp_kontoauszug_000.txt", "brief.tmp", "medidata/temp/temp1.xml",
+                                 "medidata/temp_S/x.TMP", "medidata/temp_R/temp",
+                                 "medidata/temp_R/antwort.xml", "tempfolder/inside.txt", "notes.txt"})
             QVERIFY2(QFile::exists(m_folder->file(kept)), kept);
         QVERIFY(m_window->isVisible());
         QVERIFY(!toolbarSettingsWritten());
@@ -147,9 +177,18 @@ private slots:
 
     void answerYesQuits()
     {
+        for (const char *name : {"temp_kontoauszug_000.txt", "brief.tmp", "medidata/temp/temp1.xml",
+                                 "medidata/temp_S/x.TMP", "medidata/temp_R/temp",
+                                 "medidata/temp_R/antwort.xml", "tempfolder/inside.txt", "notes.txt"})
+            QVERIFY(m_folder->write(name, "x"));
         answerQuestion(QStringLiteral("Ja"));
         QCOMPARE(runQuit([this] { m_window->quitMain(); }), 0);
         QVERIFY(toolbarSettingsWritten());
+        for (const char *gone : {"temp_kontoauszug_000.txt", "brief.tmp", "medidata/temp/temp1.xml",
+                                 "medidata/temp_S/x.TMP", "medidata/temp_R/temp"})
+            QVERIFY2(!QFile::exists(m_folder->file(gone)), gone);
+        for (const char *kept : {"medidata/temp_R/antwort.xml", "tempfolder/inside.txt", "notes.txt"})
+            QVERIFY2(QFile::exists(m_folder->file(kept)), kept);
     }
 
     void refusingChildStopsTheQuit()
@@ -172,6 +211,57 @@ private slots:
         answerQuestion(QStringLiteral("Ja"));
         QCOMPARE(runQuit([this] { m_window->quitMain(); }), 0);
         QVERIFY(toolbarSettingsWritten());
+    }
+
+    // Unsaved work in a workspace box and in a top-level window: quitting asks each in the
+    // order they were opened and stops at the first that stays; "Nein" lets the program go.
+    void unsavedWorkIsAskedBeforeQuitting_data()
+    {
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<bool>("saveWorks");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<int>("asked");
+        QTest::newRow("Abbrechen in the first") << QList<int>{UnsavedWork::Cancel} << true << 42 << 1;
+        QTest::newRow("Ja, the save fails") << QList<int>{UnsavedWork::Save} << false << 42 << 1;
+        QTest::newRow("Ja, Abbrechen in the second")
+            << QList<int>{UnsavedWork::Save, UnsavedWork::Cancel} << true << 42 << 2;
+        QTest::newRow("Ja and Nein") << QList<int>{UnsavedWork::Save, UnsavedWork::Drop} << true << 0 << 2;
+    }
+
+    void unsavedWorkIsAskedBeforeQuitting()
+    {
+        QFETCH(QList<int>, answers);
+        QFETCH(bool, saveWorks);
+        QFETCH(int, exitCode);
+        QFETCH(int, asked);
+        auto *box = new EditingWindow<PWorkBox>;
+        box->setObjectName(QStringLiteral("childPayments"));
+        box->setInWorkspace();
+        box->saveWorks = saveWorks;
+        m_window->workspace()->addSubWindow(box)->show();
+        const QPointer<QWidget> alive(box);
+        EditingWindow<QWidget> topLevel;
+        topLevel.show();
+        QList<QWidget *> questions;
+        const UnsavedWork::Asker old = UnsavedWork::setAsker([&](QWidget *w, const QString &) {
+            questions << w;
+            return answers.isEmpty() ? int(UnsavedWork::Cancel) : answers.takeFirst();
+        });
+        answerQuestion(QStringLiteral("Ja"));
+        QCOMPARE(runQuit([this] { m_window->quitMain(); }), exitCode);
+        UnsavedWork::setAsker(old);
+        QCOMPARE(questions.size(), asked);
+        QCOMPARE(questions.value(0), static_cast<QWidget *>(box));
+        if (exitCode == 42) {
+            QVERIFY(box->isVisible());
+            QVERIFY(topLevel.isVisible());
+            QCOMPARE(box->saves, asked == 2 ? 1 : int(!saveWorks));
+            QVERIFY(!toolbarSettingsWritten());
+        } else {
+            // The box was saved and closed with the workspace.
+            QCOMPARE(questions.value(1), static_cast<QWidget *>(&topLevel));
+            QVERIFY(!alive || !alive->isVisible());
+        }
     }
 
     void closeBoxAsksTheSameQuestion()

@@ -30,6 +30,8 @@
 #include <QImage>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QTimer>
 #include <QtTest>
 
@@ -338,6 +340,44 @@ private slots:
                  QStringLiteral("SQLite\n\nzweite.db\n\n\n0"));
         QVERIFY(
             f.window->windowTitle().contains(QStringLiteral("Datenbankdatei: zweite.db (SQLite)")));
+    }
+
+    // While a window of records is open the connection does not change under it: the dialog
+    // does not open and the user reads which windows to close; once they are closed it opens.
+    void connectionStaysWhileRecordWindowsAreOpen()
+    {
+        MainWindowFixture f;
+        QVERIFY(createPracticeDatabase(f.folder.file(QStringLiteral("zweite.db"))));
+        const QString before = connectionSettings.databaseFile;
+        QVERIFY(before != QLatin1String("zweite.db"));
+        MessageWindow::Recorder notices;
+        auto *record = new QWidget;
+        record->setWindowTitle(QStringLiteral("Leistungserfassung: Anna Muster (Nr 1, Fall 1)"));
+        QPointer<QMdiSubWindow> sub = f.window->workspace()->addSubWindow(record);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->show();
+
+        int opened = 0;
+        settingsMenuOnModal<dialogInput>([&opened](dialogInput *d) {
+            ++opened;
+            d->inputLines->setText(3, QStringLiteral("zweite.db"));
+            QTest::mouseClick(d->buttonOk, Qt::LeftButton);
+        });
+        QVERIFY(QMetaObject::invokeMethod(f.window.get(), "optionConnectDB"));
+        QTest::qWait(50);
+        QCOMPARE(opened, 0);
+        QCOMPARE(connectionSettings.databaseFile, before);
+        QVERIFY2(notices.texts().join('|').contains(
+                     QStringLiteral("Leistungserfassung: Anna Muster (Nr 1, Fall 1)")),
+                 qPrintable(notices.texts().join('|')));
+        QVERIFY(notices.texts().join('|').contains(
+            QStringLiteral("Datenbankverbindung kann nicht geändert werden")));
+
+        sub->close();
+        QTRY_VERIFY(!sub);
+        QVERIFY(QMetaObject::invokeMethod(f.window.get(), "optionConnectDB"));
+        QCOMPARE(opened, 1);
+        QCOMPARE(connectionSettings.databaseFile, QStringLiteral("zweite.db"));
     }
 
     void logoFromTheFileDialog()

@@ -10,6 +10,8 @@
 #include "platformconfig.h"
 #include "practicedatabase.h"
 #include "practiceglobals.h"
+#include "practiceschema.h"
+#include "practiceupgrades.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "splashscreen.h"
@@ -100,7 +102,21 @@ void makeDatabase(TestSupport::TempProgramFolder &folder, const QString &kind)
         QVERIFY(db.lastError().isEmpty());
         return;
     }
+    if (kind == QLatin1String("partial")) {
+        // What a form opened on an empty file once left: one table of the practice.
+        PSQLiteDatabase db(file);
+        QVERIFY(db.open());
+        db.exec(createTableSql(QStringLiteral("patienten_1_vesk")));
+        QVERIFY(db.lastError().isEmpty());
+        return;
+    }
     QVERIFY(createPracticeDatabase(file));
+    if (kind == QLatin1String("header")) {
+        QByteArray bytes = folder.read("praxis.db");
+        bytes[16] = char(bytes.at(16) ^ 0x5a); // the page size
+        QVERIFY(folder.write("praxis.db", bytes));
+        return;
+    }
     if (kind == QLatin1String("cut")) {
         PSQLiteDatabase db(file);
         QVERIFY(db.open());
@@ -118,8 +134,8 @@ void makeDatabase(TestSupport::TempProgramFolder &folder, const QString &kind)
 void armAutomaticBackupInOneHour(TestSupport::TempProgramFolder &folder)
 {
     const QString at = QTime::currentTime().addSecs(3600).toString(QStringLiteral("hh:mm:ss"));
-    Backup::writeAutoSettings(folder.file("backauto"), QString::fromLatin1(kDefault),
-                              Backup::AutoSettings{true, at, QStringLiteral("Auto-Sicherung")});
+    QVERIFY(Backup::writeAutoSettings(folder.file("backauto"), QString::fromLatin1(kDefault),
+                              Backup::AutoSettings{true, at, QStringLiteral("Auto-Sicherung")}));
 }
 
 } // namespace
@@ -254,7 +270,7 @@ private slots:
 
         // An existing password file is never touched.
         const QByteArray pwd = folder.read("pwd");
-        writePasswordHashFile("anderes99", folder.file("pwd"));
+        QVERIFY(writePasswordHashFile("anderes99", folder.file("pwd")));
         Startup::ensurePasswordFile();
         QVERIFY(checkPasswordHashFile("anderes99", folder.file("pwd")));
         QVERIFY(pwd != folder.read("pwd"));
@@ -306,7 +322,7 @@ private slots:
         QVERIFY(folder.write("vesk.ini", "[Debug]\r\nStart=" + value + "\r\n"));
         Startup::locateProgramFolder(folder.file("vesk"));
         // Whatever pwd holds: the skipped login reads the files with the default password.
-        writePasswordHashFile("anderes99", folder.file("pwd"));
+        QVERIFY(writePasswordHashFile("anderes99", folder.file("pwd")));
         bool asked = false;
         onNextModal([&](QWidget *dialog) {
             asked = true;
@@ -335,6 +351,8 @@ private slots:
         QTest::newRow("empty file") << sqlite << "empty" << int(T::Damaged);
         QTest::newRow("cut file") << sqlite << "cut" << int(T::Damaged);
         QTest::newRow("no tables") << sqlite << "no tables" << int(T::Damaged);
+        QTest::newRow("partial") << sqlite << "partial" << int(T::Damaged);
+        QTest::newRow("header") << sqlite << "header" << int(T::Damaged);
         QTest::newRow("firebird") << "Firebird\nserver\npraxis.db\nsysdba\nkey\n3050" << "practice"
                                   << int(T::Failed);
         QTest::newRow("empty driver") << "\n\npraxis.db\n\n\n0" << "practice" << int(T::Failed);
@@ -355,7 +373,7 @@ private slots:
         else if (content.isEmpty())
             QVERIFY(folder.write("db_con", QByteArray()));
         else
-            writeCryptFile(content, folder.file("db_con"), loginPassword);
+            QVERIFY(writeCryptFile(content, folder.file("db_con"), loginPassword));
 
         connectionSettings.host = QStringLiteral("before");
         QCOMPARE(int(Startup::testConnection()), result);
@@ -376,6 +394,8 @@ private slots:
         QTest::addColumn<QString>("problem");
         QTest::newRow("empty") << "empty" << "ist leer";
         QTest::newRow("cut") << "cut" << "database disk image is malformed";
+        QTest::newRow("header") << "header" << "beschädigt";
+        QTest::newRow("partial") << "partial" << "zahler_2_vesk";
     }
     void damagedDatabaseIsReportedAndLeftAlone()
     {
@@ -384,8 +404,8 @@ private slots:
         TestSupport::TempProgramFolder folder;
         QVERIFY(folder.write("vesk.ini", "[Debug]\r\nStart=tiwela\r\n"));
         Startup::locateProgramFolder(folder.file("vesk"));
-        writeCryptFile(QStringLiteral("SQLite\n\npraxis.db\n\n\n0"), folder.file("db_con"),
-                       QString::fromLatin1(kDefault));
+        QVERIFY(writeCryptFile(QStringLiteral("SQLite\n\npraxis.db\n\n\n0"), folder.file("db_con"),
+                       QString::fromLatin1(kDefault)));
         makeDatabase(folder, database);
         const QByteArray before = folder.read("praxis.db");
         armAutomaticBackupInOneHour(folder);
@@ -403,8 +423,103 @@ private slots:
         QVERIFY(!notices.texts().contains(" Datenbankverbindung erfolgreich! "));
         // No automatic backup: its copy of the damaged file would take a good backup's place.
         QCOMPARE(window->backupActions()->armedInterval(), -1);
+        // After the warning nothing writes into the file: a form opened on a missing table
+        // (it creates the table), the upgrades and the partner import run by hand.
+        {
+            PSQLiteDatabase db;
+            QVERIFY(connectDatabase(&db));
+            db.exec(createTableSql(QStringLiteral("patienten_1_vesk")));
+            QVERIFY(!db.lastError().isEmpty());
+            db.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr) VALUES (?);"), {1});
+            QVERIFY(!db.lastError().isEmpty());
+        }
+        createMissingInvoiceTables();
+        convertDatabase();
+        completeInsurersAndPatientForms();
         window.reset();
         QCOMPARE(folder.read("praxis.db"), before);
+
+        // The next start warns again.
+        text.clear();
+        onNextModal([&](QWidget *box) {
+            if (auto *message = qobject_cast<QMessageBox *>(box))
+                text = message->text();
+            clickButton(box, "OK");
+        });
+        window.reset(Startup::start(folder.file("vesk")));
+        QVERIFY(window);
+        QTRY_VERIFY(!text.isEmpty());
+        QVERIFY2(text.contains(problem), qPrintable(text));
+        QCOMPARE(window->backupActions()->armedInterval(), -1);
+        window.reset();
+        QCOMPARE(folder.read("praxis.db"), before);
+    }
+
+    // Another program holding the file is named as a lock, never as damage with the advice to
+    // restore: "Erneut versuchen" checks again once it has let go; "Abbrechen" leaves the file
+    // unchanged, not upgraded and not backed up.
+    void lockedDatabaseIsReportedAsLock_data()
+    {
+        QTest::addColumn<bool>("retry");
+        QTest::newRow("retried after the lock went") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void lockedDatabaseIsReportedAsLock()
+    {
+        QFETCH(bool, retry);
+        TestSupport::TempProgramFolder folder;
+        QVERIFY(folder.write("vesk.ini", "[Debug]\r\nStart=tiwela\r\n"));
+        Startup::locateProgramFolder(folder.file("vesk"));
+        writeCryptFile(QStringLiteral("SQLite\n\npraxis.db\n\n\n0"), folder.file("db_con"),
+                       QString::fromLatin1(kDefault));
+        makeDatabase(folder, QStringLiteral("practice"));
+        armAutomaticBackupInOneHour(folder);
+        auto holder = std::make_unique<PSQLiteDatabase>(folder.file("praxis.db"));
+        QVERIFY(holder->open());
+        holder->exec(QStringLiteral("BEGIN EXCLUSIVE;"));
+        QVERIFY(holder->lastError().isEmpty());
+        const QByteArray before = folder.read("praxis.db");
+        MessageWindow::Recorder notices;
+        QStringList texts;
+        std::function<void(QWidget *)> answer = [&](QWidget *box) {
+            if (auto *message = qobject_cast<QMessageBox *>(box))
+                texts << message->text();
+            if (texts.size() == 1) {
+                if (retry) {
+                    holder->exec(QStringLiteral("COMMIT;"));
+                    holder->close();
+                    clickButton(box, "Erneut versuchen");
+                } else {
+                    clickButton(box, "Abbrechen");
+                    onNextModal(answer);
+                }
+            } else {
+                clickButton(box, "OK");
+            }
+        };
+        onNextModal(answer, 3000);
+        std::unique_ptr<mainWindow> window(Startup::start(folder.file("vesk")));
+        QVERIFY(window);
+        QVERIFY(!texts.isEmpty());
+        QVERIFY2(texts.first().contains("ein anderes Programm hält die Datei: schliessen und "
+                                        "erneut versuchen"),
+                 qPrintable(texts.first()));
+        if (retry) {
+            QCOMPARE(texts.size(), 1);
+            QVERIFY(window->backupActions()->armedInterval() > 0);
+            QTRY_VERIFY(notices.texts().contains(" Datenbankverbindung erfolgreich! "));
+        } else {
+            QTRY_COMPARE(texts.size(), 2);
+            QCOMPARE(window->backupActions()->armedInterval(), -1);
+            QVERIFY(!notices.texts().contains(" Datenbankverbindung erfolgreich! "));
+            window.reset();
+            holder.reset();
+            QCOMPARE(folder.read("praxis.db"), before);
+        }
+        for (const QString &t : qAsConst(texts)) {
+            QVERIFY2(!t.contains("Datensicherung wieder her") && !t.contains("beschädigt"),
+                     qPrintable(t));
+        }
     }
 
     // The practice database holds patient data: an existing one that an earlier version left
@@ -414,8 +529,8 @@ private slots:
         TestSupport::TempProgramFolder folder;
         QVERIFY(folder.write("vesk.ini", "[Debug]\r\nStart=tiwela\r\n"));
         Startup::locateProgramFolder(folder.file("vesk"));
-        writeCryptFile(QStringLiteral("SQLite\n\npraxis.db\n\n\n0"), folder.file("db_con"),
-                       QString::fromLatin1(kDefault));
+        QVERIFY(writeCryptFile(QStringLiteral("SQLite\n\npraxis.db\n\n\n0"), folder.file("db_con"),
+                       QString::fromLatin1(kDefault)));
         makeDatabase(folder, QStringLiteral("practice"));
         QVERIFY(QFile::setPermissions(folder.file("praxis.db"),
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup

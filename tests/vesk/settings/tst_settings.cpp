@@ -51,7 +51,7 @@ private slots:
         setProgramFolder(folder.path());
         loginPassword = QStringLiteral("geheimnis1");
         const QString text = QStringLiteral("SQLite\n\ndaten\\praxis.db \n\n\n0");
-        writeCryptFile(text, folder.file("db_con"), loginPassword);
+        QVERIFY(writeCryptFile(text, folder.file("db_con"), loginPassword));
         QVERIFY(MainSettings::readConnectionFile());
         QCOMPARE(connectionSettings.databaseFile, QStringLiteral("daten/praxis.db"));
         QCOMPARE(readCryptFile(folder.file("db_con"), loginPassword), text);
@@ -62,8 +62,8 @@ private slots:
         TestSupport::TempProgramFolder folder;
         setProgramFolder(folder.path());
         loginPassword = QStringLiteral("geheimnis1");
-        writeCryptFile(QStringLiteral("Firebird\nserver\nkunden.fdb\nsysdba\nmasterkey\n3050"),
-                       folder.file("db_con"), loginPassword);
+        QVERIFY(writeCryptFile(QStringLiteral("Firebird\nserver\nkunden.fdb\nsysdba\nmasterkey\n3050"),
+                       folder.file("db_con"), loginPassword));
         QVERIFY(folder.write("rwerte", "0.8\n0.97\nabc\n\n7.6\n0\n0\n1\n1\n1\n9.99\n"));
         QVERIFY(folder.write("pmargins", "20\n12.5\n01-12345-6\nx\n200\n270\nTC01"));
         QVERIFY(folder.write("rtitle", "A\nB\n C \n"));

@@ -1,4 +1,5 @@
 // The schema check against the official schemas, compared with xmllint, and the schema lookup.
+#include "hostilexml.h"
 #include "schemacheck.h"
 #include "testregistry.h"
 #include "testsupport.h"
@@ -130,6 +131,27 @@ private slots:
         f.close();
         QCOMPARE(checkAgainstSchema(doc, broken),
                  QStringLiteral("Schema ist nicht valide. Die Prüfung konnte daher nicht durchgeführt werden."));
+    }
+
+    // A schema that would unfold to millions of particles is compiled by neither libxml2 nor
+    // Qt: refused by name when it is the schema, left out when another includes it.
+    void unfoldingSchemasRefused_data() { HostileXml::addUnfoldingSchemaRows(); }
+    void unfoldingSchemasRefused()
+    {
+        QFETCH(QByteArray, schema);
+        QTemporaryDir dir;
+        const QString unfold = dir.filePath(QStringLiteral("unfold.xsd"));
+        QVERIFY(HostileXml::writeFile(unfold, schema));
+        const QString doc = QStringLiteral("<x xmlns=\"urn:vesk:hostile\"/>");
+        const QString direct = checkAgainstSchema(doc, unfold);
+        QVERIFY2(direct.contains(QStringLiteral("unfold.xsd wird nicht gelesen")), qPrintable(direct));
+
+        const QString including = dir.filePath(QStringLiteral("main.xsd"));
+        QVERIFY(HostileXml::writeFile(
+            including, "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                       "targetNamespace=\"urn:vesk:hostile\">"
+                       "<xs:include schemaLocation=\"unfold.xsd\"/></xs:schema>"));
+        QVERIFY(!checkAgainstSchema(doc, including).isEmpty());
     }
 
     void documentIsCheckedInItsDeclaredEncoding()

@@ -617,6 +617,48 @@ private slots:
         dialog->hide();
     }
 
+    // Each window's find dialog works on its own sheet, whichever sheet had the focus since.
+    void findDialogActsOnItsOwnSheet()
+    {
+        Scintilla *a = Scintilla::newSheet();
+        Scintilla *b = Scintilla::newSheet();
+        a->setText(QStringLiteral("<amount>100.00</amount>"));
+        b->setText(QStringLiteral("<amount>100.00</amount>"));
+        b->setModified(false);
+        a->search();
+        ScinSearchDialog *dialog = a->searchDialog();
+        dialog->searchBox()->setEditText(QStringLiteral("100.00"));
+        dialog->replaceBox()->setEditText(QStringLiteral("80.00"));
+
+        // A click into B makes it the current sheet of the tool bars.
+        Scintilla::setCurrentSheet(b);
+        a->setReadOnly(true); // a sent invoice
+        dialog->replaceAll();
+        a->setCursorPosition(0, 0);
+        dialog->find();
+        dialog->replace();
+        QCOMPARE(a->text(), QStringLiteral("<amount>100.00</amount>"));
+        QCOMPARE(a->selectedText(), QStringLiteral("100.00"));
+        QCOMPARE(b->text(), QStringLiteral("<amount>100.00</amount>"));
+        QVERIFY(!b->isModified());
+
+        a->setReadOnly(false);
+        dialog->replaceAll();
+        QCOMPARE(a->text(), QStringLiteral("<amount>80.00</amount>"));
+        QCOMPARE(b->text(), QStringLiteral("<amount>100.00</amount>"));
+
+        // B closed meanwhile: A's dialog still works on A.
+        b->setModified(false);
+        delete b;
+        dialog->searchBox()->setEditText(QStringLiteral("80.00"));
+        dialog->replaceBox()->setEditText(QStringLiteral("75.00"));
+        dialog->replaceAll();
+        QCOMPARE(a->text(), QStringLiteral("<amount>75.00</amount>"));
+        dialog->hide();
+        a->setModified(false);
+        delete a;
+    }
+
     void contextMenus()
     {
         ScinMultiView view;

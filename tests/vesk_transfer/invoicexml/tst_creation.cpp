@@ -5,6 +5,7 @@
 #include "xmlfixture.h"
 
 #include "creationhelpers.h"
+#include "dialogstart.h"
 #include "inifile.h"
 #include "pinifile.h"
 #include "testregistry.h"
@@ -169,6 +170,37 @@ private slots:
                                  .attribute(QStringLiteral("coding_line"));
         QVERIFY2(line.startsWith(head + QString::number(Z5::esrCheckDigit(head.toLatin1())) + QLatin1Char('>')),
                  qPrintable(line));
+    }
+
+    // A practice database or settings file that is not there (a wrong path, a share not yet
+    // mounted) is only read: the dialog's start values and a run leave neither behind, and a
+    // database present is not changed by either.
+    void missingDatabaseAndSettingsAreNeverCreated()
+    {
+        XmlFixture f;
+        QVERIFY(f.isValid());
+        Z5::CreationContext context = f.context();
+        context.targetName = QStringLiteral("MediData");
+        context.databaseFile = f.folder().file(QStringLiteral("fehlt/praxis.db"));
+        context.settingsFile = f.folder().file(QStringLiteral("fehlt/vesk.ini"));
+        QVERIFY(QDir().mkpath(f.folder().file(QStringLiteral("fehlt"))));
+        Z5::createDialogStart(context);
+        Z5::XmlCreation creation(context);
+        const Z5::CreationOutcome out = creation.run(XmlFixture::dialog());
+        QVERIFY(out.writtenFiles.isEmpty());
+        QVERIFY(!QFileInfo::exists(context.databaseFile));
+        QVERIFY(!QFileInfo::exists(context.settingsFile));
+
+        QVERIFY(f.makeInvoice({}));
+        const QByteArray before = XmlFixture::fileText(f.context().databaseFile);
+        QVERIFY(QFile::setPermissions(f.context().databaseFile,
+                                      QFile::ReadOwner | QFile::ReadUser));
+        Z5::CreationContext present = f.context();
+        present.targetName = QStringLiteral("MediData");
+        Z5::createDialogStart(present);
+        Z5::XmlCreation reading(present);
+        QCOMPARE(reading.run(XmlFixture::dialog()).writtenFiles.size(), 1);
+        QCOMPARE(XmlFixture::fileText(present.databaseFile), before);
     }
 
     void layoutAndComment()

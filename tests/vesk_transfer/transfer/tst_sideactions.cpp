@@ -4,11 +4,13 @@
 #include "database.h"
 #include "databasefactory.h"
 #include "filemoves.h"
+#include "filesizelimit.h"
 #include "invoicexmlcreator.h"
 #include "pdfview.h"
 #include "pdfviewer.h"
 #include "printsupport.h"
 #include "scintilla.h"
+#include "sentrecord.h"
 #include "sqlite2binary.h"
 #include "tablemodel.h"
 #include "testregistry.h"
@@ -136,6 +138,46 @@ private slots:
         QCOMPARE(P5::FileMoves::moveAccepted(file, "MD-12.3_x", dir.filePath("sent"), sent),
                  dir.filePath("sent/a_MD-12.3_x.xml"));
         QVERIFY(!QFile::exists(file));
+    }
+
+    // The disk fills while an accepted file is moved: no copy of it is left in the sent folder,
+    // the file stays, and it is on record as sent, so the next "send all" does not hand it over
+    // again.
+    void acceptedOnFullDiskStaysOnRecord()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("created") && QDir(dir.path()).mkdir("sent"));
+        const QString file = dir.filePath("created/R_1.xml");
+        const QByteArray bytes(65536, 'x');
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+        out.close();
+        const QString record = dir.filePath("praxis.db");
+        {
+            QFile empty(record); // an empty file is an empty database
+            QVERIFY(empty.open(QIODevice::WriteOnly));
+        }
+        {
+            SentRecord::Store store(record);
+            QVERIFY(store.add({SentRecord::digestOf("frueher"), "R_0.xml", "ID0"}));
+        }
+        const QHash<QString, QByteArray> sent{{file, bytes}};
+        bool sourceLeft = false;
+        bool notRecorded = false;
+        QString moved = QStringLiteral("-");
+        {
+            const TestSupport::FileSizeLimit full(32768);
+            QVERIFY(full.isSet());
+            moved = P5::FileMoves::moveAccepted(file, "ID1", dir.filePath("sent"), sent, &sourceLeft,
+                                                record, &notRecorded);
+        }
+        QCOMPARE(moved, QString());
+        QVERIFY(!notRecorded);
+        QCOMPARE(readAll(file), bytes);
+        QVERIFY(QDir(dir.filePath("sent")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        bool recordOk = false;
+        QVERIFY(P5::FileMoves::sentBefore(file, dir.filePath("sent"), QString(), record, &recordOk));
+        QVERIFY(recordOk);
     }
 
     void deleteMarkedFiles()

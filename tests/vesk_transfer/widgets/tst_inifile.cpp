@@ -1,8 +1,10 @@
 // P5::IniFile: parsing, typed reads, sorted and aligned saving, and vesk.ini shared with PIniFile.
+#include "filesizelimit.h"
 #include "inifile.h"
 #include "pinifile.h"
 #include "testregistry.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -315,12 +317,50 @@ private slots:
         ini.setGroup(QStringLiteral("S"));
         ini.writeEntry(QStringLiteral("k"), QStringLiteral("v"));
         QVERIFY(!ini.save(QString()));
-        // The failed save left no section current.
-        ini.writeEntry(QStringLiteral("k"), QStringLiteral("changed"));
-        ini.setGroup(QStringLiteral("S"));
+        QVERIFY2(ini.errorString().contains(missingFolder), qPrintable(ini.errorString()));
+        // The failed save keeps the section and its values: the next read is what was written.
         QCOMPARE(ini.readEntry(QStringLiteral("k")), QStringLiteral("v"));
+        ini.writeEntry(QStringLiteral("k"), QStringLiteral("changed"));
+        QCOMPARE(ini.readEntry(QStringLiteral("k")), QStringLiteral("changed"));
         ini.removeGroup(QStringLiteral("S"));
         QCOMPARE(ini.readEntry(QStringLiteral("k"), QStringLiteral("d")), QStringLiteral("d"));
+    }
+
+    // The practice's vesk.ini on a full disk: the save fails, the file stays whole, and what was
+    // written is still what is read (the invoice's prefix). A value written again unchanged does
+    // not make the file worth writing.
+    void fullDiskKeepsTheFileAndTheValues()
+    {
+        QByteArray original = "[XML-Dateien]\r\nPrefix = Praxis\r\nRolle = TEST\r\n";
+        for (int i = 0; i < 80; ++i)
+            original += "[Sektion" + QByteArray::number(i) + "]\r\nSchluessel = Wert\r\n";
+        const QString path = write(QStringLiteral("vesk.ini"), original);
+        {
+            P5::IniFile ini(path);
+            ini.setGroup(QStringLiteral("XML-Dateien"));
+            ini.writeEntry(QStringLiteral("Prefix"), QStringLiteral("Praxis"));
+            ini.writeEntry(QStringLiteral("Rolle"), QStringLiteral("TEST"));
+            QVERIFY(ini.save()); // nothing changed: nothing written
+            ini.writeEntry(QStringLiteral("Rolle"), QStringLiteral("Produktion"));
+            bool saved = true;
+            {
+                const TestSupport::FileSizeLimit full(rlim_t(original.size() / 2));
+                QVERIFY(full.isSet());
+                saved = ini.save();
+            }
+            QVERIFY(!saved);
+            QCOMPARE(read(path), original);
+            QVERIFY2(ini.errorString().contains(path), qPrintable(ini.errorString()));
+            QCOMPARE(ini.readEntry(QStringLiteral("Prefix")), QStringLiteral("Praxis"));
+            QCOMPARE(ini.readEntry(QStringLiteral("Rolle")), QStringLiteral("Produktion"));
+            // With room again the next save writes the change.
+            QVERIFY(ini.save());
+        }
+        P5::IniFile again(path);
+        again.setGroup(QStringLiteral("XML-Dateien"));
+        QCOMPARE(again.readEntry(QStringLiteral("Rolle")), QStringLiteral("Produktion"));
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("vesk.ini*")}, QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("vesk.ini")});
     }
 
     void readOnlyUseLeavesBytes()
@@ -477,6 +517,124 @@ private slots:
             QCOMPARE(transfer.readComment(QStringLiteral("Z")),
                      QStringLiteral("Ordner #2; alt \\"));
         }
+    }
+
+    // A value ending in blank, backslash, blank is read trimmed, so it would take the next line
+    // in: whichever program saves it, the key after it survives.
+    void valueEndingInBlankBackslashBlankKeepsTheNextKey_data()
+    {
+        QTest::addColumn<bool>("transferWrites");
+        QTest::newRow("practice program") << false;
+        QTest::newRow("transfer program") << true;
+    }
+    void valueEndingInBlankBackslashBlankKeepsTheNextKey()
+    {
+        QFETCH(bool, transferWrites);
+        const QString path = m_dir.filePath(QStringLiteral("continued.ini"));
+        QFile::remove(path);
+        const QString value = QStringLiteral("D:\\Sicherung \\ ");
+        if (transferWrites) {
+            P5::IniFile transfer(path);
+            transfer.setGroup(QStringLiteral("Sicherung"));
+            transfer.writeEntry(QStringLiteral("1. Zielordner"), value);
+            transfer.writeEntry(QStringLiteral("2. Zielordner"), QStringLiteral("E:\\"));
+        } else {
+            PIniFile vesk(path);
+            vesk.setGroup(QStringLiteral("Sicherung"));
+            vesk.writeEntry(QStringLiteral("1. Zielordner"), value);
+            vesk.writeEntry(QStringLiteral("2. Zielordner"), QStringLiteral("E:\\"));
+        }
+        PIniFile vesk(path);
+        vesk.setGroup(QStringLiteral("Sicherung"));
+        QCOMPARE(vesk.readEntry(QStringLiteral("1. Zielordner")), QStringLiteral("D:\\Sicherung \\"));
+        QCOMPARE(vesk.readEntry(QStringLiteral("2. Zielordner")), QStringLiteral("E:\\"));
+        P5::IniFile transfer(path);
+        transfer.setGroup(QStringLiteral("Sicherung"));
+        QCOMPARE(transfer.readEntry(QStringLiteral("1. Zielordner")), QStringLiteral("D:\\Sicherung \\"));
+        QCOMPARE(transfer.readEntry(QStringLiteral("2. Zielordner")), QStringLiteral("E:\\"));
+    }
+
+    // A line break in a value or comment would make its rest a key of its own on the next read:
+    // the save is refused by name and the file stays as it was.
+    void lineBreakInAValueIsRefused()
+    {
+        const QByteArray original("[Praxis]\r\nName = Muster\r\n");
+        const QString path = write(QStringLiteral("breaks.ini"), original);
+        {
+            P5::IniFile ini(path);
+            ini.setGroup(QStringLiteral("Praxis"));
+            ini.writeEntry(QStringLiteral("Name"), QStringLiteral("Zeile 1\nName = Evil"));
+            QVERIFY(!ini.save());
+            QVERIFY2(ini.errorString().contains(QStringLiteral("'Name' in [Praxis] enthält einen Zeilenumbruch")),
+                     qPrintable(ini.errorString()));
+        }
+        QCOMPARE(read(path), original);
+        {
+            P5::IniFile ini(path);
+            ini.setGroup(QStringLiteral("Praxis"));
+            ini.writeComment(QStringLiteral("Name"), QStringLiteral("a\r[Evil]"));
+            QVERIFY(!ini.save());
+        }
+        QCOMPARE(read(path), original);
+    }
+
+    // A line whose bytes the file's encoding cannot read (a Latin-1 byte in a file marked as
+    // UTF-8, half a character in UTF-16) would be written back as replacement characters:
+    // neither program saves over it, and the message names the file and the line.
+    void lineItsEncodingCannotReadIsNotSavedOver_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("transfer");
+        const QByteArray marked("\xEF\xBB\xBF[Praxis]\r\nAblage = C:\\Praxis\\B\xFCro\r\nName = x\r\n");
+        // UTF-16 cut in the middle of a character.
+        const QString wide = QStringLiteral("[Praxis]\r\nAblage = B");
+        const QByteArray utf16 = QByteArray("\xFF\xFE")
+            + QByteArray(reinterpret_cast<const char *>(wide.utf16()), wide.size() * 2) + "r";
+        QTest::newRow("UTF-8 mark, practice program") << marked << false;
+        QTest::newRow("UTF-8 mark, transfer program") << marked << true;
+        QTest::newRow("UTF-16, practice program") << utf16 << false;
+        QTest::newRow("UTF-16, transfer program") << utf16 << true;
+    }
+    void lineItsEncodingCannotReadIsNotSavedOver()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, transfer);
+        const QString path = write(QStringLiteral("mixed.ini"), bytes);
+        QString error;
+        if (transfer) {
+            P5::IniFile ini(path);
+            ini.setGroup(QStringLiteral("Praxis"));
+            ini.writeEntry(QStringLiteral("Name"), QStringLiteral("y"));
+            QVERIFY(!ini.save());
+            error = ini.errorString();
+        } else {
+            PIniFile ini(path);
+            ini.setGroup(QStringLiteral("Praxis"));
+            ini.writeEntry(QStringLiteral("Name"), QStringLiteral("y"));
+            QVERIFY(!ini.save());
+            error = ini.errorString();
+        }
+        QVERIFY2(error.contains(path) && error.contains(QStringLiteral("Zeile 2")), qPrintable(error));
+        QCOMPARE(read(path), bytes);
+    }
+
+    // Marks written again and again by editors are no text: the first group stays a group and a
+    // save writes one mark.
+    void repeatedMarksHideNoGroup()
+    {
+        const QString path = write(QStringLiteral("marks.ini"),
+                                   "\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF[Menus]\r\nSprache = deutsch\r\n");
+        {
+            PIniFile vesk(path);
+            vesk.setGroup(QStringLiteral("Menus"));
+            QCOMPARE(vesk.readEntry(QStringLiteral("Sprache")), QStringLiteral("deutsch"));
+            vesk.writeEntry(QStringLiteral("Start"), QStringLiteral("1"));
+            QVERIFY2(vesk.save(), qPrintable(vesk.errorString()));
+        }
+        QCOMPARE(read(path), QByteArray("\xEF\xBB\xBF[Menus]\r\nSprache = deutsch\r\nStart = 1\r\n"));
+        P5::IniFile transfer(path);
+        transfer.setGroup(QStringLiteral("Menus"));
+        QCOMPARE(transfer.readEntry(QStringLiteral("Sprache")), QStringLiteral("deutsch"));
     }
 };
 

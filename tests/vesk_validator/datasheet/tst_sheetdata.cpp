@@ -4,9 +4,12 @@
 #include "sheetdata.h"
 #include "testregistry.h"
 
+#include <QRandomGenerator>
 #include <QThread>
 #include <QThreadPool>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace DATA;
 
@@ -231,6 +234,107 @@ private slots:
             QCOMPARE(column(), states.at(i));
         }
         QVERIFY(!store.historyForward());
+    }
+
+    // The sheet's texts against a plain undo model over random runs of edits, steps back and
+    // forward, removed and inserted rows: a row that goes takes its edits out of both stacks,
+    // an inserted row has none; every other edit is undone and redone as if nothing happened.
+    // The first run is the sequence that once brought an undone amount back.
+    void historyFollowsAReferenceModel()
+    {
+        struct Edit
+        {
+            int id; // the row's identity, kept while rows move
+            QString before;
+            QString after;
+        };
+        QRandomGenerator random(20261215);
+        int mismatches = 0;
+        QString first;
+        for (int run = 0; run < 3000; ++run) {
+            Sheet sheet;
+            fillSheetdataFixture(sheet, 4);
+            SheetData &store = *sheet.store;
+            store.setHistoryEnabled(true);
+            QList<int> ids = {0, 1, 2, 3};
+            QStringList texts = {QString(), QString(), QString(), QString()};
+            int nextId = 4;
+            int nextText = 0;
+            QList<Edit> done;
+            QList<Edit> undone;
+            auto rowOf = [&ids](int id) { return ids.indexOf(id); };
+            QStringList trace;
+            const int steps = run == 0 ? 7 : 1 + int(random.bounded(30));
+            for (int step = 0; step < steps && mismatches == 0; ++step) {
+                // Run 0: Miete 1600 / Strom 80 typed, Strom 90, Miete 9999, two steps back,
+                // Strom's row removed, Miete 1700, one step back.
+                static const int scripted[] = {0, 0, 1, 1, 2, 0, 1};
+                const int op = run == 0 ? scripted[step] : int(random.bounded(5));
+                const int rows = ids.size();
+                if (op == 0 && rows > 0) {
+                    const int row = run == 0 ? (step == 0 ? 1 : 0)
+                                             : int(random.bounded(rows));
+                    const QString text = run == 0 ? QStringList{"90", "9999", "", "", "", "1700"}
+                                                        .value(step)
+                                                  : QString::number(++nextText);
+                    if (text == store.cell(row, 1))
+                        continue;
+                    done.append({ids.at(row), store.cell(row, 1), text});
+                    undone.clear();
+                    sheetdataEdit(store, row, 1, text);
+                    texts[row] = text;
+                    trace << QStringLiteral("edit %1=%2").arg(row).arg(text);
+                } else if (op == 1) {
+                    const bool stepped = store.historyBack();
+                    QCOMPARE(stepped, !done.isEmpty());
+                    if (!done.isEmpty()) {
+                        const Edit e = done.takeLast();
+                        texts[rowOf(e.id)] = e.before;
+                        undone.append(e);
+                    }
+                    trace << QStringLiteral("back");
+                } else if (op == 2 && rows > 1) {
+                    const int row = run == 0 ? 1 : int(random.bounded(rows));
+                    const int id = ids.at(row);
+                    auto drop = [id](QList<Edit> &list) {
+                        list.erase(std::remove_if(list.begin(), list.end(),
+                                                  [id](const Edit &e) { return e.id == id; }),
+                                   list.end());
+                    };
+                    drop(done);
+                    drop(undone);
+                    store.removeRow(row);
+                    ids.removeAt(row);
+                    texts.removeAt(row);
+                    trace << QStringLiteral("remove %1").arg(row);
+                } else if (op == 3) {
+                    const int row = int(random.bounded(rows + 1));
+                    store.insertRow(row, {QStringLiteral("neu"), QString()});
+                    ids.insert(row, nextId++);
+                    texts.insert(row, QString());
+                    trace << QStringLiteral("insert %1").arg(row);
+                } else if (op == 4) {
+                    const bool stepped = store.historyForward();
+                    QCOMPARE(stepped, !undone.isEmpty());
+                    if (!undone.isEmpty()) {
+                        const Edit e = undone.takeLast();
+                        texts[rowOf(e.id)] = e.after;
+                        done.append(e);
+                    }
+                    trace << QStringLiteral("forward");
+                }
+                QStringList sheetTexts;
+                for (int r = 0; r < store.rowCount(); ++r)
+                    sheetTexts << store.cell(r, 1);
+                if (sheetTexts != texts) {
+                    ++mismatches;
+                    first = trace.join(QStringLiteral(", ")) + QStringLiteral(": ")
+                            + sheetTexts.join('|') + QStringLiteral(" instead of ")
+                            + texts.join('|');
+                }
+            }
+        }
+        QVERIFY2(mismatches == 0, qPrintable(first));
     }
 
     // 10,000 edits stepped all the way back and forward; then 10,000 entries that change nothing

@@ -267,6 +267,39 @@ private slots:
         QFile::remove(name);
     }
 
+    // A file of short lines within the byte bound: its rows would take many times its size.
+    void filesOfTooManyLinesAreRefused_data()
+    {
+        QTest::addColumn<qint64>("lines");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("at the bound") << DATA::kTextFileMaxLines << true;
+        QTest::newRow("one line more") << DATA::kTextFileMaxLines + 1 << false;
+    }
+    void filesOfTooManyLinesAreRefused()
+    {
+        QFETCH(qint64, lines);
+        QFETCH(bool, read);
+        const QString name = dir.filePath(QStringLiteral("lines.txt"));
+        {
+            QFile file(name);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QByteArray bytes;
+            bytes.reserve(int(lines * 2));
+            for (qint64 i = 0; i < lines; ++i)
+                bytes += "a\n";
+            QVERIFY(file.write(bytes) == bytes.size());
+        }
+        QString text;
+        QString error;
+        QCOMPARE(DATA::readTextFile(name, false, &text, &error), read);
+        if (!read)
+            QCOMPARE(error, QStringLiteral("Die Datei hat zu viele Zeilen (%1); es werden Dateien "
+                                           "bis %2 Zeilen gelesen.")
+                                .arg(lines)
+                                .arg(DATA::kTextFileMaxLines));
+        QFile::remove(name);
+    }
+
     void missingFileGivesEmptyText()
     {
         QCOMPARE(DATA::readTextFile(dir.filePath("none.txt"), false), QString());

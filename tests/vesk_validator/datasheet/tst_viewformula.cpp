@@ -72,7 +72,17 @@ private slots:
             << Rows{{"=#(1,1)+1"}} << 0 << 0 << "#(1,1)+1";
         QTest::newRow("semicolon adds") << Rows{{"4", "=#(1,1);2"}} << 0 << 1 << "6";
         QTest::newRow("commas before the first reference")
-            << Rows{{"4"}, {"=Math.max(1,2)+#(1,1)"}} << 1 << 0 << "6";
+            << Rows{{"4"}, {"=Math.max(1, 2)+#(1,1)"}} << 1 << 0 << "6";
+        // Numbers typed into the formula are read as cell values are: a decimal comma is no
+        // operator of the script.
+        QTest::newRow("typed decimal comma") << Rows{{"=12,50*3"}} << 0 << 0 << "37.5";
+        QTest::newRow("typed decimal comma after a reference")
+            << Rows{{"10", "=#(1,1)*1,5"}} << 0 << 1 << "15";
+        QTest::newRow("typed decimal comma after a range")
+            << Rows{{"10"}, {"20"}, {"=SUMME(#(1,1):#(2,1))*1,1"}} << 2 << 0 << "33";
+        QTest::newRow("typed thousands marks") << Rows{{"=1'200/2"}} << 0 << 0 << "600";
+        QTest::newRow("typed comma thousands are no number")
+            << Rows{{"=1,234.50+1"}} << 0 << 0 << "#Keine Zahl: 1,234.50";
         // A result shows the shortest decimal with its value at 15 digits, never a binary
         // leftover; a result that is no number or infinite is no number, passed on.
         QTest::newRow("two decimals without leftover")
@@ -129,6 +139,7 @@ private slots:
             {" 1 234 ", "1334"},
             {"12.50-", "#Keine Zahl: 12.50-"},
             {"12.5%", "#Keine Zahl: 12.5%"},
+            {"(12.50)", "#Keine Zahl: (12.50)"},
             {"CHF 12.50", "#Keine Zahl: CHF 12.50"},
             {"Fr. 12.50", "#Keine Zahl: Fr. 12.50"},
             {"12.50 CHF", "#Keine Zahl: 12.50 CHF"},
@@ -328,6 +339,32 @@ private slots:
         QCOMPARE(f.view.cellValue(2, 1, true), QStringLiteral("2"));
         QCOMPARE(f.view.cellValue(3, 0, true), QStringLiteral("1"));
         QCOMPARE(f.view.cellValue(3, 1, true), QStringLiteral("undefined"));
+    }
+
+    // A row inserted or removed moves the references of every formula with the rows they
+    // name: a total keeps summing the same amounts; a reference to a removed row shows no
+    // value instead of another row's.
+    void referencesFollowInsertedAndRemovedRows()
+    {
+        FormulaFixture f(Rows{{"Miete", "1500"},
+                              {"Strom", "80"},
+                              {"Total", "=SUMME(#(1,2):#(2,2))"},
+                              {"Strom doppelt", "=#(2,2)*2"}});
+        QCOMPARE(f.view.cellValue(2, 1, true), QStringLiteral("1580"));
+        QVERIFY(f.sheet.insertRows(0, {{"Neu", "999.00"}}));
+        QCOMPARE(f.sheet.cellText(3, 1), QStringLiteral("=SUMME(#(2,2):#(3,2))"));
+        QCOMPARE(f.view.cellValue(3, 1, true), QStringLiteral("1580"));
+        QCOMPARE(f.view.cellValue(4, 1, true), QStringLiteral("160"));
+        // A row inserted inside the range is summed with it.
+        QVERIFY(f.sheet.insertRows(2, {{"Wasser", "20"}}));
+        QCOMPARE(f.view.cellValue(4, 1, true), QStringLiteral("1600"));
+        // Strom's row goes: the total sums what is left, its double names no row.
+        f.sheet.removeRow(3);
+        QCOMPARE(f.sheet.cellText(3, 1), QStringLiteral("=SUMME(#(2,2):#(3,2))"));
+        QCOMPARE(f.view.cellValue(3, 1, true), QStringLiteral("1520"));
+        QVERIFY2(!f.view.cellValue(4, 1, true).startsWith(QLatin1Char('1')),
+                 qPrintable(f.view.cellValue(4, 1, true)));
+        QCOMPARE(f.sheet.cellText(4, 1), QStringLiteral("=#(0,2)*2"));
     }
 
     void referencesCountDataRowsInASortedView()

@@ -385,6 +385,37 @@ private slots:
 
     // --- Saving ----------------------------------------------------------------------------
 
+    // The kind is the file's own: a folder named like a CSV file reads a text file as text, and
+    // a name that only holds the letters "tree" is no tree.
+    void kindComesFromTheFilesOwnName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<QString>("rows");
+        QTest::newRow("text file in a folder named .csv")
+            << "Export.csv/liste.txt" << QByteArray("Name\tOrt\nMeier\tBern\n")
+            << QStringList{"Name", "Ort"} << "Meier\tBern";
+        QTest::newRow("text file in a folder named .xml")
+            << "Daten.xml/liste.txt" << QByteArray("Name\tOrt\nMeier\tBern\n")
+            << QStringList{"Name", "Ort"} << "Meier\tBern";
+        QTest::newRow("streets are no tree")
+            << "Streets.txt" << QByteArray("Strasse\tNr\nBahnhofstrasse\t1\nPost\t2\n")
+            << QStringList{"Strasse", "Nr"} << "Bahnhofstrasse\t1|Post\t2";
+    }
+    void kindComesFromTheFilesOwnName()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, titles);
+        QFETCH(QString, rows);
+        const QString path = write(name, bytes);
+        QVERIFY(widget->loadFromFile(path, false));
+        QCOMPARE(widget->sheet()->titles(), titles);
+        QCOMPARE(rowsOf(*widget), rows);
+        QCOMPARE(widget->view()->levelIndent, 0);
+    }
+
     void savesTheSheetText_data()
     {
         QTest::addColumn<QString>("name");
@@ -413,6 +444,11 @@ private slots:
         QTest::newRow("csv of one column keeps its blank rows")
             << "one.csv" << QByteArray("Name\r\nA\r\n\r\nB\r\n\r\n")
             << QByteArray("Name\r\nA\r\n\r\nB");
+        // The title line under a leading empty line is taken out of the rows: a line below
+        // equal to it is data and is saved.
+        QTest::newRow("leading empty line, then the title line twice")
+            << "lead.csv" << QByteArray("\r\nName\r\nName\r\nMeier;Bern")
+            << QByteArray("Name\r\nName\r\nMeier\tBern");
         QTest::newRow("csv of two columns drops empty lines")
             << "two.csv" << QByteArray("N;V\r\na;1\r\n\r\nb;2\r\n")
             << QByteArray("N\tV\r\na\t1\r\nb\t2");
@@ -632,6 +668,42 @@ private slots:
         const QString plain = write(QStringLiteral("plain.csv"), "A;B\r\n\"x\r\ny\";1\r\n");
         QVERIFY(widget->loadFromFile(plain, false));
         QVERIFY(seen.isEmpty());
+    }
+
+    // A stray quote that closes on the next line merges two records into one wider than the
+    // titles: asked about too, and "Ja" reads it as a character of its cell.
+    void strayQuoteMergingRecordsIsAskedAbout_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("Ja") << "Ja"
+                            << QStringList{"Artikel|Anzahl|Notiz", "Kabel|2|\"Rot",
+                                           "Monitor 24\"|1|ok"};
+        QTest::newRow("Nein") << "Nein"
+                              << QStringList{"Artikel|Anzahl|Notiz",
+                                             "Kabel|2|Rot Monitor 24|1|ok"};
+    }
+    void strayQuoteMergingRecordsIsAskedAbout()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QStringList, rows);
+        loadGoodFile();
+        const QString path = write(QStringLiteral("lager.csv"),
+                                   "Artikel;Anzahl;Notiz\r\nKabel;2;\"Rot\r\nMonitor 24\";1;ok\r\n");
+        answerBoxes({answer});
+        QVERIFY(widget->loadFromFile(path, false));
+        QCOMPARE(seen.size(), 1);
+        QVERIFY2(seen.at(0).text.contains(QStringLiteral("In Zeile 2 "))
+                     && seen.at(0).text.contains(QStringLiteral("in Zeile 3 schliesst")),
+                 qPrintable(seen.at(0).text));
+        QStringList loaded;
+        for (int r = 0; r < widget->sheet()->rowCount(); ++r) {
+            QStringList cells = widget->sheet()->row(r);
+            while (cells.size() > 3 && cells.last().isEmpty())
+                cells.removeLast();
+            loaded << cells.join(QLatin1Char('|'));
+        }
+        QCOMPARE(loaded, rows);
     }
 
     // Two windows on one file: the later save does not undo the earlier one. It is refused,

@@ -2,6 +2,7 @@
 // permissions and question, row moves and pages, F2, Return in a tree and the type-ahead text.
 #include "sheet.h"
 #include "testregistry.h"
+#include "sheettext.h"
 #include "widgetfixture.h"
 
 #include "sheetscrollbar.h"
@@ -253,6 +254,42 @@ private slots:
         f.widget->setEditOption(false);
         QTest::keyClick(f.widget, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(f.sheet.rowCount(), 5);
+    }
+
+    // A row holding more cells than the title row is cut and copied whole: the clipboard keeps
+    // its last cells, as the saved file does.
+    void rowWiderThanTheTitlesIsCutAndPastedWhole_data()
+    {
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<QStringList>("row");
+        QTest::newRow("payment with its amount")
+            << QStringList{"Datum", "Text", "Beleg"}
+            << QStringList{"02.03.2024", "Zahlung", " Rechnung 17", "250.00"};
+        QTest::newRow("patient with a note")
+            << QStringList{"Name", "Ort"}
+            << QStringList{"Huber", "Thun", "Notiz: Allergie Penicillin"};
+    }
+    void rowWiderThanTheTitlesIsCutAndPastedWhole()
+    {
+        QFETCH(QStringList, titles);
+        QFETCH(QStringList, row);
+        QStringList other;
+        for (int c = 0; c < titles.size(); ++c)
+            other << QStringLiteral("x%1").arg(c);
+        // As a CSV file loads: a row keeps the cells beyond the titles.
+        Sheet sheet;
+        sheet.setTable(titles, {other, row});
+        View view;
+        view.setSheet(&sheet);
+        view.setTitles(sheet.titles());
+        QVERIFY(view.copyRowText(1));
+        QCOMPARE(clipboardText, row.join('\t'));
+        // Pasted into a sheet that has fewer columns it is refused whole, never clipped.
+        const QString copied = clipboardText;
+        QVERIFY(view.deleteRow(1));
+        QCOMPARE(view.insertRowsFromText(0, copied), 0);
+        QVERIFY(view.pasteError.startsWith(QStringLiteral("Nicht eingefügt")));
+        QCOMPARE(sheet.rowCount(), 1);
     }
 
     // A cut row reaches the system clipboard a moment later; a paste in that moment, or the

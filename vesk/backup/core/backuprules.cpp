@@ -9,6 +9,7 @@
 #include "practicedatabase.h"
 #include "savefile.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -131,8 +132,12 @@ void changeOwnBackups(const QString &path, bool add)
             kept << p;
     if (add)
         kept << listed;
-    writeSecretFile(ownBackupsFile(), kept.isEmpty() ? QByteArray()
-                                                     : kept.join(QLatin1Char('\n')).toUtf8() + '\n');
+    // The list only spares the user's own backups from rotation: one not listed is logged.
+    QString error;
+    if (!writeSecretFile(ownBackupsFile(), kept.isEmpty() ? QByteArray()
+                                                          : kept.join(QLatin1Char('\n')).toUtf8() + '\n',
+                         &error))
+        qWarning().noquote() << error;
 }
 
 // The stamp one second later ("" when it is no stamp).
@@ -410,6 +415,16 @@ QString newestEarlierBackup(const QString &targetFolder, Kind kind, const QStrin
     return best;
 }
 
+QString leftOutLinksText(const QStringList &links)
+{
+    if (links.isEmpty())
+        return QString();
+    return QStringLiteral("Verknüpfungen werden nicht gesichert. Nicht enthalten ist, was diese "
+                          "Verknüpfungen zeigen:\n\n%1\n\nSichern Sie die Ordner, auf die sie "
+                          "zeigen, selbst.")
+        .arg(links.join(QLatin1Char('\n')));
+}
+
 Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind kind,
                    const QString &source, const QStringList &files, const QString &targetFolder,
                    const QString &stamp, bool rotate, const QString &progressText)
@@ -449,6 +464,7 @@ Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind ki
     options.trailer = trailerText(kind, usedStamp);
     options.backup = true;
     options.storeSourcePath = kind != Kind::Automatic;
+    options.leftOutLinks = &result.leftOutLinks;
     options.compress = kind != Kind::Automatic;
     // A target inside the source: the backups lying there stay out of the new one.
     const QString canonicalSource = QFileInfo(root).canonicalFilePath();
@@ -594,12 +610,12 @@ AutoSettings readAutoSettings(const QString &file, const QString &loginPassword)
     return s;
 }
 
-void writeAutoSettings(const QString &file, const QString &loginPassword,
-                       const AutoSettings &settings)
+bool writeAutoSettings(const QString &file, const QString &loginPassword,
+                       const AutoSettings &settings, QString *error)
 {
-    writeCryptFile((settings.on ? QStringLiteral("1") : QStringLiteral("0")) + QLatin1Char('\n')
+    return writeCryptFile((settings.on ? QStringLiteral("1") : QStringLiteral("0")) + QLatin1Char('\n')
                        + settings.time + QLatin1Char('\n') + settings.password,
-                   file, loginPassword);
+                   file, loginPassword, error);
 }
 
 QDateTime nextBackupTime(const QDateTime &now, const QString &time, const QDate &doneDay)

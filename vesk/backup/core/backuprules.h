@@ -57,7 +57,12 @@ struct Result
     QString file;  // the backup written, empty when none
     QString error; // the message when it failed
     bool cancelled = false;
+    // The symbolic links of the folder, which the backup does not hold (see leftOutLinksText).
+    QStringList leftOutLinks;
 };
+
+// The message naming the links a backup or encrypted folder left out; "" for none.
+QString leftOutLinksText(const QStringList &links);
 
 // The list of the backup files that this program folder wrote (one path a line): rotation deletes
 // only those, never a backup that another PC wrote into a shared folder, nor one written before
@@ -127,8 +132,9 @@ struct AutoSettings
     QString password;
 };
 AutoSettings readAutoSettings(const QString &file, const QString &loginPassword);
-void writeAutoSettings(const QString &file, const QString &loginPassword,
-                       const AutoSettings &settings);
+// False, with the file as it was and *error naming it, when it cannot be written.
+[[nodiscard]] bool writeAutoSettings(const QString &file, const QString &loginPassword,
+                                     const AutoSettings &settings, QString *error = nullptr);
 // The next backup at the time of day (local time): today when still ahead, else tomorrow, and
 // never on or before doneDay (the day whose backup has run). On the day of the spring clock
 // change a time in the skipped hour runs when the clock has jumped past it; in the autumn hour

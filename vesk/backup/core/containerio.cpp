@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 #include <cstring>
 #include <openssl/evp.h>
@@ -425,31 +424,9 @@ QString openContainer(QFile &file, ElementReader &reader, const QString &path, c
     return QString();
 }
 
-AtomicFile::AtomicFile(const QString &path) : m_file(new QSaveFile(path)) {}
-
-AtomicFile::~AtomicFile()
+AtomicFile::AtomicFile(const QString &path)
+    : m_writer(path, Platform::AtomicWriter::Access::OwnerOnly)
 {
-    if (m_file->isOpen())
-        m_file->cancelWriting();
-    delete m_file;
-}
-
-bool AtomicFile::open()
-{
-    if (!m_file->open(QIODevice::WriteOnly))
-        return false;
-    ::fchmod(m_file->handle(), 0600);
-    return true;
-}
-
-QIODevice &AtomicFile::device()
-{
-    return *m_file;
-}
-
-bool AtomicFile::commit()
-{
-    return m_file->commit();
 }
 
 } // namespace Container

@@ -3,13 +3,14 @@
 // streamed between devices, and the progress and cancel hooks of a container operation.
 #pragma once
 
+#include "atomicwriter.h"
+
 #include <QByteArray>
 #include <QString>
 
 class AES;
 class QFile;
 class QIODevice;
-class QSaveFile;
 
 namespace Container {
 
@@ -129,19 +130,20 @@ bool expandKey(const Job &job, const QByteArray &keyText, int keyLength, bool en
 QString openContainer(QFile &file, ElementReader &reader, const QString &path, const char *marker,
                       const QString &wrongMarker, const QByteArray &keyText, bool forReading);
 
-// A file written whole or not at all: a temporary file beside `path`, mode 0600, renamed over
-// `path` by commit(). Dropping it uncommitted removes the temporary file.
+// A file written whole or not at all (Platform::AtomicWriter): a temporary file beside `path`,
+// mode 0600, renamed over `path` by commit() once every write, the sync and the close succeeded.
+// Dropping it uncommitted removes the temporary file.
 class AtomicFile
 {
 public:
     explicit AtomicFile(const QString &path);
-    ~AtomicFile();
-    bool open();
-    QIODevice &device();
-    bool commit();
+    [[nodiscard]] bool open() { return m_writer.open(); }
+    QIODevice &device() { return m_writer.device(); }
+    [[nodiscard]] bool commit() { return m_writer.commit(); }
+    QString errorString() const { return m_writer.errorString(); }
 
 private:
-    QSaveFile *m_file;
+    Platform::AtomicWriter m_writer;
 };
 
 } // namespace Container

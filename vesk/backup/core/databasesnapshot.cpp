@@ -4,8 +4,10 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -70,15 +72,30 @@ bool isSnapshotLockCode(int rc)
     return rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
 }
 
-// What SQLite answers when it cannot read the file as a database on its own: bytes that only
-// look like one, or a journal left by a writer that died mid-commit, which a reading connection
-// may not roll back. Such a file is packed as it is, together with its journal, so that the
-// restored pair is recovered when it is first opened.
+// What SQLite answers when it cannot read the file as a database on its own because a writer
+// died mid-commit and left a journal that a reading connection may not roll back. Such a file is
+// packed as it is, together with its journal, so that the restored pair is recovered when it is
+// first opened.
 bool isUnreadableDatabaseCode(int rc)
 {
     rc &= 0xff;
-    return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT || rc == SQLITE_READONLY
-           || rc == SQLITE_CANTOPEN;
+    return rc == SQLITE_READONLY || rc == SQLITE_CANTOPEN;
+}
+
+// A file with the database header that SQLite refuses to read (its header or its schema is
+// damaged): packed, it would take a good backup's place.
+bool isDamagedDatabaseCode(int rc)
+{
+    rc &= 0xff;
+    return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT;
+}
+
+QString snapshotDamagedText(const QByteArray &path, const QString &answer)
+{
+    return QStringLiteral("Die Datenbank\n\n%1\n\nist beschädigt und wird nicht gesichert. Es "
+                          "wurde nichts geschrieben; ältere Backups bleiben erhalten. Stellen Sie "
+                          "die Datenbank aus einem Backup wieder her.\n\n(SQLite: %2)")
+        .arg(QFile::decodeName(path), answer);
 }
 
 QString snapshotLockedText(const QByteArray &path)
@@ -94,6 +111,24 @@ QString snapshotFailedText(const QByteArray &path, sqlite3 *db)
 {
     return QStringLiteral("Die Datenbank\n\n%1\n\nlässt sich nicht sichern!\n\n(SQLite: %2)")
         .arg(QFile::decodeName(path), QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+// SQLite's PRAGMA quick_check of an open database: "" when it passes, else its first lines.
+QString quickCheck(sqlite3 *db)
+{
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA quick_check(5)", -1, &stmt, nullptr) != SQLITE_OK)
+        return QString::fromUtf8(sqlite3_errmsg(db));
+    QStringList lines;
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(stmt)) == SQLITE_ROW)
+        lines << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    if (step != SQLITE_DONE)
+        return QString::fromUtf8(sqlite3_errmsg(db));
+    if (lines == QStringList{QStringLiteral("ok")})
+        return QString();
+    return lines.isEmpty() ? QStringLiteral("keine Antwort") : lines.join(QLatin1Char('\n'));
 }
 
 const char SnapshotPrefix[] = ".vesk-db-snapshot-";
@@ -207,9 +242,28 @@ bool DatabaseSnapshot::isDatabase(const QByteArray &path, bool readable)
     if (!db || !hasSnapshotHeader(db.get()))
         return false;
     // A lock held by a writer still means a database.
-    return !readable
-           || !isUnreadableDatabaseCode(sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master",
-                                                     nullptr, nullptr, nullptr));
+    if (!readable)
+        return true;
+    const int rc
+        = sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    return !isUnreadableDatabaseCode(rc) && !isDamagedDatabaseCode(rc);
+}
+
+QString DatabaseSnapshot::damageOfPair(const QByteArray &path)
+{
+    if (!prepareSnapshotFolder().isEmpty())
+        return QString(); // nowhere to check: packed as it is, the restore checks it
+    QTemporaryDir check(snapshotFolder() + QLatin1Char('/') + QLatin1String(SnapshotPrefix)
+                        + QStringLiteral("check-XXXXXX"));
+    const QString copy = check.filePath(QStringLiteral("db"));
+    if (!check.isValid() || !QFile::copy(QFile::decodeName(path), copy))
+        return QString();
+    for (const char *suffix : {"-journal", "-wal"}) {
+        const QString companion = QFile::decodeName(path + suffix);
+        if (QFileInfo::exists(companion) && !QFile::copy(companion, copy + QLatin1String(suffix)))
+            return QString();
+    }
+    return damage(QFile::encodeName(copy), true);
 }
 
 DatabaseSnapshot::Outcome DatabaseSnapshot::take(const Job &job, const QByteArray &path)
@@ -238,8 +292,20 @@ DatabaseSnapshot::Outcome DatabaseSnapshot::take(const Job &job, const QByteArra
             break;
         if (job.cancelled())
             return Outcome::Cancelled;
-        if (isUnreadableDatabaseCode(rc))
+        if (isUnreadableDatabaseCode(rc)) {
+            // Packed with its journal: the pair must be whole once the journal is rolled back,
+            // as the first open after a restore will do. Checked on a copy of the pair.
+            const QString damaged = damageOfPair(path);
+            if (!damaged.isEmpty()) {
+                m_error = snapshotDamagedText(path, damaged);
+                return Outcome::Failed;
+            }
             return Outcome::NotADatabase;
+        }
+        if (isDamagedDatabaseCode(rc)) {
+            m_error = snapshotDamagedText(path, QString::fromUtf8(sqlite3_errmsg(source.get())));
+            return Outcome::Failed;
+        }
         if (!isSnapshotLockCode(rc)) {
             m_error = snapshotFailedText(path, source.get());
             return Outcome::Failed;
@@ -299,6 +365,8 @@ DatabaseSnapshot::Outcome DatabaseSnapshot::take(const Job &job, const QByteArra
             }
             if (isSnapshotLockCode(rc)) {
                 m_error = snapshotLockedText(path);
+            } else if (isDamagedDatabaseCode(rc)) {
+                m_error = snapshotDamagedText(path, QString::fromUtf8(sqlite3_errmsg(source.get())));
             } else if ((rc & 0xff) == SQLITE_FULL || (rc & 0xff) == SQLITE_IOERR) {
                 m_error = snapshotNoRoomText(path, folder);
             } else {
@@ -312,6 +380,13 @@ DatabaseSnapshot::Outcome DatabaseSnapshot::take(const Job &job, const QByteArra
         }
     }
     sqlite3_exec(source.get(), "COMMIT", nullptr, nullptr, nullptr);
+    // The pages are copied as they are: a damaged page reaches the copy unnoticed, and the copy
+    // would replace the last good backup when the older ones are rotated away.
+    const QString damage = quickCheck(copy.get());
+    if (!damage.isEmpty()) {
+        m_error = snapshotDamagedText(path, damage);
+        return Outcome::Failed;
+    }
     m_temp->reset();
     return Outcome::Taken;
 }
@@ -319,11 +394,6 @@ DatabaseSnapshot::Outcome DatabaseSnapshot::take(const Job &job, const QByteArra
 QFile &DatabaseSnapshot::file()
 {
     return *m_temp;
-}
-
-QString DatabaseSnapshot::notADatabaseText()
-{
-    return QString::fromUtf8(sqlite3_errstr(SQLITE_NOTADB));
 }
 
 QString DatabaseSnapshot::damage(const QByteArray &path, bool recover)

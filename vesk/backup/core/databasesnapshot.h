@@ -22,8 +22,11 @@ class DatabaseSnapshot
 public:
     enum class Outcome {
         Taken,        // file() holds the copy
-        NotADatabase, // no SQLite header, or SQLite cannot read the file: pack its bytes
-        Failed,       // error() says why
+        NotADatabase, // no SQLite header, or a hot journal a reader may not roll back: pack
+                      // its bytes
+        Failed,       // error() says why: also a damaged database (SQLite refuses its header
+                      // or the copy fails PRAGMA quick_check), named so the backup fails
+                      // before it writes or rotates anything
         Cancelled
     };
 
@@ -45,11 +48,11 @@ public:
     // no journal); with `recover` a hot journal written beside it is first rolled back, as the
     // first use of the database would.
     static QString damage(const QByteArray &path, bool recover);
-    // SQLite's answer for bytes that are no database: damage() gives it for a file that only
-    // looks like one (such a file is packed as it is, see take()).
-    static QString notADatabaseText();
 
     Outcome take(const Job &job, const QByteArray &path);
+    // damage() of a copy of the database and its journal or write-ahead log, the journal
+    // rolled back as the first open would; "" when whole (or when no copy could be made).
+    static QString damageOfPair(const QByteArray &path);
     // After Taken: the copy, opened for reading at its start.
     QFile &file();
     QString error() const { return m_error; }

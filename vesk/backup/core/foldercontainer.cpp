@@ -6,11 +6,11 @@
 #include "databasesnapshot.h"
 
 #include <QBuffer>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QSaveFile>
 #include <QSet>
 #include <QStorageInfo>
 #include <QTemporaryDir>
@@ -69,11 +69,11 @@ void writeRegistry(const QStringList &folders)
         QFile::remove(restoreRegistryFile());
         return;
     }
-    QSaveFile f(restoreRegistryFile());
-    if (f.open(QIODevice::WriteOnly)) {
-        f.write(folders.join(QLatin1Char('\n')).toUtf8() + '\n');
-        f.commit();
-    }
+    // A registry that cannot be written is logged; the restore itself goes on.
+    QString error;
+    if (!Platform::writeFileAtomically(restoreRegistryFile(),
+                                       folders.join(QLatin1Char('\n')).toUtf8() + '\n', &error))
+        qWarning().noquote() << error;
 }
 
 // Names a folder with a running restore in the registry, or takes it out again.
@@ -118,8 +118,10 @@ struct PackEntry
 };
 
 // The entries of a folder: folders first, then files, each sorted by their bytes; "." and "..",
-// symbolic links and special files are left out. False when the folder cannot be listed.
-bool listFolderEntries(const QByteArray &path, QList<PackEntry> &entries)
+// symbolic links and special files are left out (the links' paths are added to `links` when
+// given). False when the folder cannot be listed.
+bool listFolderEntries(const QByteArray &path, QList<PackEntry> &entries,
+                       QByteArrayList *links = nullptr)
 {
     DIR *dir = ::opendir(path.constData());
     if (!dir)
@@ -138,8 +140,12 @@ bool listFolderEntries(const QByteArray &path, QList<PackEntry> &entries)
             folders << name;
         else if (S_ISREG(st.st_mode))
             files << name;
+        else if (S_ISLNK(st.st_mode) && links)
+            *links << path + '/' + name;
     }
     ::closedir(dir);
+    if (links)
+        std::sort(links->begin(), links->end());
     std::sort(folders.begin(), folders.end());
     std::sort(files.begin(), files.end());
     for (const QByteArray &f : folders)
@@ -207,7 +213,8 @@ public:
     bool packFolder(const QByteArray &path)
     {
         QList<PackEntry> entries;
-        if (!listFolderEntries(path, entries)) {
+        QByteArrayList links;
+        if (!listFolderEntries(path, entries, &links)) {
             // Gone since its parent was listed: not there, as if never listed.
             if (errno == ENOENT && m_started)
                 return true;
@@ -215,6 +222,8 @@ public:
                             .arg(QFile::decodeName(path)));
         }
         m_started = true;
+        for (const QByteArray &link : qAsConst(links))
+            m_links << QFile::decodeName(link);
         m_w.writeZeroText("2");
         m_w.writeCountedText(lastComponent(path));
         for (const PackEntry &e : entries) {
@@ -400,6 +409,8 @@ public:
     }
 
     QString error() const { return m_error; }
+    // The symbolic links met in the folders packed, which are not packed.
+    QStringList links() const { return m_links; }
 
 private:
     bool fail(const QString &why)
@@ -416,6 +427,7 @@ private:
     QString m_changedText;
     // The root is open: what vanishes after this was listed is left out.
     bool m_started = false;
+    QStringList m_links;
     struct stat m_snapshotFolder
     {
     };
@@ -453,15 +465,14 @@ QString writeContainer(const Job &job, const QByteArray &keyText, int keyLength,
     const QByteArray rootBytes = QFile::encodeName(sourcePath);
     const QString targetFolder = QFileInfo(target).absolutePath();
     const qint64 freeBefore = QStorageInfo(targetFolder).bytesAvailable();
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    Platform::AtomicWriter out(target, Platform::AtomicWriter::Access::OwnerOnly);
+    if (!out.open())
         return textCannotWrite(target);
-    ::fchmod(out.handle(), 0600);
     struct stat self
     {
     };
     ::fstat(out.handle(), &self);
-    ElementWriter w(out);
+    ElementWriter w(out.device());
     w.writeZeroText(FolderMarker);
     w.writeZeroText(checkValue(keyText));
     if (options.storeSourcePath)
@@ -479,7 +490,7 @@ QString writeContainer(const Job &job, const QByteArray &keyText, int keyLength,
     // An uncompressed container is a little larger than its files: without that much room it
     // cannot be written.
     if (!files && !options.compress && freeBefore >= 0 && freeBefore < total) {
-        out.cancelWriting();
+        out.cancel();
         return noRoomText(targetFolder, total, freeBefore);
     }
     // A write that failed on a medium now (nearly) full: the room is named, not the file.
@@ -497,7 +508,7 @@ QString writeContainer(const Job &job, const QByteArray &keyText, int keyLength,
                             total);
     // Made now, so that a folder listed later knows it and leaves it out.
     DatabaseSnapshot::prepareSnapshotFolder();
-    Packer packer(job, w, out, files ? true : options.compress, self.st_dev, self.st_ino,
+    Packer packer(job, w, out.device(), files ? true : options.compress, self.st_dev, self.st_ino,
                   options.backup);
     for (const QString &path : options.leaveOut) {
         struct stat st
@@ -511,12 +522,12 @@ QString writeContainer(const Job &job, const QByteArray &keyText, int keyLength,
     if (job.progress)
         job.progress->end();
     if (job.cancelled()) {
-        out.cancelWriting();
+        out.cancel();
         return QString();
     }
     if (!packed || !w.ok()) {
         const QString room = packer.error().isEmpty() ? noRoom() : QString();
-        out.cancelWriting();
+        out.cancel();
         return !room.isEmpty()            ? room
                : packer.error().isEmpty() ? textCannotWrite(target)
                                           : packer.error();
@@ -526,13 +537,13 @@ QString writeContainer(const Job &job, const QByteArray &keyText, int keyLength,
         w.writeRaw(options.trailer);
         w.writeInt(options.trailer.size());
     }
-    if (!w.ok() || !out.flush()) {
+    if (!w.ok() || !out.commit()) {
         const QString room = noRoom();
-        out.cancelWriting();
+        out.cancel();
         return room.isEmpty() ? textCannotWrite(target) : room;
     }
-    if (!out.commit())
-        return textCannotWrite(target);
+    if (options.leftOutLinks)
+        *options.leftOutLinks = packer.links();
     return QString();
 }
 
@@ -628,7 +639,9 @@ public:
         if (!ok)
             return fail(m_r.device().atEnd() ? textDamaged()
                                              : textCannotWrite(QFile::decodeName(path)));
-        if (!out.flush())
+        // A write the disk refuses only when syncing (quota, I/O error) fails here, before the
+        // restored file takes the place of the one it replaces.
+        if (!out.flush() || ::fsync(fd) != 0)
             return fail(textCannotWrite(QFile::decodeName(path)));
         char head[4] = {};
         if (::pread(fd, head, 4, 0) >= 2
@@ -735,13 +748,6 @@ public:
         return DatabaseSnapshot::damage(QFile::encodeName(copy), true);
     }
 
-    static bool hasDatabaseHeaderText(const QByteArray &path)
-    {
-        QFile f(QFile::decodeName(path));
-        return f.open(QIODevice::ReadOnly)
-               && f.read(16) == QByteArray("SQLite format 3\0", 16);
-    }
-
     // The SQLite databases among the files written that fail their integrity check: one line
     // each, the path and SQLite's answer.
     QStringList damagedDatabases() const
@@ -759,11 +765,8 @@ public:
                 = written.contains(path + "-journal") || written.contains(path + "-wal");
             const QString why
                 = journal ? damageOfCopy(path, written) : DatabaseSnapshot::damage(path, false);
-            // Bytes behind an intact header that SQLite never read as a database were packed
-            // as they were (see DatabaseSnapshot::take) and come back as they were; a header
-            // whose text a damaged block took is damage.
-            if (why == DatabaseSnapshot::notADatabaseText() && hasDatabaseHeaderText(path))
-                continue;
+            // Bytes behind an intact header that SQLite cannot read are a damaged database
+            // too (an older backup may hold one): it never takes a good one's place.
             if (!why.isEmpty())
                 damaged << QFile::decodeName(path) + QStringLiteral(" (SQLite: ") + why
                                    + QLatin1Char(')');
@@ -1108,11 +1111,13 @@ QString decryptFolderContainer(const Job &job, const QByteArray &keyText, int ke
                     return textDamaged();
             }
             // A damaged database fails the restore like a damaged file: what it replaced comes
-            // back before anything is given up.
-            if (options.damagedDatabases) {
+            // back before anything is given up. Every run checks: a decrypted folder replaces
+            // an existing one too.
+            {
                 const QStringList damaged = unpacker.damagedDatabases();
                 if (!damaged.isEmpty()) {
-                    *options.damagedDatabases << damaged;
+                    if (options.damagedDatabases)
+                        *options.damagedDatabases << damaged;
                     return QStringLiteral("Die Backup-Datei enthält eine beschädigte "
                                           "Datenbank:\n\n%1\n\nEs wurde nichts "
                                           "wiederhergestellt; die Dateien im Zielordner sind "

@@ -86,10 +86,13 @@ struct FolderWriteOptions
     QStringList leaveOut;
     // The container is a backup: the messages speak of the backup.
     bool backup = false;
+    // When set, receives after success the path of every symbolic link of the tree, which is
+    // not packed (the caller names them to the user).
+    QStringList *leftOutLinks = nullptr;
 };
 
-// Packs the folder tree (hidden files included, symbolic links and special files left out, the
-// container itself never) into `target`, which appears only when written whole, mode 0600.
+// Packs the folder tree (hidden files included, symbolic links (see leftOutLinks) and special
+// files left out, the container itself never) into `target`, which appears only when written whole, mode 0600.
 // SQLite databases (known by their header) are packed from a consistent snapshot made in the
 // private folder DatabaseSnapshot::snapshotFolder() (never on the target's medium, and itself
 // never packed), their journals and write-ahead logs left out; any other file that is written to
@@ -111,10 +114,11 @@ struct FolderReadOptions
     QString text; // progress text; "" for the default
     bool sourcePathStored = false;
     bool compressed = false;
-    // When set, every SQLite database written is checked (PRAGMA integrity_check, opened as the
-    // program opens it) once the tree is complete, and a line naming each damaged one (with
-    // SQLite's answer) is added here. A damaged database fails the run like a damaged file: the
-    // message names it and everything the run made is taken back.
+    // Every SQLite database written (known by its header) is checked (PRAGMA integrity_check,
+    // opened as the program opens it) once the tree is complete, before the files it replaced
+    // are given up. A damaged database fails the run like a damaged file: the message names it
+    // and everything the run made is taken back. When set, a line naming each damaged one (with
+    // SQLite's answer) is added here.
     QStringList *damagedDatabases = nullptr;
 };
 

@@ -270,6 +270,7 @@ void BackupActions::encryptDir()
     if (folder.isEmpty() || !askNewPassword(m_window, QString()))
         return;
     const QByteArray key = cryptKeyText(confirmedPassword);
+    QStringList links;
     const QString target = settleCollision(
         folder + QStringLiteral(".dir.crypt"), QStringLiteral(".dir.crypt"),
         QStringLiteral("Die Datei\n\n") + folder + QStringLiteral(".dir.crypt\n\nexistiert bereits!\n\nSoll sie überschrieben werden?"),
@@ -277,9 +278,14 @@ void BackupActions::encryptDir()
     if (target.isEmpty()
         || !runContainerOperation(QStringLiteral("Der Ordner wird verschlüsselt, bitte warten ..."), QStringLiteral("Verschlüsselung fehlgeschlagen"),
                                   [&](const Container::Job &job) {
-                                      return Container::encryptFolderContainer(job, key, BackupKeyLength, folder, target, {});
+                                      Container::FolderWriteOptions options;
+                                      options.leftOutLinks = &links;
+                                      return Container::encryptFolderContainer(job, key, BackupKeyLength, folder, target, options);
                                   }))
         return;
+    if (!links.isEmpty())
+        QMessageBox::warning(m_window, QStringLiteral("Verschlüsselung unvollständig"),
+                             Backup::leftOutLinksText(links));
     backupNotice(QStringLiteral("Verschlüsselung fertiggestellt"),
                  QStringLiteral("\nDer Ordner:\n\n") + folder + QStringLiteral("\n\nsamt Inhalt wurde in der Datei (Pfad/Name):\n\n ") + target
                      + QStringLiteral(" \n\nverschlüsselt!\n"),
@@ -600,6 +606,8 @@ QStringList BackupActions::runManualBackup(const QString &sourceFolder, bool min
             continue;
         }
         written << r.file;
+        if (!r.leftOutLinks.isEmpty())
+            failures << target + QStringLiteral(":\n") + Backup::leftOutLinksText(r.leftOutLinks);
         if (!Backup::appendLog(programFolder(), Backup::logLine(false, sourceFolder, target,
                                                                 QDateTime::currentDateTime())))
             failures << QStringLiteral("Das Protokoll backup.log konnte nicht geschrieben werden.");
@@ -619,7 +627,7 @@ QStringList BackupActions::runManualBackup(const QString &sourceFolder, bool min
     }
     if (!failures.isEmpty())
         QMessageBox::warning(m_window, QStringLiteral("Backup: Fehler"),
-                             QStringLiteral("Das Backup konnte nicht erstellt werden:\n\n")
+                             QStringLiteral("Das Backup konnte nicht vollständig erstellt werden:\n\n")
                                  + failures.join(QStringLiteral("\n\n")));
     return written;
 }
@@ -638,10 +646,19 @@ void BackupActions::setBackupAuto()
     dialog.setPassword(current.password);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    Backup::writeAutoSettings(file, loginPassword,
-                              Backup::AutoSettings{backupSwitch,
-                                                   backupTime.toString(QStringLiteral("hh:mm:ss")),
-                                                   confirmedPassword});
+    QString error;
+    if (!Backup::writeAutoSettings(file, loginPassword,
+                                   Backup::AutoSettings{backupSwitch,
+                                                        backupTime.toString(QStringLiteral("hh:mm:ss")),
+                                                        confirmedPassword},
+                                   &error)) {
+        // The nightly backup runs by this file: without it the switch is not what it shows.
+        MessageWindow::notice(QStringLiteral(" Die Einstellung der automatischen Sicherung wurde "
+                                             "nicht gespeichert: ")
+                                  + error + QLatin1Char(' '),
+                              8000, QStringLiteral("Backup"));
+        return;
+    }
     backupAuto();
 }
 
@@ -732,6 +749,9 @@ void BackupActions::backupExec()
                      QStringLiteral("\nDas Backup wurde in der Datei:\n\n ") + r.file
                          + QStringLiteral(" \n\nverschlüsselt gespeichert!\n\n"),
                      60000);
+        if (!r.leftOutLinks.isEmpty())
+            QMessageBox::warning(m_window, QStringLiteral("Automatisches Backup: unvollständig"),
+                                 Backup::leftOutLinksText(r.leftOutLinks));
         Backup::appendLog(programFolder(),
                           Backup::logLine(false, source, target, QDateTime::currentDateTime()));
     }
@@ -931,8 +951,17 @@ void BackupActions::backupVESK0000()
         = withoutSlash(chosen) + QStringLiteral("/vesk_backup")
           + QDateTime::currentDateTime().toString(QStringLiteral("_yyyy_MM_dd_hh_mm_ss"));
     const bool made = !QFileInfo::exists(copyFolder) && QDir().mkpath(copyFolder);
+    QStringList links;
     const int code = Platform::copyFolderTree(
-        source, copyFolder, QStringLiteral("Backup von 'vesk0000' wird gesichert ..."), m_window);
+        source, copyFolder, QStringLiteral("Backup von 'vesk0000' wird gesichert ..."), m_window,
+        &links);
+    if (code == 0 && !links.isEmpty())
+        QMessageBox::warning(m_window, QStringLiteral("Backup unvollständig"),
+                             QStringLiteral("Die Kopie im Ordner\n\n%1\n\nenthält diese "
+                                            "Verknüpfungen nur als Verknüpfung, ohne die Daten, "
+                                            "auf die sie zeigen:\n\n%2\n\nSichern Sie diese "
+                                            "Ordner selbst.")
+                                 .arg(copyFolder, links.join(QLatin1Char('\n'))));
     if (code != 0) {
         qDebug("ok: %d", code);
         QString reason;

@@ -31,13 +31,14 @@ QByteArray cryptKeyText(const QString &passphrase)
     return pass + padding.mid(pass.size());
 }
 
-void writeCryptFile(const QString &text, const QString &fileName, const QString &passphrase)
+bool writeCryptFile(const QString &text, const QString &fileName, const QString &passphrase,
+                    QString *error)
 {
     const QByteArray key = cryptKeyText(passphrase);
     AES aes;
     aesExpandEncryptKey(reinterpret_cast<const unsigned char *>(key.constData()), KeyLength,
                         aes.context());
-    writeSecretFile(fileName, aesEncryptPayload(Platform::toAnsi(text), *aes.context()));
+    return writeSecretFile(fileName, aesEncryptPayload(Platform::toAnsi(text), *aes.context()), error);
 }
 
 QString readCryptFile(const QString &fileName, const QString &passphrase)
@@ -62,9 +63,9 @@ QByteArray passwordDigestText(const QString &password)
     return QByteArray(reinterpret_cast<const char *>(digest), PasswordDigestLength);
 }
 
-void writePasswordHashFile(const QString &password, const QString &fileName)
+bool writePasswordHashFile(const QString &password, const QString &fileName)
 {
-    writeSecretFile(fileName, passwordDigestText(password));
+    return writeSecretFile(fileName, passwordDigestText(password));
 }
 
 namespace {

@@ -13,8 +13,9 @@ QByteArray cryptKeyText(const QString &passphrase);
 
 // Writes text (Latin-1) encrypted under passphrase: a fresh 16-byte IV, then the CBC-encrypted
 // text, 16 bytes longer than the text; the file is readable by its owner only (0600). A file
-// that cannot be written stays as it was.
-void writeCryptFile(const QString &text, const QString &fileName, const QString &passphrase);
+// that cannot be written stays as it was: false, and *error names it.
+[[nodiscard]] bool writeCryptFile(const QString &text, const QString &fileName,
+                                  const QString &passphrase, QString *error = nullptr);
 // The decrypted text; "" when the file is missing or empty. The passphrase is not checked: a
 // wrong one yields unreadable text.
 QString readCryptFile(const QString &fileName, const QString &passphrase);
@@ -24,9 +25,9 @@ constexpr int PasswordDigestLength = 20;
 
 // SHA-1 of the password's Latin-1 bytes: all 20 bytes, zero bytes included.
 QByteArray passwordDigestText(const QString &password);
-// Writes passwordDigestText(password) as the whole content (file mode 0600); nothing happens
-// when the file cannot be written.
-void writePasswordHashFile(const QString &password, const QString &fileName);
+// Writes passwordDigestText(password) as the whole content (file mode 0600); false, with the file
+// as it was, when it cannot be written.
+[[nodiscard]] bool writePasswordHashFile(const QString &password, const QString &fileName);
 // Whether the first 20 bytes of the file equal passwordDigestText(password). A file shorter than
 // that is a digest of earlier versions, cut before its first zero byte: it matches a password
 // whose digest starts with the stored bytes followed by a zero byte and that also decrypts the
@@ -40,7 +41,7 @@ bool passwordHashFileUnverifiable(const QString &fileName);
 // Writes the whole digest of password over a cut digest of earlier versions that it matches;
 // whether it was rewritten. Called after a successful login, so that the weaker comparison of the
 // cut form is made at most once.
-bool renewPasswordHashFile(const QString &password, const QString &fileName);
+[[nodiscard]] bool renewPasswordHashFile(const QString &password, const QString &fileName);
 
 // The default login password: the platform setting [Login] DefaultPassword (environment
 // VESK_DEFAULT_PASSWORD) without its surrounding blanks; the built-in value when that is shorter

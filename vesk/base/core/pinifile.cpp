@@ -31,6 +31,7 @@ struct ReadFile
     Groups groups;
     Groups comments;
     PIniFile::Encoding encoding;
+    int unreadableLine;
     QStringList leadingLines;
     QMap<QString, QStringList> strayLines;
 };
@@ -92,6 +93,7 @@ bool PIniFile::load(const struct stat *st)
             m_groups = known->groups;
             m_comments = known->comments;
             m_encoding = known->encoding;
+            m_unreadableLine = known->unreadableLine;
             m_leadingLines = known->leadingLines;
             m_strayLines = known->strayLines;
             return true;
@@ -110,6 +112,7 @@ bool PIniFile::load(const struct stat *st)
     if (f.error() != QFileDevice::NoError)
         return false;
     m_encoding = IniLine::encodingOf(bytes);
+    m_unreadableLine = IniLine::firstUnreadableLine(bytes, m_encoding);
     parse(TextImport::decodeEightBitFile(bytes));
     if (identified) {
         const FileIdentity id = FileIdentity::of(opened);
@@ -119,7 +122,8 @@ bool PIniFile::load(const struct stat *st)
             if (cache.files.size() >= 256)
                 cache.files.clear();
             cache.files.insert(m_fileName,
-                               ReadFile{id, m_groups, m_comments, m_encoding, m_leadingLines, m_strayLines});
+                               ReadFile{id, m_groups, m_comments, m_encoding, m_unreadableLine,
+                                        m_leadingLines, m_strayLines});
         } else {
             cache.files.remove(m_fileName);
         }
@@ -280,6 +284,7 @@ void PIniFile::takeOthersChanges()
     m_groups = merged;
     m_comments = now.m_comments;
     m_encoding = now.m_encoding;
+    m_unreadableLine = now.m_unreadableLine;
     m_leadingLines = now.m_leadingLines;
     m_strayLines = now.m_strayLines;
 }
@@ -289,6 +294,7 @@ bool PIniFile::save(const QString &fileName)
     // Saved over the file it was read from, only what this object wrote replaces what the file
     // holds now: what another object or program saved since this one read it stays.
     const bool sameFile = fileName.isEmpty() || fileName == m_fileName;
+    const QString readFrom = m_fileName;
     if (!fileName.isEmpty())
         m_fileName = fileName;
     else if (!m_modified)
@@ -301,6 +307,12 @@ bool PIniFile::save(const QString &fileName)
         return false;
     if (sameFile)
         takeOthersChanges();
+    // A line the file's encoding cannot read would come back with replacement characters in
+    // place of its bytes.
+    if (m_unreadableLine > 0) {
+        m_error = IniLine::unreadableLineMessage(readFrom, m_unreadableLine, m_encoding);
+        return false;
+    }
 
     // A kept line never takes the line after it in.
     auto kept = [](const QString &line) -> QString {

@@ -91,6 +91,7 @@ private:
     QString m_group;
     QString m_error;
     Encoding m_encoding = Encoding::EightBit;
+    int m_unreadableLine = 0; // the first line the encoding cannot read, as loaded
     bool m_hasGroup = false;
     bool m_loaded = false;
     bool m_modified = false;

@@ -2,7 +2,11 @@
 #include "psqlitedatabase.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QVector>
 
 #include <sqlite3.h>
@@ -359,6 +363,11 @@ bool PSQLiteDatabase::open()
         m_lastError = QStringLiteral("Kein Datenbankname angegeben.");
         return false;
     }
+    m_protected = isProtected(m_fileName);
+    if (m_protected) {
+        m_db = openHandle(m_fileName, SQLITE_OPEN_READONLY, &m_lastError);
+        return m_db != nullptr;
+    }
     if (sqlite3 *kept = takeKeptHandle(m_fileName)) {
         m_db = kept;
         return true;
@@ -368,20 +377,83 @@ bool PSQLiteDatabase::open()
     return m_db != nullptr;
 }
 
-QString PSQLiteDatabase::integrityProblem(const QString &fileName)
+namespace {
+
+struct ProtectedFiles
 {
+    QMutex mutex;
+    // Absolute name -> the file it stood for when protected (valid false: it was missing).
+    QHash<QString, QPair<bool, FileNode>> files;
+};
+
+ProtectedFiles &protectedFiles()
+{
+    static ProtectedFiles p;
+    return p;
+}
+
+QString protectionKey(const QString &fileName)
+{
+    return QDir::cleanPath(QFileInfo(fileName).absoluteFilePath());
+}
+
+} // namespace
+
+void PSQLiteDatabase::protectFile(const QString &fileName, bool on)
+{
+    if (fileName.isEmpty())
+        return;
+    ProtectedFiles &p = protectedFiles();
+    QMutexLocker lock(&p.mutex);
+    if (!on) {
+        p.files.remove(protectionKey(fileName));
+        return;
+    }
+    FileNode id;
+    const bool exists = identify(fileName, &id);
+    p.files.insert(protectionKey(fileName), qMakePair(exists, id));
+}
+
+bool PSQLiteDatabase::isProtected(const QString &fileName)
+{
+    if (fileName.isEmpty())
+        return false;
+    ProtectedFiles &p = protectedFiles();
+    QMutexLocker lock(&p.mutex);
+    if (p.files.isEmpty())
+        return false;
+    const QString key = protectionKey(fileName);
+    const auto it = p.files.constFind(key);
+    if (it == p.files.constEnd())
+        return false;
+    FileNode now;
+    if (!identify(fileName, &now))
+        return true; // nothing may create it meanwhile
+    if (it->first && now.device == it->second.device && now.inode == it->second.inode)
+        return true;
+    // Another file stands there now (a restore, or the missing file was put back).
+    p.files.remove(key);
+    return false;
+}
+
+PSQLiteDatabase::Check PSQLiteDatabase::checkFile(const QString &fileName,
+                                                  const QStringList &requiredTables)
+{
+    auto found = [](Finding finding, const QString &text) { return Check{finding, text}; };
     struct stat st {};
     if (::stat(QFile::encodeName(fileName).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return QStringLiteral("Die Datei existiert nicht.");
+        return found(Finding::Missing, QStringLiteral("Die Datei existiert nicht."));
     if (st.st_size == 0)
-        return QStringLiteral("Die Datei ist leer (0 Bytes).");
+        return found(Finding::Damaged, QStringLiteral("Die Datei ist leer (0 Bytes)."));
     QString error;
     // Read-write, so that a journal left by a crash is rolled back as by any connection.
     sqlite3 *db = openHandle(fileName, SQLITE_OPEN_READWRITE, &error);
     if (!db)
-        return QStringLiteral("Die Datei kann nicht geöffnet werden: %1").arg(error);
+        return found(Finding::Damaged,
+                     QStringLiteral("Die Datei kann nicht geöffnet werden: %1").arg(error));
     QStringList findings;
-    int tables = -1;
+    QStringList tableNames;
+    bool tablesRead = false;
     int rc;
     sqlite3_stmt *stmt = nullptr;
     // quick_check reads every page once but leaves out the comparison of indexes with their
@@ -396,26 +468,45 @@ QString PSQLiteDatabase::integrityProblem(const QString &fileName)
     sqlite3_finalize(stmt);
     stmt = nullptr;
     if (rc == SQLITE_OK
-        && sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'", -1,
+        && sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table'", -1,
                               &stmt, nullptr)
-               == SQLITE_OK
-        && sqlite3_step(stmt) == SQLITE_ROW)
-        tables = sqlite3_column_int(stmt, 0);
+               == SQLITE_OK) {
+        int step;
+        while ((step = sqlite3_step(stmt)) == SQLITE_ROW)
+            tableNames << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+        tablesRead = step == SQLITE_DONE;
+    }
     sqlite3_finalize(stmt);
     const QString message = QString::fromUtf8(sqlite3_errmsg(db));
     const int code = sqlite3_errcode(db) & 0xff;
     sqlite3_close_v2(db);
 
-    if (rc != SQLITE_OK || tables < 0) {
+    if (rc != SQLITE_OK || !tablesRead) {
         if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
-            return QStringLiteral("Die Datei ist von einem anderen Programm gesperrt: %1").arg(message);
-        return QStringLiteral("Die Datei ist beschädigt: %1").arg(message);
+            return found(Finding::Locked,
+                         QStringLiteral("Die Datei ist von einem anderen Programm gesperrt: %1")
+                             .arg(message));
+        return found(Finding::Damaged, QStringLiteral("Die Datei ist beschädigt: %1").arg(message));
     }
     if (findings != QStringList{QStringLiteral("ok")})
-        return QStringLiteral("Die Datei ist beschädigt: %1").arg(findings.join(QStringLiteral("; ")));
-    if (tables == 0)
-        return QStringLiteral("Die Datei enthält keine Tabellen.");
-    return QString();
+        return found(Finding::Damaged, QStringLiteral("Die Datei ist beschädigt: %1")
+                                           .arg(findings.join(QStringLiteral("; "))));
+    if (tableNames.isEmpty())
+        return found(Finding::Damaged, QStringLiteral("Die Datei enthält keine Tabellen."));
+    QStringList missing;
+    for (const QString &table : requiredTables)
+        if (!tableNames.contains(table))
+            missing << table;
+    if (!missing.isEmpty())
+        return found(Finding::Damaged,
+                     QStringLiteral("Der Datei fehlen Tabellen der Praxis-Datenbank (%1).")
+                         .arg(missing.join(QStringLiteral(", "))));
+    return Check();
+}
+
+QString PSQLiteDatabase::integrityProblem(const QString &fileName)
+{
+    return checkFile(fileName).text;
 }
 
 bool PSQLiteDatabase::restrictToOwner(const QString &fileName)
@@ -466,6 +557,12 @@ void PSQLiteDatabase::clearResult()
 void PSQLiteDatabase::fail(const QString &sql, const QString &message)
 {
     m_lastError = message;
+    if (m_protected && m_db && (sqlite3_errcode(m_db) & 0xff) == SQLITE_READONLY)
+        m_lastError = QStringLiteral("Die Datenbank %1 wird nicht verändert: beim Programmstart "
+                                     "wurde sie als nicht in Ordnung gemeldet. Stellen Sie sie "
+                                     "aus einer Datensicherung wieder her oder verbinden Sie "
+                                     "eine andere Datenbank. (%2)")
+                          .arg(m_fileName, message);
     m_rows.clear();
     m_rowCount = 0;
     qDebug().noquote() << "SQLite-Fehler in" << m_fileName;

@@ -117,11 +117,33 @@ public:
     // only. Missing files are skipped; false when a file's mode could not be changed.
     static bool restrictToOwner(const QString &fileName);
 
-    // What is wrong with a database file, in German for the user; "" when it opens, passes
-    // SQLite's quick check and holds at least one table. A missing file is not created. Safe on
-    // any thread (it uses a handle of its own and echoes nothing); a file locked by another
-    // program is waited for as long as any statement waits.
+    // What a check of a database file found.
+    enum class Finding {
+        Sound,
+        Missing,
+        Damaged, // cut, overwritten, empty, without tables or without a required table
+        Locked   // another program holds the file: nothing is known about its content
+    };
+    struct Check
+    {
+        Finding finding = Finding::Sound;
+        QString text; // in German for the user; "" when sound
+    };
+    // Checks a database file: it opens, passes SQLite's quick check, holds at least one table
+    // and every table of requiredTables. A missing file is not created. Safe on any thread (it
+    // uses a handle of its own and echoes nothing); a file locked by another program is waited
+    // for as long as any statement waits, then reported as locked.
+    static Check checkFile(const QString &fileName, const QStringList &requiredTables = {});
+    // checkFile(fileName).text.
     static QString integrityProblem(const QString &fileName);
+
+    // Every later connection of this process to the file opens read-only and never creates it:
+    // each write fails (lastError() says why, in German). For a file a check warned about, so
+    // that nothing writes over what a restore could still save. The guard holds while the name
+    // stands for the same file (also while it is missing); a file put in its place (a restore
+    // renames a new file there) lifts it, as does protectFile(fileName, false).
+    static void protectFile(const QString &fileName, bool on = true);
+    static bool isProtected(const QString &fileName);
 
     // While a KeptHandles object lives, closing a connection of this thread keeps its SQLite
     // handle, and the next open() of the same file (the same file on disk, not a replaced one)
@@ -158,6 +180,7 @@ private:
 
     QString m_fileName;
     sqlite3 *m_db = nullptr;
+    bool m_protected = false; // opened read-only by protectFile
     QList<QStringList> m_rows;
     QStringList m_columnNames;
     QString m_lastError;

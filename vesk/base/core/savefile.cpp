@@ -1,10 +1,9 @@
-// Whole-file writes through QSaveFile.
+// Whole-file writes through the platform's atomic writer.
 #include "savefile.h"
 
-#include "secretfile.h"
+#include "atomicwriter.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -65,20 +64,9 @@ bool mayReplaceFile(const QString &fileName)
     return mayReplacePath(QFile::encodeName(fileName), &exists);
 }
 
-bool writeWholeFile(const QString &fileName, const QByteArray &content)
+bool writeWholeFile(const QString &fileName, const QByteArray &content, QString *error)
 {
-    if (!mayReplaceFile(fileName))
-        return false;
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    // A full disk may take only some of the content without an error, and commit() misses a
-    // failed flush of the buffer: the cut file must not replace the whole one.
-    if (f.write(content) != content.size() || !f.flush()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return Platform::writeFileAtomically(fileName, content, error);
 }
 
 bool writeWholeFileAt(int folderFd, const QByteArray &name, const char *data, int size)
@@ -122,18 +110,10 @@ bool syncFileSystem(const QString &folder)
     return ok;
 }
 
-bool writeSecretFile(const QString &fileName, const QByteArray &content)
+bool writeSecretFile(const QString &fileName, const QByteArray &content, QString *error)
 {
-    if (!mayReplaceFile(fileName))
-        return false;
-    QSaveFile f(fileName);
-    if (!Platform::openSecretFile(f))
-        return false;
-    if (f.write(content) != content.size() || !f.flush()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return Platform::writeFileAtomically(fileName, content, error,
+                                         Platform::AtomicWriter::Access::OwnerOnly);
 }
 
 bool renameOver(const QString &from, const QString &to)

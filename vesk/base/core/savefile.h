@@ -5,12 +5,14 @@
 #include <QString>
 
 // False for an existing file that must not be replaced: a folder, or a file without write
-// permission for this process or with no write bit at all. QSaveFile renames over the target,
+// permission for this process or with no write bit at all. The atomic writer renames over the target,
 // which would otherwise replace even a write-protected file (and root passes every access check).
 bool mayReplaceFile(const QString &fileName);
 
-// Replaces the file's content as a whole; on any failure the file stays as it was.
-bool writeWholeFile(const QString &fileName, const QByteArray &content);
+// Replaces the file's content as a whole (Platform::AtomicWriter); on any failure the file stays
+// as it was and *error, if given, names the file and the reason.
+[[nodiscard]] bool writeWholeFile(const QString &fileName, const QByteArray &content,
+                                  QString *error = nullptr);
 
 // For a series of files written in one run: each file is written under a temporary name beside
 // it ("<name>.part") and renamed over the target, so a file of the final name is always whole (a
@@ -18,22 +20,22 @@ bool writeWholeFile(const QString &fileName, const QByteArray &content);
 // with one syncFileSystem of the folder before anyone is told that the files are there.
 // writeWholeFileAt works in an open folder (name without folder); writeWholeFileUnsynced takes a
 // path and, like writeWholeFile, leaves a file alone that mayReplaceFile refuses.
-bool writeWholeFileAt(int folderFd, const QByteArray &name, const char *data, int size);
+[[nodiscard]] bool writeWholeFileAt(int folderFd, const QByteArray &name, const char *data, int size);
 // UnlinkFirst is for a file rewritten many times in a run whose old content is worth nothing once
 // replaced (a diagnostic dump): the old file is removed before the new one takes its name, which
 // spares the file system's flush of a rename over an existing file; a crash between the two
 // leaves "<name>.part" and no file of the name.
 enum class ReplaceMode { RenameOver, UnlinkFirst };
-bool writeWholeFileUnsynced(const QString &fileName, const QByteArray &content,
+[[nodiscard]] bool writeWholeFileUnsynced(const QString &fileName, const QByteArray &content,
                             ReplaceMode mode = ReplaceMode::RenameOver);
 // Replaces the file `to` by `from` in one step (POSIX rename): there is no moment without a file
 // of that name, unlike QFile::rename, which refuses an existing target. False when it failed.
-bool renameOver(const QString &from, const QString &to);
+[[nodiscard]] bool renameOver(const QString &from, const QString &to);
 
 // One sync of the file system that holds the folder (syncfs); false when it cannot be opened.
-bool syncFileSystem(const QString &folder);
+[[nodiscard]] bool syncFileSystem(const QString &folder);
 
 // writeWholeFile for a file holding a secret (password file, encrypted settings): the file is
-// readable and writable by its owner only (0600). In a write-protected folder a writable file is
-// overwritten in place.
-bool writeSecretFile(const QString &fileName, const QByteArray &content);
+// readable and writable by its owner only (0600).
+[[nodiscard]] bool writeSecretFile(const QString &fileName, const QByteArray &content,
+                                   QString *error = nullptr);

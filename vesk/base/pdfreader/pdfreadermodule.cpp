@@ -43,6 +43,14 @@ public:
         return p ? p->renderToImage(dpi, dpi) : QImage();
     }
 
+    QImage renderPart(int index, double dpi, const QRect &part) const override
+    {
+        const std::unique_ptr<Poppler::Page> p(page(index));
+        if (!p || part.isEmpty())
+            return QImage();
+        return p->renderToImage(dpi, dpi, part.x(), part.y(), part.width(), part.height());
+    }
+
 private:
     Poppler::Page *page(int index) const
     {

@@ -1,5 +1,6 @@
 #include "pdfreader.h"
 
+#include "pdfclaims.h"
 #include "programlibrary.h"
 
 #include <QDebug>
@@ -19,12 +20,30 @@ PdfReaderOpenFunction loadReader()
 
 } // namespace
 
+QString pdfDataRefusal(const QByteArray &data)
+{
+    if (data.size() > kMaxPdfBytes)
+        return QStringLiteral("Die Datei ist größer als %1 MB und wird nicht als PDF geöffnet.")
+            .arg(kMaxPdfBytes / (1024 * 1024));
+    // The header stands at the start, after at most some bytes a transfer put before it.
+    if (!data.left(1024).contains("%PDF-"))
+        return QStringLiteral("Die Datei ist kein PDF-Dokument (der Kopf \"%PDF-\" fehlt).");
+    if (PdfClaims::claimsTooManyObjects(data.constData(), data.size()))
+        return QStringLiteral("Die PDF-Datei ist beschädigt: sie nennt weit mehr Objekte, als sie "
+                              "enthalten kann.");
+    return QString();
+}
+
 std::unique_ptr<PdfReaderDocument> openPdfDocument(const QByteArray &data, const QByteArray &ownerPassword,
                                                    const QByteArray &userPassword)
 {
+    // Junk costs the reader seconds (a message per byte), a few hundred bytes with a huge object
+    // number most of a gigabyte: neither reaches it.
+    if (data.isEmpty() || !pdfDataRefusal(data).isEmpty())
+        return nullptr;
     // The library stays loaded for the rest of the run.
     static const PdfReaderOpenFunction open = loadReader();
-    if (!open || data.isEmpty())
+    if (!open)
         return nullptr;
     return std::unique_ptr<PdfReaderDocument>(open(data, ownerPassword, userPassword));
 }

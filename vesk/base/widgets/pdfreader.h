@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QList>
+#include <QRect>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -25,17 +26,27 @@ public:
     // The places of the text on the page (case ignored), in points.
     virtual QList<QRectF> search(int index, const QString &text) const = 0;
     virtual QImage render(int index, double dpi) const = 0;
+    // The part of the page rendered at dpi, in the pixels of the whole page at that resolution:
+    // only the part is drawn and held in memory.
+    virtual QImage renderPart(int index, double dpi, const QRect &part) const = 0;
 };
 
 // The entry points of the library: its interface number must equal kPdfReaderInterface; open
 // gives null for data that is no PDF, a locked PDF (wrong passwords) or one without pages.
-constexpr int kPdfReaderInterface = 1;
+constexpr int kPdfReaderInterface = 2;
 using PdfReaderOpenFunction = PdfReaderDocument *(*)(const QByteArray &data, const QByteArray &ownerPassword,
                                                      const QByteArray &userPassword);
 #define VESK_PDFREADER_INTERFACE_SYMBOL "vesk_pdfreader_interface"
 #define VESK_PDFREADER_OPEN_SYMBOL "vesk_pdfreader_open"
 
-// Opens data through the library; null as above, and when the library cannot be loaded (a debug
-// line says why). Passwords of PDF 1.x are byte strings.
+// The largest PDF the programs open: stored invoices and bank advices are far smaller.
+constexpr qint64 kMaxPdfBytes = 64 * 1024 * 1024;
+// Why data is not handed to the reader at all, in German: larger than kMaxPdfBytes, no "%PDF-"
+// header in its first 1024 bytes, or object numbers (or a /Size) far beyond what its bytes can
+// hold; "" when it goes to the reader.
+QString pdfDataRefusal(const QByteArray &data);
+
+// Opens data through the library; null as above, for data pdfDataRefusal() refuses, and when the
+// library cannot be loaded (a debug line says why). Passwords of PDF 1.x are byte strings.
 std::unique_ptr<PdfReaderDocument> openPdfDocument(const QByteArray &data, const QByteArray &ownerPassword,
                                                    const QByteArray &userPassword);

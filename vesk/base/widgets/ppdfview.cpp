@@ -1,16 +1,17 @@
 // PPdfView: rendering through the PDF reader library, page layout, fitting, search, text extraction and printing.
 #include "ppdfview.h"
+#include "atomicwriter.h"
 
 #include "messagesink.h"
 #include "pdfreader.h"
 #include "progressbar.h"
 
 #include <QApplication>
+#include <cmath>
 #include <QFile>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QStyle>
 #include <QScrollBar>
 #include <QTextStream>
@@ -21,7 +22,14 @@ constexpr int kGap = 10;         // room around and between pages, in pixels
 constexpr double kMinZoom = 0.1;
 constexpr double kMaxZoom = 8.0;
 constexpr double kZoomStep = 1.25;
-constexpr int kCachedPages = 8;
+// The view renders the parts of pages in sight, in tiles of this many pixels a side, and keeps
+// rendered tiles up to kCachedBytes: a tall page (a legal 100 x 14,400 pt) at the view's zoom
+// would otherwise be hundreds of megabytes per page.
+constexpr int kTile = 512;
+constexpr qint64 kCachedBytes = 64 * 1024 * 1024;
+// A whole page as one image (the saved picture of a page) has at most so many pixels; a larger
+// page is rendered at a smaller resolution.
+constexpr qint64 kMaxPagePixels = 16 * 1024 * 1024;
 // Printers report up to 1200 dpi; page images of that size would need hundreds of megabytes.
 constexpr int kMaxPrintDpi = 300;
 
@@ -63,12 +71,18 @@ PPdfView::PPdfView(QWidget *parent, const char *name, Qt::WindowFlags flags)
 
 PPdfView::~PPdfView() = default;
 
+void PPdfView::clearCache()
+{
+    m_cache.clear();
+    m_cacheBytes = 0;
+}
+
 void PPdfView::clearDocument()
 {
     m_doc.reset();
     m_pageSizes.clear();
     m_pageRects.clear();
-    m_cache.clear();
+    clearCache();
     m_contentsSize = QSize();
     m_current = 0;
     m_markPage = 0;
@@ -77,7 +91,8 @@ void PPdfView::clearDocument()
 bool PPdfView::load(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A file beyond the reader's limit is not read into memory at all.
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxPdfBytes) {
         m_data.clear();
         clearDocument();
         updateView();
@@ -161,7 +176,7 @@ void PPdfView::applyFit()
 void PPdfView::layoutPages()
 {
     m_pageRects.clear();
-    m_cache.clear();
+    clearCache();
     const double ppp = pixelsPerPoint();
     int y = kGap;
     int maxWidth = 0;
@@ -304,7 +319,7 @@ void PPdfView::setColor(bool colour)
     if (colour == m_colour)
         return;
     m_colour = colour;
-    m_cache.clear();
+    clearCache();
     viewport()->update();
 }
 
@@ -362,25 +377,32 @@ bool PPdfView::extractText(const QString &path) const
 {
     if (!m_doc)
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    QTextStream out(&file);
-    out.setCodec("UTF-8");
-    for (int i = 1; i <= pageCount(); ++i) {
-        out << text(i);
-        out << '\n';
-    }
-    out.flush();
-    return file.commit();
+    QString all;
+    for (int i = 1; i <= pageCount(); ++i)
+        all += text(i) + QLatin1Char('\n');
+    return Platform::writeFileAtomically(path, all.toUtf8());
 }
 
 QImage PPdfView::renderPage(int page) const
 {
     if (!m_doc || page < 1 || page > pageCount())
         return QImage();
-    const double dpi = 72.0 * pixelsPerPoint();
+    double dpi = 72.0 * pixelsPerPoint();
+    const QSizeF size = m_pageSizes.at(page - 1);
+    const double pixels = size.width() * size.height() * (dpi / 72.0) * (dpi / 72.0);
+    if (pixels > double(kMaxPagePixels))
+        dpi *= std::sqrt(double(kMaxPagePixels) / pixels);
     const QImage image = m_doc->render(page - 1, dpi);
+    if (image.isNull())
+        return QImage();
+    return m_colour ? image : toGrey(image);
+}
+
+QImage PPdfView::renderTile(int page, const QRect &part) const
+{
+    if (!m_doc || page < 1 || page > pageCount())
+        return QImage();
+    const QImage image = m_doc->renderPart(page - 1, 72.0 * pixelsPerPoint(), part);
     if (image.isNull())
         return QImage();
     return m_colour ? image : toGrey(image);
@@ -388,9 +410,6 @@ QImage PPdfView::renderPage(int page) const
 
 QImage PPdfView::pageImage(int page) const
 {
-    auto it = m_cache.constFind(page);
-    if (it != m_cache.constEnd())
-        return it.value();
     return renderPage(page);
 }
 
@@ -408,19 +427,36 @@ void PPdfView::paintEvent(QPaintEvent *event)
 
     for (int i = 0; i < m_pageRects.size(); ++i) {
         const QRect r = m_pageRects.at(i);
-        if (!r.translated(shift, 0).intersects(visible))
+        const QRect seen = r.intersected(visible.translated(-shift, 0));
+        if (seen.isEmpty())
             continue;
         const int page = i + 1;
-        if (!m_cache.contains(page)) {
-            if (m_cache.size() >= kCachedPages)
-                m_cache.clear();
-            m_cache.insert(page, renderPage(page));
-        }
         painter.fillRect(r.translated(3, 3), QColor(40, 40, 40));
         painter.fillRect(r, Qt::white);
-        const QImage &image = m_cache[page];
-        if (!image.isNull())
-            painter.drawImage(r, image);
+        // The tiles of the page that are in sight, in the page's own pixels.
+        const QRect local = seen.translated(-r.topLeft());
+        for (int ty = local.top() / kTile; ty <= local.bottom() / kTile; ++ty) {
+            for (int tx = local.left() / kTile; tx <= local.right() / kTile; ++tx) {
+                const QRect tile = QRect(tx * kTile, ty * kTile, kTile, kTile)
+                                       .intersected(QRect(QPoint(0, 0), r.size()));
+                if (tile.isEmpty())
+                    continue;
+                const TileKey key{page, tx, ty};
+                auto it = m_cache.constFind(key);
+                if (it == m_cache.constEnd()) {
+                    const QImage image = renderTile(page, tile);
+                    const qint64 bytes = image.sizeInBytes();
+                    if (m_cacheBytes + bytes > kCachedBytes) {
+                        clearCache();
+                        m_cacheBytes = 0;
+                    }
+                    m_cacheBytes += bytes;
+                    it = m_cache.insert(key, image);
+                }
+                if (!it->isNull())
+                    painter.drawImage(tile.topLeft() + r.topLeft(), *it);
+            }
+        }
         if (page == m_markPage && !m_mark.isNull()) {
             const double ppp = pixelsPerPoint();
             const QRectF hit(r.left() + m_mark.left() * ppp, r.top() + m_mark.top() * ppp,

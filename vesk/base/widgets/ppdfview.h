@@ -56,6 +56,8 @@ public:
     bool extractText(const QString &path) const;
     // The page as shown (zoom and colour), for the picture of the marked page.
     QImage pageImage(int page) const;
+    // The bytes of the rendered tiles the view keeps (at most 64 MB).
+    qint64 cachedBytes() const { return m_cacheBytes; }
 
     // Prints through a printer that is already set up: every page (page -1) or one page (>= 1),
     // rendered as images, as one job. colour false prints grey. Returns "" or the German reason.
@@ -116,6 +118,9 @@ private:
     void setCurrent(int page);
     int pageAtContentsY(int y) const;
     QImage renderPage(int page) const;
+    // The part of the page (in its pixels at the view's zoom) as an image.
+    QImage renderTile(int page, const QRect &part) const;
+    void clearCache();
 
     QByteArray m_data;
     QString m_ownerPassword;
@@ -134,5 +139,21 @@ private:
     bool m_scrollingToPage = false;
     int m_markPage = 0;
     QRectF m_mark; // in points
-    mutable QHash<int, QImage> m_cache;
+    // Rendered tiles of the pages in sight, by page and tile column and row; their bytes.
+    struct TileKey
+    {
+        int page, column, row;
+        bool operator==(const TileKey &o) const
+        {
+            return page == o.page && column == o.column && row == o.row;
+        }
+    };
+    friend uint qHash(const TileKey &key, uint seed = 0)
+    {
+        return ::qHash(quint64(uint(key.page)) << 32 ^ quint64(uint(key.column)) << 16
+                           ^ quint64(uint(key.row)),
+                       seed);
+    }
+    mutable QHash<TileKey, QImage> m_cache;
+    mutable qint64 m_cacheBytes = 0;
 };

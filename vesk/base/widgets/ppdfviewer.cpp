@@ -1,5 +1,6 @@
 // PPdfViewer: the controls and the file actions of the viewer window.
 #include "ppdfviewer.h"
+#include "atomicwriter.h"
 
 #include "messagewindow.h"
 #include "ppdfview.h"
@@ -9,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSaveFile>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -168,11 +168,9 @@ void PPdfViewer::saveFile()
                                                       QString(), QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty())
         return;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(view->pdfData()) != view->pdfData().size()
-        || !file.commit())
-        MessageWindow::notice(
-            QStringLiteral("Die Datei konnte nicht gespeichert werden:<br>") + path, 3000);
+    QString error;
+    if (!Platform::writeFileAtomically(path, view->pdfData(), &error))
+        MessageWindow::notice(error, 5000);
 }
 
 void PPdfViewer::extractTextToFile()

@@ -1,6 +1,8 @@
 // PWorkBox: numbering, the box layout and the close rules.
 #include "pworkbox.h"
 
+#include "unsavedwork.h"
+
 #include <QChildEvent>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -135,6 +137,12 @@ void PWorkBox::closeEvent(QCloseEvent *event)
 {
     const bool frameClosing = m_frameClosing;
     m_frameClosing = false;
+    // A box that edits asks about its unsaved work once, before anything closes; "Abbrechen" or
+    // a failed save keeps it open with everything in it.
+    if (!m_closingThroughParent) {
+        if (auto *work = dynamic_cast<UnsavedWork *>(this); work && !work->settleOnClose(event))
+            return;
+    }
     if (m_emitClosed && !m_closingThroughParent) {
         emit closed();
         emit closed(this);

@@ -51,7 +51,7 @@ bool find(PSQLiteDatabase *db, const QString &nr, OwnTariff *entry, QString *err
 }
 
 SaveResult save(PSQLiteDatabase *db, const QString &storedNumber, const OwnTariff &entry,
-                const std::function<bool()> &confirmOverwrite)
+                const std::function<bool()> &confirmOverwrite, const OwnTariff *loaded)
 {
     SaveResult result;
     result.storedNumber = storedNumber;
@@ -72,6 +72,20 @@ SaveResult save(PSQLiteDatabase *db, const QString &storedNumber, const OwnTarif
         db->exec(createTableSql(kTable));
         if (!db->lastError().isEmpty())
             return fail();
+    }
+    if (loaded && !storedNumber.trimmed().isEmpty()) {
+        OwnTariff now;
+        QString error;
+        if (!find(db, storedNumber, &now, &error)) {
+            if (!error.isEmpty())
+                return fail();
+            result.outcome = Outcome::Gone;
+            return result;
+        }
+        if (!(now == *loaded)) {
+            result.outcome = Outcome::ChangedUnderneath;
+            return result;
+        }
     }
     const int target = exists(db, number);
     const int stored = storedNumber.isEmpty() ? 0 : exists(db, storedNumber);

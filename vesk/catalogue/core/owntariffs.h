@@ -13,6 +13,11 @@ struct OwnTariff
     QString text;
     QString tp;
     QString sfr;
+
+    bool operator==(const OwnTariff &o) const
+    {
+        return nr == o.nr && text == o.text && tp == o.tp && sfr == o.sfr;
+    }
 };
 
 namespace OwnTariffs {
@@ -25,7 +30,9 @@ QString priceText(const QString &typed);
 // the statement failed (then error is set).
 bool find(PSQLiteDatabase *db, const QString &nr, OwnTariff *entry, QString *error = nullptr);
 
-enum class Outcome { Saved, MissingNumber, Cancelled, Failed };
+// ChangedUnderneath: the entry under the stored number is no longer the one loaded (changed by
+// another window, an import or a workstation); Gone: it was deleted meanwhile.
+enum class Outcome { Saved, MissingNumber, Cancelled, Failed, ChangedUnderneath, Gone };
 
 struct SaveResult
 {
@@ -42,8 +49,10 @@ struct SaveResult
 // entry, confirmOverwrite decides: true replaces that entry (the one under the stored number
 // stays), false writes nothing (Cancelled). Otherwise the entry under the stored number is
 // replaced, or the entry is added when none is stored. All in one transaction: when a statement
-// fails, nothing changes.
+// fails, nothing changes. With loaded (the entry under storedNumber as the window read or saved
+// it, as find gives it) the stored entry is compared inside the transaction first: changed or
+// deleted meanwhile, nothing is written (ChangedUnderneath, Gone).
 SaveResult save(PSQLiteDatabase *db, const QString &storedNumber, const OwnTariff &entry,
-                const std::function<bool()> &confirmOverwrite);
+                const std::function<bool()> &confirmOverwrite, const OwnTariff *loaded = nullptr);
 
 } // namespace OwnTariffs

@@ -72,6 +72,24 @@ bool writeFirstRow(PSQLiteDatabase *db, const QString &table, const QString &law
     return true;
 }
 
+QList<TaxPointRow> rowsOf(const QList<QStringList> &stored)
+{
+    QList<TaxPointRow> rows;
+    for (const QStringList &r : stored) {
+        TaxPointRow row;
+        row.value = r.value(0) == QLatin1String("0") ? QString() : r.value(0);
+        row.from = shownDate(r.value(1));
+        row.to = shownDate(r.value(2));
+        bool ok = false;
+        const int nr = r.value(3).trimmed().toInt(&ok);
+        if (!ok || nr == 0)
+            continue;
+        row.nr = QString::number(nr);
+        rows.append(row);
+    }
+    return rows;
+}
+
 } // namespace
 
 bool load(PSQLiteDatabase *db, const QString &law, QList<TaxPointRow> *rows, QString *error)
@@ -100,22 +118,12 @@ bool load(PSQLiteDatabase *db, const QString &law, QList<TaxPointRow> *rows, QSt
             return false;
         firstRowWritten = true;
     }
-    for (const QStringList &r : db->rows()) {
-        TaxPointRow row;
-        row.value = r.value(0) == QLatin1String("0") ? QString() : r.value(0);
-        row.from = shownDate(r.value(1));
-        row.to = shownDate(r.value(2));
-        bool ok = false;
-        const int nr = r.value(3).trimmed().toInt(&ok);
-        if (!ok || nr == 0)
-            continue;
-        row.nr = QString::number(nr);
-        rows->append(row);
-    }
+    *rows = rowsOf(db->rows());
     return true;
 }
 
-SaveResult save(PSQLiteDatabase *db, const QString &law, const QList<TaxPointRow> &rows)
+SaveResult save(PSQLiteDatabase *db, const QString &law, const QList<TaxPointRow> &rows,
+                const QList<TaxPointRow> *expected)
 {
     SaveResult result;
     const QString table = tableName(law);
@@ -134,6 +142,24 @@ SaveResult save(PSQLiteDatabase *db, const QString &law, const QList<TaxPointRow
     if (!transaction.isActive()) {
         result.error = db->lastError();
         return result;
+    }
+    // What is stored now is compared inside the write transaction: a list changed meanwhile by
+    // another window, workstation or the update is never written over.
+    if (expected) {
+        QList<TaxPointRow> now;
+        if (db->tableExists(table)) {
+            db->exec(QStringLiteral("SELECT wert,datum_von,datum_bis,nr FROM ") + table
+                     + QStringLiteral(" ORDER BY nr;"));
+            if (!db->lastError().isEmpty()) {
+                result.error = db->lastError();
+                return result;
+            }
+            now = rowsOf(db->rows());
+        }
+        if (now != *expected) {
+            result.changedUnderneath = true;
+            return result;
+        }
     }
     // The rows replace the stored ones inside one transaction, so a failing write keeps the old.
     if (db->tableExists(table))
@@ -164,15 +190,6 @@ SaveResult save(PSQLiteDatabase *db, const QString &law, const QList<TaxPointRow
     result.written = written;
     result.ok = written > 0;
     return result;
-}
-
-bool deleteRow(PSQLiteDatabase *db, const QString &law, const QString &nr)
-{
-    const QString table = tableName(law);
-    if (table.isEmpty())
-        return false;
-    db->exec(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE nr = ?;"), {nr.trimmed()});
-    return db->lastError().isEmpty();
 }
 
 } // namespace TaxPointTable

@@ -50,14 +50,17 @@ struct SaveResult
     int written = 0;  // rows written (0 after a rollback)
     QString error;    // the database's error text when a statement failed
     bool noValues = false; // refused: no row has a value, the stored rows stay as they were
+    // refused: the stored rows are no longer those expected; nothing was written
+    bool changedUnderneath = false;
 };
 
 // Replaces the law's stored rows by the rows with a non-empty value, numbered by their position
 // (i + 1), in one transaction: when any statement fails nothing changes. Rows without any value
 // are refused before anything is written (noValues), so the stored values are never lost.
-SaveResult save(PSQLiteDatabase *db, const QString &law, const QList<TaxPointRow> &rows);
-
-// Deletes the stored row with this number; false when the statement failed.
-bool deleteRow(PSQLiteDatabase *db, const QString &law, const QString &nr);
+// With expected (the rows as the caller loaded or saved them last) the stored rows are compared
+// inside the transaction; when they differ nothing is written (changedUnderneath). A removed row
+// is removed by saving the list without it.
+SaveResult save(PSQLiteDatabase *db, const QString &law, const QList<TaxPointRow> &rows,
+                const QList<TaxPointRow> *expected = nullptr);
 
 } // namespace TaxPointTable

@@ -1,7 +1,6 @@
 // METAwindow: construction, layout, tab switching, totals and the tree operations.
 #include "metawindow.h"
 
-#include "casestate.h"
 #include "cataloguewindows.h"
 #include "colorlistboxitem.h"
 #include "listfont.h"

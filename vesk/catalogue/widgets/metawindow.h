@@ -47,6 +47,13 @@ public:
     QComboBox *combo(int which) const; // 0 language, 1 date, 2 list, 3 month, 4 chapter
     PDataList *tarifeListWidget() const { return tarifeList; }
 
+    // The patient case the window records services for: none in the catalogue browser, the
+    // window's own case in the service window. The lists that depend on a case (the medicaments
+    // billed to the patient, the TARMED chapters of the case's law) take it from here, never
+    // from the case chosen last anywhere in the program.
+    virtual QString hostPatientNr() const { return QString(); }
+    virtual QString hostCaseNr() const { return QString(); }
+
 protected:
     // The base for the service window: the splitter only, no member set.
     METAwindow(QWidget *parent, const char *name);

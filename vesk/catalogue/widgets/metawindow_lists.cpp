@@ -1,7 +1,6 @@
 // METAwindow: the catalogue lists of the tabs and the choice combos that select them.
 #include "metawindow.h"
 
-#include "casestate.h"
 #include "cataloguewindows.h"
 #include "colorlistboxitem.h"
 #include "mainsettings.h"
@@ -155,7 +154,7 @@ void METAwindow::loadTarList(const QString &date)
         setTarmedDateFolder(folder);
     const TarmedListSettings &t = tarmedListSettings;
     const QList<TarmedListEntry> entries = tarmedListEntries(
-        t.languageFolder, t.dateFolder, tarmedChapterDatabase(currentPatientNr, currentCaseNr));
+        t.languageFolder, t.dateFolder, tarmedChapterDatabase(hostPatientNr(), hostCaseNr()));
     int selected = tarmedListIndex(entries, t.chapter);
     QString longest;
     QStringList shown;
@@ -517,7 +516,7 @@ void METAwindow::loadMedicamentTree()
     const QString chapter = cbMediTitel ? cbMediTitel->currentText() : QStringLiteral("Alle Medikamente");
     const QString month = cbMediDatum ? cbMediDatum->currentText() : QString();
     showStatus(QString());
-    const MedicamentLoad load = loadMedicaments(chapter, month, currentPatientNr, currentCaseNr, QDate::currentDate());
+    const MedicamentLoad load = loadMedicaments(chapter, month, hostPatientNr(), hostCaseNr(), QDate::currentDate());
     switch (load.status) {
     case MedicamentLoad::NoDatabase:
         information(notLoadable, 5000);

@@ -47,8 +47,8 @@ tarifeDatWindow::tarifeDatWindow(QWidget *parent, bool isNew, const QString &num
         return;
     }
     OwnTariff entry;
-    if (!isNew)
-        OwnTariffs::find(&db, number, &entry);
+    if (!isNew && OwnTariffs::find(&db, number, &entry))
+        m_loaded = entry;
     db.close();
     m_lines->addTitle(QStringLiteral("Position"));
     m_lines->addLine(QStringLiteral("Nummer"), 20, entry.nr);
@@ -127,22 +127,55 @@ bool tarifeDatWindow::save()
         m_lines->setText(3, OwnTariffs::priceText(entry.sfr));
     OwnTariff existing;
     const bool numberStored = OwnTariffs::find(&db, entry.nr, &existing);
-    const OwnTariffs::SaveResult result = OwnTariffs::save(&db, m_tag, entry, [this] {
-        return ListBoxes::ask(ListBoxes::question(
-                   this, QStringLiteral("Achtung!"),
-                   QStringLiteral(
-                       "Sie haben zu einer Position gewechselt,\ndie bereits existiert!\n\n"
-                       "Wollen Sie diese überschreiben?"),
-                   {QStringLiteral("Ja"), QStringLiteral("Nein, abbrechen")}))
-               == 0;
-    });
+    const OwnTariffs::SaveResult result = OwnTariffs::save(
+        &db, m_tag, entry,
+        [this] {
+            return ListBoxes::ask(ListBoxes::question(
+                       this, QStringLiteral("Achtung!"),
+                       QStringLiteral(
+                           "Sie haben zu einer Position gewechselt,\ndie bereits existiert!\n\n"
+                           "Wollen Sie diese überschreiben?"),
+                       {QStringLiteral("Ja"), QStringLiteral("Nein, abbrechen")}))
+                   == 0;
+        },
+        m_loaded ? &*m_loaded : nullptr);
+    OwnTariff now;
+    const bool nowStored = !m_tag.trimmed().isEmpty() && OwnTariffs::find(&db, m_tag, &now);
     db.close();
     switch (result.outcome) {
     case OwnTariffs::Outcome::MissingNumber:
         Messages::show(QStringLiteral(" Es fehlt noch der Eintrag der Nummer! "), 6000);
         return false;
     case OwnTariffs::Outcome::Cancelled:
-        m_lines->setUnmodified();
+        // Nothing was stored: the typing stays unsaved.
+        return false;
+    case OwnTariffs::Outcome::Gone:
+        // The entry was deleted meanwhile: the typing stays; a next "Speichern" adds it anew.
+        Messages::show(QStringLiteral(" Die Position (Nr ") + m_tag
+                           + QStringLiteral(") wurde inzwischen gelöscht. Die Eingaben wurden nicht "
+                                            "gespeichert und bleiben im Fenster; mit «Speichern» "
+                                            "wird die Position neu angelegt. "),
+                       8000, QStringLiteral("Achtung"));
+        setTag(QString());
+        return false;
+    case OwnTariffs::Outcome::ChangedUnderneath:
+        if (nowStored
+            && ListBoxes::ask(ListBoxes::question(
+                   this, windowTitle(),
+                   QStringLiteral("Die Position (Nr ") + m_tag
+                       + QStringLiteral(") wurde inzwischen an anderer Stelle geändert. Ihre "
+                                        "Eingaben wurden nicht gespeichert und bleiben im "
+                                        "Fenster.\n\nDie gespeicherten Daten neu laden? Ihre "
+                                        "Eingaben gehen dabei verloren."),
+                   {QStringLiteral("Neu laden"), QStringLiteral("Behalten")}))
+                   == 0) {
+            for (int i = 0; i < 4; ++i)
+                m_lines->setText(i, QStringList{now.nr, now.text, now.tp, now.sfr}.at(i));
+            m_lines->setUnmodified();
+        }
+        // Kept: the next "Speichern" writes the typing over the entry as it is now, knowingly.
+        if (nowStored)
+            m_loaded = now;
         return false;
     case OwnTariffs::Outcome::Failed:
         Messages::show(QStringLiteral(" Speichern war nicht erfolgreich! \n\n"
@@ -158,6 +191,12 @@ bool tarifeDatWindow::save()
         setWindowTitle(changeCaption(m_tag));
         if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
             sub->setWindowTitle(windowTitle());
+    }
+    {
+        PSQLiteDatabase reread;
+        OwnTariff stored;
+        if (connectDatabase(&reread) && OwnTariffs::find(&reread, m_tag, &stored))
+            m_loaded = stored;
     }
     m_lines->setUnmodified();
     refreshTarifeList();
@@ -181,30 +220,34 @@ void tarifeDatWindow::refreshTarifeList()
     }
 }
 
-void tarifeDatWindow::closeEvent(QCloseEvent *event)
+bool tarifeDatWindow::hasUnsavedWork() const
 {
-    if (m_built && m_lines->isModified()) {
-        const int answer = ListBoxes::ask(ListBoxes::question(
-            this, windowTitle(),
-            QStringLiteral("Sie haben Daten geändert und noch nicht gespeichert!\n\n"
-                           "Sollen diese jetzt gespeichert werden?"),
-            {QStringLiteral("Ja"), QStringLiteral("Nein"), QStringLiteral("Abbrechen")}));
-        if (answer == 0) {
-            // A save that did not store the entry keeps the window open with the edits.
-            if (!save()) {
-                emit broken();
-                event->ignore();
-                return;
-            }
-        } else if (answer == 1) {
-            m_lines->setUnmodified();
-        } else if (answer == 2) {
-            emit broken();
-            event->ignore();
-            return;
-        }
-    }
-    PWorkBox::closeEvent(event);
+    return m_built && m_lines->isModified();
+}
+
+bool tarifeDatWindow::saveUnsavedWork()
+{
+    if (save())
+        return true;
+    emit broken();
+    return false;
+}
+
+void tarifeDatWindow::dropUnsavedWork()
+{
+    m_lines->setUnmodified();
+}
+
+int tarifeDatWindow::askUnsavedWork()
+{
+    const int answer = ListBoxes::ask(ListBoxes::question(
+        this, windowTitle(),
+        QStringLiteral("Sie haben Daten geändert und noch nicht gespeichert!\n\n"
+                       "Sollen diese jetzt gespeichert werden?"),
+        {QStringLiteral("Ja"), QStringLiteral("Nein"), QStringLiteral("Abbrechen")}));
+    if (answer != 1 && answer != 0)
+        emit broken();
+    return answer == 0 ? Save : answer == 1 ? Drop : Cancel;
 }
 
 #include "moc_tarifedatwindow.cpp"

@@ -165,10 +165,14 @@ void TPW_Window::loadTpw()
     for (const TaxPointRow &row : rows)
         m_table->addLineRaw({row.value, row.from, row.to, row.nr});
     m_table->clearChangedLines();
+    m_loaded = rows;
+    m_rowsRemoved = false;
 }
 
 bool TPW_Window::hasUnsavedValues() const
 {
+    if (m_rowsRemoved)
+        return true;
     for (int row : m_table->changedLines())
         if (!m_table->cellText(row, 0).trimmed().isEmpty())
             return true;
@@ -229,11 +233,10 @@ void TPW_Window::deleteTpw()
                                            {QStringLiteral("Ja"), QStringLiteral("Nein")}))
         != 0)
         return;
-    PSQLiteDatabase db;
-    if (!connectDatabase(&db))
-        return;
-    if (TaxPointTable::deleteRow(&db, m_law, QString::number(nr)))
-        m_table->removeLine(row);
+    // The row goes from the list; "Speichern" stores the list without it, after checking that
+    // the stored list is still the one shown.
+    m_table->removeLine(row);
+    m_rowsRemoved = true;
 }
 
 void TPW_Window::popup(int, int, const QPoint &pos)
@@ -263,14 +266,28 @@ bool TPW_Window::storeTpw()
     TaxPointTable::SaveResult result;
     {
         WaitCursor wait;
-        result = TaxPointTable::save(&db, m_law, shownRows());
+        result = TaxPointTable::save(&db, m_law, shownRows(), &m_loaded);
         db.close();
     }
     if (result.ok) {
-        m_table->clearChangedLines();
+        // The list is read again: the stored rows are numbered in the order saved.
+        loadTpw();
         Messages::show(QStringLiteral(" Speichern war erfolgreich. "), 1600,
                        QStringLiteral("Taxpunktwerte speichern"));
         return true;
+    }
+    if (result.changedUnderneath) {
+        if (ListBoxes::ask(ListBoxes::question(
+                this, QStringLiteral("Taxpunktwerte speichern"),
+                QStringLiteral("Die Taxpunktwerte ") + m_law
+                    + QStringLiteral(" wurden inzwischen an anderer Stelle geändert. Ihre "
+                                     "Änderungen wurden nicht gespeichert und bleiben im "
+                                     "Fenster.\n\nDie gespeicherten Werte neu laden? Ihre "
+                                     "Änderungen gehen dabei verloren."),
+                {QStringLiteral("Neu laden"), QStringLiteral("Behalten")}))
+            == 0)
+            loadTpw();
+        return false;
     }
     if (result.noValues)
         Messages::show(QStringLiteral(" Es ist kein Taxpunktwert eingetragen. \n\n"

@@ -74,6 +74,10 @@ private:
     QComboBox *m_choice = nullptr;
     PListEdit *m_table = nullptr;
     QPushButton *m_update = nullptr;
+    // The rows as last loaded or saved: a save writes only over these.
+    QList<TaxPointRow> m_loaded;
+    // A stored row was removed from the list and the list not saved since.
+    bool m_rowsRemoved = false;
 
     void dropDownloadHandler();
 

@@ -327,6 +327,11 @@ QStringList practiceTableNames()
     return names;
 }
 
+QStringList practiceCoreTables()
+{
+    return {QStringLiteral("patienten_1_vesk"), QStringLiteral("zahler_2_vesk")};
+}
+
 QString columnListOfSql(const QString &createSql)
 {
     const int open = createSql.indexOf(QLatin1Char('('));

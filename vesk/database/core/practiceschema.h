@@ -18,6 +18,9 @@ QString serviceImportTableSql();
 
 // The names createTableSql knows, in the order it tests them.
 QStringList practiceTableNames();
+// The tables every practice database holds from its creation on and no upgrade makes (the
+// patients and the payers): a file without them is no practice database.
+QStringList practiceCoreTables();
 
 // The CREATE INDEX IF NOT EXISTS texts of the table's indexes, one statement each; empty for a
 // table without indexes. The archive and position tables are indexed on the columns the

@@ -83,11 +83,14 @@ bool recordConversion(PSQLiteDatabase &db)
 
 // A file without any table is no practice database to upgrade: an empty file left by a crash or
 // a failed copy would otherwise become a partial database recorded as converted.
+// A practice database: an empty file, one of other tables or a partial one is never upgraded
+// in place (the upgrades would make it look like one).
 bool holdsTables(PSQLiteDatabase &db)
 {
-    const QStringList count
-        = db.firstRow(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table';"));
-    return ok(db) && count.value(0).toInt() > 0;
+    for (const QString &table : practiceCoreTables())
+        if (!db.tableExists(table))
+            return false;
+    return true;
 }
 
 bool alreadyConverted(PSQLiteDatabase &db)
@@ -415,6 +418,9 @@ MediDataImport addMediDataPayers(QString *detail)
     PSQLiteDatabase practice;
     if (!connectDatabase(&practice))
         return MediDataImport::NoConnection;
+    if (!holdsTables(practice))
+        return failed(MediDataImport::Failed,
+                      QStringLiteral("Die Datenbank ist keine vollständige Praxis-Datenbank."));
 
     const QString stampSql = QStringLiteral("SELECT update_datetime FROM UPDATE_MEDIDATA_VESK;");
     partner.exec(stampSql);

@@ -82,10 +82,10 @@ void dialogAlterPassword::check()
     if (m_commit) {
         stored = m_commit(password);
     } else {
-        writePasswordHashFile(password, m_pwdFile);
         // A password file that could not be written still holds the old digest; accepting now
         // would re-encrypt db_con under a password the next login refuses.
-        stored = checkPasswordHashFile(password, m_pwdFile);
+        stored = writePasswordHashFile(password, m_pwdFile)
+                 && checkPasswordHashFile(password, m_pwdFile);
     }
     if (!stored) {
         setWindowTitle(QStringLiteral("Passwort konnte nicht gespeichert werden!"));

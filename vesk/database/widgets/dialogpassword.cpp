@@ -75,7 +75,9 @@ void dialogPassword::check()
         setWindowTitle(QStringLiteral("Falsches Passwort!"));
         return;
     }
-    renewPasswordHashFile(password, m_pwdFile);
+    // Rewritten when the file holds a cut digest of earlier versions; otherwise it stays, which
+    // is no failure: the login itself was checked above.
+    static_cast<void>(renewPasswordHashFile(password, m_pwdFile));
     loginPassword = password;
     accept();
 }

@@ -46,8 +46,9 @@ bool changeLoginPassword()
 
     // Both files are read under the old password before the switch and written under the new one.
     const QString backauto = programFolder() + QStringLiteral("backauto");
-    if (QFile::exists(backauto))
-        writeCryptFile(readCryptFile(backauto, loginPassword), backauto, newPassword);
+    if (QFile::exists(backauto)
+        && !writeCryptFile(readCryptFile(backauto, loginPassword), backauto, newPassword))
+        return false;
 
     const QString dbCon = programFolder() + QStringLiteral("db_con");
     if (QFile::exists(dbCon) && canOpen(dbCon, QIODevice::ReadOnly)) {
@@ -62,6 +63,6 @@ bool changeLoginPassword()
     newPassword.clear();
 
     if (QFile::exists(dbCon) && canOpen(dbCon, QIODevice::ReadWrite))
-        writeCryptFile(connectionFileText(connectionSettings), dbCon, loginPassword);
+        return writeCryptFile(connectionFileText(connectionSettings), dbCon, loginPassword);
     return true;
 }

@@ -49,7 +49,8 @@ QMap<QString, QString> readAccountPlan(const QString &path)
     return plan;
 }
 
-bool bookingsFromRows(const Rows &rows, QList<Booking> *bookings, QString *error)
+bool bookingsFromRows(const Rows &rows, QList<Booking> *bookings, QString *error,
+                      Platform::RunReport *report)
 {
     bookings->clear();
     for (int i = 0; i < rows.size(); ++i) {
@@ -57,8 +58,22 @@ bool bookingsFromRows(const Rows &rows, QList<Booking> *bookings, QString *error
         Booking b;
         b.soll = withoutBlanks(row.at(KontoSoll));
         b.haben = withoutBlanks(row.at(KontoHaben));
-        if (b.soll.isEmpty() && b.haben.isEmpty())
+        if (b.soll.isEmpty() && b.haben.isEmpty()) {
+            // A row not yet given an account is no booking; one with an amount is named, so that
+            // the transfer does not pass for the whole list.
+            const QStringList amounts{row.at(Gutschrift).trimmed(), row.at(Lastschrift).trimmed(),
+                                      row.at(BetragAvis).trimmed()};
+            QStringList given;
+            for (const QString &amount : amounts) {
+                if (!amount.isEmpty())
+                    given << amount;
+            }
+            if (report && !given.isEmpty())
+                report->skipped << QStringLiteral("Zeile %1: %2 ohne Konto (\"%3\")")
+                                       .arg(i + 1)
+                                       .arg(given.join(QStringLiteral(" / ")), row.at(Text).trimmed());
             continue;
+        }
         b.nr = i + 1;
         b.datum = ymdFromDate(row.at(Datum));
         if (b.datum.size() != 8
@@ -68,7 +83,15 @@ bool bookingsFromRows(const Rows &rows, QList<Booking> *bookings, QString *error
                          .arg(row.at(Datum));
             return false;
         }
-        b.text = row.at(Text).trimmed().left(239);
+        b.text = row.at(Text).trimmed();
+        if (b.text.size() > 239) {
+            if (report)
+                report->clipped << QStringLiteral("Zeile %1: der Text hat %2 Zeichen, gespeichert "
+                                                  "sind die ersten 239")
+                                       .arg(i + 1)
+                                       .arg(b.text.size());
+            b.text.truncate(239);
+        }
         QString credit = withoutBlanks(row.at(Gutschrift));
         QString debit = withoutBlanks(row.at(Lastschrift));
         QString advice = withoutBlanks(row.at(BetragAvis));

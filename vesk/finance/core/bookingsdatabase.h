@@ -3,6 +3,7 @@
 #pragma once
 
 #include "bookkeepingrow.h"
+#include "runreport.h"
 
 #include <QMap>
 
@@ -34,7 +35,10 @@ struct Booking
 // takes the place of the debit, respectively credit amount. Amounts are read with parseAmount;
 // a row whose amount is no number, whose advice amount has no sign, that has no amount at all or
 // whose date is no date makes the whole list refused: false, and error names the row in German.
-bool bookingsFromRows(const Rows &rows, QList<Booking> *bookings, QString *error);
+// What is not booked as it stands goes into *report, named by row: a row with an amount and no
+// account (skipped), a text longer than the table's 239 characters (clipped).
+bool bookingsFromRows(const Rows &rows, QList<Booking> *bookings, QString *error,
+                      Platform::RunReport *report = nullptr);
 
 // Replaces the table's content by the bookings in one transaction: on any failure the table
 // stays as it was and error holds the database's message.

@@ -1,8 +1,10 @@
 // The folder import of the bookkeeping.
 #include "financeimport.h"
+#include "atomicwriter.h"
 
 #include "files.h"
 #include "htmlstatement.h"
+#include "outsiderecords.h"
 #include "pdfadvice.h"
 #include "pinifile.h"
 #include "postfinancexml.h"
@@ -15,7 +17,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 
 #include <algorithm>
@@ -197,6 +198,48 @@ QList<Settlement> settlementsOfText(const QString &text)
     return result;
 }
 
+QStringList dropRepeatedSettlements(QList<Settlement> *settlements, QStringList *files)
+{
+    QStringList notes;
+    QHash<QString, int> most;    // content -> the most times an earlier file held it
+    QHash<QString, QString> where; // content -> the first file that held it
+    QHash<QString, int> inFile;
+    QString current;
+    auto endFile = [&]() {
+        for (auto it = inFile.constBegin(); it != inFile.constEnd(); ++it)
+            most[it.key()] = qMax(most.value(it.key()), it.value());
+        inFile.clear();
+    };
+    QList<Settlement> kept;
+    QStringList keptFiles;
+    for (int k = 0; k < settlements->size(); ++k) {
+        const Settlement &s = settlements->at(k);
+        const QString &file = files->at(k);
+        if (k == 0 || file != current) {
+            endFile();
+            current = file;
+        }
+        QStringList fields = s.head;
+        for (const QStringList &e : s.entries)
+            fields << QString(QChar(0x1e)) << e;
+        const QString key = Platform::OutsideRecords::contentKey(fields);
+        if (++inFile[key] <= most.value(key)) {
+            notes << QStringLiteral("ACHTUNG: Die Abrechnung %1 in %2 gleicht in allen Angaben "
+                                    "einer aus %3; sie wurde ausgelassen (bitte prüfen und "
+                                    "allenfalls von Hand erfassen).")
+                         .arg(s.head.join(QLatin1Char(' ')), file, where.value(key));
+            continue;
+        }
+        if (!where.contains(key))
+            where.insert(key, file);
+        kept << s;
+        keptFiles << file;
+    }
+    *settlements = kept;
+    *files = keptFiles;
+    return notes;
+}
+
 QString receiptName(const QStringList &head)
 {
     return head.value(0).toLower() + ymdFromDate(head.value(1)) + QLatin1Char('_') + head.value(2)
@@ -345,12 +388,14 @@ bool recordSettlementReceiptNames(const QString &settlementFolder,
     for (auto it = recorded.constBegin(); it != recorded.constEnd(); ++it)
         lines << it.key() + QLatin1Char('\t') + it.value();
     lines.sort();
-    QSaveFile f(QDir(settlementFolder).filePath(QLatin1String(ReceiptNamesFile)));
-    const QByteArray bytes = lines.join(QLatin1Char('\n')).toUtf8() + '\n';
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
+    return Platform::writeFileAtomically(QDir(settlementFolder).filePath(QLatin1String(ReceiptNamesFile)),
+                                         lines.join(QLatin1Char('\n')).toUtf8() + '\n');
 }
 
 namespace {
+
+const QString kCamtFormat = QStringLiteral("camt");
+const QString kV11Format = QStringLiteral("v11");
 
 // What one import run keeps while it reads its files.
 struct FolderImport
@@ -359,32 +404,26 @@ struct FolderImport
     ImportReport *report = nullptr;
     QMultiHash<QString, QString> seenFiles; // size and quick hash -> path
     // A payment: reference, amount, credit day, and either the bank's own number for it
-    // (the microfilm number or AcctSvcrRef: the same payment in any file) or, where the file has
-    // none, every other field of the record. Within one file an equal record is a payer who
-    // paid twice. The texts are shared with the records read (no copies per record).
+    // (the microfilm number or AcctSvcrRef, where no other record of its file has it: the same
+    // payment in any file) or, where there is none, the record's other content fields. Within one
+    // file an equal record is a payer who paid twice. The texts are shared with the records read
+    // (no copies per record).
     struct Payment
     {
         QString reference;
         qint64 rappen = 0;
         qint64 day = 0;
         QString number; // the bank's number; or "v11"/"camt" in the keys of twins
-        QString participant, paymentDate, processingDate, messageId, notificationId;
+        // The same payment in the other format is a twin (below), never a repeat.
+        const QString *format = nullptr;
+        QString participant, paymentDate, processingDate;
         qint64 fee = -1;
-        // A record file's submission reference: where it stands in the text it is cut from.
-        QString submissionSource;
-        int submissionFrom = 0;
-        int submissionLength = 0;
-        QStringRef submission() const
-        {
-            return submissionSource.midRef(submissionFrom, submissionLength).trimmed();
-        }
         bool operator==(const Payment &o) const
         {
-            return rappen == o.rappen && day == o.day && fee == o.fee
+            return rappen == o.rappen && day == o.day && fee == o.fee && format == o.format
                    && reference == o.reference && number == o.number
                    && participant == o.participant && paymentDate == o.paymentDate
-                   && processingDate == o.processingDate && messageId == o.messageId
-                   && notificationId == o.notificationId && submission() == o.submission();
+                   && processingDate == o.processingDate;
         }
     };
     struct PaymentHash
@@ -403,6 +442,9 @@ struct FolderImport
         int most = 0;
         int file = -1;
         int inFile = 0;
+        // The notifications (camt Id) that held the payment: one read again from the same
+        // notification is the same payment.
+        QStringList notifications;
     };
     std::unordered_map<Payment, PaymentCount, PaymentHash> seenPayments;
     // Per format ("v11" or "camt" as rest) and reference, amount and credit day: the records
@@ -419,13 +461,9 @@ struct FolderImport
     QSet<QString> formatsRead;
     std::vector<std::pair<Payment, std::pair<QString, QString>>> listedBeforeTwins;
     int esrFiles = 0;
-    QSet<QString> seenStatements; // lines of XML statement files read before
-    // Lines without an identifier of XML statement files read before: the most times one file
-    // held each.
-    QHash<QString, int> seenXmlLinesWithoutIdentifier;
-    // Lines of HTML statement pages read before, with how often the page that held a line most
-    // often held it: a page saved again later repeats the earlier one's lines.
-    QHash<QString, int> seenHtmlLines;
+    // Lines of statement files read before (XML and HTML alike), with the most times one file
+    // held each: a file saved again later repeats the earlier one's lines.
+    QHash<QString, int> seenStatementLines;
     QStringList unmatched;
     QStringList keys, dates; // statement keys K and "transaktion" dates T
     QHash<QString, QString> dateTexts;
@@ -542,35 +580,27 @@ struct FolderImport
         return true;
     }
 
-    // The lines of an XML statement file; a line that an earlier file held (the same month
-    // downloaded twice) is left out and counted in the report. Lines are the same when identifier,
-    // date, amounts and text are. Lines without an identifier are counted: two equal ones in one
-    // file are two bookings, and a later file repeats as many of them as it holds.
-    void appendXmlStatements(const Rows &statements, const QString &path)
+    // The lines of a statement file, XML or HTML; a line that an earlier file held (the same month
+    // downloaded twice, or saved once as XML and once as HTML) is left out and counted in the
+    // report. Lines are the same when identifier, date, amounts and text are, whatever the format
+    // they came in. A file that holds a line twice holds two bookings, and a later file repeats
+    // as many of them as it holds.
+    void appendStatements(const Rows &statements, const QString &path)
     {
-        QSet<QString> inFile;
-        QHash<QString, int> withoutIdentifier;
+        QHash<QString, int> inFile;
         int twice = 0;
         for (const Row &row : statements) {
-            const QString key = QStringList{row.value(Identifier), row.value(Datum),
-                                            row.value(Gutschrift), row.value(Lastschrift),
-                                            row.value(Text)}
-                                    .join(QChar(0x1f));
-            if (row.value(Identifier).simplified().isEmpty()) {
-                if (++withoutIdentifier[key] <= seenXmlLinesWithoutIdentifier.value(key)) {
-                    ++twice;
-                    continue;
-                }
-            } else if (seenStatements.contains(key)) {
+            const QString key = Platform::OutsideRecords::contentKey(
+                {importStatementKey(row.value(Identifier)), row.value(Datum),
+                 row.value(Gutschrift), row.value(Lastschrift), row.value(Text).simplified()});
+            const int n = ++inFile[key];
+            if (n <= seenStatementLines.value(key)) {
                 ++twice;
                 continue;
-            } else {
-                inFile.insert(key);
             }
             rows.appendStatement(row);
         }
-        seenStatements.unite(inFile);
-        keepMostTimes(withoutIdentifier, &seenXmlLinesWithoutIdentifier);
+        keepMostTimes(inFile, &seenStatementLines);
         noteRepeatedLines(twice, path);
     }
 
@@ -590,30 +620,6 @@ struct FolderImport
                     "%1 Zeilen der Datei %2 waren schon eingelesen und wurden ausgelassen.")
                     .arg(twice)
                     .arg(QFileInfo(path).fileName()));
-    }
-
-    // The lines of an HTML statement page; a line that an earlier page held (the same period
-    // saved twice) is left out and counted in the report. Lines are the same when identifier,
-    // date, amounts, balance and text are; a page that holds a line twice holds two bookings,
-    // and a later page repeats as many of them as it holds.
-    void appendHtmlStatements(const Rows &statements, const QString &path)
-    {
-        QHash<QString, int> inFile;
-        int twice = 0;
-        for (const Row &row : statements) {
-            const QString key = QStringList{row.value(Identifier), row.value(Datum),
-                                            row.value(Gutschrift), row.value(Lastschrift),
-                                            row.value(Saldo), row.value(Text)}
-                                    .join(QChar(0x1f));
-            const int n = ++inFile[key];
-            if (n <= seenHtmlLines.value(key)) {
-                ++twice;
-                continue;
-            }
-            rows.appendStatement(row);
-        }
-        keepMostTimes(inFile, &seenHtmlLines);
-        noteRepeatedLines(twice, path);
     }
 
     // An HTML page whose table is not understood: named, nothing of it read.
@@ -704,6 +710,24 @@ struct FolderImport
                 return QStringLiteral("Ref. %1, CHF %2, %3")
                     .arg(rec.reference, importRappenText(rec.rappen), dateText(rec.date));
             };
+            // The bank's own number of a record: the AcctSvcrRef, the microfilm number; it tells
+            // the payment apart only where no other record of the file carries it.
+            const auto numberOf = [camt](const EsrRecord &rec) {
+                if (camt)
+                    return esrPaymentNumber(true, rec.bankReference());
+                if (rec.microfilmFrom < 0)
+                    return QString();
+                const QStringRef film
+                    = rec.bankReferenceSource.midRef(rec.microfilmFrom, rec.microfilmLength)
+                          .trimmed();
+                return esrPaymentNumberGiven(false, film) ? film.toString() : QString();
+            };
+            QHash<QString, int> numbersInFile;
+            for (const EsrRecord &rec : file.records) {
+                const QString number = numberOf(rec);
+                if (!number.isEmpty())
+                    ++numbersInFile[number];
+            }
             for (const EsrRecord &rec : file.records) {
                 if (rec.kind == EsrRecord::Reversal) {
                     ++reversals;
@@ -712,42 +736,30 @@ struct FolderImport
                 if (fileDate.isEmpty())
                     fileDate = dateText(rec.date);
                 // The same payment: reference, amount, credit day and the bank's own number for
-                // it. Its n-th time in this file was read before when an earlier file held it at
-                // least n times. Without such a number, a record equal in every field to one of
-                // an earlier file may be a second payment: it is named for the user to check.
+                // it, where the number is the payment's alone in its file. Its n-th time in this
+                // file was read before when an earlier file held it at least n times. Without such
+                // a number, a record equal in every content field to one of an earlier file may be
+                // a second payment: it is named for the user to check, unless it came in the same
+                // notification. The file, message and notification never make it another one.
                 const qint64 day = dayNumber(rec.date);
                 Payment key;
                 key.reference = rec.reference;
                 key.rappen = rec.rappen;
                 key.day = day;
-                if (camt) {
-                    key.number = esrPaymentNumber(true, rec.bankReference());
-                } else if (rec.microfilmFrom >= 0) {
-                    const QStringRef film
-                        = rec.bankReferenceSource.midRef(rec.microfilmFrom, rec.microfilmLength)
-                              .trimmed();
-                    if (esrPaymentNumberGiven(false, film))
-                        key.number = film.toString();
-                }
-                // The notification's Id names the notification in every message it comes in:
-                // delivered again under a new message id, it holds the same payments.
-                const bool notified = camt && key.number.isEmpty()
-                                      && !esrPaymentNumber(true, rec.notificationId).isEmpty();
+                key.format = camt ? &kCamtFormat : &kV11Format;
+                key.number = numberOf(rec);
+                if (numbersInFile.value(key.number) != 1)
+                    key.number.clear();
+                const QString notification
+                    = camt && key.number.isEmpty() ? esrNotificationId(rec.notificationId)
+                                                   : QString();
                 if (key.number.isEmpty()) {
                     key.participant = rec.participant;
                     key.paymentDate = rec.paymentDate;
                     key.processingDate = rec.processingDate;
-                    if (!notified)
-                        key.messageId = rec.messageId;
-                    key.notificationId = rec.notificationId;
                     key.fee = rec.feeRappen;
-                    if (!camt) {
-                        key.submissionSource = rec.bankReferenceSource;
-                        key.submissionFrom = rec.bankReferenceFrom;
-                        key.submissionLength = rec.bankReferenceLength;
-                    }
                 }
-                const bool numbered = !key.number.isEmpty() || notified;
+                const bool numbered = !key.number.isEmpty();
                 PaymentCount &count = seenPayments[std::move(key)];
                 if (count.file != fileNumber) {
                     count.most = qMax(count.most, count.inFile);
@@ -761,12 +773,15 @@ struct FolderImport
                     continue;
                 }
                 if (++count.inFile <= count.most) {
-                    if (numbered)
+                    if (numbered
+                        || (!notification.isEmpty() && count.notifications.contains(notification)))
                         ++twice;
                     else
                         alike << paymentLine(rec);
                     continue;
                 }
+                if (!notification.isEmpty() && !count.notifications.contains(notification))
+                    count.notifications << notification;
                 // The twin of a payment listed from the other format. Counted once files of both
                 // formats are read; until then the payments listed are only kept.
                 Payment twinKey;
@@ -926,6 +941,8 @@ struct FolderImport
                 readFrom << QFileInfo(path).fileName();
             }
         }
+        for (const QString &note : dropRepeatedSettlements(&read, &readFrom))
+            report->notes.append(note.toHtmlEscaped());
         const QStringList receipts = settlementReceiptNames(folder, read);
         for (int k = 0; k < read.size(); ++k) {
             const Settlement &s = read.at(k);
@@ -1109,19 +1126,23 @@ struct FolderImport
         return sum;
     }
 
-    // Advices read so far, by collective order, date, sum and their payments (payee text and
-    // amount), with the file they came from: an advice downloaded twice differs in its bytes, not
-    // in its payments. Two advices without an order number are told apart by their payments.
+    // Advices read so far, by collective order, execution date and total, with the file they
+    // came from: the PDF and the XML advice of one order, or an advice downloaded twice, differ in
+    // their bytes and payment texts, not in these. Two advices without an order number are told
+    // apart by their payments (payee text and amount).
     QHash<QString, QString> seenAdvices;
     bool adviceReadBefore(const QString &order, const QString &date, double sum,
                           const Rows &payments, const QString &fileName)
     {
-        QStringList key{order.simplified(), date.simplified(),
-                        QString::number(qRound64(sum * 100)), QString::number(payments.size())};
-        for (const Row &payment : payments)
-            key << payment.value(Text).simplified() + QChar(0x1e)
-                       + payment.value(BetragAvis).simplified();
-        const QString joined = key.join(QChar(0x1f));
+        QStringList key{importStatementKey(order), date.simplified(),
+                        QString::number(qRound64(sum * 100))};
+        if (key.first().isEmpty()) {
+            key << QString::number(payments.size());
+            for (const Row &payment : payments)
+                key << payment.value(Text).simplified() + QChar(0x1e)
+                           + payment.value(BetragAvis).simplified();
+        }
+        const QString joined = Platform::OutsideRecords::contentKey(key);
         const auto earlier = seenAdvices.constFind(joined);
         if (earlier == seenAdvices.constEnd()) {
             seenAdvices.insert(joined, fileName);
@@ -1190,7 +1211,7 @@ Rows importFolder(const QString &dirName, const ImportSettings &settings,
         Rows statements;
         if (!run.readXml(path, PostFinanceKind::Statement, QFileInfo(path).fileName(), &statements))
             continue;
-        run.appendXmlStatements(statements, path);
+        run.appendStatements(statements, path);
     }
     run.buildKeys();
 
@@ -1211,7 +1232,7 @@ Rows importFolder(const QString &dirName, const ImportSettings &settings,
             run.noteHtmlRefused(path, problem);
             continue;
         }
-        run.appendHtmlStatements(statements, path);
+        run.appendStatements(statements, path);
     }
 
     // PDF advices.
@@ -1341,7 +1362,7 @@ Rows importFinanceFolder(const QString &financeDir, FinanceStatements statements
              listFiles(financeDir + QStringLiteral("/konaus"), QStringLiteral(".xml"))) {
             Rows r;
             if (run.readXml(path, PostFinanceKind::Statement, QString(), &r))
-                run.appendXmlStatements(r, path);
+                run.appendStatements(r, path);
         }
     } else {
         for (const QString &path :
@@ -1362,7 +1383,7 @@ Rows importFinanceFolder(const QString &financeDir, FinanceStatements statements
                 run.noteHtmlRefused(path, problem);
                 continue;
             }
-            run.appendHtmlStatements(statements, path);
+            run.appendStatements(statements, path);
         }
     }
     run.buildKeys();

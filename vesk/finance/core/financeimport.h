@@ -69,6 +69,12 @@ struct Settlement
     QList<QStringList> entries;
 };
 QList<Settlement> settlementsOfText(const QString &text);
+// Leaves out the settlements of a later file that an earlier one held (a settlement file saved
+// twice, with other line ends or under another name): settlements are the same when their head
+// and entries are. Two equal settlements of one file are two, and a later file repeats as many
+// of them as it holds. files gives each settlement's file name, in reading order (the
+// settlements of a file one after the other). Returns a German note for each left out.
+QStringList dropRepeatedSettlements(QList<Settlement> *settlements, QStringList *files);
 
 // An amount of a settlement in Rappen: "250.00", "1'030.00", "250.-"; false for an empty text,
 // for one that is no number and for one with parts of a Rappen.

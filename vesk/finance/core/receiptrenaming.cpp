@@ -105,18 +105,25 @@ QString renameReceipts(const QString &settlementFolder, const QString &receiptFo
         Settlement settlement;
         QString receipt;
     };
-    QList<QList<Entry>> byFile;
     QList<Settlement> read;
+    QStringList readFrom;
     for (const QString &file : listFiles(settlementFolder, QString())) {
         QFile f(file);
         if (!f.open(QIODevice::ReadOnly))
             continue;
-        QList<Entry> entries;
         for (const Settlement &s : settlementsOfText(TextImport::decode(f.readAll()).text)) {
-            entries << Entry{file, s, QString()};
             read << s;
+            readFrom << file;
         }
-        byFile << entries;
+    }
+    // A settlement file saved twice holds its settlements once: the copy gets no receipt.
+    for (const QString &note : dropRepeatedSettlements(&read, &readFrom))
+        report += note.toHtmlEscaped() + QStringLiteral("<br>");
+    QList<QList<Entry>> byFile;
+    for (int k = 0; k < read.size(); ++k) {
+        if (k == 0 || readFrom.at(k) != readFrom.at(k - 1))
+            byFile << QList<Entry>();
+        byFile.last() << Entry{readFrom.at(k), read.at(k), QString()};
     }
     // Names once given stay with their settlements: recorded before any receipt is renamed.
     const QStringList names = settlementReceiptNames(settlementFolder, read);

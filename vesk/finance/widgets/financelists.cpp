@@ -26,7 +26,7 @@ void fillImportList(PListEdit *list, const Bookkeeping::Rows &rows, const QStrin
 QString financePdfText(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxPdfBytes)
         return QString();
     const std::unique_ptr<PdfReaderDocument> doc
         = openPdfDocument(file.readAll(), QByteArray(), QByteArray());

@@ -481,6 +481,7 @@ void PTT_Window::extractKonten()
     QString error;
     bool transferred = false;
     int booked = 0;
+    Platform::RunReport report;
     if (!db.open()) {
         error = QStringLiteral("Datenbankdatei konnte nicht geöffnet werden");
     } else {
@@ -529,9 +530,11 @@ void PTT_Window::extractKonten()
         }
         if (error.isEmpty()) {
             QList<Bookkeeping::Booking> bookings;
-            if (Bookkeeping::bookingsFromRows(listRows(), &bookings, &error) && !bookings.isEmpty())
+            if (Bookkeeping::bookingsFromRows(listRows(), &bookings, &error, &report)
+                && !bookings.isEmpty())
                 transferred = Bookkeeping::writeBookings(&db, bookings, &error);
             booked = bookings.size();
+            report.added = transferred ? booked : 0;
         }
         db.close();
     }
@@ -543,8 +546,11 @@ void PTT_Window::extractKonten()
     else if (booked == 0)
         MessageWindow::notice(QStringLiteral("Keine Buchungen gefunden."), 4000);
     else if (transferred)
-        MessageWindow::notice(QStringLiteral(" Daten erfolgreich in Datenbankdatei transferiert! "),
-                              2000, QStringLiteral("Datenbank Buchungen"));
+        MessageWindow::notice(
+            report.text(QStringLiteral(" Daten erfolgreich in Datenbankdatei transferiert! "),
+                        QStringLiteral(" Nicht alle Daten wurden in die Datenbankdatei "
+                                       "transferiert. ")),
+            report.complete() ? 2000 : 20000, QStringLiteral("Datenbank Buchungen"));
 }
 
 void PTT_Window::extractBuchungen()

@@ -196,9 +196,15 @@ void importMetatariffs(PSQLiteDatabase &db, Mode mode, bool older,
                                    + columns.join(QLatin1Char(',')) + QStringLiteral(") VALUES (")
                                    + marks(columns.size()) + QStringLiteral(");");
     QSet<QString> titles = storedKeys(db, QStringLiteral("SELECT nr FROM metatitel_vesk;"));
-    QSet<QString> present;
+    // Only positions stored before the run count as present, each as often as it is stored: a
+    // code may stand twice in one metatariff (two "Frei" positions), and a line of the file is
+    // skipped only while a stored position of that code is left to match it.
+    QHash<QString, int> present;
     if (mode == Mode::Add)
-        present = storedKeys(db, QStringLiteral("SELECT metaNr,nr FROM metatarife_2_vesk;"));
+        db.forEachRow(QStringLiteral("SELECT metaNr,nr FROM metatarife_2_vesk;"), {},
+                      [&present](const PSQLiteDatabase::Row &row) {
+                          ++present[row.value(0) + QLatin1Char('\t') + row.value(1)];
+                      });
     const int layoutFields = older ? 13 : 14;
     for (const MasterFileLine &line : lines) {
         const QStringList fields = line.text.split(QLatin1Char('\t'));
@@ -215,8 +221,14 @@ void importMetatariffs(PSQLiteDatabase &db, Mode mode, bool older,
             continue;
         }
         const QString number = fields.value(0);
-        if (mode == Mode::Add && present.contains(number + QLatin1Char('\t') + fields.value(3))) {
+        const QString positionKey = number + QLatin1Char('\t') + fields.value(3);
+        if (mode == Mode::Add && fields.size() > 3 && present.value(positionKey) > 0) {
+            --present[positionKey];
             ++r.skipped;
+            r.skippedLines << QStringLiteral("Zeile %1: die Position \"%2\" des Metatarifs %3 ist "
+                                             "schon gespeichert")
+                                  .arg(line.number)
+                                  .arg(fields.value(3), number);
             continue;
         }
         bool added = false;
@@ -227,7 +239,6 @@ void importMetatariffs(PSQLiteDatabase &db, Mode mode, bool older,
             db.exec(insertPosition, asParams(values));
             if (refuseOnError(db, line, r))
                 continue;
-            present.insert(number + QLatin1Char('\t') + fields.value(3));
             added = true;
         }
         if (!titles.contains(number)) {
@@ -239,10 +250,14 @@ void importMetatariffs(PSQLiteDatabase &db, Mode mode, bool older,
             added = true;
         }
         // A title line whose title is there already adds nothing.
-        if (added)
+        if (added) {
             ++r.added;
-        else
+        } else {
             ++r.skipped;
+            r.skippedLines << QStringLiteral("Zeile %1: der Metatarif %2 ist schon gespeichert")
+                                  .arg(line.number)
+                                  .arg(number);
+        }
     }
 }
 
@@ -383,7 +398,37 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
         if (stored.contains(key)) {
             if (mode == Mode::Add) {
                 ++r.skipped;
+                r.skippedLines << QStringLiteral("Zeile %1: die Nummer \"%2\" ist schon gespeichert")
+                                      .arg(line.number)
+                                      .arg(key);
                 continue;
+            }
+            // An insurer is the same insurer by its EAN, as in the take-over of the partner list:
+            // a list of another installation may give a stored number to another insurer, whose
+            // values would move every patient of that number to it.
+            if (kind == Kind::Insurers && mode == Mode::Update) {
+                const int eanAt = columns.indexOf(QStringLiteral("ean"));
+                const int nameAt = columns.indexOf(QStringLiteral("firma_bez"));
+                const QString ean = fields.value(eanAt).trimmed();
+                const QString name = fields.value(nameAt).trimmed();
+                db.exec(QStringLiteral("SELECT TRIM(COALESCE(ean,'')),TRIM(COALESCE(firma_bez,'')) "
+                                       "FROM ") + target + QStringLiteral(" WHERE nr = ? LIMIT 1;"),
+                        {key});
+                const QStringList now = db.rows().value(0);
+                // Without an EAN on either side a new name is the insurer's own change.
+                if (eanAt >= 0 && !ean.isEmpty() && !now.value(0).isEmpty() && ean != now.value(0)) {
+                    r.refused << QStringLiteral("Zeile %1: die Nummer %2 ist hier %3%4, die Datei "
+                                                "nennt %5%6; nicht übernommen")
+                                     .arg(line.number)
+                                     .arg(key, now.value(1),
+                                          now.value(0).isEmpty()
+                                              ? QString()
+                                              : QStringLiteral(" (EAN %1)").arg(now.value(0)),
+                                          name,
+                                          ean.isEmpty() ? QString()
+                                                        : QStringLiteral(" (EAN %1)").arg(ean));
+                    continue;
+                }
             }
             flush();
             QStringList values = fields.mid(1);
@@ -610,6 +655,16 @@ bool formatAccepted(Kind kind, const QString &text)
         return false;
     const QString first = lines.first().text;
     return first == header(kind) || (!olderHeader(kind).isEmpty() && first == olderHeader(kind));
+}
+
+Platform::RunReport Result::report() const
+{
+    Platform::RunReport report;
+    report.added = added;
+    report.changed = changed;
+    report.skipped = skippedLines;
+    report.refused = refused;
+    return report;
 }
 
 Result importText(PSQLiteDatabase &db, Kind kind, Mode mode, const QString &text,

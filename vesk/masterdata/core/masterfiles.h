@@ -11,6 +11,8 @@
 // cut off and is refused as such.
 #pragma once
 
+#include "runreport.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -67,6 +69,10 @@ struct Result
     int skipped = 0;     // lines whose key was stored already (adding)
     int kept = 0;        // rows a replacing import kept because others refer to them
     QStringList refused; // "Zeile N: " and why, N counted in the file
+    QStringList skippedLines; // "Zeile N: " and the key stored already, one per skipped line
+
+    // The run as the user is told of it: added, changed, and every line left out by name.
+    Platform::RunReport report() const;
 };
 
 // Whether the text is a file of the kind: no carriage return and no NUL, and for all but own

@@ -341,9 +341,16 @@ void MasterFileActions::importFile(Kind kind, Mode mode)
     }
     if (kind == Kind::Tariffs)
         emit tariffsChanged();
-    QString message = successMessage(kind, mode);
+    // "erfolgreich" only when every line went in; otherwise the lines left out are named.
+    const Platform::RunReport report = r.report();
+    QString message = report.text(successMessage(kind, mode),
+                                  QStringLiteral(" Die ") + QString::fromUtf8(t.noun)
+                                      + QStringLiteral(" wurden nur zum Teil ")
+                                      + (kind == Kind::Metatariffs ? QStringLiteral("importiert")
+                                                                   : verbOf(mode))
+                                      + QStringLiteral(". "));
     if (r.kept > 0 && *t.keptNote)
         message += QStringLiteral("\n") + QString::number(r.kept) + QString::fromUtf8(t.keptNote);
-    MessageWindow::notice(message, 3500,
+    MessageWindow::notice(message, report.complete() ? 3500 : 10000,
                           kind == Kind::Metatariffs ? QString() : QStringLiteral("Meldung"));
 }

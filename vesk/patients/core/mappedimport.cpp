@@ -1,5 +1,6 @@
 // The expert imports of payers and patients.
 #include "mappedimport.h"
+#include "atomicwriter.h"
 
 #include "patientfile.h"
 
@@ -10,7 +11,6 @@
 #include "textimport.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace MappedImport {
 
@@ -154,17 +154,13 @@ QStringList readMapping(const QString &path, Target target, int lines)
     return choices.mid(0, qMax(lines, t.keys.size()));
 }
 
-bool writeMapping(const QString &path, const QStringList &choices)
+bool writeMapping(const QString &path, const QStringList &choices, QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     // An empty choice is written as "-" so that the line is kept when the file is read again.
     QStringList lines;
     for (const QString &c : choices)
         lines << (c.isEmpty() ? QStringLiteral("-") : c);
-    file.write(Platform::toAnsi(lines.join(QLatin1Char('\n'))));
-    return file.commit();
+    return Platform::writeFileAtomically(path, Platform::toAnsi(lines.join(QLatin1Char('\n'))), error);
 }
 
 Mapping mapping(Target target, const QStringList &choices)
@@ -224,24 +220,27 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
     // Column names come from the table's own schema (mapping() drops any other).
     const QString insert = QStringLiteral("INSERT INTO ") + t.table + QStringLiteral(" (") + m.columns.join(QLatin1Char(','))
                            + QStringLiteral(") VALUES (") + placeholders + QStringLiteral(");");
-    // A blank cell of the file never blanks a stored person's name, first name or birth date.
-    const auto personColumn = [target](const QString &column) {
-        return target == Target::Patients
-               && (column == QLatin1String("name") || column == QLatin1String("vorname")
-                   || column == QLatin1String("geb"));
-    };
+    // A blank cell of the file never blanks a stored value: an address, a telephone number or a
+    // name the file does not give stays as it is.
     QString update;
     for (int c = keys; c < m.columns.size(); ++c) {
         const QString &column = m.columns.at(c);
         update += (update.isEmpty() ? QString() : QStringLiteral(", ")) + column
-                  + (personColumn(column) ? QStringLiteral(" = COALESCE(NULLIF(TRIM(?), ''), ") + column + QLatin1Char(')')
-                                          : QStringLiteral(" = ?"));
+                  + QStringLiteral(" = COALESCE(NULLIF(TRIM(?), ''), ") + column + QLatin1Char(')');
     }
     if (!update.isEmpty())
         update = QStringLiteral("UPDATE ") + t.table + QStringLiteral(" SET ") + update + where + QLatin1Char(';');
 
+    // A cell of the file by the table column it is mapped to; null where the file has none.
+    const auto cellOf = [&m](const QStringList &record, const char *column) {
+        const int c = m.columns.indexOf(QLatin1String(column));
+        return c < 0 ? QString() : record.value(m.fileColumns.at(c)).trimmed();
+    };
     SqlTransaction transaction(&db);
     int handled = 0;
+    // The numbers of the records taken so far: a number given twice in one file is not taken the
+    // second time (the later line would silently overwrite the first).
+    QHash<QString, int> numbersInFile;
     for (const QStringList &record : records) {
         if (progress)
             progress(handled);
@@ -255,6 +254,60 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
         if (!valid) {
             ++r.refused;
             continue;
+        }
+        QStringList keyTexts;
+        for (const QVariant &v : qAsConst(keyValues))
+            keyTexts << QString::number(v.toString().trimmed().toLongLong());
+        const int firstLine = numbersInFile.value(keyTexts.join(QLatin1Char('/')));
+        if (firstLine > 0) {
+            r.clashLines << QStringLiteral("Datensatz %1: die Nummer %2 steht schon im Datensatz %3 "
+                                           "der Datei; nicht übernommen")
+                                .arg(handled)
+                                .arg(keyTexts.join(QLatin1Char('/')))
+                                .arg(firstLine);
+            continue;
+        }
+        // A payer is the same payer by its EAN, as in the takeover of the partner list: a stored
+        // payer of that number with another EAN (or, where an EAN is missing, another name) is
+        // another payer, and a payer whose EAN is stored under another number is there already.
+        if (target == Target::Payers) {
+            const QString ean = cellOf(record, "ean");
+            const QString name = cellOf(record, "firma_bez");
+            QString clash;
+            if (db.exec(QStringLiteral("SELECT TRIM(COALESCE(ean,'')),TRIM(COALESCE(firma_bez,'')) "
+                                       "FROM zahler_2_vesk WHERE nr = ? LIMIT 1;"),
+                        {record.value(0)})
+                > 0) {
+                const QStringList stored = db.rows().first();
+                if (!ean.isEmpty() && !stored.value(0).isEmpty() && ean != stored.value(0))
+                    clash = QStringLiteral("der Zahler Nr. %1 ist hier %2 (EAN %3), die Datei "
+                                           "nennt %4 (EAN %5)")
+                                .arg(record.value(0).trimmed(), stored.value(1), stored.value(0),
+                                     name, ean);
+                else if ((ean.isEmpty() || stored.value(0).isEmpty()) && !name.isEmpty()
+                         && !stored.value(1).isEmpty()
+                         && name.simplified().compare(stored.value(1).simplified(),
+                                                      Qt::CaseInsensitive)
+                                != 0)
+                    clash = QStringLiteral("der Zahler Nr. %1 ist hier %2, die Datei nennt %3")
+                                .arg(record.value(0).trimmed(), stored.value(1), name);
+            } else if (!ean.isEmpty()
+                       && db.exec(QStringLiteral("SELECT nr FROM zahler_2_vesk WHERE TRIM(ean) = ? "
+                                                 "LIMIT 1;"),
+                                  {ean})
+                              > 0) {
+                clash = QStringLiteral("%1 (EAN %2) ist hier schon als Zahler Nr. %3 erfasst")
+                            .arg(name, ean, db.rows().first().value(0).trimmed());
+            }
+            if (!db.lastError().isEmpty()) {
+                ++r.failed;
+                continue;
+            }
+            if (!clash.isEmpty()) {
+                r.clashLines << QStringLiteral("Datensatz ") + QString::number(handled)
+                                    + QStringLiteral(": ") + clash;
+                continue;
+            }
         }
         // A patient number of this practice that belongs to another person takes nothing of the
         // record: neither its values over that person's nor a case under that person.
@@ -289,6 +342,15 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
                             + QStringLiteral(" ist hier vergeben; ohne Name und Geburtsdatum in der Datei ist "
                                              "nicht zu erkennen, ob es dieselbe Person ist");
             }
+            // The same person stored under another number: a new number would make them twice.
+            if (clash.isEmpty())
+                clash = PatientFile::storedUnderOtherNumber(db, record.value(0), field("name"),
+                                                            field("vorname"), field("geb"),
+                                                            &dbError);
+            if (!dbError.isEmpty()) {
+                ++r.failed;
+                continue;
+            }
             if (!clash.isEmpty()) {
                 r.clashLines << QStringLiteral("Datensatz ") + QString::number(handled) + QStringLiteral(": ") + clash;
                 continue;
@@ -298,25 +360,32 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
         if (exists) {
             if (mode == Mode::NewOnly || update.isEmpty()) {
                 ++r.skipped;
+                r.skippedLines << QStringLiteral("Datensatz ") + QString::number(handled)
+                                      + QStringLiteral(": die Nr ") + keyValues.value(0).toString().trimmed()
+                                      + QStringLiteral(" ist schon gespeichert");
                 continue;
             }
             QVariantList values;
             for (int c = keys; c < m.columns.size(); ++c)
                 values << record.value(m.fileColumns.at(c));
             db.exec(update, values + keyValues);
-            if (db.lastError().isEmpty())
+            if (db.lastError().isEmpty()) {
                 ++r.updated;
-            else
+                numbersInFile.insert(keyTexts.join(QLatin1Char('/')), handled);
+            } else {
                 ++r.failed;
+            }
         } else {
             QVariantList values;
             for (int c = 0; c < m.columns.size(); ++c)
                 values << record.value(m.fileColumns.at(c));
             db.exec(insert, values);
-            if (db.lastError().isEmpty())
+            if (db.lastError().isEmpty()) {
                 ++r.inserted;
-            else
+                numbersInFile.insert(keyTexts.join(QLatin1Char('/')), handled);
+            } else {
                 ++r.failed;
+            }
         }
     }
     r.committed = transaction.commit();
@@ -327,7 +396,9 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
 
 QString reportText(Target target, const Result &r, bool *complete)
 {
-    *complete = r.refused == 0 && r.failed == 0 && r.refusedLines.isEmpty() && r.clashLines.isEmpty();
+    // "erfolgreich" only when every line went in: a line already stored is named as well.
+    *complete = r.skipped == 0 && r.refused == 0 && r.failed == 0 && r.refusedLines.isEmpty()
+                && r.clashLines.isEmpty();
     if (*complete)
         return texts(target).success;
     QString text = QStringLiteral(" Von ") + QString::number(r.read)
@@ -336,7 +407,7 @@ QString reportText(Target target, const Result &r, bool *complete)
                    + QStringLiteral(" geändert. ");
     if (r.skipped > 0)
         text += QStringLiteral("\n ") + QString::number(r.skipped)
-                + QStringLiteral(" waren bereits vorhanden. ");
+                + QStringLiteral(" waren bereits vorhanden: ") + TextImport::noteList(r.skippedLines);
     if (r.refused > 0)
         text += QStringLiteral("\n ") + QString::number(r.refused)
                 + QStringLiteral(" Zeilen ohne gültige Nummer wurden nicht übernommen! ");
@@ -345,8 +416,11 @@ QString reportText(Target target, const Result &r, bool *complete)
                 + QStringLiteral(" Zeilen konnten nicht übernommen werden! ");
     if (!r.clashLines.isEmpty())
         text += QStringLiteral("\n ") + QString::number(r.clashLines.size())
-                + QStringLiteral(" Datensätze tragen die Nummer eines anderen Patienten und wurden nicht "
-                                 "übernommen: ")
+                + (target == Target::Payers
+                       ? QStringLiteral(" Datensätze gehören zu einem anderen oder schon erfassten "
+                                        "Zahler und wurden nicht übernommen: ")
+                       : QStringLiteral(" Datensätze tragen die Nummer eines anderen oder eines "
+                                        "schon erfassten Patienten und wurden nicht übernommen: "))
                 + TextImport::noteList(r.clashLines);
     if (!r.refusedLines.isEmpty())
         text += QStringLiteral("\n ") + QString::number(r.refusedLines.size())

@@ -53,7 +53,8 @@ int mappingLineCount(Target target, const File &file);
 QStringList readMapping(const QString &path, Target target, int lines);
 // One line per mapping line: the key names, then the chosen column names ("" for none). Written
 // atomically; false when it cannot be written.
-bool writeMapping(const QString &path, const QStringList &choices);
+[[nodiscard]] bool writeMapping(const QString &path, const QStringList &choices,
+                                QString *error = nullptr);
 
 // The columns to write and the file column (from 0) of each: the keys from the first file
 // columns, then every chosen column in file order; a column chosen twice counts once, for the
@@ -81,6 +82,7 @@ struct Result {
     // Per patient record whose number belongs here to another person: "Datensatz N: " and who.
     QStringList clashLines;
     QStringList refusedLines; // the file's refused lines (File::refusedLines), for the report
+    QStringList skippedLines; // "Datensatz N: " and the key stored already, one per skipped record
 };
 // Inserts the records whose key is not stored and, unless mode is NewOnly, updates the mapped
 // columns of those that are. Records with a key that is no whole number are refused; a patient

@@ -1,5 +1,6 @@
 // The patient text file of the export and the add-import.
 #include "patientfile.h"
+#include "atomicwriter.h"
 
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
@@ -7,7 +8,6 @@
 #include "sqltransaction.h"
 #include "textimport.h"
 
-#include <QSaveFile>
 
 namespace PatientFile {
 
@@ -117,14 +117,9 @@ QString exportText(PSQLiteDatabase &db)
     return text;
 }
 
-bool exportToFile(PSQLiteDatabase &db, const QString &path)
+bool exportToFile(PSQLiteDatabase &db, const QString &path, QString *error)
 {
-    const QByteArray bytes = exportText(db).toUtf8();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(bytes);
-    return file.commit();
+    return Platform::writeFileAtomically(path, exportText(db).toUtf8(), error);
 }
 
 QString readFile(const QString &path, bool *ok)
@@ -211,8 +206,12 @@ ImportResult addImport(PSQLiteDatabase &db, const QString &text)
             return value.isNull() ? QString(QLatin1String("")) : value;
         };
         QString dbError;
-        const QString clash = numberClash(db, fields.value(0), cell(nameAt), cell(firstNameAt), cell(birthAt),
-                                          &dbError, Blanks::Differ);
+        QString clash = numberClash(db, fields.value(0), cell(nameAt), cell(firstNameAt), cell(birthAt),
+                                    &dbError, Blanks::Differ);
+        // The same person stored under another number: the file's number would make them twice.
+        if (clash.isEmpty() && dbError.isEmpty())
+            clash = storedUnderOtherNumber(db, fields.value(0), cell(nameAt), cell(firstNameAt),
+                                           cell(birthAt), &dbError);
         if (!dbError.isEmpty()) {
             ++r.rejected;
             r.refusedLines << at + QStringLiteral("von der Datenbank abgelehnt (") + dbError + QLatin1Char(')');
@@ -246,6 +245,27 @@ ImportResult addImport(PSQLiteDatabase &db, const QString &text)
     if (!r.committed)
         r.added = 0;
     return r;
+}
+
+QString storedUnderOtherNumber(PSQLiteDatabase &db, const QString &nr, const QString &name,
+                               const QString &firstName, const QString &birth, QString *error)
+{
+    if (name.trimmed().isEmpty() || firstName.trimmed().isEmpty() || birth.trimmed().isEmpty())
+        return QString();
+    const int found = db.exec(QStringLiteral("SELECT nr FROM patienten_1_vesk WHERE TRIM(name) = ? "
+                                             "AND TRIM(vorname) = ? AND TRIM(geb) = ? AND "
+                                             "CAST(nr AS INTEGER) <> CAST(? AS INTEGER) LIMIT 1;"),
+                              {name.trimmed(), firstName.trimmed(), birth.trimmed(), nr.trimmed()});
+    if (!db.lastError().isEmpty()) {
+        if (error)
+            *error = db.lastError();
+        return QString();
+    }
+    if (found <= 0)
+        return QString();
+    return QStringLiteral("%1 %2 (%3) ist hier schon als Patient Nr. %4 erfasst")
+        .arg(firstName.trimmed(), name.trimmed(), birth.trimmed(),
+             db.rows().first().value(0).trimmed());
 }
 
 QString reportText(const ImportResult &r, bool *complete)

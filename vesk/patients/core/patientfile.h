@@ -25,14 +25,22 @@ enum class Blanks { Agree, Differ };
 QString numberClash(PSQLiteDatabase &db, const QString &nr, const QString &name, const QString &firstName,
                     const QString &birth, QString *error = nullptr, Blanks blanks = Blanks::Agree);
 
+// The person of a record stored here under another number than nr: same name, first name and
+// birth date (each given; blanks never match). A German text naming the stored number, "" when
+// there is none (or on a database error, then set in *error).
+QString storedUnderOtherNumber(PSQLiteDatabase &db, const QString &nr, const QString &name,
+                               const QString &firstName, const QString &birth,
+                               QString *error = nullptr);
+
 // The whole file text: the header and one line per row ordered by nr, every value trimmed, NULL
 // as an empty field, every line ending in LF. Tabs, carriage returns and line feeds inside a
 // value become blanks, so that a value never breaks its line. A failing query gives the header
 // alone.
 QString exportText(PSQLiteDatabase &db);
 
-// Writes exportText() atomically in UTF-8; false when the file cannot be written.
-bool exportToFile(PSQLiteDatabase &db, const QString &path);
+// Writes exportText() atomically in UTF-8; false when the file cannot be written (*error names
+// the file and the reason, the old file stays).
+[[nodiscard]] bool exportToFile(PSQLiteDatabase &db, const QString &path, QString *error = nullptr);
 
 struct ImportResult {
     bool formatError = false; // the first line is not the header: nothing was written

@@ -64,7 +64,9 @@ QString reportText(const Result &r, bool *complete)
     QString text = countMessage(r.added);
     if (r.known > 0)
         text += QStringLiteral("\n ") + QString::number(r.known)
-                + QStringLiteral(" Personen waren bereits als Patienten erfasst. ");
+                + QStringLiteral(" Personen waren bereits als Patienten erfasst (nicht "
+                                 "nochmals hinzugefügt): ")
+                + TextImport::noteList(r.knownLines);
     if (r.refused > 0)
         text += QStringLiteral("\n ") + QString::number(r.refused) + QStringLiteral(" von ")
                 + QString::number(r.read)
@@ -163,11 +165,20 @@ Result import(PSQLiteDatabase &db, const QString &text)
         for (QString &v : payer)
             v = v.trimmed();
 
-        if (db.exec(QStringLiteral("SELECT nr FROM patienten_1_vesk WHERE geb = ? AND vorname = ? "
-                                   "AND (name = ? OR gname = ?);"),
+        // A blank birth date is an absent one, stored or read: the same person without a date
+        // is known as well.
+        if (db.exec(QStringLiteral("SELECT nr FROM patienten_1_vesk WHERE COALESCE(geb,'') = "
+                                   "COALESCE(?,'') AND vorname = ? AND (name = ? OR gname = ?);"),
                     {geb, first, family, family})
             > 0) {
             ++r.known;
+            r.knownLines << at + family + QStringLiteral(", ") + first
+                                + (geb.isEmpty() ? QString()
+                                                 : QStringLiteral(", ") + geb.mid(6, 2)
+                                                       + QLatin1Char('.') + geb.mid(4, 2)
+                                                       + QLatin1Char('.') + geb.left(4))
+                                + QStringLiteral(" (Patient Nr. ") + db.rows().first().value(0)
+                                + QLatin1Char(')');
             continue;
         }
 

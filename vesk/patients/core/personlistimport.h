@@ -21,6 +21,7 @@ struct Result {
     int read = 0; // person lines below the header (blank lines not counted)
     int added = 0;
     int known = 0;   // already stored: left alone
+    QStringList knownLines; // per known line "Zeile N: " and the stored patient
     int refused = 0; // damaged, without family and first name, no real birth date, or refused
                      // by the database
     QStringList refusedLines; // per refused line "Zeile N: " and why (N counted in the file)

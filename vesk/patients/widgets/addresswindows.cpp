@@ -13,7 +13,6 @@
 #include "pdatalist.h"
 #include "pdatalistmodel.h"
 #include "piconfactory.h"
-#include "pinputlines.h"
 #include "practicedatabase.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
@@ -266,8 +265,6 @@ void AddressWindows::copyReferrer(int row)
     clipboard->setText(record, QClipboard::Clipboard);
     if (clipboard->supportsSelection())
         clipboard->setText(record, QClipboard::Selection);
-    // The next paste into a form takes the clipboard, not lines copied from a form before.
-    PInputLines::lineBuffer().clear();
 }
 
 QMenu *AddressWindows::popupMenu(int row, int tableCol)

@@ -149,15 +149,15 @@ void PatientFileActions::exportPatients()
     if (!connectDatabase(&db))
         return;
     bool written = false;
+    QString error;
     {
         Busy busy(m_main);
-        written = PatientFile::exportToFile(db, path);
+        written = PatientFile::exportToFile(db, path, &error);
         db.close();
     }
     if (!written) {
-        MessageWindow::notice(QStringLiteral(" Die Datei konnte nicht geschrieben werden! \n ")
-                                  + path + QLatin1Char(' '),
-                              5000, QStringLiteral("Fehler"));
+        MessageWindow::notice(QLatin1Char(' ') + error + QLatin1Char(' '), 5000,
+                              QStringLiteral("Fehler"));
         return;
     }
     MessageWindow::notice(QStringLiteral(" Die Patienten wurden erfolgreich exportiert! "), 3500);
@@ -357,7 +357,12 @@ void PatientFileActions::importExpert(MappedImport::Target target)
     QStringList choices = MappedImport::readMapping(mappingPath, target, n);
     if (!askMapping(texts, labels, &choices))
         return;
-    MappedImport::writeMapping(mappingPath, choices);
+    // The import goes on with the choice made; only the next import would not offer it again.
+    QString mappingError;
+    if (!MappedImport::writeMapping(mappingPath, choices, &mappingError))
+        MessageWindow::notice(QStringLiteral(" Die Spaltenzuordnung wurde nicht gespeichert: ")
+                                  + mappingError + QLatin1Char(' '),
+                              5000, QStringLiteral("Fehler"));
     const MappedImport::Mapping mapping = MappedImport::mapping(target, choices);
 
     QList<QStringList> records;

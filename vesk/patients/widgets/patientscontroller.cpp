@@ -2,7 +2,6 @@
 #include "patientscontroller.h"
 
 #include "casedeletions.h"
-#include "casestate.h"
 #include "desktop.h"
 #include "listboxes.h"
 #include "listtexts.h"
@@ -309,10 +308,11 @@ void PatientsController::services(PDataInput *form)
     }
     if (!stored || lines->isModified())
         return;
-    currentPatientNr = lines->text(0);
-    currentCaseNr = lines->text(1);
+    // The numbers as stored by the save.
+    const QString storedNr = lines->text(0);
+    const QString storedCaseNr = lines->text(1);
     form->close();
-    emit servicesRequested();
+    emit servicesRequested(storedNr, storedCaseNr);
 }
 
 // ---- case menu ----------------------------------------------------------------------------------
@@ -320,8 +320,6 @@ void PatientsController::services(PDataInput *form)
 QMenu *PatientsController::casePopupMenu(int row)
 {
     rowNumbers(row, &m_popupNr, &m_popupCaseNr);
-    currentPatientNr = m_popupNr;
-    currentCaseNr = m_popupCaseNr;
 
     auto *menu = new QMenu;
     QMenu *data = menu->addMenu(QStringLiteral("Stammdaten anzeigen"));
@@ -331,7 +329,8 @@ QMenu *PatientsController::casePopupMenu(int row)
     data->addAction(QStringLiteral("Name im Web suchen"), this, &PatientsController::webSearchName);
     data->addAction(QStringLiteral("Ort im Web suchen"), this, &PatientsController::webSearchPlace);
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Leistungen erfassen"), this, &PatientsController::servicesRequested);
+    menu->addAction(QStringLiteral("Leistungen erfassen"), this,
+                    [this] { emit servicesRequested(m_popupNr, m_popupCaseNr); });
     menu->addSeparator();
     menu->addAction(QStringLiteral("Austritt"), this, &PatientsController::discharge);
     menu->addSeparator();
@@ -488,10 +487,19 @@ void PatientsController::discharge()
     if (!openPractice(&db))
         return;
     const bool saved = PatientCases::setDischarge(&db, nr, caseNr, lines->text(0), lines->text(1));
+    const QString error = db.lastError();
     db.close();
     if (saved)
         MessageWindow::notice(QStringLiteral("Speichern war erfolgreich."), 1400,
                               QStringLiteral("Speichern"));
+    else
+        MessageWindow::notice(QStringLiteral(" Das Austrittsdatum wurde nicht gespeichert: ")
+                                  + (error.isEmpty() ? QStringLiteral("der Fall %1 des Patienten %2 "
+                                                                      "ist nicht mehr gespeichert.")
+                                                           .arg(caseNr, nr)
+                                                     : error)
+                                  + QLatin1Char(' '),
+                              8000, QStringLiteral("Fehler"));
 }
 
 void PatientsController::adjustPatientColumns()

@@ -51,12 +51,13 @@ public:
     PDataInput *openCurrentCase(bool quick);
     // Double click: only when the row under the pointer (list viewport coordinates) is current.
     PDataInput *openCaseAt(int row, const QPoint &globalPos, bool quick);
-    // The services button of a case form: stores the form when asked, sets the current patient
-    // and emits servicesRequested().
+    // The services button of a case form: stores the form when asked and emits
+    // servicesRequested() with the form's case.
     void services(PDataInput *form);
 
     // ---- case menu --------------------------------------------------------------------------
-    // Remembers the row's case, makes it the current patient and builds the menu (caller owns).
+    // Remembers the row's case for the menu's entries and builds the menu (caller owns). The
+    // case chosen last in the program stays as it was: a menu closed without a choice chose none.
     QMenu *casePopupMenu(int row);
     void casePopup(int row, const QPoint &globalPos);
     void webSearchName();
@@ -101,8 +102,8 @@ public:
     void exportPrint();
 
 signals:
-    // The service window is to open on currentPatientNr / currentCaseNr.
-    void servicesRequested();
+    // The service window is to open on this case, which the user has chosen.
+    void servicesRequested(const QString &patientNr, const QString &caseNr);
     // A card lookup filled a new-patient form.
     void cardFormFilled(PDataInput *form);
 

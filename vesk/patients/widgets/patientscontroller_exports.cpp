@@ -21,7 +21,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTextEdit>
 
 namespace {

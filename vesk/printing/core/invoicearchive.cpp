@@ -83,6 +83,7 @@ bool InvoiceArchive::store(const QMap<QString, QString> &data, const InvoiceDocu
         && storePdf("kopie_len", "kopie_pdf", documents.copy, number)
         && storePdf("ez_len", "ez_pdf", documents.slip, number)
         && storeInvoiceRow(data, documents, amounts) && archivePatient(data)
+        && archiveLanguage(number)
         && archiveTherapists(data) && archivePayer(data)
         && storePdf("orig_esr_len", "orig_esr_pdf", documents.originalEsr, number)
         && storePdf("kopie_esr_len", "kopie_esr_pdf", documents.copyEsr, number);
@@ -195,6 +196,30 @@ bool InvoiceArchive::archivePatient(const QMap<QString, QString> &data)
                    {data.value(QStringLiteral("patNr")), data.value(QStringLiteral("patFallNr"))},
                    QStringLiteral("r_patienten_1_vesk"), data.value(QStringLiteral("ReNr")),
                    &found);
+}
+
+QString InvoiceArchive::languageText(const QString &letter)
+{
+    const QString l = letter.trimmed().left(1).toUpper();
+    if (l == QLatin1String("F"))
+        return QStringLiteral("français");
+    if (l == QLatin1String("I"))
+        return QStringLiteral("italiano");
+    return QStringLiteral("deutsch");
+}
+
+QString InvoiceArchive::languageLetter(const QString &text)
+{
+    const QString l = text.trimmed().left(1).toUpper();
+    return l == QLatin1String("F") || l == QLatin1String("I") ? l : QStringLiteral("D");
+}
+
+bool InvoiceArchive::archiveLanguage(const QString &number)
+{
+    if (m_language.trimmed().isEmpty())
+        return true;
+    return run(QStringLiteral("UPDATE r_patienten_1_vesk SET sprache = ? WHERE r_nr = ?;"),
+               {languageText(m_language), number});
 }
 
 bool InvoiceArchive::archiveTherapists(const QMap<QString, QString> &data)

@@ -20,6 +20,15 @@ class InvoiceArchive
 public:
     explicit InvoiceArchive(PSQLiteDatabase *db);
 
+    // The language the invoice is written in ("D", "F" or "I"; empty keeps the patient's): kept
+    // as the language of the archived patient row, so that every reminder of the invoice speaks
+    // it, whatever language the catalogue lists show meanwhile.
+    void setLanguage(const QString &letter) { m_language = letter; }
+    // The language text stored for a letter: "français", "italiano", else "deutsch".
+    static QString languageText(const QString &letter);
+    // The letter of a stored language text ("D" for an empty or unknown one).
+    static QString languageLetter(const QString &text);
+
     bool store(const QMap<QString, QString> &data, const InvoiceDocuments &documents,
                const InvoiceAmounts &amounts, QString *error, QString *detail);
 
@@ -30,6 +39,7 @@ private:
     bool storeInvoiceRow(const QMap<QString, QString> &data, const InvoiceDocuments &documents,
                          const InvoiceAmounts &amounts);
     bool archivePatient(const QMap<QString, QString> &data);
+    bool archiveLanguage(const QString &number);
     bool archiveTherapists(const QMap<QString, QString> &data);
     bool archivePayer(const QMap<QString, QString> &data);
     bool copyRow(const QString &sourceColumns, const QString &sourceTable, const QString &where,
@@ -38,6 +48,7 @@ private:
                  const QString &role = QString());
 
     PSQLiteDatabase *m_db;
+    QString m_language;
     QString m_failedSql;
     QString m_error;
 };

@@ -48,8 +48,12 @@ InvoiceFileSaver::Result InvoiceFileSaver::save(PSQLiteDatabase *db, QList<qint6
     }
     // The saved files are copies of what the database keeps: not synced file by file, but with
     // one sync of the folder's file system at the end.
+    // A disk that refuses the sync (an I/O error, a share's quota) may have lost any of them.
     if (folderFd >= 0) {
-        ::syncfs(folderFd);
+        if (::syncfs(folderFd) != 0) {
+            result.failed += result.written;
+            result.written.clear();
+        }
         ::close(folderFd);
     }
     return result;

@@ -91,6 +91,7 @@ InvoiceWriteResult writeInvoiceDocuments(const InvoiceWriteRequest &request,
         return result;
     }
     InvoiceArchive archive(request.database);
+    archive.setLanguage(request.language);
     result.ok = archive.store(composer.data(), docs, composer.amounts(), &result.error,
                               &result.detail);
     return result;

@@ -4,6 +4,7 @@
 #include "esrreference.h"
 #include "invoiceamounts.h"
 #include "invoiceaddresses.h"
+#include "invoicearchive.h"
 #include "invoicesettings.h"
 #include "mainsettings.h"
 #include "messagesink.h"
@@ -386,6 +387,12 @@ QString displayName(const QString &t, const QString &v, const QString &n)
     return n;
 }
 
+QString invoiceLanguage(PSQLiteDatabase *db, const QString &nr)
+{
+    const NamedRow patient(db, "sprache", "FROM r_patienten_1_vesk WHERE r_nr = ?;", nr);
+    return InvoiceArchive::languageLetter(patient.found() ? patient["sprache"] : QString());
+}
+
 QString refusal(PSQLiteDatabase *db, const QString &nr)
 {
     const NamedRow invoice(db, "storno,bezahlt_ok,bezahlt_betrag", "FROM r_vesk WHERE nr = ?;", nr);
@@ -481,7 +488,7 @@ bool makeReminders(const QString &number, int reminderNumber)
     std::unique_ptr<PSQLiteDatabase> db(new PSQLiteDatabase);
     if (!connectDatabase(db.get()))
         return false;
-    const QString language = tarmedListSettings.languageFolder.left(1).toUpper();
+    const QString language = Reminders::invoiceLanguage(db.get(), number);
     const QString refused = Reminders::refusal(db.get(), number);
     if (!refused.isEmpty()) {
         db->close();

@@ -24,6 +24,10 @@ QString displayName(const QString &title, const QString &firstName, const QStrin
 InvoiceWriteRequest buildRequest(PSQLiteDatabase *db, const QString &number, int reminderNumber,
                                  const QString &language, bool reprice = true);
 
+// The language invoice `number` was written in, as stored with it ("D", "F" or "I"; "D" when
+// none is stored). Every reminder of the invoice is written in it.
+QString invoiceLanguage(PSQLiteDatabase *db, const QString &number);
+
 // Why invoice `number` gets no reminder, in German naming it: not stored, cancelled or saved as
 // paid; "" when it may be reminded.
 QString refusal(PSQLiteDatabase *db, const QString &number);

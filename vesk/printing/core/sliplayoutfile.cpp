@@ -1,10 +1,10 @@
 #include "sliplayoutfile.h"
+#include "atomicwriter.h"
 
 #include "numbers.h"
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -61,13 +61,9 @@ QStringList valuesFromText(const QString &text, const QStringList &fallback)
     return out;
 }
 
-bool write(const QString &path, const QStringList &values)
+bool write(const QString &path, const QStringList &values, QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(fileText(values).toLatin1());
-    return file.commit();
+    return Platform::writeFileAtomically(path, fileText(values).toLatin1(), error);
 }
 
 QString referencePrefix(const QString &customerId)

@@ -21,8 +21,9 @@ QString fileText(const QStringList &values);
 // without a value keep `fallback`'s value. An empty text gives the fallback unchanged.
 QStringList valuesFromText(const QString &text, const QStringList &fallback);
 
-// Writes the values to a layout file as a whole (temporary file + rename); false on failure.
-bool write(const QString &path, const QStringList &values);
+// Writes the values to a layout file as a whole (Platform::AtomicWriter); false on failure, with
+// the old file kept and *error naming the file.
+[[nodiscard]] bool write(const QString &path, const QStringList &values, QString *error = nullptr);
 
 // Sample values of the preview.
 // The reference prefix: the bank customer identification number, white space stripped, padded

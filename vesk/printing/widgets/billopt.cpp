@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDateTime>
 #include <QFile>
 #include <QFileDialog>
@@ -318,8 +319,13 @@ void billOpt::changeFormat()
 
 bool billOpt::writeForm(const QString &path)
 {
-    if (!inputLines->writeToFile(0, inputLines->lineCount(), path))
+    QString error;
+    if (!inputLines->writeToFile(0, inputLines->lineCount(), path, &error)) {
+        MessageWindow::notice(QLatin1Char(' ') + error
+                                  + QStringLiteral(" Die Änderungen bleiben im Fenster. "),
+                              6000, QStringLiteral("Konfiguration speichern"));
         return false;
+    }
     MessageWindow::notice(QStringLiteral(" Speichern war erfolgreich. "), 1600,
                           QStringLiteral("Konfiguration speichern"));
     inputLines->setUnmodified();
@@ -427,21 +433,35 @@ void billOpt::resizeEvent(QResizeEvent *event)
         pdfViewer->pdfView()->viewportExtent();
 }
 
+bool billOpt::hasUnsavedWork() const
+{
+    return inputLines->isModified();
+}
+
+bool billOpt::saveUnsavedWork()
+{
+    return writeForm(programFolder() + QStringLiteral("billopt"));
+}
+
+void billOpt::dropUnsavedWork()
+{
+    inputLines->setUnmodified();
+}
+
+int billOpt::askUnsavedWork()
+{
+    const int answer = PInputLines::askUnsavedChanges(windowTitle());
+    return answer == 0 ? Save : answer == 1 ? Drop : Cancel;
+}
+
 void billOpt::closeEvent(QCloseEvent *event)
 {
     if (!isMaximized())
         showNormal();
-    if (inputLines->isModified()) {
-        const int answer = PInputLines::askUnsavedChanges(windowTitle());
-        if (answer == 0) {
-            save();
-        } else if (answer == 1) {
-            inputLines->setUnmodified();
-        } else {
-            emit broken();
-            event->ignore();
-            return;
-        }
+    // A failed write keeps the window open with the changes.
+    if (!settleOnClose(event)) {
+        emit broken();
+        return;
     }
     hide();
     event->accept();

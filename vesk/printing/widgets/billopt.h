@@ -2,6 +2,8 @@
 // on a sample page, keeps them in "billopt" or in "*.cfg" files and draws test slips.
 #pragma once
 
+#include "unsavedwork.h"
+
 #include <QSplitter>
 #include <QString>
 
@@ -11,10 +13,16 @@ class PInputLines;
 class PPdfViewer;
 class QFileDialog;
 
-class billOpt : public QSplitter
+class billOpt : public QSplitter, public UnsavedWork
 {
     Q_OBJECT
 public:
+    // The close protocol: settings changed and not written to billopt.
+    bool hasUnsavedWork() const override;
+    bool saveUnsavedWork() override;
+    void dropUnsavedWork() override;
+    QWidget *unsavedWorkWindow() override { return this; }
+    int askUnsavedWork() override;
     // Builds and shows the window; the form holds billopt of the program folder, or the initial
     // values when that file is missing.
     explicit billOpt(QWidget *parent = nullptr, const char *name = nullptr);

@@ -282,8 +282,7 @@ QString positionText(PSQLiteDatabase &catalogue, const QString &position, const 
 
 // ---- saving -------------------------------------------------------------------------------------
 
-SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QString &letter,
-                    const QList<EntryRow> &rows)
+SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QList<EntryRow> &rows)
 {
     SaveResult r;
     if (!db.tableExists(QStringLiteral("rechpos_1_vesk")))
@@ -314,15 +313,21 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QSt
         if (row.position.isEmpty())
             errors << n + QStringLiteral(". Zeile: Positionsnummer fehlt");
         QString law = QStringLiteral("KVG");
+        // The service texts are stored in the language of the row's case, as the service window
+        // stores them, whatever language the catalogue lists show.
+        QString letter = QStringLiteral("D");
         if (row.caseDeleted)
             // Its number may belong to another patient by now.
             errors << n + QStringLiteral(". Zeile: Der Fall dieser Zeile wurde gelöscht");
-        else if (db.exec(QStringLiteral("SELECT nr,f_nr,zahl_gesetz FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
+        else if (db.exec(QStringLiteral("SELECT nr,f_nr,zahl_gesetz,sprache FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
                     {row.patientNr, row.caseNr})
             < 1)
             errors << n + QStringLiteral(". Zeile: Patient mit dieser Nummer/Fallnummer gibt es nicht");
-        else
-            law = lawOfCode(db.rows().value(0).value(2));
+        else {
+            const QStringList found = db.rows().value(0);
+            law = lawOfCode(found.value(2));
+            letter = languageOfCode(found.value(3)).left(1).toUpper();
+        }
         bool countOk = false;
         const int countValue = row.count.toInt(&countOk);
         const bool zero = row.count == QLatin1String("0");
@@ -336,8 +341,13 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QSt
         if (written.isSet() && written.date == row.date && written.position == row.position
             && written.count == count && countOk)
             continue;
-        // The service this grid row wrote before, while the row keeps its date and position.
-        const bool ownKey = written.isSet() && written.date == row.date && written.position == row.position;
+        // The service this grid row wrote before stays the row's own: a corrected date or position
+        // changes that service, it never adds a second one.
+        const bool ownKey = written.isSet()
+                            && (written.rowid > 0
+                                || (written.date == row.date && written.position == row.position));
+        const bool moved = ownKey && written.rowid > 0
+                           && (written.date != row.date || written.position != row.position);
 
         // Everything one row changes is one step: undone when the row is not stored in the end.
         db.exec(QStringLiteral("SAVEPOINT manyentry_row;"));
@@ -382,7 +392,9 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QSt
         }
         bool recount = false;
         if (!target.isEmpty() && !zero) {
-            if (targetCount == count)
+            if (moved)
+                recount = true;
+            else if (targetCount == count)
                 errors << n + QStringLiteral(". Zeile: bereits gespeichert worden.");
             else
                 recount = true;
@@ -458,7 +470,18 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QSt
             }
         };
         if (recount) {
-            finishRow(recountStored(db, target, count, law, letter).isEmpty(), target);
+            bool ok = true;
+            if (moved) {
+                // The row's own service takes the corrected date and position (with the
+                // position's text); the pricing below prices it again.
+                const QStringList text = splitCatalogueText(
+                    catalogue ? positionText(*catalogue, row.position, letter, row.date) : QString());
+                db.exec(QStringLiteral("UPDATE rechpos_1_vesk SET datum = ?, pos_nr = ?, pos_text = ?, "
+                                       "pos_text2 = ? WHERE rowid = ?;"),
+                        {row.date, row.position, text.at(0), text.at(1), target});
+                ok = db.lastError().isEmpty();
+            }
+            finishRow(ok && recountStored(db, target, count, law, letter).isEmpty(), target);
             continue;
         }
         const QStringList text =

@@ -101,9 +101,8 @@ struct SaveResult {
 // and none is the row's own, the row is refused: none of them is changed on a guess. The run is
 // one transaction; each row is one step of it, so a failed write never loses the row it changes. Catalogues
 // are looked for below programFolder by the law of each case; without one rows are stored
-// untested with an empty text.
-SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QString &letter,
-                    const QList<EntryRow> &rows);
+// untested with an empty text. Texts and prices take the language stored with each row's case.
+SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QList<EntryRow> &rows);
 
 // ---- overview of a case --------------------------------------------------------------------------
 

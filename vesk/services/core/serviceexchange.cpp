@@ -2,6 +2,7 @@
 
 #include "basetext.h"
 #include "casestore.h"
+#include "outsiderecords.h"
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
 #include "rowcalculation.h"
@@ -458,6 +459,19 @@ ImportResult storeFileLines(PSQLiteDatabase &db, const QStringList &lines, const
         result.detail = db.lastError();
         return result;
     }
+    // A line equal in every field to a service the case holds already (the same export read
+    // twice, or two exports of services still open at the source) is not stored again but
+    // listed: the n-th equal line of the file is there when the case holds n such services.
+    const auto serviceKey = [](const QStringList &values) {
+        bool ok = false;
+        const double count = storedCount(values.value(3)).toDouble(&ok);
+        return Platform::OutsideRecords::contentKey(
+            {values.value(0), values.value(1), values.value(2),
+             ok ? QString::number(count) : values.value(3), values.value(4), values.value(5),
+             sessionOrOne(values.value(6)), values.value(7), values.value(8)});
+    };
+    QHash<QString, QHash<QString, int>> storedOfCase;
+    QHash<QString, int> inFile;
     // Each line is numbered after the lines stored before it: the case's highest number is read
     // once, then counted on. The rows go in groups of one statement each.
     QHash<QString, int> highest;
@@ -482,6 +496,28 @@ ImportResult storeFileLines(PSQLiteDatabase &db, const QStringList &lines, const
     for (int n = 4; n < lines.size(); ++n) {
         const QStringList f = splitFields(lines.at(n));
         const QString key = f.value(1) + tab + f.value(2);
+        auto stored = storedOfCase.find(key);
+        if (stored == storedOfCase.end()) {
+            stored = storedOfCase.insert(key, {});
+            db.forEachRow(QStringLiteral("SELECT k_nr,k_f_nr,datum,anzahl,pos_nr,liste,session,"
+                                         "koerper,bezif FROM rechpos_1_vesk WHERE k_nr = ? AND "
+                                         "k_f_nr = ?;"),
+                          {f.value(1), f.value(2)}, [&](const PSQLiteDatabase::Row &r) {
+                              QStringList values;
+                              for (int c = 0; c < 9; ++c)
+                                  values << r.value(c).trimmed();
+                              ++stored.value()[serviceKey(values)];
+                          });
+        }
+        const QString line = serviceKey(f.mid(1, 9));
+        if (++inFile[line] <= stored.value().value(line)) {
+            result.alreadyStored << QStringLiteral("Patient %1/%2, %3, %4 %5, Anzahl %6")
+                                        .arg(f.value(1), f.value(2),
+                                             QDate::fromString(f.value(3), QStringLiteral("yyyyMMdd"))
+                                                 .toString(QStringLiteral("dd.MM.yyyy")),
+                                             f.value(6), f.value(5), storedCount(f.value(4)));
+            continue;
+        }
         auto it = highest.find(key);
         if (it == highest.end()) {
             db.exec(QStringLiteral("SELECT MAX(CAST(i AS INTEGER)) FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ?;"),
@@ -517,6 +553,21 @@ ImportResult storeFileLines(PSQLiteDatabase &db, const QStringList &lines, const
     }
     result.ok = true;
     return result;
+}
+
+QString alreadyStoredText(const QStringList &alreadyStored)
+{
+    if (alreadyStored.isEmpty())
+        return QString();
+    return QStringLiteral("\n\nACHTUNG: %1 der Datei %2 bereits gespeichert und wurde%3 nicht "
+                          "nochmals hinzugefügt (bitte prüfen und allenfalls von Hand "
+                          "erfassen):\n")
+               .arg(alreadyStored.size() == 1 ? QStringLiteral("1 Leistung")
+                                              : QString::number(alreadyStored.size())
+                                                    + QStringLiteral(" Leistungen"),
+                    alreadyStored.size() == 1 ? QStringLiteral("ist") : QStringLiteral("sind"),
+                    alreadyStored.size() == 1 ? QString() : QStringLiteral("n"))
+           + TextImport::noteList(alreadyStored);
 }
 
 QString rejectReport(const QStringList &errors, const QString &path, const QString &text, const QString &clipboardWord)

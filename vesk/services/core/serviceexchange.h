@@ -108,7 +108,14 @@ struct ImportResult
     int stored = 0;
     QString error;  // German sentence for the user when !ok
     QString detail; // the database's message
+    // Lines equal in every field to a service the case holds already: not stored, for the user
+    // to check (one text per line).
+    QStringList alreadyStored;
 };
+
+// The closing message's part on lines not stored because the case holds them already: "" when
+// there are none, else a paragraph beginning "ACHTUNG" and the lines.
+QString alreadyStoredText(const QStringList &alreadyStored);
 
 // What tells a services file again: its creation stamp (the first line) and the SHA-256 of its
 // bytes.

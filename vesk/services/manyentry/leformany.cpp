@@ -15,6 +15,7 @@
 #include "pcalendardialog.h"
 #include "pdatainput.h"
 #include "pinputlines.h"
+#include "pdatalistmodel.h"
 #include "plistedit.h"
 #include "practicedatabase.h"
 #include "practiceglobals.h"
@@ -241,6 +242,7 @@ void LEforMany::fillGrid(const QList<QStringList> &rows)
     m_grid->removeAllLines();
     m_loadedAt = CaseDeletions::stamp();
     m_writtenRows.clear();
+    m_workDropped = false;
     m_grid->setUpdatesEnabled(false);
     for (const QStringList &row : rows)
         m_grid->addLine(row);
@@ -250,8 +252,40 @@ void LEforMany::fillGrid(const QList<QStringList> &rows)
     m_grid->adjustAllColumnWidths();
 }
 
+bool LEforMany::hasUnsavedWork() const
+{
+    if (m_workDropped)
+        return false;
+    // Hidden rows are not saved either.
+    for (int r = 0; r < m_grid->numRows(); ++r) {
+        if (m_grid->isLineHidden(r))
+            continue;
+        const QString position = m_grid->cellValue(r, PositionCol).simplified();
+        const QString typedCount = m_grid->cellValue(r, CountCol).simplified();
+        if (position.isEmpty() && typedCount.isEmpty())
+            continue;
+        const ManyEntry::WrittenRow written = m_writtenRows.value(m_grid->dataModel()->key(r));
+        bool ok = false;
+        const int value = typedCount.toInt(&ok);
+        const QString count = QString::number(ok ? value : 0);
+        if (!written.isSet() || written.date != m_grid->cellValue(r, DateCol).simplified()
+            || written.position != position || written.count != count)
+            return true;
+    }
+    return false;
+}
+
+bool LEforMany::saveUnsavedWork()
+{
+    save();
+    return !hasUnsavedWork();
+}
+
 void LEforMany::reload()
 {
+    // Filling the grid anew replaces what was typed: only after asking.
+    if (!settleUnsavedWork())
+        return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     PSQLiteDatabase db;
     QList<QStringList> rows;
@@ -269,6 +303,8 @@ void LEforMany::reload()
 
 void LEforMany::reloadLast()
 {
+    if (!settleUnsavedWork())
+        return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QList<QStringList> recent;
     QList<QStringList> unbilled;

@@ -6,6 +6,7 @@
 #include "casedeletions.h"
 #include "manyentrystore.h"
 #include "pworkbox.h"
+#include "unsavedwork.h"
 
 #include <QHash>
 #include <QDate>
@@ -22,10 +23,15 @@ class QWidget;
 // The grid, the info panel below it and four button rows. The logic (loading, saving, the
 // overview of a case, the catalogue) lives in ManyEntry; this class copies values between the
 // grid and it and shows the messages.
-class LEforMany : public PWorkBox
+class LEforMany : public PWorkBox, public UnsavedWork
 {
     Q_OBJECT
 public:
+    // The close protocol: rows typed and not stored (never saved, changed since, or refused).
+    bool hasUnsavedWork() const override;
+    bool saveUnsavedWork() override;
+    void dropUnsavedWork() override { m_workDropped = true; }
+    QWidget *unsavedWorkWindow() override { return this; }
     // Data columns of the grid.
     enum Column { NrCol = 0, CaseCol, NameCol, FirstNameCol, BirthCol, DateCol, PositionCol, CountCol };
 
@@ -92,6 +98,8 @@ private:
     // What each grid row stored last, by the row's running key: it follows the row when the grid
     // is sorted.
     QHash<QString, ManyEntry::WrittenRow> m_writtenRows;
+    // "Nein" to the question: the typed rows are given up (until the grid is filled again).
+    bool m_workDropped = false;
     QWidget *m_infoBox = nullptr;
     QTextBrowser *m_info = nullptr;
     PCalendarDialog *m_calendar = nullptr;

@@ -399,7 +399,7 @@ void LEforMany::save()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_info->clear();
     m_info->setFont(listFont());
-    const ManyEntry::SaveResult result = ManyEntry::saveRows(db, programFolder(), languageLetter(), rows);
+    const ManyEntry::SaveResult result = ManyEntry::saveRows(db, programFolder(), rows);
     db.close();
     if (result.tableMissing) {
         QApplication::restoreOverrideCursor();

@@ -491,6 +491,7 @@ void LEwindow::showPositions(const QList<ServicePosition> &positions)
         grid->addLine(cells);
         editRow = grid->numRows() - 1;
     }
+    rememberRowsAsStored();
     grid->setUpdatesEnabled(true);
 }
 
@@ -643,6 +644,8 @@ void LEwindow::saveAllRows()
         return;
     if (caseDeleted())
         return;
+    m_reloadedSinceSave = false;
+    m_keysAfterReload.clear();
     PSQLiteDatabase::KeptHandles keep;
     PSQLiteDatabase probe;
     if (!connectDatabase(&probe))
@@ -660,6 +663,7 @@ void LEwindow::saveAllRows()
         return;
     }
     m_storedRows = result.storedRows;
+    rememberRowsAsStored();
     for (int r : result.insertedRows) {
         const QString i = QString::number(r + 1);
         if (grid->cellText(r, ServiceColumn::RunningNr) != i)
@@ -738,13 +742,6 @@ bool LEwindow::storedRowsAsLoaded()
     return same;
 }
 
-void LEwindow::reloadChangedCase(const QString &message)
-{
-    Messages::show(QStringLiteral(" ") + message + QStringLiteral(" "), 8000,
-                   QStringLiteral("Achtung"));
-    kundeRefresh();
-}
-
 // ---- window events ----------------------------------------------------------------------------
 
 bool LEwindow::eventFilter(QObject *watched, QEvent *event)
@@ -793,7 +790,7 @@ void LEwindow::closeEvent(QCloseEvent *event)
 {
     // A cell being edited, and any row changed since the last save, is written with the case
     // before the window goes.
-    if (grid) {
+    if (grid && !m_workDropped) {
         bool unsaved = m_editor;
         closeEditor();
         for (int r = 0; !unsaved && r < grid->numRows(); ++r) {
@@ -802,7 +799,12 @@ void LEwindow::closeEvent(QCloseEvent *event)
         }
         if (unsaved)
             saveAllRows();
+        // What a save could not store, and the changes of an invoice under change, are asked
+        // about; "Abbrechen" keeps the window with them.
+        if (!settleOnClose(event))
+            return;
     }
+    m_workDropped = false;
     QWidget *frame = parentWidget();
     auto *sub = qobject_cast<QMdiSubWindow *>(frame);
     QWidget *shown = sub ? static_cast<QWidget *>(sub) : this;

@@ -5,7 +5,9 @@
 #include "metawindow.h"
 #include "serviceexchange.h"
 #include "serviceposition.h"
+#include "unsavedwork.h"
 
+#include <QHash>
 #include <QPair>
 #include <QPersistentModelIndex>
 #include <QPoint>
@@ -39,10 +41,17 @@ class QTreeWidgetItem;
 // Keeps its own patient and case; sets currentPatientNr, currentCaseNr, currentLaw and the other
 // program-wide values when it is built or chooses another case, for the next window to open and
 // the catalogue lists. Owned by the workspace (or whoever creates it).
-class LEwindow : public METAwindow
+class LEwindow : public METAwindow, public UnsavedWork
 {
     Q_OBJECT
 public:
+    // The close protocol (lewindow_rows.cpp): rows typed and not stored (a save refused them),
+    // or the changes of an invoice opened with "Rech. ändern" not yet made into the invoice.
+    bool hasUnsavedWork() const override;
+    bool saveUnsavedWork() override;
+    void dropUnsavedWork() override;
+    QWidget *unsavedWorkWindow() override { return this; }
+    int askUnsavedWork() override;
     LEwindow(QWidget *parent, const QString &patientNr, const QString &caseNr, const char *name);
     ~LEwindow() override;
 
@@ -64,6 +73,8 @@ public:
     // work on it, whatever case other windows or the patient list chose since.
     QString patientNr() const { return m_patientNr; }
     QString caseNr() const { return m_caseNr; }
+    QString hostPatientNr() const override { return m_patientNr; }
+    QString hostCaseNr() const override { return m_caseNr; }
 
     // The grid's rows as texts (34 per row).
     QList<QStringList> gridRows() const;
@@ -274,4 +285,23 @@ private:
     CaseDeletions::Stamp m_openedAt; // the stamp of case deletions when the window opened its case
     QStringList m_storedRows;
     QPointer<Z5::TarValHelper> m_sumexClient;
+
+    // Rows bound to their keys (lewindow_rows.cpp). Each row's cells as last loaded or stored, by
+    // the grid's row key: a row whose cells differ from these, or that has none, holds typing
+    // that is not stored yet.
+    QHash<QString, QStringList> m_rowsAsStored;
+    // After a reload, the rows' keys before it and after it (the grid numbers its keys anew);
+    // empty without a reload since the last save.
+    QHash<QString, QString> m_keysAfterReload;
+    bool m_reloadedSinceSave = false;
+    // The grid of an invoice under change as it was opened.
+    QList<QStringList> m_changeOpenedRows;
+    // "Nein" to the close question: the closing window stores nothing.
+    bool m_workDropped = false;
+    bool hasUnsavedRows() const;
+    QStringList storedCellsOf(int row) const;
+    void rememberRowsAsStored();
+    // The key of a row, and the row that key names now, across a reload in between.
+    QString rowKey(int row) const;
+    int rowOfKey(const QString &key) const;
 };

@@ -28,11 +28,17 @@ using namespace ServiceColumn;
 
 void LEwindow::kundeChoose()
 {
+    // Rows not stored belong to the case shown: asked about before another case replaces them.
+    if (!settleUnsavedWork())
+        return;
     QString patient;
     QString caseNr;
     if (!PositionDialogs::chooseCase(this, PositionDialogs::CaseChoice::ServiceWindow, m_patientNr,
                                      m_caseNr, &patient, &caseNr))
         return;
+    // A services file read into the rows of the case before is no file of the new case.
+    if (patient != m_patientNr || caseNr != m_caseNr)
+        m_pendingFiles.clear();
     m_patientNr = patient;
     m_caseNr = caseNr;
     currentPatientNr = patient;

@@ -5,7 +5,6 @@
 #include "billingsettings.h"
 #include "busynote.h"
 #include "casechooser.h"
-#include "casestate.h"
 #include "casestore.h"
 #include "columnpresets.h"
 #include "dialoglist.h"
@@ -175,7 +174,7 @@ void LEwindow::commitEditor()
     } else {
         QList<QStringList> rows = gridRows();
         if (!typed.isEmpty()
-            && directFillRow(rows, row, typed, languageLetter(), currentPatientNr, currentCaseNr,
+            && directFillRow(rows, row, typed, languageLetter(), m_patientNr, m_caseNr,
                              currentLaw))
             return;
         refusal = typed.isEmpty()
@@ -500,15 +499,22 @@ void LEwindow::nextField()
         return;
     restoreColumnWidth({1, 2, 3, 4, 5, 16, 17, 19, 22});
     commitEditor();
-    const int row = editRow;
+    // The save may reload the case: the editor goes on in its own row, wherever that is now.
+    const QString key = rowKey(editRow);
     for (int dc = editCol + 1; dc <= Reference; ++dc) {
         if (editableColumns.contains(dc) && columnVisible(dc) && (dc != Rfe || rfeCodesShown)) {
             saveAllRows();
-            openEditor(row, dc);
+            const int row = rowOfKey(key);
+            if (row >= 0)
+                openEditor(row, dc);
             return;
         }
     }
     saveAllRows();
+    const int row = rowOfKey(key);
+    if (row < 0)
+        return;
+    editRow = row;
     const int last = grid->numRows() - 1;
     bool reached = false;
     if (row < last) {
@@ -584,8 +590,13 @@ void LEwindow::nextRow()
         return;
     restoreColumnWidth({1, 2, 3, 4, 5, 16, 17, 19, 22});
     commitEditor();
+    const QString key = rowKey(editRow);
     saveAllRows();
     const int col = editCol;
+    const int row = rowOfKey(key);
+    if (row < 0)
+        return;
+    editRow = row;
     if (editRow < grid->numRows() - 1)
         refreshRowNext();
     openEditor(editRow, col);

@@ -375,6 +375,9 @@ void LEwindow::billDefChange(QString invoiceNr)
     killProcessByName(QStringLiteral("Acrobat.exe"));
 
     if (billChangeButton->text() == changeButtonText(true)) {
+        // "Zurück" gives up the changes of the invoice: only after asking.
+        if (!settleUnsavedWork())
+            return;
         LEdeletePosR();
         billChangeButton->setText(changeButtonText(false));
         billDefButton->setText(invoiceButtonText(false));
@@ -418,4 +421,5 @@ void LEwindow::billDefChange(QString invoiceNr)
     calculateTotal();
     grid->setCaption(windowTitle());
     posColsShowPartRef();
+    m_changeOpenedRows = gridRows();
 }

@@ -1,4 +1,5 @@
 #include "serviceexchangeui.h"
+#include "atomicwriter.h"
 
 #include "busynote.h"
 #include "invoicesettings.h"
@@ -17,7 +18,6 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextBrowser>
@@ -126,20 +126,16 @@ QStringList headerLines(PSQLiteDatabase &db)
                                        ServiceExchange::readParty(db, provider));
 }
 
-// False with the German reason in *refused when a character would not survive Latin-1; the file
-// is then left as it was. A written file is remembered as exported from the case (or all).
+// False with the German reason in *refused when a character would not survive Latin-1 or the file
+// cannot be written; the file is then left as it was. A written file is remembered as exported from the case (or all).
 bool writeFile(const QString &path, const QStringList &lines, QString *refused, const QString &patientNr,
                const QString &caseNr)
 {
     *refused = ServiceExchange::fileEncodingError(lines);
     if (!refused->isEmpty())
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     const QByteArray bytes = ServiceExchange::fileBytes(lines);
-    file.write(bytes);
-    if (!file.commit())
+    if (!Platform::writeFileAtomically(path, bytes, refused))
         return false;
     // Read back into this database, the file's services would be there twice: it is remembered.
     PSQLiteDatabase db;
@@ -311,10 +307,21 @@ void importFromFile(QWidget *parent, const QString &patientNr, const QString &ca
     }
     // Lines of other cases than the window's are not added to it, and the closing message says so.
     const QString others = otherCasesText(otherCases);
-    if (result.ok && result.stored > 0) {
+    const QString twice = ServiceExchange::alreadyStoredText(result.alreadyStored);
+    if (result.ok && result.stored > 0 && twice.isEmpty()) {
         Messages::show(QStringLiteral("Die Leistungen wurden erfolgreich hinzugefügt!") + others,
                        others.isEmpty() ? 3500 : 12000, QStringLiteral("Meldung"));
         reloadServiceWindows(parent, patientNr, caseNr);
+        return;
+    }
+    if (result.ok && !twice.isEmpty()) {
+        Messages::show((result.stored == 1 ? QStringLiteral("Es wurde 1 Leistung hinzugefügt.")
+                                           : QStringLiteral("Es wurden %1 Leistungen hinzugefügt.")
+                                                 .arg(result.stored))
+                           + twice + others,
+                       20000, QStringLiteral("Meldung"));
+        if (result.stored > 0)
+            reloadServiceWindows(parent, patientNr, caseNr);
         return;
     }
     QString text = QStringLiteral("Es wurden keine Leistungen hinzugefügt!") + others;

@@ -9,6 +9,7 @@
 #include "practicedatabase.h"
 #include "practiceupgrades.h"
 #include "programfolder.h"
+#include "practiceschema.h"
 #include "psqlitedatabase.h"
 
 #include <QFileInfo>
@@ -92,6 +93,16 @@ bool probePracticeFile(const QString &path, QString *error)
 
 namespace ConnectionSetup {
 
+QString refusalWhileOpen(const QStringList &openRecordWindows)
+{
+    if (openRecordWindows.isEmpty())
+        return QString();
+    return QStringLiteral(" Die Datenbankverbindung kann nicht geändert werden, solange Fenster "
+                          "mit Daten der jetzigen Datenbank geöffnet sind: \n\n ")
+           + openRecordWindows.join(QStringLiteral(" \n "))
+           + QStringLiteral(" \n\n Bitte schliessen Sie diese Fenster zuerst. ");
+}
+
 Outcome apply(const ConnectionSettings &entered, QWidget *parent, UpgradeFeedback *feedback)
 {
     const ConnectionSettings previous = connectionSettings;
@@ -120,11 +131,18 @@ Outcome apply(const ConnectionSettings &entered, QWidget *parent, UpgradeFeedbac
                                         "einem anderen Programm gesperrt: \n ")
                          + reason + QLatin1Char(' ');
             } else {
-                // An empty or damaged file is neither upgraded nor greeted as connected.
-                const QString problem = PSQLiteDatabase::integrityProblem(path);
-                connected = problem.isEmpty();
-                if (!connected)
-                    reason = QLatin1Char(' ') + problem + QLatin1Char(' ');
+                // An empty or damaged file, or one without the practice's tables, is neither
+                // upgraded nor greeted as connected, and nothing writes into it; a file whole
+                // again is written as ever.
+                const PSQLiteDatabase::Check check
+                    = PSQLiteDatabase::checkFile(path, practiceCoreTables());
+                connected = check.text.isEmpty();
+                PSQLiteDatabase::protectFile(path, !connected);
+                if (check.finding == PSQLiteDatabase::Finding::Locked)
+                    reason = QStringLiteral(" Die Datei ist gesperrt: ein anderes Programm hält die "
+                                            "Datei: schliessen und erneut versuchen. ");
+                else if (!connected)
+                    reason = QLatin1Char(' ') + check.text + QLatin1Char(' ');
             }
             if (connected) {
                 runConnectionUpgrades(feedback);

@@ -34,6 +34,11 @@ enum class Outcome {
     NotStored, // db_con could not be written: nothing changed, the user was told
 };
 
+// Why the connection may not change now: windows showing records of the database in use are
+// open (their titles given), which would otherwise read, save or reload their records in another
+// database. "" when none is open.
+QString refusalWhileOpen(const QStringList &openRecordWindows);
+
 // Takes entered as the connection in use, writes db_con and tests the connection as the
 // connection dialog's OK does (question about a missing file, start-up upgrades, notices).
 // Asks through a message box with parent; the upgrades report through feedback.

@@ -564,10 +564,16 @@ void createAllCodes()
     {
         TariffWaitCursor wait;
         tariffs.exec(QStringLiteral("BEGIN;"));
-        if (buildCodeLists(tariffs, tarmed, &error))
+        if (buildCodeLists(tariffs, tarmed, &error)) {
+            // A commit the disk refuses (full, read-only) leaves the lists as they were.
             tariffs.exec(QStringLiteral("COMMIT;"));
-        else
+            if (!tariffs.lastError().isEmpty()) {
+                error = tariffs.lastError();
+                tariffs.exec(QStringLiteral("ROLLBACK;"));
+            }
+        } else {
             tariffs.exec(QStringLiteral("ROLLBACK;"));
+        }
     }
     tariffs.close();
     tarmed.close();

@@ -1,12 +1,12 @@
 // The federal list of preparations as the tab-separated text file test.xls.
 #include "preparationsconverter.h"
+#include "atomicwriter.h"
 
 #include "platformnames.h"
 #include "xmllimits.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 #include <QTextCodec>
 #include <QVarLengthArray>
@@ -446,20 +446,19 @@ Result convertFile(const QString &xmlPath, const QString &outputPath)
         result.error = QStringLiteral("Die Datei %1 ist leer.").arg(xmlPath);
         return result;
     }
-    QSaveFile output(outputPath);
-    if (!output.open(QIODevice::WriteOnly)) {
-        result.error
-            = QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(outputPath);
+    Platform::AtomicWriter output(outputPath);
+    if (!output.open()) {
+        result.error = output.errorString();
         return result;
     }
-    if (!convert(input, output, &result.packs, &result.error, &result.unwritable)) {
-        output.cancelWriting();
+    if (!convert(input, output.device(), &result.packs, &result.error, &result.unwritable)) {
+        output.cancel();
         return result;
     }
     // A well-formed file of another kind (an error page, a list of something else) would
     // replace the medicaments by the header alone.
     if (result.packs == 0) {
-        output.cancelWriting();
+        output.cancel();
         result.packs = 0;
         result.error = QStringLiteral("Die Datei %1 enthält keine Packungen; sie ist keine Liste "
                                       "der Präparate.")
@@ -467,8 +466,7 @@ Result convertFile(const QString &xmlPath, const QString &outputPath)
         return result;
     }
     if (!output.commit()) {
-        result.error
-            = QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(outputPath);
+        result.error = output.errorString();
         return result;
     }
     result.written = true;

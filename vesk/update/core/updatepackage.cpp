@@ -1,5 +1,6 @@
 // The program update package: signature, records and installation.
 #include "updatepackage.h"
+#include "atomicwriter.h"
 
 #include "foldercontainer.h"
 #include "platformnames.h"
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 #include <QTextCodec>
 
@@ -324,9 +324,9 @@ bool placeSignedFile(const QString &stagedPath, const QString &installedPath)
     if (renameOver(stagedPath, installedPath))
         return true;
     if (hadSignature) {
-        QSaveFile back(signature);
-        if (back.open(QIODevice::WriteOnly) && back.write(earlierText) == earlierText.size())
-            back.commit();
+        // Best effort on the way back: the caller reports the failed update either way.
+        if (!Platform::writeFileAtomically(signature, earlierText))
+            QFile::remove(signature);
     } else {
         QFile::remove(signature);
     }
@@ -619,13 +619,13 @@ bool install(const QList<Entry> &allEntries, const QString &programFolder,
     // Everything is written before anything in use is touched.
     for (const Entry &e : entries) {
         const QString path = QDir(staging).filePath(e.path);
-        QSaveFile file(path);
-        if (!QDir().mkpath(QFileInfo(path).path()) || !file.open(QIODevice::WriteOnly)
-            || file.write(e.content) != e.content.size() || !file.commit()) {
+        QString written;
+        if (!QDir().mkpath(QFileInfo(path).path())
+            || !Platform::writeFileAtomically(path, e.content, &written)) {
             QDir(staging).removeRecursively();
             return fail(
-                QStringLiteral("Die Datei '%1' des Updates konnte nicht geschrieben werden.")
-                    .arg(e.path));
+                QStringLiteral("Die Datei '%1' des Updates konnte nicht geschrieben werden. %2")
+                    .arg(e.path, written).trimmed());
         }
         // Programs: the suite's own, every ELF file or script, and whatever replaces a file that
         // was executable.
@@ -658,8 +658,7 @@ bool install(const QList<Entry> &allEntries, const QString &programFolder,
             text += QByteArray(QFileInfo::exists(folder.filePath(path)) ? "1\t" : "0\t")
                     + path.toUtf8() + '\n';
         text += "END\n";
-        QSaveFile file(journal);
-        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+        if (!Platform::writeFileAtomically(journal, text)) {
             QDir(staging).removeRecursively();
             return fail(QStringLiteral("Das Protokoll des Updates konnte nicht geschrieben werden."));
         }

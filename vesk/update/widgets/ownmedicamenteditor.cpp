@@ -1,5 +1,6 @@
 // OwnMedicamentEditor: the window "Eigene Medikamente" over the own medicaments of tariffs.db.
 #include "ownmedicamenteditor.h"
+#include "atomicwriter.h"
 
 #include "dialoglist.h"
 #include "listboxes.h"
@@ -21,7 +22,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
-#include <QSaveFile>
 
 namespace {
 
@@ -223,22 +223,30 @@ bool OwnMedicamentEditor::hasUnsavedChanges() const
     return ownMediComparable(rows()) != ownMediComparable(m_stored);
 }
 
+bool OwnMedicamentEditor::saveUnsavedWork()
+{
+    saveToDatabase();
+    return !hasUnsavedChanges();
+}
+
+int OwnMedicamentEditor::askUnsavedWork()
+{
+    const int answer = ListBoxes::ask(ListBoxes::question(
+        this, QStringLiteral("Eigene Medikamente"),
+        QStringLiteral("Die Änderungen an den eigenen Medikamenten sind nicht gespeichert.\n"
+                       "Wollen Sie das Fenster trotzdem schliessen?"),
+        {QStringLiteral("Ja, schliessen"), QStringLiteral("Nein, zurück")}));
+    return answer == 0 ? Drop : Cancel;
+}
+
 void OwnMedicamentEditor::closeEvent(QCloseEvent *event)
 {
-    // A value still in its cell editor counts as typed.
+    // A value still in its cell editor counts as typed; the question is the box's close
+    // protocol, asked once also when the workspace frame asks the box again.
     m_list->commitOpenEditor();
-    // Closing in the workspace asks the box twice (itself, then through its frame): one answer.
-    if (!m_closeConfirmed && !isCloseForbidden() && hasUnsavedChanges()) {
-        const int answer = ListBoxes::ask(ListBoxes::question(
-            this, QStringLiteral("Eigene Medikamente"),
-            QStringLiteral("Die Änderungen an den eigenen Medikamenten sind nicht gespeichert.\n"
-                           "Wollen Sie das Fenster trotzdem schliessen?"),
-            {QStringLiteral("Ja, schliessen"), QStringLiteral("Nein, zurück")}));
-        if (answer != 0) {
-            event->ignore();
-            return;
-        }
-        m_closeConfirmed = true;
+    if (isCloseForbidden()) {
+        event->ignore();
+        return;
     }
     PWorkBox::closeEvent(event);
 }
@@ -257,11 +265,7 @@ QString OwnMedicamentEditor::writeBackup()
     const QString path
         = QDir(ownMediBackupFolder())
               .filePath(OwnMedicaments::backupFileName(QDateTime::currentDateTime()));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QString();
-    file.write(OwnMedicaments::backupText(shown));
-    return file.commit() ? path : QString();
+    return Platform::writeFileAtomically(path, OwnMedicaments::backupText(shown)) ? path : QString();
 }
 
 void OwnMedicamentEditor::saveToFile()

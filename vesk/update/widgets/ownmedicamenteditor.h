@@ -3,6 +3,7 @@
 
 #include "ownmedicaments.h"
 #include "pworkbox.h"
+#include "unsavedwork.h"
 
 class PListEdit;
 
@@ -12,10 +13,17 @@ class PListEdit;
 // saving asks before it replaces them, and closing with unsaved changes asks first. The backup
 // files lie in medi_backup/ of the program folder. The tariff database is never created by the
 // editor.
-class OwnMedicamentEditor : public PWorkBox
+class OwnMedicamentEditor : public PWorkBox, public UnsavedWork
 {
     Q_OBJECT
 public:
+    // The close protocol: the list differs from what was loaded or saved. Its question offers
+    // "Ja, schliessen" (the changes are given up) and "Nein, zurück" (the window stays).
+    bool hasUnsavedWork() const override { return !m_closeConfirmed && hasUnsavedChanges(); }
+    bool saveUnsavedWork() override;
+    void dropUnsavedWork() override { m_closeConfirmed = true; }
+    QWidget *unsavedWorkWindow() override { return this; }
+    int askUnsavedWork() override;
     explicit OwnMedicamentEditor(QWidget *parent = nullptr);
 
     PListEdit *list() const { return m_list; }

@@ -1,5 +1,6 @@
 // UpdateWindows: the download windows of the tariff database and the tariff lists.
 #include "updatewindows.h"
+#include "atomicwriter.h"
 
 #include "copyftptolocal.h"
 #include "listboxes.h"
@@ -19,7 +20,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -659,11 +659,9 @@ void UpdateWindows::veskUpdateFinish()
                     continue;
                 QTemporaryDir scratch;
                 const QString packagedDb = scratch.filePath(TariffReplacement::installedName());
-                QSaveFile copy(packagedDb);
                 TariffReplacement::Download packagedTariffs;
-                if (scratch.isValid() && copy.open(QIODevice::WriteOnly)
-                    && copy.write(entries.at(i).content) == entries.at(i).content.size()
-                    && copy.commit())
+                if (scratch.isValid()
+                    && Platform::writeFileAtomically(packagedDb, entries.at(i).content))
                     packagedTariffs.stamp = TariffReplacement::readInstalled(packagedDb).stamp;
                 packagedTariffs.usable = true;
                 const TariffReplacement::Installed installedTariffs

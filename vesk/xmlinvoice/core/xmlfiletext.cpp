@@ -1,6 +1,8 @@
 // XML files in the encoding they came in.
 #include "xmlfiletext.h"
 
+#include "xmllimits.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QTextCodec>
@@ -13,13 +15,24 @@ XmlFileText readXmlFileText(const QString &fileName)
         r.error = file.errorString();
         return r;
     }
+    // A file beyond the limit of every XML reader is not read into the window either.
+    if (file.size() > XmlLimits::kMaxBytes) {
+        r.error = XmlLimits::tooLargeText();
+        return r;
+    }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         r.error = file.errorString();
         return r;
     }
     TextCoding::Encoding encoding = TextCoding::Encoding::utf8(false);
-    if (!TextCoding::byteOrderMark(bytes, &encoding)) {
+    const bool marked = TextCoding::byteOrderMark(bytes, &encoding);
+    if (!marked && bytes.size() >= 2 && bytes.at(0) == '<' && bytes.at(1) == '\0') {
+        // UTF-16 without a mark, recognised by its first "<" as the parsers recognise it.
+        encoding = TextCoding::Encoding{QByteArrayLiteral("UTF-16LE"), false};
+    } else if (!marked && bytes.size() >= 2 && bytes.at(0) == '\0' && bytes.at(1) == '<') {
+        encoding = TextCoding::Encoding{QByteArrayLiteral("UTF-16BE"), false};
+    } else if (!marked) {
         // The declaration is ASCII in every encoding read without a mark.
         TextCoding::Encoding declared;
         if (declaredXmlEncoding(QString::fromLatin1(bytes.left(200)), &declared))

@@ -4,6 +4,7 @@
 // network, no external DTD or entity, and at most kEntityExpansionLimit entity expansions.
 // Before that, every document is held to the limits of xmllimits.h (no entity declarations, at
 // most so many levels and attributes), which the parser's own settings cannot express.
+#include "schemalimits.h"
 #include "xmllimits.h"
 #include "xmlschemaengine.h"
 
@@ -110,6 +111,8 @@ QString schemaResolverLocalPath(const QString &systemId, const QString &baseId)
     return QFileInfo(path).canonicalFilePath();
 }
 
+QString schemaLimitsText(const QString &path, const XmlLimits::Finding &finding);
+
 // Answers the parser's requests for schemas, DTDs and external entities: only .xsd files of the
 // schema folder are read. Everything else gets empty content; a refusal for the document (not one
 // of our own schema files, whose W3C DTD reference is known) is an error of the validation.
@@ -125,6 +128,7 @@ public:
     struct Refusal
     {
         QString systemId;
+        QString message; // why a schema of the folder is not read; empty: it lies elsewhere
         int line = 0;
         int column = 0;
     };
@@ -135,13 +139,20 @@ public:
         const QString systemId = fromXerces(resource->getSystemId());
         const QString base = fromXerces(resource->getBaseURI());
         const QString path = schemaResolverLocalPath(systemId, base);
+        QString overLimits;
         if (isOurSchema(path)) {
-            const XercesString local(path);
-            return new LocalFileInputSource(local.data);
+            // A schema beyond the limits is not compiled: its elements stay undeclared.
+            const XmlLimits::Finding finding = SchemaLimits::checkSchemaFile(path);
+            if (finding.ok()) {
+                const XercesString local(path);
+                return new LocalFileInputSource(local.data);
+            }
+            overLimits = schemaLimitsText(path, finding);
         }
-        if (!isOurSchema(schemaResolverLocalPath(base, QString()))) {
+        if (!overLimits.isEmpty() || !isOurSchema(schemaResolverLocalPath(base, QString()))) {
             Refusal refusal;
             refusal.systemId = systemId;
+            refusal.message = overLimits;
             if (const Locator *locator = resource->getLocator()) {
                 refusal.line = int(locator->getLineNumber());
                 refusal.column = int(locator->getColumnNumber());
@@ -169,6 +180,15 @@ private:
 
     QString m_folder;
 };
+
+// A schema file over the limits of schemalimits.h, by name.
+QString schemaLimitsText(const QString &path, const XmlLimits::Finding &finding)
+{
+    return QStringLiteral("Das Schema %1 wird nicht gelesen (Zeile %2): %3")
+        .arg(QDir::toNativeSeparators(path))
+        .arg(finding.line)
+        .arg(finding.message);
+}
 
 QString refusalText(const QString &systemId)
 {
@@ -246,8 +266,8 @@ public:
     int appendRefusals(const SchemaFolderResolver &resolver)
     {
         for (const SchemaFolderResolver::Refusal &r : resolver.refusals)
-            add(QStringLiteral("<p><b>Fehler</b>"), r.line, r.column, refusalText(r.systemId),
-                QStringLiteral("</p>"));
+            add(QStringLiteral("<p><b>Fehler</b>"), r.line, r.column,
+                r.message.isEmpty() ? refusalText(r.systemId) : r.message, QStringLiteral("</p>"));
         return resolver.refusals.size();
     }
 
@@ -371,6 +391,12 @@ private:
         m_parser = std::make_unique<SAXParser>(nullptr, XMLPlatformUtils::fgMemoryManager);
         setValidating(*m_parser, &m_handler, m_guard);
         m_guard.resolver.setFolderOf(m_schemaPath);
+        const XmlLimits::Finding finding = SchemaLimits::checkSchemaFile(m_schemaPath);
+        if (!finding.ok()) {
+            m_loadError = QStringLiteral("\nError during parsing: \n")
+                          + schemaLimitsText(m_schemaPath, finding).toHtmlEscaped();
+            return;
+        }
         try {
             const XercesString path(m_schemaPath);
             LocalFileInputSource source(path.data);
@@ -409,6 +435,8 @@ public:
         m_guard.resolver.setFolderOf(schemaPath);
         XercesString external(schemaLocation);
         m_parser->setExternalSchemaLocation(external.data);
+        if (!SchemaLimits::checkSchemaFile(schemaPath).ok())
+            return; // not loaded: no file is valid against it
         try {
             const XercesString path(schemaPath);
             LocalFileInputSource source(path.data);

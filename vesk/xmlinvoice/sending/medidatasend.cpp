@@ -1,14 +1,15 @@
 #include "medidatasend.h"
 
+#include "atomicwriter.h"
 #include "lcdcount.h"
 #include "sentrecord.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -131,10 +132,7 @@ SendPlan planSend(const QString &p, const QStringList &items, const QString &set
             QDir().mkpath(folder);
         }
         const QString copy = folder + QFileInfo(path).fileName();
-        QSaveFile out(copy);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-            return QString();
-        return copy;
+        return Platform::writeFileAtomically(copy, bytes) ? copy : QString();
     };
     QStringList fileItems; // eight per valid file, so no file's text outlives its turn
     QStringList sentNames; // of the record and the folders of sent files, read when first needed
@@ -352,15 +350,8 @@ Delivery deliverFile(const QString &programFolder, const QString &reportedPath, 
     const QString folder = programFolder + QStringLiteral("medidata/XMLinvoices/transmitted/");
     QDir().mkpath(folder);
     const QString target = folder + QFileInfo(path).baseName() + QLatin1Char('_') + id + QStringLiteral(".xml");
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        return Delivery::CopyFailed;
-    QFile check(target);
-    if (!check.open(QIODevice::ReadOnly) || check.readAll() != bytes)
-        return Delivery::CopyFailed;
-    check.close();
-    // The verified copy records the file as sent from here on, whether or not it can be removed.
-    pendingPaths.remove(path);
+    // MediData has accepted the file: it is sent, whatever becomes of the copy. Recorded first, so
+    // that a copy that fails (a full disk) never lets the file go out a second time.
     bool recorded = true;
     if (!recordFile.isEmpty()) {
         SentRecord::Store record(recordFile);
@@ -368,6 +359,17 @@ Delivery deliverFile(const QString &programFolder, const QString &reportedPath, 
         if (!recorded)
             qWarning("Versand nicht vermerkt: %s", qPrintable(record.error()));
     }
+    QString error;
+    if (!Platform::writeFileAtomically(target, bytes, &error)) {
+        qWarning().noquote() << error;
+        return Delivery::CopyFailed;
+    }
+    QFile check(target);
+    if (!check.open(QIODevice::ReadOnly) || check.readAll() != bytes)
+        return Delivery::CopyFailed;
+    check.close();
+    // The verified copy also records the file as sent, whether or not it can be removed.
+    pendingPaths.remove(path);
     if (replaced)
         return Delivery::ReplacedDuringSend;
     if (!recorded)

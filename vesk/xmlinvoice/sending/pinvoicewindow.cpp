@@ -1,5 +1,6 @@
 #include "pinvoicewindow.h"
 
+#include "atomicwriter.h"
 #include "comobject.h"
 #include "desktop.h"
 #include "files.h"
@@ -36,7 +37,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
-#include <QSaveFile>
 #include <QSet>
 #include <QSplitter>
 #include <QStyle>
@@ -750,10 +750,10 @@ void PInvoice_Window::createReminderXml(const QString &level, bool fromSentList)
     const QString createdFolder = programFolder() + QStringLiteral("medidata/XMLinvoices/created/");
     QDir().mkpath(createdFolder);
     const QString target = createdFolder + r.fileName;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(r.text.toUtf8()) < 0 || !out.commit()) {
+    QString writeError;
+    if (!Platform::writeFileAtomically(target, r.text.toUtf8(), &writeError)) {
         MessageWindow *w = new MessageWindow(
-            QStringLiteral(" Die Mahnung konnte nicht geschrieben werden: \n ") + QDir::toNativeSeparators(target) + QLatin1Char(' '),
+            QStringLiteral(" Die Mahnung konnte nicht geschrieben werden: \n ") + writeError + QLatin1Char(' '),
             nullptr);
         w->showCentered(5000);
         return;
@@ -768,9 +768,15 @@ void PInvoice_Window::createReminderXml(const QString &level, bool fromSentList)
         schemaErrors = validateXmlWithSchema(target, ReminderXml::invoiceNamespace() + QLatin1Char(' ') + schemaPath);
         valid = schemaErrors.isEmpty();
     } else if (!valid) {
-        // Without the reminder schema in the program folder the file cannot be checked here.
-        qDebug() << "Mahnung nicht geprüft, Schema fehlt:" << schemaPath;
-        valid = true;
+        // Without the reminder schema in the program folder the file cannot be checked: an
+        // unchecked reminder is not handed on as a valid one.
+        QFile::remove(target);
+        (new MessageWindow(QStringLiteral(" Die Mahnung wurde nicht erstellt: das Schema zum Prüfen "
+                                          "fehlt im Programmordner: \n ")
+                               + QDir::toNativeSeparators(schemaPath) + QLatin1Char(' '),
+                           nullptr))
+            ->showCentered(8000);
+        return;
     }
     if (!valid) {
         qDebug().noquote() << "Mahnung ungültig:" << target << schemaErrors;
@@ -855,29 +861,32 @@ void PInvoice_Window::putXMLfileToArchive()
         : QStringLiteral("Wollen Sie alle markierten XML-Dateien ins Archiv bewegen?");
     if (!ask(QStringLiteral("Archivieren"), text))
         return;
+    QStringList failures;
     for (const auto &f : files) {
         // Only the folder "transmitted" becomes "archive"; a file without such an archive folder
         // (or one that would be its own archive) stays intact where it is.
         const QString target = archivePathFor(f.second);
         if (target.isEmpty() || QFileInfo(target).absoluteFilePath() == QFileInfo(f.second).absoluteFilePath()) {
-            qDebug() << "Kein Archiv für" << f.second;
+            failures << QStringLiteral("Kein Archivordner für ") + QDir::toNativeSeparators(f.second);
             continue;
         }
-        QFile source(f.second);
-        if (!source.open(QIODevice::ReadOnly))
+        // The sent file goes only once its copy in the archive has been read back whole.
+        QString error;
+        if (!QDir().mkpath(QFileInfo(target).absolutePath())
+            || !Platform::moveFileVerified(f.second, target, &error)) {
+            failures << (error.isEmpty() ? QStringLiteral("Der Archivordner für %1 kann nicht angelegt werden.")
+                                               .arg(QDir::toNativeSeparators(f.second))
+                                         : error);
             continue;
-        const QByteArray data = source.readAll();
-        source.close();
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        QSaveFile out(target);
-        if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
-            continue;
-        if (QFile::remove(f.second)) {
-            if (f.first == m_sentPopupRow)
-                m_sentPopupRow = nullptr;
-            delete f.first;
         }
+        if (f.first == m_sentPopupRow)
+            m_sentPopupRow = nullptr;
+        delete f.first;
     }
+    if (!failures.isEmpty())
+        QMessageBox::warning(this, QStringLiteral("Archivieren"),
+             QStringLiteral("Nicht ins Archiv bewegt (die Datei bleibt, wo sie ist):\n\n")
+                 + failures.join(QLatin1Char('\n')));
 }
 
 void PInvoice_Window::getXMLfileFromArchive() {}

@@ -8,8 +8,8 @@
 // The entry points of the library: its interface number must equal kXmlViewerInterface.
 // open: a new validator window (deleted when closed) of 660 x 600 showing xmlFile, validated
 // against xsdFile; with a schema folder, the schema is the one the file names in its schema
-// location, taken from that folder when a file of that name exists (else none). Returns false
-// when the window could not be made.
+// location, by its bare name taken from that folder when a file of that name exists there (else
+// none). Returns false when the window could not be made.
 constexpr int kXmlViewerInterface = 1;
 using XmlViewerOpenFunction = bool (*)(const QString &xmlFile, const QString &xsdFile,
                                        const QString &schemaFolder);

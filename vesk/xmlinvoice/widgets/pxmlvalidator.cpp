@@ -2,6 +2,7 @@
 #include "pxmlvalidator.h"
 
 #include "pbutton.h"
+#include "programfolder.h"
 #include "pscintilla.h"
 #include "psearchdialog.h"
 #include "savefile.h"
@@ -26,6 +27,7 @@
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
@@ -33,7 +35,7 @@ namespace {
 
 const QString kCaption = QStringLiteral("XML Schema Validator with Xerces");
 const QString kNoSchema = QStringLiteral("Schema Datei nicht gefunden");
-const QString kTempFile = QStringLiteral("temp_deleteMe.xml");
+const QString kTempFile = QStringLiteral("validate.xml");
 
 bool isBlank(const QString &text)
 {
@@ -60,8 +62,10 @@ PXmlValidator::PXmlValidator(QWidget *parent, const char *name) : QSplitter(Qt::
     if (name)
         setObjectName(QLatin1String(name));
     setWindowTitle(kCaption);
+    setProperty(UnsavedWork::kForeignProperty, true);
 
     m_startFolder = Platform::desktopStartFolder();
+    m_schemaFolder = programFolder();
 
     auto *upper = new QWidget(this);
     auto *upperLayout = new QVBoxLayout(upper);
@@ -176,8 +180,21 @@ PXmlValidator::~PXmlValidator()
     delete m_printer;
 }
 
+bool PXmlValidator::hasUnsavedWork() const
+{
+    // The formatted view is no edit: leaving it reads the file again.
+    return !m_formatted && m_editor->isModified() && !m_editor->isReadOnly();
+}
+
+void PXmlValidator::dropUnsavedWork()
+{
+    m_editor->setModified(false);
+}
+
 void PXmlValidator::closeEvent(QCloseEvent *event)
 {
+    if (!settleOnClose(event))
+        return;
     if (m_search) {
         m_search->close();
         delete m_search;
@@ -212,6 +229,7 @@ bool PXmlValidator::loadFile(const QString &path)
         return false;
     // The file in the encoding it has: one that is not whole text in it is not shown, so that a
     // save cannot write replacement characters over it.
+    const FileIdentity stamp = FileIdentity::of(path);
     const XmlFileText read = readXmlFileText(path);
     if (!read.ok) {
         warn(QStringLiteral("Öffnen"),
@@ -224,13 +242,18 @@ bool PXmlValidator::loadFile(const QString &path)
     m_encoding = read.encoding;
     m_editor->setText(read.text);
     m_editor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    m_editor->setModified(false);
+    m_diskStamp = stamp;
     m_startFolder = QFileInfo(path).absolutePath();
 
-    const QString schema = schemaFromText();
+    // The schema the document names is one of the program's own, by its bare name: a schema
+    // beside a file from outside is read only when the user chooses it.
+    const QString schema = QFileInfo(schemaFromText()).fileName();
+    const QString shipped = QDir(m_schemaFolder).filePath(schema);
     if (schema.isEmpty())
         m_xsdFile.clear();
-    else if (QFileInfo(m_startFolder + QLatin1Char('/') + schema).isFile())
-        m_xsdFile = m_startFolder + QLatin1Char('/') + schema;
+    else if (!m_schemaFolder.isEmpty() && QFileInfo(shipped).isFile())
+        m_xsdFile = QFileInfo(shipped).absoluteFilePath();
 
     if (!m_textChangedConnected) {
         connect(m_editor, &QsciScintilla::textChanged, this, &PXmlValidator::updataReUndo);
@@ -273,6 +296,11 @@ void PXmlValidator::setSchema(const QString &path)
     m_xsdFile = path;
 }
 
+void PXmlValidator::setSchemaFolder(const QString &folder)
+{
+    m_schemaFolder = folder;
+}
+
 QString PXmlValidator::runValidation(const QString &file) const
 {
     return validateXmlWithSchema(file, schemaLocationString(schemaNamespace(), m_xsdFile));
@@ -288,27 +316,41 @@ QString PXmlValidator::validate()
 
 void PXmlValidator::revalidate()
 {
-    const QString temp = m_startFolder + QLatin1Char('/') + kTempFile;
     // The validator reads the copy by its declaration, as it will read the saved file.
     QByteArray bytes;
     QString error;
     if (!xmlFileBytes(m_editor->text(), xmlSavingEncoding(m_editor->text(), m_encoding), &bytes,
                       &error)) {
-        m_result->setReadOnly(false);
-        m_result->setHtml(XmlReport::invalidPage(QStringLiteral("<p><b>Validieren</b><br>")
-                                                 + error.toHtmlEscaped() + QStringLiteral("</p>")));
-        m_result->setReadOnly(true);
+        showRefusal(error);
         return;
     }
-    if (!writeWholeFile(temp, bytes))
+    if (m_xsdFile.isEmpty() || !QFileInfo::exists(m_xsdFile)) {
+        showValidationResult(kNoSchema);
         return;
-    QString result;
-    if (m_xsdFile.isEmpty() || !QFileInfo::exists(m_xsdFile))
-        result = kNoSchema;
-    else
-        result = runValidation(QFileInfo(temp).absoluteFilePath());
-    QFile::remove(temp);
-    showValidationResult(result);
+    }
+    // The copy lies in a folder of its own in the temporary folder: the file's own folder may be
+    // read-only (a share), and nothing is left beside it.
+    QTemporaryDir folder;
+    QFile copy(folder.isValid() ? folder.filePath(kTempFile) : QString());
+    if (!folder.isValid() || !copy.open(QIODevice::WriteOnly)
+        || copy.write(bytes) != bytes.size() || !copy.flush()) {
+        const QString why = folder.isValid() ? copy.errorString() : folder.errorString();
+        showRefusal(QStringLiteral("Die Datei kann nicht geprüft werden: die Kopie für die "
+                                   "Prüfung kann im temporären Ordner %1 nicht geschrieben "
+                                   "werden (%2).")
+                        .arg(QDir::toNativeSeparators(QDir::tempPath()), why));
+        return;
+    }
+    copy.close();
+    showValidationResult(runValidation(QFileInfo(copy.fileName()).absoluteFilePath()));
+}
+
+void PXmlValidator::showRefusal(const QString &text)
+{
+    m_result->setReadOnly(false);
+    m_result->setHtml(XmlReport::invalidPage(QStringLiteral("<p><b>Validieren</b><br>")
+                                             + text.toHtmlEscaped() + QStringLiteral("</p>")));
+    m_result->setReadOnly(true);
 }
 
 void PXmlValidator::showValidationResult(const QString &result)
@@ -325,17 +367,18 @@ void PXmlValidator::showValidationResult(const QString &result)
                               + QStringLiteral("<b>Eintrag eines XSD-Schema <u>nicht</u> gefunden.</b>")
                               + suffix
                               + QStringLiteral("<br>Die XML-Datei kann deshalb nicht geprüft werden. "
-                                               "Legen Sie eine XSD-Schema-Datei in denselben Ordner wie "
-                                               "die XML-Datei und tragen Sie das XSD-Schema in die "
-                                               "XML-Datei ein.</body></html>"));
+                                               "Ziehen Sie eine XSD-Schema-Datei in das Fenster oder "
+                                               "tragen Sie das XSD-Schema in die XML-Datei ein."
+                                               "</body></html>"));
         else
             m_result->setHtml(
                 QStringLiteral("<html><body bgcolor=#DDBBBB>") + prefix
                 + QStringLiteral("<b>XSD-Schema Datei <u>nicht</u> gefunden: </b>")
                 + named.toHtmlEscaped() + suffix
                 + QStringLiteral("<br>Die XML-Datei kann deshalb nicht geprüft werden. "
-                                 "Legen Sie die XSD-Schema-Datei in denselben Ordner wie "
-                                 "die XML-Datei.</body></html>"));
+                                 "Es ist keines der Schemas des Programms; ziehen Sie die "
+                                 "XSD-Schema-Datei in das Fenster, um gegen sie zu prüfen."
+                                 "</body></html>"));
     } else if (!result.isEmpty()) {
         m_result->setHtml(XmlReport::invalidPage(result));
         bool first = true;
@@ -400,6 +443,9 @@ void PXmlValidator::format()
         openValidate(m_xmlFile, QString());
         return;
     }
+    // Leaving the formatted view reads the file again: edits not saved are asked about first.
+    if (!settleUnsavedWork())
+        return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     PXmlFormatHandler handler;
     handler.reset();
@@ -516,16 +562,52 @@ void PXmlValidator::open()
 {
     const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Eine Datei wählen zum Öffnen"),
                                                       m_startFolder, QStringLiteral("XML-Dateien (*.xml)"));
-    if (!file.isEmpty())
+    // Another file replaces the text: edits not saved are asked about first.
+    if (!file.isEmpty() && settleUnsavedWork())
         loadFile(file);
 }
 
 void PXmlValidator::save()
 {
-    if (m_formatted || isBlank(m_editor->text()) || m_xmlFile.isEmpty())
-        return;
-    if (QFileInfo::exists(m_xmlFile))
-        writeText(m_xmlFile, QStringLiteral("Speichern"));
+    saveFile();
+}
+
+bool PXmlValidator::saveFile()
+{
+    if (m_formatted || isBlank(m_editor->text()) || m_xmlFile.isEmpty() || m_editor->isReadOnly())
+        return false;
+    if (!QFileInfo::exists(m_xmlFile)) {
+        warn(QStringLiteral("Speichern"),
+             QStringLiteral("Die Datei ist nicht mehr an ihrem Platz:\n%1\n\nSie wurde seit dem "
+                            "Laden verschoben oder gelöscht und wird nicht neu angelegt. Der Text "
+                            "ist nicht gespeichert; mit «Speichern unter» lässt er sich in eine "
+                            "andere Datei schreiben.")
+                 .arg(QDir::toNativeSeparators(m_xmlFile)));
+        return false;
+    }
+    if (FileIdentity::of(m_xmlFile) != m_diskStamp) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Speichern"),
+                        QStringLiteral("Die Datei wurde seit dem Laden von einem anderen Fenster "
+                                       "oder Programm verändert:\n%1\n\nDer Text dieses "
+                                       "Fensters wird nicht darüber gespeichert. «Neu laden» "
+                                       "zeigt die Datei, wie sie jetzt ist; die Änderungen in "
+                                       "diesem Fenster gehen dabei verloren.")
+                            .arg(QDir::toNativeSeparators(m_xmlFile)),
+                        QMessageBox::NoButton, this);
+        QPushButton *reload = box.addButton(QStringLiteral("Neu laden"), QMessageBox::AcceptRole);
+        QPushButton *cancel = box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
+        box.setDefaultButton(cancel);
+        box.setEscapeButton(cancel);
+        box.exec();
+        if (box.clickedButton() == reload)
+            loadFile(m_xmlFile);
+        return false;
+    }
+    if (!writeText(m_xmlFile, QStringLiteral("Speichern")))
+        return false;
+    m_diskStamp = FileIdentity::of(m_xmlFile);
+    m_editor->setModified(false);
+    return true;
 }
 
 bool PXmlValidator::writeText(const QString &file, const QString &title)
@@ -576,6 +658,8 @@ void PXmlValidator::saveAs()
     if (!writeText(file, QStringLiteral("Speichern unter")))
         return;
     m_xmlFile = QFileInfo(file).absoluteFilePath();
+    m_diskStamp = FileIdentity::of(m_xmlFile);
+    m_editor->setModified(false);
     setWindowTitle(kCaption + QStringLiteral(": ") + m_xmlFile);
 }
 

@@ -2,7 +2,9 @@
 // schema, formatted, searched, marked, edited, saved and printed.
 #pragma once
 
+#include "fileidentity.h"
 #include "textcoding.h"
+#include "unsavedwork.h"
 
 #include <QList>
 #include <QSplitter>
@@ -28,12 +30,22 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 };
 
-class PXmlValidator : public QSplitter
+class PXmlValidator : public QSplitter, public UnsavedWork
 {
     Q_OBJECT
 public:
     explicit PXmlValidator(QWidget *parent = nullptr, const char *name = nullptr);
     ~PXmlValidator() override;
+
+    // The close protocol: edits not saved to the file are asked about when the window closes,
+    // another file is opened or the program quits.
+    bool hasUnsavedWork() const override;
+    bool saveUnsavedWork() override { return saveFile(); }
+    void dropUnsavedWork() override;
+    QWidget *unsavedWorkWindow() override { return this; }
+    // Saves the text over the file it was read from, only while the file on disk is still the
+    // one read (or last written); false, with a message, otherwise.
+    bool saveFile();
 
     // What the callers do: a new window without parent, openValidate, the size, shown. The window
     // deletes itself when it is closed.
@@ -46,8 +58,14 @@ public:
     QString schemaFromText() const;
     QString schemaNamespace() const;
     void setSchema(const QString &path);
+    // Where the schemas a document names are looked up (by their bare name): the program's own,
+    // programFolder() unless set. A schema elsewhere is used only when the user drops or passes
+    // it.
+    void setSchemaFolder(const QString &folder);
     void toggleMark(int line);
     void showValidationResult(const QString &result);
+    // A validation that could not run, with its reason, in the result pane.
+    void showRefusal(const QString &text);
 
     PScintilla *editor() const { return m_editor; }
     PResultPane *resultPane() const { return m_result; }
@@ -96,6 +114,12 @@ public slots:
 protected:
     void closeEvent(QCloseEvent *event) override;
 
+public slots:
+    // For the program's quitting, across the library boundary.
+    bool settleUnsavedWork() { return UnsavedWork::settleUnsavedWork(); }
+
+protected:
+
 private:
     QString runValidation(const QString &file) const;
     void setMarginWidth();
@@ -123,7 +147,10 @@ private:
     bool m_textChangedConnected = false;
     QString m_startFolder;
     QString m_xmlFile;
+    // The file on disk as read or last written by this window.
+    FileIdentity m_diskStamp;
     QString m_xsdFile;
+    QString m_schemaFolder;
     QList<int> m_marks;
     TextCoding::Encoding m_encoding = TextCoding::Encoding::utf8(false);
 };

@@ -3,6 +3,7 @@
 #include "schemacheck.h"
 
 #include "messagehandler.h"
+#include "schemalimits.h"
 #include "xmlencoding.h"
 #include "xmllimits.h"
 #include "xmlreadguard.h"
@@ -45,8 +46,10 @@ bool isSchemaOfFolder(const QUrl &url, const QString &folder)
     if (!url.isLocalFile() || folder.isEmpty())
         return false;
     const QFileInfo info(QFileInfo(url.toLocalFile()).canonicalFilePath());
+    // A schema beyond the limits is not compiled: it would unfold to gigabytes.
     return info.isFile() && info.absolutePath() == folder
-           && info.suffix().compare(QLatin1String("xsd"), Qt::CaseInsensitive) == 0;
+           && info.suffix().compare(QLatin1String("xsd"), Qt::CaseInsensitive) == 0
+           && SchemaLimits::checkSchemaFile(info.filePath()).ok();
 }
 
 // Lets through the schema files of the schema's own folder only: no DTD, entity or schema
@@ -361,8 +364,18 @@ QString checkAgainstSchema(const QString &text, const QString &schemaFile)
     QFile file(schemaFile);
     if (schemaFile.isEmpty() || !file.open(QIODevice::ReadOnly))
         return QString::fromUtf8(SchemaCheckText::schemaUnreadable);
-    const QByteArray schemaBytes = file.readAll();
+    const QByteArray schemaBytes = file.read(SchemaLimits::kMaxSchemaBytes + 1);
     file.close();
+    // Neither compiler gets a schema beyond the limits.
+    const XmlLimits::Finding limits = SchemaLimits::checkSchemaBytes(schemaBytes);
+    if (!limits.ok())
+        return QStringLiteral("<p><b>Fehler</b><br>")
+               + QStringLiteral("Das Schema %1 wird nicht gelesen (Zeile %2): %3")
+                     .arg(QDir::toNativeSeparators(schemaFile))
+                     .arg(limits.line)
+                     .arg(limits.message)
+                     .toHtmlEscaped()
+               + QStringLiteral("</p>");
     const QString folder = QFileInfo(schemaFile).absoluteDir().canonicalPath();
     const QUrl schemaUri = QUrl::fromLocalFile(QFileInfo(schemaFile).absoluteFilePath());
 

@@ -1,12 +1,13 @@
 #include "pdfdocstate.h"
+#include "atomicwriter.h"
 
+#include "pdfclaims.h"
 #include "pdffiles.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QScopeGuard>
 
 #include <climits>
@@ -60,12 +61,12 @@ QString writeNewFile(const QString &folder, const QString &stem, const QString &
             return QString();
         }
         claim.close();
-        QSaveFile file(path);
-        const bool ok = file.open(QIODevice::WriteOnly)
-                        && file.write(reinterpret_cast<const char *>(data), qint64(size)) == qint64(size)
+        Platform::AtomicWriter file(path);
+        const bool ok = file.open()
+                        && file.write(reinterpret_cast<const char *>(data), qint64(size))
                         && file.commit();
         if (!ok) {
-            qDebug() << "Error writing file" << path << file.errorString();
+            qDebug().noquote() << file.errorString();
             QFile::remove(path);
             return QString();
         }
@@ -73,140 +74,6 @@ QString writeNewFile(const QString &folder, const QString &stem, const QString &
     }
     qDebug() << "No free file name for" << stem << "in" << folder;
     return QString();
-}
-
-// MuPDF sizes its cross-reference table by the highest object number a file names: in a
-// table's subsection ("8000000 1"), an /Index array of a cross-reference stream, or, when it
-// repairs a damaged file, an object header ("8000000 0 obj"). A file of a few hundred bytes can
-// so claim millions of objects and cost seconds and hundreds of megabytes before any page is
-// read. Every object takes bytes of its own, so a claim beyond the file's size (plus room for
-// free entries) is no document but a damaged or hostile number.
-qint64 objectLimit(qint64 bytes)
-{
-    return bytes + 100000;
-}
-
-bool isPdfSpace(char c)
-{
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
-}
-
-bool isPdfDelimiter(char c)
-{
-    return isPdfSpace(c) || c == '/' || c == '[' || c == ']' || c == '<' || c == '>' || c == '('
-           || c == ')' || c == '%';
-}
-
-// Steps back from j over white space and comments, as MuPDF's reader skips them between the
-// tokens of an object header ("7777777 %x<line end>0 obj"); the index of the byte before them.
-// A comment runs from a "%" to the line end, so at each line end the line before is searched for
-// one (a "%" inside a string counts too: that only makes the claim larger). Lines longer than any
-// header are not searched, which keeps the scan linear.
-qint64 backOverSpace(const char *data, qint64 j)
-{
-    while (j >= 0 && isPdfSpace(data[j])) {
-        const bool lineEnd = data[j] == '\n' || data[j] == '\r';
-        --j;
-        if (!lineEnd)
-            continue;
-        qint64 start = j;
-        while (start >= 0 && j - start < 4096 && data[start] != '\n' && data[start] != '\r')
-            --start;
-        if (start >= 0 && j - start >= 4096)
-            continue;
-        const void *percent = memchr(data + start + 1, '%', size_t(j - start));
-        if (percent)
-            j = static_cast<const char *>(percent) - data - 1;
-    }
-    return j;
-}
-
-// Reads an unsigned number at pos (after white space); -1 when there is none. Numbers too long
-// to be an object number read as the largest one, so that they count as over every limit.
-qint64 readNumber(const char *data, qint64 size, qint64 *pos)
-{
-    qint64 i = *pos;
-    while (i < size && isPdfSpace(data[i]))
-        ++i;
-    const qint64 start = i;
-    qint64 value = 0;
-    while (i < size && data[i] >= '0' && data[i] <= '9') {
-        if (value < (qint64(1) << 40))
-            value = value * 10 + (data[i] - '0');
-        ++i;
-    }
-    if (i == start)
-        return -1;
-    *pos = i;
-    return value;
-}
-
-// The highest object number (plus one) that the file's cross-reference tables, /Index arrays and
-// object headers name; linear in the file's size.
-qint64 claimedObjects(const char *data, qint64 size)
-{
-    qint64 highest = 0;
-    for (qint64 i = 0; i + 3 <= size; ++i) {
-        const char c = data[i];
-        if (c == 'x' && i + 4 <= size && memcmp(data + i, "xref", 4) == 0
-            && (i == 0 || isPdfDelimiter(data[i - 1]))) {
-            // Subsection headers "first count" and their entries "offset generation n|f", line
-            // after line, as long as they stand there.
-            qint64 pos = i + 4;
-            for (;;) {
-                qint64 at = pos;
-                const qint64 first = readNumber(data, size, &at);
-                const qint64 second = first < 0 ? -1 : readNumber(data, size, &at);
-                if (second < 0)
-                    break;
-                qint64 after = at;
-                while (after < size && (data[after] == ' ' || data[after] == '\t'))
-                    ++after;
-                if (after < size && (data[after] == 'n' || data[after] == 'f'))
-                    ++after; // an entry
-                else
-                    highest = qMax(highest, first + second); // a header
-                pos = after;
-            }
-            i = qMax(i, pos - 1);
-        } else if (c == '/' && i + 6 <= size && memcmp(data + i, "/Index", 6) == 0) {
-            qint64 pos = i + 6;
-            while (pos < size && isPdfSpace(data[pos]))
-                ++pos;
-            if (pos < size && data[pos] == '[') {
-                ++pos;
-                for (;;) {
-                    const qint64 first = readNumber(data, size, &pos);
-                    const qint64 count = first < 0 ? -1 : readNumber(data, size, &pos);
-                    if (count < 0)
-                        break;
-                    highest = qMax(highest, first + count);
-                }
-            }
-        } else if (c == 'o' && memcmp(data + i, "obj", 3) == 0 && i > 0 && isPdfSpace(data[i - 1])
-                   && (i + 3 == size || isPdfDelimiter(data[i + 3]))) {
-            // "N G obj": the number two tokens back.
-            qint64 j = backOverSpace(data, i - 1);
-            while (j > 0 && data[j] >= '0' && data[j] <= '9')
-                --j; // the generation
-            j = backOverSpace(data, j);
-            qint64 end = j + 1;
-            while (j >= 0 && data[j] >= '0' && data[j] <= '9')
-                --j;
-            if (end - (j + 1) > 12)
-                return std::numeric_limits<qint64>::max();
-            qint64 at = j + 1;
-            const qint64 number = at < end ? readNumber(data, end, &at) : -1;
-            if (number >= 0)
-                highest = qMax(highest, number + 1);
-        }
-    }
-    return highest;
-}
-
-bool claimsTooManyObjects(const char *data, qint64 size)
-{
-    return claimedObjects(data, size) > objectLimit(size);
 }
 
 // The single MuPDF calls that can fail, each in a function of its own so that no loop variable
@@ -517,7 +384,7 @@ bool PdfDocState::openFile(const QString &path, const QString &password, QString
         if (file.open(QIODevice::ReadOnly) && file.size() > 0) {
             const uchar *bytes = file.map(0, file.size());
             const bool tooMany = bytes
-                                 && claimsTooManyObjects(reinterpret_cast<const char *>(bytes),
+                                 && PdfClaims::claimsTooManyObjects(reinterpret_cast<const char *>(bytes),
                                                          file.size());
             if (bytes)
                 file.unmap(const_cast<uchar *>(bytes));
@@ -548,7 +415,7 @@ bool PdfDocState::openData(const QByteArray &data, const QString &password, QStr
     close();
     if (!d->ctx)
         return false;
-    if (claimsTooManyObjects(data.constData(), data.size())) {
+    if (PdfClaims::claimsTooManyObjects(data.constData(), data.size())) {
         if (error)
             *error = QStringLiteral("Cannot open data for document.");
         return false;

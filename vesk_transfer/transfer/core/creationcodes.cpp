@@ -2,6 +2,7 @@
 
 #include "inifile.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QTextStream>
 
@@ -61,7 +62,8 @@ QStringList readRfeCodes(const QString &settingsFile, const QString &filePrefix)
             ini.setGroup(QStringLiteral("Menus"));
             language = ini.readEntry(QStringLiteral("Sprache"), QStringLiteral("deutsch"));
             ini.writeEntry(QStringLiteral("Sprache beim Start"), language);
-            ini.save();
+            if (!ini.save())
+                qWarning().noquote() << ini.errorString();
         }
     }
     const QChar first = language.isEmpty() ? QChar() : language.at(0).toLower();

@@ -1,12 +1,12 @@
 #include "filemoves.h"
 
+#include "atomicwriter.h"
 #include "sendplan.h"
 #include "sentrecord.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace P5 {
 namespace FileMoves {
@@ -18,24 +18,12 @@ bool isSafeDocumentId(const QString &id)
 
 bool copyVerified(const QString &source, const QString &target)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = in.readAll();
-    in.close();
-    return writeVerified(bytes, target);
+    return Platform::copyFileVerified(source, target);
 }
 
 bool writeVerified(const QByteArray &bytes, const QString &target)
 {
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    if (out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    if (!out.commit())
+    if (!Platform::writeFileAtomically(target, bytes))
         return false;
     QFile check(target);
     if (!check.open(QIODevice::ReadOnly))
@@ -152,20 +140,24 @@ QString moveAccepted(const QString &path, const QString &id, const QString &tran
             changed = !gone;
         }
     }
-    if (!writeVerified(bytes, target))
-        return QString();
-    // From here on the verified copy records the file as sent, whether or not it can be removed.
+    // The client has accepted the file: it is sent, whatever becomes of the copy. Recorded first,
+    // so that a copy that fails (a full disk) never hands the file to the client a second time.
+    bool recorded = true;
     if (!recordFile.isEmpty()) {
         SentRecord::Store record(recordFile);
-        if (!record.add({SentRecord::digestOf(bytes), QFileInfo(source).fileName(), id})) {
-            if (notRecorded)
-                *notRecorded = true;
-            if (sourceLeft)
-                *sourceLeft = !gone;
-            if (replaced)
-                *replaced = changed;
-            return target;
-        }
+        recorded = record.add({SentRecord::digestOf(bytes), QFileInfo(source).fileName(), id});
+        if (!recorded && notRecorded)
+            *notRecorded = true;
+    }
+    if (!writeVerified(bytes, target))
+        return QString();
+    // Not on record: the verified copy records the file as sent, and the source stays beside it.
+    if (!recorded) {
+        if (sourceLeft)
+            *sourceLeft = !gone;
+        if (replaced)
+            *replaced = changed;
+        return target;
     }
     if (changed) {
         if (replaced)
@@ -185,9 +177,7 @@ bool moveToArchive(const QString &path, const QString &archiveDir)
     const QString target = QDir(archiveDir).absoluteFilePath(info.fileName());
     if (QFileInfo(target).absoluteFilePath() == info.absoluteFilePath())
         return false;
-    if (!copyVerified(path, target))
-        return false;
-    return QFile::remove(path);
+    return Platform::moveFileVerified(path, target);
 }
 
 } // namespace FileMoves

@@ -25,8 +25,8 @@ bool isSafeDocumentId(const QString &id);
 // file as sent (hasTransmittedCopy), so it is not sent again. A source that no longer holds the
 // bytes sent sets *replaced and stays, a new version not sent yet; a source gone since is sent.
 // With a recordFile (the practice database) the sending is recorded there by the digest of the
-// bytes sent before the source is removed; a sending that cannot be recorded sets *notRecorded
-// and leaves the source beside its copy.
+// bytes sent before the copy is made, so a copy that fails still leaves it on record; a sending
+// that cannot be recorded sets *notRecorded and leaves the source beside its copy.
 QString moveAccepted(const QString &path, const QString &id, const QString &transmittedDir,
                      const QHash<QString, QByteArray> &sentFiles, bool *sourceLeft = nullptr,
                      const QString &recordFile = QString(), bool *notRecorded = nullptr,

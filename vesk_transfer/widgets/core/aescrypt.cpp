@@ -2,13 +2,12 @@
 
 #include "aes.h"
 #include "platformconfig.h"
-#include "secretfile.h"
+#include "atomicwriter.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstdio>
 #include <cstring>
@@ -254,13 +253,13 @@ int encryptDataToFile(const char *data, qint64 length, const QString &fileName, 
     Key key;
     if (const int rc = fileKey(hexKey, key))
         return rc;
-    QSaveFile out(fileName);
-    if (!Platform::openSecretFile(out)) {
+    Platform::AtomicWriter out(fileName, Platform::AtomicWriter::Access::OwnerOnly);
+    if (!out.open()) {
         say("The output file could not be opened");
         return -6;
     }
     const QByteArray cipher = encryptWithKey(QByteArray::fromRawData(data, int(length)), key);
-    if (out.write(cipher) != cipher.size() || !out.commit())
+    if (!out.write(cipher) || !out.commit())
         return report(-8, true);
     return 0;
 }
@@ -372,11 +371,8 @@ bool passwordMatchesDigest(const QString &password, const QByteArray &stored)
 
 bool writePasswordFile(const QString &password, const QString &fileName)
 {
-    QSaveFile f(fileName);
-    if (!Platform::openSecretFile(f))
-        return false;
-    const QByteArray digest = passwordDigest(password).toLatin1();
-    return f.write(digest) == digest.size() && f.commit();
+    return Platform::writeFileAtomically(fileName, passwordDigest(password).toLatin1(), nullptr,
+                                         Platform::AtomicWriter::Access::OwnerOnly);
 }
 
 bool checkPasswordFile(const QString &password, const QString &fileName)

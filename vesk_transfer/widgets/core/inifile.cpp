@@ -1,12 +1,12 @@
 #include "inifile.h"
 
+#include "atomicwriter.h"
 #include "inilines.h"
 #include "textimport.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace P5 {
 
@@ -23,7 +23,9 @@ IniFile::IniFile(const QString &fileName, bool createIfMissing)
 
 IniFile::~IniFile()
 {
-    save(QString());
+    // Callers save and report themselves; what is left unsaved here is at least logged.
+    if (!save(QString()))
+        qWarning().noquote() << m_error;
 }
 
 bool IniFile::load()
@@ -43,6 +45,7 @@ bool IniFile::load()
     if (f.error() != QFileDevice::NoError)
         return false;
     m_encoding = IniLine::encodingOf(bytes);
+    m_unreadableLine = IniLine::firstUnreadableLine(bytes, m_encoding);
     // A backslash after white space continues the line (a path ending in "\" does not), in
     // both programs alike.
     for (const QString &line : IniLine::logicalLines(TextImport::decodeEightBitFile(bytes)))
@@ -80,8 +83,26 @@ void IniFile::parseLine(const QString &raw)
     m_comments[m_current].insert(key, parts.comment);
 }
 
+QString IniFile::lineBreakProblem() const
+{
+    auto broken = [](const QString &text) {
+        return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+    };
+    for (const QMap<QString, Section> *all : {&m_values, &m_comments}) {
+        for (auto s = all->cbegin(); s != all->cend(); ++s)
+            for (auto k = s->cbegin(); k != s->cend(); ++k)
+                if (broken(k.key()) || broken(k.value()))
+                    return QStringLiteral("Der Wert von '%1' in [%2] enthält einen "
+                                          "Zeilenumbruch. Die Einstellungen wurden nicht "
+                                          "gespeichert.")
+                        .arg(k.key().simplified(), s.key());
+    }
+    return QString();
+}
+
 bool IniFile::save(const QString &fileName)
 {
+    const QString readFrom = m_path;
     if (fileName.isEmpty()) {
         if (!m_modified)
             return true;
@@ -89,7 +110,16 @@ bool IniFile::save(const QString &fileName)
         m_path = fileName;
     }
 
-    m_error.clear();
+    // A line break would end the value and make the rest of it lines, sections and keys of
+    // their own; a line the file's encoding could not read would come back with replacement
+    // characters in place of its bytes. Both are refused, the file stays as it is.
+    m_error = lineBreakProblem();
+    if (m_error.isEmpty() && m_unreadableLine > 0)
+        m_error = IniLine::unreadableLineMessage(readFrom, m_unreadableLine, m_encoding);
+    if (!m_error.isEmpty()) {
+        m_hasCurrent = false;
+        return false;
+    }
     const QString eol = QStringLiteral("\r\n");
     QString text;
     // A kept line never takes the line after it in.
@@ -120,17 +150,13 @@ bool IniFile::save(const QString &fileName)
                     + IniLine::join(k.value(), comments.value(k.key()), valueWidth) + eol;
         }
     }
+    // A failed save keeps the values and the current section: what the caller reads next is what
+    // it wrote, and a later save may still succeed.
     QByteArray bytes;
-    if (!IniLine::encode(text, m_encoding, &bytes, &m_error)) {
-        m_hasCurrent = false;
+    if (!IniLine::encode(text, m_encoding, &bytes, &m_error))
         return false;
-    }
-    QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        m_error = QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.").arg(m_path);
-        m_hasCurrent = false;
+    if (!Platform::writeFileAtomically(m_path, bytes, &m_error))
         return false;
-    }
     m_modified = false;
     return true;
 }
@@ -239,7 +265,14 @@ void IniFile::writeEntry(const QString &key, const QString &value)
 {
     if (!m_hasCurrent)
         return;
-    m_values[m_current].insert(key.trimmed(), value.trimmed());
+    // Only a changed value makes the file worth writing again.
+    Section &section = m_values[m_current];
+    const QString name = key.trimmed();
+    const QString text = value.trimmed();
+    auto it = section.find(name);
+    if (it != section.end() && *it == text)
+        return;
+    section.insert(name, text);
     m_modified = true;
 }
 

@@ -38,11 +38,13 @@ public:
     QString path() const { return m_path; }
 
     // Writes the whole file. An empty name writes only when something was written since the
-    // last save; a non-empty name becomes the path and is always written. False, with no
-    // section current afterwards, when the file cannot be written.
+    // last save; a non-empty name becomes the path and is always written (Platform::AtomicWriter).
+    // False, with the file on disk as it was and the values and section kept, when it cannot be
+    // written.
     // Also false, with the file as it was, when a value holds a character the file's 8-bit code
-    // page cannot hold; errorString() tells why.
-    bool save(const QString &fileName = QString());
+    // page cannot hold or a line break, or when a line of the file as read held bytes its
+    // encoding cannot read; errorString() tells why.
+    [[nodiscard]] bool save(const QString &fileName = QString());
     // Why the last save failed, in German; empty after a successful one.
     QString errorString() const { return m_error; }
 
@@ -66,7 +68,7 @@ public:
     QStringList readListEntry(const QString &key, QChar separator) const;
     QString readComment(const QString &key, const QString &defaultValue = QString()) const;
 
-    // Writers do nothing without a current section; each marks the object modified.
+    // Writers do nothing without a current section; a value that changes marks the object modified.
     void writeEntry(const QString &key, const QString &value);
     void writeEntry(const QString &key, const char *latin1Value);
     void writeEntry(const QString &key, int value);
@@ -81,6 +83,8 @@ private:
     using Section = QMap<QString, QString>;
 
     bool load();
+    // Why the values cannot be saved: a line break in a key, value or comment; "" when none has.
+    QString lineBreakProblem() const;
     void parseLine(const QString &line);
     const Section *currentValues() const;
 
@@ -93,6 +97,7 @@ private:
     QString m_path;
     QString m_error;
     Encoding m_encoding = Encoding::EightBit;
+    int m_unreadableLine = 0; // the first line the encoding cannot read, as loaded
     bool m_loaded = false;
     bool m_modified = false;
 };

@@ -1,5 +1,7 @@
 #include "xmlreadguard.h"
 
+#include "schemalimits.h"
+
 #include <QFileInfo>
 #include <QUrl>
 
@@ -31,8 +33,10 @@ bool readGuardAllows(const char *url)
     if (path.isEmpty())
         return false; // any other scheme, or a name without a folder
     const QFileInfo info(QFileInfo(path).canonicalFilePath());
+    // A schema beyond the limits is not compiled: it would unfold to gigabytes.
     return info.isFile() && info.absolutePath() == t_readGuardFolder
-           && info.suffix().compare(QLatin1String("xsd"), Qt::CaseInsensitive) == 0;
+           && info.suffix().compare(QLatin1String("xsd"), Qt::CaseInsensitive) == 0
+           && SchemaLimits::checkSchemaFile(info.filePath()).ok();
 }
 
 xmlParserInputPtr readGuardLoader(const char *url, const char *id, xmlParserCtxtPtr context)

@@ -15,6 +15,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <atomic>
@@ -465,6 +466,9 @@ private slots:
             flips << payload + 40 << payload + 4000;
         } else {
             flips << payload + 16 + 3; // the text of the header
+            // Header bytes 16-31 (page size, payload fractions, change counter) behind an intact
+            // header text: SQLite calls the file no database at all.
+            flips << payload + 16 + 16 << payload + 16 + 24;
             for (int page = 1; page < pages; page += 3)
                 flips << payload + 16 + page * 1024 + 5;
         }
@@ -494,6 +498,62 @@ private slots:
             QVERIFY2(!QFileInfo::exists(target), qPrintable(where));
             QVERIFY2(BackupTestFiles::tree(existing) == before, qPrintable(where));
         }
+    }
+
+    // A damaged database fails the backup by name before anything is written, and rotation
+    // keeps every older backup: a page overwritten, the page size (byte 16) or the payload
+    // fraction (byte 21) changed.
+    void damagedDatabaseFailsTheBackupAndKeepsTheOlderOnes_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("damage");
+        for (const char *damage : {"page 3", "byte 16", "byte 21"}) {
+            QTest::addRow("automatic, %s", damage) << int(Kind::Automatic) << damage;
+            QTest::addRow("full, %s", damage) << int(Kind::Full) << damage;
+        }
+    }
+    void damagedDatabaseFailsTheBackupAndKeepsTheOlderOnes()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, damage);
+        TestSupport::TempProgramFolder pf;
+        const QString database = pf.file(QStringLiteral("praxis.db"));
+        {
+            sqlite3 *db = nullptr;
+            sqlite3_open(QFile::encodeName(database).constData(), &db);
+            QVERIFY(execSql(db, "PRAGMA page_size=1024;"
+                                "CREATE TABLE konto(id INTEGER PRIMARY KEY, name TEXT);"
+                                "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k "
+                                "WHERE i < 1500) INSERT INTO konto(name) SELECT 'Patient ' || i "
+                                "FROM k;"));
+            sqlite3_close(db);
+        }
+        QVERIFY(writeFile(pf.file(QStringLiteral("vesk.ini")), "[Backup]\n"));
+        QTemporaryDir targets;
+        setOwnBackupsList(pf.file(QStringLiteral(".vesk-backups")));
+        auto forget = qScopeGuard([] { setOwnBackupsList(QString()); });
+        AES aes;
+        const Result good = writeBackup(Container::Job{aes}, backupKey, Kind(kind),
+                                        pf.path().chopped(1), {}, targets.path(),
+                                        QStringLiteral("_20261214_220000"), true);
+        QCOMPARE(good.error, QString());
+
+        QByteArray bytes = readFile(database);
+        if (damage == QLatin1String("page 3"))
+            bytes.replace(2 * 1024, 1024, QByteArray(1024, '\x5a'));
+        else
+            bytes[damage.mid(5).toInt()] = char(bytes.at(damage.mid(5).toInt()) ^ 0x5a);
+        QVERIFY(writeFile(database, bytes));
+        AES again;
+        const Result bad = writeBackup(Container::Job{again}, backupKey, Kind(kind),
+                                       pf.path().chopped(1), {}, targets.path(),
+                                       QStringLiteral("_20261215_220000"), true);
+        QVERIFY2(bad.error.contains(database) && bad.error.contains(QStringLiteral("beschädigt")),
+                 qPrintable(bad.error));
+        QCOMPARE(bad.file, QString());
+        QCOMPARE(QDir(targets.path()).entryList(QDir::Files),
+                 QStringList{QFileInfo(good.file).fileName()});
+        QCOMPARE(newestEarlierBackup(targets.path(), Kind(kind), QString()), good.file);
     }
 
     // A restore into a folder whose database crashed mid-commit: the hot journal of the replaced
@@ -839,11 +899,30 @@ private slots:
         const QString db = pf.file(QStringLiteral("praxis.db"));
         QVERIFY(QFile::remove(db));
         QVERIFY(createPracticeDatabase(db, journalMode));
-        // Bytes that only look like a database, and the journal beside them, are packed as
-        // they are.
+        // Bytes that only look like a database are a damaged one: the backup names it and
+        // writes nothing (a restore of it would refuse the whole backup); once it is gone the
+        // backup runs. A journal beside bytes that are no database at all is packed as it is.
         const QByteArray fake = QByteArray("SQLite format 3\0", 16) + QByteArray(5000, 'x');
         QVERIFY(writeFile(pf.file(QStringLiteral("medidata/medidata.db")), fake));
         QVERIFY(writeFile(pf.file(QStringLiteral("medidata/medidata.db-journal")), "kein Journal"));
+        {
+            QTemporaryDir refusedTargets;
+            AES refusing;
+            const QStringList withFake
+                = kind == Kind::Minimal
+                      ? minimalBackupFiles(pf.path(), QStringLiteral("praxis.db"),
+                                           {QStringLiteral("medidata/medidata.db")})
+                      : QStringList();
+            const Result refused
+                = writeBackup(Container::Job{refusing}, backupKey, kind, root, withFake,
+                              refusedTargets.path(), QStringLiteral("_20261212_142000"), false);
+            QVERIFY2(refused.error.contains(QStringLiteral("medidata.db"))
+                         && refused.error.contains(QStringLiteral("beschädigt")),
+                     qPrintable(refused.error));
+            QVERIFY(QDir(refusedTargets.path()).entryList(QDir::Files).isEmpty());
+        }
+        const QByteArray noDatabase = QByteArray(5000, 'x');
+        QVERIFY(writeFile(pf.file(QStringLiteral("medidata/medidata.db")), noDatabase));
         const QStringList files = kind == Kind::Minimal
                                       ? minimalBackupFiles(pf.path(), QStringLiteral("praxis.db"),
                                                            {QStringLiteral("medidata/medidata.db")})
@@ -873,7 +952,7 @@ private slots:
         QCOMPARE(
             restoreBackup(Container::Job{back}, backupKey, r.file, planRestore(r.file), target),
             QString());
-        QCOMPARE(readFile(target + QStringLiteral("/medidata/medidata.db")), fake);
+        QCOMPARE(readFile(target + QStringLiteral("/medidata/medidata.db")), noDatabase);
         if (kind != Kind::Minimal) {
             QCOMPARE(readFile(target + QStringLiteral("/medidata/medidata.db-journal")),
                      QByteArray("kein Journal"));
@@ -1078,9 +1157,9 @@ private slots:
 
         const QString file = pf.file(QStringLiteral("backauto"));
         QCOMPARE(readAutoSettings(file, QStringLiteral("login-pass")).on, false);
-        writeAutoSettings(
+        QVERIFY(writeAutoSettings(
             file, QStringLiteral("login-pass"),
-            AutoSettings{true, QStringLiteral("23:30:00"), QStringLiteral("Sicherung-2026")});
+            AutoSettings{true, QStringLiteral("23:30:00"), QStringLiteral("Sicherung-2026")}));
         const AutoSettings s = readAutoSettings(file, QStringLiteral("login-pass"));
         QVERIFY(s.on);
         QCOMPARE(s.time, QStringLiteral("23:30:00"));

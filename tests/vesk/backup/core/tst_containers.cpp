@@ -380,7 +380,12 @@ private slots:
         w.compress = compress;
         w.storeSourcePath = storePath;
         w.trailer = "_VESK_BACKUP_ENCRYPTED_COMPRESSED_V001_20261212_143000";
+        QStringList links;
+        w.leftOutLinks = &links;
         QCOMPARE(packFolder(src, crypt, w), QString());
+        // Left out, and named for the caller to tell.
+        QCOMPARE(links, QStringList({src + QStringLiteral("/big/link"),
+                                     src + QStringLiteral("/big/loop")}));
         QCOMPARE(readTrailer(crypt), w.trailer);
         if (storePath)
             QCOMPARE(readStoredSourcePath(crypt), src);

@@ -223,7 +223,7 @@ class TestBackupActions : public QObject
         TestSupport::writeFile(veskIniPath(), QByteArray());
         iniEntry(QStringLiteral("Backup"), QStringLiteral("1. Zielordner"), target);
         const QString at = QTime::currentTime().addSecs(3600).toString(QStringLiteral("hh:mm:ss"));
-        writeCryptFile(backauto.arg(at), pf.file(QStringLiteral("backauto")), loginPassword);
+        QVERIFY(writeCryptFile(backauto.arg(at), pf.file(QStringLiteral("backauto")), loginPassword));
     }
 
 private slots:
@@ -893,20 +893,20 @@ private slots:
         actions.backupAuto();
         QCOMPARE(actions.armedInterval(), -1); // no backauto: off
         const QString at = QTime::currentTime().addSecs(3600).toString(QStringLiteral("hh:mm:ss"));
-        Backup::writeAutoSettings(pf.file(QStringLiteral("backauto")), loginPassword,
-                                  Backup::AutoSettings{true, at, QStringLiteral("Auto-Sicherung")});
+        QVERIFY(Backup::writeAutoSettings(pf.file(QStringLiteral("backauto")), loginPassword,
+                                  Backup::AutoSettings{true, at, QStringLiteral("Auto-Sicherung")}));
         actions.backupAuto();
         actions.backupAuto();
         QVERIFY(actions.armedInterval() > 0);
         QCOMPARE(actions.findChildren<QTimer *>().size(), 1);
-        Backup::writeAutoSettings(
+        QVERIFY(Backup::writeAutoSettings(
             pf.file(QStringLiteral("backauto")), loginPassword,
-            Backup::AutoSettings{false, at, QStringLiteral("Auto-Sicherung")});
+            Backup::AutoSettings{false, at, QStringLiteral("Auto-Sicherung")}));
         actions.backupAuto();
         QCOMPARE(actions.armedInterval(), -1); // switching off withdraws the armed backup
 
-        Backup::writeAutoSettings(pf.file(QStringLiteral("backauto")), loginPassword,
-                                  Backup::AutoSettings{true, at, QStringLiteral("Auto-Sicherung")});
+        QVERIFY(Backup::writeAutoSettings(pf.file(QStringLiteral("backauto")), loginPassword,
+                                  Backup::AutoSettings{true, at, QStringLiteral("Auto-Sicherung")}));
         actions.backupAuto();
         MessageWindow::Recorder notices;
         actions.backupExec();

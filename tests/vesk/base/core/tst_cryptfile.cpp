@@ -62,7 +62,7 @@ private slots:
         QFETCH(QString, text);
         TestSupport::TempProgramFolder folder;
         const QString file = folder.file(QStringLiteral("db_con"));
-        writeCryptFile(text, file, QStringLiteral("tramolix"));
+        QVERIFY(writeCryptFile(text, file, QStringLiteral("tramolix")));
         const QByteArray stored = folder.read(QStringLiteral("db_con"));
         QCOMPARE(stored.size(), text.size() + 16);
         if (text.size() >= 15)
@@ -75,7 +75,7 @@ private slots:
         TestSupport::TempProgramFolder folder;
         const QString file = folder.file(QStringLiteral("backauto"));
         const QString text = QStringLiteral("Sicherung\n/home/praxis/backup\n12:30:00");
-        writeCryptFile(text, file, QStringLiteral("richtig!"));
+        QVERIFY(writeCryptFile(text, file, QStringLiteral("richtig!")));
         const QString wrong = readCryptFile(file, QStringLiteral("falsch!!"));
         QCOMPARE(wrong.size(), text.size());
         QVERIFY(wrong != text);
@@ -93,13 +93,14 @@ private slots:
 
         // A write-protected file and a file in a missing folder stay as they were.
         const QString file = folder.file(QStringLiteral("db_con"));
-        writeCryptFile(QStringLiteral("alt"), file, QStringLiteral("pw"));
+        QVERIFY(writeCryptFile(QStringLiteral("alt"), file, QStringLiteral("pw")));
         const QByteArray before = folder.read(QStringLiteral("db_con"));
         QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-        writeCryptFile(QStringLiteral("neu"), file, QStringLiteral("pw"));
+        QVERIFY(!writeCryptFile(QStringLiteral("neu"), file, QStringLiteral("pw")));
         QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
         QCOMPARE(folder.read(QStringLiteral("db_con")), before);
-        writeCryptFile(QStringLiteral("neu"), folder.file(QStringLiteral("fehlt/db_con")), QStringLiteral("pw"));
+        QVERIFY(!writeCryptFile(QStringLiteral("neu"), folder.file(QStringLiteral("fehlt/db_con")),
+                                QStringLiteral("pw")));
         QVERIFY(!QFile::exists(folder.file(QStringLiteral("fehlt/db_con"))));
     }
 
@@ -125,7 +126,7 @@ private slots:
         TestSupport::TempProgramFolder folder;
         const QString file = folder.file(QStringLiteral("pwd"));
         folder.write(QStringLiteral("pwd"), QByteArray("alter Inhalt, länger als zwanzig Zeichen"));
-        writePasswordHashFile(password, file);
+        QVERIFY(writePasswordHashFile(password, file));
         QCOMPARE(folder.read(QStringLiteral("pwd")).toHex(), stored.toHex());
         QVERIFY(checkPasswordHashFile(password, file));
         QVERIFY(!checkPasswordHashFile(password + QLatin1Char('x'), file));
@@ -139,7 +140,7 @@ private slots:
     {
         TestSupport::TempProgramFolder folder;
         const QString file = folder.file(QStringLiteral("pwd"));
-        writePasswordHashFile(QStringLiteral("praxis0029"), file);
+        QVERIFY(writePasswordHashFile(QStringLiteral("praxis0029"), file));
         QCOMPARE(folder.read(QStringLiteral("pwd")).size(), 20);
         QVERIFY(checkPasswordHashFile(QStringLiteral("praxis0029"), file));
         QVERIFY(!checkPasswordHashFile(QStringLiteral("praxis0428"), file));
@@ -166,7 +167,7 @@ private slots:
         TestSupport::TempProgramFolder folder;
         const QString file = folder.file(QStringLiteral("pwd"));
         folder.write(QStringLiteral("pwd"), cut);
-        writeCryptFile(QStringLiteral("SQLite\n\npraxis.db\n\n\n0"), folder.file(QStringLiteral("db_con")), password);
+        QVERIFY(writeCryptFile(QStringLiteral("SQLite\n\npraxis.db\n\n\n0"), folder.file(QStringLiteral("db_con")), password));
         QVERIFY(!passwordHashFileUnverifiable(file));
         QVERIFY(checkPasswordHashFile(password, file));
         QVERIFY(!renewPasswordHashFile(QStringLiteral("ganzFalsch1"), file));
@@ -188,8 +189,8 @@ private slots:
         const QString file = folder.file(QStringLiteral("pwd"));
         QVERIFY(passwordDigestText(QStringLiteral("praxis0428")).startsWith('\0'));
         folder.write(QStringLiteral("pwd"), QByteArray());
-        writeCryptFile(QStringLiteral("SQLite\n\npraxis.db\n\n\n0"), folder.file(QStringLiteral("db_con")),
-                       QStringLiteral("praxis0029"));
+        QVERIFY(writeCryptFile(QStringLiteral("SQLite\n\npraxis.db\n\n\n0"), folder.file(QStringLiteral("db_con")),
+                       QStringLiteral("praxis0029")));
         QVERIFY(!checkPasswordHashFile(QStringLiteral("praxis0428"), file));
         QVERIFY(!renewPasswordHashFile(QStringLiteral("praxis0428"), file));
         QCOMPARE(folder.read(QStringLiteral("pwd")), QByteArray());
@@ -222,7 +223,7 @@ private slots:
         QCOMPARE(folder.read(QStringLiteral("pwd")), QByteArray());
         QVERIFY(passwordHashFileUnverifiable(file));
         // A whole digest, and a missing password file, are no cut digests.
-        writePasswordHashFile(QStringLiteral("praxis0029"), file);
+        QVERIFY(writePasswordHashFile(QStringLiteral("praxis0029"), file));
         QVERIFY(!passwordHashFileUnverifiable(file));
         QVERIFY(checkPasswordHashFile(QStringLiteral("praxis0029"), file));
         QFile::remove(file);
@@ -235,9 +236,9 @@ private slots:
         QVERIFY(!checkPasswordHashFile(QStringLiteral("abc"), folder.file(QStringLiteral("pwd"))));
 
         const QString file = folder.file(QStringLiteral("pwd"));
-        writePasswordHashFile(QStringLiteral("erstes!!"), file);
+        QVERIFY(writePasswordHashFile(QStringLiteral("erstes!!"), file));
         QFile::setPermissions(file, QFile::ReadOwner);
-        writePasswordHashFile(QStringLiteral("zweites!"), file);
+        QVERIFY(!writePasswordHashFile(QStringLiteral("zweites!"), file));
         QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
         QVERIFY(checkPasswordHashFile(QStringLiteral("erstes!!"), file));
     }
@@ -258,9 +259,9 @@ private slots:
         const bool passwordFile = name == QLatin1String("pwd");
         const auto write = [&](const QString &file, const QString &value) {
             if (passwordFile)
-                writePasswordHashFile(value, file);
+                QVERIFY(writePasswordHashFile(value, file));
             else
-                writeCryptFile(value, file, QStringLiteral("tramolix"));
+                QVERIFY(writeCryptFile(value, file, QStringLiteral("tramolix")));
         };
         const auto check = [&](const QString &file, const QString &value) {
             return passwordFile ? checkPasswordHashFile(value, file)

@@ -5,6 +5,7 @@
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QThread>
 #include <QtTest>
 
@@ -455,6 +456,98 @@ private slots:
         const QString missing = folder.file(QStringLiteral("fehlt.db"));
         QCOMPARE(PSQLiteDatabase::integrityProblem(missing), QStringLiteral("Die Datei existiert nicht."));
         QVERIFY(!QFile::exists(missing));
+    }
+
+    // checkFile tells damage from a lock: a damaged header (bytes 16-31), a file without a
+    // required table and one another connection holds exclusively.
+    void checkFileFindings_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("finding");
+        using F = PSQLiteDatabase::Finding;
+        QTest::newRow("sound") << "sound" << int(F::Sound);
+        QTest::newRow("page size, byte 16") << "16" << int(F::Damaged);
+        QTest::newRow("payload fraction, byte 21") << "21" << int(F::Damaged);
+        QTest::newRow("required table missing") << "required" << int(F::Damaged);
+        QTest::newRow("held by another writer") << "locked" << int(F::Locked);
+    }
+    void checkFileFindings()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, finding);
+        TestSupport::TempProgramFolder folder;
+        const QString file = folder.file(QStringLiteral("praxis.db"));
+        {
+            PSQLiteDatabase db(file);
+            QVERIFY(db.open());
+            db.exec(QStringLiteral("CREATE TABLE patienten (a TEXT);"));
+            QVERIFY(db.lastError().isEmpty());
+        }
+        if (kind == QLatin1String("16") || kind == QLatin1String("21")) {
+            QByteArray bytes = folder.read(QStringLiteral("praxis.db"));
+            bytes[kind.toInt()] = char(bytes.at(kind.toInt()) ^ 0x5a);
+            QVERIFY(folder.write(QStringLiteral("praxis.db"), bytes));
+        }
+        const QStringList required = {QStringLiteral("patienten"),
+                                      kind == QLatin1String("required") ? QStringLiteral("zahler")
+                                                                        : QStringLiteral("patienten")};
+        PSQLiteDatabase holder(file);
+        if (kind == QLatin1String("locked")) {
+            QVERIFY(holder.open());
+            holder.exec(QStringLiteral("BEGIN EXCLUSIVE;"));
+            QVERIFY(holder.lastError().isEmpty());
+        }
+        const PSQLiteDatabase::Check check = PSQLiteDatabase::checkFile(file, required);
+        QCOMPARE(int(check.finding), finding);
+        QCOMPARE(check.text.isEmpty(), finding == int(PSQLiteDatabase::Finding::Sound));
+        if (kind == QLatin1String("required"))
+            QVERIFY2(check.text.contains(QStringLiteral("zahler")), qPrintable(check.text));
+        if (kind == QLatin1String("locked"))
+            QVERIFY2(check.text.contains(QStringLiteral("gesperrt")), qPrintable(check.text));
+    }
+
+    // A protected file is only read: every write fails in German and changes no byte, a missing
+    // one is not created, and a file put in its place (a restore) is written again.
+    void protectedFileIsOnlyRead()
+    {
+        TestSupport::TempProgramFolder folder;
+        const QString file = folder.file(QStringLiteral("praxis.db"));
+        QVERIFY(folder.write(QStringLiteral("praxis.db"), QByteArray()));
+        PSQLiteDatabase::protectFile(file);
+        auto lift = qScopeGuard([&] { PSQLiteDatabase::protectFile(file, false); });
+        QVERIFY(PSQLiteDatabase::isProtected(folder.path() + QStringLiteral("./praxis.db")));
+        {
+            PSQLiteDatabase db(file);
+            QVERIFY(db.open());
+            db.exec(QStringLiteral("CREATE TABLE patienten_1_vesk (nr INT4);"));
+            QVERIFY2(db.lastError().contains(QStringLiteral("wird nicht verändert")),
+                     qPrintable(db.lastError()));
+            db.exec(QStringLiteral("PRAGMA user_version = 9;"));
+            QVERIFY(!db.lastError().isEmpty());
+        }
+        QCOMPARE(folder.read(QStringLiteral("praxis.db")), QByteArray());
+
+        // Made before the old file goes, so that it cannot take the old file's inode.
+        const QString restored = folder.file(QStringLiteral("neu.db"));
+        {
+            PSQLiteDatabase db(restored);
+            QVERIFY(db.open());
+            db.exec(QStringLiteral("CREATE TABLE t (a TEXT);"));
+        }
+        QVERIFY(QFile::rename(file, folder.file(QStringLiteral("alt.db"))));
+        {
+            PSQLiteDatabase db(file);
+            QVERIFY(!db.open());
+        }
+        QVERIFY(!QFile::exists(file));
+
+        // A restored file takes its place by a rename.
+        QVERIFY(QFile::rename(restored, file));
+        QVERIFY(!PSQLiteDatabase::isProtected(file));
+        PSQLiteDatabase db(file);
+        QVERIFY(db.open());
+        db.exec(QStringLiteral("INSERT INTO t VALUES ('x');"));
+        QCOMPARE(db.lastError(), QString());
     }
 
     void waitsForAnotherWriter()

@@ -1,4 +1,5 @@
 // PPdfView: owning the bytes, paging, zoom, search, text extraction and printing to a PDF file.
+#include "pdfreader.h"
 #include "ppdfview.h"
 #include "progressbar.h"
 #include "testpdf.h"
@@ -92,6 +93,75 @@ private slots:
         QVERIFY(view.load(good));
         QVERIFY(!view.load(dir.filePath(QStringLiteral("fehlt.pdf"))));
         QVERIFY(!view.hasDocument());
+    }
+
+    // What is no PDF, or a PDF whose object numbers its bytes cannot hold, never reaches the
+    // reader (junk cost seconds per megabyte, a /Size of millions most of a gigabyte); a PDF
+    // after some bytes of a transfer still opens.
+    void hostileDataNeverReachesTheReader_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("refusal"); // empty: the document opens
+        const QByteArray page("%PDF-1.4\n"
+                              "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                              "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
+                              "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >> endobj\n"
+                              "trailer << /Root 1 0 R /Size 4 >>\n%%EOF\n");
+        QTest::newRow("small page") << page << QString();
+        QTest::newRow("after some bytes") << QByteArray(900, 'x') + page << QString();
+        QTest::newRow("junk") << QByteArray(1024 * 1024, '\x01') << QStringLiteral("kein PDF-Dokument");
+        QTest::newRow("header too late") << QByteArray(1100, 'x') + page << QStringLiteral("kein PDF-Dokument");
+        QTest::newRow("huge /Size") << QByteArray(page).replace("/Size 4", "/Size 9999999")
+                                    << QStringLiteral("weit mehr Objekte");
+        QTest::newRow("huge object number")
+            << QByteArray(page).replace("trailer", "8888888 0 obj << >> endobj\ntrailer")
+            << QStringLiteral("weit mehr Objekte");
+        QByteArray large = page;
+        large.append(QByteArray(int(kMaxPdfBytes), ' '));
+        QTest::newRow("larger than the limit") << large << QStringLiteral("größer als 64 MB");
+    }
+    void hostileDataNeverReachesTheReader()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QString, refusal);
+        QVERIFY2(pdfDataRefusal(data).contains(refusal), qPrintable(pdfDataRefusal(data)));
+        QCOMPARE(pdfDataRefusal(data).isEmpty(), refusal.isEmpty());
+        QCOMPARE(openPdfDocument(data, QByteArray(), QByteArray()) != nullptr, refusal.isEmpty());
+    }
+
+    // Ten pages of 100 x 14,400 pt (a legal size) at the zoom that fits their width: only the
+    // part in sight is rendered, and what is kept stays within its bound while paging through.
+    void tallPagesRenderOnlyWhatIsInSight()
+    {
+        QByteArray pdf("%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                       "2 0 obj << /Type /Pages /Count 10 /Kids [");
+        for (int i = 0; i < 10; ++i)
+            pdf += QByteArray::number(3 + i) + " 0 R ";
+        pdf += "] >> endobj\n";
+        for (int i = 0; i < 10; ++i)
+            pdf += QByteArray::number(3 + i)
+                   + " 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 100 14400] "
+                     "/Contents 13 0 R >> endobj\n";
+        // A black band at the top of each page, the rest white.
+        const QByteArray band("0 g 0 14300 100 100 re f");
+        pdf += "13 0 obj << /Length " + QByteArray::number(band.size()) + " >> stream\n" + band
+               + "\nendstream endobj\ntrailer << /Root 1 0 R /Size 14 >>\n%%EOF\n";
+        PPdfView view;
+        view.resize(500, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.setPdfData(pdf.constData(), uint(pdf.size()), PPdfView::FitWidth);
+        view.loadData();
+        QCOMPARE(view.pageCount(), 10);
+        for (int page = 1; page <= 10; ++page) {
+            view.gotoPage(page);
+            const QImage shown = view.viewport()->grab().toImage();
+            QVERIFY(view.cachedBytes() > 0);
+            QVERIFY2(view.cachedBytes() <= 64 * 1024 * 1024, qPrintable(QString::number(view.cachedBytes())));
+            // The top of the page is in sight, with its black band.
+            const QColor top = shown.pixelColor(shown.width() / 2, 40);
+            QVERIFY2(top.lightness() < 60, qPrintable(top.name()));
+        }
     }
 
     void pagingAndPageText()

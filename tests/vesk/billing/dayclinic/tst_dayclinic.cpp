@@ -1,5 +1,6 @@
 // The day clinic: periods, the grid read from the services, the flat rates written back in one
 // transaction without touching other services, and the presence list file.
+#include "atomicwriter.h"
 #include "dayclinicperiod.h"
 #include "dayclinicservices.h"
 #include "dayclinicwindow.h"
@@ -12,7 +13,6 @@
 
 #include "testregistry.h"
 
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QTextCodec>
 #include <QtTest>
@@ -322,10 +322,7 @@ private slots:
         written.close();
         list->hideAllEmptyCols();
         QVERIFY(list->isColHidden(5) && list->isColHidden(27) && !list->isColHidden(8));
-        QSaveFile older(w.presenceFile());
-        QVERIFY(older.open(QIODevice::WriteOnly));
-        older.write(list->toText().toLocal8Bit());
-        QVERIFY(older.commit());
+        QVERIFY(Platform::writeFileAtomically(w.presenceFile(), list->toText().toLocal8Bit()));
         list->showAllCols();
         QVERIFY(w.fill());
         QVERIFY(w.loadFromFile());
@@ -349,6 +346,20 @@ private slots:
             QVERIFY(w.loadFromFile());
             QCOMPARE(list->cellText(2, 2), latin);
         }
+
+        // Ticks not saved: reading the list asks first; "Abbrechen" keeps them, "Nein" reads it.
+        QVERIFY(w.fill());
+        list->setChecked(2, 9, true);
+        QVERIFY(w.hasUnsavedWork());
+        QList<int> answers{UnsavedWork::Cancel, UnsavedWork::Drop};
+        const UnsavedWork::Asker old
+            = UnsavedWork::setAsker([&answers](QWidget *, const QString &) { return answers.takeFirst(); });
+        QVERIFY(!w.loadFromFile());
+        QVERIFY(list->isChecked(2, 9));
+        QVERIFY(w.loadFromFile());
+        QVERIFY(!list->isChecked(2, 9));
+        QVERIFY(answers.isEmpty());
+        UnsavedWork::setAsker(old);
         w.setEmitClosed(false);
     }
 };

@@ -57,8 +57,16 @@ private slots:
         m_db->exec(QStringLiteral("SELECT datum_von,datum_bis FROM tpw_uvg_vesk WHERE nr = 3;"));
         QCOMPARE(m_db->rows().value(0), (QStringList{"20180101", "99999999"}));
 
-        QVERIFY(TaxPointTable::deleteRow(m_db.get(), QStringLiteral("UVG"), QStringLiteral("1")));
-        QCOMPARE(load(QStringLiteral("UVG")).size(), 1);
+        // A row is removed by saving the list without it; a save over rows changed meanwhile
+        // writes nothing.
+        const Rows stored = load(QStringLiteral("UVG"));
+        QVERIFY(TaxPointTable::save(m_db.get(), QStringLiteral("UVG"), {stored.at(1)}, &stored).ok);
+        const Rows after = load(QStringLiteral("UVG"));
+        QCOMPARE(after, (Rows{{"0.9'5", "01.01.2018", "", "1"}}));
+        const auto stale = TaxPointTable::save(m_db.get(), QStringLiteral("UVG"), stored, &stored);
+        QVERIFY(!stale.ok);
+        QVERIFY(stale.changedUnderneath);
+        QCOMPARE(load(QStringLiteral("UVG")), after);
     }
 
     void failingSaveKeepsOldRows()

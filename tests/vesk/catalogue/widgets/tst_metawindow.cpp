@@ -1,6 +1,7 @@
 // The catalogue browser over the sample catalogues: construction, the tabs and their lists, the
 // TARMED and medicament choices with what they store, the totals and the validator button.
 #include "metawindow.h"
+#include "casestate.h"
 #include "mainsettings.h"
 #include "medicamentlist.h"
 #include "messagewindow.h"
@@ -198,6 +199,17 @@ private slots:
         chooseText(w.combo(4), "Alle verrechneten Medikamente");
         QCOMPARE(medi->topLevelItemCount(), 0);
         QCOMPARE(f.notices.last().text, QString(" Keine verrechneten Medikamente gefunden. "));
+        // The browser records services for no case: the case chosen last elsewhere is not its
+        // patient.
+        QVERIFY(f.insertPractice("r_rechpos_1_vesk", {"k_nr", "k_f_nr", "liste", "pos_nr", "datum"},
+                                 {{"8", "1", "Medi", "0467152", "20200101"}}));
+        currentPatientNr = QStringLiteral("8");
+        currentCaseNr = QStringLiteral("1");
+        chooseText(w.combo(4), "Diesem Patienten verrechnete Medikamente");
+        QCOMPARE(medi->topLevelItemCount(), 0);
+        QCOMPARE(f.notices.last().text, QString(" Keine verrechneten Medikamente gefunden. "));
+        currentPatientNr.clear();
+        currentCaseNr.clear();
     }
 
     void languageBoundTabs()

@@ -116,7 +116,8 @@ private slots:
         w.changeSave();
         QCOMPARE(m_questions.size(), 1);
         QCOMPARE(stored(f), (QStringList{"A|Alt|1.00|", "B|Andere||2.00"}));
-        QVERIFY(!w.inputLines()->isModified());
+        // Nothing was stored: the typing stays unsaved, so closing would still ask.
+        QVERIFY(w.inputLines()->isModified());
 
         m_answers << 0; // "Ja": B is replaced, A stays
         w.changeSave();
@@ -179,6 +180,48 @@ private slots:
         m_answers << 1; // "Nein"
         QVERIFY(w.close());
         QCOMPARE(m_questions.size(), 3);
+    }
+
+    // The entry changed elsewhere while the window is open: the save is refused and keeps the
+    // typing ("Behalten"), a second save writes it knowingly; deleted elsewhere, the save is
+    // refused and says so, and only a further "Speichern" adds it anew.
+    void staleEntryIsNotWrittenOver()
+    {
+        SampleFolder f;
+        QVERIFY(f.insertPractice(QStringLiteral("tarife_vesk"), {"nr", "text", "tp", "sfr"},
+                                 {{"A1", "Bericht", "", "60.00"}, {"B2", "Zeugnis", "", "30.00"}}));
+        tarifeDatWindow w(nullptr, false, QStringLiteral("A1"));
+        QVERIFY(f.exec(QStringLiteral("praxis.db"),
+                       QStringLiteral("UPDATE tarife_vesk SET sfr = '65.00' WHERE nr = 'A1';")));
+        type(w, {"A1", "Bericht lang", "", "60.00"});
+        m_answers << 1; // "Behalten"
+        w.changeSave();
+        QVERIFY(m_questions.value(0).contains(QStringLiteral("inzwischen an anderer Stelle geändert")));
+        QCOMPARE(stored(f), (QStringList{"A1|Bericht||65.00", "B2|Zeugnis||30.00"}));
+        QCOMPARE(w.inputLines()->text(1), QStringLiteral("Bericht lang"));
+        QVERIFY(w.inputLines()->isModified());
+        w.changeSave();
+        QCOMPARE(stored(f), (QStringList{"A1|Bericht lang||60.00", "B2|Zeugnis||30.00"}));
+
+        // "Neu laden" shows the stored entry.
+        QVERIFY(f.exec(QStringLiteral("praxis.db"),
+                       QStringLiteral("UPDATE tarife_vesk SET sfr = '68.00' WHERE nr = 'A1';")));
+        type(w, {"A1", "Bericht kurz", "", "60.00"});
+        m_answers << 0;
+        w.changeSave();
+        QCOMPARE(w.inputLines()->text(3), QStringLiteral("68.00"));
+        QVERIFY(!w.inputLines()->isModified());
+        QCOMPARE(stored(f), (QStringList{"A1|Bericht lang||68.00", "B2|Zeugnis||30.00"}));
+
+        tarifeDatWindow second(nullptr, false, QStringLiteral("B2"));
+        QVERIFY(f.exec(QStringLiteral("praxis.db"), QStringLiteral("DELETE FROM tarife_vesk WHERE nr = 'B2';")));
+        type(second, {"B2", "Zeugnis neu", "", "30.00"});
+        second.changeSave();
+        QVERIFY(f.notices.last().text.contains(QStringLiteral("inzwischen gelöscht")));
+        QCOMPARE(stored(f), QStringList{"A1|Bericht lang||68.00"});
+        QVERIFY(second.inputLines()->isModified());
+        second.changeSave();
+        QCOMPARE(stored(f), (QStringList{"A1|Bericht lang||68.00", "B2|Zeugnis neu||30.00"}));
     }
 
     // A number typed with blanks is stored and found without them; a row an older version stored

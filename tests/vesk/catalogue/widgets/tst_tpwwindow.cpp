@@ -1,6 +1,7 @@
 // The tax-point value dialog on the sample practice database: the first row of a new list, the
 // update button per law, the unsaved-changes question when switching lists, a failing save.
 #include "listboxes.h"
+#include "pdatalistmodel.h"
 #include "plistedit.h"
 #include "psqlitedatabase.h"
 #include "samplefolder.h"
@@ -151,6 +152,56 @@ private slots:
         QCOMPARE(m_questions.size(), 1);
         QCOMPARE(storedTaxPoints(f, QStringLiteral("tpw_kvg_vesk")),
                  QStringList{"0.91,20030101,99999999,1"});
+    }
+
+    // Rows sorted by date and saved: the list is read again, so a removed row removes that
+    // value and no other; a removal is unsaved until saved, and a list changed elsewhere
+    // meanwhile is not written over.
+    void removedRowAfterSortedSave()
+    {
+        SampleFolder f;
+        { TPW_Window first; }
+        for (const char *sql : {"DELETE FROM tpw_kvg_vesk;",
+                                "INSERT INTO tpw_kvg_vesk VALUES ('0.92','20200101','99999999',1);",
+                                "INSERT INTO tpw_kvg_vesk VALUES ('0.89','20030101','20191231',2);"})
+            QVERIFY(f.exec(QStringLiteral("praxis.db"), QString::fromLatin1(sql)));
+        TPW_Window w;
+        w.table()->dataModel()->sortColumn(3, true);
+        QCOMPARE(w.shownRows().value(0).value, QStringLiteral("0.89"));
+        w.newTpw();
+        const int added = w.table()->numRows() - 1;
+        edit(w.table(), added, 0, QStringLiteral("0.95"));
+        edit(w.table(), added, 1, QStringLiteral("01.01.2027"));
+        w.saveTpw();
+        QCOMPARE(storedTaxPoints(f, QStringLiteral("tpw_kvg_vesk")),
+                 (QStringList{"0.89,20030101,20191231,1", "0.92,20200101,99999999,2",
+                              "0.95,20270101,99999999,3"}));
+
+        w.table()->setCurrentIndex(w.table()->model()->index(0, 2));
+        m_answers << 0; // "Zeile löschen?" "Ja"
+        w.deleteTpw();
+        QCOMPARE(w.shownRows().size(), 2);
+        // Nothing is stored yet, and closing asks; "Abbrechen" keeps the window.
+        QCOMPARE(storedTaxPoints(f, QStringLiteral("tpw_kvg_vesk")).size(), 3);
+        w.show();
+        m_answers << 2;
+        QVERIFY(!w.close());
+        m_answers << 0; // "Ja": saved
+        QVERIFY(w.close());
+        QCOMPARE(storedTaxPoints(f, QStringLiteral("tpw_kvg_vesk")),
+                 (QStringList{"0.92,20200101,99999999,1", "0.95,20270101,99999999,2"}));
+
+        // Another workstation changes the list: the save is refused, the typing stays.
+        TPW_Window second;
+        QVERIFY(f.exec(QStringLiteral("praxis.db"),
+                       QStringLiteral("UPDATE tpw_kvg_vesk SET wert = '0.93' WHERE nr = 1;")));
+        edit(second.table(), 1, 0, QStringLiteral("0.96"));
+        m_answers << 1; // "Behalten"
+        second.saveTpw();
+        QVERIFY(m_questions.last().contains(QStringLiteral("inzwischen an anderer Stelle geändert")));
+        QCOMPARE(storedTaxPoints(f, QStringLiteral("tpw_kvg_vesk")),
+                 (QStringList{"0.93,20200101,99999999,1", "0.95,20270101,99999999,2"}));
+        QCOMPARE(second.shownRows().value(1).value, QStringLiteral("0.96"));
     }
 
     // A list without any value is refused and the stored values stay.

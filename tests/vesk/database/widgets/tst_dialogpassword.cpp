@@ -37,7 +37,7 @@ private slots:
     {
         m_folder = std::make_unique<TestSupport::TempProgramFolder>();
         m_pwd = m_folder->file(QStringLiteral("pwd"));
-        writePasswordHashFile(QStringLiteral("Praxis2024"), m_pwd);
+        QVERIFY(writePasswordHashFile(QStringLiteral("Praxis2024"), m_pwd));
         loginFailureCount = 0;
         loginPassword = QStringLiteral("vorher");
     }
@@ -88,8 +88,8 @@ private slots:
     void loginWritesACutDigestWhole()
     {
         m_folder->write(QStringLiteral("pwd"), QByteArray());
-        writeCryptFile(QStringLiteral("SQLite\n\npraxis.db\n\n\n0"), m_folder->file(QStringLiteral("db_con")),
-                       QStringLiteral("praxis0029"));
+        QVERIFY(writeCryptFile(QStringLiteral("SQLite\n\npraxis.db\n\n\n0"), m_folder->file(QStringLiteral("db_con")),
+                       QStringLiteral("praxis0029")));
         auto d = makeDialog();
         type(*d, QStringLiteral("praxis0029"));
         QTest::keyClick(d->passwordEdit(), Qt::Key_Return);

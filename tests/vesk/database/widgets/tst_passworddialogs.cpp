@@ -50,7 +50,7 @@ private slots:
         m_folder = std::make_unique<TestSupport::TempProgramFolder>();
         setProgramFolder(m_folder->path());
         m_pwd = m_folder->file(QStringLiteral("pwd"));
-        writePasswordHashFile(QStringLiteral("Altes-Passwort"), m_pwd);
+        QVERIFY(writePasswordHashFile(QStringLiteral("Altes-Passwort"), m_pwd));
         acceptedPassword.clear();
         confirmedPassword.clear();
         newPassword.clear();
@@ -203,7 +203,7 @@ private slots:
 
     void alterAcceptsDefaultInAnyLetterCase()
     {
-        writePasswordHashFile(QStringLiteral("tramolix"), m_pwd);
+        QVERIFY(writePasswordHashFile(QStringLiteral("tramolix"), m_pwd));
         dialogAlterPassword d(nullptr, m_pwd);
         d.show();
         typeInto(d.oldEdit(), QStringLiteral("TraMoLIX"));
@@ -254,9 +254,9 @@ private slots:
     {
         const QString dbCon = m_folder->file(QStringLiteral("db_con"));
         const QString backauto = m_folder->file(QStringLiteral("backauto"));
-        writeCryptFile(QString::fromLatin1(kConnection), dbCon, QStringLiteral("Altes-Passwort"));
-        writeCryptFile(QStringLiteral("1\n02:30:00\nBackup-2024"), backauto,
-                       QStringLiteral("Altes-Passwort"));
+        QVERIFY(writeCryptFile(QString::fromLatin1(kConnection), dbCon, QStringLiteral("Altes-Passwort")));
+        QVERIFY(writeCryptFile(QStringLiteral("1\n02:30:00\nBackup-2024"), backauto,
+                       QStringLiteral("Altes-Passwort")));
 
         dialogAlterPassword d(nullptr, m_pwd);
         d.show();

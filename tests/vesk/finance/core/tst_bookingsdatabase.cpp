@@ -155,6 +155,32 @@ private slots:
         }
     }
 
+    // What the transfer does not book as it stands is named by row: an amount without an
+    // account, a text longer than the table holds.
+    void rowsLeftOutAreNamed()
+    {
+        Bookkeeping::Rows rows = sampleList();
+        rows[0][Bookkeeping::Text] = QString(300, QLatin1Char('t'));
+        QList<Bookkeeping::Booking> b;
+        QString error;
+        Platform::RunReport report;
+        QVERIFY(Bookkeeping::bookingsFromRows(rows, &b, &error, &report));
+        QCOMPARE(b.size(), 5);
+        QCOMPARE(b.at(0).text.size(), 239);
+        QCOMPARE(report.skipped, QStringList{"Zeile 2: 99.00 ohne Konto (\"ohne Konto\")"});
+        QCOMPARE(report.clipped,
+                 QStringList{"Zeile 1: der Text hat 300 Zeichen, gespeichert sind die ersten 239"});
+        QVERIFY(!report.complete());
+        // A row without account and without amount is no booking and nothing left out.
+        Bookkeeping::Rows plain = sampleList();
+        plain.removeAt(1);
+        Platform::RunReport none;
+        QVERIFY(Bookkeeping::bookingsFromRows(plain, &b, &error, &none));
+        plain << listRow("10.01.2024", "Notiz", "", "", "", "", "");
+        QVERIFY(Bookkeeping::bookingsFromRows(plain, &b, &error, &none));
+        QVERIFY(none.complete());
+    }
+
     // A booked row must say how much and in which direction: an advice amount without its sign
     // and a row without any amount refuse the list instead of being stored with both amounts
     // empty.

@@ -318,9 +318,10 @@ private slots:
             if (r.at(Bookkeeping::Bemerkung) == "ESR")
                 files << r.at(Bookkeeping::Dateiname);
         }
-        // e.xml is another notification: another payment alike.
-        QCOMPARE(files, (QStringList{"a.xml", "e.xml"}));
-        QCOMPARE(report.notes.size(), 3);
+        // e.xml is another notification with a payment alike in every field: an overlapping
+        // download or a second payment, named for the user, not listed again.
+        QCOMPARE(files, (QStringList{"a.xml"}));
+        QCOMPARE(report.notes.size(), 4);
         QCOMPARE(report.notes.at(0), QString("1 Zahlungen der Datei b.xml waren schon eingelesen "
                                              "und wurden ausgelassen."));
         QCOMPARE(report.notes.at(1), QString("1 Zahlungen der Datei c.xml waren schon eingelesen "
@@ -330,6 +331,18 @@ private slots:
                                           "Zahlungen der Datei d.xml")
                 && report.notes.at(2).contains(QString("Ref. " + y + ", CHF 50.00, 09.10.2017")),
             qPrintable(report.notes.at(2)));
+        QVERIFY2(report.notes.at(3).startsWith("ACHTUNG, möglicherweise zweite Zahlungen: 1 "
+                                               "Zahlungen der Datei e.xml"),
+                 qPrintable(report.notes.at(3)));
+        // The finance folder's import alike.
+        Bookkeeping::ImportReport simple;
+        QStringList simpleFiles;
+        for (const Bookkeeping::Row &r : Bookkeeping::importFinanceFolder(
+                 dir.path(), Bookkeeping::FinanceStatements::Xml, {}, &simple)) {
+            if (r.at(Bookkeeping::Bemerkung) == "ESR")
+                simpleFiles << r.at(Bookkeeping::Dateiname);
+        }
+        QCOMPARE(simpleFiles, (QStringList{"a.xml"}));
     }
 
     // One slip paid on other days is other payments, in one file and in the next; each row keeps
@@ -614,6 +627,41 @@ private slots:
                                         "Rechnung Nr. 4 kasse20240205_250.00-3.pdf"}));
     }
 
+    // A settlement file saved twice (only the line ends differ): its settlement is placed once,
+    // on its own line, the copy named for the user; the renaming counts it once.
+    void settlementFileSavedTwice()
+    {
+        QTemporaryDir dir;
+        importWrite(dir.filePath("konaus/k.xml"),
+                    importStatement(importGroup("250.00", "20241005", "KASSE 250.00", true, "K1")
+                                    + importGroup("250.00", "20241105", "KASSE 250.00", true,
+                                                  "K2")));
+        importWrite(dir.filePath("abrech/a.txt"), "Kasse\t05.10.2024\t250.00\n7\t250.00\n");
+        importWrite(dir.filePath("abrech/b.txt"), "Kasse\t05.10.2024\t250.00\r\n7\t250.00\r\n");
+        Bookkeeping::ImportReport report;
+        QStringList order;
+        for (const Bookkeeping::Row &r : Bookkeeping::importFolder(dir.path(), {}, {}, &report))
+            order << (r.at(Bookkeeping::Bemerkung) == "Auszug"
+                          ? r.at(Bookkeeping::Identifier)
+                          : r.at(Bookkeeping::Text) + " " + r.at(Bookkeeping::Dateiname));
+        QCOMPARE(order, (QStringList{"Rechnung Nr. 7 kasse20241005_250.00.pdf", "K1", "K2"}));
+        QVERIFY2(report.notes.join('\n').contains("ACHTUNG: Die Abrechnung Kasse 05.10.2024 "
+                                                  "250.00 in b.txt gleicht in allen Angaben einer "
+                                                  "aus a.txt"),
+                 qPrintable(report.notes.join('\n')));
+        const QString belege = dir.filePath("belege");
+        importWrite(belege + "/Scan001.pdf", "%PDF-1.4 oktober");
+        importWrite(belege + "/Scan002.pdf", "%PDF-1.4 november");
+        const QString renamed = Bookkeeping::renameReceipts(
+            dir.filePath("abrech"), belege, [](const QString &) { return QString(); });
+        // One settlement, two scans: the counts differ, nothing is renamed; the November scan
+        // never takes the October settlement's name.
+        QVERIFY2(!QFileInfo::exists(belege + "/kasse20241005_250.00-2.pdf"), qPrintable(renamed));
+        QVERIFY(QFileInfo::exists(belege + "/Scan001.pdf"));
+        QVERIFY(QFileInfo::exists(belege + "/Scan002.pdf"));
+        QVERIFY2(renamed.contains("ACHTUNG: Die Abrechnung"), qPrintable(renamed));
+    }
+
     // XML advices: two without a collective order number, of one day and sum but other payees,
     // are two advices; the same advice downloaded twice is listed once, also by the simpler
     // import of the finance folder.
@@ -722,6 +770,39 @@ private slots:
                               "hat 5 statt 7 Zellen wird nicht verstanden."}));
     }
 
+    // A month saved once as XML and once as HTML holds the same bookings: each is listed once,
+    // in either order of the files.
+    void monthAsXmlAndAsHtml()
+    {
+        for (const bool htmlFirst : {false, true}) {
+            QTemporaryDir dir;
+            importWrite(dir.filePath(htmlFirst ? "konaus/b.xml" : "konaus/a.xml"),
+                        importStatement(
+                            importGroup("1500.00", "20240105", "Miete", false, "PF.1")
+                            + importGroup("250.00", "20240110", "Einzahlung", true, "PF.2")));
+            const auto row = [](const char *id, const char *date, const char *text,
+                                const char *credit, const char *debit) -> QByteArray {
+                return QByteArray("<tr><td>0</td><td><a href=\"JavaScript:getEinzel('a','b','c',"
+                                  "'d','")
+                       + id + "','f')\">" + date + "</a></td><td>" + text
+                       + "</td><td class=\"r\">" + credit + "</td><td class=\"r\">" + debit
+                       + "</td><td>-</td><td>-</td></tr>\n";
+            };
+            importWrite(dir.filePath(htmlFirst ? "konaus/a.htm" : "konaus/b.htm"),
+                        "<html><tbody>\n" + row("PF.2", "10.01.2024", "Einzahlung", "250.00", "&nbsp;")
+                            + row("PF.1", "05.01.2024", "Miete", "&nbsp;", "1'500.00")
+                            + "</tbody></html>");
+            Bookkeeping::ImportReport report;
+            QStringList lines;
+            for (const Bookkeeping::Row &r : Bookkeeping::importFolder(dir.path(), {}, {}, &report))
+                lines << r.at(Bookkeeping::Datum) + " " + r.at(Bookkeeping::Gutschrift) + "/"
+                             + r.at(Bookkeeping::Lastschrift);
+            QCOMPARE(lines, (QStringList{"05.01.2024 /1500.00", "10.01.2024 250.00/"}));
+            QVERIFY2(report.notes.join('\n').contains("2 Zeilen der Datei"),
+                     qPrintable(report.notes.join('\n')));
+        }
+    }
+
     // A payment whose text holds "Total" does not end the advice's table, and one whose text
     // holds "CHF " and an amount is still one payment: both payments are read, and the payments
     // are checked against the statement line as well.
@@ -800,6 +881,34 @@ private slots:
                               "steht in der Liste, bitte prüfen.",
                               "Die Zahlungen des Avis a.pdf ergeben 201.50, das Avis zeigt aber "
                               "ein Total von 200.50: bitte prüfen."}));
+    }
+
+    // The PDF and the XML advice of one collective order: listed once, whatever their payment
+    // texts; the other named in the report.
+    void adviceAsPdfAndAsXml()
+    {
+        QTemporaryDir dir;
+        importWrite(dir.filePath("konaus/k.xml"),
+                    importStatement(importGroup("300.00", "20240403", "Transaktion Sammelauftrag",
+                                                false, "47.11")));
+        importWrite(dir.filePath("avis/a.pdf"), "%PDF-1.4 a");
+        importWrite(dir.filePath("avis/a.xml"),
+                    "<AVIS><SG4><D_1154 Desc=\"Sammelauftrag\">4711</D_1154></SG4>"
+                    "<SG6><D_2380>20240403</D_2380><D_5004>100.00</D_5004><D_3124>Lieferant A"
+                    "</D_3124></SG6><SG6><D_5004>200.00</D_5004><D_3124>Lieferant B</D_3124>"
+                    "</SG6></AVIS>");
+        const QString text = "Ausführungsdatum: 03.04.2024\nSammelauftrags-ID: 4711\n"
+                             "Wäh-\nrung\nWäh-\nrung\nCHF 100.00\nHans Muster\n"
+                             "Zusatzinformationen\nRechnung 5\nCHF 200.00\nEva Graf\n"
+                             "Total 300.00\n";
+        Bookkeeping::ImportReport report;
+        QStringList amounts;
+        for (const Bookkeeping::Row &r : Bookkeeping::importFolder(
+                 dir.path(), {}, [&](const QString &) { return text; }, &report))
+            amounts << r.at(Bookkeeping::BetragAvis);
+        QCOMPARE(amounts, (QStringList{"100.00 -", "200.00 -", "300.00 -", ""}));
+        QVERIFY2(report.notes.join('\n').contains("stand schon in a.pdf"),
+                 qPrintable(report.notes.join('\n')));
     }
 
     void categoryLabels_data()

@@ -228,8 +228,11 @@ private slots:
             MessageWindow::Recorder shown;
             w.extractKonten(); // no table yet: transferred without a question
             QCOMPARE(asked, 0);
+            // The row of 99.00 without an account is named: no "erfolgreich".
             QCOMPARE(shown.texts(),
-                     QStringList{" Daten erfolgreich in Datenbankdatei transferiert! "});
+                     QStringList{" Nicht alle Daten wurden in die Datenbankdatei transferiert. \n\n"
+                                 "2 hinzugefügt.\n\n1 übersprungen:\n"
+                                 "Zeile 2: 99.00 ohne Konto (\"ohne Konto\")"});
         }
         QCOMPARE(
             sqliteRows(db, "SELECT nr,lastschrift,soll,haben FROM buchungen ORDER BY nr;"),

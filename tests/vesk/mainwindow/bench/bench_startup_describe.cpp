@@ -9,6 +9,7 @@
 // The description folder gets window.txt (one record per line, fields separated by tabs; tab,
 // line break and backslash in a field written as \t, \n and \\), workspace.pic, <icon>.png and
 // vesk.png, a picture of vesk's main window to compare the floor's with.
+#include "atomicwriter.h"
 #include "fontwarmup.h"
 #include "mainwindow.h"
 #include "messagewindow.h"
@@ -29,7 +30,6 @@
 #include <QPicture>
 #include <QProxyStyle>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSet>
 #include <QStatusBar>
 #include <QTextStream>
@@ -110,11 +110,8 @@ public:
 
     bool save() const
     {
-        QSaveFile file(m_folder + QStringLiteral("window.txt"));
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
-        file.write((m_lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-        return file.commit();
+        return Platform::writeFileAtomically(m_folder + QStringLiteral("window.txt"),
+                                             (m_lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
     }
 
 private:

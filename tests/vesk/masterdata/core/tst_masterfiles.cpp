@@ -449,6 +449,23 @@ private slots:
         QCOMPARE(r.changed, 1);
         QCOMPARE(p.rows("SELECT nr,firma_bez FROM zahler_2_vesk ORDER BY nr;"),
                  (QList<QStringList>{{"12", "Zwölf neu"}, {"13", "Dreizehn"}}));
+        // Another installation's list giving a stored number to another insurer (another EAN):
+        // refused and named; the same EAN takes the list's values.
+        QVERIFY(p.exec("UPDATE zahler_2_vesk SET ean = '7601003000016', firma_bez = 'Helsana' "
+                       "WHERE nr = 12;"));
+        QStringList cells;
+        for (const QString &c : MasterFiles::header(Kind::Insurers).split('\t'))
+            cells << (c == "nr" ? "12" : c == "ean" ? "7601003000082" : c == "firma_bez" ? "CSS" : "");
+        r = MasterFiles::importText(*p.db, Kind::Insurers, Mode::Update,
+                                    MasterFiles::header(Kind::Insurers) + "\n" + cells.join('\t')
+                                        + "\n");
+        QCOMPARE(r.changed, 0);
+        QCOMPARE(r.refused.size(), 1);
+        QVERIFY2(r.refused.first().contains("die Nummer 12 ist hier Helsana (EAN 7601003000016), "
+                                            "die Datei nennt CSS (EAN 7601003000082)"),
+                 qPrintable(r.refused.first()));
+        QCOMPARE(p.rows("SELECT firma_bez FROM zahler_2_vesk WHERE nr = 12;"),
+                 (QList<QStringList>{{"Helsana"}}));
     }
 
     void lineWithoutNumber_data()
@@ -686,6 +703,34 @@ private slots:
             p.rows(
                 "SELECT metaNr,text FROM metatarife_2_vesk WHERE nr = '00.0010' ORDER BY metaNr;"),
             (QList<QStringList>{{"M1", "Konsultation, erste 5 Min."}, {"M2", "in M2 neu"}}));
+    }
+
+    // A code may stand more than once in one metatariff: each line of the file is stored, and
+    // only as many lines are skipped (and named) as the metatariff holds the code already.
+    void metatariffRepeatedCode()
+    {
+        Practice p;
+        QVERIFY(runScript(p, sqlOf(Kind::Metatariffs)));
+        const QString head = MasterFiles::header(Kind::Metatariffs) + "\n";
+        const QString rest = QString("\t").repeated(9) + "\n";
+        const QString text = head + "M9\tFrei\t1\tFREI\tFrei A" + rest
+                             + "M9\tFrei\t2\tFREI\tFrei B" + rest + "M9\tFrei\t3\tFREI\tFrei C"
+                             + rest + "M1\tGrundpaket\t1\t00.0010\tschon da" + rest
+                             + "M1\tGrundpaket\t2\t00.0010\tein zweites Mal" + rest;
+        const MasterFiles::Result r
+            = MasterFiles::importText(*p.db, Kind::Metatariffs, Mode::Add, text);
+        QVERIFY(r.committed);
+        QCOMPARE(r.added, 4);
+        QCOMPARE(r.skippedLines,
+                 QStringList{"Zeile 5: die Position \"00.0010\" des Metatarifs M1 ist schon gespeichert"});
+        QCOMPARE(p.rows("SELECT text FROM metatarife_2_vesk WHERE metaNr = 'M9' AND nr = 'FREI' ORDER BY text;"),
+                 (QList<QStringList>{{"Frei A"}, {"Frei B"}, {"Frei C"}}));
+        QCOMPARE(p.rows("SELECT count(*) FROM metatarife_2_vesk WHERE metaNr = 'M1' AND nr = '00.0010';"),
+                 (QList<QStringList>{{"2"}}));
+        const Platform::RunReport report = r.report();
+        QVERIFY(!report.complete());
+        QVERIFY(report.text(QStringLiteral("erfolgreich"), QStringLiteral("nur zum Teil"))
+                    .contains(QStringLiteral("1 übersprungen:\nZeile 5: ")));
     }
 };
 

@@ -204,7 +204,9 @@ private slots:
                                << insurers + full(Kind::Insurers, "1\t\t\t\t\tanders") + "\n"
                                       + full(Kind::Insurers, "30\t\t\t\t\tNeu") + "\n"
                                << ""
-                               << " Die Kostenträger wurden erfolgreich hinzugefügt! "
+                               << " Die Kostenträger wurden nur zum Teil hinzugefügt. \n\n"
+                                  "1 hinzugefügt.\n\n1 übersprungen:\n"
+                                  "Zeile 2: die Nummer \"1\" ist schon gespeichert"
                                << "  Meldung"
                                << "Alt,Neu,Patientenkasse";
         QTest::newRow("therapists")
@@ -278,7 +280,11 @@ private slots:
         QCOMPARE(f.boxes.size(), 1);
         QCOMPARE(f.query("SELECT nr,text,sfr FROM tarife_vesk ORDER BY nr;"),
                  (QList<QStringList>{{"A1", "alt", "2.00"}, {"B2", "neu", "4.50"}}));
-        QCOMPARE(f.notices.texts(), QStringList{" Neue Tarife wurden erfolgreich hinzugefügt! "});
+        // A1 is there already: named, and no "erfolgreich".
+        QCOMPARE(f.notices.texts(),
+                 QStringList{" Die Tarife wurden nur zum Teil hinzugefügt. \n\n1 hinzugefügt.\n\n"
+                             "1 übersprungen:\n"
+                             "Zeile 2: die Nummer \"A1\" ist schon gespeichert"});
         QCOMPARE(shown.size(), 1);
     }
 };

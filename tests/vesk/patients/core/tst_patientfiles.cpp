@@ -274,19 +274,21 @@ private slots:
                              + line("5", "2", "Meier", "Hans", "19501212") + "\n"
                              + line("6", "2", "roth", "Eli", "19800101") + "\n"
                              + line("6", "3", "Roth", "Eli", "19811111") + "\n"
-                             + line("7", "1", "Meier", "Hans", "19501212") + "\n";
+                             + line("7", "1", "Meier", "Hans", "19501212") + "\n"
+                             + line("20", "1", "Weber", "Anna", "19700309") + "\n";
         const PatientFile::ImportResult r = PatientFile::addImport(p.db, text);
         QVERIFY(r.committed);
         QCOMPARE(r.added, 2);
         QCOMPARE(r.skipped, 0);
-        QCOMPARE(r.clashes, 3);
+        QCOMPARE(r.clashes, 4);
         QCOMPARE(r.refusedLines,
                  (QStringList{"Zeile 2: die Patienten-Nr 5 gehört hier zu Weber Anna (geb. 19700309), in der Datei "
                               "zu Meier Hans (geb. 19501212)",
                               "Zeile 3: die Patienten-Nr 5 gehört hier zu Weber Anna (geb. 19700309), in der Datei "
                               "zu Meier Hans (geb. 19501212)",
                               "Zeile 5: die Patienten-Nr 6 gehört hier zu Roth Eli (geb. 19800101), in der Datei "
-                              "zu Roth Eli (geb. 19811111)"}));
+                              "zu Roth Eli (geb. 19811111)",
+                              "Zeile 7: Anna Weber (19700309) ist hier schon als Patient Nr. 5 erfasst"}));
         QCOMPARE(p.query("SELECT nr,f_nr,name FROM patienten_1_vesk ORDER BY nr,f_nr"),
                  (QList<QStringList>{{"5", "1", "Weber"}, {"6", "1", "Roth"}, {"6", "2", "roth"}, {"7", "1", "Meier"}}));
         bool complete = true;
@@ -530,7 +532,7 @@ private slots:
         QVERIFY(!complete);
         QVERIFY2(report.contains("3 Zeilen der Datei wurden nicht gelesen")
                      && report.contains("Zeile 3: 6 Felder") && report.contains("Zeile 7: ")
-                     && report.contains("1 Datensätze tragen die Nummer eines anderen Patienten")
+                     && report.contains("1 Datensätze tragen die Nummer eines anderen oder eines schon erfassten Patienten")
                      && report.contains("gehört hier zu Alt Eva"),
                  qPrintable(report));
         QCOMPARE(p.query("SELECT name,ort,vorname FROM patienten_1_vesk WHERE nr = 1"),
@@ -549,6 +551,16 @@ private slots:
         r = transfer(p.db, Target::Payers, mapping(Target::Payers, {"nr", "firma_bez", "ort"}), file.records, Mode::All);
         QCOMPARE(r.inserted, 1);
         QCOMPARE(p.query("SELECT nr,firma_bez,ort FROM zahler_2_vesk"), (QList<QStringList>{{"33001", "Kasse", "Bern"}}));
+        // A record left out because its number is stored already is named: no "erfolgreich".
+        r = transfer(p.db, Target::Payers, mapping(Target::Payers, {"nr", "firma_bez", "ort"}), file.records,
+                     Mode::NewOnly);
+        QCOMPARE(r.skipped, 1);
+        QCOMPARE(r.skippedLines, QStringList{"Datensatz 1: die Nr 33001 ist schon gespeichert"});
+        complete = true;
+        const QString skippedReport = reportText(Target::Payers, r, &complete);
+        QVERIFY(!complete);
+        QVERIFY2(!skippedReport.contains("erfolgreich") && skippedReport.contains("Datensatz 1: die Nr 33001"),
+                 qPrintable(skippedReport));
         // A damaged header refuses the file.
         QVERIFY(!parse(QString("\r\nNr\tFall\tNa@me\n1\t1\tA\n").replace('@', QChar(0)), &file,
                        &error));
@@ -595,6 +607,57 @@ private slots:
                                      {"8", "3", "Rossi-Meier", "Gina", "19800202", "Biel"}}));
     }
 
+    // A payer is known by its EAN: another payer under a stored number, or a stored payer under
+    // another number, is named and takes nothing. A person stored under another number is not
+    // added again; a number given twice in one file is taken once; a blank cell never blanks a
+    // stored value (the same Helsana without a place keeps hers).
+    void mappedImportKnowsPayersAndPersons()
+    {
+        using namespace MappedImport;
+        Practice p;
+        p.insert("zahler_2_vesk", {"nr", "ean", "firma_bez", "ort"},
+                 {{"5", "7601003000016", "Helsana", "Dübendorf"}, {"6", "", "Kasse Ost", "Chur"}});
+        const Mapping payers = mapping(Target::Payers, {"nr", "ean", "firma_bez", "ort"});
+        Result r = transfer(p.db, Target::Payers, payers,
+                            {{"5", "7601003000082", "CSS", "Luzern"},
+                             {"9", "7601003000016", "Helsana", "Zürich"},
+                             {"6", "", "Kasse West", "Bern"},
+                             {"5", "7601003000016", "Helsana", ""}},
+                            Mode::All);
+        QVERIFY(r.committed);
+        QCOMPARE(r.clashLines,
+                 (QStringList{"Datensatz 1: der Zahler Nr. 5 ist hier Helsana (EAN 7601003000016), "
+                              "die Datei nennt CSS (EAN 7601003000082)",
+                              "Datensatz 2: Helsana (EAN 7601003000016) ist hier schon als Zahler "
+                              "Nr. 5 erfasst",
+                              "Datensatz 3: der Zahler Nr. 6 ist hier Kasse Ost, die Datei nennt "
+                              "Kasse West"}));
+        QCOMPARE(r.updated, 1);
+        QCOMPARE(r.inserted, 0);
+        QCOMPARE(p.query("SELECT nr,ean,firma_bez,ort FROM zahler_2_vesk ORDER BY nr"),
+                 (QList<QStringList>{{"5", "7601003000016", "Helsana", "Dübendorf"},
+                                     {"6", "", "Kasse Ost", "Chur"}}));
+
+        p.insert("patienten_1_vesk", {"nr", "f_nr", "name", "vorname", "geb", "strasse", "ort"},
+                 {{"5", "1", "Muster", "Anna", "19700101", "Gasse 1", "Bern"}});
+        const Mapping persons
+            = mapping(Target::Patients, {"nr", "f_nr", "name", "vorname", "geb", "strasse", "ort"});
+        r = transfer(p.db, Target::Patients, persons,
+                     {{"20", "1", "Muster", "Anna", "19700101", "Weg 2", "Thun"},
+                      {"5", "1", "Muster", "Anna", "19700101", "", "Zug"},
+                      {"7", "1", "Graf", "Eva", "19800101", "Platz 3", "Biel"},
+                      {"7", "1", "Roth", "Ida", "19900101", "Ring 4", "Sion"}},
+                     Mode::All);
+        QCOMPARE(r.clashLines,
+                 (QStringList{"Datensatz 1: Anna Muster (19700101) ist hier schon als Patient "
+                              "Nr. 5 erfasst",
+                              "Datensatz 4: die Nummer 7/1 steht schon im Datensatz 3 der Datei; "
+                              "nicht übernommen"}));
+        QCOMPARE(p.query("SELECT nr,name,strasse,ort FROM patienten_1_vesk ORDER BY nr"),
+                 (QList<QStringList>{{"5", "Muster", "Gasse 1", "Zug"},
+                                     {"7", "Graf", "Platz 3", "Biel"}}));
+    }
+
     // A mapping without name and birth date cannot tell who a stored number's person is: such a
     // record takes nothing under that number; a new number is added.
     void mappedImportWithoutPersonColumns()
@@ -639,6 +702,16 @@ private slots:
         QCOMPARE(PersonListImport::countMessage(r.added), QString(" 3 Patienten wurden erfolgreich hinzugefügt! "));
         r = PersonListImport::import(p.db, text);
         QCOMPARE(r.added, 0);
+        // A person without a birth date is known as well on the next import, and named.
+        const QString undated("perId\tperAnrede\tperFamilienname\tperVorname\tperGeb\n"
+                              "15\tHerr\tKeller\tHans\t\n");
+        QCOMPARE(PersonListImport::import(p.db, undated).added, 1);
+        r = PersonListImport::import(p.db, undated);
+        QCOMPARE(r.added, 0);
+        QCOMPARE(r.known, 1);
+        QCOMPARE(r.knownLines, QStringList{"Zeile 2: Keller, Hans (Patient Nr. 9)"});
+        QCOMPARE(p.query("SELECT COUNT(*) FROM patienten_1_vesk WHERE vorname = 'Hans'"),
+                 (QList<QStringList>{{"1"}}));
         QCOMPARE(PersonListImport::countMessage(0), QString(" Es wurden keine Patienten hinzugefügt! "));
         QCOMPARE(PersonListImport::countMessage(1), QString(" Es wurde ein Patient hinzugefügt! "));
         QVERIFY(PersonListImport::import(p.db, "perId\tperFamilienname\tperAnrede\tperVorname\n1\tA\tB\tC\n").formatError);

@@ -172,9 +172,10 @@ private slots:
         QCOMPARE(list->cellText(0, 11), QString("Graf Eva Maria"));
         QMenu *menu = windows.popupMenu(0, 2);
         QCOMPARE(menu->actions().first()->text(), QString("Zuweiser dieser Zeile kopieren"));
-        PInputLines::lineBuffer() = "copied lines of a form";
+        PInputLines::putBlockOnClipboard({"kind", 0, 1, {"a", "b"}}, "a\nb\n");
         menu->actions().first()->trigger();
-        QVERIFY(PInputLines::lineBuffer().isEmpty());
+        // The record replaces lines copied from a form before: the next paste takes it.
+        QVERIFY(!PInputLines::clipboardBlock().isValid());
         delete menu;
         const QStringList copied = QApplication::clipboard()->text().split('\n');
         QCOMPARE(copied.size(), 21);

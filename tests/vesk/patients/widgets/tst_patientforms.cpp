@@ -286,11 +286,9 @@ private slots:
             if (b->toolTip() == QStringLiteral("Leistungen erfassen"))
                 le = b;
         }
-        currentPatientNr.clear();
         QTest::mouseClick(le, Qt::LeftButton);
         QCOMPARE(services.count(), 1);
-        QCOMPARE(currentPatientNr, QStringLiteral("5"));
-        QCOMPARE(currentCaseNr, QStringLiteral("1"));
+        QCOMPARE(services.first(), (QVariantList{"5", "1"}));
         QTRY_VERIFY(!form);
 
         // A case deleted since the list was filled.
@@ -402,7 +400,7 @@ private slots:
         QCOMPARE(m_boxes.size(), 1);
         QVERIFY(m_boxes.first().contains(QStringLiteral("Sollen diese jetzt gespeichert werden?")));
         QCOMPARE(services.count(), 1);
-        QCOMPARE(currentCaseNr, QStringLiteral("4"));
+        QCOMPARE(services.first(), (QVariantList{"9", "4"}));
         QCOMPARE(f.query(QStringLiteral("SELECT f_nr,ort,austritt FROM patienten_1_vesk WHERE nr = 9 AND f_nr = 4;")),
                  QList<QStringList>({{"4", "Thun", ""}}));
 
@@ -461,8 +459,16 @@ private slots:
 
         const int first = rowOf(list, "4", "1");
         list->setCurrentLine(first);
+        // The menu acts on its row's case; opening it chooses no case for the rest of the
+        // program (the service window of another patient keeps its own).
+        currentPatientNr = QStringLiteral("1");
+        currentCaseNr = QStringLiteral("1");
         std::unique_ptr<QMenu> menu(f.patients->casePopupMenu(first));
-        QCOMPARE(currentPatientNr, QStringLiteral("4"));
+        QCOMPARE(currentPatientNr, QStringLiteral("1"));
+        QCOMPARE(currentCaseNr, QStringLiteral("1"));
+        QSignalSpy services(f.patients, &PatientsController::servicesRequested);
+        action(menu.get(), QStringLiteral("Leistungen erfassen"))->trigger();
+        QCOMPARE(services.first(), (QVariantList{"4", "1"}));
         action(menu.get(), QStringLiteral("Löschen"))->trigger();
         QCOMPARE(m_boxes, QStringList({QStringLiteral("Achtung!|Diese/r Patient/in kann nicht gelöscht werden, weil "
                                                       "sie/er bereits einen Wiedereintritt hat.")}));
@@ -643,6 +649,30 @@ private slots:
                  qPrintable(messages.texts().join('|')));
         QCOMPARE(f.query(QStringLiteral("SELECT COUNT(*) FROM patienten_1_vesk WHERE nr = 1;")),
                  QList<QStringList>({{"1"}}));
+    }
+
+    // The name corrected in another form while a new-case form is open: still the same person,
+    // so the new case is stored under the patient's number.
+    void newCaseAfterNameCorrectedElsewhere()
+    {
+        PatientsFixture f;
+        QVERIFY(f.isValid());
+        MessageWindow::Recorder messages;
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname,geb,ort) "
+                                      "VALUES (4,1,'Rosi','Anna','19700101','Bern');")));
+        QVERIFY(f.patients->showList(QStringLiteral("all"), QString()));
+        PDataList *list = f.patients->patientList();
+        list->setCurrentLine(rowOf(list, "4", "1"));
+        QPointer<PDataInput> newCase = f.patients->newCase();
+        QVERIFY(newCase);
+        newCase->form()->setText(QStringLiteral("ort"), QStringLiteral("Zug"));
+        QVERIFY(f.exec(QStringLiteral("UPDATE patienten_1_vesk SET name = 'Rossi' WHERE nr = 4;")));
+        messages.shown.clear();
+        clickSave(newCase);
+        QVERIFY2(messages.texts().contains(QStringLiteral(" Speichern war erfolgreich. ")),
+                 qPrintable(messages.texts().join('|')));
+        QCOMPARE(f.query(QStringLiteral("SELECT f_nr,ort FROM patienten_1_vesk WHERE nr = 4 ORDER BY f_nr;")),
+                 QList<QStringList>({{"1", "Bern"}, {"2", "Zug"}}));
     }
 
     // A date that does not exist is never stored: the save is refused naming the field and the

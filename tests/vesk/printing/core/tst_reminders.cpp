@@ -6,6 +6,7 @@
 #include "messagesink.h"
 #include "pdfreadback.h"
 #include "reminders.h"
+#include "translation.h"
 
 #include "testregistry.h"
 
@@ -236,6 +237,50 @@ private slots:
             else
                 QVERIFY2(drawn.error.contains(QStringLiteral("nichts mehr offen")),
                          qPrintable(drawn.error));
+        }
+    }
+
+    // A reminder speaks the language its invoice was written in, not that of the catalogue lists
+    // chosen meanwhile.
+    void reminderSpeaksTheInvoicesLanguage()
+    {
+        InvoiceFixture f;
+        QVERIFY(f.isValid());
+        TranslationEntry birth;
+        birth.setFromList({QStringLiteral("Date de naissance"), QStringLiteral("Data di nascita")});
+        billDictionary.insert(QStringLiteral("Geburtsdatum"), birth);
+        InvoiceWriteRequest french = f.request(QStringLiteral("21"));
+        french.language = QStringLiteral("F");
+        QVERIFY(writeInvoiceDocuments(french, f.settings()).ok);
+        QVERIFY(writeInvoiceDocuments(f.request(QStringLiteral("22")), f.settings()).ok);
+        QCOMPARE(Reminders::invoiceLanguage(f.db(), QStringLiteral("21")), QStringLiteral("F"));
+        QCOMPARE(Reminders::invoiceLanguage(f.db(), QStringLiteral("22")), QStringLiteral("D"));
+        QCOMPARE(Reminders::invoiceLanguage(f.db(), QStringLiteral("99")), QStringLiteral("D"));
+        for (const char *nr : {"21", "22"}) {
+            f.db()->exec(QStringLiteral("INSERT INTO r_rechpos_1_vesk (r_nr,k_nr,k_f_nr,datum,session,"
+                                        "pos_nr,anzahl,pos_text,preis,tpal,tptl,tpw,liste,total) "
+                                        "VALUES (?,1,1,'20261102',1,'00.0010','1','Konsultation',"
+                                        "'','10.42','8.19','0.89','TarM','16.56');"),
+                         {QString::fromLatin1(nr)});
+            QCOMPARE(f.db()->lastError(), QString());
+        }
+
+        const QString savedFolder = tarmedListSettings.languageFolder;
+        QStringList texts;
+        const InvoiceViewerSink previousViewer = setInvoiceViewerSink(
+            [&texts](const QByteArray &pdf, const QString &) { texts << PdfReadBack::Pdf(pdf).text(0); });
+        for (const QString &lists : {QStringLiteral("deutsch/"), QStringLiteral("italiano/")}) {
+            tarmedListSettings.languageFolder = lists;
+            QVERIFY(makeReminders(QStringLiteral("21"), 1));
+            QVERIFY(makeReminders(QStringLiteral("22"), 1));
+        }
+        setInvoiceViewerSink(previousViewer);
+        tarmedListSettings.languageFolder = savedFolder;
+        billDictionary.remove(QStringLiteral("Geburtsdatum"));
+        QCOMPARE(texts.size(), 4);
+        for (int i = 0; i < 4; i += 2) {
+            QVERIFY2(texts.at(i).contains(QStringLiteral("Date de naissance")), qPrintable(texts.at(i)));
+            QVERIFY2(texts.at(i + 1).contains(QStringLiteral("Geburtsdatum")), qPrintable(texts.at(i + 1)));
         }
     }
 

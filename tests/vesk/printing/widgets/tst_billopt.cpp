@@ -1,5 +1,6 @@
 // The slip-layout window driven through its buttons: the layout file, configuration files, the
 // unsaved-changes question, the preview and the test slips.
+#include "filesizelimit.h"
 #include "billopt.h"
 #include "mainsettings.h"
 #include "messagewindow.h"
@@ -107,6 +108,30 @@ private slots:
         // Reopened, the window shows what was saved.
         billOpt again;
         QCOMPARE(again.form()->text(54), QStringLiteral("2.54"));
+    }
+
+    // "Speichern" on a full disk: the saved options stay whole, the user is told which file, and
+    // the form keeps its changes.
+    void savingOnAFullDiskTellsAndKeepsTheFile()
+    {
+        StoredInvoices fixture;
+        QVERIFY(fixture.isValid());
+        const QByteArray old = standardFileText();
+        QVERIFY(fixture.folder().write(QStringLiteral("billopt"), old));
+        MessageWindow::Recorder notices;
+        billOpt w;
+        click(&w, QStringLiteral("Standard"));
+        w.form()->setText(54, QStringLiteral("9.99"));
+        {
+            const TestSupport::FileSizeLimit full(16);
+            QVERIFY(full.isSet());
+            click(&w, QStringLiteral("Speichern"));
+        }
+        QCOMPARE(fixture.folder().read(QStringLiteral("billopt")), old);
+        QVERIFY(w.form()->isModified());
+        QVERIFY(!notices.texts().contains(QStringLiteral(" Speichern war erfolgreich. ")));
+        QVERIFY2(notices.texts().last().contains(fixture.folder().file(QStringLiteral("billopt"))),
+                 qPrintable(notices.texts().join(QLatin1Char('|'))));
     }
 
     void emptyLayoutFileKeepsTheFormsTexts()

@@ -130,6 +130,15 @@ private slots:
         QByteArray other = written;
         other.replace("20240301080509", "20240301080510");
         QVERIFY(!ServiceExchange::earlierImport(db, ServiceExchange::fileMark(other, ServiceExchange::splitLines(QString::fromLatin1(other)))).found);
+        // A second export of the same open services, under a new stamp: every line is stored
+        // already, none is added, each is named.
+        const ServiceExchange::ImportResult again = importBytes(f, other + "2\t2\t1\t20240302\t2\t00.0020\tTarM\t1\tL\t00.0010\r\n");
+        QVERIFY(again.ok);
+        QCOMPARE(again.stored, 1);
+        QCOMPARE(again.alreadyStored.size(), 3);
+        QCOMPARE(again.alreadyStored.first(), QString("Patient 1/1, 05.03.2024, Medi 7680475050385, Anzahl 1.5"));
+        QVERIFY(ServiceExchange::alreadyStoredText(again.alreadyStored).contains("ACHTUNG: 3 Leistungen der Datei sind bereits gespeichert"));
+        QCOMPARE(exportBytes(f).count('\n'), 8);
         // The same stamp with a changed line, or the same bytes, is the same file.
         QByteArray edited = written;
         edited.replace("\tn\t", "\tL\t");

@@ -164,8 +164,15 @@ private slots:
         click(w, "Speichern");
         QCOMPARE(recorder.texts(), QStringList{"Es wurden keine Leistungen hinzugefügt!"});
 
-        // A reload discards the entries.
+        // A reload discards the entries not stored, after asking ("Nein").
+        int asked = 0;
+        const UnsavedWork::Asker old = UnsavedWork::setAsker([&asked](QWidget *, const QString &) {
+            ++asked;
+            return int(UnsavedWork::Drop);
+        });
         click(w, "Alle Patienten in Behandlung von DB neu laden");
+        UnsavedWork::setAsker(old);
+        QCOMPARE(asked, 1);
         QCOMPARE(grid->cellText(0, LEforMany::CountCol), QString());
     }
 
@@ -219,6 +226,43 @@ private slots:
                  qPrintable(panel));
         QVERIFY2(panel.contains("2. Zeile: Die gespeicherte Leistung dieser Zeile wurde inzwischen gelöscht"),
                  qPrintable(panel));
+    }
+
+    // Typed rows not saved: reloading the patients and closing (Escape on a button) ask;
+    // "Abbrechen" keeps the rows and the window, "Ja" stores them first, a saved grid asks nothing.
+    void typedRowsAreAskedFor()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.insertPractice("patienten_1_vesk", {"nr", "f_nr", "name", "vorname", "geb", "austritt"},
+                                 {{"1", "1", "Zeller", "Urs", "19700101", ""},
+                                  {"2", "1", "Amrein", "Eva", "19800203", ""}}));
+        MessageWindow::Recorder recorder;
+        LEforMany w(nullptr, "childTarmedMany");
+        w.show();
+        PListEdit *grid = w.grid();
+        grid->setCellText(0, LEforMany::DateCol, "16.01.2024");
+        grid->setCellText(0, LEforMany::PositionCol, "00.0010");
+        grid->setCellText(0, LEforMany::CountCol, "1");
+        QList<int> answers{UnsavedWork::Cancel, UnsavedWork::Cancel, UnsavedWork::Save};
+        int asked = 0;
+        const UnsavedWork::Asker old = UnsavedWork::setAsker([&](QWidget *, const QString &) {
+            ++asked;
+            return answers.isEmpty() ? int(UnsavedWork::Cancel) : answers.takeFirst();
+        });
+        click(w, "Alle Patienten in Behandlung von DB neu laden");
+        QCOMPARE(asked, 1);
+        QCOMPARE(grid->cellText(0, LEforMany::PositionCol), QString("00.0010"));
+        QTest::keyClick(w.findChild<QPushButton *>("Hilfe"), Qt::Key_Escape);
+        QCOMPARE(asked, 2);
+        QVERIFY(w.isVisible());
+        click(w, "Alle Patienten in Behandlung von DB neu laden");
+        QCOMPARE(asked, 3);
+        QCOMPARE(f.practiceRows("SELECT k_nr,pos_nr FROM rechpos_1_vesk"), (QList<QStringList>{{"2", "00.0010"}}));
+        QCOMPARE(grid->cellText(0, LEforMany::PositionCol), QString());
+        QVERIFY(w.close());
+        QCOMPARE(asked, 3);
+        UnsavedWork::setAsker(old);
     }
 
     // "Wichtigste Daten" of a row's menu opens the short form of its case with the forms a new

@@ -31,7 +31,7 @@ ManyEntry::SaveResult save(SampleFolder &f, const QList<EntryRow> &rows)
 {
     PSQLiteDatabase db(f.file("praxis.db"));
     db.open();
-    const ManyEntry::SaveResult r = ManyEntry::saveRows(db, f.path() + "/", "D", rows);
+    const ManyEntry::SaveResult r = ManyEntry::saveRows(db, f.path() + "/", rows);
     db.close();
     return r;
 }
@@ -50,6 +50,27 @@ class TestManyEntryStore : public QObject
 {
     Q_OBJECT
 private slots:
+    // The service texts are stored in the language of each row's case, whatever language the
+    // catalogue lists show.
+    void textsInTheLanguageOfTheCase()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.insertPractice("patienten_1_vesk",
+                                 {"nr", "f_nr", "name", "vorname", "zahl_gesetz", "austritt", "sprache"},
+                                 {{"1", "1", "Muster", "Anna", "0", "", "deutsch"},
+                                  {"2", "1", "Dupont", "Marie", "0", "", "français"}}));
+        const ManyEntry::SaveResult r = save(f, {entry(1, "1", "20240115", "00.0010", "1"),
+                                                 entry(2, "2", "20240115", "00.0010", "1")});
+        QVERIFY(r.committed && !r.errorReported);
+        const QList<QStringList> texts
+            = f.practiceRows("SELECT k_nr,pos_text FROM rechpos_1_vesk ORDER BY k_nr");
+        QCOMPARE(texts.size(), 2);
+        QCOMPARE(texts.at(0).at(1), QString("Konsultation, erste 5 Min. (Grundkonsultation)"));
+        QCOMPARE(texts.at(1).at(1),
+                 QString("Consultation, première période de 5 min (consultation de base)"));
+    }
+
     void fiveHundredRowsSavedAndReadBack()
     {
         SampleFolder f;
@@ -271,6 +292,34 @@ private slots:
         QVERIFY(!refused.rowSaved);
         QCOMPARE(f.practiceRows("SELECT th_nr,anzahl,total FROM rechpos_1_vesk ORDER BY th_nr"),
                  (QList<QStringList>{{"1", "1", "15.81"}, {"2", "3", "47.43"}}));
+    }
+
+    // A typing slip corrected in a saved row: the row's own service takes the new date, then the
+    // new position, priced again; no second service is added.
+    void correctedRowChangesItsOwnService()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && addPatients(f, 1));
+        EntryRow row = entry(2, "1", "20260116", "00.0010", "1");
+        const ManyEntry::SaveResult first = save(f, {row});
+        QVERIFY2(first.rowSaved, qPrintable(first.paragraphs.join("\n")));
+        const qlonglong own = first.writtenRows.value(2).rowid;
+        const QString firstText = f.practiceRows("SELECT pos_text FROM rechpos_1_vesk").value(0).value(0);
+        row.written = first.writtenRows.value(2);
+        for (const QStringList &fix : {QStringList{"20260117", "00.0010"}, QStringList{"20260117", "00.0020"}}) {
+            row.date = fix.at(0);
+            row.position = fix.at(1);
+            const ManyEntry::SaveResult r = save(f, {row});
+            QVERIFY2(r.rowSaved && !r.errorReported, qPrintable(r.paragraphs.join("\n")));
+            QCOMPARE(r.writtenRows.value(2).rowid, own);
+            row.written = r.writtenRows.value(2);
+            QCOMPARE(f.practiceRows("SELECT rowid,datum,pos_nr FROM rechpos_1_vesk"),
+                     (QList<QStringList>{{QString::number(own), fix.at(0), fix.at(1)}}));
+        }
+        const QList<QStringList> priced = f.practiceRows("SELECT pos_text,total FROM rechpos_1_vesk");
+        QVERIFY(!priced.value(0).value(0).isEmpty());
+        QVERIFY(priced.value(0).value(0) != firstText);
+        QVERIFY(!priced.value(0).value(1).isEmpty());
     }
 
     // A service the service window stored (its empty cells as ''), one typed into it without a

@@ -12,9 +12,11 @@
 #include "pbutton.h"
 #include "pdatainput.h"
 #include "pdatalist.h"
+#include "pdatatree.h"
 #include "pinputlines.h"
 #include "plistedit.h"
 #include "psqlitedatabase.h"
+#include "ptabwidget.h"
 #include "samplefolder.h"
 #include "servicegrid.h"
 #include "servicestate.h"
@@ -896,6 +898,34 @@ private slots:
         QCOMPARE(currentPatientNr, QString("2"));
         QCOMPARE(w.windowTitle(), QString("Leistungserfassung:  Praxisgemeinschaft (Nr 2, Fall 1, Gesetz: IVG)"));
         QCOMPARE(currentLaw, QString("IVG"));
+    }
+
+    // The medicaments billed "to this patient" are those of the window's own case, whatever case
+    // the patient list's context menu or another window chose since.
+    void billedMedicamentsOfTheWindowsOwnPatient()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        TarmedChoice choice;
+        QVERIFY(f.insertPractice("r_rechpos_1_vesk", {"k_nr", "k_f_nr", "liste", "pos_nr", "datum"},
+                                 {{"1", "1", "Medi", "0467152", "20250601"},
+                                  {"2", "1", "Medi", "47505012", "20250601"}}));
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        currentPatientNr = QStringLiteral("2");
+        currentCaseNr = QStringLiteral("1");
+        w.tabs()->setCurrentIndex(4);
+        QComboBox *chapter = w.combo(4);
+        const QString billed = QStringLiteral("Diesem Patienten verrechnete Medikamente");
+        const int index = chapter->findText(billed);
+        QVERIFY(index >= 0);
+        chapter->setCurrentIndex(index);
+        emit chapter->textActivated(billed);
+        PDataTree *medi = w.tree("Medikamente");
+        QStringList names;
+        for (int i = 0; i < medi->topLevelItemCount(); ++i)
+            names << medi->topLevelItem(i)->text(0);
+        // Patient 1's pharmacode, not patient 2's "Dafalgan Tabl 500 mg 16 Stk".
+        QCOMPARE(names, QStringList({"Ponstan Kaps 250 mg 12 Stk"}));
     }
 
     // "Stammdaten des Pat." opens the patient form on the current case when its configuration

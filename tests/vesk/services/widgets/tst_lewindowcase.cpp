@@ -399,14 +399,16 @@ private slots:
         QCOMPARE(undone.cases, QStringList{"1_1"});
         QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "pos_nr").size(), 3);
 
-        // The stale grid is saved: the restored row stays, the window says so and reloads.
+        // The stale grid is saved: the restored row stays, the window says so and reloads; the
+        // typed quantity stays in its own row, not stored yet.
         caseTypeQuantity(*w, 0, "5");
-        QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "pos_nr"),
-                 (QList<QStringList>{{"00.0010"}, {"00.0020"}, {"00.0050"}}));
+        QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "CAST(anzahl AS INTEGER),pos_nr"),
+                 (QList<QStringList>{{"1", "00.0010"}, {"2", "00.0020"}, {"1", "00.0050"}}));
         QVERIFY(f.noticeContains("inzwischen an anderer Stelle geändert"));
         QCOMPARE(w->gridWidget()->numRows(), 3);
         // After the reload the window saves again (the grid is in date order now).
         QCOMPARE(w->gridWidget()->cellText(1, Number), QString("00.0010"));
+        QCOMPARE(w->gridWidget()->cellText(1, Quantity), QString("5"));
         caseTypeQuantity(*w, 1, "5");
         QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "CAST(anzahl AS INTEGER),pos_nr"),
                  (QList<QStringList>{{"5", "00.0010"}, {"2", "00.0020"}, {"1", "00.0050"}}));
@@ -423,6 +425,49 @@ private slots:
         caseTypeQuantity(*w, 0, "6");
         QVERIFY(!f.noticeContains("inzwischen an anderer Stelle geändert"));
         QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "pos_nr").size(), 4);
+    }
+
+    // A service added to the case elsewhere while a row is typed: the refused save reloads the
+    // case, the typed date stays in its own row, the editor goes on there, and the next save
+    // stores the typing into that row and leaves the other service as it was.
+    void refusedSaveKeepsEditorOnItsRow()
+    {
+        SampleFolder f;
+        QVERIFY(prepareTwoCases(f));
+        TarmedChoice choice;
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        PDataList *grid = w.gridWidget();
+        QCOMPARE(grid->numRows(), 2);
+        QVERIFY(f.insertPractice(
+            "rechpos_1_vesk", twoCaseColumns,
+            {{"3", "1", "1", "20261101", "1", "00.0010", "other", "TarM", "1", "7", "", "9.00"}}));
+
+        w.edit(1, Date, 1, QPoint());
+        auto *line = qobject_cast<QLineEdit *>(w.cellEditor());
+        QVERIFY(line);
+        line->selectAll();
+        QTest::keyClicks(line, "04.11.2026");
+        QTest::keyClick(line, Qt::Key_Tab);
+        QVERIFY(f.noticeContains("inzwischen an anderer Stelle geändert"));
+        QCOMPARE(grid->numRows(), 3);
+        // The editor is open in the row typed into, which still shows the typed date.
+        line = qobject_cast<QLineEdit *>(w.cellEditor());
+        QVERIFY(line);
+        const int row = grid->findLine(Date, "04.11.2026");
+        QVERIFY(row >= 0);
+        QCOMPARE(grid->cellText(row, Number), QString("00.0020"));
+        QCOMPARE(qobject_cast<QLineEdit *>(grid->indexWidget(grid->model()->index(row, Quantity + 2))), line);
+        QCOMPARE(grid->cellText(grid->findLine(Text, "other"), Quantity), QString("1"));
+        line->selectAll();
+        QTest::keyClicks(line, "3");
+        QTest::keyClick(line, Qt::Key_Tab);
+        QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "datum,CAST(anzahl AS INTEGER),pos_nr"),
+                 (QList<QStringList>{{"20261101", "1", "00.0010"},
+                                     {"20261102", "1", "00.0010"},
+                                     {"20261104", "3", "00.0020"}}));
+        QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "pos_text").value(0), QStringList{"other"});
     }
 
     // "Rech. stellen" after an invoice of the case was undone while the window was open: no
@@ -493,6 +538,43 @@ private slots:
         QVERIFY(w.isChangeMode());
         QCOMPARE(w.gridWidget()->numRows(), 1);
         QCOMPARE(w.gridWidget()->cellText(0, Text), longText + "Ende");
+    }
+
+    // Typing in an invoice under change ("Rech. ändern") is not stored until the invoice is made
+    // anew: "Zurück" and closing ask, "Abbrechen" keeps the window in change mode with the typing.
+    void changeModeEditsAreAskedFor()
+    {
+        SampleFolder f;
+        QVERIFY(prepareTwoCases(f));
+        QVERIFY(f.insertPractice("r_vesk", {"nr", "pat_nr", "pat_fallnr"}, {{"5", "1", "1"}}));
+        QVERIFY(f.insertPractice(
+            "r_rechpos_1_vesk", QStringList(twoCaseColumns) << "r_nr",
+            {{"1", "1", "1", "20261001", "1", "00.0050", "w", "TarM", "1", "5", "", "5.00", "5"}}));
+        TarmedChoice choice;
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.billDefChange("5");
+        QVERIFY(w.isChangeMode());
+        QVERIFY(!w.hasUnsavedWork());
+        QStringList questions;
+        QList<int> answers{1, 1, 0};
+        ListBoxes::setAsker([&](const ListBoxes::Box &b) {
+            questions << b.text;
+            return answers.isEmpty() ? 1 : answers.takeFirst();
+        });
+        caseTypeQuantity(w, 0, "3");
+        w.billDefChange();
+        QCOMPARE(questions.size(), 1);
+        QVERIFY(questions.at(0).contains("Rechnung 5"));
+        QVERIFY(w.isChangeMode());
+        QCOMPARE(w.gridWidget()->cellText(0, Quantity), QString("3"));
+        QVERIFY(!w.close());
+        QCOMPARE(questions.size(), 2);
+        QVERIFY(w.isChangeMode());
+        QVERIFY(w.close());
+        QCOMPARE(questions.size(), 3);
+        ListBoxes::setAsker({});
     }
 
     void changeModeLeavesOpenServices()

@@ -258,9 +258,9 @@ private slots:
 
     void passwordChangeSwitchesAllThree()
     {
-        writePasswordHashFile(QString::fromLatin1(kOldPassword), file("pwd"));
-        writeCryptFile(QString::fromLatin1(kDbCon), file("db_con"), loginPassword);
-        writeCryptFile(QString::fromLatin1(kBackauto), file("backauto"), loginPassword);
+        QVERIFY(writePasswordHashFile(QString::fromLatin1(kOldPassword), file("pwd")));
+        QVERIFY(writeCryptFile(QString::fromLatin1(kDbCon), file("db_con"), loginPassword));
+        QVERIFY(writeCryptFile(QString::fromLatin1(kBackauto), file("backauto"), loginPassword));
         MessageWindow::Recorder notices;
         typePasswordChange(false);
         QVERIFY(runPasswordChange(nullptr));
@@ -296,9 +296,9 @@ private slots:
     {
         QFETCH(QString, password);
         QFETCH(bool, taken);
-        writePasswordHashFile(QString::fromLatin1(kOldPassword), file("pwd"));
-        writeCryptFile(QString::fromLatin1(kDbCon), file("db_con"), loginPassword);
-        writeCryptFile(QString::fromLatin1(kBackauto), file("backauto"), loginPassword);
+        QVERIFY(writePasswordHashFile(QString::fromLatin1(kOldPassword), file("pwd")));
+        QVERIFY(writeCryptFile(QString::fromLatin1(kDbCon), file("db_con"), loginPassword));
+        QVERIFY(writeCryptFile(QString::fromLatin1(kBackauto), file("backauto"), loginPassword));
         QString refusal;
         onNextModal<dialogAlterPassword>([&](dialogAlterPassword *d) {
             typeLine(d->oldEdit(), QString::fromLatin1(kOldPassword));
@@ -333,8 +333,8 @@ private slots:
     // thrown away, leaving backauto under a password nobody can log in with any more.
     void missingConnectionFileIsWrittenToo()
     {
-        writePasswordHashFile(QString::fromLatin1(kOldPassword), file("pwd"));
-        writeCryptFile(QString::fromLatin1(kBackauto), file("backauto"), loginPassword);
+        QVERIFY(writePasswordHashFile(QString::fromLatin1(kOldPassword), file("pwd")));
+        QVERIFY(writeCryptFile(QString::fromLatin1(kBackauto), file("backauto"), loginPassword));
         connectionSettings.databaseFile = QStringLiteral("praxis.db");
         connectionSettings.port = 3050;
         MessageWindow::Recorder notices;
@@ -346,9 +346,9 @@ private slots:
         QCOMPARE(readCryptFile(file("backauto"), newPassword), QString::fromLatin1(kBackauto));
 
         // The state a cut-off change now leaves: settled in favour of the new password.
-        writeCryptFile(QString::fromLatin1(kBackauto), file("backauto"),
-                       QString::fromLatin1(kOldPassword));
-        writeCryptFile(QString::fromLatin1(kBackauto), file("backauto.neu"), newPassword);
+        QVERIFY(writeCryptFile(QString::fromLatin1(kBackauto), file("backauto"),
+                       QString::fromLatin1(kOldPassword)));
+        QVERIFY(writeCryptFile(QString::fromLatin1(kBackauto), file("backauto.neu"), newPassword));
         QVERIFY(QFile::rename(file("db_con"), file("db_con.neu")));
         QVERIFY(MainSettings::readConnectionFile());
         QCOMPARE(readCryptFile(file("backauto"), newPassword), QString::fromLatin1(kBackauto));
@@ -367,9 +367,9 @@ private slots:
     void interruptedChangeKeepsTheOldPassword()
     {
         QFETCH(QString, obstacle);
-        writePasswordHashFile(QString::fromLatin1(kOldPassword), file("pwd"));
-        writeCryptFile(QString::fromLatin1(kDbCon), file("db_con"), loginPassword);
-        writeCryptFile(QString::fromLatin1(kBackauto), file("backauto"), loginPassword);
+        QVERIFY(writePasswordHashFile(QString::fromLatin1(kOldPassword), file("pwd")));
+        QVERIFY(writeCryptFile(QString::fromLatin1(kDbCon), file("db_con"), loginPassword));
+        QVERIFY(writeCryptFile(QString::fromLatin1(kBackauto), file("backauto"), loginPassword));
         if (obstacle.endsWith(QLatin1String(".neu")))
             QVERIFY(QDir(m_folder->path()).mkdir(obstacle));
         else
@@ -397,11 +397,11 @@ private slots:
         QFETCH(bool, pwdWritten);
         const QString oldPassword = QString::fromLatin1(kOldPassword);
         const QString newPassword = QString::fromLatin1(kNewPassword);
-        writePasswordHashFile(pwdWritten ? newPassword : oldPassword, file("pwd"));
-        writeCryptFile(QString::fromLatin1(kDbCon), file("db_con"), oldPassword);
-        writeCryptFile(QString::fromLatin1(kBackauto), file("backauto"), oldPassword);
-        writeCryptFile(QString::fromLatin1(kDbCon), file("db_con.neu"), newPassword);
-        writeCryptFile(QString::fromLatin1(kBackauto), file("backauto.neu"), newPassword);
+        QVERIFY(writePasswordHashFile(pwdWritten ? newPassword : oldPassword, file("pwd")));
+        QVERIFY(writeCryptFile(QString::fromLatin1(kDbCon), file("db_con"), oldPassword));
+        QVERIFY(writeCryptFile(QString::fromLatin1(kBackauto), file("backauto"), oldPassword));
+        QVERIFY(writeCryptFile(QString::fromLatin1(kDbCon), file("db_con.neu"), newPassword));
+        QVERIFY(writeCryptFile(QString::fromLatin1(kBackauto), file("backauto.neu"), newPassword));
 
         loginPassword = pwdWritten ? newPassword : oldPassword;
         QVERIFY(MainSettings::readConnectionFile());

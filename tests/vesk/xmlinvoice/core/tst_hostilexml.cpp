@@ -84,6 +84,33 @@ private slots:
         }
     }
 
+    // A schema that would unfold to millions of particles is not compiled on any entry: with the
+    // location given, named by the document beside it, kept for many files. The report says
+    // which schema and why.
+    void unfoldingSchemasRefused_data() { HostileXml::addUnfoldingSchemaRows(); }
+    void unfoldingSchemasRefused()
+    {
+        QFETCH(QByteArray, schema);
+        const QString schemaFile = m_folder.filePath(QStringLiteral("unfold.xsd"));
+        QVERIFY(HostileXml::writeFile(schemaFile, schema));
+        const QString file = m_folder.filePath(QStringLiteral("unfold.xml"));
+        QVERIFY(HostileXml::writeFile(
+            file, "<?xml version=\"1.0\"?>\n<x xmlns=\"urn:vesk:hostile\" "
+                  "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                  "xsi:schemaLocation=\"urn:vesk:hostile unfold.xsd\"/>\n"));
+        const QString location = schemaLocationString(QStringLiteral("urn:vesk:hostile"), schemaFile);
+        QString report;
+        const QStringList answers{
+            m_engine->validateOnce(file, location, &report),
+            m_engine->validateOnce(file, QString(), &report),
+            m_engine->keptSchemaValidator(schemaFile)->validate(file),
+        };
+        for (const QString &answer : answers)
+            QVERIFY2(answer.contains(QStringLiteral("unfold.xsd wird nicht gelesen")), qPrintable(answer));
+        QVERIFY(!m_engine->keptSchemaChecker(location, schemaFile)->isValid(file));
+        QFile::remove(schemaFile);
+    }
+
     // The refusal names what was not loaded, in the entries the windows show.
     void refusalIsReported()
     {

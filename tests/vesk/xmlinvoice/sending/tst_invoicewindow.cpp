@@ -1,5 +1,6 @@
 // Reading invoice files and the window of XML invoices: summaries, order, buttons, context menus,
 // refresh, delete, archive, folders and TrustX.
+#include "filesizelimit.h"
 #include "fakedesktop.h"
 #include "messagewindow.h"
 #include "openfailure.h"
@@ -435,10 +436,52 @@ private slots:
         QVERIFY(folder.temp.write(QStringLiteral("output/Invoice_Orig_00000778.xml"), invoiceXml(QStringLiteral("778"))));
         PInvoice_Window trust(nullptr, true, folder.created(), output);
         trust.sentList()->topLevelItem(0)->setSelected(true);
-        answerBox(QStringLiteral("Ja"));
+        // The file left where it is is named.
+        QString warning;
+        onNextModal<QMessageBox>([&warning](QMessageBox *box) {
+            box->buttons().first()->click();
+            onNextModal<QMessageBox>([&warning](QMessageBox *shown) {
+                warning = shown->text();
+                shown->buttons().first()->click();
+            });
+        });
         trust.putXMLfileToArchive();
+        QVERIFY2(warning.contains(QStringLiteral("Nicht ins Archiv bewegt"))
+                     && warning.contains(QStringLiteral("Invoice_Orig_00000778.xml")),
+                 qPrintable(warning));
         QCOMPARE(folder.temp.read(QStringLiteral("output/Invoice_Orig_00000778.xml")), invoiceXml(QStringLiteral("778")));
         QCOMPARE(topTexts(trust.sentList()).size(), 1);
+    }
+
+    // The archive on a full disk: the sent file stays whole where it is, and the user is told
+    // which file was not moved.
+    void archiveOnFullDisk()
+    {
+        Folder folder;
+        const QByteArray data = invoiceXml(QStringLiteral("777")) + QByteArray(20000, ' ');
+        QVERIFY(folder.writeTransmitted(QStringLiteral("Invoice_Orig_00000777_4711.xml"), data));
+        PInvoice_Window w(nullptr, false, QString(), QString());
+        w.sentList()->topLevelItem(0)->setSelected(true);
+        QString warning;
+        onNextModal<QMessageBox>([&warning](QMessageBox *box) {
+            for (QAbstractButton *b : box->buttons())
+                if (b->text() == QLatin1String("Ja"))
+                    b->click();
+            onNextModal<QMessageBox>([&warning](QMessageBox *shown) {
+                warning = shown->text();
+                shown->buttons().first()->click();
+            });
+        });
+        {
+            const TestSupport::FileSizeLimit full(4096);
+            QVERIFY(full.isSet());
+            w.putXMLfileToArchive();
+        }
+        QVERIFY2(warning.contains(QStringLiteral("Invoice_Orig_00000777_4711.xml")), qPrintable(warning));
+        QCOMPARE(folder.temp.read(QStringLiteral("medidata/XMLinvoices/transmitted/Invoice_Orig_00000777_4711.xml")),
+                 data);
+        QVERIFY(listFilesIn(folder.temp.path() + QStringLiteral("medidata/XMLinvoices/archive")).isEmpty());
+        QCOMPARE(topTexts(w.sentList()).size(), 1);
     }
 
     void foldersAndTrustX()

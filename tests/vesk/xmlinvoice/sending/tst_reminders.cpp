@@ -325,6 +325,24 @@ private slots:
             !QFileInfo::exists(folder.created() + QStringLiteral("/Reminder2_Orig_00004711.xml")));
     }
 
+    // Without the reminder schema the reminder cannot be checked: it is not made, and the missing
+    // schema is named.
+    void reminderWithoutSchemaRefused()
+    {
+        Folder folder;
+        QVERIFY(QFile::remove(folder.path() + ReminderXml::reminderSchemaName()));
+        QVERIFY(folder.writeCreated(QStringLiteral("Invoice_Orig_00004711.xml"), invoiceXml(QStringLiteral("4711"))));
+        QVERIFY(folder.addInvoice(4711, QStringLiteral("17.76")));
+        PInvoice_Window w(nullptr, false, QString(), QString());
+        w.buildPopup(false, w.createdList()->topLevelItem(0), 0)->deleteLater();
+        MessageWindow::Recorder recorder;
+        w.createReminderXml(QStringLiteral("1"), false);
+        QCOMPARE(recorder.texts().size(), 1);
+        QVERIFY2(recorder.texts().first().contains(ReminderXml::reminderSchemaName()),
+                 qPrintable(recorder.texts().first()));
+        QVERIFY(!QFileInfo::exists(folder.created() + QStringLiteral("/Reminder1_Orig_00004711.xml")));
+    }
+
     void invalidReminderDeleted()
     {
         Folder folder;

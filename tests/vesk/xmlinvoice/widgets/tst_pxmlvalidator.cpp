@@ -2,6 +2,7 @@
 // and events.
 #include "../../forms/modalwatch.h"
 #include "pbutton.h"
+#include "programfolder.h"
 #include "pscintilla.h"
 #include "psearchdialog.h"
 #include "pxmlvalidator.h"
@@ -156,7 +157,12 @@ private slots:
         QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("with")));
         QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("without")));
         QVERIFY(QFile::copy(schemaPath(), m_dir.filePath(QStringLiteral("with/MDInvoiceRequest_400.xsd"))));
+        // The program's own schemas: those of "with".
+        m_programFolder = programFolder();
+        programFolder() = m_dir.filePath(QStringLiteral("with/"));
     }
+
+    void cleanupTestCase() { programFolder() = m_programFolder; }
 
     void construction()
     {
@@ -200,14 +206,27 @@ private slots:
         QCOMPARE(w.xsdFile(), m_dir.filePath(QStringLiteral("with/MDInvoiceRequest_400.xsd")));
         QVERIFY(plain(w).contains(QStringLiteral("Die Datei ist gemäss Schema nicht valide!")));
 
+        // A schema the document names beside it is none of the program's: it is not read until
+        // the user drops it into the window.
+        const QString foreign = m_dir.filePath(QStringLiteral("without/foreign.xml"));
+        write(foreign, request(QStringLiteral("2000000000002"), QStringLiteral("2000000000000"))
+                           .replace(QStringLiteral("MDInvoiceRequest_400.xsd"), QStringLiteral("Fremd.xsd")));
+        const QString foreignSchema = m_dir.filePath(QStringLiteral("without/Fremd.xsd"));
+        QVERIFY(QFile::copy(schemaPath(), foreignSchema));
         PXmlValidator fresh;
-        QVERIFY(fresh.openValidate(other));
-        QVERIFY(plain(fresh).contains(QStringLiteral("XSD-Schema Datei nicht gefunden: MDInvoiceRequest_400.xsd")));
+        QVERIFY(fresh.openValidate(foreign));
+        QCOMPARE(fresh.xsdFile(), QString());
+        QVERIFY2(plain(fresh).contains(QStringLiteral("XSD-Schema Datei nicht gefunden: Fremd.xsd")),
+                 qPrintable(plain(fresh)));
+        QVERIFY(fresh.openValidate(foreignSchema));
+        QCOMPARE(fresh.xsdFile(), foreignSchema);
+        QVERIFY(plain(fresh).contains(QStringLiteral("valide!")));
 
         const QString noEntry = m_dir.filePath(QStringLiteral("without/plain.xml"));
         write(noEntry, QStringLiteral("<a>text</a>\n"));
-        QVERIFY(fresh.openValidate(noEntry));
-        QVERIFY(plain(fresh).contains(QStringLiteral("Eintrag eines XSD-Schema nicht gefunden.")));
+        PXmlValidator empty;
+        QVERIFY(empty.openValidate(noEntry));
+        QVERIFY(plain(empty).contains(QStringLiteral("Eintrag eines XSD-Schema nicht gefunden.")));
 
         // a dropped schema file becomes the schema of the loaded file
         QVERIFY(fresh.openValidate(other));
@@ -269,8 +288,7 @@ private slots:
 
     // The program's way: the window made by the library it lives in (its own copy of the class,
     // so it is found by its class name). With a schema folder, the schema the file names is taken
-    // from there when the working folder has a file of that name, else the file is checked by its
-    // own schema location (here: none beside it).
+    // from there.
     void windowFromItsLibrary()
     {
         const QString file = m_dir.filePath(QStringLiteral("without/library.xml"));
@@ -302,7 +320,9 @@ private slots:
             QWidget *w = openedWindow();
             QVERIFY(w);
             QCOMPARE(w->height(), 600);
-            QCOMPARE(resultText(w).contains(validText), schemaInWorkingFolder);
+            // The schema folder given holds the program's schemas: the one the file names is
+            // taken from there either way, never from beside the file.
+            QVERIFY(resultText(w).contains(validText));
             QVERIFY(closeWindow(w));
         }
         QVERIFY(QDir::setCurrent(folder));
@@ -527,6 +547,14 @@ private slots:
         QTest::newRow("UTF-16LE with mark")
             << utf16le(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n") + text)
             << text << QByteArray("UTF-16LE");
+        // Without a mark, recognised by the first "<" as the parsers recognise it.
+        const QByteArray noMarkLe = utf16le(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n") + text).mid(2);
+        QByteArray noMarkBe = noMarkLe;
+        char *swapped = noMarkBe.data();
+        for (int i = 0; i + 1 < noMarkBe.size(); i += 2)
+            std::swap(swapped[i], swapped[i + 1]);
+        QTest::newRow("UTF-16LE without mark") << noMarkLe << text << QByteArray("UTF-16LE");
+        QTest::newRow("UTF-16BE without mark") << noMarkBe << text << QByteArray("UTF-16BE");
         QTest::newRow("UTF-32LE with mark")
             << utf32le(QStringLiteral("<?xml version=\"1.0\"?>\n") + text) << text
             << QByteArray("UTF-32LE");
@@ -582,6 +610,10 @@ private slots:
             << QStringLiteral("mitten in einem Zeichen");
         QTest::newRow("UTF-8 mark, foreign byte")
             << QByteArray("\xEF\xBB\xBF<a>\n\n<b>Z\xFCrich</b></a>") << QStringLiteral("Zeile 3");
+        // Over the limit of every XML reader: not read into the window either.
+        QTest::newRow("larger than 16 MB")
+            << QByteArray("<a>") + QByteArray(16 * 1024 * 1024, 'x') + QByteArray("</a>")
+            << QStringLiteral("größer als 16 MB");
     }
 
     void refusesFilesNotWholeInTheirEncoding()
@@ -604,6 +636,44 @@ private slots:
         QCOMPARE(w.xmlFile(), QFileInfo(good).absoluteFilePath());
         QCOMPARE(w.editor()->text(), QStringLiteral("<good/>\n"));
         QCOMPARE(readBytes(bad), bytes);
+    }
+
+    // The file rewritten or removed since it was read: "Speichern" writes nothing and says so.
+    // Closing with edits asks, and "Abbrechen" keeps the window with them.
+    void savesOnlyOverTheFileItRead()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("stamp.xml"));
+        writeBytes(file, "<a>eins</a>\n");
+        PXmlValidator w;
+        QVERIFY(w.openValidate(file));
+        QVERIFY(!w.hasUnsavedWork());
+        w.editor()->insertAt(QStringLiteral("<!-- x -->"), 0, 0);
+        QVERIFY(w.hasUnsavedWork());
+        writeBytes(file, "<a>zwei, von anderswo</a>\n");
+        QString message;
+        QPointer<QTimer> watch = catchMessage(&message);
+        QVERIFY(!w.saveFile());
+        delete watch;
+        QVERIFY2(message.contains(QStringLiteral("seit dem Laden")), qPrintable(message));
+        QCOMPARE(readBytes(file), QByteArray("<a>zwei, von anderswo</a>\n"));
+        QVERIFY(QFile::remove(file));
+        watch = catchMessage(&message);
+        QVERIFY(!w.saveFile());
+        delete watch;
+        QVERIFY2(message.contains(QStringLiteral("nicht mehr an ihrem Platz")), qPrintable(message));
+        QVERIFY(!QFile::exists(file));
+
+        w.show();
+        QList<int> answers{UnsavedWork::Cancel, UnsavedWork::Drop};
+        const UnsavedWork::Asker old = UnsavedWork::setAsker(
+            [&](QWidget *, const QString &) { return answers.takeFirst(); });
+        QVERIFY(!w.close());
+        QVERIFY(w.isVisible());
+        QVERIFY(w.editor()->text().startsWith(QStringLiteral("<!-- x -->")));
+        QVERIFY(w.close());
+        QVERIFY(answers.isEmpty());
+        UnsavedWork::setAsker(old);
     }
 
     // A character the encoding cannot hold: neither "Speichern" nor "Speichern unter" writes, the
@@ -688,8 +758,42 @@ private slots:
         QCOMPARE(w.validate(), QString()); // the file itself is still valid
     }
 
+    // "Validieren" checks the editor's text from a copy in a folder of its own: a file whose
+    // folder cannot be written to (a read-only share; here one gone meanwhile) is checked all
+    // the same and nothing is left beside it. When no copy can be written, the pane says why.
+    void validatesWhenItsFolderCannotBeWritten()
+    {
+        QTemporaryDir share;
+        const QString file = share.filePath(QStringLiteral("bank.xml"));
+        write(file, request(QStringLiteral("2000000000002"), QStringLiteral("2000000000000")));
+        PXmlValidator w;
+        QVERIFY(w.openValidate(file));
+        QVERIFY(share.remove());
+        w.editor()->setText(w.editor()->text().replace(QStringLiteral("role=\"production\""),
+                                                       QStringLiteral("role=\"nonsense\"")));
+        w.validateButton()->click();
+        QVERIFY2(plain(w).contains(QStringLiteral("nicht valide!")), qPrintable(plain(w)));
+        QCOMPARE(w.marks(), QList<int>{1});
+
+        // A temporary "folder" that is a file: no folder can be made in it, not even by root.
+        const QString notAFolder = m_dir.filePath(QStringLiteral("not-a-folder"));
+        write(notAFolder, QStringLiteral("x"));
+        const QByteArray tmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(notAFolder));
+        w.validateButton()->click();
+        if (tmp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", tmp);
+        QVERIFY2(plain(w).contains(QStringLiteral("Die Datei kann nicht geprüft werden: die Kopie "
+                                                  "für die Prüfung kann im temporären Ordner "))
+                     && plain(w).contains(notAFolder),
+                 qPrintable(plain(w)));
+    }
+
 private:
     QTemporaryDir m_dir;
+    QString m_programFolder;
 };
 
 class TestSearch : public QObject

@@ -3,6 +3,7 @@
 // bytes with QFile and splitting them into lines, decoded and written as the sheet does it (the
 // 8-bit code page, a synced atomic write).
 // Prints "... = R (goal: at most 2)".
+#include "atomicwriter.h"
 #include "platformnames.h"
 #include "sheetbench.h"
 
@@ -10,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QTextStream>
@@ -102,11 +102,8 @@ int main(int argc, char **argv)
         QTextCodec *codec = Platform::ansiCodec();
         const QStringList split = codec->toUnicode(read).split(QStringLiteral("\r\n"));
         lines = split.size();
-        QSaveFile copy(copyPath);
-        if (copy.open(QIODevice::WriteOnly)) {
-            copy.write(codec->fromUnicode(split.join(QStringLiteral("\r\n"))));
-            copy.commit();
-        }
+        if (!Platform::writeFileAtomically(copyPath, codec->fromUnicode(split.join(QStringLiteral("\r\n")))))
+            qFatal("copy not written");
     };
     for (int round = 0; round < 5; ++round) {
         sheetMs = std::min(sheetMs, csvBestMs(1, sheetRound));

@@ -38,6 +38,15 @@ QString growthPasteText(int count)
     return text;
 }
 
+// Lines as wide as the tree of growthTreeText: a name and an amount.
+QString growthTreePasteText(int count)
+{
+    QString text;
+    for (int r = 0; r < count; ++r)
+        text += QStringLiteral("Kopie %1\t%2.10\n").arg(r).arg(r % 700);
+    return text;
+}
+
 // The text of a tree of `count` rows under a title line: parents with two children, the first
 // of which has a child of its own.
 QString growthTreeText(int count)
@@ -107,11 +116,12 @@ int main(int argc, char **argv)
     // Into a parent in the middle, so that the first lines go behind subtrees and the rest
     // follow a row without children.
     const QString treeText = growthTreeText(kPasteRows);
+    const QString treePaste = growthTreePasteText(kPasteRows);
     DATA::Sheet tree;
     DATA::View treeView;
     int treePasted = 0;
     const double treeMs = TestSupport::bestMs(
-        3, [&] { treePasted = treeView.insertRowsFromText(kPasteRows / 2, pasted); },
+        3, [&] { treePasted = treeView.insertRowsFromText(kPasteRows / 2, treePaste); },
         [&] {
             QString text = treeText;
             tree.setText(text, true, app.font(), 16);
@@ -120,12 +130,18 @@ int main(int argc, char **argv)
         });
     if (treePasted != kPasteRows || tree.rowCount() != 2 * kPasteRows)
         return 1;
+    const double treeSplitMs = TestSupport::bestMs(3, [&] {
+        QList<QStringList> split;
+        for (const QString &line : treePaste.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            split.append(line.split(QLatin1Char('\t')));
+        splitCells = split.size();
+    });
     out << "pasting " << kPasteRows << " lines into a tree of " << kPasteRows
         << " rows: data sheet " << QString::number(treeMs, 'f', 1)
-        << " ms, splitting the text into rows of cells " << QString::number(splitMs, 'f', 1)
+        << " ms, splitting the text into rows of cells " << QString::number(treeSplitMs, 'f', 1)
         << " ms\n";
     out << "paste of 50,000 lines into a tree / split = "
-        << QString::number(treeMs / splitMs, 'f', 2) << " (goal: at most 5)\n";
+        << QString::number(treeMs / treeSplitMs, 'f', 2) << " (goal: at most 5)\n";
 
     // --- Wide CSV --------------------------------------------------------------------------
     QTemporaryDir dir;

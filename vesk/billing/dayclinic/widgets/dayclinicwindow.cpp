@@ -1,5 +1,6 @@
 // Wiring of the day-clinic grid.
 #include "dayclinicwindow.h"
+#include "atomicwriter.h"
 
 #include "messagesink.h"
 #include "pbuttonbar.h"
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 #include <QScopedValueRollback>
 
 namespace {
@@ -130,6 +130,7 @@ bool DayClinicWindow::fill()
     const QList<DayClinic::GridRow> rows = DayClinic::loadRows(&db, m_period);
     db.close();
     m_loaded = rows;
+    m_workDropped = false;
     m_billed.clear();
     for (const DayClinic::GridRow &g : rows) {
         if (g.billedDays.contains(true))
@@ -214,20 +215,39 @@ bool DayClinicWindow::saveToFile()
             values << m_list->cellText(row, dc);
         rows << values;
     }
-    QSaveFile file(presenceFile());
     const QByteArray bytes
         = DayClinic::presenceListBytes(DayClinic::presenceListText(m_period.titles, rows));
-    const bool ok
-        = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    QString error;
+    const bool ok = Platform::writeFileAtomically(presenceFile(), bytes, &error);
     Messages::show(ok ? QStringLiteral("Speichern ist erfolgt")
                       : QStringLiteral(" Die Präsenzliste konnte nicht gespeichert werden: ")
-                            + presenceFile() + QLatin1Char(' '),
+                            + error + QLatin1Char(' '),
                    ok ? 3000 : 8000);
     return ok;
 }
 
+bool DayClinicWindow::hasUnsavedWork() const
+{
+    if (m_workDropped)
+        return false;
+    const QList<DayClinic::GridRow> shown = rows();
+    if (shown.size() != m_loaded.size())
+        return true;
+    for (int i = 0; i < shown.size(); ++i) {
+        const DayClinic::GridRow &a = shown.at(i);
+        const DayClinic::GridRow &b = m_loaded.at(i);
+        if (a.patient != b.patient || a.caseNumber != b.caseNumber || a.doctor != b.doctor
+            || a.halfDays != b.halfDays)
+            return true;
+    }
+    return false;
+}
+
 bool DayClinicWindow::loadFromFile()
 {
+    // The file's ticks replace those shown: ticks not saved are asked about first.
+    if (!settleUnsavedWork())
+        return false;
     QDir().mkpath(programFolder() + QStringLiteral("Praesenzlisten_TK"));
     QFile file(presenceFile());
     if (!file.open(QIODevice::ReadOnly)) {
@@ -257,6 +277,7 @@ bool DayClinicWindow::loadFromFile()
         addRow(v);
     m_list->setUpdatesEnabled(true);
     m_list->adjustAllColumnWidths();
+    m_workDropped = false;
     return true;
 }
 

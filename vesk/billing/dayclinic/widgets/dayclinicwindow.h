@@ -4,15 +4,21 @@
 
 #include "dayclinicservices.h"
 #include "pworkbox.h"
+#include "unsavedwork.h"
 
 #include <QHash>
 
 class PListEdit;
 
-class DayClinicWindow : public PWorkBox
+class DayClinicWindow : public PWorkBox, public UnsavedWork
 {
     Q_OBJECT
 public:
+    // The close protocol: ticks changed or read from a file and not saved.
+    bool hasUnsavedWork() const override;
+    bool saveUnsavedWork() override { return save().ok; }
+    void dropUnsavedWork() override { m_workDropped = true; }
+    QWidget *unsavedWorkWindow() override { return this; }
     DayClinicWindow(const QDate &start, QWidget *parent = nullptr);
 
     PListEdit *list() const { return m_list; }
@@ -46,5 +52,6 @@ private:
     // The cases with billed days as last filled, by patient | case number.
     QHash<QString, DayClinic::GridRow> m_billed;
     bool m_restoring = false;
+    bool m_workDropped = false;
     PListEdit *m_list = nullptr;
 };

@@ -1,10 +1,10 @@
 // Reading and writing "pkonto".
 #include "bankaccountfile.h"
 
+#include "atomicwriter.h"
 #include "programfolder.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QTextCodec>
 
 namespace BankAccountFile {
@@ -24,16 +24,13 @@ QStringList read()
     return lines.mid(0, 6);
 }
 
-bool write(const QStringList &lines)
+bool write(const QStringList &lines, QString *error)
 {
     QStringList six = lines.mid(0, 6);
     while (six.size() < 6)
         six << QString();
-    QSaveFile f(programFolder() + QStringLiteral("pkonto"));
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
     const QByteArray bytes = QTextCodec::codecForLocale()->fromUnicode(six.join(QLatin1Char('\n')));
-    return f.write(bytes) == bytes.size() && f.commit();
+    return Platform::writeFileAtomically(programFolder() + QStringLiteral("pkonto"), bytes, error);
 }
 
 } // namespace BankAccountFile

@@ -11,7 +11,8 @@ namespace BankAccountFile {
 // unreadable.
 QStringList read();
 // Writes the six lines joined by line feeds, in the local 8-bit encoding, replacing the file in
-// one step; false when it could not be written (the old file then stays as it was).
-bool write(const QStringList &lines);
+// one step; false when it could not be written (the old file then stays as it was, *error names
+// the file and the reason).
+[[nodiscard]] bool write(const QStringList &lines, QString *error = nullptr);
 
 } // namespace BankAccountFile

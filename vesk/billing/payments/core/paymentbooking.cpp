@@ -52,7 +52,7 @@ QString PaymentRecord::notificationNumber() const
     const QVector<QStringRef> fields = details.splitRef(QLatin1Char('|'));
     if (fields.size() != DetailFields)
         return QString();
-    return esrPaymentNumber(true, unescapedId(fields.at(DetailNotification).toString()));
+    return esrNotificationId(unescapedId(fields.at(DetailNotification).toString()));
 }
 
 QString PaymentRecord::days() const
@@ -63,19 +63,29 @@ QString PaymentRecord::days() const
     return fields.at(1).toString() + QLatin1Char('|') + fields.at(2).toString();
 }
 
-QString PaymentRecord::identityBase() const
+QStringList PaymentRecord::contentFields() const
 {
-    if (notificationNumber().isEmpty())
-        return shortIdentityBase() + QLatin1Char('|') + details;
-    // The same notification in another message: the message id does not count.
-    QStringList fields = details.split(QLatin1Char('|'));
-    fields[DetailMessage].clear();
-    return shortIdentityBase() + QLatin1Char('|') + fields.join(QLatin1Char('|'));
+    const QVector<QStringRef> fields = details.splitRef(QLatin1Char('|'));
+    auto field = [&fields](int i) {
+        return fields.size() == DetailFields ? fields.at(i).toString() : QString();
+    };
+    return {format, participant, reference, QString::number(rappen), date, field(1), field(2),
+            field(3)};
 }
 
-QString PaymentRecord::identity(int occurrence) const
+QString PaymentRecord::contentKey() const
 {
-    return identityBase() + QLatin1Char('#') + QString::number(occurrence);
+    return Platform::OutsideRecords::contentKey(contentFields());
+}
+
+Platform::OutsideRecords::Key PaymentRecord::key() const
+{
+    Platform::OutsideRecords::Key k;
+    k.number = bankIdentified ? bankIdentity() : QString();
+    k.content = contentKey();
+    k.occurrence = occurrence;
+    k.entry = notificationNumber();
+    return k;
 }
 
 QString PaymentRecord::paymentNumber() const
@@ -113,9 +123,9 @@ bool PaymentLedger::knowsPosition(const QString &fileDigest, const QString &posi
     return m_positions.contains(fileDigest + QLatin1Char('|') + position);
 }
 
-bool PaymentLedger::knowsIdentity(const QString &identity) const
+Platform::OutsideRecords::Match PaymentLedger::match(const PaymentRecord &record) const
 {
-    return m_identities.contains(identity);
+    return m_records.match(record.key());
 }
 
 bool PaymentLedger::knowsShortIdentity(const QString &identity) const
@@ -123,34 +133,10 @@ bool PaymentLedger::knowsShortIdentity(const QString &identity) const
     return m_shortIdentities.contains(identity);
 }
 
-PaymentLedger::BankMatch PaymentLedger::knowsBankIdentity(const PaymentRecord &record) const
+void PaymentLedger::note(const PaymentRecord &record)
 {
-    if (record.paymentNumber().isEmpty())
-        return Unknown;
-    BankMatch match = Unknown;
-    const QString identity = record.bankIdentity();
-    for (auto it = m_bankIdentities.constFind(identity);
-         it != m_bankIdentities.constEnd() && it.key() == identity; ++it) {
-        // The file's own records are told apart by their place in it.
-        if (it.value().fileDigest == record.fileDigest)
-            continue;
-        if (record.bankIdentified && it.value().identified)
-            return Same;
-        match = Alike;
-    }
-    return match;
-}
-
-void PaymentLedger::noteBankIdentity(const PaymentRecord &record)
-{
-    if (record.paymentNumber().isEmpty())
-        return;
-    const QString identity = record.bankIdentity();
-    const BankSeen seen{record.fileDigest, record.bankIdentified};
-    if (m_bankIdentities.contains(identity, seen))
-        return;
-    m_bankIdentities.insert(identity, seen);
-    m_pendingBankIdentities.append({identity, seen});
+    m_records.add(record.key());
+    m_positions.insert(record.fileDigest + QLatin1Char('|') + record.position);
 }
 
 bool PaymentLedger::hasOpenTwin(const PaymentRecord &record) const
@@ -173,7 +159,7 @@ bool PaymentLedger::twinDaysAgree(const PaymentRecord &record) const
     return false;
 }
 
-void PaymentLedger::takeTwin(const PaymentRecord &record, int occurrence)
+void PaymentLedger::takeTwin(const PaymentRecord &record)
 {
     const QString key = record.format + QLatin1Char('|') + record.twinKey();
     ++m_twinned[key];
@@ -182,25 +168,17 @@ void PaymentLedger::takeTwin(const PaymentRecord &record, int occurrence)
     // the list is filled again and a later real payment of the same kind is not taken for it.
     PaymentRecord twin = record;
     twin.kind = QLatin1String(PaymentRecord::kTwinKind);
-    const QString identity = record.identity(occurrence);
-    m_identities.insert(identity);
-    noteBankIdentity(record);
-    m_positions.insert(record.fileDigest + QLatin1Char('|') + record.position);
+    note(record);
     m_pending.append(twin);
-    m_pendingIdentities.append(identity);
 }
 
-void PaymentLedger::add(const PaymentRecord &record, int occurrence)
+void PaymentLedger::add(const PaymentRecord &record)
 {
-    const QString identity = record.identity(occurrence);
     const QString applied = record.format + QLatin1Char('|') + record.twinKey();
-    m_identities.insert(identity);
-    noteBankIdentity(record);
+    note(record);
     ++m_applied[applied];
     m_appliedDays[applied].append(record.days());
-    m_positions.insert(record.fileDigest + QLatin1Char('|') + record.position);
     m_pending.append(record);
-    m_pendingIdentities.append(identity);
     m_pendingApplied.append(applied);
 }
 
@@ -215,22 +193,18 @@ void PaymentLedger::clearPending()
 {
     m_pending.clear();
     m_pendingFiles.clear();
-    m_pendingIdentities.clear();
     m_pendingApplied.clear();
     m_pendingTwinned.clear();
-    m_pendingBankIdentities.clear();
 }
 
 void PaymentLedger::dropPending()
 {
     for (const auto &f : qAsConst(m_pendingFiles))
         m_files.remove(f.first);
-    for (const PaymentRecord &r : qAsConst(m_pending))
+    for (const PaymentRecord &r : qAsConst(m_pending)) {
         m_positions.remove(r.fileDigest + QLatin1Char('|') + r.position);
-    for (const QString &i : qAsConst(m_pendingIdentities))
-        m_identities.remove(i);
-    for (const auto &i : qAsConst(m_pendingBankIdentities))
-        m_bankIdentities.remove(i.first, i.second);
+        m_records.remove(r.key());
+    }
     auto takeBack = [](QHash<QString, int> &counts, const QStringList &keys) {
         for (const QString &k : keys) {
             auto it = counts.find(k);
@@ -368,28 +342,7 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
                    ? QString()
                    : submission + QLatin1Char('/') + microfilm;
     };
-    // A number the bank gives several records of one file is a placeholder too.
-    QHash<QString, int> paymentNumbers;
-    for (const EsrRecord &r : file.records) {
-        PaymentRecord probe;
-        probe.format = format;
-        probe.bankReference = bankReferenceOf(r);
-        const QString number = probe.paymentNumber();
-        if (!number.isEmpty())
-            ++paymentNumbers[number];
-    }
-    QHash<QString, int> occurrences;
-    QStringList bookedBefore;
-    // The new records of each invoice row, netted before any is applied.
-    struct Pending
-    {
-        PaymentRecord record;
-        int occurrence = 0;
-        const EsrRecord *source = nullptr;
-    };
-    QList<int> rowOrder;
-    QHash<int, QList<Pending>> perRow;
-    for (const EsrRecord &r : file.records) {
+    auto recordOf = [&](const EsrRecord &r) {
         PaymentRecord rec;
         rec.fileDigest = digest;
         rec.format = format;
@@ -402,12 +355,41 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
         rec.date = r.date;
         rec.position = r.position();
         rec.bankReference = bankReferenceOf(r);
-        const QString paymentNumber = rec.paymentNumber();
-        rec.bankIdentified = !paymentNumber.isEmpty() && paymentNumbers.value(paymentNumber) == 1;
         rec.details = PaymentRecord::detailsOf(r);
-        // Every record is counted, booked or not, so a record keeps its identity when the file
-        // is read again with other invoices in the list.
-        const int occurrence = ++occurrences[rec.identityBase()];
+        return rec;
+    };
+    // The identity of every record of the file: a number the bank gives several records of one
+    // file is a placeholder too, and equal records are counted over every record of the file,
+    // booked or not, so a record keeps its identity when the file is read again with other
+    // invoices in the list.
+    QVector<PaymentRecord> records;
+    QVector<QStringList> contents;
+    QStringList numbers;
+    records.reserve(file.records.size());
+    contents.reserve(file.records.size());
+    for (const EsrRecord &r : file.records) {
+        records << recordOf(r);
+        contents << records.last().contentFields();
+        numbers << records.last().paymentNumber();
+    }
+    const QVector<Platform::OutsideRecords::Key> keys
+        = Platform::OutsideRecords::keysOfFile(contents, numbers);
+    QHash<QString, int> occurrences;
+    QStringList bookedBefore;
+    // The new records of each invoice row, netted before any is applied.
+    struct Pending
+    {
+        PaymentRecord record;
+        const EsrRecord *source = nullptr;
+    };
+    QList<int> rowOrder;
+    QHash<int, QList<Pending>> perRow;
+    int recordIndex = -1;
+    for (const EsrRecord &r : file.records) {
+        ++recordIndex;
+        PaymentRecord rec = records.at(recordIndex);
+        rec.bankIdentified = !keys.at(recordIndex).number.isEmpty();
+        rec.occurrence = keys.at(recordIndex).occurrence;
         // Payments recorded by earlier versions: without the details, and in a record file
         // with the submission reference alone.
         const QString shortIdentity
@@ -486,29 +468,27 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
         rec.invoiceReference = rows.at(row).reference;
         // The bank's own number for the payment, with its reference, amount and participant,
         // names the payment whatever download it comes in (another message or notification).
-        const PaymentLedger::BankMatch bankMatch = ledger.knowsBankIdentity(rec);
-        if (bankMatch == PaymentLedger::Same) {
+        // Without one, a record equal in every content field to one applied before is the same
+        // payment only when it came in the same notification; otherwise it may be a second
+        // payment of the same amount on the same day, or the same in an overlapping download:
+        // the user decides, nothing is booked twice silently.
+        const Platform::OutsideRecords::Match match = ledger.match(rec);
+        const QString possiblySecond
+            = describeRecord(r) + QStringLiteral(" → Rechnung Nr. ") + rec.invoice;
+        if (match == Platform::OutsideRecords::Same) {
             result.alreadyBooked << describeRecord(r);
             continue;
         }
-        const QString possiblySecond
-            = describeRecord(r) + QStringLiteral(" → Rechnung Nr. ") + rec.invoice;
-        if (ledger.knowsIdentity(rec.identity(occurrence))
-            || ledger.knowsShortIdentity(shortIdentity)
+        if (match == Platform::OutsideRecords::Alike) {
+            result.possiblySecond << possiblySecond;
+            continue;
+        }
+        if (ledger.knowsShortIdentity(shortIdentity)
             || (!earlierIdentity.isEmpty() && ledger.knowsShortIdentity(earlierIdentity))) {
-            // Equal in every field: the same payment only when the bank's own number for it or
-            // the notification's Id says so. Without one, a second payment of the same amount on
-            // the same day may look the same; the user decides.
             if (rec.bankIdentified || !rec.notificationNumber().isEmpty())
                 result.alreadyBooked << describeRecord(r);
             else
                 result.possiblySecond << possiblySecond;
-            continue;
-        }
-        // The bank's number of a booked payment that one of the two files gives several
-        // records: maybe the same payment, maybe another; the user decides.
-        if (bankMatch == PaymentLedger::Alike) {
-            result.possiblySecond << possiblySecond;
             continue;
         }
         // A copy of a notification sent before books nothing; its payments not found among
@@ -522,7 +502,7 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
         // alone may be a second payment.
         if (ledger.hasOpenTwin(rec)) {
             const bool sameDays = ledger.twinDaysAgree(rec);
-            ledger.takeTwin(rec, occurrence);
+            ledger.takeTwin(rec);
             if (sameDays)
                 result.alreadyBooked << describeRecord(r);
             else
@@ -531,7 +511,7 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
         }
         if (!perRow.contains(row))
             rowOrder << row;
-        perRow[row].append({rec, occurrence, &r});
+        perRow[row].append({rec, &r});
     }
     QHash<int, int> touchedIndex;
     for (const int row : qAsConst(rowOrder)) {
@@ -570,7 +550,7 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
         for (const Pending &p : qAsConst(records)) {
             if (target.paidDate.isEmpty() || p.record.date > target.paidDate)
                 target.paidDate = p.record.date;
-            ledger.add(p.record, p.occurrence);
+            ledger.add(p.record);
             result.applied << p.record;
             const bool correction = p.source->kind == EsrRecord::Correction;
             auto t = touchedIndex.constFind(row);

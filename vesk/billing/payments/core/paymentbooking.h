@@ -3,6 +3,7 @@
 #pragma once
 
 #include "esrfile.h"
+#include "outsiderecords.h"
 
 #include <QHash>
 #include <QList>
@@ -50,38 +51,40 @@ struct PaymentRecord
     // were kept.
     QString details;
     // Whether bankReference holds a number the bank gives this payment alone: a microfilm
-    // number or AcctSvcrRef that is no placeholder (blank, "NOTPROVIDED", one digit repeated,
-    // or the same for several records of its file). Set by the booking; worked out again from
-    // the recorded fields when the ledger is loaded.
+    // number or AcctSvcrRef that is no placeholder (blank, a word without a digit such as
+    // "NOTPROVIDED", one character repeated) and no other record of its file carries. Set by the
+    // booking and recorded with the payment (banknr), so that a restart keeps it.
     bool bankIdentified = false;
+    // The how-many-th record of its file with this content (contentKey), counted over every
+    // record of the file, booked or not; recorded with the payment (vorkommen).
+    int occurrence = 0;
 
     // Reference, signed amount and date: what a payment and its twin in the other format
     // (v11 and camt of the same day's payments) have alike.
     QString twinKey() const;
-    // Identifies the payment across copies of its file with other bytes (other line ends,
-    // "SearchBillNumber" put in front): format, twin key, the bank's own references and the
-    // details, with the how-many-th such record of its file it is. Two payments that differ in
-    // any field the bank gives (another payment or processing day, another microfilm number,
-    // another notification) are two.
-    QString identity(int occurrence) const;
-    QString identityBase() const;
+    // The record's own content: format, participant, reference, signed amount, credit day,
+    // payer's day, processing day and fee. Never the file, message or notification it came in,
+    // nor a bank reference that is no number of its own for it.
+    QString contentKey() const;
+    QStringList contentFields() const;
+    // What identifies the payment among all booked (see Platform::OutsideRecords): the bank's
+    // number with reference, amount, participant and credit day where it counts (bankIdentified),
+    // the content and its occurrence, and the notification it came in.
+    Platform::OutsideRecords::Key key() const;
     // camt: the notification's Id as recorded in the details, "" in a record file or where it is
-    // none but a placeholder (blank, "NOTPROVIDED"). It names the notification in every message
-    // it comes in: a notification delivered again under a new message id holds the same
-    // payments, so the identity leaves the message id out where there is one.
+    // none but a placeholder (blank, "NOTPROVIDED").
     QString notificationNumber() const;
     // The details as a record's fields give them; the ids are written with "|" and "%" escaped.
     static QString detailsOf(const EsrRecord &record);
     // The bank's own number for this payment: the microfilm number of a record file, the
-    // AcctSvcrRef of a camt file; "" where there is none or a placeholder ("NOTPROVIDED", one
-    // digit repeated as in "999999995").
+    // AcctSvcrRef of a camt file; "" where there is none or a placeholder.
     QString paymentNumber() const;
     // "payer's day|processing day" from the details, "|" where they are not recorded.
     QString days() const;
     // Format, participant, reference, signed amount, credit date and paymentNumber(): for a
     // bankIdentified record, the same payment in any download of it (another message,
-    // notification or file). A download of the same payment again keeps its credit date; a
-    // record on another day with the bank's number of a booked one is another payment.
+    // notification or file). A record on another day with the bank's number of a booked one is
+    // another payment.
     QString bankIdentity() const;
     // The same without the details, for payments recorded before they were kept.
     QString shortIdentity(int occurrence) const;
@@ -95,17 +98,13 @@ public:
     bool knowsFile(const QByteArray &digest) const;
     // Whether the record at that position of that file (hex digest) was applied.
     bool knowsPosition(const QString &fileDigest, const QString &position) const;
-    // Whether the payment with that identity was applied before; knowsShortIdentity for those
-    // recorded without details.
-    bool knowsIdentity(const QString &identity) const;
+    // How the record (with its occurrence set) stands to the payments applied before or
+    // recognised as twins: Same (the bank's number, or the same notification, says it is one of
+    // them), Alike (equal in every content field, nothing of the bank's tells them apart) or New.
+    Platform::OutsideRecords::Match match(const PaymentRecord &record) const;
+    // Whether the payment was recorded by an earlier version (without details) under that
+    // short identity.
     bool knowsShortIdentity(const QString &identity) const;
-    // Whether a payment of another file with the record's bankIdentity() was applied (or
-    // recognised as a twin): Same where the number is the bank's own for each of the two
-    // (bankIdentified), Alike where one of them shares its number with other records of its
-    // file, which then tells the records of that file not apart but may still be the same
-    // payment. Unknown for a record without such a number.
-    enum BankMatch { Unknown, Same, Alike };
-    BankMatch knowsBankIdentity(const PaymentRecord &record) const;
     // Whether a payment of the other format with this twin key was applied that no record of
     // this format has been recognised as the twin of yet. takeTwin() notes one as recognised,
     // as a pending record of kind kTwinKind.
@@ -114,8 +113,8 @@ public:
     // and the processing day as the record does: at least one of them given by both and alike,
     // none given by both and different. Otherwise the twin may be a second payment.
     bool twinDaysAgree(const PaymentRecord &record) const;
-    void takeTwin(const PaymentRecord &record, int occurrence);
-    void add(const PaymentRecord &record, int occurrence);
+    void takeTwin(const PaymentRecord &record);
+    void add(const PaymentRecord &record);
     void addFile(const QByteArray &digest, const QString &name);
     // Pending records and files: those added since the last clearPending().
     const QList<PaymentRecord> &pendingRecords() const { return m_pending; }
@@ -126,33 +125,19 @@ public:
 
 private:
     friend class PaymentStore;
-    void noteBankIdentity(const PaymentRecord &record);
+    void note(const PaymentRecord &record);
     QSet<QString> m_files;                 // hex digests
     QSet<QString> m_positions;             // hex digest | position of each applied record
-    QSet<QString> m_identities;            // identity of each applied record
+    Platform::OutsideRecords m_records;    // each applied record and each recognised twin
     QSet<QString> m_shortIdentities;       // short identity of each recorded without details
-    // Bank identity of each applied record with a number of the bank's: its file (hex digest)
-    // and whether the number was its own in that file.
-    struct BankSeen
-    {
-        QString fileDigest;
-        bool identified = false;
-        bool operator==(const BankSeen &o) const
-        {
-            return fileDigest == o.fileDigest && identified == o.identified;
-        }
-    };
-    QMultiHash<QString, BankSeen> m_bankIdentities;
     QHash<QString, int> m_applied;         // format | twin key -> records applied
     // format | twin key -> the payer's and processing day of each applied ("yyyyMMdd|yyyyMMdd")
     QHash<QString, QStringList> m_appliedDays;
     QHash<QString, int> m_twinned;         // format | twin key -> recognised as twins
     QList<PaymentRecord> m_pending;
     QList<QPair<QString, QString>> m_pendingFiles; // digest, file name
-    QStringList m_pendingIdentities;
     QStringList m_pendingApplied;
     QStringList m_pendingTwinned;
-    QList<QPair<QString, BankSeen>> m_pendingBankIdentities;
 };
 
 // What booking one file did.
@@ -177,8 +162,9 @@ struct BookingResult
     // the payments booked: not booked, for the user to check (the original may not have been
     // read).
     QStringList copies;
-    // Records equal in every field to one applied from another file, where the bank gave no
-    // number of its own to tell them apart: not booked, for the user to check and book by hand.
+    // Records equal in every content field to one applied before (from another file, download
+    // or format), where neither the bank's number nor the notification tells them apart: not
+    // booked, for the user to check and book by hand.
     QStringList possiblySecond;
     QStringList otherParticipant; // records of another ESR participant: never booked
     QStringList notUnderstood;   // from the file
@@ -210,9 +196,11 @@ QString participantDigits(const QString &participant);
 // is booked whichever participant the invoice's coding line has; else, for a file marked
 // "SearchBillNumber", by the invoice number alone. A record whose bank's own number for the
 // payment (microfilm, AcctSvcrRef), reference, amount, participant and credit date agree with
-// one applied before is the same payment, already booked, whatever else differs. A record equal in every field to one applied
-// before is not booked again: listed as already booked when the bank's own number for the
-// payment (microfilm, AcctSvcrRef) says so, otherwise as possibly a second payment. A file whose
+// one applied before is the same payment, already booked, whatever else differs. A record equal
+// in every content field to one applied before (the n-th such record of its file against the
+// n-th of another) is not booked again: listed as already booked when it came in the same
+// notification, otherwise as possibly a second payment, whatever file, download or message it
+// came in. A file whose
 // total does not agree with its records books nothing. A file already in the ledger books only the records that found no
 // invoice before (the list then showed other invoices); when there are none it is refused. An
 // ownParticipant that is given but is no participant number, or whose check digit is wrong,

@@ -29,7 +29,8 @@ const char kPaymentLedgerTable[]
     = "CREATE TABLE IF NOT EXISTS esr_zahlungen_vesk (datei CHAR(64), format CHAR(4), teilnehmer "
       "CHAR(9), "
       "referenz CHAR(27), nr INT4, betrag CHAR(12), art CHAR(1), datum CHAR(8), position CHAR(20), "
-      "bankref CHAR(40), gebucht CHAR(14), angaben CHAR(200), r_referenz CHAR(27));";
+      "bankref CHAR(40), gebucht CHAR(14), angaben CHAR(200), r_referenz CHAR(27), vorkommen INT4, "
+      "banknr CHAR(40));";
 const char kPaymentFilesTable[] = "CREATE TABLE IF NOT EXISTS esr_dateien_vesk (datei CHAR(64), "
                                   "name CHAR(255), gebucht CHAR(14));";
 
@@ -294,9 +295,8 @@ bool PaymentStore::loadLedger(PSQLiteDatabase *db, PaymentLedger *ledger)
 {
     ledger->m_files.clear();
     ledger->m_positions.clear();
-    ledger->m_identities.clear();
+    ledger->m_records.clear();
     ledger->m_shortIdentities.clear();
-    ledger->m_bankIdentities.clear();
     ledger->m_applied.clear();
     ledger->m_appliedDays.clear();
     ledger->m_twinned.clear();
@@ -305,17 +305,21 @@ bool PaymentStore::loadLedger(PSQLiteDatabase *db, PaymentLedger *ledger)
         return true;
     db->forEachRow(QStringLiteral("SELECT datei FROM esr_dateien_vesk;"), {},
                    [ledger](const PSQLiteDatabase::Row &r) { ledger->m_files.insert(r.value(0)); });
-    // The identities count equal payments per file in the order they were recorded.
+    // Payments recorded by earlier versions carry neither their occurrence in their file nor
+    // whether their bank number was their own there: both are counted over the recorded
+    // payments of each file, in the order they were recorded.
     QHash<QString, int> occurrences;
-    // The records with a number of the bank's own, for their bank identities: a number several
-    // records of one file share is a placeholder.
-    QList<PaymentRecord> numbered;
     QHash<QString, int> numbers;
-    const QString details = paymentStoreHasDetails(db) ? QStringLiteral("angaben")
-                                                       : QStringLiteral("NULL");
+    QList<PaymentRecord> recorded;
+    QList<bool> withKey;
+    auto column = [db](const char *name) {
+        return paymentStoreHasColumn(db, QLatin1String(name)) ? QLatin1String(name)
+                                                              : QLatin1String("NULL");
+    };
     const int n = db->forEachRow(
-        QStringLiteral("SELECT datei,format,referenz,betrag,datum,position,bankref,art,")
-            + details + QStringLiteral(",teilnehmer FROM esr_zahlungen_vesk ORDER BY rowid;"),
+        QStringLiteral("SELECT datei,format,referenz,betrag,datum,position,bankref,art,%1,"
+                       "teilnehmer,%2,%3 FROM esr_zahlungen_vesk ORDER BY rowid;")
+            .arg(column("angaben"), column("vorkommen"), column("banknr")),
         {}, [&](const PSQLiteDatabase::Row &r) {
             ledger->m_positions.insert(r.value(0) + QLatin1Char('|') + r.value(5));
             PaymentRecord rec;
@@ -324,25 +328,28 @@ bool PaymentStore::loadLedger(PSQLiteDatabase *db, PaymentLedger *ledger)
             rec.rappen = EsrAmounts::parse(r.value(3));
             rec.date = r.value(4);
             rec.bankReference = r.value(6);
+            rec.kind = r.value(7);
             rec.details = r.value(8);
             rec.participant = r.value(9);
             rec.fileDigest = r.value(0);
+            bool stored = false;
+            rec.occurrence = r.value(10).toInt(&stored);
+            stored = stored && rec.occurrence > 0;
+            if (stored)
+                rec.bankIdentified = !r.value(11).isEmpty();
             const QString number = rec.paymentNumber();
-            if (!number.isEmpty()) {
-                numbered << rec;
+            if (!stored && !number.isEmpty())
                 ++numbers[rec.fileDigest + QLatin1Char('|') + number];
-            }
             // Recorded without details: known by the fields it has.
             if (rec.details.isEmpty()) {
                 const int occurrence = ++occurrences[QStringLiteral("short|") + r.value(0)
                                                      + QLatin1Char('|') + rec.shortIdentityBase()];
                 ledger->m_shortIdentities.insert(rec.shortIdentity(occurrence));
             } else {
-                const int occurrence
-                    = ++occurrences[r.value(0) + QLatin1Char('|') + rec.identityBase()];
-                ledger->m_identities.insert(rec.identity(occurrence));
+                recorded << rec;
+                withKey << stored;
             }
-            if (r.value(7) == QLatin1String(PaymentRecord::kTwinKind))
+            if (rec.kind == QLatin1String(PaymentRecord::kTwinKind))
                 ++ledger->m_twinned[rec.format + QLatin1Char('|') + rec.twinKey()];
             else {
                 const QString applied = rec.format + QLatin1Char('|') + rec.twinKey();
@@ -350,12 +357,15 @@ bool PaymentStore::loadLedger(PSQLiteDatabase *db, PaymentLedger *ledger)
                 ledger->m_appliedDays[applied].append(rec.days());
             }
         });
-    for (const PaymentRecord &rec : qAsConst(numbered)) {
-        const PaymentLedger::BankSeen seen{
-            rec.fileDigest,
-            numbers.value(rec.fileDigest + QLatin1Char('|') + rec.paymentNumber()) == 1};
-        if (!ledger->m_bankIdentities.contains(rec.bankIdentity(), seen))
-            ledger->m_bankIdentities.insert(rec.bankIdentity(), seen);
+    for (int i = 0; i < recorded.size(); ++i) {
+        PaymentRecord rec = recorded.at(i);
+        if (!withKey.at(i)) {
+            rec.occurrence = ++occurrences[rec.fileDigest + QLatin1Char('|') + rec.contentKey()];
+            const QString number = rec.paymentNumber();
+            rec.bankIdentified = !number.isEmpty()
+                                 && numbers.value(rec.fileDigest + QLatin1Char('|') + number) == 1;
+        }
+        ledger->m_records.add(rec.key());
     }
     return n >= 0 && db->lastError().isEmpty();
 }
@@ -512,6 +522,18 @@ bool PaymentStore::save(PSQLiteDatabase *db, const QList<PaymentEdit> &given, Pa
                 db, QStringLiteral("ALTER TABLE esr_zahlungen_vesk ADD COLUMN r_referenz CHAR(27);"),
                 {}, error))
             return false;
+        // The identity of each payment as the booking decided it: its occurrence in its file and
+        // the bank's number where it was the payment's own there.
+        if (!paymentStoreHasColumn(db, QStringLiteral("vorkommen"))
+            && !paymentStoreRun(
+                db, QStringLiteral("ALTER TABLE esr_zahlungen_vesk ADD COLUMN vorkommen INT4;"),
+                {}, error))
+            return false;
+        if (!paymentStoreHasColumn(db, QStringLiteral("banknr"))
+            && !paymentStoreRun(
+                db, QStringLiteral("ALTER TABLE esr_zahlungen_vesk ADD COLUMN banknr CHAR(40);"),
+                {}, error))
+            return false;
         // A file another window saved since this list was filled is booked there already.
         for (const auto &f : ledger->pendingFiles()) {
             db->exec(QStringLiteral("SELECT COUNT(*) FROM esr_dateien_vesk WHERE datei = ?;"),
@@ -535,15 +557,17 @@ bool PaymentStore::save(PSQLiteDatabase *db, const QList<PaymentEdit> &given, Pa
                 const PaymentRecord &r = records.at(i);
                 params << r.fileDigest << r.format << r.participant << r.reference << r.invoice
                        << EsrAmounts::text(r.rappen) << r.kind << r.date << r.position
-                       << r.bankReference << now << r.details << r.invoiceReference;
+                       << r.bankReference << now << r.details << r.invoiceReference
+                       << r.occurrence << (r.bankIdentified ? r.paymentNumber() : QString());
             }
             const QString rows
-                = QStringLiteral("(?,?,?,?,?,?,?,?,?,?,?,?,?),").repeated(count).chopped(1);
+                = QStringLiteral("(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?),").repeated(count).chopped(1);
             if (!paymentStoreRun(
                     db,
                     QStringLiteral(
                         "INSERT INTO esr_zahlungen_vesk (datei,format,teilnehmer,referenz,nr,"
-                        "betrag,art,datum,position,bankref,gebucht,angaben,r_referenz) VALUES ")
+                        "betrag,art,datum,position,bankref,gebucht,angaben,r_referenz,vorkommen,"
+                        "banknr) VALUES ")
                         + rows + QLatin1Char(';'),
                     params, error))
                 return false;

@@ -129,7 +129,62 @@ QString esrFileParticipant(QStringView digits)
     return digits.toString();
 }
 
+void readRecordLines(const QString &text, const EsrLayout &layout, EsrFile *file);
+
+// A record file whose line ends a transfer turned into CR alone, or dropped: its records still
+// stand one after the other in their fixed length (126 characters as the bank writes them, or
+// 100, 128 or 200), and are read line by line as any other.
 void readRecordFile(const QString &text, const EsrLayout &layout, EsrFile *file)
+{
+    QString body = text;
+    while (!body.isEmpty() && body.at(body.size() - 1).isSpace())
+        body.chop(1);
+    if (body.contains(QLatin1Char('\n'))) {
+        readRecordLines(text, layout, file);
+        return;
+    }
+    if (body.contains(QLatin1Char('\r'))) {
+        readRecordLines(QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')), layout, file);
+        return;
+    }
+    // The record length the file is made of: each record starts with its code (a credit,
+    // correction or reversal, or a total), the last one may have lost its trailing blanks.
+    const auto isRecordStart = [&body, &layout](int at) {
+        const QStringView code = QStringView(body).mid(at, 3);
+        if (code.size() != 3 || !esrFileAllDigits(code))
+            return false;
+        if (code == QLatin1String("999") || code == QLatin1String("995"))
+            return true;
+        const QStringView kind = QStringView(body).mid(at + layout.codeColumn + layout.codeLength - 2, 1);
+        return kind == layout.creditCode || kind == layout.correctionCode
+               || kind == layout.reversalCode;
+    };
+    const auto madeOf = [&body, &isRecordStart](int length) {
+        if (body.size() <= length)
+            return false;
+        for (int at = 0; at < body.size(); at += length)
+            if (!isRecordStart(at))
+                return false;
+        return true;
+    };
+    int recordLength = 0;
+    for (const int length : {126, 100, 128, 200})
+        if (!recordLength && madeOf(length))
+            recordLength = length;
+    if (!recordLength) {
+        readRecordLines(text, layout, file);
+        return;
+    }
+    QString lines;
+    lines.reserve(body.size() + body.size() / recordLength + 1);
+    for (int at = 0; at < body.size(); at += recordLength) {
+        lines.append(body.midRef(at, recordLength));
+        lines.append(QLatin1Char('\n'));
+    }
+    readRecordLines(lines, layout, file);
+}
+
+void readRecordLines(const QString &text, const EsrLayout &layout, EsrFile *file)
 {
     EsrFileSharedField creditDates(esrFileShortDate), paymentDates(esrFileShortDate),
         processingDates(esrFileShortDate), participants(esrFileParticipant);
@@ -214,6 +269,14 @@ void readRecordFile(const QString &text, const EsrLayout &layout, EsrFile *file)
         const qint64 signedAmount = r.kind == EsrRecord::Reversal ? -r.rappen : r.rappen;
         file->readRappen += signedAmount;
         ++file->readCount;
+        if (r.rappen > EsrAmounts::kMaxRappen) {
+            file->notUnderstood << where()
+                                       + QStringLiteral("Betrag %1 ist grösser, als eine Rechnung "
+                                                        "tragen kann (%2), nicht verbucht.")
+                                             .arg(EsrAmounts::text(r.rappen),
+                                                  EsrAmounts::text(EsrAmounts::kMaxRappen));
+            continue;
+        }
         if (r.reference.size() != layout.referenceLength || !esrFileAllDigits(r.reference)) {
             file->notUnderstood
                 << where() + QStringLiteral("Referenznummer \"%1\" ist unlesbar.").arg(r.reference);
@@ -290,6 +353,16 @@ QString camtQuoted(const QString &value)
            + QStringLiteral("…");
 }
 
+// An amount no invoice can carry: listed by its entry, not booked.
+void camtRefuseTooLarge(EsrFile *file, const QString &where, const QString &amount)
+{
+    file->notUnderstood << where
+                               + QStringLiteral("Betrag %1 ist grösser, als eine Rechnung tragen "
+                                                "kann (%2), nicht verbucht.")
+                                     .arg(camtQuoted(amount.trimmed()),
+                                          EsrAmounts::text(EsrAmounts::kMaxRappen));
+}
+
 void camtRefuseSigned(EsrFile *file, const QString &where, const QString &amount)
 {
     if (file->error.isEmpty())
@@ -347,6 +420,11 @@ void bookCamtEntry(const CamtEntry &e, int entryNumber, EsrFile *file, bool *cou
             << where + QStringLiteral("Betrag \"%1\" ist unlesbar.").arg(camtQuoted(e.amount));
         return;
     }
+    // Nor does it count towards the file's total, which fifteen-digit amounts would overflow.
+    if (entryAmount > EsrAmounts::kMaxRappen) {
+        camtRefuseTooLarge(file, where, e.amount);
+        return;
+    }
     // The entry's amount is the sum of its transactions, debits taken off.
     file->hasTotal = true;
     file->totalRappen += credit ? entryAmount : -entryAmount;
@@ -379,6 +457,10 @@ void bookCamtEntry(const CamtEntry &e, int entryNumber, EsrFile *file, bool *cou
             file->notUnderstood
                 << txWhere
                        + QStringLiteral("Betrag \"%1\" ist unlesbar.").arg(camtQuoted(tx.amount));
+            continue;
+        }
+        if (amount > EsrAmounts::kMaxRappen) {
+            camtRefuseTooLarge(file, txWhere, txAmount);
             continue;
         }
         const bool inward = txCredit(tx);
@@ -801,8 +883,16 @@ bool esrPaymentNumberGiven(bool camt, const QStringRef &n)
 {
     if (n.isEmpty())
         return false;
-    if (camt)
-        return n.compare(QLatin1String("NOTPROVIDED"), Qt::CaseInsensitive) != 0;
+    if (camt) {
+        // The banks' transaction references carry digits; a word ("NONREF", "NOTPROVIDED") or
+        // one character repeated ("0", "000000") stands for none.
+        bool digit = false, repeated = true;
+        for (const QChar c : n) {
+            digit = digit || c.isDigit();
+            repeated = repeated && c == n.at(0);
+        }
+        return digit && !repeated;
+    }
     if (n.size() != 9)
         return false;
     for (const QChar c : n) {
@@ -815,6 +905,12 @@ bool esrPaymentNumberGiven(bool camt, const QStringRef &n)
             return true;
     }
     return false;
+}
+
+QString esrNotificationId(const QString &id)
+{
+    const QString n = id.trimmed();
+    return n.compare(QLatin1String("NOTPROVIDED"), Qt::CaseInsensitive) == 0 ? QString() : n;
 }
 
 QString esrPaymentNumber(bool camt, const QString &number)

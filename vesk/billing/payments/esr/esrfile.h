@@ -114,9 +114,13 @@ EsrFile parseEsrData(const QByteArray &data, const EsrLayout &layout = EsrLayout
                      bool withDigest = true);
 
 // The bank's own number for one payment, from a camt AcctSvcrRef (camt true) or a record file's
-// microfilm number: "" where it is none but a placeholder: blank, "NOTPROVIDED", or a microfilm
-// number that is no 9 digits or one digit repeated in front of the last ("999999995").
+// microfilm number: "" where it is none but a placeholder: blank, an AcctSvcrRef without a
+// digit or of one character repeated ("NOTPROVIDED", "NONREF", "0"), or a
+// microfilm number that is no 9 digits or one digit repeated in front of the last ("999999995").
 QString esrPaymentNumber(bool camt, const QString &number);
+// A camt notification's or message's Id without the blanks around; "" where it is blank or
+// "NOTPROVIDED".
+QString esrNotificationId(const QString &id);
 // Whether the number (without blanks around) is such a number and no placeholder.
 bool esrPaymentNumberGiven(bool camt, const QStringRef &number);
 
@@ -128,6 +132,9 @@ bool esrTwinDaysAgree(const QString &paymentDay, const QString &processingDay,
                       const QString &otherPaymentDay, const QString &otherProcessingDay);
 
 namespace EsrAmounts {
+// The largest amount an invoice and its slip can carry: the coding line has ten digits of
+// Rappen (99'999'999.99). A payment of more was never asked for by an invoice.
+constexpr qint64 kMaxRappen = Q_INT64_C(9999999999);
 // Rappen as a text with two decimals: 12345 gives "123.45", -5 gives "-0.05".
 QString text(qint64 rappen);
 // A decimal text ("123.4", "123.45", ".50", "1'234.50", "150") in Rappen; ok false for anything

@@ -148,8 +148,6 @@ PaymentsWindow::PaymentsWindow(QWidget *parent) : PWorkBox(parent, "childZahlung
     bar->layout()->addWidget(m_list->setScrollBarLetters(bar, C::Name));
     boxLayout()->addWidget(bar);
 
-    setEmitClosed(true);
-    connect(this, qOverload<>(&PWorkBox::closed), this, &PaymentsWindow::askClose);
 }
 
 bool PaymentsWindow::hasUnsavedChanges() const
@@ -159,20 +157,13 @@ bool PaymentsWindow::hasUnsavedChanges() const
 
 bool PaymentsWindow::settleUnsaved()
 {
-    if (!hasUnsavedChanges())
-        return true;
-    const auto answer = QMessageBox::warning(
-        this, m_list->caption(),
-        QStringLiteral("Sie haben Daten geändert und noch nicht gespeichert!\n\nSollen diese jetzt "
-                       "gespeichert werden?"),
-        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-    if (answer == QMessageBox::Cancel)
-        return false;
-    if (answer == QMessageBox::Yes)
-        return save();
+    return settleUnsavedWork();
+}
+
+void PaymentsWindow::dropUnsavedWork()
+{
     m_ledger.dropPending();
     m_list->clearChangedLines();
-    return true;
 }
 
 bool PaymentsWindow::fill(const PaymentSelection &selection, bool noLimit)
@@ -589,19 +580,6 @@ void PaymentsWindow::toggleReference()
     else
         m_list->hideCol(C::Reference);
     m_list->adjustAllColumnWidths();
-}
-
-void PaymentsWindow::askClose()
-{
-    if (!settleUnsaved()) {
-        emit closeRefused();
-        return;
-    }
-    setEmitClosed(false);
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        sub->close();
-    else
-        close();
 }
 
 void PaymentsWindow::paymentSlip(const QString &reference, const QString &invoiceParticipant)

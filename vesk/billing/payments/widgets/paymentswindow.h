@@ -5,6 +5,7 @@
 #include "paymentbooking.h"
 #include "paymentstore.h"
 #include "pworkbox.h"
+#include "unsavedwork.h"
 
 #include <QHash>
 #include <QPointer>
@@ -14,7 +15,7 @@ class PListEdit;
 class QDialog;
 class QMessageBox;
 
-class PaymentsWindow : public PWorkBox
+class PaymentsWindow : public PWorkBox, public UnsavedWork
 {
     Q_OBJECT
 public:
@@ -23,6 +24,12 @@ public:
     PListEdit *list() const { return m_list; }
     // Rows with edits not yet saved.
     bool hasUnsavedChanges() const;
+    // The close protocol: closing the box (its X, Escape, "Alle schliessen", quitting) asks
+    // about the edits; "Abbrechen" or a failed save keeps it open with them.
+    bool hasUnsavedWork() const override { return hasUnsavedChanges(); }
+    bool saveUnsavedWork() override { return save(); }
+    void dropUnsavedWork() override;
+    QWidget *unsavedWorkWindow() override { return this; }
     // Fills the list; with unsaved edits it asks first ("Abbrechen" keeps the list). Without
     // noLimit, more than 200 invoices ask for an invoice-date range. False when nothing was filled.
     bool fill(const PaymentSelection &selection, bool noLimit = false);
@@ -44,8 +51,6 @@ public slots:
     void readFileDialog();
     void readFolderDialog();
     void toggleReference();
-    // The close request of the box: asks about unsaved edits; "Abbrechen" emits closeRefused().
-    void askClose();
     // A fresh payment slip for the current row with the given reference (26 digits, or 27 with
     // its check digit): the dialog "Einzahlungsschein", then the slip in a viewer window.
     // invoiceParticipant: the participant of the invoice's coding line, for a slip with its own
@@ -57,7 +62,6 @@ public slots:
     void remindCurrent();
 
 signals:
-    void closeRefused();
     // "Mahnung auf Papier" for the current row: its "Re-Nr" and "Mahn." (the reminder reads
     // the invoice's state and payments from the database).
     void remindRequested(const QString &number, const QString &level);

@@ -499,15 +499,17 @@ XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
     {
         QString target;
         bool done = false;
-        void now()
+        // False when the disk refused what the run wrote (an I/O error, a quota of a share).
+        bool now()
         {
             if (done)
-                return;
+                return true;
             done = true;
-            syncFileSystem(target);
-            syncFileSystem(QDir::currentPath());
+            const bool written = syncFileSystem(target);
+            const bool dump = syncFileSystem(QDir::currentPath());
+            return written && dump;
         }
-        ~SyncAtEnd() { now(); }
+        ~SyncAtEnd() { static_cast<void>(now()); }
     } syncAtEnd{request.targetFolder};
     m_ui->progressOpen(request.invoiceNumbers.size());
 
@@ -611,8 +613,17 @@ XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
     m_ui->progressStep(total);
     m_ui->progressClose(1000);
     closeProtocol();
-    syncAtEnd.now();
+    const bool synced = syncAtEnd.now();
     m_ui->setWaitCursor(false);
+    if (!synced) {
+        m_ui->showWriteError(QStringLiteral("XML-Dateien"),
+                             QStringLiteral("Die XML-Dateien im Ordner %1 sind womöglich nicht "
+                                            "vollständig auf dem Datenträger: er meldet einen "
+                                            "Schreibfehler. Bitte den Platz prüfen und die "
+                                            "Dateien neu erstellen.")
+                                 .arg(request.targetFolder.toHtmlEscaped()));
+        return End::Finished;
+    }
     const QString folder = request.targetFolder.toLower();
     if (!(folder.contains(QLatin1String("medidata")) && folder.contains(QLatin1String("xmlinvoices"))))
         m_ui->finished(QStringLiteral(" Die xml-Dateien sind im Ordner: \n\n ") + request.targetFolder

@@ -14,16 +14,10 @@ extern "C" Q_DECL_EXPORT bool vesk_xmlviewer_open(const QString &xmlFile, const 
 {
     auto *validator = new PXmlValidator(nullptr);
     validator->setAttribute(Qt::WA_DeleteOnClose);
-    QString schema = xsdFile;
-    if (!schemaFolder.isEmpty()) {
-        // A file not whole in its encoding was refused with a message: no empty window after it.
-        if (!validator->loadFile(xmlFile)) {
-            delete validator;
-            return true;
-        }
-        const QString schemaName = validator->schemaFromText();
-        schema = !schemaName.isEmpty() && QFileInfo::exists(schemaName) ? schemaFolder + schemaName : QString();
-    }
+    // The library keeps a program folder of its own: the program's schemas are the folder given,
+    // where the window looks up the schema a file names by its bare name.
+    validator->setSchemaFolder(schemaFolder);
+    const QString schema = schemaFolder.isEmpty() ? xsdFile : QString();
     if (!validator->openValidate(xmlFile, schema) && QFileInfo(xmlFile).isFile()) {
         delete validator;
         return true;

@@ -171,6 +171,67 @@ private slots:
         QCOMPARE(o.totalMismatch(), QString());
     }
 
+    // Line ends a transfer turned into CR alone, or dropped: the records are split by their
+    // fixed length, and the same 19 payments and total are read.
+    void recordFileWithoutLineEnds_data()
+    {
+        QTest::addColumn<QByteArray>("separator");
+        QTest::newRow("CR only") << QByteArray("\r");
+        QTest::newRow("none") << QByteArray();
+        QTest::newRow("none, text after") << QByteArray();
+    }
+    void recordFileWithoutLineEnds()
+    {
+        QFETCH(QByteArray, separator);
+        QList<QByteArray> lines = esrSample(QStringLiteral("Testfile1_0.v11")).split('\n');
+        if (lines.last().isEmpty())
+            lines.removeLast();
+        for (QByteArray &line : lines)
+            if (line.endsWith('\r'))
+                line.chop(1);
+        QByteArray joined = lines.join(separator);
+        if (QByteArray(QTest::currentDataTag()).endsWith("text after"))
+            joined += "\r\n";
+        const EsrFile f = parseEsrData(joined);
+        QCOMPARE(f.error, QString());
+        QVERIFY2(f.notUnderstood.isEmpty(), qPrintable(f.notUnderstood.join(QLatin1Char('\n'))));
+        QCOMPARE(f.records.size(), 19);
+        QCOMPARE(f.totalMismatch(), QString());
+        QCOMPARE(esrKeys(f), esrKeys(parseEsrData(esrSample(QStringLiteral("Testfile1_0.v11")))));
+    }
+
+    // An amount beyond what an invoice can carry (ten digits of Rappen on the slip) is listed,
+    // never booked, and fifteen-digit amounts never overflow the file's total.
+    void amountsBeyondAnInvoiceAreListed()
+    {
+        const QString ref = QLatin1String(kEsrRef);
+        QByteArray entries;
+        for (int i = 0; i < 93; ++i)
+            entries += camtEntry("<CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts>", "999999999999999.99", ref);
+        entries += camtEntry("<CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts>", "99999999.99", ref);
+        const EsrFile camt = parseEsrData(camtDocument(entries));
+        QCOMPARE(camt.records.size(), 1);
+        QCOMPARE(camt.records.first().rappen, qint64(9999999999));
+        QCOMPARE(camt.notUnderstood.size(), 93);
+        QVERIFY2(camt.notUnderstood.first().contains(
+                     QStringLiteral("999999999999999.99 ist grösser, als eine Rechnung tragen kann")),
+                 qPrintable(camt.notUnderstood.first()));
+        QCOMPARE(camt.totalRappen, qint64(9999999999));
+
+        // The record file's twelve-digit amounts of a wider layout: the same.
+        EsrLayout wide;
+        wide.amountLength = 12;
+        wide.creditDateColumn = 74;
+        const QString line = QStringLiteral("002010062182") + ref + QStringLiteral("100000000000")
+                             + QStringLiteral("0000  0000171009171009171009")
+                             + QStringLiteral("9999999950000000000000000");
+        const EsrFile v11 = parseEsrData((line + QStringLiteral("\r\n")).toLatin1(), wide);
+        QVERIFY(v11.records.isEmpty());
+        QCOMPARE(v11.notUnderstood.size(), 1);
+        QVERIFY2(v11.notUnderstood.first().contains(QStringLiteral("1000000000.00 ist grösser")),
+                 qPrintable(v11.notUnderstood.first()));
+    }
+
     // Codes, amounts, dates and the configured positions of record lines.
     void recordLines_data()
     {

@@ -640,10 +640,11 @@ private slots:
 
         // The bank's placeholder style: blank submission reference, microfilm 999999995 in every
         // record. Monday's and Tuesday's file each pay half of invoice 2 with one credit day,
-        // submitted on two days: two payments. Two camt files without AcctSvcrRef, told apart by
-        // their message and notification ids, pay half of invoice 3 each. A copy of a booked
-        // record file with other line ends agrees in every field: not booked, listed as possibly
-        // a second payment, never as already booked.
+        // submitted on two days: two payments. Two camt downloads without AcctSvcrRef (other
+        // message and notification ids) with the same payment of half of invoice 3: booked once,
+        // the second named as possibly a second payment, for the user to book by hand. A copy of
+        // a booked record file with other line ends agrees in every field: not booked, listed as
+        // possibly a second payment, never as already booked.
         PaymentsFixture f;
         QVERIFY(f.ok());
         const QString ref2 = f.addInvoiceTwo(10000);
@@ -667,14 +668,14 @@ private slots:
                        {tuesday, 1, 0, 0, 0},
                        {v11("240226", "\n"), 0, 0, 1, 0},
                        {camtOne, 1, 0, 0, 0},
-                       {camtTwo, 1, 0, 0, 0},
+                       {camtTwo, 0, 0, 1, 0},
                        {camtOne + "\n", 0, 1, 0, 0}});
         if (QTest::currentTestFailed())
             return;
         QString error;
         QCOMPARE(f.rows(QStringLiteral("SELECT bezahlt_betrag,bezahlt_ok FROM r_vesk WHERE nr IN "
                                        "(2,3) ORDER BY nr;")),
-                 (QList<QStringList>{{"100.00", "1"}, {"100.00", "1"}}));
+                 (QList<QStringList>{{"100.00", "1"}, {"50.00", "0"}}));
 
         // With the bank's own transaction reference: the same payment downloaded again in
         // another message (other MsgId and notification id) is already booked; a real second
@@ -715,10 +716,74 @@ private slots:
                  QStringLiteral("150.00"));
     }
 
+    // Equal payments without a number of the bank's (placeholder microfilm): a later file
+    // repeats as many of the booked ones as it holds and books only those beyond; a restart
+    // between the files counts them alike. A transaction reference that is a placeholder
+    // ("NONREF", "0") tells nothing apart either, nor one that two records of a file share.
+    void repeatedPaymentsAcrossARestart()
+    {
+        for (const bool restart : {false, true}) {
+            PaymentsFixture f;
+            QVERIFY(f.ok());
+            const QString ref2 = f.addInvoiceTwo(20000);
+            QVERIFY(!ref2.isEmpty());
+            auto file = [&](int times, const char *eol) {
+                QString text;
+                for (int i = 0; i < times; ++i)
+                    text += paymentLineOf("002", "010062182", ref2, 3000, "240301", "999999995")
+                            + QLatin1String(eol);
+                return (text + paymentTotal(3000 * times, times) + QLatin1String(eol)).toLatin1();
+            };
+            const QString day = QStringLiteral("2024-03-04");
+            const QString elsewhere = Esr::referenceNumber(
+                QString(), QDateTime::fromSecsSinceEpoch(1700000099), QStringLiteral("99"));
+            struct Step
+            {
+                QByteArray data;
+                int applied, listed;
+            };
+            const QList<Step> steps{
+                {file(1, "\r\n"), 1, 0},
+                {file(2, "\r\n"), 1, 1},
+                {file(2, "\n"), 0, 2},
+                {paymentNotification("MSG-1", "NTF-1", QString(), {{ref2, 2500, day, "NONREF"}}),
+                 1, 0},
+                {paymentNotification("MSG-2", "NTF-2", QString(), {{ref2, 2500, day, "0"}}), 0, 1},
+                // A transaction reference two records of a file share, one of them for no invoice
+                // of the list: it tells the booked one apart neither before nor after a restart.
+                {paymentNotification("MSG-3", "NTF-3", QString(),
+                                     {{ref2, 1500, day, "R-77"}, {elsewhere, 1500, day, "R-77"}}),
+                 1, 0},
+                {paymentNotification("MSG-4", "NTF-4", QString(), {{ref2, 1500, day, "R-77"}}), 0,
+                 1}};
+            PaymentLedger ledger;
+            QString error;
+            for (int i = 0; i < steps.size(); ++i) {
+                const QList<QStringList> list = PaymentStore::load(f.db(), PaymentSelection::all());
+                QList<PaymentRow> rows = f.paymentRows(list);
+                if (restart || i == 0)
+                    QVERIFY(PaymentStore::loadLedger(f.db(), &ledger));
+                const BookingResult r = PaymentBooking::book(parseEsrData(steps.at(i).data), "f",
+                                                             rows, ledger,
+                                                             QStringLiteral("010062182"));
+                QVERIFY2(r.applied.size() == steps.at(i).applied
+                             && r.possiblySecond.size() == steps.at(i).listed,
+                         qPrintable(QStringLiteral("restart %1, step %2: %3")
+                                        .arg(restart)
+                                        .arg(i + 1)
+                                        .arg(r.report("f"))));
+                QVERIFY2(f.saveBooked(list, rows, &ledger, &error), qPrintable(error));
+            }
+            QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 2;")),
+                     QStringLiteral("100.00"));
+        }
+    }
+
     // A notification delivered again under a new message id, without the bank's transaction
     // references: its notification Id names it, its payments are already booked. A notification
     // marked as a duplicate books nothing; what it holds that was never booked is named. Another
-    // notification with a payment alike is another payment.
+    // notification with a payment alike may be the same payment downloaded again: named, not
+    // booked.
     void notificationDeliveredAgain()
     {
         PaymentsFixture f;
@@ -735,11 +800,11 @@ private slots:
                        {paymentNotification("MSG-3", "NTF-1", "DUPL", half2), 0, 1, 0, 0},
                        {paymentNotification("MSG-4", "NTF-1", "CODU", half2), 0, 1, 0, 0},
                        {paymentNotification("MSG-5", "NTF-9", "DUPL", half3), 0, 0, 0, 1},
-                       {paymentNotification("MSG-6", "NTF-2", QString(), half2), 1, 0, 0, 0}});
+                       {paymentNotification("MSG-6", "NTF-2", QString(), half2), 0, 0, 1, 0}});
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 2;")),
-                 QStringLiteral("100.00"));
+                 QStringLiteral("50.00"));
         QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 3;")),
                  QStringLiteral("0"));
     }
@@ -998,7 +1063,8 @@ private slots:
         next.rappen = 100;
         next.date = QStringLiteral("20240301");
         next.details = QStringLiteral("010062182|20240229|20240301|0||");
-        ledger.add(next, 1);
+        next.occurrence = 1;
+        ledger.add(next);
         QVERIFY2(f.saveBooked(list, rows, &ledger, &error), qPrintable(error));
         QCOMPARE(f.value(QStringLiteral("SELECT angaben FROM esr_zahlungen_vesk WHERE angaben IS "
                                         "NOT NULL;")),

@@ -1,5 +1,6 @@
 // The payments window over a practice database: editing "Einbezahlt", booking a file into the
 // list, saving and importing it again.
+#include "atomicwriter.h"
 #include "billingfixture.h"
 #include "esrreference.h"
 #include "invoicemaking.h"
@@ -13,10 +14,12 @@
 
 #include "testregistry.h"
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QTimer>
 #include <QtTest>
@@ -154,13 +157,11 @@ private slots:
                                + QString::number(due - 1000).rightJustified(10, QLatin1Char('0'))
                                + QStringLiteral("0000000001240301240301240301");
         const QString path = QFileInfo(f.file()).absolutePath() + QStringLiteral("/partial.v11");
-        QSaveFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
         const QString total = QStringLiteral("999010012341") + QString(27, QLatin1Char('9'))
                               + QString::number(due - 1000).rightJustified(12, QLatin1Char('0'))
                               + QStringLiteral("000000000001240301");
-        file.write((record + QStringLiteral("\r\n") + total + QStringLiteral("\r\n")).toLatin1());
-        QVERIFY(file.commit());
+        QVERIFY(Platform::writeFileAtomically(
+            path, (record + QStringLiteral("\r\n") + total + QStringLiteral("\r\n")).toLatin1()));
 
         PaymentsWindow w;
         QVERIFY(w.fill(PaymentSelection::all()));
@@ -191,6 +192,95 @@ private slots:
         w.setEmitClosed(false);
     }
 
+    // Two camt downloads of overlapping periods, each its own message and notification and
+    // without the bank's per-payment reference, both hold the same payment: it is booked once,
+    // whichever file comes first, whether both are read in one go, one after the other in one
+    // window, or with a restart of the window in between. The second names it for the user.
+    void overlappingCamtDownloads_data()
+    {
+        QTest::addColumn<bool>("laterFirst");
+        QTest::addColumn<int>("mode"); // 0 one go (folder), 1 one window, 2 restart between
+        for (const bool laterFirst : {false, true}) {
+            for (const int mode : {0, 1, 2})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2")
+                                             .arg(laterFirst ? "later first" : "earlier first")
+                                             .arg(mode == 0   ? "one go"
+                                                  : mode == 1 ? "one window"
+                                                              : "restart")))
+                    << laterFirst << mode;
+        }
+    }
+    void overlappingCamtDownloads()
+    {
+        QFETCH(bool, laterFirst);
+        QFETCH(int, mode);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.openCase())).ok);
+        const QString esr = f.value(QStringLiteral("SELECT esr FROM r_vesk WHERE nr = 1;"));
+        const QString reference = PaymentStore::referenceOfCodingLine(esr);
+        auto download = [&](const QString &name, const QString &id, const QList<qint64> &paid) {
+            QString entries;
+            for (const qint64 rappen : paid)
+                entries += QStringLiteral(
+                               "<Ntry><Amt Ccy=\"CHF\">%1</Amt><CdtDbtInd>CRDT</CdtDbtInd>"
+                               "<Sts>BOOK</Sts><BookgDt><Dt>2024-03-0%3</Dt></BookgDt><ValDt><Dt>"
+                               "2024-03-0%3</Dt></ValDt><NtryDtls><TxDtls><Refs><EndToEndId>"
+                               "NOTPROVIDED</EndToEndId></Refs><Amt Ccy=\"CHF\">%1</Amt><RmtInf>"
+                               "<Strd><CdtrRefInf><Ref>%2</Ref></CdtrRefInf></Strd></RmtInf>"
+                               "</TxDtls></NtryDtls></Ntry>")
+                               .arg(EsrAmounts::text(rappen), reference)
+                               .arg(rappen == 2720 ? 4 : 5);
+            const QString path = QFileInfo(f.file()).absolutePath() + QLatin1Char('/') + name;
+            QSaveFile file(path);
+            file.open(QIODevice::WriteOnly);
+            file.write(QStringLiteral(
+                           "<?xml version=\"1.0\"?><Document xmlns=\"urn:iso:std:iso:20022:tech:"
+                           "xsd:camt.054.001.04\"><BkToCstmrDbtCdtNtfctn><GrpHdr><MsgId>MSG-%1"
+                           "</MsgId></GrpHdr><Ntfctn><Id>NTF-%1</Id><Acct><Id><IBAN>"
+                           "CH4431999123000889012</IBAN></Id></Acct>%2</Ntfctn>"
+                           "</BkToCstmrDbtCdtNtfctn></Document>")
+                           .arg(id, entries)
+                           .toUtf8());
+            return file.commit() ? path : QString();
+        };
+        // Monday to Wednesday, then Tuesday to Friday: the 27.20 of Tuesday is in both.
+        const QString earlier = download(QStringLiteral("mo-mi.xml"), QStringLiteral("1"), {2720});
+        const QString later
+            = download(QStringLiteral("di-fr.xml"), QStringLiteral("2"), {2720, 1000});
+        QVERIFY(!earlier.isEmpty() && !later.isEmpty());
+        const QStringList order
+            = laterFirst ? QStringList{later, earlier} : QStringList{earlier, later};
+        QString second;
+        {
+            PaymentsWindow w;
+            w.setEmitClosed(false);
+            QVERIFY(w.fill(PaymentSelection::all()));
+            if (mode == 0) {
+                second = w.readFiles(order);
+            } else {
+                w.readFiles({order.first()});
+                if (mode == 2)
+                    QVERIFY(w.save());
+                else
+                    second = w.readFiles({order.last()});
+            }
+            QVERIFY(w.save());
+        }
+        if (mode == 2) {
+            PaymentsWindow w;
+            w.setEmitClosed(false);
+            QVERIFY(w.fill(PaymentSelection::all()));
+            second = w.readFiles({order.last()});
+            QVERIFY(w.save());
+        }
+        QVERIFY2(second.contains(QStringLiteral("möglicherweise eine zweite Zahlung"))
+                     && second.contains(QStringLiteral("CHF 27.20")),
+                 qPrintable(second));
+        QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 1;")),
+                 QStringLiteral("37.20"));
+    }
+
     // Another text in the folder is named in one line; a report of many lines is shown in a list
     // that scrolls rather than in a message box.
     void otherFilesAndLongReports()
@@ -199,9 +289,7 @@ private slots:
         QVERIFY(f.isValid());
         const QString folder = QFileInfo(f.file()).absolutePath();
         const auto write = [&folder](const QString &name, const QByteArray &bytes) {
-            QSaveFile file(folder + QLatin1Char('/') + name);
-            return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()
-                   && file.commit();
+            return Platform::writeFileAtomically(folder + QLatin1Char('/') + name, bytes);
         };
         QVERIFY(write(QStringLiteral("liste.csv"),
                       QByteArray("Name;Vorname\r\n") + QByteArray("Meier;Anna\r\n").repeated(5000)));
@@ -331,11 +419,10 @@ private slots:
         QCOMPARE(list->cellText(0, C::Paid), QStringLiteral("10"));
         QVERIFY(w.hasUnsavedChanges());
 
-        bool refused = false;
-        connect(&w, &PaymentsWindow::closeRefused, this, [&refused] { refused = true; });
+        w.show();
         answerPaymentsQuestion(QMessageBox::Cancel, &asked);
-        w.askClose();
-        QVERIFY(refused);
+        QVERIFY(!w.close());
+        QVERIFY(w.isVisible());
         QVERIFY(w.hasUnsavedChanges());
 
         answerPaymentsQuestion(QMessageBox::No, &asked);
@@ -350,6 +437,56 @@ private slots:
         QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 1;")),
                  QStringLiteral("10.00"));
         w.setEmitClosed(false);
+    }
+
+    // The window in the workspace: Escape and the frame's close ask; "Abbrechen" keeps the window
+    // and the typing, "Ja" with a save that is refused keeps them too, "Nein" closes.
+    void closingAsksAndKeepsTheWindow()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.openCase())).ok);
+        QMdiArea area;
+        auto *w = new PaymentsWindow(&area);
+        w->setInWorkspace();
+        QMdiSubWindow *sub = area.addSubWindow(w);
+        area.show();
+        QVERIFY(w->fill(PaymentSelection::all()));
+        typeIntoPaymentsCell(w->list(), 0, C::Paid, QStringLiteral("54.40"));
+        QPointer<PaymentsWindow> alive(w);
+        QString asked;
+        answerPaymentsQuestion(QMessageBox::Cancel, &asked);
+        QTest::keyClick(w, Qt::Key_Escape);
+        QVERIFY(asked.contains(QStringLiteral("noch nicht gespeichert")));
+        QVERIFY(alive && sub->isVisible());
+        answerPaymentsQuestion(QMessageBox::Cancel, &asked);
+        area.closeAllSubWindows();
+        QVERIFY(alive && sub->isVisible());
+
+        typeIntoPaymentsCell(w->list(), 0, C::PaidDate, QStringLiteral("31.02.2026"));
+        QStringList boxes;
+        QTimer answers;
+        QList<QMessageBox::StandardButton> buttons{QMessageBox::Yes, QMessageBox::Ok};
+        connect(&answers, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || buttons.isEmpty() || !box->button(buttons.first()))
+                return;
+            boxes << box->text();
+            box->button(buttons.takeFirst())->click();
+        });
+        answers.start(10);
+        QVERIFY(!sub->close());
+        answers.stop();
+        QCOMPARE(boxes.size(), 2);
+        QVERIFY(boxes.at(1).contains(QStringLiteral("kein gültiges Datum")));
+        QVERIFY(alive && sub->isVisible());
+        QCOMPARE(w->list()->cellText(0, C::Paid), QStringLiteral("54.40"));
+        QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 1;")),
+                 QStringLiteral("0"));
+
+        answerPaymentsQuestion(QMessageBox::No, &asked);
+        QVERIFY(sub->close());
+        QTRY_VERIFY(!alive || !alive->isVisible());
     }
 };
 

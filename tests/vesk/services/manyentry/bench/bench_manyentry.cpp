@@ -169,7 +169,7 @@ int main(int argc, char **argv)
         t.start();
         PSQLiteDatabase db(practice);
         db.open();
-        const ManyEntry::SaveResult r = ManyEntry::saveRows(db, folder, QStringLiteral("D"), gridRows());
+        const ManyEntry::SaveResult r = ManyEntry::saveRows(db, folder, gridRows());
         db.close();
         best = qMin(best, ms(t));
         saved = r.insertCount;
@@ -189,8 +189,10 @@ int main(int argc, char **argv)
         t.start();
         PSQLiteDatabase db(practice);
         db.open();
-        PatientFile::exportToFile(db, folder + QStringLiteral("export.txt"));
+        const bool written = PatientFile::exportToFile(db, folder + QStringLiteral("export.txt"));
         db.close();
+        if (!written)
+            qFatal("export not written");
         best = qMin(best, ms(t));
         size = QFileInfo(folder + QStringLiteral("export.txt")).size();
         floor = qMin(floor, bareExport(practice));

@@ -1,0 +1,81 @@
+// Schemas from outside (one named by a document beside it, or chosen by the user): the bytes as a
+// schema file, held to the schema limits and then loaded by the validator library the program
+// uses, which checks a small document against it, once and through the validator that keeps its
+// schema; and the same schema included by another. A schema the limits refuse is never compiled
+// and every answer names it; any other loads within the fuzzer's time limit.
+#include "fuzztarget.h"
+
+#include "schemalimits.h"
+#include "xmlschemaengine.h"
+#include "xmlschemavalidation.h"
+
+#include <QFile>
+
+namespace {
+namespace schemaload {
+
+void run(const QByteArray &data)
+{
+    XmlSchemaEngine *engine = xmlSchemaEngine();
+    Fuzz::check(engine != nullptr, "the schema library loads");
+    const QString schema = Fuzz::writeScratchFile(QStringLiteral("fuzzed.xsd"), data);
+    const QString including = Fuzz::writeScratchFile(
+        QStringLiteral("including.xsd"),
+        "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" targetNamespace=\"urn:f\">"
+        "<xs:include schemaLocation=\"fuzzed.xsd\"/></xs:schema>");
+    const QString document = Fuzz::writeScratchFile(
+        QStringLiteral("document.xml"),
+        "<?xml version=\"1.0\"?>\n<x xmlns=\"urn:f\" "
+        "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+        "xsi:schemaLocation=\"urn:f fuzzed.xsd\"><y>1</y><y/></x>\n");
+    const bool refused = !SchemaLimits::checkSchemaBytes(data).ok();
+    const QString once = validateXmlWithSchema(document, schemaLocationString(QStringLiteral("urn:f"), schema));
+    const QString own = validateXmlWithSchema(document, QString());
+    const QString kept = engine->keptSchemaValidator(schema)->validate(document);
+    validateXmlWithSchema(document, schemaLocationString(QStringLiteral("urn:f"), including));
+    if (refused) {
+        for (const QString &answer : {once, own, kept})
+            Fuzz::check(answer.contains(QLatin1String("fuzzed.xsd wird nicht gelesen")),
+                        "a schema beyond the limits is named and not read");
+        Fuzz::check(!engine->keptSchemaChecker(
+                               schemaLocationString(QStringLiteral("urn:f"), schema), schema)
+                         ->isValid(document),
+                    "nothing is valid against a schema beyond the limits");
+    }
+    QFile::remove(document);
+    QFile::remove(including);
+    QFile::remove(schema);
+}
+
+QList<QByteArray> seeds()
+{
+    const QByteArray head = "<?xml version=\"1.0\"?>\n<xs:schema "
+                            "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" targetNamespace=\"urn:f\" "
+                            "xmlns=\"urn:f\" elementFormDefault=\"qualified\">\n";
+    const QByteArray tail = "\n</xs:schema>\n";
+    QList<QByteArray> list{
+        head + "<xs:element name=\"x\"><xs:complexType><xs:sequence maxOccurs=\"4\">"
+               "<xs:element name=\"y\" type=\"xs:string\" minOccurs=\"0\" maxOccurs=\"3\"/>"
+               "</xs:sequence></xs:complexType></xs:element>" + tail,
+        head + "<xs:group name=\"g\"><xs:sequence><xs:element name=\"y\" maxOccurs=\"40\"/>"
+               "</xs:sequence></xs:group><xs:element name=\"x\"><xs:complexType>"
+               "<xs:sequence maxOccurs=\"40\"><xs:group ref=\"g\"/></xs:sequence>"
+               "</xs:complexType></xs:element>" + tail,
+        head + "<xs:element name=\"x\"><xs:complexType>"
+               "<xs:sequence minOccurs=\"1000\" maxOccurs=\"1000\">"
+               "<xs:sequence minOccurs=\"1000\" maxOccurs=\"1000\">"
+               "<xs:element name=\"y\" minOccurs=\"0\"/></xs:sequence></xs:sequence>"
+               "</xs:complexType></xs:element>" + tail,
+        head + "<xs:include schemaLocation=\"fuzzed.xsd\"/><xs:import namespace=\"urn:g\" "
+               "schemaLocation=\"http://127.0.0.1/g.xsd\"/>" + tail,
+    };
+    QFile shipped(Fuzz::sharedFile(QStringLiteral("xsd/xmldsig-core-schema.xsd")));
+    if (shipped.open(QIODevice::ReadOnly))
+        list << shipped.readAll();
+    return list;
+}
+
+} // namespace schemaload
+} // namespace
+
+VESK_FUZZ_TARGET(schemaload, schemaload::run, schemaload::seeds)

@@ -1,0 +1,384 @@
+#include "atomicwriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Platform {
+
+// Write-only, sequential: each write goes to the file descriptor at once and is checked to the
+// last byte; the first failure is kept for commit().
+class AtomicWriterDevice : public QIODevice
+{
+public:
+    explicit AtomicWriterDevice(int fd) : m_fd(fd) {}
+    bool isSequential() const override { return true; }
+    int failure() const { return m_errno; }
+    // Collects the bytes instead of writing them (a file replaced in place).
+    void keepInMemory() { m_inMemory = true; }
+    const QByteArray &kept() const { return m_kept; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        if (m_errno != 0)
+            return -1;
+        if (m_inMemory) {
+            m_kept.append(data, int(size));
+            return size;
+        }
+        qint64 left = size;
+        while (left > 0) {
+            const ssize_t n = ::write(m_fd, data, size_t(left));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                m_errno = n < 0 ? errno : ENOSPC;
+                setErrorString(QString::fromLocal8Bit(std::strerror(m_errno)));
+                return -1;
+            }
+            data += n;
+            left -= n;
+        }
+        return size;
+    }
+
+private:
+    int m_fd;
+    int m_errno = 0;
+    bool m_inMemory = false;
+    QByteArray m_kept;
+};
+
+namespace {
+
+QString reasonText(int error)
+{
+    switch (error) {
+    case ENOSPC:
+        return QStringLiteral("Der Datenträger ist voll");
+    case EDQUOT:
+        return QStringLiteral("Der zugeteilte Speicherplatz ist aufgebraucht");
+    case EFBIG:
+        return QStringLiteral("Die Datei wäre grösser als erlaubt");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("Keine Schreibberechtigung");
+    case EROFS:
+        return QStringLiteral("Der Datenträger ist schreibgeschützt");
+    case EIO:
+        return QStringLiteral("Ein- oder Ausgabefehler des Datenträgers");
+    case ENOENT:
+        return QStringLiteral("Der Ordner existiert nicht");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+// The file a path names: a link is followed (one that points nowhere names the file it would
+// create), so that the link itself survives the rename.
+QString resolvedTarget(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return path;
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.symLinkTarget() : canonical;
+}
+
+bool closeChecked(int fd)
+{
+    // close() may report a deferred write error (quota on a network share); EINTR leaves the
+    // descriptor closed on Linux.
+    return ::close(fd) == 0 || errno == EINTR;
+}
+
+} // namespace
+
+QString writeErrorText(const QString &path, int error)
+{
+    return QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: %2. "
+                          "Die bisherige Datei bleibt unverändert.")
+        .arg(QDir::toNativeSeparators(path), reasonText(error));
+}
+
+AtomicWriter::AtomicWriter(const QString &path, Access access)
+    : m_path(path), m_target(resolvedTarget(path)), m_access(access)
+{
+}
+
+AtomicWriter::~AtomicWriter()
+{
+    cancel();
+    delete m_device;
+}
+
+bool AtomicWriter::fail(const QString &reason)
+{
+    m_error = QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: %2. "
+                             "Die bisherige Datei bleibt unverändert.")
+                  .arg(QDir::toNativeSeparators(m_target), reason);
+    cancel();
+    return false;
+}
+
+bool AtomicWriter::failErrno(int error)
+{
+    return fail(reasonText(error));
+}
+
+bool AtomicWriter::open()
+{
+    cancel();
+    delete m_device;
+    m_device = nullptr;
+    m_error.clear();
+    if (m_target.isEmpty())
+        return fail(QStringLiteral("Kein Dateiname"));
+    const QByteArray target = QFile::encodeName(m_target);
+    struct stat st;
+    const bool exists = ::stat(target.constData(), &st) == 0;
+    if (exists) {
+        if (!S_ISREG(st.st_mode))
+            return fail(QStringLiteral("Unter diesem Namen steht ein Ordner oder keine gewöhnliche Datei"));
+        // A write-protected file is left alone: the rename would replace it anyway (and root
+        // passes every access check).
+        if (!(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) || ::access(target.constData(), W_OK) != 0)
+            return fail(QStringLiteral("Die Datei ist schreibgeschützt"));
+    }
+    const mode_t mode = m_access == Access::OwnerOnly ? 0600 : 0666;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray temp =
+            target + '.' + QByteArray::number(QRandomGenerator::global()->generate() % 0xFFFFFF, 36);
+        const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            // A secret file this process may write, in a folder it may not: replaced in place.
+            if ((errno == EACCES || errno == EPERM) && exists && m_access == Access::OwnerOnly)
+                return openInPlace(target);
+            return failErrno(errno);
+        }
+        m_fd = fd;
+        m_temp = temp;
+        break;
+    }
+    if (m_fd < 0)
+        return failErrno(EEXIST);
+    if (m_access == Access::Keep && exists && ::fchmod(m_fd, st.st_mode & 07777) != 0)
+        return failErrno(errno);
+    m_device = new AtomicWriterDevice(m_fd);
+    m_device->open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    return true;
+}
+
+bool AtomicWriter::isOpen() const
+{
+    return m_fd >= 0;
+}
+
+QIODevice &AtomicWriter::device()
+{
+    if (!m_device) {
+        // Not open: a closed device that refuses every write, so commit() fails.
+        m_device = new AtomicWriterDevice(-1);
+    }
+    return *m_device;
+}
+
+bool AtomicWriter::write(const QByteArray &bytes)
+{
+    return write(bytes.constData(), bytes.size());
+}
+
+bool AtomicWriter::write(const char *data, qint64 size)
+{
+    if (m_fd < 0)
+        return false;
+    if (size == 0 || m_device->write(data, size) == size)
+        return true;
+    // The content is lost: the temporary file goes now, and commit() fails with the reason.
+    return failErrno(m_device->failure() != 0 ? m_device->failure() : EIO);
+}
+
+bool AtomicWriter::openInPlace(const QByteArray &target)
+{
+    const int fd = ::open(target.constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return failErrno(errno);
+    m_fd = fd;
+    m_inPlace = true;
+    // Ours unless someone else's; then its owner may read it anyway.
+    static_cast<void>(::fchmod(m_fd, 0600));
+    m_device = new AtomicWriterDevice(m_fd);
+    m_device->keepInMemory();
+    m_device->open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    return true;
+}
+
+bool AtomicWriter::commitInPlace()
+{
+    // The room is taken before the first byte is overwritten: a full disk fails here with the
+    // old content whole.
+    const QByteArray &bytes = m_device->kept();
+    if (!bytes.isEmpty()) {
+        const int error = ::posix_fallocate(m_fd, 0, bytes.size());
+        if (error != 0 && error != EOPNOTSUPP && error != EINVAL)
+            return failErrno(error);
+    }
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(m_fd, bytes.constData() + done, size_t(bytes.size() - done), done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return failErrno(n < 0 ? errno : ENOSPC);
+        done += n;
+    }
+    if (::ftruncate(m_fd, bytes.size()) != 0 || ::fsync(m_fd) != 0)
+        return failErrno(errno);
+    const int fd = m_fd;
+    m_fd = -1;
+    m_inPlace = false;
+    if (!closeChecked(fd))
+        return failErrno(errno);
+    m_device->close();
+    return true;
+}
+
+bool AtomicWriter::commit()
+{
+    if (m_fd < 0) {
+        if (m_error.isEmpty())
+            m_error = writeErrorText(m_target, EBADF);
+        return false;
+    }
+    if (m_device->failure() != 0)
+        return failErrno(m_device->failure());
+    if (m_inPlace)
+        return commitInPlace();
+    if (::fsync(m_fd) != 0)
+        return failErrno(errno);
+    const int fd = m_fd;
+    m_fd = -1;
+    if (!closeChecked(fd)) {
+        const int error = errno;
+        m_fd = -2; // closed: cancel() only removes the temporary file
+        return failErrno(error);
+    }
+    const QByteArray target = QFile::encodeName(m_target);
+    if (::rename(m_temp.constData(), target.constData()) != 0) {
+        m_fd = -2;
+        return failErrno(errno);
+    }
+    m_temp.clear();
+    m_device->close();
+    // The rename is on the disk only once the folder is synced; a file system that cannot sync a
+    // folder says EINVAL.
+    const QByteArray folder = QFile::encodeName(QFileInfo(m_target).absolutePath());
+    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        const bool synced = ::fsync(dirFd) == 0 || errno == EINVAL;
+        const int error = errno;
+        ::close(dirFd);
+        if (!synced) {
+            m_error = writeErrorText(m_target, error);
+            return false;
+        }
+    }
+    return true;
+}
+
+void AtomicWriter::cancel()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_inPlace = false;
+    if (!m_temp.isEmpty())
+        ::unlink(m_temp.constData());
+    m_temp.clear();
+    // The device stays until the writer goes: a stream on it may outlive the commit or cancel.
+    if (m_device)
+        m_device->close();
+}
+
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error,
+                         AtomicWriter::Access access)
+{
+    AtomicWriter writer(path, access);
+    if (writer.open() && writer.write(bytes) && writer.commit())
+        return true;
+    if (error)
+        *error = writer.errorString();
+    return false;
+}
+
+namespace {
+
+bool readWhole(const QString &path, QByteArray *bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    *bytes = file.readAll();
+    return file.error() == QFile::NoError;
+}
+
+bool copyChecked(const QString &from, const QString &to, QString *error, bool *created)
+{
+    QByteArray content;
+    if (!readWhole(from, &content)) {
+        if (error)
+            *error = QStringLiteral("Die Datei %1 konnte nicht gelesen werden.")
+                         .arg(QDir::toNativeSeparators(from));
+        return false;
+    }
+    *created = !QFileInfo::exists(to);
+    if (!writeFileAtomically(to, content, error))
+        return false;
+    QByteArray back;
+    if (!readWhole(to, &back) || back != content) {
+        if (*created)
+            QFile::remove(to);
+        if (error)
+            *error = QStringLiteral("Die Kopie %1 stimmt nicht mit %2 überein; "
+                                    "die Datei bleibt am alten Ort.")
+                         .arg(QDir::toNativeSeparators(to), QDir::toNativeSeparators(from));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool copyFileVerified(const QString &from, const QString &to, QString *error)
+{
+    bool created = false;
+    return copyChecked(from, to, error, &created);
+}
+
+bool moveFileVerified(const QString &from, const QString &to, QString *error)
+{
+    bool created = false;
+    if (!copyChecked(from, to, error, &created))
+        return false;
+    if (!QFile::remove(from)) {
+        if (error)
+            *error = QStringLiteral("Die Datei %1 liegt nun auch in %2, liess sich aber am alten "
+                                    "Ort nicht entfernen.")
+                         .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to));
+        return false;
+    }
+    return true;
+}
+
+} // namespace Platform

@@ -1,0 +1,71 @@
+// What tells records that came from outside (a bank, an insurer, another installation) apart:
+// the sender's own number for a record where it gives one, otherwise the record's content. Never
+// the file, message, notification or format a record came in: the same record downloaded again,
+// saved again or sent again in another form is the same record.
+#pragma once
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+
+namespace Platform {
+
+class OutsideRecords
+{
+public:
+    // New: never taken. Same: taken before, as the sender's number or the sender's entry it came
+    // in says. Alike: equal in every content field to one taken, with nothing of the sender's to
+    // tell them apart; the user takes it by hand or leaves it.
+    enum Match { New, Same, Alike };
+
+    struct Key
+    {
+        // The sender's number for this record alone, "" where none counts (see keysOfFile).
+        QString number;
+        // The record's content fields (contentKey).
+        QString content;
+        // The how-many-th record of its file with this content, from 1: two equal records of one
+        // file are two, and a later file repeats as many of them as it holds.
+        int occurrence = 1;
+        // The sender's entry the record came in (a notification's id), "" where none: a record
+        // of content and occurrence taken from the same entry is Same, not Alike.
+        QString entry;
+
+        QString contentAndOccurrence() const;
+    };
+
+    // The fields as one text; a blank field and an absent one are alike, and blanks around a
+    // field do not count.
+    static QString contentKey(const QStringList &fields);
+
+    // The keys of the records of one file, in their order. contents: each record's content
+    // fields; numbers: the number the sender gives each record ("" where none); entries: the entry
+    // each came in (may be empty). A number counts only when it is given, not a placeholder
+    // (isPlaceholder) and no other record of the file carries it.
+    static QVector<Key> keysOfFile(const QVector<QStringList> &contents, const QStringList &numbers,
+                                   const std::function<bool(const QString &)> &isPlaceholder = {},
+                                   const QStringList &entries = {});
+
+    Match match(const Key &key) const;
+    void add(const Key &key);
+    // Forgets one add() of the key (a booking that was not saved).
+    void remove(const Key &key);
+    void clear();
+    bool isEmpty() const { return m_taken.isEmpty(); }
+
+private:
+    struct Taken
+    {
+        QString number;
+        QString entry;
+        bool operator==(const Taken &o) const { return number == o.number && entry == o.entry; }
+    };
+    QHash<QString, QVector<Taken>> m_taken; // contentAndOccurrence -> each taken
+    QHash<QString, int> m_numbers;          // number -> times taken
+};
+
+} // namespace Platform

@@ -1,0 +1,21 @@
+// What a PDF file claims about its objects, checked before a PDF library sizes its tables by it.
+// Both PDF libraries of the programs size their cross-reference table by the highest object
+// number a file names: in a table's subsection ("8000000 1"), an /Index array of a
+// cross-reference stream, the trailer's /Size, or, when they repair a damaged file, an object
+// header ("8000000 0 obj"). A file of a few hundred bytes can so claim millions of objects and
+// cost seconds and hundreds of megabytes before any page is read. Every object takes bytes of its
+// own, so a claim beyond the file's size (plus room for free entries) is no document but a
+// damaged or hostile number.
+#pragma once
+
+#include <QtGlobal>
+
+namespace PdfClaims {
+
+// The most objects a file of so many bytes may claim.
+qint64 objectLimit(qint64 bytes);
+// The highest object number (plus one) or /Size that the file names; linear in its size.
+qint64 claimedObjects(const char *data, qint64 size);
+bool claimsTooManyObjects(const char *data, qint64 size);
+
+} // namespace PdfClaims

@@ -1,0 +1,119 @@
+#include "unsavedwork.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+namespace {
+
+QList<UnsavedWork *> &registry()
+{
+    static QList<UnsavedWork *> windows;
+    return windows;
+}
+
+int askByBox(QWidget *window, const QString &question)
+{
+    const QString title = window ? window->windowTitle() : QString();
+    const auto answer = QMessageBox::warning(window, title, question,
+                                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                             QMessageBox::Yes);
+    return answer == QMessageBox::Yes ? UnsavedWork::Save
+           : answer == QMessageBox::No ? UnsavedWork::Drop
+                                       : UnsavedWork::Cancel;
+}
+
+UnsavedWork::Asker &asker()
+{
+    static UnsavedWork::Asker current = askByBox;
+    return current;
+}
+
+} // namespace
+
+UnsavedWork::UnsavedWork()
+{
+    registry().append(this);
+}
+
+UnsavedWork::~UnsavedWork()
+{
+    registry().removeAll(this);
+}
+
+QString UnsavedWork::unsavedWorkQuestion() const
+{
+    return QStringLiteral("Sie haben Daten geändert und noch nicht gespeichert!\n\n"
+                          "Sollen diese jetzt gespeichert werden?");
+}
+
+int UnsavedWork::askUnsavedWork()
+{
+    return asker()(unsavedWorkWindow(), unsavedWorkQuestion());
+}
+
+bool UnsavedWork::settleUnsavedWork()
+{
+    if (!hasUnsavedWork())
+        return true;
+    switch (askUnsavedWork()) {
+    case Save:
+        return saveUnsavedWork() && !hasUnsavedWork();
+    case Drop:
+        dropUnsavedWork();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool UnsavedWork::settleOnClose(QCloseEvent *event)
+{
+    if (settleUnsavedWork())
+        return true;
+    event->ignore();
+    return false;
+}
+
+bool UnsavedWork::settleAll()
+{
+    for (UnsavedWork *work : withUnsavedWork()) {
+        // A window closed by an earlier answer is gone from the registry.
+        if (registry().contains(work) && !work->settleUnsavedWork())
+            return false;
+    }
+    // Windows of a library the program loads keep a registry of their own: they mark themselves
+    // with the property and answer the slot settleUnsavedWork().
+    QList<QPointer<QWidget>> foreign;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->property(kForeignProperty).toBool())
+            foreign << w;
+    }
+    for (const QPointer<QWidget> &w : qAsConst(foreign)) {
+        bool settled = true;
+        if (w && !QMetaObject::invokeMethod(w, "settleUnsavedWork", Qt::DirectConnection,
+                                            Q_RETURN_ARG(bool, settled)))
+            settled = true;
+        if (!settled)
+            return false;
+    }
+    return true;
+}
+
+QList<UnsavedWork *> UnsavedWork::withUnsavedWork()
+{
+    QList<UnsavedWork *> found;
+    for (UnsavedWork *work : qAsConst(registry())) {
+        if (work->hasUnsavedWork())
+            found << work;
+    }
+    return found;
+}
+
+UnsavedWork::Asker UnsavedWork::setAsker(Asker replacement)
+{
+    Asker old = asker();
+    asker() = replacement ? std::move(replacement) : Asker(askByBox);
+    return old;
+}

@@ -1,0 +1,73 @@
+// The close protocol of every window that edits records or files: the window says whether it
+// holds work not stored yet and settles it with the user's answer. All such windows are known to
+// one registry, so that quitting, the program update and the transfer program ask each in turn.
+#pragma once
+
+#include <QCloseEvent>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+class UnsavedWork
+{
+public:
+    // The answers of the question, in the order of its buttons.
+    enum Answer { Save = 0, Drop = 1, Cancel = 2 };
+    // Shows the question over the window and gives the answer; tests set their own.
+    using Asker = std::function<int(QWidget *window, const QString &question)>;
+
+    UnsavedWork();
+    virtual ~UnsavedWork();
+    UnsavedWork(const UnsavedWork &) = delete;
+    UnsavedWork &operator=(const UnsavedWork &) = delete;
+
+    // True while the window holds typing, edits or removals that are not stored.
+    virtual bool hasUnsavedWork() const = 0;
+    // Stores the work; false when the save failed or was refused, the work then stays as it is.
+    virtual bool saveUnsavedWork() = 0;
+    // "Nein": the work is given up, the window may close without it.
+    virtual void dropUnsavedWork() = 0;
+    // The window the question is shown over.
+    virtual QWidget *unsavedWorkWindow() = 0;
+    virtual QString unsavedWorkQuestion() const;
+    // Shows the question and gives the answer (Save, Drop or Cancel); a window with a question
+    // box of its own module overrides it.
+    virtual int askUnsavedWork();
+
+    // Without unsaved work true at once; else asks "Ja" / "Nein" / "Abbrechen": true when the
+    // work was stored ("Ja" and the save went through) or given up ("Nein"); false on
+    // "Abbrechen" and on a failed save, and everything stays.
+    bool settleUnsavedWork();
+    // For closeEvent: settles, and ignores the event when the window must stay open.
+    bool settleOnClose(QCloseEvent *event);
+
+    // Every window with unsaved work, oldest first, is settled in turn; false at the first that
+    // stays (the later ones are not asked).
+    // Windows of a library loaded at run time (their registry is the library's own) are found
+    // among the top-level windows by the property kForeignProperty and asked through their slot
+    // "bool settleUnsavedWork()".
+    static bool settleAll();
+    static constexpr const char *kForeignProperty = "settlesUnsavedWork";
+    // The windows that hold unsaved work now, oldest first.
+    static QList<UnsavedWork *> withUnsavedWork();
+    static Asker setAsker(Asker asker);
+};
+
+// A top-level window or dialog with the close protocol: closing it asks about its unsaved work.
+template <class Base>
+class UnsavedWorkWindow : public Base, public UnsavedWork
+{
+public:
+    using Base::Base;
+    QWidget *unsavedWorkWindow() override { return this; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        if (settleOnClose(event))
+            Base::closeEvent(event);
+    }
+};

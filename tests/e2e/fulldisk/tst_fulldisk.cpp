@@ -1,0 +1,157 @@
+// The writers of the programs' files on a full disk, one row each: the write reports failure, the
+// file it would replace stays whole and no temporary file is left beside it.
+#include "aes.h"
+#include "bankaccountfile.h"
+#include "cryptfile.h"
+#include "filecontainer.h"
+#include "filesizelimit.h"
+#include "financeimport.h"
+#include "listcolors.h"
+#include "mappedimport.h"
+#include "medidatasend.h"
+#include "programfolder.h"
+#include "sliplayoutfile.h"
+#include "testregistry.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QSet>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+// A writer of one file: the path it writes, relative to the program folder, and the call, true
+// when it reports success.
+struct Writer
+{
+    QString file;
+    std::function<bool(const QString &folder)> write;
+};
+
+QMap<QString, Writer> writers()
+{
+    QMap<QString, Writer> w;
+    w.insert(QStringLiteral("bank account"),
+             {QStringLiteral("pkonto"), [](const QString &) {
+                  return BankAccountFile::write({QStringLiteral("Praxis Muster"),
+                                                 QStringLiteral("Bahnhofstrasse 1"),
+                                                 QStringLiteral("3000 Bern"),
+                                                 QStringLiteral("01-12345-6"), QStringLiteral("1"),
+                                                 QStringLiteral("123456")});
+              }});
+    w.insert(QStringLiteral("slip layout"), {QStringLiteral("mine.cfg"), [](const QString &folder) {
+                 QStringList values;
+                 for (int i = 0; i < 56; ++i)
+                     values << QStringLiteral("10 20");
+                 return SlipLayoutFile::write(folder + QStringLiteral("mine.cfg"), values);
+             }});
+    w.insert(QStringLiteral("list colours"), {QStringLiteral("rgb_list"), [](const QString &folder) {
+                 return saveListColors(folder + QStringLiteral("rgb_list"));
+             }});
+    w.insert(QStringLiteral("receipt names"),
+             {QStringLiteral("abrechnungen/.vesk-belegnamen"), [](const QString &folder) {
+                  Bookkeeping::Settlement s;
+                  s.head = QStringList{QStringLiteral("Kasse"), QStringLiteral("1.2.2026"),
+                                       QStringLiteral("120.00")};
+                  s.entries = {{QStringLiteral("17"), QStringLiteral("120.00")}};
+                  return Bookkeeping::recordSettlementReceiptNames(
+                      folder + QStringLiteral("abrechnungen"), {s},
+                      {QStringLiteral("Kasse_2026-02-01_120.00.pdf")});
+              }});
+    w.insert(QStringLiteral("encrypted file"), {QStringLiteral("brief.crypt"), [](const QString &folder) {
+                 AES aes;
+                 return Container::encryptFileContainer(Container::Job{aes},
+                                                        cryptKeyText(QStringLiteral("Praxis-2026")),
+                                                        32, folder + QStringLiteral("brief.txt"),
+                                                        folder + QStringLiteral("brief.crypt"))
+                     .isEmpty();
+             }});
+    w.insert(QStringLiteral("decrypted file"), {QStringLiteral("brief.txt"), [](const QString &folder) {
+                 AES aes;
+                 return Container::decryptFileContainer(Container::Job{aes},
+                                                        cryptKeyText(QStringLiteral("Praxis-2026")),
+                                                        32, folder + QStringLiteral("alt.crypt"),
+                                                        folder + QStringLiteral("brief.txt"))
+                     .isEmpty();
+             }});
+    w.insert(QStringLiteral("connection file"), {QStringLiteral("db_con"), [](const QString &folder) {
+                 return writeCryptFile(QStringLiteral("SQLite\n\npraxis.db\n\n\n0"),
+                                       folder + QStringLiteral("db_con"), QStringLiteral("pw"));
+             }});
+    w.insert(QStringLiteral("import mapping"), {QStringLiteral("patImp.cf"), [](const QString &folder) {
+                 return MappedImport::writeMapping(folder + QStringLiteral("patImp.cf"),
+                                                   {QStringLiteral("nr"), QStringLiteral("f_nr"),
+                                                    QStringLiteral("name"), QStringLiteral("vorname")});
+             }});
+    w.insert(QStringLiteral("accepted invoice"),
+             {QStringLiteral("medidata/XMLinvoices/created/Invoice_Orig_00000001.xml"),
+              [](const QString &folder) {
+                  const QString path
+                      = folder + QStringLiteral("medidata/XMLinvoices/created/Invoice_Orig_00000001.xml");
+                  QSet<QString> pending{path};
+                  const MediData::Delivery d = MediData::deliverFile(
+                      folder, path, QStringLiteral("ID4711"), pending,
+                      {{path, TestSupport::readFile(path)}});
+                  return d != MediData::Delivery::CopyFailed;
+              }});
+    return w;
+}
+
+} // namespace
+
+class TestFullDisk : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void oldFileStaysWhole_data()
+    {
+        QTest::addColumn<QString>("writer");
+        for (const QString &name : writers().keys())
+            QTest::newRow(qPrintable(name)) << name;
+    }
+    void oldFileStaysWhole()
+    {
+        QFETCH(QString, writer);
+        const Writer w = writers().value(writer);
+        TestSupport::TempProgramFolder folder;
+        QVERIFY(folder.isValid());
+        setProgramFolder(folder.path());
+        QByteArray old = "[XML-Dateien]\r\nPrefix = Praxis\r\nRolle = TEST\r\n";
+        old += QByteArray(20000, '#');
+        QVERIFY(folder.write(w.file, old));
+        // The inputs of the rows that read a file of their own.
+        QVERIFY(folder.write(QStringLiteral("brief.txt"), QByteArray(30000, 'b')));
+        if (writer == QLatin1String("decrypted file")) {
+            AES aes;
+            QVERIFY(folder.write(QStringLiteral("neu.txt"), QByteArray(30000, 'n')));
+            QCOMPARE(Container::encryptFileContainer(
+                         Container::Job{aes}, cryptKeyText(QStringLiteral("Praxis-2026")), 32,
+                         folder.file(QStringLiteral("neu.txt")), folder.file(QStringLiteral("alt.crypt"))),
+                     QString());
+            QVERIFY(folder.write(w.file, old));
+        }
+        const QString dir = QFileInfo(folder.file(w.file)).absolutePath();
+        QVERIFY(QDir().mkpath(folder.path() + QStringLiteral("medidata/XMLinvoices/transmitted")));
+        const QStringList before = QDir(dir).entryList(QDir::Files | QDir::Hidden);
+        bool shown = true;
+        {
+            const TestSupport::FileSizeLimit full(16);
+            QVERIFY(full.isSet());
+            shown = w.write(folder.path());
+        }
+        QVERIFY(!shown);
+        QCOMPARE(folder.read(w.file), old);
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), before);
+        QVERIFY(QDir(folder.path() + QStringLiteral("medidata/XMLinvoices/transmitted"))
+                    .entryList(QDir::Files | QDir::Hidden)
+                    .isEmpty());
+        // With room again the same writer goes through.
+        QVERIFY(w.write(folder.path()));
+    }
+};
+
+VESK_TEST(TestFullDisk)
+#include "tst_fulldisk.moc"

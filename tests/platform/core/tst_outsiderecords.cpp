@@ -1,0 +1,109 @@
+// The identity of records from outside: the sender's own number where it counts, otherwise the
+// content and its occurrence in the file; New, Same or Alike against the records taken.
+#include "outsiderecords.h"
+#include "testregistry.h"
+
+#include <QtTest>
+
+using Platform::OutsideRecords;
+
+namespace {
+
+// One file's records: the content (one field) and the sender's number of each, "" where none.
+struct File
+{
+    QStringList contents;
+    QStringList numbers;
+    QStringList entries = {};
+};
+
+QVector<OutsideRecords::Key> keysOf(const File &file)
+{
+    QVector<QStringList> contents;
+    for (const QString &c : file.contents)
+        contents << c.split(QLatin1Char(','));
+    return OutsideRecords::keysOfFile(contents, file.numbers,
+                                      [](const QString &n) { return n == QLatin1String("NONE"); },
+                                      file.entries);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(File)
+Q_DECLARE_METATYPE(OutsideRecords::Match)
+
+class TestOutsideRecords : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // A number counts when given, no placeholder and the only one of its file; equal records of
+    // one file are counted; blanks around a field and a blank field versus an absent one do not
+    // count.
+    void keysOfAFile()
+    {
+        const QVector<OutsideRecords::Key> keys
+            = keysOf({{"a,1", " a ,1", "b,2", "c,3", "d,4"}, {"N1", "N2", "NONE", "N3", "N3"}});
+        QCOMPARE(keys.size(), 5);
+        QCOMPARE(keys.at(0).number, QStringLiteral("N1"));
+        QCOMPARE(keys.at(1).number, QStringLiteral("N2"));
+        QCOMPARE(keys.at(2).number, QString());
+        QCOMPARE(keys.at(3).number, QString());
+        QCOMPARE(keys.at(4).number, QString());
+        QCOMPARE(keys.at(0).content, keys.at(1).content);
+        QCOMPARE(keys.at(0).occurrence, 1);
+        QCOMPARE(keys.at(1).occurrence, 2);
+        QCOMPARE(OutsideRecords::contentKey({"x", ""}), OutsideRecords::contentKey({"x", " "}));
+        QVERIFY(OutsideRecords::contentKey({"x|y"}) != OutsideRecords::contentKey({"x", "y"}));
+    }
+
+    // A second file against the first, whose records were all taken.
+    void secondFile_data()
+    {
+        QTest::addColumn<File>("first");
+        QTest::addColumn<File>("second");
+        QTest::addColumn<QList<OutsideRecords::Match>>("matches");
+        using M = QList<OutsideRecords::Match>;
+        const auto New = OutsideRecords::New, Same = OutsideRecords::Same,
+                   Alike = OutsideRecords::Alike;
+        QTest::newRow("same numbers") << File{{"a", "b"}, {"1", "2"}} << File{{"b", "a"}, {"2", "1"}}
+                                      << M{Same, Same};
+        QTest::newRow("other numbers, equal content")
+            << File{{"a"}, {"1"}} << File{{"a", "a"}, {"2", "1"}} << M{New, Same};
+        QTest::newRow("no numbers: as many as taken are alike")
+            << File{{"a", "a"}, {"", ""}} << File{{"a", "a", "a"}, {"", "", ""}}
+            << M{Alike, Alike, New};
+        QTest::newRow("number on one side only")
+            << File{{"a"}, {""}} << File{{"a"}, {"7"}} << M{Alike};
+        QTest::newRow("number repeated in its file tells nothing apart")
+            << File{{"a", "b"}, {"9", "9"}} << File{{"a"}, {"9"}} << M{Alike};
+        QTest::newRow("same entry") << File{{"a"}, {""}, {"E1"}} << File{{"a", "a"}, {"", ""}, {"E1", "E1"}}
+                                    << M{Same, New};
+        QTest::newRow("other entry") << File{{"a"}, {""}, {"E1"}} << File{{"a"}, {""}, {"E2"}}
+                                     << M{Alike};
+        QTest::newRow("other content") << File{{"a,1"}, {""}} << File{{"a,2"}, {""}} << M{New};
+    }
+    void secondFile()
+    {
+        QFETCH(File, first);
+        QFETCH(File, second);
+        QFETCH(QList<OutsideRecords::Match>, matches);
+        OutsideRecords taken;
+        for (const OutsideRecords::Key &k : keysOf(first))
+            taken.add(k);
+        const QVector<OutsideRecords::Key> keys = keysOf(second);
+        QList<OutsideRecords::Match> got;
+        for (const OutsideRecords::Key &k : keys)
+            got << taken.match(k);
+        QCOMPARE(got, matches);
+        // Taken back, nothing is known.
+        for (const OutsideRecords::Key &k : keysOf(first))
+            taken.remove(k);
+        QVERIFY(taken.isEmpty());
+        for (const OutsideRecords::Key &k : keys)
+            QCOMPARE(taken.match(k), OutsideRecords::New);
+    }
+};
+
+VESK_TEST(TestOutsideRecords)
+#include "tst_outsiderecords.moc"

@@ -1,0 +1,193 @@
+// The service window's rows bound to their keys: a save refused because the case changed
+// elsewhere reloads the case and keeps what was typed, and the open cell follows its own row.
+#include "lewindow.h"
+
+#include "listboxes.h"
+#include "messagesink.h"
+#include "pbutton.h"
+#include "pdatalist.h"
+#include "pdatalistmodel.h"
+#include "servicegrid.h"
+
+#include <QSet>
+
+using namespace ServiceColumn;
+
+QStringList LEwindow::storedCellsOf(int row) const
+{
+    QStringList cells;
+    for (int dc = 0; dc < Count; ++dc)
+        cells << ((dc == RunningNr || dc == SaveMark) ? QString() : grid->cellText(row, dc));
+    return cells;
+}
+
+void LEwindow::rememberRowsAsStored()
+{
+    m_workDropped = false;
+    m_rowsAsStored.clear();
+    if (!grid)
+        return;
+    for (int r = 0; r < grid->numRows(); ++r)
+        m_rowsAsStored.insert(rowKey(r), storedCellsOf(r));
+}
+
+QString LEwindow::rowKey(int row) const
+{
+    return (grid && row >= 0 && row < grid->numRows()) ? grid->dataModel()->key(row) : QString();
+}
+
+int LEwindow::rowOfKey(const QString &key) const
+{
+    if (!grid || key.isEmpty())
+        return -1;
+    if (!m_reloadedSinceSave)
+        return grid->dataModel()->rowOfKey(key);
+    const auto moved = m_keysAfterReload.constFind(key);
+    return moved == m_keysAfterReload.constEnd() ? -1 : grid->dataModel()->rowOfKey(*moved);
+}
+
+void LEwindow::reloadChangedCase(const QString &message)
+{
+    if (!grid)
+        return;
+    // What the grid holds that is not stored: rows typed or changed since the last load or save,
+    // each with the cells it had then (none for a new row).
+    struct Typed
+    {
+        QString key;
+        QStringList cells;
+        bool wasStored = false;
+        QStringList before;
+    };
+    closeEditor();
+    const int editorRow = editRow;
+    const QString editorKey = rowKey(editorRow);
+    QList<Typed> typed;
+    QList<QPair<QString, QStringList>> unchanged;
+    for (int r = 0; r < grid->numRows(); ++r) {
+        const QString key = rowKey(r);
+        const QStringList cells = storedCellsOf(r);
+        const auto before = m_rowsAsStored.constFind(key);
+        if (before != m_rowsAsStored.constEnd() && *before == cells) {
+            unchanged.append({key, cells});
+            continue;
+        }
+        const bool blank = cells.at(Number).trimmed().isEmpty() && cells.at(Text).trimmed().isEmpty()
+                           && cells.at(Quantity).trimmed().isEmpty();
+        if (blank && before == m_rowsAsStored.constEnd() && key != editorKey)
+            continue;
+        typed.append({key, cells, before != m_rowsAsStored.constEnd(),
+                      before != m_rowsAsStored.constEnd() ? *before : QStringList()});
+    }
+    const QString note
+        = typed.isEmpty() ? QString()
+                          : QStringLiteral(" Die noch nicht gespeicherten Zeilen (") + QString::number(typed.size())
+                                + QStringLiteral(") bleiben erfasst und werden mit dem nächsten Speichern "
+                                                 "gespeichert; bitte prüfen.");
+    Messages::show(QStringLiteral(" ") + message + note + QStringLiteral(" "), 8000, QStringLiteral("Achtung"));
+    kundeRefresh();
+
+    // The reloaded rows are matched to the rows before by their cells; a typed row goes over the
+    // reloaded row it was loaded as, or is added when that row is gone or changed elsewhere.
+    QSet<int> taken;
+    const auto findRow = [this, &taken](const QStringList &cells) {
+        for (int r = 0; r < grid->numRows(); ++r) {
+            if (!taken.contains(r) && storedCellsOf(r) == cells)
+                return r;
+        }
+        return -1;
+    };
+    QHash<QString, QString> keys;
+    for (const auto &row : qAsConst(unchanged)) {
+        const int r = findRow(row.second);
+        if (r >= 0) {
+            taken.insert(r);
+            keys.insert(row.first, rowKey(r));
+        }
+    }
+    for (const Typed &row : qAsConst(typed)) {
+        int r = row.wasStored ? findRow(row.before) : -1;
+        if (r < 0) {
+            QStringList cells = row.cells;
+            cells[SaveMark].clear();
+            grid->addLine(cells);
+            r = grid->numRows() - 1;
+        } else {
+            for (int dc = 0; dc < Count; ++dc) {
+                if (dc != RunningNr && dc != SaveMark && grid->cellText(r, dc) != row.cells.at(dc))
+                    grid->setCellText(r, dc, row.cells.at(dc));
+            }
+        }
+        grid->setCellText(r, SaveMark, QString());
+        grid->adjustRowHeight(r);
+        taken.insert(r);
+        keys.insert(row.key, rowKey(r));
+    }
+    m_keysAfterReload = keys;
+    m_reloadedSinceSave = true;
+    const int row = rowOfKey(editorKey);
+    editRow = row >= 0 ? row : (editorRow >= 0 ? grid->numRows() - 1 : editorRow);
+    calculateTotal();
+}
+
+bool LEwindow::hasUnsavedRows() const
+{
+    if (!grid)
+        return false;
+    for (int r = 0; r < grid->numRows(); ++r) {
+        const QStringList cells = storedCellsOf(r);
+        const auto before = m_rowsAsStored.constFind(rowKey(r));
+        if (before != m_rowsAsStored.constEnd() && *before == cells)
+            continue;
+        if (!cells.at(Number).trimmed().isEmpty() || !cells.at(Text).trimmed().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+bool LEwindow::hasUnsavedWork() const
+{
+    if (!grid)
+        return false;
+    if (isChangeMode())
+        return gridRows() != m_changeOpenedRows;
+    return m_editor || hasUnsavedRows();
+}
+
+bool LEwindow::saveUnsavedWork()
+{
+    // The changes of an invoice are made only by "Rech. stellen", never from a question.
+    if (isChangeMode())
+        return false;
+    closeEditor();
+    saveAllRows();
+    return !hasUnsavedRows();
+}
+
+void LEwindow::dropUnsavedWork()
+{
+    if (isChangeMode())
+        m_changeOpenedRows = gridRows();
+    else
+        rememberRowsAsStored();
+    m_workDropped = true;
+}
+
+int LEwindow::askUnsavedWork()
+{
+    if (isChangeMode()) {
+        const int answer = ListBoxes::ask(ListBoxes::question(
+            this, windowTitle(),
+            QStringLiteral("Die Änderungen an der Rechnung ") + m_changeInvoiceNr
+                + QStringLiteral(" sind noch nicht übernommen; das geschieht erst mit «Rech. "
+                                 "stellen».\n\nSollen die Änderungen verworfen werden?"),
+            {QStringLiteral("Verwerfen"), QStringLiteral("Abbrechen")}));
+        return answer == 0 ? Drop : Cancel;
+    }
+    const int answer = ListBoxes::ask(ListBoxes::question(
+        this, windowTitle(),
+        QStringLiteral("Die Leistungen dieses Falls enthalten Zeilen, die noch nicht gespeichert "
+                       "sind!\n\nSollen diese jetzt gespeichert werden?"),
+        {QStringLiteral("Ja"), QStringLiteral("Nein"), QStringLiteral("Abbrechen")}));
+    return answer == 0 ? Save : answer == 1 ? Drop : Cancel;
+}
