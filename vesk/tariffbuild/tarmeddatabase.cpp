@@ -202,10 +202,13 @@ QList<QStringList> tarmedExportRecords(const QString &text)
             record += QLatin1Char('\n') + lines.at(++i);
             fields = record.split(QLatin1Char('\t'));
         }
-        // A line without a TAB cannot be a record of several columns: it goes on the last
-        // column's text, which had a line break.
+        // A last column whose quoted text is still open had a line break: the next line without
+        // a TAB goes on it (a line of its own without a TAB stays a record cut short).
+        const auto openQuote = [](const QString &field) {
+            return field.startsWith(QLatin1Char('"')) && field.count(QLatin1Char('"')) % 2 == 1;
+        };
         while (columnCount > 1 && fields.size() == columnCount && i + 1 < lines.size()
-               && !lines.at(i + 1).contains(QLatin1Char('\t'))) {
+               && openQuote(fields.last()) && !lines.at(i + 1).contains(QLatin1Char('\t'))) {
             record += QLatin1Char('\n') + lines.at(++i);
             fields = record.split(QLatin1Char('\t'));
         }
