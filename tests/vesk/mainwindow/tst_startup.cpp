@@ -470,8 +470,8 @@ private slots:
         TestSupport::TempProgramFolder folder;
         QVERIFY(folder.write("vesk.ini", "[Debug]\r\nStart=tiwela\r\n"));
         Startup::locateProgramFolder(folder.file("vesk"));
-        writeCryptFile(QStringLiteral("SQLite\n\npraxis.db\n\n\n0"), folder.file("db_con"),
-                       QString::fromLatin1(kDefault));
+        QVERIFY(writeCryptFile(QStringLiteral("SQLite\n\npraxis.db\n\n\n0"), folder.file("db_con"),
+                               QString::fromLatin1(kDefault)));
         makeDatabase(folder, QStringLiteral("practice"));
         armAutomaticBackupInOneHour(folder);
         auto holder = std::make_unique<PSQLiteDatabase>(folder.file("praxis.db"));
