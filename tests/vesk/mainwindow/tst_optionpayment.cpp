@@ -20,7 +20,7 @@ class TestOptionPayment : public QObject
     Q_OBJECT
 
 private slots:
-    void newWindowPerCallAndItsVeto()
+    void oneWindowForEveryCallAndItsVeto()
     {
         TestSupport::TempProgramFolder folder;
         const QString saved = programFolder();
@@ -37,8 +37,9 @@ private slots:
             for (QWidget *w : QApplication::topLevelWidgets())
                 if (auto *b = qobject_cast<billOpt *>(w))
                     opened << b;
-            QCOMPARE(opened.size(), 2);
-            QVERIFY(opened.at(0)->isVisible() && opened.at(1)->isVisible());
+            // A second window would save its older settings over the first one's.
+            QCOMPARE(opened.size(), 1);
+            QVERIFY(opened.at(0)->isVisible());
             QCOMPARE(opened.at(0)->objectName(), QStringLiteral("child"));
 
             opened.at(0)->form()->setText(0, QStringLiteral("5.0"));

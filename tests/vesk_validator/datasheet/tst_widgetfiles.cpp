@@ -935,9 +935,10 @@ private slots:
         ::setrlimit(RLIMIT_FSIZE, &before);
         ::signal(SIGXFSZ, handler);
         QCOMPARE(seen.size(), 2);
-        QCOMPARE(seen.at(1).text, "Die Datei wurde nicht gespeichert:\n" + target
-                                      + "\n\nDie Daten liessen sich nicht vollständig schreiben "
-                                        "(Datenträger voll oder Dateigrösse begrenzt).");
+        QCOMPARE(seen.at(1).text, "Die Datei wurde nicht gespeichert:\n" + target + "\n\nDie Datei "
+                                      + target + " konnte nicht geschrieben werden: Die Datei wäre "
+                                                 "grösser als erlaubt. Die bisherige Datei bleibt "
+                                                 "unverändert.");
         QVERIFY(visibleNotes().isEmpty());
         QCOMPARE(readAll(target), QByteArray("alt\r\nbleibt"));
         QCOMPARE(QDir(dir->path()).entryList(QDir::Files),
