@@ -23,31 +23,11 @@
 
 #include "testregistry.h"
 
-#include <QDirIterator>
 #include <QtTest>
 
 #include <memory>
 
 namespace {
-
-// The sample tariff databases copied into the fixture's program folder.
-bool copySampleTariffs(const QString &programFolder)
-{
-    SampleFolder samples;
-    if (!samples.isValid())
-        return false;
-    const QString from = samples.file(QStringLiteral("tariffs"));
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString source = it.next();
-        const QString target = programFolder + QStringLiteral("tariffs/") + source.mid(from.size() + 1);
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        QFile::remove(target);
-        if (!QFile::copy(source, target))
-            return false;
-    }
-    return true;
-}
 
 using namespace ServiceWindowTyping;
 
@@ -254,7 +234,7 @@ private slots:
     {
         BillingFixture f;
         QVERIFY(f.isValid());
-        QVERIFY(copySampleTariffs(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
+        QVERIFY(SampleFolder::copyTariffsInto(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
         const QStringList savedValues = billingValues;
         // As the billing-values dialog stores them.
@@ -321,7 +301,7 @@ private slots:
     {
         BillingFixture f;
         QVERIFY(f.isValid());
-        QVERIFY(copySampleTariffs(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
+        QVERIFY(SampleFolder::copyTariffsInto(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
         const QStringList savedValues = billingValues;
         const bool savedReduction = reductionFactorSwitch;
@@ -412,7 +392,7 @@ private slots:
     {
         BillingFixture f;
         QVERIFY(f.isValid());
-        QVERIFY(copySampleTariffs(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
+        QVERIFY(SampleFolder::copyTariffsInto(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
         QVERIFY(f.exec(QStringLiteral(
             "INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,pos_text,preis,tpal,tptl,"

@@ -22,28 +22,9 @@
 
 #include "testregistry.h"
 
-#include <QDirIterator>
 #include <QtTest>
 
 namespace {
-
-bool copyTariffSamples(const QString &programFolder)
-{
-    SampleFolder samples;
-    if (!samples.isValid())
-        return false;
-    const QString from = samples.file(QStringLiteral("tariffs"));
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString source = it.next();
-        const QString target = programFolder + QStringLiteral("tariffs/") + source.mid(from.size() + 1);
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        QFile::remove(target);
-        if (!QFile::copy(source, target))
-            return false;
-    }
-    return true;
-}
 
 // What was stored, "number=total@rate" per service, sorted. The older row stored no rate: it
 // bills its total without VAT ("0.00").
@@ -122,7 +103,7 @@ private slots:
         QFETCH(QString, path);
         BillingFixture f;
         QVERIFY(f.isValid());
-        QVERIFY(copyTariffSamples(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
+        QVERIFY(SampleFolder::copyTariffsInto(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
         // Recorded while VAT was 7.7 % (2.5 % for medicaments), the tax-point value 0.89, T1
         // 50.00; the second 00.0010 by an older version that stored no VAT rate; the
         // medicament of the next year.
