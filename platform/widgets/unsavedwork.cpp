@@ -1,8 +1,10 @@
 #include "unsavedwork.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 
 namespace {
@@ -116,4 +118,21 @@ UnsavedWork::Asker UnsavedWork::setAsker(Asker replacement)
     Asker old = asker();
     asker() = replacement ? std::move(replacement) : Asker(askByBox);
     return old;
+}
+
+bool askReloadOfChangedFile(QWidget *parent, const QString &path)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Speichern"),
+                    QStringLiteral("Die Datei wurde seit dem Laden von einem anderen Fenster oder "
+                                   "Programm verändert:\n%1\n\nDer Text dieses Fensters wird nicht "
+                                   "darüber gespeichert. «Neu laden» zeigt die Datei, wie sie jetzt "
+                                   "ist; die Änderungen in diesem Fenster gehen dabei verloren.")
+                        .arg(QDir::toNativeSeparators(path)),
+                    QMessageBox::NoButton, parent);
+    QPushButton *reload = box.addButton(QStringLiteral("Neu laden"), QMessageBox::AcceptRole);
+    QPushButton *cancel = box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == reload;
 }

@@ -56,6 +56,10 @@ public:
     static Asker setAsker(Asker asker);
 };
 
+// Asked when a window would save over a file that changed on disk since it loaded it: the text is
+// not saved over it; true when the user chose «Neu laden» (the window's changes are then dropped).
+bool askReloadOfChangedFile(QWidget *parent, const QString &path);
+
 // A top-level window or dialog with the close protocol: closing it asks about its unsaved work.
 template <class Base>
 class UnsavedWorkWindow : public Base, public UnsavedWork

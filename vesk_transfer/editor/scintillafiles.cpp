@@ -5,6 +5,7 @@
 #include "scinmultiview.h"
 #include "scinsearchdialog.h"
 #include "textfile.h"
+#include "unsavedwork.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -127,20 +128,7 @@ bool Scintilla::mayWriteOver(const QString &fileName)
                                                   "in eine andere Datei schreiben."));
         return false;
     }
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Speichern"),
-                    QStringLiteral("Die Datei wurde seit dem Laden von einem anderen Fenster oder "
-                                   "Programm verändert:\n")
-                        + path
-                        + QStringLiteral("\n\nDer Text dieses Fensters wird nicht darüber "
-                                         "gespeichert. «Neu laden» zeigt die Datei, wie sie jetzt "
-                                         "ist; die Änderungen in diesem Fenster gehen dabei verloren."),
-                    QMessageBox::NoButton, this);
-    QPushButton *reload = box.addButton(QStringLiteral("Neu laden"), QMessageBox::AcceptRole);
-    QPushButton *cancel = box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
-    box.setDefaultButton(cancel);
-    box.setEscapeButton(cancel);
-    box.exec();
-    if (box.clickedButton() == reload)
+    if (askReloadOfChangedFile(this, path))
         reloadFromDisk();
     return false;
 }

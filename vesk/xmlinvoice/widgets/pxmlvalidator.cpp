@@ -586,20 +586,7 @@ bool PXmlValidator::saveFile()
         return false;
     }
     if (FileIdentity::of(m_xmlFile) != m_diskStamp) {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Speichern"),
-                        QStringLiteral("Die Datei wurde seit dem Laden von einem anderen Fenster "
-                                       "oder Programm verändert:\n%1\n\nDer Text dieses "
-                                       "Fensters wird nicht darüber gespeichert. «Neu laden» "
-                                       "zeigt die Datei, wie sie jetzt ist; die Änderungen in "
-                                       "diesem Fenster gehen dabei verloren.")
-                            .arg(QDir::toNativeSeparators(m_xmlFile)),
-                        QMessageBox::NoButton, this);
-        QPushButton *reload = box.addButton(QStringLiteral("Neu laden"), QMessageBox::AcceptRole);
-        QPushButton *cancel = box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
-        box.setDefaultButton(cancel);
-        box.setEscapeButton(cancel);
-        box.exec();
-        if (box.clickedButton() == reload)
+        if (askReloadOfChangedFile(this, m_xmlFile))
             loadFile(m_xmlFile);
         return false;
     }
