@@ -19,6 +19,11 @@
 
 namespace HostileXml {
 
+// How long a reader may take to refuse a hostile document before the test calls it a hang. A
+// guard against runaway work (minutes, gigabytes), not a speed goal: the speed of the readers is
+// measured by the benchmarks, and a loaded machine must not fail the refusal.
+constexpr qint64 kRefusalHangLimitMs = 30000;
+
 // Serves a harmless DTD for every request on its own thread, so that a parser that blocks while
 // it fetches still gets an answer and the test sees the request.
 class TrapServer : public QThread

@@ -67,7 +67,7 @@ private slots:
         const QString report = P5::checkAgainstSchema(text, m_folder.schema);
         bool formatted = true;
         P5::formatXmlText(text, &formatted);
-        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < HostileXml::kRefusalHangLimitMs, qPrintable(QString::number(timer.elapsed())));
         QVERIFY(HostileXml::peakMemoryMb() - memoryBefore < 200);
         QVERIFY2(report.startsWith(QStringLiteral("<p><b>Fehler</b><br>Zeile: "))
                      && report.contains(refusal.toHtmlEscaped()),

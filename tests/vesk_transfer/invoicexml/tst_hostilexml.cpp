@@ -56,7 +56,7 @@ private slots:
         timer.start();
         Z5::XmlSchemaCheck check(QString::fromUtf8(document), m_folder.schema);
         QVERIFY(!check.validate());
-        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < HostileXml::kRefusalHangLimitMs, qPrintable(QString::number(timer.elapsed())));
         QVERIFY(HostileXml::peakMemoryMb() - memoryBefore < 200);
         QVERIFY2(check.firstError().contains(refusal), qPrintable(check.firstError()));
     }

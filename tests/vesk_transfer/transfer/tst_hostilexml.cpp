@@ -88,7 +88,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         QCOMPARE(validator.validate(file, m_folder.schema), P5::SchemaValidator::Invalid);
-        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < HostileXml::kRefusalHangLimitMs, qPrintable(QString::number(timer.elapsed())));
         QVERIFY(HostileXml::peakMemoryMb() - memoryBefore < 200);
         QVERIFY2(validator.message().contains(refusal), qPrintable(validator.message()));
     }

@@ -154,7 +154,7 @@ private slots:
         const QStringList answers = {m_engine->validateOnce(file, location, &report), report,
                                      kept->validate(file), kept->validateContent(document, file)};
         QVERIFY(!m_engine->keptSchemaChecker(location, m_folder.schema)->isValid(file));
-        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < HostileXml::kRefusalHangLimitMs, qPrintable(QString::number(timer.elapsed())));
         QVERIFY(HostileXml::peakMemoryMb() - memoryBefore < 200);
         for (const QString &answer : answers)
             QVERIFY2(answer.startsWith(QStringLiteral("<p><b>Fataler Fehler:</b><br>Zeile: "))
@@ -199,7 +199,7 @@ private slots:
         const QVector<PXmlParseResult> results
             = {parseXml(document, handler, false), parseXml(&device, handler, true),
                parseXmlText(QString::fromUtf8(document), handler, true)};
-        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < HostileXml::kRefusalHangLimitMs, qPrintable(QString::number(timer.elapsed())));
         QVERIFY(HostileXml::peakMemoryMb() - memoryBefore < 200);
         for (const PXmlParseResult &result : results) {
             QVERIFY(!result.ok);
