@@ -1,6 +1,5 @@
 // The position row and the small text rules the lookups share.
 #include "positionrow.h"
-#include "keptvatrate.h"
 
 #include "numbers.h"
 #include "positionamount.h"
@@ -51,22 +50,4 @@ QString totalWithVat(double baseAmount, const QString &vatRate)
     const double t = Platform::roundedToRappen(baseAmount);
     return QString::number(Platform::roundedToRappen(t + Platform::vatOf(t, amountOf(vatRate))),
                            'f', 2);
-}
-
-PositionRow withKeptVatRate(PositionRow row, const QString &keptRate)
-{
-    if (row.size() < PositionItem::Count || keptRate.trimmed().isEmpty()
-        || row.at(PositionItem::Total).trimmed().isEmpty())
-        return row;
-    const double from = amountOf(row.at(PositionItem::Vat));
-    const double to = amountOf(keptRate);
-    if (from != to) {
-        // The amount before VAT the lookup priced (its total less its VAT, exact to the Rappen
-        // since the VAT only ever adds whole Rappen), with the kept rate on top.
-        const double total = Platform::roundedToRappen(amountOf(row.at(PositionItem::Total)));
-        const double net = from == 0.0 ? total : Platform::roundedToRappen(total / (1.0 + from / 100.0));
-        row[PositionItem::Total] = totalWithVat(net, keptRate);
-    }
-    row[PositionItem::Vat] = keptRate;
-    return row;
 }
