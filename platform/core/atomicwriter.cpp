@@ -101,13 +101,18 @@ bool closeChecked(int fd)
     return ::close(fd) == 0 || errno == EINTR;
 }
 
+QString errorText(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: %2. "
+                          "Die bisherige Datei bleibt unverändert.")
+        .arg(QDir::toNativeSeparators(path), reason);
+}
+
 } // namespace
 
 QString writeErrorText(const QString &path, int error)
 {
-    return QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: %2. "
-                          "Die bisherige Datei bleibt unverändert.")
-        .arg(QDir::toNativeSeparators(path), reasonText(error));
+    return errorText(path, reasonText(error));
 }
 
 AtomicWriter::AtomicWriter(const QString &path, Access access)
@@ -123,9 +128,7 @@ AtomicWriter::~AtomicWriter()
 
 bool AtomicWriter::fail(const QString &reason)
 {
-    m_error = QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: %2. "
-                             "Die bisherige Datei bleibt unverändert.")
-                  .arg(QDir::toNativeSeparators(m_target), reason);
+    m_error = errorText(m_target, reason);
     cancel();
     return false;
 }
