@@ -137,6 +137,20 @@ QString medicamentGroup(const QString &code)
     return g;
 }
 
+QString normalisedSwissmedicNumber(const QString &number)
+{
+    const QString n = number.trimmed();
+    if (n.isEmpty() || n.size() >= 8)
+        return n;
+    bool zerosOnly = true;
+    for (QChar c : n) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return n;
+        zerosOnly = zerosOnly && c == QLatin1Char('0');
+    }
+    return zerosOnly ? n : n.rightJustified(8, QLatin1Char('0'));
+}
+
 QStringList medicamentLineValues(const QVector<int> &targets, const QString &line)
 {
     const QStringList fields = line.split(QLatin1Char('\t'));
@@ -156,6 +170,8 @@ QStringList medicamentLineValues(const QVector<int> &targets, const QString &lin
             v = v.mid(4, 4) + v.mid(2, 2) + v.mid(0, 2);
         } else if (t == MediPreis) {
             v = medicamentPrice(v);
+        } else if (t == MediSmNr) {
+            v = normalisedSwissmedicNumber(v);
         }
         values.append(v);
     }
@@ -361,10 +377,10 @@ bool buildMedicamentTable(const QString &prepPath, const QString &tariffsPath, c
                                    [](QChar c) { return c != QLatin1Char('0'); });
             };
             // One list writes a Swissmedic number with its leading zeros, another without them:
-            // both are the same medicament, grouped as the number reads once padded to 8 digits.
-            QString smNr = values.value(9).trimmed();
-            if (smNr.size() < 8)
-                smNr = smNr.rightJustified(8, QLatin1Char('0'));
+            // both are the same medicament, grouped and stored as the number reads padded (a
+            // preparation file of an older version may still hold it as the list wrote it).
+            const QString smNr = normalisedSwissmedicNumber(values.value(9));
+            values[9] = smNr;
             const QString pharmacode = values.value(3).trimmed();
             const QString key = given(smNr)         ? QLatin1Char('S') + smNr
                                 : given(pharmacode) ? QLatin1Char('P') + pharmacode

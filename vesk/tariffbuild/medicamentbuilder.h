@@ -35,6 +35,10 @@ QVector<int> medicamentTargetColumns(const QStringList &header);
 QString medicamentPrice(const QString &value);
 // A group code in its dotted form with trailing zero levels cut ("010203" -> "01.02.03.").
 QString medicamentGroup(const QString &code);
+// A Swissmedic number (five digits of the authorisation, three of the pack) as it is stored:
+// a list that writes it without its leading zeros ("12345") gives the same number
+// ("00012345"). Anything but 1 to 7 digits, and a number of zeros only (none), stays as it is.
+QString normalisedSwissmedicNumber(const QString &number);
 // The twelve values of one list line, cleaned and converted, in target order.
 QStringList medicamentLineValues(const QVector<int> &targets, const QString &line);
 

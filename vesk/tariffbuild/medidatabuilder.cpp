@@ -2,6 +2,7 @@
 #include "medidatabuilder.h"
 
 #include "buildfiles.h"
+#include "gln.h"
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
 #include "updatestamp.h"
@@ -87,12 +88,11 @@ int medidataLineNumber(const QString &text, int index)
 QString medidataWrongField(const QString &line)
 {
     const QStringList f = line.split(QLatin1Char('\t'));
-    static const QRegularExpression gln(QStringLiteral("^[0-9]{13}$"));
     const QString ean = medidataCompact(f.value(10));
-    if (!gln.match(ean).hasMatch())
+    if (!Platform::isThirteenDigits(ean))
         return QStringLiteral("ist die EAN „%1“ keine 13-stellige Zahl").arg(ean);
     const QString receiver = medidataCompact(f.value(11));
-    if (!receiver.isEmpty() && !gln.match(receiver).hasMatch())
+    if (!receiver.isEmpty() && !Platform::isThirteenDigits(receiver))
         return QStringLiteral("ist die EAN des Empfängers „%1“ keine 13-stellige Zahl")
             .arg(receiver);
     const QString indicator = medidataCompact(f.value(15));

@@ -3,6 +3,7 @@
 #include "creationcodes.h"
 
 #include "creationhelpers.h"
+#include "gln.h"
 #include "database.h"
 #include "databasefactory.h"
 #include "inifile.h"
@@ -419,13 +420,13 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
                                                        "AND gesetz = ? AND ean_r != '' AND ean = ?;"),
                                         {p("zahl_gesetz").trimmed(), p("zahl_ean")})
                                   .trimmed();
-        if (found.size() == 13)
-            recipient = found.simplified();
+        if (Platform::isThirteenDigits(found))
+            recipient = found;
     }
     if (garant && recipient.isEmpty())
         recipient = QStringLiteral("2099999999998");
     intro[QStringLiteral("atTo")] = recipient;
-    if (dialog.eanIntermediate.size() == 13)
+    if (Platform::isThirteenDigits(dialog.eanIntermediate))
         intro[QStringLiteral("atVia_1")] = dialog.eanIntermediate;
     intro[QStringLiteral("atStorno")] = XmlValue("false");
     const QString type = dialog.type.toLower();

@@ -156,6 +156,30 @@ QString XmlCreation::fileName(int number, const QString &prefixSetting, const QS
     return testMark + prefix + kind + digits + QStringLiteral(".xml");
 }
 
+QStringList XmlCreation::glnWarnings(const XmlValueMap &map)
+{
+    static const struct
+    {
+        const char *section, *key, *label;
+    } fields[] = {{"intro", "atFrom", "EAN Sender"},
+                  {"intro", "atVia_1", "EAN Intermediär"},
+                  {"intro", "atTo", "EAN Empfänger"},
+                  {"tiers", "atBillerEan_party", "EAN Rechnungssteller"},
+                  {"tiers", "atProviderEan_party", "EAN Leistungserbringer"},
+                  {"tiers", "atInsuranceEan_party", "EAN Versicherer"},
+                  {"tiers", "atReferrerEan_party", "EAN Zuweiser"},
+                  {"tiers", "atEmployerEan_party", "EAN Arbeitgeber"}};
+    QStringList warnings;
+    for (const auto &f : fields) {
+        const QString warning = Platform::glnCheckDigitWarning(
+            lookup(map, QString::fromLatin1(f.section), QString::fromLatin1(f.key)).trimmed(),
+            QString::fromUtf8(f.label));
+        if (!warning.isEmpty())
+            warnings << warning;
+    }
+    return warnings;
+}
+
 QString XmlCreation::markerText(const DialogValues &dialog) const
 {
     QString markers;
@@ -639,8 +663,14 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
         const bool written = Platform::writeFileAtomically(
             path, writer.xml().toUtf8() + commentLine(m_context.versionText, markers, path).toUtf8(),
             &writeError);
-        if (written)
+        if (written) {
             out.writtenFiles << path;
+            for (const QString &warning : glnWarnings(map))
+                out.warningText += QStringLiteral("<br>Rechnungsnummer ") + QString::number(number)
+                                   + QStringLiteral(": ") + warning.toHtmlEscaped()
+                                   + QStringLiteral(" (die Datei ") + name
+                                   + QStringLiteral(" wurde trotzdem erstellt)<br>");
+        }
         else
             out.errorText += QStringLiteral("<br>Rechnungsnummer ") + QString::number(number)
                              + QStringLiteral(": ") + writeError.toHtmlEscaped() + QStringLiteral("<br>");
@@ -663,6 +693,8 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
     }
     if (!out.errorText.isEmpty())
         out.report += QStringLiteral("<b>FEHLER</b>:<br>") + out.errorText + QStringLiteral("<hr><br>");
+    if (!out.warningText.isEmpty())
+        out.report += QStringLiteral("<b>WARNUNG</b>:<br>") + out.warningText + QStringLiteral("<hr><br>");
     if (!out.informationText.isEmpty())
         out.report += QStringLiteral("<b>INFORMATION</b>:<br><br>") + out.informationText + QStringLiteral("<br><br>");
     out.end = CreationOutcome::Written;

@@ -19,7 +19,9 @@ struct CreationOutcome
     End end = Written;
     QString errorText;        // HTML fragments, one part per invoice
     QString informationText;
-    QString report;           // "<b>FEHLER</b>:..." + "<b>INFORMATION</b>:...", empty when nothing to say
+    QString warningText;      // files written all the same, with what the user should check
+    QString report;           // "<b>FEHLER</b>:..." + "<b>WARNUNG</b>:..." + "<b>INFORMATION</b>:...",
+                              // empty when nothing to say
     QStringList writtenFiles; // absolute paths
     QStringList alreadySent;  // invoice numbers
     QList<int> numbers;       // the invoices that were gone through
@@ -58,6 +60,10 @@ public:
     static QString numberList(QList<int> numbers);
     static QString fileName(int number, const QString &prefixSetting, const QString &role, const QString &type);
     QString markerText(const DialogValues &dialog) const;
+    // The GLNs of an invoice whose check digit is wrong, one warning each naming its field
+    // ("GLN 7601000000001 (EAN Sender): Prüfziffer falsch"). A GLN that is not 13 digits is
+    // left to the schema check, which refuses it.
+    static QStringList glnWarnings(const XmlValueMap &map);
     static QString commentLine(const QString &version, const QString &markers, const QString &path);
 
 private:

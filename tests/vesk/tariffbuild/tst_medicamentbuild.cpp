@@ -72,7 +72,15 @@ void TstMedicamentBuild::lineValues()
     QCOMPARE(targets.value(MediLimitation), 6);
     QCOMPARE(targets.value(MediLimitP), 7); // "lim" and "kte"
     QCOMPARE(medicamentLineValues(targets, QStringLiteral(" A \r\tP\t1\t31.12.2016\tX'y\t12,5\n")),
-             (QStringList{"A", "P", "1", "20161231", "X'y", "12.50", "", "", "", "", "", ""}));
+             (QStringList{"A", "P", "00000001", "20161231", "X'y", "12.50", "", "", "", "", "", ""}));
+    // The Swissmedic number as stored: padded to eight digits when a list drops its zeros.
+    const QList<QPair<QString, QString>> numbers{{"12345", "00012345"},  {" 1234567 ", "01234567"},
+                                                 {"00012345", "00012345"}, {"65432001", "65432001"},
+                                                 {"0", "0"},               {"000", "000"},
+                                                 {"", ""},                 {"12a45", "12a45"},
+                                                 {"123456789", "123456789"}};
+    for (const auto &n : numbers)
+        QCOMPARE(normalisedSwissmedicNumber(n.first), n.second);
 }
 
 void TstMedicamentBuild::groupsAndPrices_data()
@@ -151,11 +159,11 @@ void TstMedicamentBuild::monthlyListsIntoTheTable()
     QCOMPARE(rows, 4);
     QCOMPARE(sqliteRows(tariffs, QStringLiteral("SELECT * FROM MEDIKAMENTE ORDER BY BEZ_D, DAT_VON;")),
              (QList<QStringList>{{"Aspirin", "Stoff", "5.00", "121", "10%", "G", "", "", "01.02.",
-                                  "451", "20170201", "Firma", "20160101", "20160331", "", "", ""},
+                                  "00000451", "20170201", "Firma", "20160101", "20160331", "", "", ""},
                                  {"Beta", "Stoff", "7.50", "123", "10%", "G", "", "", "01.02.",
-                                  "456", "20170201", "Firma", "20160101", "20160131", "", "", ""},
+                                  "00000456", "20170201", "Firma", "20160101", "20160131", "", "", ""},
                                  {"Beta", "Stoff", "8.00", "123", "10%", "G", "", "", "01.02.",
-                                  "456", "20170201", "Firma", "20160201", "20160331", "", "", ""},
+                                  "00000456", "20170201", "Firma", "20160201", "20160331", "", "", ""},
                                  {"Gamma", "Stoff", "9.00", "125", "10%", "G", "", "", "01.02.",
                                   "", "", "Firma", "20160201", "20160229", "", "", ""}}));
     QCOMPARE(
@@ -202,7 +210,7 @@ void TstMedicamentBuild::returningPriceOpensAPeriod()
 }
 
 // One month's list writes the Swissmedic number without its leading zeros: it is the same
-// medicament, so that once the numbers are padded each month still finds its one price.
+// medicament, stored with them, so that a lookup by the number finds each month's one price.
 void TstMedicamentBuild::swissmedicNumberWithoutZerosSameMedicament()
 {
     QTemporaryDir dir;
@@ -222,8 +230,9 @@ void TstMedicamentBuild::swissmedicNumberWithoutZerosSameMedicament()
     QVERIFY2(buildMedicamentPreparation(lists, prep, &error), qPrintable(error));
     QVERIFY2(buildMedicamentTable(prep, tariffs, QStringLiteral("20260101120000"), &error),
              qPrintable(error));
+    // The service window looks the number up as it stands: every month is found by it.
     const QString bySmNr = QStringLiteral(
-        "SELECT PREIS FROM MEDIKAMENTE WHERE SUBSTR('00000000' || SM_NR, -8, 8) = '00012345' "
+        "SELECT PREIS FROM MEDIKAMENTE WHERE SM_NR = '00012345' "
         "AND DAT_VON <= '%1' AND DAT_BIS >= '%1';");
     QCOMPARE(sqliteRows(tariffs, bySmNr.arg("20240115")), (QList<QStringList>{{"10.00"}}));
     QCOMPARE(sqliteRows(tariffs, bySmNr.arg("20240215")), (QList<QStringList>{{"12.00"}}));
@@ -262,7 +271,7 @@ void TstMedicamentBuild::changedPharmacodeKeepsEachMonthsPrice()
     QVERIFY2(buildMedicamentPreparation(lists, prep, &error), qPrintable(error));
     QVERIFY2(buildMedicamentTable(prep, tariffs, QStringLiteral("20260101120000"), &error),
              qPrintable(error));
-    const QString bySmNr = QStringLiteral("SELECT PREIS FROM MEDIKAMENTE WHERE SM_NR = '456' AND "
+    const QString bySmNr = QStringLiteral("SELECT PREIS FROM MEDIKAMENTE WHERE SM_NR = '00000456' AND "
                                           "DAT_VON <= '%1' AND DAT_BIS >= '%1';");
     const QList<QPair<QString, QString>> months{{"20240115", "10.00"},
                                                 {"20240215", "12.00"},

@@ -87,7 +87,9 @@ private slots:
         dialog.nif = QStringLiteral("NIF 12-34");
         const Run run = create(f, dialog);
         QCOMPARE(run.outcome.end, Z5::CreationOutcome::Written);
-        QCOMPARE(run.outcome.report, QString());
+        // The fixture's GLNs are those of the main road, whose check digits are wrong: warned of only.
+        QCOMPARE(run.outcome.errorText, QString());
+        QCOMPARE(run.outcome.informationText, QString());
         QCOMPARE(run.outcome.writtenFiles.size(), 1);
         const QString file = run.outcome.writtenFiles.first();
         QCOMPARE(QFileInfo(file).fileName(), name);
@@ -117,6 +119,48 @@ private slots:
         QVERIFY(firstInDocument(doc, QStringLiteral("esr9"))
                     .attribute(QStringLiteral("coding_line"))
                     .startsWith(QStringLiteral("01")));
+    }
+
+    // A GLN whose check digit is wrong is named as a warning in the report, and the invoice is
+    // created all the same; one that is not 13 digits is still refused by the schema check.
+    void glnCheckDigitIsWarned_data()
+    {
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QString>("warning"); // "" for none
+        QTest::addColumn<bool>("schemaError");
+        QTest::newRow("wrong check digit")
+            << "7601000000001" << "GLN 7601000000001 (EAN Sender): Prüfziffer falsch" << false;
+        QTest::newRow("valid") << "7601000000002" << "" << false;
+        QTest::newRow("twelve digits") << "760100000000" << "" << true;
+    }
+    void glnCheckDigitIsWarned()
+    {
+        QFETCH(QString, sender);
+        QFETCH(QString, warning);
+        QFETCH(bool, schemaError);
+        XmlFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.makeInvoice(XmlFixture::Invoice()));
+        // The other parties valid, so that only the sender can be named.
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_therapeuten_1_vesk SET ean = '7601000000002';")));
+        QVERIFY(f.exec(QStringLiteral("UPDATE therapeuten_1_vesk SET ean = '7601000000002';")));
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_patienten_1_vesk SET zahl_ean = '7601003000016';")));
+        QVERIFY(f.exec(QStringLiteral("UPDATE patienten_1_vesk SET zahl_ean = '7601003000016';")));
+        Z5::DialogValues dialog = XmlFixture::dialog();
+        dialog.eanTransmitter = sender;
+        const Run run = create(f, dialog);
+        const QString report = run.outcome.report;
+        QCOMPARE(run.outcome.writtenFiles.size(), 1);
+        QVERIFY2(!report.contains(QStringLiteral("Prüfziffer falsch")) || !warning.isEmpty(),
+                 qPrintable(report));
+        if (!warning.isEmpty()) {
+            QVERIFY2(report.contains(QStringLiteral("<b>WARNUNG</b>")), qPrintable(report));
+            QVERIFY2(run.outcome.warningText.contains(QStringLiteral("Rechnungsnummer 1: ") + warning),
+                     qPrintable(report));
+            QCOMPARE(run.outcome.warningText.count(QStringLiteral("Prüfziffer falsch")), 1);
+            QCOMPARE(XmlFixture::xmllint(run.outcome.writtenFiles.first()), QString());
+        }
+        QCOMPARE(report.contains(QStringLiteral("entspricht nicht dem Schema")), schemaError);
     }
 
     // A reminder asks what is still due after the payments the database holds; none is made for

@@ -185,6 +185,17 @@ InvoiceMakeResult makeInvoice(const InvoiceMakeRequest &req)
         if (!insertCasePositions(*db, QStringLiteral("rechpos_1_vesk"), req.patientNr, req.caseNr,
                                  result.remainingRows, req.dayClinic, openKey, &detail))
             return stop(detail);
+        // What was taken off the invoice is billed no more but is still a service the practice
+        // gave: it is open again, a row without text too (it was on the invoice).
+        QList<QStringList> takenOff;
+        for (QStringList row : req.takenOffRows) {
+            row[ServiceColumn::Invoice].clear();
+            takenOff.append(row);
+        }
+        if (!insertCasePositions(*db, QStringLiteral("rechpos_1_vesk"), req.patientNr, req.caseNr,
+                                 takenOff, req.dayClinic, openKey + result.remainingRows.size(),
+                                 &detail, true))
+            return stop(detail);
     } else {
         db->exec(QStringLiteral("DELETE FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ?;"),
                  {req.patientNr, req.caseNr});

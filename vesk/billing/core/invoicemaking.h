@@ -33,6 +33,9 @@ struct InvoiceMakeRequest
     // still holds exactly these rows: another window that made it anew meanwhile would otherwise
     // be undone, its added services neither billed nor open. Unset: no such check.
     std::optional<QStringList> loadedInvoiceRows;
+    // In change mode: rows of the invoice that the user took off it. They are not billed and
+    // become open services of the case again, without the invoice's number.
+    QList<QStringList> takenOffRows;
 };
 
 struct InvoiceMakeResult
@@ -57,7 +60,7 @@ struct InvoiceMakeResult
 // r_rechpos_1_vesk (running key after the case's highest); the case's open positions become the
 // rows that were not billed (outside change mode they replace the case's open positions; in
 // change mode the positions stored for the old invoice leave the open positions and the unbilled
-// rows are added). Any failure rolls everything back, so the database and the old invoice stay as
+// rows and the rows taken off the invoice are added). Any failure rolls everything back, so the database and the old invoice stay as
 // they were and the grid's rows are not lost. Shows nothing.
 InvoiceMakeResult makeInvoice(const InvoiceMakeRequest &request);
 

@@ -290,8 +290,10 @@ void run(InvoiceRunHost *host, bool preview)
     req.gridRows = host->rows();
     req.dayClinic = getVESK_Type(QStringLiteral("TAGESKLINIK")) == QLatin1String("TAGESKLINIK");
     req.loadedRows = host->loadedRows();
-    if (changeMode)
+    if (changeMode) {
         req.loadedInvoiceRows = host->loadedInvoiceRows();
+        req.takenOffRows = host->takenOffRows();
+    }
     const InvoiceMakeResult made = makeInvoice(req);
     db->close();
     cursor.set(false);

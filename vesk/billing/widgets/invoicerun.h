@@ -45,6 +45,9 @@ public:
     // change the invoice (storedInvoiceRows); the invoice is made anew only while they are still
     // stored. Unset when the window does not keep them.
     virtual std::optional<QStringList> loadedInvoiceRows() const { return std::nullopt; }
+    // In change mode: the invoice's rows the user took off it (34 data-column texts); they
+    // become open services of the case again with the invoice made anew.
+    virtual QList<QStringList> takenOffRows() const { return {}; }
     // The case changed elsewhere and nothing was made: the window shows the message and loads
     // the case anew (leaving change mode).
     virtual void reloadCase(const QString &message) = 0;

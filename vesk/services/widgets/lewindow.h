@@ -92,6 +92,9 @@ public:
     QString changeInvoiceNr() const { return m_changeInvoiceNr; }
     // In change mode: the invoice's archived positions as they were when the change began.
     std::optional<QStringList> changeInvoiceRows() const { return m_changeInvoiceRows; }
+    // In change mode: the rows deleted from the invoice's grid. They are billed no more when the
+    // invoice is made anew and become open services of the case again in the same transaction.
+    QList<QStringList> changeTakenOffRows() const { return m_changeTakenOff; }
     PDataList *ownTariffList() const { return tarifeList; }
     PButton *changeButton() const { return billChangeButton; }
     PButton *invoiceButton() const { return billDefButton; }
@@ -282,6 +285,7 @@ private:
     bool m_built = false;
     QString m_changeInvoiceNr;
     std::optional<QStringList> m_changeInvoiceRows;
+    QList<QStringList> m_changeTakenOff;
     // Services files whose lines were added to the grid, with their number of lines: recorded
     // as imported with the save that stores them.
     QList<QPair<ServiceExchange::FileMark, int>> m_pendingFiles;

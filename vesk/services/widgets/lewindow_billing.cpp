@@ -79,6 +79,7 @@ public:
     {
         return m_w->changeInvoiceRows();
     }
+    QList<QStringList> takenOffRows() const override { return m_w->changeTakenOffRows(); }
     void reloadCase(const QString &message) override
     {
         if (m_w->isChangeMode())

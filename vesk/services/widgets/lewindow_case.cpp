@@ -96,6 +96,7 @@ void LEwindow::kundeRefresh()
     }
     // The window shows the case's open services again: no invoice is under change any more.
     m_changeInvoiceNr.clear();
+    m_changeTakenOff.clear();
     QApplication::restoreOverrideCursor();
     posColsShowStandard();
     grid->setColumnWidth(Date + 2,

@@ -284,23 +284,33 @@ void LEwindow::posDelete()
     if (isChangeMode() || (billChangeButton && billChangeButton->text() == changeButtonText(true))) {
         if (rows.isEmpty())
             return;
-        // The rows of the invoice under change: a row taken out is billed no more and is no open
-        // service either once the invoice is made anew. Never without asking.
+        // The rows of the invoice under change: a row taken out is billed no more once the
+        // invoice is made anew and goes back to the case's open services then; "Zurück" keeps
+        // the invoice as it was.
         ListBoxes::Box box;
         box.parent = this;
         box.icon = ListBoxes::Warning;
         box.title = QStringLiteral("Achtung!");
-        box.text = QStringLiteral("Wollen Sie %1 aus der Rechnung löschen? Beim Neuerstellen der "
-                                  "Rechnung wird sie nicht mehr verrechnet und ist auch keine "
-                                  "offene Leistung mehr.")
+        box.text = QStringLiteral("Wollen Sie %1 aus der Rechnung nehmen? Beim Neuerstellen der "
+                                  "Rechnung %2 nicht mehr verrechnet und %3 wieder bei den "
+                                  "offenen Leistungen des Falls.")
                        .arg(rows.size() == 1 ? QStringLiteral("die markierte Position")
                                              : QStringLiteral("die %1 markierten Positionen")
-                                                   .arg(rows.size()));
+                                                   .arg(rows.size()),
+                            rows.size() == 1 ? QStringLiteral("wird sie")
+                                             : QStringLiteral("werden sie"),
+                            rows.size() == 1 ? QStringLiteral("steht") : QStringLiteral("stehen"));
         box.buttons = QStringList{QStringLiteral("Ja"), QStringLiteral("Nein")};
         box.defaultButton = 1;
         box.escapeButton = 1;
         if (ListBoxes::ask(box) != 0)
             return;
+        // A row added during the change was on no invoice: it just goes.
+        const QList<QStringList> all = gridRows();
+        for (int r : rows) {
+            if (all.value(r).value(Invoice) == m_changeInvoiceNr)
+                m_changeTakenOff.append(all.value(r));
+        }
         for (int r : rows)
             grid->removeLine(r);
         if (!rows.isEmpty())

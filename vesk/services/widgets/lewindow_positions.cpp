@@ -385,6 +385,7 @@ void LEwindow::billDefChange(QString invoiceNr)
         setWindowTitle(captionWithoutChange(windowTitle()));
         m_changeInvoiceNr.clear();
         m_changeInvoiceRows.reset();
+        m_changeTakenOff.clear();
         kundeRefresh();
         return;
     }
@@ -400,6 +401,7 @@ void LEwindow::billDefChange(QString invoiceNr)
     billChangeButton->setText(changeButtonText(true));
     billDefButton->setText(invoiceButtonText(true));
     m_changeInvoiceNr = invoiceNr;
+    m_changeTakenOff.clear();
     setWindowTitle(windowTitle() + changeCaptionSuffix(invoiceNr));
     PSQLiteDatabase db;
     if (!connectDatabase(&db))

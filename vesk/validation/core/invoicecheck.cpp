@@ -1,6 +1,7 @@
 // The check of an invoice's data before the invoice is made (or of a stored invoice).
 #include "invoicecheck.h"
 
+#include "gln.h"
 #include "invoicenumbering.h"
 #include "invoicesettings.h"
 #include "mainsettings.h"
@@ -451,7 +452,7 @@ void checkPatient(Report &r, PSQLiteDatabase &db, const QStringList &caseData,
     }
 
     if (tiersPayant) {
-        if (v.at(PayerEan).size() < 13)
+        if (!Platform::isThirteenDigits(v.at(PayerEan).simplified().remove(QLatin1Char(' '))))
             r.error(QStringLiteral("Die EAN des Versicheres fehlt oder ist nicht korrekt!<br>"));
         if (v.at(PayerName).size() < 2)
             r.error(QStringLiteral("Der Name des Versicheres fehlt!<br>"));

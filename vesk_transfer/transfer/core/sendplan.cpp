@@ -1,5 +1,7 @@
 #include "sendplan.h"
 
+#include "gln.h"
+
 #include <QFileInfo>
 
 namespace P5 {
@@ -46,15 +48,6 @@ QString senderOf(const QString &text)
     return text.mid(from + 6, 13);
 }
 
-bool thirteenDigits(const QString &ean)
-{
-    if (ean.size() != 13)
-        return false;
-    for (const QChar c : ean)
-        if (!c.isDigit())
-            return false;
-    return true;
-}
 
 } // namespace
 
@@ -76,7 +69,7 @@ SendPlan plan(const QStringList &paths, const QString &settingsSenderEan, bool m
         QString own;
         if (hasTransport) {
             own = senderOf(text).simplified().remove(QLatin1Char(' '));
-            if (!thirteenDigits(own))
+            if (!Platform::isThirteenDigits(own))
                 p.wrongSender << baseName(path);
         }
         if (p.senderEan.trimmed() != testSender && isTestFile(path, text))

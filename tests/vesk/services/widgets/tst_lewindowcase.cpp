@@ -576,6 +576,71 @@ private slots:
         ListBoxes::setAsker({});
     }
 
+    // A row taken off an invoice under change is billed no more once the invoice is made anew,
+    // and is an open service of the case again; "Zurück" before that keeps the invoice whole.
+    void changeModeTakenOffRowBecomesOpenAgain()
+    {
+        SampleFolder f;
+        QVERIFY(prepareTwoCases(f));
+        PIniFile ini(veskIniPath());
+        ini.setGroup("Validatoren");
+        ini.writeEntry("VESK", "Aus");
+        QVERIFY(ini.save());
+        QVERIFY(f.insertPractice("therapeuten_1_vesk", {"nr", "ean", "name", "vorname", "ort"},
+                                 {{"1", "7601000000002", "Beispiel", "Hans", "Bern"}}));
+        QVERIFY(f.insertPractice("zahler_2_vesk", {"nr", "ean", "firma_bez", "ort"},
+                                 {{"30001", "7601003900001", "Beispiel Kasse", "Bern"}}));
+        QVERIFY(f.insertPractice("r_vesk", {"nr", "pat_nr", "pat_fallnr", "gesamt_betrag"},
+                                 {{"500", "1", "1", "11.00"}}));
+        QVERIFY(f.insertPractice(
+            "r_rechpos_1_vesk", QStringList(twoCaseColumns) << "r_nr",
+            {{"1", "1", "1", "20261001", "1", "00.0050", "w", "TarM", "1", "7", "", "5.00", "500"},
+             {"2", "1", "1", "20261001", "1", "00.0060", "v", "TarM", "1", "7", "", "6.00",
+              "500"}}));
+        const QList<QStringList> archived = caseRowsOf(f, "r_rechpos_1_vesk", "1", "*");
+        TarmedChoice choice;
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        PDataList *grid = w.gridWidget();
+        QStringList boxes;
+        ListBoxes::setAsker([&](const ListBoxes::Box &b) {
+            boxes << b.text;
+            return 0;
+        });
+        const auto takeOff = [&](const QString &number) {
+            grid->clearSelection();
+            grid->selectRow(grid->findLine(Number, number));
+            QTest::keyClick(grid->viewport(), Qt::Key_Delete);
+        };
+
+        w.billDefChange("500");
+        takeOff("00.0060");
+        QCOMPARE(grid->numRows(), 1);
+        QVERIFY(boxes.value(0).contains("wieder bei den offenen Leistungen"));
+        // "Zurück" and "Verwerfen": the invoice keeps both rows, nothing is open in addition.
+        QTest::mouseClick(w.changeButton(), Qt::LeftButton);
+        QVERIFY(!w.isChangeMode());
+        QCOMPARE(caseRowsOf(f, "r_rechpos_1_vesk", "1", "*"), archived);
+        QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "pos_nr"),
+                 (QList<QStringList>{{"00.0010"}, {"00.0020"}}));
+
+        w.billDefChange("500");
+        takeOff("00.0060");
+        InvoiceRun::setDialogRunner([](dialogInput *) { return true; });
+        QTest::mouseClick(w.invoiceButton(), Qt::LeftButton);
+        InvoiceRun::setDialogRunner({});
+        ListBoxes::setAsker({});
+        QVERIFY2(!w.isChangeMode(), qPrintable(boxes.join('|')));
+        QCOMPARE(caseRowsOf(f, "r_rechpos_1_vesk", "1", "pos_nr,total,r_nr"),
+                 (QList<QStringList>{{"00.0050", "5.00", "500"}}));
+        QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "pos_nr,pos_text,total,r_nr"),
+                 (QList<QStringList>{{"00.0010", "x", "10.00", ""},
+                                     {"00.0020", "y", "20.00", ""},
+                                     {"00.0060", "v", "6.00", ""}}));
+        QCOMPARE(grid->numRows(), 3);
+    }
+
     void changeModeLeavesOpenServices()
     {
         SampleFolder f;
@@ -621,7 +686,7 @@ private slots:
         grid->selectRow(0);
         QVERIFY(QMetaObject::invokeMethod(&w, "posDelete"));
         QCOMPARE(boxes.size(), 1);
-        QVERIFY(boxes.first().contains(QStringLiteral("keine offene Leistung")));
+        QVERIFY(boxes.first().contains(QStringLiteral("wieder bei den offenen Leistungen")));
         QCOMPARE(grid->numRows(), 2);
         answer = 0;
         QVERIFY(QMetaObject::invokeMethod(&w, "posDelete"));

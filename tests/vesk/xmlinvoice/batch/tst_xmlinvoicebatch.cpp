@@ -163,6 +163,10 @@ void TestXmlInvoiceBatch::kindsAreWrittenAndValid()
     QVERIFY(run.protocol.contains(QStringLiteral("<tr><td>12803 Patient Nachname</td><td>XXXXXX</td></tr>")));
     QVERIFY(!run.protocol.contains(QStringLiteral("Muster</td>")));
     QVERIFY(run.protocol.endsWith(QStringLiteral("</table><br><br>")));
+    // The fixture's insurer GLN has a wrong check digit: named, and the file written all the same.
+    QVERIFY2(run.protocol.contains(QStringLiteral(
+                 "<b>Warnung</b>: GLN 7601003000015 (12202 EAN Kostenträger): Prüfziffer falsch")),
+             qPrintable(run.protocol));
 }
 
 // A medicament dated after the newest monthly list is looked up in that month for its tariff

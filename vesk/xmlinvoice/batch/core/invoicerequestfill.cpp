@@ -7,6 +7,7 @@
 
 #include "billedamount.h"
 #include "cantons.h"
+#include "gln.h"
 #include "invoicesettings.h"
 #include "mainsettings.h"
 #include "medicamentean.h"
@@ -505,6 +506,15 @@ void InvoiceRequestFill::row(const QString &label, const QString &value)
                  << latin1Html(value) << QStringLiteral("</td></tr>");
 }
 
+void InvoiceRequestFill::glnRow(const QString &label, const QString &value)
+{
+    row(label, value);
+    const QString warning = Platform::glnCheckDigitWarning(value.trimmed(), label);
+    if (m_writeProtocol && !warning.isEmpty())
+        m_stream << QStringLiteral("<tr><td bgcolor=#ffdd99 colspan=2><b>Warnung</b>: ")
+                 << latin1Html(warning) << QStringLiteral("</td></tr>");
+}
+
 void InvoiceRequestFill::check(const QString &key, const QString &label, const QString &value)
 {
     if (m_check)
@@ -522,7 +532,7 @@ QString InvoiceRequestFill::therapistEan(StoredRow &map, const QString &chiefKey
                 ean = db->rows().value(0).value(0).remove(QLatin1Char(' '));
         }
     }
-    if (ean.isEmpty() && m_settings.value(5).size() == 13)
+    if (ean.isEmpty() && Platform::isThirteenDigits(m_settings.value(5)))
         ean = m_settings.value(5);
     map[QStringLiteral("ean")] = ean;
     return ean;
@@ -736,9 +746,9 @@ void InvoiceRequestFill::fillRoleToHeader(PInvoiceReq *m, Maps &d, const QString
 
     // Sender.
     const QString e = therapistEan(d.biller, QStringLiteral("chefNr"));
-    const bool senderFromSettings = m_settings.at(5).trimmed().size() == 13;
+    const bool senderFromSettings = Platform::isThirteenDigits(m_settings.at(5).trimmed());
     const QString sender = senderFromSettings ? m_settings.at(5) : e;
-    row(QStringLiteral("10051 Sender EAN"), sender);
+    glnRow(QStringLiteral("10051 Sender EAN"), sender);
     check(QStringLiteral("10051_Rechnung"), QStringLiteral("Sender EAN 10051"), sender);
     // The value is not the invoice's own: the correction of stored invoices must not write it
     // into the archived therapist rows (third item "Einstellung", StoredInvoiceCorrection).
@@ -750,9 +760,9 @@ void InvoiceRequestFill::fillRoleToHeader(PInvoiceReq *m, Maps &d, const QString
     QString inter = d.tiersPayant() ? d.patient.value(QStringLiteral("zahl_ean"))
                                     : therapistEan(d.biller, QStringLiteral("chefNr"));
     inter = inter.simplified();
-    if (m_settings.at(6).trimmed().size() == 13)
+    if (Platform::isThirteenDigits(m_settings.at(6).trimmed()))
         inter = m_settings.at(6);
-    row(QStringLiteral("10052 Intermediär"), inter);
+    glnRow(QStringLiteral("10052 Intermediär"), inter);
     m->setValue(QStringLiteral("intermediate.ean_party"), inter);
 
     // Recipient.
@@ -795,7 +805,7 @@ void InvoiceRequestFill::fillRoleToHeader(PInvoiceReq *m, Maps &d, const QString
     r = r.simplified();
     if (!d.tiersPayant() && r.isEmpty())
         r = QStringLiteral("unknown");
-    row(QStringLiteral("10053 Empfänger"), r);
+    glnRow(QStringLiteral("10053 Empfänger"), r);
     m->setValue(QStringLiteral("recipient.ean_party"), r);
 
     // Prolog.
@@ -1036,8 +1046,8 @@ void InvoiceRequestFill::fillParties(PInvoiceReq *m, Maps &d)
     m->setValue(QStringLiteral("provider.ean_party"), b);
     m->setValue(QStringLiteral("biller.zsr"), z);
     m->setValue(QStringLiteral("provider.zsr"), y);
-    row(QStringLiteral("11402 EAN Rechnungssteller"), a);
-    row(QStringLiteral("11802 EAN Leistungserbringer"), b);
+    glnRow(QStringLiteral("11402 EAN Rechnungssteller"), a);
+    glnRow(QStringLiteral("11802 EAN Leistungserbringer"), b);
     row(QStringLiteral("11403 ZSR Rechnungssteller"), z);
     row(QStringLiteral("11803 ZSR Leistungserbringer"), y);
 
@@ -1060,7 +1070,7 @@ void InvoiceRequestFill::fillParties(PInvoiceReq *m, Maps &d)
     // Insurance.
     const QString zahlEan = p.value(QStringLiteral("zahl_ean"));
     m->setValue(QStringLiteral("insurance.ean_party"), zahlEan);
-    row(QStringLiteral("12202 EAN Kostenträger"), zahlEan.simplified());
+    glnRow(QStringLiteral("12202 EAN Kostenträger"), zahlEan.simplified());
     check(QStringLiteral("12202_Kostenträger"), QStringLiteral("EAN 12202"), zahlEan.simplified());
     auto cut = [&p](const char *c, int n) { return trimBlanks(p.value(QLatin1String(c))).left(n); };
     const QString firm = cut("zahl_firma_bez", 35), zzip = cut("zahl_plz", 9), zcity = cut("zahl_ort", 35);
@@ -1196,9 +1206,9 @@ void InvoiceRequestFill::fillGuarantorReferrer(PInvoiceReq *m, Maps &d)
 
     // Referrer.
     const QString ean = col(QStringLiteral("aufg_ean")).simplified();
-    if (ean.size() == 13) {
+    if (Platform::isThirteenDigits(ean)) {
         m->setValue(QStringLiteral("referrer.ean_party"), ean);
-        row(QStringLiteral("13402 Auftraggeber EAN"), ean);
+        glnRow(QStringLiteral("13402 Auftraggeber EAN"), ean);
         const QString zsr = cleanZsr(col(QStringLiteral("aufg_zsr")));
         if (zsr.size() == 7) {
             m->setValue(QStringLiteral("referrer.zsr"), zsr);

@@ -99,6 +99,9 @@ private:
     // The columns of another archive table that the fill reads, with its key column.
     const QStringList &readColumns(const QString &table, const QString &keyColumn);
     void row(const QString &label, const QString &value);
+    // The row of a GLN, followed by a warning row when its check digit is wrong (the file is
+    // written all the same).
+    void glnRow(const QString &label, const QString &value);
     void check(const QString &key, const QString &label, const QString &value);
     QString therapistEan(StoredRow &map, const QString &chiefKey);
     QString therapistZsr(StoredRow &map, const QString &chiefKey);

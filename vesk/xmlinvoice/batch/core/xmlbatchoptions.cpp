@@ -2,6 +2,7 @@
 #include "xmlbatchoptions.h"
 
 #include "esrreference.h"
+#include "gln.h"
 #include "numberlist.h"
 #include "pinifile.h"
 #include "programfolder.h"
@@ -119,7 +120,8 @@ Result check(const QString &destination, const Lines &lines, const QString &trus
     r.documentKind = lines.hasMediDataLines ? lines.buildAs : QString();
     auto eanOk = [](const QString &ean) {
         return ean.isEmpty()
-               || (ean.size() == 13 && (ean.startsWith(QLatin1String("20")) || ean.startsWith(QLatin1String("76"))));
+               || (Platform::isThirteenDigits(ean)
+                   && (ean.startsWith(QLatin1String("20")) || ean.startsWith(QLatin1String("76"))));
     };
     if (!eanOk(r.senderEan)) {
         r.fault = QStringLiteral("Fehler! EAN Sender falsch.");
