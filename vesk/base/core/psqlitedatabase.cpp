@@ -574,7 +574,9 @@ void PSQLiteDatabase::clearResult()
 void PSQLiteDatabase::fail(const QString &sql, const QString &message)
 {
     m_lastError = message;
-    if (m_protected && m_db && (sqlite3_errcode(m_db) & 0xff) == SQLITE_READONLY)
+    // Every failure on a file the start warned about names the warning: a write is refused, and
+    // a table a form would have made on first use is missing.
+    if (m_protected && m_db)
         m_lastError = QStringLiteral("Die Datenbank %1 wird nicht verändert: beim Programmstart "
                                      "wurde sie als nicht in Ordnung gemeldet. Stellen Sie sie "
                                      "aus einer Datensicherung wieder her oder verbinden Sie "
