@@ -1,5 +1,7 @@
 #include "sentrecord.h"
 
+#include "protectedfiles.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
@@ -111,43 +113,37 @@ Store::Store(const QString &databaseFile, bool readOnly)
         m_error = QStringLiteral("keine Datenbank");
         return;
     }
+    // A database a start-up check warned about is only read: a restore may still save it.
+    m_readOnly = readOnly || ProtectedFiles::isProtected(databaseFile);
     sqlite3 *db = nullptr;
     const QByteArray name = QFile::encodeName(databaseFile);
+    // Never created: a missing file (a wrong path, a drive not yet there) stays missing.
     if (sqlite3_open_v2(name.constData(), &db,
-                        readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr)
+                        m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr)
         != SQLITE_OK) {
         m_error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
         sqlite3_close(db);
         return;
     }
     sqlite3_busy_timeout(db, 10000);
-    if (readOnly) {
-        Statement s;
-        int rc = sqlite3_prepare_v2(
-            db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'versand_xml_vesk';",
-            -1, &s.stmt, nullptr);
-        if (rc == SQLITE_OK)
-            rc = sqlite3_step(s.stmt);
-        if (rc != SQLITE_ROW) {
-            m_error = QString::fromUtf8(sqlite3_errmsg(db));
-            sqlite3_finalize(s.stmt);
-            s.stmt = nullptr;
-            sqlite3_close(db);
-            return;
-        }
-        m_noTable = sqlite3_column_int(s.stmt, 0) == 0;
+    // Nothing is written on opening: a database without the table holds no sending, and the
+    // table is made when the first sending is recorded.
+    Statement s;
+    int rc = sqlite3_prepare_v2(
+        db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'versand_xml_vesk';",
+        -1, &s.stmt, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(s.stmt);
+    if (rc != SQLITE_ROW) {
+        m_error = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_finalize(s.stmt);
         s.stmt = nullptr;
-        m_db = db;
+        sqlite3_close(db);
         return;
     }
-    for (const char *sql : {kCreate, kIndex}) {
-        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
-            m_error = QString::fromUtf8(sqlite3_errmsg(db));
-            sqlite3_close(db);
-            return;
-        }
-    }
+    m_noTable = sqlite3_column_int(s.stmt, 0) == 0;
+    sqlite3_finalize(s.stmt);
+    s.stmt = nullptr;
     m_db = db;
 }
 
@@ -218,6 +214,20 @@ bool Store::add(const Sending &sending)
 {
     if (!m_db)
         return false;
+    if (m_readOnly) {
+        m_error = QStringLiteral("Die Datenbank wird nur gelesen: sie wurde beim Start als nicht "
+                                 "in Ordnung gemeldet.");
+        return false;
+    }
+    if (m_noTable) {
+        for (const char *sql : {kCreate, kIndex}) {
+            if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+                m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
+                return false;
+            }
+        }
+        m_noTable = false;
+    }
     Statement s;
     if (sqlite3_prepare_v2(m_db,
                            "INSERT INTO versand_xml_vesk (pruefsumme, datei, mdid, datum_uhr) VALUES (?, ?, ?, ?);",

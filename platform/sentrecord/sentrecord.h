@@ -46,19 +46,20 @@ struct Sending {
     QString documentId; // MediData's id of the document
 };
 
-// One connection to the record in a database file. The table is made when missing. Every value is
-// bound; the connection waits up to 10 s for the other program's write lock.
+// One connection to the record in an existing database file (never created). Opening writes
+// nothing; the table is made by the first add(). A database ProtectedFiles names is only read.
+// Every value is bound; the connection waits up to 10 s for the other program's write lock.
 class Store
 {
 public:
-    // With readOnly the file is only read (a program that only looks up what was sent): no
-    // table is made, and a database without one holds no sending.
+    // With readOnly the file is only read (a lookup of what was sent): add() fails. A database
+    // without the table holds no sending.
     explicit Store(const QString &databaseFile, bool readOnly = false);
     ~Store();
     Store(const Store &) = delete;
     Store &operator=(const Store &) = delete;
 
-    // False when the file cannot be opened or the table cannot be made; error() says why.
+    // False when the file cannot be opened; error() says why.
     bool isOpen() const { return m_db != nullptr; }
     QString error() const { return m_error; }
 
@@ -73,7 +74,8 @@ public:
 private:
     sqlite3 *m_db = nullptr;
     QString m_error;
-    bool m_noTable = false; // read-only on a database without the table
+    bool m_noTable = false; // a database without the table: made by the first add()
+    bool m_readOnly = false; // asked for, or the database is protected (ProtectedFiles)
 };
 
 } // namespace SentRecord

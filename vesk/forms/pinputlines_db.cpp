@@ -799,11 +799,15 @@ bool PInputLines::save()
         return false;
     }
     if (!error.isEmpty()) {
+        // A database the start warned about says why it refuses, in German.
+        const QString why = error.startsWith(QLatin1String("Die Datenbank "))
+                                ? error + QLatin1Char(' ')
+                                : QString();
         MessageWindow::notice(
-            taken ? QLatin1String(" Die Nummer ") + text(first).trimmed()
-                        + QLatin1String(" ist bereits vergeben. Speichern war nicht "
-                                        "erfolgreich! ")
-                  : QStringLiteral(" Speichern war nicht erfolgreich! "),
+            taken ? QString(QLatin1String(" Die Nummer ") + text(first).trimmed()
+                            + QLatin1String(" ist bereits vergeben. Speichern war nicht "
+                                            "erfolgreich! "))
+                  : QString(QStringLiteral(" Speichern war nicht erfolgreich! ") + why),
             3000);
         return false;
     }

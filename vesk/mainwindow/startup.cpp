@@ -12,6 +12,7 @@
 #include "piconfactory.h"
 #include "pinifile.h"
 #include "platformconfig.h"
+#include "practicedatabase.h"
 #include "practiceglobals.h"
 #include "practiceschema.h"
 #include "practiceupgrades.h"
@@ -158,7 +159,9 @@ QString Startup::connectionDatabaseFile()
         return QString();
     const QStringList lines = text.split(QLatin1Char('\n'));
     const QString driver = lines.value(0);
-    const QString databaseFile = lines.value(2);
+    // Read as every connection reads it ("daten\praxis.db" written on Windows, blanks around
+    // it): the check, its guard and the upgrades concern the file the windows will open.
+    const QString databaseFile = practiceDatabaseName(lines.value(2));
     if (databaseFile.isEmpty() || driver != QLatin1String("SQLite")
         || !QFileInfo(programFolder() + databaseFile).isFile())
         return QString();

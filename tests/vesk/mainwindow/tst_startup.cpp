@@ -7,6 +7,7 @@
 #include "dialogpassword.h"
 #include "mainwindow.h"
 #include "messagewindow.h"
+#include "pinputlines.h"
 #include "platformconfig.h"
 #include "practicedatabase.h"
 #include "practiceglobals.h"
@@ -14,6 +15,7 @@
 #include "practiceupgrades.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
+#include "sentrecord.h"
 #include "splashscreen.h"
 #include "sqllogwindow.h"
 #include "startup.h"
@@ -86,13 +88,15 @@ void clickButton(QWidget *dialog, const QString &text)
 }
 
 // The practice database of a test folder (see connectionTest_data).
-void makeDatabase(TestSupport::TempProgramFolder &folder, const QString &kind)
+void makeDatabase(TestSupport::TempProgramFolder &folder, const QString &kind,
+                  const QString &name = QStringLiteral("praxis.db"))
 {
-    const QString file = folder.file("praxis.db");
+    const QString file = folder.file(name);
+    QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
     if (kind.isEmpty())
         return;
     if (kind == QLatin1String("empty")) {
-        QVERIFY(folder.write("praxis.db", QByteArray()));
+        QVERIFY(folder.write(name, QByteArray()));
         return;
     }
     if (kind == QLatin1String("no tables")) {
@@ -112,9 +116,9 @@ void makeDatabase(TestSupport::TempProgramFolder &folder, const QString &kind)
     }
     QVERIFY(createPracticeDatabase(file));
     if (kind == QLatin1String("header")) {
-        QByteArray bytes = folder.read("praxis.db");
+        QByteArray bytes = folder.read(name);
         bytes[16] = char(bytes.at(16) ^ 0x5a); // the page size
-        QVERIFY(folder.write("praxis.db", bytes));
+        QVERIFY(folder.write(name, bytes));
         return;
     }
     if (kind == QLatin1String("cut")) {
@@ -124,9 +128,9 @@ void makeDatabase(TestSupport::TempProgramFolder &folder, const QString &kind)
         for (int i = 0; i < 40; ++i)
             db.exec(QStringLiteral("INSERT INTO fuellung VALUES (?);"), {QString(8000, QLatin1Char('x'))});
         db.close();
-        const QByteArray whole = folder.read("praxis.db");
+        const QByteArray whole = folder.read(name);
         QVERIFY(whole.size() > 400000);
-        QVERIFY(folder.write("praxis.db", whole.left(whole.size() * 3 / 5)));
+        QVERIFY(folder.write(name, whole.left(whole.size() * 3 / 5)));
     }
 }
 
@@ -392,22 +396,32 @@ private slots:
     {
         QTest::addColumn<QString>("database");
         QTest::addColumn<QString>("problem");
-        QTest::newRow("empty") << "empty" << "ist leer";
-        QTest::newRow("cut") << "cut" << "database disk image is malformed";
-        QTest::newRow("header") << "header" << "beschädigt";
-        QTest::newRow("partial") << "partial" << "zahler_2_vesk";
+        // The name as db_con holds it (written on Windows, blanks around it) and the file.
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("empty") << "empty" << "ist leer" << "praxis.db" << "praxis.db";
+        QTest::newRow("cut") << "cut" << "database disk image is malformed" << "praxis.db"
+                             << "praxis.db";
+        QTest::newRow("header") << "header" << "beschädigt" << "praxis.db" << "praxis.db";
+        QTest::newRow("partial") << "partial" << "zahler_2_vesk" << "praxis.db" << "praxis.db";
+        QTest::newRow("empty, backslash name")
+            << "empty" << "ist leer" << "daten\\praxis.db" << "daten/praxis.db";
+        QTest::newRow("cut, blanks around the name")
+            << "cut" << "database disk image is malformed" << " praxis.db " << "praxis.db";
     }
     void damagedDatabaseIsReportedAndLeftAlone()
     {
         QFETCH(QString, database);
         QFETCH(QString, problem);
+        QFETCH(QString, name);
+        QFETCH(QString, file);
         TestSupport::TempProgramFolder folder;
         QVERIFY(folder.write("vesk.ini", "[Debug]\r\nStart=tiwela\r\n"));
         Startup::locateProgramFolder(folder.file("vesk"));
-        QVERIFY(writeCryptFile(QStringLiteral("SQLite\n\npraxis.db\n\n\n0"), folder.file("db_con"),
-                       QString::fromLatin1(kDefault)));
-        makeDatabase(folder, database);
-        const QByteArray before = folder.read("praxis.db");
+        QVERIFY(writeCryptFile(QStringLiteral("SQLite\n\n%1\n\n\n0").arg(name),
+                               folder.file("db_con"), QString::fromLatin1(kDefault)));
+        makeDatabase(folder, database, file);
+        const QByteArray before = folder.read(file);
         armAutomaticBackupInOneHour(folder);
         MessageWindow::Recorder notices;
         QString text;
@@ -433,11 +447,56 @@ private slots:
             db.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr) VALUES (?);"), {1});
             QVERIFY(!db.lastError().isEmpty());
         }
+        // "Neuer Patient" through the window: the form opens (on a missing table it would
+        // create it) and its save is refused.
+        {
+            const auto asker
+                = PInputLines::setUnsavedChangesAsker([](const QString &) { return 2; });
+            auto restoreAsker = qScopeGuard([&] { PInputLines::setUnsavedChangesAsker(asker); });
+            const QDir shipped(TestSupport::sourceDir()
+                               + QStringLiteral("/data/programfolder/config_1"));
+            QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("config_1")));
+            for (const QString &form : shipped.entryList(QDir::Files))
+                QFile::copy(shipped.filePath(form), folder.file(QStringLiteral("config_1/") + form));
+            QVERIFY(QMetaObject::invokeMethod(window.get(), "kundeNewQuick"));
+            QCoreApplication::processEvents();
+            const QList<PInputLines *> forms = window->findChildren<PInputLines *>();
+            QVERIFY(!forms.isEmpty());
+            for (PInputLines *form : forms) {
+                form->setText(QStringLiteral("name"), QStringLiteral("Neu"));
+                form->setText(QStringLiteral("vorname"), QStringLiteral("Nina"));
+                onNextModal([](QWidget *box) {
+                    if (auto *dialog = qobject_cast<QDialog *>(box))
+                        dialog->reject();
+                }, 20);
+                QVERIFY(!form->save());
+            }
+            // The notice says why.
+            bool named = false;
+            for (const QString &notice : notices.texts())
+                named = named || notice.contains(QStringLiteral("wird nicht verändert"));
+            QVERIFY2(named, qPrintable(notices.texts().join(QLatin1Char('|'))));
+            // A poller whose dialog never came stops here.
+            ++g_generation;
+        }
+        // The backup (by hand and automatic) is refused while the warning stands, and the
+        // automatic backup is not armed again when its setting is confirmed.
+        const QString refusal
+            = Backup::practiceDatabaseRefusal(connectionSettings.databaseFile, programFolder());
+        QVERIFY2(refusal.contains(QStringLiteral("kein Backup erstellt")), qPrintable(refusal));
+        window->backupActions()->backupAuto();
+        QCOMPARE(window->backupActions()->armedInterval(), -1);
+        // The record of files sent through MediData only reads it.
+        {
+            SentRecord::Store record(folder.file(file));
+            QVERIFY(!record.add({QStringLiteral("ab12"), QStringLiteral("r.xml"),
+                                 QStringLiteral("id1")}));
+        }
         createMissingInvoiceTables();
         convertDatabase();
         completeInsurersAndPatientForms();
         window.reset();
-        QCOMPARE(folder.read("praxis.db"), before);
+        QCOMPARE(folder.read(file), before);
 
         // The next start warns again.
         text.clear();
@@ -452,7 +511,7 @@ private slots:
         QVERIFY2(text.contains(problem), qPrintable(text));
         QCOMPARE(window->backupActions()->armedInterval(), -1);
         window.reset();
-        QCOMPARE(folder.read("praxis.db"), before);
+        QCOMPARE(folder.read(file), before);
     }
 
     // Another program holding the file is named as a lock, never as damage with the advice to

@@ -26,6 +26,8 @@
 #include <QTextBrowser>
 #include <QtTest>
 
+#include <sqlite3.h>
+
 using namespace TransferTest;
 using P5::InvoiceTransfer_Window;
 
@@ -178,6 +180,42 @@ private slots:
         bool recordOk = false;
         QVERIFY(P5::FileMoves::sentBefore(file, dir.filePath("sent"), QString(), record, &recordOk));
         QVERIFY(recordOk);
+    }
+
+    // Looking up whether a file was sent reads the record and nothing else: a practice database
+    // without the table holds no sending and keeps its bytes; a missing one is not created.
+    void lookupsOfTheRecordWriteNothing()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("sent"));
+        const QString file = dir.filePath("R_Orig_1.xml");
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write("abc") == 3);
+        out.close();
+        const QString record = dir.filePath("praxis.db");
+        {
+            sqlite3 *db = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(record).constData(), &db), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(db, "CREATE TABLE patienten_1_vesk (nr INTEGER);", nullptr,
+                                  nullptr, nullptr),
+                     SQLITE_OK);
+            sqlite3_close(db);
+        }
+        const QByteArray before = readAll(record);
+        bool recordOk = false;
+        QVERIFY(!P5::FileMoves::sentBefore(file, dir.filePath("sent"), QString(), record, &recordOk));
+        QVERIFY(recordOk);
+        QVERIFY(!P5::FileMoves::resentOriginal(file, dir.filePath("sent"), QString(), record,
+                                               &recordOk));
+        QVERIFY(recordOk);
+        QCOMPARE(readAll(record), before);
+        QVERIFY(!QFileInfo::exists(record + QStringLiteral("-journal")));
+
+        const QString missing = dir.filePath("fehlt/praxis.db");
+        QVERIFY(QDir(dir.path()).mkdir("fehlt"));
+        P5::FileMoves::sentBefore(file, dir.filePath("sent"), QString(), missing, &recordOk);
+        QVERIFY(!recordOk);
+        QVERIFY(QDir(dir.filePath("fehlt")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     }
 
     void deleteMarkedFiles()

@@ -7,6 +7,8 @@
 #include "foldercontainer.h"
 #include "pinifile.h"
 #include "practicedatabase.h"
+#include "practiceschema.h"
+#include "psqlitedatabase.h"
 #include "savefile.h"
 
 #include <QDebug>
@@ -335,6 +337,34 @@ QString linkedDatabaseRefusal(const QString &databaseFile, const QString &progra
         .arg(path);
 }
 
+QString practiceDatabaseRefusal(const QString &databaseFile, const QString &programFolder)
+{
+    const QString entry = databaseEntry(databaseFile);
+    if (entry.isEmpty() || programFolder.isEmpty())
+        return QString();
+    const QString path = QDir::cleanPath(withoutTrailingSlashes(programFolder) + entry);
+    if (!QFileInfo::exists(path))
+        return QString();
+    const QString kept = QStringLiteral("Es wurde kein Backup erstellt; ältere Backups bleiben "
+                                        "erhalten.");
+    if (PSQLiteDatabase::isProtected(path))
+        return QStringLiteral("Die Praxis-Datenbank\n\n%1\n\nwurde beim Start als nicht in "
+                              "Ordnung gemeldet. Solange sie nicht wiederhergestellt oder eine "
+                              "andere verbunden ist, wird nicht gesichert: das Backup nähme den "
+                              "Platz eines guten ein. %2")
+            .arg(path, kept);
+    const PSQLiteDatabase::Check check = PSQLiteDatabase::checkFile(path, practiceCoreTables());
+    if (check.finding == PSQLiteDatabase::Finding::Locked)
+        return QStringLiteral("Die Praxis-Datenbank\n\n%1\n\nist gesperrt: ein anderes "
+                              "Programm hält die Datei. Schliessen Sie es und wiederholen Sie das "
+                              "Backup. %2")
+            .arg(path, kept);
+    if (!check.text.isEmpty())
+        return QStringLiteral("Die Praxis-Datenbank\n\n%1\n\nist nicht in Ordnung:\n%2\n\n%3")
+            .arg(path, check.text, kept);
+    return QString();
+}
+
 QStringList minimalBackupFiles(const QString &programFolder, const QString &databaseFile,
                                const QStringList &extra)
 {
@@ -593,6 +623,7 @@ QString restoreBackup(const Container::Job &job, const QByteArray &keyText,
     options.text = progressText;
     options.compressed = plan.compressed;
     options.sourcePathStored = plan.sourcePathStored;
+    options.databaseNames = true;
     QStringList damaged;
     options.damagedDatabases = damagedDatabases ? damagedDatabases : &damaged;
     return Container::decryptFolderContainer(job, keyText, 32, backupFile, targetFolder, options);

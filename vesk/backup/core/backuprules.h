@@ -52,6 +52,13 @@ QString minimalBackupRefusal(const QString &databaseFile,
 QString linkedDatabaseRefusal(const QString &databaseFile, const QString &programFolder,
                               const QString &source);
 
+// Why no backup may be written now for the practice database of the connection (databaseFile,
+// read as databaseEntry reads it, below programFolder), or "": a database the start-up warned
+// about (PSQLiteDatabase::isProtected), one that fails PSQLiteDatabase::checkFile with the
+// practice's tables (empty, cut, damaged, without the tables), or one locked by another program.
+// A backup of it would rotate a good backup away; a missing one is left to the other refusals.
+QString practiceDatabaseRefusal(const QString &databaseFile, const QString &programFolder);
+
 struct Result
 {
     QString file;  // the backup written, empty when none

@@ -113,11 +113,12 @@ QString snapshotFailedText(const QByteArray &path, sqlite3 *db)
         .arg(QFile::decodeName(path), QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
-// SQLite's PRAGMA quick_check of an open database: "" when it passes, else its first lines.
-QString quickCheck(sqlite3 *db)
+// SQLite's PRAGMA integrity_check of an open database, the check a restore makes: "" when it
+// passes, else its first lines.
+QString integrityCheck(sqlite3 *db)
 {
     sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA quick_check(5)", -1, &stmt, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check(5)", -1, &stmt, nullptr) != SQLITE_OK)
         return QString::fromUtf8(sqlite3_errmsg(db));
     QStringList lines;
     int step = SQLITE_ROW;
@@ -382,7 +383,7 @@ DatabaseSnapshot::Outcome DatabaseSnapshot::take(const Job &job, const QByteArra
     sqlite3_exec(source.get(), "COMMIT", nullptr, nullptr, nullptr);
     // The pages are copied as they are: a damaged page reaches the copy unnoticed, and the copy
     // would replace the last good backup when the older ones are rotated away.
-    const QString damage = quickCheck(copy.get());
+    const QString damage = integrityCheck(copy.get());
     if (!damage.isEmpty()) {
         m_error = snapshotDamagedText(path, damage);
         return Outcome::Failed;

@@ -25,7 +25,7 @@ public:
         NotADatabase, // no SQLite header, or a hot journal a reader may not roll back: pack
                       // its bytes
         Failed,       // error() says why: also a damaged database (SQLite refuses its header
-                      // or the copy fails PRAGMA quick_check), named so the backup fails
+                      // or the copy fails PRAGMA integrity_check), named so the backup fails
                       // before it writes or rotates anything
         Cancelled
     };

@@ -29,6 +29,24 @@ const char FolderMarker[] = "_DIRECTORY_ENCRYPTED_";
 
 namespace {
 
+// Files of a backup named as SQLite databases ("*.db", as the program names its own): one of
+// them that is empty or has no database header is a damaged database, never a plain file.
+// Windows' picture cache "Thumbs.db" is no database of the program.
+bool isDatabaseName(const QByteArray &path)
+{
+    const QByteArray lower = path.toLower();
+    return lower.endsWith(".db") && lower != "thumbs.db" && !lower.endsWith("/thumbs.db");
+}
+
+QString notADatabaseText(const QString &path)
+{
+    return QStringLiteral("Die Datenbank\n\n%1\n\nist leer oder keine SQLite-Datenbank mehr "
+                          "(beschädigt) und wird nicht gesichert. Es wurde nichts geschrieben; "
+                          "ältere Backups bleiben erhalten. Stellen Sie die Datenbank aus einem "
+                          "Backup wieder her.")
+        .arg(path);
+}
+
 constexpr qint64 ChunkSize = 524288;
 // Files with S up to this value are never compressed.
 constexpr qint64 PlainLimit = 200;
@@ -191,6 +209,7 @@ public:
                                                 "Ordner wurde verworfen; bitte wiederholen Sie "
                                                 "die Verschlüsselung."))
     {
+        m_databaseNames = backup;
         leaveOut(skipDev, skipIno);
         m_snapshotFolderSeen
             = ::stat(QFile::encodeName(DatabaseSnapshot::snapshotFolder()).constData(),
@@ -255,6 +274,10 @@ public:
                     return true;
             if (DatabaseSnapshot::isDatabase(path))
                 return packDatabase(path);
+            // A database file without its header (emptied, its first page overwritten) is a
+            // damaged database: packed as plain bytes it would take a good backup's place.
+            if (m_databaseNames && isDatabaseName(path))
+                return fail(notADatabaseText(QFile::decodeName(path)));
         }
         return packPlainFile(path);
     }
@@ -428,6 +451,7 @@ private:
     // The root is open: what vanishes after this was listed is left out.
     bool m_started = false;
     QStringList m_links;
+    bool m_databaseNames = false; // a backup: a file named as a database must be one
     struct stat m_snapshotFolder
     {
     };
@@ -551,8 +575,10 @@ QString writeContainer(const Job &job, const QByteArray &keyText, int keyLength,
 class Unpacker
 {
 public:
-    Unpacker(const Job &job, ElementReader &reader, const QByteArray &target, bool compressed)
-        : m_job(job), m_r(reader), m_target(target), m_compressed(compressed)
+    Unpacker(const Job &job, ElementReader &reader, const QByteArray &target, bool compressed,
+             bool databaseNames)
+        : m_job(job), m_r(reader), m_target(target), m_compressed(compressed),
+          m_databaseNames(databaseNames)
     {
     }
 
@@ -755,9 +781,15 @@ public:
         QStringList damaged;
         const QSet<QByteArray> written(m_written.begin(), m_written.end());
         for (const QByteArray &path : m_written) {
-            if (path.endsWith("-journal") || path.endsWith("-wal") || path.endsWith("-shm")
-                || !looksLikeDatabase(path))
+            if (path.endsWith("-journal") || path.endsWith("-wal") || path.endsWith("-shm"))
                 continue;
+            if (!looksLikeDatabase(path)) {
+                // A database file that is empty or lost its header: it would replace a whole one.
+                if (m_databaseNames && isDatabaseName(path))
+                    damaged << QFile::decodeName(path)
+                                   + QStringLiteral(" (leer oder keine SQLite-Datenbank)");
+                continue;
+            }
             // Checked as the program will open it: no journal of the replaced database lies
             // beside it any more (set aside), and a journal restored with it is rolled back
             // first, on a copy, so that the check changes nothing of what was restored.
@@ -844,6 +876,7 @@ private:
     ElementReader &m_r;
     QByteArray m_target;
     bool m_compressed;
+    bool m_databaseNames; // a backup: a file named as a database must be one
     bool m_done = false;
     QByteArray m_temp;
     QByteArrayList m_createdFiles;
@@ -1058,7 +1091,7 @@ QString decryptFolderContainer(const Job &job, const QByteArray &keyText, int ke
     const FolderClaim claim(targetFolder);
     if (!claim.error().isEmpty())
         return claim.error();
-    Unpacker unpacker(job, r, target, options.compressed);
+    Unpacker unpacker(job, r, target, options.compressed, options.databaseNames);
     if (!unpacker.makeFolder(target))
         return unpacker.error();
     if (job.progress)

@@ -84,7 +84,8 @@ struct FolderWriteOptions
     QByteArray trailer; // written when not blank
     // Files of the tree that are not packed (the earlier backups in a target inside the tree).
     QStringList leaveOut;
-    // The container is a backup: the messages speak of the backup.
+    // The container is a backup: the messages speak of the backup, and a file named "*.db"
+    // that is empty or has no SQLite header fails it as a damaged database (but "Thumbs.db").
     bool backup = false;
     // When set, receives after success the path of every symbolic link of the tree, which is
     // not packed (the caller names them to the user).
@@ -120,6 +121,9 @@ struct FolderReadOptions
     // and everything the run made is taken back. When set, a line naming each damaged one (with
     // SQLite's answer) is added here.
     QStringList *damagedDatabases = nullptr;
+    // A backup: a restored file named "*.db" (but "Thumbs.db") that is empty or has no SQLite
+    // header counts as a damaged database too.
+    bool databaseNames = false;
 };
 
 // Rebuilds the tree of the container below `targetFolder` (the root's contents go straight into

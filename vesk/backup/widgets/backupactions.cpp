@@ -16,8 +16,10 @@
 #include "pbutton.h"
 #include "pinifile.h"
 #include "pinputlines.h"
+#include "practicedatabase.h"
 #include "practiceglobals.h"
 #include "programfolder.h"
+#include "psqlitedatabase.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -36,6 +38,14 @@
 #include <memory>
 
 namespace {
+
+// Whether the start-up warned about the practice database of the connection (it is then only
+// read, see PSQLiteDatabase::protectFile): no backup of it is armed or written meanwhile.
+bool practiceDatabaseWarned()
+{
+    const QString name = practiceDatabaseName(connectionSettings.databaseFile);
+    return !name.isEmpty() && PSQLiteDatabase::isProtected(programFolder() + name);
+}
 
 constexpr int BackupKeyLength = 32;
 
@@ -562,6 +572,8 @@ QStringList BackupActions::runManualBackup(const QString &sourceFolder, bool min
     if (refusal.isEmpty())
         refusal = Backup::linkedDatabaseRefusal(connectionSettings.databaseFile, programFolder(),
                                                 minimal ? programFolder() : sourceFolder);
+    if (refusal.isEmpty())
+        refusal = Backup::practiceDatabaseRefusal(connectionSettings.databaseFile, programFolder());
     if (!refusal.isEmpty()) {
         QMessageBox::warning(m_window, QStringLiteral("Backup: Fehler"), refusal);
         return written;
@@ -660,6 +672,11 @@ void BackupActions::setBackupAuto()
         return;
     }
     backupAuto();
+    if (backupSwitch && practiceDatabaseWarned())
+        MessageWindow::notice(QStringLiteral(" Die Einstellung ist gespeichert. Das automatische "
+                                             "Backup läuft erst, wenn die Praxis-Datenbank wieder "
+                                             "in Ordnung ist. "),
+                              8000, QStringLiteral("Backup"));
 }
 
 void BackupActions::backupAuto()
@@ -670,6 +687,10 @@ void BackupActions::backupAuto()
     const Backup::AutoSettings s
         = Backup::readAutoSettings(programFolder() + QStringLiteral("backauto"), loginPassword);
     if (!s.on || s.time.isEmpty())
+        return;
+    // Not while the start-up warning about the practice database stands: the nightly copy of
+    // the damaged file would rotate the last good backup away.
+    if (practiceDatabaseWarned())
         return;
     const QDateTime now = QDateTime::currentDateTime();
     const QDateTime due = Backup::nextBackupTime(now, s.time, m_autoDoneDay);
@@ -723,8 +744,10 @@ void BackupActions::backupExec()
             return;
         }
     }
-    const QString linked
+    QString linked
         = Backup::linkedDatabaseRefusal(connectionSettings.databaseFile, programFolder(), source);
+    if (linked.isEmpty())
+        linked = Backup::practiceDatabaseRefusal(connectionSettings.databaseFile, programFolder());
     if (!linked.isEmpty()) {
         QMessageBox::warning(m_window, QStringLiteral("Automatisches Backup: Fehler"), linked);
         backupAuto();

@@ -1,6 +1,8 @@
 // PSQLiteDatabase on the sqlite3 C API.
 #include "psqlitedatabase.h"
 
+#include "protectedfiles.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -200,8 +202,65 @@ struct HandleAhead {
 };
 thread_local std::unique_ptr<HandleAhead> t_ahead;
 
+quint32 bigEndian32(const char *p)
+{
+    return (quint32(uchar(p[0])) << 24) | (quint32(uchar(p[1])) << 16) | (quint32(uchar(p[2])) << 8)
+           | quint32(uchar(p[3]));
+}
+
+// Whether the rollback journal beside fileName belongs to another state of the file: it holds
+// the first page as it was before the interrupted transaction, and that transaction's commit
+// raises the change counter (bytes 24-27) by one at most. A database copied in by hand over the
+// crashed one has another counter; rolling the journal back into it would write pages of the old
+// file into it. A journal without the first page, or one that is not hot, tells nothing.
+bool hasForeignJournal(const QString &fileName)
+{
+    QFile journal(fileName + QStringLiteral("-journal"));
+    if (!journal.exists() || !journal.open(QIODevice::ReadOnly))
+        return false;
+    static const char magic[8] = {'\xd9', '\xd5', '\x05', '\xf9', '\x20', '\xa1', '\x63', '\xd7'};
+    const QByteArray header = journal.read(28);
+    if (header.size() < 28 || std::memcmp(header.constData(), magic, 8) != 0)
+        return false;
+    const quint32 records = bigEndian32(header.constData() + 8);
+    const quint32 sector = bigEndian32(header.constData() + 20);
+    const quint32 pageSize = bigEndian32(header.constData() + 24);
+    if (sector < 512 || sector > 65536 || pageSize < 512 || pageSize > 65536)
+        return false;
+    QFile database(fileName);
+    if (!database.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = database.read(28);
+    if (head.size() < 28)
+        return false;
+    const quint32 counter = bigEndian32(head.constData() + 24);
+    const qint64 recordSize = 4 + qint64(pageSize) + 4;
+    const qint64 available = (journal.size() - sector) / recordSize;
+    const qint64 count = records == 0 || records == 0xffffffffu ? available
+                                                                : qMin<qint64>(records, available);
+    for (qint64 i = 0; i < count; ++i) {
+        if (!journal.seek(sector + i * recordSize))
+            return false;
+        const QByteArray number = journal.read(4);
+        if (number.size() < 4)
+            return false;
+        if (bigEndian32(number.constData()) != 1)
+            continue;
+        const QByteArray page = journal.read(28);
+        if (page.size() < 28)
+            return false;
+        const quint32 before = bigEndian32(page.constData() + 24);
+        return counter != before && counter != before + 1;
+    }
+    return false;
+}
+
 sqlite3 *openHandle(const QString &fileName, int flags, QString *error)
 {
+    // A journal of another state of the file is never rolled into it: read-only, the
+    // connection leaves both as they are (and the check names the journal).
+    if ((flags & SQLITE_OPEN_READWRITE) && hasForeignJournal(fileName))
+        flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(fileName.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -377,63 +436,14 @@ bool PSQLiteDatabase::open()
     return m_db != nullptr;
 }
 
-namespace {
-
-struct ProtectedFiles
-{
-    QMutex mutex;
-    // Absolute name -> the file it stood for when protected (valid false: it was missing).
-    QHash<QString, QPair<bool, FileNode>> files;
-};
-
-ProtectedFiles &protectedFiles()
-{
-    static ProtectedFiles p;
-    return p;
-}
-
-QString protectionKey(const QString &fileName)
-{
-    return QDir::cleanPath(QFileInfo(fileName).absoluteFilePath());
-}
-
-} // namespace
-
 void PSQLiteDatabase::protectFile(const QString &fileName, bool on)
 {
-    if (fileName.isEmpty())
-        return;
-    ProtectedFiles &p = protectedFiles();
-    QMutexLocker lock(&p.mutex);
-    if (!on) {
-        p.files.remove(protectionKey(fileName));
-        return;
-    }
-    FileNode id;
-    const bool exists = identify(fileName, &id);
-    p.files.insert(protectionKey(fileName), qMakePair(exists, id));
+    ProtectedFiles::protect(fileName, on);
 }
 
 bool PSQLiteDatabase::isProtected(const QString &fileName)
 {
-    if (fileName.isEmpty())
-        return false;
-    ProtectedFiles &p = protectedFiles();
-    QMutexLocker lock(&p.mutex);
-    if (p.files.isEmpty())
-        return false;
-    const QString key = protectionKey(fileName);
-    const auto it = p.files.constFind(key);
-    if (it == p.files.constEnd())
-        return false;
-    FileNode now;
-    if (!identify(fileName, &now))
-        return true; // nothing may create it meanwhile
-    if (it->first && now.device == it->second.device && now.inode == it->second.inode)
-        return true;
-    // Another file stands there now (a restore, or the missing file was put back).
-    p.files.remove(key);
-    return false;
+    return ProtectedFiles::isProtected(fileName);
 }
 
 PSQLiteDatabase::Check PSQLiteDatabase::checkFile(const QString &fileName,
@@ -445,6 +455,13 @@ PSQLiteDatabase::Check PSQLiteDatabase::checkFile(const QString &fileName,
         return found(Finding::Missing, QStringLiteral("Die Datei existiert nicht."));
     if (st.st_size == 0)
         return found(Finding::Damaged, QStringLiteral("Die Datei ist leer (0 Bytes)."));
+    if (hasForeignJournal(fileName))
+        return found(Finding::Damaged,
+                     QStringLiteral("Neben der Datei liegt ein Journal eines abgebrochenen "
+                                    "Schreibvorgangs (%1), das nicht zu ihr gehört: es stammt von "
+                                    "einem anderen Stand der Datei. Es wurde nicht eingespielt. "
+                                    "Ist die Datei die richtige, entfernen Sie das Journal.")
+                         .arg(QDir::toNativeSeparators(fileName + QStringLiteral("-journal"))));
     QString error;
     // Read-write, so that a journal left by a crash is rolled back as by any connection.
     sqlite3 *db = openHandle(fileName, SQLITE_OPEN_READWRITE, &error);
@@ -557,7 +574,9 @@ void PSQLiteDatabase::clearResult()
 void PSQLiteDatabase::fail(const QString &sql, const QString &message)
 {
     m_lastError = message;
-    if (m_protected && m_db && (sqlite3_errcode(m_db) & 0xff) == SQLITE_READONLY)
+    // Every failure on a file the start warned about names the warning: a write is refused, and
+    // a table a form would have made on first use is missing.
+    if (m_protected && m_db)
         m_lastError = QStringLiteral("Die Datenbank %1 wird nicht verändert: beim Programmstart "
                                      "wurde sie als nicht in Ordnung gemeldet. Stellen Sie sie "
                                      "aus einer Datensicherung wieder her oder verbinden Sie "

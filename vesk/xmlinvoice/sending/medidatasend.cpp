@@ -106,7 +106,7 @@ SendPlan planSend(const QString &p, const QStringList &items, const QString &set
     plan.recordFile = recordFile;
     std::unique_ptr<SentRecord::Store> record;
     if (!recordFile.isEmpty()) {
-        record.reset(new SentRecord::Store(recordFile));
+        record.reset(new SentRecord::Store(recordFile, true));
         if (!record->isOpen()) {
             plan.recordError = record->error();
             return plan;

@@ -71,7 +71,7 @@ bool sentBefore(const QString &path, const QString &transmittedDir, const QStrin
 {
     *recordOk = true;
     if (!recordFile.isEmpty()) {
-        SentRecord::Store record(recordFile);
+        SentRecord::Store record(recordFile, true);
         const QString digest = SentRecord::digestOfFile(path.trimmed());
         const bool recorded = record.contains(digest, recordOk);
         if (!*recordOk)
@@ -92,7 +92,7 @@ bool resentOriginal(const QString &path, const QString &transmittedDir, const QS
             sent << QDir(dir).entryList({QStringLiteral("*.xml")}, QDir::Files | QDir::Hidden, QDir::Name);
     }
     if (!recordFile.isEmpty()) {
-        SentRecord::Store record(recordFile);
+        SentRecord::Store record(recordFile, true);
         sent << record.fileNames(recordOk);
         if (!*recordOk)
             return false;

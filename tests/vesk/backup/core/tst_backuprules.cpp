@@ -47,17 +47,25 @@ void setIni(const QString &ini, const QString &group, const QString &key, const 
 // A small program folder: settings, a database, a program, hidden and nested files.
 void fillProgramFolder(const QString &folder)
 {
-    QByteArray db(300000, '\0');
-    for (int i = 0; i < db.size(); ++i)
-        db[i] = char((i * 7919) >> 3);
-    writeFile(folder + QStringLiteral("praxis.db"), db);
+    // A database of about 300 kB, written in one transaction so that the backup's page copy
+    // comes back byte for byte: the backups check databases, so bytes would not do.
+    QFile::remove(folder + QStringLiteral("praxis.db"));
+    QDir().mkpath(folder);
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(folder + QStringLiteral("praxis.db")).constData(), &db);
+    sqlite3_exec(db,
+                 "BEGIN; CREATE TABLE fuellung (x BLOB);"
+                 "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 70)"
+                 " INSERT INTO fuellung SELECT randomblob(4000) FROM k; COMMIT;",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
     writeFile(folder + QStringLiteral("vesk.ini"), "[Backup]\r\n");
     writeFile(folder + QStringLiteral("pwd"), "01234567890123456789");
     writeFile(folder + QStringLiteral(".hidden"), "hidden");
     writeFile(folder + QStringLiteral("config_1/geo_kd.cf"), "geo");
     writeFile(folder + QStringLiteral("config_1/patienten_1_vesk001.ini"), "[table]\r\n");
     writeFile(folder + QStringLiteral("ocrb/ocrb.pfb"), QByteArray(4000, 'o'));
-    writeFile(folder + QStringLiteral("tariffs/tariffs.db"), QByteArray(100000, 't'));
+    writeFile(folder + QStringLiteral("tariffs/tariffs.dat"), QByteArray(100000, 't'));
     writeFile(folder + QStringLiteral("vesk"), QByteArray("\x7f"
                                                           "ELF",
                                                           4)
@@ -364,7 +372,7 @@ private slots:
         fillProgramFolder(pf.path());
         const QStringList files = minimalBackupFiles(
             pf.path(), QStringLiteral("praxis.db"),
-            {QStringLiteral("vesk.ini"), QStringLiteral("tariffs/tariffs.db")});
+            {QStringLiteral("vesk.ini"), QStringLiteral("tariffs/tariffs.dat")});
         const QString root = pf.path().chopped(1);
         QCOMPARE(files,
                  (QStringList{root + QStringLiteral("/vesk.ini"),
@@ -372,7 +380,7 @@ private slots:
                               root + QStringLiteral("/config_1/patienten_1_vesk001.ini"),
                               root + QStringLiteral("/ocrb/ocrb.pfb"),
                               root + QStringLiteral("/pwd"), root + QStringLiteral("/praxis.db"),
-                              root + QStringLiteral("/tariffs/tariffs.db")}));
+                              root + QStringLiteral("/tariffs/tariffs.dat")}));
         QTemporaryDir targets;
         AES aes;
         const Result r = writeBackup(Container::Job{aes}, backupKey, Kind::Minimal, root, files,
@@ -386,7 +394,7 @@ private slots:
         QCOMPARE(restoreBackup(Container::Job{back}, backupKey, r.file, plan, target), QString());
         QCOMPARE(readFile(target + QStringLiteral("/config_1/geo_kd.cf")), QByteArray("geo"));
         QCOMPARE(readFile(target + QStringLiteral("/ocrb/ocrb.pfb")), QByteArray(4000, 'o'));
-        QCOMPARE(readFile(target + QStringLiteral("/tariffs/tariffs.db")), QByteArray(100000, 't'));
+        QCOMPARE(readFile(target + QStringLiteral("/tariffs/tariffs.dat")), QByteArray(100000, 't'));
         QCOMPARE(readFile(target + QStringLiteral("/praxis.db")),
                  readFile(pf.file(QStringLiteral("praxis.db"))));
 
@@ -500,14 +508,65 @@ private slots:
         }
     }
 
+    // A backup that holds a database file emptied or without its header (an older program
+    // packed such a file as plain bytes) is refused by the restore, which names it: the good
+    // database of an existing folder stays as it was.
+    void restoreRefusesADatabaseWithoutItsHeader_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("first page zeroed")
+            << QByteArray(4096, '\0') + QByteArray("SQLite format 3\0", 16);
+        QTest::newRow("no database") << QByteArray(5000, 'x');
+    }
+    void restoreRefusesADatabaseWithoutItsHeader()
+    {
+        QFETCH(QByteArray, bytes);
+        TestSupport::TempProgramFolder pf;
+        // Packed under a name of the same length, which is then put back in the backup.
+        QVERIFY(writeFile(pf.file(QStringLiteral("praxis.dX")), bytes));
+        QVERIFY(writeFile(pf.file(QStringLiteral("notiz.txt")), "neu"));
+        QTemporaryDir targets;
+        AES aes;
+        const Result r = writeBackup(Container::Job{aes}, backupKey, Kind::Automatic,
+                                     pf.path().chopped(1), {}, targets.path(),
+                                     QStringLiteral("_20261212_143000"), false);
+        QCOMPARE(r.error, QString());
+        QByteArray whole = readFile(r.file);
+        const int at = whole.indexOf(QByteArray("\0\0\0\x09praxis.dX", 13));
+        QVERIFY(at > 0);
+        whole[at + 12] = 'b';
+        QVERIFY(writeFile(r.file, whole));
+
+        const QString existing = targets.path() + QStringLiteral("/bestehend");
+        QVERIFY(writeFile(existing + QStringLiteral("/notiz.txt"), "alt"));
+        QVERIFY(createPracticeDatabase(existing + QStringLiteral("/praxis.db"), "delete"));
+        const auto before = BackupTestFiles::tree(existing);
+        const QString fresh = targets.path() + QStringLiteral("/neu");
+        for (const QString &into : {existing, fresh}) {
+            AES back;
+            QStringList found;
+            const QString error = restoreBackup(Container::Job{back}, backupKey, r.file,
+                                                planRestore(r.file), into, QString(), &found);
+            QVERIFY2(error.contains(QStringLiteral("praxis.db")), qPrintable(error));
+            QVERIFY2(found.size() == 1 && found.first().contains(QStringLiteral("praxis.db")),
+                     qPrintable(found.join(QLatin1Char('|'))));
+        }
+        QVERIFY(BackupTestFiles::tree(existing) == before);
+        QVERIFY(!QFileInfo::exists(fresh));
+    }
+
     // A damaged database fails the backup by name before anything is written, and rotation
     // keeps every older backup: a page overwritten, the page size (byte 16) or the payload
-    // fraction (byte 21) changed.
+    // fraction (byte 21) changed, the file emptied or its first page
+    // zeroed (no header left), an index that no longer matches its table (a check of the pages
+    // alone passes it; the restore's full check would refuse the only backup left).
     void damagedDatabaseFailsTheBackupAndKeepsTheOlderOnes_data()
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("damage");
-        for (const char *damage : {"page 3", "byte 16", "byte 21"}) {
+        for (const char *damage :
+             {"page 3", "byte 16", "byte 21", "empty", "page 1 zeroed", "index"}) {
             QTest::addRow("automatic, %s", damage) << int(Kind::Automatic) << damage;
             QTest::addRow("full, %s", damage) << int(Kind::Full) << damage;
         }
@@ -539,10 +598,24 @@ private slots:
         QCOMPARE(good.error, QString());
 
         QByteArray bytes = readFile(database);
-        if (damage == QLatin1String("page 3"))
+        if (damage == QLatin1String("page 3")) {
             bytes.replace(2 * 1024, 1024, QByteArray(1024, '\x5a'));
-        else
+        } else if (damage == QLatin1String("empty")) {
+            bytes.clear();
+        } else if (damage == QLatin1String("page 1 zeroed")) {
+            bytes.replace(0, 1024, QByteArray(1024, '\0'));
+        } else if (damage == QLatin1String("index")) {
+            sqlite3 *db = nullptr;
+            sqlite3_open(QFile::encodeName(database).constData(), &db);
+            QVERIFY(execSql(db, "CREATE INDEX konto_name ON konto(name);"
+                                "PRAGMA writable_schema=ON;"
+                                "UPDATE sqlite_master SET sql = 'CREATE INDEX konto_name ON "
+                                "konto(id)' WHERE name = 'konto_name';"));
+            sqlite3_close(db);
+            bytes = readFile(database);
+        } else {
             bytes[damage.mid(5).toInt()] = char(bytes.at(damage.mid(5).toInt()) ^ 0x5a);
+        }
         QVERIFY(writeFile(database, bytes));
         AES again;
         const Result bad = writeBackup(Container::Job{again}, backupKey, Kind(kind),
@@ -669,8 +742,10 @@ private slots:
     {
         TestSupport::TempProgramFolder pf;
         fillProgramFolder(pf.path());
-        QVERIFY(QFile::remove(pf.file(QStringLiteral("praxis.db"))));
-        QVERIFY(writeFile(pf.file(QStringLiteral("daten/praxis.db")), "SQLite format 3"));
+        QVERIFY(QDir().mkpath(pf.file(QStringLiteral("daten"))));
+        QVERIFY(QFile::rename(pf.file(QStringLiteral("praxis.db")),
+                              pf.file(QStringLiteral("daten/praxis.db"))));
+        const QByteArray database = readFile(pf.file(QStringLiteral("daten/praxis.db")));
         const QString root = pf.path().chopped(1);
         for (const QString &name : {QStringLiteral("daten/praxis.db"),
                                     QStringLiteral("daten\\praxis.db"),
@@ -684,8 +759,7 @@ private slots:
         const QString target = minimalBackupRestored(
             targets, root, minimalBackupFiles(pf.path(), QStringLiteral("daten/praxis.db"), {}));
         QVERIFY(!target.isEmpty());
-        QCOMPARE(readFile(target + QStringLiteral("/daten/praxis.db")),
-                 QByteArray("SQLite format 3"));
+        QCOMPARE(readFile(target + QStringLiteral("/daten/praxis.db")), database);
         for (const QString &outside :
              {QStringLiteral("../praxis.db"), QStringLiteral("daten/../../praxis.db"),
               QStringLiteral("/srv/praxis.db")}) {
@@ -899,13 +973,14 @@ private slots:
         const QString db = pf.file(QStringLiteral("praxis.db"));
         QVERIFY(QFile::remove(db));
         QVERIFY(createPracticeDatabase(db, journalMode));
-        // Bytes that only look like a database are a damaged one: the backup names it and
-        // writes nothing (a restore of it would refuse the whole backup); once it is gone the
-        // backup runs. A journal beside bytes that are no database at all is packed as it is.
+        // Bytes that only look like a database, a database file without its header and an
+        // emptied one are damaged databases: the backup names them and writes nothing (packed
+        // as plain bytes they would take a good backup's place, and a restore of them would
+        // replace a whole database). A journal without its database is packed as it is.
         const QByteArray fake = QByteArray("SQLite format 3\0", 16) + QByteArray(5000, 'x');
-        QVERIFY(writeFile(pf.file(QStringLiteral("medidata/medidata.db")), fake));
         QVERIFY(writeFile(pf.file(QStringLiteral("medidata/medidata.db-journal")), "kein Journal"));
-        {
+        for (const QByteArray &bytes : {fake, QByteArray(5000, 'x'), QByteArray()}) {
+            QVERIFY(writeFile(pf.file(QStringLiteral("medidata/medidata.db")), bytes));
             QTemporaryDir refusedTargets;
             AES refusing;
             const QStringList withFake
@@ -921,8 +996,7 @@ private slots:
                      qPrintable(refused.error));
             QVERIFY(QDir(refusedTargets.path()).entryList(QDir::Files).isEmpty());
         }
-        const QByteArray noDatabase = QByteArray(5000, 'x');
-        QVERIFY(writeFile(pf.file(QStringLiteral("medidata/medidata.db")), noDatabase));
+        QVERIFY(QFile::remove(pf.file(QStringLiteral("medidata/medidata.db"))));
         const QStringList files = kind == Kind::Minimal
                                       ? minimalBackupFiles(pf.path(), QStringLiteral("praxis.db"),
                                                            {QStringLiteral("medidata/medidata.db")})
@@ -952,11 +1026,11 @@ private slots:
         QCOMPARE(
             restoreBackup(Container::Job{back}, backupKey, r.file, planRestore(r.file), target),
             QString());
-        QCOMPARE(readFile(target + QStringLiteral("/medidata/medidata.db")), noDatabase);
+        QVERIFY(!QFileInfo::exists(target + QStringLiteral("/medidata/medidata.db")));
         if (kind != Kind::Minimal) {
             QCOMPARE(readFile(target + QStringLiteral("/medidata/medidata.db-journal")),
                      QByteArray("kein Journal"));
-            QCOMPARE(readFile(target + QStringLiteral("/tariffs/tariffs.db")),
+            QCOMPARE(readFile(target + QStringLiteral("/tariffs/tariffs.dat")),
                      QByteArray(100000, 't'));
         }
 

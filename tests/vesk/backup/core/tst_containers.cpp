@@ -729,7 +729,7 @@ private slots:
         QVERIFY(writeFile(src + QStringLiteral("/Bücher/grenze184"), randomBytes(184, 32)));
         QVERIFY(writeFile(src + QStringLiteral("/Bücher/grenze185"), randomBytes(185, 33)));
         QVERIFY(writeFile(src + QStringLiteral("/Bücher/Ärzte/ein Stück"), randomBytes(524288, 34)));
-        QVERIFY(writeFile(src + QStringLiteral("/praxis.db"), randomBytes(1200001, 35)));
+        QVERIFY(writeFile(src + QStringLiteral("/daten.bin"), randomBytes(1200001, 35)));
         QVERIFY(writeFile(src + QStringLiteral("/Bücher/Ärzte/leer"), QByteArray()));
         const QString crypt = dir.filePath(QStringLiteral("c"));
         const QStringList options
@@ -761,7 +761,7 @@ private slots:
 
         for (const QString &name :
              {QStringLiteral("Bücher/Überweisung 17"), QStringLiteral("leer"),
-              QStringLiteral("praxis.db")}) {
+              QStringLiteral("daten.bin")}) {
             const QString file = dir.filePath(QStringLiteral("datei"));
             const QString out = dir.filePath(QStringLiteral("aus"));
             run = writeWithPython(QStringLiteral("file"), src + QLatin1Char('/') + name, password,

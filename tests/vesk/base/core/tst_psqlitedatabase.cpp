@@ -10,7 +10,10 @@
 #include <QtTest>
 
 #include <cmath>
+#include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <memory>
 
 namespace {
@@ -548,6 +551,69 @@ private slots:
         QVERIFY(db.open());
         db.exec(QStringLiteral("INSERT INTO t VALUES ('x');"));
         QCOMPARE(db.lastError(), QString());
+    }
+
+    // A journal left by a writer that died is rolled back into its own file, as by any
+    // connection. The same journal beside a file copied in by hand in place of the crashed one
+    // (another state of it) is never rolled in: both keep their bytes and the check names it.
+    void journalOfAnotherStateIsNotRolledIn()
+    {
+        TestSupport::TempProgramFolder folder;
+        const QString file = folder.file(QStringLiteral("praxis.db"));
+        const QByteArray name = QFile::encodeName(file);
+        auto run = [&name](const char *sql) {
+            sqlite3 *db = nullptr;
+            sqlite3_open(name.constData(), &db);
+            const bool ok = sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+            sqlite3_close(db);
+            return ok;
+        };
+        QVERIFY(run("PRAGMA page_size=1024; CREATE TABLE t (x TEXT);"
+                    "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 5000)"
+                    " INSERT INTO t SELECT 'Alt' || i FROM k;"));
+        const QByteArray copy = folder.read(QStringLiteral("praxis.db"));
+        QVERIFY(run("UPDATE t SET x = 'Mitte' WHERE rowid < 10;"));
+        QVERIFY(run("UPDATE t SET x = 'Mitte2' WHERE rowid < 10;"));
+        // A writer dies after its pages spilled into the file.
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            sqlite3 *db = nullptr;
+            sqlite3_open(name.constData(), &db);
+            sqlite3_exec(db, "PRAGMA cache_size = 10; BEGIN; CREATE TABLE z (y);"
+                             "UPDATE t SET x = 'Neu' || x || x;",
+                         nullptr, nullptr, nullptr);
+            ::_exit(0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        const QByteArray journal = folder.read(QStringLiteral("praxis.db-journal"));
+        QVERIFY(!journal.isEmpty());
+
+        // Its own file: rolled back.
+        QCOMPARE(PSQLiteDatabase::checkFile(file).text, QString());
+        {
+            PSQLiteDatabase db(file);
+            QVERIFY(db.open());
+            QCOMPARE(db.firstRow(QStringLiteral("SELECT x FROM t WHERE rowid = 1;")),
+                     QStringList{QStringLiteral("Mitte2")});
+        }
+        QVERIFY(!QFile::exists(file + QStringLiteral("-journal")));
+
+        // The copy in place of the crashed file, the journal left beside it.
+        QVERIFY(folder.write(QStringLiteral("praxis.db"), copy));
+        QVERIFY(folder.write(QStringLiteral("praxis.db-journal"), journal));
+        const PSQLiteDatabase::Check check = PSQLiteDatabase::checkFile(file);
+        QCOMPARE(check.finding, PSQLiteDatabase::Finding::Damaged);
+        QVERIFY2(check.text.contains(QStringLiteral("praxis.db-journal")), qPrintable(check.text));
+        {
+            PSQLiteDatabase db(file);
+            QVERIFY(db.open());
+            db.exec(QStringLiteral("INSERT INTO t VALUES ('x');"));
+            QVERIFY(!db.lastError().isEmpty());
+        }
+        QCOMPARE(folder.read(QStringLiteral("praxis.db")), copy);
+        QCOMPARE(folder.read(QStringLiteral("praxis.db-journal")), journal);
     }
 
     void waitsForAnotherWriter()

@@ -465,7 +465,7 @@ bool XmlInvoiceBatch::sentInvoiceNames(QStringList *names, QString *error)
         *names << listFiles(programFolder() + QLatin1String(sub), QString());
     if (connectionSettings.driver != QLatin1String("SQLite") || connectionSettings.databaseFile.trimmed().isEmpty())
         return true;
-    SentRecord::Store record(programFolder() + connectionSettings.databaseFile);
+    SentRecord::Store record(programFolder() + connectionSettings.databaseFile, true);
     bool ok = false;
     if (record.isOpen())
         *names << record.fileNames(&ok);
