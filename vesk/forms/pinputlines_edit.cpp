@@ -43,22 +43,14 @@ void PInputLines::putBlockOnClipboard(const PInputLinesBlock &block, const QStri
     QDataStream out(&payload, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_5_15);
     out << block.kind << qint32(block.start) << qint32(block.end) << block.texts;
-    QClipboard *cb = QApplication::clipboard();
-    cb->setMimeData(blockMimeData(payload, plainText));
-    if (cb->supportsSelection())
-        cb->setMimeData(blockMimeData(payload, plainText), QClipboard::Selection);
+    QApplication::clipboard()->setMimeData(blockMimeData(payload, plainText));
 }
 
 PInputLinesBlock PInputLines::clipboardBlock()
 {
-    // The same source clipboardText() reads: the selection where it holds text, else the
-    // clipboard.
-    QClipboard *cb = QApplication::clipboard();
-    const QMimeData *mime = nullptr;
-    if (cb->supportsSelection() && !cb->text(QClipboard::Selection).isEmpty())
-        mime = cb->mimeData(QClipboard::Selection);
-    else
-        mime = cb->mimeData();
+    // The clipboard only, as clipboardText(): the desktop's selection belongs to the middle
+    // mouse button, and text merely highlighted elsewhere is never pasted by Ctrl+V.
+    const QMimeData *mime = QApplication::clipboard()->mimeData(QClipboard::Clipboard);
     PInputLinesBlock block;
     if (!mime || !mime->hasFormat(blockMimeType()))
         return block;
@@ -604,13 +596,7 @@ void PInputLines::selectGroup()
 
 QString PInputLines::clipboardText() const
 {
-    QClipboard *cb = QApplication::clipboard();
-    if (cb->supportsSelection()) {
-        const QString selection = cb->text(QClipboard::Selection);
-        if (!selection.isEmpty())
-            return selection;
-    }
-    return cb->text();
+    return QApplication::clipboard()->text(QClipboard::Clipboard);
 }
 
 void PInputLines::copySelectedLines()

@@ -587,6 +587,8 @@ private:
     void showAnimation();
     void placeOnScreen();
     bool askForMissingDatabase();
+    // Titles of the open windows that show or edit records of the database in use.
+    QStringList openRecordWindows() const;
     void armServerMessages();
     // Calls a slot of a later module when this window has it (queued after ms when ms >= 0).
     bool invokeIfPresent(const char *slotName, int ms = -1);

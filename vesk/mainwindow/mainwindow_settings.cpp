@@ -155,6 +155,31 @@ std::optional<ConnectionSettings> g_connectionBeforeFailedTest;
 
 } // namespace
 
+// Every window that shows or edits records reads and saves them through the connection: the
+// workspace's windows (a box that holds no records says so), boxes of their own on the desktop
+// and the invoice search window.
+QStringList mainWindow::openRecordWindows() const
+{
+    const auto holdsRecords = [](const QWidget *w) {
+        const auto *box = qobject_cast<const PWorkBox *>(w);
+        return !box || box->holdsRecords();
+    };
+    QStringList open;
+    if (m_workspace) {
+        for (QMdiSubWindow *sub : m_workspace->subWindowList()) {
+            if (!sub->isHidden() && sub->widget() && holdsRecords(sub->widget()))
+                open << sub->windowTitle();
+        }
+    }
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (qobject_cast<PWorkBox *>(top) && top->isVisible() && holdsRecords(top))
+            open << top->windowTitle();
+    }
+    if (billPrint *invoices = billPrintInstance(); invoices && !invoices->isHidden())
+        open << invoices->windowTitle();
+    return open;
+}
+
 void mainWindow::optionConnectDB()
 {
     const auto restoreBeforeFailedTest = [this] {
@@ -169,20 +194,7 @@ void mainWindow::optionConnectDB()
         }
         rebuildCaption();
     };
-    // Every window of the workspace but the button boxes, and the invoice search window, shows
-    // records of the database in use and reads and saves them through the connection: it never
-    // changes under them.
-    QStringList open;
-    if (m_workspace) {
-        for (QMdiSubWindow *sub : m_workspace->subWindowList()) {
-            if (sub->isHidden() || !sub->widget() || qobject_cast<PWorkBox *>(sub->widget()))
-                continue;
-            open << sub->windowTitle();
-        }
-    }
-    // The invoice search window stands outside the workspace.
-    if (billPrint *invoices = billPrintInstance(); invoices && !invoices->isHidden())
-        open << invoices->windowTitle();
+    const QStringList open = openRecordWindows();
     const QString refused = ConnectionSetup::refusalWhileOpen(open);
     if (!refused.isEmpty()) {
         MessageWindow::notice(refused, 0, QStringLiteral("Einstellen der Datenbankverbindung"));
@@ -693,6 +705,7 @@ void mainWindow::calendarShow()
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowIcon(windowIcon());
     box->setCaption(QStringLiteral("Kalender"));
+    box->setHoldsNoRecords();
     box->setMargin(1);
     box->setFrameStyle(QFrame::Box | QFrame::Raised);
     box->boxLayout()->addWidget(new PCalendar(box, QDate::currentDate()));

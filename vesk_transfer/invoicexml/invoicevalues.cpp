@@ -398,10 +398,13 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
 
     // intro
     XmlSection &intro = map[QStringLiteral("intro")];
-    const QString language = context.languageText.toLower();
-    intro[QStringLiteral("atLanguage")] = language.contains(QLatin1String("it")) ? XmlValue("it")
-                                          : language.contains(QLatin1String("fr")) ? XmlValue("fr")
-                                                                                   : XmlValue("de");
+    // The language the invoice was written in, archived with it; the start value only for an
+    // invoice that has none (older archives).
+    const QString stored = p("sprache").trimmed();
+    const QString language = (stored.isEmpty() ? context.languageText.trimmed() : stored).left(1).toUpper();
+    intro[QStringLiteral("atLanguage")] = language == QLatin1String("I")   ? XmlValue("it")
+                                          : language == QLatin1String("F") ? XmlValue("fr")
+                                                                           : XmlValue("de");
     intro[QStringLiteral("atType")] = XmlValue("invoice");
     intro[QStringLiteral("atModus")] = dialog.role.toLower().contains(QLatin1String("test")) ? XmlValue("test")
                                                                                             : XmlValue("production");

@@ -35,6 +35,8 @@ void showForm(PInputLines &form, int w, int h)
     form.resize(w, h);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
+    // Focus follows the active window (on a desktop without a window manager too).
+    QApplication::setActiveWindow(&form);
     QTest::qWait(20);
 }
 
@@ -467,28 +469,35 @@ void TestPInputLinesView::copyPasteBetweenForms()
 }
 
 // Ctrl+V pastes what the clipboard holds now: a block copied from a form only while the
-// clipboard still holds it, and by line only into a form of the same kind.
+// clipboard still holds it, and by line only into a form of the same kind. Text merely
+// highlighted elsewhere (the desktop's selection, X11 only: the test also runs there) is never
+// what Ctrl+V pastes.
 void TestPInputLinesView::pasteTakesWhatTheClipboardHolds_data()
 {
     QTest::addColumn<bool>("sameKind");
     QTest::addColumn<QString>("laterClipboard"); // put on the clipboard after the copy
+    QTest::addColumn<QString>("laterSelection"); // then highlighted in another program
     QTest::addColumn<QString>("ctrlV");          // textsOfAllLines after Ctrl+V at line 3
     QTest::addColumn<QString>("placedTexts");           // after "Automatische Plazierung"
     const QString untouched = QStringLiteral("\t\t\tPhone\tFax\tAllergie: Penicillin\t");
     QTest::newRow("block still on the clipboard")
-        << true << QString() << "\t\t\tMuster\tAnna\tAllergie: Penicillin\t"
+        << true << QString() << QString() << "\t\t\tMuster\tAnna\tAllergie: Penicillin\t"
         << "Muster\tAnna\t\tPhone\tFax\tAllergie: Penicillin\t";
     QTest::newRow("another program's text since")
-        << true << "032 123 45 67" << "\t\t\t032 123 45 67\tFax\tAllergie: Penicillin\t"
+        << true << "032 123 45 67" << QString() << "\t\t\t032 123 45 67\tFax\tAllergie: Penicillin\t"
         << untouched;
+    QTest::newRow("another program's text, an address highlighted")
+        << true << "032 123 45 67" << "Bahnhofstrasse 1\n3000 Bern"
+        << "\t\t\t032 123 45 67\tFax\tAllergie: Penicillin\t" << untouched;
     QTest::newRow("form of another kind")
-        << false << QString() << "\t\t\tMuster\tAnna\tAllergie: Penicillin\t" << untouched;
+        << false << QString() << QString() << "\t\t\tMuster\tAnna\tAllergie: Penicillin\t" << untouched;
 }
 
 void TestPInputLinesView::pasteTakesWhatTheClipboardHolds()
 {
     QFETCH(bool, sameKind);
     QFETCH(QString, laterClipboard);
+    QFETCH(QString, laterSelection);
     QFETCH(QString, ctrlV);
     QFETCH(QString, placedTexts);
     const QStringList labels{"Name", "Vorname", "Ort", "Telefon", "Fax", "Bemerkung"};
@@ -502,8 +511,13 @@ void TestPInputLinesView::pasteTakesWhatTheClipboardHolds()
     QTest::qWait(10);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::ShiftModifier);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+    QClipboard *clipboard = QApplication::clipboard();
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        QVERIFY(clipboard->supportsSelection());
     if (!laterClipboard.isEmpty())
-        QApplication::clipboard()->setText(laterClipboard);
+        clipboard->setText(laterClipboard);
+    if (!laterSelection.isEmpty() && clipboard->supportsSelection())
+        clipboard->setText(laterSelection, QClipboard::Selection);
 
     auto freshTarget = [&](PInputLines &target) {
         for (const QString &label : labels)

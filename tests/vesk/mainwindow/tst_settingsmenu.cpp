@@ -10,7 +10,9 @@
 #include "messagesink.h"
 #include "messagewindow.h"
 #include "pbutton.h"
+#include "pdatainput.h"
 #include "pdatalist.h"
+#include "patientscontroller.h"
 #include "pinifile.h"
 #include "pinputlines.h"
 #include "practicedatabase.h"
@@ -344,18 +346,69 @@ private slots:
 
     // While a window of records is open the connection does not change under it: the dialog
     // does not open and the user reads which windows to close; once they are closed it opens.
+    // Every kind of record window is refused through what its base says, the real windows of
+    // the menus as they open; a calendar holds no records and stays open.
+    void connectionStaysWhileRecordWindowsAreOpen_data()
+    {
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("patient list") << QStringLiteral("kundenListAllShow") << true;
+        QTest::newRow("patient form") << QStringLiteral("form") << true;
+        QTest::newRow("many-patient entry") << QStringLiteral("addTarmedforMany") << true;
+        QTest::newRow("payments") << QStringLiteral("ZElist") << true;
+        QTest::newRow("own tariff") << QStringLiteral("tarifNew") << true;
+        QTest::newRow("own medicaments") << QStringLiteral("mediOwnImport") << true;
+        QTest::newRow("XML files to send") << QStringLiteral("showFilesForTransferMediData") << true;
+        QTest::newRow("window of another kind") << QStringLiteral("widget") << true;
+        QTest::newRow("calendar") << QStringLiteral("calendarShow") << false;
+    }
+
     void connectionStaysWhileRecordWindowsAreOpen()
     {
+        QFETCH(QString, opener);
+        QFETCH(bool, refused);
         MainWindowFixture f;
         QVERIFY(createPracticeDatabase(f.folder.file(QStringLiteral("zweite.db"))));
         const QString before = connectionSettings.databaseFile;
         QVERIFY(before != QLatin1String("zweite.db"));
+        {
+            PSQLiteDatabase db(f.folder.file(before));
+            QVERIFY(db.open());
+            db.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname) "
+                                   "VALUES (1,1,'Muster','Anna');"));
+            db.close();
+        }
         MessageWindow::Recorder notices;
-        auto *record = new QWidget;
-        record->setWindowTitle(QStringLiteral("Leistungserfassung: Anna Muster (Nr 1, Fall 1)"));
-        QPointer<QMdiSubWindow> sub = f.window->workspace()->addSubWindow(record);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->show();
+        if (opener == QLatin1String("form")) {
+            const QDir shipped(TestSupport::sourceDir()
+                               + QStringLiteral("/data/programfolder/config_1"));
+            QDir(f.folder.path()).mkpath(QStringLiteral("config_1"));
+            for (const QString &name : shipped.entryList(QDir::Files))
+                QVERIFY(QFile::copy(shipped.filePath(name),
+                                    f.folder.file(QStringLiteral("config_1/") + name)));
+            QVERIFY(QMetaObject::invokeMethod(f.window.get(), "kundenListAllShow"));
+            QVERIFY(f.window->patients()->openCase(0, true));
+            // Only the form stays: the list that opened it is closed.
+            for (QMdiSubWindow *sub : f.window->workspace()->subWindowList()) {
+                if (!qobject_cast<PDataInput *>(sub->widget()))
+                    sub->close();
+            }
+        } else if (opener == QLatin1String("widget")) {
+            auto *record = new QWidget;
+            record->setWindowTitle(QStringLiteral("Leistungserfassung: Anna Muster (Nr 1, Fall 1)"));
+            QMdiSubWindow *sub = f.window->workspace()->addSubWindow(record);
+            sub->setAttribute(Qt::WA_DeleteOnClose);
+            sub->show();
+        } else {
+            QVERIFY(QMetaObject::invokeMethod(f.window.get(), qPrintable(opener)));
+        }
+        QTest::qWait(20);
+        QStringList titles;
+        for (QMdiSubWindow *sub : f.window->workspace()->subWindowList()) {
+            if (sub->isVisible())
+                titles << sub->windowTitle();
+        }
+        QCOMPARE(titles.size(), 1);
 
         int opened = 0;
         settingsMenuOnModal<dialogInput>([&opened](dialogInput *d) {
@@ -365,16 +418,21 @@ private slots:
         });
         QVERIFY(QMetaObject::invokeMethod(f.window.get(), "optionConnectDB"));
         QTest::qWait(50);
+        if (!refused) {
+            QCOMPARE(opened, 1);
+            QCOMPARE(connectionSettings.databaseFile, QStringLiteral("zweite.db"));
+            return;
+        }
         QCOMPARE(opened, 0);
         QCOMPARE(connectionSettings.databaseFile, before);
-        QVERIFY2(notices.texts().join('|').contains(
-                     QStringLiteral("Leistungserfassung: Anna Muster (Nr 1, Fall 1)")),
-                 qPrintable(notices.texts().join('|')));
-        QVERIFY(notices.texts().join('|').contains(
-            QStringLiteral("Datenbankverbindung kann nicht geändert werden")));
+        const QString told = notices.texts().join('|');
+        QVERIFY2(told.contains(QStringLiteral("Datenbankverbindung kann nicht geändert werden"))
+                     && told.contains(titles.first()),
+                 qPrintable(told));
 
-        sub->close();
-        QTRY_VERIFY(!sub);
+        for (QMdiSubWindow *sub : f.window->workspace()->subWindowList())
+            sub->close();
+        QTRY_VERIFY(f.window->workspace()->subWindowList().isEmpty());
         QVERIFY(QMetaObject::invokeMethod(f.window.get(), "optionConnectDB"));
         QCOMPARE(opened, 1);
         QCOMPARE(connectionSettings.databaseFile, QStringLiteral("zweite.db"));

@@ -31,7 +31,8 @@ QDomElement firstBelow(const QDomElement &parent, const QString &localName)
 
 // Makes invoice 1, runs the given updates of its archive rows, creates the file and checks it
 // with xmllint; the document's root element, or a null element after a failed QVERIFY.
-QDomElement createdDocument(XmlFixture &f, const QStringList &updates)
+QDomElement createdDocument(XmlFixture &f, const QStringList &updates,
+                            const QString &startLanguage = QString())
 {
     QDomElement none;
     if (!f.isValid() || !f.makeInvoice(XmlFixture::Invoice()))
@@ -39,7 +40,10 @@ QDomElement createdDocument(XmlFixture &f, const QStringList &updates)
     for (const QString &sql : updates)
         if (!f.exec(sql))
             return none;
-    Z5::XmlCreation creation(f.context());
+    Z5::CreationContext context = f.context();
+    if (!startLanguage.isEmpty())
+        context.languageText = startLanguage;
+    Z5::XmlCreation creation(context);
     creation.showMessage = [](const QString &, const QString &, int) {};
     const Z5::CreationOutcome outcome = creation.run(XmlFixture::dialog());
     if (outcome.writtenFiles.size() != 1) {
@@ -297,6 +301,30 @@ private slots:
         QVERIFY(!drug.isNull());
         QTEST(drug.attribute(QStringLiteral("tariff_type")), "type");
         QTEST(drug.attribute(QStringLiteral("code")), "code");
+    }
+
+    // Each invoice speaks the language it was written in, archived with it, whatever language
+    // the transfer program was started with; only an invoice without one takes the start value.
+    void languageOfEachInvoice_data()
+    {
+        QTest::addColumn<QString>("archived");
+        QTest::addColumn<QString>("startLanguage");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("French invoice") << "français" << "D" << "fr";
+        QTest::newRow("Italian invoice") << "italiano" << "D" << "it";
+        QTest::newRow("German invoice, started French") << "deutsch" << "F" << "de";
+        QTest::newRow("none archived") << "" << "F" << "fr";
+    }
+    void languageOfEachInvoice()
+    {
+        QFETCH(QString, archived);
+        QFETCH(QString, startLanguage);
+        XmlFixture f;
+        const QDomElement root = createdDocument(
+            f, {patientUpdate(QStringLiteral("sprache = '") + archived + QLatin1Char('\''))},
+            startLanguage);
+        QVERIFY(!root.isNull());
+        QTEST(root.attribute(QStringLiteral("language")), "language");
     }
 
     void bankLinesOfPkonto_data()

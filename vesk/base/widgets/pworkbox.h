@@ -33,6 +33,11 @@ public:
     void setInWorkspace() { m_inWorkspace = true; }
     void setModalDialog();
 
+    // A box shows or edits records of the practice database unless it says otherwise (a
+    // calendar, a progress or message box): the database connection never changes under one.
+    bool holdsRecords() const { return m_holdsRecords; }
+    void setHoldsNoRecords() { m_holdsRecords = false; }
+
     // Number of boxes created in this process so far.
     static int createdCount();
 
@@ -56,6 +61,7 @@ private:
     bool m_emitClosed = false;
     bool m_closeForbidden = false;
     bool m_inWorkspace = false;
+    bool m_holdsRecords = true;
     bool m_closingThroughParent = false;
     bool m_frameClosing = false; // the sub-window's own close is asking the box
 };

@@ -504,8 +504,15 @@ PricingContext LEwindow::pricingContext()
                     grid->setCaption(caption);
             }
         }
+        // The case's language as it is stored now: a case saved elsewhere in another language
+        // writes its texts and invoices in that one.
+        if (header.found && m_languageCombo && m_languageCombo->findText(header.language) >= 0
+            && m_languageCombo->currentText() != header.language) {
+            const QSignalBlocker block(m_languageCombo);
+            m_languageCombo->setCurrentText(header.language);
+        }
     }
-    return PricingContext{languageLetter(), m_law, reductionFactorSwitch};
+    return PricingContext{shownLanguageLetter(), m_law, reductionFactorSwitch};
 }
 
 QList<QStringList> LEwindow::gridRows() const
@@ -522,7 +529,7 @@ QList<QStringList> LEwindow::gridRows() const
     return rows;
 }
 
-QString LEwindow::languageLetter() const
+QString LEwindow::shownLanguageLetter() const
 {
     return m_languageCombo ? m_languageCombo->currentText().left(1).toUpper() : QStringLiteral("D");
 }
@@ -640,7 +647,8 @@ void LEwindow::showList(const QString &code)
     if (row < 0 || row >= rows.size())
         return;
     const QStringList before = rows.at(row);
-    if (!directFillRow(rows, row, code, languageLetter(), m_patientNr, m_caseNr, m_law))
+    const PricingContext context = pricingContext();
+    if (!directFillRow(rows, row, code, context.language, m_patientNr, m_caseNr, context.law))
         return;
     for (int dc = 0; dc < ServiceColumn::Count; ++dc) {
         if (rows.at(row).value(dc) != before.value(dc) && dc != ServiceColumn::Number)

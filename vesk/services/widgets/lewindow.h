@@ -225,7 +225,10 @@ private:
     void changeDelegatedTherapist(bool set);
     // The dialogs' busy note goes to the main window the window lives in, when that offers it.
     static void connectBusyNote(QWidget *parent);
-    QString languageLetter() const;
+    // The language of the window's case as it is stored now ("D", "F" or "I"), read again like
+    // the law; shownLanguageLetter() is what the combo box shows.
+    QString languageLetter() { return pricingContext().language; }
+    QString shownLanguageLetter() const;
     void applyPreset(int preset);
     int addEmptyRow();
     void openEditor(int row, int col);
@@ -248,7 +251,7 @@ private:
     void pasteClipboard(bool intoDatabase);
     // The pasted lines (after the header) the catalogues do not price, as "number (list) vom
     // date".
-    QStringList unpricedClipboardLines(const QStringList &lines) const;
+    QStringList unpricedClipboardLines(const QStringList &lines);
     void refreshTo(int target, bool dropSelection);
     // The case's stored rows as this window knows them (after loading and after its own writes).
     void rememberStoredRows();

@@ -96,7 +96,7 @@ void LEwindow::validatorSumex()
     if (!validateInvoiceData(data.invoiceCaseData, report, QString(), true))
         ValidationReportWindow::showReport(grid->caption(), {report}, 400);
 
-    const QString language = TarVal::languageLetter(m_languageCombo ? m_languageCombo->currentText() : QString());
+    const QString language = TarVal::languageLetter(languageLetter());
     const QString provider = therapistSetting(QStringLiteral("chefNrLe"),
                                               therapistSetting(QStringLiteral("chefNr"), QStringLiteral("1")));
     QString ean;

@@ -24,11 +24,7 @@ public:
     QWidget *hostWidget() override { return m_w; }
     QString patientNr() const override { return m_w->patientNr(); }
     QString caseNr() const override { return m_w->caseNr(); }
-    QString languageLetter() const override
-    {
-        const QComboBox *box = m_w->languageComboBox();
-        return box ? box->currentText().left(1).toUpper() : QStringLiteral("D");
-    }
+    QString languageLetter() const override { return m_w->pricingContext().language; }
     QString caption() const override { return m_w->windowTitle(); }
     bool changeMode() const override { return m_w->isChangeMode(); }
     QString changedInvoiceNumber() const override { return m_w->changeInvoiceNr(); }

@@ -553,14 +553,15 @@ void LEwindow::pasteClipboard(bool intoDatabase)
     }
 }
 
-QStringList LEwindow::unpricedClipboardLines(const QStringList &lines) const
+QStringList LEwindow::unpricedClipboardLines(const QStringList &lines)
 {
     // Priced as the grid will price them.
     QList<QStringList> rows;
     for (int n = 1; n < lines.size(); ++n)
         rows << ServiceExchange::gridRowOfLine(ServiceExchange::splitFields(lines.at(n)),
                                                ServiceExchange::LineForm::Clipboard);
-    return ServiceExchange::unpricedRows(rows, languageLetter(), m_law);
+    const PricingContext context = pricingContext();
+    return ServiceExchange::unpricedRows(rows, context.language, context.law);
 }
 
 void LEwindow::exportWinLEtoFile()

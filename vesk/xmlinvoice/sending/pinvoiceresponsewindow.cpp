@@ -397,6 +397,7 @@ void PInvoiceResponse_Window::showDocErrorCode()
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowIcon(windowIcon());
     box->setCaption(QStringLiteral("Fehlercode für Antwortdateien"));
+    box->setHoldsNoRecords();
     box->setMargin(5);
     WindowGrey::paint(box);
     auto *search = new QWidget(box);

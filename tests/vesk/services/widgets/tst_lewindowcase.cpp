@@ -513,6 +513,58 @@ private slots:
             QCOMPARE(w.gridWidget()->cellText(r, Invoice), QString());
     }
 
+    // The case saved elsewhere with another law and language while its window is open: every
+    // path of the window that prices or bills takes the case as it is stored now.
+    void caseSavedElsewhereDecidesLawAndLanguage_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("count changed") << "count";
+        QTest::newRow("Rech. stellen") << "invoice";
+    }
+    void caseSavedElsewhereDecidesLawAndLanguage()
+    {
+        QFETCH(QString, path);
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        QVERIFY(f.insertPractice("tpw_uvg_vesk", {"wert", "datum_von", "datum_bis", "nr"},
+                                 {{"0.86", "20200101", "99999999", "1"}}));
+        QVERIFY(f.insertPractice(
+            "rechpos_1_vesk", {"i", "k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "pos_text", "liste", "session"},
+            {{"1", "1", "1", "20261102", "1", "00.0010", "x", "TarM", "1"}}));
+        PIniFile ini(veskIniPath());
+        ini.setGroup("Validatoren");
+        ini.writeEntry("VESK", "Aus");
+        QVERIFY(ini.save());
+        TarmedChoice choice;
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.languageComboBox()->currentText(), QString("deutsch"));
+
+        QVERIFY(f.exec("praxis.db",
+                       "UPDATE patienten_1_vesk SET zahl_gesetz = '1', sprache = 'F' WHERE nr = '1';"));
+        if (path == QLatin1String("count")) {
+            caseTypeQuantity(w, 0, "2");
+            const QList<QStringList> stored
+                = caseRowsOf(f, "rechpos_1_vesk", "1", "anzahl, tpw, pos_text");
+            QCOMPARE(stored.size(), 1);
+            QCOMPARE(stored.first().mid(0, 2), (QStringList{"2", "0.86"}));
+            QCOMPARE(stored.first().at(2),
+                     QString("Consultation, première période de 5 min (consultation de base)"));
+        } else {
+            ListBoxes::setAsker([](const ListBoxes::Box &) { return 1; });
+            InvoiceRun::setDialogRunner([](dialogInput *) { return true; });
+            w.gridWidget()->selectRow(0);
+            QTest::mouseClick(w.invoiceButton(), Qt::LeftButton);
+            InvoiceRun::setDialogRunner({});
+            ListBoxes::setAsker({});
+            QCOMPARE(f.practiceRows("SELECT sprache FROM r_patienten_1_vesk;"),
+                     QList<QStringList>{{"français"}});
+        }
+        QCOMPARE(w.languageComboBox()->currentText(), QString("français"));
+        QVERIFY(w.windowTitle().contains("Gesetz: UVG"));
+    }
+
     // Changing an invoice: the grid holds the invoice's rows, whose keys are those of open
     // services of the case. Group changes and the delegated therapist leave the open services
     // as they are and stay in the grid for the invoice made anew.
