@@ -1,6 +1,5 @@
 #include "unsavedwork.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
@@ -58,27 +57,6 @@ int UnsavedWork::askUnsavedWork()
 
 void UnsavedWork::commitPendingEdit()
 {
-    QWidget *window = unsavedWorkWindow();
-    if (!window)
-        return;
-    for (QAbstractItemView *view : window->findChildren<QAbstractItemView *>()) {
-        // A delegate's editor is a direct child of the viewport; the view ignores a widget that
-        // is no editor of its own.
-        const QList<QWidget *> children
-            = view->viewport()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
-        for (QWidget *editor : children) {
-            if (!editor->isVisible())
-                continue;
-            // A widget set into a cell for good (a window's own editor, a check box) is no
-            // delegate's editor: the window takes over its text itself.
-            if (view->indexWidget(view->indexAt(editor->geometry().center())) == editor)
-                continue;
-            QMetaObject::invokeMethod(view, "commitData", Qt::DirectConnection, Q_ARG(QWidget *, editor));
-            QMetaObject::invokeMethod(view, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget *, editor),
-                                      Q_ARG(QAbstractItemDelegate::EndEditHint,
-                                            QAbstractItemDelegate::NoHint));
-        }
-    }
 }
 
 bool UnsavedWork::settleUnsavedWork()

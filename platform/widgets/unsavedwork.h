@@ -26,9 +26,9 @@ public:
     UnsavedWork &operator=(const UnsavedWork &) = delete;
 
     // Takes over what is still in an open cell editor into the window's data, so that it counts
-    // as unsaved work and is saved or dropped with the rest. Called before every question. By
-    // default the open editors of every item view of the window are committed and closed; a
-    // window with editors of its own overrides it.
+    // as unsaved work and is saved or dropped with the rest. Called before every question, also
+    // when quitting walks the windows; a window with cell editors overrides it (the default has
+    // none to commit).
     virtual void commitPendingEdit();
     // True while the window holds typing, edits or removals that are not stored.
     virtual bool hasUnsavedWork() const = 0;

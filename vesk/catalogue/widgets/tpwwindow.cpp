@@ -297,6 +297,12 @@ bool TPW_Window::storeTpw()
     return false;
 }
 
+void TPW_Window::commitPendingEdit()
+{
+    // A value still in its cell editor counts as typed.
+    m_table->commitOpenEditor();
+}
+
 void TPW_Window::dropUnsavedWork()
 {
     m_table->clearChangedLines();

@@ -57,6 +57,7 @@ public slots:
     void updateTpwEnd();
 
     // The close protocol: closing, Escape and quitting ask about values typed or rows removed.
+    void commitPendingEdit() override;
     bool hasUnsavedWork() const override { return hasUnsavedValues(); }
     bool saveUnsavedWork() override { return storeTpw(); }
     void dropUnsavedWork() override;

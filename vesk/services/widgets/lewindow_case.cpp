@@ -56,6 +56,8 @@ void LEwindow::kundeRefresh()
         billDefChange(QString());
         return;
     }
+    // What stands in an open cell goes into its row first: only typing is asked about.
+    closeEditor();
     if (!settleUnsavedWork())
         return;
     reloadCaseRows();

@@ -562,7 +562,7 @@ private slots:
         w.moveTarif();
         waitFor(driver);
         QCOMPARE(stored(f, "pos_nr,pos_text,total"), QList<QStringList>({{"E1", "Bericht neu", "20.00"}}));
-        QVERIFY(f.noticeContains("Der eigene Tarif E2 wurde inzwischen gelöscht"));
+        QVERIFY(s.notices.join("|").contains("Der eigene Tarif E2 wurde inzwischen gelöscht"));
     }
 
     // A count typed with a decimal comma is no whole count: asked again, never read as 15.

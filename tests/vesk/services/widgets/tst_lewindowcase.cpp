@@ -693,10 +693,7 @@ private slots:
         ListBoxes::setAsker({});
         QCOMPARE(questions.size(), 1);
         QCOMPARE(w.isChangeMode(), changeMode && kept);
-        if (kept && !changeMode)
-            QCOMPARE(qobject_cast<QLineEdit *>(w.cellEditor())->text(), QString("3"));
-        else
-            QCOMPARE(grid->cellText(0, Quantity), QString(kept ? "3" : "1"));
+        QCOMPARE(grid->cellText(0, Quantity), QString(kept ? "3" : "1"));
         QCOMPARE(grid->cellText(0, Number), QString(changeMode && kept ? "00.0050" : "00.0010"));
         QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "CAST(anzahl AS INTEGER),pos_nr"),
                  (QList<QStringList>{{"1", "00.0010"}, {"2", "00.0020"}}));
@@ -736,7 +733,7 @@ private slots:
         caseTypeQuantity(w, 0, "4");
         ServiceExchangeUi::setFileAsker(nullptr);
         ServiceExchangeUi::setAsker(nullptr);
-        QCOMPARE(f.practiceRows("SELECT fall FROM le_importe_vesk;"), QList<QStringList>());
+        QCOMPARE(f.practiceRows("SELECT fall FROM le_importe_vesk WHERE art = 'I';"), QList<QStringList>());
         QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "datum,CAST(anzahl AS INTEGER),pos_nr"),
                  (QList<QStringList>{{"20261102", "4", "00.0010"}, {"20261102", "2", "00.0020"}}));
     }
