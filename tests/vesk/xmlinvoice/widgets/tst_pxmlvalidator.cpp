@@ -712,13 +712,14 @@ private slots:
         QVERIFY(w.openValidate(file));
         QCOMPARE(w.editor()->text(), original);
         QVERIFY(!w.saveButton()->isEnabled());
-        w.editor()->insertAt(QStringLiteral("<!-- x -->"), 0, 0);
-        QVERIFY(!w.hasUnsavedWork());
+        QVERIFY(w.editor()->isReadOnly());
         QVERIFY(!w.saveFile());
         w.format();
         QVERIFY(w.isFormatted());
+        QVERIFY(w.editor()->isReadOnly());
         w.format();
         QVERIFY(!w.saveButton()->isEnabled());
+        QCOMPARE(w.editor()->text(), original);
         QCOMPARE(readBytes(file), original.toUtf8());
     }
 
