@@ -55,8 +55,13 @@ int UnsavedWork::askUnsavedWork()
     return asker()(unsavedWorkWindow(), unsavedWorkQuestion());
 }
 
+void UnsavedWork::commitPendingEdit()
+{
+}
+
 bool UnsavedWork::settleUnsavedWork()
 {
+    commitPendingEdit();
     if (!hasUnsavedWork())
         return true;
     switch (askUnsavedWork()) {
@@ -80,6 +85,9 @@ bool UnsavedWork::settleOnClose(QCloseEvent *event)
 
 bool UnsavedWork::settleAll()
 {
+    // An open editor holds work too: it is committed before the windows are counted.
+    for (UnsavedWork *work : qAsConst(registry()))
+        work->commitPendingEdit();
     for (UnsavedWork *work : withUnsavedWork()) {
         // A window closed by an earlier answer is gone from the registry.
         if (registry().contains(work) && !work->settleUnsavedWork())

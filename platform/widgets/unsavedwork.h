@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QCloseEvent>
+#include <QDialog>
 #include <QList>
 #include <QString>
 
@@ -24,6 +25,11 @@ public:
     UnsavedWork(const UnsavedWork &) = delete;
     UnsavedWork &operator=(const UnsavedWork &) = delete;
 
+    // Takes over what is still in an open cell editor into the window's data, so that it counts
+    // as unsaved work and is saved or dropped with the rest. Called before every question, also
+    // when quitting walks the windows; a window with cell editors overrides it (the default has
+    // none to commit).
+    virtual void commitPendingEdit();
     // True while the window holds typing, edits or removals that are not stored.
     virtual bool hasUnsavedWork() const = 0;
     // Stores the work; false when the save failed or was refused, the work then stays as it is.
@@ -37,7 +43,7 @@ public:
     // box of its own module overrides it.
     virtual int askUnsavedWork();
 
-    // Without unsaved work true at once; else asks "Ja" / "Nein" / "Abbrechen": true when the
+    // Commits an open editor first (commitPendingEdit). Without unsaved work true at once; else asks "Ja" / "Nein" / "Abbrechen": true when the
     // work was stored ("Ja" and the save went through) or given up ("Nein"); false on
     // "Abbrechen" and on a failed save, and everything stays.
     bool settleUnsavedWork();
@@ -73,5 +79,19 @@ protected:
     {
         if (settleOnClose(event))
             Base::closeEvent(event);
+    }
+};
+
+// A dialog with the close protocol: Escape and every other reject() ask as closing does, and
+// "Abbrechen" keeps the dialog open with its work.
+class UnsavedWorkDialog : public UnsavedWorkWindow<QDialog>
+{
+public:
+    using UnsavedWorkWindow<QDialog>::UnsavedWorkWindow;
+
+    void reject() override
+    {
+        if (settleUnsavedWork())
+            QDialog::reject();
     }
 };

@@ -426,6 +426,38 @@ bool TextEdit::fileClose()
     return true;
 }
 
+bool TextEdit::hasUnsavedWork() const
+{
+    for (int page = 0; page < m_tabs->count(); ++page) {
+        auto *editor = qobject_cast<QTextEdit *>(m_tabs->widget(page));
+        if (editor && editor->document()->isModified())
+            return true;
+    }
+    return false;
+}
+
+bool TextEdit::saveUnsavedWork()
+{
+    for (int page = 0; page < m_tabs->count(); ++page) {
+        auto *editor = qobject_cast<QTextEdit *>(m_tabs->widget(page));
+        if (!editor || !editor->document()->isModified())
+            continue;
+        m_tabs->setCurrentIndex(page);
+        fileSave();
+        if (editor->document()->isModified())
+            return false;
+    }
+    return true;
+}
+
+void TextEdit::dropUnsavedWork()
+{
+    for (int page = 0; page < m_tabs->count(); ++page) {
+        if (auto *editor = qobject_cast<QTextEdit *>(m_tabs->widget(page)))
+            editor->document()->setModified(false);
+    }
+}
+
 void TextEdit::closeEvent(QCloseEvent *event)
 {
     for (int page = 0; page < m_tabs->count(); ++page) {

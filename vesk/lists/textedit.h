@@ -1,6 +1,8 @@
 // TextEdit: the tabbed rich-text editor window of the exports.
 #pragma once
 
+#include "unsavedwork.h"
+
 #include <QMainWindow>
 
 class QTabWidget;
@@ -9,7 +11,7 @@ class QTextEdit;
 // A main window of editor pages, one QTextEdit per tab, with the ordinary file, edit and format
 // actions. The caller sets caption and size and fills the pages through currentEditor(). Pages
 // with unsaved changes are asked about before they close.
-class TextEdit : public QMainWindow
+class TextEdit : public QMainWindow, public UnsavedWork
 {
     Q_OBJECT
 public:
@@ -42,6 +44,12 @@ public slots:
     void filePrint();
     // Closes the current page, asking first when it has unsaved changes.
     bool fileClose();
+
+    // The close protocol: quitting and the program update ask about pages with unsaved changes.
+    bool hasUnsavedWork() const override;
+    bool saveUnsavedWork() override;
+    void dropUnsavedWork() override;
+    QWidget *unsavedWorkWindow() override { return this; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -10,6 +10,7 @@
 #include "pworkspace.h"
 #include "unsavedwork.h"
 #include "testregistry.h"
+#include "textedit.h"
 #include "testsupport.h"
 
 #include <QAbstractButton>
@@ -262,6 +263,34 @@ private slots:
             QCOMPARE(questions.value(1), static_cast<QWidget *>(&topLevel));
             QVERIFY(!alive || !alive->isVisible());
         }
+    }
+
+    // The export editor is a window of its own: quitting asks about its changed text, and
+    // "Abbrechen" keeps the program and the text.
+    void exportEditorIsAskedBeforeQuitting()
+    {
+        auto *editor = new TextEdit(nullptr, "exportEditor");
+        editor->setAttribute(Qt::WA_DeleteOnClose);
+        editor->fileNew();
+        editor->show();
+        QTest::keyClicks(editor->currentEditor(), QStringLiteral("Liste"));
+        const QPointer<TextEdit> alive(editor);
+        QList<int> answers{UnsavedWork::Cancel, UnsavedWork::Drop};
+        int asked = 0;
+        const UnsavedWork::Asker old = UnsavedWork::setAsker([&](QWidget *w, const QString &) {
+            asked += w == editor;
+            return answers.takeFirst();
+        });
+        answerQuestion(QStringLiteral("Ja"));
+        QCOMPARE(runQuit([this] { m_window->quitMain(); }), 42);
+        QCOMPARE(asked, 1);
+        QVERIFY(alive && alive->isVisible());
+        QCOMPARE(editor->currentEditor()->toPlainText(), QStringLiteral("Liste"));
+        answerQuestion(QStringLiteral("Ja"));
+        QCOMPARE(runQuit([this] { m_window->quitMain(); }), 0);
+        UnsavedWork::setAsker(old);
+        QCOMPARE(asked, 2);
+        delete alive.data();
     }
 
     void closeBoxAsksTheSameQuestion()

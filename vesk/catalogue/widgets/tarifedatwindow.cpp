@@ -173,7 +173,21 @@ bool tarifeDatWindow::save()
                 m_lines->setText(i, QStringList{now.nr, now.text, now.tp, now.sfr}.at(i));
             m_lines->setUnmodified();
         }
-        // Kept: the next "Speichern" writes the typing over the entry as it is now, knowingly.
+        // Kept: the fields typed here stay, the others show the entry as it is now, so the next
+        // "Speichern" writes only the typing over the entry as it is now, knowingly.
+        if (nowStored && m_lines->isModified()) {
+            const QStringList loaded = m_loaded ? QStringList{m_loaded->nr, m_loaded->text, m_loaded->tp, m_loaded->sfr}
+                                                : QStringList{QString(), QString(), QString(), QString()};
+            const QStringList current{now.nr, now.text, now.tp, now.sfr};
+            const auto same = [](int i, const QString &a, const QString &b) {
+                return i < 2 ? a.trimmed() == b.trimmed()
+                             : OwnTariffs::priceText(a) == OwnTariffs::priceText(b);
+            };
+            for (int i = 0; i < 4; ++i) {
+                if (same(i, m_lines->text(i), loaded.at(i)) && !same(i, m_lines->text(i), current.at(i)))
+                    m_lines->setText(i, current.at(i));
+            }
+        }
         if (nowStored)
             m_loaded = now;
         return false;

@@ -55,7 +55,7 @@ QObject *currentDownloadHost()
 } // namespace
 
 TPW_Window::TPW_Window(QWidget *parent)
-    : QDialog(parent)
+    : UnsavedWorkDialog(parent)
 {
     setModal(true);
     QPalette pal = palette();
@@ -193,14 +193,11 @@ void TPW_Window::setLaw(const QString &choice)
     const QString key = TaxPointTable::lawKey(choice);
     if (choice == m_lawText)
         return;
-    if (hasUnsavedValues()) {
-        const int answer = askUnsaved();
-        // Cancelled, or the save failed: the list stays with its edits.
-        if (answer != 1 && (answer != 0 || !storeTpw())) {
-            m_choice->setCurrentText(m_lawText.size() == 3 ? m_lawText + QStringLiteral(" (Tarmed)")
-                                                            : m_lawText);
-            return;
-        }
+    // Cancelled, or the save failed: the list stays with its edits.
+    if (!settleUnsavedWork()) {
+        m_choice->setCurrentText(m_lawText.size() == 3 ? m_lawText + QStringLiteral(" (Tarmed)")
+                                                        : m_lawText);
+        return;
     }
     m_table->clearChangedLines();
     m_law = key;
@@ -300,20 +297,22 @@ bool TPW_Window::storeTpw()
     return false;
 }
 
-void TPW_Window::closeEvent(QCloseEvent *event)
+void TPW_Window::commitPendingEdit()
 {
     // A value still in its cell editor counts as typed.
     m_table->commitOpenEditor();
-    if (hasUnsavedValues()) {
-        const int answer = askUnsaved();
-        // Cancelled, or the save failed: the window stays open with the edits.
-        if (answer == 2 || (answer == 0 && !storeTpw())) {
-            event->ignore();
-            return;
-        }
-    }
+}
+
+void TPW_Window::dropUnsavedWork()
+{
     m_table->clearChangedLines();
-    event->accept();
+    m_rowsRemoved = false;
+}
+
+int TPW_Window::askUnsavedWork()
+{
+    const int answer = askUnsaved();
+    return answer == 0 ? Save : answer == 1 ? Drop : Cancel;
 }
 
 void TPW_Window::hideEvent(QHideEvent *event)
@@ -486,6 +485,24 @@ void TPW_Window::updateTpwEnd()
     const QList<TaxPointRow> rows = TaxPointUpdate::parseResults(text, m_updateLaw, m_updateCanton, &found);
     if (!found) {
         Messages::show({QStringLiteral(" Keine Resultate erhältlich. "), 2600, caption, 0, 0, 0});
+        return;
+    }
+    // The values are those of the law the update was asked for: the list of that law is shown
+    // first, and typing in the list shown is settled before it is replaced.
+    const QString law = m_updateLaw.trimmed().toUpper();
+    const QString choice = law + QStringLiteral(" (Tarmed)");
+    if (m_choice->findText(choice) < 0) {
+        Messages::show({QStringLiteral(" Für das Gesetz ") + m_updateLaw
+                            + QStringLiteral(" werden keine Taxpunktwerte geführt. "),
+                        4000, caption, 0, 0, 0});
+        return;
+    }
+    if (law != m_law) {
+        setLaw(choice);
+        if (m_law != law)
+            return;
+        m_choice->setCurrentText(choice);
+    } else if (!settleUnsavedWork()) {
         return;
     }
     m_table->removeAllLines();

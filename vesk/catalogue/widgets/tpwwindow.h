@@ -3,6 +3,7 @@
 
 #include "pworkbox.h"
 #include "taxpointtable.h"
+#include "unsavedwork.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -11,7 +12,7 @@ class PListEdit;
 class QComboBox;
 class QPushButton;
 
-class TPW_Window : public QDialog
+class TPW_Window : public UnsavedWorkDialog
 {
     Q_OBJECT
 public:
@@ -55,8 +56,14 @@ public slots:
     bool updateTpwBegin();
     void updateTpwEnd();
 
+    // The close protocol: closing, Escape and quitting ask about values typed or rows removed.
+    void commitPendingEdit() override;
+    bool hasUnsavedWork() const override { return hasUnsavedValues(); }
+    bool saveUnsavedWork() override { return storeTpw(); }
+    void dropUnsavedWork() override;
+    int askUnsavedWork() override;
+
 protected:
-    void closeEvent(QCloseEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:

@@ -89,6 +89,8 @@ public:
     // Change mode: the grid shows the positions of a stored invoice instead of the open services
     // ("Zurück" / "Rech. neu stellen"); the invoice number under change, empty in normal mode.
     bool isChangeMode() const { return !m_changeInvoiceNr.isEmpty(); }
+    // The invoice under change was made anew: its rows are no unsaved work any more.
+    void changeStored();
     QString changeInvoiceNr() const { return m_changeInvoiceNr; }
     // In change mode: the invoice's archived positions as they were when the change began.
     std::optional<QStringList> changeInvoiceRows() const { return m_changeInvoiceRows; }
@@ -312,6 +314,9 @@ private:
     // "Nein" to the close question: the closing window stores nothing.
     bool m_workDropped = false;
     bool hasUnsavedRows() const;
+    // Loads the case's open services into the grid, over whatever it holds: only after the work
+    // in it was settled, saved or refused (kundeRefresh is the entry from outside).
+    void reloadCaseRows();
     QStringList storedCellsOf(int row) const;
     void rememberRowsAsStored();
     // The key of a row, and the row that key names now, across a reload in between.

@@ -65,8 +65,11 @@ public:
     // After the changed invoice was made again: "Zurück" of the change mode.
     void leaveChangeMode() override
     {
-        if (m_w->isChangeMode())
+        // The invoice was made anew with the changes: nothing is left to ask about.
+        if (m_w->isChangeMode()) {
+            m_w->changeStored();
             m_w->billDefChange(QString());
+        }
     }
 
     std::optional<QStringList> loadedRows() const override { return m_w->storedRows(); }

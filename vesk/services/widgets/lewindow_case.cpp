@@ -43,10 +43,27 @@ void LEwindow::kundeChoose()
     m_caseNr = caseNr;
     currentPatientNr = patient;
     currentCaseNr = caseNr;
-    kundeRefresh();
+    reloadCaseRows();
 }
 
 void LEwindow::kundeRefresh()
+{
+    // The one entry of every reload asked for from outside (a form of the case saved, settings,
+    // an undone invoice, an import): unsaved rows or invoice changes are settled first, and
+    // "Abbrechen" keeps them and the grid as it is.
+    if (isChangeMode()) {
+        // "Zurück" asks, leaves the change and loads the case's open services.
+        billDefChange(QString());
+        return;
+    }
+    // What stands in an open cell goes into its row first: only typing is asked about.
+    closeEditor();
+    if (!settleUnsavedWork())
+        return;
+    reloadCaseRows();
+}
+
+void LEwindow::reloadCaseRows()
 {
     if (!grid)
         return;

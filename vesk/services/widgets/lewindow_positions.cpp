@@ -12,6 +12,7 @@
 #include "invoicechange.h"
 #include "invoicemaking.h"
 #include "mainsettings.h"
+#include "owntariffs.h"
 #include "messagesink.h"
 #include "metatariffadding.h"
 #include "pbutton.h"
@@ -207,14 +208,39 @@ void LEwindow::moveTarif()
         tarifeList->setFocus();
         return;
     }
+    // The list shows the entries as they were when the window opened: a row is priced with the
+    // entry as it is stored now, changed or deleted meanwhile by another window or an import.
+    PSQLiteDatabase db;
+    if (!connectDatabase(&db))
+        return;
+    QStringList gone;
     for (int r = 0; r < tarifeList->numRows(); ++r) {
         if (!tarifeList->isRowSelected(r))
             continue;
-        QStringList line;
-        for (int c = 0; c < 4; ++c)
-            line << tarifeList->cellText(r, c);
+        OwnTariff entry;
+        QString error;
+        if (!OwnTariffs::find(&db, tarifeList->cellText(r, 0), &entry, &error)) {
+            if (!error.isEmpty()) {
+                db.close();
+                Messages::show(QStringLiteral(" Der eigene Tarif konnte nicht gelesen werden. "),
+                               6000, QStringLiteral("Fehler"));
+                return;
+            }
+            gone << tarifeList->cellText(r, 0).trimmed();
+            continue;
+        }
+        const QStringList line{entry.nr, entry.text, entry.tp, entry.sfr};
+        for (int c = 0; c < 4; ++c) {
+            if (tarifeList->cellText(r, c) != line.at(c))
+                tarifeList->setCellText(r, c, line.at(c));
+        }
         appendPositionRow(ownTariffServiceRow(line, date, count));
     }
+    db.close();
+    if (!gone.isEmpty())
+        Messages::show(QStringLiteral(" Der eigene Tarif ") + gone.join(QStringLiteral(", "))
+                           + QStringLiteral(" wurde inzwischen gelöscht und wurde nicht erfasst. "),
+                       6000, QStringLiteral("Achtung"));
     finishAdding(tarifeList);
 }
 
@@ -386,7 +412,9 @@ void LEwindow::billDefChange(QString invoiceNr)
         m_changeInvoiceNr.clear();
         m_changeInvoiceRows.reset();
         m_changeTakenOff.clear();
-        kundeRefresh();
+        // Files read into the invoice's rows are given up with them.
+        m_pendingFiles.clear();
+        reloadCaseRows();
         return;
     }
 

@@ -79,13 +79,7 @@ void LEwindow::reloadChangedCase(const QString &message)
         typed.append({key, cells, before != m_rowsAsStored.constEnd(),
                       before != m_rowsAsStored.constEnd() ? *before : QStringList()});
     }
-    const QString note
-        = typed.isEmpty() ? QString()
-                          : QStringLiteral(" Die noch nicht gespeicherten Zeilen (") + QString::number(typed.size())
-                                + QStringLiteral(") bleiben erfasst und werden mit dem nächsten Speichern "
-                                                 "gespeichert; bitte prüfen.");
-    Messages::show(QStringLiteral(" ") + message + note + QStringLiteral(" "), 8000, QStringLiteral("Achtung"));
-    kundeRefresh();
+    reloadCaseRows();
 
     // The reloaded rows are matched to the rows before by their cells; a typed row goes over the
     // reloaded row it was loaded as, or is added when that row is gone or changed elsewhere.
@@ -105,8 +99,19 @@ void LEwindow::reloadChangedCase(const QString &message)
             keys.insert(row.first, rowKey(r));
         }
     }
+    // A changed stored service whose stored version is gone (changed, billed or deleted
+    // elsewhere) is not taken over: the typing is named, never stored as a further service.
+    QStringList refused;
+    int kept = 0;
     for (const Typed &row : qAsConst(typed)) {
         int r = row.wasStored ? findRow(row.before) : -1;
+        if (r < 0 && row.wasStored) {
+            refused << QStringLiteral("%1 %2 (eingegeben: Datum %3, Anzahl %4)")
+                           .arg(row.before.at(Date), row.before.at(Number).trimmed(),
+                                row.cells.at(Date), row.cells.at(Quantity));
+            continue;
+        }
+        ++kept;
         if (r < 0) {
             QStringList cells = row.cells;
             cells[SaveMark].clear();
@@ -125,8 +130,19 @@ void LEwindow::reloadChangedCase(const QString &message)
     }
     m_keysAfterReload = keys;
     m_reloadedSinceSave = true;
+    QString note;
+    if (kept > 0)
+        note += QStringLiteral(" Die noch nicht gespeicherten Zeilen (") + QString::number(kept)
+                + QStringLiteral(") bleiben erfasst und werden mit dem nächsten Speichern "
+                                 "gespeichert; bitte prüfen.");
+    if (!refused.isEmpty())
+        note += QStringLiteral(" Nicht übernommen, weil die Leistung inzwischen an anderer Stelle "
+                               "geändert, verrechnet oder gelöscht wurde: ")
+                + refused.join(QStringLiteral("; ")) + QStringLiteral(".");
+    Messages::show(QStringLiteral(" ") + message + note + QStringLiteral(" "), 8000, QStringLiteral("Achtung"));
     const int row = rowOfKey(editorKey);
-    editRow = row >= 0 ? row : (editorRow >= 0 ? grid->numRows() - 1 : editorRow);
+    // An editor whose row was not taken over opens nowhere: never in another service.
+    editRow = row;
     calculateTotal();
 }
 
@@ -170,7 +186,14 @@ void LEwindow::dropUnsavedWork()
         m_changeOpenedRows = gridRows();
     else
         rememberRowsAsStored();
+    // A services file whose rows are given up is not recorded as read.
+    m_pendingFiles.clear();
     m_workDropped = true;
+}
+
+void LEwindow::changeStored()
+{
+    m_changeOpenedRows = gridRows();
 }
 
 int LEwindow::askUnsavedWork()

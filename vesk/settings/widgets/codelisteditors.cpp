@@ -155,18 +155,22 @@ bool editRfeCodes(QWidget *parent)
     dialog.adjustToList();
     dialog.setMinimumHeight(dialog.list->height() + 140);
     QApplication::restoreOverrideCursor();
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    QList<QStringList> rows = codeTableRows(dialog.list, 4);
-    std::stable_sort(rows.begin(), rows.end(), [](const QStringList &a, const QStringList &b) {
-        const QString ca = a.at(0).trimmed(), cb = b.at(0).trimmed();
-        if (ca.isEmpty() != cb.isEmpty())
-            return cb.isEmpty();
-        return ca.rightJustified(30) < cb.rightJustified(30);
-    });
-    const bool saved = writeCodeList("_rfecode.txt", rows);
-    readRfeCodes();
-    return saved;
+    // A list that cannot be written comes back with everything typed, until it is written or
+    // the user gives it up.
+    while (dialog.exec() == QDialog::Accepted) {
+        QList<QStringList> rows = codeTableRows(dialog.list, 4);
+        std::stable_sort(rows.begin(), rows.end(), [](const QStringList &a, const QStringList &b) {
+            const QString ca = a.at(0).trimmed(), cb = b.at(0).trimmed();
+            if (ca.isEmpty() != cb.isEmpty())
+                return cb.isEmpty();
+            return ca.rightJustified(30) < cb.rightJustified(30);
+        });
+        if (writeCodeList("_rfecode.txt", rows)) {
+            readRfeCodes();
+            return true;
+        }
+    }
+    return false;
 }
 
 bool editReportingList(QWidget *parent)
@@ -216,11 +220,14 @@ bool editReportingList(QWidget *parent)
     dialog.setMinimumHeight(dialog.list->height() + 140);
     dialog.setMinimumWidth(dialog.list->width() + 340);
     QApplication::restoreOverrideCursor();
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    const bool saved = writeCodeList("_reporting.txt", codeTableRows(dialog.list, 2));
-    loadReportingFile();
-    return saved;
+    // A list that cannot be written comes back with everything typed (as above).
+    while (dialog.exec() == QDialog::Accepted) {
+        if (writeCodeList("_reporting.txt", codeTableRows(dialog.list, 2))) {
+            loadReportingFile();
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace CodeListEditors

@@ -652,9 +652,11 @@ void PInvoice_Window::validateSelected(bool sent)
         const QString file = withSlash(folderOf(sent)) + baseNameOfRow(*it) + QStringLiteral(".xml");
         if (!QFileInfo::exists(file))
             continue;
-        // The schema is the one the file names, from the program folder.
+        // The schema is the one the file names, from the program folder. The copy of a record
+        // sent already is shown read-only: it stays what was sent.
         QString error;
-        if (!openXmlValidatorWindow(QFileInfo(file).absoluteFilePath(), QString(), programFolder(), &error))
+        if (!openXmlValidatorWindow(QFileInfo(file).absoluteFilePath(), QString(), programFolder(), &error,
+                                    sent))
             QMessageBox::warning(this, QStringLiteral("XML-Validator"), error);
         return;
     }

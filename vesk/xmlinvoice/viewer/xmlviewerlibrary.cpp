@@ -4,7 +4,7 @@
 #include "programlibrary.h"
 
 bool openXmlValidatorWindow(const QString &xmlFile, const QString &xsdFile, const QString &schemaFolder,
-                            QString *error)
+                            QString *error, bool readOnly)
 {
     static const Platform::ProgramLibraryEntry library = Platform::loadProgramLibrary(
         QStringLiteral("libvesk_xmlviewer.so"), VESK_XMLVIEWER_INTERFACE_SYMBOL, kXmlViewerInterface,
@@ -16,7 +16,7 @@ bool openXmlValidatorWindow(const QString &xmlFile, const QString &xsdFile, cons
             *error = library.error;
         return false;
     }
-    if (!open(xmlFile, xsdFile, schemaFolder)) {
+    if (!open(xmlFile, xsdFile, schemaFolder, readOnly)) {
         if (error)
             *error = QStringLiteral("Das Fenster des XML-Validators kann nicht geöffnet werden.");
         return false;

@@ -182,8 +182,19 @@ PXmlValidator::~PXmlValidator()
 
 bool PXmlValidator::hasUnsavedWork() const
 {
-    // The formatted view is no edit: leaving it reads the file again.
-    return !m_formatted && m_editor->isModified() && !m_editor->isReadOnly();
+    // The formatting itself is no edit; typing in the formatted view is.
+    return m_editor->isModified() && !m_editor->isReadOnly();
+}
+
+bool PXmlValidator::saveUnsavedWork()
+{
+    if (m_formatted) {
+        warn(QStringLiteral("Speichern"),
+             QStringLiteral("Der formatierte Text wird nicht über die Datei gespeichert; mit "
+                            "«Speichern unter» lässt er sich in eine andere Datei schreiben."));
+        return false;
+    }
+    return saveFile();
 }
 
 void PXmlValidator::dropUnsavedWork()
@@ -215,7 +226,21 @@ void PXmlValidator::leaveFormatted()
     m_format->setDown(false);
     m_format->setChecked(false);
     m_format->setCheckable(false);
-    m_save->setEnabled(true);
+    m_save->setEnabled(!m_readOnly);
+}
+
+void PXmlValidator::setReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    m_editor->setReadOnly(readOnly);
+    m_save->setEnabled(!readOnly && !m_formatted);
+}
+
+void PXmlValidator::setEditorText(const QString &text)
+{
+    m_editor->setReadOnly(false);
+    m_editor->setText(text);
+    m_editor->setReadOnly(m_readOnly);
 }
 
 void PXmlValidator::warn(const QString &title, const QString &text)
@@ -240,7 +265,7 @@ bool PXmlValidator::loadFile(const QString &path)
     leaveFormatted();
     m_xmlFile = QFileInfo(path).absoluteFilePath();
     m_encoding = read.encoding;
-    m_editor->setText(read.text);
+    setEditorText(read.text);
     m_editor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
     m_editor->setModified(false);
     m_diskStamp = stamp;
@@ -439,6 +464,9 @@ void PXmlValidator::format()
     if (isBlank(original))
         return;
     if (m_formatted) {
+        // Back to the file as it is on disk: typing in the formatted view is asked about first.
+        if (!settleUnsavedWork())
+            return;
         leaveFormatted();
         openValidate(m_xmlFile, QString());
         return;
@@ -472,7 +500,8 @@ void PXmlValidator::format()
         QApplication::restoreOverrideCursor();
         return;
     }
-    m_editor->setText(formatted);
+    setEditorText(formatted);
+    m_editor->setModified(false);
     setMarginWidth();
     deleteAllMarks();
     m_redo->setEnabled(false);

@@ -33,6 +33,7 @@ protected:
 class PXmlValidator : public QSplitter, public UnsavedWork
 {
     Q_OBJECT
+    Q_PROPERTY(bool readOnly READ isReadOnly)
 public:
     explicit PXmlValidator(QWidget *parent = nullptr, const char *name = nullptr);
     ~PXmlValidator() override;
@@ -40,7 +41,11 @@ public:
     // The close protocol: edits not saved to the file are asked about when the window closes,
     // another file is opened or the program quits.
     bool hasUnsavedWork() const override;
-    bool saveUnsavedWork() override { return saveFile(); }
+    bool saveUnsavedWork() override;
+    // A read-only window shows and validates its text but is never changed or saved over its
+    // file ("Speichern" is off); the copy of a record sent already is opened so.
+    void setReadOnly(bool readOnly);
+    bool isReadOnly() const { return m_readOnly; }
     void dropUnsavedWork() override;
     QWidget *unsavedWorkWindow() override { return this; }
     // Saves the text over the file it was read from, only while the file on disk is still the
@@ -144,6 +149,9 @@ private:
     PSearchDialog *m_search = nullptr;
     QsciPrinter *m_printer;
     bool m_formatted = false;
+    bool m_readOnly = false;
+    // Puts a text into the editor, also when it is read-only.
+    void setEditorText(const QString &text);
     bool m_textChangedConnected = false;
     QString m_startFolder;
     QString m_xmlFile;

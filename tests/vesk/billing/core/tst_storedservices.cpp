@@ -228,7 +228,17 @@ private slots:
             QCOMPARE(gridBilled(w), kStored);
             if (path == QLatin1String("Alte Rechnung neu erstellen")) {
                 setValidator(false);
+                // Made anew, the invoice's changes are stored: leaving the change asks nothing.
+                QStringList asked;
+                ListBoxes::setAsker([&asked](const ListBoxes::Box &b) {
+                    asked << b.text;
+                    return 0;
+                });
                 w.billDef();
+                ListBoxes::setAsker([this](const ListBoxes::Box &) { return m_answer; });
+                QVERIFY(!w.isChangeMode());
+                for (const QString &question : qAsConst(asked))
+                    QVERIFY2(!question.contains(QStringLiteral("noch nicht übernommen")), qPrintable(question));
                 QCOMPARE(archived(QStringLiteral("1")), kStored);
                 QCOMPARE(f.value(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = '1';")),
                          QStringLiteral("93.05"));

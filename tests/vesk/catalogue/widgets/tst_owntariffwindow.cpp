@@ -183,7 +183,7 @@ private slots:
     }
 
     // The entry changed elsewhere while the window is open: the save is refused and keeps the
-    // typing ("Behalten"), a second save writes it knowingly; deleted elsewhere, the save is
+    // typing ("Behalten") over the entry as it is now, a second save writes the typing knowingly; deleted elsewhere, the save is
     // refused and says so, and only a further "Speichern" adds it anew.
     void staleEntryIsNotWrittenOver()
     {
@@ -198,10 +198,12 @@ private slots:
         w.changeSave();
         QVERIFY(m_questions.value(0).contains(QStringLiteral("inzwischen an anderer Stelle geändert")));
         QCOMPARE(stored(f), (QStringList{"A1|Bericht||65.00", "B2|Zeugnis||30.00"}));
+        // Only the text was typed: the price changed elsewhere is taken, not written back.
         QCOMPARE(w.inputLines()->text(1), QStringLiteral("Bericht lang"));
+        QCOMPARE(w.inputLines()->text(3), QStringLiteral("65.00"));
         QVERIFY(w.inputLines()->isModified());
         w.changeSave();
-        QCOMPARE(stored(f), (QStringList{"A1|Bericht lang||60.00", "B2|Zeugnis||30.00"}));
+        QCOMPARE(stored(f), (QStringList{"A1|Bericht lang||65.00", "B2|Zeugnis||30.00"}));
 
         // "Neu laden" shows the stored entry.
         QVERIFY(f.exec(QStringLiteral("praxis.db"),

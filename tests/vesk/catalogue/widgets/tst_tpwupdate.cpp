@@ -3,6 +3,7 @@
 // failed download or a later unrelated one that leaves the table alone; only a list the publisher
 // signed replaces the one in use.
 #include "ftptestservers.h"
+#include "listboxes.h"
 #include "plistedit.h"
 #include "pprogressbars.h"
 #include "psqlitedatabase.h"
@@ -13,6 +14,7 @@
 #include "tpwwindow.h"
 #include "updatefixture.h"
 
+#include <QAbstractItemModel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -143,6 +145,58 @@ private slots:
         QCOMPARE(f.notices.value(1).caption, QStringLiteral("Taxpunktwerte aktualisieren. Fehler:"));
         QCOMPARE(shown(w).size(), 2);
         QVERIFY(!w.downloadWindow());
+    }
+
+    // An update for another law shows that law's list and goes into it, never into the list
+    // shown; typing in the list shown is asked about before the update replaces anything.
+    void updateGoesIntoItsOwnLaw_data()
+    {
+        QTest::addColumn<QString>("updateLaw");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("lawAfter");
+        QTest::addColumn<QString>("shownAfter");
+        QTest::addColumn<QString>("kvgStored");
+        QTest::newRow("other law, Nein") << "UVG" << 1 << "UVG" << "0.92" << "0.97";
+        QTest::newRow("other law, Abbrechen") << "UVG" << 2 << "KVG" << "0.95" << "0.95";
+        QTest::newRow("same law, Abbrechen") << "KVG" << 2 << "KVG" << "0.95" << "0.95";
+        QTest::newRow("same law, Nein") << "KVG" << 1 << "KVG" << "0.89" << "0.89";
+    }
+
+    void updateGoesIntoItsOwnLaw()
+    {
+        QFETCH(QString, updateLaw);
+        QFETCH(int, answer);
+        QFETCH(QString, lawAfter);
+        QFETCH(QString, shownAfter);
+        QFETCH(QString, kvgStored);
+        SampleFolder f;
+        QVERIFY(f.write(QStringLiteral("components/tarmed_tpv/component.ini"), "[Behaviour]\nOpenResult=true\n"));
+        QVERIFY(f.write(QStringLiteral("components/tarmed_tpv/tpv.tsv"),
+                        "Law\tCanton\tValue1\tValue2\tText\tValidFrom\tValidTo\n"
+                        "UVG\tCantonUndefined\t0.92\t1\tCH\t01.01.2018\t\n"
+                        "KVG\tCantonUndefined\t0.89\t1\tCH\t01.01.2018\t\n"));
+        qputenv("VESK_COMPONENTS", f.file(QStringLiteral("components")).toUtf8());
+        QStringList questions;
+        const ListBoxes::Asker old = ListBoxes::setAsker([&](const ListBoxes::Box &box) {
+            questions << box.text;
+            return questions.size() == 1 ? answer : 0;
+        });
+        ListDownloadHost host;
+        TPW_Window::setDownloadHost(&host);
+        TPW_Window w;
+        w.table()->setCurrentIndex(w.table()->model()->index(0, 2));
+        w.table()->setText(QStringLiteral("0.95"));
+        w.setUpdateChoice(updateLaw, QStringLiteral("Schweiz"));
+        w.runUpdate();
+        QCOMPARE(questions.size(), 1);
+        QCOMPARE(w.law(), lawAfter);
+        QCOMPARE(w.shownRows().value(0).value, shownAfter);
+        w.saveTpw();
+        ListBoxes::setAsker(old);
+        PSQLiteDatabase db(f.file(QStringLiteral("praxis.db")));
+        QVERIFY(db.open());
+        db.exec(QStringLiteral("SELECT wert FROM tpw_kvg_vesk;"));
+        QCOMPARE(db.rows(), QList<QStringList>{{kvgStored}});
     }
 
     void listDownloadedWhenComponentMissing()

@@ -135,6 +135,26 @@ private slots:
         QCOMPARE(m_questions.size(), 3);
     }
 
+    // Escape rejects the dialog the way closing does: asked, "Abbrechen" keeps it open with the
+    // typing, "Nein" closes it.
+    void escapeAsksAsClosingDoes()
+    {
+        SampleFolder f;
+        TPW_Window w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        edit(w.table(), 0, 0, QStringLiteral("0.89"));
+        QTest::keyClick(&w, Qt::Key_Escape);
+        QCOMPARE(m_questions.size(), 1);
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.shownRows().value(0).value, QStringLiteral("0.89"));
+        m_answers << 1; // "Nein"
+        QTest::keyClick(&w, Qt::Key_Escape);
+        QCOMPARE(m_questions.size(), 2);
+        QVERIFY(!w.isVisible());
+        QCOMPARE(storedTaxPoints(f, QStringLiteral("tpw_kvg_vesk")), QStringList{"0.97,20030101,99999999,1"});
+    }
+
     // A value still in its cell editor when the window closes counts as typed: "Ja" stores it.
     void valueInAnOpenEditorIsAskedFor()
     {

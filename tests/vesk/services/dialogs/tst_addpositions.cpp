@@ -542,6 +542,29 @@ private slots:
         QCOMPARE(stored(f, "datum,anzahl,pos_nr")[2], QStringList({"20261102", "3", "E3"}));
     }
 
+    // An own tariff changed or deleted after the window opened: the row is priced as the entry
+    // is stored now, and a deleted entry is named, never recorded.
+    void ownTariffPricedAsStoredNow()
+    {
+        SampleFolder f;
+        Setup s;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        QVERIFY(f.insertPractice("tarife_vesk", {"nr", "text", "tp", "sfr"},
+                                 {{"E1", "Bericht", "", "12.50"}, {"E2", "Punkte", "10", ""}}));
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        QVERIFY(f.exec("praxis.db", "UPDATE tarife_vesk SET sfr='20.00', text='Bericht neu' WHERE nr='E1';"));
+        QVERIFY(f.exec("praxis.db", "DELETE FROM tarife_vesk WHERE nr='E2';"));
+        PDataList *list = w.ownTariffList();
+        for (int r = 0; r < 2; ++r)
+            list->selectionModel()->select(list->model()->index(r, 2), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        list->selectionModel()->setCurrentIndex(list->model()->index(0, 2), QItemSelectionModel::NoUpdate);
+        DialogDriver driver({fillAndOk({{"Datum", "02.11.2026"}, {"Anzahl", "1"}})});
+        w.moveTarif();
+        waitFor(driver);
+        QCOMPARE(stored(f, "pos_nr,pos_text,total"), QList<QStringList>({{"E1", "Bericht neu", "20.00"}}));
+        QVERIFY(s.notices.join("|").contains("Der eigene Tarif E2 wurde inzwischen gelöscht"));
+    }
+
     // A count typed with a decimal comma is no whole count: asked again, never read as 15.
     void ownTariffCountWithComma()
     {

@@ -23,6 +23,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -469,6 +470,66 @@ private slots:
         QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "pos_text").value(0), QStringList{"other"});
     }
 
+    // A stored service corrected here while it was billed, changed or deleted elsewhere: the
+    // refused save names it and the correction never becomes a further service, neither with the
+    // next Tab nor with the next save.
+    void correctedServiceChangedElsewhereIsNotAdded_data()
+    {
+        QTest::addColumn<QStringList>("elsewhere");
+        QTest::addColumn<QList<QStringList>>("openAfter");
+        QTest::newRow("billed") << QStringList{
+            "INSERT INTO r_vesk (nr, pat_nr, pat_fallnr) VALUES ('7', '1', '1');",
+            "INSERT INTO r_rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,pos_text,liste,session,"
+            "th_nr,pflicht,total,r_nr) SELECT i,k_nr,k_f_nr,datum,anzahl,pos_nr,pos_text,liste,session,"
+            "th_nr,pflicht,total,'7' FROM rechpos_1_vesk WHERE k_nr='1';",
+            "DELETE FROM rechpos_1_vesk WHERE k_nr='1';"} << QList<QStringList>{};
+        QTest::newRow("quantity") << QStringList{
+            "UPDATE rechpos_1_vesk SET anzahl='2' WHERE k_nr='1' AND pos_nr='00.0010';"}
+                                  << QList<QStringList>{{"20261102", "2", "00.0010"},
+                                                        {"20261102", "2", "00.0020"}};
+        QTest::newRow("deleted") << QStringList{
+            "DELETE FROM rechpos_1_vesk WHERE k_nr='1' AND pos_nr='00.0010';"}
+                                 << QList<QStringList>{{"20261102", "2", "00.0020"}};
+    }
+
+    void correctedServiceChangedElsewhereIsNotAdded()
+    {
+        QFETCH(QStringList, elsewhere);
+        QFETCH(QList<QStringList>, openAfter);
+        SampleFolder f;
+        QVERIFY(prepareTwoCases(f));
+        TarmedChoice choice;
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        for (const QString &sql : elsewhere)
+            QVERIFY(f.exec("praxis.db", sql));
+        PDataList *grid = w.gridWidget();
+        w.edit(grid->findLine(Number, "00.0010"), Date, 1, QPoint());
+        auto *line = qobject_cast<QLineEdit *>(w.cellEditor());
+        QVERIFY(line);
+        line->selectAll();
+        QTest::keyClicks(line, "05.11.2026");
+        QTest::keyClick(line, Qt::Key_Tab);
+        QVERIFY(f.noticeContains("Nicht übernommen"));
+        QVERIFY(f.noticeContains("02.11.2026 00.0010 (eingegeben: Datum 05.11.2026"));
+        // No editor was opened in another service: further keys type nowhere.
+        for (int k = 0; k < 2 && w.cellEditor(); ++k) {
+            QCOMPARE(grid->cellText(grid->currentRow(), Date), QString("05.11.2026"));
+            QTest::keyClick(w.cellEditor(), Qt::Key_Tab);
+        }
+        QStringList asked;
+        ListBoxes::setAsker([&](const ListBoxes::Box &b) {
+            asked << b.text;
+            return 1;
+        });
+        const bool closed = w.close();
+        ListBoxes::setAsker({});
+        QVERIFY(closed);
+        QCOMPARE(asked, QStringList());
+        QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "datum,CAST(anzahl AS INTEGER),pos_nr"), openAfter);
+    }
+
     // "Rech. stellen" after an invoice of the case was undone while the window was open: no
     // invoice is made, the services given back stay, and the window says so and reloads them.
     void staleInvoiceRunReloads()
@@ -628,6 +689,7 @@ private slots:
         ListBoxes::setAsker({});
     }
 
+<<<<<<< HEAD
     // A row taken off an invoice under change is billed no more once the invoice is made anew,
     // and is an open service of the case again; "Zurück" before that keeps the invoice whole.
     void changeModeTakenOffRowBecomesOpenAgain()
@@ -650,11 +712,41 @@ private slots:
              {"2", "1", "1", "20261001", "1", "00.0060", "v", "TarM", "1", "7", "", "6.00",
               "500"}}));
         const QList<QStringList> archived = caseRowsOf(f, "r_rechpos_1_vesk", "1", "*");
+=======
+    // Every reload asked for from outside (a form of the case saved, the settings, an invoice
+    // undone) settles the window's work first: "Abbrechen" keeps the typing or the invoice under
+    // change and the grid as it is; "Nein" / "Verwerfen" reloads the case's open services.
+    void reloadFromOutsideSettlesFirst_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<bool>("changeMode");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("form saved, typing, Abbrechen") << "slot" << false << 2 << true;
+        QTest::newRow("invoice undone, typing, Nein") << "cases" << false << 1 << false;
+        QTest::newRow("settings, invoice change, Abbrechen") << "slot" << true << 1 << true;
+        QTest::newRow("invoice undone, invoice change, Verwerfen") << "cases" << true << 0 << false;
+    }
+
+    void reloadFromOutsideSettlesFirst()
+    {
+        QFETCH(QString, trigger);
+        QFETCH(bool, changeMode);
+        QFETCH(int, answer);
+        QFETCH(bool, kept);
+        SampleFolder f;
+        QVERIFY(prepareTwoCases(f));
+        QVERIFY(f.insertPractice("r_vesk", {"nr", "pat_nr", "pat_fallnr"}, {{"5", "1", "1"}}));
+        QVERIFY(f.insertPractice(
+            "r_rechpos_1_vesk", QStringList(twoCaseColumns) << "r_nr",
+            {{"1", "1", "1", "20261001", "1", "00.0050", "w", "TarM", "1", "5", "", "5.00", "5"}}));
+>>>>>>> i99
         TarmedChoice choice;
         LEwindow w(nullptr, "1", "1", "childLEWspace");
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         PDataList *grid = w.gridWidget();
+<<<<<<< HEAD
         QStringList boxes;
         ListBoxes::setAsker([&](const ListBoxes::Box &b) {
             boxes << b.text;
@@ -691,6 +783,75 @@ private slots:
                                      {"00.0020", "y", "20.00", ""},
                                      {"00.0060", "v", "6.00", ""}}));
         QCOMPARE(grid->numRows(), 3);
+=======
+        if (changeMode) {
+            w.billDefChange("5");
+            QVERIFY(w.isChangeMode());
+            caseTypeQuantity(w, 0, "3");
+        } else {
+            // Typed, the editor still open.
+            w.edit(0, Quantity, 1, QPoint());
+            auto *line = qobject_cast<QLineEdit *>(w.cellEditor());
+            QVERIFY(line);
+            line->selectAll();
+            QTest::keyClicks(line, "3");
+        }
+        QStringList questions;
+        ListBoxes::setAsker([&](const ListBoxes::Box &b) {
+            questions << b.text;
+            return answer;
+        });
+        if (trigger == "slot")
+            QVERIFY(QMetaObject::invokeMethod(&w, "kundeRefresh"));
+        else
+            LEwindow::refreshCases(&w, {"1_1"});
+        ListBoxes::setAsker({});
+        QCOMPARE(questions.size(), 1);
+        QCOMPARE(w.isChangeMode(), changeMode && kept);
+        QCOMPARE(grid->cellText(0, Quantity), QString(kept ? "3" : "1"));
+        QCOMPARE(grid->cellText(0, Number), QString(changeMode && kept ? "00.0050" : "00.0010"));
+        QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "CAST(anzahl AS INTEGER),pos_nr"),
+                 (QList<QStringList>{{"1", "00.0010"}, {"2", "00.0020"}}));
+    }
+
+    // A services file read into an invoice under change and given up with "Zurück" /
+    // "Verwerfen" is not recorded as read by the next save of the case.
+    void fileGivenUpIsNotRecorded()
+    {
+        SampleFolder f;
+        QVERIFY(prepareTwoCases(f));
+        QVERIFY(f.insertPractice("r_vesk", {"nr", "pat_nr", "pat_fallnr"}, {{"5", "1", "1"}}));
+        QVERIFY(f.insertPractice(
+            "r_rechpos_1_vesk", QStringList(twoCaseColumns) << "r_nr",
+            {{"1", "1", "1", "20261001", "1", "00.0050", "w", "TarM", "1", "5", "", "5.00", "5"}}));
+        TarmedChoice choice;
+        const QString path = f.file("leistungen.txt");
+        ServiceExchangeUi::setFileAsker([path](const QString &, bool) { return path; });
+        ServiceExchangeUi::setAsker([](const QString &, const QString &) { return true; });
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.exportLEtoFile();
+        QFile exported(path);
+        QVERIFY(exported.open(QIODevice::ReadOnly));
+        QByteArray later = exported.readAll();
+        exported.close();
+        later.replace("\t20261102\t", "\t20261109\t");
+        QVERIFY(f.write("leistungen.txt", later));
+        w.billDefChange("5");
+        w.addWinLEfromFile();
+        QVERIFY(w.gridWidget()->numRows() > 1);
+        ListBoxes::setAsker([](const ListBoxes::Box &) { return 0; }); // "Verwerfen"
+        w.billDefChange();
+        ListBoxes::setAsker({});
+        QVERIFY(!w.isChangeMode());
+        caseTypeQuantity(w, 0, "4");
+        ServiceExchangeUi::setFileAsker(nullptr);
+        ServiceExchangeUi::setAsker(nullptr);
+        QCOMPARE(f.practiceRows("SELECT fall FROM le_importe_vesk WHERE art = 'I';"), QList<QStringList>());
+        QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "datum,CAST(anzahl AS INTEGER),pos_nr"),
+                 (QList<QStringList>{{"20261102", "4", "00.0010"}, {"20261102", "2", "00.0020"}}));
+>>>>>>> i99
     }
 
     void changeModeLeavesOpenServices()

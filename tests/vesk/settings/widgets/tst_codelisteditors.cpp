@@ -78,14 +78,20 @@ private slots:
     }
 
     // A text with a character the 8-bit file cannot hold would come back as "?": the list is not
-    // saved, the user is told which character, and the file stays as it was.
+    // saved, the user is told which character, the file stays as it was, and the list comes back
+    // with the typing until it is given up.
     void textOutsideTheCodePageIsNotSaved()
     {
         const QByteArray before = "01\tD1\tF1\tI1";
         QVERIFY(m_folder->write(QStringLiteral("_rfecode.txt"), before));
-        onNextModal<dialogList>([](dialogList *d) {
+        QString shownAgain;
+        onNextModal<dialogList>([&shownAgain](dialogList *d) {
             d->list->setCellText(0, 3, QStringLiteral("Contatto – ŝ"));
             QTest::mouseClick(d->buttonOk, Qt::LeftButton);
+            onNextModal<dialogList>([&shownAgain](dialogList *again) {
+                shownAgain = again->list->cellText(0, 3);
+                QTest::mouseClick(again->buttonCancel, Qt::LeftButton);
+            });
         });
         MessageWindow::Recorder notices;
         QVERIFY(!CodeListEditors::editRfeCodes(nullptr));
@@ -93,6 +99,7 @@ private slots:
         QCOMPARE(notices.shown.size(), 1);
         QVERIFY2(notices.texts().first().contains(QStringLiteral("ŝ")),
                  qPrintable(notices.texts().first()));
+        QCOMPARE(shownAgain, QStringLiteral("Contatto – ŝ"));
     }
 
     void reportingLinesKeptInOrder()

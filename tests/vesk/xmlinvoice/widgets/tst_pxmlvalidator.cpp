@@ -439,7 +439,18 @@ private slots:
         QCOMPARE(QString::fromUtf8(f.readAll()), original);
         f.close();
 
-        w.format(); // back: the file again from disk, edits dropped
+        // Back to the file from disk: the typing in the formatted view is asked about first;
+        // "Abbrechen" keeps it, "Nein" drops it.
+        QVERIFY(w.hasUnsavedWork());
+        QList<int> answers{UnsavedWork::Cancel, UnsavedWork::Drop};
+        const UnsavedWork::Asker old = UnsavedWork::setAsker(
+            [&](QWidget *, const QString &) { return answers.takeFirst(); });
+        w.format();
+        QVERIFY(w.isFormatted());
+        QVERIFY(w.editor()->text().contains(QStringLiteral("<!-- edited -->")));
+        w.format();
+        UnsavedWork::setAsker(old);
+        QVERIFY(answers.isEmpty());
         QVERIFY(!w.isFormatted());
         QCOMPARE(w.editor()->text(), original);
         QVERIFY(w.saveButton()->isEnabled());
@@ -674,6 +685,42 @@ private slots:
         QVERIFY(w.close());
         QVERIFY(answers.isEmpty());
         UnsavedWork::setAsker(old);
+    }
+
+    // The copy of a record sent already opens read-only through the library: shown, validated
+    // and formatted, never changed nor saved over the file.
+    void sentCopyIsReadOnly()
+    {
+        const QString file = m_dir.filePath(QStringLiteral("with/sent.xml"));
+        const QString original = request(QStringLiteral("2000000000002"), QStringLiteral("2000000000000"));
+        write(file, original);
+        QString error;
+        QVERIFY(openXmlValidatorWindow(file, schemaPath(), QString(), &error, true));
+        QWidget *window = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (QByteArray(w->metaObject()->className()) == "PXmlValidator" && w->isVisible())
+                window = w;
+        QVERIFY(window);
+        QCOMPARE(window->property("readOnly").toBool(), true);
+        QPointer<QWidget> gone(window);
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(gone.isNull());
+
+        PXmlValidator w;
+        w.setReadOnly(true);
+        QVERIFY(w.openValidate(file));
+        QCOMPARE(w.editor()->text(), original);
+        QVERIFY(!w.saveButton()->isEnabled());
+        QVERIFY(w.editor()->isReadOnly());
+        QVERIFY(!w.saveFile());
+        w.format();
+        QVERIFY(w.isFormatted());
+        QVERIFY(w.editor()->isReadOnly());
+        w.format();
+        QVERIFY(!w.saveButton()->isEnabled());
+        QCOMPARE(w.editor()->text(), original);
+        QCOMPARE(readBytes(file), original.toUtf8());
     }
 
     // A character the encoding cannot hold: neither "Speichern" nor "Speichern unter" writes, the

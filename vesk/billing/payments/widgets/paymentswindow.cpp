@@ -160,6 +160,11 @@ bool PaymentsWindow::settleUnsaved()
     return settleUnsavedWork();
 }
 
+void PaymentsWindow::commitPendingEdit()
+{
+    m_list->commitOpenEditor();
+}
+
 void PaymentsWindow::dropUnsavedWork()
 {
     m_ledger.dropPending();

@@ -26,6 +26,8 @@ public:
     bool hasUnsavedChanges() const;
     // The close protocol: closing the box (its X, Escape, "Alle schliessen", quitting) asks
     // about the edits; "Abbrechen" or a failed save keeps it open with them.
+    // An amount still in its cell editor counts as typed.
+    void commitPendingEdit() override;
     bool hasUnsavedWork() const override { return hasUnsavedChanges(); }
     bool saveUnsavedWork() override { return save(); }
     void dropUnsavedWork() override;

@@ -10,10 +10,11 @@ extern "C" Q_DECL_EXPORT int vesk_xmlviewer_interface()
 }
 
 extern "C" Q_DECL_EXPORT bool vesk_xmlviewer_open(const QString &xmlFile, const QString &xsdFile,
-                                                  const QString &schemaFolder)
+                                                  const QString &schemaFolder, bool readOnly)
 {
     auto *validator = new PXmlValidator(nullptr);
     validator->setAttribute(Qt::WA_DeleteOnClose);
+    validator->setReadOnly(readOnly);
     // The library keeps a program folder of its own: the program's schemas are the folder given,
     // where the window looks up the schema a file names by its bare name.
     validator->setSchemaFolder(schemaFolder);

@@ -14,6 +14,7 @@
 
 #include "testregistry.h"
 
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -434,6 +435,39 @@ private slots:
         QVERIFY(w.fill(PaymentSelection::all()));
         QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 1;")),
                  QStringLiteral("10.00"));
+        w.setEmitClosed(false);
+    }
+
+    // An amount still in its cell editor counts as typed: closing and refilling ask, and "Ja"
+    // stores it.
+    void amountInOpenEditorIsAskedFor_data()
+    {
+        QTest::addColumn<bool>("refill");
+        QTest::newRow("close") << false;
+        QTest::newRow("refill") << true;
+    }
+
+    void amountInOpenEditorIsAskedFor()
+    {
+        QFETCH(bool, refill);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.openCase())).ok);
+        PaymentsWindow w;
+        QVERIFY(w.fill(PaymentSelection::all()));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(w.list()->editCell(0, C::Paid));
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("54.40"));
+        QString asked;
+        answerPaymentsQuestion(QMessageBox::Yes, &asked);
+        QVERIFY(refill ? w.fill(PaymentSelection::all()) : w.close());
+        QVERIFY(asked.contains(QStringLiteral("noch nicht gespeichert")));
+        QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 1;")),
+                 QStringLiteral("54.40"));
         w.setEmitClosed(false);
     }
 
