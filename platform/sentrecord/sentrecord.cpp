@@ -5,7 +5,13 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
+#include <QVector>
+
+#include "atomicwriter.h"
 
 #include <sqlite3.h>
 
@@ -22,6 +28,21 @@ struct Statement {
     sqlite3_stmt *stmt = nullptr;
     ~Statement() { sqlite3_finalize(stmt); }
 };
+
+// The sendings that could not be written, per database file (its absolute path), for the rest of
+// the program's run.
+QMutex unrecordedLock;
+QHash<QString, QVector<Sending>> &unrecorded()
+{
+    static QHash<QString, QVector<Sending>> sendings;
+    return sendings;
+}
+
+QVector<Sending> unrecordedOf(const QString &file)
+{
+    QMutexLocker lock(&unrecordedLock);
+    return unrecorded().value(file);
+}
 
 bool bindText(sqlite3_stmt *stmt, int index, const QString &value)
 {
@@ -115,6 +136,7 @@ Store::Store(const QString &databaseFile, bool readOnly)
     }
     // A database a start-up check warned about is only read: a restore may still save it.
     m_readOnly = readOnly || ProtectedFiles::isProtected(databaseFile);
+    m_file = QFileInfo(databaseFile).absoluteFilePath();
     sqlite3 *db = nullptr;
     const QByteArray name = QFile::encodeName(databaseFile);
     // Never created: a missing file (a wrong path, a drive not yet there) stays missing.
@@ -145,6 +167,25 @@ Store::Store(const QString &databaseFile, bool readOnly)
     sqlite3_finalize(s.stmt);
     s.stmt = nullptr;
     m_db = db;
+    storeUnrecorded();
+}
+
+void Store::storeUnrecorded()
+{
+    for (const Sending &sending : unrecordedOf(m_file)) {
+        if (!insert(sending))
+            return;
+        QMutexLocker lock(&unrecordedLock);
+        QVector<Sending> &left = unrecorded()[m_file];
+        for (int i = 0; i < left.size(); ++i) {
+            if (left.at(i).digest == sending.digest && left.at(i).fileName == sending.fileName) {
+                left.remove(i);
+                break;
+            }
+        }
+        if (left.isEmpty())
+            unrecorded().remove(m_file);
+    }
 }
 
 Store::~Store()
@@ -154,6 +195,13 @@ Store::~Store()
 
 bool Store::contains(const QString &digest, bool *ok)
 {
+    for (const Sending &sending : unrecordedOf(m_file)) {
+        if (!digest.isEmpty() && sending.digest == digest) {
+            if (ok)
+                *ok = true;
+            return true;
+        }
+    }
     if (ok)
         *ok = false;
     if (!m_db)
@@ -205,12 +253,25 @@ QStringList Store::fileNames(bool *ok)
         m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
         return QStringList();
     }
+    for (const Sending &sending : unrecordedOf(m_file))
+        names << sending.fileName;
     if (ok)
         *ok = true;
     return names;
 }
 
 bool Store::add(const Sending &sending)
+{
+    if (insert(sending))
+        return true;
+    if (!m_file.isEmpty()) {
+        QMutexLocker lock(&unrecordedLock);
+        unrecorded()[m_file].append(sending);
+    }
+    return false;
+}
+
+bool Store::insert(const Sending &sending)
 {
     if (!m_db)
         return false;
@@ -243,6 +304,24 @@ bool Store::add(const Sending &sending)
         m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
         return false;
     }
+    return true;
+}
+
+bool placeSentFile(const QString &source, const QByteArray &bytes, const QString &target, bool *renamed)
+{
+    if (renamed)
+        *renamed = false;
+    auto holds = [&bytes](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) && f.size() == bytes.size() && f.readAll() == bytes;
+    };
+    if (Platform::writeFileAtomically(target, bytes) && holds(target))
+        return true;
+    // No room for a copy: the file itself goes, if it is still the one sent and the target is free.
+    if (QFileInfo::exists(target) || !holds(source) || !QFile::rename(source, target))
+        return false;
+    if (renamed)
+        *renamed = true;
     return true;
 }
 

@@ -68,14 +68,28 @@ public:
     bool contains(const QString &digest, bool *ok = nullptr);
     // The names of all files recorded as sent.
     QStringList fileNames(bool *ok = nullptr);
-    // Records one sending; false when it could not be written.
+    // Records one sending; false when it could not be written. A sending that cannot be written
+    // (a full disk, a lock) is kept in memory for this database file: contains() and fileNames()
+    // name it for the rest of the program's run, and the next connection that can write stores it.
     bool add(const Sending &sending);
 
 private:
+    bool insert(const Sending &sending);
+    void storeUnrecorded();
+
+    QString m_file;
     sqlite3 *m_db = nullptr;
     QString m_error;
     bool m_noTable = false; // a database without the table: made by the first add()
     bool m_readOnly = false; // asked for, or the database is protected (ProtectedFiles)
 };
+
+// Places the bytes a client accepted from source at target (in the folder of sent files): a copy
+// written and read back, or, when there is no room for one (a full disk), source itself renamed
+// there, which needs no room, provided it still holds exactly those bytes. False when neither
+// worked: the caller must then warn that the file was sent and must not be sent again.
+// *renamed (if given) tells that source was moved.
+[[nodiscard]] bool placeSentFile(const QString &source, const QByteArray &bytes, const QString &target,
+                                 bool *renamed = nullptr);
 
 } // namespace SentRecord

@@ -8,6 +8,7 @@
 #include "pinifile.h"
 #include "pinputlines_parts.h"
 #include "ptitlestrip.h"
+#include "settingsave.h"
 #include "translation.h"
 
 #include <QFileInfo>
@@ -169,7 +170,7 @@ void PInputLines::saveGeometry(QWidget *window)
     else
         view = m_horizontal ? QStringLiteral("horizontal") : QStringLiteral("vertical");
     ini.writeEntry(QStringLiteral("view"), view);
-    ini.save();
+    saveSettingOrTell(ini);
 }
 
 void PInputLines::loadGeometry(QWidget *window)

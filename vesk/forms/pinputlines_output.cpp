@@ -6,8 +6,10 @@
 
 #include "basetext.h"
 #include "dialoginput.h"
+#include "fileprint.h"
 #include "formpdf.h"
 #include "listboxes.h"
+#include "messagesink.h"
 #include "officelauncher.h"
 #include "platformnames.h"
 #include "ppdfview.h"
@@ -165,6 +167,8 @@ void PInputLines::printLines(const QString &titleText)
     // Every page is a print job of its own on a printer. Printed into a file, jobs after the
     // first would replace the pages before them, so a file gets all pages in one job.
     const bool oneJob = !printer.outputFileName().isEmpty();
+    // That file is replaced only by a whole PDF.
+    Platform::FilePrint file(printer);
     QPainter painter;
     for (int page = 1; page <= pages; ++page) {
         if (page == 1 || !oneJob) {
@@ -198,6 +202,9 @@ void PInputLines::printLines(const QString &titleText)
     }
     if (painter.isActive())
         painter.end();
+    QString error;
+    if (!file.finish(&error))
+        Messages::show(error, 8000, QStringLiteral("Fehler"));
 }
 
 // Word and Excel ---------------------------------------------------------------------------------

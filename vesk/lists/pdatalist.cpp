@@ -4,8 +4,10 @@
 
 #include "comboitems.h"
 #include "fielddefinitionfile.h"
+#include "fileprint.h"
 #include "listboxes.h"
 #include "listexport.h"
+#include "messagesink.h"
 #include "pdatalistdelegate.h"
 #include "pdatalistmodel.h"
 #include "psearchfield.h"
@@ -804,9 +806,14 @@ void PDataList::print(const QString &title)
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    // A file the printer writes (the dialog's "print to file") is replaced only by a whole PDF.
+    Platform::FilePrint file(printer);
     QTextDocument document;
     document.setHtml(ListExport::printHtml(*m_model, title));
     document.print(&printer);
+    QString error;
+    if (!file.finish(&error))
+        Messages::show(error, 8000, QStringLiteral("Fehler"));
 }
 
 void PDataList::generatePDF()

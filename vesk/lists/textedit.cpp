@@ -1,6 +1,7 @@
 // TextEdit: the tabbed rich-text editor window of the exports.
 #include "textedit.h"
 
+#include "fileprint.h"
 #include "textcoding.h"
 #include "textimport.h"
 
@@ -391,8 +392,14 @@ void TextEdit::filePrint()
         return;
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted)
-        editor->print(&printer);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // A file the printer writes (the dialog's "print to file") is replaced only by a whole PDF.
+    Platform::FilePrint file(printer);
+    editor->print(&printer);
+    QString error;
+    if (!file.finish(&error))
+        QMessageBox::warning(this, tr("Fehler"), error);
 }
 
 bool TextEdit::maybeSave(int page)

@@ -1,6 +1,7 @@
 // HelpWindow and ManualWindow: the help pages of the program folder's help/ folder.
 #include "helpviewer.h"
 
+#include "fileprint.h"
 #include "messagewindow.h"
 #include "pbutton.h"
 #include "piconfactory.h"
@@ -283,6 +284,8 @@ void ManualWindow::print()
             return;
     }
 
+    // A file the printer writes (the dialog's "print to file") is replaced only by a whole PDF.
+    Platform::FilePrint file(printer);
     QPainter p;
     if (!p.begin(&printer))
         return;
@@ -310,6 +313,9 @@ void ManualWindow::print()
         printer.newPage();
     }
     p.end();
+    QString error;
+    if (!file.finish(&error))
+        MessageWindow::notice(error, 8000, QStringLiteral("Fehler"));
 }
 
 #include "moc_helpviewer.cpp"

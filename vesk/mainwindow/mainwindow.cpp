@@ -20,6 +20,7 @@
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "pworkspace.h"
+#include "settingsave.h"
 #include "settingsmigration.h"
 #include "startupclock.h"
 #include "updatepackage.h"
@@ -172,7 +173,7 @@ mainWindow::mainWindow()
             menus.setGroup(QStringLiteral("Menus"));
             language = menus.readEntry(QStringLiteral("Sprache"), language);
             menus.writeEntry(QStringLiteral("Sprache beim Start"), language);
-            menus.save();
+            saveSettingOrTell(menus);
         }
     }
     menuLanguage = language;

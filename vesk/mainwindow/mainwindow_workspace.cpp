@@ -115,7 +115,11 @@ void zoomLists(QWidget *window, int step)
     if (size <= 0)
         return;
     listFont().setPointSize(size);
-    WorkspaceManager::writeFontFile(listFont(), programFolder() + QStringLiteral("font"));
+    QString error;
+    if (!WorkspaceManager::writeFontFile(listFont(), programFolder() + QStringLiteral("font"), &error))
+        MessageWindow::notice(QStringLiteral(" Die Schriftgrösse gilt nur bis zum Ende des Programms. ") + error
+                                  + QLatin1Char(' '),
+                              8000, QStringLiteral("Fehler"));
 }
 
 } // namespace

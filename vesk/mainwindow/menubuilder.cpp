@@ -5,6 +5,7 @@
 #include "piconfactory.h"
 #include "pinifile.h"
 #include "programfolder.h"
+#include "settingsave.h"
 #include "translation.h"
 
 #include <QAction>
@@ -103,7 +104,7 @@ void MainMenus::saveToolbarSettings()
         const bool shown = bar->parentWidget() ? bar->isVisibleTo(bar->parentWidget()) : bar->isVisible();
         ini.writeEntry(QString::fromLatin1(data.at(i).settingsKey), shown);
     }
-    ini.save();
+    saveSettingOrTell(ini);
 }
 
 MenuBuilder::MenuBuilder(QMainWindow *window, const MenuSwitches &switches)

@@ -1,6 +1,8 @@
 // WorkspaceManager: the arrangements, close-all with its veto, and the list zoom.
 #include "workspacemanager.h"
 
+#include "atomicwriter.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QFontMetrics>
@@ -329,12 +331,9 @@ int WorkspaceManager::zoomLists(QWidget *root, int step)
     return lastSize;
 }
 
-bool WorkspaceManager::writeFontFile(const QFont &font, const QString &path)
+bool WorkspaceManager::writeFontFile(const QFont &font, const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return file.write(font.toString().toLatin1()) >= 0;
+    return Platform::writeFileAtomically(path, font.toString().toLatin1(), error);
 }
 
 int WorkspaceManager::statusBoxX(int newWidth, int oldWidth, int currentX)

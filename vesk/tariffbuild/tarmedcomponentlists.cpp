@@ -172,8 +172,12 @@ public:
         m_lines[path] += text.count(QLatin1Char('\n'));
         const QString reason
             = QStringLiteral("Die Datei %1 konnte nicht ergänzt werden.").arg(path);
-        if ((!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) < 0)
-            && !m_reasons.contains(reason))
+        // Every byte checked up to the flush, where a full disk shows.
+        bool appended = file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(bytes) == bytes.size()
+                        && file.flush();
+        file.close();
+        appended = appended && file.error() == QFileDevice::NoError;
+        if (!appended && !m_reasons.contains(reason))
             m_reasons.append(reason);
     }
     void add(const QString &reason) { m_reasons.append(reason); }

@@ -4,6 +4,8 @@
 
 #include "editorstate.h"
 #include "iconpixmap.h"
+#include "fileprint.h"
+#include "message.h"
 #include "printsupport.h"
 #include "scinmultiview.h"
 #include "scinsearchdialog.h"
@@ -432,12 +434,23 @@ void Scintilla::dragMoveEvent(QDragMoveEvent *event)
 
 // ---- printing and PDF --------------------------------------------------------------------------
 
-void Scintilla::renderDocument(QsciPrinter *printer)
+bool Scintilla::renderDocument(QsciPrinter *printer)
 {
+    // A file the printer writes is replaced only by a whole PDF.
+    Platform::FilePrint file(*printer);
     printer->setPageMargins(QMarginsF(15, 15, 10, 10), QPageLayout::Millimeter);
     printer->setMagnification(0);
     printer->setWrapMode(WrapWord);
     printer->printRange(this, -1, -1);
+    QString error;
+    if (file.finish(&error))
+        return true;
+    auto *box = new Message(nullptr);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setButtonTexts(1);
+    box->parseTags(QStringLiteral("<critic><title:Fehler>") + error.toHtmlEscaped());
+    box->show(15000);
+    return false;
 }
 
 void Scintilla::print()
@@ -455,7 +468,7 @@ void Scintilla::print()
         m_printer->setFromTo(0, 0);
     m_printer->setDocName(windowTitle());
     Platform::PrintSupport::instance().prepare(*m_printer);
-    renderDocument(m_printer);
+    (void)renderDocument(m_printer);
 }
 
 QString Scintilla::pdfFileName() const
@@ -463,13 +476,12 @@ QString Scintilla::pdfFileName() const
     return windowTitle() + QStringLiteral("_000.pdf");
 }
 
-void Scintilla::toPdf()
+bool Scintilla::toPdf()
 {
     delete m_printer;
     m_printer = new QsciPrinter(QPrinter::HighResolution);
-    m_printer->setOutputFormat(QPrinter::PdfFormat);
-    m_printer->setOutputFileName(pdfFileName());
-    renderDocument(m_printer);
+    Platform::FilePrint::setPdfTarget(*m_printer, pdfFileName());
+    return renderDocument(m_printer);
 }
 
 // ---- command actions ---------------------------------------------------------------------------

@@ -148,7 +148,8 @@ public slots:
     void gotoMarkCont();
     void deleteAllMarks();
     void commentUncommentLines();
-    void toPdf();
+    // False (and said) when the PDF could not be written whole; an older one then stays.
+    bool toPdf();
     void executeCommand(const QString &word);
     void adjustNumbers();
     void changeWrapMode();
@@ -226,7 +227,7 @@ private:
     void toggleSelectionCase();
     void unindentSelection();
     void findSelectedText();
-    void renderDocument(QsciPrinter *printer);
+    [[nodiscard]] bool renderDocument(QsciPrinter *printer);
     void putText(const QString &text, const QString &title, LexerKind kind, bool zumomod);
     void rememberDiskFile(const QString &fileName, const DiskStamp &stamp);
 

@@ -159,7 +159,8 @@ private:
     QString chooseFolder(const QString &caption);
     // Renders the pages first..last onto a printer that is set up: one job, or one job per page;
     // seamJobs hands each job to Platform::PrintSupport::prepare first.
-    void printPages(QPrinter &printer, int first, int last, bool jobPerPage, bool seamJobs);
+    // False when cancelled or when the file the printer writes could not be put in place (said).
+    bool printPages(QPrinter &printer, int first, int last, bool jobPerPage, bool seamJobs);
 
     int m_rotation = 0;
     float m_zoomFactor = 1.0f;

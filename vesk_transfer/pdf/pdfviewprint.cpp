@@ -4,6 +4,7 @@
 #include "iconpixmap.h"
 #include "message.h"
 #include "pdffiles.h"
+#include "fileprint.h"
 #include "printsupport.h"
 #include "savename.h"
 
@@ -81,8 +82,10 @@ QImage PdfView::printImage(int page, const char *caller)
     return image;
 }
 
-void PdfView::printPages(QPrinter &printer, int first, int last, bool jobPerPage, bool seamJobs)
+bool PdfView::printPages(QPrinter &printer, int first, int last, bool jobPerPage, bool seamJobs)
 {
+    // A file (the PDF to save, the dialog's "print to file") is replaced only when it is whole.
+    Platform::FilePrint file(printer);
     const char *caller = jobPerPage ? "print" : "printWithDialog";
     QProgressDialog *progress = newProgress(this, last - first + 1);
     QPainter painter;
@@ -122,7 +125,7 @@ void PdfView::printPages(QPrinter &printer, int first, int last, bool jobPerPage
             printer.abort();
             if (painter.isActive())
                 painter.end();
-            return;
+            return false;
         }
     }
     progress->setValue(progress->maximum());
@@ -130,6 +133,12 @@ void PdfView::printPages(QPrinter &printer, int first, int last, bool jobPerPage
     QTimer::singleShot(1500, progress, &QObject::deleteLater);
     if (painter.isActive())
         painter.end();
+    QString error;
+    if (!file.finish(&error)) {
+        showInfo(QStringLiteral("<critic><title:Fehler>") + error.toHtmlEscaped(), 10000);
+        return false;
+    }
+    return true;
 }
 
 void PdfView::printWithDialog()
@@ -194,13 +203,12 @@ void PdfView::printWithDialog()
         // The dialog asked about the name as typed; ".pdf" may point at another existing file.
         if (!mayReplaceAppendedName(this, typed, name, QStringLiteral("Als PDF-Datei speichern")))
             return;
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(name);
-        // The user's own file, not a job of the printing seam.
-        printPages(printer, first, last, false, false);
+        // The user's own file, not a job of the printing seam; printPages puts the PDF in place.
+        Platform::FilePrint::setPdfTarget(printer, name);
+        (void)printPages(printer, first, last, false, false);
         return;
     }
-    printPages(printer, first, last, false, true);
+    (void)printPages(printer, first, last, false, true);
 }
 
 void PdfView::print()

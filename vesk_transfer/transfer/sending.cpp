@@ -483,9 +483,12 @@ void InvoiceTransfer_Window::handleRecord(const QString &record, bool *stop)
                     appendTransferText(
                         QStringLiteral("<font color=#C00000>Der Versand der Datei '")
                         + path.toHtmlEscaped()
-                        + QStringLiteral("' konnte nicht in der Datenbank vermerkt werden. Sie bleibt im Ordner "
-                                         "'created'; ihre Kopie im Ordner 'transmitted' hält sie als versandt "
-                                         "fest.</font><br>"));
+                        + (sourceLeft ? QStringLiteral("' konnte nicht in der Datenbank vermerkt werden. Sie bleibt "
+                                                       "im Ordner 'created'; ihre Kopie im Ordner 'transmitted' hält "
+                                                       "sie als versandt fest.</font><br>")
+                                      : QStringLiteral("' konnte nicht in der Datenbank vermerkt werden. Sie liegt im "
+                                                       "Ordner 'transmitted' und ist dort als versandt "
+                                                       "festgehalten.</font><br>")));
                 else if (sourceLeft)
                     appendTransferText(
                         QStringLiteral("<font color=#C00000>Die Datei '")
@@ -494,6 +497,13 @@ void InvoiceTransfer_Window::handleRecord(const QString &record, bool *stop)
                                          "entfernt werden. Sie ist mit ihrer Kopie im Ordner "
                                          "'transmitted' als versandt vermerkt und wird nicht noch "
                                          "einmal versandt.</font><br>"));
+            } else if (m_sentFiles.contains(path) && FileMoves::isSafeDocumentId(r.id)) {
+                // Accepted all the same: this run never hands it over again, and the user is warned.
+                m_sentFiles.remove(path);
+                appendTransferText(QStringLiteral("<font color=#C00000><b>Die Datei '") + path.toHtmlEscaped()
+                                   + QStringLiteral("' wurde nicht in den Ordner der versandten Dateien verschoben. "
+                                                    "Sie ist versandt: bitte nicht noch einmal versenden, sondern "
+                                                    "von Hand in den Ordner 'transmitted' verschieben.</b></font><br>"));
             } else {
                 appendTransferText(QStringLiteral("Die Datei '") + path.toHtmlEscaped()
                                    + QStringLiteral("' wurde nicht in den Ordner der versandten Dateien verschoben.<br>"));

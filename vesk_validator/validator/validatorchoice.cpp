@@ -4,6 +4,7 @@
 #include "button.h"
 #include "message.h"
 #include "platformnames.h"
+#include "sumexsetting.h"
 #include "sheet.h"
 #include "tarmedvalidator.h"
 #include "view.h"
@@ -39,21 +40,19 @@ QString sumexSectionName(const QString &line)
     return t.mid(1, t.size() - 2).trimmed();
 }
 
-// Writes "key = value" into the section [Sumex] of the settings file and changes nothing else:
-// vesk.ini is the practice program's, which keeps a "#" inside a value (its form colours
-// are "#rrggbb") and has comments and an order of its own that a rewrite of the whole file would
-// lose. The file keeps its encoding (the code page, or UTF-8 / UTF-16 after a byte-order mark)
-// and its line ends; a missing file is created. False when it cannot be read or written.
-bool storeSumexSetting(const QString &path, const QString &key, const QString &value)
+} // namespace
+
+bool storeSumexSetting(const QString &path, const QString &key, const QString &value, QString *error)
 {
     QByteArray bytes;
     if (QFileInfo::exists(path)) {
         QFile in(path);
-        if (!in.open(QIODevice::ReadOnly))
+        if (!in.open(QIODevice::ReadOnly) || (bytes = in.readAll(), in.error() != QFileDevice::NoError)) {
+            if (error)
+                *error = QStringLiteral("Die Datei ") + path + QStringLiteral(" kann nicht gelesen werden: ")
+                         + in.errorString();
             return false;
-        bytes = in.readAll();
-        if (in.error() != QFileDevice::NoError)
-            return false;
+        }
     }
     QByteArray mark;
     QTextCodec *codec = Platform::ansiCodec();
@@ -118,10 +117,8 @@ bool storeSumexSetting(const QString &path, const QString &key, const QString &v
     }
 
     const QScopedPointer<QTextEncoder> encoder(codec->makeEncoder(QTextCodec::IgnoreHeader));
-    return Platform::writeFileAtomically(path, mark + encoder->fromUnicode(text));
+    return Platform::writeFileAtomically(path, mark + encoder->fromUnicode(text), error);
 }
-
-} // namespace
 
 QWidget *TarmedValidator::openChoiceDialog()
 {
@@ -222,7 +219,8 @@ void TarmedValidator::storeChoice(const QString &key, const QStringList &chosen)
     QString value;
     for (const QString &code : codes)
         value += code + QLatin1Char(',');
-    const bool stored = storeSumexSetting(settingsPath(), key, value.trimmed());
+    QString error;
+    const bool stored = storeSumexSetting(settingsPath(), key, value.trimmed(), &error);
     if (stored)
         return;
     // The dialog has closed as after every choice: without a word the user would take the
@@ -232,9 +230,9 @@ void TarmedValidator::storeChoice(const QString &key, const QStringList &chosen)
         QStringLiteral(
             "<warn><modal><title:Sumex Validator>Die Auswahl wurde nicht gespeichert: die "
             "Einstellungsdatei<br>%1<br>kann nicht gelesen oder geschrieben "
-            "werden. Bitte prüfen Sie, ob sie vorhanden und beschreibbar ist, "
+            "werden (%2). Bitte prüfen Sie, ob sie vorhanden und beschreibbar ist, "
             "und wählen Sie danach erneut.")
-            .arg(QDir::toNativeSeparators(settingsPath()).toHtmlEscaped()));
+            .arg(QDir::toNativeSeparators(settingsPath()).toHtmlEscaped(), error.toHtmlEscaped()));
     box.setButtonTexts(1);
     box.exec();
 }

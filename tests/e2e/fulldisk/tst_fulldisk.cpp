@@ -4,17 +4,23 @@
 #include "bankaccountfile.h"
 #include "cryptfile.h"
 #include "filecontainer.h"
+#include "filemoves.h"
 #include "filesizelimit.h"
 #include "financeimport.h"
 #include "listcolors.h"
 #include "mappedimport.h"
 #include "medidatasend.h"
 #include "programfolder.h"
+#include "sentrecord.h"
 #include "sliplayoutfile.h"
+#include "sumexsetting.h"
 #include "testregistry.h"
 #include "testsupport.h"
+#include "workspacemanager.h"
+#include "xmlbatchoptions.h"
 
 #include <QDir>
+#include <QFont>
 #include <QSet>
 #include <QtTest>
 
@@ -85,17 +91,21 @@ QMap<QString, Writer> writers()
                                                    {QStringLiteral("nr"), QStringLiteral("f_nr"),
                                                     QStringLiteral("name"), QStringLiteral("vorname")});
              }});
-    w.insert(QStringLiteral("accepted invoice"),
-             {QStringLiteral("medidata/XMLinvoices/created/Invoice_Orig_00000001.xml"),
-              [](const QString &folder) {
-                  const QString path
-                      = folder + QStringLiteral("medidata/XMLinvoices/created/Invoice_Orig_00000001.xml");
-                  QSet<QString> pending{path};
-                  const MediData::Delivery d = MediData::deliverFile(
-                      folder, path, QStringLiteral("ID4711"), pending,
-                      {{path, TestSupport::readFile(path)}});
-                  return d != MediData::Delivery::CopyFailed;
-              }});
+    w.insert(QStringLiteral("list font"), {QStringLiteral("font"), [](const QString &folder) {
+                 return WorkspaceManager::writeFontFile(QFont(QStringLiteral("DejaVu Sans"), 14),
+                                                        folder + QStringLiteral("font"));
+             }});
+    w.insert(QStringLiteral("XML batch settings"), {QStringLiteral("vesk.ini"), [](const QString &) {
+                 XmlBatchOptions::Lines lines;
+                 lines.prefix = QStringLiteral("Neu");
+                 lines.prefixXml = QStringLiteral("Ja");
+                 return XmlBatchOptions::writeFirst(lines).isEmpty()
+                        && XmlBatchOptions::writePath(QStringLiteral("/srv/xml")).isEmpty();
+             }});
+    w.insert(QStringLiteral("validator settings"), {QStringLiteral("vesk.ini"), [](const QString &folder) {
+                 return Z5::storeSumexSetting(folder + QStringLiteral("vesk.ini"), QStringLiteral("Dignitaeten"),
+                                              QStringLiteral("0000,1100,"));
+             }});
     return w;
 }
 
@@ -150,6 +160,79 @@ private slots:
                     .isEmpty());
         // With room again the same writer goes through.
         QVERIFY(w.write(folder.path()));
+    }
+
+    // The clearing network accepts an invoice while the disk is full, so that neither the record of
+    // sendings in the practice database nor a copy in the folder of sent files can be written.
+    // The invoice is never handed to the client again: the file itself is moved into the folder of
+    // sent files (a rename needs no room), or, when it was replaced by a new version meanwhile,
+    // the sending stays known for the rest of the run.
+    void acceptedInvoiceNeverHandedAgain_data()
+    {
+        QTest::addColumn<bool>("transfer");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("practice program") << false << false;
+        QTest::newRow("practice program, replaced while sent") << false << true;
+        QTest::newRow("transfer program") << true << false;
+        QTest::newRow("transfer program, replaced while sent") << true << true;
+    }
+    void acceptedInvoiceNeverHandedAgain()
+    {
+        QFETCH(bool, transfer);
+        QFETCH(bool, replaced);
+        TestSupport::TempProgramFolder folder;
+        QVERIFY(folder.isValid());
+        const QString sub = transfer ? QStringLiteral("medidata440/XMLinvoices/") : QStringLiteral("medidata/XMLinvoices/");
+        const QString name = QStringLiteral("Invoice_Orig_00000017.xml");
+        const QByteArray sent = "<?xml version=\"1.0\"?><invoice:request role=\"production\">" + QByteArray(30000, 'x')
+                                + "</invoice:request>";
+        const QByteArray newer = QByteArray(sent).replace('x', 'y');
+        QVERIFY(folder.write(sub + QStringLiteral("created/") + name, replaced ? newer : sent));
+        QVERIFY(QDir().mkpath(folder.path() + sub + QStringLiteral("transmitted")));
+        const QString path = folder.file(sub + QStringLiteral("created/") + name);
+        const QString transmitted = folder.path() + sub + QStringLiteral("transmitted");
+        const QString record = folder.file(QStringLiteral("praxis.db"));
+        QVERIFY(folder.write(QStringLiteral("praxis.db"), QByteArray()));
+        QVERIFY(SentRecord::Store(record).isOpen());
+        {
+            const TestSupport::FileSizeLimit full(1024);
+            QVERIFY(full.isSet());
+            if (transfer) {
+                bool left = false, notRecorded = false;
+                P5::FileMoves::moveAccepted(path, QStringLiteral("4711ABCD"), transmitted, {{path, sent}}, &left, record,
+                                            &notRecorded);
+                QVERIFY(notRecorded);
+            } else {
+                QSet<QString> pending{path};
+                MediData::deliverFile(folder.path(), path, QStringLiteral("4711ABCD"), pending, {{path, sent}}, record);
+                QVERIFY(pending.isEmpty());
+            }
+        }
+        const QStringList kept = QDir(transmitted).entryList(QDir::Files);
+        if (replaced) {
+            // The new version stays, not sent yet; it is no second original under the name sent.
+            QCOMPARE(folder.read(sub + QStringLiteral("created/") + name), newer);
+        } else {
+            QVERIFY(!QFileInfo::exists(path));
+            QCOMPARE(kept, QStringList{QStringLiteral("Invoice_Orig_00000017_4711ABCD.xml")});
+            QCOMPARE(folder.read(sub + QStringLiteral("transmitted/") + kept.first()), sent);
+        }
+        bool ok = false;
+        QVERIFY(SentRecord::Store(record).contains(SentRecord::digestOf(sent), &ok));
+        QVERIFY(ok);
+        // The next "send all" hands nothing to the client.
+        if (!QFileInfo::exists(path))
+            return;
+        if (transfer) {
+            bool recordOk = false;
+            QVERIFY(P5::FileMoves::resentOriginal(path, transmitted, QString(), record, &recordOk));
+            QVERIFY(recordOk);
+        } else {
+            const MediData::SendPlan plan = MediData::planSend(folder.path(), {path}, QStringLiteral("7601000000000"),
+                                                               QStringLiteral("60"), record);
+            QVERIFY(plan.files.isEmpty());
+            QCOMPARE(plan.resentOriginals, QStringList{path});
+        }
     }
 };
 

@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QtTest>
@@ -266,6 +267,36 @@ private slots:
                     continue;
                 if (TestSupport::readFile(path).contains("QSaveFile"))
                     found << path.mid(TestSupport::sourceDir().size() + 1);
+            }
+        }
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
+    // Nor does a printer write a file straight into its target (a full stick would leave a cut
+    // PDF): only Platform::FilePrint names the printer's file, and every window that runs a print
+    // dialog (which offers "print to file") puts what it printed in place through it.
+    void noPrintingStraightIntoAFile()
+    {
+        // Dialogs whose printer paints nothing here: the slip printer's choice, and the invoices
+        // that go through PPdfView's printing.
+        const QStringList elsewhere{QStringLiteral("vesk/printing/widgets/invoicedirectprint.cpp"),
+                                    QStringLiteral("vesk/printing/widgets/chooseexportfolder.cpp")};
+        const QRegularExpression dialog(QStringLiteral("QPrintDialog [A-Za-z]+\\("));
+        QStringList found;
+        for (const char *folder : {"platform", "vesk", "vesk_transfer", "vesk_validator", "vesk_card", "vesk_print"}) {
+            QDirIterator it(TestSupport::sourceDir() + QLatin1Char('/') + QLatin1String(folder),
+                            {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                const QString name = path.mid(TestSupport::sourceDir().size() + 1);
+                const QString text = QString::fromUtf8(TestSupport::readFile(path));
+                if (text.contains(QLatin1String("setOutputFileName"))
+                    && !name.startsWith(QLatin1String("platform/print/")))
+                    found << name + QStringLiteral(": setOutputFileName");
+                if (text.contains(dialog) && !text.contains(QLatin1String("Platform::FilePrint"))
+                    && !elsewhere.contains(name))
+                    found << name + QStringLiteral(": print dialog without FilePrint");
             }
         }
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));

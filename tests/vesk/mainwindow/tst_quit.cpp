@@ -178,17 +178,21 @@ private slots:
 
     void answerYesQuits()
     {
-        for (const char *name : {"temp_kontoauszug_000.txt", "brief.tmp", "medidata/temp/temp1.xml",
-                                 "medidata/temp_S/x.TMP", "medidata/temp_R/temp",
-                                 "medidata/temp_R/antwort.xml", "tempfolder/inside.txt", "notes.txt"})
+        // In the program folder only the program's own temporary files go; the user's files stay
+        // whatever their names.
+        for (const char *name : {"temp000_.doc", "temp_list.htm", "temp_kontoauszug_000.txt", "brief.tmp",
+                                 "Template.docx", "medidata/temp/temp1.xml", "medidata/temp_S/x.TMP",
+                                 "medidata/temp_R/temp", "medidata/temp_R/antwort.xml", "tempfolder/inside.txt",
+                                 "notes.txt"})
             QVERIFY(m_folder->write(name, "x"));
         answerQuestion(QStringLiteral("Ja"));
         QCOMPARE(runQuit([this] { m_window->quitMain(); }), 0);
         QVERIFY(toolbarSettingsWritten());
-        for (const char *gone : {"temp_kontoauszug_000.txt", "brief.tmp", "medidata/temp/temp1.xml",
-                                 "medidata/temp_S/x.TMP", "medidata/temp_R/temp"})
+        for (const char *gone : {"temp000_.doc", "temp_list.htm", "medidata/temp/temp1.xml", "medidata/temp_S/x.TMP",
+                                 "medidata/temp_R/temp"})
             QVERIFY2(!QFile::exists(m_folder->file(gone)), gone);
-        for (const char *kept : {"medidata/temp_R/antwort.xml", "tempfolder/inside.txt", "notes.txt"})
+        for (const char *kept : {"temp_kontoauszug_000.txt", "brief.tmp", "Template.docx",
+                                 "medidata/temp_R/antwort.xml", "tempfolder/inside.txt", "notes.txt"})
             QVERIFY2(QFile::exists(m_folder->file(kept)), kept);
     }
 

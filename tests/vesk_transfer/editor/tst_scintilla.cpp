@@ -1,6 +1,7 @@
 // The editor sheet: files in their encodings, the close question, keys, bookmarks, comments,
 // conversions, hyphenation, views and tool-bar commands, find dialog and context menu.
 #include "boxanswer.h"
+#include "filesizelimit.h"
 #include "scinmultiview.h"
 #include "scinsearchdialog.h"
 #include "scintilla.h"
@@ -704,6 +705,18 @@ private slots:
         sheet.toPdf();
         const QByteArray pdf = readBytes(dir.filePath(QStringLiteral("a.xml_000.pdf")));
         QVERIFY(pdf.startsWith("%PDF"));
+        QVERIFY(sheet.toPdf());
+
+        // On a full disk the PDF made before stays whole, and toPdf says it failed.
+        bool made = true;
+        {
+            const TestSupport::FileSizeLimit full(2048);
+            QVERIFY(full.isSet());
+            made = sheet.toPdf();
+        }
+        QVERIFY(!made);
+        QCOMPARE(readBytes(dir.filePath(QStringLiteral("a.xml_000.pdf"))), pdf);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.xml_000.pdf")});
     }
 };
 

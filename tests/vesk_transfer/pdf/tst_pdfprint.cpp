@@ -1,5 +1,6 @@
 // Printing through the seam's test mode (every job a PDF file), read back with poppler; and the
 // extraction of fonts and images.
+#include "filesizelimit.h"
 #include "message.h"
 #include "pdffixtures.h"
 #include "pdfview.h"
@@ -233,6 +234,31 @@ private slots:
         QVERIFY(earlier.open(QIODevice::ReadOnly));
         QCOMPARE(earlier.readAll(), QByteArray("earlier"));
         m_messages.clear();
+    }
+
+    // "Als PDF-Datei speichern" onto a full stick: no cut PDF is left under the chosen name, and
+    // the user is told.
+    void aFullStickLeavesNoCutPdf()
+    {
+        QTemporaryDir target;
+        PdfViewer viewer;
+        showDocument(viewer, PdfFixtures::kitPdf(3));
+        m_print.file = target.filePath(QStringLiteral("dialog-output"));
+        answerFileDialog(target.filePath(QStringLiteral("Neu.pdf")));
+        {
+            const TestSupport::FileSizeLimit full(1024);
+            QVERIFY(full.isSet());
+            viewer.pdfView()->printWithDialog();
+        }
+        QCOMPARE(QDir(target.path()).entryList(QDir::Files), QStringList());
+        QTRY_COMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.first().contains(QStringLiteral("Neu.pdf")), qPrintable(m_messages.first()));
+        // With room the same save goes through.
+        m_messages.clear();
+        answerFileDialog(target.filePath(QStringLiteral("Neu.pdf")));
+        viewer.pdfView()->printWithDialog();
+        QCOMPARE(landscapePages(target.filePath(QStringLiteral("Neu.pdf"))).size(), 3);
+        QCOMPARE(m_messages, QStringList());
     }
 
     void directPrintingWithoutDialog()

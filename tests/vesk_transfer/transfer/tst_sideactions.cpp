@@ -142,9 +142,8 @@ private slots:
         QVERIFY(!QFile::exists(file));
     }
 
-    // The disk fills while an accepted file is moved: no copy of it is left in the sent folder,
-    // the file stays, and it is on record as sent, so the next "send all" does not hand it over
-    // again.
+    // The disk fills while an accepted file is moved: there is no room for a copy, so the file
+    // itself is renamed into the sent folder, and it is on record as sent.
     void acceptedOnFullDiskStaysOnRecord()
     {
         QTemporaryDir dir;
@@ -173,12 +172,14 @@ private slots:
             moved = P5::FileMoves::moveAccepted(file, "ID1", dir.filePath("sent"), sent, &sourceLeft,
                                                 record, &notRecorded);
         }
-        QCOMPARE(moved, QString());
+        QCOMPARE(moved, dir.filePath("sent/R_1_ID1.xml"));
         QVERIFY(!notRecorded);
-        QCOMPARE(readAll(file), bytes);
-        QVERIFY(QDir(dir.filePath("sent")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        QVERIFY(!sourceLeft);
+        QVERIFY(!QFile::exists(file));
+        QCOMPARE(readAll(moved), bytes);
         bool recordOk = false;
-        QVERIFY(P5::FileMoves::sentBefore(file, dir.filePath("sent"), QString(), record, &recordOk));
+        SentRecord::Store store(record);
+        QVERIFY(store.contains(SentRecord::digestOf(bytes), &recordOk));
         QVERIFY(recordOk);
     }
 

@@ -464,18 +464,21 @@ private:
 // A medium with less room than this left after a failed write counts as full.
 constexpr qint64 NoRoomMargin = 4 * ChunkSize;
 
-QString megabytes(qint64 bytes)
-{
-    return QString::number((bytes + 1024 * 1024 - 1) / (1024 * 1024));
-}
+} // namespace
 
 QString noRoomText(const QString &folder, qint64 needed, qint64 free)
 {
+    // In tenths of a megabyte, what is needed rounded up and what is free rounded down: the
+    // figures never make the room look enough.
+    constexpr qint64 mb = 1024 * 1024;
+    const auto shown = [](qint64 tenths) { return QString::number(double(tenths) / 10.0, 'f', 1); };
     return QStringLiteral("Auf dem Laufwerk des Zielordners\n\n%1\n\nist nicht genug Platz frei: "
                           "Die Daten umfassen %2 MB, frei sind %3 MB. Es wurde nichts "
                           "gespeichert; wählen Sie ein anderes Ziel oder schaffen Sie dort Platz.")
-        .arg(folder, megabytes(needed), megabytes(free));
+        .arg(folder, shown((needed * 10 + mb - 1) / mb), shown(qMax<qint64>(0, free) * 10 / mb));
 }
+
+namespace {
 
 QString writeContainer(const Job &job, const QByteArray &keyText, int keyLength,
                        const QString &root, const QStringList *files, const QString &target,

@@ -165,6 +165,10 @@ void setRestoreRegistry(const QString &file);
 // One German message per interrupted restore found and finished or undone.
 QStringList recoverInterruptedRestores();
 
+// The message for a target without room: needed and free in tenths of a megabyte, what is needed
+// rounded up and what is free rounded down.
+QString noRoomText(const QString &folder, qint64 needed, qint64 free);
+
 // The message a claim of the folder would get now; "" when it is free.
 QString folderInUse(const QString &folder);
 

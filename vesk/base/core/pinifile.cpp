@@ -346,10 +346,8 @@ bool PIniFile::save(const QString &fileName)
     QByteArray bytes;
     if (!IniLine::encode(text, m_encoding, &bytes, &m_error))
         return false;
-    if (!writeWholeFile(m_fileName, bytes)) {
-        m_error = QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.").arg(m_fileName);
+    if (!writeWholeFile(m_fileName, bytes, &m_error))
         return false;
-    }
     m_modified = false;
     m_written.clear();
     return true;

@@ -4,6 +4,7 @@
 #include "atomicwriter.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
@@ -85,7 +86,15 @@ bool writeWholeFileUnsynced(const QString &fileName, const QByteArray &content, 
 {
     // Paths taken as given (relative ones from the current folder), without a folder handle or a
     // second look at the file: one stat decides, then temporary file, write, close and rename.
-    const QByteArray path = QFile::encodeName(fileName);
+    // A link is followed, as the shared writer does: the file it names gets the content and the
+    // link stays a link.
+    QString target = fileName;
+    const QFileInfo info(fileName);
+    if (info.isSymLink()) {
+        const QString canonical = info.canonicalFilePath();
+        target = canonical.isEmpty() ? info.symLinkTarget() : canonical;
+    }
+    const QByteArray path = QFile::encodeName(target);
     bool exists = false;
     if (path.isEmpty() || !mayReplacePath(path, &exists))
         return false;

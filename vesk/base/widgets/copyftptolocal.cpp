@@ -136,7 +136,12 @@ void CopyFtpToLocal::onCommandFinished(int id, bool error)
             writeError(m_ftp->errorString());
     } else if (id == m_getId) {
         m_getId = 0;
-        closeFile();
+        // The last buffered bytes reach the disk only at the close: a full disk shows there.
+        if (!closeFile() && !m_writeFailed) {
+            m_writeFailed = true;
+            writeError(QStringLiteral("Die Datei ") + m_current.localPath
+                       + QStringLiteral(" konnte nicht geschrieben werden: ") + m_file.errorString());
+        }
         m_getFailed = error || m_writeFailed;
         if (error && !m_writeFailed && m_ftp)
             writeError(m_ftp->errorString());
@@ -341,10 +346,13 @@ void CopyFtpToLocal::cancel()
     deleteLater();
 }
 
-void CopyFtpToLocal::closeFile()
+bool CopyFtpToLocal::closeFile()
 {
-    if (m_file.isOpen())
-        m_file.close();
+    if (!m_file.isOpen())
+        return true;
+    const bool flushed = m_file.flush();
+    m_file.close();
+    return flushed && m_file.error() == QFileDevice::NoError;
 }
 
 void CopyFtpToLocal::detachFtp()

@@ -57,7 +57,7 @@ public slots:
     // transfer and closes the connection. No downloadFinished() follows.
     void cancel();
     // Closes the local file being written; its further bytes are dropped.
-    void closeFile();
+    bool closeFile(); // false when the last bytes could not be written
 
 signals:
     void downloadFinished();

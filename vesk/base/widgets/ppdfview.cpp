@@ -1,6 +1,7 @@
 // PPdfView: rendering through the PDF reader library, page layout, fitting, search, text extraction and printing.
 #include "ppdfview.h"
 #include "atomicwriter.h"
+#include "fileprint.h"
 
 #include "messagesink.h"
 #include "pdfreader.h"
@@ -510,6 +511,8 @@ namespace {
 QString printPages(PdfReaderDocument &doc, QPrinter *printer, int from, int to,
                    progressBar *progress, bool colour)
 {
+    // A file the printer writes (the dialog's "print to file") is replaced only by a whole PDF.
+    Platform::FilePrint file(*printer);
     QPainter painter;
     if (!painter.begin(printer))
         return QStringLiteral("Start zum Drucken verfehlte.");
@@ -544,6 +547,9 @@ QString printPages(PdfReaderDocument &doc, QPrinter *printer, int from, int to,
     if (progress)
         progress->setProgress(to - from + 1);
     painter.end();
+    QString error;
+    if (!file.finish(&error))
+        return error;
     return QString();
 }
 

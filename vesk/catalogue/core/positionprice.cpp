@@ -60,7 +60,7 @@ QStringList catalogueRow(PSQLiteDatabase &db, const QString &select, const QStri
 PositionRow lookupPointsPosition(const QString &table, const QString &listCode,
                                  const QString &taxPointList, BillingValue vat,
                                  const QString &language, const QString &date,
-                                 const QString &quantity, const QString &number)
+                                 const QString &quantity, const QString &number, QString *message)
 {
     const QString serviceDate = dateToStored(date);
     PSQLiteDatabase db;
@@ -75,7 +75,13 @@ PositionRow lookupPointsPosition(const QString &table, const QString &listCode,
     QString points = found.value(1);
     if (isEmptyOrZero(points))
         points = QStringLiteral("0.00");
-    const QString value = taxPointValue(serviceDate, taxPointList);
+    QString error;
+    const QString value = taxPointValue(serviceDate, taxPointList, &error);
+    if (value.isNull()) {
+        if (message)
+            *message = error;
+        return PositionRow();
+    }
 
     PositionRow row = baseRow(serviceDate, quantity, number, listCode);
     row[PositionItem::Text] = found.value(0).simplified();
@@ -225,12 +231,12 @@ PositionRow lookupMigelPosition(const QString &language, QString *, const QStrin
     return row;
 }
 
-PositionRow lookupLaborPosition(const QString &language, QString *, const QString &date,
+PositionRow lookupLaborPosition(const QString &language, QString *message, const QString &date,
                                 const QString &quantity, const QString &number)
 {
     PositionRow row = lookupPointsPosition(QStringLiteral("LABOR"), QStringLiteral("Lab"),
                                            QStringLiteral("Labor"), BillingValue::VatLaboratory,
-                                           language, date, quantity, number);
+                                           language, date, quantity, number, message);
     if (!row.isEmpty()) {
         const QString code = number.trimmed();
         const bool presence
@@ -240,12 +246,12 @@ PositionRow lookupLaborPosition(const QString &language, QString *, const QStrin
     return row;
 }
 
-PositionRow lookupPhysioPosition(const QString &language, QString *, const QString &date,
+PositionRow lookupPhysioPosition(const QString &language, QString *message, const QString &date,
                                  const QString &quantity, const QString &number)
 {
     PositionRow row = lookupPointsPosition(
         QStringLiteral("PHYSIO"), QStringLiteral("Phy"), QStringLiteral("Physiotherapie"),
-        BillingValue::VatPhysio, language, date, quantity, number);
+        BillingValue::VatPhysio, language, date, quantity, number, message);
     if (!row.isEmpty())
         row[PositionItem::TariffType] = QStringLiteral("311");
     return row;

@@ -155,10 +155,18 @@ PositionRow lookupTarmedPosition(const QString &language, QString *message, cons
 
     QString value;
     if (law == QLatin1String("KVG") || law == QLatin1String("UVG") || law == QLatin1String("IVG")
-        || law == QLatin1String("MVG"))
-        value = taxPointValue(serviceDate, law);
-    else
+        || law == QLatin1String("MVG")) {
+        QString error;
+        value = taxPointValue(serviceDate, law, &error);
+        if (value.isNull()) {
+            if (message)
+                *message = error;
+            db.close();
+            return PositionRow();
+        }
+    } else {
         value = QStringLiteral("1");
+    }
     value = QString::number(amountOf(value), 'g', 6);
 
     reduced = reduced && serviceDate.toLongLong() >= 20180101;

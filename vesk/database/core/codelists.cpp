@@ -4,6 +4,7 @@
 #include "platformnames.h"
 #include "practiceglobals.h"
 #include "programfolder.h"
+#include "settingsave.h"
 
 #include <QFile>
 
@@ -83,7 +84,7 @@ void readRfeCodes()
             ini.setGroup(QStringLiteral("Menus"));
             language = ini.readEntry(QStringLiteral("Sprache"), language);
             ini.writeEntry(QStringLiteral("Sprache beim Start"), language);
-            ini.save();
+            saveSettingOrTell(ini);
         }
     }
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -48,7 +49,15 @@ void removeTempFiles(const QString &folder)
 void removeTempFilesInAppFolder()
 {
     QDir::setCurrent(programFolder());
-    removeTempFiles(programFolder());
+    // The program folder holds the user's files too ("Template.docx", "Temp-Brief.doc"): only the
+    // program's own temporary files go, by their exact names.
+    static const QRegularExpression own(
+        QStringLiteral("^(temp000_\\.(doc|htm|xls)|temp_list\\.htm|temp(-[0-9]+)?\\.pdf)$"));
+    const QDir dir(programFolder());
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        if (own.match(name).hasMatch())
+            QFile::remove(dir.filePath(name));
+    }
 }
 
 bool killProcessByName(const QString &exeName)

@@ -46,7 +46,7 @@ QString defaultTaxPointValue(const QString &list)
     return QStringLiteral("1.00");
 }
 
-QString lookupTaxPointValue(const QString &date, const QString &list, bool currentDate)
+QString lookupTaxPointValue(const QString &date, const QString &list, bool currentDate, QString *error)
 {
     const QString listName = currentDate ? QStringLiteral("KVG") : list.trimmed();
     const QString day
@@ -65,8 +65,28 @@ QString lookupTaxPointValue(const QString &date, const QString &list, bool curre
         db.close();
         return defaultTaxPointValue(listName);
     }
+    // A read that fails (another workstation holds the database) is no value of the list's own:
+    // the default would price the service at another amount.
+    const auto failed = [&]() {
+        if (error)
+            *error = QStringLiteral("Der Taxpunktwert (") + listName
+                     + QStringLiteral(") konnte nicht gelesen werden, die Leistung wird nicht berechnet: ")
+                     + db.lastError();
+        db.close();
+        return QString();
+    };
+    const int tables = db.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?;"),
+                               {table});
+    if (!db.lastError().isEmpty())
+        return failed();
+    if (tables == 0) {
+        db.close();
+        return defaultTaxPointValue(listName);
+    }
     db.exec(QStringLiteral("SELECT wert,datum_von,datum_bis FROM ") + table
             + QStringLiteral(" ORDER BY nr;"));
+    if (!db.lastError().isEmpty())
+        return failed();
     const QList<QStringList> rows = db.rows();
     db.close();
 
@@ -81,7 +101,7 @@ QString lookupTaxPointValue(const QString &date, const QString &list, bool curre
     return defaultTaxPointValue(listName);
 }
 
-QString taxPointValue(const QString &date, const QString &list)
+QString taxPointValue(const QString &date, const QString &list, QString *error)
 {
-    return lookupTaxPointValue(date, list, false);
+    return lookupTaxPointValue(date, list, false, error);
 }

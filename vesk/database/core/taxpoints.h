@@ -9,11 +9,15 @@
 // "tpw_" + list in lower case + "_vesk"; a row is valid when datum_von <= date <= datum_bis
 // (yyyyMMdd, open bounds "00000000" and "99999999"), and of several valid rows the first by nr
 // wins. When the database cannot be opened or no row is valid, the list's default applies:
-// billingValues for KVG, UVG, IVG and MVG (0.97 and 1.00 when not loaded), "1.00" otherwise.
-QString lookupTaxPointValue(const QString &date, const QString &list, bool currentDate);
+// billingValues for KVG, UVG, IVG and MVG (0.97 and 1.00 when not loaded), "1.00" otherwise; also
+// when the practice database has no table for the list. A table that cannot be read (locked by
+// another workstation) gives no value: a null text, and *error (if given) says why; the service
+// must then not be priced.
+QString lookupTaxPointValue(const QString &date, const QString &list, bool currentDate,
+                            QString *error = nullptr);
 
 // lookupTaxPointValue with the current-date option off.
-QString taxPointValue(const QString &date, const QString &list);
+QString taxPointValue(const QString &date, const QString &list, QString *error = nullptr);
 
 // The list's default tax-point value, used when the database has none for a date.
 QString defaultTaxPointValue(const QString &list);

@@ -4,6 +4,7 @@
 #include "invoicesettings.h"
 #include "pinifile.h"
 #include "programfolder.h"
+#include "settingsave.h"
 
 #include <QFileInfo>
 
@@ -62,7 +63,7 @@ bool storeReduction(bool on)
     ini.setGroup(QStringLiteral("DavUzodo"));
     ini.writeEntry(QStringLiteral("Reduktionsfaktor"),
                    on ? QStringLiteral("Ein") : QStringLiteral("Aus"));
-    return ini.save(veskIniPath());
+    return saveSettingOrTell(ini, veskIniPath());
 }
 
 QString providerCaption(const QString &caption, const QString &name)

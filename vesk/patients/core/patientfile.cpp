@@ -102,11 +102,16 @@ QString header()
     return tableColumnList(QLatin1String(kTable)).replace(QLatin1Char(','), QLatin1Char('\t'));
 }
 
-QString exportText(PSQLiteDatabase &db)
+QString exportText(PSQLiteDatabase &db, QString *error)
 {
     QString text = header() + QLatin1Char('\n');
     db.exec(QStringLiteral("SELECT ") + tableColumnList(QLatin1String(kTable)) + QStringLiteral(" FROM ")
             + QLatin1String(kTable) + QStringLiteral(" ORDER BY nr;"));
+    if (!db.lastError().isEmpty()) {
+        if (error)
+            *error = QStringLiteral("Die Patienten konnten nicht gelesen werden: ") + db.lastError();
+        return QString();
+    }
     const int columns = tableColumnCount(QLatin1String(kTable));
     for (const QStringList &row : db.rows()) {
         for (int c = 0; c < columns; ++c) {
@@ -119,7 +124,8 @@ QString exportText(PSQLiteDatabase &db)
 
 bool exportToFile(PSQLiteDatabase &db, const QString &path, QString *error)
 {
-    return Platform::writeFileAtomically(path, exportText(db).toUtf8(), error);
+    const QString text = exportText(db, error);
+    return !text.isNull() && Platform::writeFileAtomically(path, text.toUtf8(), error);
 }
 
 QString readFile(const QString &path, bool *ok)

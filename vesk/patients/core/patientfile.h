@@ -34,12 +34,12 @@ QString storedUnderOtherNumber(PSQLiteDatabase &db, const QString &nr, const QSt
 
 // The whole file text: the header and one line per row ordered by nr, every value trimmed, NULL
 // as an empty field, every line ending in LF. Tabs, carriage returns and line feeds inside a
-// value become blanks, so that a value never breaks its line. A failing query gives the header
-// alone.
-QString exportText(PSQLiteDatabase &db);
+// value become blanks, so that a value never breaks its line. A failing query is no empty list:
+// it gives a null text and *error (if given) names the database's reason.
+QString exportText(PSQLiteDatabase &db, QString *error = nullptr);
 
-// Writes exportText() atomically in UTF-8; false when the file cannot be written (*error names
-// the file and the reason, the old file stays).
+// Writes exportText() atomically in UTF-8; false when the patients cannot be read or the file
+// cannot be written (*error names the reason, the old file stays).
 [[nodiscard]] bool exportToFile(PSQLiteDatabase &db, const QString &path, QString *error = nullptr);
 
 struct ImportResult {

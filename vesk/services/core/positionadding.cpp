@@ -3,6 +3,7 @@
 
 #include "basetext.h"
 #include "billingsettings.h"
+#include "messagesink.h"
 #include "numbers.h"
 #include "positionprice.h"
 #include "positionrow.h"
@@ -259,15 +260,20 @@ QStringList catalogueServiceRow(CatalogueKind kind, const QStringList &line, con
             name = found.value(1);
             points = found.value(2);
         }
-        const QString value = taxPointValue(date, lab ? QStringLiteral("Labor") : QStringLiteral("Physiotherapie"));
+        QString error;
+        const QString value
+            = taxPointValue(date, lab ? QStringLiteral("Labor") : QStringLiteral("Physiotherapie"), &error);
+        if (value.isNull())
+            Messages::show(QLatin1Char(' ') + error + QLatin1Char(' '), 8000, QStringLiteral("Fehler"));
         const int n = count.trimmed().toInt();
         r[Quantity] = QString::number(n);
         r[Number] = code;
         r[Text] = name;
         r[TpAl] = points.trimmed().isEmpty() ? QString() : normalizePrice(points.trimmed());
         r[TpwAl] = value;
-        r[Total] = points.trimmed().isEmpty()
-                       ? QStringLiteral("0.00")
+        // Without the tax-point value the row stays unpriced (no total): it is priced when billed.
+        r[Total] = value.isNull()                ? QString()
+                   : points.trimmed().isEmpty() ? QStringLiteral("0.00")
                        : withVat(amountOf(points) * amountOf(value) * n,
                                  lab ? BillingValue::VatLaboratory : BillingValue::VatPhysio);
         r[List] = lab ? QStringLiteral("Lab") : QStringLiteral("Phy");

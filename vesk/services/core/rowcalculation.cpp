@@ -4,6 +4,7 @@
 #include "basetext.h"
 #include "billingsettings.h"
 #include "medicamentmonths.h"
+#include "messagesink.h"
 #include "numbers.h"
 #include "positionamount.h"
 #include "positionprice.h"
@@ -237,8 +238,15 @@ bool directFillRow(QList<QStringList> &rows, int row, const QString &typed, cons
             b *= q;
         }
         double value = 1;
-        if (isTarmedLaw(law))
-            value = amountOf(taxPointValue(date, law));
+        if (isTarmedLaw(law)) {
+            QString error;
+            const QString stored = taxPointValue(date, law, &error);
+            if (stored.isNull()) {
+                Messages::show(QLatin1Char(' ') + error + QLatin1Char(' '), 8000, QStringLiteral("Fehler"));
+                return false;
+            }
+            value = amountOf(stored);
+        }
         // AL and TL each to the Rappen, as the catalogue's pricing of the row does.
         const double sum
             = Platform::roundedToRappen(a * value) + Platform::roundedToRappen(b * value);
@@ -261,7 +269,14 @@ bool directFillRow(QList<QStringList> &rows, int row, const QString &typed, cons
     } else if (kind == QLatin1String("physio") || kind == QLatin1String("labor")) {
         const bool physio = kind == QLatin1String("physio");
         const BillingValue vat = physio ? BillingValue::VatPhysio : BillingValue::VatLaboratory;
-        const double value = amountOf(taxPointValue(date, physio ? QStringLiteral("Physiotherapie") : QStringLiteral("Labor")));
+        QString error;
+        const QString stored
+            = taxPointValue(date, physio ? QStringLiteral("Physiotherapie") : QStringLiteral("Labor"), &error);
+        if (stored.isNull()) {
+            Messages::show(QLatin1Char(' ') + error + QLatin1Char(' '), 8000, QStringLiteral("Fehler"));
+            return false;
+        }
+        const double value = amountOf(stored);
         r[TpwAl] = g6(value);
         r[Total] = sumWithVat(q * amountOf(price) * value, vat);
         r[List] = physio ? QStringLiteral("Phy") : QStringLiteral("Lab");

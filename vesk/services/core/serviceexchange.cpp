@@ -6,6 +6,7 @@
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
 #include "rowcalculation.h"
+#include "runreport.h"
 #include "servicegrid.h"
 #include "sqltransaction.h"
 #include "textimport.h"
@@ -77,10 +78,14 @@ void commonChecks(QStringList &errors, int n, const QString &date, const QString
 
 } // namespace
 
-Party readParty(PSQLiteDatabase &db, const QString &therapistNr)
+Party readParty(PSQLiteDatabase &db, const QString &therapistNr, QString *error)
 {
     Party p;
-    if (db.exec(QStringLiteral("SELECT ean,zsr,vorname,name FROM therapeuten_1_vesk WHERE nr = ?;"), {therapistNr}) > 0) {
+    const int found = db.exec(QStringLiteral("SELECT ean,zsr,vorname,name FROM therapeuten_1_vesk WHERE nr = ?;"),
+                              {therapistNr});
+    if (error && !db.lastError().isEmpty())
+        *error = QStringLiteral("Die Therapeuten konnten nicht gelesen werden: ") + db.lastError();
+    if (found > 0) {
         const QStringList row = db.rows().first();
         p.ean = row.value(0);
         p.zsr = row.value(1);
@@ -150,7 +155,7 @@ QString fileText(const QByteArray &bytes)
     return TextImport::decode(bytes).text;
 }
 
-QStringList openServiceLines(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr)
+QStringList openServiceLines(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr, QString *error)
 {
     const QString columns = QStringLiteral("SELECT i,k_nr,k_f_nr,datum,anzahl,pos_nr,liste,session,koerper,bezif "
                                            "FROM rechpos_1_vesk ");
@@ -160,6 +165,11 @@ QStringList openServiceLines(PSQLiteDatabase &db, const QString &patientNr, cons
     else
         db.exec(columns + QStringLiteral("WHERE k_nr = ? AND k_f_nr = ?") + order, {patientNr, caseNr});
     QStringList lines;
+    if (!db.lastError().isEmpty()) {
+        if (error)
+            *error = QStringLiteral("Die Leistungen konnten nicht gelesen werden: ") + db.lastError();
+        return lines;
+    }
     for (const QStringList &row : db.rows()) {
         QStringList values;
         for (const QString &v : row)
@@ -553,6 +563,16 @@ ImportResult storeFileLines(PSQLiteDatabase &db, const QStringList &lines, const
     }
     result.ok = true;
     return result;
+}
+
+QString importDoneText(int stored, const QStringList &otherCases)
+{
+    Platform::RunReport report;
+    report.added = stored;
+    for (const QString &line : otherCases)
+        report.skipped << QStringLiteral("anderer Fall: ") + line;
+    return report.text(QStringLiteral("Die Leistungen wurden erfolgreich hinzugefügt!"),
+                       QStringLiteral("Die Leistungen wurden nur zum Teil hinzugefügt."));
 }
 
 QString alreadyStoredText(const QStringList &alreadyStored)

@@ -24,7 +24,8 @@ struct Party
 };
 
 // therapeuten_1_vesk's row of the number; empty fields when there is none.
-Party readParty(PSQLiteDatabase &db, const QString &therapistNr);
+// A failed query sets *error (if given) to a German sentence with the database's reason.
+Party readParty(PSQLiteDatabase &db, const QString &therapistNr, QString *error = nullptr);
 
 // The four header lines (without line ends).
 QStringList fileHeader(const QDateTime &at, const QString &version, const Party &biller,
@@ -45,8 +46,10 @@ QString fileEncodingError(const QStringList &lines);
 QString fileText(const QByteArray &bytes);
 
 // The open services of one case (both numbers given) or of the whole practice (either empty),
-// ordered by patient, case and number: one line of ten fields each, every value stripped.
-QStringList openServiceLines(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr);
+// ordered by patient, case and number: one line of ten fields each, every value stripped. A failed
+// query is no empty result: *error (if given) names the database's reason, and no line comes back.
+QStringList openServiceLines(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
+                             QString *error = nullptr);
 
 // A grid row (34 texts) as a service line of the case; the date dd.MM.yyyy rearranged by position.
 QString gridServiceLine(const QStringList &row, const QString &patientNr, const QString &caseNr);
@@ -112,6 +115,11 @@ struct ImportResult
     // to check (one text per line).
     QStringList alreadyStored;
 };
+
+// The closing message of an import that stored lines and found none the case holds already:
+// "erfolgreich" only when no line was left out; the lines of other cases than the window's are
+// named as skipped (a Platform::RunReport).
+QString importDoneText(int stored, const QStringList &otherCases);
 
 // The closing message's part on lines not stored because the case holds them already: "" when
 // there are none, else a paragraph beginning "ACHTUNG" and the lines.

@@ -12,6 +12,7 @@
 #include "positionrow.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
+#include "settingsave.h"
 #include "tariffdatabase.h"
 #include "tarmedadding.h"
 #include "tarmedlists.h"
@@ -95,7 +96,7 @@ void rememberLastPosition(const QString &number)
         ini.writeEntry(QStringLiteral("LetztePosition"), number);
         tarmedListSettings.lastPosition = number;
     }
-    ini.save();
+    saveSettingOrTell(ini);
 }
 
 // The date dialog of a TARMED position; false on cancel. The date as yyyyMMdd in *date.

@@ -16,6 +16,7 @@
 #include "practicedatabase.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
+#include "settingsave.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -204,7 +205,7 @@ void LEforMany::setTarmedPos()
         if (ini.isLoaded()) {
             ini.setGroup(QStringLiteral("TarmedErfassung"));
             ini.writeEntry(QStringLiteral("PosNr"), position);
-            ini.save();
+            saveSettingOrTell(ini);
         }
     }
     bulkSet(PositionCol, position);

@@ -8,6 +8,7 @@
 #include "programfolder.h"
 #include "servicegrid.h"
 #include "servicestate.h"
+#include "settingsave.h"
 
 using namespace ServiceColumn;
 
@@ -88,7 +89,7 @@ void LEwindow::posColsShowSpecialSave()
     ini.writeEntry(QStringLiteral("Spaltenbreiten"), savedWidthsText(widths));
     ini.writeEntry(QStringLiteral("Trennbalke"), QString::number(panes.value(0)) + QLatin1Char(',')
                                                      + QString::number(panes.value(1)));
-    ini.save();
+    saveSettingOrTell(ini);
 }
 
 void LEwindow::posColsShowSpecial()

@@ -117,13 +117,13 @@ bool mayWrite(QWidget *parent, const QString &path)
                QStringLiteral("Ja"), QStringLiteral("Nein, abbrechen"));
 }
 
-QStringList headerLines(PSQLiteDatabase &db)
+QStringList headerLines(PSQLiteDatabase &db, QString *error)
 {
     const QString biller = therapistSetting(QStringLiteral("chefNr"), QStringLiteral("1"));
     const QString provider = therapistSetting(QStringLiteral("chefNrLe"), biller);
-    return ServiceExchange::fileHeader(QDateTime::currentDateTime(), programVersion,
-                                       ServiceExchange::readParty(db, biller),
-                                       ServiceExchange::readParty(db, provider));
+    const ServiceExchange::Party billing = ServiceExchange::readParty(db, biller, error);
+    const ServiceExchange::Party providing = ServiceExchange::readParty(db, provider, error);
+    return ServiceExchange::fileHeader(QDateTime::currentDateTime(), programVersion, billing, providing);
 }
 
 // False with the German reason in *refused when a character would not survive Latin-1 or the file
@@ -254,11 +254,13 @@ void exportToFile(QWidget *parent, const QString &patientNr, const QString &case
     QStringList lines;
     {
         Busy busy(QStringLiteral("Die Leistungen werden exportiert ..."));
-        lines = headerLines(db);
-        lines += ServiceExchange::openServiceLines(db, patientNr, caseNr);
-        db.close();
+        // A failed read is no empty export: the old file stays and the reason is told.
         QString refused;
-        const bool written = writeFile(path, lines, &refused, patientNr, caseNr);
+        lines = headerLines(db, &refused);
+        if (refused.isEmpty())
+            lines += ServiceExchange::openServiceLines(db, patientNr, caseNr, &refused);
+        db.close();
+        const bool written = refused.isEmpty() && writeFile(path, lines, &refused, patientNr, caseNr);
         busy.pause();
         if (!written) {
             Messages::show(refused.isEmpty()
@@ -309,8 +311,8 @@ void importFromFile(QWidget *parent, const QString &patientNr, const QString &ca
     const QString others = otherCasesText(otherCases);
     const QString twice = ServiceExchange::alreadyStoredText(result.alreadyStored);
     if (result.ok && result.stored > 0 && twice.isEmpty()) {
-        Messages::show(QStringLiteral("Die Leistungen wurden erfolgreich hinzugefügt!") + others,
-                       others.isEmpty() ? 3500 : 12000, QStringLiteral("Meldung"));
+        Messages::show(ServiceExchange::importDoneText(result.stored, otherCases), otherCases.isEmpty() ? 3500 : 12000,
+                       QStringLiteral("Meldung"));
         reloadServiceWindows(parent, patientNr, caseNr);
         return;
     }
@@ -340,12 +342,12 @@ void exportGridToFile(QWidget *parent, const QList<QStringList> &rows, const QSt
         return;
     {
         Busy busy(QStringLiteral("Die Leistungen werden exportiert ..."));
-        QStringList lines = headerLines(db);
+        QString refused;
+        QStringList lines = headerLines(db, &refused);
         db.close();
         for (const QStringList &row : rows)
             lines << ServiceExchange::gridServiceLine(row, patientNr, caseNr);
-        QString refused;
-        const bool written = writeFile(path, lines, &refused, patientNr, caseNr);
+        const bool written = refused.isEmpty() && writeFile(path, lines, &refused, patientNr, caseNr);
         busy.pause();
         if (!written) {
             if (!refused.isEmpty())

@@ -359,19 +359,18 @@ Delivery deliverFile(const QString &programFolder, const QString &reportedPath, 
         if (!recorded)
             qWarning("Versand nicht vermerkt: %s", qPrintable(record.error()));
     }
-    QString error;
-    if (!Platform::writeFileAtomically(target, bytes, &error)) {
-        qWarning().noquote() << error;
-        return Delivery::CopyFailed;
-    }
-    QFile check(target);
-    if (!check.open(QIODevice::ReadOnly) || check.readAll() != bytes)
-        return Delivery::CopyFailed;
-    check.close();
-    // The verified copy also records the file as sent, whether or not it can be removed.
+    // Without room for a copy the file itself is moved there (a rename needs none).
+    bool renamed = false;
+    const bool placed = SentRecord::placeSentFile(path, bytes, target, &renamed);
+    // Accepted is accepted: the file is never handed to the client again in this run.
     pendingPaths.remove(path);
+    if (!placed)
+        return Delivery::CopyFailed;
+    // The verified copy also records the file as sent, whether or not it can be removed.
     if (replaced)
         return Delivery::ReplacedDuringSend;
+    if (renamed)
+        return recorded ? Delivery::Moved : Delivery::MovedNotRecorded;
     if (!recorded)
         return Delivery::SentNotRecorded;
     if (gone)
@@ -415,8 +414,10 @@ SendRun::SendRun(const QString &programFolder, const SendPlan &plan, QObject *pa
             messages << invoiceMessage(path, QStringLiteral(" wurde erfolgreich versandt. Die ID von MediData lautet bei dieser Rechnung: ")
                                                  + id.trimmed() + QStringLiteral("<br>"));
         if (result == Delivery::CopyFailed) {
-            messages << QStringLiteral("<font color=#C00000>Die Datei ") + path.toHtmlEscaped()
-                            + QStringLiteral(" konnte nicht in den Ordner der versandten Dateien verschoben werden.</font><br>");
+            messages << QStringLiteral("<font color=#C00000><b>Die Datei ") + path.toHtmlEscaped()
+                            + QStringLiteral(" konnte nicht in den Ordner der versandten Dateien verschoben werden. "
+                                             "Sie ist versandt: bitte nicht noch einmal versenden, sondern "
+                                             "von Hand in den Ordner 'transmitted' verschieben.</b></font><br>");
             return;
         }
         ++m_confirmed;
@@ -426,6 +427,10 @@ SendRun::SendRun(const QString &programFolder, const SendPlan &plan, QObject *pa
                                              "Die versandte Fassung liegt im Ordner 'transmitted'; die neue "
                                              "Fassung bleibt im Ordner 'created' und ist noch nicht "
                                              "versandt.</font><br>");
+        else if (result == Delivery::MovedNotRecorded)
+            messages << QStringLiteral("<font color=#C00000>Der Versand der Datei ") + path.toHtmlEscaped()
+                            + QStringLiteral(" konnte nicht in der Datenbank vermerkt werden. Sie liegt im "
+                                             "Ordner 'transmitted' und ist dort als versandt festgehalten.</font><br>");
         else if (result == Delivery::SentNotRecorded)
             messages << QStringLiteral("<font color=#C00000>Der Versand der Datei ") + path.toHtmlEscaped()
                             + QStringLiteral(" konnte nicht in der Datenbank vermerkt werden. Sie bleibt im "

@@ -105,7 +105,10 @@ private:
 // SentNotRemoved: the copy is there but the source could not be removed; the copy records it as
 // sent (planSend skips it). ReplacedDuringSend: the file no longer holds the bytes sent; the copy
 // and the record hold what was sent, the new file stays to be sent. SentNotRecorded: the record
-// could not be written; the file stays beside its copy.
+// could not be written; the file stays beside its copy. Without room for a copy (a full disk) the
+// file itself is renamed into the folder (Moved, or MovedNotRecorded without the record); the
+// record also keeps a sending it cannot write in memory for the rest of the run. CopyFailed: none
+// of this worked; the file is sent all the same and leaves the pending ones.
 // TakenByAnotherSend: confirmed, but the file had left the created folder meanwhile (another send,
 // on this or another workstation, sent it at the same time).
 enum class Delivery {
@@ -113,6 +116,7 @@ enum class Delivery {
     SentNotRemoved,
     ReplacedDuringSend,
     SentNotRecorded,
+    MovedNotRecorded, // no room for a copy nor the record: the file itself moved to the sent ones
     TakenByAnotherSend,
     UnknownPath,
     BadId,

@@ -1,6 +1,7 @@
 // The XML schema validator window.
 #include "pxmlvalidator.h"
 
+#include "fileprint.h"
 #include "pbutton.h"
 #include "programfolder.h"
 #include "pscintilla.h"
@@ -682,8 +683,14 @@ void PXmlValidator::saveAs()
 void PXmlValidator::print()
 {
     QPrintDialog dialog(m_printer, this);
-    if (dialog.exec() == QDialog::Accepted)
-        m_printer->printRange(m_editor);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // A file the printer writes (the dialog's "print to file") is replaced only by a whole PDF.
+    Platform::FilePrint file(*m_printer);
+    m_printer->printRange(m_editor);
+    QString error;
+    if (!file.finish(&error))
+        QMessageBox::warning(this, QStringLiteral("Fehler"), error);
 }
 
 bool PXmlValidator::isMark(int line)

@@ -4,6 +4,7 @@
 #include "datastruct.h"
 #include "dialogstart.h"
 #include "fielddef.h"
+#include "fileprint.h"
 #include "hbox.h"
 #include "inputview.h"
 #include "inputwindow.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QMessageBox>
 #include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -336,7 +338,12 @@ void InvoiceXmlCreator::printErrorInfo()
     if (!support.execDialog(dialog))
         return;
     support.prepare(printer);
+    // A file the printer writes (the dialog's "print to file") is replaced only by a whole PDF.
+    Platform::FilePrint file(printer);
     reportBrowser->print(&printer);
+    QString error;
+    if (!file.finish(&error))
+        QMessageBox::warning(reportWindow, QStringLiteral("Fehler"), error);
 }
 
 } // namespace P5

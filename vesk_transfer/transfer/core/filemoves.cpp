@@ -149,8 +149,12 @@ QString moveAccepted(const QString &path, const QString &id, const QString &tran
         if (!recorded && notRecorded)
             *notRecorded = true;
     }
-    if (!writeVerified(bytes, target))
+    // Without room for a copy the file itself is moved there (a rename needs none).
+    bool renamed = false;
+    if (!SentRecord::placeSentFile(source, bytes, target, &renamed))
         return QString();
+    if (renamed)
+        return target;
     // Not on record: the verified copy records the file as sent, and the source stays beside it.
     if (!recorded) {
         if (sourceLeft)

@@ -26,7 +26,9 @@ bool isSafeDocumentId(const QString &id);
 // bytes sent sets *replaced and stays, a new version not sent yet; a source gone since is sent.
 // With a recordFile (the practice database) the sending is recorded there by the digest of the
 // bytes sent before the copy is made, so a copy that fails still leaves it on record; a sending
-// that cannot be recorded sets *notRecorded and leaves the source beside its copy.
+// that cannot be recorded sets *notRecorded and leaves the source beside its copy. Without room
+// for a copy (a full disk) the source itself is renamed to the target when it still holds the
+// bytes sent, and the record keeps a sending it cannot write in memory for the rest of the run.
 QString moveAccepted(const QString &path, const QString &id, const QString &transmittedDir,
                      const QHash<QString, QByteArray> &sentFiles, bool *sourceLeft = nullptr,
                      const QString &recordFile = QString(), bool *notRecorded = nullptr,

@@ -183,6 +183,15 @@ class TestContainers : public QObject
 {
     Q_OBJECT
 private slots:
+    // The figures of a target without room never make it look enough: 0.6 MB needed, 0.4 MB free
+    // (both once read "1 MB").
+    void noRoomFigures()
+    {
+        const QString text = Container::noRoomText(QStringLiteral("/media/stick"), 600 * 1024, 500 * 1024);
+        QVERIFY2(text.contains(QStringLiteral("Die Daten umfassen 0.6 MB, frei sind 0.4 MB.")), qPrintable(text));
+        QVERIFY(Container::noRoomText(QStringLiteral("/x"), 3 * 1024 * 1024, 0).contains(QStringLiteral("3.0 MB, frei sind 0.0 MB")));
+    }
+
     void payloadStreamsMatchTheInMemoryPayload_data()
     {
         QTest::addColumn<int>("size");

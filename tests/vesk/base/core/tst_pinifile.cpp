@@ -1,5 +1,9 @@
 // The settings file class: reading, the written layout and when the file is touched.
 #include "pinifile.h"
+
+#include "filesizelimit.h"
+#include "messagesink.h"
+#include "settingsave.h"
 #include "testregistry.h"
 #include "testsupport.h"
 
@@ -383,6 +387,30 @@ private slots:
         missing.setGroup(QStringLiteral("G"));
         missing.writeEntry(QStringLiteral("k"), QStringLiteral("v"));
         QVERIFY(!missing.save());
+    }
+
+    // A full disk: the save fails with the writer's reason, and saveSettingOrTell tells the user.
+    void fullDiskSaveTellsTheReason()
+    {
+        TestSupport::TempProgramFolder folder;
+        const QByteArray old = "[G]\r\nk = alt\r\n" + QByteArray(4000, ';') + "\r\n";
+        QVERIFY(folder.write(QStringLiteral("vesk.ini"), old));
+        QStringList told;
+        const Messages::Sink saved = Messages::setSink([&told](const Messages::Notice &n) { told << n.text; });
+        {
+            const TestSupport::FileSizeLimit full(1024); // also for the destructor's quiet try
+            QVERIFY(full.isSet());
+            PIniFile ini(folder.file(QStringLiteral("vesk.ini")));
+            ini.setGroup(QStringLiteral("G"));
+            ini.writeEntry(QStringLiteral("k"), QStringLiteral("neu"));
+            QVERIFY(!saveSettingOrTell(ini));
+            QVERIFY2(ini.errorString().contains(QStringLiteral("grösser als erlaubt")), qPrintable(ini.errorString()));
+        }
+        Messages::setSink(saved);
+        QCOMPARE(folder.read(QStringLiteral("vesk.ini")), old);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains(QStringLiteral("nicht gespeichert")) && told.first().contains(QStringLiteral("vesk.ini")),
+                 qPrintable(told.first()));
     }
 };
 

@@ -62,6 +62,11 @@ private slots:
         QVERIFY(relative);
         QCOMPARE(contentOf(path), QByteArray("again"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.xml")});
+        // A link stays a link: the file it names gets the content.
+        QVERIFY(QFile::link(path, dir.filePath(QStringLiteral("link.xml"))));
+        QVERIFY(writeWholeFileUnsynced(dir.filePath(QStringLiteral("link.xml")), "linked", ReplaceMode(mode)));
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("link.xml"))).isSymLink());
+        QCOMPARE(contentOf(path), QByteArray("linked"));
     }
 
     void failedWriteKeepsTheOldFile_data()

@@ -59,8 +59,11 @@ private slots:
     void removeTempFilesInAppFolder()
     {
         TestSupport::TempProgramFolder folder;
-        QVERIFY(folder.write(QStringLiteral("temp_druck.pdf"), "x"));
-        QVERIFY(folder.write(QStringLiteral("vesk.ini"), "x"));
+        const QStringList removed = {"temp000_.doc", "temp000_.xls", "temp_list.htm", "temp.pdf", "temp-3.pdf"};
+        // The user's own files in the program folder stay, whatever they are called.
+        const QStringList kept = {"vesk.ini", "Template.docx", "temp_brief.doc", "TEMP000_.DOC", "a.tmp"};
+        for (const QString &name : removed + kept)
+            QVERIFY(folder.write(name, "x"));
         const QString savedFolder = programFolder();
         const QString savedCurrent = QDir::currentPath();
         setProgramFolder(folder.path());
@@ -70,8 +73,10 @@ private slots:
         setProgramFolder(savedFolder);
         QCOMPARE(QFileInfo(current).canonicalFilePath(),
                  QFileInfo(folder.path()).canonicalFilePath());
-        QVERIFY(!QFile::exists(folder.file(QStringLiteral("temp_druck.pdf"))));
-        QVERIFY(QFile::exists(folder.file(QStringLiteral("vesk.ini"))));
+        for (const QString &name : removed)
+            QVERIFY2(!QFile::exists(folder.file(name)), qPrintable(name));
+        for (const QString &name : kept)
+            QVERIFY2(QFile::exists(folder.file(name)), qPrintable(name));
     }
 
     // A real process under a name of its own ends when asked by its Windows-style name.

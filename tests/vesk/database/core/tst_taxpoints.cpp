@@ -108,6 +108,24 @@ private slots:
                  QStringLiteral("0.89"));
     }
 
+    // Another workstation holds the database beyond the wait: the stored value cannot be read, and
+    // the built-in one (another amount) is not taken in its place.
+    void lockedDatabaseGivesNoValue()
+    {
+        PSQLiteDatabase other(m_folder.file(QStringLiteral("praxis.db")));
+        QVERIFY(other.open());
+        other.exec(QStringLiteral("BEGIN EXCLUSIVE;"));
+        QCOMPARE(other.lastError(), QString());
+        QString error;
+        const QString value = taxPointValue(QStringLiteral("15.06.2017"), QStringLiteral("KVG"), &error);
+        other.exec(QStringLiteral("ROLLBACK;"));
+        QVERIFY2(value.isNull(), qPrintable(value));
+        QVERIFY2(error.startsWith(QStringLiteral("Der Taxpunktwert (KVG) konnte nicht gelesen werden")),
+                 qPrintable(error));
+        QCOMPARE(taxPointValue(QStringLiteral("15.06.2017"), QStringLiteral("KVG"), &error),
+                 QStringLiteral("0.89"));
+    }
+
     void withoutDatabaseTheDefaultsApply_data()
     {
         QTest::addColumn<bool>("billingLoaded");

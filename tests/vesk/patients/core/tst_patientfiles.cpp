@@ -214,6 +214,26 @@ private slots:
         QVERIFY(folder.read("Eva GRAF (4).vcf").contains(";Chur;"));
     }
 
+    // Another workstation holds the database locked beyond the wait: the export refuses with the
+    // database's reason and the old file stays, never a file of the header alone.
+    void exportOfALockedDatabaseRefused()
+    {
+        Practice from;
+        from.insert("patienten_1_vesk", {"nr", "f_nr", "name"}, {{"1", "1", "Muster"}});
+        QVERIFY(from.folder.write("export.txt", "alte Liste\n"));
+        PSQLiteDatabase other(from.folder.file("praxis.db"));
+        QVERIFY(other.open());
+        other.exec("BEGIN EXCLUSIVE;");
+        QCOMPARE(other.lastError(), QString());
+        QString error;
+        QVERIFY(!PatientFile::exportToFile(from.db, from.folder.file("export.txt"), &error));
+        QVERIFY2(error.startsWith("Die Patienten konnten nicht gelesen werden: "), qPrintable(error));
+        QCOMPARE(from.folder.read("export.txt"), QByteArray("alte Liste\n"));
+        other.exec("ROLLBACK;");
+        QVERIFY(PatientFile::exportToFile(from.db, from.folder.file("export.txt"), &error));
+        QVERIFY(from.folder.read("export.txt").contains("Muster"));
+    }
+
     void exportThenImportFiftyPatients()
     {
         Practice from;

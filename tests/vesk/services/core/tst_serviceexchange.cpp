@@ -240,6 +240,35 @@ private slots:
         QCOMPARE(query(f, "SELECT session FROM rechpos_1_vesk WHERE pos_nr = '00.0010';"), (QList<QStringList>{{"1"}}));
     }
 
+    // A read that fails is no empty list of services nor a blank biller: the export is refused
+    // with the database's reason.
+    void failedReadIsNoEmptyExport()
+    {
+        SampleFolder f;
+        QVERIFY(prepare(f));
+        QVERIFY(f.exec("praxis.db", "ALTER TABLE rechpos_1_vesk RENAME TO rechpos_weg;"));
+        QVERIFY(f.exec("praxis.db", "ALTER TABLE therapeuten_1_vesk RENAME TO therapeuten_weg;"));
+        PSQLiteDatabase db(f.file("praxis.db"));
+        QVERIFY(db.open());
+        QString error;
+        QVERIFY(ServiceExchange::openServiceLines(db, "1", "1", &error).isEmpty());
+        QVERIFY2(error.startsWith("Die Leistungen konnten nicht gelesen werden: "), qPrintable(error));
+        error.clear();
+        ServiceExchange::readParty(db, "1", &error);
+        QVERIFY2(error.startsWith("Die Therapeuten konnten nicht gelesen werden: "), qPrintable(error));
+    }
+
+    // Lines of other cases than the window's were left out: no "erfolgreich", and each is named.
+    void importOfOtherCasesNamesThem()
+    {
+        QCOMPARE(ServiceExchange::importDoneText(3, {}), QStringLiteral("Die Leistungen wurden erfolgreich hinzugefügt!"));
+        const QString text = ServiceExchange::importDoneText(2, {"4\t7\t2\t20240301\t1\t00.0010"});
+        QVERIFY2(!text.contains(QStringLiteral("erfolgreich")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("2 hinzugefügt")) && text.contains(QStringLiteral("1 übersprungen"))
+                     && text.contains(QStringLiteral("anderer Fall: 4\t7\t2")),
+                 qPrintable(text));
+    }
+
     void caseFilter()
     {
         const QStringList lines = ServiceExchange::splitLines(QString::fromLatin1(

@@ -487,15 +487,17 @@ private slots:
         QCOMPARE(w.gridWidget()->numRows(), 2);
         delete importReport();
 
-        // The priced line of the case is taken; the other case's line is named.
+        // The priced line of the case is taken; the other case's line is named as left out, and
+        // no "erfolgreich" hides it.
         QVERIFY(f.write("leistungen.txt", header
                                               + "1\t1\t1\t20261103\t1\t00.0010\tTarM\t1\t\t\r\n"
                                                 "2\t1\t2\t20261102\t1\t00.0010\tTarM\t1\t\t\r\n"));
         f.notices.clear();
         w.addLEfromFile();
         QVERIFY(!importReport());
-        QVERIFY(f.noticeContains("Die Leistungen wurden erfolgreich hinzugefügt!"));
-        QVERIFY(f.noticeContains("5. Zeile: Pat.-Nr 1, Fall 2: 00.0010 (TarM) vom 02.11.2026"));
+        QVERIFY(f.noticeContains("Die Leistungen wurden nur zum Teil hinzugefügt."));
+        QVERIFY(!f.noticeContains("erfolgreich"));
+        QVERIFY(f.noticeContains("anderer Fall: 5. Zeile: Pat.-Nr 1, Fall 2: 00.0010 (TarM) vom 02.11.2026"));
         QCOMPARE(query(f, sql).size(), 3);
         QCOMPARE(w.gridWidget()->numRows(), 3);
         QCOMPARE(query(f, "SELECT COUNT(*) FROM rechpos_1_vesk WHERE k_f_nr = '2';"), QList<QStringList>({{"0"}}));

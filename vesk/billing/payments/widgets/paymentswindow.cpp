@@ -23,6 +23,7 @@
 #include "programfolder.h"
 #include "progressbar.h"
 #include "psqlitedatabase.h"
+#include "settingsave.h"
 #include "showpdfinviewer.h"
 
 #include <QApplication>
@@ -484,7 +485,7 @@ void PaymentsWindow::readFileDialog()
         return;
     if (ini.isLoaded()) {
         ini.writeEntry(QStringLiteral("Pfad"), QFileInfo(file).absolutePath());
-        ini.save(ini.fileName());
+        saveSettingOrTell(ini, ini.fileName());
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     readFiles({file});
@@ -510,7 +511,7 @@ void PaymentsWindow::readFolderDialog()
     }
     if (ini.isLoaded()) {
         ini.writeEntry(QStringLiteral("Pfad"), folder);
-        ini.save(ini.fileName());
+        saveSettingOrTell(ini, ini.fileName());
     }
     const QStringList files = listFiles(folder, QString());
     if (files.isEmpty()) {

@@ -160,11 +160,21 @@ static QString laterFault(const Lines &lines, QString *numbersText)
     return QString();
 }
 
-void writeFirst(const Lines &lines)
+namespace {
+// The run reads these settings back from the file: one that is not there stops it.
+QString notSaved(const PIniFile &ini)
+{
+    return QStringLiteral("Die Einstellungen konnten nicht in ") + iniPath()
+           + QStringLiteral(" gespeichert werden, die Rechnungen werden nicht erstellt. ")
+           + ini.errorString();
+}
+} // namespace
+
+QString writeFirst(const Lines &lines)
 {
     PIniFile ini(iniPath());
     if (!ini.isLoaded())
-        return;
+        return notSaved(ini);
     ini.setGroup(QLatin1String(kGroup));
     ini.writeEntry(QStringLiteral("Prefix"), lines.prefix.trimmed());
     ini.writeEntry(QStringLiteral("PrefixXML"), lines.prefixXml.toLower().contains(QLatin1String("xml"))
@@ -178,31 +188,31 @@ void writeFirst(const Lines &lines)
     ini.writeEntry(QStringLiteral("MedidataTrustcenter"),
                    lines.toTrustcenter.toLower().contains(QLatin1String("ja")) ? QStringLiteral("Ja")
                                                                               : QStringLiteral("Nein"));
-    ini.save();
+    return ini.save() ? QString() : notSaved(ini);
 }
 
-void writeSecond(const QString &destination, const Result &result)
+QString writeSecond(const QString &destination, const Result &result)
 {
     PIniFile ini(iniPath());
     if (!ini.isLoaded())
-        return;
+        return notSaved(ini);
     ini.setGroup(QLatin1String(kGroup));
     ini.writeEntry(QStringLiteral("Rolle"), result.settings.value(4).left(3).toLower() == QLatin1String("pro")
                                                 ? QStringLiteral("Produktion")
                                                 : QStringLiteral("TEST"));
     ini.writeEntry(QStringLiteral("EAN_Sender"), result.senderEan);
     ini.writeEntry(destination + QStringLiteral("_EAN_Intermediate"), result.intermediateEan);
-    ini.save();
+    return ini.save() ? QString() : notSaved(ini);
 }
 
-void writePath(const QString &path)
+QString writePath(const QString &path)
 {
     PIniFile ini(iniPath());
     if (!ini.isLoaded())
-        return;
+        return notSaved(ini);
     ini.setGroup(QLatin1String(kGroup));
     ini.writeEntry(QStringLiteral("Pfad"), path);
-    ini.save();
+    return ini.save() ? QString() : notSaved(ini);
 }
 
 QString numberRunText(QList<int> numbers)

@@ -55,10 +55,11 @@ struct Result
 // The tests of OK in their order, without the target folder (the dialog asks for that).
 Result check(const QString &destination, const Lines &lines, const QString &trustCenterSetting);
 
-// What OK writes to [XML-Dateien] before the tests, and after the EAN tests.
-void writeFirst(const Lines &lines);
-void writeSecond(const QString &destination, const Result &result);
-void writePath(const QString &path);
+// What OK writes to [XML-Dateien] before the tests, and after the EAN tests. The run reads them
+// back from the file: each returns "" when saved, else the German reason (the run must stop).
+[[nodiscard]] QString writeFirst(const Lines &lines);
+[[nodiscard]] QString writeSecond(const QString &destination, const Result &result);
+[[nodiscard]] QString writePath(const QString &path);
 
 // The invoices the batch gets.
 struct Selection

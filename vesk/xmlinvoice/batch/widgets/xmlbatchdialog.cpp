@@ -337,13 +337,22 @@ void XmlBatchDialog::run(QWidget *mainWindow, const QString &destination, bool *
         lines.esr = in->text(QStringLiteral("ESR9"));
         lines.prefix = in->text(QStringLiteral("Prefix"));
         lines.prefixXml = in->text(QStringLiteral("PrefixXML"));
-        XmlBatchOptions::writeFirst(lines);
+        // The run reads the settings back from vesk.ini: one not saved stops it, said.
+        const QString notSaved = XmlBatchOptions::writeFirst(lines);
+        if (!notSaved.isEmpty()) {
+            Messages::show(QLatin1Char(' ') + notSaved + QLatin1Char(' '), 0, QStringLiteral("Fehler"));
+            return;
+        }
         result = XmlBatchOptions::check(destination, lines, context.trustCenterSetting);
         if (!result.fault.isEmpty()) {
             dialog.setWindowTitle(result.fault);
             continue;
         }
-        XmlBatchOptions::writeSecond(destination, result);
+        const QString secondNotSaved = XmlBatchOptions::writeSecond(destination, result);
+        if (!secondNotSaved.isEmpty()) {
+            Messages::show(QLatin1Char(' ') + secondNotSaved + QLatin1Char(' '), 0, QStringLiteral("Fehler"));
+            return;
+        }
         if (trustCenter) {
             target = lines.folder;
             if (target.isEmpty() || !QFileInfo(target).isDir()) {
@@ -371,8 +380,13 @@ void XmlBatchDialog::run(QWidget *mainWindow, const QString &destination, bool *
         }
         break;
     }
-    if (trustCenter)
-        XmlBatchOptions::writePath(QFileInfo(target).absoluteFilePath());
+    if (trustCenter) {
+        const QString notSaved = XmlBatchOptions::writePath(QFileInfo(target).absoluteFilePath());
+        if (!notSaved.isEmpty()) {
+            Messages::show(QLatin1Char(' ') + notSaved + QLatin1Char(' '), 0, QStringLiteral("Fehler"));
+            return;
+        }
+    }
 
     // Invoice selection.
     PSQLiteDatabase db;
