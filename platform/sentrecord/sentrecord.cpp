@@ -237,6 +237,8 @@ QStringList Store::fileNames(bool *ok)
     if (!m_db)
         return names;
     if (m_noTable) {
+        for (const Sending &sending : unrecordedOf(m_file))
+            names << sending.fileName;
         if (ok)
             *ok = true;
         return names;
