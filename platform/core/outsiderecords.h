@@ -24,10 +24,21 @@ public:
 
     struct Key
     {
-        // The sender's number for this record alone, "" where none counts (see keysOfFile).
+        // The sender's number for this record alone, "" where none counts (see keysOfFile). A
+        // record with the number of one taken is the same record.
         QString number;
+        // Whether the number is shown to belong to the record and not to its file: another
+        // record of the file carries a number of its own. A bank that numbers each download
+        // gives a one-record file a number of its own too; two records equal in content with
+        // different numbers are two records only where both numbers tell them apart.
+        bool numberTellsApart = false;
         // The record's content fields (contentKey).
         QString content;
+        // The content without the fields a sender may leave out (contentOf: optionalFrom), and
+        // those fields: a record that gives one of them blank and is equal to a taken one in
+        // everything else is Alike, not another record.
+        QString core;
+        QStringList optional;
         // The how-many-th record of its file with this content, from 1: two equal records of one
         // file are two, and a later file repeats as many of them as it holds.
         int occurrence = 1;
@@ -41,6 +52,9 @@ public:
     // The fields as one text; a blank field and an absent one are alike, and blanks around a
     // field do not count.
     static QString contentKey(const QStringList &fields);
+    // A key of the fields with its content, core and optional fields set: the fields from
+    // optionalFrom on are those a sender may leave out (-1: none).
+    static Key contentOf(const QStringList &fields, int optionalFrom = -1);
 
     // The keys of the records of one file, in their order. contents: each record's content
     // fields; numbers: the number the sender gives each record ("" where none); entries: the entry
@@ -48,7 +62,14 @@ public:
     // (isPlaceholder) and no other record of the file carries it.
     static QVector<Key> keysOfFile(const QVector<QStringList> &contents, const QStringList &numbers,
                                    const std::function<bool(const QString &)> &isPlaceholder = {},
-                                   const QStringList &entries = {});
+                                   const QStringList &entries = {}, int optionalFrom = -1);
+
+    // Whether a record a list gives under the number of a stored one (a list's running number,
+    // which another installation gives to whom it likes) is that one: by the identifying number
+    // (an EAN) where both give one, otherwise by the name where one of them gives that number;
+    // neither giving one, a new name is the holder's own change.
+    static bool sameHolder(const QString &storedId, const QString &givenId,
+                           const QString &storedName, const QString &givenName);
 
     Match match(const Key &key) const;
     void add(const Key &key);
@@ -62,9 +83,17 @@ private:
     {
         QString number;
         QString entry;
-        bool operator==(const Taken &o) const { return number == o.number && entry == o.entry; }
+        bool tellsApart = false;
+        QStringList optional;
+        bool operator==(const Taken &o) const
+        {
+            return number == o.number && entry == o.entry && tellsApart == o.tellsApart
+                   && optional == o.optional;
+        }
     };
+    static Taken takenOf(const Key &key);
     QHash<QString, QVector<Taken>> m_taken; // contentAndOccurrence -> each taken
+    QHash<QString, QVector<Taken>> m_cores; // core -> each taken with optional fields
     QHash<QString, int> m_numbers;          // number -> times taken
 };
 

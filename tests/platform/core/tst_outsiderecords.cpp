@@ -15,6 +15,8 @@ struct File
     QStringList contents;
     QStringList numbers;
     QStringList entries = {};
+    // The fields from here on may be left out by the sender (-1: none).
+    int optionalFrom = -1;
 };
 
 QVector<OutsideRecords::Key> keysOf(const File &file)
@@ -24,7 +26,7 @@ QVector<OutsideRecords::Key> keysOf(const File &file)
         contents << c.split(QLatin1Char(','));
     return OutsideRecords::keysOfFile(contents, file.numbers,
                                       [](const QString &n) { return n == QLatin1String("NONE"); },
-                                      file.entries);
+                                      file.entries, file.optionalFrom);
 }
 
 } // namespace
@@ -69,7 +71,14 @@ private slots:
         QTest::newRow("same numbers") << File{{"a", "b"}, {"1", "2"}} << File{{"b", "a"}, {"2", "1"}}
                                       << M{Same, Same};
         QTest::newRow("other numbers, equal content")
-            << File{{"a"}, {"1"}} << File{{"a", "a"}, {"2", "1"}} << M{New, Same};
+            << File{{"a", "b"}, {"1", "3"}} << File{{"a", "a"}, {"2", "1"}} << M{New, Same};
+        // A bank that numbers each download: a one-record file's number may be the file's.
+        QTest::newRow("one-record downloads, other numbers")
+            << File{{"a"}, {"1"}} << File{{"a"}, {"2"}} << M{Alike};
+        QTest::newRow("one-record download, same number")
+            << File{{"a"}, {"1"}} << File{{"a"}, {"1"}} << M{Same};
+        QTest::newRow("numbered records against a one-record download")
+            << File{{"a", "b"}, {"1", "3"}} << File{{"a"}, {"2"}} << M{Alike};
         QTest::newRow("no numbers: as many as taken are alike")
             << File{{"a", "a"}, {"", ""}} << File{{"a", "a", "a"}, {"", "", ""}}
             << M{Alike, Alike, New};
@@ -82,6 +91,16 @@ private slots:
         QTest::newRow("other entry") << File{{"a"}, {""}, {"E1"}} << File{{"a"}, {""}, {"E2"}}
                                      << M{Alike};
         QTest::newRow("other content") << File{{"a,1"}, {""}} << File{{"a,2"}, {""}} << M{New};
+        // A field the sender may leave out: blank on one side tells nothing apart, either way
+        // round; given differently on both it does.
+        QTest::newRow("optional field added later")
+            << File{{"a,1,"}, {""}, {}, 2} << File{{"a,1,d"}, {""}, {}, 2} << M{Alike};
+        QTest::newRow("optional field left out later")
+            << File{{"a,1,d", "a,1,d"}, {"", ""}, {}, 2} << File{{"a,1,"}, {""}, {}, 2} << M{Alike};
+        QTest::newRow("optional field given differently")
+            << File{{"a,1,d"}, {""}, {}, 2} << File{{"a,1,e"}, {""}, {}, 2} << M{New};
+        QTest::newRow("optional field, other core")
+            << File{{"a,1,"}, {""}, {}, 2} << File{{"a,2,d"}, {""}, {}, 2} << M{New};
     }
     void secondFile()
     {
@@ -102,6 +121,36 @@ private slots:
         QVERIFY(taken.isEmpty());
         for (const OutsideRecords::Key &k : keys)
             QCOMPARE(taken.match(k), OutsideRecords::New);
+    }
+
+    // A record a list gives under a stored one's number is that one by the EAN where both give
+    // one, else by the name where one of them gives it; with none on either side, a new name
+    // is the holder's own change.
+    void sameHolder_data()
+    {
+        QTest::addColumn<QStringList>("stored"); // EAN, name
+        QTest::addColumn<QStringList>("given");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("same EAN, other name") << QStringList{"76010", "Helsana"}
+                                              << QStringList{"76010", "Helsana AG"} << true;
+        QTest::newRow("other EAN") << QStringList{"76010", "Helsana"}
+                                   << QStringList{"76011", "Helsana"} << false;
+        QTest::newRow("given without EAN, other name")
+            << QStringList{"76010", "Helsana"} << QStringList{"", "CSS"} << false;
+        QTest::newRow("stored without EAN, other name")
+            << QStringList{"", "Helsana"} << QStringList{"76011", "CSS"} << false;
+        QTest::newRow("stored without EAN, same name in other case")
+            << QStringList{"", "Helsana"} << QStringList{"76011", " HELSANA "} << true;
+        QTest::newRow("no EAN on either side") << QStringList{"", "Zwei"}
+                                               << QStringList{"", "Zwei neu"} << true;
+    }
+    void sameHolder()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(QStringList, given);
+        QFETCH(bool, same);
+        QCOMPARE(OutsideRecords::sameHolder(stored.at(0), given.at(0), stored.at(1), given.at(1)),
+                 same);
     }
 };
 

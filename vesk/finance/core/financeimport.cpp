@@ -403,27 +403,17 @@ struct FolderImport
     ImportRows rows;
     ImportReport *report = nullptr;
     QMultiHash<QString, QString> seenFiles; // size and quick hash -> path
-    // A payment: reference, amount, credit day, and either the bank's own number for it
-    // (the microfilm number or AcctSvcrRef, where no other record of its file has it: the same
-    // payment in any file) or, where there is none, the record's other content fields. Within one
-    // file an equal record is a payer who paid twice. The texts are shared with the records read
-    // (no copies per record).
+    // A payment in the keys of twins: reference, amount, credit day and the format.
     struct Payment
     {
         QString reference;
         qint64 rappen = 0;
         qint64 day = 0;
-        QString number; // the bank's number; or "v11"/"camt" in the keys of twins
-        // The same payment in the other format is a twin (below), never a repeat.
-        const QString *format = nullptr;
-        QString participant, paymentDate, processingDate;
-        qint64 fee = -1;
+        QString number; // "v11"/"camt"
         bool operator==(const Payment &o) const
         {
-            return rappen == o.rappen && day == o.day && fee == o.fee && format == o.format
-                   && reference == o.reference && number == o.number
-                   && participant == o.participant && paymentDate == o.paymentDate
-                   && processingDate == o.processingDate;
+            return rappen == o.rappen && day == o.day && reference == o.reference
+                   && number == o.number;
         }
     };
     struct PaymentHash
@@ -435,18 +425,11 @@ struct FolderImport
             return std::hash<std::u16string_view>()(ref) ^ size_t(p.rappen * 1000003 + p.day);
         }
     };
-    // How often a payment stood in the files read: the most in one earlier file, and in the file
-    // being read (file: its number, the count belongs to it).
-    struct PaymentCount
-    {
-        int most = 0;
-        int file = -1;
-        int inFile = 0;
-        // The notifications (camt Id) that held the payment: one read again from the same
-        // notification is the same payment.
-        QStringList notifications;
-    };
-    std::unordered_map<Payment, PaymentCount, PaymentHash> seenPayments;
+    // The payments of the ESR files read.
+    Platform::OutsideRecords seenRecords;
+    // The content fields from here on a bank may leave out of one download: the payer's and
+    // the processing day, the fee.
+    static constexpr int kOptionalPaymentFields = 5;
     // Per format ("v11" or "camt" as rest) and reference, amount and credit day: the records
     // listed, and those recognised as the twin of one listed from the other format (the bank
     // sends the same payments as record file and as camt.054).
@@ -460,7 +443,6 @@ struct FolderImport
     std::unordered_map<Payment, TwinCount, PaymentHash> twins;
     QSet<QString> formatsRead;
     std::vector<std::pair<Payment, std::pair<QString, QString>>> listedBeforeTwins;
-    int esrFiles = 0;
     // Lines of statement files read before (XML and HTML alike), with the most times one file
     // held each: a file saved again later repeats the earlier one's lines.
     QHash<QString, int> seenStatementLines;
@@ -705,7 +687,6 @@ struct FolderImport
                 }
                 listedBeforeTwins.clear();
             }
-            const int fileNumber = esrFiles++;
             const auto paymentLine = [this](const EsrRecord &rec) {
                 return QStringLiteral("Ref. %1, CHF %2, %3")
                     .arg(rec.reference, importRappenText(rec.rappen), dateText(rec.date));
@@ -722,12 +703,31 @@ struct FolderImport
                           .trimmed();
                 return esrPaymentNumberGiven(false, film) ? film.toString() : QString();
             };
-            QHash<QString, int> numbersInFile;
+            // The identity of each payment (Platform::OutsideRecords), as the payments window
+            // decides it: the bank's own number where it is the payment's alone in its file,
+            // otherwise the content and its occurrence in the file; the notification it came in.
+            // Never the file, message or format: a payment read from an earlier file is read
+            // again; one equal in content with nothing to tell them apart is named for the user.
+            QVector<QStringList> contents;
+            QStringList numbers, entries;
             for (const EsrRecord &rec : file.records) {
-                const QString number = numberOf(rec);
-                if (!number.isEmpty())
-                    ++numbersInFile[number];
+                if (rec.kind == EsrRecord::Reversal)
+                    continue;
+                contents << QStringList{format,
+                                        rec.participant,
+                                        rec.reference,
+                                        QString::number(rec.rappen),
+                                        rec.date,
+                                        rec.paymentDate,
+                                        rec.processingDate,
+                                        rec.feeRappen > 0 ? QString::number(rec.feeRappen)
+                                                          : QString()};
+                numbers << numberOf(rec);
+                entries << (camt ? esrNotificationId(rec.notificationId) : QString());
             }
+            QVector<Platform::OutsideRecords::Key> recordKeys = Platform::OutsideRecords::keysOfFile(
+                contents, numbers, {}, entries, kOptionalPaymentFields);
+            int keyIndex = -1;
             for (const EsrRecord &rec : file.records) {
                 if (rec.kind == EsrRecord::Reversal) {
                     ++reversals;
@@ -735,53 +735,32 @@ struct FolderImport
                 }
                 if (fileDate.isEmpty())
                     fileDate = dateText(rec.date);
-                // The same payment: reference, amount, credit day and the bank's own number for
-                // it, where the number is the payment's alone in its file. Its n-th time in this
-                // file was read before when an earlier file held it at least n times. Without such
-                // a number, a record equal in every content field to one of an earlier file may be
-                // a second payment: it is named for the user to check, unless it came in the same
-                // notification. The file, message and notification never make it another one.
                 const qint64 day = dayNumber(rec.date);
-                Payment key;
-                key.reference = rec.reference;
-                key.rappen = rec.rappen;
-                key.day = day;
-                key.format = camt ? &kCamtFormat : &kV11Format;
-                key.number = numberOf(rec);
-                if (numbersInFile.value(key.number) != 1)
-                    key.number.clear();
-                const QString notification
-                    = camt && key.number.isEmpty() ? esrNotificationId(rec.notificationId)
-                                                   : QString();
-                if (key.number.isEmpty()) {
-                    key.participant = rec.participant;
-                    key.paymentDate = rec.paymentDate;
-                    key.processingDate = rec.processingDate;
-                    key.fee = rec.feeRappen;
+                Platform::OutsideRecords::Key &key = recordKeys[++keyIndex];
+                if (!key.number.isEmpty()) {
+                    // A microfilm number is a field of each record; a camt AcctSvcrRef may be
+                    // given per download.
+                    key.numberTellsApart = key.numberTellsApart || !camt;
+                    key.number = contents.at(keyIndex).mid(0, kOptionalPaymentFields).join(
+                                     QLatin1Char('|'))
+                                 + QLatin1Char('|') + key.number;
                 }
-                const bool numbered = !key.number.isEmpty();
-                PaymentCount &count = seenPayments[std::move(key)];
-                if (count.file != fileNumber) {
-                    count.most = qMax(count.most, count.inFile);
-                    count.file = fileNumber;
-                    count.inFile = 0;
-                }
+                const Platform::OutsideRecords::Match seen = seenRecords.match(key);
                 // A copy of a notification sent before lists nothing: its payments not read
                 // before are named, since the original may be missing.
-                if (rec.copy && count.inFile >= count.most) {
+                if (rec.copy && seen == Platform::OutsideRecords::New) {
                     copies << paymentLine(rec);
                     continue;
                 }
-                if (++count.inFile <= count.most) {
-                    if (numbered
-                        || (!notification.isEmpty() && count.notifications.contains(notification)))
-                        ++twice;
-                    else
-                        alike << paymentLine(rec);
+                if (seen == Platform::OutsideRecords::Same) {
+                    ++twice;
                     continue;
                 }
-                if (!notification.isEmpty() && !count.notifications.contains(notification))
-                    count.notifications << notification;
+                if (seen == Platform::OutsideRecords::Alike) {
+                    alike << paymentLine(rec);
+                    continue;
+                }
+                seenRecords.add(key);
                 // The twin of a payment listed from the other format. Counted once files of both
                 // formats are read; until then the payments listed are only kept.
                 Payment twinKey;

@@ -4,6 +4,7 @@
 #include "textimport.h"
 
 #include <QDate>
+#include <QHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -22,6 +23,70 @@ QString htmlAmountCell(const QString &cell)
     s.remove(QLatin1String("&nbsp;"));
     s.remove(QLatin1Char('\''));
     return s.trimmed();
+}
+
+// The characters an entity names ("&amp;", "&uuml;", "&#252;", "&#xFC;"); an entity not known
+// stays as it is.
+QString decodedEntities(const QString &text)
+{
+    static const QHash<QString, QChar> named{
+        {QStringLiteral("amp"), QLatin1Char('&')},     {QStringLiteral("lt"), QLatin1Char('<')},
+        {QStringLiteral("gt"), QLatin1Char('>')},      {QStringLiteral("quot"), QLatin1Char('"')},
+        {QStringLiteral("apos"), QLatin1Char('\'')},   {QStringLiteral("nbsp"), QLatin1Char(' ')},
+        {QStringLiteral("auml"), QChar(0xe4)},         {QStringLiteral("ouml"), QChar(0xf6)},
+        {QStringLiteral("uuml"), QChar(0xfc)},         {QStringLiteral("Auml"), QChar(0xc4)},
+        {QStringLiteral("Ouml"), QChar(0xd6)},         {QStringLiteral("Uuml"), QChar(0xdc)},
+        {QStringLiteral("szlig"), QChar(0xdf)},        {QStringLiteral("eacute"), QChar(0xe9)},
+        {QStringLiteral("egrave"), QChar(0xe8)},       {QStringLiteral("ecirc"), QChar(0xea)},
+        {QStringLiteral("agrave"), QChar(0xe0)},       {QStringLiteral("acirc"), QChar(0xe2)},
+        {QStringLiteral("ccedil"), QChar(0xe7)},       {QStringLiteral("ocirc"), QChar(0xf4)},
+        {QStringLiteral("icirc"), QChar(0xee)},        {QStringLiteral("Eacute"), QChar(0xc9)}};
+    static const QRegularExpression entity(
+        QStringLiteral("&(#[0-9]{1,7}|#[xX][0-9A-Fa-f]{1,6}|[A-Za-z]{2,8});"));
+    QString out;
+    int from = 0;
+    auto it = entity.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out += text.midRef(from, m.capturedStart() - from);
+        from = m.capturedEnd();
+        const QString name = m.captured(1);
+        if (name.startsWith(QLatin1Char('#'))) {
+            bool ok = false;
+            const uint code = name.startsWith(QLatin1String("#x"), Qt::CaseInsensitive)
+                                  ? name.mid(2).toUInt(&ok, 16)
+                                  : name.mid(1).toUInt(&ok, 10);
+            if (ok && code > 0 && code <= 0x10FFFF) {
+                out += QString::fromUcs4(&code, 1);
+                continue;
+            }
+        } else if (named.contains(name)) {
+            out += named.value(name);
+            continue;
+        }
+        out += m.captured(0);
+    }
+    out += text.midRef(from);
+    return out;
+}
+
+// The text of a row's text cell as the bank wrote it: its lines (at "<br>" in any form), the
+// tags left out, the entities read, the blanks of each line folded.
+QString htmlTextCell(const QString &cell)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("<br\\s*/?>"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    QString s = cell.simplified();
+    s.replace(lineBreak, QStringLiteral("\n"));
+    s.remove(tag);
+    QStringList lines;
+    for (const QString &line : s.split(QLatin1Char('\n'))) {
+        const QString text = decodedEntities(line).simplified();
+        if (!text.isEmpty())
+            lines << text;
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -92,11 +157,7 @@ Rows htmlStatementRows(const QString &page, HtmlLayout layout, const QString &fi
             return refuse(tableRow,
                           QStringLiteral("hat kein Datum (\"%1\")").arg(shown(cells.at(1))));
 
-        QString textCell = cells.at(2);
-        textCell.remove(QLatin1String("<td>"));
-        const QString text = textCell.simplified()
-                                 .split(QLatin1String("<br/>"), Qt::SkipEmptyParts)
-                                 .join(QLatin1Char('\n'));
+        const QString text = htmlTextCell(cells.at(2));
 
         // Each amount from its own cell, whatever the other holds.
         const QString credit = htmlAmountCell(cells.at(3));

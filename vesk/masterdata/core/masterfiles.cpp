@@ -1,5 +1,6 @@
 // The master-data text files of own tariffs, metatariffs, insurers and therapists.
 #include "masterfiles.h"
+#include "outsiderecords.h"
 #include "textimport.h"
 
 #include "masterlists.h"
@@ -271,9 +272,28 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
     const QString insert = QStringLiteral("INSERT INTO ") + target + QStringLiteral(" (")
                            + columns.join(QLatin1Char(',')) + QStringLiteral(") VALUES (")
                            + marks(columns.size()) + QStringLiteral(");");
+    // An insurer or therapist is known by its EAN, else by its name: a list of another
+    // installation gives its own numbers. A blank cell of such a line keeps the stored value.
+    const bool holders = kind == Kind::Insurers || kind == Kind::Therapists;
+    const int eanAt = holders ? columns.indexOf(QStringLiteral("ean")) : -1;
+    QList<int> nameAt;
+    const QStringList nameColumns = kind == Kind::Insurers
+                                        ? QStringList{QStringLiteral("firma_bez")}
+                                        : QStringList{QStringLiteral("name"), QStringLiteral("vorname")};
+    for (const QString &name : nameColumns) {
+        const int at = columns.indexOf(name);
+        if (holders && at >= 0)
+            nameAt << at;
+    }
+    const QString nameSql = kind == Kind::Insurers
+                                ? QStringLiteral("TRIM(COALESCE(firma_bez,''))")
+                                : QStringLiteral("TRIM(COALESCE(name,'') || ' ' || COALESCE(vorname,''))");
     QStringList assignments;
     for (int c = 1; c < columns.size(); ++c)
-        assignments << columns.at(c) + QStringLiteral(" = ?");
+        assignments << columns.at(c)
+                           + (holders ? QStringLiteral(" = COALESCE(?, ") + columns.at(c)
+                                            + QLatin1Char(')')
+                                      : QStringLiteral(" = ?"));
     // Own tariffs are looked up by their number without blanks around it: "B2 " is "B2".
     const QString update = QStringLiteral("UPDATE ") + target + QStringLiteral(" SET ")
                            + assignments.join(QStringLiteral(", "))
@@ -304,6 +324,15 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
     const int keptBefore = mode == Mode::Replace ? stored.size() : 0;
     int keptOverwritten = 0;
     QHash<QString, int> numbersInFile; // number -> its first line
+    QHash<QString, QString> numberOfEan; // EAN -> the number stored or taken with it
+    if (eanAt >= 0) {
+        db.forEachRow(QStringLiteral("SELECT nr, TRIM(COALESCE(ean,'')) FROM ") + target
+                          + QLatin1Char(';'),
+                      {}, [&](const PSQLiteDatabase::Row &row) {
+                          if (!row.value(1).isEmpty())
+                              numberOfEan.insert(row.value(1), masterLineKey(kind, row.value(0)));
+                      });
+    }
     for (const MasterFileLine &line : lines) {
         QStringList fields = line.text.split(QLatin1Char('\t'));
         // An insurer or therapist line has the header's fields: with one missing, every value
@@ -395,6 +424,18 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
             fields << QString();
         if (fields.size() > columns.size())
             fields.erase(fields.begin() + columns.size(), fields.end());
+        const QString ean = eanAt >= 0 ? fields.value(eanAt).trimmed() : QString();
+        QStringList names;
+        for (const int at : qAsConst(nameAt))
+            names << fields.value(at).trimmed();
+        const QString name = names.join(QLatin1Char(' ')).simplified();
+        if (!ean.isEmpty() && numberOfEan.value(ean, key) != key) {
+            r.refused << QStringLiteral("Zeile %1: die EAN %2 hat hier die Nummer %3, die Datei "
+                                        "nennt die Nummer %4; nicht übernommen")
+                             .arg(line.number)
+                             .arg(ean, numberOfEan.value(ean), key);
+            continue;
+        }
         if (stored.contains(key)) {
             if (mode == Mode::Add) {
                 ++r.skipped;
@@ -403,24 +444,21 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
                                       .arg(key);
                 continue;
             }
-            // An insurer is the same insurer by its EAN, as in the take-over of the partner list:
-            // a list of another installation may give a stored number to another insurer, whose
-            // values would move every patient of that number to it.
-            if (kind == Kind::Insurers && mode == Mode::Update) {
-                const int eanAt = columns.indexOf(QStringLiteral("ean"));
-                const int nameAt = columns.indexOf(QStringLiteral("firma_bez"));
-                const QString ean = fields.value(eanAt).trimmed();
-                const QString name = fields.value(nameAt).trimmed();
-                db.exec(QStringLiteral("SELECT TRIM(COALESCE(ean,'')),TRIM(COALESCE(firma_bez,'')) "
-                                       "FROM ") + target + QStringLiteral(" WHERE nr = ? LIMIT 1;"),
+            // An insurer or therapist is the same by its EAN, as in the take-over of the partner
+            // list, else by its name: a list of another installation may give a stored number
+            // to another one, whose values would move every patient or invoice role of that
+            // number to it.
+            if (holders) {
+                db.exec(QStringLiteral("SELECT TRIM(COALESCE(ean,'')),") + nameSql
+                            + QStringLiteral(" FROM ") + target
+                            + QStringLiteral(" WHERE nr = ? LIMIT 1;"),
                         {key});
                 const QStringList now = db.rows().value(0);
-                // Without an EAN on either side a new name is the insurer's own change.
-                if (eanAt >= 0 && !ean.isEmpty() && !now.value(0).isEmpty() && ean != now.value(0)) {
+                if (!Platform::OutsideRecords::sameHolder(now.value(0), ean, now.value(1), name)) {
                     r.refused << QStringLiteral("Zeile %1: die Nummer %2 ist hier %3%4, die Datei "
                                                 "nennt %5%6; nicht übernommen")
                                      .arg(line.number)
-                                     .arg(key, now.value(1),
+                                     .arg(key, now.value(1).simplified(),
                                           now.value(0).isEmpty()
                                               ? QString()
                                               : QStringLiteral(" (EAN %1)").arg(now.value(0)),
@@ -433,7 +471,14 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
             flush();
             QStringList values = fields.mid(1);
             values << key;
-            db.exec(update, asParams(values));
+            QVariantList params = asParams(values);
+            for (int i = 0; holders && i + 1 < params.size(); ++i) {
+                if (values.at(i).trimmed().isEmpty())
+                    params[i] = QVariant();
+            }
+            db.exec(update, params);
+            if (!ean.isEmpty())
+                numberOfEan.insert(ean, key);
             if (refuseOnError(db, line, r))
                 continue;
             ++r.changed;
@@ -443,6 +488,8 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
         }
         pendingLines << &line;
         pendingRows << fields;
+        if (!ean.isEmpty())
+            numberOfEan.insert(ean, key);
         if (mode != Mode::Replace)
             stored.insert(key);
     }

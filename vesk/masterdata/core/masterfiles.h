@@ -85,7 +85,10 @@ bool formatAccepted(Kind kind, const QString &text);
 // still need: insurers that are a patient's payer or come from the MediData list (typ "2"), and
 // therapists of open service positions, of patients, or among roleNumbers (the numbers of the
 // invoice roles); a line of the file with such a number overwrites the row. Updating overwrites
-// only the columns the file's layout has. Insurer and therapist numbers must be whole numbers,
+// only the columns the file's layout has. An insurer or therapist line overwrites a stored row
+// only when it names the same one (Platform::OutsideRecords::sameHolder: the EAN, else the
+// name), and its blank cells keep the stored values; a line with the EAN of another stored
+// number is refused, in every mode, by name. Insurer and therapist numbers must be whole numbers,
 // are compared as the integer column stores them ("012" is 12) and stand once in a file. A
 // metatariff line has the header's field count, or only number and title.
 Result importText(PSQLiteDatabase &db, Kind kind, Mode mode, const QString &text,

@@ -256,12 +256,17 @@ ImportResult addImport(PSQLiteDatabase &db, const QString &text)
 QString storedUnderOtherNumber(PSQLiteDatabase &db, const QString &nr, const QString &name,
                                const QString &firstName, const QString &birth, QString *error)
 {
-    if (name.trimmed().isEmpty() || firstName.trimmed().isEmpty() || birth.trimmed().isEmpty())
+    if (name.trimmed().isEmpty() || firstName.trimmed().isEmpty())
         return QString();
-    const int found = db.exec(QStringLiteral("SELECT nr FROM patienten_1_vesk WHERE TRIM(name) = ? "
-                                             "AND TRIM(vorname) = ? AND TRIM(geb) = ? AND "
-                                             "CAST(nr AS INTEGER) <> CAST(? AS INTEGER) LIMIT 1;"),
-                              {name.trimmed(), firstName.trimmed(), birth.trimmed(), nr.trimmed()});
+    // A blank birth date, in the record or stored, is an absent one: it tells nobody apart.
+    const QString given = birth.trimmed();
+    const QString date = given.isEmpty() ? QString(QLatin1String("")) : given;
+    const int found = db.exec(
+        QStringLiteral("SELECT nr, TRIM(COALESCE(geb,'')) FROM patienten_1_vesk WHERE "
+                       "TRIM(name) = ? COLLATE NOCASE AND TRIM(vorname) = ? COLLATE NOCASE AND "
+                       "(? = '' OR TRIM(COALESCE(geb,'')) = '' OR TRIM(geb) = ?) AND "
+                       "CAST(nr AS INTEGER) <> CAST(? AS INTEGER) LIMIT 1;"),
+        {name.trimmed(), firstName.trimmed(), date, date, nr.trimmed()});
     if (!db.lastError().isEmpty()) {
         if (error)
             *error = db.lastError();
@@ -269,8 +274,10 @@ QString storedUnderOtherNumber(PSQLiteDatabase &db, const QString &nr, const QSt
     }
     if (found <= 0)
         return QString();
+    const QString shown = date.isEmpty() ? db.rows().first().value(1) : date;
     return QStringLiteral("%1 %2 (%3) ist hier schon als Patient Nr. %4 erfasst")
-        .arg(firstName.trimmed(), name.trimmed(), birth.trimmed(),
+        .arg(firstName.trimmed(), name.trimmed(),
+             shown.isEmpty() ? QStringLiteral("ohne Geburtsdatum") : shown,
              db.rows().first().value(0).trimmed());
 }
 

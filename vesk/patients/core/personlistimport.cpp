@@ -165,11 +165,15 @@ Result import(PSQLiteDatabase &db, const QString &text)
         for (QString &v : payer)
             v = v.trimmed();
 
-        // A blank birth date is an absent one, stored or read: the same person without a date
-        // is known as well.
-        if (db.exec(QStringLiteral("SELECT nr FROM patienten_1_vesk WHERE COALESCE(geb,'') = "
-                                   "COALESCE(?,'') AND vorname = ? AND (name = ? OR gname = ?);"),
-                    {geb, first, family, family})
+        // A blank birth date is an absent one, stored or read: it tells nobody apart, and
+        // names are the same in any case and blanks around them.
+        if (db.exec(QStringLiteral("SELECT nr FROM patienten_1_vesk WHERE (? = '' OR "
+                                   "TRIM(COALESCE(geb,'')) = '' OR TRIM(geb) = ?) AND TRIM(vorname) "
+                                   "= ? COLLATE NOCASE AND (TRIM(name) = ? COLLATE NOCASE OR "
+                                   "TRIM(gname) = ? COLLATE NOCASE);"),
+                    {geb.isNull() ? QString(QLatin1String("")) : geb,
+                     geb.isNull() ? QString(QLatin1String("")) : geb, first.trimmed(),
+                     family.trimmed(), family.trimmed()})
             > 0) {
             ++r.known;
             r.knownLines << at + family + QStringLiteral(", ") + first

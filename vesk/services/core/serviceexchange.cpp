@@ -459,6 +459,36 @@ bool recordFile(PSQLiteDatabase &db, const FileMark &mark, const QString &patien
     return db.lastError().isEmpty();
 }
 
+QString serviceContentKey(const QStringList &values)
+{
+    bool ok = false;
+    const double count = storedCount(values.value(3)).toDouble(&ok);
+    return Platform::OutsideRecords::contentKey(
+        {values.value(0), values.value(1), values.value(2),
+         ok ? QString::number(count) : values.value(3), values.value(4), values.value(5),
+         sessionOrOne(values.value(6)), values.value(7), values.value(8)});
+}
+
+QHash<QString, int> storedServiceCounts(PSQLiteDatabase &db, const QString &patientNr,
+                                        const QString &caseNr)
+{
+    QHash<QString, int> counts;
+    // Open services and those billed on an invoice not cancelled: a service invoiced since the
+    // export was read is still stored.
+    db.forEachRow(QStringLiteral("SELECT k_nr,k_f_nr,datum,anzahl,pos_nr,liste,session,koerper,"
+                                 "bezif FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ? UNION "
+                                 "ALL SELECT k_nr,k_f_nr,datum,anzahl,pos_nr,liste,session,"
+                                 "koerper,bezif FROM r_rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = "
+                                 "? AND r_nr NOT IN (SELECT nr FROM r_vesk WHERE storno = '1');"),
+                  {patientNr, caseNr, patientNr, caseNr}, [&](const PSQLiteDatabase::Row &r) {
+                      QStringList values;
+                      for (int c = 0; c < 9; ++c)
+                          values << r.value(c).trimmed();
+                      ++counts[serviceContentKey(values)];
+                  });
+    return counts;
+}
+
 ImportResult storeFileLines(PSQLiteDatabase &db, const QStringList &lines, const FileMark *mark,
                             const QString &patientNr, const QString &caseNr)
 {
@@ -469,17 +499,10 @@ ImportResult storeFileLines(PSQLiteDatabase &db, const QStringList &lines, const
         result.detail = db.lastError();
         return result;
     }
-    // A line equal in every field to a service the case holds already (the same export read
-    // twice, or two exports of services still open at the source) is not stored again but
-    // listed: the n-th equal line of the file is there when the case holds n such services.
-    const auto serviceKey = [](const QStringList &values) {
-        bool ok = false;
-        const double count = storedCount(values.value(3)).toDouble(&ok);
-        return Platform::OutsideRecords::contentKey(
-            {values.value(0), values.value(1), values.value(2),
-             ok ? QString::number(count) : values.value(3), values.value(4), values.value(5),
-             sessionOrOne(values.value(6)), values.value(7), values.value(8)});
-    };
+    // A line equal in every field to a service the case holds already, open or billed (the same
+    // export read twice, or two exports of services still open at the source) is not stored
+    // again but listed: the n-th equal line of the file is there when the case holds n such
+    // services.
     QHash<QString, QHash<QString, int>> storedOfCase;
     QHash<QString, int> inFile;
     // Each line is numbered after the lines stored before it: the case's highest number is read
@@ -508,18 +531,9 @@ ImportResult storeFileLines(PSQLiteDatabase &db, const QStringList &lines, const
         const QString key = f.value(1) + tab + f.value(2);
         auto stored = storedOfCase.find(key);
         if (stored == storedOfCase.end()) {
-            stored = storedOfCase.insert(key, {});
-            db.forEachRow(QStringLiteral("SELECT k_nr,k_f_nr,datum,anzahl,pos_nr,liste,session,"
-                                         "koerper,bezif FROM rechpos_1_vesk WHERE k_nr = ? AND "
-                                         "k_f_nr = ?;"),
-                          {f.value(1), f.value(2)}, [&](const PSQLiteDatabase::Row &r) {
-                              QStringList values;
-                              for (int c = 0; c < 9; ++c)
-                                  values << r.value(c).trimmed();
-                              ++stored.value()[serviceKey(values)];
-                          });
+            stored = storedOfCase.insert(key, storedServiceCounts(db, f.value(1), f.value(2)));
         }
-        const QString line = serviceKey(f.mid(1, 9));
+        const QString line = serviceContentKey(f.mid(1, 9));
         if (++inFile[line] <= stored.value().value(line)) {
             result.alreadyStored << QStringLiteral("Patient %1/%2, %3, %4 %5, Anzahl %6")
                                         .arg(f.value(1), f.value(2),

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -124,6 +125,15 @@ QString importDoneText(int stored, const QStringList &otherCases);
 // The closing message's part on lines not stored because the case holds them already: "" when
 // there are none, else a paragraph beginning "ACHTUNG" and the lines.
 QString alreadyStoredText(const QStringList &alreadyStored);
+
+// What a service is among those of its case: patient, case, date (yyyyMMdd), count, number,
+// list, session, body side and reference, as one text.
+QString serviceContentKey(const QStringList &values);
+// How many services of each content (serviceContentKey) the case holds, open or billed on an
+// invoice not cancelled: what a file's or the clipboard's lines are compared with, the n-th
+// equal line being stored already when the case holds n of them.
+QHash<QString, int> storedServiceCounts(PSQLiteDatabase &db, const QString &patientNr,
+                                        const QString &caseNr);
 
 // What tells a services file again: its creation stamp (the first line) and the SHA-256 of its
 // bytes.

@@ -345,6 +345,79 @@ private slots:
         QCOMPARE(simpleFiles, (QStringList{"a.xml"}));
     }
 
+    // The same payment in two overlapping camt downloads, in either order, in the ESR folder
+    // and in the finance folder's import: listed once, the other named for the user. Where the
+    // bank gives each download one AcctSvcrRef (a one-payment download cannot tell it from the
+    // payment's own), where it numbers the payments of one download and the other shares one
+    // number, and where only one download gives the booking day.
+    void overlappingEsrDownloads_data()
+    {
+        QTest::addColumn<QByteArrayList>("first");
+        QTest::addColumn<QByteArrayList>("second");
+        // Each credit: amount, AcctSvcrRef ("" none), booking day ("" none).
+        QTest::newRow("one number a download")
+            << QByteArrayList{"219.00", "20171009000001", ""}
+            << QByteArrayList{"219.00", "20171010000077", ""};
+        QTest::newRow("numbered payments, then a download's number")
+            << QByteArrayList{"219.00", "R-1", "", "50.00", "R-2", ""}
+            << QByteArrayList{"219.00", "F-9", "", "30.00", "F-9", ""};
+        QTest::newRow("booking day in one download only")
+            << QByteArrayList{"219.00", "", ""} << QByteArrayList{"219.00", "", "2017-10-09"};
+    }
+    void overlappingEsrDownloads()
+    {
+        QFETCH(QByteArrayList, first);
+        QFETCH(QByteArrayList, second);
+        const QByteArray x = "970599013600000001850215856", y = "970599013600000006950211027";
+        auto download = [&](const QByteArray &id, const QByteArrayList &credits) -> QByteArray {
+            QByteArray entries;
+            for (int i = 0; i + 2 < credits.size(); i += 3) {
+                const QByteArray amount = credits.at(i);
+                entries += "<Ntry><Amt Ccy=\"CHF\">" + amount
+                           + "</Amt><CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts>"
+                           + (credits.at(i + 2).isEmpty()
+                                  ? QByteArray()
+                                  : "<BookgDt><Dt>" + credits.at(i + 2) + "</Dt></BookgDt>")
+                           + "<ValDt><Dt>2017-10-09</Dt></ValDt><NtryDtls><TxDtls>"
+                           + (credits.at(i + 1).isEmpty()
+                                  ? QByteArray()
+                                  : "<Refs><AcctSvcrRef>" + credits.at(i + 1)
+                                        + "</AcctSvcrRef></Refs>")
+                           + "<Amt Ccy=\"CHF\">" + amount
+                           + "</Amt><RmtInf><Strd><CdtrRefInf><Ref>" + (i == 0 ? x : y)
+                           + "</Ref></CdtrRefInf></Strd></RmtInf></TxDtls></NtryDtls></Ntry>";
+            }
+            return "<?xml version=\"1.0\"?><Document "
+                   "xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.054.001.08\">"
+                   "<BkToCstmrDbtCdtNtfctn><GrpHdr><MsgId>MSG-"
+                   + id + "</MsgId></GrpHdr><Ntfctn><Id>NTF-" + id + "</Id>" + entries
+                   + "</Ntfctn></BkToCstmrDbtCdtNtfctn></Document>";
+        };
+        for (const bool secondFirst : {false, true}) {
+            QTemporaryDir dir;
+            writeImportFolder(dir.path());
+            importWrite(dir.filePath(secondFirst ? "esr/b.xml" : "esr/a.xml"), download("1", first));
+            importWrite(dir.filePath(secondFirst ? "esr/a.xml" : "esr/b.xml"), download("2", second));
+            for (const bool financeFolder : {false, true}) {
+                Bookkeeping::ImportReport report;
+                int of219 = 0;
+                const QList<Bookkeeping::Row> rows
+                    = financeFolder ? Bookkeeping::importFinanceFolder(
+                                          dir.path(), Bookkeeping::FinanceStatements::Xml, {}, &report)
+                                    : Bookkeeping::importFolder(dir.path(), {}, {}, &report);
+                for (const Bookkeeping::Row &r : rows) {
+                    if (r.at(Bookkeeping::Bemerkung) == "ESR" && r.at(Bookkeeping::Identifier) == x)
+                        ++of219;
+                }
+                const QString notes = report.notes.join('\n');
+                QCOMPARE(of219, 1);
+                QVERIFY2(notes.contains("ACHTUNG, möglicherweise zweite Zahlungen: 1 Zahlungen der "
+                                        "Datei b.xml"),
+                         qPrintable(notes));
+            }
+        }
+    }
+
     // One slip paid on other days is other payments, in one file and in the next; each row keeps
     // its own credit and payment day while the days change from record to record.
     void paymentsOnOtherDays()
@@ -771,32 +844,54 @@ private slots:
     }
 
     // A month saved once as XML and once as HTML holds the same bookings: each is listed once,
-    // in either order of the files.
+    // in either order of the files, whatever the page writes for the text (entities, a line
+    // break in any form, a cell with attributes).
+    void monthAsXmlAndAsHtml_data()
+    {
+        QTest::addColumn<QByteArray>("xmlText");
+        QTest::addColumn<QByteArray>("htmlCell");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain") << QByteArray("Miete") << QByteArray("<td>Miete") << "Miete";
+        QTest::newRow("entity") << QByteArray("Meier &amp; Co AG Miete")
+                                << QByteArray("<td>Meier &amp; Co AG Miete") << "Meier & Co AG Miete";
+        QTest::newRow("line break") << QByteArray("Meier &amp; Co AG Miete")
+                                    << QByteArray("<td>Meier &amp; Co AG<br>Miete")
+                                    << "Meier & Co AG Miete";
+        QTest::newRow("umlaut and attributes")
+            << QByteArray("Geb\xc3\xbchr Miete") << QByteArray("<td class=\"t\">Geb&uuml;hr <br />Miete")
+            << QString::fromUtf8("Geb\xc3\xbchr Miete");
+    }
     void monthAsXmlAndAsHtml()
     {
+        QFETCH(QByteArray, xmlText);
+        QFETCH(QByteArray, htmlCell);
+        QFETCH(QString, text);
         for (const bool htmlFirst : {false, true}) {
             QTemporaryDir dir;
             importWrite(dir.filePath(htmlFirst ? "konaus/b.xml" : "konaus/a.xml"),
                         importStatement(
-                            importGroup("1500.00", "20240105", "Miete", false, "PF.1")
+                            importGroup("1500.00", "20240105", xmlText, false, "PF.1")
                             + importGroup("250.00", "20240110", "Einzahlung", true, "PF.2")));
-            const auto row = [](const char *id, const char *date, const char *text,
+            const auto row = [](const char *id, const char *date, const QByteArray &cell,
                                 const char *credit, const char *debit) -> QByteArray {
                 return QByteArray("<tr><td>0</td><td><a href=\"JavaScript:getEinzel('a','b','c',"
                                   "'d','")
-                       + id + "','f')\">" + date + "</a></td><td>" + text
+                       + id + "','f')\">" + date + "</a></td>" + cell
                        + "</td><td class=\"r\">" + credit + "</td><td class=\"r\">" + debit
                        + "</td><td>-</td><td>-</td></tr>\n";
             };
             importWrite(dir.filePath(htmlFirst ? "konaus/a.htm" : "konaus/b.htm"),
-                        "<html><tbody>\n" + row("PF.2", "10.01.2024", "Einzahlung", "250.00", "&nbsp;")
-                            + row("PF.1", "05.01.2024", "Miete", "&nbsp;", "1'500.00")
+                        "<html><tbody>\n" + row("PF.2", "10.01.2024", "<td>Einzahlung", "250.00", "&nbsp;")
+                            + row("PF.1", "05.01.2024", htmlCell, "&nbsp;", "1'500.00")
                             + "</tbody></html>");
             Bookkeeping::ImportReport report;
             QStringList lines;
-            for (const Bookkeeping::Row &r : Bookkeeping::importFolder(dir.path(), {}, {}, &report))
+            for (const Bookkeeping::Row &r : Bookkeeping::importFolder(dir.path(), {}, {}, &report)) {
                 lines << r.at(Bookkeeping::Datum) + " " + r.at(Bookkeeping::Gutschrift) + "/"
                              + r.at(Bookkeeping::Lastschrift);
+                if (r.at(Bookkeeping::Datum) == "05.01.2024")
+                    QCOMPARE(r.at(Bookkeeping::Text).simplified(), text);
+            }
             QCOMPARE(lines, (QStringList{"05.01.2024 /1500.00", "10.01.2024 250.00/"}));
             QVERIFY2(report.notes.join('\n').contains("2 Zeilen der Datei"),
                      qPrintable(report.notes.join('\n')));

@@ -328,6 +328,92 @@ private slots:
                  (QList<QStringList>{{"2", "Zwei neu"}, {"3", "Drei"}, {"9", "Neun"}}));
     }
 
+    // An insurer or therapist is known by its EAN, else by its name, never by the list's number
+    // alone: in every mode a line naming another one under a stored number, or a stored EAN
+    // under another number, is refused by name and nothing of it taken; a blank cell keeps the
+    // stored value.
+    void holdersByEan_data()
+    {
+        QTest::addColumn<int>("kind"); // 0 insurer 5 Helsana, 1 therapist 3 Beispiel Anna
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("storedEan");
+        QTest::addColumn<QStringList>("line"); // nr, ean, name, ort
+        QTest::addColumn<bool>("taken");
+        const QString helsana = "7601003000016", css = "7601003000082";
+        const int update = int(Mode::Update), add = int(Mode::Add), replace = int(Mode::Replace);
+        QTest::newRow("other EAN, update") << 0 << update << helsana
+                                           << QStringList{"5", css, "CSS", "Bern"} << false;
+        QTest::newRow("other EAN, replace") << 0 << replace << helsana
+                                            << QStringList{"5", css, "CSS", "Bern"} << false;
+        QTest::newRow("no EAN, other name") << 0 << update << helsana
+                                            << QStringList{"5", "", "CSS", "Bern"} << false;
+        QTest::newRow("stored without EAN, other name")
+            << 0 << update << "" << QStringList{"5", css, "CSS", "Bern"} << false;
+        QTest::newRow("stored EAN under another number, update")
+            << 0 << update << helsana << QStringList{"40", helsana, "CSS", "Bern"} << false;
+        QTest::newRow("stored EAN under another number, add")
+            << 0 << add << helsana << QStringList{"40", helsana, "CSS", "Bern"} << false;
+        QTest::newRow("stored EAN under another number, replace")
+            << 0 << replace << helsana << QStringList{"40", helsana, "CSS", "Bern"} << false;
+        QTest::newRow("same EAN, blank place")
+            << 0 << update << helsana << QStringList{"5", helsana, "Helsana AG", ""} << true;
+        QTest::newRow("EAN added, same name")
+            << 0 << update << "" << QStringList{"5", helsana, "HELSANA", ""} << true;
+        QTest::newRow("therapist of a role, other EAN")
+            << 1 << replace << "7601000000001"
+            << QStringList{"3", "7601000000002", "Beispiel Bruno", "Bern"} << false;
+        QTest::newRow("therapist, same EAN")
+            << 1 << replace << "7601000000001"
+            << QStringList{"3", "7601000000001", "Beispiel Anna", ""} << true;
+    }
+    void holdersByEan()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, mode);
+        QFETCH(QString, storedEan);
+        QFETCH(QStringList, line);
+        QFETCH(bool, taken);
+        Practice p;
+        const Kind k = kind == 0 ? Kind::Insurers : Kind::Therapists;
+        const QString table = kind == 0 ? "zahler_2_vesk" : "therapeuten_1_vesk";
+        const QString nameSql = kind == 0 ? "firma_bez" : "name || ' ' || vorname";
+        QVERIFY(kind == 0
+                    ? p.exec("INSERT INTO zahler_2_vesk (nr, ean, firma_bez, ort) VALUES (5, '"
+                             + storedEan + "', 'Helsana', 'Luzern');")
+                    : p.exec("INSERT INTO therapeuten_1_vesk (nr, ean, name, vorname, ort) VALUES "
+                             "(3, '" + storedEan + "', 'Beispiel', 'Anna', 'Luzern');"));
+        QVERIFY(p.exec("INSERT INTO patienten_1_vesk (nr, f_nr, zahl_nr) VALUES (1, 1, 5);"));
+        QStringList cells;
+        const QStringList name = line.at(2).split(' ');
+        for (const QString &c : MasterFiles::header(k).split('\t'))
+            cells << (c == "nr"                            ? line.at(0)
+                      : c == "ean"                         ? line.at(1)
+                      : c == "firma_bez"                   ? line.at(2)
+                      : c == "name"                        ? name.value(0)
+                      : c == "vorname"                     ? name.value(1)
+                      : c == "ort"                         ? line.at(3)
+                                                           : QString());
+        const MasterFiles::Result r = MasterFiles::importText(
+            *p.db, k, Mode(mode), MasterFiles::header(k) + "\n" + cells.join('\t') + "\n",
+            {"3"});
+        QCOMPARE(r.refused.size(), taken ? 0 : 1);
+        QCOMPARE(r.committed, taken);
+        const QString number = kind == 0 ? "5" : "3";
+        const QList<QStringList> rows
+            = p.rows("SELECT nr, " + nameSql + ", ort FROM " + table + " ORDER BY nr;");
+        if (taken) {
+            QCOMPARE(r.changed, 1);
+            QCOMPARE(rows, (QList<QStringList>{{number, line.at(2), "Luzern"}}));
+        } else {
+            QCOMPARE(r.changed + r.added, 0);
+            QVERIFY2(r.refused.first().contains(line.at(0) == "40" ? QString("die EAN " + line.at(1))
+                                                                   : QString("die Nummer " + number)),
+                     qPrintable(r.refused.first()));
+            QCOMPARE(rows, (QList<QStringList>{
+                               {number, kind == 0 ? "Helsana" : "Beispiel Anna", "Luzern"}}));
+        }
+    }
+
     // Replacing therapists keeps those of open service positions, overwritten when the file
     // names them, and drops the others.
     void therapistsOfServicesKept()

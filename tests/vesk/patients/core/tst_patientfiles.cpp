@@ -316,6 +316,46 @@ private slots:
         QVERIFY(!complete);
     }
 
+    // The same person stored under another number is refused, whatever case the names have and
+    // where one of them has no birth date: the file's number would make them twice.
+    void importKnowsAPersonUnderAnotherNumber_data()
+    {
+        QTest::addColumn<QStringList>("stored"); // name, first name, birth date
+        QTest::addColumn<QStringList>("given");
+        QTest::newRow("stored without date") << QStringList{"Keller", "Hans", ""}
+                                             << QStringList{"Keller", "Hans", ""};
+        QTest::newRow("file without date") << QStringList{"Keller", "Hans", "19700101"}
+                                           << QStringList{"Keller", "Hans", ""};
+        QTest::newRow("stored date, file another") << QStringList{"Keller", "Hans", ""}
+                                                   << QStringList{"Keller", "Hans", "19700101"};
+        QTest::newRow("other case") << QStringList{"Muster", "Anna", "19700101"}
+                                    << QStringList{"MUSTER", "anna", "19700101"};
+    }
+    void importKnowsAPersonUnderAnotherNumber()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(QStringList, given);
+        Practice p;
+        p.insert("patienten_1_vesk", {"nr", "f_nr", "name", "vorname", "geb"},
+                 {{"5", "1", stored.at(0), stored.at(1), stored.at(2)}});
+        QStringList fields;
+        for (const QString &c : tableColumnList("patienten_1_vesk").split(','))
+            fields << (c == "nr"        ? "20"
+                       : c == "f_nr"    ? "1"
+                       : c == "name"    ? given.at(0)
+                       : c == "vorname" ? given.at(1)
+                       : c == "geb"     ? given.at(2)
+                                        : QString());
+        const PatientFile::ImportResult r
+            = PatientFile::addImport(p.db, PatientFile::header() + "\n" + fields.join('\t') + "\n");
+        QVERIFY(r.committed);
+        QCOMPARE(r.added, 0);
+        QCOMPARE(r.clashes, 1);
+        QVERIFY2(r.refusedLines.value(0).contains("ist hier schon als Patient Nr. 5 erfasst"),
+                 qPrintable(r.refusedLines.join('\n')));
+        QCOMPARE(p.query("SELECT COUNT(*) FROM patienten_1_vesk"), (QList<QStringList>{{"1"}}));
+    }
+
     // A line of the add-import with a blank first name or birth date names nobody: under a number
     // whose person here has them it is refused and named, never added as that person's case.
     void importRefusesBlankPersonCells()
@@ -732,6 +772,14 @@ private slots:
         QCOMPARE(r.knownLines, QStringList{"Zeile 2: Keller, Hans (Patient Nr. 9)"});
         QCOMPARE(p.query("SELECT COUNT(*) FROM patienten_1_vesk WHERE vorname = 'Hans'"),
                  (QList<QStringList>{{"1"}}));
+        // A date blank on either side, and another case of the names, tell nobody apart: listed.
+        r = PersonListImport::import(p.db, "perId\tperAnrede\tperFamilienname\tperVorname\tperGeb\n"
+                                           "16\tFrau\tKELLER\trita\t\n"
+                                           "17\tHerr\tKeller\tHans\t01.01.1970\n");
+        QCOMPARE(r.added, 0);
+        QCOMPARE(r.known, 2);
+        QCOMPARE(p.query("SELECT COUNT(*) FROM patienten_1_vesk WHERE name = 'Keller'"),
+                 (QList<QStringList>{{"2"}}));
         QCOMPARE(PersonListImport::countMessage(0), QString(" Es wurden keine Patienten hinzugefügt! "));
         QCOMPARE(PersonListImport::countMessage(1), QString(" Es wurde ein Patient hinzugefügt! "));
         QVERIFY(PersonListImport::import(p.db, "perId\tperFamilienname\tperAnrede\tperVorname\n1\tA\tB\tC\n").formatError);

@@ -153,6 +153,36 @@ private slots:
         db.close();
     }
 
+    // Services of the file invoiced here since it was read are stored still: a later export of
+    // the same services (open at the source, new stamp) lists them and adds nothing. Those of a
+    // cancelled invoice are not billed: they are added again.
+    void billedServicesAreStored()
+    {
+        for (const bool cancelled : {false, true}) {
+            SampleFolder f;
+            QVERIFY(prepare(f));
+            const QByteArray lines = "1\t1\t1\t20240301\t1\t00.0010\tTarM\t1\t\t\r\n"
+                                     "2\t1\t1\t20240301\t1\t00.0020\tTarM\t1\t\t00.0010\r\n";
+            const ServiceExchange::ImportResult first = importBytes(f, header + lines);
+            QVERIFY2(first.ok, qPrintable(first.detail));
+            QCOMPARE(first.stored, 2);
+            // Invoice 7 bills them: the rows move to the invoice's archive.
+            QVERIFY(f.exec("praxis.db",
+                           "INSERT INTO r_rechpos_1_vesk (i,k_nr,k_f_nr,r_nr,datum,anzahl,pos_nr,"
+                           "liste,session,koerper,bezif) SELECT i,k_nr,k_f_nr,'7',datum,anzahl,"
+                           "pos_nr,liste,session,koerper,bezif FROM rechpos_1_vesk;"));
+            QVERIFY(f.exec("praxis.db", "DELETE FROM rechpos_1_vesk;"));
+            QVERIFY(f.insertPractice("r_vesk", {"nr", "storno"},
+                                     {{"7", cancelled ? "1" : "0"}}));
+            QByteArray later = header;
+            later.replace("20240301080509", "20240308090000");
+            const ServiceExchange::ImportResult again = importBytes(f, later + lines);
+            QVERIFY2(again.ok, qPrintable(again.detail));
+            QCOMPARE(again.stored, cancelled ? 2 : 0);
+            QCOMPARE(again.alreadyStored.size(), cancelled ? 0 : 2);
+        }
+    }
+
     // A services file in UTF-8 with a damaged line, or a NUL byte, is refused whole, the line
     // named.
     void damagedBytesRefused()

@@ -69,8 +69,9 @@ QStringList PaymentRecord::contentFields() const
     auto field = [&fields](int i) {
         return fields.size() == DetailFields ? fields.at(i).toString() : QString();
     };
-    return {format, participant, reference, QString::number(rappen), date, field(1), field(2),
-            field(3)};
+    // A fee of nothing is one not given.
+    const QString fee = field(3) == QLatin1String("0") ? QString() : field(3);
+    return {format, participant, reference, QString::number(rappen), date, field(1), field(2), fee};
 }
 
 QString PaymentRecord::contentKey() const
@@ -80,9 +81,10 @@ QString PaymentRecord::contentKey() const
 
 Platform::OutsideRecords::Key PaymentRecord::key() const
 {
-    Platform::OutsideRecords::Key k;
+    Platform::OutsideRecords::Key k
+        = Platform::OutsideRecords::contentOf(contentFields(), kOptionalFrom);
     k.number = bankIdentified ? bankIdentity() : QString();
-    k.content = contentKey();
+    k.numberTellsApart = bankIdentified && numberTellsApart;
     k.occurrence = occurrence;
     k.entry = notificationNumber();
     return k;
@@ -95,6 +97,14 @@ QString PaymentRecord::paymentNumber() const
     // Recorded as "submission reference/microfilm number".
     const int slash = bankReference.lastIndexOf(QLatin1Char('/'));
     return slash < 0 ? QString() : esrPaymentNumber(false, bankReference.mid(slash + 1));
+}
+
+QString PaymentRecord::recordedNumber() const
+{
+    if (!bankIdentified)
+        return QString();
+    return numberTellsApart ? paymentNumber()
+                            : QString(QLatin1String(kFileNumberMark) + paymentNumber());
 }
 
 QString PaymentRecord::bankIdentity() const
@@ -373,7 +383,8 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
         numbers << records.last().paymentNumber();
     }
     const QVector<Platform::OutsideRecords::Key> keys
-        = Platform::OutsideRecords::keysOfFile(contents, numbers);
+        = Platform::OutsideRecords::keysOfFile(contents, numbers, {}, {},
+                                               PaymentRecord::kOptionalFrom);
     QHash<QString, int> occurrences;
     QStringList bookedBefore;
     // The new records of each invoice row, netted before any is applied.
@@ -389,6 +400,10 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
         ++recordIndex;
         PaymentRecord rec = records.at(recordIndex);
         rec.bankIdentified = !keys.at(recordIndex).number.isEmpty();
+        // A microfilm number is a field of each record of a record file; a camt AcctSvcrRef may
+        // be given per download.
+        rec.numberTellsApart = keys.at(recordIndex).numberTellsApart
+                               || (rec.bankIdentified && file.format != EsrFile::Camt054);
         rec.occurrence = keys.at(recordIndex).occurrence;
         // Payments recorded by earlier versions: without the details, and in a record file
         // with the submission reference alone.
@@ -485,7 +500,8 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
         }
         if (ledger.knowsShortIdentity(shortIdentity)
             || (!earlierIdentity.isEmpty() && ledger.knowsShortIdentity(earlierIdentity))) {
-            if (rec.bankIdentified || !rec.notificationNumber().isEmpty())
+            // Recorded without its notification: only the bank's number says it is the same.
+            if (rec.bankIdentified)
                 result.alreadyBooked << describeRecord(r);
             else
                 result.possiblySecond << possiblySecond;

@@ -55,6 +55,15 @@ struct PaymentRecord
     // "NOTPROVIDED", one character repeated) and no other record of its file carries. Set by the
     // booking and recorded with the payment (banknr), so that a restart keeps it.
     bool bankIdentified = false;
+    // Whether that number is shown to be the payment's and not its download's: another record of
+    // the file carries another number. A bank may give each download one number; then two
+    // downloads of one payment carry two numbers. Recorded with the payment: banknr holds the
+    // number, prefixed with kFileNumberMark where it does not tell the payment apart.
+    bool numberTellsApart = false;
+    static constexpr const char kFileNumberMark[] = "~";
+    // The content fields from here on a bank may leave out of one download (the payer's day, the
+    // processing or booking day, the fee): blank in one and given in another tells nothing apart.
+    static constexpr int kOptionalFrom = 5;
     // The how-many-th record of its file with this content (contentKey), counted over every
     // record of the file, booked or not; recorded with the payment (vorkommen).
     int occurrence = 0;
@@ -79,6 +88,8 @@ struct PaymentRecord
     // The bank's own number for this payment: the microfilm number of a record file, the
     // AcctSvcrRef of a camt file; "" where there is none or a placeholder.
     QString paymentNumber() const;
+    // What the ledger records of it (banknr): "" where the number does not count.
+    QString recordedNumber() const;
     // "payer's day|processing day" from the details, "|" where they are not recorded.
     QString days() const;
     // Format, participant, reference, signed amount, credit date and paymentNumber(): for a

@@ -335,8 +335,13 @@ bool PaymentStore::loadLedger(PSQLiteDatabase *db, PaymentLedger *ledger)
             bool stored = false;
             rec.occurrence = r.value(10).toInt(&stored);
             stored = stored && rec.occurrence > 0;
-            if (stored)
+            if (stored) {
                 rec.bankIdentified = !r.value(11).isEmpty();
+                // Recorded before the mark was kept: a number of its own.
+                rec.numberTellsApart = rec.bankIdentified
+                                       && !r.value(11).startsWith(
+                                           QLatin1String(PaymentRecord::kFileNumberMark));
+            }
             const QString number = rec.paymentNumber();
             if (!stored && !number.isEmpty())
                 ++numbers[rec.fileDigest + QLatin1Char('|') + number];
@@ -364,6 +369,7 @@ bool PaymentStore::loadLedger(PSQLiteDatabase *db, PaymentLedger *ledger)
             const QString number = rec.paymentNumber();
             rec.bankIdentified = !number.isEmpty()
                                  && numbers.value(rec.fileDigest + QLatin1Char('|') + number) == 1;
+            rec.numberTellsApart = rec.bankIdentified;
         }
         ledger->m_records.add(rec.key());
     }
@@ -558,7 +564,8 @@ bool PaymentStore::save(PSQLiteDatabase *db, const QList<PaymentEdit> &given, Pa
                 params << r.fileDigest << r.format << r.participant << r.reference << r.invoice
                        << EsrAmounts::text(r.rappen) << r.kind << r.date << r.position
                        << r.bankReference << now << r.details << r.invoiceReference
-                       << r.occurrence << (r.bankIdentified ? r.paymentNumber() : QString());
+                       << r.occurrence
+                       << r.recordedNumber();
             }
             const QString rows
                 = QStringLiteral("(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?),").repeated(count).chopped(1);

@@ -678,8 +678,9 @@ private slots:
                  (QList<QStringList>{{"100.00", "1"}, {"50.00", "0"}}));
 
         // With the bank's own transaction reference: the same payment downloaded again in
-        // another message (other MsgId and notification id) is already booked; a real second
-        // payment has a reference of its own, or another credit day, and is booked.
+        // another message (other MsgId and notification id) is already booked. Another
+        // reference in a download of one payment may be the download's own (some banks number
+        // each download): listed, not booked; another credit day is another payment.
         const QString ref4 = Esr::referenceNumber(
             QString(), QDateTime::fromSecsSinceEpoch(1700000004), QStringLiteral("4"));
         QVERIFY(f.addInvoice(4, ref4, 10000));
@@ -689,16 +690,17 @@ private slots:
             QByteArray data;
             int applied;
             int already;
+            int listed;
         };
         const QList<Step> withReference = {
-            {paymentCamtWithIds(ref4, 5000, day, "MSG-A", "NTF-A", "BANK-4711"), 1, 0},
-            {paymentCamtWithIds(ref4, 5000, day, "MSG-B", "NTF-B", "BANK-4711"), 0, 1},
-            {paymentCamtWithIds(ref4, 5000, day, "MSG-C", "NTF-C", "BANK-4712"), 1, 0},
-            {paymentCamtWithIds(ref4, 5000, day, "MSG-D", "NTF-D", "BANK-4712"), 0, 1},
+            {paymentCamtWithIds(ref4, 5000, day, "MSG-A", "NTF-A", "BANK-4711"), 1, 0, 0},
+            {paymentCamtWithIds(ref4, 5000, day, "MSG-B", "NTF-B", "BANK-4711"), 0, 1, 0},
+            {paymentCamtWithIds(ref4, 5000, day, "MSG-C", "NTF-C", "BANK-4712"), 0, 0, 1},
+            {paymentCamtWithIds(ref4, 5000, day, "MSG-D", "NTF-D", "BANK-4712"), 0, 0, 1},
             // The bank's number of a booked payment with another credit day: another payment.
             {paymentCamtWithIds(ref4, 5000, QStringLiteral("2024-03-05"), "MSG-E", "NTF-E",
                                 "BANK-4712"),
-             1, 0}};
+             1, 0, 0}};
         for (const Step &step : withReference) {
             const QList<QStringList> list = PaymentStore::load(f.db(), PaymentSelection::all());
             QList<PaymentRow> rows = f.paymentRows(list);
@@ -709,11 +711,11 @@ private slots:
             QCOMPARE(r.refused, QString());
             QCOMPARE(r.applied.size(), step.applied);
             QCOMPARE(r.alreadyBooked.size(), step.already);
-            QVERIFY(r.possiblySecond.isEmpty());
+            QCOMPARE(r.possiblySecond.size(), step.listed);
             QVERIFY2(f.saveBooked(list, rows, &ledger, &error), qPrintable(error));
         }
         QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 4;")),
-                 QStringLiteral("150.00"));
+                 QStringLiteral("100.00"));
     }
 
     // Equal payments without a number of the bank's (placeholder microfilm): a later file
@@ -1069,6 +1071,37 @@ private slots:
         QCOMPARE(f.value(QStringLiteral("SELECT angaben FROM esr_zahlungen_vesk WHERE angaben IS "
                                         "NOT NULL;")),
                  next.details);
+    }
+
+    // A camt payment recorded by an earlier version, without its notification: a record of the
+    // same reference, amount and day in a notification without the bank's number may be a
+    // second payment; it is listed, never dropped as booked.
+    void earlierCamtPaymentWithoutNotification()
+    {
+        PaymentsFixture f;
+        QVERIFY(f.ok());
+        const QString ref2 = f.addInvoiceTwo(10000);
+        QVERIFY(!ref2.isEmpty());
+        QVERIFY(f.exec(QStringLiteral("DROP TABLE IF EXISTS esr_zahlungen_vesk;")));
+        QVERIFY(f.exec(QStringLiteral(
+            "CREATE TABLE esr_zahlungen_vesk (datei CHAR(40), format CHAR(4), teilnehmer CHAR(9), "
+            "referenz CHAR(27), nr CHAR(10), betrag CHAR(12), art CHAR(1), datum CHAR(8), "
+            "position CHAR(20), bankref CHAR(40), gebucht CHAR(14));")));
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO esr_zahlungen_vesk VALUES ('earlier', 'camt', "
+                                      "'010062182', ?, '2', '50.00', '2', '20240301', '1.1', '', "
+                                      "'20240302120000');"),
+                       {ref2}));
+        QList<PaymentRow> rows = f.paymentRows(PaymentStore::load(f.db(), PaymentSelection::all()));
+        PaymentLedger ledger;
+        QVERIFY(PaymentStore::loadLedger(f.db(), &ledger));
+        const BookingResult r = PaymentBooking::book(
+            parseEsrData(paymentNotification("MSG-7", "NTF-7", QString(),
+                                             {{ref2, 5000, QStringLiteral("2024-03-01"), ""}})),
+            "n.xml", rows, ledger, QStringLiteral("010062182"));
+        QCOMPARE(r.refused, QString());
+        QCOMPARE(r.applied.size(), 0);
+        QCOMPARE(r.alreadyBooked.size(), 0);
+        QCOMPARE(r.possiblySecond.size(), 1);
     }
 
     // A reversal of a payment that was never booked leaves the invoice as it is and is

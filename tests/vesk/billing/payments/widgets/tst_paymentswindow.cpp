@@ -196,42 +196,61 @@ private slots:
     // Two camt downloads of overlapping periods, each its own message and notification and
     // without the bank's per-payment reference, both hold the same payment: it is booked once,
     // whichever file comes first, whether both are read in one go, one after the other in one
-    // window, or with a restart of the window in between. The second names it for the user.
+    // window, or with a restart of the window in between. The second names it for the user. So
+    // too where the bank gives each download one AcctSvcrRef of its own (a one-payment download
+    // cannot tell it from the payment's), and where only one download gives the booking day.
     void overlappingCamtDownloads_data()
     {
         QTest::addColumn<bool>("laterFirst");
         QTest::addColumn<int>("mode"); // 0 one go (folder), 1 one window, 2 restart between
-        for (const bool laterFirst : {false, true}) {
-            for (const int mode : {0, 1, 2})
-                QTest::newRow(qPrintable(QStringLiteral("%1, %2")
-                                             .arg(laterFirst ? "later first" : "earlier first")
-                                             .arg(mode == 0   ? "one go"
-                                                  : mode == 1 ? "one window"
-                                                              : "restart")))
-                    << laterFirst << mode;
+        QTest::addColumn<int>("bank"); // 0 no AcctSvcrRef, 1 one per download, 2 BookgDt later
+        for (const int bank : {0, 1, 2}) {
+            for (const bool laterFirst : {false, true}) {
+                for (const int mode : {0, 1, 2})
+                    QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3")
+                                                 .arg(bank == 0   ? "no number"
+                                                      : bank == 1 ? "number per download"
+                                                                  : "booking day later")
+                                                 .arg(laterFirst ? "later first" : "earlier first")
+                                                 .arg(mode == 0   ? "one go"
+                                                      : mode == 1 ? "one window"
+                                                                  : "restart")))
+                        << laterFirst << mode << bank;
+            }
         }
     }
     void overlappingCamtDownloads()
     {
         QFETCH(bool, laterFirst);
         QFETCH(int, mode);
+        QFETCH(int, bank);
         BillingFixture f;
         QVERIFY(f.isValid());
         QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.openCase())).ok);
         const QString esr = f.value(QStringLiteral("SELECT esr FROM r_vesk WHERE nr = 1;"));
         const QString reference = PaymentStore::referenceOfCodingLine(esr);
         auto download = [&](const QString &name, const QString &id, const QList<qint64> &paid) {
+            const bool booked = bank != 2 || id == QLatin1String("2");
+            const QString number = bank == 1 ? QStringLiteral("<AcctSvcrRef>2024030%1000077"
+                                                              "</AcctSvcrRef>")
+                                                   .arg(id)
+                                             : QString();
             QString entries;
             for (const qint64 rappen : paid)
                 entries += QStringLiteral(
                                "<Ntry><Amt Ccy=\"CHF\">%1</Amt><CdtDbtInd>CRDT</CdtDbtInd>"
-                               "<Sts>BOOK</Sts><BookgDt><Dt>2024-03-0%3</Dt></BookgDt><ValDt><Dt>"
-                               "2024-03-0%3</Dt></ValDt><NtryDtls><TxDtls><Refs><EndToEndId>"
+                               "<Sts>BOOK</Sts>%4<ValDt><Dt>"
+                               "2024-03-0%3</Dt></ValDt><NtryDtls><TxDtls><Refs>%5<EndToEndId>"
                                "NOTPROVIDED</EndToEndId></Refs><Amt Ccy=\"CHF\">%1</Amt><RmtInf>"
                                "<Strd><CdtrRefInf><Ref>%2</Ref></CdtrRefInf></Strd></RmtInf>"
                                "</TxDtls></NtryDtls></Ntry>")
                                .arg(EsrAmounts::text(rappen), reference)
-                               .arg(rappen == 2720 ? 4 : 5);
+                               .arg(rappen == 2720 ? 4 : 5)
+                               .arg(booked ? QStringLiteral("<BookgDt><Dt>2024-03-0%1</Dt>"
+                                                            "</BookgDt>")
+                                                 .arg(rappen == 2720 ? 4 : 5)
+                                           : QString(),
+                                    number);
             const QString path = QFileInfo(f.file()).absolutePath() + QLatin1Char('/') + name;
             const QByteArray bytes = QStringLiteral(
                            "<?xml version=\"1.0\"?><Document xmlns=\"urn:iso:std:iso:20022:tech:"
@@ -245,8 +264,9 @@ private slots:
         };
         // Monday to Wednesday, then Tuesday to Friday: the 27.20 of Tuesday is in both.
         const QString earlier = download(QStringLiteral("mo-mi.xml"), QStringLiteral("1"), {2720});
-        const QString later
-            = download(QStringLiteral("di-fr.xml"), QStringLiteral("2"), {2720, 1000});
+        // One payment a download where the bank numbers its downloads.
+        const QList<qint64> laterPaid = bank == 1 ? QList<qint64>{2720} : QList<qint64>{2720, 1000};
+        const QString later = download(QStringLiteral("di-fr.xml"), QStringLiteral("2"), laterPaid);
         QVERIFY(!earlier.isEmpty() && !later.isEmpty());
         const QStringList order
             = laterFirst ? QStringList{later, earlier} : QStringList{earlier, later};
@@ -277,7 +297,7 @@ private slots:
                      && second.contains(QStringLiteral("CHF 27.20")),
                  qPrintable(second));
         QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 1;")),
-                 QStringLiteral("37.20"));
+                 bank == 1 ? QStringLiteral("27.20") : QStringLiteral("37.20"));
     }
 
     // Another text in the folder is named in one line; a report of many lines is shown in a list
