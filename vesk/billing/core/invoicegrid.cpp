@@ -3,6 +3,7 @@
 
 #include "basetext.h"
 #include "invoicesettings.h"
+#include "rowcalculation.h"
 #include "servicegrid.h"
 
 #include <algorithm>
@@ -53,7 +54,22 @@ ServicePosition positionOf(const QStringList &row)
 
 bool isComplete(const QStringList &row)
 {
-    return !cell(row, ServiceColumn::Date).isEmpty() && !cell(row, ServiceColumn::Total).isEmpty();
+    return rowBills(row);
+}
+
+QList<QStringList> openServices(const QList<QStringList> &rows, bool changeMode)
+{
+    QList<QStringList> open;
+    for (const QStringList &row : rows) {
+        const QString mark = cell(row, ServiceColumn::Invoice);
+        if (!changeMode && !mark.isEmpty() && mark != QLatin1String("V"))
+            continue;
+        if (cell(row, ServiceColumn::Number).trimmed().isEmpty() && cell(row, ServiceColumn::Text).trimmed().isEmpty()
+            && cell(row, ServiceColumn::Total).trimmed().isEmpty())
+            continue;
+        open.append(row);
+    }
+    return open;
 }
 
 bool anyComplete(const QList<QStringList> &rows)

@@ -12,8 +12,11 @@
 
 namespace InvoiceGrid {
 
-// A row with a date and a total; only complete rows are billed.
+// A row that bills (rowBills: a date, a total and a billed list); only such rows are billed.
 bool isComplete(const QStringList &row);
+// The rows a run could take: open ones (no invoice mark or "V"; every row in change mode), an
+// empty new row (no number, text or total) left out.
+QList<QStringList> openServices(const QList<QStringList> &rows, bool changeMode);
 bool anyComplete(const QList<QStringList> &rows);
 bool anyV(const QList<QStringList> &rows);
 

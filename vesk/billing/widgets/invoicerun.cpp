@@ -1,6 +1,8 @@
 // The invoice runs of the service window.
 #include "invoicerun.h"
 
+#include "rowcalculation.h"
+
 #include "dialoginput.h"
 #include "invoicedraft.h"
 #include "invoicegrid.h"
@@ -170,6 +172,16 @@ void run(InvoiceRunHost *host, bool preview)
         cursor.set(false);
         noRowsWarning(parent);
         return;
+    }
+    if (!preview) {
+        // A service without an amount or a list is never archived unbilled: the run names it and
+        // stops, as the generator does (rowBills is the one rule). An empty new row is no service.
+        const QString refusal = unbilledRowsText(InvoiceGrid::openServices(rows, changeMode));
+        if (!refusal.isEmpty()) {
+            cursor.set(false);
+            ask(parent, QStringLiteral("Rechnung"), refusal, {QStringLiteral("OK")});
+            return;
+        }
     }
     QList<int> marked = InvoiceGrid::markedList(rows, host->selectedRows(), changeMode);
     const bool anyV = !changeMode && InvoiceGrid::anyV(rows);

@@ -23,6 +23,13 @@ enum class BillingValue {
 // loaded).
 QString billingValue(BillingValue which);
 
+// The VAT rate of a list for a service performed on serviceDate (yyyyMMdd or dd.MM.yyyy) that is
+// priced now: the rate the practice set, unless that is a Swiss legal rate (standard 8.0 / 7.7 /
+// 8.1 %, reduced 2.5 / 2.6 %) that came into force after the service's date; then the legal rate
+// in force on that date (8.1 % set, service of December 2023: "7.700"). A rate of another kind
+// (0, a rate of its own) and a date that cannot be read take the rate as set.
+QString vatRateAt(BillingValue which, const QString &serviceDate);
+
 // The switch of the reduced AL factor for physicians without a specialist title: set at
 // start-up from [DavUzodo] Reduktionsfaktor of vesk.ini and toggled from the settings menu.
 extern bool reductionFactorSwitch;

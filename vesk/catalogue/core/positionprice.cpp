@@ -88,8 +88,8 @@ PositionRow lookupPointsPosition(const QString &table, const QString &listCode,
     row[PositionItem::TaxPointsAl] = points;
     row[PositionItem::TaxPointValue] = value;
     row[PositionItem::Total]
-        = totalWithVat(amountOf(quantity) * amountOf(points) * amountOf(value), billingValue(vat));
-    row[PositionItem::Vat] = billingValue(vat);
+        = totalWithVat(amountOf(quantity) * amountOf(points) * amountOf(value), vatRateAt(vat, serviceDate));
+    row[PositionItem::Vat] = vatRateAt(vat, serviceDate);
     return row;
 }
 
@@ -178,7 +178,7 @@ PositionRow lookupMedicamentPosition(const QString &, QString *message, const QS
     QString price = found.value(1).trimmed();
     if (isEmptyOrZero(price))
         price = QStringLiteral("0.00");
-    const QString vat = billingValue(BillingValue::VatMedicaments);
+    const QString vat = vatRateAt(BillingValue::VatMedicaments, serviceDate);
 
     PositionRow row = baseRow(serviceDate, quantity, code, QStringLiteral("Medi"));
     row[PositionItem::Text] = found.value(0).simplified();
@@ -219,7 +219,7 @@ PositionRow lookupMigelPosition(const QString &language, QString *, const QStrin
     QString price = found.value(1).trimmed();
     if (isEmptyOrZero(price))
         price = QStringLiteral("0.00");
-    const QString vat = billingValue(BillingValue::VatMigel);
+    const QString vat = vatRateAt(BillingValue::VatMigel, serviceDate);
 
     PositionRow row = baseRow(serviceDate, quantity, number, QStringLiteral("MiGe"));
     row[PositionItem::Text] = text;
@@ -284,6 +284,11 @@ PositionRow lookupOwnTariffPosition(const QString &, QString *, const QString &d
         = db.firstRow(QStringLiteral("SELECT text,tp,sfr FROM tarife_vesk WHERE trim(nr) = ?;"),
                       {number.trimmed()});
     db.close();
+    // A number the list does not hold (a day-clinic flat rate, a tariff deleted since) has no
+    // price here: the row keeps its own amount and VAT rate and is never priced as another
+    // service with today's rate.
+    if (found.isEmpty())
+        return PositionRow();
 
     QString points = found.value(1);
     QString francs = found.value(2);
@@ -306,7 +311,7 @@ PositionRow lookupOwnTariffPosition(const QString &, QString *, const QString &d
     row[PositionItem::Text] = found.value(0);
     row[inFrancs ? PositionItem::Price : PositionItem::TaxPointsAl] = normalizePrice(unit);
     row[PositionItem::TaxPointValue] = value;
-    const QString vat = billingValue(BillingValue::VatServices);
+    const QString vat = vatRateAt(BillingValue::VatServices, serviceDate);
     row[PositionItem::Total]
         = ownTariffTotal(amountOf(quantity), amountOf(unit), amountOf(value), vat);
     row[PositionItem::Vat] = vat;

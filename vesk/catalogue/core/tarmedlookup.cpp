@@ -170,18 +170,25 @@ PositionRow lookupTarmedPosition(const QString &language, QString *message, cons
     value = QString::number(amountOf(value), 'g', 6);
 
     reduced = reduced && serviceDate.toLongLong() >= 20180101;
-    QString storedAl = position.value(7);
+    // Whether a supplement is priced by its reference's factors is a property of the catalogue:
+    // it is decided on the catalogue's factors, before any reduction. A reduced factor of 0.93 on
+    // a supplement whose catalogue factor is 1 does not make it need a reference.
+    const bool relative = (type == QLatin1String("Z") || type == QLatin1String("B"))
+                          && !(isOne(position.value(7)) && isOne(storedTl));
+    // The reduction applies once: through the position's own reduced factor, or, for a
+    // supplement without one, through its reference's. An empty reduced factor would price the
+    // AL part at nothing; the normal one stays then.
+    bool reducedOwn = false;
     if (reduced) {
-        // An empty reduced factor would price the AL part at nothing; the normal one stays then.
         const QString r = reducedFactor(db, number, serviceDate, true);
-        if (!r.isEmpty())
-            factorAl = storedAl = r;
+        if (!r.isEmpty()) {
+            factorAl = r;
+            reducedOwn = true;
+        }
     }
 
     QString referenceAl = QStringLiteral("1");
     QString referenceTl = QStringLiteral("1");
-    const bool relative = (type == QLatin1String("Z") || type == QLatin1String("B"))
-                          && !(isOne(storedAl) && isOne(storedTl));
     if (relative) {
         // A supplement priced by its reference's factors is not priced without it: never at
         // nothing.
@@ -199,7 +206,7 @@ PositionRow lookupTarmedPosition(const QString &language, QString *message, cons
         if (!ref.isEmpty()) {
             referenceAl = ref.value(2);
             referenceTl = ref.value(3);
-            if (reduced) {
+            if (reduced && !reducedOwn) {
                 const QString r = reducedFactor(db, reference, serviceDate, false);
                 if (!r.isEmpty())
                     referenceAl = r;
@@ -239,7 +246,7 @@ PositionRow lookupTarmedPosition(const QString &language, QString *message, cons
     row[PositionItem::TaxPointValueTl] = value;
     // The tariff's value (AL and TL each to the Rappen), the VAT at the AL/TL rate on top: the
     // same rule as every other list, so that the stored total is what every output bills.
-    const QString vat = billingValue(BillingValue::VatServices);
+    const QString vat = vatRateAt(BillingValue::VatServices, serviceDate);
     row[PositionItem::Total] = totalWithVat(amountAl.toDouble() + amountTl.toDouble(), vat);
     row[PositionItem::List] = QStringLiteral("TarM");
     row[PositionItem::Vat] = vat;

@@ -351,13 +351,15 @@ QList<ServicePosition> readPositions(PSQLiteDatabase *db, const QString &nr,
         s.koerper = f("koerper");
         s.bezif = f("bezif");
         // The position bills what the invoice billed: its stored total with its VAT rate and the
-        // numbers it was priced with (an empty scale factor counts 1). Only its text is looked up
-        // again, in the reminder's language.
+        // numbers it was priced with (an empty scale factor counts 1). Only a catalogue position's
+        // text is looked up again, in the reminder's language.
         s.is_al = f("is_al");
         s.is_tl = f("is_tl");
         s.mwst = f("mwst");
         s.tpw_tl = f("tpw_tl");
-        if (reprice) {
+        // An own tariff has one text in every language, and a renamed one is not what the invoice
+        // said: it keeps the text the invoice carried.
+        if (reprice && s.liste.trimmed() != QLatin1String("Talt")) {
             const PositionRow priced = lookupPositionPrice(
                 language, nullptr, s.liste, s.datum, s.anzahl, s.pos_nr, s.bezif, s.tpal, s.tptl,
                 QString(), s.tpw, lawName);

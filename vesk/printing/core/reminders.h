@@ -19,8 +19,8 @@ QString displayName(const QString &title, const QString &firstName, const QStrin
 // on the open connection (every value bound). The payments received are those saved with the
 // invoice: its payment on account and the paid amount and day of the payments list. When the invoice has no provider row of its own (the biller provided the
 // services), the provider keys take the biller's values. The positions bill their archived
-// amounts and VAT rates; unless reprice is false their texts are looked up again with
-// lookupPositionPrice.
+// amounts and VAT rates; unless reprice is false the texts of catalogue positions are looked up
+// again with lookupPositionPrice (an own tariff keeps the text the invoice carried).
 InvoiceWriteRequest buildRequest(PSQLiteDatabase *db, const QString &number, int reminderNumber,
                                  const QString &language, bool reprice = true);
 

@@ -313,9 +313,11 @@ QStringList withPercentPoints(QStringList priced, const QString &al, const QStri
     priced[TpTl] = tl;
     priced[Quantity] = QStringLiteral("1");
     const double value = amountOf(priced.at(TpwAl));
-    priced[Total] = sumWithVat(Platform::roundedToRappen(amountOf(al) * value)
-                                   + Platform::roundedToRappen(amountOf(tl) * value),
-                               BillingValue::VatServices);
+    // The VAT rate the pricing gave the row (the rate in force at its date).
+    const QString vat = priced.at(Vat).trimmed().isEmpty() ? billingValue(BillingValue::VatServices) : priced.at(Vat);
+    priced[Total] = totalWithVat(Platform::roundedToRappen(amountOf(al) * value)
+                                     + Platform::roundedToRappen(amountOf(tl) * value),
+                                 vat);
     return priced;
 }
 
@@ -367,6 +369,38 @@ QStringList billedRow(const QStringList &storedRow, const PricingContext &contex
     if (priced)
         *priced = true;
     return pricedRow;
+}
+
+bool rowBills(const QStringList &billed)
+{
+    Platform::PositionNumbers numbers;
+    numbers.liste = billed.value(List);
+    return isStoredDate(dateToStored(billed.value(Date).trimmed()))
+           && !billed.value(Total).trimmed().isEmpty() && Platform::positionBills(numbers);
+}
+
+QString rowInMessage(const QStringList &row)
+{
+    const QString number = row.value(Number).trimmed();
+    const QString date = row.value(Date).trimmed();
+    const QString stored = dateToStored(date);
+    return (number.isEmpty() ? QLatin1Char('"') + row.value(Text).trimmed() + QLatin1Char('"') : number)
+           + QStringLiteral(" vom ") + (isStoredDate(stored) ? dateToDisplay(stored) : date);
+}
+
+QString unbilledRowsText(const QList<QStringList> &rows)
+{
+    QStringList named;
+    for (const QStringList &row : rows) {
+        if (!rowBills(row))
+            named << rowInMessage(row);
+    }
+    if (named.isEmpty())
+        return QString();
+    return QStringLiteral("Diese Leistungen haben keinen Betrag oder keine Tarifliste und können nicht "
+                          "verrechnet werden: ")
+           + named.join(QStringLiteral(", "))
+           + QStringLiteral(". Bitte ergänzen oder löschen; die Rechnung wurde nicht erstellt.");
 }
 
 QString referenceAbove(const QList<QStringList> &rows, int row)

@@ -53,6 +53,17 @@ bool priceGridRow(QStringList &row, const PricingContext &context, QString *mess
 QStringList billedRow(const QStringList &storedRow, const PricingContext &context,
                       bool *priced = nullptr, QString *message = nullptr);
 
+// Whether a row as it bills (billedRow) can go into an invoice: a date, a total and a list an
+// invoice bills (TarM, Medi, MiGe, Lab, Phy, Talt). The one rule of every run (the service window's
+// and the generator's): a row that does not bill is never archived; the run refuses and names it.
+bool rowBills(const QStringList &billed);
+
+// "00.0020 vom 10.01.2024" (the text when the row has no position number): a row in a message.
+QString rowInMessage(const QStringList &row);
+
+// The sentence that refuses a run over rows that do not bill, each named; "" for none.
+QString unbilledRowsText(const QList<QStringList> &rows);
+
 // The main TARMED position a supplement without reference refers to: the number of the nearest
 // TARMED row above row on the same date that has no reference itself; "" when there is none.
 QString referenceAbove(const QList<QStringList> &rows, int row);

@@ -561,6 +561,11 @@ void LEwindow::fillPosition(int row, QStringList position)
 
 void LEwindow::calculateRow(int row)
 {
+    calculateRow(row, QStringList());
+}
+
+void LEwindow::calculateRow(int row, const QStringList &rowBefore)
+{
     if (!grid || row < 0 || row >= grid->numRows())
         return;
     QStringList cells;
@@ -590,10 +595,11 @@ void LEwindow::calculateRow(int row)
     if (!notice.isEmpty())
         Messages::show(QStringLiteral(" ") + notice + QStringLiteral(" "), 6000);
     if (!priced) {
-        // A kept row without a position number: its own amount per unit prices the new count.
-        if (row == editRow && cells.at(ServiceColumn::Number).trimmed().isEmpty()
-            && cells.at(ServiceColumn::Quantity) != m_editorRowBefore.value(ServiceColumn::Quantity)) {
-            const QString total = ownUnitTotal(m_editorRowBefore, cells.at(ServiceColumn::Quantity));
+        // A row the catalogues do not price (no position number, an own medicament or tariff
+        // since deleted): its own amount per unit prices the new count, never the old total.
+        if (!rowBefore.isEmpty()
+            && cells.at(ServiceColumn::Quantity) != rowBefore.value(ServiceColumn::Quantity)) {
+            const QString total = ownUnitTotal(rowBefore, cells.at(ServiceColumn::Quantity));
             if (!total.isEmpty())
                 grid->setCellText(row, ServiceColumn::Total, total);
         }

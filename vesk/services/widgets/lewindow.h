@@ -167,6 +167,9 @@ public slots:
     void posColsShowSpecialSave();
     void calculateRow();
     void calculateRow(int row);
+    // Prices the row again after a change; a row no catalogue prices takes the new count at its
+    // own amount per unit from rowBefore (its cells before the change), never keeping its total.
+    void calculateRow(int row, const QStringList &rowBefore);
     void calculateTotal();
     void calculateTotal(QString number, QString *al, QString *tl);
     void calculateZuschlag(QString, QString, QString, QString, QString *, QString *);
@@ -220,7 +223,10 @@ private:
     bool showPositions(const QList<ServicePosition> &positions);
     void addCataloguePosition(const QString &list, const QString &number);
     // Adding positions (lewindow_positions.cpp).
+    // Adds a new row and prices it (calculateRow) in the window's pricing context.
     void appendPositionRow(const QStringList &row);
+    // Adds a row as built, unpriced (the lab surcharge rows).
+    void appendUnpricedRow(const QStringList &row);
     void finishAdding(QWidget *catalogue);
     void applyLabSurcharge(const QString &date, const QString &session);
     void moveCatalogueLine(QTreeWidgetItem *item, int kind, QWidget *catalogue);

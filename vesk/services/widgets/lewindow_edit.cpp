@@ -137,7 +137,7 @@ void LEwindow::commitEditor()
     // compared with the row before: never a keystroke.
     const auto changedTo = [this, row](int column, const QString &value) {
         grid->setCellText(row, column, value);
-        calculateRow(row);
+        calculateRow(row, m_editorRowBefore);
         calculateTotal();
     };
     QString refusal;
@@ -210,7 +210,7 @@ void LEwindow::commitEditor()
             }
             grid->setCellText(row, Number, typed);
             // Priced by the one lookup, with the case's law and the provider's reduction.
-            calculateRow(row);
+            calculateRow(row, m_editorRowBefore);
             calculateTotal();
             return;
         }

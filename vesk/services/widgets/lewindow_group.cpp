@@ -431,12 +431,13 @@ void LEwindow::change()
     // Priced again only when the date or the count changed: session and side change no amount.
     const bool repriced = dateToStored(date) != dateToStored(grid->cellText(row, Date))
                           || amountOf(count) != amountOf(grid->cellText(row, Quantity));
+    const QStringList rowBefore = gridRows().value(row);
     grid->setCellText(row, Date, date);
     grid->setCellText(row, Quantity, count);
     grid->setCellText(row, Session, dialog.inputLines->text(QStringLiteral("Session")));
     grid->setCellText(row, Body, GroupChange::bodyCode(dialog.inputLines->text(QStringLiteral("Körperhälfte"))));
     if (repriced)
-        calculateRow(row);
+        calculateRow(row, rowBefore);
     grid->setCellText(row, SaveMark, QString());
     editRow = row;
     saveRow();

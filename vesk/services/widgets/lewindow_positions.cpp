@@ -68,6 +68,15 @@ void LEwindow::connectBusyNote(QWidget *parent)
 
 void LEwindow::appendPositionRow(const QStringList &row)
 {
+    appendUnpricedRow(row);
+    // Every new row is priced through the one entry a typed row takes: the window's own case's
+    // law, the row's provider's reduction and the prices valid at the service date, whichever
+    // catalogue, bundle or dialog built it. A row the catalogues cannot price keeps its values.
+    calculateRow(editRow);
+}
+
+void LEwindow::appendUnpricedRow(const QStringList &row)
+{
     grid->addLine(row);
     editRow = grid->numRows() - 1;
     if (row.value(Session).toInt() > 1)
@@ -104,8 +113,9 @@ void LEwindow::applyLabSurcharge(const QString &date, const QString &session)
         grid->setCellText(c.row, Total, c.total);
         grid->setCellText(c.row, SaveMark, QString());
     }
+    // The surcharge rows are built with their count and amount for the day.
     for (const QStringList &row : changes.appended)
-        appendPositionRow(row);
+        appendUnpricedRow(row);
     for (int r : changes.removed)
         grid->removeLine(r);
 }
@@ -295,10 +305,8 @@ void LEwindow::moveMetatarif(QTreeWidgetItem *item)
             }
         }
         if (append) {
-            for (const QStringList &row : bundle.rows) {
+            for (const QStringList &row : bundle.rows)
                 appendPositionRow(row);
-                calculateRow(grid->numRows() - 1);
-            }
         }
     }
     db.close();

@@ -121,6 +121,7 @@ private slots:
             r[ServiceColumn::Invoice] = mark;
             r[ServiceColumn::Date] = date;
             r[ServiceColumn::Total] = total;
+            r[ServiceColumn::List] = QStringLiteral("Talt");
             return r;
         };
         rows << row("", "01.03.2024", "10.00") << row("V", "15.02.2024", "5.00") << row("", "31.03.2024", "")
@@ -135,6 +136,10 @@ private slots:
 
         QList<int> marked = InvoiceGrid::markedList(rows, {0, 2, 3}, false);
         QCOMPARE(marked, (QList<int>{0, 3}));
+        // A row without a tariff list bills nothing: it is never taken.
+        QStringList noList = rows.at(0);
+        noList[ServiceColumn::List].clear();
+        QVERIFY(!InvoiceGrid::isComplete(noList));
         QList<QStringList> byPeriod = rows;
         InvoiceGrid::applySelection(byPeriod, marked, "Zeitperiode", "20240301", "20240331", "9", false, false);
         QCOMPARE(marked, (QList<int>{0, 4}));

@@ -177,10 +177,10 @@ private slots:
             if (it.key().endsWith(QLatin1String(".record_tarmed.amount")))
                 tarmedRecords += it.value().toDouble();
         }
-        QCOMPARE(xml.value(QStringLiteral("balance.amount_tarmed")).toDouble(),
-                 roundTo5CentsText(tarmedRecords).toDouble());
-        // Each part of the balance is the sum of its records, "#" ones included; the TARMED
-        // parts are those of the TARMED records; the obligations leave out the "#" records.
+        QCOMPARE(xml.value(QStringLiteral("balance.amount_tarmed")), roundToCentsText(tarmedRecords));
+        // Each part of the balance is the exact sum of its records, "#" ones included; the TARMED
+        // parts are those of the TARMED records; the obligations leave out the "#" records. Only
+        // the total is rounded to 5 Rappen.
         const QList<QPair<QString, QString>> parts = {
             {"balance.amount_tarmed", ".record_tarmed.amount"},
             {"balance.amount_tarmed.mt", ".record_tarmed.amount.mt"},
@@ -195,23 +195,36 @@ private slots:
                 if (it.key().endsWith(part.second))
                     sum += it.value().toDouble();
             }
-            QCOMPARE(xml.value(part.first), roundTo5CentsText(sum));
+            QCOMPARE(xml.value(part.first), roundToCentsText(sum));
             if (!part.first.contains(QLatin1Char('.')) || part.first.count(QLatin1Char('.')) == 1)
                 partsSum += sum;
         }
         QCOMPARE(roundTo5CentsText(partsSum), xml.value(QStringLiteral("balance.amount")));
-        double notObligatory = 0;
+        // The tax points are those of the TARMED records (scale factor x points x quantity), not
+        // rounded like money.
+        double pointsMt = 0, pointsTt = 0;
         for (auto it = xml.begin(); it != xml.end(); ++it) {
-            if (it.key().endsWith(QLatin1String(".obligation")) && it.value() == QLatin1String("false"))
-                notObligatory += xml.value(it.key().chopped(11) + QStringLiteral(".amount")).toDouble();
+            if (!it.key().endsWith(QLatin1String(".record_tarmed.unit.mt")))
+                continue;
+            const QString record = it.key().chopped(8);
+            const double quantity = std::fabs(xml.value(record + QStringLiteral(".quantity")).toDouble());
+            pointsMt += it.value().toDouble() * xml.value(record + QStringLiteral(".scale_factor.mt")).toDouble() * quantity;
+            pointsTt += xml.value(record + QStringLiteral(".unit.tt")).toDouble()
+                        * xml.value(record + QStringLiteral(".scale_factor.tt")).toDouble() * quantity;
         }
-        QCOMPARE(xml.value(QStringLiteral("balance.amount_obligations")),
-                 roundTo5CentsText(xml.value(QStringLiteral("balance.amount")).toDouble() - notObligatory));
+        QCOMPARE(xml.value(QStringLiteral("balance.unit_tarmed.mt")), roundToCentsText(pointsMt));
+        QCOMPARE(xml.value(QStringLiteral("balance.unit_tarmed.tt")), roundToCentsText(pointsTt));
+        double obligations = 0;
+        for (auto it = xml.begin(); it != xml.end(); ++it) {
+            if (it.key().endsWith(QLatin1String(".obligation")) && it.value() == QLatin1String("true"))
+                obligations += xml.value(it.key().chopped(11) + QStringLiteral(".amount")).toDouble();
+        }
+        QCOMPARE(xml.value(QStringLiteral("balance.amount_obligations")), roundToCentsText(obligations));
         if (!marked.isEmpty()) {
-            QCOMPARE(xml.value(QStringLiteral("balance.amount_tarmed")), QStringLiteral("53.70"));
-            QCOMPARE(xml.value(QStringLiteral("balance.amount_tarmed.mt")), QStringLiteral("27.80"));
-            QCOMPARE(xml.value(QStringLiteral("balance.amount_tarmed.tt")), QStringLiteral("21.85"));
-            QCOMPARE(xml.value(QStringLiteral("balance.amount_obligations")), QStringLiteral("22.75"));
+            QCOMPARE(xml.value(QStringLiteral("balance.amount_tarmed")), QStringLiteral("53.71"));
+            QCOMPARE(xml.value(QStringLiteral("balance.amount_tarmed.mt")), QStringLiteral("27.82"));
+            QCOMPARE(xml.value(QStringLiteral("balance.amount_tarmed.tt")), QStringLiteral("21.87"));
+            QCOMPARE(xml.value(QStringLiteral("balance.amount_obligations")), QStringLiteral("22.72"));
         }
         QStringList xmlRates;
         for (auto it = xml.begin(); it != xml.end(); ++it) {
@@ -294,7 +307,8 @@ private slots:
     // typed into the service window at AL/TL 8.1 %: each record's factors give its amount, TL is
     // its own points x value, and the balance adds up its records. Worked by hand (value 0.89):
     // 00.0010 reduced: AL 10.42 x 0.93 = 8.62, TL 8.19 = 7.29, 15.91 + 1.29 = 17.20;
-    // 00.0020 on 00.0010 reduced: AL 10.42 x 0.93 x 0.93 = 8.02, TL 7.29, 15.31 + 1.24 = 16.55;
+    // 00.0020 on 00.0010 reduced: its catalogue factor is 1, so the reduction is its only factor
+    // and applies once: AL 10.42 x 0.93 = 8.62, TL 7.29, 15.91 + 1.29 = 17.20;
     // 39.5015 on 39.5060: its own factors are 1 ("1.0" as stored), so the reference's do not
     // scale it: AL 11.80 = 10.50, TL 0, 10.50 + 0.85 = 11.35.
     void supplementsBillTheFactorsTheyShow()
@@ -332,29 +346,29 @@ private slots:
         }
         billingValues = savedValues;
         reductionFactorSwitch = savedReduction;
-        QCOMPARE(shown, QStringList({"00.0010=17.20", "00.0020=16.55", "39.5015=11.35"}));
+        QCOMPARE(shown, QStringList({"00.0010=17.20", "00.0020=17.20", "39.5015=11.35"}));
         QStringList stored;
         for (const QStringList &r : f.rows(QStringLiteral(
                  "SELECT pos_nr, is_al, is_tl, total FROM rechpos_1_vesk ORDER BY CAST(i AS INTEGER);")))
             stored << r.join(QLatin1Char('|'));
-        QCOMPARE(stored, QStringList({"00.0010|0.93|1|17.20", "00.0020|0.8649|1|16.55",
+        QCOMPARE(stored, QStringList({"00.0010|0.93|1|17.20", "00.0020|0.93|1|17.20",
                                       "39.5015|1|1|11.35"}));
 
         const InvoiceMakeResult made = makeInvoice(f.request(QStringLiteral("1"), f.openCase()));
         QVERIFY2(made.ok, qPrintable(made.error + QLatin1Char(' ') + made.detail));
         QCOMPARE(f.amountDisagreement(QStringLiteral("1")), QString());
         QCOMPARE(f.value(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = 1;")),
-                 QStringLiteral("45.10"));
+                 QStringLiteral("45.75"));
         // The invoice row keeps its parts to the Rappen.
         QCOMPARE(f.rows(QStringLiteral("SELECT tarmed_al_betrag, tarmed_tl_betrag FROM r_vesk;")).value(0),
-                 QStringList({"27.14", "14.58"}));
+                 QStringList({"27.74", "14.58"}));
         // The document's TARMED parts.
         const PdfReadBack::Pdf pdf(sqliteDecodeBinary(
             f.value(QStringLiteral("SELECT orig_esr_pdf FROM r_pdf_vesk WHERE nr = 1;"))));
         QString text;
         for (int page = 0; page < pdf.pages(); ++page)
             text += pdf.text(page).simplified() + QLatin1Char(' ');
-        QVERIFY2(text.contains(QStringLiteral("14.60")) && text.contains(QStringLiteral("27.15")),
+        QVERIFY2(text.contains(QStringLiteral("14.60")) && text.contains(QStringLiteral("27.75")),
                  qPrintable(text));
 
         const QMap<QString, QString> xml = xml40Values(1);
@@ -377,12 +391,13 @@ private slots:
                            + QLatin1Char('@') + v("scale_factor.mt") + QLatin1Char('=') + v("amount");
         }
         records.sort();
-        QCOMPARE(records, QStringList({"00.0010=8.62+7.29@0.93=17.20", "00.0020=8.02+7.29@0.8649=16.55",
+        QCOMPARE(records, QStringList({"00.0010=8.62+7.29@0.93=17.20", "00.0020=8.62+7.29@0.93=17.20",
                                        "39.5015=10.50+0.00@1=11.35"}));
-        QCOMPARE(xml.value(QStringLiteral("balance.amount_tarmed.mt")), QStringLiteral("27.15"));
-        QCOMPARE(xml.value(QStringLiteral("balance.amount_tarmed.tt")), QStringLiteral("14.60"));
-        QCOMPARE(xml.value(QStringLiteral("balance.amount_tarmed")), QStringLiteral("45.10"));
-        QCOMPARE(xml.value(QStringLiteral("balance.vat.vat")), QStringLiteral("3.38"));
+        // The balance's parts are the exact sums of these records.
+        QCOMPARE(xml.value(QStringLiteral("balance.amount_tarmed.mt")), QStringLiteral("27.74"));
+        QCOMPARE(xml.value(QStringLiteral("balance.amount_tarmed.tt")), QStringLiteral("14.58"));
+        QCOMPARE(xml.value(QStringLiteral("balance.amount_tarmed")), QStringLiteral("45.75"));
+        QCOMPARE(xml.value(QStringLiteral("balance.vat.vat")), QStringLiteral("3.43"));
     }
 
     // A service priced at 7.7 % keeps that rate after the rate became 8.1 %: opening the service
@@ -419,7 +434,8 @@ private slots:
             QCOMPARE(f.rows(storedSql), before);
             // The rows the invoice run bills: as stored.
             billed = w.gridRows();
-            // The count of the second row changed by the user: priced anew at today's rate.
+            // The count of the second row changed by the user: priced anew at the rate in force
+            // at its date (7.7 % in December 2023, though 8.1 % is set now).
             w.gridWidget()->setCellText(1, ServiceColumn::Quantity, QStringLiteral("3"));
             w.calculateRow(1);
             changed << w.gridWidget()->cellText(1, ServiceColumn::Total)
@@ -432,8 +448,8 @@ private slots:
             rows << r.value(ServiceColumn::Number) + QLatin1Char('=') + r.value(ServiceColumn::Total)
                         + QLatin1Char('@') + r.value(ServiceColumn::Vat);
         QCOMPARE(rows, QStringList({"00.0010=17.84@7.700", "00.0020=35.68@7.700"}));
-        // 3 x (10.42 + 8.19) x 0.89 = 27.82 + 21.87 = 49.69, + 4.02 (8.1 %) = 53.71.
-        QCOMPARE(changed, QStringList({"53.71", "8.100"}));
+        // 3 x (10.42 + 8.19) x 0.89 = 27.82 + 21.87 = 49.69, + 3.83 (7.7 %) = 53.52.
+        QCOMPARE(changed, QStringList({"53.52", "7.700"}));
 
         f.gridRows();
         const InvoiceMakeResult made = makeInvoice(f.request(QStringLiteral("1"), billed));

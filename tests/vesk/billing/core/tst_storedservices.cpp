@@ -11,14 +11,18 @@
 #include "invoicerun.h"
 #include "lewindow.h"
 #include "listboxes.h"
+#include "manyentrystore.h"
 #include "messagesink.h"
 #include "opencases.h"
 #include "pdatalist.h"
+#include "pdatatree.h"
+#include "reminders.h"
 #include "pinifile.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "samplefolder.h"
 #include "servicegrid.h"
+#include "servicewindowtyping.h"
 
 #include "testregistry.h"
 
@@ -55,6 +59,21 @@ void setValidator(bool on)
     ini.writeEntry(QStringLiteral("VESK"), on ? QStringLiteral("Ein") : QStringLiteral("Aus"));
     ini.save();
 }
+
+GeneratorRun::Result runGenerator(BillingFixture &f)
+{
+    QList<QStringList> cases;
+    if (!OpenCases::load(f.db(), &cases, nullptr) || cases.isEmpty())
+        return {};
+    GeneratorSettings settings = GeneratorSettings::read();
+    settings.writer.esrParticipant = QStringLiteral("010012341");
+    settings.writer.slipType = QStringLiteral("04");
+    settings.writer.customerIdentification = QStringLiteral("123456");
+    return GeneratorRun::run(f.db(), {GeneratorCase::fromCells(cases.first())}, settings, {});
+}
+
+const char *const kInsert = "INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,pos_text,preis,tpal,"
+                            "tptl,tpw,tpw_tl,total,liste,session,is_al,is_tl,mwst,bezif) VALUES ";
 
 } // namespace
 
@@ -94,7 +113,7 @@ private slots:
         for (const char *path :
              {"window", "run, validator on", "run, validator off", "cancelled run", "generator",
               "undo", "Rech. ändern", "Alte Rechnung neu erstellen", "Daten ändern",
-              "case list"})
+              "case list", "reminder"})
             QTest::newRow(path) << QString::fromUtf8(path);
     }
 
@@ -127,7 +146,7 @@ private slots:
         // An invoice made of them before anything changed: the one to change or remake.
         const bool changePath = path == QLatin1String("Rech. ändern")
                                 || path == QLatin1String("Alte Rechnung neu erstellen");
-        if (changePath) {
+        if (changePath || path == QLatin1String("reminder")) {
             const InvoiceMakeResult made = makeInvoice(f.request(QStringLiteral("1"), f.gridRows()));
             QVERIFY2(made.ok, qPrintable(made.error + QLatin1Char(' ') + made.detail));
         }
@@ -137,7 +156,8 @@ private slots:
         billingValues[int(BillingValue::VatServices)] = QStringLiteral("8.100");
         billingValues[int(BillingValue::VatMedicaments)] = QStringLiteral("2.600");
         QVERIFY(f.exec(QStringLiteral("UPDATE tpw_kvg_vesk SET wert = '0.95';")));
-        QVERIFY(f.exec(QStringLiteral("UPDATE tarife_vesk SET sfr = '60.00' WHERE nr = 'T1';")));
+        QVERIFY(f.exec(QStringLiteral(
+            "UPDATE tarife_vesk SET sfr = '60.00', text = 'Neu benannt' WHERE nr = 'T1';")));
         {
             PSQLiteDatabase tariffs(programFolder() + QStringLiteral("tariffs/tariffs.db"));
             QVERIFY(tariffs.open());
@@ -158,6 +178,22 @@ private slots:
             return billedOf(f.rows(QStringLiteral("SELECT pos_nr,total,mwst FROM rechpos_1_vesk;")),
                             0, 1, 2);
         };
+
+        if (path == QLatin1String("reminder")) {
+            // The reminder bills what the invoice billed, with the texts it carried.
+            const InvoiceWriteRequest reminder
+                = Reminders::buildRequest(f.db(), QStringLiteral("1"), 1, QStringLiteral("D"));
+            QList<QStringList> positions;
+            QStringList ownTexts;
+            for (const ServicePosition &p : reminder.positions) {
+                positions << QStringList{p.pos_nr, p.total, p.mwst};
+                if (p.pos_nr == QLatin1String("T1"))
+                    ownTexts << p.pos_text;
+            }
+            QCOMPARE(billedOf(positions, 0, 1, 2), kStored);
+            QCOMPARE(ownTexts, QStringList{QStringLiteral("Eigene Leistung")});
+            return;
+        }
 
         if (path == QLatin1String("generator") || path == QLatin1String("undo")
             || path == QLatin1String("case list")) {
@@ -252,6 +288,238 @@ private slots:
             QCOMPARE(gridBilled(w), kStored);
             QCOMPARE(open(), kStored);
         }
+    }
+
+    // A row that cannot be billed (no list, or no amount and nothing prices it) is never archived
+    // with an invoice it is not billed on: the window's run and the generator refuse and name it,
+    // and every service stays open.
+    void aRowThatDoesNotBillIsRefusedByName_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("named");
+        const QString noList = QStringLiteral(
+            "(2,1,1,'20240110','1','','Pauschale alt','25.00','','','1','','25.00','',1,'','','','')");
+        const QString noTotal = QStringLiteral(
+            "(2,1,1,'20240110','1','T9','Gelöschter Tarif','','','','','','','Talt',1,'','','','')");
+        for (const char *path : {"run", "generator"}) {
+            QTest::newRow(QByteArray(QByteArray(path) + ", no list").constData())
+                << QString::fromLatin1(path) << noList << QStringLiteral("\"Pauschale alt\" vom 10.01.2024");
+            QTest::newRow(QByteArray(QByteArray(path) + ", no amount").constData())
+                << QString::fromLatin1(path) << noTotal << QStringLiteral("T9 vom 10.01.2024");
+        }
+    }
+
+    void aRowThatDoesNotBillIsRefusedByName()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, row);
+        QFETCH(QString, named);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(SampleFolder::copyTariffsInto(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
+        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        QVERIFY(f.exec(QLatin1String(kInsert)
+                       + QStringLiteral("(1,1,1,'20240110','1','00.0010','Konsultation','','10.42','8.19',"
+                                        "'0.89','0.89','17.84','TarM',1,'1','1','7.700',''),")
+                       + row + QLatin1Char(';')));
+        currentPatientNr = currentCaseNr = QStringLiteral("1");
+        QString said;
+        if (path == QLatin1String("run")) {
+            ListBoxes::setAsker([&said](const ListBoxes::Box &b) {
+                said += b.text;
+                return 0;
+            });
+            LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+            QVERIFY(w.isBuilt());
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            setValidator(false);
+            w.billDef();
+        } else {
+            const GeneratorRun::Result run = runGenerator(f);
+            QCOMPARE(run.outcomes.size(), 1);
+            QVERIFY(!run.outcomes.first().ok);
+            said = run.outcomes.first().error;
+            QVERIFY(run.created.isEmpty());
+        }
+        QVERIFY2(said.contains(named) && said.contains(QStringLiteral("nicht verrechnet")), qPrintable(said));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_vesk;")), QStringLiteral("0"));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_rechpos_1_vesk;")), QStringLiteral("0"));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk;")), QStringLiteral("2"));
+    }
+
+    // The many-patient entry stores its services without an amount; with the reduction on, the
+    // consultation's supplement is billed at its reduced factor (once), not at nothing, and no
+    // service is closed unbilled: 10.42 x 0.93 x 0.89 = 8.62 + 8.19 x 0.89 = 7.29, + 7.7 % = 17.14.
+    void manyEntrySupplementIsBilled()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
+        QVERIFY(SampleFolder::copyTariffsInto(folder));
+        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        reductionFactorSwitch = true;
+        QList<ManyEntry::EntryRow> rows;
+        for (const char *position : {"00.0010", "00.0020"}) {
+            ManyEntry::EntryRow r;
+            r.line = rows.size() + 1;
+            r.patientNr = r.caseNr = QStringLiteral("1");
+            r.name = QStringLiteral("Muster");
+            r.firstName = QStringLiteral("Anna");
+            r.date = QStringLiteral("20240110");
+            r.position = QString::fromLatin1(position);
+            r.count = QStringLiteral("1");
+            rows << r;
+        }
+        QVERIFY(ManyEntry::saveRows(*f.db(), folder, rows).committed);
+        const GeneratorRun::Result run = runGenerator(f);
+        QCOMPARE(run.created.size(), 1);
+        const QString number = QString::number(run.created.first());
+        QCOMPARE(billedOf(f.rows(QStringLiteral("SELECT pos_nr,total,is_al FROM r_rechpos_1_vesk;")), 0, 1, 2),
+                 QStringList({"00.0010=17.14@0.93", "00.0020=17.14@0.93"}));
+        QCOMPARE(f.value(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = ?;"), {number}),
+                 QStringLiteral("34.30"));
+        QCOMPARE(f.amountDisagreement(number), QString());
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk;")), QStringLiteral("0"));
+    }
+
+    // "Daten ändern" on a row no catalogue prices (a day-clinic flat rate, a medicament the list
+    // no longer holds): a new count is billed at the row's own amount per unit and its own VAT
+    // rate; a corrected date keeps its amount. Never today's VAT, never the old total for two.
+    void changedRowNoCataloguePricesKeepsItsUnitPrice_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("billed");
+        const QString dayClinic = QStringLiteral(
+            "(1,1,1,'20240111','1','Ganztags (+)','Tagespauschale','95.00','','','1','','95.00','Talt',1,'','',"
+            "'0.000','')");
+        const QString medicament = QStringLiteral(
+            "(1,1,1,'20240110','1','9999999','Eigenes Mittel','12.30','','','1.00','','12.60','Medi',1,'','',"
+            "'2.500','')");
+        QTest::newRow("day clinic, date") << dayClinic << "Datum" << "12.01.2024" << "Ganztags (+)=95.00@0.000";
+        QTest::newRow("day clinic, count") << dayClinic << "Anzahl" << "2" << "Ganztags (+)=190.00@0.000";
+        QTest::newRow("medicament gone, count") << medicament << "Anzahl" << "2" << "9999999=25.20@2.500";
+    }
+
+    void changedRowNoCataloguePricesKeepsItsUnitPrice()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, billed);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(SampleFolder::copyTariffsInto(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
+        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        QVERIFY(f.exec(QLatin1String(kInsert) + row + QLatin1Char(';')));
+        billingValues[int(BillingValue::VatServices)] = QStringLiteral("8.100");
+        currentPatientNr = currentCaseNr = QStringLiteral("1");
+        LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+        QVERIFY(w.isBuilt());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.gridWidget()->selectRow(0);
+        DialogDriver driver({fillAndOk({{field, value}})});
+        w.change();
+        QCOMPARE(driver.pending(), 0);
+        QCOMPARE(billedOf(f.rows(QStringLiteral("SELECT pos_nr,total,mwst FROM rechpos_1_vesk;")), 0, 1, 2),
+                 QStringList{billed});
+    }
+
+    // A row added from a catalogue tree is priced as the same service typed into the grid: the
+    // window's case, the provider's reduction and the price valid at the service's date.
+    void treeRowPricedAsTyped_data()
+    {
+        QTest::addColumn<QString>("tree");
+        QTest::addColumn<QStringList>("item");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("billed");
+        // Reduced AL factor 0.93: 17.14 at 7.7 %, not 17.84 at the full factor.
+        QTest::newRow("TARMED, reduction on")
+            << "tarmedGrTree" << QStringList{"00.0010", "Konsultation"} << "10.01.2024" << "00.0010"
+            << "00.0010=17.14@0.93";
+        // The tree shows today's price 3.75; on 15.12.2022 it was 3.90 (+ 2.5 % = 4.00).
+        QTest::newRow("medicament, an earlier date")
+            << "mediTree"
+            << QStringList{"Dafalgan Tabl 500 mg 16 Stk", "Paracetamol", "3.75", "47505012", "", "", "", "2180791"}
+            << "15.12.2022" << "47505012" << "47505012=4.00@";
+    }
+
+    void treeRowPricedAsTyped()
+    {
+        QFETCH(QString, tree);
+        QFETCH(QStringList, item);
+        QFETCH(QString, date);
+        QFETCH(QString, typed);
+        QFETCH(QString, billed);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(SampleFolder::copyTariffsInto(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
+        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        reductionFactorSwitch = true;
+        currentPatientNr = currentCaseNr = QStringLiteral("1");
+        LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+        QVERIFY(w.isBuilt());
+        w.resize(1400, 800);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto *catalogue = w.findChild<PDataTree *>(tree);
+        QVERIFY(catalogue);
+        auto *line = new QTreeWidgetItem(catalogue, item);
+        line->setIcon(0, PDataTree::positionPixmap());
+        {
+            DialogDriver driver({fillAndOk({{"Datum", date}, {"Anzahl", "1"}})});
+            if (tree == QLatin1String("mediTree"))
+                w.moveMedi(line);
+            else
+                w.moveTarmed(line);
+            QTRY_COMPARE(driver.pending(), 0);
+        }
+        using namespace ServiceWindowTyping;
+        w.editNew();
+        QVERIFY(type(w, date) && tab(w) && type(w, QStringLiteral("1")) && tab(w) && type(w, typed) && tab(w));
+        QTest::keyClick(w.cellEditor(), Qt::Key_Down);
+        const QList<QStringList> rows = w.gridRows();
+        QVERIFY(rows.size() >= 2);
+        const auto shown = [](const QStringList &r) -> QString {
+            return r.value(ServiceColumn::Number) + QLatin1Char('=') + r.value(ServiceColumn::Total)
+                   + QLatin1Char('@') + (r.value(ServiceColumn::List) == QLatin1String("TarM") ? r.value(29) : QString());
+        };
+        QCOMPARE(shown(rows.at(0)), billed);
+        QCOMPARE(shown(rows.at(1)), billed);
+        for (int c : {int(ServiceColumn::Price), int(ServiceColumn::TpAl), int(ServiceColumn::TpwAl),
+                      int(ServiceColumn::Vat), 29, 31})
+            QCOMPARE(rows.at(0).value(c), rows.at(1).value(c));
+    }
+
+    // A service stored without an amount (many-patient entry, import) is priced at the VAT rate in
+    // force at its date: services of December 2023 entered after the practice set 8.1 % bill
+    // 7.7 %, one of January 2024 8.1 %.
+    void aNewRowTakesTheVatRateOfItsDate()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(SampleFolder::copyTariffsInto(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
+        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        QVERIFY(f.exec(QStringLiteral(
+            "INSERT INTO tarife_vesk (nr,text,sfr) VALUES ('T1','Eigene Leistung','60.00');")));
+        QVERIFY(f.exec(QStringLiteral(
+            "INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,liste,session,koerper,bezif,"
+            "pos_text,pos_text2) VALUES "
+            "(1,1,1,'20231220','1','00.0010','TarM','1','','','',''),"
+            "(2,1,1,'20231220','1','T1','Talt','1','','','',''),"
+            "(3,1,1,'20240110','1','00.0010','TarM','1','','','','');")));
+        billingValues[int(BillingValue::VatServices)] = QStringLiteral("8.100");
+        currentPatientNr = currentCaseNr = QStringLiteral("1");
+        LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+        QVERIFY(w.isBuilt());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(gridBilled(w), QStringList({"00.0010=17.84@7.700", "00.0010=17.90@8.100", "T1=64.62@7.700"}));
     }
 };
 

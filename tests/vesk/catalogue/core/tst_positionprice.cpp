@@ -247,6 +247,18 @@ void TstPositionPrice::pricesByListCode_data()
              {{PR, "100.00"}, {TO, "107.70"}, {VAT, "7.700"}});
     priceRow("Talt VAT above 10000, stored with blank", "Talt", "500", "20230101", "3", "D",
              "2.500", {{T, "Gutachten"}, {PR, "4321.55"}, {TO, "13288.77"}, {VAT, "2.500"}});
+    // A legal rate set today prices a service of an earlier date at the rate in force then; a
+    // rate of the practice's own stays.
+    priceRow("Talt 8.1 % set, service of 2023", "Talt", "600", "20231231", "1", "D", "8.100",
+             {{TO, "107.70"}, {VAT, "7.700"}});
+    priceRow("Talt 8.1 % set, service of 2024", "Talt", "600", "20240101", "1", "D", "8.100",
+             {{TO, "108.10"}, {VAT, "8.100"}});
+    priceRow("Talt 7.7 % set, service of 2017", "Talt", "600", "20171231", "1", "D", "7.700",
+             {{TO, "108.00"}, {VAT, "8.000"}});
+    priceRow("Talt own rate, service of 2023", "Talt", "600", "20231231", "1", "D", "5.000",
+             {{TO, "105.00"}, {VAT, "5.000"}});
+    priceRow("Medi 2.6 % set, service of 2021", "Medi", "47505012", "20210315", "1", "D", "2.600",
+             {{VAT, "2.500"}});
 }
 
 void TstPositionPrice::pricesByListCode()
@@ -377,6 +389,11 @@ void TstPositionPrice::ownTariffWithoutAmountsKeepsTheRowsValues()
     QVERIFY(
         lookupPositionPrice("D", nullptr, "Talt", "20230101", "1", "nope", "", "", "", "", "", "")
             .isEmpty());
+    // A number the list does not hold (a day-clinic flat rate) is not priced from the row's own
+    // price as another service: the row keeps its amount and rate.
+    QVERIFY(lookupPositionPrice("D", nullptr, "Talt", "20230101", "1", "Ganztags (+)", "", "", "",
+                                "95.00", "", "")
+                .isEmpty());
     QVERIFY(m_fixture->notices.isEmpty());
 }
 

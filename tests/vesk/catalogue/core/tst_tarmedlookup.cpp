@@ -29,6 +29,7 @@ bool fillTarmed(CatalogueFixture &f)
         {"00.0010", "H", "9.57", "8.19", "1", "1", "", "20040101", "20171231"},
         {"00.0010", "H", "10.42", "8.19", "1", "1", "0.93", "20180101", "99991231"},
         {"00.0015", "Z", "10.88", "0.00", "1", "1", "", "20141001", "99991231"},
+        {"00.0020", "Z", "10.42", "8.19", "1", "1", "0.93", "20180101", "99991231"},
         {"00.0097", "H", "5", "5", "1", "1", "", "20040101", "20101231"},
         {"00.0099", "Z", "5", "0", "0.5", "1", "", "20040101", "99991231"},
         {"00.0200", "H", "0.125", "0.125", "1", "1", "", "20040101", "99991231"},
@@ -36,6 +37,7 @@ bool fillTarmed(CatalogueFixture &f)
         {"00.1345", "H", "0.00", "0.00", "1", "1", "", "20040101", "99991231"},
         {"01.0000", "M", "1", "1", "1", "1", "", "20040101", "99991231"},
         {"39.5015", "Z", "11.80", "0", "0.5", "1", "", "20040101", "99991231"},
+        {"39.5016", "Z", "11.80", "0", "0.5", "1", "0.465", "20040101", "99991231"},
         {"39.5060", "H", "59.00", "227.84", "0.93", "1", "0.85", "20040101", "99991231"},
     };
     const QList<QStringList> uvg = {
@@ -211,6 +213,16 @@ void TstTarmedLookup::amounts_data()
     // The reference's reduced factor: 0.85 x 0.5 = 0.425; 0.425 x 11.80 x 0.89 = 4.46335
     amountRow("reference reduced factor", "39.5015", "20190101", "KVG", "39.5060", "1", "", "",
               true, "0.425", "11.8", "0.00", "4.46");
+    // The reduction applies once. A supplement whose catalogue factor is 1 takes its own reduced
+    // factor and needs no reference, with one or without: 10.42 x 0.93 x 0.89 = 8.62, TL 7.29.
+    amountRow("reduced supplement of factor 1", "00.0020", "20190101", "KVG", "00.0010", "1", "",
+              "", true, "0.93", "10.42", "8.19", "15.91");
+    amountRow("reduced supplement of factor 1, no reference", "00.0020", "20190101", "KVG", "", "1",
+              "", "", true, "0.93", "10.42", "8.19", "15.91");
+    // A supplement with a reduced factor of its own takes its reference's catalogue factor:
+    // 0.465 x 0.93 = 0.43245; x 11.80 x 0.89 = 4.5416 (not 0.465 x 0.85 again).
+    amountRow("supplement reduced by its own factor", "39.5016", "20190101", "KVG", "39.5060", "1",
+              "", "", true, "0.43245", "11.8", "0.00", "4.54");
 }
 
 void TstTarmedLookup::amounts()
@@ -316,10 +328,12 @@ void TstTarmedLookup::rowItems()
     expected[21] = "001";
     expected[29] = expected[31] = "1";
     QCOMPARE(row, expected);
-    // At 8.1 %: AL 9.27 and TL 7.29 stay the tariff's, the VAT 1.34 comes on top.
+    // With 8.1 % set, a service of 2019 takes the 7.7 % in force then: AL 9.27 and TL 7.29 stay
+    // the tariff's, the VAT 1.28 comes on top.
     billingValues[int(BillingValue::VatServices)] = QStringLiteral("8.100");
     row = price("00.0010", "05.03.2019", "KVG", "", "1");
-    QCOMPARE(row.at(PositionItem::Total), QStringLiteral("17.90"));
+    QCOMPARE(row.at(PositionItem::Total), QStringLiteral("17.84"));
+    QCOMPARE(row.at(PositionItem::Vat), QStringLiteral("7.700"));
     const Platform::PositionAmount billed = Platform::positionAmount(
         {row.at(PositionItem::List), row.at(PositionItem::Quantity), row.at(PositionItem::Price),
          row.at(PositionItem::TaxPointsAl), row.at(PositionItem::TaxPointsTl),
@@ -328,7 +342,7 @@ void TstTarmedLookup::rowItems()
          row.at(PositionItem::Total), row.at(PositionItem::Vat)});
     QCOMPARE(QString::number(billed.al, 'f', 2), QStringLiteral("9.27"));
     QCOMPARE(QString::number(billed.tl, 'f', 2), QStringLiteral("7.29"));
-    QCOMPARE(QString::number(billed.vat, 'f', 2), QStringLiteral("1.34"));
+    QCOMPARE(QString::number(billed.vat, 'f', 2), QStringLiteral("1.28"));
     billingValues[int(BillingValue::VatServices)] = QStringLiteral("3.000");
 
     QCOMPARE(price("00.0010", "20190101", "KVG", "", "1", "", "", "F").at(PositionItem::Text),

@@ -120,23 +120,24 @@ private slots:
         QCOMPARE(rows[0][Total], total);
     }
 
-    // A supplement scaled by its reference's factors (here by the reduced factor) is not priced
-    // without a reference: never at nothing. The pricing says why, so that the window can tell
-    // the user. Without the reduction its factors are 1 ("1.0" as stored) and it needs none.
+    // A supplement whose catalogue factors are 1 ("1.0" as stored) needs no reference, with the
+    // reduction on or off: the reduced AL factor is its own and does not make it one priced by a
+    // reference. With the reduction it is priced at that factor, once, never at nothing.
     void supplementWithoutReference()
     {
         SampleFolder f;
         QVERIFY(f.isValid() && prepareServiceCase(f));
-        QStringList supplement = row("02.11.2026", "1", "00.0015");
-        supplement[List] = "TarM";
+        QStringList full = row("02.11.2026", "1", "00.0015");
+        full[List] = "TarM";
+        QStringList reduced = full;
         QString message;
-        QVERIFY(!priceGridRow(supplement, {"D", "KVG", true}, &message));
-        QCOMPARE(supplement[Total], QString());
-        QVERIFY2(message.contains("Bezugsziffer"), qPrintable(message));
-        message.clear();
-        QVERIFY(priceGridRow(supplement, {"D", "KVG", false}, &message));
-        QVERIFY2(amountOf(supplement[Total]) > 0, qPrintable(supplement.join('|')));
+        QVERIFY(priceGridRow(full, {"D", "KVG", false}, &message));
+        QVERIFY(priceGridRow(reduced, {"D", "KVG", true}, &message));
         QCOMPARE(message, QString());
+        QVERIFY2(amountOf(reduced[Total]) > 0 && amountOf(reduced[Total]) < amountOf(full[Total]),
+                 qPrintable(reduced.join('|') + QStringLiteral(" / ") + full.join('|')));
+        QCOMPARE(full[29], QString("1"));
+        QVERIFY(amountOf(reduced[29]) < 1.0);
     }
 
     void directFillDefaultsAndInvalidDate()

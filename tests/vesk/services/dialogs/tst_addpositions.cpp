@@ -198,11 +198,14 @@ private slots:
             QTest::qWait(60);
             QCOMPARE(refused.dialogsSeen(), 0);
         }
-        QCOMPARE(
-            s.notices,
-            QStringList({"Das Medikament 'Ohne Nummer' hat weder eine Swissmedic-Nr noch einen "
+        // The first line's pharmacode is in no list at its date: priced as a typed row, it keeps
+        // the tree's price and the pricing names it.
+        QCOMPARE(s.notices.size(), 2);
+        QVERIFY2(s.notices.first().contains("1234567"), qPrintable(s.notices.first()));
+        QCOMPARE(s.notices.last(),
+                 QString("Das Medikament 'Ohne Nummer' hat weder eine Swissmedic-Nr noch einen "
                          "Pharmacode. Ohne eine dieser Nummern kann es nicht als Leistung erfasst "
-                         "werden."}));
+                         "werden."));
         QCOMPARE(grid->numRows(), 2);
         // What the grid shows is what the case holds.
         QCOMPARE(stored(f, "pos_nr"), QList<QStringList>({{"1234567"}, {"47505038"}}));
@@ -251,7 +254,8 @@ private slots:
         QVERIFY(!grid->isColHidden(Session));
         // A count of four digits, typed, is taken whole.
         QCOMPARE(grid->cellText(1, Quantity), QString("1000"));
-        QCOMPARE(grid->cellText(1, TpAl), QString("48.00"));
+        // Priced by the lookup, as the same position typed.
+        QCOMPARE(grid->cellText(1, TpAl), QString("48"));
         QCOMPARE(grid->cellText(1, Total), QString("48000.00"));
         QCOMPARE(grid->cellText(1, List), QString("Phy"));
         // The row calculation of the window prices both rows the same.
@@ -533,7 +537,7 @@ private slots:
         QCOMPARE(grid->cellText(0, Price), QString("12.50"));
         QCOMPARE(grid->cellText(0, TpwAl), QString("1.00"));
         QCOMPARE(grid->cellText(0, Total), QString("37.50"));
-        QCOMPARE(grid->cellText(1, TpAl), QString("10"));
+        QCOMPARE(grid->cellText(1, TpAl), QString("10.00"));
         QCOMPARE(grid->cellText(1, TpwAl), QString("0.9"));
         QCOMPARE(grid->cellText(1, Total), QString("27.00"));
         QCOMPARE(grid->cellText(2, Total), QString());

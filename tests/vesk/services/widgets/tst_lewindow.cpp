@@ -641,8 +641,9 @@ private slots:
         QCOMPARE(stored(f, "datum,tpw,total"), kept);
     }
 
-    // A supplement that needs a reference and has none is never priced at nothing: a new count
-    // leaves its amount and the window says why; a count typed and taken back prices nothing.
+    // A supplement whose catalogue factors are 1 needs no reference, also with the reduction on: a
+    // new count prices it at its own reduced AL factor, never at nothing and without asking for a
+    // reference; a count typed and taken back prices nothing.
     void supplementWithoutReferenceIsPriced()
     {
         SampleFolder f;
@@ -668,11 +669,10 @@ private slots:
         typeIntoEditor(w, "2");
         leaveCell(w, "tab");
         reductionFactorSwitch = reduction;
-        QVERIFY(w.gridWidget()->cellText(0, Total) != QLatin1String("0.00"));
-        bool told = false;
+        QVERIFY(amountOf(w.gridWidget()->cellText(0, Total)) > 0);
+        QVERIFY2(amountOf(w.gridWidget()->cellText(0, 29)) < 1.0, qPrintable(w.gridWidget()->cellText(0, 29)));
         for (const Messages::Notice &n : f.notices)
-            told = told || n.text.contains("Bezugsziffer");
-        QVERIFY(told);
+            QVERIFY2(!n.text.contains("Bezugsziffer"), qPrintable(n.text));
     }
 
     // A position number the catalogues do not know is refused, and the row stays as stored;

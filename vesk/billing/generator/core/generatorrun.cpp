@@ -122,6 +122,9 @@ bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, QList<ServicePosi
     }
     const QList<QStringList> rows = db->rows();
     QList<QPair<ServicePosition, qint64>> read;
+    // A service that does not bill (no amount, no list) is never archived with the invoice: the
+    // case is refused and the service named, as the service window's run does.
+    QList<QStringList> unbilled;
     for (const QStringList &row : rows) {
         auto f = [&row](int i) { return row.value(i + 1).trimmed(); };
         ServicePosition p;
@@ -184,6 +187,8 @@ bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, QList<ServicePosi
         bool priced = false;
         const QStringList billed
             = billedRow(stored, PricingContext{QStringLiteral("D"), c.law, reductionFactorSwitch}, &priced);
+        if (!rowBills(billed))
+            unbilled << billed;
         p.mwst = billed.value(ServiceColumn::Vat);
         if (priced) {
             p.anzahl = billed.value(ServiceColumn::Quantity);
@@ -202,6 +207,11 @@ bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, QList<ServicePosi
             p.is_tl = billed.value(31);
         }
         read.append({p, row.value(0).toLongLong()});
+    }
+    if (!unbilled.isEmpty()) {
+        if (error)
+            *error = unbilledRowsText(unbilled);
+        return false;
     }
     std::stable_sort(read.begin(), read.end(),
                      [](const QPair<ServicePosition, qint64> &a, const QPair<ServicePosition, qint64> &b) {
@@ -429,7 +439,9 @@ GeneratorRun::Result GeneratorRun::run(PSQLiteDatabase *db, const QList<Generato
         QList<qint64> rowids;
         QString error;
         if (!GeneratorInvoice::readServices(db, c, &positions, &rowids, &error)) {
-            fail(QStringLiteral("Die Leistungen konnten nicht gelesen werden."), error);
+            fail(db->lastError().isEmpty() && !error.isEmpty() ? error
+                                                                : QStringLiteral("Die Leistungen konnten nicht gelesen werden."),
+                 db->lastError().isEmpty() ? QString() : error);
             continue;
         }
         if (positions.isEmpty()) {

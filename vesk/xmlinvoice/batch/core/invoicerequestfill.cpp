@@ -866,12 +866,14 @@ void InvoiceRequestFill::fillBalance(PInvoiceReq *m, Maps &d, const QString &c)
     QVector<RateSum> rates;
     double vat = 0;
     // The balance's parts are the sums of the records the services give (fillServices), each
-    // part over the records of its kind, non-obligatory ones ("#") included: the parts add up to
-    // the amount, and each agrees with its records. The amounts carry the VAT as the records'
-    // amounts do; the medical and technical parts and their tax points are before VAT, as in the
-    // records.
+    // part over the records of its kind, non-obligatory ones ("#") included, each record counted
+    // with the value it shows (to the Rappen): every part agrees exactly with its records. The
+    // amounts carry the VAT as the records' amounts do; the medical and technical parts and their
+    // tax points are before VAT, as in the records. Tax points are no money: their sums keep two
+    // decimals. Only `amount`, the invoice's total, is rounded to 5 Rappen.
+    const auto cents = [](double v) { return number(roundToCentsText(v)); };
     double tarmed = 0, tarmedAl = 0, tarmedTl = 0, pointsAl = 0, pointsTl = 0;
-    double drug = 0, lab = 0, migel = 0, physio = 0, unclassified = 0, nonObligatory = 0;
+    double drug = 0, lab = 0, migel = 0, physio = 0, unclassified = 0, obligations = 0;
     bool anyRate = false;
     const QStringList &columns = positionColumns();
     auto place = [&columns](const char *name) { return columns.lastIndexOf(QLatin1String(name)); };
@@ -903,28 +905,29 @@ void InvoiceRequestFill::fillBalance(PInvoiceReq *m, Maps &d, const QString &c)
             it->vat += b.vat;
         }
         vat += b.vat;
+        const double recordAmount = cents(b.total);
         const QString pflicht = value("pflicht").trimmed();
-        if (!pflicht.isEmpty() && pflicht != QLatin1String("0"))
-            nonObligatory += b.total;
+        if (pflicht.isEmpty() || pflicht == QLatin1String("0"))
+            obligations += recordAmount;
         if (liste == QLatin1String("TarM")) {
             // A credit's records count a negative quantity of non-negative points.
             const double count = std::fabs(number(value("anzahl"))) * (b.total < 0 ? -1.0 : 1.0);
             const auto factor = [](const QString &f) { return f.trimmed().isEmpty() ? 1.0 : number(f); };
-            tarmed += b.total;
-            tarmedAl += b.al;
-            tarmedTl += b.tl;
+            tarmed += recordAmount;
+            tarmedAl += cents(b.al);
+            tarmedTl += cents(b.tl);
             pointsAl += factor(value("is_al")) * std::fabs(number(value("tpal"))) * count;
             pointsTl += factor(value("is_tl")) * std::fabs(number(value("tptl"))) * count;
         } else if (liste == QLatin1String("Medi")) {
-            drug += b.total;
+            drug += recordAmount;
         } else if (liste == QLatin1String("Lab")) {
-            lab += b.total;
+            lab += recordAmount;
         } else if (liste == QLatin1String("MiGe")) {
-            migel += b.total;
+            migel += recordAmount;
         } else if (liste == QLatin1String("Phy")) {
-            physio += b.total;
+            physio += recordAmount;
         } else {
-            unclassified += b.total;
+            unclassified += recordAmount;
         }
     }
     QString prepaid = roundTo5CentsText(n("anz_betrag"));
@@ -933,13 +936,12 @@ void InvoiceRequestFill::fillBalance(PInvoiceReq *m, Maps &d, const QString &c)
         prepaid = QString::number(m_reminderPrepaid / 100.0, 'f', 2);
         dueNow = QString::number(m_reminderDue / 100.0, 'f', 2);
     }
-    m->setBalance({QString(), amount, roundTo5CentsText(0.0), roundTo5CentsText(drug), dueNow,
-                   roundTo5CentsText(lab), roundTo5CentsText(migel), roundTo5CentsText(physio),
-                   prepaid, roundTo5CentsText(tarmed),
-                   roundTo5CentsText(unclassified), roundTo5CentsText(pointsAl),
-                   roundTo5CentsText(tarmedAl), roundTo5CentsText(pointsTl),
-                   roundTo5CentsText(tarmedTl),
-                   roundTo5CentsText(number(amount) - nonObligatory)});
+    m->setBalance({QString(), amount, roundTo5CentsText(0.0), roundToCentsText(drug), dueNow,
+                   roundToCentsText(lab), roundToCentsText(migel), roundToCentsText(physio),
+                   prepaid, roundToCentsText(tarmed),
+                   roundToCentsText(unclassified), roundToCentsText(pointsAl),
+                   roundToCentsText(tarmedAl), roundToCentsText(pointsTl),
+                   roundToCentsText(tarmedTl), roundToCentsText(obligations)});
     if (!anyRate) {
         m->addVat({QStringLiteral("0"), QString(), QStringLiteral("0"), QStringLiteral("0"),
                    QStringLiteral("0")});
