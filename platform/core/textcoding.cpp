@@ -95,6 +95,21 @@ QByteArray textCodingToUtf32(const QString &text, bool littleEndian)
     return bytes;
 }
 
+// The position of the first half of a surrogate pair standing alone, or -1.
+int textCodingLoneSurrogate(const QString &text)
+{
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (c.isSurrogate())
+            return i;
+    }
+    return -1;
+}
+
 } // namespace
 
 QTextCodec *Encoding::textCodec() const
@@ -149,14 +164,20 @@ bool decode(const QByteArray &bytes, const Encoding &encoding, QString *text, QS
     // The mark is skipped here; a second one after it is a character of the text.
     QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
     *text = codec->toUnicode(bytes.constData() + from, bytes.size() - from, &state);
-    const int foreign = textCodingIsUtf32(encoding.codec)
-                              ? textCodingUtf32Invalid(bytes, from, encoding.codec == "UTF-32LE")
-                              : -1;
-    if (state.remainingChars > 0 || state.invalidChars > 0 || foreign >= 0) {
+    int foreign = textCodingIsUtf32(encoding.codec)
+                        ? textCodingUtf32Invalid(bytes, from, encoding.codec == "UTF-32LE")
+                        : -1;
+    // The UTF-16 decoder passes a half of a surrogate pair through as a character of its own:
+    // at the end it is a file cut in the middle of a character, elsewhere foreign bytes.
+    const int lone = foreign < 0 ? textCodingLoneSurrogate(*text) : -1;
+    const bool cutInPair = lone >= 0 && lone == text->size() - 1 && text->at(lone).isHighSurrogate();
+    if (lone >= 0 && !cutInPair)
+        foreign = lone;
+    if (state.remainingChars > 0 || state.invalidChars > 0 || foreign >= 0 || cutInPair) {
         const int bad = foreign >= 0 ? foreign
                                        : text->indexOf(QChar(QChar::ReplacementCharacter));
         const QString where
-            = foreign < 0 && state.remainingChars > 0 && state.invalidChars == 0
+            = foreign < 0 && (state.remainingChars > 0 || cutInPair) && state.invalidChars == 0
                   ? QStringLiteral("Sie endet mitten in einem Zeichen (die Datei ist wohl "
                                    "abgeschnitten).")
                   : QStringLiteral("Ab Zeile %1 stehen Bytes, die in dieser Codierung kein "
@@ -186,18 +207,11 @@ int firstMissing(const QString &text, const Encoding &encoding)
     QTextCodec *codec = encoding.textCodec();
     if (!codec)
         return -1;
-    // Half of a UTF-16 pair is a code unit only UTF-16 can hold; Qt's encoders take it for one
-    // they can write, then write "?", U+FFFD or nothing in its place.
-    if (!encoding.codec.startsWith("UTF-16")) {
-        for (int i = 0; i < text.size(); ++i) {
-            if (!text.at(i).isSurrogate())
-                continue;
-            if (text.at(i).isLowSurrogate() || i + 1 == text.size()
-                || !text.at(i + 1).isLowSurrogate())
-                return i;
-            ++i;
-        }
-    }
+    // Half of a UTF-16 pair stands for no character: Qt's encoders take it for one they can
+    // write, then write "?", U+FFFD, nothing, or (in UTF-16) bytes no reader takes back.
+    const int lone = textCodingLoneSurrogate(text);
+    if (lone >= 0)
+        return lone;
     if (codec->canEncode(text))
         return -1;
     for (int i = 0; i < text.size();) {

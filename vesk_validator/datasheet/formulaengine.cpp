@@ -565,6 +565,11 @@ QString FormulaEngine::stoppedText()
     return QStringLiteral("Formel abgebrochen: Rechenzeit überschritten");
 }
 
+QString FormulaEngine::busyText()
+{
+    return QStringLiteral("Formel nicht berechnet: eine abgebrochene Formel rechnet noch");
+}
+
 QString FormulaEngine::tooDeepText()
 {
     return QStringLiteral("Formel zu tief verschachtelt");
@@ -613,9 +618,14 @@ FormulaEngine::Result FormulaEngine::evaluateHere(const QString &expression)
     result.text = stoppedText();
     if (m_stoppedExpressions.contains(expression))
         return result;
-    // While the given-up workers still hang, no further one is started.
-    if (!m_worker && abandonedWorkers() >= kMaxAbandonedWorkers)
+    // While the given-up workers still hang, no further one is started; the expression is not
+    // run, and says so rather than claiming it ran out of time.
+    if (!m_worker && abandonedWorkers() >= kMaxAbandonedWorkers) {
+        result.stopped = false;
+        result.notRun = true;
+        result.text = busyText();
         return result;
+    }
     if (!worker()->run(expression, &result)) {
         m_worker->abandon();
         m_worker = nullptr;

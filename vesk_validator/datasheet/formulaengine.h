@@ -16,7 +16,8 @@ class FormulaWorker;
 // the engine cannot interrupt) is abandoned: the caller gets an answer in time, the worker is
 // told to abort and ends by itself when the native function returns. At most
 // kMaxAbandonedWorkers such workers exist in the whole program; while that many are still busy,
-// every expression fails at once with the stopped text instead of starting another worker.
+// every expression fails at once with busyText (not run, so not counted as stopped) instead of
+// starting another worker.
 //
 // After every expression the global object, every standard object reachable from it (Math, JSON,
 // the constructors) and the prototypes of the constructors are put back as they were, so names
@@ -42,6 +43,7 @@ public:
         QString text;         // QScriptValue::toString of the result, or the error message
         bool failed = false;  // an uncaught exception (the text is its message) or stopped
         bool stopped = false; // the time limit ran out
+        bool notRun = false;  // not run at all while a given-up worker still hangs (busyText)
     };
 
     Result evaluate(const QString &expression);
@@ -65,6 +67,7 @@ public:
 
     // Shown for an expression that was stopped.
     static QString stoppedText();
+    static QString busyText();
     // Shown for an expression that took more memory than the helper may have.
     static QString memoryText();
     // Shown by the view for a cell whose references nest deeper than it follows.

@@ -422,6 +422,20 @@ bool View::deleteRow(int viewRow)
     m_sheet->removeRow(d);
     if (m_sheet->rowCount() < 2) {
         dropSortLists();
+    } else if (sortColumn >= 0 && m_sheet->hasSortIndex(sortColumn)
+               && !sortOutdated.value(sortColumn, false)) {
+        // The rows left keep their order: the removed row's entry goes and the rows behind it
+        // move up one, without sorting again. The other columns' lists are outdated.
+        QList<int> kept;
+        const QList<int> *list = m_sheet->sortIndexList(sortColumn);
+        kept.reserve(list->size());
+        for (int entry : *list) {
+            if (entry != d)
+                kept.append(entry > d ? entry - 1 : entry);
+        }
+        dropSortLists();
+        m_sheet->sortIndexList(sortColumn)->swap(kept);
+        m_sheet->sortedColumns[sortColumn] = true;
     } else if (sortColumn >= 0 && m_sheet->hasSortIndex(sortColumn)) {
         dropSortLists();
         m_sheet->sortColumn(sortColumn, sortKinds.value(sortColumn, SortText));

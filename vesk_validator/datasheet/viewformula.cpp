@@ -441,6 +441,8 @@ View::FormulaValue View::evaluate(const QString &expression, bool *failed)
         *failed = result.failed;
     if (hideSyntaxErrors && result.text.toLower().contains(QLatin1String("syntaxerror")))
         return FormulaValue();
+    if (result.notRun)
+        return FormulaValue{result.text, FormulaNotComputed};
     return FormulaValue{result.text};
 }
 

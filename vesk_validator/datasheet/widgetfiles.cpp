@@ -363,6 +363,9 @@ bool Widget::loadFromFile(const QString &path, bool isUtf8)
             reportLoadFailure(path, error);
             return false;
         }
+        // The outline holds whatever the XML file's encoding holds; its text is saved in UTF-8
+        // with its mark, which keeps every character and reads back as it was.
+        encoding = {QByteArrayLiteral("UTF-8"), true};
     } else {
         if (!readTextFile(path, isUtf8, &text, &error, &encoding)) {
             reportLoadFailure(path, error);

@@ -133,7 +133,8 @@ private slots:
     }
 
     // A formula that hangs inside a native function costs one given-up worker; while it still
-    // runs, further formulas fail at once instead of each leaving another worker behind.
+    // runs, further formulas are not run (and say so) instead of each leaving another worker
+    // behind.
     void hangingWorkersAreLimited()
     {
         FormulaEngine engine(50);
@@ -143,8 +144,9 @@ private slots:
         QCOMPARE(FormulaEngine::abandonedWorkers(), 1);
         const FormulaEngine::Result second
             = engine.evaluate(QStringLiteral("new Array(40000001).join('ab').length"));
-        QVERIFY(second.stopped);
-        QCOMPARE(second.text, FormulaEngine::stoppedText());
+        // Not run, and not said to have run out of time: it is computed once the worker ended.
+        QVERIFY(!second.stopped && second.notRun && second.failed);
+        QCOMPARE(second.text, FormulaEngine::busyText());
         // Still the one given-up worker: the second formula was refused, not run and given up.
         QCOMPARE(FormulaEngine::abandonedWorkers(), 1);
         // The given-up worker is told to abort and ends; then formulas run again.

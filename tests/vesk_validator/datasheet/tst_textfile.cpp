@@ -184,10 +184,10 @@ private slots:
         QTest::addColumn<bool>("writable");
         const QString inside = QStringLiteral("a\nb") + QChar(0xD83D) + QStringLiteral("c");
         const QString last = QStringLiteral("a\nb") + QChar(0xDE00);
+        // Not even UTF-16 writes half a pair: no reader would take those bytes back.
         for (const char *codec : {"UTF-8", "UTF-32LE", "UTF-32BE", "UTF-16LE", "UTF-16BE"}) {
-            const bool utf16 = QByteArray(codec).startsWith("UTF-16");
-            QTest::addRow("%s, inside", codec) << QByteArray(codec) << inside << utf16;
-            QTest::addRow("%s, at the end", codec) << QByteArray(codec) << last << utf16;
+            QTest::addRow("%s, inside", codec) << QByteArray(codec) << inside << false;
+            QTest::addRow("%s, at the end", codec) << QByteArray(codec) << last << false;
         }
         QTest::newRow("UTF-8, a pair") << QByteArray("UTF-8")
                                        << QString::fromUtf8("a\xf0\x9f\x98\x80") << true;

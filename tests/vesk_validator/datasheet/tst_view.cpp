@@ -468,6 +468,40 @@ private slots:
             QCOMPARE(view.viewRowOfDataRow(view.dataRow(v), view.sortColumn), v);
     }
 
+    // A row deleted from a sorted view leaves the others in the order a fresh sort gives them,
+    // equal values included, ascending and descending.
+    void deletingFromASortedViewKeepsTheOrder()
+    {
+        for (bool descending : {false, true}) {
+            Sheet sheet;
+            loadRows(sheet, {{"b", "2"}, {"d", "1"}, {"a", "2"}, {"c", "3"}, {"b", "1"}, {"a", "1"}});
+            View view;
+            view.setSheet(&sheet);
+            view.applyColumnDefs(true);
+            view.sortByColumn(0);
+            if (descending)
+                view.sortByColumn(0);
+            for (const int viewRow : {2, 0, 3}) {
+                QVERIFY(view.deleteRow(viewRow));
+                const QStringList shown = QStringList{columnShown(view, 0).join(' '), columnShown(view, 1).join(' ')};
+                Sheet fresh;
+                QList<QStringList> rows;
+                for (int r = 0; r < sheet.rowCount(); ++r)
+                    rows << sheet.row(r);
+                loadRows(fresh, rows);
+                View again;
+                again.setSheet(&fresh);
+                again.applyColumnDefs(true);
+                again.sortByColumn(0);
+                if (descending)
+                    again.sortByColumn(0);
+                QCOMPARE(shown, (QStringList{columnShown(again, 0).join(' '), columnShown(again, 1).join(' ')}));
+                for (int v = 0; v < view.rowCount(); ++v)
+                    QCOMPARE(view.viewRowOfDataRow(view.dataRow(v), view.sortColumn), v);
+            }
+        }
+    }
+
     // After a parent with children the new row lands behind the subtree: the bookmarks and
     // hidden flags of the children stay where they are.
     void treeInsertKeepsBookmarksOfChildren()

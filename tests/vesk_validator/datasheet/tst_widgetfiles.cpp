@@ -293,6 +293,10 @@ private slots:
             << "cut.txt" << QByteArray("\xef\xbb\xbfN\tV\na\t\xc3") << false << "abgeschnitten";
         QTest::newRow("utf-16 cut inside its last character")
             << "cut16.txt" << QByteArray("\xff\xfeN\0\n\0x", 7) << false << "abgeschnitten";
+        QTest::newRow("utf-16 cut after the first half of a pair")
+            << "cutpair16.txt" << QByteArray("\xff\xfeN\0\n\0\x3d\xd8", 8) << false << "abgeschnitten";
+        QTest::newRow("utf-16 with half a pair inside")
+            << "lone16.txt" << QByteArray("\xff\xfeN\0\x3d\xd8\n\0x\0", 10) << false << "anders codiert";
         QTest::newRow("latin-1 bytes read as utf-8")
             << "latin.txt" << QByteArray("N\tV\nM\xfcller\t1\n") << true << "anders codiert";
         QTest::newRow("utf-16 without mark")
@@ -872,6 +876,32 @@ private slots:
         QCOMPARE(seen.size(), 1);
         QVERIFY(!QFileInfo::exists(other));
         QCOMPARE(widget->fileName(), path);
+    }
+
+    // An XML file's outline keeps every character of it: saved as text it is written in UTF-8
+    // with its mark, and a character outside the 8-bit code page ("ő") is kept, not refused.
+    void xmlOutlineSavedAsTextKeepsItsCharacters()
+    {
+        const QString path = write(QStringLiteral("name.xml"),
+                                   QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                                              "<a><b>Erd\xc5\x91s</b></a>"));
+        QVERIFY(widget->loadFromFile(path, false));
+        const QString chosen = dir->filePath(QStringLiteral("name.txt"));
+        waiting << onNextModal<QFileDialog>([chosen](QFileDialog *dialog) {
+            if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                name->setText(chosen);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        answerBoxes({"OK"});
+        widget->saveToFileAs();
+        const QByteArray saved = readAll(chosen);
+        QVERIFY2(saved.startsWith("\xef\xbb\xbf") && saved.contains("Erd\xc5\x91s"), saved.constData());
+        QCOMPARE(widget->fileName(), chosen);
+        QVERIFY(widget->loadFromFile(chosen, false));
+        bool found = false;
+        for (int r = 0; r < widget->sheet()->rowCount() && !found; ++r)
+            found = widget->sheet()->row(r).join(QLatin1Char('\t')).contains(QString::fromUtf8("Erd\xc5\x91s"));
+        QVERIFY(found);
     }
 
     // A "save as" that fails keeps the sheet bound to the file it came from, so the next plain

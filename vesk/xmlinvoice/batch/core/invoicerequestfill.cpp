@@ -391,15 +391,38 @@ InvoiceRequestFill::StoredRows InvoiceRequestFill::takeStoredRows(PSQLiteDatabas
 QString InvoiceRequestFill::dateToXml(const QString &stored)
 {
     // dd.MM.yyyy (also d.M.yyyy, a time may follow) or exactly yyyyMMdd; a date the calendar
-    // lacks ("20260231") or a text of another length is none.
+    // lacks ("20260231") or a text of another length is none. Read by hand: every position of a
+    // batch has a date, and a parse through a format costs more than the rest of its values.
     const QString s = stored.trimmed();
-    QDate d;
-    if (s.contains(QLatin1Char('.')))
-        d = QDate::fromString(s.section(QLatin1Char(' '), 0, 0), QStringLiteral("d.M.yyyy"));
-    else if (s.size() == 8)
-        d = QDate::fromString(s, QStringLiteral("yyyyMMdd"));
-    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1String("T00:00:00")
-                       : QString();
+    const auto number = [](const QStringRef &digits, int least, int most, int *value) {
+        if (digits.size() < least || digits.size() > most)
+            return false;
+        int n = 0;
+        for (const QChar c : digits) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+            n = n * 10 + (c.unicode() - '0');
+        }
+        *value = n;
+        return true;
+    };
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    bool read = false;
+    if (s.contains(QLatin1Char('.'))) {
+        const int blank = s.indexOf(QLatin1Char(' '));
+        const QStringRef date = s.leftRef(blank < 0 ? -1 : blank);
+        const QVector<QStringRef> parts = date.split(QLatin1Char('.'));
+        read = parts.size() == 3 && number(parts.at(0), 1, 2, &day) && number(parts.at(1), 1, 2, &month)
+               && number(parts.at(2), 4, 4, &year);
+    } else if (s.size() == 8) {
+        read = number(s.midRef(0, 4), 4, 4, &year) && number(s.midRef(4, 2), 2, 2, &month)
+               && number(s.midRef(6, 2), 2, 2, &day);
+    }
+    if (!read || !QDate::isValid(year, month, day))
+        return QString();
+    return QString::asprintf("%04d-%02d-%02dT00:00:00", year, month, day);
 }
 
 QString InvoiceRequestFill::latin1Html(const QString &text)
