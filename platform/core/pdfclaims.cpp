@@ -1,8 +1,7 @@
 // The scan of a PDF file's object claims: see pdfclaims.h.
 #include "pdfclaims.h"
 
-#include <cstring>
-#include <limits>
+#include <QByteArray>
 
 namespace PdfClaims {
 
@@ -19,48 +18,181 @@ bool isPdfDelimiter(char c)
            || c == ')' || c == '%';
 }
 
-// Steps back from j over white space and comments, as MuPDF's reader skips them between the
-// tokens of an object header ("7777777 %x<line end>0 obj"); the index of the byte before them.
-// A comment runs from a "%" to the line end, so at each line end the line before is searched for
-// one (a "%" inside a string counts too: that only makes the claim larger). Lines longer than any
-// header are not searched, which keeps the scan linear.
-qint64 backOverSpace(const char *data, qint64 j)
+constexpr qint64 kHuge = qint64(1) << 40;
+
+// The file read as the PDF lexer reads it: white space and comments between tokens, names with
+// their #xx escapes, numbers with their sign. The scan runs twice, once taking "%" as the start
+// of a comment and once as a delimiter only: a "%" within a string is no comment, and the larger
+// claim of the two counts. Strings are not skipped, so a claim inside one counts too; that only
+// makes the claim larger.
+class Lexer
 {
-    while (j >= 0 && isPdfSpace(data[j])) {
-        const bool lineEnd = data[j] == '\n' || data[j] == '\r';
-        --j;
-        if (!lineEnd)
-            continue;
-        qint64 start = j;
-        while (start >= 0 && j - start < 4096 && data[start] != '\n' && data[start] != '\r')
-            --start;
-        if (start >= 0 && j - start >= 4096)
-            continue;
-        const void *percent = memchr(data + start + 1, '%', size_t(j - start));
-        if (percent)
-            j = static_cast<const char *>(percent) - data - 1;
+public:
+    enum Kind { End, Number, Name, Keyword, Other };
+    struct Token
+    {
+        Kind kind = End;
+        qint64 value = 0;   // a number's integral part, kHuge when longer
+        bool integer = false;
+        QByteArray text;    // a name (decoded, without its slash) or a keyword, up to 16 bytes
+    };
+
+    Lexer(const char *data, qint64 size, bool comments)
+        : m_data(data), m_size(size), m_comments(comments)
+    {
     }
-    return j;
+
+    Token next()
+    {
+        skipSpace();
+        Token token;
+        if (m_pos >= m_size)
+            return token;
+        const char c = m_data[m_pos];
+        if (c == '/') {
+            ++m_pos;
+            token.kind = Name;
+            while (m_pos < m_size && !isPdfDelimiter(m_data[m_pos])) {
+                char byte = m_data[m_pos++];
+                if (byte == '#' && m_pos + 1 < m_size && hexValue(m_data[m_pos]) >= 0
+                    && hexValue(m_data[m_pos + 1]) >= 0) {
+                    byte = char(hexValue(m_data[m_pos]) * 16 + hexValue(m_data[m_pos + 1]));
+                    m_pos += 2;
+                }
+                if (token.text.size() < 16)
+                    token.text += byte;
+            }
+            return token;
+        }
+        if (c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9')) {
+            token.kind = Number;
+            bool negative = false;
+            while (m_pos < m_size && (m_data[m_pos] == '+' || m_data[m_pos] == '-')) {
+                negative = negative != (m_data[m_pos] == '-');
+                ++m_pos;
+            }
+            token.integer = true;
+            while (m_pos < m_size && m_data[m_pos] >= '0' && m_data[m_pos] <= '9') {
+                token.value = token.value < kHuge ? token.value * 10 + (m_data[m_pos] - '0') : kHuge;
+                ++m_pos;
+            }
+            if (m_pos < m_size && m_data[m_pos] == '.') {
+                token.integer = false;
+                ++m_pos;
+                while (m_pos < m_size && m_data[m_pos] >= '0' && m_data[m_pos] <= '9')
+                    ++m_pos;
+            }
+            if (negative)
+                token.value = -token.value;
+            return token;
+        }
+        if (isPdfDelimiter(c)) {
+            ++m_pos;
+            token.kind = Other;
+            return token;
+        }
+        token.kind = Keyword;
+        while (m_pos < m_size && !isPdfDelimiter(m_data[m_pos])) {
+            if (token.text.size() < 16)
+                token.text += m_data[m_pos];
+            ++m_pos;
+        }
+        return token;
+    }
+
+private:
+    static int hexValue(char c)
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
+    void skipSpace()
+    {
+        while (m_pos < m_size) {
+            const char c = m_data[m_pos];
+            if (isPdfSpace(c)) {
+                ++m_pos;
+            } else if (c == '%' && m_comments) {
+                while (m_pos < m_size && m_data[m_pos] != '\n' && m_data[m_pos] != '\r')
+                    ++m_pos;
+            } else {
+                break;
+            }
+        }
+    }
+
+    const char *m_data;
+    qint64 m_size;
+    bool m_comments;
+    qint64 m_pos = 0;
+};
+
+bool isKeyword(const Lexer::Token &token, const char *text)
+{
+    return token.kind == Lexer::Keyword && token.text == text;
 }
 
-// Reads an unsigned number at pos (after white space); -1 when there is none. Numbers too long
-// to be an object number read as the largest one, so that they count as over every limit.
-qint64 readNumber(const char *data, qint64 size, qint64 *pos)
+bool isCount(const Lexer::Token &token)
 {
-    qint64 i = *pos;
-    while (i < size && isPdfSpace(data[i]))
-        ++i;
-    const qint64 start = i;
-    qint64 value = 0;
-    while (i < size && data[i] >= '0' && data[i] <= '9') {
-        if (value < (qint64(1) << 40))
-            value = value * 10 + (data[i] - '0');
-        ++i;
+    return token.kind == Lexer::Number && token.value >= 0;
+}
+
+qint64 scan(const char *data, qint64 size, bool comments)
+{
+    Lexer lexer(data, size, comments);
+    qint64 highest = 0;
+    // The two tokens before the current one, for "N G obj".
+    Lexer::Token before2;
+    Lexer::Token before1;
+    Lexer::Token token = lexer.next();
+    while (token.kind != Lexer::End) {
+        Lexer::Token following = lexer.next();
+        if (isKeyword(token, "xref")) {
+            // Subsection headers "first count" and their entries "offset generation n|f", as
+            // long as numbers stand there.
+            while (isCount(following)) {
+                const Lexer::Token second = lexer.next();
+                if (!isCount(second)) {
+                    following = second;
+                    break;
+                }
+                const Lexer::Token third = lexer.next();
+                if (isKeyword(third, "n") || isKeyword(third, "f")) {
+                    following = lexer.next(); // an entry
+                } else {
+                    highest = qMax(highest, following.value + second.value); // a header
+                    following = third;
+                }
+            }
+        } else if (token.kind == Lexer::Name && token.text == "Index"
+                   && following.kind == Lexer::Other) {
+            // "[first count first count ...]"
+            for (;;) {
+                const Lexer::Token first = lexer.next();
+                const Lexer::Token count = isCount(first) ? lexer.next() : first;
+                if (!isCount(first) || !isCount(count)) {
+                    following = count;
+                    break;
+                }
+                highest = qMax(highest, first.value + count.value);
+            }
+        } else if (token.kind == Lexer::Name && token.text == "Size" && isCount(following)) {
+            highest = qMax(highest, following.value);
+        } else if (isKeyword(token, "obj") && isCount(before2) && before2.integer
+                   && isCount(before1) && before1.integer) {
+            highest = qMax(highest, before2.value + 1);
+        }
+        before2 = before1;
+        before1 = token;
+        token = following;
     }
-    if (i == start)
-        return -1;
-    *pos = i;
-    return value;
+    return highest;
 }
 
 } // namespace
@@ -72,69 +204,7 @@ qint64 objectLimit(qint64 bytes)
 
 qint64 claimedObjects(const char *data, qint64 size)
 {
-    qint64 highest = 0;
-    for (qint64 i = 0; i + 3 <= size; ++i) {
-        const char c = data[i];
-        if (c == 'x' && i + 4 <= size && memcmp(data + i, "xref", 4) == 0
-            && (i == 0 || isPdfDelimiter(data[i - 1]))) {
-            // Subsection headers "first count" and their entries "offset generation n|f", line
-            // after line, as long as they stand there.
-            qint64 pos = i + 4;
-            for (;;) {
-                qint64 at = pos;
-                const qint64 first = readNumber(data, size, &at);
-                const qint64 second = first < 0 ? -1 : readNumber(data, size, &at);
-                if (second < 0)
-                    break;
-                qint64 after = at;
-                while (after < size && (data[after] == ' ' || data[after] == '\t'))
-                    ++after;
-                if (after < size && (data[after] == 'n' || data[after] == 'f'))
-                    ++after; // an entry
-                else
-                    highest = qMax(highest, first + second); // a header
-                pos = after;
-            }
-            i = qMax(i, pos - 1);
-        } else if (c == '/' && i + 6 <= size && memcmp(data + i, "/Index", 6) == 0) {
-            qint64 pos = i + 6;
-            while (pos < size && isPdfSpace(data[pos]))
-                ++pos;
-            if (pos < size && data[pos] == '[') {
-                ++pos;
-                for (;;) {
-                    const qint64 first = readNumber(data, size, &pos);
-                    const qint64 count = first < 0 ? -1 : readNumber(data, size, &pos);
-                    if (count < 0)
-                        break;
-                    highest = qMax(highest, first + count);
-                }
-            }
-        } else if (c == '/' && i + 5 <= size && memcmp(data + i, "/Size", 5) == 0
-                   && (i + 5 == size || isPdfDelimiter(data[i + 5]))) {
-            qint64 pos = i + 5;
-            const qint64 claimed = readNumber(data, size, &pos);
-            if (claimed > 0)
-                highest = qMax(highest, claimed);
-        } else if (c == 'o' && memcmp(data + i, "obj", 3) == 0 && i > 0 && isPdfSpace(data[i - 1])
-                   && (i + 3 == size || isPdfDelimiter(data[i + 3]))) {
-            // "N G obj": the number two tokens back.
-            qint64 j = backOverSpace(data, i - 1);
-            while (j > 0 && data[j] >= '0' && data[j] <= '9')
-                --j; // the generation
-            j = backOverSpace(data, j);
-            qint64 end = j + 1;
-            while (j >= 0 && data[j] >= '0' && data[j] <= '9')
-                --j;
-            if (end - (j + 1) > 12)
-                return std::numeric_limits<qint64>::max();
-            qint64 at = j + 1;
-            const qint64 number = at < end ? readNumber(data, end, &at) : -1;
-            if (number >= 0)
-                highest = qMax(highest, number + 1);
-        }
-    }
-    return highest;
+    return qMax(scan(data, size, true), scan(data, size, false));
 }
 
 bool claimsTooManyObjects(const char *data, qint64 size)

@@ -12,6 +12,10 @@
 
 namespace PdfClaims {
 
+// The most pages a document is shown with, in both programs' readers: a file of a few megabytes
+// may hold hundreds of thousands of pages, each laid out and kept when it is opened.
+constexpr int kMaxPages = 20000;
+
 // The most objects a file of so many bytes may claim.
 qint64 objectLimit(qint64 bytes);
 // The highest object number (plus one) or /Size that the file names; linear in its size.

@@ -1,9 +1,15 @@
-// One pass builds a small tree of the schema's particles; their weights are then computed with
-// the groups they refer to, each group once.
+// One pass per file builds a small tree of the schema's particles; the files a schema takes in are
+// read the same way, and the weights of all their content models are then computed together, with
+// the groups and base types they refer to, each once.
 #include "schemalimits.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QMultiHash>
+#include <QSet>
+#include <QUrl>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -19,8 +25,11 @@ const QString kXsd = QStringLiteral("http://www.w3.org/2001/XMLSchema");
 struct Node
 {
     QString kind;      // the schema element's local name
-    QString groupName; // a named group's name (definitions) or the group referred to (uses)
+    QString name;      // a named group's or type's name (definitions) or the group referred to
+    QString base;      // the base type of an extension
+    bool builtinBase = false; // the base is one of the schema language's own types
     qint64 occurs = 1; // how often it is unfolded in its parent's content model
+    int file = 0;      // the index of the file it stands in
     int line = 0;
     int column = 0;
     std::vector<std::unique_ptr<Node>> children;
@@ -39,6 +48,35 @@ QString tooManyText()
         .arg(kMaxParticles);
 }
 
+QString tooManyInAllText()
+{
+    return QStringLiteral("Das Schema verlangt in allen Typen und Gruppen zusammen zu viele "
+                          "Wiederholungen (mehr als %1, eingebundene Dateien mitgezählt); es wird "
+                          "nicht gelesen.")
+        .arg(kMaxGrammarParticles);
+}
+
+QString tooManyDefinitionsText()
+{
+    return QStringLiteral("Das Schema hat zu viele Definitionen (mehr als %1, eingebundene Dateien "
+                          "mitgezählt); es wird nicht gelesen.")
+        .arg(kMaxDefinitions);
+}
+
+QString tooManyFilesText()
+{
+    return QStringLiteral("Das Schema bindet zu viele Dateien ein (mehr als %1); es wird nicht "
+                          "gelesen.")
+        .arg(kMaxSchemaFiles);
+}
+
+QString unknownText(const QString &name)
+{
+    return QStringLiteral("Das Schema verweist auf \"%1\", das in keiner seiner Dateien steht; es "
+                          "wird nicht gelesen.")
+        .arg(name);
+}
+
 QString badCountText(const QString &value)
 {
     return QStringLiteral("Das Schema hat eine ungültige Anzahl \"%1\"; es wird nicht gelesen.")
@@ -52,93 +90,24 @@ bool isParticle(const QString &kind)
            || kind == QLatin1String("all") || kind == QLatin1String("group");
 }
 
-qint64 capped(qint64 value)
+// The elements that hand the content model within them on to a type.
+bool isTypePart(const QString &kind)
 {
-    return std::min(value, kMaxParticles + 1);
+    return kind == QLatin1String("complexContent") || kind == QLatin1String("simpleContent")
+           || kind == QLatin1String("extension") || kind == QLatin1String("restriction");
 }
 
-class Weigher
+bool isDefinition(const QString &kind)
 {
-public:
-    XmlLimits::Finding finding;
+    return kind == QLatin1String("complexType") || kind == QLatin1String("simpleType")
+           || kind == QLatin1String("group") || kind == QLatin1String("element")
+           || kind == QLatin1String("attribute") || kind == QLatin1String("attributeGroup");
+}
 
-    void defineGroups(const Node &node)
-    {
-        for (const auto &child : node.children) {
-            if (child->kind == QLatin1String("group") && !child->groupName.isEmpty()
-                && child->occurs < 0)
-                m_groups.insert(child->groupName, child.get());
-            // Groups are defined at the top and within a redefinition.
-            if (child->kind == QLatin1String("redefine"))
-                defineGroups(*child);
-        }
-    }
-
-    // The copies the node adds to the content model it stands in; every content model within
-    // it is checked on the way.
-    qint64 weigh(const Node &node)
-    {
-        if (!finding.ok())
-            return 0;
-        qint64 inner = 0;
-        if (node.kind == QLatin1String("group") && node.occurs >= 0) {
-            inner = groupWeight(node);
-        } else {
-            for (const auto &child : node.children)
-                inner = capped(inner + weigh(*child));
-        }
-        if (!finding.ok())
-            return 0;
-        qint64 own = 0;
-        if (node.kind == QLatin1String("element") || node.kind == QLatin1String("any"))
-            own = std::max<qint64>(node.occurs, 1); // its content is a model of its own
-        else if (isParticle(node.kind))
-            own = capped(std::max<qint64>(node.occurs, 1) * std::max<qint64>(inner, 1));
-        else
-            own = 0; // types, extensions, attributes: their content is a model of its own
-        // The schema itself only lists its definitions: each is a model of its own.
-        const bool list = node.kind.isEmpty() || node.kind == QLatin1String("schema")
-                          || node.kind == QLatin1String("redefine");
-        if ((!list && inner > kMaxParticles) || own > kMaxParticles) {
-            finding.message = tooManyText();
-            finding.line = node.line;
-            finding.column = node.column;
-            return 0;
-        }
-        return own;
-    }
-
-private:
-    qint64 groupWeight(const Node &use)
-    {
-        const Node *group = m_groups.value(use.groupName);
-        if (!group)
-            return 1;
-        const auto known = m_weights.constFind(group);
-        if (known != m_weights.constEnd())
-            return known.value();
-        if (m_open.contains(group))
-            return 1; // a group within itself is refused by the compiler
-        // Groups within groups within groups: a chain of thousands is no real schema.
-        if (m_open.size() >= XmlLimits::kMaxDepth) {
-            finding.message = tooManyText();
-            finding.line = use.line;
-            finding.column = use.column;
-            return 0;
-        }
-        m_open.insert(group, true);
-        qint64 weight = 0;
-        for (const auto &child : group->children)
-            weight = capped(weight + weigh(*child));
-        m_open.remove(group);
-        m_weights.insert(group, weight);
-        return weight;
-    }
-
-    QHash<QString, const Node *> m_groups;
-    QHash<const Node *, qint64> m_weights;
-    QHash<const Node *, bool> m_open;
-};
+qint64 capped(qint64 value)
+{
+    return std::min(value, kMaxGrammarParticles + 1);
+}
 
 // The local part of a qualified name.
 QString localPart(const QString &name)
@@ -147,23 +116,185 @@ QString localPart(const QString &name)
     return colon < 0 ? name : name.mid(colon + 1);
 }
 
-} // namespace
-
-XmlLimits::Finding checkSchemaBytes(const QByteArray &bytes)
+XmlLimits::Finding findingAt(const QString &message, int line, int column)
 {
     XmlLimits::Finding finding;
-    if (bytes.size() > kMaxSchemaBytes) {
-        finding.message = tooLargeText();
-        finding.line = 1;
-        finding.column = 1;
-        return finding;
+    finding.message = message;
+    finding.line = line;
+    finding.column = column;
+    return finding;
+}
+
+class Weigher
+{
+public:
+    XmlLimits::Finding finding;
+    int findingFile = 0;
+
+    void define(const Node &schema)
+    {
+        for (const auto &child : schema.children) {
+            if (child->kind == QLatin1String("group") && !child->name.isEmpty()
+                && child->occurs < 0)
+                m_groups.insert(child->name, child.get());
+            if (child->kind == QLatin1String("complexType") && !child->name.isEmpty())
+                m_types.insert(child->name, child.get());
+            if (child->kind == QLatin1String("simpleType") && !child->name.isEmpty())
+                m_simpleTypes.insert(child->name);
+            if (isDefinition(child->kind))
+                ++m_definitions;
+            // Groups and types are defined at the top and within a redefinition.
+            if (child->kind == QLatin1String("redefine"))
+                define(*child);
+        }
     }
-    finding = XmlLimits::checkBytes(bytes, XmlLimits::Entities::Allowed);
+
+    int definitions() const { return m_definitions; }
+    qint64 total() const { return m_total; }
+
+    // The copies the node adds to the content model it stands in; every content model within
+    // it is checked on the way.
+    qint64 weigh(const Node &node)
+    {
+        if (!finding.ok())
+            return 0;
+        const bool type = node.kind == QLatin1String("complexType");
+        if (type) {
+            const auto known = m_weights.constFind(&node);
+            if (known != m_weights.constEnd())
+                return known.value();
+            if (m_open.contains(&node))
+                return 0; // a type derived from itself is refused by the compiler
+            if (m_open.size() >= XmlLimits::kMaxDepth) {
+                refuse(tooManyText(), node);
+                return 0;
+            }
+            m_open.insert(&node);
+        }
+        qint64 inner = 0;
+        if (node.kind == QLatin1String("group") && node.occurs >= 0) {
+            inner = groupWeight(node);
+        } else {
+            for (const auto &child : node.children)
+                inner = capped(inner + weigh(*child));
+            // An extension's model is its base's followed by its own.
+            if (node.kind == QLatin1String("extension") && !node.base.isEmpty())
+                inner = capped(inner + typeWeight(node));
+        }
+        if (type)
+            m_open.remove(&node);
+        if (!finding.ok())
+            return 0;
+        qint64 own = 0;
+        if (node.kind == QLatin1String("element") || node.kind == QLatin1String("any"))
+            own = std::max<qint64>(node.occurs, 1); // its content is a model of its own
+        else if (node.kind == QLatin1String("group") && node.occurs < 0)
+            own = inner; // a definition: weighed where it is used
+        else if (isParticle(node.kind))
+            own = capped(std::max<qint64>(node.occurs, 1) * std::max<qint64>(inner, 1));
+        else if (type || isTypePart(node.kind))
+            own = inner; // handed on to the type, or to the extension of the type
+        else
+            own = 0; // attributes and the like: no particles
+        // The schema itself only lists its definitions: each is a model of its own.
+        const bool list = node.kind.isEmpty() || node.kind == QLatin1String("schema")
+                          || node.kind == QLatin1String("redefine");
+        if ((!list && inner > kMaxParticles) || own > kMaxParticles) {
+            refuse(tooManyText(), node);
+            return 0;
+        }
+        // Every type and every group definition is a model the compiler builds.
+        if (type || (node.kind == QLatin1String("group") && node.occurs < 0)) {
+            m_total = capped(m_total + inner);
+            if (m_total > kMaxGrammarParticles) {
+                refuse(tooManyInAllText(), node);
+                return 0;
+            }
+        }
+        if (type)
+            m_weights.insert(&node, own);
+        return own;
+    }
+
+private:
+    void refuse(const QString &message, const Node &node)
+    {
+        finding = findingAt(message, node.line, node.column);
+        findingFile = node.file;
+    }
+
+    // The largest model of the types the extension's base may name (its namespace not resolved).
+    qint64 typeWeight(const Node &extension)
+    {
+        qint64 weight = 0;
+        const QString name = localPart(extension.base);
+        // A base that none of the files defines would be weighed by nobody: a schema loaded
+        // beside this one may define it as large as it likes.
+        if (!extension.builtinBase && !m_types.contains(name) && !m_simpleTypes.contains(name)) {
+            refuse(unknownText(extension.base), extension);
+            return 0;
+        }
+        const QList<const Node *> types = m_types.values(name);
+        for (const Node *type : types)
+            weight = std::max(weight, weigh(*type));
+        return weight;
+    }
+
+    qint64 groupWeight(const Node &use)
+    {
+        const QList<const Node *> groups = m_groups.values(use.name);
+        if (groups.isEmpty()) {
+            refuse(unknownText(use.name), use); // as for an extension's base
+            return 0;
+        }
+        qint64 weight = 0;
+        for (const Node *group : groups) {
+            const auto known = m_groupWeights.constFind(group);
+            if (known != m_groupWeights.constEnd()) {
+                weight = std::max(weight, known.value());
+                continue;
+            }
+            if (m_openGroups.contains(group)) {
+                weight = std::max<qint64>(weight, 1); // a group within itself is refused
+                continue;
+            }
+            // Groups within groups within groups: a chain of thousands is no real schema.
+            if (m_openGroups.size() >= XmlLimits::kMaxDepth) {
+                refuse(tooManyText(), use);
+                return 0;
+            }
+            m_openGroups.insert(group);
+            qint64 own = 0;
+            for (const auto &child : group->children)
+                own = capped(own + weigh(*child));
+            m_openGroups.remove(group);
+            m_groupWeights.insert(group, own);
+            weight = std::max(weight, own);
+        }
+        return weight;
+    }
+
+    QMultiHash<QString, const Node *> m_groups;
+    QMultiHash<QString, const Node *> m_types;
+    QSet<QString> m_simpleTypes;
+    QHash<const Node *, qint64> m_groupWeights;
+    QHash<const Node *, qint64> m_weights;
+    QSet<const Node *> m_openGroups;
+    QSet<const Node *> m_open;
+    qint64 m_total = 0;
+    int m_definitions = 0;
+};
+
+// Reads one file's particles into root; the schema locations it takes in go to locations.
+XmlLimits::Finding readParticles(const QByteArray &bytes, int file, Node &root,
+                                 QStringList *locations)
+{
+    XmlLimits::Finding finding = XmlLimits::checkBytes(bytes, XmlLimits::Entities::Allowed);
     if (!finding.ok())
         return finding;
-
-    Node root;
     std::vector<Node *> open{&root};
+    // The prefixes the file binds to the schema language (the empty one for its default).
+    QSet<QString> xsdPrefixes;
     QXmlStreamReader reader(bytes);
     while (!reader.atEnd()) {
         reader.readNext();
@@ -173,7 +304,12 @@ XmlLimits::Finding checkSchemaBytes(const QByteArray &bytes)
         }
         if (!reader.isStartElement())
             continue;
+        for (const QXmlStreamNamespaceDeclaration &declaration : reader.namespaceDeclarations()) {
+            if (declaration.namespaceUri() == kXsd)
+                xsdPrefixes.insert(declaration.prefix().toString());
+        }
         auto node = std::make_unique<Node>();
+        node->file = file;
         node->line = int(reader.lineNumber());
         node->column = int(reader.columnNumber());
         if (reader.namespaceUri() == kXsd)
@@ -182,10 +318,22 @@ XmlLimits::Finding checkSchemaBytes(const QByteArray &bytes)
         if (node->kind == QLatin1String("group")) {
             const QString ref = attributes.value(QLatin1String("ref")).toString();
             // A definition (named) is no particle where it stands: occurs < 0 marks it.
-            node->groupName = ref.isEmpty() ? attributes.value(QLatin1String("name")).toString()
-                                            : localPart(ref);
+            node->name = ref.isEmpty() ? attributes.value(QLatin1String("name")).toString()
+                                       : localPart(ref);
             if (ref.isEmpty())
                 node->occurs = -1;
+        } else if (node->kind == QLatin1String("complexType")
+                   || node->kind == QLatin1String("simpleType")) {
+            node->name = attributes.value(QLatin1String("name")).toString();
+        } else if (node->kind == QLatin1String("extension")) {
+            node->base = attributes.value(QLatin1String("base")).toString();
+            const int colon = node->base.indexOf(QLatin1Char(':'));
+            node->builtinBase = xsdPrefixes.contains(colon < 0 ? QString() : node->base.left(colon));
+        } else if (node->kind == QLatin1String("include") || node->kind == QLatin1String("import")
+                   || node->kind == QLatin1String("redefine")) {
+            const QString location = attributes.value(QLatin1String("schemaLocation")).toString();
+            if (!location.isEmpty() && locations)
+                *locations << location;
         }
         if (isParticle(node->kind) && node->occurs >= 0) {
             qint64 occurs = 1;
@@ -195,35 +343,125 @@ XmlLimits::Finding checkSchemaBytes(const QByteArray &bytes)
                     continue;
                 bool number = false;
                 const qulonglong count = value.toULongLong(&number);
-                if (!number) {
-                    finding.message = badCountText(value);
-                    finding.line = node->line;
-                    finding.column = node->column;
-                    return finding;
-                }
-                occurs = std::max<qint64>(occurs, qint64(std::min<qulonglong>(count, kMaxParticles + 1)));
+                if (!number)
+                    return findingAt(badCountText(value), node->line, node->column);
+                occurs = std::max<qint64>(
+                    occurs, qint64(std::min<qulonglong>(count, kMaxParticles + 1)));
             }
             node->occurs = occurs;
-            if (occurs > kMaxParticles) {
-                finding.message = tooManyText();
-                finding.line = node->line;
-                finding.column = node->column;
-                return finding;
-            }
+            if (occurs > kMaxParticles)
+                return findingAt(tooManyText(), node->line, node->column);
         }
         Node *raw = node.get();
         open.back()->children.push_back(std::move(node));
         open.push_back(raw);
     }
     // A schema that is not well-formed is the compiler's to report.
-    if (reader.hasError())
-        return XmlLimits::Finding();
+    return XmlLimits::Finding();
+}
+
+// A schema location taken in as a local file: relative to the including file's folder, or a
+// file URL. Anything of the network is never read (nor compiled: the resolvers refuse it).
+QString localLocation(const QString &location, const QString &folder)
+{
+    const QUrl url(location);
+    if (url.isLocalFile())
+        return url.toLocalFile();
+    if (!url.scheme().isEmpty() && url.scheme().size() > 1)
+        return QString();
+    return QDir(folder).absoluteFilePath(location);
+}
+
+XmlLimits::Finding checkGrammar(const QByteArray &bytes, const QString &path,
+                                const QString &folder)
+{
+    if (bytes.size() > kMaxSchemaBytes)
+        return findingAt(tooLargeText(), 1, 1);
+    struct File
+    {
+        QString path;
+        QString folder;
+        Node root;
+    };
+    std::vector<std::unique_ptr<File>> files;
+    QSet<QString> seen;
+    qint64 totalBytes = bytes.size();
+    QStringList pending;
+    QList<int> pendingFrom;
+
+    auto read = [&](const QByteArray &data, const QString &filePath,
+                    const QString &fileFolder) -> XmlLimits::Finding {
+        auto file = std::make_unique<File>();
+        file->path = filePath;
+        file->folder = fileFolder;
+        QStringList locations;
+        const int index = int(files.size());
+        const XmlLimits::Finding finding = readParticles(
+            data, index, file->root, fileFolder.isEmpty() ? nullptr : &locations);
+        files.push_back(std::move(file));
+        for (const QString &location : locations) {
+            pending << location;
+            pendingFrom << index;
+        }
+        return finding;
+    };
+    auto named = [&](XmlLimits::Finding finding, int file) {
+        if (file > 0 && !finding.ok())
+            finding.message = QStringLiteral("%1 (in %2)").arg(
+                finding.message, QDir::toNativeSeparators(files[std::size_t(file)]->path));
+        return finding;
+    };
+
+    if (!path.isEmpty())
+        seen.insert(QFileInfo(path).canonicalFilePath());
+    XmlLimits::Finding finding = read(bytes, path, folder);
+    if (!finding.ok())
+        return finding;
+    while (!pending.isEmpty()) {
+        const QString location = pending.takeFirst();
+        const int from = pendingFrom.takeFirst();
+        const QString local = localLocation(location, files[std::size_t(from)]->folder);
+        if (local.isEmpty())
+            continue;
+        const QFileInfo info(local);
+        const QString canonical = info.canonicalFilePath();
+        if (canonical.isEmpty() || seen.contains(canonical) || !info.isFile())
+            continue;
+        seen.insert(canonical);
+        if (int(files.size()) >= kMaxSchemaFiles)
+            return findingAt(tooManyFilesText(), 1, 1);
+        QFile file(canonical);
+        if (!file.open(QIODevice::ReadOnly))
+            continue; // the compiler says why
+        totalBytes += file.size();
+        if (totalBytes > kMaxSchemaBytes)
+            return findingAt(tooLargeText(), 1, 1);
+        const QByteArray data = file.read(kMaxSchemaBytes + 1);
+        finding = read(data, canonical, info.absolutePath());
+        if (!finding.ok())
+            return named(finding, int(files.size()) - 1);
+    }
 
     Weigher weigher;
-    if (!root.children.empty())
-        weigher.defineGroups(*root.children.front());
-    weigher.weigh(root);
-    return weigher.finding;
+    for (const auto &file : files) {
+        if (!file->root.children.empty())
+            weigher.define(*file->root.children.front());
+    }
+    if (weigher.definitions() > kMaxDefinitions)
+        return findingAt(tooManyDefinitionsText(), 1, 1);
+    for (const auto &file : files) {
+        weigher.weigh(file->root);
+        if (!weigher.finding.ok())
+            return named(weigher.finding, weigher.findingFile);
+    }
+    return XmlLimits::Finding();
+}
+
+} // namespace
+
+XmlLimits::Finding checkSchemaBytes(const QByteArray &bytes, const QString &folder)
+{
+    return checkGrammar(bytes, QString(), folder);
 }
 
 XmlLimits::Finding checkSchemaFile(const QString &path)
@@ -231,14 +469,11 @@ XmlLimits::Finding checkSchemaFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return XmlLimits::Finding();
-    if (file.size() > kMaxSchemaBytes) {
-        XmlLimits::Finding finding;
-        finding.message = tooLargeText();
-        finding.line = 1;
-        finding.column = 1;
-        return finding;
-    }
-    return checkSchemaBytes(file.read(kMaxSchemaBytes + 1));
+    if (file.size() > kMaxSchemaBytes)
+        return findingAt(tooLargeText(), 1, 1);
+    const QFileInfo info(path);
+    return checkGrammar(file.read(kMaxSchemaBytes + 1), info.absoluteFilePath(),
+                        info.absolutePath());
 }
 
 } // namespace SchemaLimits

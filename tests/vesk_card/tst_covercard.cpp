@@ -73,6 +73,11 @@ private slots:
         QTest::newRow("found, answer holding a TAB line")
             << kNumber << answer << CardFixtures::foundAnswer() + "\nBemerkung\tvon aussen\n" << QString()
             << 0 << 12;
+        // An answer beyond what a card's data takes is given up, not kept whatever its size.
+        QTest::newRow("answer too large")
+            << kNumber << answer << CardFixtures::foundAnswer() + QByteArray(600 * 1024, ' ')
+            << head + "Die Antwort des Kartendienstes ist grösser als 512 KB; sie wird nicht gelesen."
+            << 8000 << 0;
         QTest::newRow("no status") << kNumber << answer << QByteArray("\x01\x02\xff garbage") << QString() << 0 << 0;
         QTest::newRow("empty answer") << kNumber << answer << QByteArray() << QString() << 0 << 0;
         QTest::newRow("connection closed") << kNumber << int(CardProxyServer::CloseConnection) << QByteArray()

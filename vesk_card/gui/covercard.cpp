@@ -20,6 +20,16 @@ const QString kErrorHead = QStringLiteral("FEHLER: <br><br>");
 constexpr int kNumberMessageMs = 5000;
 constexpr int kStatusMessageMs = 8000;
 constexpr int kNetworkMessageMs = 30000;
+// A card's answer is a few KB; one beyond this is not kept in memory but given up.
+constexpr qint64 kMaxAnswerBytes = 512 * 1024;
+
+QString tooLargeText()
+{
+    return QStringLiteral("Die Antwort des Kartendienstes ist grösser als %1 KB; sie wird nicht "
+                          "gelesen.")
+        .arg(kMaxAnswerBytes / 1024);
+}
+
 constexpr int kRequestTimeoutMs = 30000;
 
 const QString kHinHint = QStringLiteral("<br><br>Ist der HIN Client gestartet ?<br>Sind Sie angemeldet bei HIN ?");
@@ -96,6 +106,17 @@ void Covercard::lookup(const QString &cardNumber)
     connect(m_manager, &QNetworkAccessManager::finished, this, &Covercard::replyFinished);
     connect(m_manager, &QNetworkAccessManager::sslErrors, this, &Covercard::sslErrors);
     QPointer<QNetworkReply> reply = m_manager->get(QNetworkRequest(endpoints.requestUrl(check.number)));
+    // The answer is taken as it arrives, and given up once it is larger than any card's data.
+    connect(reply.data(), &QIODevice::readyRead, this, [this, reply] {
+        if (m_ended || !reply || m_tooLarge)
+            return;
+        m_answer += reply->read(kMaxAnswerBytes + 1 - m_answer.size());
+        if (m_answer.size() > kMaxAnswerBytes || reply->bytesAvailable() > 0) {
+            m_tooLarge = true;
+            m_answer.clear();
+            reply->abort();
+        }
+    });
     // A card service that accepts the request and never answers would keep the program waiting
     // for ever: the request is given up after its time.
     QTimer::singleShot(requestTimeout(), this, [this, reply] {
@@ -143,14 +164,31 @@ void Covercard::replyFinished(QNetworkReply *reply)
         showError(reason + kHinHint, kNetworkMessageMs);
         return;
     }
+    if (m_tooLarge) {
+        const QString reason = tooLargeText();
+        write(DebugLine().quoted(reason));
+        showError(reason, kStatusMessageMs);
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError) {
         write(DebugLine().quoted(reply->errorString()));
         showError(reply->errorString() + kHinHint, kNetworkMessageMs);
         return;
     }
 
+    m_answer += reply->read(kMaxAnswerBytes + 1 - m_answer.size());
+    if (m_answer.size() > kMaxAnswerBytes || reply->bytesAvailable() > 0)
+        m_tooLarge = true;
+    const QByteArray body = m_answer;
+    m_answer.clear();
+    if (m_tooLarge) {
+        const QString reason = tooLargeText();
+        write(DebugLine().quoted(reason));
+        showError(reason, kStatusMessageMs);
+        return;
+    }
     const QString answer = CardAnswer::textFromBody(
-        reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toString());
+        body, reply->header(QNetworkRequest::ContentTypeHeader).toString());
     // The service's answer itself is never printed: the practice program takes every line with
     // a TAB as a datum, and the answer is outside text. Only the data lines below carry it.
 

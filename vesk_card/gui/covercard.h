@@ -3,6 +3,7 @@
 
 #include "cardoutput.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QSslError>
@@ -64,4 +65,6 @@ private:
     bool m_started = false;
     bool m_ended = false;
     bool m_timedOut = false;
+    bool m_tooLarge = false; // the answer passed kMaxAnswerBytes and was given up
+    QByteArray m_answer;     // the answer as far as it has arrived
 };

@@ -5,7 +5,11 @@
 #include "testsupport.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QtTest>
+
+using FileMap = QMap<QString, QByteArray>;
+Q_DECLARE_METATYPE(FileMap)
 
 namespace {
 
@@ -13,6 +17,23 @@ QByteArray schema(const QByteArray &body)
 {
     return "<?xml version=\"1.0\"?>\n<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
            + body + "\n</xs:schema>\n";
+}
+
+const QByteArray kHostile = "<?xml version=\"1.0\"?>\n<xs:schema "
+                           "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                           "targetNamespace=\"urn:h\" xmlns=\"urn:h\">\n";
+
+QByteArray hostile(const QByteArray &body)
+{
+    return kHostile + body + "\n</xs:schema>\n";
+}
+
+// A named type of one sequence unfolding to `count` copies.
+QByteArray typeOf(int index, int count)
+{
+    return "<xs:complexType name=\"t" + QByteArray::number(index) + "\"><xs:sequence maxOccurs=\""
+           + QByteArray::number(count)
+           + "\"><xs:element name=\"e\" minOccurs=\"0\"/></xs:sequence></xs:complexType>\n";
 }
 
 } // namespace
@@ -77,6 +98,108 @@ private slots:
         const XmlLimits::Finding finding = SchemaLimits::checkSchemaBytes(bytes);
         QCOMPARE(finding.line, line);
         QCOMPARE(finding.ok(), line == 0);
+    }
+
+    // One budget holds for the whole grammar: every model of the schema and of the files it takes
+    // in, a group of another file and the base of an extension counted where they are used.
+    void wholeGrammarIsCounted_data()
+    {
+        QTest::addColumn<FileMap>("files"); // main.xsd is checked
+        QTest::addColumn<QString>("refusal"); // empty: within the limits
+        const QByteArray group1000 = hostile(
+            "<xs:group name=\"G\"><xs:sequence><xs:sequence minOccurs=\"1000\" maxOccurs=\"1000\">"
+            "<xs:element name=\"y\" minOccurs=\"0\"/></xs:sequence></xs:sequence></xs:group>");
+        const QByteArray usesG = "<xs:element name=\"x\"><xs:complexType><xs:sequence "
+                                 "minOccurs=\"1000\" maxOccurs=\"1000\"><xs:group ref=\"G\"/>"
+                                 "</xs:sequence></xs:complexType></xs:element>";
+        QTest::newRow("group of an included file")
+            << FileMap{{"main.xsd", hostile("<xs:include schemaLocation=\"b.xsd\"/>" + usesG)},
+                       {"b.xsd", group1000}}
+            << QStringLiteral("verschachtelt mehr als 2000");
+        QTest::newRow("group of an imported file, through a file URL")
+            << FileMap{{"main.xsd", hostile("<xs:import namespace=\"urn:h\" schemaLocation=\"file:"
+                                            "@DIR@/sub/b.xsd\"/>" + usesG)},
+                       {"sub/b.xsd", group1000}}
+            << QStringLiteral("verschachtelt mehr als 2000");
+        QTest::newRow("extensions add their base")
+            << FileMap{{"main.xsd", hostile(
+                            typeOf(0, 1990)
+                            + "<xs:complexType name=\"t1\"><xs:complexContent><xs:extension "
+                              "base=\"t0\"><xs:sequence maxOccurs=\"20\"><xs:element name=\"e\"/>"
+                              "</xs:sequence></xs:extension></xs:complexContent></xs:complexType>")}}
+            << QStringLiteral("verschachtelt mehr als 2000");
+        QByteArray many;
+        for (int i = 0; i < 11; ++i)
+            many += typeOf(i, 2000);
+        QTest::newRow("many models each within the limit")
+            << FileMap{{"main.xsd", hostile(many)}} << QStringLiteral("zusammen zu viele");
+        QByteArray half1, half2;
+        for (int i = 0; i < 6; ++i) {
+            half1 += typeOf(i, 2000);
+            half2 += typeOf(i + 6, 2000);
+        }
+        QTest::newRow("many models over two files")
+            << FileMap{{"main.xsd", hostile("<xs:include schemaLocation=\"b.xsd\"/>" + half1)},
+                       {"b.xsd", hostile(half2)}}
+            << QStringLiteral("zusammen zu viele");
+        QByteArray definitions;
+        for (int i = 0; i <= SchemaLimits::kMaxDefinitions; ++i)
+            definitions += "<xs:element name=\"e" + QByteArray::number(i) + "\"/>";
+        QTest::newRow("too many definitions")
+            << FileMap{{"main.xsd", hostile(definitions)}} << QStringLiteral("zu viele Definitionen");
+        QTest::newRow("files including each other within the limits")
+            << FileMap{{"main.xsd", hostile("<xs:include schemaLocation=\"b.xsd\"/>"
+                                            + typeOf(0, 1000))},
+                       {"b.xsd", hostile("<xs:include schemaLocation=\"main.xsd\"/>"
+                                         + typeOf(1, 1000))}}
+            << QString();
+        // A group or base no file of the schema defines could come from a schema loaded beside
+        // it, of any size: refused. The language's own types and the schema's simple types pass.
+        QTest::newRow("group defined nowhere")
+            << FileMap{{"main.xsd", hostile("<xs:import namespace=\"urn:a\"/>" + usesG)}}
+            << QStringLiteral("\"G\", das in keiner seiner Dateien steht");
+        QTest::newRow("base defined nowhere")
+            << FileMap{{"main.xsd", hostile(
+                            "<xs:complexType name=\"t1\"><xs:complexContent><xs:extension "
+                            "base=\"a:t0\" xmlns:a=\"urn:a\"><xs:sequence maxOccurs=\"20\">"
+                            "<xs:element name=\"e\"/></xs:sequence></xs:extension></xs:complexContent>"
+                            "</xs:complexType>")}}
+            << QStringLiteral("\"a:t0\", das in keiner seiner Dateien steht");
+        QTest::newRow("own and simple bases")
+            << FileMap{{"main.xsd", hostile(
+                            "<xs:simpleType name=\"s\"><xs:restriction base=\"xs:string\"/>"
+                            "</xs:simpleType><xs:complexType name=\"t1\"><xs:simpleContent>"
+                            "<xs:extension base=\"s\"/></xs:simpleContent></xs:complexType>"
+                            "<xs:complexType name=\"t2\"><xs:simpleContent><xs:extension "
+                            "base=\"xs:decimal\"/></xs:simpleContent></xs:complexType>")}}
+            << QString();
+        QTest::newRow("missing and remote files are left to the compiler")
+            << FileMap{{"main.xsd", hostile("<xs:include schemaLocation=\"none.xsd\"/>"
+                                            "<xs:import schemaLocation=\"http://127.0.0.1/x.xsd\"/>"
+                                            + typeOf(0, 2000))}}
+            << QString();
+    }
+    void wholeGrammarIsCounted()
+    {
+        QFETCH(FileMap, files);
+        QFETCH(QString, refusal);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("sub")));
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            QFile file(dir.filePath(it.key()));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(it.value()).replace("@DIR@", dir.path().toUtf8()));
+        }
+        const QString main = dir.filePath(QStringLiteral("main.xsd"));
+        const XmlLimits::Finding finding = SchemaLimits::checkSchemaFile(main);
+        QVERIFY2(refusal.isEmpty() ? finding.ok() : finding.message.contains(refusal),
+                 qPrintable(finding.message));
+        // The bytes weighed with their folder come to the same.
+        QFile file(main);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(SchemaLimits::checkSchemaBytes(file.readAll(), dir.path()).message,
+                 finding.message);
     }
 };
 

@@ -1,4 +1,5 @@
 // The PDF reader library (see pdfreader.h) on poppler.
+#include "pdfclaims.h"
 #include "pdfreader.h"
 
 #include <poppler-qt5.h>
@@ -75,8 +76,9 @@ extern "C" Q_DECL_EXPORT PdfReaderDocument *vesk_pdfreader_open(const QByteArray
     if (!doc || doc->isLocked())
         return nullptr;
     // The page count is the file's claim; the pages are those its page tree really holds, so a
-    // damaged or hostile count never lays out pages that are not there.
-    const int claimed = doc->numPages();
+    // damaged or hostile count never lays out pages that are not there; a document of more pages
+    // than the readers show is shown with its first ones.
+    const int claimed = qMin(doc->numPages(), PdfClaims::kMaxPages);
     int pages = 0;
     while (pages < claimed && std::unique_ptr<Poppler::Page>(doc->page(pages)))
         ++pages;

@@ -29,6 +29,9 @@ QString folderWithSlash(const QString &folder)
     return f + QLatin1Char('/');
 }
 
+// A file the listing gives no size for is taken up to this size.
+constexpr qint64 kMaxUnlistedBytes = qint64(2) * 1024 * 1024 * 1024;
+
 QString sizeText(qint64 bytes)
 {
     return QString::number(bytes) + QStringLiteral(" Bytes");
@@ -167,6 +170,18 @@ void CopyFtpToLocal::onReadyRead()
     if (m_phase != Phase::Fetching || data.isEmpty() || m_writeFailed)
         return;
     m_fileBytes += data.size();
+    // A server sending more than it listed would fill the disk: the file is not taken.
+    const qint64 limit = m_current.entry.size > 0 ? m_current.entry.size : kMaxUnlistedBytes;
+    if (m_fileBytes > limit) {
+        m_writeFailed = true;
+        writeError(QStringLiteral("Die Datei ") + m_current.entry.name
+                   + QStringLiteral(" ist grösser als ") + sizeText(limit)
+                   + (m_current.entry.size > 0 ? QStringLiteral(", wie der Server sie auflistet")
+                                               : QString())
+                   + QStringLiteral("; sie wird nicht übernommen."));
+        m_ftp->abort();
+        return;
+    }
     if (!m_file.isOpen()) {
         // closeFile() came during the transfer: what arrives now is lost, so the file is not whole.
         m_writeFailed = true;

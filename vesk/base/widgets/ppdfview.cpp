@@ -384,15 +384,25 @@ bool PPdfView::extractText(const QString &path) const
     return Platform::writeFileAtomically(path, all.toUtf8());
 }
 
+namespace {
+
+// The resolution a page of so many points is rendered at: dpi, or less where the page would take
+// more than kMaxPagePixels (a page of a few hundred bytes may be metres wide).
+double cappedDpi(const QSizeF &size, double dpi)
+{
+    const double pixels = size.width() * size.height() * (dpi / 72.0) * (dpi / 72.0);
+    if (pixels > double(kMaxPagePixels))
+        dpi *= std::sqrt(double(kMaxPagePixels) / pixels);
+    return dpi;
+}
+
+} // namespace
+
 QImage PPdfView::renderPage(int page) const
 {
     if (!m_doc || page < 1 || page > pageCount())
         return QImage();
-    double dpi = 72.0 * pixelsPerPoint();
-    const QSizeF size = m_pageSizes.at(page - 1);
-    const double pixels = size.width() * size.height() * (dpi / 72.0) * (dpi / 72.0);
-    if (pixels > double(kMaxPagePixels))
-        dpi *= std::sqrt(double(kMaxPagePixels) / pixels);
+    const double dpi = cappedDpi(m_pageSizes.at(page - 1), 72.0 * pixelsPerPoint());
     const QImage image = m_doc->render(page - 1, dpi);
     if (image.isNull())
         return QImage();
@@ -534,7 +544,7 @@ QString printPages(PdfReaderDocument &doc, QPrinter *printer, int from, int to,
         const QSizeF pageSize = doc.pageSize(n - 1);
         if (!pageSize.isValid())
             continue;
-        QImage image = doc.render(n - 1, dpi);
+        QImage image = doc.render(n - 1, cappedDpi(pageSize, dpi));
         if (!colour)
             image = toGrey(image);
         const QRect area = painter.viewport();

@@ -367,7 +367,8 @@ QString checkAgainstSchema(const QString &text, const QString &schemaFile)
     const QByteArray schemaBytes = file.read(SchemaLimits::kMaxSchemaBytes + 1);
     file.close();
     // Neither compiler gets a schema beyond the limits.
-    const XmlLimits::Finding limits = SchemaLimits::checkSchemaBytes(schemaBytes);
+    const XmlLimits::Finding limits = SchemaLimits::checkSchemaBytes(
+        schemaBytes, QFileInfo(schemaFile).absolutePath());
     if (!limits.ok())
         return QStringLiteral("<p><b>Fehler</b><br>")
                + QStringLiteral("Das Schema %1 wird nicht gelesen (Zeile %2): %3")

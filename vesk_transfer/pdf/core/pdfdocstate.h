@@ -1,6 +1,8 @@
 // P5::PdfDocState: one PDF document opened with MuPDF, and what the viewer asks of it.
 #pragma once
 
+#include "pdfclaims.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QList>
@@ -75,7 +77,7 @@ public:
                           QString *error = nullptr);
 
     // The most pages a document is shown with, whatever its page tree claims.
-    static constexpr int maxPages = 20000;
+    static constexpr int maxPages = PdfClaims::kMaxPages;
     QList<PdfLink> links(int page);
     // The characters of the page in the order of MuPDF's text extraction, each line ended by a
     // blank (without width); *ok false when the page

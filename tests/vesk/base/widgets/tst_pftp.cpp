@@ -2,6 +2,7 @@
 // scripted server of the client tests for stalls and listings without exact times.
 #include "copyftptolocal.h"
 #include "ftptestservers.h"
+#include "hostilexml.h"
 #include "pftp.h"
 #include "pprogressbars.h"
 #include "testregistry.h"
@@ -474,6 +475,30 @@ private slots:
             QVERIFY(server.received.contains(QStringLiteral("MDTM")));
             QVERIFY(lines.contains(kHost + QStringLiteral(" Download erfolgreich beendet")));
         }
+    }
+
+    // A server sending more than it listed is stopped once the bytes pass the listed size, with
+    // the reason, not after it has filled the disk (here: it would then go silent).
+    void moreThanListedIsRefused()
+    {
+        TimeoutSetting timeout(20000);
+        FakeFtpServer server;
+        server.listLines = {"03-15-11  02:30PM                  100 labList.txt"};
+        server.retrData = testBytes(5000, 4);
+        server.stallRetr = true;
+        QTemporaryDir local;
+        Window w;
+        w.files = QStringList{QStringLiteral("labList.txt")};
+        w.localFolder = local.path();
+        w.start(server.port());
+        QVERIFY(w.runToEnd(int(HostileXml::kRefusalHangLimitMs)));
+        const QStringList lines = logLines(w.log);
+        QVERIFY2(!lines.filter(QStringLiteral("labList.txt ist grösser als 100 Bytes, wie der "
+                                              "Server sie auflistet; sie wird nicht übernommen."))
+                      .isEmpty(),
+                 qPrintable(lines.join(QLatin1Char('\n'))));
+        QVERIFY(lines.contains(kHost + QStringLiteral(" Download unvollständig beendet")));
+        QVERIFY(!QFile::exists(local.filePath(QStringLiteral("labList.txt"))));
     }
 
     void cancelMidTransfer()

@@ -1,4 +1,5 @@
 // PPdfView: owning the bytes, paging, zoom, search, text extraction and printing to a PDF file.
+#include "pdfclaims.h"
 #include "pdfreader.h"
 #include "ppdfview.h"
 #include "progressbar.h"
@@ -6,6 +7,7 @@
 #include "testregistry.h"
 
 #include <QPrinter>
+#include <QProcess>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -116,6 +118,26 @@ private slots:
         QTest::newRow("huge object number")
             << QByteArray(page).replace("trailer", "8888888 0 obj << >> endobj\ntrailer")
             << QStringLiteral("weit mehr Objekte");
+        // The claims read as the reader's lexer reads them: escaped names, signed numbers,
+        // comments between the tokens, and a "%" within a string that is no comment.
+        const QByteArray xref("xref\n0 4\n0000000000 65535 f \n0000000009 00000 n \n"
+                              "0000000058 00000 n \n0000000115 00000 n \ntrailer");
+        const QList<QPair<const char *, QByteArray>> claims{
+            {"escaped /Size", QByteArray(page).replace("/Size 4", "/S#69ze 9999999")},
+            {"/Size after a comment", QByteArray(page).replace("/Size 4", "/Size %c\n9999999")},
+            {"/Size after a string with a percent",
+             QByteArray(page).replace("/Size 4", "/T (%) /Size 9999999")},
+            {"signed subsection", QByteArray(page).replace("trailer", QByteArray(xref).replace(
+                                                                          "0 4", "+9999996 4"))},
+            {"subsection after a comment",
+             QByteArray(page).replace("trailer", QByteArray(xref).replace("0 4", "%c\n9999996 4"))},
+            {"signed object number",
+             QByteArray(page).replace("trailer", "+8888888 0 obj << >> endobj\ntrailer")},
+            {"escaped /Index", QByteArray(page).replace("/Size 4", "/Ind#65x [0 9999999]")},
+        };
+        for (const auto &claim : claims)
+            QTest::newRow(claim.first) << claim.second << QStringLiteral("weit mehr Objekte");
+        QTest::newRow("ordinary table") << QByteArray(page).replace("trailer", xref) << QString();
         QByteArray large = page;
         large.append(QByteArray(int(kMaxPdfBytes), ' '));
         QTest::newRow("larger than the limit") << large << QStringLiteral("größer als 64 MB");
@@ -127,6 +149,25 @@ private slots:
         QVERIFY2(pdfDataRefusal(data).contains(refusal), qPrintable(pdfDataRefusal(data)));
         QCOMPARE(pdfDataRefusal(data).isEmpty(), refusal.isEmpty());
         QCOMPARE(openPdfDocument(data, QByteArray(), QByteArray()) != nullptr, refusal.isEmpty());
+    }
+
+    // A document of more pages than the readers show opens with the first of them, as in the
+    // transfer program's viewer.
+    void pagesBeyondTheLimitAreNotLaidOut()
+    {
+        const int pages = PdfClaims::kMaxPages + 1;
+        QByteArray pdf("%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                       "2 0 obj << /Type /Pages /Count " + QByteArray::number(pages) + " /Kids [");
+        for (int i = 0; i < pages; ++i)
+            pdf += QByteArray::number(3 + i) + " 0 R ";
+        pdf += "] >> endobj\n";
+        for (int i = 0; i < pages; ++i)
+            pdf += QByteArray::number(3 + i)
+                   + " 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >> endobj\n";
+        pdf += "trailer << /Root 1 0 R /Size " + QByteArray::number(3 + pages) + " >>\n%%EOF\n";
+        const std::unique_ptr<PdfReaderDocument> doc = openPdfDocument(pdf, QByteArray(), QByteArray());
+        QVERIFY(doc);
+        QCOMPARE(doc->pageCount(), PdfClaims::kMaxPages);
     }
 
     // Ten pages of 100 x 14,400 pt (a legal size) at the zoom that fits their width: only the
@@ -310,6 +351,39 @@ private slots:
         const QColor c = TestPdf::blockColour(TestPdf::render(out, 1));
         QCOMPARE(c.red(), c.green());
         QVERIFY(c.red() < 200); // grey, not white: the block was printed
+    }
+
+    // A page of 2,000 x 1,000 pt is printed within the pixels the view renders a page in, not at
+    // the printer's 300 dpi (35 Mpixels here; a page of a few hundred bytes may ask for gigabytes).
+    void printingKeepsThePixelCap()
+    {
+        const QByteArray content("0 g 0 0 2000 1000 re f");
+        const QByteArray wide = "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                                "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
+                                "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 2000 1000] "
+                                "/Contents 4 0 R >> endobj\n4 0 obj << /Length "
+                                + QByteArray::number(content.size()) + " >> stream\n" + content
+                                + "\nendstream endobj\ntrailer << /Root 1 0 R /Size 5 >>\n%%EOF\n";
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("breit.pdf"));
+        auto printer = pdfPrinter(out);
+        printer->setResolution(300);
+        PPdfView engine;
+        QCOMPARE(engine.printData(wide.constData(), uint(wide.size()), printer.get(), 1, nullptr,
+                                  true),
+                 QString());
+        QProcess images;
+        images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), out});
+        QVERIFY(images.waitForFinished(60000));
+        const QList<QByteArray> lines = images.readAllStandardOutput().split('\n');
+        qint64 largest = 0;
+        for (const QByteArray &line : lines.mid(2)) {
+            const QList<QByteArray> cells = line.simplified().split(' ');
+            if (cells.size() > 4)
+                largest = qMax(largest, cells.at(3).toLongLong() * cells.at(4).toLongLong());
+        }
+        QVERIFY(largest > 0);
+        QVERIFY2(largest <= 16 * 1024 * 1024, QByteArray::number(largest).constData());
     }
 
     void printCancelledThroughProgressWindow()
