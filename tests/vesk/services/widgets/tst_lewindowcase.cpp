@@ -689,7 +689,6 @@ private slots:
         ListBoxes::setAsker({});
     }
 
-<<<<<<< HEAD
     // A row taken off an invoice under change is billed no more once the invoice is made anew,
     // and is an open service of the case again; "Zurück" before that keeps the invoice whole.
     void changeModeTakenOffRowBecomesOpenAgain()
@@ -712,41 +711,11 @@ private slots:
              {"2", "1", "1", "20261001", "1", "00.0060", "v", "TarM", "1", "7", "", "6.00",
               "500"}}));
         const QList<QStringList> archived = caseRowsOf(f, "r_rechpos_1_vesk", "1", "*");
-=======
-    // Every reload asked for from outside (a form of the case saved, the settings, an invoice
-    // undone) settles the window's work first: "Abbrechen" keeps the typing or the invoice under
-    // change and the grid as it is; "Nein" / "Verwerfen" reloads the case's open services.
-    void reloadFromOutsideSettlesFirst_data()
-    {
-        QTest::addColumn<QString>("trigger");
-        QTest::addColumn<bool>("changeMode");
-        QTest::addColumn<int>("answer");
-        QTest::addColumn<bool>("kept");
-        QTest::newRow("form saved, typing, Abbrechen") << "slot" << false << 2 << true;
-        QTest::newRow("invoice undone, typing, Nein") << "cases" << false << 1 << false;
-        QTest::newRow("settings, invoice change, Abbrechen") << "slot" << true << 1 << true;
-        QTest::newRow("invoice undone, invoice change, Verwerfen") << "cases" << true << 0 << false;
-    }
-
-    void reloadFromOutsideSettlesFirst()
-    {
-        QFETCH(QString, trigger);
-        QFETCH(bool, changeMode);
-        QFETCH(int, answer);
-        QFETCH(bool, kept);
-        SampleFolder f;
-        QVERIFY(prepareTwoCases(f));
-        QVERIFY(f.insertPractice("r_vesk", {"nr", "pat_nr", "pat_fallnr"}, {{"5", "1", "1"}}));
-        QVERIFY(f.insertPractice(
-            "r_rechpos_1_vesk", QStringList(twoCaseColumns) << "r_nr",
-            {{"1", "1", "1", "20261001", "1", "00.0050", "w", "TarM", "1", "5", "", "5.00", "5"}}));
->>>>>>> i99
         TarmedChoice choice;
         LEwindow w(nullptr, "1", "1", "childLEWspace");
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         PDataList *grid = w.gridWidget();
-<<<<<<< HEAD
         QStringList boxes;
         ListBoxes::setAsker([&](const ListBoxes::Box &b) {
             boxes << b.text;
@@ -783,7 +752,40 @@ private slots:
                                      {"00.0020", "y", "20.00", ""},
                                      {"00.0060", "v", "6.00", ""}}));
         QCOMPARE(grid->numRows(), 3);
-=======
+    }
+
+    // Every reload asked for from outside (a form of the case saved, the settings, an invoice
+    // undone) settles the window's work first: "Abbrechen" keeps the typing or the invoice under
+    // change and the grid as it is; "Nein" / "Verwerfen" reloads the case's open services.
+    void reloadFromOutsideSettlesFirst_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<bool>("changeMode");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("form saved, typing, Abbrechen") << "slot" << false << 2 << true;
+        QTest::newRow("invoice undone, typing, Nein") << "cases" << false << 1 << false;
+        QTest::newRow("settings, invoice change, Abbrechen") << "slot" << true << 1 << true;
+        QTest::newRow("invoice undone, invoice change, Verwerfen") << "cases" << true << 0 << false;
+    }
+
+    void reloadFromOutsideSettlesFirst()
+    {
+        QFETCH(QString, trigger);
+        QFETCH(bool, changeMode);
+        QFETCH(int, answer);
+        QFETCH(bool, kept);
+        SampleFolder f;
+        QVERIFY(prepareTwoCases(f));
+        QVERIFY(f.insertPractice("r_vesk", {"nr", "pat_nr", "pat_fallnr"}, {{"5", "1", "1"}}));
+        QVERIFY(f.insertPractice(
+            "r_rechpos_1_vesk", QStringList(twoCaseColumns) << "r_nr",
+            {{"1", "1", "1", "20261001", "1", "00.0050", "w", "TarM", "1", "5", "", "5.00", "5"}}));
+        TarmedChoice choice;
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        PDataList *grid = w.gridWidget();
         if (changeMode) {
             w.billDefChange("5");
             QVERIFY(w.isChangeMode());
@@ -851,7 +853,6 @@ private slots:
         QCOMPARE(f.practiceRows("SELECT fall FROM le_importe_vesk WHERE art = 'I';"), QList<QStringList>());
         QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "datum,CAST(anzahl AS INTEGER),pos_nr"),
                  (QList<QStringList>{{"20261102", "4", "00.0010"}, {"20261102", "2", "00.0020"}}));
->>>>>>> i99
     }
 
     void changeModeLeavesOpenServices()
