@@ -20,6 +20,15 @@ QStringList sheetFitCells(QStringList cells, int count)
     return cells;
 }
 
+// Pads to `count` cells and keeps any beyond: a pasted row the caller let through as wide as
+// a row the sheet held keeps every cell, as a loaded row does.
+QStringList sheetPadCells(QStringList cells, int count)
+{
+    while (cells.size() < count)
+        cells.append(QString());
+    return cells;
+}
+
 int sheetLeadingTabs(const QString &text)
 {
     int n = 0;
@@ -468,7 +477,7 @@ bool Sheet::insertRows(int row, QList<QStringList> rows)
     for (QStringList &cells : rows) {
         for (QString &cell : cells)
             cell = sheetStripLineBreaks(cell);
-        cells = sheetFitCells(cells, columns);
+        cells = sheetPadCells(cells, columns);
     }
     row = qBound(0, row, rowCount());
     store->insertRows(row, rows);
@@ -495,7 +504,7 @@ bool Sheet::insertTreeRows(const QList<int> &places, const QList<int> &levels,
         QStringList &cells = rows[i];
         for (QString &cell : cells)
             cell = sheetStripLineBreaks(cell);
-        cells = sheetFitCells(cells, columns);
+        cells = sheetPadCells(cells, columns);
         const int level = levels.at(i);
         if (level > 0 && !cells.isEmpty())
             cells[0] = QString(level, QLatin1Char('\t')) + cells.first().trimmed();

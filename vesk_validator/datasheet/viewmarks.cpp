@@ -141,6 +141,8 @@ bool View::copyRowText(int row)
         parts.append(cell);
     }
     clipboardText = parts.join(QLatin1Char('\t'));
+    copiedText = clipboardText;
+    copiedWidth = n;
     return true;
 }
 

@@ -257,7 +257,7 @@ private slots:
     }
 
     // A row holding more cells than the title row is cut and copied whole: the clipboard keeps
-    // its last cells, as the saved file does.
+    // its last cells, as the saved file does, and a paste of it puts them all back.
     void rowWiderThanTheTitlesIsCutAndPastedWhole_data()
     {
         QTest::addColumn<QStringList>("titles");
@@ -284,12 +284,20 @@ private slots:
         view.setTitles(sheet.titles());
         QVERIFY(view.copyRowText(1));
         QCOMPARE(clipboardText, row.join('\t'));
-        // Pasted into a sheet that has fewer columns it is refused whole, never clipped.
+        // Cut and pasted back, the row comes back with every cell (the clipboard may add a line
+        // feed).
         const QString copied = clipboardText;
         QVERIFY(view.deleteRow(1));
-        QCOMPARE(view.insertRowsFromText(0, copied), 0);
+        QCOMPARE(view.insertRowsFromText(0, copied + QStringLiteral("\n")), 1);
+        QVERIFY(view.pasteError.isEmpty());
+        QCOMPARE(sheet.rowCount(), 2);
+        QCOMPARE(sheet.row(1), row);
+        // Any other text wider than the titles is refused whole, never clipped.
+        QStringList foreign = row;
+        foreign[0] = QStringLiteral("Fremd");
+        QCOMPARE(view.insertRowsFromText(0, foreign.join('\t')), 0);
         QVERIFY(view.pasteError.startsWith(QStringLiteral("Nicht eingefügt")));
-        QCOMPARE(sheet.rowCount(), 1);
+        QCOMPARE(sheet.rowCount(), 2);
     }
 
     // A cut row reaches the system clipboard a moment later; a paste in that moment, or the
