@@ -199,11 +199,13 @@ void SheetData::removeRow(int row)
 
 namespace {
 
-// A formula's reference "#(r,c)" (r counts the rows from 1) or range "#(r,c):#(r,c)".
+// A formula's reference "#(r,c)" (r counts the rows from 1) or range "#(r,c):#(r,c)", read as
+// the evaluator reads them: blanks around the numbers and the colon and a plus sign allowed.
 const QRegularExpression &sheetdataReferencePattern()
 {
     static const QRegularExpression pattern(
-        QStringLiteral("#\\((\\d+),(\\d+)\\)(?::#\\((\\d+),(\\d+)\\))?"));
+        QStringLiteral("#\\(\\s*\\+?(\\d+)\\s*,\\s*\\+?(\\d+)\\s*\\)"
+                       "(?:\\s*:\\s*#\\(\\s*\\+?(\\d+)\\s*,\\s*\\+?(\\d+)\\s*\\))?"));
     return pattern;
 }
 
@@ -282,6 +284,13 @@ void SheetData::moveReferences(int from, int by, int removed)
     }
     for (int i = 0; i < places.size(); ++i)
         setCell(places.at(i).first, places.at(i).second, texts.at(i));
+    // The history moves with them: a step back, a step forward or the original values must
+    // never bring a formula back with the row numbers it had before the rows moved.
+    for (HistoryEntry &e : historyEntries) {
+        if (e.text.contains(QLatin1String("#(")))
+            e.text = sheetdataMovedReferences(e.text, from + 1, by,
+                                              removed >= 0 ? removed + 1 : 0);
+    }
 }
 
 std::shared_ptr<int> SheetData::followRow(int row)
