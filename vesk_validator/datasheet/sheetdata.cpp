@@ -71,6 +71,7 @@ void SheetData::setRowBlock(RowBlock *newBlock, const QList<int> &rowIndexes,
         block->removeView(current);
     }
     current = block->createView(rowIndexes, columnIndexes);
+    lastRemoved = RemovedRow();
     dropFollowedRows();
     changedRowList.clear();
     changedSet.clear();
@@ -82,6 +83,7 @@ void SheetData::clear()
     if (block && current)
         block->removeView(current);
     current = nullptr;
+    lastRemoved = RemovedRow();
     dropFollowedRows();
     changedRowList.clear();
     changedSet.clear();
@@ -96,6 +98,8 @@ void SheetData::insertRow(int row, const QStringList &cells)
     ++editCount;
     // A row beyond the rows (or before them) is appended.
     const int at = row >= 0 && row < rowCount() ? row : rowCount();
+    const RemovedRow removed = std::move(lastRemoved);
+    lastRemoved = RemovedRow();
     moveReferences(at, 1, -1);
     block->insertRow(current, row, cells);
     moveFollowedRows(at, 1);
@@ -111,6 +115,7 @@ void SheetData::insertRow(int row, const QStringList &cells)
         if (e.row >= row)
             ++e.row;
     }
+    restoreReferencesOfRemovedRow(removed, at, {cells});
 }
 
 void SheetData::insertRows(int row, const QList<QStringList> &rows)
@@ -120,6 +125,8 @@ void SheetData::insertRows(int row, const QList<QStringList> &rows)
     ++editCount;
     row = qBound(0, row, rowCount());
     const int count = rows.size();
+    const RemovedRow removed = std::move(lastRemoved);
+    lastRemoved = RemovedRow();
     moveReferences(row, count, -1);
     block->insertRows(current, row, rows);
     moveFollowedRows(row, count);
@@ -139,6 +146,7 @@ void SheetData::insertRows(int row, const QList<QStringList> &rows)
         if (e.row >= row)
             e.row += count;
     }
+    restoreReferencesOfRemovedRow(removed, row, rows);
 }
 
 void SheetData::appendRow(const QStringList &cells)
@@ -146,6 +154,7 @@ void SheetData::appendRow(const QStringList &cells)
     if (!block || !current)
         return;
     ++editCount;
+    lastRemoved = RemovedRow();
     block->appendRow(current, cells);
     const int last = rowCount() - 1;
     if (!changedSet.contains(last)) {
@@ -161,8 +170,12 @@ void SheetData::removeRow(int row)
         return;
     ++editCount;
     const bool present = row >= 0 && row < rowCount();
-    if (present)
+    lastRemoved = RemovedRow();
+    if (present) {
+        lastRemoved.row = row;
+        lastRemoved.cells = this->row(row);
         moveFollowedRows(row + 1, -1, row);
+    }
     block->removeRow(current, row);
     QList<int> kept;
     for (int r : qAsConst(changedRowList)) {
@@ -194,7 +207,7 @@ void SheetData::removeRow(int row)
     historyEntries = keptEntries;
     historyPosition = keptEntries.isEmpty() ? -1 : qMax(position, 0);
     if (present)
-        moveReferences(row + 1, -1, row);
+        lastRemoved.moved = moveReferences(row + 1, -1, row);
 }
 
 namespace {
@@ -260,11 +273,12 @@ QString sheetdataMovedReferences(const QString &text, int from, int by, int remo
 
 } // namespace
 
-void SheetData::moveReferences(int from, int by, int removed)
+QList<SheetData::MovedCell> SheetData::moveReferences(int from, int by, int removed)
 {
     const int rows = rowCount();
     QList<QPair<int, int>> places;
     QStringList texts;
+    QStringList befores;
     for (int r = 0; r < rows; ++r) {
         // Read in place where the store allows it (a copy would write to every row's count).
         const QStringList *stored = block->storedRow(current, r);
@@ -279,17 +293,49 @@ void SheetData::moveReferences(int from, int by, int removed)
             if (moved != text) {
                 places.append({r, c});
                 texts.append(moved);
+                befores.append(text);
             }
         }
     }
-    for (int i = 0; i < places.size(); ++i)
+    QList<MovedCell> result;
+    for (int i = 0; i < places.size(); ++i) {
         setCell(places.at(i).first, places.at(i).second, texts.at(i));
+        result.append({places.at(i).first, places.at(i).second, befores.at(i), texts.at(i)});
+    }
     // The history moves with them: a step back, a step forward or the original values must
     // never bring a formula back with the row numbers it had before the rows moved.
     for (HistoryEntry &e : historyEntries) {
         if (e.text.contains(QLatin1String("#(")))
             e.text = sheetdataMovedReferences(e.text, from + 1, by,
                                               removed >= 0 ? removed + 1 : 0);
+    }
+    return result;
+}
+
+namespace {
+
+QStringList sheetdataWithoutTrailingBlanks(QStringList cells)
+{
+    while (!cells.isEmpty() && cells.last().trimmed().isEmpty())
+        cells.removeLast();
+    return cells;
+}
+
+} // namespace
+
+void SheetData::restoreReferencesOfRemovedRow(const RemovedRow &removed, int at,
+                                              const QList<QStringList> &rows)
+{
+    if (removed.row < 0 || removed.row != at || rows.size() != 1
+        || sheetdataWithoutTrailingBlanks(rows.first())
+               != sheetdataWithoutTrailingBlanks(removed.cells))
+        return;
+    // Only a formula still as the removal and this insert left it goes back: one edited since
+    // keeps its edit.
+    for (const MovedCell &m : removed.moved) {
+        const int r = m.row >= at ? m.row + 1 : m.row;
+        if (cell(r, m.column) == sheetdataMovedReferences(m.after, at + 1, 1, 0))
+            setCell(r, m.column, m.before);
     }
 }
 

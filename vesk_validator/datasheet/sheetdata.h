@@ -130,7 +130,27 @@ private:
     void moveFollowedRows(int from, int by, int removed = -1);
     // The formulas' row references follow the rows: rows from `from` on move by `by`; with
     // `removed` >= 0 that row is gone (a reference to it names row 0, where no value is).
-    void moveReferences(int from, int by, int removed);
+    // Returns the cells it rewrote with their texts before and after.
+    struct MovedCell
+    {
+        int row;
+        int column;
+        QString before;
+        QString after;
+    };
+    QList<MovedCell> moveReferences(int from, int by, int removed);
+    // The last row removed and the formulas its removal rewrote: the same row inserted back at
+    // the same place as the next row change (a row cut and pasted back) gives those formulas
+    // their texts again, a range end or a reference to the row included.
+    struct RemovedRow
+    {
+        int row = -1;
+        QStringList cells;
+        QList<MovedCell> moved;
+    };
+    RemovedRow lastRemoved;
+    void restoreReferencesOfRemovedRow(const RemovedRow &removed, int at,
+                                       const QList<QStringList> &rows);
     void dropFollowedRows();
 
     std::vector<std::weak_ptr<int>> followedRows;

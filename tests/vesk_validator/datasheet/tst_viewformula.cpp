@@ -2,6 +2,7 @@
 // sheet that loop, refer to each other in a circle or leave names behind.
 #include "formulaengine.h"
 #include "sheetdata.h"
+#include "splitview.h"
 #include "testregistry.h"
 #include "view.h"
 
@@ -409,6 +410,30 @@ private slots:
         QCOMPARE(f.view.cellValue(3, 1, true), QStringLiteral("1580"));
         f.sheet.removeRow(0);
         QCOMPARE(f.view.cellValue(2, 1, true), QStringLiteral("1580"));
+    }
+
+    // Cut and pasted back at its place, a row is in every formula again that named it: the end
+    // of a range and a single reference included. Another row put there is not.
+    void rowCutAndPastedBackKeepsItsReferences()
+    {
+        FormulaFixture f(Rows{{"Miete", "1500"},
+                              {"Strom", "80"},
+                              {"Wasser", "20"},
+                              {"Total", "=SUMME(#(1,2):#(3,2))"},
+                              {"Wasser doppelt", "=#(3,2)*2"}});
+        QCOMPARE(f.view.cellValue(3, 1, true), QStringLiteral("1600"));
+        QVERIFY(f.view.copyRowText(2));
+        const QString cut = clipboardText;
+        QVERIFY(f.view.deleteRow(2));
+        QCOMPARE(f.view.cellValue(2, 1, true), QStringLiteral("1580"));
+        QCOMPARE(f.view.insertRowsFromText(1, cut), 1);
+        QCOMPARE(f.sheet.cellText(3, 1), QStringLiteral("=SUMME(#(1,2):#(3,2))"));
+        QCOMPARE(f.view.cellValue(3, 1, true), QStringLiteral("1600"));
+        QCOMPARE(f.view.cellValue(4, 1, true), QStringLiteral("40"));
+        // A different row at that place stays out of the range.
+        QVERIFY(f.view.deleteRow(2));
+        QCOMPARE(f.view.insertRowsFromText(1, QStringLiteral("Gas\t7")), 1);
+        QCOMPARE(f.view.cellValue(3, 1, true), QStringLiteral("1580"));
     }
 
     void referencesCountDataRowsInASortedView()
