@@ -273,6 +273,56 @@ QString sheetdataMovedReferences(const QString &text, int from, int by, int remo
 
 } // namespace
 
+QString referencesRenumbered(const QString &text, const QVector<int> &keptBefore)
+{
+    if (keptBefore.isEmpty() || !text.contains(QLatin1String("#(")))
+        return text;
+    const int rows = keptBefore.size() - 1;
+    const int dropped = rows - keptBefore.last();
+    // Kept rows up to and including 1-based row r; rows beyond the sheet keep their distance.
+    const auto keptUpTo = [&](int r) { return r > rows ? r - dropped : keptBefore.at(r); };
+    const auto isKept = [&](int r) {
+        return r > rows || keptBefore.at(r) > keptBefore.at(r - 1);
+    };
+    QString out;
+    int done = 0;
+    QRegularExpressionMatchIterator it = sheetdataReferencePattern().globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const bool range = m.capturedLength(3) > 0;
+        int a = m.captured(1).toInt();
+        int b = range ? m.captured(3).toInt() : a;
+        if (a < 1 || b < 1)
+            continue;
+        const int low = qMin(a, b);
+        const int high = qMax(a, b);
+        int newLow = 0;
+        int newHigh = 0;
+        if (!range) {
+            newLow = newHigh = isKept(low) ? keptUpTo(low) : 0;
+        } else {
+            newLow = keptUpTo(low - 1) + 1;
+            newHigh = keptUpTo(high);
+            if (newLow > newHigh)
+                newLow = newHigh = 0;
+        }
+        if (newLow == low && newHigh == high)
+            continue;
+        const bool forward = a <= b;
+        a = forward ? newLow : newHigh;
+        b = forward ? newHigh : newLow;
+        out += text.midRef(done, m.capturedStart() - done);
+        out += QStringLiteral("#(%1,%2)").arg(a).arg(m.captured(2));
+        if (range)
+            out += QStringLiteral(":#(%1,%2)").arg(b).arg(m.captured(4));
+        done = m.capturedEnd();
+    }
+    if (done == 0)
+        return text;
+    out += text.midRef(done);
+    return out;
+}
+
 QList<SheetData::MovedCell> SheetData::moveReferences(int from, int by, int removed)
 {
     const int rows = rowCount();

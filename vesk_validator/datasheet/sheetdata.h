@@ -10,11 +10,17 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVector>
 
 #include <memory>
 #include <vector>
 
 namespace DATA {
+
+// The text with its row references ("#(r,c)", r from 1) renumbered for a copy of the rows that
+// leaves some out: keptBefore[k] is the number of rows kept among the first k (k = 0 .. rows). A
+// reference to a row left out names row 0 (no value); a range keeps the rows of it that stay.
+QString referencesRenumbered(const QString &text, const QVector<int> &keptBefore);
 
 // One recorded cell change. Entries that the store makes always have empty cells and rowA = rowB
 // = -1; a history step that meets another kind of entry stops there.

@@ -17,6 +17,7 @@ class Sheet;
 // last. With withLevels a row's first cell keeps its leading tabs (its tree level). Row 0 is left
 // out when the sheet marks it as its title line once more (Sheet::titleLineIsFirstRow, a CSV
 // file) and it equals the titles; with padRows false so is every row that is empty once trimmed.
+// With rows left out, the formulas' row references are written as the file numbers its rows.
 // An empty sheet gives the empty text.
 QString sheetSaveText(const Sheet &sheet, const QStringList &titles, bool padRows, bool withLevels);
 
