@@ -108,9 +108,13 @@ public:
 
     SheetData *store = nullptr;
     // Row 0 is the title line once more (a CSV file's lines all come in as rows): saving writes
-    // it once, as the title line. Only a loader that put it there sets this; a row inserted
-    // before it or its removal clears it.
-    bool titleLineIsFirstRow = false;
+    // it once, as the title line. Only a loader that put it there says so; the row is followed
+    // through rows inserted before it and removed, and forgotten with its own removal or new
+    // rows.
+    void setTitleLineIsFirstRow(bool on);
+    // Where that row is now; -1 without one.
+    int titleLineRow() const { return titleLine ? *titleLine : -1; }
+    std::shared_ptr<int> titleLine;
     QList<QList<int> *> sortIndexes;
     QMap<int, bool> sortedColumns;
     QMap<QString, int> columnIds;

@@ -164,7 +164,7 @@ bool sheettextWrite(const Sheet &sheet, const QStringList &titles, bool padRows,
     // The rows left out: the title line of a CSV file (it comes back as the first row) and,
     // without padRows, the blank rows.
     const auto leftOut = [&](int r, const QStringList &cells, int count) {
-        if (r == 0 && sheet.titleLineIsFirstRow && !titles.isEmpty()
+        if (r == sheet.titleLineRow() && !titles.isEmpty()
             && sheettextSameCells(titles, cells, columns))
             return true;
         return !padRows && count == columns && sheettextBlankCells(cells, columns);

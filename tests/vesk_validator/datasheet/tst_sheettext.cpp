@@ -88,12 +88,22 @@ private slots:
         sheet.setTable({"N", "V"}, {{"N", "V"}, {"x", "1"}, {"N", "V"}});
         QCOMPARE(sheetSaveText(sheet, {"N", "V"}, true, false),
                  QStringLiteral("N\tV\r\nN\tV\r\nx\t1\r\nN\tV"));
-        sheet.titleLineIsFirstRow = true;
+        sheet.setTitleLineIsFirstRow(true);
+        QCOMPARE(sheetSaveText(sheet, {"N", "V"}, true, false),
+                 QStringLiteral("N\tV\r\nx\t1\r\nN\tV"));
+        // A row inserted above it or removed before it does not make it data.
+        QVERIFY(sheet.insertRows(0, {{"neu", "2"}}));
+        QCOMPARE(sheetSaveText(sheet, {"N", "V"}, true, false),
+                 QStringLiteral("N\tV\r\nneu\t2\r\nx\t1\r\nN\tV"));
+        sheet.removeRow(0);
         QCOMPARE(sheetSaveText(sheet, {"N", "V"}, true, false),
                  QStringLiteral("N\tV\r\nx\t1\r\nN\tV"));
         sheet.setCellText(0, 0, QStringLiteral("edited"), false);
         QCOMPARE(sheetSaveText(sheet, {"N", "V"}, true, false),
                  QStringLiteral("N\tV\r\nedited\tV\r\nx\t1\r\nN\tV"));
+        // Removed, it is forgotten: no other row takes its place.
+        sheet.removeRow(0);
+        QCOMPARE(sheet.titleLineRow(), -1);
     }
 
     // Rows the file leaves out (the CSV title line, blank rows) do not shift the formulas: their
@@ -124,7 +134,7 @@ private slots:
         QFETCH(QString, saved);
         Sheet sheet;
         sheet.setTable({"Posten", "Betrag"}, rows);
-        sheet.titleLineIsFirstRow = titleLine;
+        sheet.setTitleLineIsFirstRow(titleLine);
         QCOMPARE(sheetSaveText(sheet, {"Posten", "Betrag"}, false, false), saved);
         // The sheet itself keeps its own numbers.
         QCOMPARE(sheet.cellText(rows.size() - 1, 1), rows.last().at(1));
