@@ -201,6 +201,9 @@ public:
     // the row held, even beyond the title row (a row cut and pasted back keeps them all).
     QString copiedText;
     int copiedWidth = 0;
+    // The tree level of that row (-1 in a flat sheet): pasted on a row one level up, its parent
+    // for instance, it goes back in as that row's first child.
+    int copiedLevel = -1;
 
     void setHistoryEnabled(bool on);
     bool isHistoryEnabled() const { return m_historyEnabled; }
@@ -236,7 +239,7 @@ public:
     void pasteFlatRows(int e, const QStringList &lines, int n, int keep);
     // The tree part of insertRowsFromText, in one pass for an unsorted tree with rows; false
     // (nothing pasted) for any other.
-    bool pasteTreeRows(int e, const QStringList &lines, int n, int keep);
+    bool pasteTreeRows(int e, const QStringList &lines, int n, int keep, int childLevel = -1);
     // False (nothing removed) for a tree row that has children.
     bool deleteRow(int viewRow);
     void setChildRows(const QList<QStringList> &rows, int row, bool withPlaceholders,

@@ -240,7 +240,11 @@ int View::insertRowsFromText(int viewRow, const QString &text)
         pasteFlatRows(e, lines, n, keep);
         return lines.size();
     }
-    if (tree && pasteTreeRows(e, lines, n, keep))
+    const int childLevel = tree && lines.size() == 1 && keep > 0 && !copiedText.isEmpty()
+                                   && pasted == copiedText
+                               ? copiedLevel
+                               : -1;
+    if (tree && pasteTreeRows(e, lines, n, keep, childLevel))
         return lines.size();
     for (int i = 0; i < lines.size(); ++i) {
         QString line = lines.at(i);
@@ -283,7 +287,7 @@ int View::insertRowsFromText(int viewRow, const QString &text)
 // subtree of the row then at e + i and at its level: while that row has children it is the next
 // row of the first-child chain down from e (the lines put in so far lie behind its subtree),
 // and from the first row without children on, the lines follow that row one after the other.
-bool View::pasteTreeRows(int e, const QStringList &lines, int n, int keep)
+bool View::pasteTreeRows(int e, const QStringList &lines, int n, int keep, int childLevel)
 {
     const int count = rowCount();
     const QList<int> levels = m_sheet->rowLevels();
@@ -325,7 +329,14 @@ bool View::pasteTreeRows(int e, const QStringList &lines, int n, int keep)
     places.reserve(k);
     newLevels.reserve(k);
     ordered.reserve(k);
-    for (int i = chain.size(); i < k; ++i) {
+    if (k == 1 && childLevel >= 1 && childLevel == levels.at(e) + 1) {
+        // The row this view copied, pasted on a row one level up: its first child.
+        places.append(e + 1);
+        newLevels.append(childLevel);
+        ordered.append(rows.first());
+        chain.clear();
+    }
+    for (int i = ordered.isEmpty() ? chain.size() : k; i < k; ++i) {
         places.append(r + 1);
         newLevels.append(levels.at(r));
         ordered.append(rows.at(i));

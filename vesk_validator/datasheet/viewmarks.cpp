@@ -143,6 +143,7 @@ bool View::copyRowText(int row)
     clipboardText = parts.join(QLatin1Char('\t'));
     copiedText = clipboardText;
     copiedWidth = n;
+    copiedLevel = isTreeView() ? m_sheet->rowLevels().value(row, -1) : -1;
     return true;
 }
 
