@@ -158,6 +158,35 @@ private slots:
         QCOMPARE(inserted.first().at(4).toInt(), 2);
     }
 
+    // A row that cannot be removed (the only one, a tree row with children) is not cut: the
+    // cut is refused by name and nothing reaches the clipboard, so a paste adds no second one.
+    void cutOfARowThatCannotGoIsRefused()
+    {
+        {
+            WidgetFixture f(1);
+            QVERIFY(f.showActive());
+            f.view.setCurrentRow(0);
+            clipboardText.clear();
+            QString seen;
+            keysAnswerNextBox(QStringLiteral("OK"), &seen);
+            QTest::keyClick(f.widget, Qt::Key_X, Qt::ControlModifier);
+            QVERIFY2(seen.contains(QStringLiteral("einzige Zeile")), qPrintable(seen));
+            QVERIFY(clipboardText.isEmpty());
+            QCOMPARE(f.sheet.rowCount(), 1);
+        }
+        {
+            WidgetFixture f(0, QString::fromLatin1(kKeysTreeText));
+            QVERIFY(f.showActive());
+            clipboardText.clear();
+            QString seen;
+            keysAnswerNextBox(QStringLiteral("OK"), &seen);
+            QVERIFY(!f.widget->removeRow(1, true));
+            QVERIFY2(seen.contains(QStringLiteral("Unterzeilen")), qPrintable(seen));
+            QVERIFY(clipboardText.isEmpty());
+            QCOMPARE(f.sheet.rowCount(), 5);
+        }
+    }
+
     void cutAndDeleteRows()
     {
         WidgetFixture f(0, QString::fromLatin1(kKeysTreeText));
