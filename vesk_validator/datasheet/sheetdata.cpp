@@ -212,6 +212,19 @@ void SheetData::removeRow(int row)
 
 namespace {
 
+// Only a formula's references move (a text such as "siehe #(2,3)" is no formula): a text that
+// starts with "=" after the tabs of a tree level, or a rich text, whose plain text may be one.
+bool sheetdataMayBeFormula(const QString &text)
+{
+    int i = 0;
+    while (i < text.size() && text.at(i) == QLatin1Char('\t'))
+        ++i;
+    if (i < text.size() && text.at(i) == QLatin1Char('='))
+        return true;
+    const int lt = text.indexOf(QLatin1Char('<'));
+    return lt >= 0 && lt < text.indexOf(QLatin1Char('>'));
+}
+
 // A formula's reference "#(r,c)" (r counts the rows from 1) or range "#(r,c):#(r,c)", read as
 // the evaluator reads them: blanks around the numbers and the colon and a plus sign allowed.
 const QRegularExpression &sheetdataReferencePattern()
@@ -275,7 +288,8 @@ QString sheetdataMovedReferences(const QString &text, int from, int by, int remo
 
 QString referencesRenumbered(const QString &text, const QVector<int> &keptBefore)
 {
-    if (keptBefore.isEmpty() || !text.contains(QLatin1String("#(")))
+    if (keptBefore.isEmpty() || !text.contains(QLatin1String("#("))
+        || !sheetdataMayBeFormula(text))
         return text;
     const int rows = keptBefore.size() - 1;
     const int dropped = rows - keptBefore.last();
@@ -336,7 +350,7 @@ QList<SheetData::MovedCell> SheetData::moveReferences(int from, int by, int remo
         const QStringList &cells = stored ? *stored : copy;
         for (int c = 0; c < cells.size(); ++c) {
             const QString &text = cells.at(c);
-            if (!text.contains(QLatin1String("#(")))
+            if (!text.contains(QLatin1String("#(")) || !sheetdataMayBeFormula(text))
                 continue;
             const QString moved = sheetdataMovedReferences(text, from + 1, by,
                                                            removed >= 0 ? removed + 1 : 0);
@@ -355,7 +369,7 @@ QList<SheetData::MovedCell> SheetData::moveReferences(int from, int by, int remo
     // The history moves with them: a step back, a step forward or the original values must
     // never bring a formula back with the row numbers it had before the rows moved.
     for (HistoryEntry &e : historyEntries) {
-        if (e.text.contains(QLatin1String("#(")))
+        if (e.text.contains(QLatin1String("#(")) && sheetdataMayBeFormula(e.text))
             e.text = sheetdataMovedReferences(e.text, from + 1, by,
                                               removed >= 0 ? removed + 1 : 0);
     }

@@ -412,6 +412,18 @@ private slots:
         QCOMPARE(f.view.cellValue(2, 1, true), QStringLiteral("1580"));
     }
 
+    // A text that is no formula keeps what it says, however it names a row.
+    void plainTextIsNotRenumbered()
+    {
+        FormulaFixture f(Rows{{"Miete", "1500"}, {"siehe #(1,2)", "=#(1,2)"}});
+        QVERIFY(f.sheet.insertRows(0, {{"Neu", "999.00"}}));
+        QCOMPARE(f.sheet.cellText(2, 0), QStringLiteral("siehe #(1,2)"));
+        QCOMPARE(f.sheet.cellText(2, 1), QStringLiteral("=#(2,2)"));
+        f.sheet.removeRow(0);
+        QCOMPARE(f.sheet.cellText(1, 0), QStringLiteral("siehe #(1,2)"));
+        QCOMPARE(f.sheet.cellText(1, 1), QStringLiteral("=#(1,2)"));
+    }
+
     // Cut and pasted back at its place, a row is in every formula again that named it: the end
     // of a range and a single reference included. Another row put there is not.
     void rowCutAndPastedBackKeepsItsReferences()
