@@ -288,16 +288,13 @@ QString sheetdataMovedReferences(const QString &text, int from, int by, int remo
 
 QString referencesRenumbered(const QString &text, const QVector<int> &keptBefore)
 {
-    if (keptBefore.isEmpty() || !text.contains(QLatin1String("#("))
-        || !sheetdataMayBeFormula(text))
+    if (keptBefore.isEmpty() || !text.contains(QLatin1String("#(")) || !sheetdataMayBeFormula(text))
         return text;
     const int rows = keptBefore.size() - 1;
     const int dropped = rows - keptBefore.last();
     // Kept rows up to and including 1-based row r; rows beyond the sheet keep their distance.
     const auto keptUpTo = [&](int r) { return r > rows ? r - dropped : keptBefore.at(r); };
-    const auto isKept = [&](int r) {
-        return r > rows || keptBefore.at(r) > keptBefore.at(r - 1);
-    };
+    const auto isKept = [&](int r) { return r > rows || keptBefore.at(r) > keptBefore.at(r - 1); };
     QString out;
     int done = 0;
     QRegularExpressionMatchIterator it = sheetdataReferencePattern().globalMatch(text);
@@ -370,8 +367,7 @@ QList<SheetData::MovedCell> SheetData::moveReferences(int from, int by, int remo
     // never bring a formula back with the row numbers it had before the rows moved.
     for (HistoryEntry &e : historyEntries) {
         if (e.text.contains(QLatin1String("#(")) && sheetdataMayBeFormula(e.text))
-            e.text = sheetdataMovedReferences(e.text, from + 1, by,
-                                              removed >= 0 ? removed + 1 : 0);
+            e.text = sheetdataMovedReferences(e.text, from + 1, by, removed >= 0 ? removed + 1 : 0);
     }
     return result;
 }

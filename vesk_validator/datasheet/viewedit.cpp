@@ -240,10 +240,10 @@ int View::insertRowsFromText(int viewRow, const QString &text)
         pasteFlatRows(e, lines, n, keep);
         return lines.size();
     }
-    const int childLevel = tree && lines.size() == 1 && keep > 0 && !copiedText.isEmpty()
-                                   && pasted == copiedText
-                               ? copiedLevel
-                               : -1;
+    const int childLevel
+        = tree && lines.size() == 1 && keep > 0 && !copiedText.isEmpty() && pasted == copiedText
+              ? copiedLevel
+              : -1;
     if (tree && pasteTreeRows(e, lines, n, keep, childLevel))
         return lines.size();
     for (int i = 0; i < lines.size(); ++i) {

@@ -373,7 +373,8 @@ private slots:
     // bring a formula back with the row numbers of the rows it named.
     void historyKeepsReferencesMoved()
     {
-        FormulaFixture f(Rows{{"Miete", "1500"}, {"Strom", "80"}, {"Total", "=SUMME(#(1,2):#(2,2))"}});
+        FormulaFixture f(
+            Rows{{"Miete", "1500"}, {"Strom", "80"}, {"Total", "=SUMME(#(1,2):#(2,2))"}});
         SheetData *s = f.sheet.sheetData();
         s->setHistoryEnabled(true);
         s->setCell(2, 1, QStringLiteral("=#(1,2)"));
