@@ -225,11 +225,10 @@ QStringList RowBlock::blockRowFromViewCells(const RowBlockView *view, QStringLis
 {
     while (cells.size() < view->columns.size())
         cells.append(QString());
-    if (rowblockCoversAllColumns(view, columnCount)) {
-        if (cells.size() > columnCount)
-            cells.erase(cells.begin() + columnCount, cells.end());
+    // Cells beyond the block's columns stay, as a loaded row keeps them (the callers fit the
+    // cells they are given; only a paste of a row this sheet held is let through wider).
+    if (rowblockCoversAllColumns(view, columnCount))
         return cells;
-    }
     QStringList blockRow;
     blockRow.reserve(columnCount);
     for (int c = 0; c < columnCount; ++c) {

@@ -20,6 +20,15 @@ QStringList sheetFitCells(QStringList cells, int count)
     return cells;
 }
 
+// Pads to `count` cells and keeps any beyond: a pasted row the caller let through as wide as
+// a row the sheet held keeps every cell, as a loaded row does.
+QStringList sheetPadCells(QStringList cells, int count)
+{
+    while (cells.size() < count)
+        cells.append(QString());
+    return cells;
+}
+
 int sheetLeadingTabs(const QString &text)
 {
     int n = 0;
@@ -194,7 +203,7 @@ void Sheet::setRows(const QList<QStringList> &rows, int columns, bool withTitles
         return;
     if (withTitles)
         titleRow = rows.first();
-    titleLineIsFirstRow = false;
+    titleLine.reset();
     store->clear();
     dropLevels();
     const int w = rows.first().size();
@@ -230,7 +239,7 @@ int Sheet::setText(QString &text, bool withLevels, const QFont &font, int levelI
     if (withLevels || lines.first().contains(QLatin1Char('\t')))
         lines.removeAll(QString());
     titleRow = lines.first().split(QLatin1Char('\t'));
-    titleLineIsFirstRow = false;
+    titleLine.reset();
     store->clear();
     dropLevels();
     const int n = titleRow.size();
@@ -278,7 +287,7 @@ int Sheet::setText(QString &text, bool withLevels, const QFont &font, int levelI
 void Sheet::setTable(const QStringList &titles, QList<QStringList> rows)
 {
     titleRow = titles;
-    titleLineIsFirstRow = false;
+    titleLine.reset();
     store->clear();
     dropLevels();
     const int n = titleRow.size();
@@ -302,7 +311,7 @@ int Sheet::setTreeRows(const QList<QStringList> &rows, const QFont &font, int co
     if (columns <= 1)
         return 0;
     titleRow = rows.first();
-    titleLineIsFirstRow = false;
+    titleLine.reset();
     store->clear();
     dropLevels();
     const QFontMetrics metrics(font);
@@ -442,8 +451,6 @@ void Sheet::insertRow(int row, QStringList cells, bool withLevels, bool before, 
             target = row + 1;
         }
         store->insertRow(target, cells);
-        if (target == 0)
-            titleLineIsFirstRow = false;
         if (withLevels) {
             levelOfRow.insert(qMin(target, levelOfRow.size()), level);
             updateTreeLines();
@@ -468,12 +475,10 @@ bool Sheet::insertRows(int row, QList<QStringList> rows)
     for (QStringList &cells : rows) {
         for (QString &cell : cells)
             cell = sheetStripLineBreaks(cell);
-        cells = sheetFitCells(cells, columns);
+        cells = sheetPadCells(cells, columns);
     }
     row = qBound(0, row, rowCount());
     store->insertRows(row, rows);
-    if (row == 0)
-        titleLineIsFirstRow = false;
     return true;
 }
 
@@ -495,7 +500,7 @@ bool Sheet::insertTreeRows(const QList<int> &places, const QList<int> &levels,
         QStringList &cells = rows[i];
         for (QString &cell : cells)
             cell = sheetStripLineBreaks(cell);
-        cells = sheetFitCells(cells, columns);
+        cells = sheetPadCells(cells, columns);
         const int level = levels.at(i);
         if (level > 0 && !cells.isEmpty())
             cells[0] = QString(level, QLatin1Char('\t')) + cells.first().trimmed();
@@ -521,10 +526,15 @@ bool Sheet::insertTreeRows(const QList<int> &places, const QList<int> &levels,
             grown.append(levelOfRow.at(r));
     }
     levelOfRow.swap(grown);
-    if (places.first() == 0)
-        titleLineIsFirstRow = false;
     updateTreeLines();
     return true;
+}
+
+void Sheet::setTitleLineIsFirstRow(bool on)
+{
+    titleLine.reset();
+    if (on && store && store->block && store->current && rowCount() > 0)
+        titleLine = store->followRow(0);
 }
 
 void Sheet::removeRow(int row)
@@ -532,9 +542,6 @@ void Sheet::removeRow(int row)
     if (row < 0 || !store || !store->block || !store->current || row >= rowCount())
         return;
     store->removeRow(row);
-    // Another row at the top is no longer the title line once more: saved, it is data.
-    if (row == 0)
-        titleLineIsFirstRow = false;
     if (row < levelOfRow.size()) {
         levelOfRow.removeAt(row);
         updateTreeLines();

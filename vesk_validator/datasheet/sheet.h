@@ -89,12 +89,13 @@ public:
     // row's subtree, at its level. *newRow receives the new row's index.
     void insertRow(int row, QStringList cells, bool withLevels, bool before, int *newRow = nullptr);
     // Rows of a flat sheet inserted as one block before data row `row` (appended at rowCount()),
-    // each fitted to the columns as insertRow fits it; in one pass however many they are. A
+    // each padded to the columns (cells beyond them are kept: the paste lets only a row this
+    // sheet held through wider); in one pass however many they are. A
     // sheet without rows or with tree levels takes nothing (false).
     bool insertRows(int row, QList<QStringList> rows);
     // Tree rows inserted in one pass: rows[i] with level levels[i] before row places[i] (the
     // row count: at the end), places counted before any of them is inserted and in rising
-    // order; rows with equal places keep their order. Each is fitted as insertRow fits it, its
+    // order; rows with equal places keep their order. Each is padded as insertRows pads it, its
     // first cell led by its level's tabs. False (nothing inserted) for a sheet without rows or
     // levels for every row, or places out of order.
     bool insertTreeRows(const QList<int> &places, const QList<int> &levels,
@@ -107,9 +108,13 @@ public:
 
     SheetData *store = nullptr;
     // Row 0 is the title line once more (a CSV file's lines all come in as rows): saving writes
-    // it once, as the title line. Only a loader that put it there sets this; a row inserted
-    // before it or its removal clears it.
-    bool titleLineIsFirstRow = false;
+    // it once, as the title line. Only a loader that put it there says so; the row is followed
+    // through rows inserted before it and removed, and forgotten with its own removal or new
+    // rows.
+    void setTitleLineIsFirstRow(bool on);
+    // Where that row is now; -1 without one.
+    int titleLineRow() const { return titleLine ? *titleLine : -1; }
+    std::shared_ptr<int> titleLine;
     QList<QList<int> *> sortIndexes;
     QMap<int, bool> sortedColumns;
     QMap<QString, int> columnIds;

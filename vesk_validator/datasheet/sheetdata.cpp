@@ -71,6 +71,7 @@ void SheetData::setRowBlock(RowBlock *newBlock, const QList<int> &rowIndexes,
         block->removeView(current);
     }
     current = block->createView(rowIndexes, columnIndexes);
+    lastRemoved = RemovedRow();
     dropFollowedRows();
     changedRowList.clear();
     changedSet.clear();
@@ -82,6 +83,7 @@ void SheetData::clear()
     if (block && current)
         block->removeView(current);
     current = nullptr;
+    lastRemoved = RemovedRow();
     dropFollowedRows();
     changedRowList.clear();
     changedSet.clear();
@@ -96,6 +98,8 @@ void SheetData::insertRow(int row, const QStringList &cells)
     ++editCount;
     // A row beyond the rows (or before them) is appended.
     const int at = row >= 0 && row < rowCount() ? row : rowCount();
+    const RemovedRow removed = std::move(lastRemoved);
+    lastRemoved = RemovedRow();
     moveReferences(at, 1, -1);
     block->insertRow(current, row, cells);
     moveFollowedRows(at, 1);
@@ -111,6 +115,7 @@ void SheetData::insertRow(int row, const QStringList &cells)
         if (e.row >= row)
             ++e.row;
     }
+    restoreReferencesOfRemovedRow(removed, at, {cells});
 }
 
 void SheetData::insertRows(int row, const QList<QStringList> &rows)
@@ -120,6 +125,8 @@ void SheetData::insertRows(int row, const QList<QStringList> &rows)
     ++editCount;
     row = qBound(0, row, rowCount());
     const int count = rows.size();
+    const RemovedRow removed = std::move(lastRemoved);
+    lastRemoved = RemovedRow();
     moveReferences(row, count, -1);
     block->insertRows(current, row, rows);
     moveFollowedRows(row, count);
@@ -139,6 +146,7 @@ void SheetData::insertRows(int row, const QList<QStringList> &rows)
         if (e.row >= row)
             e.row += count;
     }
+    restoreReferencesOfRemovedRow(removed, row, rows);
 }
 
 void SheetData::appendRow(const QStringList &cells)
@@ -146,6 +154,7 @@ void SheetData::appendRow(const QStringList &cells)
     if (!block || !current)
         return;
     ++editCount;
+    lastRemoved = RemovedRow();
     block->appendRow(current, cells);
     const int last = rowCount() - 1;
     if (!changedSet.contains(last)) {
@@ -161,8 +170,12 @@ void SheetData::removeRow(int row)
         return;
     ++editCount;
     const bool present = row >= 0 && row < rowCount();
-    if (present)
+    lastRemoved = RemovedRow();
+    if (present) {
+        lastRemoved.row = row;
+        lastRemoved.cells = this->row(row);
         moveFollowedRows(row + 1, -1, row);
+    }
     block->removeRow(current, row);
     QList<int> kept;
     for (int r : qAsConst(changedRowList)) {
@@ -194,16 +207,31 @@ void SheetData::removeRow(int row)
     historyEntries = keptEntries;
     historyPosition = keptEntries.isEmpty() ? -1 : qMax(position, 0);
     if (present)
-        moveReferences(row + 1, -1, row);
+        lastRemoved.moved = moveReferences(row + 1, -1, row);
 }
 
 namespace {
 
-// A formula's reference "#(r,c)" (r counts the rows from 1) or range "#(r,c):#(r,c)".
+// Only a formula's references move (a text such as "siehe #(2,3)" is no formula): a text that
+// starts with "=" after the tabs of a tree level, or a rich text, whose plain text may be one.
+bool sheetdataMayBeFormula(const QString &text)
+{
+    int i = 0;
+    while (i < text.size() && text.at(i) == QLatin1Char('\t'))
+        ++i;
+    if (i < text.size() && text.at(i) == QLatin1Char('='))
+        return true;
+    const int lt = text.indexOf(QLatin1Char('<'));
+    return lt >= 0 && lt < text.indexOf(QLatin1Char('>'));
+}
+
+// A formula's reference "#(r,c)" (r counts the rows from 1) or range "#(r,c):#(r,c)", read as
+// the evaluator reads them: blanks around the numbers and the colon and a plus sign allowed.
 const QRegularExpression &sheetdataReferencePattern()
 {
     static const QRegularExpression pattern(
-        QStringLiteral("#\\((\\d+),(\\d+)\\)(?::#\\((\\d+),(\\d+)\\))?"));
+        QStringLiteral("#\\(\\s*\\+?(\\d+)\\s*,\\s*\\+?(\\d+)\\s*\\)"
+                       "(?:\\s*:\\s*#\\(\\s*\\+?(\\d+)\\s*,\\s*\\+?(\\d+)\\s*\\))?"));
     return pattern;
 }
 
@@ -258,11 +286,60 @@ QString sheetdataMovedReferences(const QString &text, int from, int by, int remo
 
 } // namespace
 
-void SheetData::moveReferences(int from, int by, int removed)
+QString referencesRenumbered(const QString &text, const QVector<int> &keptBefore)
+{
+    if (keptBefore.isEmpty() || !text.contains(QLatin1String("#(")) || !sheetdataMayBeFormula(text))
+        return text;
+    const int rows = keptBefore.size() - 1;
+    const int dropped = rows - keptBefore.last();
+    // Kept rows up to and including 1-based row r; rows beyond the sheet keep their distance.
+    const auto keptUpTo = [&](int r) { return r > rows ? r - dropped : keptBefore.at(r); };
+    const auto isKept = [&](int r) { return r > rows || keptBefore.at(r) > keptBefore.at(r - 1); };
+    QString out;
+    int done = 0;
+    QRegularExpressionMatchIterator it = sheetdataReferencePattern().globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const bool range = m.capturedLength(3) > 0;
+        int a = m.captured(1).toInt();
+        int b = range ? m.captured(3).toInt() : a;
+        if (a < 1 || b < 1)
+            continue;
+        const int low = qMin(a, b);
+        const int high = qMax(a, b);
+        int newLow = 0;
+        int newHigh = 0;
+        if (!range) {
+            newLow = newHigh = isKept(low) ? keptUpTo(low) : 0;
+        } else {
+            newLow = keptUpTo(low - 1) + 1;
+            newHigh = keptUpTo(high);
+            if (newLow > newHigh)
+                newLow = newHigh = 0;
+        }
+        if (newLow == low && newHigh == high)
+            continue;
+        const bool forward = a <= b;
+        a = forward ? newLow : newHigh;
+        b = forward ? newHigh : newLow;
+        out += text.midRef(done, m.capturedStart() - done);
+        out += QStringLiteral("#(%1,%2)").arg(a).arg(m.captured(2));
+        if (range)
+            out += QStringLiteral(":#(%1,%2)").arg(b).arg(m.captured(4));
+        done = m.capturedEnd();
+    }
+    if (done == 0)
+        return text;
+    out += text.midRef(done);
+    return out;
+}
+
+QList<SheetData::MovedCell> SheetData::moveReferences(int from, int by, int removed)
 {
     const int rows = rowCount();
     QList<QPair<int, int>> places;
     QStringList texts;
+    QStringList befores;
     for (int r = 0; r < rows; ++r) {
         // Read in place where the store allows it (a copy would write to every row's count).
         const QStringList *stored = block->storedRow(current, r);
@@ -270,18 +347,56 @@ void SheetData::moveReferences(int from, int by, int removed)
         const QStringList &cells = stored ? *stored : copy;
         for (int c = 0; c < cells.size(); ++c) {
             const QString &text = cells.at(c);
-            if (!text.contains(QLatin1String("#(")))
+            if (!text.contains(QLatin1String("#(")) || !sheetdataMayBeFormula(text))
                 continue;
             const QString moved = sheetdataMovedReferences(text, from + 1, by,
                                                            removed >= 0 ? removed + 1 : 0);
             if (moved != text) {
                 places.append({r, c});
                 texts.append(moved);
+                befores.append(text);
             }
         }
     }
-    for (int i = 0; i < places.size(); ++i)
+    QList<MovedCell> result;
+    for (int i = 0; i < places.size(); ++i) {
         setCell(places.at(i).first, places.at(i).second, texts.at(i));
+        result.append({places.at(i).first, places.at(i).second, befores.at(i), texts.at(i)});
+    }
+    // The history moves with them: a step back, a step forward or the original values must
+    // never bring a formula back with the row numbers it had before the rows moved.
+    for (HistoryEntry &e : historyEntries) {
+        if (e.text.contains(QLatin1String("#(")) && sheetdataMayBeFormula(e.text))
+            e.text = sheetdataMovedReferences(e.text, from + 1, by, removed >= 0 ? removed + 1 : 0);
+    }
+    return result;
+}
+
+namespace {
+
+QStringList sheetdataWithoutTrailingBlanks(QStringList cells)
+{
+    while (!cells.isEmpty() && cells.last().trimmed().isEmpty())
+        cells.removeLast();
+    return cells;
+}
+
+} // namespace
+
+void SheetData::restoreReferencesOfRemovedRow(const RemovedRow &removed, int at,
+                                              const QList<QStringList> &rows)
+{
+    if (removed.row < 0 || removed.row != at || rows.size() != 1
+        || sheetdataWithoutTrailingBlanks(rows.first())
+               != sheetdataWithoutTrailingBlanks(removed.cells))
+        return;
+    // Only a formula still as the removal and this insert left it goes back: one edited since
+    // keeps its edit.
+    for (const MovedCell &m : removed.moved) {
+        const int r = m.row >= at ? m.row + 1 : m.row;
+        if (cell(r, m.column) == sheetdataMovedReferences(m.after, at + 1, 1, 0))
+            setCell(r, m.column, m.before);
+    }
 }
 
 std::shared_ptr<int> SheetData::followRow(int row)

@@ -10,11 +10,17 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVector>
 
 #include <memory>
 #include <vector>
 
 namespace DATA {
+
+// The text with its row references ("#(r,c)", r from 1) renumbered for a copy of the rows that
+// leaves some out: keptBefore[k] is the number of rows kept among the first k (k = 0 .. rows). A
+// reference to a row left out names row 0 (no value); a range keeps the rows of it that stay.
+QString referencesRenumbered(const QString &text, const QVector<int> &keptBefore);
 
 // One recorded cell change. Entries that the store makes always have empty cells and rowA = rowB
 // = -1; a history step that meets another kind of entry stops there.
@@ -130,7 +136,27 @@ private:
     void moveFollowedRows(int from, int by, int removed = -1);
     // The formulas' row references follow the rows: rows from `from` on move by `by`; with
     // `removed` >= 0 that row is gone (a reference to it names row 0, where no value is).
-    void moveReferences(int from, int by, int removed);
+    // Returns the cells it rewrote with their texts before and after.
+    struct MovedCell
+    {
+        int row;
+        int column;
+        QString before;
+        QString after;
+    };
+    QList<MovedCell> moveReferences(int from, int by, int removed);
+    // The last row removed and the formulas its removal rewrote: the same row inserted back at
+    // the same place as the next row change (a row cut and pasted back) gives those formulas
+    // their texts again, a range end or a reference to the row included.
+    struct RemovedRow
+    {
+        int row = -1;
+        QStringList cells;
+        QList<MovedCell> moved;
+    };
+    RemovedRow lastRemoved;
+    void restoreReferencesOfRemovedRow(const RemovedRow &removed, int at,
+                                       const QList<QStringList> &rows);
     void dropFollowedRows();
 
     std::vector<std::weak_ptr<int>> followedRows;

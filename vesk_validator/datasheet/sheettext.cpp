@@ -153,20 +153,60 @@ bool sheettextWrite(const Sheet &sheet, const QStringList &titles, bool padRows,
         if (std::all_of(only.cbegin(), only.cend(), [](const QString &c) { return c.isEmpty(); }))
             return true;
     }
-    for (int r = 0; r < rows; ++r) {
-        // Read in place where the store allows it (a copy would write to every row's count).
+    // Read in place where the store allows it (a copy would write to every row's count).
+    const auto cellsOf = [&](int r, QStringList &copy) -> const QStringList & {
         const QStringList *stored = store->block->storedRow(store->current, r);
-        const QStringList copy = stored ? QStringList() : sheet.row(r);
-        const QStringList &cells = stored ? *stored : copy;
-        // The title line of a CSV file comes back as the first row.
-        if (r == 0 && sheet.titleLineIsFirstRow && !titles.isEmpty()
+        if (stored)
+            return *stored;
+        copy = sheet.row(r);
+        return copy;
+    };
+    // The rows left out: the title line of a CSV file (it comes back as the first row) and,
+    // without padRows, the blank rows.
+    const auto leftOut = [&](int r, const QStringList &cells, int count) {
+        if (r == sheet.titleLineRow() && !titles.isEmpty()
             && sheettextSameCells(titles, cells, columns))
-            continue;
+            return true;
+        return !padRows && count == columns && sheettextBlankCells(cells, columns);
+    };
+    // The file numbers its rows without them: the formulas' row references are written as the
+    // saved file numbers its rows, so that they name the same rows when it is loaded again.
+    QVector<int> keptBefore;
+    bool anyLeftOut = false;
+    for (int r = 0; r < rows && !anyLeftOut; ++r) {
+        QStringList copy;
+        const QStringList &cells = cellsOf(r, copy);
+        anyLeftOut = leftOut(r, cells, sheettextCellsToWrite(cells, columns));
+    }
+    if (anyLeftOut) {
+        keptBefore.reserve(rows + 1);
+        keptBefore.append(0);
+        for (int r = 0; r < rows; ++r) {
+            QStringList copy;
+            const QStringList &cells = cellsOf(r, copy);
+            const bool out = leftOut(r, cells, sheettextCellsToWrite(cells, columns));
+            keptBefore.append(keptBefore.last() + (out ? 0 : 1));
+        }
+    }
+    for (int r = 0; r < rows; ++r) {
+        QStringList copy;
+        const QStringList &cells = cellsOf(r, copy);
         const int count = sheettextCellsToWrite(cells, columns);
-        if (!padRows && count == columns && sheettextBlankCells(cells, columns))
+        if (!keptBefore.isEmpty() && keptBefore.at(r + 1) == keptBefore.at(r))
             continue;
+        const int levelTabs = withLevels ? sheettextLeadingTabs(cells) : 0;
+        if (!keptBefore.isEmpty()
+            && std::any_of(cells.cbegin(), cells.cend(),
+                           [](const QString &c) { return c.contains(QLatin1String("#(")); })) {
+            QStringList renumbered = cells;
+            for (QString &cell : renumbered)
+                cell = referencesRenumbered(cell, keptBefore);
+            if (!writeLine(renumbered, count, levelTabs))
+                return false;
+            continue;
+        }
         // A tree row keeps its level as leading tabs, so the file loads back as the same tree.
-        if (!writeLine(cells, count, withLevels ? sheettextLeadingTabs(cells) : 0))
+        if (!writeLine(cells, count, levelTabs))
             return false;
     }
     return true;

@@ -14,9 +14,10 @@ class Sheet;
 // and a row its further cells up to its last non-blank one; each cell as it stands (the first
 // one without the leading tabs of its tree level), a tab or line break inside it written as a
 // blank (a CR LF pair as one), the cells joined by TAB; CR LF between lines, none after the
-// last. With withLevels a row's first cell keeps its leading tabs (its tree level). Row 0 is left
-// out when the sheet marks it as its title line once more (Sheet::titleLineIsFirstRow, a CSV
-// file) and it equals the titles; with padRows false so is every row that is empty once trimmed.
+// last. With withLevels a row's first cell keeps its leading tabs (its tree level). The row the
+// sheet marks as its title line once more (Sheet::titleLineRow, a CSV file) is left out while it
+// equals the titles; with padRows false so is every row that is empty once trimmed.
+// With rows left out, the formulas' row references are written as the file numbers its rows.
 // An empty sheet gives the empty text.
 QString sheetSaveText(const Sheet &sheet, const QStringList &titles, bool padRows, bool withLevels);
 

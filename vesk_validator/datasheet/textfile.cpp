@@ -85,6 +85,14 @@ bool readTextFile(const QString &fileName, bool forceUtf8, QString *text, QStrin
                      .arg(kTextFileMaxLines);
         return false;
     }
+    const qint64 cells = lines + 1 + bytes.count('\t') + bytes.count(';');
+    if (cells > kTextFileMaxCells) {
+        *error = QStringLiteral("Die Datei hat zu viele Zellen (%1); es werden Dateien bis %2 "
+                                "Zellen gelesen.")
+                     .arg(cells)
+                     .arg(kTextFileMaxCells);
+        return false;
+    }
     *encoding = textFileEncodingOf(bytes, forceUtf8);
     return TextCoding::decode(bytes, *encoding, text, error);
 }

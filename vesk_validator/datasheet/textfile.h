@@ -15,6 +15,11 @@ constexpr qint64 kTextFileMaxBytes = qint64(256) * 1024 * 1024;
 // file of short lines within the byte bound would take gigabytes). A file with more is refused
 // before it is decoded.
 constexpr qint64 kTextFileMaxLines = 2000000;
+// The most cells the data sheet reads, counted as the lines plus their tabs and semicolons (the
+// separators of either kind of file): each cell takes memory of its own, and a file of a few long
+// lines of empty cells within the byte bound would take gigabytes. A file with more is refused
+// before it is decoded.
+constexpr qint64 kTextFileMaxCells = 10000000;
 // The German reason a file of `size` bytes is refused with, or empty when it may be read.
 QString textFileTooLarge(qint64 size);
 

@@ -197,6 +197,13 @@ public:
     QList<int> markedCellRows() const { return markedCells.keys(); }
     // Puts the trimmed cells of the data row, TAB-joined, into clipboardText.
     bool copyRowText(int row);
+    // The text the last copyRowText made and its width: a paste of that text takes every cell
+    // the row held, even beyond the title row (a row cut and pasted back keeps them all).
+    QString copiedText;
+    int copiedWidth = 0;
+    // The tree level of that row (-1 in a flat sheet): pasted on a row one level up, its parent
+    // for instance, it goes back in as that row's first child.
+    int copiedLevel = -1;
 
     void setHistoryEnabled(bool on);
     bool isHistoryEnabled() const { return m_historyEnabled; }
@@ -229,10 +236,10 @@ public:
     // Why the last insertRowsFromText pasted nothing though it had lines; empty otherwise.
     QString pasteError;
     // The flat-sheet part of insertRowsFromText: the lines as one block of rows.
-    void pasteFlatRows(int e, const QStringList &lines, int n);
+    void pasteFlatRows(int e, const QStringList &lines, int n, int keep);
     // The tree part of insertRowsFromText, in one pass for an unsorted tree with rows; false
     // (nothing pasted) for any other.
-    bool pasteTreeRows(int e, const QStringList &lines, int n);
+    bool pasteTreeRows(int e, const QStringList &lines, int n, int keep, int childLevel = -1);
     // False (nothing removed) for a tree row that has children.
     bool deleteRow(int viewRow);
     void setChildRows(const QList<QStringList> &rows, int row, bool withPlaceholders,

@@ -206,7 +206,13 @@ int View::insertRowsFromText(int viewRow, const QString &text)
         lines.removeLast();
     const bool tree = isTreeView();
     // A line with more cells than the sheet has columns would lose its last cells: the paste
-    // is refused as a whole and nothing changes.
+    // is refused as a whole and nothing changes. The row this view copied last may be as wide
+    // as it was: the sheet holds rows wider than its titles, and a cut row pasted back keeps
+    // every cell.
+    QString pasted = text;
+    while (pasted.endsWith(QLatin1Char('\n')) || pasted.endsWith(QLatin1Char('\r')))
+        pasted.chop(1);
+    const int keep = !copiedText.isEmpty() && pasted == copiedText ? qMax(n, copiedWidth) : n;
     pasteError.clear();
     for (int i = 0; i < lines.size(); ++i) {
         const QString &line = lines.at(i);
@@ -220,7 +226,7 @@ int View::insertRowsFromText(int viewRow, const QString &text)
             if (line.at(j) == QLatin1Char('\t'))
                 ++cells;
         }
-        if (cells > n) {
+        if (cells > keep) {
             pasteError = QStringLiteral("Nicht eingefügt: Zeile %1 des eingefügten Textes hat %2 "
                                         "Zellen, die Tabelle aber nur %3 Spalten. Es wurde "
                                         "nichts verändert.")
@@ -231,10 +237,14 @@ int View::insertRowsFromText(int viewRow, const QString &text)
         }
     }
     if (!tree && count > 0 && m_sheet->rowLevels().isEmpty()) {
-        pasteFlatRows(e, lines, n);
+        pasteFlatRows(e, lines, n, keep);
         return lines.size();
     }
-    if (tree && pasteTreeRows(e, lines, n))
+    const int childLevel
+        = tree && lines.size() == 1 && keep > 0 && !copiedText.isEmpty() && pasted == copiedText
+              ? copiedLevel
+              : -1;
+    if (tree && pasteTreeRows(e, lines, n, keep, childLevel))
         return lines.size();
     for (int i = 0; i < lines.size(); ++i) {
         QString line = lines.at(i);
@@ -247,7 +257,7 @@ int View::insertRowsFromText(int viewRow, const QString &text)
                 ++tabs;
             line.remove(0, tabs);
         }
-        const QStringList row = editPadded(line.split(QLatin1Char('\t')).mid(0, n), n);
+        const QStringList row = editPadded(line.split(QLatin1Char('\t')).mid(0, keep), n);
         const bool sorted = !tree && sortColumn >= 0 && m_sheet->hasSortIndex(sortColumn)
                             && m_sheet->sortIndexList(sortColumn);
         if (!sorted) {
@@ -277,7 +287,7 @@ int View::insertRowsFromText(int viewRow, const QString &text)
 // subtree of the row then at e + i and at its level: while that row has children it is the next
 // row of the first-child chain down from e (the lines put in so far lie behind its subtree),
 // and from the first row without children on, the lines follow that row one after the other.
-bool View::pasteTreeRows(int e, const QStringList &lines, int n)
+bool View::pasteTreeRows(int e, const QStringList &lines, int n, int keep, int childLevel)
 {
     const int count = rowCount();
     const QList<int> levels = m_sheet->rowLevels();
@@ -309,7 +319,7 @@ bool View::pasteTreeRows(int e, const QStringList &lines, int n)
         while (tabs < line.size() && line.at(tabs) == QLatin1Char('\t'))
             ++tabs;
         line.remove(0, tabs);
-        rows.append(editPadded(line.split(QLatin1Char('\t')).mid(0, n), n));
+        rows.append(editPadded(line.split(QLatin1Char('\t')).mid(0, keep), n));
     }
     // In the order they end up: the lines after the first row without children, then those of
     // the chain from the deepest row up (each behind its subtree, a deeper one first).
@@ -319,7 +329,14 @@ bool View::pasteTreeRows(int e, const QStringList &lines, int n)
     places.reserve(k);
     newLevels.reserve(k);
     ordered.reserve(k);
-    for (int i = chain.size(); i < k; ++i) {
+    if (k == 1 && childLevel >= 1 && childLevel == levels.at(e) + 1) {
+        // The row this view copied, pasted on a row one level up: its first child.
+        places.append(e + 1);
+        newLevels.append(childLevel);
+        ordered.append(rows.first());
+        chain.clear();
+    }
+    for (int i = ordered.isEmpty() ? chain.size() : k; i < k; ++i) {
         places.append(r + 1);
         newLevels.append(levels.at(r));
         ordered.append(rows.at(i));
@@ -356,14 +373,14 @@ bool View::pasteTreeRows(int e, const QStringList &lines, int n)
 
 // The lines pasted into a flat sheet behind view row e (see insertRowsFromText) as one block of
 // rows, so that the time grows with the number of lines, not with lines x rows.
-void View::pasteFlatRows(int e, const QStringList &lines, int n)
+void View::pasteFlatRows(int e, const QStringList &lines, int n, int keep)
 {
     QList<QStringList> rows;
     rows.reserve(lines.size());
     for (QString line : lines) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
-        rows.append(editPadded(line.split(QLatin1Char('\t')).mid(0, n), n));
+        rows.append(editPadded(line.split(QLatin1Char('\t')).mid(0, keep), n));
     }
     const int k = rows.size();
     const bool sorted = sortColumn >= 0 && m_sheet->hasSortIndex(sortColumn)

@@ -141,6 +141,9 @@ bool View::copyRowText(int row)
         parts.append(cell);
     }
     clipboardText = parts.join(QLatin1Char('\t'));
+    copiedText = clipboardText;
+    copiedWidth = n;
+    copiedLevel = isTreeView() ? m_sheet->rowLevels().value(row, -1) : -1;
     return true;
 }
 

@@ -422,7 +422,7 @@ bool Widget::loadFromFile(const QString &path, bool isUtf8)
         m_view->setLevelIndent(0);
         if (csvTable) {
             data->setTable(csvTitles, std::move(csvRows));
-            data->titleLineIsFirstRow = csvTitleFirst;
+            data->setTitleLineIsFirstRow(csvTitleFirst);
         } else
             data->setText(text, false, m_view->font(), 0);
         m_view->applyColumnDefs(true);

@@ -155,6 +155,22 @@ bool Widget::removeRow(int row, bool cut)
 {
     if (!m_view || !m_view->sheet() || row < 0 || row >= m_view->rowCount())
         return false;
+    // A row that cannot go is not cut either (its copy pasted would be a second one): the cut
+    // is refused by name before anything is copied.
+    const bool onlyRow = m_view->rowCount() < 2;
+    const bool hasChildren = m_view->isTreeView() && row + 1 < m_view->rowCount()
+                             && m_view->rowLevel(row + 1) > m_view->rowLevel(row);
+    if (onlyRow || hasChildren) {
+        if (cut)
+            QMessageBox::warning(this, QStringLiteral("Ausschneiden"),
+                                 onlyRow ? QStringLiteral("Die einzige Zeile der Tabelle kann "
+                                                          "nicht ausgeschnitten werden. Es wurde "
+                                                          "nichts verändert.")
+                                         : QStringLiteral("Eine Zeile mit Unterzeilen kann nicht "
+                                                          "ausgeschnitten werden. Es wurde nichts "
+                                                          "verändert."));
+        return false;
+    }
     if (confirmRowDeletion) {
         QMessageBox box(QMessageBox::Question, QStringLiteral("Achtung"),
                         QStringLiteral("Soll die Zeile entfernt werden?"));

@@ -88,12 +88,56 @@ private slots:
         sheet.setTable({"N", "V"}, {{"N", "V"}, {"x", "1"}, {"N", "V"}});
         QCOMPARE(sheetSaveText(sheet, {"N", "V"}, true, false),
                  QStringLiteral("N\tV\r\nN\tV\r\nx\t1\r\nN\tV"));
-        sheet.titleLineIsFirstRow = true;
+        sheet.setTitleLineIsFirstRow(true);
+        QCOMPARE(sheetSaveText(sheet, {"N", "V"}, true, false),
+                 QStringLiteral("N\tV\r\nx\t1\r\nN\tV"));
+        // A row inserted above it or removed before it does not make it data.
+        QVERIFY(sheet.insertRows(0, {{"neu", "2"}}));
+        QCOMPARE(sheetSaveText(sheet, {"N", "V"}, true, false),
+                 QStringLiteral("N\tV\r\nneu\t2\r\nx\t1\r\nN\tV"));
+        sheet.removeRow(0);
         QCOMPARE(sheetSaveText(sheet, {"N", "V"}, true, false),
                  QStringLiteral("N\tV\r\nx\t1\r\nN\tV"));
         sheet.setCellText(0, 0, QStringLiteral("edited"), false);
         QCOMPARE(sheetSaveText(sheet, {"N", "V"}, true, false),
                  QStringLiteral("N\tV\r\nedited\tV\r\nx\t1\r\nN\tV"));
+        // Removed, it is forgotten: no other row takes its place.
+        sheet.removeRow(0);
+        QCOMPARE(sheet.titleLineRow(), -1);
+    }
+
+    // Rows the file leaves out (the CSV title line, blank rows) do not shift the formulas: their
+    // row references are written as the saved file numbers its rows.
+    void referencesNameTheSavedRows_data()
+    {
+        QTest::addColumn<bool>("titleLine");
+        QTest::addColumn<QList<QStringList>>("rows");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("CSV title line")
+            << true
+            << QList<QStringList>{{"Posten", "Betrag"}, {"Miete", "1500"}, {"Strom", "80"},
+                                  {"Total", "=SUMME(#(2,2):#(3,2))"}, {"Doppelt", "=#(3,2)*2"}}
+            << "Posten\tBetrag\r\nMiete\t1500\r\nStrom\t80\r\nTotal\t=SUMME(#(1,2):#(2,2))"
+               "\r\nDoppelt\t=#(2,2)*2";
+        QTest::newRow("blank rows")
+            << false
+            << QList<QStringList>{{"Miete", "1500"}, {"", ""}, {"Strom", "80"}, {" ", ""},
+                                  {"Total", "=#(1,2)+#(3,2)"}, {"Leer", "=#(2,2)"},
+                                  {"Summe", "=SUMME(#(2,2):#(3,2))"}}
+            << "Posten\tBetrag\r\nMiete\t1500\r\nStrom\t80\r\nTotal\t=#(1,2)+#(2,2)"
+               "\r\nLeer\t=#(0,2)\r\nSumme\t=SUMME(#(2,2):#(2,2))";
+    }
+    void referencesNameTheSavedRows()
+    {
+        QFETCH(bool, titleLine);
+        QFETCH(QList<QStringList>, rows);
+        QFETCH(QString, saved);
+        Sheet sheet;
+        sheet.setTable({"Posten", "Betrag"}, rows);
+        sheet.setTitleLineIsFirstRow(titleLine);
+        QCOMPARE(sheetSaveText(sheet, {"Posten", "Betrag"}, false, false), saved);
+        // The sheet itself keeps its own numbers.
+        QCOMPARE(sheet.cellText(rows.size() - 1, 1), rows.last().at(1));
     }
 
     void emptySheetSavesNothing()

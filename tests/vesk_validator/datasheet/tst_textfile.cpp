@@ -300,6 +300,44 @@ private slots:
         QFile::remove(name);
     }
 
+    // A few lines of many empty cells within the byte bound: the cells would take gigabytes.
+    void filesOfTooManyCellsAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("separator");
+        QTest::addColumn<qint64>("cells");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("tabs at the bound") << QByteArray("\t") << DATA::kTextFileMaxCells << true;
+        QTest::newRow("one tab more") << QByteArray("\t") << DATA::kTextFileMaxCells + 1 << false;
+        QTest::newRow("one semicolon more")
+            << QByteArray(";") << DATA::kTextFileMaxCells + 1 << false;
+    }
+    void filesOfTooManyCellsAreRefused()
+    {
+        QFETCH(QByteArray, separator);
+        QFETCH(qint64, cells);
+        QFETCH(bool, read);
+        const QString name = dir.filePath(QStringLiteral("cells.txt"));
+        {
+            QFile file(name);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            // Two lines, the separators split between them.
+            const qint64 separators = cells - 2;
+            QByteArray bytes(int(separators / 2), separator.at(0));
+            bytes += '\n';
+            bytes += QByteArray(int(separators - separators / 2), separator.at(0));
+            QVERIFY(file.write(bytes) == bytes.size());
+        }
+        QString text;
+        QString error;
+        QCOMPARE(DATA::readTextFile(name, false, &text, &error), read);
+        if (!read)
+            QCOMPARE(error, QStringLiteral("Die Datei hat zu viele Zellen (%1); es werden Dateien "
+                                           "bis %2 Zellen gelesen.")
+                                .arg(cells)
+                                .arg(DATA::kTextFileMaxCells));
+        QFile::remove(name);
+    }
+
     void missingFileGivesEmptyText()
     {
         QCOMPARE(DATA::readTextFile(dir.filePath("none.txt"), false), QString());

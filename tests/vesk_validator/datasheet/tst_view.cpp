@@ -611,6 +611,35 @@ private slots:
             QCOMPARE(sorted.viewRowOfDataRow(sorted.dataRow(v), sorted.sortColumn), v);
     }
 
+    // A child row cut and pasted on a row one level up (its parent, say) goes back in as that
+    // row's first child, at its own level.
+    void treeRowCutAndPastedOnItsParentStaysAChild_data()
+    {
+        QTest::addColumn<int>("cut");
+        QTest::addColumn<int>("pasteOn");
+        QTest::addColumn<QString>("order");
+        QTest::newRow("C back under B") << 2 << 1 << "A B C D E";
+        QTest::newRow("D under A") << 3 << 0 << "A D B C E";
+    }
+    void treeRowCutAndPastedOnItsParentStaysAChild()
+    {
+        QFETCH(int, cut);
+        QFETCH(int, pasteOn);
+        QFETCH(QString, order);
+        Sheet sheet;
+        View view;
+        loadTree(sheet, view);
+        const QList<int> levels = sheet.rowLevels();
+        const QString name = sheet.cellText(cut, 0).trimmed();
+        QVERIFY(view.copyRowText(cut));
+        const QString text = clipboardText;
+        QVERIFY(view.deleteRow(cut));
+        QCOMPARE(view.insertRowsFromText(pasteOn, text), 1);
+        QCOMPARE(firstCells(sheet), order);
+        QCOMPARE(sheet.rowLevels().at(pasteOn + 1), levels.at(cut));
+        QCOMPARE(sheet.cellText(pasteOn + 1, 0).trimmed(), name);
+    }
+
     // Lines pasted into a tree in one pass land where each would land inserted on its own
     // after view row e + i (behind that row's subtree, at its level), with hidden flags,
     // bookmarks, marked cells and changed rows in step: for every start row and several counts.

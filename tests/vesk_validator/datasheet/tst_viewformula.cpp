@@ -1,6 +1,8 @@
 // DATA::View::cellValue: formulas of ordinary and calculation columns, and formulas from a loaded
 // sheet that loop, refer to each other in a circle or leave names behind.
 #include "formulaengine.h"
+#include "sheetdata.h"
+#include "splitview.h"
 #include "testregistry.h"
 #include "view.h"
 
@@ -365,6 +367,86 @@ private slots:
         QVERIFY2(!f.view.cellValue(4, 1, true).startsWith(QLatin1Char('1')),
                  qPrintable(f.view.cellValue(4, 1, true)));
         QCOMPARE(f.sheet.cellText(4, 1), QStringLiteral("=#(0,2)*2"));
+    }
+
+    // The history moves with the rows too: a step back and forward or the original values
+    // bring a formula back with the row numbers of the rows it named.
+    void historyKeepsReferencesMoved()
+    {
+        FormulaFixture f(
+            Rows{{"Miete", "1500"}, {"Strom", "80"}, {"Total", "=SUMME(#(1,2):#(2,2))"}});
+        SheetData *s = f.sheet.sheetData();
+        s->setHistoryEnabled(true);
+        s->setCell(2, 1, QStringLiteral("=#(1,2)"));
+        s->recordEdit(2, 1, QStringLiteral("=SUMME(#(1,2):#(2,2))"));
+        QVERIFY(f.sheet.insertRows(0, {{"Neu", "999.00"}}));
+        QCOMPARE(f.sheet.cellText(3, 1), QStringLiteral("=#(2,2)"));
+        QVERIFY(s->historyBack());
+        QCOMPARE(f.sheet.cellText(3, 1), QStringLiteral("=SUMME(#(2,2):#(3,2))"));
+        QCOMPARE(f.view.cellValue(3, 1, true), QStringLiteral("1580"));
+        QVERIFY(s->historyForward());
+        QCOMPARE(f.view.cellValue(3, 1, true), QStringLiteral("1500"));
+        f.sheet.removeRow(0);
+        s->setAllDataToOriginValues();
+        QCOMPARE(f.sheet.cellText(2, 1), QStringLiteral("=SUMME(#(1,2):#(2,2))"));
+        QCOMPARE(f.view.cellValue(2, 1, true), QStringLiteral("1580"));
+    }
+
+    // A reference is moved in every form the evaluator reads it, blanks and a plus sign
+    // included.
+    void referencesWithBlanksFollowRows_data()
+    {
+        QTest::addColumn<QString>("formula");
+        QTest::newRow("blank after the comma") << "=#(1, 2)+#(2, 2)";
+        QTest::newRow("range with blanks") << "=SUMME(#(1, 2):#(2, 2))";
+        QTest::newRow("blanks everywhere") << "=SUMME( #( 1 , 2 ) : #( 2 ,2 ) )";
+        QTest::newRow("plus sign") << "=#(+1,2)+#(+2,+2)";
+    }
+    void referencesWithBlanksFollowRows()
+    {
+        QFETCH(QString, formula);
+        FormulaFixture f(Rows{{"Miete", "1500"}, {"Strom", "80"}, {"Total", formula}});
+        QCOMPARE(f.view.cellValue(2, 1, true), QStringLiteral("1580"));
+        QVERIFY(f.sheet.insertRows(0, {{"Neu", "999.00"}}));
+        QCOMPARE(f.view.cellValue(3, 1, true), QStringLiteral("1580"));
+        f.sheet.removeRow(0);
+        QCOMPARE(f.view.cellValue(2, 1, true), QStringLiteral("1580"));
+    }
+
+    // A text that is no formula keeps what it says, however it names a row.
+    void plainTextIsNotRenumbered()
+    {
+        FormulaFixture f(Rows{{"Miete", "1500"}, {"siehe #(1,2)", "=#(1,2)"}});
+        QVERIFY(f.sheet.insertRows(0, {{"Neu", "999.00"}}));
+        QCOMPARE(f.sheet.cellText(2, 0), QStringLiteral("siehe #(1,2)"));
+        QCOMPARE(f.sheet.cellText(2, 1), QStringLiteral("=#(2,2)"));
+        f.sheet.removeRow(0);
+        QCOMPARE(f.sheet.cellText(1, 0), QStringLiteral("siehe #(1,2)"));
+        QCOMPARE(f.sheet.cellText(1, 1), QStringLiteral("=#(1,2)"));
+    }
+
+    // Cut and pasted back at its place, a row is in every formula again that named it: the end
+    // of a range and a single reference included. Another row put there is not.
+    void rowCutAndPastedBackKeepsItsReferences()
+    {
+        FormulaFixture f(Rows{{"Miete", "1500"},
+                              {"Strom", "80"},
+                              {"Wasser", "20"},
+                              {"Total", "=SUMME(#(1,2):#(3,2))"},
+                              {"Wasser doppelt", "=#(3,2)*2"}});
+        QCOMPARE(f.view.cellValue(3, 1, true), QStringLiteral("1600"));
+        QVERIFY(f.view.copyRowText(2));
+        const QString cut = clipboardText;
+        QVERIFY(f.view.deleteRow(2));
+        QCOMPARE(f.view.cellValue(2, 1, true), QStringLiteral("1580"));
+        QCOMPARE(f.view.insertRowsFromText(1, cut), 1);
+        QCOMPARE(f.sheet.cellText(3, 1), QStringLiteral("=SUMME(#(1,2):#(3,2))"));
+        QCOMPARE(f.view.cellValue(3, 1, true), QStringLiteral("1600"));
+        QCOMPARE(f.view.cellValue(4, 1, true), QStringLiteral("40"));
+        // A different row at that place stays out of the range.
+        QVERIFY(f.view.deleteRow(2));
+        QCOMPARE(f.view.insertRowsFromText(1, QStringLiteral("Gas\t7")), 1);
+        QCOMPARE(f.view.cellValue(3, 1, true), QStringLiteral("1580"));
     }
 
     void referencesCountDataRowsInASortedView()

@@ -158,6 +158,35 @@ private slots:
         QCOMPARE(inserted.first().at(4).toInt(), 2);
     }
 
+    // A row that cannot be removed (the only one, a tree row with children) is not cut: the
+    // cut is refused by name and nothing reaches the clipboard, so a paste adds no second one.
+    void cutOfARowThatCannotGoIsRefused()
+    {
+        {
+            WidgetFixture f(1);
+            QVERIFY(f.showActive());
+            f.view.setCurrentRow(0);
+            clipboardText.clear();
+            QString seen;
+            keysAnswerNextBox(QStringLiteral("OK"), &seen);
+            QTest::keyClick(f.widget, Qt::Key_X, Qt::ControlModifier);
+            QVERIFY2(seen.contains(QStringLiteral("einzige Zeile")), qPrintable(seen));
+            QVERIFY(clipboardText.isEmpty());
+            QCOMPARE(f.sheet.rowCount(), 1);
+        }
+        {
+            WidgetFixture f(0, QString::fromLatin1(kKeysTreeText));
+            QVERIFY(f.showActive());
+            clipboardText.clear();
+            QString seen;
+            keysAnswerNextBox(QStringLiteral("OK"), &seen);
+            QVERIFY(!f.widget->removeRow(1, true));
+            QVERIFY2(seen.contains(QStringLiteral("Unterzeilen")), qPrintable(seen));
+            QVERIFY(clipboardText.isEmpty());
+            QCOMPARE(f.sheet.rowCount(), 5);
+        }
+    }
+
     void cutAndDeleteRows()
     {
         WidgetFixture f(0, QString::fromLatin1(kKeysTreeText));
@@ -257,7 +286,7 @@ private slots:
     }
 
     // A row holding more cells than the title row is cut and copied whole: the clipboard keeps
-    // its last cells, as the saved file does.
+    // its last cells, as the saved file does, and a paste of it puts them all back.
     void rowWiderThanTheTitlesIsCutAndPastedWhole_data()
     {
         QTest::addColumn<QStringList>("titles");
@@ -284,12 +313,20 @@ private slots:
         view.setTitles(sheet.titles());
         QVERIFY(view.copyRowText(1));
         QCOMPARE(clipboardText, row.join('\t'));
-        // Pasted into a sheet that has fewer columns it is refused whole, never clipped.
+        // Cut and pasted back, the row comes back with every cell (the clipboard may add a line
+        // feed).
         const QString copied = clipboardText;
         QVERIFY(view.deleteRow(1));
-        QCOMPARE(view.insertRowsFromText(0, copied), 0);
+        QCOMPARE(view.insertRowsFromText(0, copied + QStringLiteral("\n")), 1);
+        QVERIFY(view.pasteError.isEmpty());
+        QCOMPARE(sheet.rowCount(), 2);
+        QCOMPARE(sheet.row(1), row);
+        // Any other text wider than the titles is refused whole, never clipped.
+        QStringList foreign = row;
+        foreign[0] = QStringLiteral("Fremd");
+        QCOMPARE(view.insertRowsFromText(0, foreign.join('\t')), 0);
         QVERIFY(view.pasteError.startsWith(QStringLiteral("Nicht eingefügt")));
-        QCOMPARE(sheet.rowCount(), 1);
+        QCOMPARE(sheet.rowCount(), 2);
     }
 
     // A cut row reaches the system clipboard a moment later; a paste in that moment, or the
