@@ -116,7 +116,7 @@ void zoomLists(QWidget *window, int step)
         return;
     listFont().setPointSize(size);
     QString error;
-    if (!WorkspaceManager::writeFontFile(listFont(), programFolder() + QStringLiteral("font"), &error))
+    if (!writeListFontFile(listFont(), programFolder() + QStringLiteral("font"), &error))
         MessageWindow::notice(QStringLiteral(" Die Schriftgrösse gilt nur bis zum Ende des Programms. ") + error
                                   + QLatin1Char(' '),
                               8000, QStringLiteral("Fehler"));

@@ -331,11 +331,6 @@ int WorkspaceManager::zoomLists(QWidget *root, int step)
     return lastSize;
 }
 
-bool WorkspaceManager::writeFontFile(const QFont &font, const QString &path, QString *error)
-{
-    return Platform::writeFileAtomically(path, font.toString().toLatin1(), error);
-}
-
 int WorkspaceManager::statusBoxX(int newWidth, int oldWidth, int currentX)
 {
     int x = oldWidth > 0 ? newWidth * currentX / oldWidth : 50;

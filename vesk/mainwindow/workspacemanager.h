@@ -56,9 +56,6 @@ public:
     // "PDataTree*") below root one step up (step > 0) or down, between 4 and 17 points. Returns
     // the size last set, or 0 when nothing was resized or a limit stopped the zoom.
     static int zoomLists(QWidget *root, int step);
-    // Writes the font as Qt's comma-separated description, replacing the file through the shared
-    // writer; false on failure (the old file stays, *error names it and the reason).
-    [[nodiscard]] static bool writeFontFile(const QFont &font, const QString &path, QString *error = nullptr);
 
     // Where the status-line menu box goes when the window's width changes from oldWidth to
     // newWidth, and whether it stays visible.

@@ -8,6 +8,7 @@
 #include "filesizelimit.h"
 #include "financeimport.h"
 #include "listcolors.h"
+#include "listfont.h"
 #include "mappedimport.h"
 #include "medidatasend.h"
 #include "programfolder.h"
@@ -16,7 +17,6 @@
 #include "sumexsetting.h"
 #include "testregistry.h"
 #include "testsupport.h"
-#include "workspacemanager.h"
 #include "xmlbatchoptions.h"
 
 #include <QDir>
@@ -92,7 +92,7 @@ QMap<QString, Writer> writers()
                                                     QStringLiteral("name"), QStringLiteral("vorname")});
              }});
     w.insert(QStringLiteral("list font"), {QStringLiteral("font"), [](const QString &folder) {
-                 return WorkspaceManager::writeFontFile(QFont(QStringLiteral("DejaVu Sans"), 14),
+                 return writeListFontFile(QFont(QStringLiteral("DejaVu Sans"), 14),
                                                         folder + QStringLiteral("font"));
              }});
     w.insert(QStringLiteral("XML batch settings"), {QStringLiteral("vesk.ini"), [](const QString &) {

@@ -3,5 +3,10 @@
 #pragma once
 
 #include <QFont>
+#include <QString>
 
 QFont &listFont();
+
+// Writes the font as the file "font" of the program folder holds it; false (and *error) when
+// the file could not be written whole, the old one then stays.
+[[nodiscard]] bool writeListFontFile(const QFont &font, const QString &path, QString *error = nullptr);

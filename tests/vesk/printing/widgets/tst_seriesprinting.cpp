@@ -151,7 +151,9 @@ private slots:
         QCOMPARE(s.protect(QStringLiteral("6")), QString());
         QCOMPARE(m_notices.size(), 1);
         QVERIFY(m_notices.first().contains(QStringLiteral("Rechnung Nr. 4, Original mit ESR, 1 Seite")));
-        QVERIFY(m_notices.first().contains(QStringLiteral("Start zum Drucken verfehlte.")));
+        // The printer's file cannot be written: the notice names it.
+        QVERIFY2(m_notices.first().contains(QStringLiteral("/nonexistent/folder/job.pdf")),
+                 qPrintable(m_notices.first()));
     }
 
     void savesFilesWithTheStoredBytes()

@@ -214,9 +214,14 @@ private slots:
         // name, in German also for Italian, the whole name without commas when it has no blank.
         Platform::FakeDesktop desktop;
         Platform::Desktop::setInstance(&desktop);
-        w.languageComboBox()->setCurrentText("italiano");
+        // Chosen as the user chooses: the case keeps the language, and the window reads it there.
+        const auto choose = [&w](const QString &language) {
+            w.languageComboBox()->setCurrentText(language);
+            emit w.languageComboBox()->textActivated(language);
+        };
+        choose("italiano");
         w.showCompendiumMedi(lineIn(tree(w, "mediTree"), {"Abcd Forte 100"}));
-        w.languageComboBox()->setCurrentText("français");
+        choose("français");
         w.showCompendiumMedi(lineIn(tree(w, "mediTree"), {"Xy,lo"}));
         Platform::Desktop::setInstance(nullptr);
         QCOMPARE(desktop.calls.size(), 2);

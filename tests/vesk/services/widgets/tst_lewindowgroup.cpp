@@ -615,7 +615,15 @@ private slots:
 
         QVERIFY(f.exec("praxis.db", "UPDATE rechpos_1_vesk SET liste = 'Medi';"));
         sumex.clearTrace();
+        // The body and count typed above are unsaved: the reload asks, "Nein" drops them.
+        QStringList asked;
+        ListBoxes::setAsker([&asked](const ListBoxes::Box &b) {
+            asked << b.text;
+            return 1;
+        });
         w.kundeRefresh();
+        ListBoxes::setAsker({});
+        QCOMPARE(asked.size(), 1);
         for (int r = 0; r < w.gridWidget()->numRows(); ++r)
             w.gridWidget()->setCellText(r, List, "Medi");
         f.notices.clear();
