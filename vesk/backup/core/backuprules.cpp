@@ -523,7 +523,9 @@ Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind ki
     }
     result.file = file;
     changeOwnBackups(file, true);
-    if (rotate) {
+    // A backup that left linked folders or files out holds less than the older one may: that
+    // one stays.
+    if (rotate && result.leftOutLinks.isEmpty()) {
         const QString earlier = newestEarlierBackup(targetFolder, kind, file);
         if (!earlier.isEmpty() && QFile::remove(earlier))
             changeOwnBackups(earlier, false);

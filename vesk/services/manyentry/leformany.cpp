@@ -496,3 +496,9 @@ void LEforMany::help()
 }
 
 #include "moc_leformany.cpp"
+
+void LEforMany::commitPendingEdit()
+{
+    if (m_grid)
+        m_grid->commitOpenEditor();
+}

@@ -31,6 +31,8 @@ public:
     bool hasUnsavedWork() const override;
     bool saveUnsavedWork() override;
     void dropUnsavedWork() override { m_workDropped = true; }
+    // A value still in a cell editor goes into its row before any question is asked.
+    void commitPendingEdit() override;
     QWidget *unsavedWorkWindow() override { return this; }
     // Data columns of the grid.
     enum Column { NrCol = 0, CaseCol, NameCol, FirstNameCol, BirthCol, DateCol, PositionCol, CountCol };

@@ -476,8 +476,10 @@ bool LEwindow::showPositions(const QList<ServicePosition> &positions)
     for (const ServicePosition &p : positions) {
         bool priced = false;
         QStringList cells = billedRow(storedGridRow(p), context, &priced);
-        if (!dayClinic)
-            cells[ServiceColumn::Text] = p.pos_text + p.pos_text2;
+        // A row stored without a text (read in from a file) keeps the text its pricing found.
+        const QString storedText = p.pos_text + p.pos_text2;
+        if (!dayClinic && !(priced && storedText.isEmpty()))
+            cells[ServiceColumn::Text] = storedText;
         anyPriced = anyPriced || priced;
         if (priced)
             cells[ServiceColumn::SaveMark].clear();

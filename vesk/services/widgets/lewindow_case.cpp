@@ -7,6 +7,7 @@
 #include "casestore.h"
 #include "cataloguewindows.h"
 #include "mainsettings.h"
+#include "messagesink.h"
 #include "pcombotableitem.h"
 #include "pdatainput.h"
 #include "pinputlines.h"
@@ -159,5 +160,19 @@ void LEwindow::saveKundeLanguage(const QString &language)
         return;
     db.exec(QStringLiteral("UPDATE patienten_1_vesk SET sprache = ? WHERE nr = ? AND f_nr = ?;"),
             {language, m_patientNr, m_caseNr});
+    const QString error = db.lastError();
+    if (!error.isEmpty()) {
+        // Not stored: the choice shows the language the case still has, and the user is told.
+        const QString stored = readCaseHeader(db, m_patientNr, m_caseNr).language;
+        db.close();
+        if (m_languageCombo) {
+            const QSignalBlocker block(m_languageCombo);
+            m_languageCombo->setCurrentText(stored);
+        }
+        Messages::show(QStringLiteral(" Die Sprache des Falls wurde nicht gespeichert (") + error
+                           + QStringLiteral("); er bleibt «") + stored + QStringLiteral("». "),
+                       8000, QStringLiteral("Fehler"));
+        return;
+    }
     db.close();
 }

@@ -771,7 +771,12 @@ void createMedicamentIndex()
     if (!openExisting(db, tariffsDbPath()))
         return;
     db.exec(QStringLiteral("CREATE INDEX MEDIKAMENTE_GRUPPE ON MEDIKAMENTE(GRUPPE ASC);"));
+    const QString error = db.lastError();
     db.close();
+    if (!error.isEmpty()) {
+        showMessage(QStringLiteral(" Der Index wurde nicht erstellt: ") + error + QLatin1Char(' '), 20000);
+        return;
+    }
     showMessage(QStringLiteral(" Index erstellt! "), 3500);
 }
 

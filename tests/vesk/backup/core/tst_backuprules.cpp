@@ -904,6 +904,19 @@ private slots:
             QVERIFY2(QFileInfo::exists(kept), qPrintable(kept));
         QVERIFY(!ownBackups().contains(full2));
         QVERIFY(ownBackups().contains(good.file));
+
+        // A backup that leaves a linked folder out holds less than the one before: it stays.
+        QTemporaryDir share;
+        QVERIFY(QDir(share.path()).mkpath(QStringLiteral("esr")));
+        QVERIFY(writeFile(share.filePath(QStringLiteral("esr/zahlungen.v11")), "zahlungen"));
+        QVERIFY(QFile::link(share.filePath(QStringLiteral("esr")), pf.file(QStringLiteral("esr"))));
+        AES linked;
+        const Result partial = writeBackup(Container::Job{linked}, backupKey, Kind::Full, pf.path(), {},
+                                           t, QStringLiteral("_20261213_143000"), true);
+        QCOMPARE(partial.error, QString());
+        QVERIFY(!partial.leftOutLinks.isEmpty());
+        QVERIFY(QFileInfo::exists(partial.file));
+        QVERIFY2(QFileInfo::exists(good.file), "the older backup was rotated away");
         setOwnBackupsList(QString());
         // Without a list of its own, nothing counts as this folder's.
         QCOMPARE(newestEarlierBackup(t, Kind::Full, QString()), QString());

@@ -349,6 +349,53 @@ private slots:
         QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk;")), QStringLiteral("2"));
     }
 
+    // Services read in from a file are stored without a text or an amount: whichever path prices
+    // them (the window on opening, or the generator) finds the text in the case's language, and
+    // the invoice carries it.
+    void rowsReadInFromAFileBillTheirTexts_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("text");
+        for (const char *path : {"window", "generator"}) {
+            QTest::newRow(QByteArray(QByteArray(path) + ", deutsch").constData())
+                << QString::fromLatin1(path) << "D" << "Konsultation";
+            QTest::newRow(QByteArray(QByteArray(path) + ", français").constData())
+                << QString::fromLatin1(path) << "F" << "Consultation";
+        }
+    }
+
+    void rowsReadInFromAFileBillTheirTexts()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, language);
+        QFETCH(QString, text);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(SampleFolder::copyTariffsInto(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
+        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        QVERIFY(f.exec(QStringLiteral("UPDATE patienten_1_vesk SET sprache = ?;"), {language}));
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,liste,session,"
+                                      "koerper,bezif) VALUES (1,1,1,'20240110','1','00.0010','TarM',1,'','');")));
+        currentPatientNr = currentCaseNr = QStringLiteral("1");
+        if (path == QLatin1String("window")) {
+            ListBoxes::setAsker([](const ListBoxes::Box &) { return 0; });
+            LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+            QVERIFY(w.isBuilt());
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            const QString stored = f.value(QStringLiteral("SELECT pos_text FROM rechpos_1_vesk;"));
+            QVERIFY2(stored.startsWith(text), qPrintable(stored));
+            setValidator(false);
+            w.billDef();
+        } else {
+            const GeneratorRun::Result run = runGenerator(f);
+            QCOMPARE(run.created.size(), 1);
+        }
+        const QString billed = f.value(QStringLiteral("SELECT pos_text FROM r_rechpos_1_vesk;"));
+        QVERIFY2(billed.startsWith(text), qPrintable(billed));
+    }
+
     // The many-patient entry stores its services without an amount; with the reduction on, the
     // consultation's supplement is billed at its reduced factor (once), not at nothing, and no
     // service is closed unbilled: 10.42 x 0.93 x 0.89 = 8.62 + 8.19 x 0.89 = 7.29, + 7.7 % = 17.14.

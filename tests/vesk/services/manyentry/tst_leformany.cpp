@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -263,6 +264,46 @@ private slots:
         QVERIFY(w.close());
         QCOMPARE(asked, 3);
         UnsavedWork::setAsker(old);
+    }
+
+    // A correction still in a cell editor is unsaved work too: quitting asks about it, and "Ja"
+    // on closing stores it.
+    void correctionInAnOpenEditorIsAskedFor()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.insertPractice("patienten_1_vesk", {"nr", "f_nr", "name", "vorname", "geb", "austritt"},
+                                 {{"1", "1", "Zeller", "Urs", "19700101", ""}}));
+        MessageWindow::Recorder recorder;
+        LEforMany w(nullptr, "childTarmedMany");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        PListEdit *grid = w.grid();
+        grid->setCellText(0, LEforMany::DateCol, "16.01.2024");
+        grid->setCellText(0, LEforMany::PositionCol, "00.0010");
+        grid->setCellText(0, LEforMany::CountCol, "1");
+        w.findChild<QPushButton *>("Speichern")->click();
+        QCOMPARE(f.practiceRows("SELECT CAST(anzahl AS INTEGER) FROM rechpos_1_vesk"), (QList<QStringList>{{"1"}}));
+        QVERIFY(grid->editCell(0, LEforMany::CountCol));
+        QLineEdit *editor = nullptr;
+        for (QLineEdit *e : grid->viewport()->findChildren<QLineEdit *>())
+            editor = e->isVisible() ? e : editor;
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, "2");
+        QList<int> answers{UnsavedWork::Cancel, UnsavedWork::Save};
+        int asked = 0;
+        const UnsavedWork::Asker old = UnsavedWork::setAsker([&](QWidget *, const QString &) {
+            ++asked;
+            return answers.isEmpty() ? int(UnsavedWork::Cancel) : answers.takeFirst();
+        });
+        QVERIFY(!UnsavedWork::settleAll());
+        QCOMPARE(asked, 1);
+        QVERIFY(w.isVisible());
+        QVERIFY(w.close());
+        QCOMPARE(asked, 2);
+        UnsavedWork::setAsker(old);
+        QCOMPARE(f.practiceRows("SELECT CAST(anzahl AS INTEGER) FROM rechpos_1_vesk"), (QList<QStringList>{{"2"}}));
     }
 
     // "Wichtigste Daten" of a row's menu opens the short form of its case with the forms a new

@@ -626,6 +626,37 @@ private slots:
         QVERIFY(w.windowTitle().contains("Gesetz: UVG"));
     }
 
+    // A language the database does not take (another workstation holds it locked) is not shown
+    // as chosen: the choice goes back to the case's language and the user is told.
+    void languageNotStoredIsSaid()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        TarmedChoice choice;
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.languageComboBox()->currentText(), QString("deutsch"));
+        const QList<QStringList> before
+            = f.practiceRows("SELECT sprache FROM patienten_1_vesk WHERE nr = '1' AND f_nr = '1';");
+        PSQLiteDatabase other(f.file("praxis.db"));
+        QVERIFY(other.open());
+        other.exec(QStringLiteral("BEGIN EXCLUSIVE;"));
+        QCOMPARE(other.lastError(), QString());
+        f.notices.clear();
+        w.languageComboBox()->setCurrentText("français");
+        emit w.languageComboBox()->textActivated("français");
+        other.exec(QStringLiteral("ROLLBACK;"));
+        other.close();
+        QCOMPARE(w.languageComboBox()->currentText(), QString("deutsch"));
+        bool told = false;
+        for (const Messages::Notice &n : f.notices)
+            told = told || n.text.contains("Sprache des Falls wurde nicht gespeichert");
+        QVERIFY(told);
+        QCOMPARE(f.practiceRows("SELECT sprache FROM patienten_1_vesk WHERE nr = '1' AND f_nr = '1';"),
+                 before);
+    }
+
     // Changing an invoice: the grid holds the invoice's rows, whose keys are those of open
     // services of the case. Group changes and the delegated therapist leave the open services
     // as they are and stay in the grid for the invoice made anew.

@@ -95,12 +95,20 @@ GeneratorSettings GeneratorSettings::read()
 
 namespace GeneratorInvoice {
 
+// "D", "F" or "I": the language stored with the case.
+static QString caseLanguageLetter(PSQLiteDatabase *db, const GeneratorCase &c)
+{
+    return readCaseHeader(*db, c.patientNr, c.caseNr).language.left(1).toUpper();
+}
+
 bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, QList<ServicePosition> *positions,
                   QList<qint64> *rowids, QString *error)
 {
     positions->clear();
     if (rowids)
         rowids->clear();
+    // A service without a total is priced, and its text found, in its own case's language.
+    const QString language = caseLanguageLetter(db, c);
     if (!isEightDigits(c.from) || !isEightDigits(c.to)) {
         if (error)
             *error = QStringLiteral("Der Zeitraum der Leistungen ist ungültig.");
@@ -186,7 +194,7 @@ bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, QList<ServicePosi
         stored[31] = p.is_tl;
         bool priced = false;
         const QStringList billed
-            = billedRow(stored, PricingContext{QStringLiteral("D"), c.law, reductionFactorSwitch}, &priced);
+            = billedRow(stored, PricingContext{language, c.law, reductionFactorSwitch}, &priced);
         if (!rowBills(billed))
             unbilled << billed;
         p.mwst = billed.value(ServiceColumn::Vat);
@@ -239,7 +247,7 @@ InvoiceWriteRequest prepare(PSQLiteDatabase *db, const GeneratorCase &c, const Q
 
     InvoiceWriteRequest w;
     w.database = db;
-    w.language = QStringLiteral("D");
+    w.language = caseLanguageLetter(db, c);
     w.positions = positions;
     const InvoiceAddressSource addresses = InvoiceAddressSource::read(db, c.patientNr, c.caseNr, s.postBoxOn);
     w.addresseeLines1 = addresses.addressLines(original);

@@ -89,6 +89,8 @@ struct CamtCredit
     // The payer's day (AccptncDtTm) and the bank's booking day (BookgDt), "" where not given.
     QString accepted = QString();
     QString booked = QString();
+    // The transaction's charges (TtlChrgsAndTaxAmt), "" where not given.
+    QString charges = QString();
 };
 
 // A camt.054 message of one notification with its ids, marked as a copy of one sent before
@@ -110,13 +112,18 @@ QByteArray paymentNotification(const QString &messageId, const QString &notifica
                   ? QString()
                   : QStringLiteral("<RltdDts><AccptncDtTm>%1T10:00:00</AccptncDtTm></RltdDts>")
                         .arg(c.accepted);
+        const QString charges
+            = c.charges.isEmpty()
+                  ? QString()
+                  : QStringLiteral("<Chrgs><TtlChrgsAndTaxAmt Ccy=\"CHF\">%1</TtlChrgsAndTaxAmt></Chrgs>")
+                        .arg(c.charges);
         entries
             += QStringLiteral(
                    "<Ntry><Amt Ccy=\"CHF\">%1</Amt><CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts>"
                    "%5<ValDt><Dt>%3</Dt></ValDt><NtryDtls><Btch><NbOfTxs>1</NbOfTxs></Btch>"
                    "<TxDtls>%4<Amt Ccy=\"CHF\">%1</Amt><RmtInf><Strd><CdtrRefInf><Ref>%2</Ref>"
-                   "</CdtrRefInf></Strd></RmtInf>%6</TxDtls></NtryDtls></Ntry>")
-                   .arg(EsrAmounts::text(c.rappen), c.reference, c.isoDate, refs, booked, accepted);
+                   "</CdtrRefInf></Strd></RmtInf>%6%7</TxDtls></NtryDtls></Ntry>")
+                   .arg(EsrAmounts::text(c.rappen), c.reference, c.isoDate, refs, booked, accepted, charges);
     }
     const QString copy = copyCode.isEmpty()
                              ? QString()
@@ -809,6 +816,30 @@ private slots:
                  QStringLiteral("50.00"));
         QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 3;")),
                  QStringLiteral("0"));
+    }
+
+    // Charges given in one download and not in the other tell two payments no more apart than a
+    // booking day given in one of them: the second is named, never booked, in either order.
+    void chargesGivenInOneDownloadOnly()
+    {
+        for (bool chargesFirst : {false, true}) {
+            PaymentsFixture f;
+            QVERIFY(f.ok());
+            const QString ref2 = f.addInvoiceTwo(10000);
+            QVERIFY(!ref2.isEmpty());
+            const QString day = QStringLiteral("2024-03-01");
+            CamtCredit plain{ref2, 2720, day, QString()};
+            CamtCredit charged = plain;
+            charged.charges = QStringLiteral("0.50");
+            bookInTurn(f, {{paymentNotification("MSG-1", "NTF-1", QString(), {chargesFirst ? charged : plain}),
+                            1, 0, 0, 0},
+                           {paymentNotification("MSG-2", "NTF-2", QString(), {chargesFirst ? plain : charged}),
+                            0, 0, 1, 0}});
+            if (QTest::currentTestFailed())
+                return;
+            QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 2;")),
+                     QStringLiteral("27.20"));
+        }
     }
 
     // A transaction reference the bank gives two entries of one file tells those two not apart,
