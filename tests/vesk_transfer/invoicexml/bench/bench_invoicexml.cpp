@@ -69,7 +69,10 @@ int main(int argc, char **argv)
         timer.start();
         const Z5::CreationOutcome outcome = creation.run(XmlFixture::dialog(QStringLiteral("1-100")));
         const qint64 ns = timer.nsecsElapsed();
-        if (outcome.writtenFiles.size() != count || !outcome.report.isEmpty()) {
+        // The fixture's GLNs are the main road's, whose check digits are named as warnings; any
+        // error or information would mean the run did other work than the one measured.
+        if (outcome.writtenFiles.size() != count || !outcome.errorText.isEmpty()
+            || !outcome.informationText.isEmpty()) {
             out << "creation failed: " << outcome.writtenFiles.size() << " files; " << outcome.report << "\n";
             return 1;
         }
