@@ -5,38 +5,89 @@ namespace Platform {
 
 namespace {
 
-QString escapedField(QString field)
+// Appends the field without the blanks around it, "\\" and "|" escaped, to the key: one text
+// reserved once per record (the imports build a key for every record they read).
+void appendField(QString &key, const QString &field)
 {
-    return field.trimmed()
-        .replace(QLatin1Char('\\'), QLatin1String("\\\\"))
-        .replace(QLatin1Char('|'), QLatin1String("\\|"));
+    const QStringView f = QStringView(field).trimmed();
+    const QChar *const begin = f.data();
+    const QChar *const end = begin + f.size();
+    const QChar *plain = begin;
+    for (const QChar *c = begin; c != end; ++c) {
+        if (*c != QLatin1Char('\\') && *c != QLatin1Char('|'))
+            continue;
+        key.append(plain, int(c - plain));
+        key.append(QLatin1Char('\\'));
+        plain = c; // the character itself follows its escape
+    }
+    key.append(plain, int(end - plain));
+}
+
+// The fields as one text; *coreLength: the length of the first `coreFields` fields in it.
+QString joinedFields(const QStringList &fields, int coreFields, int *coreLength)
+{
+    int length = fields.size();
+    for (const QString &f : fields)
+        length += f.size();
+    QString key;
+    key.reserve(length + 8);
+    for (int i = 0; i < fields.size(); ++i) {
+        if (i == coreFields && coreLength)
+            *coreLength = key.size();
+        if (i > 0)
+            key.append(QLatin1Char('|'));
+        appendField(key, fields.at(i));
+    }
+    if (coreLength && coreFields >= fields.size())
+        *coreLength = key.size();
+    if (coreLength && coreFields == 0)
+        *coreLength = 0;
+    return key;
+}
+
+// The fields of a content after its core (as contentKey wrote them, escapes kept): none where
+// the content is its core.
+QVector<QStringView> optionalFields(const QString &content, int coreLength)
+{
+    QVector<QStringView> fields;
+    if (content.size() <= coreLength)
+        return fields;
+    const QStringView rest = QStringView(content).mid(coreLength + 1);
+    int from = 0;
+    for (int i = 0; i < rest.size(); ++i) {
+        if (rest.at(i) == QLatin1Char('\\')) {
+            ++i;
+        } else if (rest.at(i) == QLatin1Char('|')) {
+            fields << rest.mid(from, i - from);
+            from = i + 1;
+        }
+    }
+    fields << rest.mid(from);
+    return fields;
 }
 
 } // namespace
 
-QString OutsideRecords::Key::contentAndOccurrence() const
-{
-    return content + QLatin1Char('#') + QString::number(occurrence);
-}
-
 QString OutsideRecords::contentKey(const QStringList &fields)
 {
-    QStringList escaped;
-    escaped.reserve(fields.size());
-    for (const QString &f : fields)
-        escaped << escapedField(f);
-    return escaped.join(QLatin1Char('|'));
+    return joinedFields(fields, -1, nullptr);
+}
+
+QString OutsideRecords::optionalAmountField(qint64 rappen)
+{
+    return rappen > 0 ? QString::number(rappen) : QString();
 }
 
 OutsideRecords::Key OutsideRecords::contentOf(const QStringList &fields, int optionalFrom)
 {
     Key k;
-    k.content = contentKey(fields);
-    if (optionalFrom >= 0) {
-        k.core = contentKey(fields.mid(0, optionalFrom));
-        for (const QString &f : fields.mid(optionalFrom))
-            k.optional << f.trimmed();
+    if (optionalFrom < 0) {
+        k.content = joinedFields(fields, -1, nullptr);
+        return k;
     }
+    int coreLength = 0;
+    k.content = joinedFields(fields, optionalFrom, &coreLength);
+    k.core = k.content.left(coreLength);
     return k;
 }
 
@@ -56,6 +107,7 @@ QVector<OutsideRecords::Key> OutsideRecords::keysOfFile(
             ++timesNumbered[c];
     }
     QHash<QString, int> occurrences;
+    occurrences.reserve(contents.size());
     QVector<Key> keys;
     keys.reserve(contents.size());
     for (int i = 0; i < contents.size(); ++i) {
@@ -68,7 +120,7 @@ QVector<OutsideRecords::Key> OutsideRecords::keysOfFile(
             k.numberTellsApart = timesNumbered.size() > 1;
         }
         k.entry = entries.value(i).trimmed();
-        keys << k;
+        keys.append(std::move(k));
     }
     return keys;
 }
@@ -85,30 +137,22 @@ bool OutsideRecords::sameHolder(const QString &storedId, const QString &givenId,
     return m.isEmpty() || n.isEmpty() || m.compare(n, Qt::CaseInsensitive) == 0;
 }
 
+const QString &OutsideRecords::bucketOf(const Key &key)
+{
+    return key.core.isEmpty() ? key.content : key.core;
+}
+
 OutsideRecords::Match OutsideRecords::match(const Key &key) const
 {
     if (!key.number.isEmpty() && m_numbers.contains(key.number))
         return Same;
-    // Both numbered by the sender, and differently, where the numbers are the records' own: two
-    // records.
-    auto toldApart = [&key](const Taken &t) { return key.numberTellsApart && t.tellsApart; };
-    const auto it = m_taken.constFind(key.contentAndOccurrence());
-    if (it != m_taken.constEnd()) {
-        bool alike = false;
-        for (const Taken &t : it.value()) {
-            if (toldApart(t))
-                continue;
-            if (!key.entry.isEmpty() && key.entry == t.entry)
-                return Same;
-            alike = true;
-        }
-        if (alike)
-            return Alike;
-    }
-    // A field one of them leaves blank tells nothing apart.
-    if (key.core.isEmpty())
-        return New;
-    auto agree = [](const QStringList &a, const QStringList &b) {
+    // A field one of them leaves blank tells nothing apart (only where the key has optional
+    // fields): equal in the others, given alike where both give it.
+    auto agree = [&key](const Taken &t) {
+        if (key.core.isEmpty())
+            return false;
+        const QVector<QStringView> a = optionalFields(key.content, key.core.size());
+        const QVector<QStringView> b = optionalFields(t.content, key.core.size());
         if (a == b || a.size() != b.size())
             return false;
         for (int i = 0; i < a.size(); ++i) {
@@ -117,45 +161,43 @@ OutsideRecords::Match OutsideRecords::match(const Key &key) const
         }
         return true;
     };
-    for (const Taken &t : m_cores.value(key.core)) {
-        if (!toldApart(t) && agree(key.optional, t.optional))
-            return Alike;
+    const QString &bucket = bucketOf(key);
+    bool alike = false;
+    for (auto it = m_taken.constFind(bucket); it != m_taken.constEnd() && it.key() == bucket;
+         ++it) {
+        const Taken &t = it.value();
+        // Both numbered by the sender, and differently, where the numbers are the records' own:
+        // two records.
+        if (key.numberTellsApart && t.tellsApart)
+            continue;
+        if (t.occurrence == key.occurrence && t.content == key.content) {
+            if (!key.entry.isEmpty() && key.entry == t.entry)
+                return Same;
+            alike = true;
+        } else if (agree(t)) {
+            alike = true;
+        }
     }
-    return New;
+    return alike ? Alike : New;
 }
 
 OutsideRecords::Taken OutsideRecords::takenOf(const Key &key)
 {
-    return {key.number, key.entry, key.numberTellsApart, key.optional};
+    return {key.content, key.occurrence, key.number, key.entry, key.numberTellsApart};
 }
 
 void OutsideRecords::add(const Key &key)
 {
-    m_taken[key.contentAndOccurrence()].append(takenOf(key));
-    if (!key.core.isEmpty())
-        m_cores[key.core].append(takenOf(key));
+    m_taken.insert(bucketOf(key), takenOf(key));
     if (!key.number.isEmpty())
         ++m_numbers[key.number];
 }
 
 void OutsideRecords::remove(const Key &key)
 {
-    auto it = m_taken.find(key.contentAndOccurrence());
-    if (it != m_taken.end()) {
-        const int at = it.value().lastIndexOf(takenOf(key));
-        if (at >= 0)
-            it.value().remove(at);
-        if (it.value().isEmpty())
-            m_taken.erase(it);
-    }
-    auto core = m_cores.find(key.core);
-    if (!key.core.isEmpty() && core != m_cores.end()) {
-        const int at = core.value().lastIndexOf(takenOf(key));
-        if (at >= 0)
-            core.value().remove(at);
-        if (core.value().isEmpty())
-            m_cores.erase(core);
-    }
+    auto it = m_taken.find(bucketOf(key), takenOf(key));
+    if (it != m_taken.end())
+        m_taken.erase(it);
     if (!key.number.isEmpty()) {
         auto n = m_numbers.find(key.number);
         if (n != m_numbers.end() && --n.value() <= 0)
@@ -166,7 +208,6 @@ void OutsideRecords::remove(const Key &key)
 void OutsideRecords::clear()
 {
     m_taken.clear();
-    m_cores.clear();
     m_numbers.clear();
 }
 

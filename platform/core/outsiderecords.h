@@ -34,25 +34,26 @@ public:
         bool numberTellsApart = false;
         // The record's content fields (contentKey).
         QString content;
-        // The content without the fields a sender may leave out (contentOf: optionalFrom), and
-        // those fields: a record that gives one of them blank and is equal to a taken one in
-        // everything else is Alike, not another record.
+        // The content without the fields a sender may leave out (contentOf: optionalFrom), a
+        // beginning of the content: a record that gives one of those fields blank and is equal
+        // to a taken one in everything else is Alike, not another record.
         QString core;
-        QStringList optional;
         // The how-many-th record of its file with this content, from 1: two equal records of one
         // file are two, and a later file repeats as many of them as it holds.
         int occurrence = 1;
         // The sender's entry the record came in (a notification's id), "" where none: a record
         // of content and occurrence taken from the same entry is Same, not Alike.
         QString entry;
-
-        QString contentAndOccurrence() const;
     };
 
     // The fields as one text; a blank field and an absent one are alike, and blanks around a
     // field do not count.
     static QString contentKey(const QStringList &fields);
-    // A key of the fields with its content, core and optional fields set: the fields from
+    // A content field of an amount a sender may leave out (a fee), in Rappen: blank where it is
+    // not given (negative) or nothing (0), so that one download without it and another with
+    // 0.00 give the same record.
+    static QString optionalAmountField(qint64 rappen);
+    // A key of the fields with its content and core set: the fields from
     // optionalFrom on are those a sender may leave out (-1: none).
     static Key contentOf(const QStringList &fields, int optionalFrom = -1);
 
@@ -81,19 +82,23 @@ public:
 private:
     struct Taken
     {
+        QString content;
+        int occurrence = 1;
         QString number;
         QString entry;
         bool tellsApart = false;
-        QStringList optional;
         bool operator==(const Taken &o) const
         {
-            return number == o.number && entry == o.entry && tellsApart == o.tellsApart
-                   && optional == o.optional;
+            return occurrence == o.occurrence && content == o.content && number == o.number
+                   && entry == o.entry && tellsApart == o.tellsApart;
         }
     };
     static Taken takenOf(const Key &key);
-    QHash<QString, QVector<Taken>> m_taken; // contentAndOccurrence -> each taken
-    QHash<QString, QVector<Taken>> m_cores; // core -> each taken with optional fields
+    // Where a key is kept: its core where it has one (records alike but for an optional field
+    // meet there), otherwise its content.
+    static const QString &bucketOf(const Key &key);
+    // One node per record taken (an import adds thousands).
+    QMultiHash<QString, Taken> m_taken;
     QHash<QString, int> m_numbers;          // number -> times taken
 };
 

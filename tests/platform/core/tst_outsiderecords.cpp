@@ -99,6 +99,11 @@ private slots:
             << File{{"a,1,d", "a,1,d"}, {"", ""}, {}, 2} << File{{"a,1,"}, {""}, {}, 2} << M{Alike};
         QTest::newRow("optional field given differently")
             << File{{"a,1,d"}, {""}, {}, 2} << File{{"a,1,e"}, {""}, {}, 2} << M{New};
+        // A separator inside a field stays inside it.
+        QTest::newRow("optional fields with a separator in one, blank in the other")
+            << File{{"a,1,x|y,"}, {""}, {}, 2} << File{{"a,1,,z"}, {""}, {}, 2} << M{Alike};
+        QTest::newRow("optional field with a separator, given differently")
+            << File{{"a,1,x|y,"}, {""}, {}, 2} << File{{"a,1,x|z,"}, {""}, {}, 2} << M{New};
         QTest::newRow("optional field, other core")
             << File{{"a,1,"}, {""}, {}, 2} << File{{"a,2,d"}, {""}, {}, 2} << M{New};
     }

@@ -79,8 +79,9 @@ private:
 
 QByteArray importFileBytes(const QString &path, bool *ok)
 {
+    // Read whole in one go: through QFile's buffer every file would be copied twice.
     QFile f(path);
-    *ok = f.open(QIODevice::ReadOnly);
+    *ok = f.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     return *ok ? f.readAll() : QByteArray();
 }
 
@@ -710,6 +711,9 @@ struct FolderImport
             // again; one equal in content with nothing to tell them apart is named for the user.
             QVector<QStringList> contents;
             QStringList numbers, entries;
+            contents.reserve(file.records.size());
+            numbers.reserve(file.records.size());
+            entries.reserve(file.records.size());
             for (const EsrRecord &rec : file.records) {
                 if (rec.kind == EsrRecord::Reversal)
                     continue;
@@ -720,8 +724,8 @@ struct FolderImport
                                         rec.date,
                                         rec.paymentDate,
                                         rec.processingDate,
-                                        rec.feeRappen > 0 ? QString::number(rec.feeRappen)
-                                                          : QString()};
+                                        Platform::OutsideRecords::optionalAmountField(
+                                            rec.feeRappen)};
                 numbers << numberOf(rec);
                 entries << (camt ? esrNotificationId(rec.notificationId) : QString());
             }

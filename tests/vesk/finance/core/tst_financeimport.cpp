@@ -354,15 +354,18 @@ private slots:
     {
         QTest::addColumn<QByteArrayList>("first");
         QTest::addColumn<QByteArrayList>("second");
-        // Each credit: amount, AcctSvcrRef ("" none), booking day ("" none).
+        // Each credit: amount, AcctSvcrRef ("" none), booking day ("" none), charges ("" none).
         QTest::newRow("one number a download")
-            << QByteArrayList{"219.00", "20171009000001", ""}
-            << QByteArrayList{"219.00", "20171010000077", ""};
+            << QByteArrayList{"219.00", "20171009000001", "", ""}
+            << QByteArrayList{"219.00", "20171010000077", "", ""};
         QTest::newRow("numbered payments, then a download's number")
-            << QByteArrayList{"219.00", "R-1", "", "50.00", "R-2", ""}
-            << QByteArrayList{"219.00", "F-9", "", "30.00", "F-9", ""};
+            << QByteArrayList{"219.00", "R-1", "", "", "50.00", "R-2", "", ""}
+            << QByteArrayList{"219.00", "F-9", "", "", "30.00", "F-9", "", ""};
         QTest::newRow("booking day in one download only")
-            << QByteArrayList{"219.00", "", ""} << QByteArrayList{"219.00", "", "2017-10-09"};
+            << QByteArrayList{"219.00", "", "", ""} << QByteArrayList{"219.00", "", "2017-10-09", ""};
+        // Charges of nothing are charges not given, as in the payments window.
+        QTest::newRow("charges 0.00 in one download only")
+            << QByteArrayList{"219.00", "", "", ""} << QByteArrayList{"219.00", "", "", "0.00"};
     }
     void overlappingEsrDownloads()
     {
@@ -371,7 +374,7 @@ private slots:
         const QByteArray x = "970599013600000001850215856", y = "970599013600000006950211027";
         auto download = [&](const QByteArray &id, const QByteArrayList &credits) -> QByteArray {
             QByteArray entries;
-            for (int i = 0; i + 2 < credits.size(); i += 3) {
+            for (int i = 0; i + 3 < credits.size(); i += 4) {
                 const QByteArray amount = credits.at(i);
                 entries += "<Ntry><Amt Ccy=\"CHF\">" + amount
                            + "</Amt><CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts>"
@@ -384,7 +387,12 @@ private slots:
                                   : "<Refs><AcctSvcrRef>" + credits.at(i + 1)
                                         + "</AcctSvcrRef></Refs>")
                            + "<Amt Ccy=\"CHF\">" + amount
-                           + "</Amt><RmtInf><Strd><CdtrRefInf><Ref>" + (i == 0 ? x : y)
+                           + "</Amt>"
+                           + (credits.at(i + 3).isEmpty()
+                                  ? QByteArray()
+                                  : "<Chrgs><TtlChrgsAndTaxAmt Ccy=\"CHF\">" + credits.at(i + 3)
+                                        + "</TtlChrgsAndTaxAmt></Chrgs>")
+                           + "<RmtInf><Strd><CdtrRefInf><Ref>" + (i == 0 ? x : y)
                            + "</Ref></CdtrRefInf></Strd></RmtInf></TxDtls></NtryDtls></Ntry>";
             }
             return "<?xml version=\"1.0\"?><Document "

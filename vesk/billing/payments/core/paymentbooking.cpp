@@ -69,10 +69,10 @@ QStringList PaymentRecord::contentFields() const
     auto field = [&fields](int i) {
         return fields.size() == DetailFields ? fields.at(i).toString() : QString();
     };
-    // A fee of nothing is one not given, and so is one the file did not give (stored as -1).
-    const QString fee = field(3) == QLatin1String("0") || field(3).startsWith(QLatin1Char('-'))
-                            ? QString()
-                            : field(3);
+    // The fee as stored (-1: the file did not give it), blank by the one rule of every importer.
+    bool feeGiven = false;
+    const qint64 feeRappen = field(3).toLongLong(&feeGiven);
+    const QString fee = Platform::OutsideRecords::optionalAmountField(feeGiven ? feeRappen : -1);
     return {format, participant, reference, QString::number(rappen), date, field(1), field(2), fee};
 }
 

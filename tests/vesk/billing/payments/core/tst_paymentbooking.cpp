@@ -819,10 +819,13 @@ private slots:
     }
 
     // Charges given in one download and not in the other tell two payments no more apart than a
-    // booking day given in one of them: the second is named, never booked, in either order.
+    // booking day given in one of them: the second is named, never booked, in either order. Charges
+    // of 0.00 are charges not given, as in the bookkeeping's import.
     void chargesGivenInOneDownloadOnly()
     {
-        for (bool chargesFirst : {false, true}) {
+        for (int run = 0; run < 4; ++run) {
+            const bool chargesFirst = run % 2 == 1;
+            const QString charges = run < 2 ? QStringLiteral("0.50") : QStringLiteral("0.00");
             PaymentsFixture f;
             QVERIFY(f.ok());
             const QString ref2 = f.addInvoiceTwo(10000);
@@ -830,7 +833,7 @@ private slots:
             const QString day = QStringLiteral("2024-03-01");
             CamtCredit plain{ref2, 2720, day, QString()};
             CamtCredit charged = plain;
-            charged.charges = QStringLiteral("0.50");
+            charged.charges = charges;
             bookInTurn(f, {{paymentNotification("MSG-1", "NTF-1", QString(), {chargesFirst ? charged : plain}),
                             1, 0, 0, 0},
                            {paymentNotification("MSG-2", "NTF-2", QString(), {chargesFirst ? plain : charged}),
