@@ -1,6 +1,8 @@
 // The identity of records that came from outside.
 #include "outsiderecords.h"
 
+#include <QCryptographicHash>
+
 namespace Platform {
 
 namespace {
@@ -119,8 +121,28 @@ QVector<OutsideRecords::Key> OutsideRecords::keysOfFile(
             // Another number in the file: the bank numbers its records, not its downloads.
             k.numberTellsApart = timesNumbered.size() > 1;
         }
-        k.entry = entries.value(i).trimmed();
         keys.append(std::move(k));
+    }
+    // Each entry with what it holds: the same entry sent again holds the same records; one
+    // under an id given before that holds other records is another entry.
+    QHash<QString, QString> entryContents;
+    for (int i = 0; i < keys.size(); ++i) {
+        const QString entry = entries.value(i).trimmed();
+        if (entry.isEmpty())
+            continue;
+        QString &held = entryContents[entry];
+        held += keys.at(i).content;
+        held += QChar(0x1e);
+    }
+    for (auto it = entryContents.begin(); it != entryContents.end(); ++it) {
+        const QByteArray digest
+            = QCryptographicHash::hash(it.value().toUtf8(), QCryptographicHash::Sha1).toHex();
+        it.value() = it.key() + QChar(0x1f) + QString::fromLatin1(digest.left(16));
+    }
+    for (int i = 0; i < keys.size(); ++i) {
+        const QString entry = entries.value(i).trimmed();
+        if (!entry.isEmpty())
+            keys[i].entry = entryContents.value(entry);
     }
     return keys;
 }

@@ -41,8 +41,11 @@ public:
         // The how-many-th record of its file with this content, from 1: two equal records of one
         // file are two, and a later file repeats as many of them as it holds.
         int occurrence = 1;
-        // The sender's entry the record came in (a notification's id), "" where none: a record
-        // of content and occurrence taken from the same entry is Same, not Alike.
+        // The sender's entry the record came in (a notification's id), "" where none, with what
+        // the entry holds (keysOfFile): a record of content and occurrence taken from the same
+        // entry is Same, not Alike. An entry under the id of an earlier one that holds other
+        // records is another entry (a sender that gives an id again): its records alike to
+        // taken ones are Alike.
         QString entry;
     };
 
@@ -59,7 +62,8 @@ public:
 
     // The keys of the records of one file, in their order. contents: each record's content
     // fields; numbers: the number the sender gives each record ("" where none); entries: the entry
-    // each came in (may be empty). A number counts only when it is given, not a placeholder
+    // each came in ("" none; the list may be empty), set in the key with a digest of the contents
+    // of all the file's records of that entry. A number counts only when it is given, not a placeholder
     // (isPlaceholder) and no other record of the file carries it.
     static QVector<Key> keysOfFile(const QVector<QStringList> &contents, const QStringList &numbers,
                                    const std::function<bool(const QString &)> &isPlaceholder = {},

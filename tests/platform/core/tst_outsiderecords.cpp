@@ -86,8 +86,16 @@ private slots:
             << File{{"a"}, {""}} << File{{"a"}, {"7"}} << M{Alike};
         QTest::newRow("number repeated in its file tells nothing apart")
             << File{{"a", "b"}, {"9", "9"}} << File{{"a"}, {"9"}} << M{Alike};
-        QTest::newRow("same entry") << File{{"a"}, {""}, {"E1"}} << File{{"a", "a"}, {"", ""}, {"E1", "E1"}}
-                                    << M{Same, New};
+        // An entry is the same entry only where it holds the same records: a sender that gives
+        // an entry's id again to one with other records sent another entry.
+        QTest::newRow("same entry again, in its order")
+            << File{{"a", "b", "c"}, {"", "", ""}, {"E1", "E1", "E2"}}
+            << File{{"a", "b"}, {"", ""}, {"E1", "E1"}} << M{Same, Same};
+        QTest::newRow("entry id given again to other records")
+            << File{{"a"}, {""}, {"E1"}} << File{{"a", "a"}, {"", ""}, {"E1", "E1"}}
+            << M{Alike, New};
+        QTest::newRow("entry id given again, other amount")
+            << File{{"a,1"}, {""}, {"E1"}} << File{{"a,2"}, {""}, {"E1"}} << M{New};
         QTest::newRow("other entry") << File{{"a"}, {""}, {"E1"}} << File{{"a"}, {""}, {"E2"}}
                                      << M{Alike};
         QTest::newRow("other content") << File{{"a,1"}, {""}} << File{{"a,2"}, {""}} << M{New};

@@ -376,17 +376,27 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
     // invoices in the list.
     QVector<PaymentRecord> records;
     QVector<QStringList> contents;
-    QStringList numbers;
+    QStringList numbers, notifications;
     records.reserve(file.records.size());
     contents.reserve(file.records.size());
     for (const EsrRecord &r : file.records) {
         records << recordOf(r);
         contents << records.last().contentFields();
         numbers << records.last().paymentNumber();
+        notifications << records.last().notificationNumber();
     }
     const QVector<Platform::OutsideRecords::Key> keys
-        = Platform::OutsideRecords::keysOfFile(contents, numbers, {}, {},
+        = Platform::OutsideRecords::keysOfFile(contents, numbers, {}, notifications,
                                                PaymentRecord::kOptionalFrom);
+    // The notification is recorded with what it holds: a later notification under its id that
+    // holds other payments is another one, and a payment in it alike to a booked one is named.
+    for (int i = 0; i < records.size(); ++i) {
+        if (keys.at(i).entry.isEmpty())
+            continue;
+        PaymentRecord &rec = records[i];
+        const int at = rec.details.lastIndexOf(QLatin1Char('|'));
+        rec.details = rec.details.left(at + 1) + escapedId(keys.at(i).entry);
+    }
     QHash<QString, int> occurrences;
     QStringList bookedBefore;
     // The new records of each invoice row, netted before any is applied.

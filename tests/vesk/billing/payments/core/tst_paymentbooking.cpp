@@ -809,13 +809,18 @@ private slots:
                        {paymentNotification("MSG-3", "NTF-1", "DUPL", half2), 0, 1, 0, 0},
                        {paymentNotification("MSG-4", "NTF-1", "CODU", half2), 0, 1, 0, 0},
                        {paymentNotification("MSG-5", "NTF-9", "DUPL", half3), 0, 0, 0, 1},
-                       {paymentNotification("MSG-6", "NTF-2", QString(), half2), 0, 0, 1, 0}});
+                       {paymentNotification("MSG-6", "NTF-2", QString(), half2), 0, 0, 1, 0},
+                       // The bank gives NTF-1 again to a notification with other payments: the
+                       // one alike to a booked payment may be a second one and is named.
+                       {paymentNotification("MSG-7", "NTF-1", QString(), half2 + half3), 1, 0, 1, 0},
+                       // That one again: what it booked is booked, what it named is named.
+                       {paymentNotification("MSG-8", "NTF-1", QString(), half2 + half3), 0, 1, 1, 0}});
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 2;")),
                  QStringLiteral("50.00"));
         QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 3;")),
-                 QStringLiteral("0"));
+                 QStringLiteral("50.00"));
     }
 
     // Charges given in one download and not in the other tell two payments no more apart than a
