@@ -1,6 +1,6 @@
 #include "sentrecord.h"
 
-#include "protectedfiles.h"
+#include "databaseguard.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -134,20 +134,29 @@ Store::Store(const QString &databaseFile, bool readOnly)
         m_error = QStringLiteral("keine Datenbank");
         return;
     }
-    // A database a start-up check warned about is only read: a restore may still save it.
-    m_readOnly = readOnly || ProtectedFiles::isProtected(databaseFile);
     m_file = QFileInfo(databaseFile).absoluteFilePath();
+    m_readOnly = readOnly;
     sqlite3 *db = nullptr;
-    const QByteArray name = QFile::encodeName(databaseFile);
-    // Never created: a missing file (a wrong path, a drive not yet there) stays missing.
-    if (sqlite3_open_v2(name.constData(), &db,
-                        m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr)
-        != SQLITE_OK) {
-        m_error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
-        sqlite3_close(db);
-        return;
+    // Never created: a missing file (a wrong path, a drive not yet there) stays missing. A
+    // database the guard refuses to write to (warned about at start, a journal of another state
+    // beside it, empty, damaged) is only read: a restore may still save it, and a sending is
+    // kept in memory instead.
+    if (!m_readOnly) {
+        db = DatabaseGuard::openForWriting(databaseFile, DatabaseGuard::Missing::Refuse,
+                                           DatabaseGuard::WholeCheck::AtFirstWrite, 10000, &m_refusal);
+        m_readOnly = !db;
     }
-    sqlite3_busy_timeout(db, 10000);
+    if (!db) {
+        const QByteArray name = QFile::encodeName(databaseFile);
+        if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            m_error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+            if (!m_refusal.isEmpty())
+                m_error = m_refusal;
+            sqlite3_close(db);
+            return;
+        }
+        sqlite3_busy_timeout(db, 10000);
+    }
     // Nothing is written on opening: a database without the table holds no sending, and the
     // table is made when the first sending is recorded.
     Statement s;
@@ -278,8 +287,7 @@ bool Store::insert(const Sending &sending)
     if (!m_db)
         return false;
     if (m_readOnly) {
-        m_error = QStringLiteral("Die Datenbank wird nur gelesen: sie wurde beim Start als nicht "
-                                 "in Ordnung gemeldet.");
+        m_error = m_refusal.isEmpty() ? QStringLiteral("Die Datenbank wird nur gelesen.") : m_refusal;
         return false;
     }
     if (m_noTable) {

@@ -47,7 +47,9 @@ struct Sending {
 };
 
 // One connection to the record in an existing database file (never created). Opening writes
-// nothing; the table is made by the first add(). A database ProtectedFiles names is only read.
+// nothing; the table is made by the first add(). A database DatabaseGuard refuses to write to
+// (warned about at start, a journal of another state beside it, empty or damaged) is only read:
+// add() keeps the sending in memory and error() says why.
 // Every value is bound; the connection waits up to 10 s for the other program's write lock.
 class Store
 {
@@ -81,7 +83,8 @@ private:
     sqlite3 *m_db = nullptr;
     QString m_error;
     bool m_noTable = false; // a database without the table: made by the first add()
-    bool m_readOnly = false; // asked for, or the database is protected (ProtectedFiles)
+    bool m_readOnly = false; // asked for, or refused by DatabaseGuard
+    QString m_refusal;       // the guard's reason
 };
 
 // Places the bytes a client accepted from source at target (in the folder of sent files): a copy

@@ -1,6 +1,8 @@
 // The "SQLite 2" driver over the sqlite3 C API.
 #include "sqlite2database.h"
 
+#include "databaseguard.h"
+
 #include "sqlitebind.h"
 #include "textencoding.h"
 
@@ -128,13 +130,19 @@ bool SQLite2Database::open(bool readOnly)
     if (m_db)
         close();
     // Opened for reading, a database that is not there (a mistyped path, a share not mounted)
-    // is reported as missing: no empty file is left in its place.
-    if (!readOnly)
-        createSqliteFileOwnerOnly(m_databaseName);
+    // is reported as missing: no empty file is left in its place. For writing, the guard shared
+    // with the practice program refuses a file that must not be written to (a journal of
+    // another state beside it, a damaged file).
+    if (!readOnly) {
+        m_db = DatabaseGuard::openForWriting(m_databaseName, DatabaseGuard::Missing::Create,
+                                             DatabaseGuard::WholeCheck::AtFirstWrite, lockWaitMs,
+                                             &m_error);
+        if (!m_db)
+            qDebug().noquote() << QStringLiteral("ERROR: ") + m_error;
+        return m_db != nullptr;
+    }
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(m_databaseName.toUtf8().constData(), &db,
-                                   readOnly ? SQLITE_OPEN_READONLY
-                                            : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE),
+    const int rc = sqlite3_open_v2(m_databaseName.toUtf8().constData(), &db, SQLITE_OPEN_READONLY,
                                    nullptr);
     if (rc != SQLITE_OK) {
         m_error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));

@@ -1,6 +1,8 @@
 // The SQLite 3 driver over the sqlite3 C API.
 #include "sqlite3database.h"
 
+#include "databaseguard.h"
+
 #include "sqlitebind.h"
 #include "textencoding.h"
 
@@ -41,11 +43,22 @@ bool SQLite3Database::open(bool readOnly)
         close();
     // A process-wide setting: the catalogue connections share the cache with this one.
     sqlite3_enable_shared_cache(1);
-    const int flags = readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    if (!readOnly)
-        createSqliteFileOwnerOnly(m_databaseName);
+    // For writing, the guard shared with the practice program refuses a file that must not be
+    // written to (a journal of another state beside it, a damaged file).
+    if (!readOnly) {
+        QString refusal;
+        m_db = DatabaseGuard::openForWriting(m_databaseName, DatabaseGuard::Missing::Create,
+                                             DatabaseGuard::WholeCheck::AtFirstWrite, busyTimeoutMs,
+                                             &refusal);
+        m_open = m_db != nullptr;
+        if (!m_open)
+            m_error = QStringLiteral("ERROR: Can't open database: ") + refusal
+                      + QStringLiteral("\nPath: ") + m_databaseName;
+        return m_open;
+    }
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(m_databaseName.toUtf8().constData(), &db, flags, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(m_databaseName.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr)
+        != SQLITE_OK) {
         m_error = QStringLiteral("ERROR: Can't open database: ")
                   + (db ? utf8Text(sqlite3_errmsg(db)) : QStringLiteral("out of memory"))
                   + QStringLiteral("\nPath: ") + m_databaseName;

@@ -5,9 +5,7 @@
 
 #include <QFile>
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 namespace P5 {
 
@@ -49,17 +47,6 @@ int bindSqliteValues(sqlite3_stmt *statement, const QVariantList &values, bool u
             return rc;
     }
     return SQLITE_OK;
-}
-
-void createSqliteFileOwnerOnly(const QString &fileName)
-{
-    if (fileName.isEmpty() || fileName == QLatin1String(":memory:"))
-        return;
-    const QByteArray path = QFile::encodeName(fileName);
-    const int fd
-        = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        ::close(fd);
 }
 
 } // namespace P5

@@ -13,8 +13,4 @@ namespace P5 {
 // SQLite result code of the first failing bind, or SQLITE_OK.
 int bindSqliteValues(sqlite3_stmt *statement, const QVariantList &values, bool utf8);
 
-// Creates a missing database file empty and readable by its owner only, before SQLite opens it:
-// SQLite would create it readable by everyone, and its journals take the mode of the database.
-void createSqliteFileOwnerOnly(const QString &fileName);
-
 } // namespace P5

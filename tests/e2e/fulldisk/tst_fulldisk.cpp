@@ -25,6 +25,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <sqlite3.h>
 
 namespace {
 
@@ -192,7 +193,14 @@ private slots:
         const QString path = folder.file(sub + QStringLiteral("created/") + name);
         const QString transmitted = folder.path() + sub + QStringLiteral("transmitted");
         const QString record = folder.file(QStringLiteral("praxis.db"));
-        QVERIFY(folder.write(QStringLiteral("praxis.db"), QByteArray()));
+        {
+            // A whole practice database (an empty file is none: nothing records into it).
+            sqlite3 *db = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(record).constData(), &db), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(db, "CREATE TABLE patienten_1_vesk (nr INTEGER);", nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+            sqlite3_close(db);
+        }
         QVERIFY(SentRecord::Store(record).isOpen());
         {
             const TestSupport::FileSizeLimit full(1024);

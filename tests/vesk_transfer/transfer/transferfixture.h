@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <sqlite3.h>
+
 namespace TransferTest {
 
 inline QString sharedDir()
@@ -60,8 +62,14 @@ struct Folder
         QFile::copy(QStringLiteral(FAKE_MEDIPORT), client);
         QFile(client).setPermissions(QFile(client).permissions() | QFileDevice::ExeOwner);
         program.write(QStringLiteral("vesk.ini"), "[XML-Dateien]\nTimeOut=30\n");
-        // An empty practice database: the record of sendings lives in it.
-        program.write(QStringLiteral("praxis.db"), QByteArray());
+        // A practice database (one table): the record of sendings lives in it.
+        {
+            sqlite3 *db = nullptr;
+            if (sqlite3_open(QFile::encodeName(program.file(QStringLiteral("praxis.db"))).constData(), &db)
+                == SQLITE_OK)
+                sqlite3_exec(db, "CREATE TABLE patienten_1_vesk (nr INTEGER);", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+        }
     }
 
     QString copySample(const QString &sample, const QString &folder, const QString &name = QString()) const

@@ -28,6 +28,8 @@
 
 #include <sqlite3.h>
 
+#include <memory>
+
 using namespace TransferTest;
 using P5::InvoiceTransfer_Window;
 
@@ -54,6 +56,90 @@ QString invoiceWithId(const Folder &f, const QString &name, const QString &id)
     file.write(QStringLiteral("<invoice:request><invoice:invoice request_id=\"%1\" request_date=\"2024-01-02\"/>"
                               "</invoice:request>").arg(id).toUtf8());
     return path;
+}
+
+bool runSql(const QString &file, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    const bool ok = sqlite3_open(QFile::encodeName(file).constData(), &db) == SQLITE_OK
+                    && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// A practice database with five patients and 3000 rows of filling in pages of 1 KiB, made as
+// kind says: "gut" (whole), "fremdes Journal" (an older copy of it with the hot journal of a
+// later write beside it, as when a backup is copied in by hand over a crashed file), "Kopf"
+// (the page size in the header overwritten), "Seite" (its third page overwritten) or "leer"
+// (0 bytes).
+bool makePracticeDatabase(const QString &file, const QString &kind)
+{
+    if (kind == QLatin1String("leer"))
+        return writeBytes(file, QByteArray());
+    if (!runSql(file, "PRAGMA page_size = 1024; CREATE TABLE patienten_1_vesk (nr INTEGER, name TEXT);"
+                      "INSERT INTO patienten_1_vesk VALUES (1, 'A'), (2, 'B'), (3, 'C'), (4, 'D'), (5, 'E');"
+                      "CREATE TABLE fuellung (x TEXT);"
+                      "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 3000)"
+                      " INSERT INTO fuellung SELECT 'Zeile' || i FROM k;"))
+        return false;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray bytes = f.readAll();
+    f.close();
+    if (kind == QLatin1String("Kopf")) {
+        bytes[16] = '\x00';
+        bytes[17] = '\x07';
+        return writeBytes(file, bytes);
+    }
+    if (kind == QLatin1String("Seite")) {
+        bytes.replace(2 * 1024, 1024, QByteArray(1024, '\x55'));
+        return writeBytes(file, bytes);
+    }
+    if (kind != QLatin1String("fremdes Journal"))
+        return true;
+    // Two later commits, then a writer whose pages spilled into the file: its journal is taken
+    // while the transaction is open.
+    if (!runSql(file, "DELETE FROM patienten_1_vesk; UPDATE fuellung SET x = 'Mitte' WHERE rowid < 10;"))
+        return false;
+    QByteArray journal;
+    {
+        sqlite3 *db = nullptr;
+        if (sqlite3_open(QFile::encodeName(file).constData(), &db) != SQLITE_OK
+            || sqlite3_exec(db, "PRAGMA cache_size = 10; BEGIN; UPDATE fuellung SET x = x || x || x;",
+                            nullptr, nullptr, nullptr)
+                   != SQLITE_OK) {
+            sqlite3_close(db);
+            return false;
+        }
+        QFile j(file + QStringLiteral("-journal"));
+        if (j.open(QIODevice::ReadOnly))
+            journal = j.readAll();
+        sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    return journal.size() > 1024 && writeBytes(file, bytes)
+           && writeBytes(file + QStringLiteral("-journal"), journal);
+}
+
+int patientCount(const QString &file)
+{
+    sqlite3 *db = nullptr;
+    int count = -1;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, "SELECT count(*) FROM patienten_1_vesk;", -1, &stmt, nullptr) == SQLITE_OK
+        && sqlite3_step(stmt) == SQLITE_ROW)
+        count = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return count;
 }
 
 QList<P5::PdfViewer *> viewers()
@@ -154,10 +240,7 @@ private slots:
         QVERIFY(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
         out.close();
         const QString record = dir.filePath("praxis.db");
-        {
-            QFile empty(record); // an empty file is an empty database
-            QVERIFY(empty.open(QIODevice::WriteOnly));
-        }
+        QVERIFY(runSql(record, "CREATE TABLE patienten_1_vesk (nr INTEGER);"));
         {
             SentRecord::Store store(record);
             QVERIFY(store.add({SentRecord::digestOf("frueher"), "R_0.xml", "ID0"}));
@@ -181,6 +264,80 @@ private slots:
         SentRecord::Store store(record);
         QVERIFY(store.contains(SentRecord::digestOf(bytes), &recordOk));
         QVERIFY(recordOk);
+    }
+
+    // Every way this program writes to the practice database goes through the guard the practice
+    // program uses: a database with the journal of another state beside it, a damaged or an empty
+    // one is never written, whatever the practice program saw of it. The accepted file's sending
+    // is then kept in memory and named, its copy in the folder of sent files holds it as sent.
+    void writesOnlyIntoAWholePracticeDatabase_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("kind");
+        for (const char *path : {"Versand vermerken", "sqlite2", "sqlite3"}) {
+            for (const char *kind : {"gut", "fremdes Journal", "Kopf", "Seite", "leer"}) {
+                // The drivers make a database in a missing or empty file, as they always did.
+                if (QByteArray(path) != "Versand vermerken" && QByteArray(kind) == "leer")
+                    continue;
+                QTest::addRow("%s, %s", path, kind) << QString::fromLatin1(path) << QString::fromUtf8(kind);
+            }
+        }
+    }
+    void writesOnlyIntoAWholePracticeDatabase()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString record = dir.filePath("praxis.db");
+        QVERIFY(makePracticeDatabase(record, kind));
+        const bool good = kind == QLatin1String("gut");
+        const QByteArray before = readAll(record);
+        const QByteArray journalBefore = readAll(record + QStringLiteral("-journal"));
+
+        if (path == QLatin1String("Versand vermerken")) {
+            QVERIFY(QDir(dir.path()).mkdir("created") && QDir(dir.path()).mkdir("sent"));
+            const QString file = dir.filePath("created/R_1.xml");
+            const QByteArray bytes("<rechnung/>");
+            QVERIFY(writeBytes(file, bytes));
+            bool sourceLeft = false;
+            bool notRecorded = false;
+            const QString moved = P5::FileMoves::moveAccepted(file, "ID1", dir.filePath("sent"), {{file, bytes}},
+                                                              &sourceLeft, record, &notRecorded);
+            QCOMPARE(moved, dir.filePath("sent/R_1_ID1.xml"));
+            QCOMPARE(readAll(moved), bytes);
+            QCOMPARE(notRecorded, !good);
+            // Not on record: the file stays where it was, beside its copy.
+            QCOMPARE(sourceLeft, !good);
+            QCOMPARE(QFile::exists(file), !good);
+            // Known as sent for the rest of the run either way.
+            bool recordOk = false;
+            SentRecord::Store lookup(record, true);
+            QVERIFY(lookup.contains(SentRecord::digestOf(bytes), &recordOk));
+            QVERIFY(recordOk);
+        } else {
+            std::unique_ptr<P5::Database> db(P5::createDatabase(path, record));
+            QVERIFY(db);
+            const bool open = db->open(false);
+            QCOMPARE(open, good);
+            if (open) {
+                QVERIFY(db->execBound(QStringLiteral("INSERT INTO fuellung VALUES (?);"), {QStringLiteral("neu")}));
+                db->close();
+            } else {
+                QVERIFY(!db->lastError().isEmpty());
+            }
+        }
+        if (good) {
+            QCOMPARE(patientCount(record), 5);
+            QVERIFY(readAll(record) != before);
+        } else {
+            QCOMPARE(readAll(record), before);
+            QCOMPARE(readAll(record + QStringLiteral("-journal")), journalBefore);
+        }
+        if (kind == QLatin1String("fremdes Journal")) {
+            // Without the journal that does not belong to it, the file still holds its patients.
+            QVERIFY(QFile::remove(record + QStringLiteral("-journal")));
+            QCOMPARE(patientCount(record), 5);
+        }
     }
 
     // Looking up whether a file was sent reads the record and nothing else: a practice database

@@ -966,6 +966,13 @@ void BackupActions::backupVESK0000()
     const QString source = withoutSlash(slashes(programFolder()));
     if (!QFileInfo(source).isDir())
         return;
+    // A copy of a damaged practice database is no backup: refused as the other backups refuse it.
+    const QString refusal
+        = Backup::practiceDatabaseRefusal(connectionSettings.databaseFile, programFolder());
+    if (!refusal.isEmpty()) {
+        QMessageBox::warning(m_window, QStringLiteral("Backup: Fehler"), refusal);
+        return;
+    }
     const QString chosen = slashes(QFileDialog::getExistingDirectory(
         m_window, QStringLiteral("Wählen Sie das Zielverzeichnis für die Daten aus:"), source));
     if (chosen.isEmpty())

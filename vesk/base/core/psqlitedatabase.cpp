@@ -1,6 +1,7 @@
 // PSQLiteDatabase on the sqlite3 C API.
 #include "psqlitedatabase.h"
 
+#include "databaseguard.h"
 #include "protectedfiles.h"
 
 #include <QDebug>
@@ -202,64 +203,11 @@ struct HandleAhead {
 };
 thread_local std::unique_ptr<HandleAhead> t_ahead;
 
-quint32 bigEndian32(const char *p)
-{
-    return (quint32(uchar(p[0])) << 24) | (quint32(uchar(p[1])) << 16) | (quint32(uchar(p[2])) << 8)
-           | quint32(uchar(p[3]));
-}
-
-// Whether the rollback journal beside fileName belongs to another state of the file: it holds
-// the first page as it was before the interrupted transaction, and that transaction's commit
-// raises the change counter (bytes 24-27) by one at most. A database copied in by hand over the
-// crashed one has another counter; rolling the journal back into it would write pages of the old
-// file into it. A journal without the first page, or one that is not hot, tells nothing.
-bool hasForeignJournal(const QString &fileName)
-{
-    QFile journal(fileName + QStringLiteral("-journal"));
-    if (!journal.exists() || !journal.open(QIODevice::ReadOnly))
-        return false;
-    static const char magic[8] = {'\xd9', '\xd5', '\x05', '\xf9', '\x20', '\xa1', '\x63', '\xd7'};
-    const QByteArray header = journal.read(28);
-    if (header.size() < 28 || std::memcmp(header.constData(), magic, 8) != 0)
-        return false;
-    const quint32 records = bigEndian32(header.constData() + 8);
-    const quint32 sector = bigEndian32(header.constData() + 20);
-    const quint32 pageSize = bigEndian32(header.constData() + 24);
-    if (sector < 512 || sector > 65536 || pageSize < 512 || pageSize > 65536)
-        return false;
-    QFile database(fileName);
-    if (!database.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = database.read(28);
-    if (head.size() < 28)
-        return false;
-    const quint32 counter = bigEndian32(head.constData() + 24);
-    const qint64 recordSize = 4 + qint64(pageSize) + 4;
-    const qint64 available = (journal.size() - sector) / recordSize;
-    const qint64 count = records == 0 || records == 0xffffffffu ? available
-                                                                : qMin<qint64>(records, available);
-    for (qint64 i = 0; i < count; ++i) {
-        if (!journal.seek(sector + i * recordSize))
-            return false;
-        const QByteArray number = journal.read(4);
-        if (number.size() < 4)
-            return false;
-        if (bigEndian32(number.constData()) != 1)
-            continue;
-        const QByteArray page = journal.read(28);
-        if (page.size() < 28)
-            return false;
-        const quint32 before = bigEndian32(page.constData() + 24);
-        return counter != before && counter != before + 1;
-    }
-    return false;
-}
-
 sqlite3 *openHandle(const QString &fileName, int flags, QString *error)
 {
     // A journal of another state of the file is never rolled into it: read-only, the
     // connection leaves both as they are (and the check names the journal).
-    if ((flags & SQLITE_OPEN_READWRITE) && hasForeignJournal(fileName))
+    if ((flags & SQLITE_OPEN_READWRITE) && DatabaseGuard::hasForeignJournal(fileName))
         flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(fileName.toUtf8().constData(), &db, flags, nullptr);
@@ -272,16 +220,6 @@ sqlite3 *openHandle(const QString &fileName, int flags, QString *error)
     }
     sqlite3_busy_timeout(db, BusyTimeoutMs);
     return db;
-}
-
-// Creates a missing database file empty and readable by its owner only before SQLite opens it:
-// SQLite would create it readable by everyone, and its journals take the mode of the database.
-void createOwnerOnly(const QString &fileName)
-{
-    const QByteArray path = QFile::encodeName(fileName);
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        ::close(fd);
 }
 
 // Waits for the handle opened ahead and adds it to the kept ones.
@@ -344,7 +282,9 @@ void PSQLiteDatabase::KeptHandles::openAhead(const QString &fileName)
     try {
         ahead->thread = std::thread([target, fileName] {
             // Not created when it went missing meanwhile: open() decides that as it always does.
-            sqlite3 *db = openHandle(fileName, SQLITE_OPEN_READWRITE, nullptr);
+            sqlite3 *db = DatabaseGuard::openForWriting(fileName, DatabaseGuard::Missing::Refuse,
+                                                        DatabaseGuard::WholeCheck::AtStart,
+                                                        BusyTimeoutMs, nullptr);
             if (!db)
                 return;
             // Preparing any statement reads the schema.
@@ -422,7 +362,12 @@ bool PSQLiteDatabase::open()
         m_lastError = QStringLiteral("Kein Datenbankname angegeben.");
         return false;
     }
-    m_protected = isProtected(m_fileName);
+    // Every connection that may write passes the guard shared with the other programs: a file
+    // the start-up check warned about, one with the journal of another state beside it or one
+    // that is no database is only read. The whole file was checked at start.
+    m_refusal = DatabaseGuard::writeRefusal(m_fileName, DatabaseGuard::Missing::Create,
+                                            DatabaseGuard::WholeCheck::AtStart);
+    m_protected = !m_refusal.isEmpty();
     if (m_protected) {
         m_db = openHandle(m_fileName, SQLITE_OPEN_READONLY, &m_lastError);
         return m_db != nullptr;
@@ -431,8 +376,9 @@ bool PSQLiteDatabase::open()
         m_db = kept;
         return true;
     }
-    createOwnerOnly(m_fileName);
-    m_db = openHandle(m_fileName, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &m_lastError);
+    m_db = DatabaseGuard::openForWriting(m_fileName, DatabaseGuard::Missing::Create,
+                                         DatabaseGuard::WholeCheck::AtStart, BusyTimeoutMs,
+                                         &m_lastError);
     return m_db != nullptr;
 }
 
@@ -455,7 +401,7 @@ PSQLiteDatabase::Check PSQLiteDatabase::checkFile(const QString &fileName,
         return found(Finding::Missing, QStringLiteral("Die Datei existiert nicht."));
     if (st.st_size == 0)
         return found(Finding::Damaged, QStringLiteral("Die Datei ist leer (0 Bytes)."));
-    if (hasForeignJournal(fileName))
+    if (DatabaseGuard::hasForeignJournal(fileName))
         return found(Finding::Damaged,
                      QStringLiteral("Neben der Datei liegt ein Journal eines abgebrochenen "
                                     "Schreibvorgangs (%1), das nicht zu ihr gehört: es stammt von "
@@ -574,14 +520,10 @@ void PSQLiteDatabase::clearResult()
 void PSQLiteDatabase::fail(const QString &sql, const QString &message)
 {
     m_lastError = message;
-    // Every failure on a file the start warned about names the warning: a write is refused, and
-    // a table a form would have made on first use is missing.
+    // Every failure on a file the guard keeps from writing names the reason: a write is refused,
+    // and a table a form would have made on first use is missing.
     if (m_protected && m_db)
-        m_lastError = QStringLiteral("Die Datenbank %1 wird nicht verändert: beim Programmstart "
-                                     "wurde sie als nicht in Ordnung gemeldet. Stellen Sie sie "
-                                     "aus einer Datensicherung wieder her oder verbinden Sie "
-                                     "eine andere Datenbank. (%2)")
-                          .arg(m_fileName, message);
+        m_lastError = QStringLiteral("%1 (%2)").arg(m_refusal, message);
     m_rows.clear();
     m_rowCount = 0;
     qDebug().noquote() << "SQLite-Fehler in" << m_fileName;

@@ -31,7 +31,9 @@ public:
     QString databaseName() const;
 
     // Closes an open handle, then opens the file (created when missing, readable and writable by
-    // its owner only). The result is also the open flag.
+    // its owner only). A file DatabaseGuard refuses to write to (one the start-up check warned
+    // about, a journal of another state beside it, no database) is opened read-only, and every
+    // failure on it names the reason. The result is also the open flag.
     bool open();
     bool isOpen() const;
     // Closes the handle and clears the kept result; a second call does nothing more.
@@ -180,7 +182,8 @@ private:
 
     QString m_fileName;
     sqlite3 *m_db = nullptr;
-    bool m_protected = false; // opened read-only by protectFile
+    bool m_protected = false; // opened read-only: the guard refused writing (see open())
+    QString m_refusal;        // the guard's reason
     QList<QStringList> m_rows;
     QStringList m_columnNames;
     QString m_lastError;

@@ -1045,6 +1045,7 @@ private slots:
         QTest::newRow("copy") << 0;
         QTest::newRow("into the program folder itself") << 1;
         QTest::newRow("cancelled") << 2;
+        QTest::newRow("damaged practice database") << 3;
     }
     void plainCopyOfTheProgramFolder()
     {
@@ -1056,17 +1057,26 @@ private slots:
                 pf.file(QStringLiteral("daten/%1.txt").arg(i, 2, 10, QLatin1Char('0'))),
                 noise(1000 + i)));
         QVERIFY(TestSupport::writeFile(pf.file(QStringLiteral(".hidden")), "h"));
+        // A practice database whose third page is overwritten: no copy is made of it.
+        if (kind == 3) {
+            QVERIFY(writePracticeDatabase(pf.file(QStringLiteral("praxis.db")), 20000));
+            QByteArray bytes = TestSupport::readFile(pf.file(QStringLiteral("praxis.db")));
+            bytes.replace(2 * 4096, 4096, QByteArray(4096, '\x55'));
+            QVERIFY(TestSupport::writeFile(pf.file(QStringLiteral("praxis.db")), bytes));
+        }
         const QMap<QString, QByteArray> original = BackupTestFiles::tree(pf.path());
         QTemporaryDir elsewhere;
         const QString chosen = kind == 1 ? pf.path().chopped(1) : elsewhere.path();
         QWidget window;
         BackupActions actions(&window, {});
         ModalAnswers answers;
-        answers.add(ModalAnswers::folder(chosen));
+        if (kind != 3)
+            answers.add(ModalAnswers::folder(chosen));
         QString warning;
         if (kind != 0)
-            answers.add(ModalAnswers::accept(&warning,
-                                             [](QMessageBox *box) { return box->windowTitle(); }));
+            answers.add(ModalAnswers::accept(&warning, [](QMessageBox *box) -> QString {
+                return box->windowTitle() + QLatin1Char('|') + box->text();
+            }));
         QTimer canceller;
         connect(&canceller, &QTimer::timeout, this, [&] {
             if (auto *d = window.findChild<QProgressDialog *>())
@@ -1087,7 +1097,11 @@ private slots:
                                            + QFileInfo(pf.path().chopped(1)).fileName()),
                      original);
         } else {
-            QCOMPARE(warning, QStringLiteral("Backup Fehler"));
+            QVERIFY2(warning.startsWith(kind == 3 ? QStringLiteral("Backup: Fehler|Die Praxis-Datenbank")
+                                                  : QStringLiteral("Backup Fehler|")),
+                     qPrintable(warning));
+            if (kind == 3)
+                QVERIFY2(warning.contains(QStringLiteral("ist nicht in Ordnung")), qPrintable(warning));
             QCOMPARE(copies, QStringList());
             QCOMPARE(BackupTestFiles::tree(pf.path()), original);
         }

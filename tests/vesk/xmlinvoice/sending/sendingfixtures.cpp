@@ -55,9 +55,10 @@ Folder::Folder()
                 temp.path() + QStringLiteral("MDInvoiceRequest_400.xsd"));
     QFile::copy(QStringLiteral(STANDIN_REMINDER_XSD),
                 temp.path() + QStringLiteral("InvoiceReminderRequest_400.xsd"));
-    // An empty practice database: the record of sendings lives in it.
-    QFile db(temp.path() + QStringLiteral("praxis.db"));
-    db.open(QIODevice::WriteOnly);
+    // A practice database (one table): the record of sendings lives in it.
+    PSQLiteDatabase db(temp.path() + QStringLiteral("praxis.db"));
+    if (db.open())
+        db.exec(QStringLiteral("CREATE TABLE patienten_1_vesk (nr INT4);"));
 }
 
 Folder::~Folder()

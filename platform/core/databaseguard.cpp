@@ -1,0 +1,246 @@
+// The guard before every read-write connection to a database file.
+#include "databaseguard.h"
+
+#include "protectedfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QHashFunctions>
+#include <QSet>
+#include <QStringList>
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace DatabaseGuard {
+
+namespace {
+
+quint32 bigEndian32(const char *p)
+{
+    return (quint32(uchar(p[0])) << 24) | (quint32(uchar(p[1])) << 16) | (quint32(uchar(p[2])) << 8)
+           | quint32(uchar(p[3]));
+}
+
+// A file as the check found it: device, inode and the time it was made (a file put in its place
+// later, even under a reused inode, is another one). Without a birth time the last change stands
+// for it, and the check is repeated after every change.
+struct FileStamp
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 seconds = 0;
+    quint32 nanoseconds = 0;
+    bool operator==(const FileStamp &o) const
+    {
+        return device == o.device && inode == o.inode && seconds == o.seconds && nanoseconds == o.nanoseconds;
+    }
+};
+
+uint qHash(const FileStamp &s, uint seed = 0)
+{
+    return ::qHash(s.inode, seed) ^ ::qHash(s.seconds, seed) ^ s.nanoseconds;
+}
+
+bool stampOf(const QString &fileName, FileStamp *stamp)
+{
+    struct statx sx {};
+    if (::statx(AT_FDCWD, QFile::encodeName(fileName).constData(), 0, STATX_INO | STATX_BTIME | STATX_MTIME, &sx)
+        != 0)
+        return false;
+    stamp->device = (quint64(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+    stamp->inode = sx.stx_ino;
+    const struct statx_timestamp &t = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_mtime;
+    stamp->seconds = t.tv_sec;
+    stamp->nanoseconds = t.tv_nsec;
+    return true;
+}
+
+// The files this process found whole: their check is not repeated.
+QMutex soundLock;
+QSet<FileStamp> &soundFiles()
+{
+    static QSet<FileStamp> files;
+    return files;
+}
+
+QString shown(const QString &fileName)
+{
+    return QDir::toNativeSeparators(fileName);
+}
+
+// quick_check on a connection of its own; "" when the file is whole.
+QString wholeCheckProblem(const QString &fileName)
+{
+    sqlite3 *db = nullptr;
+    // Read-write, so that a journal of this file left by a crash is rolled back as by any
+    // connection (a journal of another state was refused before).
+    if (sqlite3_open_v2(QFile::encodeName(fileName).constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
+        != SQLITE_OK) {
+        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        sqlite3_close(db);
+        return QStringLiteral("Die Datenbank %1 kann nicht geöffnet werden: %2").arg(shown(fileName), message);
+    }
+    sqlite3_busy_timeout(db, 5000);
+    QStringList findings;
+    sqlite3_stmt *stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(5)", -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            findings << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+        if (rc == SQLITE_DONE)
+            rc = SQLITE_OK;
+    }
+    sqlite3_finalize(stmt);
+    const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+    const int code = sqlite3_errcode(db) & 0xff;
+    sqlite3_close(db);
+    if (rc != SQLITE_OK && (code == SQLITE_BUSY || code == SQLITE_LOCKED))
+        return QStringLiteral("Die Datenbank %1 ist von einem anderen Programm gesperrt: schliessen "
+                              "Sie es und versuchen Sie es erneut.")
+            .arg(shown(fileName));
+    if (rc != SQLITE_OK || findings != QStringList{QStringLiteral("ok")})
+        return QStringLiteral("Die Datenbank %1 ist beschädigt (%2). Sie wird nicht verändert; "
+                              "stellen Sie sie aus einer Datensicherung wieder her.")
+            .arg(shown(fileName), rc != SQLITE_OK ? message : findings.join(QStringLiteral("; ")));
+    return QString();
+}
+
+} // namespace
+
+bool hasForeignJournal(const QString &fileName)
+{
+    QFile journal(fileName + QStringLiteral("-journal"));
+    if (!journal.exists() || !journal.open(QIODevice::ReadOnly))
+        return false;
+    static const char magic[8] = {'\xd9', '\xd5', '\x05', '\xf9', '\x20', '\xa1', '\x63', '\xd7'};
+    const QByteArray header = journal.read(28);
+    if (header.size() < 28 || std::memcmp(header.constData(), magic, 8) != 0)
+        return false;
+    const quint32 records = bigEndian32(header.constData() + 8);
+    const quint32 sector = bigEndian32(header.constData() + 20);
+    const quint32 pageSize = bigEndian32(header.constData() + 24);
+    if (sector < 512 || sector > 65536 || pageSize < 512 || pageSize > 65536)
+        return false;
+    QFile database(fileName);
+    if (!database.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = database.read(28);
+    if (head.size() < 28)
+        return false;
+    const quint32 counter = bigEndian32(head.constData() + 24);
+    const qint64 recordSize = 4 + qint64(pageSize) + 4;
+    const qint64 available = (journal.size() - sector) / recordSize;
+    const qint64 count = records == 0 || records == 0xffffffffu ? available
+                                                                : qMin<qint64>(records, available);
+    for (qint64 i = 0; i < count; ++i) {
+        if (!journal.seek(sector + i * recordSize))
+            return false;
+        const QByteArray number = journal.read(4);
+        if (number.size() < 4)
+            return false;
+        if (bigEndian32(number.constData()) != 1)
+            continue;
+        const QByteArray page = journal.read(28);
+        if (page.size() < 28)
+            return false;
+        const quint32 before = bigEndian32(page.constData() + 24);
+        return counter != before && counter != before + 1;
+    }
+    return false;
+}
+
+QString writeRefusal(const QString &fileName, Missing missing, WholeCheck whole)
+{
+    if (fileName.isEmpty())
+        return QStringLiteral("Kein Datenbankname angegeben.");
+    if (ProtectedFiles::isProtected(fileName))
+        return QStringLiteral("Die Datenbank %1 wird nicht verändert: sie wurde als nicht in "
+                              "Ordnung gemeldet. Stellen Sie sie aus einer Datensicherung wieder "
+                              "her oder verbinden Sie eine andere Datenbank.")
+            .arg(shown(fileName));
+    struct stat st {};
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0) {
+        if (missing == Missing::Create)
+            return QString();
+        return QStringLiteral("Die Datenbank %1 existiert nicht.").arg(shown(fileName));
+    }
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("Die Datenbank %1 ist keine Datei.").arg(shown(fileName));
+    if (hasForeignJournal(fileName))
+        return QStringLiteral("Neben der Datenbank %1 liegt ein Journal eines abgebrochenen "
+                              "Schreibvorgangs (%2), das nicht zu ihr gehört: es stammt von einem "
+                              "anderen Stand der Datei. Die Datenbank wird nicht verändert; ist sie "
+                              "die richtige, entfernen Sie das Journal.")
+            .arg(shown(fileName), shown(fileName + QStringLiteral("-journal")));
+    if (st.st_size == 0) {
+        // A file just made for a new database is empty; one that should hold data is not.
+        if (missing == Missing::Create)
+            return QString();
+        return QStringLiteral("Die Datenbank %1 ist leer (0 Bytes). Sie wird nicht verändert; "
+                              "stellen Sie sie aus einer Datensicherung wieder her.")
+            .arg(shown(fileName));
+    }
+    {
+        QFile file(fileName);
+        const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(100) : QByteArray();
+        if (head.size() < 100 || std::memcmp(head.constData(), "SQLite format 3", 16) != 0)
+            return QStringLiteral("Die Datei %1 ist keine vollständige SQLite-Datenbank. Sie wird "
+                                  "nicht verändert; stellen Sie sie aus einer Datensicherung "
+                                  "wieder her.")
+                .arg(shown(fileName));
+    }
+    if (whole == WholeCheck::AtStart)
+        return QString();
+    FileStamp stamp;
+    const bool stamped = stampOf(fileName, &stamp);
+    if (stamped) {
+        QMutexLocker lock(&soundLock);
+        if (soundFiles().contains(stamp))
+            return QString();
+    }
+    const QString problem = wholeCheckProblem(fileName);
+    if (problem.isEmpty() && stamped) {
+        QMutexLocker lock(&soundLock);
+        soundFiles().insert(stamp);
+    }
+    return problem;
+}
+
+sqlite3 *openForWriting(const QString &fileName, Missing missing, WholeCheck whole, int busyTimeoutMs,
+                        QString *error)
+{
+    const QString refusal = writeRefusal(fileName, missing, whole);
+    if (!refusal.isEmpty()) {
+        if (error)
+            *error = refusal;
+        return nullptr;
+    }
+    const QByteArray path = QFile::encodeName(fileName);
+    int flags = SQLITE_OPEN_READWRITE;
+    if (missing == Missing::Create) {
+        // SQLite would make it readable by everyone, and its journals take the mode of the file.
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            ::close(fd);
+        flags |= SQLITE_OPEN_CREATE;
+    }
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(path.constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        if (error)
+            *error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, busyTimeoutMs);
+    return db;
+}
+
+} // namespace DatabaseGuard
