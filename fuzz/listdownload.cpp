@@ -3,10 +3,15 @@
 // download, the rest is the file, then (after a line "--sig--") its signature file. Nothing the
 // fuzzer makes is signed with the program's key: every list is refused with a reason and never
 // put in place; a tariff database is checked for its size and, as the update does only after its
-// signature passed, opened and read, and is usable only with its stamp.
+// signature passed, opened and read, and is usable only with its stamp. A list is then read as
+// the program reads a list file once its signature passed (the signature check never lets the
+// fuzzer's bytes further, so the readers are called on them directly): as an outline of fields,
+// and a MiGeL list's rows built into the tree's rows.
 #include "fuzztarget.h"
 
 #include "listupdate.h"
+#include "migellist.h"
+#include "outlinetext.h"
 #include "tariffreplacement.h"
 #include "updatepackage.h"
 
@@ -49,6 +54,18 @@ void run(const QByteArray &data)
         Fuzz::check(!checked.usable || !checked.stamp.isEmpty(), "a usable database has a stamp");
         Fuzz::check(checked.usable || !checked.error.isEmpty(), "a refused database has a reason");
         TariffReplacement::readInstalled(staged);
+    } else {
+        bool read = false;
+        const QList<OutlineLine> lines = parseOutline(readOutlineFile(staged, &read));
+        Fuzz::check(read, "a staged list can be read");
+        QList<QStringList> rows;
+        for (const OutlineLine &line : lines) {
+            Fuzz::check(line.depth >= 0 && !line.fields.isEmpty(), "an outline line has fields");
+            if (kind == ListUpdate::Kind::MigelList)
+                rows << (QStringList{QString::number(line.depth)} + line.fields);
+        }
+        const QList<QStringList> tree = migelTreeRows(rows);
+        Fuzz::check(tree.size() == rows.size(), "each list row is a row of the tree");
     }
     QFile::remove(staged);
 }

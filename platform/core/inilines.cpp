@@ -92,7 +92,10 @@ bool continues(const QString &line)
 
 QStringList logicalLines(const QString &content)
 {
-    const QStringList raw = content.split(QLatin1Char('\n'));
+    // Line ends as editors and transfers leave them: CR LF, LF, or CR alone, mixed.
+    QString normal = content;
+    normal.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QStringList raw = normal.split(QLatin1Char('\n'));
     QStringList lines;
     lines.reserve(raw.size());
     for (int i = 0; i < raw.size(); ++i) {

@@ -209,7 +209,8 @@ qint64 claimedObjects(const char *data, qint64 size)
 
 bool claimsTooManyObjects(const char *data, qint64 size)
 {
-    return claimedObjects(data, size) > objectLimit(size);
+    const qint64 claimed = claimedObjects(data, size);
+    return claimed > objectLimit(size) || claimed > kMaxObjects;
 }
 
 } // namespace PdfClaims

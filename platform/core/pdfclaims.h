@@ -16,10 +16,16 @@ namespace PdfClaims {
 // may hold hundreds of thousands of pages, each laid out and kept when it is opened.
 constexpr int kMaxPages = 20000;
 
+// The most objects any file may claim, whatever its size: each costs the libraries some 80 bytes
+// and time before a page is read (ten million most of a gigabyte and seconds). A document of
+// kMaxPages pages has a few hundred thousand.
+constexpr qint64 kMaxObjects = 1000000;
+
 // The most objects a file of so many bytes may claim.
 qint64 objectLimit(qint64 bytes);
 // The highest object number (plus one) or /Size that the file names; linear in its size.
 qint64 claimedObjects(const char *data, qint64 size);
+// More than objectLimit(size) or kMaxObjects.
 bool claimsTooManyObjects(const char *data, qint64 size);
 
 } // namespace PdfClaims

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMultiHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -289,7 +290,7 @@ private:
 XmlLimits::Finding readParticles(const QByteArray &bytes, int file, Node &root,
                                  QStringList *locations)
 {
-    XmlLimits::Finding finding = XmlLimits::checkBytes(bytes, XmlLimits::Entities::Allowed);
+    XmlLimits::Finding finding = XmlLimits::checkBytes(bytes, XmlLimits::Entities::PlainText);
     if (!finding.ok())
         return finding;
     std::vector<Node *> open{&root};
@@ -360,16 +361,17 @@ XmlLimits::Finding readParticles(const QByteArray &bytes, int file, Node &root,
     return XmlLimits::Finding();
 }
 
-// A schema location taken in as a local file: relative to the including file's folder, or a
-// file URL. Anything of the network is never read (nor compiled: the resolvers refuse it).
+// A schema location taken in as a local file, as the compilers resolve it: a file URL, or a path
+// relative to the including file's folder whose %-escapes stand for their characters ("%66%30.xsd"
+// is "f0.xsd"). Anything of the network is never read (nor compiled: the resolvers refuse it).
 QString localLocation(const QString &location, const QString &folder)
 {
-    const QUrl url(location);
-    if (url.isLocalFile())
-        return url.toLocalFile();
-    if (!url.scheme().isEmpty() && url.scheme().size() > 1)
-        return QString();
-    return QDir(folder).absoluteFilePath(location);
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
+    if (scheme.match(location).hasMatch()) {
+        const QUrl url(location);
+        return url.isLocalFile() ? url.toLocalFile() : QString();
+    }
+    return QDir(folder).absoluteFilePath(QUrl::fromPercentEncoding(location.toUtf8()));
 }
 
 XmlLimits::Finding checkGrammar(const QByteArray &bytes, const QString &path,

@@ -67,6 +67,12 @@ QString limitsEntityText()
                           "sie wird nicht gelesen.");
 }
 
+QString limitsSchemaEntityText()
+{
+    return QStringLiteral("Die Schema-Datei deklariert eine Entity mit Markup, mit Verweisen oder "
+                          "aus einer anderen Datei (<!ENTITY …>); sie wird nicht gelesen.");
+}
+
 QString limitsAttributeDeclarationsText()
 {
     return QStringLiteral("Die Datei ist beschädigt oder deklariert Attribute in ihrer "
@@ -198,6 +204,8 @@ public:
                 if (refusedAt >= 0)
                     return refuse(refusedAt, startsWith(refusedAt, "<!ATTLIST")
                                                  ? limitsAttributeDeclarationsText()
+                                             : m_entities == Entities::PlainText
+                                                 ? limitsSchemaEntityText()
                                                  : limitsEntityText());
             } else if (startsWith(m_pos, "</")) {
                 if (!declarations.empty()) {
@@ -379,6 +387,9 @@ private:
                 if (m_entities == Entities::Refused
                     && (startsWith(m_pos, "<!ENTITY") || startsWith(m_pos, "<!ATTLIST")))
                     return m_pos;
+                if (m_entities == Entities::PlainText && startsWith(m_pos, "<!ENTITY")
+                    && !isPlainTextEntity(m_pos + 8))
+                    return m_pos;
                 m_pos += 2;
                 while (m_pos < m_size && at(m_pos) != '>') {
                     if (at(m_pos) == '"' || at(m_pos) == '\'')
@@ -392,6 +403,34 @@ private:
             }
         }
         return -1;
+    }
+
+    // An entity declaration after its "<!ENTITY": an internal entity (general or parameter)
+    // whose quoted text holds no markup and no reference. An external one (SYSTEM, PUBLIC) or a
+    // declaration that cannot be read is not.
+    bool isPlainTextEntity(qsizetype pos) const
+    {
+        auto skipSpace = [&] {
+            while (pos < m_size && isSpace(at(pos)))
+                ++pos;
+        };
+        skipSpace();
+        if (pos < m_size && at(pos) == '%')
+            ++pos;
+        skipSpace();
+        while (pos < m_size && !isSpace(at(pos)) && at(pos) != '"' && at(pos) != '\''
+               && at(pos) != '>')
+            ++pos; // the name
+        skipSpace();
+        if (pos >= m_size || (at(pos) != '"' && at(pos) != '\''))
+            return false;
+        const ushort quote = at(pos);
+        for (++pos; pos < m_size && at(pos) != quote; ++pos) {
+            const ushort c = at(pos);
+            if (c == '<' || c == '&' || c == '%')
+                return false;
+        }
+        return pos < m_size;
     }
 
     static bool isSpace(ushort c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }

@@ -37,7 +37,11 @@ constexpr int kMaxReportEntries = 100;
 
 enum class Entities {
     Refused, // any <!ENTITY> or <!ATTLIST> in the internal subset (documents from outside)
-    Allowed, // the program's own schema files, some of which declare entities and attributes
+    // Schema files: attribute lists and entities of plain text (a namespace's name, as the
+    // signature schemas declare them). An entity whose text holds markup or a reference, or whose
+    // text lies in another file, would hide content models from the weighing of schemalimits.h
+    // and is refused.
+    PlainText,
 };
 
 struct Finding

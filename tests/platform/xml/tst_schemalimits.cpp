@@ -28,6 +28,13 @@ QByteArray hostile(const QByteArray &body)
     return kHostile + body + "\n</xs:schema>\n";
 }
 
+// A schema whose document type declares `declarations`.
+QByteArray withDeclarations(const QByteArray &declarations, const QByteArray &body)
+{
+    return QByteArray(hostile(body)).replace("<xs:schema ", "<!DOCTYPE xs:schema [\n" + declarations
+                                                               + "\n]>\n<xs:schema ");
+}
+
 // A named type of one sequence unfolding to `count` copies.
 QByteArray typeOf(int index, int count)
 {
@@ -172,6 +179,41 @@ private slots:
                             "<xs:extension base=\"s\"/></xs:simpleContent></xs:complexType>"
                             "<xs:complexType name=\"t2\"><xs:simpleContent><xs:extension "
                             "base=\"xs:decimal\"/></xs:simpleContent></xs:complexType>")}}
+            << QString();
+        // A name of an included file with %-escapes is the file the compilers read.
+        QTest::newRow("many models over two files, the name escaped")
+            << FileMap{{"main.xsd", hostile("<xs:include schemaLocation=\"%62.xsd\"/>" + half1)},
+                       {"b.xsd", hostile(half2)}}
+            << QStringLiteral("zusammen zu viele");
+        QTest::newRow("an escaped name in a folder")
+            << FileMap{{"main.xsd", hostile("<xs:include schemaLocation=\"s%75b/b%2Exsd\"/>" + usesG)},
+                       {"sub/b.xsd", group1000}}
+            << QStringLiteral("verschachtelt mehr als 2000");
+        // An entity can hide a model from the weighing: only entities of plain text pass (the
+        // signature schemas declare a namespace's name so).
+        const QByteArray nested = "<xs:sequence minOccurs='1000' maxOccurs='1000'><xs:sequence "
+                                  "minOccurs='1000' maxOccurs='1000'><xs:element name='a'/>"
+                                  "</xs:sequence></xs:sequence>";
+        const QByteArray usesE = "<xs:element name=\"r\"><xs:complexType>&e;</xs:complexType>"
+                                 "</xs:element>";
+        QTest::newRow("entity holding markup")
+            << FileMap{{"main.xsd", withDeclarations("<!ENTITY e \"" + nested + "\">", usesE)}}
+            << QStringLiteral("Entity mit Markup");
+        QTest::newRow("entity holding a character reference")
+            << FileMap{{"main.xsd", withDeclarations("<!ENTITY e \"&#60;xs:sequence/>\">", usesE)}}
+            << QStringLiteral("Entity mit Markup");
+        QTest::newRow("entity of another file")
+            << FileMap{{"main.xsd", withDeclarations("<!ENTITY e SYSTEM \"e.xml\">", usesE)},
+                       {"e.xml", nested}}
+            << QStringLiteral("Entity mit Markup");
+        QTest::newRow("parameter entity holding markup")
+            << FileMap{{"main.xsd", withDeclarations("<!ENTITY % p '<!ENTITY e \"x\">'>",
+                                                     typeOf(0, 10))}}
+            << QStringLiteral("Entity mit Markup");
+        QTest::newRow("entities of plain text")
+            << FileMap{{"main.xsd", withDeclarations("<!ENTITY ns 'urn:h'>\n<!ENTITY % p ''>",
+                                                     "<xs:element name=\"r\" type=\"t0\"/>"
+                                                     + typeOf(0, 10))}}
             << QString();
         QTest::newRow("missing and remote files are left to the compiler")
             << FileMap{{"main.xsd", hostile("<xs:include schemaLocation=\"none.xsd\"/>"

@@ -618,8 +618,8 @@ private slots:
         QCOMPARE(read(path), bytes);
     }
 
-    // Marks written again and again by editors are no text: the first group stays a group and a
-    // save writes one mark.
+    // Marks written again and again by editors are no text: the first group stays a group, for
+    // either program, and a save keeps the marks the file began with.
     void repeatedMarksHideNoGroup()
     {
         const QString path = write(QStringLiteral("marks.ini"),
@@ -631,7 +631,8 @@ private slots:
             vesk.writeEntry(QStringLiteral("Start"), QStringLiteral("1"));
             QVERIFY2(vesk.save(), qPrintable(vesk.errorString()));
         }
-        QCOMPARE(read(path), QByteArray("\xEF\xBB\xBF[Menus]\r\nSprache = deutsch\r\nStart = 1\r\n"));
+        QCOMPARE(read(path), QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF[Menus]\r\nSprache = deutsch\r\n"
+                                        "Start = 1\r\n"));
         P5::IniFile transfer(path);
         transfer.setGroup(QStringLiteral("Menus"));
         QCOMPARE(transfer.readEntry(QStringLiteral("Sprache")), QStringLiteral("deutsch"));

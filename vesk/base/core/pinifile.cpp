@@ -32,6 +32,7 @@ struct ReadFile
     Groups comments;
     PIniFile::Encoding encoding;
     int unreadableLine;
+    int extraMarks;
     QStringList leadingLines;
     QMap<QString, QStringList> strayLines;
 };
@@ -94,6 +95,7 @@ bool PIniFile::load(const struct stat *st)
             m_comments = known->comments;
             m_encoding = known->encoding;
             m_unreadableLine = known->unreadableLine;
+            m_extraMarks = known->extraMarks;
             m_leadingLines = known->leadingLines;
             m_strayLines = known->strayLines;
             return true;
@@ -113,6 +115,13 @@ bool PIniFile::load(const struct stat *st)
         return false;
     m_encoding = IniLine::encodingOf(bytes);
     m_unreadableLine = IniLine::firstUnreadableLine(bytes, m_encoding);
+    // A writer that added its mark to a file that had one leaves two or more: they are no text,
+    // but the file keeps them.
+    m_extraMarks = 0;
+    if (m_encoding == Encoding::Utf8Mark) {
+        while (bytes.mid(3 * (m_extraMarks + 1), 3) == "\xEF\xBB\xBF")
+            ++m_extraMarks;
+    }
     parse(TextImport::decodeEightBitFile(bytes));
     if (identified) {
         const FileIdentity id = FileIdentity::of(opened);
@@ -123,7 +132,7 @@ bool PIniFile::load(const struct stat *st)
                 cache.files.clear();
             cache.files.insert(m_fileName,
                                ReadFile{id, m_groups, m_comments, m_encoding, m_unreadableLine,
-                                        m_leadingLines, m_strayLines});
+                                        m_extraMarks, m_leadingLines, m_strayLines});
         } else {
             cache.files.remove(m_fileName);
         }
@@ -285,6 +294,7 @@ void PIniFile::takeOthersChanges()
     m_comments = now.m_comments;
     m_encoding = now.m_encoding;
     m_unreadableLine = now.m_unreadableLine;
+    m_extraMarks = now.m_extraMarks;
     m_leadingLines = now.m_leadingLines;
     m_strayLines = now.m_strayLines;
 }
@@ -319,6 +329,8 @@ bool PIniFile::save(const QString &fileName)
         return (IniLine::continues(line) ? line.chopped(1).trimmed() : line) + QLatin1String("\r\n");
     };
     QString text;
+    if (m_encoding == Encoding::Utf8Mark)
+        text.fill(QChar(0xFEFF), m_extraMarks);
     for (const QString &line : m_leadingLines)
         text += kept(line);
     bool first = true;

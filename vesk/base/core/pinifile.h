@@ -92,6 +92,7 @@ private:
     QString m_error;
     Encoding m_encoding = Encoding::EightBit;
     int m_unreadableLine = 0; // the first line the encoding cannot read, as loaded
+    int m_extraMarks = 0;     // UTF-8 byte-order marks after the first one, written back as read
     bool m_hasGroup = false;
     bool m_loaded = false;
     bool m_modified = false;

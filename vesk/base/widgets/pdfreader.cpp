@@ -28,9 +28,14 @@ QString pdfDataRefusal(const QByteArray &data)
     // The header stands at the start, after at most some bytes a transfer put before it.
     if (!data.left(1024).contains("%PDF-"))
         return QStringLiteral("Die Datei ist kein PDF-Dokument (der Kopf \"%PDF-\" fehlt).");
-    if (PdfClaims::claimsTooManyObjects(data.constData(), data.size()))
+    const qint64 claimed = PdfClaims::claimedObjects(data.constData(), data.size());
+    if (claimed > PdfClaims::objectLimit(data.size()))
         return QStringLiteral("Die PDF-Datei ist beschädigt: sie nennt weit mehr Objekte, als sie "
                               "enthalten kann.");
+    if (claimed > PdfClaims::kMaxObjects)
+        return QStringLiteral("Die PDF-Datei nennt mehr als %1 Objekte; so grosse Dokumente werden "
+                              "nicht geöffnet.")
+            .arg(PdfClaims::kMaxObjects);
     return QString();
 }
 

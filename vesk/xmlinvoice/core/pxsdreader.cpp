@@ -192,7 +192,7 @@ bool PXSDReader::parseFile(const QString &fileName)
         return false;
     }
     // Some of the shipped schemas declare entities of their own (the signature schema does).
-    const PXmlParseResult r = parseXml(&file, *this, false, XmlLimits::Entities::Allowed);
+    const PXmlParseResult r = parseXml(&file, *this, false, XmlLimits::Entities::PlainText);
     m_schema->setFileName(fileName);
     if (!r.ok && !r.stoppedByHandler)
         fail(QStringLiteral("Die Schema-Datei ist kein gültiges XML: ") + r.message, r.line,

@@ -74,6 +74,49 @@ private slots:
         QCOMPARE(ini.readEntry(QStringLiteral("Kopf")), QStringLiteral("Praxis # Zürich"));
     }
 
+    // Line ends of CR alone or mixed read as lines (a file of CR alone was one line: every value
+    // unknown, and a save added its groups again), and a file that begins with two or more
+    // marks keeps them all through any number of saves (one was lost per save).
+    void lineEndsAndMarksAreKept_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("marks");
+        QByteArray lf = sample;
+        lf.replace("\r\n", "\n");
+        QTest::newRow("CR alone") << QByteArray(lf).replace('\n', '\r') << 0;
+        QByteArray mixed = lf;
+        mixed.replace("deutsch\n", "deutsch\r").replace("[Rechnung]\n", "[Rechnung]\r\n")
+            .replace("Leer =\n", "Leer =\r");
+        QTest::newRow("CR, CR LF and LF mixed") << mixed << 0;
+        QTest::newRow("two marks") << QByteArray("\xef\xbb\xbf\xef\xbb\xbf") + sample << 2;
+        QTest::newRow("three marks, CR alone")
+            << QByteArray("\xef\xbb\xbf\xef\xbb\xbf\xef\xbb\xbf") + QByteArray(lf).replace('\n', '\r')
+            << 3;
+    }
+    void lineEndsAndMarksAreKept()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, marks);
+        TestSupport::TempProgramFolder folder;
+        folder.write(QStringLiteral("vesk.ini"), bytes);
+        const QString file = folder.file(QStringLiteral("vesk.ini"));
+        for (int save = 0; save < 2; ++save) {
+            PIniFile ini(file);
+            ini.setGroup(QStringLiteral("Menus"));
+            QCOMPARE(ini.readEntry(QStringLiteral("Sprache")), QStringLiteral("deutsch"));
+            ini.setGroup(QStringLiteral("Rechnung"));
+            QCOMPARE(ini.readEntry(QStringLiteral("Kopf")), QStringLiteral("Praxis # Zürich"));
+            QCOMPARE(ini.readEntry(QStringLiteral("Leer"), QStringLiteral("def")), QString(""));
+            QCOMPARE(ini.readEntry(QStringLiteral("Zahl")), QStringLiteral("42"));
+            ini.writeEntry(QStringLiteral("Neu"), QString::number(save));
+            QVERIFY2(ini.save(), qPrintable(ini.errorString()));
+            const QByteArray saved = folder.read(QStringLiteral("vesk.ini"));
+            QCOMPARE(saved.count("[Rechnung]"), 1);
+            QCOMPARE(saved.left(3 * marks), QByteArray("\xef\xbb\xbf").repeated(marks));
+            QVERIFY(!saved.mid(3 * marks).startsWith("\xef\xbb\xbf"));
+        }
+    }
+
     // A save writes the file in the encoding it was read in: the names written read back as they
     // were (they were written as "Dvo?ák & ?ukasz" and the save reported success), and a file
     // saved again without change keeps its bytes. The 8-bit page cannot hold them: refused, the

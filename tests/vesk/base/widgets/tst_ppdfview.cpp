@@ -138,6 +138,14 @@ private slots:
         for (const auto &claim : claims)
             QTest::newRow(claim.first) << claim.second << QStringLiteral("weit mehr Objekte");
         QTest::newRow("ordinary table") << QByteArray(page).replace("trailer", xref) << QString();
+        // Millions of objects cost most of a gigabyte and seconds however large the file is.
+        const QByteArray padding = '%' + QByteArray(1100 * 1000, 'x') + '\n';
+        QTest::newRow("a million objects in a megabyte")
+            << QByteArray(page).replace("trailer", padding + "trailer").replace("/Size 4", "/Size 1050000")
+            << QStringLiteral("mehr als 1000000 Objekte");
+        QTest::newRow("as many objects as allowed in a megabyte")
+            << QByteArray(page).replace("trailer", padding + "trailer").replace("/Size 4", "/Size 1000000")
+            << QString();
         QByteArray large = page;
         large.append(QByteArray(int(kMaxPdfBytes), ' '));
         QTest::newRow("larger than the limit") << large << QStringLiteral("größer als 64 MB");

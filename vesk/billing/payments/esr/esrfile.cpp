@@ -131,31 +131,23 @@ QString esrFileParticipant(QStringView digits)
 
 void readRecordLines(const QString &text, const EsrLayout &layout, EsrFile *file);
 
-// A record file whose line ends a transfer turned into CR alone, or dropped: its records still
-// stand one after the other in their fixed length (126 characters as the bank writes them, or
-// 100, 128 or 200), and are read line by line as any other.
-void readRecordFile(const QString &text, const EsrLayout &layout, EsrFile *file)
+// The records of one line: a line that holds several records one after the other in their fixed
+// length (126 characters as the bank writes them, or 100, 128 or 200), because a transfer dropped
+// their line ends, is cut into them; any other line stays as it is.
+void appendRecordsOfLine(QStringView line, const EsrLayout &layout, QString *lines)
 {
-    QString body = text;
+    QStringView body = line;
     while (!body.isEmpty() && body.at(body.size() - 1).isSpace())
         body.chop(1);
-    if (body.contains(QLatin1Char('\n'))) {
-        readRecordLines(text, layout, file);
-        return;
-    }
-    if (body.contains(QLatin1Char('\r'))) {
-        readRecordLines(QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')), layout, file);
-        return;
-    }
-    // The record length the file is made of: each record starts with its code (a credit,
-    // correction or reversal, or a total), the last one may have lost its trailing blanks.
+    // Each record starts with its code (a credit, correction or reversal, or a total); the last
+    // one may have lost its trailing blanks.
     const auto isRecordStart = [&body, &layout](int at) {
-        const QStringView code = QStringView(body).mid(at, 3);
+        const QStringView code = body.mid(at, 3);
         if (code.size() != 3 || !esrFileAllDigits(code))
             return false;
         if (code == QLatin1String("999") || code == QLatin1String("995"))
             return true;
-        const QStringView kind = QStringView(body).mid(at + layout.codeColumn + layout.codeLength - 2, 1);
+        const QStringView kind = body.mid(at + layout.codeColumn + layout.codeLength - 2, 1);
         return kind == layout.creditCode || kind == layout.correctionCode
                || kind == layout.reversalCode;
     };
@@ -172,14 +164,33 @@ void readRecordFile(const QString &text, const EsrLayout &layout, EsrFile *file)
         if (!recordLength && madeOf(length))
             recordLength = length;
     if (!recordLength) {
-        readRecordLines(text, layout, file);
+        lines->append(line);
+        lines->append(QLatin1Char('\n'));
         return;
     }
-    QString lines;
-    lines.reserve(body.size() + body.size() / recordLength + 1);
     for (int at = 0; at < body.size(); at += recordLength) {
-        lines.append(body.midRef(at, recordLength));
-        lines.append(QLatin1Char('\n'));
+        lines->append(body.mid(at, recordLength));
+        lines->append(QLatin1Char('\n'));
+    }
+}
+
+// A record file as a transfer may have left it: line ends of CR LF, LF or CR alone, mixed, or
+// dropped between some or all of its records. Each record is read on a line of its own.
+void readRecordFile(const QString &text, const EsrLayout &layout, EsrFile *file)
+{
+    QString lines;
+    lines.reserve(text.size() + text.size() / 100 + 2);
+    const QStringView all(text);
+    int from = 0;
+    while (from < all.size()) {
+        int end = from;
+        while (end < all.size() && all.at(end) != QLatin1Char('\n') && all.at(end) != QLatin1Char('\r'))
+            ++end;
+        appendRecordsOfLine(all.mid(from, end - from), layout, &lines);
+        if (end < all.size() && all.at(end) == QLatin1Char('\r') && end + 1 < all.size()
+            && all.at(end + 1) == QLatin1Char('\n'))
+            ++end;
+        from = end + 1;
     }
     readRecordLines(lines, layout, file);
 }

@@ -171,27 +171,44 @@ private slots:
         QCOMPARE(o.totalMismatch(), QString());
     }
 
-    // Line ends a transfer turned into CR alone, or dropped: the records are split by their
-    // fixed length, and the same 19 payments and total are read.
+    // Line ends a transfer turned into CR alone, mixed, or dropped between some or all records:
+    // the records are split by their fixed length, and the same 19 payments and total are read.
+    // separators: the line end after each record in turn, the last one repeated.
     void recordFileWithoutLineEnds_data()
     {
-        QTest::addColumn<QByteArray>("separator");
-        QTest::newRow("CR only") << QByteArray("\r");
-        QTest::newRow("none") << QByteArray();
-        QTest::newRow("none, text after") << QByteArray();
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QList<QByteArray>>("separators");
+        QTest::addColumn<QByteArray>("after");
+        using Seps = QList<QByteArray>;
+        QTest::newRow("CR only") << QByteArray() << Seps{"\r"} << QByteArray();
+        QTest::newRow("none") << QByteArray() << Seps{""} << QByteArray();
+        QTest::newRow("none, CR LF after") << QByteArray() << Seps{""} << QByteArray("\r\n");
+        QTest::newRow("first CR LF, then CR") << QByteArray() << Seps{"\r\n", "\r"} << QByteArray();
+        QTest::newRow("CR, CR LF and LF mixed")
+            << QByteArray() << Seps{"\r", "\r\n", "\n", "\n", "\r", "\r\n"} << QByteArray("\n");
+        QTest::newRow("some dropped") << QByteArray() << Seps{"\r\n", "", "", "\n", "\r", ""}
+                                      << QByteArray();
+        QTest::newRow("a header line, then none")
+            << QByteArray("SearchBillNumber\r\n") << Seps{""} << QByteArray();
     }
     void recordFileWithoutLineEnds()
     {
-        QFETCH(QByteArray, separator);
+        QFETCH(QByteArray, before);
+        QFETCH(QList<QByteArray>, separators);
+        QFETCH(QByteArray, after);
         QList<QByteArray> lines = esrSample(QStringLiteral("Testfile1_0.v11")).split('\n');
         if (lines.last().isEmpty())
             lines.removeLast();
-        for (QByteArray &line : lines)
+        QByteArray joined = before;
+        for (int i = 0; i < lines.size(); ++i) {
+            QByteArray line = lines.at(i);
             if (line.endsWith('\r'))
                 line.chop(1);
-        QByteArray joined = lines.join(separator);
-        if (QByteArray(QTest::currentDataTag()).endsWith("text after"))
-            joined += "\r\n";
+            joined += line;
+            if (i + 1 < lines.size())
+                joined += separators.at(qMin(i, separators.size() - 1));
+        }
+        joined += after;
         const EsrFile f = parseEsrData(joined);
         QCOMPARE(f.error, QString());
         QVERIFY2(f.notUnderstood.isEmpty(), qPrintable(f.notUnderstood.join(QLatin1Char('\n'))));
