@@ -453,6 +453,13 @@ void Widget::toggleCheckCell()
 bool Widget::eventFilter(QObject *object, QEvent *event)
 {
     const QString name = object->objectName();
+    // Before a key, a click or the focus reaches the editor, it shows its formula with the
+    // references moved by rows another window inserted or removed meanwhile.
+    if (object == m_editor && m_view && m_view->sheet()
+        && m_view->sheet()->sheetData() == m_editorStore
+        && (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress
+            || event->type() == QEvent::FocusIn || event->type() == QEvent::InputMethod))
+        moveEditorReferences();
     if (event->type() == QEvent::FocusOut && name == QLatin1String("CellEditor")
         && object == m_editor) {
         reportEdit(m_editor, editorStartText);

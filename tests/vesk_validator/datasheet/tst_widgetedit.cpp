@@ -427,6 +427,9 @@ private slots:
         } else {
             QVERIFY(a.removeRowAt(at));
         }
+        // The next key shows the formula moved, before it types anything.
+        QTest::keyClick(b.editor(), Qt::Key_End);
+        QCOMPARE(b.editor()->toPlainText(), opened + QStringLiteral("+0"));
         QTest::keyClicks(b.editor(), QStringLiteral("0"));
         b.setFocus();
         QCOMPARE(sheet.cellText(totalRow - 1, 1), typed);
