@@ -72,6 +72,7 @@ void SheetData::setRowBlock(RowBlock *newBlock, const QList<int> &rowIndexes,
     }
     current = block->createView(rowIndexes, columnIndexes);
     lastRemoved = RemovedRow();
+    restartMoveLog();
     dropFollowedRows();
     changedRowList.clear();
     changedSet.clear();
@@ -84,6 +85,7 @@ void SheetData::clear()
         block->removeView(current);
     current = nullptr;
     lastRemoved = RemovedRow();
+    restartMoveLog();
     dropFollowedRows();
     changedRowList.clear();
     changedSet.clear();
@@ -286,6 +288,17 @@ QString sheetdataMovedReferences(const QString &text, int from, int by, int remo
 
 } // namespace
 
+namespace {
+
+QStringList sheetdataWithoutTrailingBlanks(QStringList cells)
+{
+    while (!cells.isEmpty() && cells.last().trimmed().isEmpty())
+        cells.removeLast();
+    return cells;
+}
+
+} // namespace
+
 QString referencesRenumbered(const QString &text, const QVector<int> &keptBefore)
 {
     if (keptBefore.isEmpty() || !text.contains(QLatin1String("#(")) || !sheetdataMayBeFormula(text))
@@ -334,8 +347,36 @@ QString referencesRenumbered(const QString &text, const QVector<int> &keptBefore
     return out;
 }
 
+void SheetData::restartMoveLog()
+{
+    moveLogBase += quint64(moveLog.size());
+    moveLog.clear();
+}
+
+QString SheetData::referencesMovedSince(const QString &text, quint64 mark) const
+{
+    if (mark < moveLogBase || mark >= referenceMoveMark() || !text.contains(QLatin1String("#("))
+        || !sheetdataMayBeFormula(text))
+        return text;
+    QString moved = text;
+    for (int i = int(mark - moveLogBase); i < moveLog.size(); ++i) {
+        const ReferenceMove &m = moveLog.at(i);
+        moved = sheetdataMovedReferences(moved, m.from, m.by, m.removed);
+    }
+    return moved;
+}
+
+int SheetData::removedRowPlace(const QStringList &cells) const
+{
+    if (lastRemoved.row < 0
+        || sheetdataWithoutTrailingBlanks(cells) != sheetdataWithoutTrailingBlanks(lastRemoved.cells))
+        return -1;
+    return lastRemoved.row;
+}
+
 QList<SheetData::MovedCell> SheetData::moveReferences(int from, int by, int removed)
 {
+    moveLog.append({from + 1, by, removed >= 0 ? removed + 1 : 0});
     const int rows = rowCount();
     QList<QPair<int, int>> places;
     QStringList texts;
@@ -372,16 +413,6 @@ QList<SheetData::MovedCell> SheetData::moveReferences(int from, int by, int remo
     return result;
 }
 
-namespace {
-
-QStringList sheetdataWithoutTrailingBlanks(QStringList cells)
-{
-    while (!cells.isEmpty() && cells.last().trimmed().isEmpty())
-        cells.removeLast();
-    return cells;
-}
-
-} // namespace
 
 void SheetData::restoreReferencesOfRemovedRow(const RemovedRow &removed, int at,
                                               const QList<QStringList> &rows)

@@ -67,6 +67,15 @@ public:
     // caller holds it (an open cell editor follows its record so); -1 once the row is removed or
     // the rows are replaced.
     std::shared_ptr<int> followRow(int row);
+    // The place the row removed last had, when `cells` are its cells and no row has been
+    // inserted since (a row cut and now pasted back), else -1. Inserted there, the formulas its
+    // removal rewrote get their texts back.
+    int removedRowPlace(const QStringList &cells) const;
+    // Counts the moves of row references (each row insert or removal) made so far. A text held
+    // outside the store, such as an open editor's formula, is brought up to date with
+    // referencesMovedSince(text, the count when the text was read).
+    quint64 referenceMoveMark() const { return moveLogBase + quint64(moveLog.size()); }
+    QString referencesMovedSince(const QString &text, quint64 mark) const;
     // Sorted ascending in place; a copy is returned.
     QList<int> changedRows();
     void clearChangedRows();
@@ -158,6 +167,18 @@ private:
     void restoreReferencesOfRemovedRow(const RemovedRow &removed, int at,
                                        const QList<QStringList> &rows);
     void dropFollowedRows();
+
+    // The reference moves made, in sheetdataMovedReferences' terms; the first one is move
+    // number moveLogBase (the log starts anew when the rows are replaced).
+    struct ReferenceMove
+    {
+        int from;
+        int by;
+        int removed;
+    };
+    QVector<ReferenceMove> moveLog;
+    quint64 moveLogBase = 0;
+    void restartMoveLog();
 
     std::vector<std::weak_ptr<int>> followedRows;
 

@@ -400,7 +400,19 @@ void View::pasteFlatRows(int e, const QStringList &lines, int n, int keep)
         shiftRowKeysForInsert(markedCells, e + 1, k);
         return;
     }
-    // Sorted: the rows are appended to the sheet and show from view row e on, in their order.
+    // Sorted: a row cut a moment ago and pasted back goes to its old place in the sheet, so
+    // that the formulas its removal changed (a total whose range held it) get their references
+    // back; it shows at view row e.
+    const int back = k == 1 ? m_sheet->sheetData()->removedRowPlace(rows.first()) : -1;
+    if (back >= 0 && back <= m_sheet->rowCount()) {
+        m_sheet->insertRows(back, rows);
+        hiddenRows.insert(qBound(0, back, hiddenRows.size()), false);
+        shiftRowKeysForInsert(bookmarks, back);
+        shiftRowKeysForInsert(markedCells, e, 1);
+        placeSortEntry(back, e);
+        return;
+    }
+    // Other rows are appended to the sheet and show from view row e on, in their order.
     const int first = m_sheet->rowCount();
     m_sheet->insertRows(first, rows);
     for (int i = 0; i < k; ++i)

@@ -53,6 +53,25 @@ qint64 formulaCellKey(int row, int column)
 // none; a formula that references such a cell shows the same text.
 const QString kFormulaNoNumber = QStringLiteral("#Keine Zahl: ");
 
+// What a formula shows for a reference to row 0: the reference named a row that was removed
+// (or a file wrote it so). A formula that references such a cell shows the same text, so a
+// total never leaves the removed amount out without a word.
+const QString kFormulaRemovedRow = QStringLiteral("#Bezug: Zeile entfernt");
+
+// A value that stands for an error which every formula referencing it passes on.
+bool formulaIsError(const QString &value)
+{
+    return value.startsWith(kFormulaNoNumber) || value.startsWith(kFormulaRemovedRow);
+}
+
+// The row number of a reference as written ("0", " +0 "), -1 when it is no number.
+int formulaReferenceRow(const QString &text)
+{
+    bool ok = false;
+    const int r = text.trimmed().toInt(&ok);
+    return ok ? r : -1;
+}
+
 // What a value is to a formula.
 enum FormulaNumberKind {
     FormulaNumber,    // a number: its canonical form is what goes into an expression
@@ -465,9 +484,15 @@ View::FormulaValue View::ordinaryValue(int row, int column, const QString &text,
 
     QString rest = formula.mid(1);
     if (!rest.contains(QLatin1String("#("))) {
+        // A sum of typed numbers reads as one over references does: "SUMME(1,5;2)" is 3.5.
+        const bool sum = rest.contains(QLatin1String("SUMME("));
+        if (sum)
+            rest.replace(QLatin1String("SUMME("), QLatin1String("("));
         QString bad;
         if (!formulaReadLiterals(rest, &bad))
             return FormulaValue{kFormulaNoNumber + bad};
+        if (sum)
+            rest.replace(QLatin1Char(';'), QLatin1Char('+'));
         return wrap(evaluate(rest));
     }
 
@@ -479,6 +504,8 @@ View::FormulaValue View::ordinaryValue(int row, int column, const QString &text,
             return FormulaValue{QLatin1Char('=') + rest};
         const int r = rest.mid(open + 1, comma - open - 1).toInt();
         const int c = rest.mid(comma + 1, close < 0 ? -1 : close - comma - 1).toInt();
+        if (formulaReferenceRow(rest.mid(open + 1, comma - open - 1)) == 0)
+            return FormulaValue{kFormulaRemovedRow};
         if (r < 1 || c < 1 || (r - 1 == row && c - 1 == column))
             return FormulaValue{QLatin1Char('=') + rest};
         return wrap(dataCellValue(r - 1, c - 1, true));
@@ -511,13 +538,15 @@ View::FormulaValue View::ordinaryValue(int row, int column, const QString &text,
         }
         const int r = piece.left(comma).toInt();
         const int c = piece.mid(comma + 1, close - comma - 1).toInt();
+        if (formulaReferenceRow(piece.left(comma)) == 0)
+            return FormulaValue{kFormulaRemovedRow};
         if (r < 1 || c < 1 || (r - 1 == row && c - 1 == column))
             return FormulaValue{rest};
         const FormulaValue referenced = dataCellValue(r - 1, c - 1, true);
         // A value that is not known yet is never counted as 0.
         if (referenced.state != FormulaDone)
             return referenced;
-        if (referenced.text.startsWith(kFormulaNoNumber))
+        if (formulaIsError(referenced.text))
             return referenced;
         // Only a number read here goes into the expression, a text counts as 0.
         QString value = QStringLiteral("0");
@@ -625,7 +654,7 @@ View::FormulaValue View::calculationValue(int row, int column, const QString &ce
         const FormulaValue child = dataCellValue(j, column, true);
         if (child.state != FormulaDone)
             return child;
-        if (child.text.startsWith(kFormulaNoNumber))
+        if (formulaIsError(child.text))
             return child;
         QString value = QStringLiteral("0");
         if (formulaReadNumber(child.text, &value) == FormulaNotNumber)

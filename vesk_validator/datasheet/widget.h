@@ -532,6 +532,12 @@ private:
     // any widget on the sheet), and the store it lies in.
     std::shared_ptr<int> m_editorRecord;
     const SheetData *m_editorStore = nullptr;
+    // The store's count of reference moves the editor's texts are up to date with.
+    quint64 m_editorMoveMark = 0;
+    // Rows inserted or removed through any widget on the sheet since: the references in the
+    // editor's text and in its start text move as the store moved the cells' (else the next
+    // key would write the formula back with its old row numbers).
+    void moveEditorReferences();
     QString secondEditorStartText;
     QPointer<CellEditor> m_secondEditor; // the host's; may go first
     // The cell whose text the host's editor holds: its store row, followed as the editor's is,

@@ -8,6 +8,8 @@
 #include "view.h"
 
 #include <QKeyEvent>
+#include <QSignalBlocker>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -101,6 +103,7 @@ void Widget::edit(int row, int col, SplitView *splitView)
     m_editor->setRow(row);
     m_editor->setColumn(col);
     m_editorStore = m_view->sheet() ? m_view->sheet()->sheetData() : nullptr;
+    m_editorMoveMark = m_editorStore ? m_editorStore->referenceMoveMark() : 0;
     m_editorRecord
         = m_editorStore ? m_view->sheet()->sheetData()->followRow(m_view->dataRow(row)) : nullptr;
     m_editor->setLevel(m_view->isTreeView() ? m_view->rowLevel(m_view->currentRow()) : 0);
@@ -225,6 +228,7 @@ bool Widget::aimEditorAtItsRecord()
         dropEditorOfOldSheet();
         return false;
     }
+    moveEditorReferences();
     const int old = m_editor->row();
     if (old < m_view->rowCount() && m_view->dataRow(old) == record)
         return true;
@@ -239,6 +243,35 @@ bool Widget::aimEditorAtItsRecord()
         placeEditor(false);
     }
     return true;
+}
+
+void Widget::moveEditorReferences()
+{
+    if (!m_editorStore)
+        return;
+    const quint64 since = m_editorMoveMark;
+    m_editorMoveMark = m_editorStore->referenceMoveMark();
+    if (m_editorMoveMark == since)
+        return;
+    editorStartText = m_editorStore->referencesMovedSince(editorStartText, since);
+    const bool rich = columnTypeOf(m_editor->column()) == TypeRichText;
+    const QString text = rich ? m_editor->toHtml() : m_editor->toPlainText();
+    const QString moved = m_editorStore->referencesMovedSince(text, since);
+    if (moved == text)
+        return;
+    // The cursor keeps its distance from the end, where the typing usually goes on.
+    const int fromEnd = m_editor->document()->characterCount() - m_editor->textCursor().position();
+    {
+        const QSignalBlocker quiet(m_editor);
+        if (rich)
+            m_editor->setHtml(moved);
+        else
+            m_editor->setPlainText(moved);
+    }
+    QTextCursor cursor = m_editor->textCursor();
+    const int count = m_editor->document()->characterCount();
+    cursor.setPosition(qBound(0, count - fromEnd, qMax(0, count - 1)));
+    m_editor->setTextCursor(cursor);
 }
 
 int Widget::rowHeightForText(int row, int col) const
@@ -420,6 +453,13 @@ void Widget::toggleCheckCell()
 bool Widget::eventFilter(QObject *object, QEvent *event)
 {
     const QString name = object->objectName();
+    // Before a key, a click or the focus reaches the editor, it shows its formula with the
+    // references moved by rows another window inserted or removed meanwhile.
+    if (object == m_editor && m_view && m_view->sheet()
+        && m_view->sheet()->sheetData() == m_editorStore
+        && (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress
+            || event->type() == QEvent::FocusIn || event->type() == QEvent::InputMethod))
+        moveEditorReferences();
     if (event->type() == QEvent::FocusOut && name == QLatin1String("CellEditor")
         && object == m_editor) {
         reportEdit(m_editor, editorStartText);

@@ -62,14 +62,17 @@ private slots:
         QTest::newRow("value copy")
             << Rows{{"a", "b", "x y"}, {"==#(1,3)", "", ""}} << 1 << 0 << "x y";
         QTest::newRow("value copy of row 0")
-            << Rows{{"a", "b", "c"}, {"==#(0,3)", "", ""}} << 1 << 0 << "==#(0,3)";
+            << Rows{{"a", "b", "c"}, {"==#(0,3)", "", ""}} << 1 << 0 << "#Bezug: Zeile entfernt";
         QTest::newRow("range sum")
             << Rows{{"1"}, {"2"}, {"3"}, {"=SUMME(#(1,1):#(3,1))"}} << 3 << 0 << "6";
         QTest::newRow("range and summand")
             << Rows{{"1", "10"}, {"2", "20"}, {"3", ""}, {"=SUMME(#(1,1):#(2,2);#(3,1))", ""}} << 3
             << 0 << "36";
-        QTest::newRow("range from row 0 not expanded")
-            << Rows{{"1"}, {"2"}, {"3"}, {"=SUMME(#(0,1):#(3,1))"}} << 3 << 0 << "(#(0,1)#(3,1))";
+        QTest::newRow("range from row 0 is no sum")
+            << Rows{{"1"}, {"2"}, {"3"}, {"=SUMME(#(0,1):#(3,1))"}} << 3 << 0
+            << "#Bezug: Zeile entfernt";
+        QTest::newRow("typed sum with a decimal comma")
+            << Rows{{"=SUMME(1,5;2)"}} << 0 << 0 << "3.5";
         QTest::newRow("self reference shows the formula")
             << Rows{{"=#(1,1)+1"}} << 0 << 0 << "#(1,1)+1";
         QTest::newRow("semicolon adds") << Rows{{"4", "=#(1,1);2"}} << 0 << 1 << "6";
@@ -364,9 +367,99 @@ private slots:
         f.sheet.removeRow(3);
         QCOMPARE(f.sheet.cellText(3, 1), QStringLiteral("=SUMME(#(2,2):#(3,2))"));
         QCOMPARE(f.view.cellValue(3, 1, true), QStringLiteral("1520"));
-        QVERIFY2(!f.view.cellValue(4, 1, true).startsWith(QLatin1Char('1')),
-                 qPrintable(f.view.cellValue(4, 1, true)));
+        QCOMPARE(f.view.cellValue(4, 1, true), QStringLiteral("#Bezug: Zeile entfernt"));
         QCOMPARE(f.sheet.cellText(4, 1), QStringLiteral("=#(0,2)*2"));
+    }
+
+    // A formula that named a removed row shows an error, and so does every formula that uses
+    // it, a range sum over it included: a total never leaves the amount out without a word.
+    // A range that keeps rows sums them. The row pasted back at its place brings the values
+    // back.
+    void removedRowIsAnErrorInEveryTotal_data()
+    {
+        QTest::addColumn<Rows>("rows");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("after");
+        const QString error = QStringLiteral("#Bezug: Zeile entfernt");
+        QTest::newRow("direct reference")
+            << Rows{{"Miete", "1500"}, {"Strom", "80"}, {"Total", "=#(1,2)+#(2,2)"}} << 1
+            << QStringList{"1500", "80", "1580"} << QStringList{"1500", error};
+        QTest::newRow("range partly removed")
+            << Rows{{"Miete", "1500"}, {"Strom", "80"}, {"Total", "=SUMME(#(1,2):#(2,2))"}} << 1
+            << QStringList{"1500", "80", "1580"} << QStringList{"1500", "1500"};
+        QTest::newRow("range wholly removed")
+            << Rows{{"Miete", "1500"}, {"Strom", "80"}, {"Total", "=SUMME(#(2,2):#(2,2))+#(1,2)"}}
+            << 1 << QStringList{"1500", "80", "1580"} << QStringList{"1500", error};
+        QTest::newRow("nested, summed over a range")
+            << Rows{{"Miete", "1500"},
+                    {"Strom", "80"},
+                    {"Nebenkosten", "=#(2,2)*1"},
+                    {"Gesamt", "=#(1,2)+#(3,2)"},
+                    {"Gesamt2", "=SUMME(#(3,2):#(3,2))+#(1,2)"},
+                    {"Alles", "=SUMME(#(1,2):#(5,2))"}}
+            << 1 << QStringList{"1500", "80", "80", "1580", "1580", "4820"}
+            << QStringList{"1500", error, error, error, error};
+        QTest::newRow("value copy")
+            << Rows{{"Miete", "1500"}, {"Strom", "80"}, {"Kopie", "==#(2,2)"},
+                    {"Total", "=SUMME(#(1,2):#(3,2))"}}
+            << 1 << QStringList{"1500", "80", "80", "1660"} << QStringList{"1500", error, error};
+    }
+    void removedRowIsAnErrorInEveryTotal()
+    {
+        QFETCH(Rows, rows);
+        QFETCH(int, removed);
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        FormulaFixture f(rows);
+        View *view = &f.view;
+        const auto values = [view] {
+            QStringList shown;
+            for (int r = 0; r < view->rowCount(); ++r)
+                shown << view->cellValue(r, 1, true);
+            return shown;
+        };
+        QCOMPARE(values(), before);
+        QVERIFY(f.view.copyRowText(removed));
+        const QString cut = clipboardText;
+        QVERIFY(f.view.deleteRow(removed));
+        QCOMPARE(values(), after);
+        QCOMPARE(f.view.insertRowsFromText(removed - 1, cut), 1);
+        QCOMPARE(values(), before);
+    }
+
+    // A row cut in a sorted view and pasted back is in the ranges again that held it, where
+    // ever the view shows it.
+    void rowCutAndPastedBackInASortedView_data()
+    {
+        QTest::addColumn<int>("pasteAt");
+        QTest::newRow("where it was shown") << 2;
+        QTest::newRow("at the top") << 0;
+    }
+    void rowCutAndPastedBackInASortedView()
+    {
+        QFETCH(int, pasteAt);
+        FormulaFixture f(Rows{{"Miete", "1500"},
+                              {"Strom", "80"},
+                              {"Wasser", "20"},
+                              {"Total", "=SUMME(#(1,2):#(3,2))"}});
+        f.view.applyColumnDefs(true);
+        f.view.sortByColumn(0); // Miete, Strom, Total, Wasser
+        QCOMPARE(f.view.cellValue(3, 0, true), QStringLiteral("Wasser"));
+        QCOMPARE(f.view.cellValue(2, 1, true), QStringLiteral("1600"));
+        QVERIFY(f.view.copyRowText(f.view.dataRow(3)));
+        const QString cut = clipboardText;
+        QVERIFY(f.view.deleteRow(3));
+        QCOMPARE(f.view.cellValue(2, 1, true), QStringLiteral("1580"));
+        QCOMPARE(f.view.insertRowsFromText(pasteAt, cut), 1);
+        QCOMPARE(f.sheet.cellText(3, 1), QStringLiteral("=SUMME(#(1,2):#(3,2))"));
+        QCOMPARE(f.sheet.cellText(2, 0), QStringLiteral("Wasser"));
+        QStringList shown;
+        for (int r = 0; r < f.view.rowCount(); ++r)
+            shown << f.view.cellValue(r, 0, true) + QLatin1Char('=') + f.view.cellValue(r, 1, true);
+        QVERIFY2(shown.contains(QStringLiteral("Total=1600")), qPrintable(shown.join(' ')));
+        QVERIFY2(shown.contains(QStringLiteral("Wasser=20")), qPrintable(shown.join(' ')));
+        QCOMPARE(f.view.cellValue(pasteAt, 0, true), QStringLiteral("Wasser"));
     }
 
     // The history moves with the rows too: a step back and forward or the original values

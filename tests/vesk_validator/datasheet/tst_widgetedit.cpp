@@ -364,6 +364,81 @@ private slots:
         QCOMPARE(changed.size(), editorOpen ? 1 : 0);
     }
 
+    // A formula open in the editor of a second window: rows inserted or removed through the
+    // first move its references as they move the stored formula's, so typing on and leaving
+    // write the total over the same amounts, and a step back brings back the formula it
+    // opened with, moved too.
+    void openFormulaFollowsRowsOfAnotherWindow_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("totalRow");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("row inserted above")
+            << "insert 0" << 4 << "=SUMME(#(2,2):#(3,2))+00" << "=SUMME(#(2,2):#(3,2))" << "1580";
+        QTest::newRow("row removed above")
+            << "remove 0" << 2 << "=SUMME(#(1,2):#(1,2))+00" << "=SUMME(#(1,2):#(1,2))" << "80";
+    }
+    void openFormulaFollowsRowsOfAnotherWindow()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, totalRow);
+        QFETCH(QString, typed);
+        QFETCH(QString, opened);
+        QFETCH(QString, value);
+        Sheet sheet;
+        sheet.setRows({{"Posten", "Betrag"},
+                       {"Miete", "1500"},
+                       {"Strom", "80"},
+                       {"Total", "=SUMME(#(1,2):#(2,2))"},
+                       {"Ende", ""}},
+                      -1, true);
+        View first;
+        View second;
+        for (View *v : {&first, &second}) {
+            v->setSheet(&sheet);
+            v->setTitles(sheet.titles());
+            v->columnWidths = {120, 120};
+            v->calculating = true;
+        }
+        Widget a;
+        a.setAttribute(Qt::WA_DeleteOnClose, false);
+        a.setView(&first, QApplication::font());
+        a.resize(400, 300);
+        a.show();
+        Widget b;
+        b.setAttribute(Qt::WA_DeleteOnClose, false);
+        b.setView(&second, QApplication::font());
+        b.resize(400, 300);
+        b.setHistoryEnabled(true);
+        b.show();
+        QApplication::setActiveWindow(&b);
+        QVERIFY(QTest::qWaitForWindowActive(&b));
+        b.edit(2, 1);
+        b.editor()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(b.editor(), QStringLiteral("+0"));
+        QCOMPARE(sheet.cellText(2, 1), QStringLiteral("=SUMME(#(1,2):#(2,2))+0"));
+
+        const int at = change.section(QLatin1Char(' '), 1).toInt();
+        if (change.startsWith(QLatin1String("insert"))) {
+            QVERIFY(a.insertRowBeside(at, true));
+            sheet.setCellText(0, 1, QStringLiteral("999"), false);
+        } else {
+            QVERIFY(a.removeRowAt(at));
+        }
+        // The next key shows the formula moved, before it types anything.
+        QTest::keyClick(b.editor(), Qt::Key_End);
+        QCOMPARE(b.editor()->toPlainText(), opened + QStringLiteral("+0"));
+        QTest::keyClicks(b.editor(), QStringLiteral("0"));
+        b.setFocus();
+        QCOMPARE(sheet.cellText(totalRow - 1, 1), typed);
+        QCOMPARE(first.cellValue(totalRow - 1, 1, true), value);
+        // Leaving reported the edit with the formula it opened with, moved.
+        QVERIFY(second.historyBack());
+        QCOMPARE(sheet.cellText(totalRow - 1, 1), opened);
+    }
+
     // The host's editor writes into the record it was loaded from, as the sheet's own editor
     // does: rows inserted, removed or sorted through another widget move that record, and
     // once it is removed what is typed goes nowhere.
