@@ -72,7 +72,35 @@ QString reminderRefusal(const QString &number, const ReminderState &state)
 ReminderAmounts reminderAmounts(qint64 invoicePrepaid, qint64 invoiceDue, const ReminderState &state)
 {
     const qint64 paid = storedRappen(state.paid);
-    return {invoicePrepaid + paid, invoiceDue - paid};
+    return {invoicePrepaid + paid, roundedTo5Rappen(invoiceDue - paid)};
+}
+
+qint64 roundedTo5Rappen(qint64 rappen)
+{
+    const qint64 a = (qAbs(rappen) + 2) / 5 * 5;
+    return rappen < 0 ? -a : a;
+}
+
+qint64 codingLineRappen(const QString &line)
+{
+    const int gt = line.indexOf(QLatin1Char('>'));
+    if (gt < 3)
+        return -1;
+    const QString digits = line.left(gt - 1).right(10);
+    if (digits.size() < 3)
+        return -1;
+    for (const QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return -1;
+    }
+    return digits.toLongLong();
+}
+
+ReminderAmounts storedReminderAmounts(const QString &prepaid, const QString &codingLine,
+                                      const ReminderState &state)
+{
+    return reminderAmounts(roundedTo5Rappen(storedRappen(prepaid)),
+                           qMax<qint64>(0, codingLineRappen(codingLine)), state);
 }
 
 QString codingLineWithAmount(const QString &line, qint64 rappen)
@@ -90,7 +118,7 @@ QString codingLineWithAmount(const QString &line, qint64 rappen)
 
 bool anythingDue(qint64 dueRappen)
 {
-    return dueRappen >= 3;
+    return roundedTo5Rappen(dueRappen) > 0;
 }
 
 QString reminderNothingDue(const QString &number)

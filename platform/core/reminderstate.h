@@ -34,17 +34,29 @@ ReminderState reminderStateOf(const QString &storno, const QString &paidOk, cons
 QString reminderRefusal(const QString &number, const ReminderState &state);
 
 // What a reminder asks: the payments received since the invoice count as prepaid, the amount due
-// is what is left of it. In Rappen.
+// is what is left of the invoice's own due, rounded to 5 Rappen as every slip amount. In Rappen.
+// The paper reminder, the reminder made from a sent file and the XML reminders all ask this.
 struct ReminderAmounts
 {
     qint64 prepaid = 0;
     qint64 due = 0;
 };
 ReminderAmounts reminderAmounts(qint64 invoicePrepaid, qint64 invoiceDue, const ReminderState &state);
+// The amount a stored coding line asks ("01", the amount in Rappen as ten digits, the check
+// digit, ">" ...), in Rappen; -1 for a line without one.
+qint64 codingLineRappen(const QString &line);
+// What a reminder of a stored invoice asks, from its row in r_vesk: anz_betrag (the prepaid
+// amount, to 5 Rappen as the invoice printed it), esr (the coding line, which holds what the
+// invoice's slip asked) and the payments in state. A line without an amount asks nothing.
+ReminderAmounts storedReminderAmounts(const QString &prepaid, const QString &codingLine,
+                                      const ReminderState &state);
 // The coding line of a payment slip with its amount ("01", the amount in Rappen as ten digits,
 // the check digit, ">" ...) asking `rappen` instead, its check digit made anew; a line of another
 // form, or an amount that does not fit, as it is.
 QString codingLineWithAmount(const QString &line, qint64 rappen);
+
+// To 5 Rappen, half up (0.03 -> 0.05, 0.02 -> 0.00), negative amounts alike.
+qint64 roundedTo5Rappen(qint64 rappen);
 
 // Whether a due amount (Rappen) leaves anything to remind of: the slip asks amounts rounded to
 // 5 Rappen, so 0.01 or 0.02 left is nothing due, as on the paper reminder.

@@ -367,9 +367,8 @@ QString reminderRefusal(const InvoiceRows &rows, const QString &invoiceNumber)
     const QString refusal = Platform::reminderRefusal(invoiceNumber, state);
     if (!refusal.isEmpty())
         return refusal;
-    const Platform::ReminderAmounts left = Platform::reminderAmounts(
-        Platform::storedRappen(roundTo5CentsText(number(rows.invoice.value(QStringLiteral("anz_betrag"))))),
-        Platform::storedRappen(amountDue(rows.invoice.value(QStringLiteral("esr")))), state);
+    const Platform::ReminderAmounts left = Platform::storedReminderAmounts(
+        rows.invoice.value(QStringLiteral("anz_betrag")), rows.invoice.value(QStringLiteral("esr")), state);
     return Platform::anythingDue(left.due) ? QString() : Platform::reminderNothingDue(invoiceNumber);
 }
 
@@ -474,9 +473,8 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
     body[QStringLiteral("atAmount_due")] = due;
     if (isReminder(dialog.type)) {
         // A reminder asks only what is still due: the payments received count as prepaid.
-        const Platform::ReminderAmounts left = Platform::reminderAmounts(
-            Platform::storedRappen(roundTo5CentsText(number(r("anz_betrag")))), Platform::storedRappen(due),
-            reminderStateOf(rows));
+        const Platform::ReminderAmounts left
+            = Platform::storedReminderAmounts(r("anz_betrag"), r("esr"), reminderStateOf(rows));
         body[QStringLiteral("atAmount_prepaid")] = QString::number(left.prepaid / 100.0, 'f', 2);
         body[QStringLiteral("atAmount_due")] = QString::number(left.due / 100.0, 'f', 2);
     }
@@ -538,9 +536,8 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
     QString line = codingLine(r("esr"), participant);
     if (isReminder(dialog.type)) {
         // The slip of a reminder asks what is still due.
-        const Platform::ReminderAmounts left = Platform::reminderAmounts(
-            Platform::storedRappen(roundTo5CentsText(number(r("anz_betrag")))),
-            Platform::storedRappen(amountDue(r("esr"))), reminderStateOf(rows));
+        const Platform::ReminderAmounts left
+            = Platform::storedReminderAmounts(r("anz_betrag"), r("esr"), reminderStateOf(rows));
         line = Platform::codingLineWithAmount(line, left.due);
     }
     esr[QStringLiteral("atCoding_line")] = line;

@@ -16,7 +16,7 @@ private slots:
     {
         QTest::addColumn<QString>("paid");
         QTest::addColumn<QString>("refusal"); // part of the refusal, "" for none
-        QTest::addColumn<qint64>("due");      // Rappen left of 54.40
+        QTest::addColumn<qint64>("due");      // Rappen left of 54.40, to 5 Rappen as the slip asks
         QTest::newRow("nothing paid") << "" << "" << qint64(5440);
         QTest::newRow("part paid") << "10.00" << "" << qint64(4440);
         QTest::newRow("comma and thousands mark") << "0'010,5" << "" << qint64(4390);
@@ -25,7 +25,11 @@ private slots:
         QTest::newRow("blank inside") << "1 000.00" << "keine Zahl" << qint64(0);
         QTest::newRow("infinite") << "inf" << "keine Zahl" << qint64(0);
         QTest::newRow("paid in full") << "54.40" << "ist bezahlt" << qint64(0);
-        QTest::newRow("one Rappen left") << "54.39" << "" << qint64(1);
+        QTest::newRow("one Rappen left") << "54.39" << "" << qint64(0);
+        QTest::newRow("two Rappen left") << "54.38" << "" << qint64(0);
+        QTest::newRow("three Rappen left") << "54.37" << "" << qint64(5);
+        QTest::newRow("five Rappen left") << "54.35" << "" << qint64(5);
+        QTest::newRow("twelve Rappen left") << "54.28" << "" << qint64(10);
     }
     void paidAmounts()
     {
@@ -38,8 +42,8 @@ private slots:
         if (refusal.isEmpty()) {
             QCOMPARE(why, QString());
             QCOMPARE(Platform::reminderAmounts(0, 5440, state).due, due);
-            // What the slip cannot ask (under 5 Rappen once rounded) is nothing due.
-            QCOMPARE(Platform::anythingDue(due), due >= 5);
+            // What rounds to nothing on the slip is nothing due.
+            QCOMPARE(Platform::anythingDue(5440 - Platform::storedRappen(paid)), due > 0);
         } else {
             QVERIFY2(why.contains(refusal) && why.contains(QStringLiteral("Rechnung Nr 17")),
                      qPrintable(why));

@@ -137,8 +137,11 @@ QList<qint64> textAmounts(const QString &text)
 {
     static const QRegularExpression number(
         QStringLiteral("(?<![\\d.,'])\\d[\\d']*(?:[.,]\\d+|\\.-)?(?![.,]?\\d)"));
+    // The typographic apostrophe of a thousands mark ("1’250.00") reads as the plain one.
+    QString t = text;
+    t.replace(QChar(0x2019), QLatin1Char('\''));
     QList<qint64> amounts;
-    QRegularExpressionMatchIterator it = number.globalMatch(text);
+    QRegularExpressionMatchIterator it = number.globalMatch(t);
     while (it.hasNext()) {
         qint64 rappen = 0;
         if (settlementRappen(it.next().captured(0), &rappen))

@@ -28,8 +28,11 @@ bool receiptIsPdf(const QString &path)
 // tell.
 bool receiptShowsTotal(const QString &text, const QString &total, bool *readable)
 {
+    // Every blank a PDF writes between thousands: the plain one, the no-break space and the
+    // narrow ones.
     QString t = text;
-    t.remove(QLatin1Char(' '));
+    for (const QChar blank : {QChar(0x20), QChar(0x00a0), QChar(0x202f), QChar(0x2009)})
+        t.remove(blank);
     *readable = !t.trimmed().isEmpty();
     if (!*readable)
         return true;

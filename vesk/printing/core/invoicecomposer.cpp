@@ -127,6 +127,8 @@ bool InvoiceComposer::prepare(QString *error)
     m_pages = invoicePageCount(m_request.positions.size());
     m_amounts = computeInvoiceAmounts(m_request.positions,
                                       m_data.value(QStringLiteral("anzahlung")));
+    if (m_request.reminder && !m_request.reminderDue.isEmpty())
+        m_amounts.due = amountValue(m_request.reminderDue);
     // A reminder asks for what is still open: an invoice paid in full (or more) gets none.
     if (m_request.reminder
         && (m_amounts.dueText() == QLatin1String("0.00")
@@ -720,7 +722,8 @@ void InvoiceComposer::drawTotals(PdfKit::Document &doc, int docNo)
     font(doc, false, 9);
     const QVector<double> vatRowsDy = vatRowOffsets(a);
     if (!a.carriesVat()) {
-        // Nothing billed with VAT: the form's three rows as they always were.
+        // Nothing billed with VAT: the form's three rows, the first with what was billed (the
+        // due after a prepayment has its own line above).
         const struct
         {
             const char *code;
@@ -731,7 +734,7 @@ void InvoiceComposer::drawTotals(PdfKit::Document &doc, int docNo)
             y = t0 - vatRowsDy[k];
             right(doc, L + 11, y, QLatin1String(vat[k].code));
             right(doc, L + 22, y, QLatin1String(vat[k].rate));
-            right(doc, L + 45, y, vat[k].due ? due : zero);
+            right(doc, L + 45, y, vat[k].due ? a.totalText() : zero);
             right(doc, L + 65, y, zero);
         }
     } else {
@@ -759,7 +762,7 @@ void InvoiceComposer::drawTotals(PdfKit::Document &doc, int docNo)
     double rateRows = 0;
     for (const InvoiceAmounts::VatLine &line : a.vatLines)
         rateRows += line.amount;
-    right(doc, L + 45, y, a.carriesVat() ? twoDecimals(rateRows) : due);
+    right(doc, L + 45, y, a.carriesVat() ? twoDecimals(rateRows) : a.totalText());
     right(doc, L + 65, y, a.carriesVat() ? twoDecimals(a.vat) : zero);
 
     const QString days = QString::number(billPaymentPeriod(30));

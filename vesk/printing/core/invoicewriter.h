@@ -63,6 +63,10 @@ struct InvoiceWriteRequest
     // With it, the 9-digit participant of that coding line, which the slip pays to (and prints
     // as its account) where it differs from today's setting; empty: the setting's.
     QString storedParticipant;
+    // A reminder's amount due ("12.35") as every reminder of the stored invoice asks it: what
+    // its own slip asked less the payments since, to 5 Rappen; empty: the positions' total less
+    // the prepaid amount.
+    QString reminderDue;
     bool watermarkOn = false;
     QStringList payerLines;
     bool watermarkOriginal = false;

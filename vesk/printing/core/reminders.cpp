@@ -310,6 +310,13 @@ QDateTime readInvoice(PSQLiteDatabase *db, const QString &nr, InvoiceWriteReques
                                  : day.isEmpty() ? invoice["anz_datum"]
                                                  : day);
         }
+        // It asks what every reminder of this invoice asks (paper, XML 4.0 and 4.40): the
+        // amount its own slip asked less the payments since, to 5 Rappen.
+        if (Platform::codingLineRappen(esr) >= 0) {
+            const Platform::ReminderAmounts asked = Platform::storedReminderAmounts(
+                invoice["anz_betrag"], esr, Platform::reminderStateOf(QString(), QString(), paid, QString()));
+            r.reminderDue = QString::number(double(asked.due) / 100.0, 'f', 2);
+        }
         const QString art = invoice["art"];
         set("rechnungArt", art == QLatin1String("385")   ? QStringLiteral("Schlussrechnung")
                            : art == QLatin1String("326") ? QStringLiteral("Zwischenrechnung")

@@ -767,14 +767,37 @@ bool LEwindow::storedRowsAsLoaded()
     PSQLiteDatabase db;
     if (!connectDatabase(&db))
         return false;
-    const bool same = storedCaseRows(db, m_patientNr, m_caseNr) == m_storedRows;
+    const QStringList stored = storedCaseRows(db, m_patientNr, m_caseNr);
+    const QString error = db.lastError();
     db.close();
+    if (!error.isEmpty()) {
+        // Not read (another program holds the database): nothing is known to have changed, the
+        // grid stays as it is.
+        sayNotStored(error);
+        return false;
+    }
+    const bool same = stored == m_storedRows;
     if (!same)
         reloadChangedCase(
             QStringLiteral("Die Leistungen dieses Falls wurden inzwischen an anderer Stelle "
                            "geändert. Die Änderung wurde nicht gespeichert; die Leistungen des "
                            "Falls werden neu geladen."));
     return same;
+}
+
+void LEwindow::sayNotStored(const QString &error)
+{
+    const QString lower = error.toLower();
+    const bool locked = error.isEmpty() || lower.contains(QLatin1String("locked"))
+                        || lower.contains(QLatin1String("busy"));
+    Messages::Notice n;
+    n.caption = QStringLiteral("Leistungserfassung");
+    n.ms = 8000;
+    n.text = locked ? QStringLiteral(" Die Datenbank ist gesperrt (ein anderes Programm oder ein anderer "
+                                     "Arbeitsplatz schreibt gerade): es wurde nichts gespeichert. Bitte "
+                                     "später nochmals versuchen. ")
+                    : QString(QStringLiteral(" Es wurde nichts gespeichert: ") + error + QLatin1Char(' '));
+    Messages::show(n);
 }
 
 // ---- window events ----------------------------------------------------------------------------

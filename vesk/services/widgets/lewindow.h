@@ -266,6 +266,9 @@ private:
     // True when the stored rows are still those the window knows; otherwise says so, reloads the
     // case and gives false: a write of the window must not build on rows it never saw.
     bool storedRowsAsLoaded();
+    // Tells that nothing was stored: the database locked by another program (error empty or
+    // naming the lock) or the database's own error.
+    static void sayNotStored(const QString &error);
     // Whether the case was deleted since the window opened it (the number may belong to another
     // patient by now); then says so and the window writes nothing.
     bool caseDeleted();

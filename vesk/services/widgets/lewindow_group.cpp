@@ -340,11 +340,14 @@ void LEwindow::posDelete()
         QStringList row;
         for (int dc = 0; dc < Count; ++dc)
             row << grid->cellText(r, dc);
-        if (row.at(Total).trimmed().isEmpty()) {
+        // A stored row asks, with an amount or without (a text line, a service not priced): only
+        // a line that was never stored just goes.
+        const int stored = GroupChange::storedMatches(db, row, m_patientNr, m_caseNr);
+        if (row.at(Total).trimmed().isEmpty() && stored == 0) {
             grid->removeLine(r);
             continue;
         }
-        if (GroupChange::storedMatches(db, row, m_patientNr, m_caseNr) != 1) {
+        if (stored != 1) {
             if (deleted)
                 grid->removeLine(r);
             continue;
@@ -535,8 +538,14 @@ void LEwindow::pasteClipboard(bool intoDatabase)
                 calculateRow(grid->numRows() - 1);
             }
             calculateTotal();
-        } else if (!added.isEmpty()) {
-            qDebug() << "Positionen nicht gespeichert:" << db.lastError();
+        } else {
+            // Nothing was stored: the grid stays as it was and the user learns why (most often
+            // another workstation writing to the database just then).
+            const QString error = db.lastError();
+            transaction.rollback();
+            db.close();
+            sayNotStored(error);
+            return;
         }
     } else {
         for (int n = 1; n < lines.size(); ++n) {

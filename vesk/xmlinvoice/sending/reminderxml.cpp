@@ -178,13 +178,6 @@ qint64 rappen(const QString &amount)
     return Platform::storedRappen(amount);
 }
 
-// To 5 Rappen, half up, as the invoice rounds its prepaid amount.
-qint64 roundedTo5Rappen(qint64 rappen)
-{
-    const qint64 a = (qAbs(rappen) + 2) / 5 * 5;
-    return rappen < 0 ? -a : a;
-}
-
 QString francs(qint64 rappen)
 {
     const QString sign = rappen < 0 ? QStringLiteral("-") : QString();
@@ -220,11 +213,11 @@ Result build(const Input &input)
     // The invoice's amount due keeps its rounding to 5 Rappen.
     const qint64 fileDue = amountDue.trimmed().isEmpty() ? rappen(amount) - rappen(amountPrepaid) : rappen(amountDue);
     const qint64 stored = rappen(input.invoicePrepaid);
-    if (!input.invoicePrepaid.isNull() && rappen(amountPrepaid) > qMax(stored, roundedTo5Rappen(stored))) {
+    if (!input.invoicePrepaid.isNull() && rappen(amountPrepaid) > qMax(stored, Platform::roundedTo5Rappen(stored))) {
         // The file is itself a reminder (or a correction made of one) whose prepaid amount
         // already holds payments: what it asks in all, prepaid and due, is what the invoice
         // asked, of which the invoice's own prepaid amount is the database's.
-        const qint64 own = roundedTo5Rappen(stored);
+        const qint64 own = Platform::roundedTo5Rappen(stored);
         Platform::ReminderState state;
         state.paid = input.amountPaid;
         const Platform::ReminderAmounts asked
@@ -234,8 +227,11 @@ Result build(const Input &input)
             amountDue = francs(asked.due);
         }
     } else if (paid != 0) {
-        amountPrepaid = francs(rappen(amountPrepaid) + paid);
-        amountDue = francs(fileDue - paid);
+        Platform::ReminderState state;
+        state.paid = input.amountPaid;
+        const Platform::ReminderAmounts asked = Platform::reminderAmounts(rappen(amountPrepaid), fileDue, state);
+        amountPrepaid = francs(asked.prepaid);
+        amountDue = francs(asked.due);
     }
     r.invoiceId = invoiceId;
     // A deposit and the payments may leave nothing due: there is nothing to remind of.

@@ -68,6 +68,29 @@ private slots:
         QVERIFY(report.contains("NICHT umbenannt: der Beleg zeigt den Betrag 250.00 nicht."));
     }
 
+    // However the receipt's text writes the thousands of 1250.00, the receipt is renamed.
+    void thousandsMarksOfReceipts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain apostrophe") << QString("Total CHF 1'250.00");
+        QTest::newRow("typographic apostrophe") << QString("Total CHF 1") + QChar(0x2019) + "250.00";
+        QTest::newRow("blank") << QString("Total CHF 1 250.00");
+        QTest::newRow("no-break space") << QString("Total CHF 1") + QChar(0x00a0) + "250.00";
+        QTest::newRow("narrow no-break space") << QString("Total CHF 1") + QChar(0x202f) + "250.00";
+        QTest::newRow("thin space and comma") << QString("Total CHF 1") + QChar(0x2009) + "250,00";
+    }
+    void thousandsMarksOfReceipts()
+    {
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        const QString abrech = dir.filePath("abrech"), belege = dir.filePath("belege");
+        receiptWrite(abrech + "/a.txt", "CSS\t05.03.2027\t1250.00\n1\t1250.00\n");
+        receiptWrite(belege + "/s1.pdf", "%PDF-1.4");
+        const QString report
+            = Bookkeeping::renameReceipts(abrech, belege, [&](const QString &) { return text; });
+        QVERIFY2(receiptNames(belege) == QStringList{"css20270305_1250.00.pdf"}, qPrintable(report));
+    }
+
     // One settlement, one scanned receipt: the name the receipt gets, or its old name when it
     // must not be renamed.
     void hostileSettlements_data()

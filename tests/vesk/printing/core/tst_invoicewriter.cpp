@@ -306,6 +306,10 @@ private slots:
         QCOMPARE(result.documents.dueText, QStringLiteral("34.40"));
         QVERIFY(result.documents.codingLine01.startsWith(QLatin1String("010000003440")));
         QCOMPARE(count(Pdf(result.documents.original).words(0), QStringLiteral("20.00")), 1);
+        // Without VAT too, the VAT table holds what was billed (its row and its total), not the
+        // due after the prepayment: 54.40 in the total, PFL and both VAT lines; 34.40 once, due.
+        QCOMPARE(count(Pdf(result.documents.original).words(0), QStringLiteral("54.40")), 4);
+        QCOMPARE(count(Pdf(result.documents.original).words(0), QStringLiteral("34.40")), 1);
 
         // Paid in full: nothing is due, and the slip does not ask for the total again.
         r.invoiceData[QStringLiteral("anzahlung")] = QStringLiteral("54.40");

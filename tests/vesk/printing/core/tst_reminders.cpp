@@ -6,6 +6,7 @@
 #include "messagesink.h"
 #include "pdfreadback.h"
 #include "reminders.h"
+#include "reminderstate.h"
 #include "translation.h"
 
 #include "testregistry.h"
@@ -211,13 +212,11 @@ private slots:
                                 "(24,1,1,'20261102',1,'00.0010','1','Konsultation, erste 5 Min.',"
                                 "'','10.42','8.19','0.89','TarM','16.56');"));
         QCOMPARE(db->lastError(), QString());
-        const QString total = computeInvoiceAmounts(
-                                  Reminders::buildRequest(db, QStringLiteral("24"), 1,
-                                                          QStringLiteral("D"), false)
-                                      .positions,
-                                  QString())
-                                  .totalText();
-        QVERIFY(total != QLatin1String("0.00"));
+        // What the invoice's slip asked.
+        db->exec(QStringLiteral("SELECT esr FROM r_vesk WHERE nr = 24;"));
+        const qint64 asked = Platform::codingLineRappen(db->rows().value(0).value(0));
+        QVERIFY(asked > 0);
+        const QString total = QString::number(double(asked) / 100.0, 'f', 2);
         const QString more = QString::number(total.toDouble() + 10.0, 'f', 2);
         // A paid amount with a thousands mark is read as the payments list reads it.
         for (const QString &paid : {total, more, QStringLiteral("1'000.00"), QStringLiteral("1.00")}) {
@@ -238,6 +237,66 @@ private slots:
                 QVERIFY2(drawn.error.contains(QStringLiteral("nichts mehr offen")),
                          qPrintable(drawn.error));
         }
+    }
+
+    // The paper reminder asks what the XML reminders (4.0 and 4.40) ask of the same stored
+    // invoice: its slip's amount less the payments, to 5 Rappen, and none when that is nothing.
+    void paperAndXmlAskTheSameDue_data()
+    {
+        QTest::addColumn<qint64>("left"); // Rappen of the invoice's due not paid
+        QTest::addColumn<QString>("due"); // "" for no reminder
+        QTest::newRow("paid exactly") << qint64(0) << QString();
+        QTest::newRow("two Rappen left") << qint64(2) << QString();
+        QTest::newRow("three Rappen left") << qint64(3) << QStringLiteral("0.05");
+        QTest::newRow("five Rappen left") << qint64(5) << QStringLiteral("0.05");
+        QTest::newRow("part paid") << qint64(1237) << QStringLiteral("12.35");
+        QTest::newRow("overpaid") << qint64(-1000) << QString();
+    }
+    void paperAndXmlAskTheSameDue()
+    {
+        QFETCH(qint64, left);
+        QFETCH(QString, due);
+        InvoiceFixture f;
+        QVERIFY(f.isValid());
+        const InvoiceWriteResult stored
+            = writeInvoiceDocuments(f.request(QStringLiteral("24")), f.settings());
+        QVERIFY2(stored.ok, qPrintable(stored.error + stored.detail));
+        PSQLiteDatabase *db = f.db();
+        db->exec(QStringLiteral("INSERT INTO r_rechpos_1_vesk (r_nr,k_nr,k_f_nr,datum,session,"
+                                "pos_nr,anzahl,pos_text,preis,tpal,tptl,tpw,liste,total) VALUES "
+                                "(24,1,1,'20261102',1,'00.0010','1','Konsultation, erste 5 Min.',"
+                                "'','10.42','8.19','0.89','TarM','16.56');"));
+        QCOMPARE(db->lastError(), QString());
+        db->exec(QStringLiteral("SELECT esr, anz_betrag, gesamt_betrag FROM r_vesk WHERE nr = 24;"));
+        const QStringList row = db->rows().value(0);
+        const qint64 asked = Platform::codingLineRappen(row.value(0));
+        QVERIFY(asked > 0);
+        const QString paid = QString::number(double(asked - left) / 100.0, 'f', 2);
+        db->exec(QStringLiteral("UPDATE r_vesk SET bezahlt_betrag = ?, bezahlt_datum = '20261201' "
+                                "WHERE nr = 24;"),
+                 {paid});
+        QCOMPARE(db->lastError(), QString());
+
+        // Paper.
+        const InvoiceWriteRequest r = Reminders::buildRequest(db, QStringLiteral("24"), 1,
+                                                              QStringLiteral("D"), false);
+        const InvoiceWriteResult drawn = writeInvoiceDocuments(r, f.settings());
+        const QString refused = Reminders::refusal(db, QStringLiteral("24"));
+        QCOMPARE(refused.isEmpty() && drawn.ok, !due.isEmpty());
+        if (!due.isEmpty()) {
+            QCOMPARE(drawn.documents.dueText, due);
+            QVERIFY(drawn.documents.codingLine01.startsWith(
+                QStringLiteral("01") + QString::number(due.toDouble() * 100.0, 'f', 0).rightJustified(10, QLatin1Char('0'))));
+        }
+
+        // XML 4.0 and 4.40: the rule both read the stored row with.
+        const Platform::ReminderState state = Platform::reminderStateOf(QString(), QString(), paid, row.value(2));
+        const Platform::ReminderAmounts amounts = Platform::storedReminderAmounts(row.value(1), row.value(0), state);
+        const bool xmlMade = Platform::reminderRefusal(QStringLiteral("24"), state).isEmpty()
+                             && Platform::anythingDue(amounts.due);
+        QCOMPARE(xmlMade, !due.isEmpty());
+        if (xmlMade)
+            QCOMPARE(QString::number(double(amounts.due) / 100.0, 'f', 2), due);
     }
 
     // A reminder speaks the language its invoice was written in, not that of the catalogue lists

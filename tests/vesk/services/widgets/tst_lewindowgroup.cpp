@@ -314,6 +314,82 @@ private slots:
         QCOMPARE(grid->cellText(0, Number), QString("00.0020"));
     }
 
+    // A stored row without an amount (a text line) asks like any other: "Nein" keeps it in the
+    // grid and in the case, "Ja" deletes it; the invoice run after "Nein" still finds it.
+    void deleteKeyAsksForRowWithoutAmount()
+    {
+        SampleFolder f;
+        QVERIFY(prepare(f));
+        QVERIFY(f.insertPractice("rechpos_1_vesk", columns,
+                                 {{"3", "1", "1", "20261102", "1", "7301", "Bericht an Hausarzt folgt", "Physio", "1"}}));
+        TarmedChoice choice;
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        PDataList *grid = w.gridWidget();
+        QCOMPARE(grid->numRows(), 3);
+        int row = -1;
+        for (int r = 0; r < grid->numRows(); ++r)
+            row = grid->cellText(r, Text).startsWith("Bericht") ? r : row;
+        QVERIFY(row >= 0);
+        QVERIFY(grid->cellText(row, Total).trimmed().isEmpty());
+        const QString question = QStringLiteral("wirklich definitiv löschen?");
+        const QString stored = "SELECT pos_nr FROM rechpos_1_vesk ORDER BY CAST(i AS INTEGER);";
+        {
+            grid->clearSelection();
+            grid->selectRow(row);
+            DialogDriver driver({clickButton("Nein", question)});
+            QTest::keyClick(grid, Qt::Key_Delete);
+            QTRY_COMPARE(driver.pending(), 0);
+        }
+        QCOMPARE(grid->numRows(), 3);
+        QCOMPARE(query(f, stored), (QList<QStringList>{{"00.0010"}, {"00.0020"}, {"7301"}}));
+        {
+            grid->clearSelection();
+            grid->selectRow(row);
+            DialogDriver driver({clickButton("Ja", question)});
+            QTest::keyClick(grid, Qt::Key_Delete);
+            QTRY_COMPARE(driver.pending(), 0);
+        }
+        QCOMPARE(grid->numRows(), 2);
+        QCOMPARE(query(f, stored), (QList<QStringList>{{"00.0010"}, {"00.0020"}}));
+    }
+
+    // A paste while another program holds the database stores nothing, says the database is
+    // locked and leaves the grid as it was; once free, the same paste is stored.
+    void pasteUnderLockKeepsTheGrid()
+    {
+        SampleFolder f;
+        QVERIFY(prepare(f));
+        TarmedChoice choice;
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        PDataList *grid = w.gridWidget();
+        QCOMPARE(grid->numRows(), 2);
+        QApplication::clipboard()->setText("Therapeut-Nr\tNPL\tDatum\tAnzahl\tPosition-Nr\tListentyp\tSession\t"
+                                           "Koerperseite\tBezugsziffer\r\n\t\t02.11.2026\t2\t00.0020\tTarM\t1\t\t\r\n");
+        PSQLiteDatabase other(f.file("praxis.db"));
+        QVERIFY(other.open());
+        other.exec(QStringLiteral("BEGIN EXCLUSIVE;"));
+        QCOMPARE(other.lastError(), QString());
+        f.notices.clear();
+        w.addLEfromClipboard();
+        other.exec(QStringLiteral("ROLLBACK;"));
+        other.close();
+        QVERIFY(f.noticeContains("Die Datenbank ist gesperrt"));
+        QVERIFY(!f.noticeContains("an anderer Stelle"));
+        QCOMPARE(grid->numRows(), 2);
+        QCOMPARE(grid->cellText(0, Number), QString("00.0010"));
+        QCOMPARE(grid->cellText(1, Number), QString("00.0020"));
+        QCOMPARE(query(f, "SELECT i FROM rechpos_1_vesk;").size(), 2);
+
+        f.notices.clear();
+        w.addLEfromClipboard();
+        QCOMPARE(grid->numRows(), 3);
+        QCOMPARE(query(f, "SELECT i FROM rechpos_1_vesk;").size(), 3);
+    }
+
     // A row whose stored service the database refuses to delete stays in the grid and is named,
     // also after another row of the same run was deleted.
     void refusedDeleteKeepsTheRow()

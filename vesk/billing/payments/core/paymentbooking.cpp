@@ -3,6 +3,8 @@
 
 #include "esrreference.h"
 
+#include <algorithm>
+
 QString PaymentRecord::twinKey() const
 {
     return reference + QLatin1Char('|') + QString::number(rappen) + QLatin1Char('|') + date;
@@ -184,10 +186,42 @@ void PaymentLedger::takeTwin(const PaymentRecord &record)
     m_pending.append(twin);
 }
 
+void PaymentLedger::noteOnInvoice(const PaymentRecord &record)
+{
+    const QString key = record.invoiceReference.isEmpty() ? record.reference : record.invoiceReference;
+    m_byInvoice[key].append({record.date, record.rappen});
+}
+
+QString PaymentLedger::lastPaymentDate(const QString &invoiceReference) const
+{
+    QList<QPair<QString, qint64>> booked = m_byInvoice.value(invoiceReference);
+    std::stable_sort(booked.begin(), booked.end(),
+                     [](const QPair<QString, qint64> &a, const QPair<QString, qint64> &b) {
+                         return a.first < b.first;
+                     });
+    QList<QPair<QString, qint64>> left;
+    for (const auto &b : qAsConst(booked)) {
+        if (b.second > 0) {
+            left.append(b);
+            continue;
+        }
+        qint64 back = -b.second;
+        while (back > 0 && !left.isEmpty()) {
+            const qint64 taken = qMin(back, left.last().second);
+            left.last().second -= taken;
+            back -= taken;
+            if (left.last().second == 0)
+                left.removeLast();
+        }
+    }
+    return left.isEmpty() ? QString() : left.last().first;
+}
+
 void PaymentLedger::add(const PaymentRecord &record)
 {
     const QString applied = record.format + QLatin1Char('|') + record.twinKey();
     note(record);
+    noteOnInvoice(record);
     ++m_applied[applied];
     m_appliedDays[applied].append(record.days());
     m_pending.append(record);
@@ -216,6 +250,9 @@ void PaymentLedger::dropPending()
     for (const PaymentRecord &r : qAsConst(m_pending)) {
         m_positions.remove(r.fileDigest + QLatin1Char('|') + r.position);
         m_records.remove(r.key());
+        auto booked = m_byInvoice.find(r.invoiceReference.isEmpty() ? r.reference : r.invoiceReference);
+        if (booked != m_byInvoice.end())
+            booked->removeOne({r.date, r.rappen});
     }
     auto takeBack = [](QHash<QString, int> &counts, const QStringList &keys) {
         for (const QString &k : keys) {
@@ -575,8 +612,10 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
         if (target.cancelled)
             result.onCancelled << describeRecord(*records.first().source)
                                       + QStringLiteral(" → Rechnung Nr. ") + target.number;
+        bool reversal = false;
         for (const Pending &p : qAsConst(records)) {
-            if (target.paidDate.isEmpty() || p.record.date > target.paidDate)
+            reversal = reversal || p.record.rappen < 0;
+            if (p.record.rappen > 0 && (target.paidDate.isEmpty() || p.record.date > target.paidDate))
                 target.paidDate = p.record.date;
             ledger.add(p.record);
             result.applied << p.record;
@@ -589,9 +628,15 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
                 result.touched[t.value()].correction = true;
             }
         }
-        // A credit and its reversal in one file change nothing paid: nor the date of payment.
-        if (net == 0)
-            target.paidDate = dateBefore;
+        // The date of payment follows the bookings: none once nothing is paid any more; after a
+        // reversal (in this file or taking back one of an earlier file) the day of the last
+        // payment left, as far as the booked payments tell it.
+        if (target.paid <= 0) {
+            target.paidDate.clear();
+        } else if (reversal) {
+            const QString last = ledger.lastPaymentDate(target.reference);
+            target.paidDate = last.isEmpty() ? dateBefore : last;
+        }
     }
     if (!knownFile) {
         ledger.addFile(file.digest, fileName);

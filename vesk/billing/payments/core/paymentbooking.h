@@ -126,6 +126,9 @@ public:
     bool twinDaysAgree(const PaymentRecord &record) const;
     void takeTwin(const PaymentRecord &record);
     void add(const PaymentRecord &record);
+    // The day (yyyyMMdd) of the last payment booked on the invoice with that reference that no
+    // reversal took back (a reversal takes back the latest payments first); "" when none is left.
+    QString lastPaymentDate(const QString &invoiceReference) const;
     void addFile(const QByteArray &digest, const QString &name);
     // Pending records and files: those added since the last clearPending().
     const QList<PaymentRecord> &pendingRecords() const { return m_pending; }
@@ -145,6 +148,9 @@ private:
     // format | twin key -> the payer's and processing day of each applied ("yyyyMMdd|yyyyMMdd")
     QHash<QString, QStringList> m_appliedDays;
     QHash<QString, int> m_twinned;         // format | twin key -> recognised as twins
+    // The invoice's reference -> the day and amount of each payment applied to it, in order.
+    QHash<QString, QList<QPair<QString, qint64>>> m_byInvoice;
+    void noteOnInvoice(const PaymentRecord &record);
     QList<PaymentRecord> m_pending;
     QList<QPair<QString, QString>> m_pendingFiles; // digest, file name
     QStringList m_pendingApplied;

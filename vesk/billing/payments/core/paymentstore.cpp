@@ -296,6 +296,7 @@ bool PaymentStore::loadLedger(PSQLiteDatabase *db, PaymentLedger *ledger)
     ledger->m_files.clear();
     ledger->m_positions.clear();
     ledger->m_records.clear();
+    ledger->m_byInvoice.clear();
     ledger->m_shortIdentities.clear();
     ledger->m_applied.clear();
     ledger->m_appliedDays.clear();
@@ -318,8 +319,8 @@ bool PaymentStore::loadLedger(PSQLiteDatabase *db, PaymentLedger *ledger)
     };
     const int n = db->forEachRow(
         QStringLiteral("SELECT datei,format,referenz,betrag,datum,position,bankref,art,%1,"
-                       "teilnehmer,%2,%3 FROM esr_zahlungen_vesk ORDER BY rowid;")
-            .arg(column("angaben"), column("vorkommen"), column("banknr")),
+                       "teilnehmer,%2,%3,%4 FROM esr_zahlungen_vesk ORDER BY rowid;")
+            .arg(column("angaben"), column("vorkommen"), column("banknr"), column("r_referenz")),
         {}, [&](const PSQLiteDatabase::Row &r) {
             ledger->m_positions.insert(r.value(0) + QLatin1Char('|') + r.value(5));
             PaymentRecord rec;
@@ -360,6 +361,9 @@ bool PaymentStore::loadLedger(PSQLiteDatabase *db, PaymentLedger *ledger)
                 const QString applied = rec.format + QLatin1Char('|') + rec.twinKey();
                 ++ledger->m_applied[applied];
                 ledger->m_appliedDays[applied].append(rec.days());
+                PaymentRecord onInvoice = rec;
+                onInvoice.invoiceReference = r.value(12);
+                ledger->noteOnInvoice(onInvoice);
             }
         });
     for (int i = 0; i < recorded.size(); ++i) {

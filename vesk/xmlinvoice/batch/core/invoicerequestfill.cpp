@@ -635,9 +635,8 @@ PInvoiceReq *InvoiceRequestFill::fill(int invoiceNumber, const QString &document
                 = row.isEmpty() ? Platform::ReminderState()
                                 : Platform::reminderStateOf(row.value(0), row.value(1), row.value(2), row.value(3));
             m_refusal = Platform::reminderRefusal(m_nr, state);
-            const Platform::ReminderAmounts amounts = Platform::reminderAmounts(
-                Platform::storedRappen(roundTo5CentsText(number(d.invoice.value(QStringLiteral("anz_betrag"))))),
-                Platform::storedRappen(amountDueOfCodingLine(d.invoice.value(QStringLiteral("esr")))), state);
+            const Platform::ReminderAmounts amounts = Platform::storedReminderAmounts(
+                d.invoice.value(QStringLiteral("anz_betrag")), d.invoice.value(QStringLiteral("esr")), state);
             m_reminderPrepaid = amounts.prepaid;
             m_reminderDue = amounts.due;
             if (m_refusal.isEmpty() && !Platform::anythingDue(m_reminderDue))

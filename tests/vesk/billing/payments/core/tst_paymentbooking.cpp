@@ -439,7 +439,8 @@ private slots:
         };
         QCOMPARE(stored(2), (QStringList{"100.00", "20240305", "1"}));
         QCOMPARE(stored(3), (QStringList{"120.00", "20240301", "1"}));
-        QCOMPARE(stored(4), (QStringList{"0.00", "20240305", ""}));
+        // The reversal took back all that was paid: no date of payment stays.
+        QCOMPARE(stored(4), (QStringList{"0.00", "", ""}));
         QCOMPARE(stored(5), (QStringList{"100.00", "20240305", "1"}));
         QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM esr_zahlungen_vesk;")),
                  QStringLiteral("9"));
@@ -1178,10 +1179,12 @@ private slots:
                                   + paymentTotal(20000, 2) + QLatin1Char('\n')
                                   + paymentLine("005", ref2, 10000, "240303") + QLatin1Char('\n')
                                   + paymentTotal(10000, 1, QStringLiteral("995"));
-        r = PaymentBooking::book(parseEsrData(paidTwice.toLatin1()), "p.v11", rows, ledger);
+        PaymentLedger twice;
+        r = PaymentBooking::book(parseEsrData(paidTwice.toLatin1()), "p.v11", rows, twice);
         QCOMPARE(r.applied.size(), 3);
         QCOMPARE(rows.at(1).paid, qint64(10000));
-        QCOMPARE(rows.at(1).paidDate, QStringLiteral("20240303"));
+        // Paid on the 2nd: the day of the reversal is no day of payment.
+        QCOMPARE(rows.at(1).paidDate, QStringLiteral("20240302"));
 
         // A credit and its reversal in one file: nothing paid, and no date of payment.
         QList<PaymentRow> fresh = f.paymentRows(PaymentStore::load(f.db(), PaymentSelection::all()));
@@ -1195,6 +1198,53 @@ private slots:
         r = PaymentBooking::book(parseEsrData(creditAndReversal.toLatin1()), "c.v11", fresh, other);
         QCOMPARE(fresh.at(1).paid, qint64(0));
         QCOMPARE(fresh.at(1).paidDate, QString());
+    }
+
+    // A reversal read in a later file, after the list was saved and opened again: the date of
+    // payment follows what is left paid (none, or the day of the payment the reversal leaves).
+    void reversalInLaterFileMovesTheDate_data()
+    {
+        QTest::addColumn<QStringList>("credits"); // one file each: "yyMMdd amount"
+        QTest::addColumn<qint64>("paid");
+        QTest::addColumn<QString>("date");
+        QTest::newRow("only payment taken back") << QStringList{"240305 5000"} << qint64(0) << QString();
+        QTest::newRow("later of two taken back")
+            << QStringList{"240301 3000", "240305 5000"} << qint64(3000) << QStringLiteral("20240301");
+        QTest::newRow("partly taken back")
+            << QStringList{"240301 8000"} << qint64(3000) << QStringLiteral("20240301");
+    }
+    void reversalInLaterFileMovesTheDate()
+    {
+        QFETCH(QStringList, credits);
+        QFETCH(qint64, paid);
+        QFETCH(QString, date);
+        PaymentsFixture f;
+        QVERIFY(f.ok());
+        const QString ref2 = f.addInvoiceTwo(10000);
+        QVERIFY(!ref2.isEmpty());
+        QString error;
+        int n = 0;
+        const auto bookAndSave = [&](const QString &text) {
+            const QList<QStringList> list = PaymentStore::load(f.db(), PaymentSelection::all());
+            QList<PaymentRow> rows = f.paymentRows(list);
+            PaymentLedger ledger;
+            QVERIFY(PaymentStore::loadLedger(f.db(), &ledger));
+            const BookingResult r = PaymentBooking::book(parseEsrData(text.toLatin1()),
+                                                         QStringLiteral("f%1.v11").arg(++n), rows, ledger);
+            QCOMPARE(r.refused, QString());
+            QCOMPARE(r.applied.size(), 1);
+            QVERIFY2(f.saveBooked(list, rows, &ledger, &error), qPrintable(error));
+        };
+        for (const QString &c : credits) {
+            const qint64 rappen = c.section(' ', 1).toLongLong();
+            bookAndSave(paymentLine("002", ref2, rappen, c.section(' ', 0, 0)) + QLatin1Char('\n')
+                        + paymentTotal(rappen, 1));
+        }
+        bookAndSave(paymentLine("005", ref2, 5000, "240310") + QLatin1Char('\n')
+                    + paymentTotal(5000, 1, QStringLiteral("995")));
+        const QList<PaymentRow> rows = f.paymentRows(PaymentStore::load(f.db(), PaymentSelection::all()));
+        QCOMPARE(rows.at(1).paid, paid);
+        QCOMPARE(rows.at(1).paidDate, date);
     }
 
     // A file read while the list lacked one of its invoices: read again with that invoice
