@@ -4,6 +4,7 @@
 #include "diskstamp.h"
 #include "lexerchoice.h"
 #include "textcoding.h"
+#include "unsavedwork.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -25,12 +26,26 @@ class ScinSearchDialog;
 // printing and PDF export. It stands alone as a window (newSheet) or sits in a ScinMultiView. Its
 // window title is its file name; an empty title means no file yet. The sheet owns its find
 // dialog; lexers it makes belong to the sheet as well.
-class Scintilla : public QsciScintilla
+// Every sheet keeps the close protocol: a changed text is asked about when the sheet, the window
+// holding it or the program closes, whichever way the sheet was made ("Neu", "Öffnen", a view).
+class Scintilla : public QsciScintilla, public UnsavedWork
 {
     Q_OBJECT
 public:
     explicit Scintilla(QWidget *parent = nullptr);
     ~Scintilla() override;
+
+    // A changed text of a writable sheet. A split sheet shows the document of its view's main
+    // sheet, which alone answers for it, so that one text is asked about once.
+    bool hasUnsavedWork() const override;
+    // "Ja": saved as "Speichern" does (the file dialog for a sheet without a file).
+    bool saveUnsavedWork() override { return save(); }
+    // "Nein": the text counts as unchanged in every view of the document.
+    void dropUnsavedWork() override;
+    QWidget *unsavedWorkWindow() override { return window(); }
+    QString unsavedWorkQuestion() const override;
+    // The editor's own question box ("Datei schliessen": "Ja", "Nein", "Abbrechen").
+    int askUnsavedWork() override;
 
     // Process-wide editor state, shared by all sheets.
     static Scintilla *currentSheet();       // the sheet that runs tool-bar commands, or null
@@ -100,7 +115,7 @@ public:
     // code page as utf8 says; an XML declaration's encoding goes first (savingEncoding).
     bool writeFile(const QString &fileName, bool utf8);
     // Whether the sheet may be closed: unchanged, read-only, or the question answered "Ja" (and
-    // saved) or "Nein".
+    // saved) or "Nein". The close protocol's question (settleUnsavedWork).
     bool closeQuestion();
 
     // The menu a right click at the point (widget coordinates) opens; the caller owns it.

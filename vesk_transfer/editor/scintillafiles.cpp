@@ -195,14 +195,33 @@ bool Scintilla::saveAs()
     return writeFile(file, isUtf8());
 }
 
-bool Scintilla::closeQuestion()
+bool Scintilla::hasUnsavedWork() const
 {
     // A read-only sheet cannot be saved: nothing to ask.
     if (!isModified() || isReadOnly())
-        return true;
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Datei schliessen"),
-                    QStringLiteral("Das Dokument:\n") + windowTitle()
-                        + QStringLiteral("\nwurde verändert.\n\nWollen Sie es speichern?"),
+        return false;
+    return !m_multiView || m_multiView->mainSheet() == this;
+}
+
+void Scintilla::dropUnsavedWork()
+{
+    setModified(false);
+    if (m_multiView) {
+        for (int i = 0; i < m_multiView->count(); ++i)
+            if (auto *sheet = qobject_cast<Scintilla *>(m_multiView->widget(i)))
+                sheet->setModified(false);
+    }
+}
+
+QString Scintilla::unsavedWorkQuestion() const
+{
+    return QStringLiteral("Das Dokument:\n") + windowTitle()
+           + QStringLiteral("\nwurde verändert.\n\nWollen Sie es speichern?");
+}
+
+int Scintilla::askUnsavedWork()
+{
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Datei schliessen"), unsavedWorkQuestion(),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("Ja"));
     box.button(QMessageBox::No)->setText(QStringLiteral("Nein"));
@@ -210,17 +229,12 @@ bool Scintilla::closeQuestion()
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::Cancel);
     const int answer = box.exec();
-    if (answer == QMessageBox::Yes)
-        return save();
-    if (answer == QMessageBox::No) {
-        if (m_multiView) {
-            for (int i = 0; i < m_multiView->count(); ++i)
-                if (auto *sheet = qobject_cast<Scintilla *>(m_multiView->widget(i)))
-                    sheet->setModified(false);
-        }
-        return true;
-    }
-    return false;
+    return answer == QMessageBox::Yes ? Save : answer == QMessageBox::No ? Drop : Cancel;
+}
+
+bool Scintilla::closeQuestion()
+{
+    return settleUnsavedWork();
 }
 
 bool Scintilla::closeMe(QCloseEvent *event)

@@ -104,13 +104,27 @@ bool positions(PSQLiteDatabase *db, const QString &nr, QList<QStringList> *rows)
     return true;
 }
 
-bool savePositions(PSQLiteDatabase *db, const QString &nr, const QList<QStringList> &rows)
+bool savePositions(PSQLiteDatabase *db, const QString &nr, const QList<QStringList> &rows,
+                   const QList<QStringList> *loaded, bool *changedMeanwhile)
 {
+    if (changedMeanwhile)
+        *changedMeanwhile = false;
     if (rows.isEmpty())
         return false;
-    SqlTransaction transaction(db);
+    // The check and the write under one write lock: no other save comes between them.
+    SqlTransaction transaction(db, loaded ? SqlTransaction::Immediate : SqlTransaction::Deferred);
     if (!transaction.isActive())
         return false;
+    if (loaded) {
+        QList<QStringList> now;
+        if (!positions(db, nr, &now))
+            return false;
+        if (now != *loaded) {
+            if (changedMeanwhile)
+                *changedMeanwhile = true;
+            return false;
+        }
+    }
     if (!db->tableExists(QStringLiteral("metatarife_2_vesk"))) {
         db->exec(createTableSql(QStringLiteral("metatarife_2_vesk")));
         if (!ok(db))

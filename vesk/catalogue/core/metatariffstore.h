@@ -34,7 +34,12 @@ bool positions(PSQLiteDatabase *db, const QString &nr, QList<QStringList> *rows)
 // Replaces the stored positions of the bundle by rows (eleven cells each, as above; the TPW cell
 // is written to tpw_al and tpw_tl). Nothing is written for an empty list. False when a statement
 // failed: the old positions stay.
-bool savePositions(PSQLiteDatabase *db, const QString &nr, const QList<QStringList> &rows);
+// With loaded (the positions as the window read them, as positions() gives them) the positions
+// are replaced only while they are still stored so, checked in the same transaction: a position
+// added, changed or removed meanwhile by another window or workstation is not overwritten.
+// *changedMeanwhile (when given) then says so, and nothing is written.
+bool savePositions(PSQLiteDatabase *db, const QString &nr, const QList<QStringList> &rows,
+                   const QList<QStringList> *loaded = nullptr, bool *changedMeanwhile = nullptr);
 
 // The row ids of the stored positions equal to (bundle, position number, list code, count), in
 // the order the database returns them. False on error.

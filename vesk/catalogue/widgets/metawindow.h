@@ -195,4 +195,12 @@ private:
     void addCatalogueRow(const QStringList &row);
     QString openBundleNumber() const;
     void setBundleHeading(const QString &number);
+    // Reads again what is stored of the bundle as the positions the window loaded.
+    void rememberStoredPositions(PSQLiteDatabase &db, const QString &number);
+
+    // The bundle whose positions the list shows and its positions as stored when they were
+    // loaded or last saved: a save goes over them only while they are still stored so.
+    QString m_loadedBundle;
+    QList<QStringList> m_loadedPositions;
+    bool m_positionsLoaded = false;
 };

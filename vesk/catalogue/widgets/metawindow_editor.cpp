@@ -146,7 +146,9 @@ void METAwindow::metaTitelshowItems(int row, int)
         return;
     metaList->removeAllLines();
     QList<QStringList> stored;
-    MetatariffStore::positions(&db, number, &stored);
+    m_positionsLoaded = MetatariffStore::positions(&db, number, &stored);
+    m_loadedBundle = number;
+    m_loadedPositions = stored;
     db.close();
     metaList->viewport()->hide();
     for (const QStringList &p : stored) {
@@ -713,6 +715,8 @@ void METAwindow::METAdelete()
         if (k < ids.size())
             ok = MetatariffStore::deletePosition(&db, bundle, posNr, list, anz, ids.at(k));
     }
+    if (ok)
+        rememberStoredPositions(db, bundle.trimmed());
     db.close();
     if (ok) {
         metaList->removeLine(row);
@@ -737,13 +741,35 @@ bool METAwindow::METAsave()
             cells << metaList->cellText(r, dc);
         rows << cells;
     }
-    const bool ok = MetatariffStore::savePositions(&db, metaTitelList->cellText(current, 0).trimmed(), rows);
+    const QString number = metaTitelList->cellText(current, 0).trimmed();
+    // Saved over the positions this window loaded only while they are still stored so.
+    const bool check = m_positionsLoaded && number == m_loadedBundle;
+    bool changedMeanwhile = false;
+    const bool ok = MetatariffStore::savePositions(&db, number, rows, check ? &m_loadedPositions : nullptr,
+                                                   &changedMeanwhile);
+    if (ok)
+        rememberStoredPositions(db, number);
     db.close();
     if (ok)
         saved();
+    else if (changedMeanwhile)
+        Messages::show(QStringLiteral(" Die Positionen des Metatarifs Nr ") + number
+                           + QStringLiteral(" wurden inzwischen in einem anderen Fenster oder an "
+                                            "einem anderen Arbeitsplatz geändert. \n\n"
+                                            " Die Positionen wurden nicht gespeichert; sie bleiben "
+                                            "in diesem Fenster, wie Sie sie eingegeben haben. "
+                                            "Um die gespeicherten Positionen zu sehen, wählen Sie "
+                                            "den Metatarif neu an. "),
+                       8000);
     else
         Messages::show(QStringLiteral(" Speichern war nicht erfolgreich! "), 3000);
     return ok;
+}
+
+void METAwindow::rememberStoredPositions(PSQLiteDatabase &db, const QString &number)
+{
+    m_loadedBundle = number;
+    m_positionsLoaded = MetatariffStore::positions(&db, number, &m_loadedPositions);
 }
 
 void METAwindow::METAcolsAdjust()

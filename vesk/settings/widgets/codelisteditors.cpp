@@ -10,13 +10,17 @@
 #include "savefile.h"
 #include "settingsfiles.h"
 #include "settingshelp.h"
+#include "unsavedwork.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QMenu>
 #include <QTextBrowser>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -73,8 +77,86 @@ void prepareCodeTable(dialogList &dialog, const QString &caption, const QStringL
     list->setAddLineOnDoubleClick(true);
 }
 
-bool writeCodeList(const char *name, const QList<QStringList> &rows)
+// What the list's file holds now: the digest of its bytes, or a mark for a file that is missing
+// or cannot be read.
+QByteArray fileDigest(const char *name)
 {
+    QFile file(SettingsFiles::inFolder(QString::fromLatin1(name)));
+    if (!file.exists())
+        return QByteArrayLiteral("<missing>");
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArrayLiteral("<unreadable>");
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// A code list's dialog with the close protocol: Escape, "Abbrechen" and the window's close button
+// ask about rows typed, changed or removed and not stored; "Ja" stores them as "Speichern" does.
+class CodeListDialog : public UnsavedWorkWindow<dialogList>
+{
+public:
+    CodeListDialog(QWidget *parent, int columns) : UnsavedWorkWindow<dialogList>(parent), m_columns(columns)
+    {
+    }
+
+    // The rows as shown now: what closing compares with and what saving stores.
+    QList<QStringList> rows() const { return codeTableRows(list, m_columns); }
+    // The table as loaded, once it is ready for editing.
+    void takeLoaded() { m_loaded = rows(); }
+    // Writes the rows; true when written.
+    std::function<bool(const QList<QStringList> &)> store;
+    bool stored() const { return m_stored; }
+
+    void commitPendingEdit() override { list->commitOpenEditor(); }
+    bool hasUnsavedWork() const override { return rows() != m_loaded; }
+    bool saveUnsavedWork() override
+    {
+        const QList<QStringList> now = rows();
+        if (!store(now))
+            return false;
+        m_loaded = now;
+        m_stored = true;
+        return true;
+    }
+    void dropUnsavedWork() override { m_loaded = rows(); }
+
+    void reject() override
+    {
+        if (settleUnsavedWork())
+            dialogList::reject();
+    }
+
+    // Shows the dialog until the list is stored ("Speichern", or "Ja" when closing) or given up;
+    // a list that is not written comes back with everything typed. True when stored.
+    bool run()
+    {
+        takeLoaded();
+        while (!m_stored && exec() == QDialog::Accepted)
+            saveUnsavedWork();
+        return m_stored;
+    }
+
+private:
+    int m_columns;
+    QList<QStringList> m_loaded;
+    bool m_stored = false;
+};
+
+// Writes the list over its file, but only while the file is still the one the dialog loaded
+// (loadedDigest): a list changed meanwhile by another window, workstation or program is not
+// overwritten.
+bool writeCodeList(const char *name, const QList<QStringList> &rows, QByteArray *loadedDigest)
+{
+    if (fileDigest(name) != *loadedDigest) {
+        MessageWindow::notice(QStringLiteral(" Die Datei '") + QString::fromLatin1(name)
+                                  + QStringLiteral("' wurde inzwischen geändert (in einem anderen "
+                                                   "Fenster oder Programm). \n\n"
+                                                   " Die Liste wurde nicht gespeichert; Ihre "
+                                                   "Eingaben bleiben im Fenster. Um die geänderte "
+                                                   "Datei zu sehen, schliessen Sie die Liste und "
+                                                   "öffnen Sie sie neu. "),
+                              8000, QStringLiteral("Fehler"));
+        return false;
+    }
     // The file is 8-bit: a character the code page lacks would come back as "?".
     QStringList lines;
     for (const QStringList &row : rows)
@@ -86,9 +168,11 @@ bool writeCodeList(const char *name, const QList<QStringList> &rows)
                               6000, QStringLiteral("Fehler"));
         return false;
     }
-    if (writeWholeFile(SettingsFiles::inFolder(QString::fromLatin1(name)),
-                       CodeListEditors::fileText(rows)))
+    const QByteArray text = CodeListEditors::fileText(rows);
+    if (writeWholeFile(SettingsFiles::inFolder(QString::fromLatin1(name)), text)) {
+        *loadedDigest = QCryptographicHash::hash(text, QCryptographicHash::Sha256);
         return true;
+    }
     MessageWindow::notice(QStringLiteral(" Die Datei '") + QString::fromLatin1(name)
                               + QStringLiteral("' kann nicht geschrieben werden. \n\n"
                                                " Die Liste wurde nicht gespeichert. "),
@@ -143,7 +227,9 @@ QByteArray fileText(const QList<QStringList> &rows)
 bool editRfeCodes(QWidget *parent)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    dialogList dialog(parent);
+    CodeListDialog dialog(parent, 4);
+    // Taken before the rows are read: a file changed meanwhile no longer matches it.
+    QByteArray loadedDigest = fileDigest("_rfecode.txt");
     prepareCodeTable(dialog, QStringLiteral("medkey RFE-Code Liste"),
                      {QStringLiteral("Code "), QStringLiteral("Text D       "),
                       QStringLiteral("Text F       "), QStringLiteral("Text I       ")});
@@ -155,28 +241,26 @@ bool editRfeCodes(QWidget *parent)
     dialog.adjustToList();
     dialog.setMinimumHeight(dialog.list->height() + 140);
     QApplication::restoreOverrideCursor();
-    // A list that cannot be written comes back with everything typed, until it is written or
-    // the user gives it up.
-    while (dialog.exec() == QDialog::Accepted) {
-        QList<QStringList> rows = codeTableRows(dialog.list, 4);
+    dialog.store = [&loadedDigest](QList<QStringList> rows) {
         std::stable_sort(rows.begin(), rows.end(), [](const QStringList &a, const QStringList &b) {
             const QString ca = a.at(0).trimmed(), cb = b.at(0).trimmed();
             if (ca.isEmpty() != cb.isEmpty())
                 return cb.isEmpty();
             return ca.rightJustified(30) < cb.rightJustified(30);
         });
-        if (writeCodeList("_rfecode.txt", rows)) {
-            readRfeCodes();
-            return true;
-        }
-    }
-    return false;
+        if (!writeCodeList("_rfecode.txt", rows, &loadedDigest))
+            return false;
+        readRfeCodes();
+        return true;
+    };
+    return dialog.run();
 }
 
 bool editReportingList(QWidget *parent)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    dialogList dialog(parent);
+    CodeListDialog dialog(parent, 2);
+    QByteArray loadedDigest = fileDigest("_reporting.txt");
     prepareCodeTable(dialog, QStringLiteral("Meldungen Berichterstattung Liste"),
                      {QStringLiteral("Anzahl"), QStringLiteral("Tarmed-Positionen   ")});
     for (const QStringList &row : reportingRows())
@@ -220,14 +304,13 @@ bool editReportingList(QWidget *parent)
     dialog.setMinimumHeight(dialog.list->height() + 140);
     dialog.setMinimumWidth(dialog.list->width() + 340);
     QApplication::restoreOverrideCursor();
-    // A list that cannot be written comes back with everything typed (as above).
-    while (dialog.exec() == QDialog::Accepted) {
-        if (writeCodeList("_reporting.txt", codeTableRows(dialog.list, 2))) {
-            loadReportingFile();
-            return true;
-        }
-    }
-    return false;
+    dialog.store = [&loadedDigest](const QList<QStringList> &rows) {
+        if (!writeCodeList("_reporting.txt", rows, &loadedDigest))
+            return false;
+        loadReportingFile();
+        return true;
+    };
+    return dialog.run();
 }
 
 } // namespace CodeListEditors

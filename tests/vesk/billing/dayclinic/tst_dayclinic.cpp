@@ -259,6 +259,37 @@ private slots:
         two.setEmitClosed(false);
     }
 
+    // A case deleted while the grid is open: its ticks are refused by the case's number and
+    // name, nothing is stored (no flat rate without a case), and the other rows stay unwritten
+    // too, with or without the loaded grid to compare with.
+    void caseDeletedMeanwhileRefused_data()
+    {
+        QTest::addColumn<bool>("withLoaded");
+        QTest::newRow("grid compared") << true;
+        QTest::newRow("whole grid") << false;
+    }
+
+    void caseDeletedMeanwhileRefused()
+    {
+        QFETCH(bool, withLoaded);
+        DayClinicFixture f;
+        QVERIFY(f.ok);
+        const DayClinic::Period p = DayClinic::Period::of(QDate(2009, 1, 5));
+        const QList<DayClinic::GridRow> loaded = DayClinic::loadRows(&f.db, p);
+        QCOMPARE(loaded.size(), 2);
+        QList<DayClinic::GridRow> rows = loaded;
+        rows[0].halfDays[0] = true; // Heim, Monday morning
+        rows[1].halfDays[2] = rows[1].halfDays[3] = true; // Muster, Tuesday
+        f.run("DELETE FROM patienten_1_vesk WHERE nr = 1 AND f_nr = 1;"); // Muster's case
+        QVERIFY(f.ok);
+        const DayClinic::SaveResult r = DayClinic::save(&f.db, p, rows, withLoaded ? &loaded : nullptr);
+        QVERIFY(!r.ok);
+        QVERIFY2(r.report().contains(QStringLiteral("Der Fall 1 von Patient 1 (Muster) wurde inzwischen gelöscht")),
+                 qPrintable(r.report()));
+        QVERIFY(!r.report().contains(QStringLiteral("erfolgt")));
+        QVERIFY(f.services().isEmpty());
+    }
+
     // The window: the presence list written and read back carries its marks as ticks, so that
     // saving the loaded grid writes them.
     void presenceList()

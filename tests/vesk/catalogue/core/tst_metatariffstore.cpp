@@ -105,6 +105,52 @@ private slots:
         QCOMPARE(stored(QStringLiteral("7")).size(), 1);
     }
 
+    // A bundle edited on two workstations: the save checks the positions are still those the
+    // window loaded. A position added, changed or removed meanwhile stays and nothing is written.
+    void saveOverPositionsChangedMeanwhileRefused_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("nothing") << "";
+        QTest::newRow("position added") << "added";
+        QTest::newRow("position changed") << "changed";
+        QTest::newRow("position removed") << "removed";
+    }
+
+    void saveOverPositionsChangedMeanwhileRefused()
+    {
+        QFETCH(QString, meanwhile);
+        const QStringList a = cells("1", "00.0010", "A", "TarM");
+        const QStringList b = cells("1", "00.0020", "B", "TarM");
+        QVERIFY(MetatariffStore::saveTitle(m_db.get(), QStringLiteral("5"), QStringLiteral("Bündel")));
+        QVERIFY(MetatariffStore::savePositions(m_db.get(), QStringLiteral("5"), {a, b}));
+        QList<QStringList> loaded;
+        QVERIFY(MetatariffStore::positions(m_db.get(), QStringLiteral("5"), &loaded));
+
+        // The other workstation.
+        QList<QStringList> other = loaded;
+        if (meanwhile == QLatin1String("added"))
+            other << cells("2", "00.0030", "C", "TarM");
+        else if (meanwhile == QLatin1String("changed"))
+            other[1][0] = QStringLiteral("3");
+        else if (meanwhile == QLatin1String("removed"))
+            other.removeLast();
+        if (!meanwhile.isEmpty())
+            QVERIFY(MetatariffStore::savePositions(m_db.get(), QStringLiteral("5"), other));
+        const QStringList before = stored(QStringLiteral("5"));
+
+        // This window adds a position to what it loaded.
+        bool changed = true;
+        const QStringList d = cells("1", "00.0040", "D", "TarM");
+        const bool saved = MetatariffStore::savePositions(m_db.get(), QStringLiteral("5"),
+                                                          loaded + QList<QStringList>{d}, &loaded, &changed);
+        QCOMPARE(saved, meanwhile.isEmpty());
+        QCOMPARE(changed, !meanwhile.isEmpty());
+        if (meanwhile.isEmpty())
+            QCOMPARE(stored(QStringLiteral("5")), (QStringList{a.join('|'), b.join('|'), d.join('|')}));
+        else
+            QCOMPARE(stored(QStringLiteral("5")), before);
+    }
+
     void failingWritesKeepStoredRows()
     {
         QVERIFY(MetatariffStore::saveTitle(m_db.get(), QStringLiteral("1"), QStringLiteral("Alt")));

@@ -185,6 +185,21 @@ SaveResult save(PSQLiteDatabase *db, const Period &period, const QList<GridRow> 
     }
     const QStringList days = periodDays(period);
     for (const GridRow &g : rows) {
+        // A case deleted meanwhile takes no flat rates: they would belong to no case, or to
+        // another patient's case once the number is given again.
+        if (g.halfDays.contains(true)) {
+            db->exec(QStringLiteral("SELECT 1 FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
+                     {g.patient, g.caseNumber});
+            if (failed())
+                return result;
+            if (db->rows().isEmpty()) {
+                result.positions = result.fullDays = 0;
+                result.error = QStringLiteral("Der Fall %2 von Patient %1 (%3) wurde inzwischen "
+                                              "gelöscht. Bitte die Liste neu laden.")
+                                   .arg(g.patient, g.caseNumber, g.name.trimmed());
+                return result;
+            }
+        }
         db->exec(QStringLiteral("SELECT MAX(CAST(i AS INTEGER)) FROM rechpos_1_vesk WHERE k_nr = ? "
                                 "AND k_f_nr = ?;"),
                  {g.patient, g.caseNumber});
