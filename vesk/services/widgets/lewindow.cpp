@@ -147,6 +147,7 @@ LEwindow::LEwindow(QWidget *parent, const QString &patientNr, const QString &cas
     m_storedRows = storedCaseRows(db, patientNr, caseNr);
     db.close();
     m_languageCombo->setCurrentText(header.language);
+    m_shownLanguage = m_languageCombo->currentText();
 
     // Opening writes nothing but a row stored without a total, priced now once.
     if (showPositions(positions))
@@ -512,6 +513,7 @@ PricingContext LEwindow::pricingContext()
             && m_languageCombo->currentText() != header.language) {
             const QSignalBlocker block(m_languageCombo);
             m_languageCombo->setCurrentText(header.language);
+            m_shownLanguage = header.language;
         }
     }
     return PricingContext{shownLanguageLetter(), m_law, reductionFactorSwitch};
