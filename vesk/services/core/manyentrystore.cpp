@@ -374,7 +374,7 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QLi
         else {
             const QStringList found = db.rows().value(0);
             law = lawOfCode(found.value(2));
-            letter = languageOfCode(found.value(3)).left(1).toUpper();
+            letter = caseLanguageLetter(found.value(3));
         }
         bool countOk = false;
         const int countValue = row.count.toInt(&countOk);

@@ -535,7 +535,7 @@ QList<QStringList> LEwindow::gridRows() const
 
 QString LEwindow::shownLanguageLetter() const
 {
-    return m_languageCombo ? m_languageCombo->currentText().left(1).toUpper() : QStringLiteral("D");
+    return m_languageCombo ? caseLanguageLetter(m_languageCombo->currentText()) : QStringLiteral("D");
 }
 
 // ---- slots without effect or owned by other modules -----------------------------------------
