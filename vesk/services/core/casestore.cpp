@@ -40,6 +40,11 @@ QString languageOfCode(const QString &sprache)
     return QStringLiteral("deutsch");
 }
 
+QString caseLanguageLetter(const QString &language)
+{
+    return languageOfCode(language).left(1).toUpper();
+}
+
 bool ensureServiceTables(PSQLiteDatabase &db)
 {
     bool ok = true;

@@ -29,6 +29,11 @@ CaseHeader readCaseHeader(PSQLiteDatabase &db, const QString &patientNr, const Q
 // Gesetz: KVG)", or "Leistungserfassung" without a patient.
 QString serviceCaption(const CaseHeader &header, const QString &patientNr, const QString &caseNr);
 
+// "D", "F" or "I": the letter the catalogues, texts and invoices of a case use, from its stored
+// sprache or from its language as readCaseHeader gives it (anything but French or Italian is
+// German). The one rule of every path that prices or writes in the case's language.
+QString caseLanguageLetter(const QString &language);
+
 // The language combo text for a stored sprache: its first letter, upper-cased, "F" français,
 // "I" italiano, anything else deutsch.
 QString languageOfCode(const QString &sprache);

@@ -5,6 +5,7 @@
 #include "billingsettings.h"
 #include "casestore.h"
 #include "pinifile.h"
+#include "positionrow.h"
 #include "practiceschema.h"
 #include "rowcalculation.h"
 #include "psqlitedatabase.h"
@@ -116,6 +117,56 @@ QString storedRowValues(PSQLiteDatabase &db, qlonglong rowid)
     for (QString &v : values)
         v.replace(QChar(0x1f), QChar(0x1e));
     return QStringLiteral("#") + values.join(QChar(0x1f));
+}
+
+// Whether the new service of row may be stored. For a TARMED percentage supplement (its text or
+// TP AL holds "%"), *al and *tl receive its tax points: the catalogue's percentages of the points
+// of the case's TARMED services above it on its date, each as it bills (context), in the order
+// the service window lists them, as its direct fill takes them. False for a supplement that
+// finds no points above it: it would be billed at 0.00. For any other position true, *al null.
+bool percentSupplementPoints(PSQLiteDatabase &db, PSQLiteDatabase &catalogue, const EntryRow &row,
+                             const QString &text, const PricingContext &context, QString *al, QString *tl)
+{
+    *al = QString();
+    *tl = QString();
+    const QStringList percent
+        = catalogue.firstRow(QStringLiteral("SELECT TP_AL,TP_TL FROM LEISTUNG WHERE LNR = ? "
+                                            "AND GUELTIG_VON <= ? AND GUELTIG_BIS >= ?;"),
+                             {row.position, row.date, row.date});
+    ServicePosition added;
+    added.datum = row.date;
+    added.pos_nr = row.position;
+    added.pos_text = text;
+    added.tpal = percent.value(0);
+    added.tptl = percent.value(1);
+    added.liste = QStringLiteral("TarM");
+    added.anzahl = QStringLiteral("1");
+    added.session = 1;
+    const QStringList addedRow = storedGridRow(added);
+    if (!isTarmedPercentRow(addedRow))
+        return true;
+    // The added service is marked to be found after sorting; among equal ones it comes last, as
+    // it was entered after them.
+    added.r_nr = QStringLiteral("#added");
+    QList<ServicePosition> positions = loadCasePositions(db, row.patientNr, row.caseNr);
+    positions.append(added);
+    std::stable_sort(positions.begin(), positions.end());
+    QList<QStringList> rows;
+    int at = 0;
+    for (int k = 0; k < positions.size(); ++k) {
+        if (positions.at(k).r_nr == added.r_nr) {
+            at = k;
+            rows << addedRow;
+        } else {
+            rows << billedRow(storedGridRow(positions.at(k)), context);
+        }
+    }
+    const QPair<QString, QString> points = percentPointsAbove(rows, at, percent.value(0), percent.value(1));
+    if (amountOf(points.first) == 0.0 && amountOf(points.second) == 0.0)
+        return false;
+    *al = points.first;
+    *tl = points.second;
+    return true;
 }
 
 QList<QStringList> casesWhere(PSQLiteDatabase &db, const QString &condition, const QVariantList &params)
@@ -323,7 +374,7 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QLi
         else {
             const QStringList found = db.rows().value(0);
             law = lawOfCode(found.value(2));
-            letter = languageOfCode(found.value(3)).left(1).toUpper();
+            letter = caseLanguageLetter(found.value(3));
         }
         bool countOk = false;
         const int countValue = row.count.toInt(&countOk);
@@ -483,15 +534,45 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QLi
             finishRow(ok && recountStored(db, target, count, context).isEmpty(), target);
             continue;
         }
-        const QStringList text =
-            splitCatalogueText(catalogue ? positionText(*catalogue, row.position, letter, row.date) : QString());
+        const QString catalogueText = catalogue ? positionText(*catalogue, row.position, letter, row.date) : QString();
+        const QStringList text = splitCatalogueText(catalogueText);
+        // A percentage supplement stores the tax points it takes from the case's services above
+        // it on its date, as the service window's direct fill gives them; its total is priced
+        // from those points when it is billed.
+        const PricingContext context{letter, law, reductionFactorSwitch};
+        QString percentAl;
+        QString percentTl;
+        if (catalogue
+            && !percentSupplementPoints(db, *catalogue, row, catalogueText, context, &percentAl, &percentTl)) {
+            db.exec(QStringLiteral("ROLLBACK TO manyentry_row;"));
+            db.exec(QStringLiteral("RELEASE manyentry_row;"));
+            if (!r.errorReported)
+                r.paragraphs << QStringLiteral("<table><tr><td bgcolor='#ffcccc'><u>Nicht</u> gespeichert wurden "
+                                               "folgende Zeilen:<td></tr></table>");
+            r.paragraphs << QStringLiteral("<b>Die Leistung der ") + n
+                                + QStringLiteral(". Zeile wurde <u>nicht</u> importiert, Fehler:</b>") + n
+                                + QStringLiteral(". Zeile: Der Zuschlag '") + row.position.toHtmlEscaped()
+                                + QStringLiteral("' bezieht sich auf keine Tarmed-Leistung dieses Falls vom ")
+                                + dateToDisplay(row.date)
+                                + QStringLiteral("; bitte zuerst die Hauptleistung erfassen.");
+            r.errorReported = true;
+            r.refusedLines << row.line;
+            continue;
+        }
         const qlonglong i = singleValue(db, QStringLiteral("SELECT MAX(i) FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ?;"),
                                         {row.patientNr, row.caseNr})
                                 .toLongLong()
                             + 1;
-        db.exec(QStringLiteral("INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,liste,session,koerper,"
-                               "bezif,pos_text,pos_text2) VALUES (?,?,?,?,?,?,'TarM','1','','',?,?);"),
-                {QString::number(i), row.patientNr, row.caseNr, row.date, count, row.position, text.at(0), text.at(1)});
+        if (percentAl.isNull())
+            db.exec(QStringLiteral("INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,liste,session,koerper,"
+                                   "bezif,pos_text,pos_text2) VALUES (?,?,?,?,?,?,'TarM','1','','',?,?);"),
+                    {QString::number(i), row.patientNr, row.caseNr, row.date, count, row.position, text.at(0),
+                     text.at(1)});
+        else
+            db.exec(QStringLiteral("INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,liste,session,koerper,"
+                                   "bezif,pos_text,pos_text2,tpal,tptl) VALUES (?,?,?,?,'1',?,'TarM','1','','',?,?,?,?);"),
+                    {QString::number(i), row.patientNr, row.caseNr, row.date, row.position, text.at(0), text.at(1),
+                     percentAl, percentTl});
         const bool inserted = db.lastError().isEmpty();
         finishRow(inserted, inserted ? singleValue(db, QStringLiteral("SELECT last_insert_rowid();")) : QString());
     }

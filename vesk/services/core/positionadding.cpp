@@ -356,9 +356,11 @@ SurchargeChanges labSurchargeChanges(const QList<QStringList> &rows, const QStri
             first = false;
             if (r.value(Quantity) == count)
                 continue;
-            // The row is priced for its new count, as an appended one would be.
+            // The row is priced for its new count with its own tax points, tax-point value and VAT
+            // rate, as it was stored (an empty rate, which older versions stored: no VAT).
+            const QString rate = r.value(Vat).trimmed().isEmpty() ? QStringLiteral("0.00") : r.value(Vat);
             const QString total
-                = roundToCentsText(amountOf(r.value(TpAl)) * amountOf(r.value(TpwAl)) * count.toInt());
+                = totalWithVat(amountOf(r.value(TpAl)) * amountOf(r.value(TpwAl)) * count.toInt(), rate);
             changes.changed.append({i, count, total});
             after[i][Quantity] = count;
             after[i][Total] = total;
@@ -375,7 +377,8 @@ SurchargeChanges labSurchargeChanges(const QList<QStringList> &rows, const QStri
             row[Text].clear();
             row[TpAl] = QStringLiteral("0.00");
         }
-        row[Total] = roundToCentsText(amountOf(row.value(TpAl)) * amountOf(row.value(TpwAl)) * sum);
+        // A laboratory position: it bears the laboratory VAT at the rate it is stored with.
+        row[Total] = totalWithVat(amountOf(row.value(TpAl)) * amountOf(row.value(TpwAl)) * sum, row.value(Vat));
         changes.appended.append(row);
         after.append(row);
     };

@@ -80,7 +80,9 @@ struct SurchargeChanges
 // begins "Area(C" count towards 4707.10 (at most 12), other "Area(" analyses towards 4707.20 (at
 // most 24). The first surcharge row of that date and session gets the sum, further ones 0, and a
 // missing one is appended from the LABOR catalogue; afterwards every 4707 row with a count below
-// 1 goes. A row whose count changes is priced anew (tax points x tax-point value x count, no VAT).
+// 1 goes. A row whose count changes is priced anew (tax points x tax-point value x count,
+// plus VAT at the rate the row holds); an appended row is a laboratory position with the laboratory
+// VAT rate, its total including that VAT.
 // A surcharge code the catalogue lacks is appended with its code, no text and 0.00.
 SurchargeChanges labSurchargeChanges(const QList<QStringList> &rows, const QString &date,
                                      const QString &session, const QString &language);

@@ -226,10 +226,10 @@ bool directFillRow(QList<QStringList> &rows, int row, const QString &typed, cons
         double a = amountOf(tpAl);
         double b = amountOf(tpTl);
         if (percent) {
-            const QPair<double, double> sums = rows.size() > 1 ? pointsAbove(rows, row) : qMakePair(0.0, 0.0);
             // The catalogue holds the percentages; the points become part of the rows above.
-            tpAl = f2(sums.first * a * 0.01);
-            tpTl = f2(sums.second * b * 0.01);
+            const QPair<QString, QString> points = percentPointsAbove(rows, row, tpAl, tpTl);
+            tpAl = points.first;
+            tpTl = points.second;
             r[Quantity] = QStringLiteral("1");
             a = amountOf(tpAl);
             b = amountOf(tpTl);
@@ -298,6 +298,15 @@ void applyPositionRow(QStringList &row, const QStringList &position)
         if (!position.at(i).trimmed().isEmpty())
             row[i] = position.at(i);
     }
+}
+
+QPair<QString, QString> percentPointsAbove(const QList<QStringList> &rows, int row,
+                                           const QString &percentAl, const QString &percentTl)
+{
+    if (row < 0 || row >= rows.size())
+        return {f2(0), f2(0)};
+    const QPair<double, double> sums = pointsAbove(rows, row);
+    return {f2(sums.first * amountOf(percentAl) * 0.01), f2(sums.second * amountOf(percentTl) * 0.01)};
 }
 
 bool isTarmedPercentRow(const QStringList &row)

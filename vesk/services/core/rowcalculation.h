@@ -24,6 +24,13 @@ bool isIncompletePositionCode(const QString &code);
 bool directFillRow(QList<QStringList> &rows, int row, const QString &code, const QString &language,
                    const QString &patientNr, const QString &caseNr, const QString &law);
 
+// The tax points (AL, TL) of the TARMED percentage row rows[row] whose catalogue gives the
+// percentages percentAl / percentTl: those percentages of the TARMED points of the rows above it
+// on the same date (back to the previous percentage row; flat rates and other lists passed over),
+// each to the Rappen. The one rule of the direct fill and of the many-patient entry.
+QPair<QString, QString> percentPointsAbove(const QList<QStringList> &rows, int row,
+                                           const QString &percentAl, const QString &percentTl);
+
 // True for a TARMED row whose text or TP(AL) contains "%": a percentage of the tax points of the
 // rows above it, which the direct fill worked out and the row stores as its own points.
 bool isTarmedPercentRow(const QStringList &row);

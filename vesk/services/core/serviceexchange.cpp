@@ -330,7 +330,7 @@ QStringList unpricedFileLines(PSQLiteDatabase &db, const QStringList &lines)
         auto it = cases.find(key);
         if (it == cases.end()) {
             const CaseHeader header = readCaseHeader(db, field(f, 1), field(f, 2));
-            it = cases.insert(key, {header.language.left(1).toUpper(), header.law});
+            it = cases.insert(key, {caseLanguageLetter(header.language), header.law});
         }
         const QStringList names
             = unpricedRows({gridRowOfLine(f, LineForm::File)}, it.value().first, it.value().second);

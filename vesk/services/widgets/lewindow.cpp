@@ -147,6 +147,7 @@ LEwindow::LEwindow(QWidget *parent, const QString &patientNr, const QString &cas
     m_storedRows = storedCaseRows(db, patientNr, caseNr);
     db.close();
     m_languageCombo->setCurrentText(header.language);
+    m_shownLanguage = m_languageCombo->currentText();
 
     // Opening writes nothing but a row stored without a total, priced now once.
     if (showPositions(positions))
@@ -512,6 +513,7 @@ PricingContext LEwindow::pricingContext()
             && m_languageCombo->currentText() != header.language) {
             const QSignalBlocker block(m_languageCombo);
             m_languageCombo->setCurrentText(header.language);
+            m_shownLanguage = header.language;
         }
     }
     return PricingContext{shownLanguageLetter(), m_law, reductionFactorSwitch};
@@ -533,7 +535,7 @@ QList<QStringList> LEwindow::gridRows() const
 
 QString LEwindow::shownLanguageLetter() const
 {
-    return m_languageCombo ? m_languageCombo->currentText().left(1).toUpper() : QStringLiteral("D");
+    return m_languageCombo ? caseLanguageLetter(m_languageCombo->currentText()) : QStringLiteral("D");
 }
 
 // ---- slots without effect or owned by other modules -----------------------------------------

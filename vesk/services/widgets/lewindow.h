@@ -288,6 +288,9 @@ private:
     QLineEdit *migelSearchEdit = nullptr;
     QLineEdit *laborSearchEdit = nullptr;
     QComboBox *m_languageCombo = nullptr;
+    // The case's language the choice showed last (loaded with the case or stored by the choice):
+    // what it goes back to when a chosen language is not stored.
+    QString m_shownLanguage;
     QPointer<QWidget> m_editor;
     QPersistentModelIndex m_editorIndex;
     QStringList m_editorRowBefore; // the row's cells when its editor was opened

@@ -91,6 +91,7 @@ void LEwindow::reloadCaseRows()
     {
         const QSignalBlocker block(m_languageCombo);
         m_languageCombo->setCurrentText(header.language);
+        m_shownLanguage = m_languageCombo->currentText();
     }
     if (lawChanged && QDate::currentDate().year() >= 2018) {
         const bool kvg = m_law.toLower() == QLatin1String("kvg");
@@ -156,15 +157,22 @@ void LEwindow::saveKundeLanguage(const QString &language)
     if (caseDeleted())
         return;
     PSQLiteDatabase db;
-    if (!connectDatabase(&db))
-        return;
-    db.exec(QStringLiteral("UPDATE patienten_1_vesk SET sprache = ? WHERE nr = ? AND f_nr = ?;"),
-            {language, m_patientNr, m_caseNr});
-    const QString error = db.lastError();
+    QString error;
+    if (connectDatabase(&db)) {
+        db.exec(QStringLiteral("UPDATE patienten_1_vesk SET sprache = ? WHERE nr = ? AND f_nr = ?;"),
+                {language, m_patientNr, m_caseNr});
+        error = db.lastError();
+    } else {
+        error = QStringLiteral("keine Verbindung zur Datenbank");
+    }
     if (!error.isEmpty()) {
         // Not stored: the choice shows the language the case still has, and the user is told.
-        const QString stored = readCaseHeader(db, m_patientNr, m_caseNr).language;
+        // When the case cannot be read either (the same lock), the language the choice showed
+        // before, never a default.
+        const CaseHeader header = db.isOpen() ? readCaseHeader(db, m_patientNr, m_caseNr) : CaseHeader();
+        const QString stored = header.found ? header.language : m_shownLanguage;
         db.close();
+        m_shownLanguage = stored;
         if (m_languageCombo) {
             const QSignalBlocker block(m_languageCombo);
             m_languageCombo->setCurrentText(stored);
@@ -175,4 +183,5 @@ void LEwindow::saveKundeLanguage(const QString &language)
         return;
     }
     db.close();
+    m_shownLanguage = language;
 }

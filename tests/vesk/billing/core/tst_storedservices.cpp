@@ -11,6 +11,7 @@
 #include "invoicerun.h"
 #include "lewindow.h"
 #include "listboxes.h"
+#include "mainsettings.h"
 #include "manyentrystore.h"
 #include "messagesink.h"
 #include "opencases.h"
@@ -84,6 +85,8 @@ class TestStoredServices : public QObject
     QStringList m_savedValues;
     bool m_savedReduction = false;
     int m_answer = 0; // the button every question of the run gets: 0 "Ja, weiter"
+    SlipLayout m_savedSlip;
+    BankAccount m_savedAccount;
 
 private slots:
     void init()
@@ -94,6 +97,12 @@ private slots:
         billingValues = QStringList{"0.800", "0.890", "7.700", "2.500", "0.000",
                                     "0.000", "0.000", "1.000", "1.000", "1.000"};
         reductionFactorSwitch = false;
+        // The service window's run writes the slip and its coding line as the generator does.
+        m_savedSlip = slipLayout;
+        m_savedAccount = bankAccount;
+        slipLayout.esrParticipant = QStringLiteral("010012341");
+        slipLayout.trustCentre = QStringLiteral("04");
+        bankAccount.customerNumber = QStringLiteral("123456");
         Messages::setSink([](const Messages::Notice &) {});
         ListBoxes::setAsker([this](const ListBoxes::Box &) { return m_answer; });
         InvoiceRun::setDialogRunner([](dialogInput *) { return true; });
@@ -102,6 +111,8 @@ private slots:
     {
         billingValues = m_savedValues;
         reductionFactorSwitch = m_savedReduction;
+        slipLayout = m_savedSlip;
+        bankAccount = m_savedAccount;
         ListBoxes::setAsker({});
         InvoiceRun::setDialogRunner({});
         Messages::setSink({});
@@ -247,6 +258,8 @@ private slots:
             QCOMPARE(archived(number), kStored);
             QCOMPARE(f.value(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = ?;"), {number}),
                      QStringLiteral("93.05"));
+            // The document, the slip's coding line and the XML 4.0 request bill the same.
+            QCOMPARE(f.amountDisagreement(number), QString());
         } else if (path == QLatin1String("cancelled run")) {
             // The services span two years: the run asks, and is stopped.
             setValidator(true);
@@ -278,6 +291,7 @@ private slots:
                 QCOMPARE(archived(QStringLiteral("1")), kStored);
                 QCOMPARE(f.value(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = '1';")),
                          QStringLiteral("93.05"));
+                QCOMPARE(f.amountDisagreement(QStringLiteral("1")), QString());
             }
         } else if (path == QLatin1String("Daten ändern")) {
             // Confirmed without a change: nothing priced again, nothing else stored.

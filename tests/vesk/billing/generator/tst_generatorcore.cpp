@@ -402,9 +402,10 @@ private slots:
         QVERIFY(OpenCases::load(f.db(), &rows, nullptr));
         const GeneratorCase c = GeneratorCase::fromCells(rows.first());
         QList<ServicePosition> positions;
-        QVERIFY(GeneratorInvoice::readServices(f.db(), c, &positions));
+        const QString language = GeneratorInvoice::caseLanguage(f.db(), c);
+        QVERIFY(GeneratorInvoice::readServices(f.db(), c, language, &positions));
         const InvoiceWriteRequest w
-            = GeneratorInvoice::prepare(f.db(), c, "1", positions, testSettings());
+            = GeneratorInvoice::prepare(f.db(), c, language, "1", positions, testSettings());
         QCOMPARE(
             QStringList({w.invoiceData.value("arztName"), w.invoiceData.value("arztLeistName"),
                          w.invoiceData.value("arztCopyName"), w.invoiceData.value("arztEZName")}),
@@ -445,12 +446,13 @@ private slots:
         rows[0][CaseColumn::Remark] = QStringLiteral("Bitte bis Ende Monat");
         GeneratorCase c = GeneratorCase::fromCells(rows.first());
         QList<ServicePosition> positions;
-        QVERIFY(GeneratorInvoice::readServices(f.db(), c, &positions));
+        const QString language = GeneratorInvoice::caseLanguage(f.db(), c);
+        QVERIFY(GeneratorInvoice::readServices(f.db(), c, language, &positions));
         QCOMPARE(positions.size(), 1);
         QCOMPARE(positions.first().datum, QStringLiteral("15.03.2024"));
         QCOMPARE(positions.first().pflicht, QStringLiteral("#"));
         QCOMPARE(positions.first().session, 1);
-        const InvoiceWriteRequest w = GeneratorInvoice::prepare(f.db(), c, "7", positions, testSettings());
+        const InvoiceWriteRequest w = GeneratorInvoice::prepare(f.db(), c, language, "7", positions, testSettings());
         QCOMPARE(w.lawCode, 1);
         QCOMPARE(w.invoiceData.value("patGesetzTyp"), QStringLiteral("UVG"));
         QCOMPARE(w.invoiceData.value("patSex"), QString());

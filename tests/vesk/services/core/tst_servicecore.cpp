@@ -47,6 +47,28 @@ class TestServiceCore : public QObject
     Q_OBJECT
 
 private slots:
+    // The language letter of a case, from its stored sprache or from the language its header
+    // gives: the same letter on every path (window, generator, services exchange, many-patient entry).
+    void caseLanguageLetterOfStoredAndShownLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("letter");
+        QTest::newRow("deutsch") << "deutsch" << "D";
+        QTest::newRow("français") << QString::fromUtf8("français") << "F";
+        QTest::newRow("italiano") << "italiano" << "I";
+        QTest::newRow("stored F") << "F" << "F";
+        QTest::newRow("stored i, blank around") << " i " << "I";
+        QTest::newRow("empty") << "" << "D";
+        QTest::newRow("other") << "english" << "D";
+    }
+    void caseLanguageLetterOfStoredAndShownLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, letter);
+        QCOMPARE(caseLanguageLetter(language), letter);
+        QCOMPARE(caseLanguageLetter(languageOfCode(language)), letter);
+    }
+
 
     // An agreed price becomes tax points that give the price again to the Rappen, above 10,000
     // francs too; below, the six significant digits stay as they were.

@@ -312,6 +312,37 @@ private slots:
         QCOMPARE(stored(f, "anzahl,total")[1], QStringList({"12", "18.00"}));
     }
 
+    // The surcharge is a laboratory position: appended and recounted, its total includes the
+    // laboratory VAT at the rate it carries; a rate changed since leaves a stored surcharge's rate
+    // and prices its new count at that rate.
+    void laboratorySurchargeBearsItsVat()
+    {
+        SampleFolder f;
+        Setup s;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        labSupplementOn = true;
+        billingValues[int(BillingValue::VatLaboratory)] = QStringLiteral("2.5");
+        QVERIFY(f.insert("tariffs/tariffs.db", "LABOR", {"CODE", "NAME", "TP", "VALID_FROM", "VALID_TO", "LANGUAGE"},
+                         {{"9100.00", "Area(C) Analyse", "2.00", "20000101", "99991231", "D"},
+                          {"4707.10", "Zuschlag C", "1.50", "20000101", "99991231", "D"}}));
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        PDataTree *lab = tree(w, "laborTree");
+        const auto add = [&](const QString &count) {
+            DialogDriver driver({fillAndOk({{"Datum", "02.11.2026"}, {"Anzahl", count}, {"Session", "1"}})});
+            w.moveLabor(lineIn(lab, {"9100.00", "", "", "", ""}));
+            QCOMPARE(driver.pending(), 0);
+        };
+        add("2");
+        QCOMPARE(stored(f, "pos_nr,anzahl,mwst,total"),
+                 QList<QStringList>({{"9100.00", "2", "2.5", "4.10"}, {"4707.10", "2", "2.5", "3.08"}}));
+        billingValues[int(BillingValue::VatLaboratory)] = QStringLiteral("2.6");
+        add("11");
+        QCOMPARE(stored(f, "pos_nr,anzahl,mwst,total"),
+                 QList<QStringList>({{"9100.00", "2", "2.5", "4.10"},
+                                     {"4707.10", "12", "2.5", "18.45"},
+                                     {"9100.00", "11", "2.6", "22.57"}}));
+    }
+
     // TARMED: a plain main position opens the main dialog at once and is remembered as the last
     // basic position; its row is priced with the tax-point value of the date.
     void tarmedPlainMainPosition()

@@ -1,7 +1,12 @@
 // Saving the many-patient grid's rows as open services, loading its case lists and the overview
 // of a case, on a real practice database and the sample TARMED catalogues.
+#include "../core/servicefixture.h"
+#include "billingsettings.h"
 #include "casestore.h"
 #include "manyentrystore.h"
+#include "positionrow.h"
+#include "practiceglobals.h"
+#include "rowcalculation.h"
 #include "psqlitedatabase.h"
 #include "samplefolder.h"
 #include "servicegrid.h"
@@ -69,6 +74,47 @@ private slots:
         QCOMPARE(texts.at(0).at(1), QString("Konsultation, erste 5 Min. (Grundkonsultation)"));
         QCOMPARE(texts.at(1).at(1),
                  QString("Consultation, première période de 5 min (consultation de base)"));
+    }
+
+    // A percentage supplement entered here bills what the service window's direct fill gives it:
+    // its share of the tax points of the case's services above it on its date. One with no
+    // service to refer to on its date is refused by name, never stored at 0.00.
+    void percentSupplementIsPricedFromTheServicesAbove()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        const QStringList savedValues = billingValues;
+        billingValues = QStringList{"0", "0.89", "8.1", "0", "0", "0", "0", "1", "1", "1"};
+        const ManyEntry::SaveResult r = save(f, {entry(1, "1", "20240115", "00.0010", "2"),
+                                                 entry(2, "1", "20240115", "00.9999", "1"),
+                                                 entry(3, "1", "20240116", "00.9999", "1")});
+        QVERIFY(r.committed);
+        QCOMPARE(r.refusedLines, QList<int>{3});
+        QVERIFY2(r.paragraphs.join(' ').contains("3. Zeile: Der Zuschlag '00.9999' bezieht sich auf keine "
+                                                 "Tarmed-Leistung dieses Falls vom 16.01.2024"),
+                 qPrintable(r.paragraphs.join('\n')));
+
+        PSQLiteDatabase db(f.file("praxis.db"));
+        QVERIFY(db.open());
+        const QList<ServicePosition> stored = loadCasePositions(db, "1", "1");
+        db.close();
+        QCOMPARE(stored.size(), 2);
+        const PricingContext context{"D", "KVG", false};
+        const QStringList main = billedRow(storedGridRow(stored.at(0)), context);
+        const QStringList supplement = billedRow(storedGridRow(stored.at(1)), context);
+        QCOMPARE(supplement.value(ServiceColumn::Number), QString("00.9999"));
+
+        // The same supplement typed into the service window below the main service.
+        QList<QStringList> window{main, QStringList()};
+        window[1] = QVector<QString>(ServiceColumn::Count).toList();
+        window[1][ServiceColumn::Date] = "15.01.2024";
+        QVERIFY(directFillRow(window, 1, "00.9999", "D", "1", "1", "KVG"));
+        billingValues = savedValues;
+        const QStringList typed = window.at(1);
+        QVERIFY2(amountOf(supplement.value(ServiceColumn::Total)) > 0, qPrintable(supplement.join('|')));
+        for (int column : {ServiceColumn::Quantity, ServiceColumn::TpAl, ServiceColumn::TpTl, ServiceColumn::Total,
+                           ServiceColumn::Vat})
+            QCOMPARE(amountOf(supplement.value(column)), amountOf(typed.value(column)));
     }
 
     void fiveHundredRowsSavedAndReadBack()

@@ -627,16 +627,31 @@ private slots:
     }
 
     // A language the database does not take (another workstation holds it locked) is not shown
-    // as chosen: the choice goes back to the case's language and the user is told.
+    // as chosen: the choice goes back to the language it showed, also when the lock keeps the
+    // case from being read again, and the user is told.
+    void languageNotStoredIsSaid_data()
+    {
+        QTest::addColumn<QString>("caseLanguage");
+        QTest::newRow("deutsch") << "deutsch";
+        QTest::newRow("italiano") << "italiano";
+    }
     void languageNotStoredIsSaid()
     {
+        QFETCH(QString, caseLanguage);
         SampleFolder f;
         QVERIFY(f.isValid() && prepareServiceCase(f));
+        {
+            PSQLiteDatabase db(f.file("praxis.db"));
+            QVERIFY(db.open());
+            db.exec(QStringLiteral("UPDATE patienten_1_vesk SET sprache = ?;"), {caseLanguage});
+            QCOMPARE(db.lastError(), QString());
+            db.close();
+        }
         TarmedChoice choice;
         LEwindow w(nullptr, "1", "1", "childLEWspace");
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QCOMPARE(w.languageComboBox()->currentText(), QString("deutsch"));
+        QCOMPARE(w.languageComboBox()->currentText(), caseLanguage);
         const QList<QStringList> before
             = f.practiceRows("SELECT sprache FROM patienten_1_vesk WHERE nr = '1' AND f_nr = '1';");
         PSQLiteDatabase other(f.file("praxis.db"));
@@ -648,7 +663,7 @@ private slots:
         emit w.languageComboBox()->textActivated("français");
         other.exec(QStringLiteral("ROLLBACK;"));
         other.close();
-        QCOMPARE(w.languageComboBox()->currentText(), QString("deutsch"));
+        QCOMPARE(w.languageComboBox()->currentText(), caseLanguage);
         bool told = false;
         for (const Messages::Notice &n : f.notices)
             told = told || n.text.contains("Sprache des Falls wurde nicht gespeichert");

@@ -95,20 +95,18 @@ GeneratorSettings GeneratorSettings::read()
 
 namespace GeneratorInvoice {
 
-// "D", "F" or "I": the language stored with the case.
-static QString caseLanguageLetter(PSQLiteDatabase *db, const GeneratorCase &c)
+QString caseLanguage(PSQLiteDatabase *db, const GeneratorCase &c)
 {
-    return readCaseHeader(*db, c.patientNr, c.caseNr).language.left(1).toUpper();
+    return caseLanguageLetter(readCaseHeader(*db, c.patientNr, c.caseNr).language);
 }
 
-bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, QList<ServicePosition> *positions,
-                  QList<qint64> *rowids, QString *error)
+bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, const QString &language,
+                  QList<ServicePosition> *positions, QList<qint64> *rowids, QString *error)
 {
     positions->clear();
     if (rowids)
         rowids->clear();
     // A service without a total is priced, and its text found, in its own case's language.
-    const QString language = caseLanguageLetter(db, c);
     if (!isEightDigits(c.from) || !isEightDigits(c.to)) {
         if (error)
             *error = QStringLiteral("Der Zeitraum der Leistungen ist ungültig.");
@@ -233,7 +231,8 @@ bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, QList<ServicePosi
     return true;
 }
 
-InvoiceWriteRequest prepare(PSQLiteDatabase *db, const GeneratorCase &c, const QString &number,
+InvoiceWriteRequest prepare(PSQLiteDatabase *db, const GeneratorCase &c, const QString &language,
+                            const QString &number,
                             const QList<ServicePosition> &positions, const GeneratorSettings &s,
                             const std::function<QDateTime()> &now)
 {
@@ -247,7 +246,7 @@ InvoiceWriteRequest prepare(PSQLiteDatabase *db, const GeneratorCase &c, const Q
 
     InvoiceWriteRequest w;
     w.database = db;
-    w.language = caseLanguageLetter(db, c);
+    w.language = language;
     w.positions = positions;
     const InvoiceAddressSource addresses = InvoiceAddressSource::read(db, c.patientNr, c.caseNr, s.postBoxOn);
     w.addresseeLines1 = addresses.addressLines(original);
@@ -446,7 +445,9 @@ GeneratorRun::Result GeneratorRun::run(PSQLiteDatabase *db, const QList<Generato
         QList<ServicePosition> positions;
         QList<qint64> rowids;
         QString error;
-        if (!GeneratorInvoice::readServices(db, c, &positions, &rowids, &error)) {
+        // The case's language, read once: its services are priced and its invoice written in it.
+        const QString language = GeneratorInvoice::caseLanguage(db, c);
+        if (!GeneratorInvoice::readServices(db, c, language, &positions, &rowids, &error)) {
             fail(db->lastError().isEmpty() && !error.isEmpty() ? error
                                                                 : QStringLiteral("Die Leistungen konnten nicht gelesen werden."),
                  db->lastError().isEmpty() ? QString() : error);
@@ -456,7 +457,7 @@ GeneratorRun::Result GeneratorRun::run(PSQLiteDatabase *db, const QList<Generato
             fail(QStringLiteral("Es sind keine offenen Leistungen in diesem Zeitraum (mehr) vorhanden."), QString());
             continue;
         }
-        InvoiceWriteRequest request = GeneratorInvoice::prepare(db, c, o.number, positions, settings, hooks.now);
+        InvoiceWriteRequest request = GeneratorInvoice::prepare(db, c, language, o.number, positions, settings, hooks.now);
         const InvoiceWriteResult written = hooks.writer(request, settings.writer);
         if (!written.ok) {
             fail(written.error.isEmpty() ? QStringLiteral("Die Rechnung konnte nicht gespeichert werden.")

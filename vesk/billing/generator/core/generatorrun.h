@@ -48,15 +48,21 @@ struct GeneratorSettings
 
 namespace GeneratorInvoice {
 
+// "D", "F" or "I": the language stored with the case (caseLanguageLetter), read once per case and
+// handed to readServices and prepare.
+QString caseLanguage(PSQLiteDatabase *db, const GeneratorCase &c);
+
 // The case's open services between from and to (both included), each as it bills (billedRow:
 // the stored values; only a service stored without a total is priced, under the case's law),
-// sorted. rowids (when given) receives the table rows they came from. False with the database
+// sorted; a service without a total is priced and its text found in language. rowids (when given) receives the table rows they came from. False with the database
 // message when the statement failed.
-bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, QList<ServicePosition> *positions,
-                  QList<qint64> *rowids = nullptr, QString *error = nullptr);
+bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, const QString &language,
+                  QList<ServicePosition> *positions, QList<qint64> *rowids = nullptr, QString *error = nullptr);
 
-// The writer's request of one invoice over the sorted positions (noStore, preview, reminder false).
-InvoiceWriteRequest prepare(PSQLiteDatabase *db, const GeneratorCase &c, const QString &number,
+// The writer's request of one invoice over the sorted positions (noStore, preview, reminder false),
+// written in language.
+InvoiceWriteRequest prepare(PSQLiteDatabase *db, const GeneratorCase &c, const QString &language,
+                            const QString &number,
                             const QList<ServicePosition> &positions, const GeneratorSettings &settings,
                             const std::function<QDateTime()> &now = &QDateTime::currentDateTime);
 

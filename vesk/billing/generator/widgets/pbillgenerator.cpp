@@ -423,7 +423,8 @@ void PBillGenerator::createSelected(bool preview, int row)
         QApplication::setOverrideCursor(Qt::WaitCursor);
         QList<ServicePosition> positions;
         QString error;
-        bool ok = GeneratorInvoice::readServices(db.get(), cases.first(), &positions, nullptr, &error);
+        const QString language = GeneratorInvoice::caseLanguage(db.get(), cases.first());
+        bool ok = GeneratorInvoice::readServices(db.get(), cases.first(), language, &positions, nullptr, &error);
         InvoiceWriteResult written;
         // The number the run would give this invoice: the same numbering rule, not simply the
         // highest stored number + 1 (a start number leaves the gaps below the highest to fill).
@@ -435,7 +436,7 @@ void PBillGenerator::createSelected(bool preview, int row)
         }
         if (ok) {
             const InvoiceWriteRequest w = GeneratorInvoice::prepare(
-                db.get(), cases.first(), number.number, positions, settings);
+                db.get(), cases.first(), language, number.number, positions, settings);
             ok = writeInvoicePdf(false, false, true, w.invoiceDate, db.get(), w.language, w.positions,
                                  w.invoiceData, w.addresseeLines1, w.addresseeLines2, w.lawCode, w.invoiceTime,
                                  w.watermarkOn, w.payerLines, w.watermarkOriginal, w.watermarkCopy, &written);

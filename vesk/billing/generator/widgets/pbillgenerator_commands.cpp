@@ -148,7 +148,7 @@ void PBillGenerator::checkBeforeInvoicing(int row)
         c.to = caseList->cellValue(r, CaseColumn::To);
         c.law = caseList->cellValue(r, CaseColumn::Law);
         QList<ServicePosition> positions;
-        GeneratorInvoice::readServices(db.get(), c, &positions);
+        GeneratorInvoice::readServices(db.get(), c, GeneratorInvoice::caseLanguage(db.get(), c), &positions);
         for (ServicePosition &p : positions) {
             p.k_nr = nr;
             p.k_f_nr = caseNr;
