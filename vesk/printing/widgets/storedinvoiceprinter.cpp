@@ -1,5 +1,6 @@
 #include "storedinvoiceprinter.h"
 
+#include "fileprint.h"
 #include "ppdfview.h"
 #include "printsupport.h"
 
@@ -38,7 +39,7 @@ QString FileSeries::printJob(QPrinter &printer, const QByteArray &pdf, const QSt
     const QString number = QStringLiteral("_%1").arg(++m_jobs, 3, 10, QLatin1Char('0'));
     const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
     const QString own = info.dir().filePath(info.completeBaseName() + number + suffix);
-    printer.setOutputFileName(own);
+    Platform::FilePrint::setPdfTarget(printer, own);
     const QString error = StoredInvoicePrinter::printJob(printer, pdf, title);
     if (error.isEmpty())
         m_written << own;
