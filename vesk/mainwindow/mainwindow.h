@@ -342,14 +342,14 @@ public slots:
 
     // ---- list downloads from the update server: the tax-point list (mainwindow_tpwupdate.cpp) ----
 signals:
-    // A list download has ended (also emitted when the file did not come).
+    // A list download has put the new list in place, or has ended without it.
     void downloadOk();
+    void downloadFailed();
 public slots:
     void setDownloadWindow(QWidget *window, QTextEdit *log, PProgressBars *bars);
     void connectedToServer(QTextEdit *log, PFtp *ftp, PProgressBars *bars);
     void unconnectedToServer(QTextEdit *log);
     void notLoggedToServer(QTextEdit *log);
-    void listUpdateFinish();
     void listUpdateCancel();
 private:
     ListDownloadHost *listDownloads();

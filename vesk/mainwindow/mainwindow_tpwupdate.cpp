@@ -1,5 +1,5 @@
 // mainWindow: the list downloads of the update windows; the work is done by ListDownloadHost,
-// whose end the main window passes on as downloadOk().
+// whose end the main window passes on as downloadOk() or downloadFailed().
 #include "mainwindow.h"
 
 #include "pftp.h"
@@ -13,6 +13,7 @@ ListDownloadHost *mainWindow::listDownloads()
     if (!m_listDownloads) {
         m_listDownloads = new ListDownloadHost(this);
         connect(m_listDownloads, &ListDownloadHost::downloadOk, this, &mainWindow::downloadOk);
+        connect(m_listDownloads, &ListDownloadHost::downloadFailed, this, &mainWindow::downloadFailed);
     }
     return m_listDownloads;
 }
@@ -35,11 +36,6 @@ void mainWindow::unconnectedToServer(QTextEdit *log)
 void mainWindow::notLoggedToServer(QTextEdit *log)
 {
     listDownloads()->notLoggedToServer(log);
-}
-
-void mainWindow::listUpdateFinish()
-{
-    listDownloads()->listUpdateFinish();
 }
 
 void mainWindow::listUpdateCancel()

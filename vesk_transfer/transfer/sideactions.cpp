@@ -286,10 +286,13 @@ void InvoiceTransfer_Window::removeMarkedFiles(Side side)
 
     // The list's validation must not write meanwhile.
     stopValidation(side);
+    QStringList left;
     for (const QString &file : qAsConst(files)) {
         const bool done = toArchive ? FileMoves::moveToArchive(file, archiveDir) : QFile::remove(file);
-        if (!done)
+        if (!done) {
+            left << QFileInfo(file).fileName();
             continue;
+        }
         // The row of that file now, wherever a refill during the question put it.
         for (int row = list->rowCount() - 1; row >= 0; --row) {
             if (list->cellText(row, TransferRow::Datei) == file) {
@@ -308,6 +311,10 @@ void InvoiceTransfer_Window::removeMarkedFiles(Side side)
     resumeWatching(side);
     if (!catchUpWithFolder(side))
         startValidation(side);
+    if (!left.isEmpty())
+        showInfo((toArchive ? QStringLiteral("Nicht ins Archiv bewegt (die Dateien bleiben in der Liste): ")
+                            : QStringLiteral("Nicht gelöscht (die Dateien bleiben in der Liste): "))
+                 + left.join(QStringLiteral(", ")));
 }
 
 // ---- Creating XML files -------------------------------------------------------------------------

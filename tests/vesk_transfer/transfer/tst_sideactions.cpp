@@ -199,6 +199,19 @@ private slots:
         QCOMPARE(w->fillCount(1), fills);
         f.copySample(QStringLiteral("existing44_2.xml"), f.transmitted, QStringLiteral("C_00000003_79.xml"));
         QTRY_COMPARE_WITH_TIMEOUT(w->transmittedList()->rowCount(), 1, 5000);
+
+        // Without the archive folder the file stays in its row, and the message names it.
+        QVERIFY(QDir(f.archive).removeRecursively());
+        takeMessages();
+        markRows(w->transmittedList(), {0});
+        answerNextBox(QStringLiteral("Ja"));
+        w->putXMLfileToArchive();
+        QCOMPARE(w->transmittedList()->rowCount(), 1);
+        QVERIFY(QFile::exists(f.transmitted + "/C_00000003_79.xml"));
+        const QString said = takeMessages().join(QString());
+        QVERIFY2(said.contains(QStringLiteral("Nicht ins Archiv bewegt"))
+                     && said.contains(QStringLiteral("C_00000003_79.xml")),
+                 qPrintable(said));
         delete w;
     }
 

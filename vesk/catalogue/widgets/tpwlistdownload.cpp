@@ -97,6 +97,9 @@ void TpwListDownload::onCopyFinished()
     const QString staged = QDir(staging).filePath(TaxPointUpdate::listFileName());
     const QString list = QDir(m_folder).filePath(TaxPointUpdate::listFileName());
     bool ok = QFile::exists(staged);
+    if (!ok && m_log)
+        m_log->append(QStringLiteral("<font color=#ff0000>Die Taxpunktwerte-Liste ist nicht angekommen; "
+                                     "die bisherige Liste bleibt in Gebrauch.</font>"));
     if (ok) {
         // Only a list as the publisher signed it replaces the one in use.
         QString error;
@@ -183,11 +186,15 @@ void ListDownloadHost::offerClose()
     offerWindowClose(m_window.data(), m_bars);
 }
 
-void ListDownloadHost::listUpdateFinish()
+void ListDownloadHost::listUpdateFinish(bool ok)
 {
     m_download.clear();
+    // The window stays with its lines, the red ones of a failure among them, until it is closed.
     offerClose();
-    emit downloadOk();
+    if (ok)
+        emit downloadOk();
+    else
+        emit downloadFailed();
 }
 
 void ListDownloadHost::listUpdateCancel()
@@ -210,6 +217,7 @@ void ListDownloadHost::unconnectedToServer(QTextEdit *log)
     if (log)
         log->append(UpdateServer::unreachableNote());
     listUpdateCancel();
+    emit downloadFailed();
 }
 
 void ListDownloadHost::notLoggedToServer(QTextEdit *log)
@@ -217,6 +225,7 @@ void ListDownloadHost::notLoggedToServer(QTextEdit *log)
     if (log)
         log->append(UpdateServer::loginRefusedNote());
     listUpdateCancel();
+    emit downloadFailed();
 }
 
 #include "moc_tpwlistdownload.cpp"

@@ -66,8 +66,10 @@ private:
 };
 
 // The list downloads of the update windows, for the main window: the handlers its FTP objects
-// and cancel buttons are connected to, and the signal downloadOk() after a finished list
-// download. One update at a time.
+// and cancel buttons are connected to, the signal downloadOk() after a list download that put
+// the new list in place, and downloadFailed() after one that did not (the list missing or
+// refused on the server, no connection, no login; the reasons are in the log). A download the
+// user cancels emits neither. One update at a time.
 class ListDownloadHost : public QObject
 {
     Q_OBJECT
@@ -81,11 +83,12 @@ public slots:
     void connectedToServer(QTextEdit *log, PFtp *ftp, PProgressBars *bars);
     void unconnectedToServer(QTextEdit *log);
     void notLoggedToServer(QTextEdit *log);
-    void listUpdateFinish();
+    void listUpdateFinish(bool ok);
     void listUpdateCancel();
 
 signals:
     void downloadOk();
+    void downloadFailed();
 
 private:
     void offerClose();

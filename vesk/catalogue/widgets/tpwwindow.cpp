@@ -333,7 +333,10 @@ void TPW_Window::dropDownloadHandler()
 {
     if (m_downloadOk)
         disconnect(m_downloadOk);
+    if (m_downloadFailed)
+        disconnect(m_downloadFailed);
     m_downloadOk = QMetaObject::Connection();
+    m_downloadFailed = QMetaObject::Connection();
 }
 
 void TPW_Window::setUpdateChoice(const QString &law, const QString &cantonChoice)
@@ -458,6 +461,7 @@ void TPW_Window::downloadTpwList()
     connect(bars->cancelButton, SIGNAL(clicked()), host, SLOT(listUpdateCancel()));
     dropDownloadHandler();
     m_downloadOk = connect(host, SIGNAL(downloadOk()), this, SLOT(updateTpwEnd()));
+    m_downloadFailed = connect(host, SIGNAL(downloadFailed()), this, SLOT(updateTpwFailed()));
     ftp->connectToHost(server.host, server.port);
     ftp->login(server.user, server.password);
 }
@@ -474,8 +478,12 @@ void TPW_Window::updateTpwEnd()
     QString text = m_updateResult;
     if (text.isEmpty()) {
         QFile file(QDir(programFolder()).filePath(TaxPointUpdate::listFileName()));
-        if (!file.open(QIODevice::ReadOnly))
+        if (!file.open(QIODevice::ReadOnly)) {
+            Messages::show({QStringLiteral(" Die Taxpunktwerte-Liste ") + file.fileName()
+                                + QStringLiteral(" kann nicht gelesen werden. "),
+                            0, QStringLiteral("Taxpunktwerte aktualisieren. Fehler:"), 0, 0, 0});
             return;
+        }
         text = QString::fromLatin1(file.readAll());
     }
     if (text.trimmed().isEmpty())
@@ -510,6 +518,18 @@ void TPW_Window::updateTpwEnd()
         m_table->addLineRaw({row.value, row.from, row.to, row.nr});
     m_table->setAllLinesChanged();
     Messages::show({QStringLiteral(" Daten aktualisiert. Bitte noch speichern! "), 2200, caption, 0, 0, 0});
+}
+
+void TPW_Window::updateTpwFailed()
+{
+    dropDownloadHandler();
+    // The rows shown stay as they are; the download window keeps the reasons in red.
+    if (m_downloadBox)
+        m_downloadBox->raise();
+    Messages::show({QStringLiteral(" Die Taxpunktwerte wurden nicht aktualisiert: die Taxpunktwerte-Liste "
+                                   "konnte nicht heruntergeladen werden. Die Tabelle bleibt unverändert; "
+                                   "die Gründe stehen im Fenster \"Aktualisieren der Taxpunktwerte\". "),
+                    0, QStringLiteral("Taxpunktwerte aktualisieren. Fehler:"), 0, 0, 0});
 }
 
 #include "moc_tpwwindow.cpp"

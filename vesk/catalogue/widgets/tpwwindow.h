@@ -29,7 +29,8 @@ public:
     // The object that runs list downloads for this window: it has the slots
     // connectedToServer(QTextEdit*,PFtp*,PProgressBars*), unconnectedToServer(QTextEdit*),
     // notLoggedToServer(QTextEdit*), listUpdateCancel(), setDownloadWindow(QWidget*,QTextEdit*,
-    // PProgressBars*) and the signal downloadOk(). Without one set, the main window.
+    // PProgressBars*) and the signals downloadOk() and downloadFailed(). Without one set, the main
+    // window.
     static void setDownloadHost(QObject *host);
 
     // The update of the values: the law and canton chosen ("Schweiz" and the like as the dialog
@@ -55,6 +56,9 @@ public slots:
     void actualizeTpw();
     bool updateTpwBegin();
     void updateTpwEnd();
+    // A download that did not bring the list: the table stays, the download window with its
+    // reasons stays open, and a message says the update failed.
+    void updateTpwFailed();
 
     // The close protocol: closing, Escape and quitting ask about values typed or rows removed.
     void commitPendingEdit() override;
@@ -93,4 +97,5 @@ private:
     QString m_updateResult;
     QPointer<PWorkBox> m_downloadBox;
     QMetaObject::Connection m_downloadOk;
+    QMetaObject::Connection m_downloadFailed;
 };

@@ -172,6 +172,8 @@ void chooseExportFolder(bool saveAsFiles, const QList<qint64> &numbersIn,
     progress->show();
     QCoreApplication::processEvents();
     QStringList failed;
+    // Printed to a file, each document gets a file of its own: one file would keep only the last.
+    StoredInvoicePrinter::FileSeries series;
     for (int i = 0; i < numbers.size(); ++i) {
         const QString number = QString::number(numbers.at(i));
         for (int kind : kinds) {
@@ -199,8 +201,8 @@ void chooseExportFolder(bool saveAsFiles, const QList<qint64> &numbersIn,
             QCoreApplication::processEvents();
             const bool toSlipPrinter = kind == StoredDocuments::Slip && slipPrinter
                                        && !promptForSlip && kinds.size() > 1;
-            const QString error = StoredInvoicePrinter::printJob(
-                toSlipPrinter ? *slipPrinter : mainPrinter, doc.pdf, title);
+            const QString error =
+                series.printJob(toSlipPrinter ? *slipPrinter : mainPrinter, doc.pdf, title);
             if (!error.isEmpty()) {
                 failed << title + QStringLiteral(": ") + error;
                 continue;
@@ -213,6 +215,10 @@ void chooseExportFolder(bool saveAsFiles, const QList<qint64> &numbersIn,
     }
     db->close();
     closeLater(progress);
+    if (!series.written().isEmpty())
+        Messages::show(QStringLiteral(" Jedes Dokument ist in einer eigenen Datei gespeichert:\n")
+                           + series.written().join(QLatin1Char('\n')) + QLatin1Char(' '),
+                       20000);
     if (!failed.isEmpty())
         Messages::show(QStringLiteral(" Nicht gedruckt (die Rechnungen bleiben als nicht gedruckt "
                                       "markiert):\n")

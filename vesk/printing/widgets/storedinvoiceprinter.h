@@ -3,7 +3,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 class QPrinter;
 
@@ -17,5 +19,24 @@ void setUp(QPrinter &printer, const QString &printerName = QString());
 // grey. Returns "" when the job was printed, else the German reason ("Start zum Drucken
 // verfehlte." when there is no printer to print on).
 QString printJob(QPrinter &printer, const QByteArray &pdf, const QString &title);
+
+// The jobs of a series on printers that may write a file (the print dialog's "print to file"):
+// there every job would replace the file of the one before, so each job gets a file of its own
+// next to the chosen one, numbered in the order of the series ("serie.pdf" gives "serie_001.pdf",
+// "serie_002.pdf", ...). A printer is taken as writing a file when it names one at its first job
+// of the series; printers that print on paper are left as they are.
+class FileSeries
+{
+public:
+    // printJob() above, on the job's own file when the printer writes one.
+    QString printJob(QPrinter &printer, const QByteArray &pdf, const QString &title);
+    // The files the series wrote whole, in order.
+    QStringList written() const { return m_written; }
+
+private:
+    QHash<const QPrinter *, QString> m_chosen;
+    QStringList m_written;
+    int m_jobs = 0;
+};
 
 } // namespace StoredInvoicePrinter

@@ -127,9 +127,10 @@ QStringList headerLines(PSQLiteDatabase &db, QString *error)
 }
 
 // False with the German reason in *refused when a character would not survive Latin-1 or the file
-// cannot be written; the file is then left as it was. A written file is remembered as exported from the case (or all).
+// cannot be written; the file is then left as it was. A written file is remembered as exported from the case (or all);
+// when that fails, *unrecorded says so (the file is written all the same).
 bool writeFile(const QString &path, const QStringList &lines, QString *refused, const QString &patientNr,
-               const QString &caseNr)
+               const QString &caseNr, QString *unrecorded)
 {
     *refused = ServiceExchange::fileEncodingError(lines);
     if (!refused->isEmpty())
@@ -139,11 +140,17 @@ bool writeFile(const QString &path, const QStringList &lines, QString *refused, 
         return false;
     // Read back into this database, the file's services would be there twice: it is remembered.
     PSQLiteDatabase db;
+    bool recorded = false;
     if (connectDatabase(&db)) {
-        ServiceExchange::recordFile(db, ServiceExchange::fileMark(bytes, lines), patientNr, caseNr,
-                                    qMax(0, int(lines.size()) - 4), QDateTime::currentDateTime(), true);
+        recorded = ServiceExchange::recordFile(db, ServiceExchange::fileMark(bytes, lines), patientNr, caseNr,
+                                               qMax(0, int(lines.size()) - 4), QDateTime::currentDateTime(), true);
         db.close();
     }
+    if (!recorded)
+        *unrecorded = QStringLiteral(" Die Datei ") + path
+                      + QStringLiteral(" wurde geschrieben, aber nicht als exportiert vermerkt: beim Hinzufügen "
+                                       "in diese Datenbank wird nicht davor gewarnt, dass ihre Leistungen "
+                                       "schon da sind. ");
     return true;
 }
 
@@ -254,13 +261,14 @@ void exportToFile(QWidget *parent, const QString &patientNr, const QString &case
     QStringList lines;
     {
         Busy busy(QStringLiteral("Die Leistungen werden exportiert ..."));
+        QString unrecorded;
         // A failed read is no empty export: the old file stays and the reason is told.
         QString refused;
         lines = headerLines(db, &refused);
         if (refused.isEmpty())
             lines += ServiceExchange::openServiceLines(db, patientNr, caseNr, &refused);
         db.close();
-        const bool written = refused.isEmpty() && writeFile(path, lines, &refused, patientNr, caseNr);
+        const bool written = refused.isEmpty() && writeFile(path, lines, &refused, patientNr, caseNr, &unrecorded);
         busy.pause();
         if (!written) {
             Messages::show(refused.isEmpty()
@@ -268,6 +276,10 @@ void exportToFile(QWidget *parent, const QString &patientNr, const QString &case
                                      + QStringLiteral("\nkonnte nicht geschrieben werden.")
                                : refused,
                            refused.isEmpty() ? 5000 : 8000, QStringLiteral("Fehler"));
+            return;
+        }
+        if (!unrecorded.isEmpty()) {
+            Messages::show(unrecorded, 8000, QStringLiteral("Fehler"));
             return;
         }
     }
@@ -343,15 +355,20 @@ void exportGridToFile(QWidget *parent, const QList<QStringList> &rows, const QSt
     {
         Busy busy(QStringLiteral("Die Leistungen werden exportiert ..."));
         QString refused;
+        QString unrecorded;
         QStringList lines = headerLines(db, &refused);
         db.close();
         for (const QStringList &row : rows)
             lines << ServiceExchange::gridServiceLine(row, patientNr, caseNr);
-        const bool written = refused.isEmpty() && writeFile(path, lines, &refused, patientNr, caseNr);
+        const bool written = refused.isEmpty() && writeFile(path, lines, &refused, patientNr, caseNr, &unrecorded);
         busy.pause();
         if (!written) {
             if (!refused.isEmpty())
                 Messages::show(refused, 8000, QStringLiteral("Fehler"));
+            return;
+        }
+        if (!unrecorded.isEmpty()) {
+            Messages::show(unrecorded, 8000, QStringLiteral("Fehler"));
             return;
         }
     }

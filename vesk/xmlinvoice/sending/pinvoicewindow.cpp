@@ -752,8 +752,12 @@ void PInvoice_Window::createReminderXml(const QString &level, bool fromSentList)
     const QString createdFolder = programFolder() + QStringLiteral("medidata/XMLinvoices/created/");
     QDir().mkpath(createdFolder);
     const QString target = createdFolder + r.fileName;
+    // The reminder is checked under a hidden name of its own: an earlier reminder of the same
+    // name is replaced only by one that passed the check.
+    const QString checked = createdFolder + QLatin1Char('.') + r.fileName + QStringLiteral(".pruefen");
     QString writeError;
-    if (!Platform::writeFileAtomically(target, r.text.toUtf8(), &writeError)) {
+    if (!Platform::writeFileAtomically(checked, r.text.toUtf8(), &writeError)) {
+        QFile::remove(checked);
         MessageWindow *w = new MessageWindow(
             QStringLiteral(" Die Mahnung konnte nicht geschrieben werden: \n ") + writeError + QLatin1Char(' '),
             nullptr);
@@ -763,16 +767,16 @@ void PInvoice_Window::createReminderXml(const QString &level, bool fromSentList)
 
     QString schemaPath = programFolder() + ReminderXml::reminderSchemaName();
     const bool schemaPresent = QFileInfo::exists(schemaPath);
-    bool valid = validateXmlWithSchema(target, QString()).isEmpty();
+    bool valid = validateXmlWithSchema(checked, QString()).isEmpty();
     QString schemaErrors;
     if (!valid && schemaPresent) {
         schemaPath.replace(QLatin1Char(' '), QLatin1String("%20"));
-        schemaErrors = validateXmlWithSchema(target, ReminderXml::invoiceNamespace() + QLatin1Char(' ') + schemaPath);
+        schemaErrors = validateXmlWithSchema(checked, ReminderXml::invoiceNamespace() + QLatin1Char(' ') + schemaPath);
         valid = schemaErrors.isEmpty();
     } else if (!valid) {
         // Without the reminder schema in the program folder the file cannot be checked: an
         // unchecked reminder is not handed on as a valid one.
-        QFile::remove(target);
+        QFile::remove(checked);
         (new MessageWindow(QStringLiteral(" Die Mahnung wurde nicht erstellt: das Schema zum Prüfen "
                                           "fehlt im Programmordner: \n ")
                                + QDir::toNativeSeparators(schemaPath) + QLatin1Char(' '),
@@ -782,8 +786,16 @@ void PInvoice_Window::createReminderXml(const QString &level, bool fromSentList)
     }
     if (!valid) {
         qDebug().noquote() << "Mahnung ungültig:" << target << schemaErrors;
-        QFile::remove(target);
+        QFile::remove(checked);
         (new MessageWindow(QStringLiteral(" Es konnte keine valide Mahnung erstellt werden. "), nullptr))->showCentered(5000);
+        return;
+    }
+    if (!Platform::moveFileVerified(checked, target, &writeError)) {
+        QFile::remove(checked);
+        (new MessageWindow(QStringLiteral(" Die Mahnung konnte nicht geschrieben werden: \n ") + writeError
+                               + QLatin1Char(' '),
+                           nullptr))
+            ->showCentered(5000);
         return;
     }
 

@@ -99,8 +99,26 @@ struct TpwDownload
 
     ListDownloadHost host;
     QSignalSpy ok{&host, &ListDownloadHost::downloadOk};
+    QSignalSpy failed{&host, &ListDownloadHost::downloadFailed};
     std::unique_ptr<TPW_Window> window;
 };
+
+// A failed download: no success, the table as it was, the download window still open with the
+// reasons, and the failure said in a message.
+void checkFailure(TpwDownload &download, SampleFolder &f)
+{
+    QTRY_COMPARE_WITH_TIMEOUT(download.failed.count(), 1, 10000);
+    QCOMPARE(download.ok.count(), 0);
+    TPW_Window &w = *download.window;
+    QCOMPARE(shown(w), QStringList{"0.97,01.01.2003,,1"});
+    QVERIFY(w.table()->changedLines().isEmpty());
+    QVERIFY(w.downloadWindow());
+    QVERIFY(w.downloadWindow()->isVisible());
+    QCOMPARE(f.notices.size(), 1);
+    QVERIFY2(f.notices.first().text.contains(QStringLiteral("nicht aktualisiert")),
+             qPrintable(f.notices.first().text));
+    QCOMPARE(f.notices.first().caption, QStringLiteral("Taxpunktwerte aktualisieren. Fehler:"));
+}
 
 } // namespace
 
@@ -286,34 +304,49 @@ private slots:
             refusalRed = !found.isNull()
                          && found.charFormat().foreground().color() == QColor(Qt::red);
         });
-        QTRY_COMPARE_WITH_TIMEOUT(ok.count(), 1, 10000);
+        checkFailure(download, f);
+        QCOMPARE(ok.count(), 0);
 
         QCOMPARE(readAll(f.file(QStringLiteral("tpwList.txt"))), inUse);
         QVERIFY(QDir(f.path()).entryList({QStringLiteral("tpwList_old_*")}, QDir::Files).isEmpty());
         QVERIFY(!QFileInfo::exists(f.file(QStringLiteral(".update_download_tpw"))));
         QVERIFY2(logText.contains(refusal), qPrintable(logText));
         QVERIFY(refusalRed); // as the other refusals of the download
-        // Nothing of the refused list reaches the table.
-        const QString rows = shown(w).join(QLatin1Char(';'));
-        QVERIFY2(!rows.contains(QStringLiteral("0.89")) && !rows.contains(QStringLiteral("9.90")),
-                 qPrintable(rows));
+        // Neither the refused list nor the one in use reaches the table (checkFailure).
     }
 
+    // A list the server does not have, a server that does not answer: the table
+    // stays, also when an earlier list lies in the program folder, and the failure is said.
+    void failedDownloadKeepsRows_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<bool>("listInUse");
+        QTest::addColumn<QString>("logLine");
+        QTest::newRow("no list on the server") << "no list" << false << "nicht angekommen";
+        QTest::newRow("no list on the server, earlier list") << "no list" << true << "nicht angekommen";
+        QTest::newRow("server not reachable, earlier list") << "closed" << true << "Verbindung";
+    }
     void failedDownloadKeepsRows()
     {
+        QFETCH(QString, server);
+        QFETCH(bool, listInUse);
+        QFETCH(QString, logLine);
         SampleFolder f;
         qputenv("VESK_COMPONENTS", f.file(QStringLiteral("no-components")).toUtf8());
-        FakeFtpServer server; // lists no tpwList.txt
-        server.listLines = {"03-15-11  02:30PM                  100 labList.txt"};
-        ServerSettings settings(f, server.port());
+        std::unique_ptr<FakeFtpServer> ftp(new FakeFtpServer);
+        ftp->listLines = {"03-15-11  02:30PM                  100 labList.txt"};
+        const quint16 port = ftp->port();
+        if (server == QLatin1String("closed"))
+            ftp.reset();
+        ServerSettings settings(f, port);
+        if (listInUse)
+            QVERIFY(f.write(QStringLiteral("tpwList.txt"), "KVG\tZH\t0.50\t0\t01.01.2010\t\n"));
         TpwDownload download;
-        TPW_Window &w = *download.window;
-        QSignalSpy &ok = download.ok;
         download.run();
-        QTRY_COMPARE_WITH_TIMEOUT(ok.count(), 1, 10000);
-        QCOMPARE(shown(w), QStringList{"0.97,01.01.2003,,1"});
-        QVERIFY(w.table()->changedLines().isEmpty());
-        QVERIFY(f.notices.isEmpty());
+        checkFailure(download, f);
+        auto *log = download.window->downloadWindow()->findChild<QTextEdit *>();
+        QVERIFY(log);
+        QVERIFY2(log->toPlainText().contains(logLine), qPrintable(log->toPlainText()));
     }
 
     // A list the server does not have leaves the list in use where it is.
@@ -327,7 +360,7 @@ private slots:
         QVERIFY(f.write(QStringLiteral("tpwList.txt"), "alt"));
         TpwDownload download;
         download.run();
-        QTRY_COMPARE_WITH_TIMEOUT(download.ok.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(download.failed.count(), 1, 10000);
         QCOMPARE(readAll(f.file(QStringLiteral("tpwList.txt"))), QByteArray("alt"));
         QVERIFY(QDir(f.path()).entryList({QStringLiteral("tpwList_old_*")}, QDir::Files).isEmpty());
     }
@@ -354,6 +387,7 @@ private slots:
         QVERIFY(QDir(f.path()).entryList({QStringLiteral("tpwList_old_*")}, QDir::Files).isEmpty());
         QCOMPARE(bars->cancelButton->text(), QStringLiteral("Schliessen"));
         QCOMPARE(ok.count(), 0);
+        QCOMPARE(download.failed.count(), 0); // the user's own stop is no failure to report
         QCOMPARE(shown(w), QStringList{"0.97,01.01.2003,,1"});
     }
 };

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace StoredDocuments;
@@ -32,6 +33,19 @@ struct SlipPrinterDialog : Platform::PrintSupport {
         }
         return true;
     }
+};
+
+// The print dialog's "print to file": the main printer writes the PDF `target`; jobs are painted
+// as in the product (no numbered test files).
+struct PrintToFileDialog : Platform::PrintSupport {
+    QString target;
+    bool execDialog(QPrintDialog &dialog) override
+    {
+        dialog.printer()->setOutputFormat(QPrinter::PdfFormat);
+        dialog.printer()->setOutputFileName(target);
+        return true;
+    }
+    void prepare(QPrinter &) override {}
 };
 
 } // namespace
@@ -154,6 +168,53 @@ private slots:
         // The printer's file cannot be written: the notice names it.
         QVERIFY2(m_notices.first().contains(QStringLiteral("/nonexistent/folder/job.pdf")),
                  qPrintable(m_notices.first()));
+    }
+
+    // A series printed to a file keeps every document, each in a numbered file next to the one
+    // chosen; only documents whose file was written are marked printed.
+    void printToFileKeepsEveryDocument_data()
+    {
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("folder writable") << true;
+        QTest::newRow("folder missing") << false;
+    }
+    void printToFileKeepsEveryDocument()
+    {
+        QFETCH(bool, writable);
+        StoredInvoices s;
+        s.store(QStringLiteral("7"), 2, QStringLiteral("2"));
+        s.store(QStringLiteral("3"), 1, QString());
+        QTemporaryDir out;
+        const QDir dir(writable ? out.path() : out.filePath(QStringLiteral("missing")));
+        PrintToFileDialog seam;
+        seam.target = dir.filePath(QStringLiteral("serie.pdf"));
+        Platform::PrintSupport::setInstance(&seam);
+        chooseExportFolder(false, {7, 3}, QStringLiteral("Ganze Rechnung mit EZ"),
+                           QStringLiteral("Mit Ref.nummer"), false, false);
+        const QStringList names = {"serie_001.pdf", "serie_002.pdf", "serie_003.pdf",
+                                   "serie_004.pdf", "serie_005.pdf", "serie_006.pdf"};
+        QCOMPARE(m_notices.size(), 1);
+        if (!writable) {
+            QCOMPARE(s.protect(QStringLiteral("7")), QStringLiteral("2"));
+            QCOMPARE(s.protect(QStringLiteral("3")), QString());
+            QVERIFY(m_notices.first().startsWith(QStringLiteral(" Nicht gedruckt")));
+            QVERIFY2(m_notices.first().contains(dir.filePath(names.first())), qPrintable(m_notices.first()));
+            return;
+        }
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files, QDir::Name), names);
+        const int pages[] = {1, 1, 1, 2, 2, 1};
+        int total = 0;
+        for (int i = 0; i < names.size(); ++i) {
+            QFile f(dir.filePath(names.at(i)));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const int count = StoredInvoices::pageCount(f.readAll());
+            QCOMPARE(count, pages[i]);
+            total += count;
+        }
+        QCOMPARE(total, 8); // every page of the six documents
+        QCOMPARE(s.protect(QStringLiteral("3")), QStringLiteral("1"));
+        QCOMPARE(s.protect(QStringLiteral("7")), QStringLiteral("3"));
+        QVERIFY(m_notices.first().contains(dir.filePath(names.last())));
     }
 
     void savesFilesWithTheStoredBytes()

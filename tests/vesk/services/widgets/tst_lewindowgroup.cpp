@@ -417,6 +417,29 @@ private slots:
         QVERIFY(f.noticeContains("Die Position 00.0010 konnte nicht gelöscht werden"));
     }
 
+    // An export that cannot be remembered as exported says so instead of "erfolgreich": the
+    // warning about adding the file back into this database would be missing.
+    void unrecordedExportIsSaid()
+    {
+        SampleFolder f;
+        QVERIFY(prepare(f));
+        TarmedChoice choice;
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        const QString path = f.file("leistungen.txt");
+        ServiceExchangeUi::setFileAsker([path](const QString &, bool) { return path; });
+        ServiceExchangeUi::setAsker([](const QString &, const QString &) { return true; });
+        w.exportLEtoFile();
+        QVERIFY(f.noticeContains("erfolgreich exportiert"));
+        QVERIFY(f.exec("praxis.db", "CREATE TRIGGER no_record BEFORE INSERT ON le_importe_vesk "
+                                    "BEGIN SELECT RAISE(ABORT, 'voll'); END;"));
+        f.notices.clear();
+        QVERIFY(QFile::remove(path));
+        w.exportLEtoFile();
+        QVERIFY(QFileInfo(path).size() > 0);
+        QVERIFY(!f.noticeContains("erfolgreich"));
+        QVERIFY(f.noticeContains("nicht als exportiert vermerkt"));
+    }
+
     // Export of the window's case and import of the same file: the import names the export and
     // adds nothing unless confirmed; confirmed, it stores no service a second time but lists
     // those the case holds already; the same file once more names that import. A damaged file is

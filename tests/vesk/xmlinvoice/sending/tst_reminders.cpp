@@ -360,10 +360,18 @@ private slots:
         w.createReminderXml(QStringLiteral("1"), false);
         QCOMPARE(recorder.texts(), QStringList{QStringLiteral(" Es konnte keine valide Mahnung erstellt werden. ")});
         QVERIFY(!QFileInfo::exists(folder.created() + QStringLiteral("/Reminder1_Orig_00004711.xml")));
+        // An earlier reminder of the same name stays as it was, and no checked copy is left.
+        QVERIFY(folder.writeCreated(QStringLiteral("Reminder1_Orig_00004711.xml"), "earlier"));
+        w.createReminderXml(QStringLiteral("1"), false);
+        QCOMPARE(recorder.texts().value(1), QStringLiteral(" Es konnte keine valide Mahnung erstellt werden. "));
+        QFile earlier(folder.created() + QStringLiteral("/Reminder1_Orig_00004711.xml"));
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), QByteArray("earlier"));
+        QCOMPARE(QDir(folder.created()).entryList(QDir::Files | QDir::Hidden).size(), 2);
         // Without a row nothing happens.
         PInvoice_Window fresh(nullptr, false, QString(), QString());
         fresh.createReminderXml(QStringLiteral("1"), true);
-        QCOMPARE(recorder.texts().size(), 1);
+        QCOMPARE(recorder.texts().size(), 2);
     }
 };
 
