@@ -104,17 +104,21 @@ bool positions(PSQLiteDatabase *db, const QString &nr, QList<QStringList> *rows)
     return true;
 }
 
-bool savePositions(PSQLiteDatabase *db, const QString &nr, const QList<QStringList> &rows,
-                   const QList<QStringList> *loaded, bool *changedMeanwhile)
+namespace {
+
+// The checks of a write over loaded positions, in the caller's transaction: the bundle is still
+// stored and (with loaded) its positions are still those the window read.
+bool stillAsLoaded(PSQLiteDatabase *db, const QString &nr, const QList<QStringList> *loaded,
+                   bool *changedMeanwhile, bool *bundleGone)
 {
-    if (changedMeanwhile)
-        *changedMeanwhile = false;
-    if (rows.isEmpty())
+    const int title = titleExists(db, nr);
+    if (title < 0)
         return false;
-    // The check and the write under one write lock: no other save comes between them.
-    SqlTransaction transaction(db, loaded ? SqlTransaction::Immediate : SqlTransaction::Deferred);
-    if (!transaction.isActive())
+    if (title == 0) {
+        if (bundleGone)
+            *bundleGone = true;
         return false;
+    }
     if (loaded) {
         QList<QStringList> now;
         if (!positions(db, nr, &now))
@@ -125,6 +129,26 @@ bool savePositions(PSQLiteDatabase *db, const QString &nr, const QList<QStringLi
             return false;
         }
     }
+    return true;
+}
+
+} // namespace
+
+bool savePositions(PSQLiteDatabase *db, const QString &nr, const QList<QStringList> &rows,
+                   const QList<QStringList> *loaded, bool *changedMeanwhile, bool *bundleGone)
+{
+    if (changedMeanwhile)
+        *changedMeanwhile = false;
+    if (bundleGone)
+        *bundleGone = false;
+    if (rows.isEmpty())
+        return false;
+    // The checks and the write under one write lock: no other save comes between them.
+    SqlTransaction transaction(db, SqlTransaction::Immediate);
+    if (!transaction.isActive())
+        return false;
+    if (!stillAsLoaded(db, nr, loaded, changedMeanwhile, bundleGone))
+        return false;
     if (!db->tableExists(QStringLiteral("metatarife_2_vesk"))) {
         db->exec(createTableSql(QStringLiteral("metatarife_2_vesk")));
         if (!ok(db))
@@ -150,35 +174,32 @@ bool savePositions(PSQLiteDatabase *db, const QString &nr, const QList<QStringLi
     return transaction.commit();
 }
 
-bool positionRowIds(PSQLiteDatabase *db, const QString &bundle, const QString &posNr,
-                    const QString &liste, const QString &anz, QList<qint64> *rowIds)
+bool deleteLoadedPosition(PSQLiteDatabase *db, const QString &nr, int index, const QList<QStringList> &loaded,
+                          bool *changedMeanwhile, bool *bundleGone)
 {
-    rowIds->clear();
-    db->exec(QStringLiteral("SELECT rowid FROM metatarife_2_vesk WHERE trim(metaNr) = ? AND "
-                            "trim(nr) = ? AND liste = ? "
-                            "AND anz = ? ORDER BY rowid;"),
-             {bundle.trimmed(), posNr.trimmed(), liste, anz});
-    if (!ok(db))
+    if (changedMeanwhile)
+        *changedMeanwhile = false;
+    if (bundleGone)
+        *bundleGone = false;
+    if (index < 0 || index >= loaded.size())
         return false;
-    for (const QStringList &r : db->rows())
-        rowIds->append(r.value(0).toLongLong());
-    return true;
-}
-
-bool deletePosition(PSQLiteDatabase *db, const QString &bundle, const QString &posNr,
-                    const QString &liste, const QString &anz, qint64 rowId)
-{
-    if (rowId >= 0)
-        db->exec(QStringLiteral("DELETE FROM metatarife_2_vesk WHERE rowid = ? AND trim(metaNr) = "
-                                "? AND trim(nr) = ? "
-                                "AND liste = ? AND anz = ?;"),
-                 {rowId, bundle.trimmed(), posNr.trimmed(), liste, anz});
-    else
-        db->exec(QStringLiteral("DELETE FROM metatarife_2_vesk WHERE trim(metaNr) = ? AND trim(nr) "
-                                "= ? AND liste = ? "
-                                "AND anz = ?;"),
-                 {bundle.trimmed(), posNr.trimmed(), liste, anz});
-    return ok(db);
+    SqlTransaction transaction(db, SqlTransaction::Immediate);
+    if (!transaction.isActive())
+        return false;
+    if (!stillAsLoaded(db, nr, &loaded, changedMeanwhile, bundleGone))
+        return false;
+    // The positions are stored as loaded, in rowid order: the index names one stored row, also
+    // among equal rows.
+    db->exec(QStringLiteral("SELECT rowid FROM metatarife_2_vesk WHERE trim(metaNr) = ? ORDER BY rowid "
+                            "LIMIT 1 OFFSET ?;"),
+             {nr.trimmed(), index});
+    if (!ok(db) || db->rowCount() != 1)
+        return false;
+    const qint64 rowId = db->rows().value(0).value(0).toLongLong();
+    db->exec(QStringLiteral("DELETE FROM metatarife_2_vesk WHERE rowid = ?;"), {QVariant(rowId)});
+    if (!ok(db) || changedRows(db) != 1)
+        return false;
+    return transaction.commit();
 }
 
 } // namespace MetatariffStore

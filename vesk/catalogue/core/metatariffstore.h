@@ -34,21 +34,20 @@ bool positions(PSQLiteDatabase *db, const QString &nr, QList<QStringList> *rows)
 // Replaces the stored positions of the bundle by rows (eleven cells each, as above; the TPW cell
 // is written to tpw_al and tpw_tl). Nothing is written for an empty list. False when a statement
 // failed: the old positions stay.
+// The bundle row must still be stored (checked in the same transaction): positions are never
+// written under a bundle deleted meanwhile; *bundleGone (when given) then says so.
 // With loaded (the positions as the window read them, as positions() gives them) the positions
 // are replaced only while they are still stored so, checked in the same transaction: a position
 // added, changed or removed meanwhile by another window or workstation is not overwritten.
 // *changedMeanwhile (when given) then says so, and nothing is written.
 bool savePositions(PSQLiteDatabase *db, const QString &nr, const QList<QStringList> &rows,
-                   const QList<QStringList> *loaded = nullptr, bool *changedMeanwhile = nullptr);
+                   const QList<QStringList> *loaded = nullptr, bool *changedMeanwhile = nullptr,
+                   bool *bundleGone = nullptr);
 
-// The row ids of the stored positions equal to (bundle, position number, list code, count), in
-// the order the database returns them. False on error.
-bool positionRowIds(PSQLiteDatabase *db, const QString &bundle, const QString &posNr,
-                    const QString &liste, const QString &anz, QList<qint64> *rowIds);
-
-// Deletes one stored position: by its row id when rowId >= 0, otherwise every row equal to
-// (bundle, position number, list code, count). False when the statement failed.
-bool deletePosition(PSQLiteDatabase *db, const QString &bundle, const QString &posNr,
-                    const QString &liste, const QString &anz, qint64 rowId = -1);
+// Deletes the position at index of loaded (the positions as the window read them) with the same
+// checks as savePositions: only while the bundle is stored and its positions are still stored as
+// loaded, all in one transaction. *changedMeanwhile or *bundleGone say why nothing was deleted.
+bool deleteLoadedPosition(PSQLiteDatabase *db, const QString &nr, int index, const QList<QStringList> &loaded,
+                          bool *changedMeanwhile = nullptr, bool *bundleGone = nullptr);
 
 } // namespace MetatariffStore

@@ -197,6 +197,9 @@ private:
     void setBundleHeading(const QString &number);
     // Reads again what is stored of the bundle as the positions the window loaded.
     void rememberStoredPositions(PSQLiteDatabase &db, const QString &number);
+    // Says why a save or delete over the loaded positions wrote nothing (what: what was not done).
+    void showRefusal(const QString &number, bool changedMeanwhile, bool bundleGone, const QString &what,
+                     const QString &failed);
 
     // The bundle whose positions the list shows and its positions as stored when they were
     // loaded or last saved: a save goes over them only while they are still stored so.

@@ -688,40 +688,56 @@ void METAwindow::METAdelete()
     const int row = metaList->currentRow();
     if (row < 0)
         return;
-    const QString posNr = metaList->cellText(row, 1), anz = metaList->cellText(row, 0);
-    const QString list = metaList->cellText(row, 10);
-    const QString bundle = metaTitelList && metaTitelList->currentRow() >= 0
-                               ? metaTitelList->cellText(metaTitelList->currentRow(), 0)
-                               : QString();
-    PSQLiteDatabase db;
-    if (!connectDatabase(&db))
+    const QString posNr = metaList->cellText(row, 1).trimmed();
+    const QString bundle = openBundleNumber();
+    if (!m_positionsLoaded || bundle != m_loadedBundle)
         return;
-    QList<qint64> ids;
-    if (!MetatariffStore::positionRowIds(&db, bundle, posNr, list, anz, &ids) || ids.isEmpty())
+    if (row >= m_loadedPositions.size()) {
+        // A row this window added and could not save: nothing of it is stored.
+        metaList->removeLine(row);
+        calculateTotal();
         return;
+    }
     if (!askYes(this, QStringLiteral("Wollen Sie die Position\nNr ") + posNr
                           + QStringLiteral("\nwirklich definitiv löschen?")))
         return;
-    bool ok = false;
-    if (ids.size() == 1) {
-        ok = MetatariffStore::deletePosition(&db, bundle, posNr, list, anz);
-    } else {
-        int k = 0;
-        for (int r = 0; r < row; ++r) {
-            if (metaList->cellText(r, 1) == posNr && metaList->cellText(r, 0) == anz
-                && metaList->cellText(r, 10) == list)
-                ++k;
-        }
-        if (k < ids.size())
-            ok = MetatariffStore::deletePosition(&db, bundle, posNr, list, anz, ids.at(k));
-    }
-    if (ok)
-        rememberStoredPositions(db, bundle.trimmed());
+    PSQLiteDatabase db;
+    if (!connectDatabase(&db))
+        return;
+    bool changedMeanwhile = false, bundleGone = false;
+    const bool ok = MetatariffStore::deleteLoadedPosition(&db, bundle, row, m_loadedPositions, &changedMeanwhile,
+                                                          &bundleGone);
     db.close();
-    if (ok) {
-        metaList->removeLine(row);
-        calculateTotal();
+    if (!ok) {
+        showRefusal(bundle, changedMeanwhile, bundleGone, QStringLiteral("Die Position Nr ") + posNr
+                                                              + QStringLiteral(" wurde nicht gelöscht."),
+                    QStringLiteral(" Löschen war nicht erfolgreich! "));
+        return;
     }
+    // What this window remembers as loaded is what it shows: the stored positions, read again.
+    if (metaTitelList)
+        metaTitelshowItems(metaTitelList->currentRow(), 0);
+}
+
+void METAwindow::showRefusal(const QString &number, bool changedMeanwhile, bool bundleGone, const QString &what,
+                             const QString &failed)
+{
+    if (bundleGone)
+        Messages::show(QStringLiteral(" Der Metatarif Nr ") + number
+                           + QStringLiteral(" wurde inzwischen in einem anderen Fenster oder an einem anderen "
+                                            "Arbeitsplatz gelöscht. \n\n ")
+                           + what + QStringLiteral(" "),
+                       8000);
+    else if (changedMeanwhile)
+        Messages::show(QStringLiteral(" Die Positionen des Metatarifs Nr ") + number
+                           + QStringLiteral(" wurden inzwischen in einem anderen Fenster oder an "
+                                            "einem anderen Arbeitsplatz geändert. \n\n ")
+                           + what
+                           + QStringLiteral(" Um die gespeicherten Positionen zu sehen, wählen Sie "
+                                            "den Metatarif neu an. "),
+                       8000);
+    else
+        Messages::show(failed, 3000);
 }
 
 bool METAwindow::METAsave()
@@ -744,25 +760,19 @@ bool METAwindow::METAsave()
     const QString number = metaTitelList->cellText(current, 0).trimmed();
     // Saved over the positions this window loaded only while they are still stored so.
     const bool check = m_positionsLoaded && number == m_loadedBundle;
-    bool changedMeanwhile = false;
+    bool changedMeanwhile = false, bundleGone = false;
     const bool ok = MetatariffStore::savePositions(&db, number, rows, check ? &m_loadedPositions : nullptr,
-                                                   &changedMeanwhile);
+                                                   &changedMeanwhile, &bundleGone);
     if (ok)
         rememberStoredPositions(db, number);
     db.close();
     if (ok)
         saved();
-    else if (changedMeanwhile)
-        Messages::show(QStringLiteral(" Die Positionen des Metatarifs Nr ") + number
-                           + QStringLiteral(" wurden inzwischen in einem anderen Fenster oder an "
-                                            "einem anderen Arbeitsplatz geändert. \n\n"
-                                            " Die Positionen wurden nicht gespeichert; sie bleiben "
-                                            "in diesem Fenster, wie Sie sie eingegeben haben. "
-                                            "Um die gespeicherten Positionen zu sehen, wählen Sie "
-                                            "den Metatarif neu an. "),
-                       8000);
     else
-        Messages::show(QStringLiteral(" Speichern war nicht erfolgreich! "), 3000);
+        showRefusal(number, changedMeanwhile, bundleGone,
+                    QStringLiteral("Die Positionen wurden nicht gespeichert; sie bleiben in diesem Fenster, "
+                                   "wie Sie sie eingegeben haben."),
+                    QStringLiteral(" Speichern war nicht erfolgreich! "));
     return ok;
 }
 

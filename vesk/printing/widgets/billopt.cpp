@@ -13,11 +13,13 @@
 #include "slipsamplepage.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDateTime>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -27,6 +29,23 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// What a file holds now: the digest of its bytes, or a mark for a file that is missing or cannot
+// be read.
+QByteArray fileDigest(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return QByteArrayLiteral("<missing>");
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArrayLiteral("<unreadable>");
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+QString billoptPath()
+{
+    return programFolder() + QStringLiteral("billopt");
+}
 
 using WindowGrey::manyColours;
 
@@ -143,6 +162,8 @@ billOpt::billOpt(QWidget *parent, const char *name)
 
     // 3. the layout in force, or the initial one
     const QString file = programFolder() + QStringLiteral("billopt");
+    // Taken before the values are read: a file changed meanwhile no longer matches it.
+    loadedDigest = fileDigest(file);
     if (QFile::exists(file))
         inputLines->readFromFile(file, true);
     else
@@ -319,6 +340,16 @@ void billOpt::changeFormat()
 
 bool billOpt::writeForm(const QString &path)
 {
+    const bool billopt = QFileInfo(path).absoluteFilePath() == QFileInfo(billoptPath()).absoluteFilePath();
+    if (billopt && fileDigest(path) != loadedDigest) {
+        MessageWindow::notice(QStringLiteral(" Die Datei 'billopt' wurde inzwischen geändert (in einem anderen "
+                                             "Fenster oder Programm). \n\n"
+                                             " Die Einstellungen wurden nicht gespeichert; Ihre Eingaben "
+                                             "bleiben im Fenster. Um die geänderte Datei zu sehen, schliessen "
+                                             "Sie das Fenster und öffnen Sie es neu. "),
+                              8000, QStringLiteral("Fehler"));
+        return false;
+    }
     QString error;
     if (!inputLines->writeToFile(0, inputLines->lineCount(), path, &error)) {
         MessageWindow::notice(QLatin1Char(' ') + error
@@ -326,6 +357,8 @@ bool billOpt::writeForm(const QString &path)
                               6000, QStringLiteral("Konfiguration speichern"));
         return false;
     }
+    if (billopt)
+        loadedDigest = fileDigest(path);
     MessageWindow::notice(QStringLiteral(" Speichern war erfolgreich. "), 1600,
                           QStringLiteral("Konfiguration speichern"));
     inputLines->setUnmodified();
@@ -334,7 +367,7 @@ bool billOpt::writeForm(const QString &path)
 
 void billOpt::save()
 {
-    writeForm(programFolder() + QStringLiteral("billopt"));
+    writeForm(billoptPath());
 }
 
 QString billOpt::chooseFile(bool saving)
@@ -394,6 +427,9 @@ void billOpt::saveAs()
 
 void billOpt::load()
 {
+    // The file's values replace those shown: values typed and not saved are asked about first.
+    if (!settleUnsavedWork())
+        return;
     const QString name = chooseFile(false);
     if (name.isEmpty() || !QFile::exists(name))
         return;
@@ -406,6 +442,8 @@ void billOpt::load()
 
 void billOpt::standard()
 {
+    if (!settleUnsavedWork())
+        return;
     inputLines->setTextsFromString(SlipLayoutFile::standardList(), true);
     MessageWindow::notice(QStringLiteral(" Standardwerte wurden geladen. "), 1600,
                           QStringLiteral("Konfiguration laden"));
@@ -440,7 +478,7 @@ bool billOpt::hasUnsavedWork() const
 
 bool billOpt::saveUnsavedWork()
 {
-    return writeForm(programFolder() + QStringLiteral("billopt"));
+    return writeForm(billoptPath());
 }
 
 void billOpt::dropUnsavedWork()

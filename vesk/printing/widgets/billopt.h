@@ -70,6 +70,8 @@ private:
     void makeSampleValues();
     // The file dialog of save and load, in the program folder; empty when cancelled.
     QString chooseFile(bool saving);
+    // Writes the form into path. Into billopt only while the file is still the one the window
+    // loaded or last wrote: a file changed meanwhile is refused by name, the typing stays.
     bool writeForm(const QString &path);
     void showPage(const QByteArray &pdf);
 
@@ -80,4 +82,6 @@ private:
     PInputLines *inputLines = nullptr;
     PPdfViewer *pdfViewer = nullptr;
     bool portraitPage = true;
+    // The digest of billopt as loaded or last written by this window.
+    QByteArray loadedDigest;
 };

@@ -1,6 +1,7 @@
 // Metatariffs on a real SQLite file: bundle rows, their positions saved and read back, renaming
-// and deleting with the positions, equal positions deleted one by one, and failing writes that
-// leave the stored rows as they were.
+// and deleting with the positions, a position deleted among equal ones, saves and deletes refused
+// over positions or a bundle changed meanwhile, and failing writes that leave the stored rows as
+// they were.
 #include "metatariffstore.h"
 #include "psqlitedatabase.h"
 #include "testregistry.h"
@@ -173,22 +174,71 @@ private slots:
         QCOMPARE(stored(QStringLiteral("1")).size(), 2);
     }
 
-    void equalPositionsDeletedOneByOne()
+    // A position deleted in this window: only while the bundle is stored and its positions are
+    // still those the window loaded, and the one at the shown place, also among equal rows.
+    void deleteOverLoadedPositions_data()
     {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("nothing") << "" << true;
+        QTest::newRow("position added") << "added" << false;
+        QTest::newRow("count changed") << "changed" << false;
+        QTest::newRow("bundle deleted") << "bundle" << false;
+    }
+
+    void deleteOverLoadedPositions()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, deleted);
+        QVERIFY(MetatariffStore::saveTitle(m_db.get(), QStringLiteral("1"), QStringLiteral("B")));
         QVERIFY(MetatariffStore::savePositions(m_db.get(), QStringLiteral("1"),
                                                {cells("1", "a", "erste", "TarM"), cells("2", "a", "andere", "TarM"),
                                                 cells("1", "a", "zweite", "TarM")}));
-        QList<qint64> ids;
-        QVERIFY(MetatariffStore::positionRowIds(m_db.get(), QStringLiteral("1"), QStringLiteral("a"),
-                                                QStringLiteral("TarM"), QStringLiteral("1"), &ids));
-        QCOMPARE(ids.size(), 2);
-        // The second of the two equal rows.
-        QVERIFY(MetatariffStore::deletePosition(m_db.get(), QStringLiteral("1"), QStringLiteral("a"),
-                                                QStringLiteral("TarM"), QStringLiteral("1"), ids.at(1)));
+        QList<QStringList> loaded;
+        QVERIFY(MetatariffStore::positions(m_db.get(), QStringLiteral("1"), &loaded));
+        if (meanwhile == QLatin1String("added"))
+            QVERIFY(MetatariffStore::savePositions(m_db.get(), QStringLiteral("1"),
+                                                   loaded + QList<QStringList>{cells("1", "b", "neu", "TarM")}));
+        else if (meanwhile == QLatin1String("changed")) {
+            QList<QStringList> other = loaded;
+            other[2][0] = QStringLiteral("3");
+            QVERIFY(MetatariffStore::savePositions(m_db.get(), QStringLiteral("1"), other));
+        } else if (meanwhile == QLatin1String("bundle")) {
+            m_db->exec(QStringLiteral("DELETE FROM metatitel_vesk;"));
+        }
+        const QStringList before = stored(QStringLiteral("1"));
+        bool changed = false, gone = false;
+        QCOMPARE(MetatariffStore::deleteLoadedPosition(m_db.get(), QStringLiteral("1"), 2, loaded, &changed, &gone),
+                 deleted);
+        QCOMPARE(changed, meanwhile == QLatin1String("added") || meanwhile == QLatin1String("changed"));
+        QCOMPARE(gone, meanwhile == QLatin1String("bundle"));
+        if (!deleted) {
+            QCOMPARE(stored(QStringLiteral("1")), before);
+            return;
+        }
+        // The third row, the second of the two equal ones.
         const QStringList left = stored(QStringLiteral("1"));
         QCOMPARE(left.size(), 2);
         QVERIFY(left.at(0).contains(QLatin1String("erste")));
         QVERIFY(left.at(1).contains(QLatin1String("andere")));
+    }
+
+    // Positions are never written under a bundle deleted meanwhile: a later bundle of the same
+    // number would inherit them.
+    void saveIntoBundleDeletedMeanwhileRefused()
+    {
+        QVERIFY(MetatariffStore::saveTitle(m_db.get(), QStringLiteral("2"), QStringLiteral("Neu")));
+        const QList<QStringList> loaded;
+        QVERIFY(MetatariffStore::deleteTitle(m_db.get(), QStringLiteral("2")));
+        for (const QList<QStringList> *check : {&loaded, static_cast<const QList<QStringList> *>(nullptr)}) {
+            bool changed = true, gone = false;
+            QVERIFY(!MetatariffStore::savePositions(m_db.get(), QStringLiteral("2"), {cells("1", "a", "A", "TarM")},
+                                                    check, &changed, &gone));
+            QVERIFY(gone);
+            QVERIFY(!changed);
+        }
+        m_db->exec(QStringLiteral("SELECT count(*) FROM metatarife_2_vesk;"));
+        QCOMPARE(m_db->rows().value(0).value(0), QStringLiteral("0"));
     }
 };
 

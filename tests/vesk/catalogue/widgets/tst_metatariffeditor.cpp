@@ -1,7 +1,8 @@
 // The metatariff editor of the catalogue browser on a real practice database: a bundle created
 // through its dialog, an own tariff added and priced, the positions saved and shown again after
-// reopening, equal positions deleted one by one, renaming and deleting bundles, and a failing
-// save that leaves the stored positions; amounts above 10,000 francs and numbers with blanks.
+// reopening, equal positions deleted one by one, renaming and deleting bundles, a failing save
+// that leaves the stored positions, saves and deletes refused over a bundle changed or deleted on
+// another workstation; amounts above 10,000 francs and numbers with blanks.
 #include "billingsettings.h"
 #include "dialogdriver.h"
 #include "listboxes.h"
@@ -176,6 +177,105 @@ private slots:
         QVERIFY(stored(f, "SELECT metaNr FROM metatarife_2_vesk;").isEmpty());
         QCOMPARE(titles->numRows(), 1);
         QCOMPARE(w.windowTitle(), QStringLiteral("Metatarif (Nr 1) erstellen"));
+    }
+
+    // Another workstation changes the bundle's positions while this window shows it: deleting a
+    // position here is refused by the bundle's number and deletes nothing, the other
+    // workstation's position stays through this window's later saves, and after the bundle is
+    // chosen again a delete shows exactly what is stored.
+    void deleteOverPositionsChangedElsewhere_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("position added") << "added";
+        QTest::newRow("count changed") << "count";
+    }
+    void deleteOverPositionsChangedElsewhere()
+    {
+        QFETCH(QString, meanwhile);
+        SampleFolder f;
+        Values values;
+        QVERIFY(f.insertPractice(QStringLiteral("tarife_vesk"), {"nr", "text", "tp", "sfr"},
+                                 {{"T1", "Eins", "", "10"}, {"T2", "Zwei", "", "20"}, {"T3", "Drei", "", "30"}}));
+        QVERIFY(f.insertPractice(QStringLiteral("metatitel_vesk"), {"nr", "text"}, {{"1", "Eins"}}));
+        QVERIFY(f.insertPractice(QStringLiteral("metatarife_2_vesk"),
+                                 {"metaNr", "anz", "nr", "text", "bezif", "preis", "tpal", "tptl", "tpw_al", "tpw_tl",
+                                  "mwst", "total", "liste"},
+                                 {{"1", "1", "T1", "Eins", "", "10.00", "", "", "", "", "0", "10.00", "Talt"}}));
+        METAwindow here(nullptr, QString(), "childMetaWspace");
+        METAwindow other(nullptr, QString(), "childMetaWspace");
+        for (METAwindow *w : {&here, &other}) {
+            w->metaTitelListWidget()->selectLine(0);
+            w->metaTitelshowItems(0, 0);
+        }
+        if (meanwhile == QLatin1String("added")) {
+            other.tarifeListWidget()->setCurrentIndex(other.tarifeListWidget()->model()->index(1, 2));
+            DialogDriver driver({fillAndOk({{"Anzahl", "1"}})});
+            other.moveTarif();
+        } else {
+            DialogDriver driver({fillAndOk({{"Anzahl", "3"}})});
+            other.METAopen(0);
+        }
+        const QStringList before = stored(f, "SELECT anz,nr FROM metatarife_2_vesk ORDER BY rowid;");
+        QCOMPARE(before.size(), meanwhile == QLatin1String("added") ? 2 : 1);
+
+        here.metaListWidget()->setCurrentIndex(here.metaListWidget()->model()->index(0, 2));
+        here.METAdelete();
+        QCOMPARE(stored(f, "SELECT anz,nr FROM metatarife_2_vesk ORDER BY rowid;"), before);
+        QVERIFY2(f.notices.last().text.contains(QStringLiteral("Metatarifs Nr 1 wurden inzwischen"))
+                     && f.notices.last().text.contains(QStringLiteral("Die Position Nr T1 wurde nicht gelöscht.")),
+                 qPrintable(f.notices.last().text));
+        QCOMPARE(here.metaListWidget()->numRows(), 1);
+        // A later save of this window is refused as well: nothing of the other workstation is lost.
+        here.tarifeListWidget()->setCurrentIndex(here.tarifeListWidget()->model()->index(2, 2));
+        {
+            DialogDriver driver({fillAndOk({{"Anzahl", "1"}})});
+            here.moveTarif();
+        }
+        QCOMPARE(stored(f, "SELECT anz,nr FROM metatarife_2_vesk ORDER BY rowid;"), before);
+
+        // Chosen again, the window shows what is stored; a delete then keeps the rest and the
+        // window shows and remembers exactly that.
+        here.metaTitelshowItems(0, 0);
+        QCOMPARE(here.metaListWidget()->numRows(), before.size());
+        here.metaListWidget()->setCurrentIndex(here.metaListWidget()->model()->index(0, 2));
+        here.METAdelete();
+        const QStringList left = stored(f, "SELECT anz,nr FROM metatarife_2_vesk ORDER BY rowid;");
+        QCOMPARE(left, before.mid(1));
+        QCOMPARE(here.metaListWidget()->numRows(), left.size());
+        here.tarifeListWidget()->setCurrentIndex(here.tarifeListWidget()->model()->index(2, 2));
+        {
+            DialogDriver driver({fillAndOk({{"Anzahl", "1"}})});
+            here.moveTarif();
+        }
+        QCOMPARE(stored(f, "SELECT anz,nr FROM metatarife_2_vesk ORDER BY rowid;"), left + QStringList{"1|T3"});
+    }
+
+    // A bundle deleted on another workstation while this window shows it: adding a position is
+    // refused by the bundle's number and nothing is stored under no bundle.
+    void saveIntoBundleDeletedElsewhereRefused()
+    {
+        SampleFolder f;
+        Values values;
+        QVERIFY(f.insertPractice(QStringLiteral("tarife_vesk"), {"nr", "text", "tp", "sfr"}, {{"T1", "Eins", "", "10"}}));
+        QVERIFY(f.insertPractice(QStringLiteral("metatitel_vesk"), {"nr", "text"}, {{"1", "Eins"}, {"2", "Neu"}}));
+        METAwindow here(nullptr, QString(), "childMetaWspace");
+        METAwindow other(nullptr, QString(), "childMetaWspace");
+        for (METAwindow *w : {&here, &other}) {
+            w->metaTitelListWidget()->selectLine(1);
+            w->metaTitelshowItems(1, 0);
+        }
+        other.metaTitelListWidget()->setCurrentIndex(other.metaTitelListWidget()->model()->index(1, 2));
+        other.metaTitelDelete();
+        QCOMPARE(stored(f, "SELECT nr FROM metatitel_vesk;"), QStringList{"1"});
+
+        here.tarifeListWidget()->setCurrentIndex(here.tarifeListWidget()->model()->index(0, 2));
+        {
+            DialogDriver driver({fillAndOk({{"Anzahl", "1"}})});
+            here.moveTarif();
+        }
+        QVERIFY(stored(f, "SELECT metaNr,nr FROM metatarife_2_vesk;").isEmpty());
+        QVERIFY2(f.notices.last().text.startsWith(QStringLiteral(" Der Metatarif Nr 2 wurde inzwischen")),
+                 qPrintable(f.notices.last().text));
     }
 
     // A stored position the catalogues do not know is shown as stored, and saving the bundle

@@ -1,5 +1,6 @@
 // The slip-layout window driven through its buttons: the layout file, configuration files, the
-// unsaved-changes question, the preview and the test slips.
+// unsaved-changes question (also before "Laden von Datei" and "Standard"), a save refused over a
+// billopt changed on disk meanwhile, the preview and the test slips.
 #include "filesizelimit.h"
 #include "billopt.h"
 #include "mainsettings.h"
@@ -222,6 +223,86 @@ private slots:
         QVERIFY(shownPdf(w) != before);
         QVERIFY(w.form()->isModified()); // loaded values count as unsaved
         QCOMPARE(notices.texts(), QStringList(QStringLiteral(" Laden war erfolgreich. ")));
+    }
+
+    // Another workstation saved billopt while this window was open: "Speichern" and "Ja" on
+    // closing refuse by the file's name and keep the typing; after a save of this window's own,
+    // the next one goes through.
+    void saveOverFileChangedOnDiskRefused()
+    {
+        StoredInvoices fixture;
+        QVERIFY(fixture.isValid());
+        QStringList values = SlipLayoutFile::standardList().split(QLatin1Char(','));
+        QVERIFY(fixture.folder().write(QStringLiteral("billopt"), values.join(QLatin1Char('\t')).toLatin1() + '\t'));
+        MessageWindow::Recorder notices;
+        billOpt w;
+        values[10] = QStringLiteral("77.7");
+        const QByteArray other = values.join(QLatin1Char('\t')).toLatin1() + '\t';
+        QVERIFY(fixture.folder().write(QStringLiteral("billopt"), other));
+
+        w.form()->setText(54, QStringLiteral("9.99"));
+        click(&w, QStringLiteral("Speichern"));
+        QCOMPARE(fixture.folder().read(QStringLiteral("billopt")), other);
+        QVERIFY(w.form()->isModified());
+        QCOMPARE(w.form()->text(54), QStringLiteral("9.99"));
+        QVERIFY2(notices.texts().last().startsWith(QStringLiteral(" Die Datei 'billopt' wurde inzwischen geändert")),
+                 qPrintable(notices.texts().join(QLatin1Char('|'))));
+        PInputLines::setUnsavedChangesAsker([](const QString &) { return 0; }); // "Ja"
+        w.close();
+        QVERIFY(w.isVisible());
+        QCOMPARE(fixture.folder().read(QStringLiteral("billopt")), other);
+
+        // A window that wrote the file itself saves again over its own write.
+        billOpt fresh;
+        fresh.form()->setText(54, QStringLiteral("8.88"));
+        click(&fresh, QStringLiteral("Speichern"));
+        fresh.form()->setText(53, QStringLiteral("7.77"));
+        click(&fresh, QStringLiteral("Speichern"));
+        QVERIFY(!fresh.form()->isModified());
+        const QStringList now = QString::fromLatin1(fixture.folder().read(QStringLiteral("billopt"))).split('\t');
+        QCOMPARE(now.value(10), QStringLiteral("77.7"));
+        QCOMPARE(now.value(56), QStringLiteral("8.88"));
+        QCOMPARE(now.value(55), QStringLiteral("7.77"));
+        w.dropUnsavedWork();
+    }
+
+    // "Laden von Datei" and "Standard" replace the form: typing not saved is asked about first.
+    void replacingTypedValuesAsksFirst_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Laden, Abbrechen") << "Laden von Datei" << 2;
+        QTest::newRow("Laden, Nein") << "Laden von Datei" << 1;
+        QTest::newRow("Laden, Ja") << "Laden von Datei" << 0;
+        QTest::newRow("Standard, Abbrechen") << "Standard" << 2;
+        QTest::newRow("Standard, Ja") << "Standard" << 0;
+    }
+    void replacingTypedValuesAsksFirst()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, answer);
+        StoredInvoices fixture;
+        QVERIFY(fixture.isValid());
+        QVERIFY(fixture.folder().write(QStringLiteral("mine.cfg"), standardFileText()));
+        const QString cfg = fixture.folder().file(QStringLiteral("mine.cfg"));
+        billOpt::setFileDialogRunner([cfg](QFileDialog &) { return cfg; });
+        int asked = 0;
+        PInputLines::setUnsavedChangesAsker([&](const QString &) {
+            ++asked;
+            return answer;
+        });
+        MessageWindow::Recorder notices;
+        billOpt w;
+        w.form()->setText(54, QStringLiteral("9.99"));
+        click(&w, button);
+        QCOMPARE(asked, 1);
+        QCOMPARE(w.form()->text(54), answer == 2 ? QStringLiteral("9.99") : QStringLiteral("2.54"));
+        // "Ja" saved the typing into billopt before the values were replaced.
+        QCOMPARE(QFile::exists(fixture.folder().file(QStringLiteral("billopt"))), answer == 0);
+        if (answer == 0)
+            QCOMPARE(QString::fromLatin1(fixture.folder().read(QStringLiteral("billopt"))).split('\t').value(56),
+                     QStringLiteral("9.99"));
+        w.dropUnsavedWork();
     }
 
     void closingWithUnsavedChanges_data()
