@@ -24,8 +24,11 @@ void addGroup(QString *text, const QStringList &lines, const QString &title, int
 
 QString RunReport::text(const QString &success, const QString &partly, int named) const
 {
-    if (complete())
-        return success;
+    if (complete()) {
+        QString text = success;
+        addGroup(&text, noted, QStringLiteral("mit Hinweis"), named);
+        return text;
+    }
     QString text = partly;
     QStringList done;
     done << QStringLiteral("%1 hinzugefügt").arg(added);
@@ -36,6 +39,7 @@ QString RunReport::text(const QString &success, const QString &partly, int named
     addGroup(&text, refused, QStringLiteral("abgelehnt"), named);
     addGroup(&text, merged, QStringLiteral("zusammengefasst"), named);
     addGroup(&text, clipped, QStringLiteral("gekürzt gespeichert"), named);
+    addGroup(&text, noted, QStringLiteral("mit Hinweis"), named);
     return text;
 }
 

@@ -16,11 +16,13 @@ struct RunReport
     QStringList refused; // lines not stored: unreadable, incomplete, refused by the database
     QStringList merged;  // lines taken into another line's record
     QStringList clipped; // lines stored shortened
+    QStringList noted;   // lines stored with something the user must know (another number)
 
     // Nothing left out, merged or clipped.
     bool complete() const;
     // The success sentence when complete(); otherwise `partly`, the counts and every line left
-    // out by group, at most `named` lines per group followed by "... und N weitere".
+    // out by group, at most `named` lines per group followed by "... und N weitere". Noted lines
+    // follow either, as a group of their own.
     QString text(const QString &success, const QString &partly, int named = 10) const;
 };
 

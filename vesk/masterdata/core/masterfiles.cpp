@@ -187,6 +187,21 @@ bool refuseOnError(PSQLiteDatabase &db, const MasterFileLine &line, Result &r)
     return true;
 }
 
+// The first number after the given one (its digits at the end counted up, "2" appended where
+// it ends in none) that is not among the used ones.
+QString nextFreeNumber(const QString &number, const QSet<QString> &used)
+{
+    static const QRegularExpression trailingDigits(QStringLiteral("^(.*?)([0-9]+)$"));
+    const QRegularExpressionMatch m = trailingDigits.match(number);
+    const QString prefix = m.hasMatch() ? m.captured(1) : number;
+    qlonglong n = m.hasMatch() ? m.captured(2).toLongLong() : 1;
+    QString candidate;
+    do {
+        candidate = prefix + QString::number(++n);
+    } while (used.contains(candidate));
+    return candidate;
+}
+
 void importMetatariffs(PSQLiteDatabase &db, Mode mode, bool older,
                        const QList<MasterFileLine> &lines, Result &r)
 {
@@ -197,6 +212,23 @@ void importMetatariffs(PSQLiteDatabase &db, Mode mode, bool older,
                                    + columns.join(QLatin1Char(',')) + QStringLiteral(") VALUES (")
                                    + marks(columns.size()) + QStringLiteral(");");
     QSet<QString> titles = storedKeys(db, QStringLiteral("SELECT nr FROM metatitel_vesk;"));
+    // A metatariff is its number and its title: a file of another installation may give its own
+    // metatariff a number that is another one's here (or a file two metatariffs one number).
+    // Such a metatariff goes in whole under the next number free here, with its own title, and
+    // the run names it.
+    QHash<QString, QString> storedTitles;
+    db.forEachRow(QStringLiteral("SELECT nr, COALESCE(text,'') FROM metatitel_vesk;"), {},
+                  [&storedTitles](const PSQLiteDatabase::Row &row) {
+                      storedTitles.insert(row.value(0), row.value(1).simplified());
+                  });
+    QSet<QString> usedNumbers = titles;
+    db.forEachRow(QStringLiteral("SELECT DISTINCT metaNr FROM metatarife_2_vesk;"), {},
+                  [&usedNumbers](const PSQLiteDatabase::Row &row) {
+                      usedNumbers.insert(row.value(0));
+                  });
+    for (const MasterFileLine &line : lines)
+        usedNumbers.insert(line.text.section(QLatin1Char('\t'), 0, 0));
+    QHash<QString, QString> numberHere; // file number TAB title -> the number it went in under
     // Only positions stored before the run count as present, each as often as it is stored: a
     // code may stand twice in one metatariff (two "Frei" positions), and a line of the file is
     // skipped only while a stored position of that code is left to match it.
@@ -221,7 +253,25 @@ void importMetatariffs(PSQLiteDatabase &db, Mode mode, bool older,
                              .arg(layoutFields);
             continue;
         }
-        const QString number = fields.value(0);
+        QString number = fields.value(0);
+        const auto storedTitle = storedTitles.constFind(number);
+        if (storedTitle != storedTitles.constEnd()
+            && storedTitle.value() != fields.value(1).simplified()) {
+            const QString bundle = number + QLatin1Char('\t') + fields.value(1).simplified();
+            auto here = numberHere.find(bundle);
+            if (here == numberHere.end()) {
+                const QString free = nextFreeNumber(number, usedNumbers);
+                usedNumbers.insert(free);
+                here = numberHere.insert(bundle, free);
+                r.notes << QStringLiteral("Zeile %1: der Metatarif %2 \"%3\" der Datei ist ein "
+                                          "anderer als \"%4\" mit dieser Nummer hier; als Nr. %5 "
+                                          "hinzugefügt")
+                               .arg(line.number)
+                               .arg(number, fields.value(1).simplified(), storedTitle.value(),
+                                    free);
+            }
+            number = here.value();
+        }
         const QString positionKey = number + QLatin1Char('\t') + fields.value(3);
         if (mode == Mode::Add && fields.size() > 3 && present.value(positionKey) > 0) {
             --present[positionKey];
@@ -248,6 +298,7 @@ void importMetatariffs(PSQLiteDatabase &db, Mode mode, bool older,
             if (refuseOnError(db, line, r))
                 continue;
             titles.insert(number);
+            storedTitles.insert(number, fields.value(1).simplified());
             added = true;
         }
         // A title line whose title is there already adds nothing.
@@ -331,6 +382,31 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
                       {}, [&](const PSQLiteDatabase::Row &row) {
                           if (!row.value(1).isEmpty())
                               numberOfEan.insert(row.value(1), masterLineKey(kind, row.value(0)));
+                      });
+    }
+    // The stored insurers or therapists by their fields but number and EAN: a line of a number
+    // not stored that equals one of them in all those fields is that one where either of the two
+    // lacks an EAN (another installation numbers its list as it likes).
+    QStringList contentColumns;
+    for (int c = 1; c < columns.size(); ++c) {
+        if (c != eanAt)
+            contentColumns << columns.at(c);
+    }
+    QHash<QString, QList<QStringList>> storedByContent; // content -> number, EAN, name of each
+    if (holders && !contentColumns.isEmpty()) {
+        db.forEachRow(QStringLiteral("SELECT nr, ")
+                          + (eanAt >= 0 ? QStringLiteral("TRIM(COALESCE(ean,''))")
+                                        : QStringLiteral("''"))
+                          + QStringLiteral(", ") + nameSql + QStringLiteral(", ")
+                          + contentColumns.join(QLatin1Char(',')) + QStringLiteral(" FROM ")
+                          + target + QStringLiteral(" ORDER BY nr;"),
+                      {}, [&](const PSQLiteDatabase::Row &row) {
+                          QStringList values;
+                          for (int c = 3; c < row.columnCount(); ++c)
+                              values << row.value(c);
+                          storedByContent[Platform::OutsideRecords::contentKey(values)]
+                              << QStringList{masterLineKey(kind, row.value(0)), row.value(1),
+                                             row.value(2).simplified()};
                       });
     }
     for (const MasterFileLine &line : lines) {
@@ -435,6 +511,35 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
                              .arg(line.number)
                              .arg(ean, numberOfEan.value(ean), key);
             continue;
+        }
+        if (holders && !stored.contains(key) && !name.isEmpty()) {
+            QStringList values;
+            for (int c = 1; c < fields.size(); ++c) {
+                if (c != eanAt)
+                    values << fields.at(c);
+            }
+            QString alike;
+            QString alikeName;
+            const auto candidates
+                = storedByContent.constFind(Platform::OutsideRecords::contentKey(values));
+            if (candidates != storedByContent.constEnd()) {
+                for (const QStringList &candidate : candidates.value()) {
+                    if (ean.isEmpty() || candidate.value(1).isEmpty()) {
+                        alike = candidate.value(0);
+                        alikeName = candidate.value(2);
+                        break;
+                    }
+                }
+            }
+            if (!alike.isEmpty()) {
+                ++r.skipped;
+                r.skippedLines << QStringLiteral("Zeile %1: die Nummer %2 gleicht in allen Angaben "
+                                                 "der gespeicherten Nummer %3 (%4); nicht "
+                                                 "hinzugefügt")
+                                      .arg(line.number)
+                                      .arg(key, alike, alikeName);
+                continue;
+            }
         }
         if (stored.contains(key)) {
             if (mode == Mode::Add) {
@@ -711,6 +816,7 @@ Platform::RunReport Result::report() const
     report.changed = changed;
     report.skipped = skippedLines;
     report.refused = refused;
+    report.noted = notes;
     return report;
 }
 

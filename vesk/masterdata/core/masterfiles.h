@@ -70,6 +70,7 @@ struct Result
     int kept = 0;        // rows a replacing import kept because others refer to them
     QStringList refused; // "Zeile N: " and why, N counted in the file
     QStringList skippedLines; // "Zeile N: " and the key stored already, one per skipped line
+    QStringList notes; // "Zeile N: " and what the user must know of lines taken (another number)
 
     // The run as the user is told of it: added, changed, and every line left out by name.
     Platform::RunReport report() const;
@@ -90,7 +91,12 @@ bool formatAccepted(Kind kind, const QString &text);
 // name), and its blank cells keep the stored values; a line with the EAN of another stored
 // number is refused, in every mode, by name. Insurer and therapist numbers must be whole numbers,
 // are compared as the integer column stores them ("012" is 12) and stand once in a file. A
-// metatariff line has the header's field count, or only number and title.
+// line of another number equal in every other field to a stored insurer or therapist (one of the
+// two without an EAN) is that one: it is not added, and the run names the stored number. A
+// metatariff line has the header's field count, or only number and title. A metatariff of the
+// file whose title differs from the one stored under its number is another metatariff: it is
+// added whole under the next free number with its own title, and the run names that number
+// (notes); one of the same number and title gets only the positions it lacks.
 Result importText(PSQLiteDatabase &db, Kind kind, Mode mode, const QString &text,
                   const QStringList &roleNumbers = QStringList());
 

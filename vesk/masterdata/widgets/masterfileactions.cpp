@@ -351,6 +351,6 @@ void MasterFileActions::importFile(Kind kind, Mode mode)
                                       + QStringLiteral(". "));
     if (r.kept > 0 && *t.keptNote)
         message += QStringLiteral("\n") + QString::number(r.kept) + QString::fromUtf8(t.keptNote);
-    MessageWindow::notice(message, report.complete() ? 3500 : 10000,
+    MessageWindow::notice(message, report.complete() && report.noted.isEmpty() ? 3500 : 10000,
                           kind == Kind::Metatariffs ? QString() : QStringLiteral("Meldung"));
 }

@@ -3,6 +3,7 @@
 #include "atomicwriter.h"
 
 #include "patientfile.h"
+#include "personlistimport.h"
 
 #include "platformnames.h"
 #include "practiceschema.h"
@@ -241,10 +242,29 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
     // The numbers of the records taken so far: a number given twice in one file is not taken the
     // second time (the later line would silently overwrite the first).
     QHash<QString, int> numbersInFile;
-    for (const QStringList &record : records) {
+    const int birthColumn = target == Target::Patients
+                                ? m.columns.indexOf(QStringLiteral("geb"))
+                                : -1;
+    for (const QStringList &fileRecord : records) {
         if (progress)
             progress(handled);
         ++handled;
+        // The birth date as the table stores it (yyyyMMdd), whatever form the file writes it in:
+        // compared and stored in another form it would take a stored person again.
+        QStringList record = fileRecord;
+        if (birthColumn >= 0 && m.fileColumns.at(birthColumn) < record.size()) {
+            QString &cell = record[m.fileColumns.at(birthColumn)];
+            QString date;
+            if (!PersonListImport::birthDate(cell, &date)) {
+                r.dateLines << QStringLiteral("Datensatz %1: das Geburtsdatum \"%2\" ist kein "
+                                              "Datum (TT.MM.JJJJ)")
+                                   .arg(handled)
+                                   .arg(cell.trimmed());
+                continue;
+            }
+            if (!date.isEmpty())
+                cell = date;
+        }
         QVariantList keyValues;
         bool valid = true;
         for (int k = 0; k < keys; ++k) {
@@ -398,7 +418,7 @@ QString reportText(Target target, const Result &r, bool *complete)
 {
     // "erfolgreich" only when every line went in: a line already stored is named as well.
     *complete = r.skipped == 0 && r.refused == 0 && r.failed == 0 && r.refusedLines.isEmpty()
-                && r.clashLines.isEmpty();
+                && r.clashLines.isEmpty() && r.dateLines.isEmpty();
     if (*complete)
         return texts(target).success;
     QString text = QStringLiteral(" Von ") + QString::number(r.read)
@@ -422,6 +442,11 @@ QString reportText(Target target, const Result &r, bool *complete)
                        : QStringLiteral(" Datensätze tragen die Nummer eines anderen oder eines "
                                         "schon erfassten Patienten und wurden nicht übernommen: "))
                 + TextImport::noteList(r.clashLines);
+    if (!r.dateLines.isEmpty())
+        text += QStringLiteral("\n ") + QString::number(r.dateLines.size())
+                + QStringLiteral(" Datensätze mit einem Geburtsdatum, das kein Datum ist, wurden "
+                                 "nicht übernommen: ")
+                + TextImport::noteList(r.dateLines);
     if (!r.refusedLines.isEmpty())
         text += QStringLiteral("\n ") + QString::number(r.refusedLines.size())
                 + QStringLiteral(" Zeilen der Datei wurden nicht gelesen: ")

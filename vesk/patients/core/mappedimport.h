@@ -83,11 +83,15 @@ struct Result {
     QStringList clashLines;
     QStringList refusedLines; // the file's refused lines (File::refusedLines), for the report
     QStringList skippedLines; // "Datensatz N: " and the key stored already, one per skipped record
+    // Per patient record whose birth date is no date (PersonListImport::birthDate): "Datensatz N: "
+    // and the date.
+    QStringList dateLines;
 };
 // Inserts the records whose key is not stored and, unless mode is NewOnly, updates the mapped
 // columns of those that are. Records with a key that is no whole number are refused; a patient
 // record whose number belongs here to another person (PatientFile::numberClash) is refused and
-// named in clashLines. One
+// named in clashLines. A patient's birth date is read and stored as PersonListImport::birthDate
+// gives it before it is compared; a record whose date is no date is refused (dateLines). One
 // transaction; values bound. progress, when given, hears the number of records handled so far.
 Result transfer(PSQLiteDatabase &db, Target target, const Mapping &mapping,
                 const QList<QStringList> &records, Mode mode,

@@ -2,6 +2,7 @@
 #include "patientfile.h"
 #include "atomicwriter.h"
 
+#include "personlistimport.h"
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
 #include "recordnumbers.h"
@@ -178,7 +179,7 @@ ImportResult addImport(PSQLiteDatabase &db, const QString &text)
             r.refusedLines << at + fault;
             continue;
         }
-        const QStringList fields = line.split(QLatin1Char('\t'));
+        QStringList fields = line.split(QLatin1Char('\t'));
         if (fields.size() > n) {
             ++r.rejected;
             r.refusedLines << at + QString::number(fields.size())
@@ -202,6 +203,20 @@ ImportResult addImport(PSQLiteDatabase &db, const QString &text)
                                   + QStringLiteral(" Felder, die Kopfzeile hat ") + QString::number(n)
                                   + QStringLiteral(" Spalten");
             continue;
+        }
+        // The birth date as the table stores it (yyyyMMdd), whatever form the file writes it in:
+        // compared and stored in another form it would take a stored person again.
+        if (birthAt >= 0) {
+            QString date;
+            if (!PersonListImport::birthDate(fields.at(birthAt), &date)) {
+                ++r.rejected;
+                r.refusedLines << at + QStringLiteral("das Geburtsdatum \"")
+                                      + fields.at(birthAt).trimmed()
+                                      + QStringLiteral("\" ist kein Datum (TT.MM.JJJJ)");
+                continue;
+            }
+            if (!date.isEmpty())
+                fields[birthAt] = date;
         }
         // A number of this practice that belongs to another person here takes nothing of the
         // file's: neither a case under that person nor the person's name. The file has every

@@ -44,6 +44,18 @@ bool personListBirthDate(const QString &text, QString *stored)
 
 } // namespace
 
+bool birthDate(const QString &text, QString *stored)
+{
+    const QString given = text.trimmed();
+    static const QRegularExpression storedForm(QStringLiteral("^[0-9]{8}$"));
+    if (storedForm.match(given).hasMatch()) {
+        const QDate date = QDate::fromString(given, QStringLiteral("yyyyMMdd"));
+        *stored = date.isValid() ? given : QString();
+        return date.isValid();
+    }
+    return personListBirthDate(given, stored);
+}
+
 bool headerOk(const QString &firstLine)
 {
     return firstLine.contains(QLatin1String("perId\tperAnrede\tperFamilienname\tperVorname"));

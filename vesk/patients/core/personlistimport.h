@@ -34,6 +34,11 @@ struct Result {
 // other date, or that TextImport::lineFault() finds damaged, is refused.
 Result import(PSQLiteDatabase &db, const QString &text);
 
+// A birth date of a file as the patient table stores it, yyyyMMdd: read as d.m.yyyy,
+// dd.mm.yyyy or yyyy-mm-dd as in the person list, or already as yyyyMMdd; blanks around it do not
+// count, and a blank field gives "". False when the text is no real date.
+bool birthDate(const QString &text, QString *stored);
+
 // The file decoded as TextImport::decode() reads it (damaged bytes marked for lineFault()).
 QString readFile(const QString &path, bool *ok);
 

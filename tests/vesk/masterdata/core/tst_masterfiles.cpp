@@ -768,27 +768,133 @@ private slots:
                  (QList<QStringList>{{"1", "neu"}}));
     }
 
-    // Adding metatariffs: a position counts as present per metatariff; titles are never changed;
-    // a line of three fields makes only its title.
+    // Adding metatariffs: a metatariff of the file with the number and title of a stored one gets
+    // only the positions it lacks; one whose title differs from the one stored under its number
+    // is another metatariff and goes in whole under the next free number, named in the report.
+    void metatariffAdding_data()
+    {
+        QTest::addColumn<QStringList>("lines"); // number, title, code, text (or number, title)
+        QTest::addColumn<QList<QStringList>>("titles");
+        QTest::addColumn<QList<QStringList>>("added"); // positions added: number, code, text
+        QTest::addColumn<QStringList>("notes");
+        const QList<QStringList> stored{{"M1", "Grundpaket"}, {"M2", "Ärztliche Leere"}};
+        const auto note = [](int line, const QString &nr, const QString &title,
+                             const QString &here, const QString &free) {
+            return QString("Zeile %1: der Metatarif %2 \"%3\" der Datei ist ein anderer als "
+                           "\"%4\" mit dieser Nummer hier; als Nr. %5 hinzugefügt")
+                .arg(line)
+                .arg(nr, title, here, free);
+        };
+        QTest::newRow("same number and title")
+            << QStringList{"M1\tGrundpaket\t00.0010\tschon da", "M1\tGrundpaket\t00.0030\tneu"}
+            << stored << QList<QStringList>{{"M1", "00.0030", "neu"}} << QStringList();
+        QTest::newRow("same number, other title")
+            << QStringList{"M1\tPhysio-Paket\t7301\tSitzung", "M1\tPhysio-Paket\t7311\tZuschlag"}
+            << stored + QList<QStringList>{{"M3", "Physio-Paket"}}
+            << QList<QStringList>{{"M3", "7301", "Sitzung"}, {"M3", "7311", "Zuschlag"}}
+            << QStringList{note(2, "M1", "Physio-Paket", "Grundpaket", "M3")};
+        QTest::newRow("next numbers in the file, a title alone")
+            << QStringList{"M2\tLabor\t1234.00\tBlutbild", "M3\tNur Titel", "M1\tAnderes"}
+            << stored
+                   + QList<QStringList>{{"M3", "Nur Titel"}, {"M4", "Labor"}, {"M5", "Anderes"}}
+            << QList<QStringList>{{"M4", "1234.00", "Blutbild"}}
+            << QStringList{note(2, "M2", "Labor", "Ärztliche Leere", "M4"),
+                           note(4, "M1", "Anderes", "Grundpaket", "M5")};
+        QTest::newRow("numbers without letters")
+            << QStringList{"1\tLabor-Paket\t1234.00\tBlutbild", "1\tPhysio-Paket\t7301\tSitzung"}
+            << QList<QStringList>{{"1", "Labor-Paket"}, {"2", "Physio-Paket"}} + stored
+            << QList<QStringList>{{"1", "1234.00", "Blutbild"}, {"2", "7301", "Sitzung"}}
+            << QStringList{note(3, "1", "Physio-Paket", "Labor-Paket", "2")};
+    }
     void metatariffAdding()
     {
+        QFETCH(QStringList, lines);
+        QFETCH(QList<QStringList>, titles);
+        QFETCH(QList<QStringList>, added);
+        QFETCH(QStringList, notes);
         Practice p;
         QVERIFY(runScript(p, sqlOf(Kind::Metatariffs)));
-        const QString head = MasterFiles::header(Kind::Metatariffs) + "\n";
-        const QString rest = QString("\t").repeated(9) + "\n";
-        const QString text = head + "M1\tNeuer Titel\t1\t00.0010\tschon da" + rest
-                             + "M2\tanders\t1\t00.0010\tin M2 neu" + rest + "M3\tNur Titel\t\n";
+        const QString rest = QString("\t").repeated(9);
+        QString text = MasterFiles::header(Kind::Metatariffs) + "\n";
+        for (const QString &line : lines) {
+            const QStringList f = line.split('\t');
+            if (f.size() == 2)
+                text += line + "\t\n";
+            else
+                text += f.at(0) + "\t" + f.at(1) + "\t1\t" + f.at(2) + "\t" + f.at(3) + rest + "\n";
+        }
         const MasterFiles::Result r
             = MasterFiles::importText(*p.db, Kind::Metatariffs, Mode::Add, text);
+        QVERIFY2(r.committed, qPrintable(r.refused.join('\n')));
+        QCOMPARE(p.rows("SELECT nr,text FROM metatitel_vesk ORDER BY nr;"), titles);
+        QCOMPARE(p.rows("SELECT metaNr,nr,text FROM metatarife_2_vesk WHERE rowid > 3 ORDER BY "
+                        "rowid;"),
+                 added);
+        QCOMPARE(p.rows("SELECT metaNr,nr,text FROM metatarife_2_vesk WHERE rowid <= 3 ORDER BY "
+                        "rowid;"),
+                 (QList<QStringList>{{"M1", "00.0010", "Konsultation, erste 5 Min."},
+                                     {"M1", "Frei", "Müller's Salbe"},
+                                     {"M9", "00.0020", "ohne Titel"}}));
+        QCOMPARE(r.notes, notes);
+        const QString report = r.report().text("erfolgreich", "nur zum Teil");
+        for (const QString &n : notes)
+            QVERIFY2(report.contains(n), qPrintable(report));
+    }
+
+    // An insurer list line of a number not stored, equal in every other field to a stored insurer
+    // (one of the two without an EAN), is that insurer: named with its number, not added. Another
+    // EAN on both sides, or another field, is another insurer.
+    void insurerAlikeUnderAnotherNumber_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("storedEan");
+        QTest::addColumn<QStringList>("line"); // ean, name, place
+        QTest::addColumn<bool>("alike");
+        const QString helsana = "7601003000016", css = "7601003000082";
+        for (const int mode : {int(Mode::Add), int(Mode::Update)}) {
+            const char *m = mode == int(Mode::Add) ? "add" : "update";
+            QTest::addRow("%s, neither has an EAN", m)
+                << mode << "" << QStringList{"", "Helsana", "Dübendorf"} << true;
+            QTest::addRow("%s, the file gives an EAN", m)
+                << mode << "" << QStringList{helsana, "Helsana", "Dübendorf"} << true;
+            QTest::addRow("%s, the stored one has an EAN", m)
+                << mode << helsana << QStringList{"", "Helsana", "Dübendorf"} << true;
+            QTest::addRow("%s, other EANs", m)
+                << mode << helsana << QStringList{css, "Helsana", "Dübendorf"} << false;
+            QTest::addRow("%s, other place", m)
+                << mode << "" << QStringList{"", "Helsana", "Luzern"} << false;
+        }
+    }
+    void insurerAlikeUnderAnotherNumber()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, storedEan);
+        QFETCH(QStringList, line);
+        QFETCH(bool, alike);
+        Practice p;
+        QVERIFY(p.exec("INSERT INTO zahler_2_vesk (nr, ean, gesetz, firma_bez, ort) VALUES "
+                       "(5, NULLIF(?, ''), '0', 'Helsana', 'Dübendorf');",
+                       {storedEan}));
+        QStringList cells;
+        for (const QString &c : MasterFiles::header(Kind::Insurers).split('\t'))
+            cells << (c == "nr"          ? "40"
+                      : c == "ean"       ? line.at(0)
+                      : c == "gesetz"    ? "0"
+                      : c == "firma_bez" ? line.at(1)
+                      : c == "ort"       ? line.at(2)
+                                         : QString());
+        const MasterFiles::Result r = MasterFiles::importText(
+            *p.db, Kind::Insurers, Mode(mode),
+            MasterFiles::header(Kind::Insurers) + "\n" + cells.join('\t') + "\n");
         QVERIFY(r.committed);
-        QCOMPARE(r.skipped, 1);
-        QCOMPARE(p.rows("SELECT nr,text FROM metatitel_vesk ORDER BY nr;"),
-                 (QList<QStringList>{
-                     {"M1", "Grundpaket"}, {"M2", "Ärztliche Leere"}, {"M3", "Nur Titel"}}));
-        QCOMPARE(
-            p.rows(
-                "SELECT metaNr,text FROM metatarife_2_vesk WHERE nr = '00.0010' ORDER BY metaNr;"),
-            (QList<QStringList>{{"M1", "Konsultation, erste 5 Min."}, {"M2", "in M2 neu"}}));
+        QCOMPARE(r.added, alike ? 0 : 1);
+        QCOMPARE(r.skippedLines,
+                 alike ? QStringList{"Zeile 2: die Nummer 40 gleicht in allen Angaben der "
+                                     "gespeicherten Nummer 5 (Helsana); nicht hinzugefügt"}
+                       : QStringList());
+        QCOMPARE(p.rows("SELECT nr FROM zahler_2_vesk ORDER BY nr;"),
+                 alike ? QList<QStringList>{{"5"}} : (QList<QStringList>{{"5"}, {"40"}}));
+        QVERIFY(r.report().text("erfolgreich", "nur zum Teil").contains("Nummer 5") == alike);
     }
 
     // A code may stand more than once in one metatariff: each line of the file is stored, and

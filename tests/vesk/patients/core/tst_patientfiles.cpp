@@ -356,6 +356,84 @@ private slots:
         QCOMPARE(p.query("SELECT COUNT(*) FROM patienten_1_vesk"), (QList<QStringList>{{"1"}}));
     }
 
+    // Both patient imports read a birth date as the person list does and store it as yyyyMMdd
+    // before comparing: a file writing 01.01.1970 names the stored Anna Muster of 19700101, under
+    // another number (refused) as under hers (taken); a date that is none is refused by line.
+    void importsReadTheBirthDate_data()
+    {
+        QTest::addColumn<bool>("expert");
+        QTest::addColumn<QString>("nr");   // the file's number (case 2 under 5)
+        QTest::addColumn<QString>("birth"); // as the file writes it
+        QTest::addColumn<QString>("stored"); // the date stored, "clash" or "no date"
+        for (const bool expert : {false, true}) {
+            const char *importer = expert ? "expert" : "add";
+            QTest::addRow("%s, dd.MM.yyyy under another number", importer)
+                << expert << "20" << "01.01.1970" << "clash";
+            QTest::addRow("%s, d.M.yyyy under another number", importer)
+                << expert << "20" << "1.1.1970" << "clash";
+            QTest::addRow("%s, yyyy-MM-dd under another number", importer)
+                << expert << "20" << "1970-01-01" << "clash";
+            QTest::addRow("%s, dd.MM.yyyy under her number", importer)
+                << expert << "5" << "01.01.1970" << "19700101";
+            QTest::addRow("%s, another date", importer) << expert << "21" << " 2.3.1980 " << "19800302";
+            QTest::addRow("%s, stored form", importer) << expert << "21" << "19800302" << "19800302";
+            QTest::addRow("%s, no day like it", importer) << expert << "21" << "31.02.1970" << "no date";
+            QTest::addRow("%s, no date", importer) << expert << "21" << "1970" << "no date";
+        }
+    }
+    void importsReadTheBirthDate()
+    {
+        QFETCH(bool, expert);
+        QFETCH(QString, nr);
+        QFETCH(QString, birth);
+        QFETCH(QString, stored);
+        Practice p;
+        p.insert("patienten_1_vesk", {"nr", "f_nr", "name", "vorname", "geb", "ort"},
+                 {{"5", "1", "Muster", "Anna", "19700101", "Zürich"}});
+        const QString fnr = nr == "5" ? "2" : "1";
+        QStringList refused;
+        bool complete = false;
+        if (expert) {
+            using namespace MappedImport;
+            const Result r = transfer(
+                p.db, Target::Patients,
+                mapping(Target::Patients, {"nr", "f_nr", "name", "vorname", "geb", "ort"}),
+                {{nr, fnr, "Muster", "Anna", birth, "Bern"}}, Mode::All);
+            QVERIFY(r.committed);
+            refused = r.clashLines + r.dateLines;
+            reportText(Target::Patients, r, &complete);
+        } else {
+            QStringList fields;
+            for (const QString &c : tableColumnList("patienten_1_vesk").split(','))
+                fields << (c == "nr"        ? nr
+                           : c == "f_nr"    ? fnr
+                           : c == "name"    ? "Muster"
+                           : c == "vorname" ? "Anna"
+                           : c == "geb"     ? birth
+                           : c == "ort"     ? "Bern"
+                                            : QString());
+            const PatientFile::ImportResult r
+                = PatientFile::addImport(p.db, PatientFile::header() + "\n" + fields.join('\t') + "\n");
+            QVERIFY(r.committed);
+            refused = r.refusedLines;
+            PatientFile::reportText(r, &complete);
+        }
+        const QList<QStringList> rows = p.query("SELECT nr,f_nr,geb FROM patienten_1_vesk ORDER BY nr,f_nr");
+        if (stored == "clash" || stored == "no date") {
+            QCOMPARE(refused.size(), 1);
+            QVERIFY2(refused.first().contains(stored == "clash"
+                                                  ? QString("Anna Muster (19700101) ist hier schon als Patient Nr. 5 erfasst")
+                                                  : QString("das Geburtsdatum \"" + birth.trimmed() + "\" ist kein Datum")),
+                     qPrintable(refused.first()));
+            QVERIFY(!complete);
+            QCOMPARE(rows, (QList<QStringList>{{"5", "1", "19700101"}}));
+        } else {
+            QCOMPARE(refused, QStringList());
+            QVERIFY(complete);
+            QCOMPARE(rows, (QList<QStringList>{{"5", "1", "19700101"}, {nr, fnr, stored}}));
+        }
+    }
+
     // A line of the add-import with a blank first name or birth date names nobody: under a number
     // whose person here has them it is refused and named, never added as that person's case.
     void importRefusesBlankPersonCells()
