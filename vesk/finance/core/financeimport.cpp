@@ -150,6 +150,40 @@ QList<qint64> textAmounts(const QString &text)
     return amounts;
 }
 
+// The total a receipt's text shows: see the header. A number that goes on with digits or a
+// decimal point is no amount ("50.005", a date "05.03.2027"); a label counts when only letters,
+// blanks and signs stand between it and the amount, not over a line ("Total CHF ",
+// "Betrag: Fr. ").
+bool receiptTotal(const QString &text, qint64 *rappen)
+{
+    static const QRegularExpression amount(QStringLiteral(
+        "(?<![\\d.,'\\x{2019}])(\\d{1,3}(?:['\\x{2019} \\x{00a0}\\x{202f}\\x{2009}]\\d{3})+|\\d+)"
+        "(?:[.,](\\d\\d)|\\.-)(?![.,]?\\d)"));
+    static const QRegularExpression label(
+        QStringLiteral("(?:total|betrag|summe)[^\\d\\n]{0,24}\\z"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression marks(
+        QStringLiteral("['\\x{2019} \\x{00a0}\\x{202f}\\x{2009}]"));
+    qint64 largest = -1, largestLabelled = -1;
+    QRegularExpressionMatchIterator it = amount.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        bool ok = false;
+        const qint64 francs = m.captured(1).remove(marks).toLongLong(&ok);
+        if (!ok || francs > 100000000000LL)
+            continue;
+        const qint64 value = francs * 100 + m.captured(2).toLongLong();
+        largest = std::max(largest, value);
+        const int from = std::max(0, m.capturedStart(0) - 40);
+        if (label.match(text.mid(from, m.capturedStart(0) - from)).hasMatch())
+            largestLabelled = std::max(largestLabelled, value);
+    }
+    if (largest < 0)
+        return false;
+    *rappen = largestLabelled >= 0 ? largestLabelled : largest;
+    return true;
+}
+
 ImportSettings importSettings(const QString &iniPath)
 {
     ImportSettings s;

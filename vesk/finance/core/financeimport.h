@@ -82,6 +82,12 @@ bool settlementRappen(const QString &text, qint64 *rappen);
 // The amounts a text names, in Rappen: numbers standing by themselves ("1250.00", "1'250.00",
 // "250.-"), not the digits of a longer number or of a date.
 QList<qint64> textAmounts(const QString &text);
+// The total a receipt's text shows, in Rappen: the largest amount labelled "Total", "Betrag"
+// or "Summe" ("Total CHF 1'250.00", "Zu zahlender Betrag: 250.-"), else the largest amount of
+// the text. Amounts have their Rappen or a dash ("250.00", "250,00", "250.-"); the thousands
+// are one number whatever mark stands between them (apostrophe, typographic apostrophe, blank,
+// no-break or thin space). False when the text shows no amount.
+bool receiptTotal(const QString &text, qint64 *rappen);
 
 // The receipt name of a settlement: payer in lower case, yyyyMMdd (of d.M.yyyy), "_", total,
 // ".pdf".

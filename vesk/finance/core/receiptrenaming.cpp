@@ -22,25 +22,18 @@ bool receiptIsPdf(const QString &path)
     return f.open(QIODevice::ReadOnly) && f.read(5) == "%PDF-";
 }
 
-// Whether the receipt's text shows the total, compared in Rappen: "250.-" in the settlement is
-// "Total CHF 250.00" on the receipt. Read with and without the blanks, so that "1 250.00" is
-// found and "Pos. 3 250.00" still names 250.00. A receipt without text (a plain scan) cannot
-// tell.
+// Whether the receipt's total is the settlement's, compared in Rappen: "250.-" in the
+// settlement is "Total CHF 250.00" on the receipt. Only the receipt's total counts, never a
+// smaller amount it lists: a receipt of "Total CHF 1'250.00" with a line of 250.00 is not the
+// receipt of a 250.- settlement. A receipt without text (a plain scan) cannot tell.
 bool receiptShowsTotal(const QString &text, const QString &total, bool *readable)
 {
-    // Every blank a PDF writes between thousands: the plain one, the no-break space and the
-    // narrow ones.
-    QString t = text;
-    for (const QChar blank : {QChar(0x20), QChar(0x00a0), QChar(0x202f), QChar(0x2009)})
-        t.remove(blank);
-    *readable = !t.trimmed().isEmpty();
+    *readable = !text.trimmed().isEmpty();
     if (!*readable)
         return true;
-    qint64 rappen = 0;
-    if (!Bookkeeping::settlementRappen(total, &rappen))
-        return false;
-    return Bookkeeping::textAmounts(text).contains(rappen)
-           || Bookkeeping::textAmounts(t).contains(rappen);
+    qint64 rappen = 0, shown = 0;
+    return Bookkeeping::settlementRappen(total, &rappen)
+           && Bookkeeping::receiptTotal(text, &shown) && shown == rappen;
 }
 
 // Why a settlement's receipt name cannot be given, "" when it can: the date must be a date and

@@ -1,5 +1,6 @@
 // The practice's own medicaments in a tariff database.
 #include "ownmedicaments.h"
+#include "medicamentbuilder.h"
 #include "medicamentmonths.h"
 #include "textimport.h"
 
@@ -255,6 +256,8 @@ QList<OwnMedicament> forSaving(const QList<OwnMedicament> &rows)
     QSet<QString> seen;
     for (const OwnMedicament &raw : rows) {
         OwnMedicament m = strippedMedicament(raw);
+        // Stored as the lists store it, so that a scanned pack's eight digits find "1234567".
+        m.swissmedicNr = normalisedSwissmedicNumber(m.swissmedicNr);
         const QString key = ownMediRowKey(m);
         if (seen.contains(key))
             continue;

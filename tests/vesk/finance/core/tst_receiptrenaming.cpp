@@ -91,6 +91,63 @@ private slots:
         QVERIFY2(receiptNames(belege) == QStringList{"css20270305_1250.00.pdf"}, qPrintable(report));
     }
 
+    // Kasse 250.- and CSS 1'250.00, the two scans in the order the row gives: a receipt is
+    // renamed only when its total is its settlement's, never for a smaller amount it lists or
+    // for the part of a total behind its thousands mark.
+    void receiptTotalDecides_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QStringList>("names");
+        const QString kasse = "Kasse Abrechnung Total CHF 250.00";
+        const QStringList untouched{"scan01.pdf", "scan02.pdf"};
+        const QStringList renamed{"css20270306_1'250.00.pdf", "kasse20270305_250.-.pdf"};
+        QTest::newRow("out of step, blank")
+            << QString("CSS Abrechnung Total CHF 1 250.00") << kasse << untouched;
+        QTest::newRow("out of step, no-break space")
+            << QString("CSS Abrechnung Total CHF 1") + QChar(0x00a0) + "250.00" << kasse
+            << untouched;
+        QTest::newRow("out of step, thin space")
+            << QString("CSS Total CHF 1") + QChar(0x2009) + "250.00" << kasse << untouched;
+        QTest::newRow("out of step, listed line and total")
+            << QString("CSS Abrechnung Rechnung 4711 CHF 250.00 Rechnung 4712 CHF 1'000.00 "
+                       "Total CHF 1'250.00")
+            << kasse << untouched;
+        QTest::newRow("out of step, listed line, no label")
+            << QString("CSS Rechnung 4711: 250.00\nRechnung 4712: 1'000.00\n1'250.00") << kasse
+            << untouched;
+        QTest::newRow("out of step, apostrophe")
+            << QString("CSS Abrechnung Total CHF 1'250.00") << kasse << untouched;
+        QTest::newRow("in step") << kasse << QString("CSS Abrechnung Total CHF 1 250.00")
+                                 << renamed;
+        QTest::newRow("in step, listed line and total")
+            << kasse
+            << QString("CSS Rechnung 4711 CHF 250.00\nRechnung 4712 CHF 1'000.00\nTotal CHF 1") +
+                   QChar(0x2019) + "250.00"
+            << renamed;
+        QTest::newRow("in step, subtotal and total")
+            << QString("Kasse Subtotal 200.00 Porto 50.00 Betrag: Fr. 250.-")
+            << QString("CSS Betrag CHF 1") + QChar(0x202f) + "250,00 am 06.03.2027" << renamed;
+    }
+    void receiptTotalDecides()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QStringList, names);
+        QTemporaryDir dir;
+        const QString abrech = dir.filePath("abrech"), belege = dir.filePath("belege");
+        receiptWrite(abrech + "/a.txt", "Kasse\t05.03.2027\t250.-\n1\t250.00\n\n"
+                                        "CSS\t06.03.2027\t1'250.00\n2\t1250.00\n");
+        receiptWrite(belege + "/scan01.pdf", "%PDF-1.4 a");
+        receiptWrite(belege + "/scan02.pdf", "%PDF-1.4 b");
+        const QString report
+            = Bookkeeping::renameReceipts(abrech, belege, [&](const QString &path) {
+                  return path.endsWith("scan01.pdf") ? first : second;
+              });
+        QVERIFY2(receiptNames(belege) == names, qPrintable(report));
+        QCOMPARE(report.count("ERFOLGREICH umbenannt"), names.first() == "scan01.pdf" ? 0 : 2);
+    }
+
     // One settlement, one scanned receipt: the name the receipt gets, or its old name when it
     // must not be renamed.
     void hostileSettlements_data()

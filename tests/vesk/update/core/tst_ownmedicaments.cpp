@@ -114,12 +114,19 @@ private slots:
         const QList<OwnMedicament> saved = OwnMedicaments::forSaving(
             {medi(" A ", "1", "12", "Müller, Basel"), medi("A", "1", "12", "Müller, Basel"),
              medi("", "", "", "nur"),
-             OwnMedicament::fromValues({"B", "", "", "77", "3,5", "", "20200101", "20301231"})});
-        QCOMPARE(saved.size(), 2);
+             OwnMedicament::fromValues({"B", "", "", "77", "3,5", "", "20200101", "20301231"}),
+             OwnMedicament::fromValues(
+                 {"B", "", "", "00000077", "3,5", "", "20200101", "20301231"}),
+             OwnMedicament::fromValues({"C", "", "", "1234567", "4", "", "", ""}),
+             OwnMedicament::fromValues({"D", "", "", "12345678", "5", "", "", ""})});
+        QCOMPARE(saved.size(), 4);
         QCOMPARE(saved.at(0).values(),
                  (QStringList{"A", "", "1", "", "12.00", "Müller. Basel", "20000101", "99999999"}));
+        // Swissmedic numbers as the lists store them: eight digits, as a scanned pack gives them.
         QCOMPARE(saved.at(1).values(),
-                 (QStringList{"B", "", "", "77", "3.50", "", "20200101", "20301231"}));
+                 (QStringList{"B", "", "", "00000077", "3.50", "", "20200101", "20301231"}));
+        QCOMPARE(saved.at(2).swissmedicNr, QStringLiteral("01234567"));
+        QCOMPARE(saved.at(3).swissmedicNr, QStringLiteral("12345678"));
     }
 
     // The save replaces what was stored, keeps the federal list, and rolls back as a whole.

@@ -101,7 +101,8 @@ private slots:
         click(editor, QStringLiteral("In Datenbank speichern"));
         QCOMPARE(
             storedOwn(f),
-            (QList<QStringList>{{"Gel", "Zink", "", "77", "3.00", "Genf", "20100101", "99999999"},
+            (QList<QStringList>{{"Gel", "Zink", "", "00000077", "3.00", "Genf", "20100101",
+                                 "99999999"},
                                 {"Salbe", "", "123", "", "5.50", "", "20100101", "20301231"}}));
         QCOMPARE(f.notices.last().text,
                  QStringLiteral(" Speichern von 2 Medikamenten war erfolgreich. "));

@@ -189,32 +189,42 @@ void PaymentLedger::takeTwin(const PaymentRecord &record)
 void PaymentLedger::noteOnInvoice(const PaymentRecord &record)
 {
     const QString key = record.invoiceReference.isEmpty() ? record.reference : record.invoiceReference;
-    m_byInvoice[key].append({record.date, record.rappen});
+    m_byInvoice[key].append({record.date, record.rappen, record.dateBefore});
 }
 
-QString PaymentLedger::lastPaymentDate(const QString &invoiceReference) const
+PaymentLedger::PaymentsLeft PaymentLedger::paymentsLeft(const QString &invoiceReference) const
 {
-    QList<QPair<QString, qint64>> booked = m_byInvoice.value(invoiceReference);
+    QList<OnInvoice> booked = m_byInvoice.value(invoiceReference);
     std::stable_sort(booked.begin(), booked.end(),
-                     [](const QPair<QString, qint64> &a, const QPair<QString, qint64> &b) {
-                         return a.first < b.first;
-                     });
-    QList<QPair<QString, qint64>> left;
-    for (const auto &b : qAsConst(booked)) {
-        if (b.second > 0) {
+                     [](const OnInvoice &a, const OnInvoice &b) { return a.date < b.date; });
+    PaymentsLeft result;
+    QString earliestTakenBack;
+    QList<OnInvoice> left;
+    for (const OnInvoice &b : qAsConst(booked)) {
+        if (b.rappen > 0) {
             left.append(b);
             continue;
         }
-        qint64 back = -b.second;
+        qint64 back = -b.rappen;
         while (back > 0 && !left.isEmpty()) {
-            const qint64 taken = qMin(back, left.last().second);
-            left.last().second -= taken;
+            OnInvoice &last = left.last();
+            const qint64 taken = qMin(back, last.rappen);
+            last.rappen -= taken;
             back -= taken;
-            if (left.last().second == 0)
+            result.takenBackDays.insert(last.date);
+            // The earliest payment taken back keeps the date that stood before them all.
+            if (earliestTakenBack.isEmpty() || last.date <= earliestTakenBack) {
+                earliestTakenBack = last.date;
+                result.dayBefore = last.dateBefore;
+            }
+            if (last.rappen == 0)
                 left.removeLast();
         }
     }
-    return left.isEmpty() ? QString() : left.last().first;
+    for (const OnInvoice &b : qAsConst(left))
+        result.rappen += b.rappen;
+    result.lastDay = left.isEmpty() ? QString() : left.last().date;
+    return result;
 }
 
 void PaymentLedger::add(const PaymentRecord &record)
@@ -252,7 +262,7 @@ void PaymentLedger::dropPending()
         m_records.remove(r.key());
         auto booked = m_byInvoice.find(r.invoiceReference.isEmpty() ? r.reference : r.invoiceReference);
         if (booked != m_byInvoice.end())
-            booked->removeOne({r.date, r.rappen});
+            booked->removeOne({r.date, r.rappen, r.dateBefore});
     }
     auto takeBack = [](QHash<QString, int> &counts, const QStringList &keys) {
         for (const QString &k : keys) {
@@ -613,8 +623,10 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
             result.onCancelled << describeRecord(*records.first().source)
                                       + QStringLiteral(" → Rechnung Nr. ") + target.number;
         bool reversal = false;
-        for (const Pending &p : qAsConst(records)) {
+        for (Pending &p : records) {
             reversal = reversal || p.record.rappen < 0;
+            if (p.record.rappen > 0)
+                p.record.dateBefore = target.paidDate;
             if (p.record.rappen > 0 && (target.paidDate.isEmpty() || p.record.date > target.paidDate))
                 target.paidDate = p.record.date;
             ledger.add(p.record);
@@ -630,12 +642,21 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
         }
         // The date of payment follows the bookings: none once nothing is paid any more; after a
         // reversal (in this file or taking back one of an earlier file) the day of the last
-        // payment left, as far as the booked payments tell it.
+        // payment left. Where the payments left do not bring all that is paid (a payment typed
+        // in the list), the date that stood before the payments taken back counts too, and the
+        // date shown before this file unless it is the day of a payment taken back: never the
+        // day of a payment that is no more.
         if (target.paid <= 0) {
             target.paidDate.clear();
         } else if (reversal) {
-            const QString last = ledger.lastPaymentDate(target.reference);
-            target.paidDate = last.isEmpty() ? dateBefore : last;
+            const PaymentLedger::PaymentsLeft left = ledger.paymentsLeft(target.reference);
+            QString date = left.lastDay;
+            if (target.paid > left.rappen) {
+                date = std::max(date, left.dayBefore);
+                if (!left.takenBackDays.contains(dateBefore))
+                    date = std::max(date, dateBefore);
+            }
+            target.paidDate = date.isEmpty() ? dateBefore : date;
         }
     }
     if (!knownFile) {

@@ -42,6 +42,9 @@ struct PaymentRecord
     QString kind;
     static constexpr const char kTwinKind[] = "T";
     QString date;      // yyyyMMdd
+    // A credit: the invoice's date of payment before it was booked ("" none), recorded with the
+    // payment (datum_vorher), so that a later reversal gives back a date typed by hand.
+    QString dateBefore;
     QString position;  // line number or entry.transaction
     // v11: the bank's submission reference and microfilm number ("0000001234/012345678");
     // camt: the bank's own transaction reference (AcctSvcrRef); "" where the file has none.
@@ -126,9 +129,18 @@ public:
     bool twinDaysAgree(const PaymentRecord &record) const;
     void takeTwin(const PaymentRecord &record);
     void add(const PaymentRecord &record);
-    // The day (yyyyMMdd) of the last payment booked on the invoice with that reference that no
-    // reversal took back (a reversal takes back the latest payments first); "" when none is left.
-    QString lastPaymentDate(const QString &invoiceReference) const;
+    // The payments booked on the invoice with that reference as the reversals leave them (a
+    // reversal takes back the latest payments first).
+    struct PaymentsLeft
+    {
+        QString lastDay;    // the day (yyyyMMdd) of the last payment left; "" when none is left
+        qint64 rappen = 0;  // what they still bring
+        // The date of payment that stood before the earliest payment a reversal took back, as
+        // recorded with it; "" when none was or it was not recorded.
+        QString dayBefore;
+        QSet<QString> takenBackDays; // the days of the payments a reversal took back
+    };
+    PaymentsLeft paymentsLeft(const QString &invoiceReference) const;
     void addFile(const QByteArray &digest, const QString &name);
     // Pending records and files: those added since the last clearPending().
     const QList<PaymentRecord> &pendingRecords() const { return m_pending; }
@@ -149,7 +161,17 @@ private:
     QHash<QString, QStringList> m_appliedDays;
     QHash<QString, int> m_twinned;         // format | twin key -> recognised as twins
     // The invoice's reference -> the day and amount of each payment applied to it, in order.
-    QHash<QString, QList<QPair<QString, qint64>>> m_byInvoice;
+    struct OnInvoice
+    {
+        QString date;
+        qint64 rappen = 0;
+        QString dateBefore;
+        bool operator==(const OnInvoice &o) const
+        {
+            return date == o.date && rappen == o.rappen && dateBefore == o.dateBefore;
+        }
+    };
+    QHash<QString, QList<OnInvoice>> m_byInvoice;
     void noteOnInvoice(const PaymentRecord &record);
     QList<PaymentRecord> m_pending;
     QList<QPair<QString, QString>> m_pendingFiles; // digest, file name

@@ -30,7 +30,7 @@ const char kPaymentLedgerTable[]
       "CHAR(9), "
       "referenz CHAR(27), nr INT4, betrag CHAR(12), art CHAR(1), datum CHAR(8), position CHAR(20), "
       "bankref CHAR(40), gebucht CHAR(14), angaben CHAR(200), r_referenz CHAR(27), vorkommen INT4, "
-      "banknr CHAR(40));";
+      "banknr CHAR(40), datum_vorher CHAR(8));";
 const char kPaymentFilesTable[] = "CREATE TABLE IF NOT EXISTS esr_dateien_vesk (datei CHAR(64), "
                                   "name CHAR(255), gebucht CHAR(14));";
 
@@ -319,8 +319,9 @@ bool PaymentStore::loadLedger(PSQLiteDatabase *db, PaymentLedger *ledger)
     };
     const int n = db->forEachRow(
         QStringLiteral("SELECT datei,format,referenz,betrag,datum,position,bankref,art,%1,"
-                       "teilnehmer,%2,%3,%4 FROM esr_zahlungen_vesk ORDER BY rowid;")
-            .arg(column("angaben"), column("vorkommen"), column("banknr"), column("r_referenz")),
+                       "teilnehmer,%2,%3,%4,%5 FROM esr_zahlungen_vesk ORDER BY rowid;")
+            .arg(column("angaben"), column("vorkommen"), column("banknr"), column("r_referenz"),
+                 column("datum_vorher")),
         {}, [&](const PSQLiteDatabase::Row &r) {
             ledger->m_positions.insert(r.value(0) + QLatin1Char('|') + r.value(5));
             PaymentRecord rec;
@@ -363,6 +364,7 @@ bool PaymentStore::loadLedger(PSQLiteDatabase *db, PaymentLedger *ledger)
                 ledger->m_appliedDays[applied].append(rec.days());
                 PaymentRecord onInvoice = rec;
                 onInvoice.invoiceReference = r.value(12);
+                onInvoice.dateBefore = r.value(13);
                 ledger->noteOnInvoice(onInvoice);
             }
         });
@@ -544,6 +546,13 @@ bool PaymentStore::save(PSQLiteDatabase *db, const QList<PaymentEdit> &given, Pa
                 db, QStringLiteral("ALTER TABLE esr_zahlungen_vesk ADD COLUMN banknr CHAR(40);"),
                 {}, error))
             return false;
+        // The invoice's date of payment before each credit, given back when it is reversed.
+        if (!paymentStoreHasColumn(db, QStringLiteral("datum_vorher"))
+            && !paymentStoreRun(
+                db,
+                QStringLiteral("ALTER TABLE esr_zahlungen_vesk ADD COLUMN datum_vorher CHAR(8);"),
+                {}, error))
+            return false;
         // A file another window saved since this list was filled is booked there already.
         for (const auto &f : ledger->pendingFiles()) {
             db->exec(QStringLiteral("SELECT COUNT(*) FROM esr_dateien_vesk WHERE datei = ?;"),
@@ -569,16 +578,16 @@ bool PaymentStore::save(PSQLiteDatabase *db, const QList<PaymentEdit> &given, Pa
                        << EsrAmounts::text(r.rappen) << r.kind << r.date << r.position
                        << r.bankReference << now << r.details << r.invoiceReference
                        << r.occurrence
-                       << r.recordedNumber();
+                       << r.recordedNumber() << r.dateBefore;
             }
             const QString rows
-                = QStringLiteral("(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?),").repeated(count).chopped(1);
+                = QStringLiteral("(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?),").repeated(count).chopped(1);
             if (!paymentStoreRun(
                     db,
                     QStringLiteral(
                         "INSERT INTO esr_zahlungen_vesk (datei,format,teilnehmer,referenz,nr,"
                         "betrag,art,datum,position,bankref,gebucht,angaben,r_referenz,vorkommen,"
-                        "banknr) VALUES ")
+                        "banknr,datum_vorher) VALUES ")
                         + rows + QLatin1Char(';'),
                     params, error))
                 return false;

@@ -1204,17 +1204,27 @@ private slots:
     // payment follows what is left paid (none, or the day of the payment the reversal leaves).
     void reversalInLaterFileMovesTheDate_data()
     {
+        QTest::addColumn<QString>("typed"); // typed in the list before the files: "yyyyMMdd amount"
         QTest::addColumn<QStringList>("credits"); // one file each: "yyMMdd amount"
         QTest::addColumn<qint64>("paid");
         QTest::addColumn<QString>("date");
-        QTest::newRow("only payment taken back") << QStringList{"240305 5000"} << qint64(0) << QString();
-        QTest::newRow("later of two taken back")
-            << QStringList{"240301 3000", "240305 5000"} << qint64(3000) << QStringLiteral("20240301");
+        QTest::newRow("only payment taken back")
+            << QString() << QStringList{"240305 5000"} << qint64(0) << QString();
+        QTest::newRow("later of two taken back") << QString() << QStringList{"240301 3000", "240305 5000"}
+                                                 << qint64(3000) << QStringLiteral("20240301");
         QTest::newRow("partly taken back")
-            << QStringList{"240301 8000"} << qint64(3000) << QStringLiteral("20240301");
+            << QString() << QStringList{"240301 8000"} << qint64(3000) << QStringLiteral("20240301");
+        // What was typed stays paid, and so does its day.
+        QTest::newRow("typed, file payment taken back")
+            << QStringLiteral("20240301 3000") << QStringList{"240305 5000"} << qint64(3000)
+            << QStringLiteral("20240301");
+        QTest::newRow("typed, later of two file payments taken back")
+            << QStringLiteral("20240301 3000") << QStringList{"240302 2000", "240305 5000"}
+            << qint64(5000) << QStringLiteral("20240302");
     }
     void reversalInLaterFileMovesTheDate()
     {
+        QFETCH(QString, typed);
         QFETCH(QStringList, credits);
         QFETCH(qint64, paid);
         QFETCH(QString, date);
@@ -1222,6 +1232,11 @@ private slots:
         QVERIFY(f.ok());
         const QString ref2 = f.addInvoiceTwo(10000);
         QVERIFY(!ref2.isEmpty());
+        if (!typed.isEmpty())
+            QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET bezahlt_betrag = ?, bezahlt_datum = ? "
+                                          "WHERE nr = 2;"),
+                           {EsrAmounts::text(typed.section(' ', 1).toLongLong()),
+                            typed.section(' ', 0, 0)}));
         QString error;
         int n = 0;
         const auto bookAndSave = [&](const QString &text) {
