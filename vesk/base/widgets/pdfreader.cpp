@@ -36,6 +36,11 @@ QString pdfDataRefusal(const QByteArray &data)
         return QStringLiteral("Die PDF-Datei nennt mehr als %1 Objekte; so grosse Dokumente werden "
                               "nicht geöffnet.")
             .arg(PdfClaims::kMaxObjects);
+    // The reader inflates a page's content and images whole for every tile it draws.
+    if (PdfClaims::inflatesTooMuch(data.constData(), data.size()))
+        return QStringLiteral("Die PDF-Datei enthält gepackte Inhalte von mehr als %1 MB; sie wird "
+                              "nicht geöffnet.")
+            .arg(PdfClaims::kMaxInflatedBytes / (1024 * 1024));
     return QString();
 }
 
