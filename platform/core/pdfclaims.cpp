@@ -267,9 +267,34 @@ qint64 inflatedBytes(const char *data, qint64 size, qint64 cap)
     return qMax(total, read > cap ? cap + 1 : 0);
 }
 
-bool inflatesTooMuch(const char *data, qint64 size)
+qint64 largestImage(const char *data, qint64 size)
 {
-    return inflatedBytes(data, size) > kMaxInflatedBytes;
+    qint64 largest = 0;
+    for (const bool comments : {true, false}) {
+        Lexer lexer(data, size, comments);
+        qint64 width = 0;
+        qint64 height = 0;
+        Lexer::Token token = lexer.next();
+        while (token.kind != Lexer::End) {
+            Lexer::Token following = lexer.next();
+            if (token.kind == Lexer::Name && token.text == "Width" && isCount(following))
+                width = following.value;
+            else if (token.kind == Lexer::Name && token.text == "Height" && isCount(following))
+                height = following.value;
+            else if (isKeyword(token, "obj"))
+                width = height = 0; // each object its own
+            if (width > 0 && height > 0)
+                largest = qMax(largest, width > kHuge / height ? kHuge : width * height);
+            token = following;
+        }
+    }
+    return largest;
+}
+
+bool unpacksTooMuch(const char *data, qint64 size)
+{
+    return largestImage(data, size) > kMaxImagePixels
+           || inflatedBytes(data, size) > kMaxInflatedBytes;
 }
 
 qint64 objectLimit(qint64 bytes)

@@ -29,8 +29,13 @@ constexpr qint64 kMaxInflatedBytes = 256 * 1024 * 1024;
 // The bytes all Flate streams of the file inflate to, counted and not kept; the count stops soon
 // after `cap` (and so does the work, the input read counted too). Linear in the file's size.
 qint64 inflatedBytes(const char *data, qint64 size, qint64 cap = kMaxInflatedBytes);
-// More than kMaxInflatedBytes.
-bool inflatesTooMuch(const char *data, qint64 size);
+// The most pixels (width times height) one image of a file may have: the readers decode an
+// image whole, whatever its packing. A page scanned at 1200 dpi has some 140 million.
+constexpr qint64 kMaxImagePixels = 256 * 1024 * 1024;
+// The largest /Width times /Height that an object of the file names; linear in its size.
+qint64 largestImage(const char *data, qint64 size);
+// More than kMaxInflatedBytes, or an image of more than kMaxImagePixels.
+bool unpacksTooMuch(const char *data, qint64 size);
 
 // The most objects a file of so many bytes may claim.
 qint64 objectLimit(qint64 bytes);

@@ -387,7 +387,7 @@ bool PdfDocState::openFile(const QString &path, const QString &password, QString
                 = bytes
                   && (PdfClaims::claimsTooManyObjects(reinterpret_cast<const char *>(bytes),
                                                       file.size())
-                      || PdfClaims::inflatesTooMuch(reinterpret_cast<const char *>(bytes),
+                      || PdfClaims::unpacksTooMuch(reinterpret_cast<const char *>(bytes),
                                                     file.size()));
             if (bytes)
                 file.unmap(const_cast<uchar *>(bytes));
@@ -419,7 +419,7 @@ bool PdfDocState::openData(const QByteArray &data, const QString &password, QStr
     if (!d->ctx)
         return false;
     if (PdfClaims::claimsTooManyObjects(data.constData(), data.size())
-        || PdfClaims::inflatesTooMuch(data.constData(), data.size())) {
+        || PdfClaims::unpacksTooMuch(data.constData(), data.size())) {
         if (error)
             *error = QStringLiteral("Cannot open data for document.");
         return false;
