@@ -49,8 +49,12 @@ void run(const QByteArray &data)
     const bool includingRefused = !SchemaLimits::checkSchemaFile(including).ok();
     const QString viaIncluding = validateXmlWithSchema(
         document, schemaLocationString(QStringLiteral("urn:f"), including));
+    // Either the including grammar is refused by name, or the parser stopped at the fuzzed file
+    // before it asked for the including one (a malformed declaration): both leave it unread.
     if (includingRefused)
-        Fuzz::check(viaIncluding.contains(QLatin1String("wird nicht gelesen")),
+        Fuzz::check(viaIncluding.contains(QLatin1String("wird nicht gelesen"))
+                        || (viaIncluding.contains(QLatin1String("Error during parsing"))
+                            && once.contains(QLatin1String("Error during parsing"))),
                     "a grammar beyond the limits is named and not read");
     if (refused) {
         for (const QString &answer : {once, own, kept})

@@ -3,6 +3,11 @@
 
 #include <QByteArray>
 
+#include <zlib.h>
+
+#include <climits>
+#include <cstring>
+
 namespace PdfClaims {
 
 namespace {
@@ -195,7 +200,102 @@ qint64 scan(const char *data, qint64 size, bool comments)
     return highest;
 }
 
+// Where the next "stream" keyword (not that of "endstream") ends, from `from`; -1 when none.
+qint64 nextStreamStart(const char *data, qint64 size, qint64 from)
+{
+    static const char keyword[] = "stream";
+    const qint64 length = qint64(sizeof(keyword)) - 1;
+    for (qint64 at = from; at + length <= size; ++at) {
+        const void *found = std::memchr(data + at, 's', std::size_t(size - at));
+        if (!found)
+            return -1;
+        at = static_cast<const char *>(found) - data;
+        if (at + length > size)
+            return -1;
+        if (std::memcmp(data + at, keyword, std::size_t(length)) != 0
+            || (at >= 3 && std::memcmp(data + at - 3, "end", 3) == 0))
+            continue;
+        qint64 start = at + length;
+        if (start < size && data[start] == '\r')
+            ++start;
+        if (start < size && data[start] == '\n')
+            ++start;
+        return start;
+    }
+    return -1;
+}
+
 } // namespace
+
+qint64 inflatedBytes(const char *data, qint64 size, qint64 cap)
+{
+    // Every stream is tried, whatever its dictionary says: one that is not Flate fails on its
+    // first bytes. The input read counts against the cap as well, so that streams overlapping
+    // each other cannot make the scan read the file over and over.
+    z_stream zs;
+    std::memset(&zs, 0, sizeof(zs));
+    if (inflateInit(&zs) != Z_OK)
+        return 0;
+    static thread_local unsigned char sink[64 * 1024];
+    qint64 total = 0;
+    qint64 read = 0;
+    for (qint64 start = nextStreamStart(data, size, 0); start >= 0 && total <= cap && read <= cap;
+         start = nextStreamStart(data, size, start)) {
+        inflateReset(&zs);
+        qint64 at = start;
+        int result = Z_OK;
+        while (result == Z_OK && total <= cap && read <= cap) {
+            if (zs.avail_in == 0) {
+                if (at >= size)
+                    break;
+                zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data + at));
+                zs.avail_in = uInt(qMin<qint64>(size - at, 1 << 20));
+                at += zs.avail_in;
+            }
+            const uInt before = zs.avail_in;
+            zs.next_out = sink;
+            zs.avail_out = sizeof(sink);
+            result = inflate(&zs, Z_NO_FLUSH);
+            total += qint64(sizeof(sink) - zs.avail_out);
+            read += qint64(before - zs.avail_in);
+            if (result == Z_BUF_ERROR && zs.avail_in == 0 && at < size)
+                result = Z_OK; // more input to come
+        }
+        zs.avail_in = 0;
+    }
+    inflateEnd(&zs);
+    return qMax(total, read > cap ? cap + 1 : 0);
+}
+
+qint64 largestImage(const char *data, qint64 size)
+{
+    qint64 largest = 0;
+    for (const bool comments : {true, false}) {
+        Lexer lexer(data, size, comments);
+        qint64 width = 0;
+        qint64 height = 0;
+        Lexer::Token token = lexer.next();
+        while (token.kind != Lexer::End) {
+            Lexer::Token following = lexer.next();
+            if (token.kind == Lexer::Name && token.text == "Width" && isCount(following))
+                width = following.value;
+            else if (token.kind == Lexer::Name && token.text == "Height" && isCount(following))
+                height = following.value;
+            else if (isKeyword(token, "obj"))
+                width = height = 0; // each object its own
+            if (width > 0 && height > 0)
+                largest = qMax(largest, width > kHuge / height ? kHuge : width * height);
+            token = following;
+        }
+    }
+    return largest;
+}
+
+bool unpacksTooMuch(const char *data, qint64 size)
+{
+    return largestImage(data, size) > kMaxImagePixels
+           || inflatedBytes(data, size) > kMaxInflatedBytes;
+}
 
 qint64 objectLimit(qint64 bytes)
 {

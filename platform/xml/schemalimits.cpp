@@ -84,6 +84,177 @@ QString badCountText(const QString &value)
         .arg(value);
 }
 
+QString unreadableText()
+{
+    return QStringLiteral("Die Schema-Datei kann nicht gelesen werden (kein wohlgeformtes XML der "
+                          "Version 1.0); es wird nicht gelesen.");
+}
+
+QString patternTooLongText()
+{
+    return QStringLiteral("Das Schema hat ein Muster (pattern) mit mehr als %1 Zeichen; es wird "
+                          "nicht gelesen.")
+        .arg(kMaxPatternLength);
+}
+
+QString patternCountText()
+{
+    return QStringLiteral("Das Schema hat ein Muster (pattern) mit mehr als %1 Wiederholungen; es "
+                          "wird nicht gelesen.")
+        .arg(kMaxPatternCount);
+}
+
+QString patternNestedText()
+{
+    return QStringLiteral("Das Schema hat ein Muster (pattern), das eine Gruppe mit Wiederholungen "
+                          "oder Alternativen wiederholt; es wird nicht gelesen.");
+}
+
+QString patternClassText()
+{
+    return QStringLiteral("Das Schema hat ein Muster (pattern) mit einer Zeichenklasse, die nicht "
+                          "eindeutig endet; es wird nicht gelesen.");
+}
+
+// The number at `at` (digits only), capped above kMaxPatternCount; -1 without a digit.
+qint64 patternNumber(const QString &pattern, int &at)
+{
+    qint64 value = -1;
+    while (at < pattern.size() && pattern.at(at).isDigit() && pattern.at(at).unicode() < 128) {
+        value = std::min<qint64>(std::max<qint64>(value, 0) * 10 + (pattern.at(at).unicode() - '0'),
+                                 kMaxPatternCount + 1);
+        ++at;
+    }
+    return value;
+}
+
+// Past the character class that starts at `at` (its "["); false where the compilers could end it
+// at different places (a "[" within it that does not start the subtracted class at its end).
+bool skipClass(const QString &pattern, int &at)
+{
+    ++at;
+    while (at < pattern.size()) {
+        const QChar c = pattern.at(at);
+        if (c == QLatin1Char('\\')) {
+            at += 2;
+        } else if (c == QLatin1Char(']')) {
+            ++at;
+            return true;
+        } else if (c == QLatin1Char('[')) {
+            // Only a subtraction "-[...]" closing the class: "[a-z-[aeiou]]".
+            if (pattern.at(at - 1) != QLatin1Char('-') || !skipClass(pattern, at))
+                return false;
+            if (at >= pattern.size() || pattern.at(at) != QLatin1Char(']'))
+                return false;
+            ++at;
+            return true;
+        } else {
+            ++at;
+        }
+    }
+    return true; // unterminated: the compilers refuse it
+}
+
+// Why a pattern facet's regular expression is refused, or nothing. The compilers unfold a counted
+// repetition into that many copies, nested ones multiplied ("((a{1000}){1000}){1000}" asks for
+// gigabytes), and their matchers try every way a repeated group with alternatives or repetitions
+// within can split a text ("(a|a)*c" takes minutes on some thirty characters).
+QString patternRefusal(const QString &pattern)
+{
+    if (pattern.size() > kMaxPatternLength)
+        return patternTooLongText();
+    // For each open group (the whole pattern at the bottom): whether it holds a repetition or an
+    // alternative, at any depth.
+    std::vector<bool> holds{false};
+    bool atomHolds = false; // the atom just read is a group that holds one
+    int at = 0;
+    while (at < pattern.size()) {
+        const QChar c = pattern.at(at);
+        qint64 min = -1;
+        qint64 max = -1; // -1: unbounded
+        if (c == QLatin1Char('\\')) {
+            // "\p{Lu}" and "\P{IsBasicLatin}": the braces are the escape's.
+            const bool property = at + 1 < pattern.size()
+                                  && (pattern.at(at + 1) == QLatin1Char('p')
+                                      || pattern.at(at + 1) == QLatin1Char('P'));
+            at += 2;
+            if (property && at < pattern.size() && pattern.at(at) == QLatin1Char('{')) {
+                const int end = pattern.indexOf(QLatin1Char('}'), at);
+                at = end < 0 ? pattern.size() : end + 1;
+            }
+            atomHolds = false;
+            continue;
+        }
+        if (c == QLatin1Char('[')) {
+            if (!skipClass(pattern, at))
+                return patternClassText();
+            atomHolds = false;
+            continue;
+        }
+        if (c == QLatin1Char('(')) {
+            holds.push_back(false);
+            atomHolds = false;
+            ++at;
+            continue;
+        }
+        if (c == QLatin1Char(')')) {
+            ++at;
+            atomHolds = false;
+            if (holds.size() > 1) {
+                atomHolds = holds.back();
+                holds.pop_back();
+                if (atomHolds)
+                    holds.back() = true;
+            }
+            continue;
+        }
+        if (c == QLatin1Char('|')) {
+            holds.back() = true;
+            atomHolds = false;
+            ++at;
+            continue;
+        }
+        if (c == QLatin1Char('*') || c == QLatin1Char('+')) {
+            ++at;
+        } else if (c == QLatin1Char('?')) {
+            max = 1;
+            ++at;
+        } else if (c == QLatin1Char('{')) {
+            int end = at + 1;
+            min = patternNumber(pattern, end);
+            bool counted = false;
+            if (end < pattern.size() && pattern.at(end) == QLatin1Char('}')) {
+                max = min;
+                counted = min >= 0;
+            } else if (end < pattern.size() && pattern.at(end) == QLatin1Char(',')) {
+                ++end;
+                max = patternNumber(pattern, end);
+                counted = end < pattern.size() && pattern.at(end) == QLatin1Char('}');
+            }
+            if (!counted) { // a brace of no repetition: the compilers refuse or read it as such
+                atomHolds = false;
+                ++at;
+                continue;
+            }
+            if (min > kMaxPatternCount || max > kMaxPatternCount)
+                return patternCountText();
+            at = end + 1;
+        } else {
+            atomHolds = false;
+            ++at;
+            continue;
+        }
+        if (max < 0 || max > 1) {
+            if (atomHolds)
+                return patternNestedText();
+            holds.back() = true;
+        }
+        // A quantifier on a quantifier repeats what it repeats.
+        atomHolds = atomHolds || max < 0 || max > 1;
+    }
+    return QString();
+}
+
 bool isParticle(const QString &kind)
 {
     return kind == QLatin1String("element") || kind == QLatin1String("any")
@@ -335,6 +506,11 @@ XmlLimits::Finding readParticles(const QByteArray &bytes, int file, Node &root,
             const QString location = attributes.value(QLatin1String("schemaLocation")).toString();
             if (!location.isEmpty() && locations)
                 *locations << location;
+        } else if (node->kind == QLatin1String("pattern")) {
+            const QString refusal
+                = patternRefusal(attributes.value(QLatin1String("value")).toString());
+            if (!refusal.isEmpty())
+                return findingAt(refusal, node->line, node->column);
         }
         if (isParticle(node->kind) && node->occurs >= 0) {
             qint64 occurs = 1;
@@ -357,7 +533,10 @@ XmlLimits::Finding readParticles(const QByteArray &bytes, int file, Node &root,
         open.back()->children.push_back(std::move(node));
         open.push_back(raw);
     }
-    // A schema that is not well-formed is the compiler's to report.
+    // What this reader cannot read to its end (a declaration of XML 1.1, an encoding it lacks,
+    // markup it finds broken) was not weighed: no compiler gets it.
+    if (reader.hasError())
+        return findingAt(unreadableText(), int(reader.lineNumber()), int(reader.columnNumber()));
     return XmlLimits::Finding();
 }
 

@@ -333,7 +333,8 @@ struct SchemaFolder
 
 // Schemas that unfold to millions of particles in a few hundred bytes, each in the target
 // namespace "urn:vesk:hostile" with a root element "x": nested sequences of the same count, the
-// counts spread over groups referred to, one huge count, and a count that is no number.
+// counts spread over groups referred to, one huge count, a count that is no number, a file the
+// weighing cannot read, and patterns that unfold or backtrack.
 inline QByteArray unfoldingSchema(const QByteArray &body)
 {
     return "<?xml version=\"1.0\"?>\n"
@@ -368,6 +369,22 @@ inline void addUnfoldingSchemaRows()
         "<xs:element name=\"x\"><xs:complexType><xs:sequence>"
         "<xs:element name=\"y\" minOccurs=\"0\" maxOccurs=\"1e9\"/>"
         "</xs:sequence></xs:complexType></xs:element>");
+    // The same nesting in a file the weighing cannot read to its end (the compilers can).
+    QTest::newRow("declared XML 1.1") << unfoldingSchema(
+        "<xs:element name=\"x\"><xs:complexType>"
+        "<xs:sequence minOccurs=\"1000\" maxOccurs=\"1000\">"
+        "<xs:sequence minOccurs=\"1000\" maxOccurs=\"1000\">"
+        "<xs:element name=\"y\" minOccurs=\"0\"/>"
+        "</xs:sequence></xs:sequence></xs:complexType></xs:element>")
+                                             .replace("version=\"1.0\"", "version=\"1.1\"");
+    // Patterns: copies of copies, and a repeated alternative the matcher splits every way.
+    QTest::newRow("pattern of nested counts") << unfoldingSchema(
+        "<xs:element name=\"x\"><xs:simpleType><xs:restriction base=\"xs:string\">"
+        "<xs:pattern value=\"((a{1000}){1000}){1000}\"/></xs:restriction></xs:simpleType>"
+        "</xs:element>");
+    QTest::newRow("pattern of a repeated alternative") << unfoldingSchema(
+        "<xs:element name=\"x\"><xs:simpleType><xs:restriction base=\"xs:string\">"
+        "<xs:pattern value=\"(a|a)*c\"/></xs:restriction></xs:simpleType></xs:element>");
     QTest::newRow("larger than 2 MB") << unfoldingSchema(
         "<xs:element name=\"x\" type=\"xs:string\"/>\n<!-- " + QByteArray(2 * 1024 * 1024, 'a')
         + " -->");

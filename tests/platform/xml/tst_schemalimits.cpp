@@ -50,6 +50,7 @@ class TestSchemaLimits : public QObject
     Q_OBJECT
 
 private slots:
+    // Their patterns included: none repeats a group that holds a repetition or an alternative.
     void shippedSchemasPass()
     {
         const QDir xsd(TestSupport::sharedDir() + QStringLiteral("/xsd"));
@@ -105,6 +106,45 @@ private slots:
         const XmlLimits::Finding finding = SchemaLimits::checkSchemaBytes(bytes);
         QCOMPARE(finding.line, line);
         QCOMPARE(finding.ok(), line == 0);
+    }
+
+    // A pattern's counted repetitions are copied by the compilers, and a repeated group holding
+    // a repetition or an alternative lets a matcher try every split of a text: refused by name.
+    void patternsAreWeighed_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("refusal"); // empty: within the limits
+        const QString nested = QStringLiteral("eine Gruppe mit Wiederholungen");
+        const QString count = QStringLiteral("mehr als 1000 Wiederholungen");
+        QTest::newRow("counted groups nested") << "((a{1000}){1000}){1000}" << nested;
+        QTest::newRow("repeated alternative") << "(a|a)*c" << nested;
+        QTest::newRow("repetition deeper within") << "((ab+)c)+" << nested;
+        QTest::newRow("alternative deeper within") << "x((a|b)c){2}" << nested;
+        QTest::newRow("quantifier on a quantifier") << "(ab)*{2}" << nested;
+        QTest::newRow("count above 1000") << "[0-9]{1001}" << count;
+        QTest::newRow("minimum above 1000") << "a{99999999999999999999,}" << count;
+        QTest::newRow("1001 characters") << QString(1001, QLatin1Char('a'))
+                                         << QStringLiteral("mehr als 1000 Zeichen");
+        // A class the compilers could end elsewhere would hide a group from the weighing.
+        QTest::newRow("class within a class") << "[a[b](x*)*]"
+                                              << QStringLiteral("Zeichenklasse");
+        QTest::newRow("counts of 1000, groups plain")
+            << "(20[0-9]{11}|76[0-9]{11})(ab){1000}[0-9]{0,1000}" << QString();
+        QTest::newRow("optional group holding a repetition") << "(a*b)?c(x|y)" << QString();
+        QTest::newRow("escapes and classes") << "(\\p{L}\\(\\|[a-z-[aeiou]]\\{)*" << QString();
+        QTest::newRow("1000 characters") << QString(1000, QLatin1Char('a')) << QString();
+    }
+    void patternsAreWeighed()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, refusal);
+        const QByteArray bytes = schema(
+            "<xs:simpleType name=\"s\"><xs:restriction base=\"xs:string\">\n<xs:pattern value=\""
+            + pattern.toHtmlEscaped().toUtf8() + "\"/></xs:restriction></xs:simpleType>");
+        const XmlLimits::Finding finding = SchemaLimits::checkSchemaBytes(bytes);
+        QVERIFY2(refusal.isEmpty() ? finding.ok() : finding.message.contains(refusal),
+                 qPrintable(finding.message));
+        QCOMPARE(finding.line, refusal.isEmpty() ? 0 : 4);
     }
 
     // One budget holds for the whole grammar: every model of the schema and of the files it takes
@@ -215,6 +255,22 @@ private slots:
                                                      "<xs:element name=\"r\" type=\"t0\"/>"
                                                      + typeOf(0, 10))}}
             << QString();
+        // What the weighing cannot read to its end it has not weighed: refused, never compiled.
+        const QByteArray unfolding
+            = hostile("<xs:element name=\"r\"><xs:complexType>" + nested
+                      + "</xs:complexType></xs:element>");
+        QTest::newRow("declared XML 1.1")
+            << FileMap{{"main.xsd", QByteArray(unfolding).replace("version=\"1.0\"",
+                                                                  "version=\"1.1\"")}}
+            << QStringLiteral("kann nicht gelesen werden");
+        QTest::newRow("an included file declared XML 1.1")
+            << FileMap{{"main.xsd", hostile("<xs:include schemaLocation=\"%62.xsd\"/>")},
+                       {"b.xsd", QByteArray(group1000).replace("version=\"1.0\"",
+                                                               "version=\"1.1\"")}}
+            << QStringLiteral("Version 1.0); es wird nicht gelesen. (in ");
+        QTest::newRow("a file cut short")
+            << FileMap{{"main.xsd", unfolding.left(unfolding.indexOf("<xs:sequence"))}}
+            << QStringLiteral("kann nicht gelesen werden");
         QTest::newRow("missing and remote files are left to the compiler")
             << FileMap{{"main.xsd", hostile("<xs:include schemaLocation=\"none.xsd\"/>"
                                             "<xs:import schemaLocation=\"http://127.0.0.1/x.xsd\"/>"

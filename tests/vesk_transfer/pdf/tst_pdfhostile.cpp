@@ -4,6 +4,8 @@
 // only as far as it is in sight.
 #include "benchmeasures.h"
 #include "message.h"
+#include "packedpdf.h"
+#include "pdfclaims.h"
 #include "pdffixtures.h"
 #include "pdfview.h"
 #include "pdfviewer.h"
@@ -290,6 +292,10 @@ private slots:
             "%PDF-1.5\n" + objects
             + "4 0 obj << /Type /XRef /Size 8000001 /Index [0 4 8000000 1] /W [1 2 1] /Root 1 0 R"
               " /Length 0 >> stream\nendstream endobj\nstartxref\n9\n%%EOF\n");
+        // Not a claim of objects but of bytes: a content stream that inflates beyond the limit
+        // (a gigabyte took half a minute a tile).
+        QTest::newRow("content inflating beyond the limit")
+            << PackedPdf::pagePdf(PdfClaims::kMaxInflatedBytes + 1);
         // Comments stand for white space between the tokens of a header.
         const char *headers[][2] = {{"comment before the generation", "7777777 %x\n0 obj"},
                                     {"comment before obj", "7777777 0 %x\nobj"},

@@ -36,6 +36,12 @@ QString pdfDataRefusal(const QByteArray &data)
         return QStringLiteral("Die PDF-Datei nennt mehr als %1 Objekte; so grosse Dokumente werden "
                               "nicht geöffnet.")
             .arg(PdfClaims::kMaxObjects);
+    // The reader unpacks a page's content and images whole for every tile it draws.
+    if (PdfClaims::unpacksTooMuch(data.constData(), data.size()))
+        return QStringLiteral("Die PDF-Datei enthält gepackte Inhalte von mehr als %1 MB oder ein "
+                              "Bild von mehr als %2 Millionen Bildpunkten; sie wird nicht geöffnet.")
+            .arg(PdfClaims::kMaxInflatedBytes / (1024 * 1024))
+            .arg(PdfClaims::kMaxImagePixels / 1000000);
     return QString();
 }
 

@@ -1,5 +1,6 @@
 // The schema validator library (see xmlschemaengine.h) on the validating SAX parser of Xerces-C.
-// The only place of the program that catches exceptions: those of the parser.
+// The only place of the program that catches exceptions: those of the parser (its schema reader
+// works on a DOM of its own, whose exceptions reach us too, e.g. for a malformed XML declaration).
 // The parser reads nothing but the files it is given and the schema files of one folder: no
 // network, no external DTD or entity, and at most kEntityExpansionLimit entity expansions.
 // Before that, every document is held to the limits of xmllimits.h (no entity declarations, at
@@ -15,6 +16,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <xercesc/dom/DOMException.hpp>
 #include <xercesc/framework/LocalFileInputSource.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/XMLErrorCodes.hpp>
@@ -381,6 +383,9 @@ private:
         } catch (const XMLException &e) {
             return QStringLiteral("\nError during parsing: \n")
                    + fromXerces(e.getMessage()).toHtmlEscaped();
+        } catch (const DOMException &e) {
+            return QStringLiteral("\nError during parsing: \n")
+                   + fromXerces(e.getMessage()).toHtmlEscaped();
         }
         const int refused = m_handler.appendRefusals(m_guard.resolver);
         return m_parser->getErrorCount() < 1 && refused == 0 ? QString() : m_handler.text;
@@ -405,6 +410,9 @@ private:
                               + m_schemaPath.toHtmlEscaped()
                               + QStringLiteral(" kann nicht gelesen werden.");
         } catch (const XMLException &e) {
+            m_loadError = QStringLiteral("\nError during parsing: \n")
+                          + fromXerces(e.getMessage()).toHtmlEscaped();
+        } catch (const DOMException &e) {
             m_loadError = QStringLiteral("\nError during parsing: \n")
                           + fromXerces(e.getMessage()).toHtmlEscaped();
         } catch (const OutOfMemoryException &) {
@@ -444,6 +452,8 @@ public:
                        && m_handler.errors == 0;
         } catch (const XMLException &) {
             m_loaded = false;
+        } catch (const DOMException &) {
+            m_loaded = false;
         } catch (const OutOfMemoryException &) {
             m_loaded = false;
         }
@@ -467,6 +477,8 @@ public:
         try {
             parseDocument(*m_parser, xmlFile, document);
         } catch (const XMLException &) {
+            return false;
+        } catch (const DOMException &) {
             return false;
         } catch (const OutOfMemoryException &) {
             return false;
@@ -529,6 +541,10 @@ public:
                 result = outOfMemoryText();
                 failed = true;
             } catch (const XMLException &e) {
+                result = QStringLiteral("\nError during parsing: \n")
+                         + fromXerces(e.getMessage()).toHtmlEscaped();
+                failed = true;
+            } catch (const DOMException &e) {
                 result = QStringLiteral("\nError during parsing: \n")
                          + fromXerces(e.getMessage()).toHtmlEscaped();
                 failed = true;

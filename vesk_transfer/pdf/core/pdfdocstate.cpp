@@ -383,9 +383,12 @@ bool PdfDocState::openFile(const QString &path, const QString &password, QString
         QFile file(path);
         if (file.open(QIODevice::ReadOnly) && file.size() > 0) {
             const uchar *bytes = file.map(0, file.size());
-            const bool tooMany = bytes
-                                 && PdfClaims::claimsTooManyObjects(reinterpret_cast<const char *>(bytes),
-                                                         file.size());
+            const bool tooMany
+                = bytes
+                  && (PdfClaims::claimsTooManyObjects(reinterpret_cast<const char *>(bytes),
+                                                      file.size())
+                      || PdfClaims::unpacksTooMuch(reinterpret_cast<const char *>(bytes),
+                                                    file.size()));
             if (bytes)
                 file.unmap(const_cast<uchar *>(bytes));
             if (tooMany) {
@@ -415,7 +418,8 @@ bool PdfDocState::openData(const QByteArray &data, const QString &password, QStr
     close();
     if (!d->ctx)
         return false;
-    if (PdfClaims::claimsTooManyObjects(data.constData(), data.size())) {
+    if (PdfClaims::claimsTooManyObjects(data.constData(), data.size())
+        || PdfClaims::unpacksTooMuch(data.constData(), data.size())) {
         if (error)
             *error = QStringLiteral("Cannot open data for document.");
         return false;

@@ -1,4 +1,5 @@
 // PPdfView: owning the bytes, paging, zoom, search, text extraction and printing to a PDF file.
+#include "packedpdf.h"
 #include "pdfclaims.h"
 #include "pdfreader.h"
 #include "ppdfview.h"
@@ -146,6 +147,23 @@ private slots:
         QTest::newRow("as many objects as allowed in a megabyte")
             << QByteArray(page).replace("trailer", padding + "trailer").replace("/Size 4", "/Size 1000000")
             << QString();
+        // A page's content inflates whole for every tile: a gigabyte took two minutes a tile.
+        QTest::newRow("content inflating beyond the limit")
+            << PackedPdf::pagePdf(PdfClaims::kMaxInflatedBytes + 1)
+            << QStringLiteral("gepackte Inhalte von mehr als 256 MB");
+        // An image is decoded whole whatever its packing: refused by its size alone.
+        QTest::newRow("image of 18000 x 18000")
+            << QByteArray(page).replace("trailer", "4 0 obj << /Type /XObject /Subtype /Image "
+                                                   "/Width 18000 /Height 18000 /Length 0 >> stream\n"
+                                                   "\nendstream endobj\ntrailer")
+            << QStringLiteral("Bild von mehr als 268 Millionen");
+        QTest::newRow("image of a page at 1200 dpi")
+            << QByteArray(page).replace("trailer", "4 0 obj << /Type /XObject /Subtype /Image "
+                                                   "/Width 9921 /Height 14031 /Length 0 >> stream\n"
+                                                   "\nendstream endobj\ntrailer")
+            << QString();
+        QTest::newRow("packed content within the limit") << PackedPdf::pagePdf(4 * 1024 * 1024)
+                                                         << QString();
         QByteArray large = page;
         large.append(QByteArray(int(kMaxPdfBytes), ' '));
         QTest::newRow("larger than the limit") << large << QStringLiteral("größer als 64 MB");
