@@ -110,6 +110,13 @@ QString patternNestedText()
                           "oder Alternativen wiederholt; es wird nicht gelesen.");
 }
 
+QString patternOpenText()
+{
+    return QStringLiteral("Das Schema hat ein Muster (pattern) mit mehr als %1 offenen Wiederholungen "
+                          "(*, +, ?, {n,m}); es wird nicht gelesen.")
+        .arg(kMaxPatternOpenRepetitions);
+}
+
 QString patternClassText()
 {
     return QStringLiteral("Das Schema hat ein Muster (pattern) mit einer Zeichenklasse, die nicht "
@@ -158,7 +165,8 @@ bool skipClass(const QString &pattern, int &at)
 // Why a pattern facet's regular expression is refused, or nothing. The compilers unfold a counted
 // repetition into that many copies, nested ones multiplied ("((a{1000}){1000}){1000}" asks for
 // gigabytes), and their matchers try every way a repeated group with alternatives or repetitions
-// within can split a text ("(a|a)*c" takes minutes on some thirty characters).
+// within can split a text ("(a|a)*c" takes minutes on some thirty characters), and every way a row
+// of open repetitions can share one (".*.*.*.*c" or "a?a?a?…aaa": a power of the text's length).
 QString patternRefusal(const QString &pattern)
 {
     if (pattern.size() > kMaxPatternLength)
@@ -167,6 +175,7 @@ QString patternRefusal(const QString &pattern)
     // alternative, at any depth.
     std::vector<bool> holds{false};
     bool atomHolds = false; // the atom just read is a group that holds one
+    int openRepetitions = 0; // those of no fixed count: "*", "+", "?", "{n,m}"
     int at = 0;
     while (at < pattern.size()) {
         const QChar c = pattern.at(at);
@@ -215,8 +224,10 @@ QString patternRefusal(const QString &pattern)
             continue;
         }
         if (c == QLatin1Char('*') || c == QLatin1Char('+')) {
+            min = c == QLatin1Char('+') ? 1 : 0;
             ++at;
         } else if (c == QLatin1Char('?')) {
+            min = 0;
             max = 1;
             ++at;
         } else if (c == QLatin1Char('{')) {
@@ -244,6 +255,8 @@ QString patternRefusal(const QString &pattern)
             ++at;
             continue;
         }
+        if (max != min && ++openRepetitions > kMaxPatternOpenRepetitions)
+            return patternOpenText();
         if (max < 0 || max > 1) {
             if (atomHolds)
                 return patternNestedText();

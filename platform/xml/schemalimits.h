@@ -17,6 +17,8 @@ namespace SchemaLimits {
 // ("{n,m}") above kMaxPatternCount; a repeated group in it may hold no repetition or alternative.
 constexpr int kMaxPatternLength = 1000;
 constexpr qint64 kMaxPatternCount = 1000;
+// At most so many repetitions of no fixed count in one pattern (".+@.+" has two).
+constexpr int kMaxPatternOpenRepetitions = 2;
 // A schema file larger than this is refused unread.
 constexpr qint64 kMaxSchemaBytes = 2 * 1024 * 1024;
 // The copies one content model may unfold to: the occurrence counts of its particles multiplied

@@ -109,7 +109,8 @@ private slots:
     }
 
     // A pattern's counted repetitions are copied by the compilers, and a repeated group holding
-    // a repetition or an alternative lets a matcher try every split of a text: refused by name.
+    // a repetition or an alternative, or a row of open repetitions, lets a matcher try every split
+    // of a text: refused by name.
     void patternsAreWeighed_data()
     {
         QTest::addColumn<QString>("pattern");
@@ -128,6 +129,10 @@ private slots:
         // A class the compilers could end elsewhere would hide a group from the weighing.
         QTest::newRow("class within a class") << "[a[b](x*)*]"
                                               << QStringLiteral("Zeichenklasse");
+        const QString open = QStringLiteral("mehr als 2 offenen Wiederholungen");
+        QTest::newRow("a row of open repetitions") << ".*.*.*.*.*.*.*.*c" << open;
+        QTest::newRow("a row of optional letters") << "a?a?a?aaa" << open;
+        QTest::newRow("two open repetitions") << ".+@.+" << QString();
         QTest::newRow("counts of 1000, groups plain")
             << "(20[0-9]{11}|76[0-9]{11})(ab){1000}[0-9]{0,1000}" << QString();
         QTest::newRow("optional group holding a repetition") << "(a*b)?c(x|y)" << QString();
