@@ -100,8 +100,8 @@ private slots:
         db.close();
         QCOMPARE(stored.size(), 2);
         const PricingContext context{"D", "KVG", false};
-        const QStringList main = billedRow(storedGridRow(stored.at(0)), context);
-        const QStringList supplement = billedRow(storedGridRow(stored.at(1)), context);
+        const QStringList main = billedRow(storedGridRow(stored.at(0)), {}, context);
+        const QStringList supplement = billedRow(storedGridRow(stored.at(1)), {main}, context);
         QCOMPARE(supplement.value(ServiceColumn::Number), QString("00.9999"));
 
         // The same supplement typed into the service window below the main service.
