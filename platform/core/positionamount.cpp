@@ -111,6 +111,12 @@ PositionAmount positionAmount(const PositionNumbers &n)
     return a;
 }
 
+bool isObligatoryService(const QString &pflicht)
+{
+    const QString mark = pflicht.trimmed();
+    return !mark.startsWith(QLatin1Char('#')) && !mark.startsWith(QLatin1Char('*'));
+}
+
 bool positionBills(const PositionNumbers &n)
 {
     return isBilledList(n.liste);

@@ -58,6 +58,11 @@ PositionAmount positionAmount(const PositionNumbers &n);
 // one it bills 0.00).
 bool positionBills(const PositionNumbers &n);
 
+// Whether a service is billed as obligatory from its stored mark (pflicht): a service marked
+// "Nichtpflicht" ("#", older versions "*") is not; an empty mark, "0" or "1" is. The one rule of
+// the service window, the document and both XML writers.
+bool isObligatoryService(const QString &pflicht);
+
 // The rate as the documents and electronic invoices write it: "0", "2.5", "7.7", "8.1".
 QString vatRateText(double rate);
 

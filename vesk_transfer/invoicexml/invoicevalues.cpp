@@ -823,7 +823,7 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
             }
         }
         service[QStringLiteral("atObligation")]
-            = c("pflicht").trimmed() == QLatin1String("0") ? XmlValue("false") : XmlValue("true");
+            = Platform::isObligatoryService(c("pflicht")) ? XmlValue("true") : XmlValue("false");
         if (kind == QLatin1String("record_tarmed")) {
             service[QStringLiteral("atAmount_mt")] = roundToCentsText(billed.al);
             service[QStringLiteral("atAmount_tt")] = roundToCentsText(billed.tl);

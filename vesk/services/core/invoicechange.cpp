@@ -67,7 +67,7 @@ QList<QStringList> invoiceRowsForChange(PSQLiteDatabase &db, const QString &invo
     });
     QList<QStringList> rows;
     for (const ServicePosition &p : positions)
-        rows.append(billedRow(storedGridRow(p), context));
+        rows.append(billedRow(storedGridRow(p), rows, context));
     return rows;
 }
 

@@ -57,7 +57,7 @@ QString savedRowHtml(const EntryRow &row, const QString &n, const QString &count
 // it holds (therapist, mark, provider, texts) stays. Without the catalogue the row's own price per
 // unit prices the new count. The database error, empty when it went through.
 QString recountStored(PSQLiteDatabase &db, const QString &rowid, const QString &count,
-                      const PricingContext &context)
+                      const PricingContext &context, bool moved)
 {
     const QStringList columns = tableColumnList(QStringLiteral("rechpos_1_vesk")).split(QLatin1Char(','));
     db.exec(QStringLiteral("SELECT ") + columns.join(QLatin1Char(','))
@@ -67,13 +67,31 @@ QString recountStored(PSQLiteDatabase &db, const QString &rowid, const QString &
         return db.lastError();
     ServicePosition p;
     p.setFromList(db.rows().value(0));
-    // The row as it bills; the changed count prices it anew. What differs from the stored row is
-    // written.
+    // The case's services listed before it, each as it bills: a percentage supplement takes its
+    // points from them, as a new line does.
+    QList<QStringList> above;
+    const QStringList own = p.toList();
+    for (const ServicePosition &q : loadCasePositions(db, p.k_nr, p.k_f_nr)) {
+        if (q.toList() == own)
+            break;
+        above << billedRow(storedGridRow(q), above, context);
+    }
+    // The row as it bills; the changed count (or date and position) prices it anew, through the
+    // one entry a new line takes. What differs from the stored row is written.
     const QStringList stored = storedGridRow(p);
-    const QStringList before = billedRow(stored, context);
+    const QStringList before = billedRow(stored, above, context);
     QStringList grid = before;
     grid[ServiceColumn::Quantity] = count;
-    if (!priceGridRow(grid, context) || grid.value(ServiceColumn::Total).trimmed().isEmpty()) {
+    QString notice;
+    const bool priced = priceGridRow(grid, above, context, &notice);
+    if (!priced && notice == percentWithoutMainText(p.pos_nr, stored.value(ServiceColumn::Date)))
+        return notice;
+    // A line corrected to another date or position is never kept at the old one's amount.
+    if (moved && (!priced || grid.value(ServiceColumn::Total).trimmed().isEmpty()))
+        return notice.isEmpty() ? QStringLiteral("Die Position ") + p.pos_nr
+                                      + QStringLiteral(" konnte nicht berechnet werden.")
+                                : notice;
+    if (!priced || grid.value(ServiceColumn::Total).trimmed().isEmpty()) {
         grid = before;
         grid[ServiceColumn::Quantity] = count;
         const double was = p.anzahl.toDouble();
@@ -158,7 +176,7 @@ bool percentSupplementPoints(PSQLiteDatabase &db, PSQLiteDatabase &catalogue, co
             at = k;
             rows << addedRow;
         } else {
-            rows << billedRow(storedGridRow(positions.at(k)), context);
+            rows << billedRow(storedGridRow(positions.at(k)), rows, context);
         }
     }
     const QPair<QString, QString> points = percentPointsAbove(rows, at, percent.value(0), percent.value(1));
@@ -423,7 +441,20 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QLi
                                              + QStringLiteral(" ORDER BY CAST(i AS INTEGER), rowid;"),
                                          keyParams);
             const QList<QStringList> found = db.rows();
-            if (existing == 1) {
+            // The service another line of this save just stored is never replaced by this one: the
+            // report would say both were stored while one holds.
+            int sameKeyLine = 0;
+            for (auto it = r.writtenRows.cbegin(); it != r.writtenRows.cend(); ++it) {
+                for (const QStringList &f : found) {
+                    if (it.value().rowid > 0 && QString::number(it.value().rowid) == f.value(0))
+                        sameKeyLine = it.key();
+                }
+            }
+            if (sameKeyLine > 0) {
+                errors << n + QStringLiteral(". Zeile: Die ") + QString::number(sameKeyLine)
+                              + QStringLiteral(". Zeile hat denselben Patienten, dasselbe Datum und dieselbe "
+                                               "Position; bitte dort die Anzahl ändern.");
+            } else if (existing == 1) {
                 target = found.at(0).value(0);
                 targetCount = found.at(0).value(1);
             } else if (existing > 1) {
@@ -488,7 +519,7 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QLi
         }
 
         // The row's changes kept, or (a failed write) the replaced services back: nothing lost.
-        const auto finishRow = [&](bool ok, const QString &rowid) {
+        const auto finishRow = [&](bool ok, const QString &rowid, const QString &failure = QString()) {
             ++r.insertCount;
             if (ok) {
                 WrittenRow now;
@@ -504,7 +535,7 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QLi
                 ++r.savedCount;
                 savedTable += savedRowHtml(row, n, count);
             } else {
-                const QString error = db.lastError().toHtmlEscaped();
+                const QString error = (failure.isEmpty() ? db.lastError() : failure).toHtmlEscaped();
                 db.exec(QStringLiteral("ROLLBACK TO manyentry_row;"));
                 db.exec(QStringLiteral("RELEASE manyentry_row;"));
                 r.lastInsertOk = false;
@@ -531,7 +562,8 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QLi
             }
             // The case's own law; the practice's provider for a service without one of its own.
             const PricingContext context{letter, law, reductionFactorSwitch};
-            finishRow(ok && recountStored(db, target, count, context).isEmpty(), target);
+            const QString failure = ok ? recountStored(db, target, count, context, moved) : db.lastError();
+            finishRow(failure.isEmpty(), target, failure);
             continue;
         }
         const QString catalogueText = catalogue ? positionText(*catalogue, row.position, letter, row.date) : QString();

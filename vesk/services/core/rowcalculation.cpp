@@ -37,10 +37,11 @@ QPair<double, double> pointsAbove(const QList<QStringList> &rows, int row)
 {
     double al = 0;
     double tl = 0;
-    const QString date = rows.at(row).value(Date);
+    // Dates compared as stored: rows priced by the lookup show theirs as "dd.MM.yyyy".
+    const QString date = dateToStored(rows.at(row).value(Date).trimmed());
     for (int r = row - 1; r >= 0; --r) {
         const QStringList &above = rows.at(r);
-        if (above.value(Text).contains(QLatin1Char('%')) || above.value(Date) != date)
+        if (above.value(Text).contains(QLatin1Char('%')) || dateToStored(above.value(Date).trimmed()) != date)
             break;
         if (above.value(List) != QLatin1String("TarM") || above.value(Text).contains(QLatin1String("Pauschale")))
             continue;
@@ -330,7 +331,17 @@ QStringList withPercentPoints(QStringList priced, const QString &al, const QStri
     return priced;
 }
 
-bool priceGridRow(QStringList &row, const PricingContext &context, QString *message)
+QString percentWithoutMainText(const QString &number, const QString &date)
+{
+    const QString stored = dateToStored(date.trimmed());
+    return QStringLiteral("Der Zuschlag '") + number.trimmed()
+           + QStringLiteral("' bezieht sich auf keine Tarmed-Leistung dieses Falls vom ")
+           + (isStoredDate(stored) ? dateToDisplay(stored) : date.trimmed())
+           + QStringLiteral("; bitte zuerst die Hauptleistung erfassen.");
+}
+
+bool priceGridRow(QStringList &row, const QList<QStringList> &above, const PricingContext &context,
+                  QString *message)
 {
     while (row.size() < Count)
         row.append(QString());
@@ -344,23 +355,35 @@ bool priceGridRow(QStringList &row, const PricingContext &context, QString *mess
         providerReduction(row.at(Therapist), context.reduced));
     if (position.isEmpty())
         return false;
+    // Whether the row is a percentage supplement is the catalogue's answer (its text or TP AL
+    // holds "%"), not what the row brought along: a row from the catalogue tree, the clipboard,
+    // a file or the exchange carries the percentages where a typed one carries points. Its
+    // points are always those percentages of the TARMED points of the rows above it on its date.
+    if (position.value(List) == QLatin1String("TarM") && isPercentRow(position)) {
+        QList<QStringList> rows = above;
+        rows << row;
+        const QPair<QString, QString> points = percentPointsAbove(
+            rows, rows.size() - 1, position.value(TpAl), position.value(TpTl));
+        if (amountOf(points.first) == 0.0 && amountOf(points.second) == 0.0) {
+            if (message)
+                *message = percentWithoutMainText(row.at(Number), row.at(Date));
+            return false;
+        }
+        applyPositionRow(row, position);
+        row[List] = QStringLiteral("TarM");
+        row = withPercentPoints(row, points.first, points.second);
+        return true;
+    }
     // The row's total is priced anew: it carries the rate of that pricing, none when the lookup
     // names none.
     if (position.value(Vat).trimmed().isEmpty() && !position.value(Total).trimmed().isEmpty())
         row[Vat] = QStringLiteral("0.00");
-    if (isTarmedPercentRow(row)) {
-        const QString al = row.at(TpAl);
-        const QString tl = row.at(TpTl);
-        applyPositionRow(row, position);
-        row = withPercentPoints(row, al, tl);
-        return true;
-    }
     applyPositionRow(row, position);
     return true;
 }
 
-QStringList billedRow(const QStringList &storedRow, const PricingContext &context, bool *priced,
-                      QString *message)
+QStringList billedRow(const QStringList &storedRow, const QList<QStringList> &above,
+                      const PricingContext &context, bool *priced, QString *message)
 {
     QStringList row = storedRow;
     while (row.size() < Count)
@@ -373,7 +396,7 @@ QStringList billedRow(const QStringList &storedRow, const PricingContext &contex
         return row;
     }
     QStringList pricedRow = row;
-    if (!priceGridRow(pricedRow, context, message))
+    if (!priceGridRow(pricedRow, above, context, message))
         return row;
     if (priced)
         *priced = true;
@@ -384,6 +407,10 @@ bool rowBills(const QStringList &billed)
 {
     Platform::PositionNumbers numbers;
     numbers.liste = billed.value(List);
+    // A percentage supplement at 0.00 (stored by an older version without its points) bills
+    // nothing the practice entered: it is refused, never billed silently.
+    if (isTarmedPercentRow(billed) && amountOf(billed.value(Total)) == 0.0)
+        return false;
     return isStoredDate(dateToStored(billed.value(Date).trimmed()))
            && !billed.value(Total).trimmed().isEmpty() && Platform::positionBills(numbers);
 }

@@ -42,26 +42,38 @@ QStringList withPercentPoints(QStringList priced, const QString &al, const QStri
 
 // Prices a grid row anew through lookupPositionPrice (list, date, quantity, number, reference,
 // TP AL, TP TL, price and tax-point value of the row, the law and language of the context, the
-// reduction of the row's own provider (providerReduction)) and writes every non-blank item from index 3 on into the row. Only for a row the
-// user adds or changes (date, count, position or reference), or one stored without a total:
-// a stored row is billed through billedRow. A TARMED percentage row keeps the tax points the
-// direct fill gave it (the catalogue holds the percentage, not points) and gets its total from
-// them. A row given a total without a VAT rate gets the rate "0.00"; a row the lookup gives
-// nothing keeps what it holds. False when the lookup gave nothing. message, when given, receives
-// the lookup's notice (e.g. a supplement without a valid reference, which is not priced).
-bool priceGridRow(QStringList &row, const PricingContext &context, QString *message = nullptr);
+// reduction of the row's own provider (providerReduction)) and writes every non-blank item from
+// index 3 on into the row. The one entry that prices a new row, whatever added it (typing, the
+// catalogue tree, a dialog, a bundle, the clipboard, a file, the exchange, the many-patient
+// entry), or a row changed in date, count, position or reference, or one stored without a total:
+// a stored row is billed through billedRow. above holds the rows listed before it (as they bill,
+// in listing order). A position the catalogue gives as a TARMED percentage (text or TP AL with
+// "%") takes those percentages of the TARMED points of the rows above it on its date
+// (percentPointsAbove), counted once; with no such points it is refused (false, message
+// percentWithoutMainText). A row given a total without a VAT rate gets the rate "0.00"; a row the
+// lookup gives nothing keeps what it holds. False when the lookup gave nothing. message, when
+// given, receives the lookup's notice (e.g. a supplement without a valid reference).
+bool priceGridRow(QStringList &row, const QList<QStringList> &above, const PricingContext &context,
+                  QString *message = nullptr);
+
+// "Der Zuschlag '00.9999' bezieht sich auf keine Tarmed-Leistung dieses Falls vom 20.12.2024;
+// bitte zuerst die Hauptleistung erfassen.": a percentage supplement with nothing to refer to.
+QString percentWithoutMainText(const QString &number, const QString &date);
 
 // The one rule of billing a stored service row (grid-shaped, 34 texts), on every path: a row
 // with a total comes back exactly as it is stored (total, VAT rate, price, tax points, tax-point
 // values, factors, texts); its empty VAT rate, which older versions stored, reads "0.00" (the
 // total carries no VAT). Only a row without a total is priced, by priceGridRow in the context of
-// its own case and provider; one the catalogues cannot price comes back as it is. priced, when
-// given, tells whether the row was priced now.
-QStringList billedRow(const QStringList &storedRow, const PricingContext &context,
-                      bool *priced = nullptr, QString *message = nullptr);
+// its own case and provider and of the rows above it (above, as they bill, in listing order); one
+// the catalogues cannot price comes back as it is. priced, when given, tells whether the row was
+// priced now.
+QStringList billedRow(const QStringList &storedRow, const QList<QStringList> &above,
+                      const PricingContext &context, bool *priced = nullptr,
+                      QString *message = nullptr);
 
 // Whether a row as it bills (billedRow) can go into an invoice: a date, a total and a list an
-// invoice bills (TarM, Medi, MiGe, Lab, Phy, Talt). The one rule of every run (the service window's
+// invoice bills (TarM, Medi, MiGe, Lab, Phy, Talt); a TARMED percentage supplement at 0.00 does
+// not bill. The one rule of every run (the service window's
 // and the generator's): a row that does not bill is never archived; the run refuses and names it.
 bool rowBills(const QStringList &billed);
 

@@ -306,14 +306,21 @@ QStringList unpricedRows(const QList<QStringList> &rows, const QString &language
     // The catalogue files are opened once for all rows.
     PSQLiteDatabase::KeptHandles keep;
     QStringList unknown;
+    QList<QStringList> above;
     for (QStringList cells : rows) {
         // Named before pricing fills the row: number, list and date as given.
         const QString name = QStringLiteral("%1 (%2) vom %3")
                                  .arg(cells.value(ServiceColumn::Number).trimmed(),
                                       cells.value(ServiceColumn::List).trimmed(), cells.value(ServiceColumn::Date));
-        priceGridRow(cells, PricingContext{language, law, false});
-        if (cells.value(ServiceColumn::Text).trimmed().isEmpty())
+        // A percentage supplement that finds no points above it here is not unknown: it is
+        // priced, or refused by name, among the case's services.
+        QString notice;
+        const bool priced = priceGridRow(cells, above, PricingContext{language, law, false}, &notice);
+        if (cells.value(ServiceColumn::Text).trimmed().isEmpty()
+            && (priced || notice != percentWithoutMainText(cells.value(ServiceColumn::Number),
+                                                           cells.value(ServiceColumn::Date))))
             unknown << name;
+        above << cells;
     }
     return unknown;
 }

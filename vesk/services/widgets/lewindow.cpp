@@ -474,9 +474,10 @@ bool LEwindow::showPositions(const QList<ServicePosition> &positions)
     // the whole text again, so that the next save stores the tail once more.
     const PricingContext context = pricingContext();
     bool anyPriced = false;
+    QList<QStringList> shown;
     for (const ServicePosition &p : positions) {
         bool priced = false;
-        QStringList cells = billedRow(storedGridRow(p), context, &priced);
+        QStringList cells = billedRow(storedGridRow(p), shown, context, &priced);
         // A row stored without a text (read in from a file) keeps the text its pricing found.
         const QString storedText = p.pos_text + p.pos_text2;
         if (!dayClinic && !(priced && storedText.isEmpty()))
@@ -485,6 +486,7 @@ bool LEwindow::showPositions(const QList<ServicePosition> &positions)
         if (priced)
             cells[ServiceColumn::SaveMark].clear();
         grid->addLine(cells);
+        shown << cells;
         editRow = grid->numRows() - 1;
     }
     rememberRowsAsStored();
@@ -578,7 +580,8 @@ void LEwindow::calculateRow(int row, const QStringList &rowBefore)
     const QStringList before = cells;
     const PricingContext context = pricingContext();
     QString notice;
-    bool priced = priceGridRow(cells, context, &notice);
+    const QList<QStringList> above = gridRows().mid(0, row);
+    bool priced = priceGridRow(cells, above, context, &notice);
     // A supplement without reference refers to the main position of its date above it.
     if (!priced && cells.at(ServiceColumn::List) == QLatin1String("TarM")
         && cells.at(ServiceColumn::Reference).trimmed().isEmpty()) {
@@ -587,7 +590,7 @@ void LEwindow::calculateRow(int row, const QStringList &rowBefore)
             QStringList withReference = before;
             withReference[ServiceColumn::Reference] = reference;
             QString again;
-            if (priceGridRow(withReference, context, &again)) {
+            if (priceGridRow(withReference, above, context, &again)) {
                 cells = withReference;
                 notice = again;
                 priced = true;

@@ -201,9 +201,19 @@ void LEwindow::commitEditor()
     } else {
         QList<QStringList> rows = gridRows();
         rows[row] = m_editorRowBefore;
-        if (!typed.isEmpty()
-            && directFillRow(rows, row, typed, languageLetter(), m_patientNr, m_caseNr,
-                             pricingContext().law)) {
+        const bool filled = !typed.isEmpty()
+                            && directFillRow(rows, row, typed, languageLetter(), m_patientNr, m_caseNr,
+                                             pricingContext().law);
+        // A percentage supplement with no services above it to refer to is refused by name.
+        QString percentRefusal;
+        if (filled && isTarmedPercentRow(rows.at(row))) {
+            QStringList priced = rows.at(row);
+            QString notice;
+            if (!priceGridRow(priced, rows.mid(0, row), pricingContext(), &notice)
+                && notice == percentWithoutMainText(typed, rows.at(row).value(Date)))
+                percentRefusal = notice;
+        }
+        if (filled && percentRefusal.isEmpty()) {
             for (int dc = 0; dc < Count; ++dc) {
                 if (dc != RunningNr && dc != SaveMark && grid->cellText(row, dc) != rows.at(row).value(dc))
                     grid->setCellText(row, dc, rows.at(row).value(dc));
@@ -214,9 +224,9 @@ void LEwindow::commitEditor()
             calculateTotal();
             return;
         }
-        refusal = typed.isEmpty()
-                      ? QStringLiteral("Bitte geben Sie eine Positionsnummer ein!")
-                      : QStringLiteral("Die Positionsnummer %1 ist unbekannt.").arg(typed);
+        refusal = typed.isEmpty()       ? QStringLiteral("Bitte geben Sie eine Positionsnummer ein!")
+                  : !percentRefusal.isEmpty() ? percentRefusal
+                                              : QStringLiteral("Die Positionsnummer %1 ist unbekannt.").arg(typed);
         refusal += QStringLiteral("\nDie Position bleibt, wie sie war.");
     }
     Messages::show(refusal, 6000, QStringLiteral("Leistungserfassung"));

@@ -291,9 +291,11 @@ void LEwindow::moveMetatarif(QTreeWidgetItem *item)
         // A position the catalogue does not price gets no text and could not be stored: the
         // bundle is refused before any of it is shown.
         const PricingContext context = pricingContext();
+        QList<QStringList> above = gridRows();
         for (const QStringList &row : bundle.rows) {
             QStringList priced = row;
-            priceGridRow(priced, context);
+            priceGridRow(priced, above, context);
+            above << priced;
             if (append && priced.value(Text).trimmed().isEmpty()) {
                 Messages::show(
                     QStringLiteral("Die Position ") + row.value(Number).trimmed()

@@ -71,7 +71,7 @@ QList<QStringList> BillingFixture::gridRows()
 {
     QList<QStringList> rows;
     for (const ServicePosition &p : loadCasePositions(m_db, QStringLiteral("1"), QStringLiteral("1")))
-        rows.append(billedRow(storedGridRow(p), PricingContext{QStringLiteral("D"), QStringLiteral("KVG"), false}));
+        rows.append(billedRow(storedGridRow(p), rows, PricingContext{QStringLiteral("D"), QStringLiteral("KVG"), false}));
     m_loadedRows = storedCaseRows(m_db, QStringLiteral("1"), QStringLiteral("1"));
     return rows;
 }

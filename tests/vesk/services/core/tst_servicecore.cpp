@@ -138,7 +138,7 @@ private slots:
         QVERIFY(rows[0][Text].startsWith("Konsultation"));
         // The lookup agrees with the direct fill.
         rows[0][Number] = "00.0010";
-        QVERIFY(priceGridRow(rows[0], {"D", "KVG", false}));
+        QVERIFY(priceGridRow(rows[0], {}, {"D", "KVG", false}));
         QCOMPARE(rows[0][Total], total);
     }
 
@@ -153,8 +153,8 @@ private slots:
         full[List] = "TarM";
         QStringList reduced = full;
         QString message;
-        QVERIFY(priceGridRow(full, {"D", "KVG", false}, &message));
-        QVERIFY(priceGridRow(reduced, {"D", "KVG", true}, &message));
+        QVERIFY(priceGridRow(full, {}, {"D", "KVG", false}, &message));
+        QVERIFY(priceGridRow(reduced, {}, {"D", "KVG", true}, &message));
         QCOMPARE(message, QString());
         QVERIFY2(amountOf(reduced[Total]) > 0 && amountOf(reduced[Total]) < amountOf(full[Total]),
                  qPrintable(reduced.join('|') + QStringLiteral(" / ") + full.join('|')));
@@ -194,7 +194,7 @@ private slots:
         rows << row("02.11.2026", "1", "00.0999") << row("02.11.2026", "3");
         for (int r = 0; r < 3; ++r) {
             rows[r][List] = "TarM";
-            QVERIFY(priceGridRow(rows[r], {"D", "KVG", false}));
+            QVERIFY(priceGridRow(rows[r], rows.mid(0, r), {"D", "KVG", false}));
         }
         rows[2][TpAl] = "10.42";
         rows[2][TpTl] = "8.19";
@@ -210,7 +210,7 @@ private slots:
         QCOMPARE(rows[4][Total], QString("18.28"));
         // Pricing keeps the points of the rows above.
         rows[4][Number] = "00.9999";
-        QVERIFY(priceGridRow(rows[4], {"D", "KVG", false}));
+        QVERIFY(priceGridRow(rows[4], rows.mid(0, 4), {"D", "KVG", false}));
         QCOMPARE(rows[4][TpAl], QString("15.63"));
         QCOMPARE(rows[4][Total], QString("18.28"));
 
@@ -280,7 +280,7 @@ private slots:
         p.setFromList({"4", "1", "1", "0", "2", "*", "20261102", "1", "00.0010", "Text", "", "10.42", "8.19",
                        "", "", "16.56", "TarM", "0", "", "7.7"});
         // A stored row bills as it is stored: no tax-point value of today's table beside its total.
-        const QStringList cells = billedRow(storedGridRow(p), {"D", "KVG", false});
+        const QStringList cells = billedRow(storedGridRow(p), {}, {"D", "KVG", false});
         QCOMPARE(cells.size(), int(Count));
         QCOMPARE(cells[Npl], QString("#"));
         QCOMPARE(cells[Date], QString("02.11.2026"));
@@ -291,7 +291,7 @@ private slots:
         QCOMPARE(cells[RunningNr], QString("4"));
         // An older row stored without a VAT rate: its total carries none.
         p.mwst.clear();
-        QCOMPARE(billedRow(storedGridRow(p), {"D", "KVG", false})[Vat], QString("0.00"));
+        QCOMPARE(billedRow(storedGridRow(p), {}, {"D", "KVG", false})[Vat], QString("0.00"));
     }
 
     void saveRowsOfCase()

@@ -100,8 +100,8 @@ private slots:
         db.close();
         QCOMPARE(stored.size(), 2);
         const PricingContext context{"D", "KVG", false};
-        const QStringList main = billedRow(storedGridRow(stored.at(0)), context);
-        const QStringList supplement = billedRow(storedGridRow(stored.at(1)), context);
+        const QStringList main = billedRow(storedGridRow(stored.at(0)), {}, context);
+        const QStringList supplement = billedRow(storedGridRow(stored.at(1)), {main}, context);
         QCOMPARE(supplement.value(ServiceColumn::Number), QString("00.9999"));
 
         // The same supplement typed into the service window below the main service.
@@ -115,6 +115,46 @@ private slots:
         for (int column : {ServiceColumn::Quantity, ServiceColumn::TpAl, ServiceColumn::TpTl, ServiceColumn::Total,
                            ServiceColumn::Vat})
             QCOMPARE(amountOf(supplement.value(column)), amountOf(typed.value(column)));
+    }
+
+    // A saved line corrected to the percentage supplement is priced as a new line is (its share
+    // of the services above it: 13.18), never stored at 0.00 or at the old position's amount. Two
+    // lines of one patient, date and position in one save: the second is refused by name, never
+    // stored over the first while the report says both were imported.
+    void correctedAndRepeatedLinesAreStoredAsReported()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        const QStringList savedValues = billingValues;
+        billingValues = QStringList{"0.800", "0.890", "8.100", "2.600", "0.000", "0.000", "0.000", "1.000", "1.000", "1.000"};
+        PSQLiteDatabase db(f.file("praxis.db"));
+        QVERIFY(db.open());
+        QList<EntryRow> rows{entry(1, "1", "20240115", "00.0010", "2"), entry(2, "1", "20240115", "00.0020", "1")};
+        ManyEntry::SaveResult r = ManyEntry::saveRows(db, f.path() + "/", rows);
+        QVERIFY(r.committed && r.refusedLines.isEmpty());
+        rows[0].written = r.writtenRows.value(1);
+        rows[1].written = r.writtenRows.value(2);
+        rows[1].position = "00.9999";
+        r = ManyEntry::saveRows(db, f.path() + "/", rows);
+        QVERIFY2(r.committed && r.refusedLines.isEmpty(), qPrintable(r.paragraphs.join('\n')));
+        const PricingContext context{"D", "KVG", false};
+        QList<QStringList> billed;
+        for (const ServicePosition &p : loadCasePositions(db, "1", "1"))
+            billed << billedRow(storedGridRow(p), billed, context);
+        QCOMPARE(billed.size(), 2);
+        QCOMPARE(billed.at(1).value(ServiceColumn::Number), QString("00.9999"));
+        QCOMPARE(billed.at(1).value(ServiceColumn::Total), QString("13.18"));
+
+        r = ManyEntry::saveRows(db, f.path() + "/", {entry(1, "1", "20240116", "00.0010", "2"),
+                                                      entry(2, "1", "20240116", "00.0010", "1")});
+        QCOMPARE(r.refusedLines, QList<int>{2});
+        QVERIFY2(r.paragraphs.join(' ').contains("2. Zeile: Die 1. Zeile hat denselben Patienten, dasselbe Datum "
+                                                 "und dieselbe Position"),
+                 qPrintable(r.paragraphs.join('\n')));
+        db.exec("SELECT anzahl FROM rechpos_1_vesk WHERE datum = '20240116';");
+        QCOMPARE(db.rows(), QList<QStringList>{QStringList{"2"}});
+        db.close();
+        billingValues = savedValues;
     }
 
     void fiveHundredRowsSavedAndReadBack()

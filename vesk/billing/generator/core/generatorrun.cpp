@@ -22,8 +22,10 @@
 #include "taxpoints.h"
 
 #include <QFileInfo>
+#include <QVector>
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -131,6 +133,7 @@ bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, const QString &la
     // A service that does not bill (no amount, no list) is never archived with the invoice: the
     // case is refused and the service named, as the service window's run does.
     QList<QStringList> unbilled;
+    QList<QStringList> storedRows;
     for (const QStringList &row : rows) {
         auto f = [&row](int i) { return row.value(i + 1).trimmed(); };
         ServicePosition p;
@@ -190,9 +193,24 @@ bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, const QString &la
         stored[ServiceColumn::Text2] = p.pos_text2;
         stored[29] = p.is_al;
         stored[31] = p.is_tl;
+        read.append({p, row.value(0).toLongLong()});
+        storedRows.append(stored);
+    }
+    // Billed in the order the services are listed: a percentage supplement stored without a
+    // total takes its points from the services above it.
+    QVector<int> order(read.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&read](int a, int b) { return read.at(a).first < read.at(b).first; });
+    QList<QPair<ServicePosition, qint64>> listed;
+    QList<QStringList> above;
+    for (int k : order) {
+        ServicePosition p = read.at(k).first;
+        const QStringList &stored = storedRows.at(k);
         bool priced = false;
         const QStringList billed
-            = billedRow(stored, PricingContext{language, c.law, reductionFactorSwitch}, &priced);
+            = billedRow(stored, above, PricingContext{language, c.law, reductionFactorSwitch}, &priced);
+        above << billed;
         if (!rowBills(billed))
             unbilled << billed;
         p.mwst = billed.value(ServiceColumn::Vat);
@@ -212,8 +230,9 @@ bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, const QString &la
             p.is_al = billed.value(29);
             p.is_tl = billed.value(31);
         }
-        read.append({p, row.value(0).toLongLong()});
+        listed.append({p, read.at(k).second});
     }
+    read = listed;
     if (!unbilled.isEmpty()) {
         if (error)
             *error = unbilledRowsText(unbilled);

@@ -92,7 +92,7 @@ QString catalogueTotal(const QString &list, const QString &date, const QString &
     row[ServiceColumn::Quantity] = quantity;
     row[ServiceColumn::Number] = number;
     row[ServiceColumn::Reference] = reference;
-    return billedRow(row, PricingContext{QStringLiteral("D"), law, reductionFactorSwitch})
+    return billedRow(row, {}, PricingContext{QStringLiteral("D"), law, reductionFactorSwitch})
         .value(ServiceColumn::Total);
 }
 

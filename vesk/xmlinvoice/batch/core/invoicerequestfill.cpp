@@ -2,6 +2,7 @@
 #include "invoicerequestfill.h"
 
 #include "medicamentmonths.h"
+#include "positionamount.h"
 #include "xmlbatchui.h"
 #include "xmlfilenaming.h"
 
@@ -905,8 +906,7 @@ void InvoiceRequestFill::fillBalance(PInvoiceReq *m, Maps &d, const QString &c)
         }
         vat += b.vat;
         const double recordAmount = cents(b.total);
-        const QString pflicht = value("pflicht").trimmed();
-        if (pflicht.isEmpty() || pflicht == QLatin1String("0"))
+        if (Platform::isObligatoryService(value("pflicht")))
             obligations += recordAmount;
         if (liste == QLatin1String("TarM")) {
             // A credit's records count a negative quantity of non-negative points.
@@ -1498,8 +1498,7 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
                 remarkKeys << key;
             }
         }
-        const QString pflicht = r.value(at.pflicht).trimmed();
-        const QString obligation = pflicht.isEmpty() || pflicht == QLatin1String("0") ? QStringLiteral("true")
+        const QString obligation = Platform::isObligatoryService(r.value(at.pflicht)) ? QStringLiteral("true")
                                                                                        : QStringLiteral("false");
         const QString tpw = r.value(at.tpw), tpal = unsignedRecordText(r.value(at.tpal));
         // The unit of a position priced in francs is its price, else its tax points.

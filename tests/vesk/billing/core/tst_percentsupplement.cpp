@@ -1,0 +1,237 @@
+// A percentage supplement ("+ 50 % Zuschlag", the catalogue holds TP AL 50 / TL 20 as
+// percentages) is priced from the services above it on its date, whichever path added it, and
+// one that bills nothing is refused by name, never billed at 0.00.
+#include "billingfixture.h"
+
+#include "billingsettings.h"
+#include "casestate.h"
+#include "generatorrun.h"
+#include "invoicerun.h"
+#include "lewindow.h"
+#include "listboxes.h"
+#include "messagesink.h"
+#include "opencases.h"
+#include "pinifile.h"
+#include "programfolder.h"
+#include "psqlitedatabase.h"
+#include "samplefolder.h"
+#include "servicegrid.h"
+
+#include "testregistry.h"
+
+#include <QClipboard>
+#include <QtTest>
+
+namespace {
+
+void setSupplementValidator(bool on)
+{
+    PIniFile ini(veskIniPath());
+    ini.setGroup(QStringLiteral("Validatoren"));
+    ini.writeEntry(QStringLiteral("VESK"), on ? QStringLiteral("Ein") : QStringLiteral("Aus"));
+    ini.save();
+}
+
+// The supplement 00.9999 in the practice's TARMED catalogue, as the catalogue holds such
+// positions: its percentages in TP AL / TP TL, a "%" in its text.
+bool addPercentSupplementPosition(const QString &folder)
+{
+    PSQLiteDatabase t(folder + QStringLiteral("tariffs/tarmed_KVG.db"));
+    if (!t.open())
+        return false;
+    t.exec(QStringLiteral("INSERT INTO LEISTUNG (LNR,LEISTUNG_TYP,TP_AL,TP_TL,F_AL,F_TL,GUELTIG_VON,GUELTIG_BIS) "
+                          "VALUES ('00.9999','Z','50','20','1','1','20180101','99991231');"));
+    t.exec(QStringLiteral("INSERT INTO LEISTUNG_TEXT (LNR,SPRACHE,BEZ_255,GUELTIG_VON,GUELTIG_BIS) "
+                          "VALUES ('00.9999','D','+ 50 % Zuschlag','20180101','99991231');"));
+    const bool ok = t.lastError().isEmpty();
+    t.close();
+    PSQLiteDatabase c(folder + QStringLiteral("tariffs/tariffs.db"));
+    if (!ok || !c.open())
+        return false;
+    c.exec(QStringLiteral("INSERT INTO CODE_LISTS (CODE,LIST_TYP) VALUES ('00.9999','tarmed');"));
+    const bool listed = c.lastError().isEmpty();
+    c.close();
+    return listed;
+}
+
+GeneratorRun::Result generateSupplementInvoice(BillingFixture &f)
+{
+    QList<QStringList> cases;
+    if (!OpenCases::load(f.db(), &cases, nullptr) || cases.isEmpty())
+        return {};
+    GeneratorSettings settings = GeneratorSettings::read();
+    settings.writer.esrParticipant = QStringLiteral("010012341");
+    settings.writer.slipType = QStringLiteral("04");
+    settings.writer.customerIdentification = QStringLiteral("123456");
+    return GeneratorRun::run(f.db(), {GeneratorCase::fromCells(cases.first())}, settings, {});
+}
+
+// 00.0010 twice (AL 20.84, TL 16.38) with its supplement, stored as the window stores them.
+const char *const kStoredSupplementSession
+    = "INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,pos_text,tpal,tptl,tpw,tpw_tl,total,mwst,"
+      "liste,session,koerper,bezif) VALUES "
+      "(1,1,1,'20241220','2','00.0010','Konsultation','10.42','8.19','0.89','0.89','35.81','8.100','TarM',1,'',''),"
+      "(2,1,1,'20241220','1','00.9999','+ 50 % Zuschlag','10.42','3.28','0.89','0.89','13.18','8.100','TarM',1,'','');";
+
+} // namespace
+
+class TestPercentSupplement : public QObject
+{
+    Q_OBJECT
+
+    QStringList m_savedValues;
+    bool m_savedReduction = false;
+
+private slots:
+    void init()
+    {
+        m_savedValues = billingValues;
+        m_savedReduction = reductionFactorSwitch;
+        billingValues = QStringList{"0.800", "0.890", "8.100", "2.600", "0.000",
+                                    "0.000", "0.000", "1.000", "1.000", "1.000"};
+        reductionFactorSwitch = false;
+        Messages::setSink([](const Messages::Notice &) {});
+        ListBoxes::setAsker([](const ListBoxes::Box &) { return 0; });
+        InvoiceRun::setDialogRunner([](dialogInput *) { return true; });
+    }
+    void cleanup()
+    {
+        billingValues = m_savedValues;
+        reductionFactorSwitch = m_savedReduction;
+        ListBoxes::setAsker({});
+        InvoiceRun::setDialogRunner({});
+        Messages::setSink({});
+    }
+
+    // 50 % of AL 20.84 = 10.42 and 20 % of TL 16.38 = 3.28, at 0.89 and 8.1 %: 13.18 on every
+    // path that adds the supplement, never its percentages taken as points (67.35).
+    void everyAddPathPricesFromTheRowsAbove_data()
+    {
+        QTest::addColumn<QString>("path");
+        for (const char *path : {"clipboard", "file or exchange, window",
+                                 "file or exchange, generator"})
+            QTest::newRow(path) << QString::fromLatin1(path);
+    }
+
+    void everyAddPathPricesFromTheRowsAbove()
+    {
+        QFETCH(QString, path);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
+        QVERIFY(SampleFolder::copyTariffsInto(folder));
+        QVERIFY(addPercentSupplementPosition(folder));
+        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        currentPatientNr = currentCaseNr = QStringLiteral("1");
+        if (path.startsWith(QLatin1String("file or exchange"))) {
+            // As a services file or the exchange stores its lines: no text, no points, no total.
+            QVERIFY(f.exec(QStringLiteral(
+                "INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,liste,session,koerper,bezif) VALUES "
+                "(1,1,1,'20241220','2','00.0010','TarM',1,'',''),(2,1,1,'20241220','1','00.9999','TarM',1,'','');")));
+            if (path.endsWith(QLatin1String("generator"))) {
+                const GeneratorRun::Result run = generateSupplementInvoice(f);
+                QCOMPARE(run.created.size(), 1);
+                QCOMPARE(f.value(QStringLiteral("SELECT total FROM r_rechpos_1_vesk WHERE pos_nr = '00.9999';")),
+                         QStringLiteral("13.18"));
+                QCOMPARE(f.amountDisagreement(QString::number(run.created.first())), QString());
+                return;
+            }
+        } else if (path == QLatin1String("clipboard")) {
+            QVERIFY(f.exec(QLatin1String(kStoredSupplementSession)));
+        }
+        LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+        QVERIFY(w.isBuilt());
+        w.resize(1400, 800);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        if (path == QLatin1String("clipboard")) {
+            w.selectAll();
+            w.exportLEtoClipboard();
+            w.addLEfromClipboard();
+            QCOMPARE(w.gridRows().size(), 4);
+        }
+        QStringList totals;
+        for (const QStringList &r : w.gridRows()) {
+            if (r.value(ServiceColumn::Number) == QLatin1String("00.9999"))
+                totals << r.value(ServiceColumn::Total);
+        }
+        QVERIFY(!totals.isEmpty());
+        for (const QString &t : totals)
+            QCOMPARE(t, QStringLiteral("13.18"));
+        QCOMPARE(f.value(QStringLiteral("SELECT GROUP_CONCAT(DISTINCT total) FROM rechpos_1_vesk WHERE pos_nr = '00.9999';")),
+                 QStringLiteral("13.18"));
+        setSupplementValidator(false);
+        w.billDef();
+        const QString number = f.value(QStringLiteral("SELECT MAX(nr) FROM r_vesk;"));
+        QVERIFY(!number.isEmpty());
+        QCOMPARE(f.value(QStringLiteral("SELECT GROUP_CONCAT(DISTINCT total) FROM r_rechpos_1_vesk WHERE pos_nr = '00.9999';")),
+                 QStringLiteral("13.18"));
+    }
+
+    // A supplement that bills nothing: stored by an older version at 0.00, or read in with no
+    // service above it to refer to. The window's run and the generator refuse and name it,
+    // opening the window writes nothing, and every service stays open.
+    void aSupplementThatBillsNothingIsRefusedByName_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("named");
+        const QString legacy = QStringLiteral(
+            "(2,1,1,'20241220','1','00.9999','+ 50 % Zuschlag','','','0.89','0.89','0.00','8.100','TarM',1,'','')");
+        const QString alone = QStringLiteral(
+            "(2,1,1,'20241221','1','00.9999','','','','','','','','TarM',1,'','')");
+        for (const char *path : {"run", "generator"}) {
+            QTest::newRow(QByteArray(QByteArray(path) + ", stored at 0.00").constData())
+                << QString::fromLatin1(path) << legacy << QStringLiteral("00.9999 vom 20.12.2024");
+            QTest::newRow(QByteArray(QByteArray(path) + ", nothing above").constData())
+                << QString::fromLatin1(path) << alone << QStringLiteral("00.9999 vom 21.12.2024");
+        }
+    }
+
+    void aSupplementThatBillsNothingIsRefusedByName()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, row);
+        QFETCH(QString, named);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
+        QVERIFY(SampleFolder::copyTariffsInto(folder));
+        QVERIFY(addPercentSupplementPosition(folder));
+        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        QVERIFY(f.exec(QStringLiteral(
+                           "INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,pos_text,tpal,tptl,tpw,"
+                           "tpw_tl,total,mwst,liste,session,koerper,bezif) VALUES "
+                           "(1,1,1,'20241220','2','00.0010','Konsultation','10.42','8.19','0.89','0.89','35.81',"
+                           "'8.100','TarM',1,'',''),")
+                       + row + QLatin1Char(';')));
+        const QList<QStringList> before = f.rows(QStringLiteral("SELECT * FROM rechpos_1_vesk ORDER BY i;"));
+        currentPatientNr = currentCaseNr = QStringLiteral("1");
+        QString said;
+        if (path == QLatin1String("run")) {
+            ListBoxes::setAsker([&said](const ListBoxes::Box &b) {
+                said += b.text;
+                return 0;
+            });
+            LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+            QVERIFY(w.isBuilt());
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QCOMPARE(f.rows(QStringLiteral("SELECT * FROM rechpos_1_vesk ORDER BY i;")), before);
+            setSupplementValidator(false);
+            w.billDef();
+        } else {
+            const GeneratorRun::Result run = generateSupplementInvoice(f);
+            QCOMPARE(run.outcomes.size(), 1);
+            QVERIFY(!run.outcomes.first().ok);
+            said = run.outcomes.first().error;
+            QVERIFY(run.created.isEmpty());
+        }
+        QVERIFY2(said.contains(named) && said.contains(QStringLiteral("nicht verrechnet")), qPrintable(said));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_vesk;")), QStringLiteral("0"));
+        QCOMPARE(f.rows(QStringLiteral("SELECT * FROM rechpos_1_vesk ORDER BY i;")), before);
+    }
+};
+
+VESK_TEST(TestPercentSupplement)
+#include "tst_percentsupplement.moc"
