@@ -146,7 +146,15 @@ void PIniFile::parse(const QString &content)
     QString group;
     bool inGroup = false;
     // A backslash after white space continues the line, as the transfer program reads it.
-    for (const QString &line : IniLine::logicalLines(content)) {
+    for (QString line : IniLine::logicalLines(content)) {
+        // A byte-order mark at a line's start (an editor's, or one of several at the file's
+        // start) is no text: it would hide a group, and a line of marks alone would be kept and
+        // written after the marks the file keeps, one more with every save.
+        int marks = 0;
+        while (marks < line.size() && line.at(marks) == QChar(0xFEFF))
+            ++marks;
+        if (marks > 0)
+            line = line.mid(marks).trimmed();
         if (line.isEmpty())
             continue;
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
