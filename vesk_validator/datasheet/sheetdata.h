@@ -162,19 +162,33 @@ private:
         int row = -1;
         QStringList cells;
         QList<MovedCell> moved;
+        // The history before the removal and as the removal left it, and the removal's place in
+        // the move log.
+        QList<HistoryEntry> historyBefore;
+        int positionBefore = -1;
+        QList<HistoryEntry> historyAfter;
+        int positionAfter = -1;
+        int logIndex = -1;
     };
     RemovedRow lastRemoved;
+    // Called after the insert of `rows` at `at`; historyKept: the history is still as the
+    // removal left it (then the removed row's entries come back with it).
     void restoreReferencesOfRemovedRow(const RemovedRow &removed, int at,
-                                       const QList<QStringList> &rows);
+                                       const QList<QStringList> &rows, bool historyKept);
+    bool historyAsRemovalLeftIt(const RemovedRow &removed) const;
     void dropFollowedRows();
 
     // The reference moves made, in sheetdataMovedReferences' terms; the first one is move
     // number moveLogBase (the log starts anew when the rows are replaced).
+    // A removal whose row came back at its place (pairedBack) cancels out with the insert after
+    // it; a text read in between gets the insert and then the texts the restore gave back.
     struct ReferenceMove
     {
         int from;
         int by;
         int removed;
+        bool pairedBack = false;
+        QList<QPair<QString, QString>> restored;
     };
     QVector<ReferenceMove> moveLog;
     quint64 moveLogBase = 0;

@@ -379,6 +379,8 @@ private slots:
             << "insert 0" << 4 << "=SUMME(#(2,2):#(3,2))+00" << "=SUMME(#(2,2):#(3,2))" << "1580";
         QTest::newRow("row removed above")
             << "remove 0" << 2 << "=SUMME(#(1,2):#(1,2))+00" << "=SUMME(#(1,2):#(1,2))" << "80";
+        QTest::newRow("range's last row cut and pasted back")
+            << "cut 1" << 3 << "=SUMME(#(1,2):#(2,2))+00" << "=SUMME(#(1,2):#(2,2))" << "1580";
     }
     void openFormulaFollowsRowsOfAnotherWindow()
     {
@@ -424,6 +426,10 @@ private slots:
         if (change.startsWith(QLatin1String("insert"))) {
             QVERIFY(a.insertRowBeside(at, true));
             sheet.setCellText(0, 1, QStringLiteral("999"), false);
+        } else if (change.startsWith(QLatin1String("cut"))) {
+            QVERIFY(a.removeRow(at, true));
+            a.pasteRows(at - 1);
+            QCOMPARE(sheet.cellText(at, 0), QStringLiteral("Strom"));
         } else {
             QVERIFY(a.removeRowAt(at));
         }
