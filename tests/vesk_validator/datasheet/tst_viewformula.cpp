@@ -149,7 +149,11 @@ private slots:
             {"Fr. 12.50", "#Keine Zahl: Fr. 12.50"},
             {"12.50 CHF", "#Keine Zahl: 12.50 CHF"},
             {"2024-03-05", "#Keine Zahl: 2024-03-05"},
-            {"Zimmer 3", "100"},
+            // A text with digits is a typing slip or a note, never a silent 0; a label is 0.
+            {"8O", "#Keine Zahl: 8O"},
+            {"ca. 80", "#Keine Zahl: ca. 80"},
+            {"Zimmer 3", "#Keine Zahl: Zimmer 3"},
+            {"Miete", "100"},
         };
         for (const auto &form : forms) {
             const QString value = form.first;
