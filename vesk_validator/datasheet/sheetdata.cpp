@@ -366,7 +366,7 @@ void SheetData::restartMoveLog()
     moveLog.clear();
 }
 
-QString SheetData::referencesMovedSince(const QString &text, quint64 mark) const
+QString SheetData::referencesMovedSince(const QString &text, quint64 mark, int row) const
 {
     if (mark < moveLogBase || mark >= referenceMoveMark() || !text.contains(QLatin1String("#("))
         || !sheetdataMayBeFormula(text))
@@ -378,7 +378,13 @@ QString SheetData::referencesMovedSince(const QString &text, quint64 mark) const
             ++i; // the row came back at its place: the removal and the insert cancel out
             continue;
         }
-        moved = sheetdataMovedReferences(moved, m.from, m.by, m.removed);
+        moved = sheetdataMovedReferences(moved, m.from, m.by, m.removed, row + 1);
+        if (row >= 0) {
+            if (m.removed > 0)
+                row = row + 1 == m.removed ? -1 : row + 1 > m.removed ? row - 1 : row;
+            else if (row + 1 >= m.from)
+                row += m.by;
+        }
         for (const QPair<QString, QString> &r : m.restored) {
             if (moved == r.first) {
                 moved = r.second;

@@ -75,7 +75,9 @@ public:
     // outside the store, such as an open editor's formula, is brought up to date with
     // referencesMovedSince(text, the count when the text was read).
     quint64 referenceMoveMark() const { return moveLogBase + quint64(moveLog.size()); }
-    QString referencesMovedSince(const QString &text, quint64 mark) const;
+    // `row` is the data row the text's formula stood in at the mark (-1: not known); rows
+    // inserted right above it then join a range that ended there, as in the sheet's own cells.
+    QString referencesMovedSince(const QString &text, quint64 mark, int row = -1) const;
     // Sorted ascending in place; a copy is returned.
     QList<int> changedRows();
     void clearChangedRows();

@@ -534,6 +534,8 @@ private:
     const SheetData *m_editorStore = nullptr;
     // The store's count of reference moves the editor's texts are up to date with.
     quint64 m_editorMoveMark = 0;
+    // The data row the editor's record had at m_editorMoveMark (-1: not known).
+    int m_editorMoveRow = -1;
     // Rows inserted or removed through any widget on the sheet since: the references in the
     // editor's text and in its start text move as the store moved the cells' (else the next
     // key would write the formula back with its old row numbers).

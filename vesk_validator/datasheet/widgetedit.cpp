@@ -106,6 +106,7 @@ void Widget::edit(int row, int col, SplitView *splitView)
     m_editorMoveMark = m_editorStore ? m_editorStore->referenceMoveMark() : 0;
     m_editorRecord
         = m_editorStore ? m_view->sheet()->sheetData()->followRow(m_view->dataRow(row)) : nullptr;
+    m_editorMoveRow = m_editorRecord ? *m_editorRecord : -1;
     m_editor->setLevel(m_view->isTreeView() ? m_view->rowLevel(m_view->currentRow()) : 0);
     m_editor->setFont(m_view->font());
     m_editor->moveCursor(QTextCursor::End);
@@ -250,13 +251,15 @@ void Widget::moveEditorReferences()
     if (!m_editorStore)
         return;
     const quint64 since = m_editorMoveMark;
+    const int sinceRow = m_editorMoveRow;
     m_editorMoveMark = m_editorStore->referenceMoveMark();
+    m_editorMoveRow = m_editorRecord ? *m_editorRecord : -1;
     if (m_editorMoveMark == since)
         return;
-    editorStartText = m_editorStore->referencesMovedSince(editorStartText, since);
+    editorStartText = m_editorStore->referencesMovedSince(editorStartText, since, sinceRow);
     const bool rich = columnTypeOf(m_editor->column()) == TypeRichText;
     const QString text = rich ? m_editor->toHtml() : m_editor->toPlainText();
-    const QString moved = m_editorStore->referencesMovedSince(text, since);
+    const QString moved = m_editorStore->referencesMovedSince(text, since, sinceRow);
     if (moved == text)
         return;
     // The cursor keeps its distance from the end, where the typing usually goes on.

@@ -379,6 +379,8 @@ private slots:
             << "insert 0" << 4 << "=SUMME(#(2,2):#(3,2))+00" << "=SUMME(#(2,2):#(3,2))" << "1580";
         QTest::newRow("row removed above")
             << "remove 0" << 2 << "=SUMME(#(1,2):#(1,2))+00" << "=SUMME(#(1,2):#(1,2))" << "80";
+        QTest::newRow("row inserted right above the total")
+            << "insert 2" << 4 << "=SUMME(#(1,2):#(3,2))+00" << "=SUMME(#(1,2):#(3,2))" << "1079";
         QTest::newRow("range's last row cut and pasted back")
             << "cut 1" << 3 << "=SUMME(#(1,2):#(2,2))+00" << "=SUMME(#(1,2):#(2,2))" << "1580";
     }
