@@ -102,6 +102,7 @@ void SheetData::insertRow(int row, const QStringList &cells)
     const int at = row >= 0 && row < rowCount() ? row : rowCount();
     const RemovedRow removed = std::move(lastRemoved);
     lastRemoved = RemovedRow();
+    const bool historyKept = historyAsRemovalLeftIt(removed);
     moveReferences(at, 1, -1);
     block->insertRow(current, row, cells);
     moveFollowedRows(at, 1);
@@ -117,7 +118,7 @@ void SheetData::insertRow(int row, const QStringList &cells)
         if (e.row >= row)
             ++e.row;
     }
-    restoreReferencesOfRemovedRow(removed, at, {cells});
+    restoreReferencesOfRemovedRow(removed, at, {cells}, historyKept);
 }
 
 void SheetData::insertRows(int row, const QList<QStringList> &rows)
@@ -129,6 +130,7 @@ void SheetData::insertRows(int row, const QList<QStringList> &rows)
     const int count = rows.size();
     const RemovedRow removed = std::move(lastRemoved);
     lastRemoved = RemovedRow();
+    const bool historyKept = historyAsRemovalLeftIt(removed);
     moveReferences(row, count, -1);
     block->insertRows(current, row, rows);
     moveFollowedRows(row, count);
@@ -148,7 +150,7 @@ void SheetData::insertRows(int row, const QList<QStringList> &rows)
         if (e.row >= row)
             e.row += count;
     }
-    restoreReferencesOfRemovedRow(removed, row, rows);
+    restoreReferencesOfRemovedRow(removed, row, rows, historyKept);
 }
 
 void SheetData::appendRow(const QStringList &cells)
@@ -176,6 +178,8 @@ void SheetData::removeRow(int row)
     if (present) {
         lastRemoved.row = row;
         lastRemoved.cells = this->row(row);
+        lastRemoved.historyBefore = historyEntries;
+        lastRemoved.positionBefore = historyPosition;
         moveFollowedRows(row + 1, -1, row);
     }
     block->removeRow(current, row);
@@ -208,8 +212,12 @@ void SheetData::removeRow(int row)
     }
     historyEntries = keptEntries;
     historyPosition = keptEntries.isEmpty() ? -1 : qMax(position, 0);
-    if (present)
+    if (present) {
         lastRemoved.moved = moveReferences(row + 1, -1, row);
+        lastRemoved.logIndex = moveLog.size() - 1;
+        lastRemoved.historyAfter = historyEntries;
+        lastRemoved.positionAfter = historyPosition;
+    }
 }
 
 namespace {
@@ -239,8 +247,11 @@ const QRegularExpression &sheetdataReferencePattern()
 
 // The text with its references moved: numbers from `from` on move by `by`; with `removed` > 0
 // that number's row is gone, a reference to it names row 0 (the formula then shows itself, not
-// a value), a range loses it and one left empty names row 0 at both ends.
-QString sheetdataMovedReferences(const QString &text, int from, int by, int removed)
+// a value), a range loses it and one left empty names row 0 at both ends. `ownRow` is the
+// number of the formula's own row (0: not known): rows inserted between a range's last row and
+// the formula right below it (a new item above a total) join the range.
+QString sheetdataMovedReferences(const QString &text, int from, int by, int removed,
+                                 int ownRow = 0)
 {
     QString out;
     int done = 0;
@@ -268,6 +279,8 @@ QString sheetdataMovedReferences(const QString &text, int from, int by, int remo
         } else {
             newLow = low >= from ? low + by : low;
             newHigh = high >= from ? high + by : high;
+            if (range && by > 0 && high == from - 1 && ownRow == from)
+                newHigh = high + by;
         }
         if (newLow == low && newHigh == high)
             continue;
@@ -353,7 +366,7 @@ void SheetData::restartMoveLog()
     moveLog.clear();
 }
 
-QString SheetData::referencesMovedSince(const QString &text, quint64 mark) const
+QString SheetData::referencesMovedSince(const QString &text, quint64 mark, int row) const
 {
     if (mark < moveLogBase || mark >= referenceMoveMark() || !text.contains(QLatin1String("#("))
         || !sheetdataMayBeFormula(text))
@@ -361,7 +374,23 @@ QString SheetData::referencesMovedSince(const QString &text, quint64 mark) const
     QString moved = text;
     for (int i = int(mark - moveLogBase); i < moveLog.size(); ++i) {
         const ReferenceMove &m = moveLog.at(i);
-        moved = sheetdataMovedReferences(moved, m.from, m.by, m.removed);
+        if (m.pairedBack && i + 1 < moveLog.size()) {
+            ++i; // the row came back at its place: the removal and the insert cancel out
+            continue;
+        }
+        moved = sheetdataMovedReferences(moved, m.from, m.by, m.removed, row + 1);
+        if (row >= 0) {
+            if (m.removed > 0)
+                row = row + 1 == m.removed ? -1 : row + 1 > m.removed ? row - 1 : row;
+            else if (row + 1 >= m.from)
+                row += m.by;
+        }
+        for (const QPair<QString, QString> &r : m.restored) {
+            if (moved == r.first) {
+                moved = r.second;
+                break;
+            }
+        }
     }
     return moved;
 }
@@ -376,7 +405,7 @@ int SheetData::removedRowPlace(const QStringList &cells) const
 
 QList<SheetData::MovedCell> SheetData::moveReferences(int from, int by, int removed)
 {
-    moveLog.append({from + 1, by, removed >= 0 ? removed + 1 : 0});
+    moveLog.append({from + 1, by, removed >= 0 ? removed + 1 : 0, false, {}});
     const int rows = rowCount();
     QList<QPair<int, int>> places;
     QStringList texts;
@@ -391,7 +420,7 @@ QList<SheetData::MovedCell> SheetData::moveReferences(int from, int by, int remo
             if (!text.contains(QLatin1String("#(")) || !sheetdataMayBeFormula(text))
                 continue;
             const QString moved = sheetdataMovedReferences(text, from + 1, by,
-                                                           removed >= 0 ? removed + 1 : 0);
+                                                           removed >= 0 ? removed + 1 : 0, r + 1);
             if (moved != text) {
                 places.append({r, c});
                 texts.append(moved);
@@ -408,25 +437,102 @@ QList<SheetData::MovedCell> SheetData::moveReferences(int from, int by, int remo
     // never bring a formula back with the row numbers it had before the rows moved.
     for (HistoryEntry &e : historyEntries) {
         if (e.text.contains(QLatin1String("#(")) && sheetdataMayBeFormula(e.text))
-            e.text = sheetdataMovedReferences(e.text, from + 1, by, removed >= 0 ? removed + 1 : 0);
+            e.text = sheetdataMovedReferences(e.text, from + 1, by, removed >= 0 ? removed + 1 : 0,
+                                              e.row + 1);
     }
     return result;
 }
 
 
-void SheetData::restoreReferencesOfRemovedRow(const RemovedRow &removed, int at,
-                                              const QList<QStringList> &rows)
+namespace {
+
+bool sheetdataSameEntry(const HistoryEntry &a, const HistoryEntry &b)
 {
-    if (removed.row < 0 || removed.row != at || rows.size() != 1
+    return a.text == b.text && a.column == b.column && a.row == b.row
+           && a.isOriginValue == b.isOriginValue && a.cells == b.cells && a.rowA == b.rowA
+           && a.rowB == b.rowB;
+}
+
+} // namespace
+
+bool SheetData::historyAsRemovalLeftIt(const RemovedRow &removed) const
+{
+    if (removed.row < 0 || historyPosition != removed.positionAfter
+        || historyEntries.size() != removed.historyAfter.size())
+        return false;
+    for (int i = 0; i < historyEntries.size(); ++i) {
+        if (!sheetdataSameEntry(historyEntries.at(i), removed.historyAfter.at(i)))
+            return false;
+    }
+    return true;
+}
+
+void SheetData::restoreReferencesOfRemovedRow(const RemovedRow &removed, int at,
+                                              const QList<QStringList> &rows, bool historyKept)
+{
+    if (removed.row < 0 || rows.size() != 1
         || sheetdataWithoutTrailingBlanks(rows.first())
                != sheetdataWithoutTrailingBlanks(removed.cells))
         return;
+    const bool samePlace = removed.row == at;
+    // The row's own formulas name the rows they named before it went: its removal and its
+    // insert move them as every other formula moved.
+    const auto movedWithRow = [&](const QString &text) {
+        if (samePlace || !text.contains(QLatin1String("#(")) || !sheetdataMayBeFormula(text))
+            return text;
+        return sheetdataMovedReferences(
+            sheetdataMovedReferences(text, removed.row + 2, -1, removed.row + 1), at + 1, 1, 0);
+    };
+    if (!samePlace) {
+        const QStringList cells = row(at);
+        for (int c = 0; c < cells.size(); ++c)
+            setCell(at, c, movedWithRow(cells.at(c)));
+    }
+    // The row's history entries come back with it, at their places among the others; back at
+    // its place, the entries the removal rewrote get their texts back too.
+    if (historyKept) {
+        QList<HistoryEntry> merged;
+        merged.reserve(removed.historyBefore.size());
+        int kept = 0;
+        for (const HistoryEntry &e : removed.historyBefore) {
+            if (e.row == removed.row) {
+                HistoryEntry moved = e;
+                moved.row = at;
+                moved.text = movedWithRow(e.text);
+                merged.append(moved);
+            } else if (samePlace) {
+                merged.append(e);
+                ++kept;
+            } else {
+                merged.append(historyEntries.value(kept++));
+            }
+        }
+        historyEntries = merged;
+        historyPosition = removed.positionBefore;
+    }
+    if (!samePlace)
+        return;
     // Only a formula still as the removal and this insert left it goes back: one edited since
     // keeps its edit.
+    QList<QPair<QString, QString>> restored;
     for (const MovedCell &m : removed.moved) {
         const int r = m.row >= at ? m.row + 1 : m.row;
-        if (cell(r, m.column) == sheetdataMovedReferences(m.after, at + 1, 1, 0))
+        const QString expected
+            = sheetdataMovedReferences(m.after, at + 1, 1, 0, m.row + 1);
+        if (cell(r, m.column) == expected) {
             setCell(r, m.column, m.before);
+            restored.append({expected, m.before});
+            // The log moves texts without knowing their row.
+            const QString plain = sheetdataMovedReferences(m.after, at + 1, 1, 0);
+            if (plain != expected)
+                restored.append({plain, m.before});
+        }
+    }
+    // Texts read before the removal find the rows as they were; texts read in between get the
+    // restored formulas.
+    if (removed.logIndex >= 0 && removed.logIndex + 1 < moveLog.size()) {
+        moveLog[removed.logIndex].pairedBack = true;
+        moveLog[removed.logIndex + 1].restored = restored;
     }
 }
 

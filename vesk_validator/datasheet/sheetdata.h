@@ -75,7 +75,9 @@ public:
     // outside the store, such as an open editor's formula, is brought up to date with
     // referencesMovedSince(text, the count when the text was read).
     quint64 referenceMoveMark() const { return moveLogBase + quint64(moveLog.size()); }
-    QString referencesMovedSince(const QString &text, quint64 mark) const;
+    // `row` is the data row the text's formula stood in at the mark (-1: not known); rows
+    // inserted right above it then join a range that ended there, as in the sheet's own cells.
+    QString referencesMovedSince(const QString &text, quint64 mark, int row = -1) const;
     // Sorted ascending in place; a copy is returned.
     QList<int> changedRows();
     void clearChangedRows();
@@ -162,19 +164,33 @@ private:
         int row = -1;
         QStringList cells;
         QList<MovedCell> moved;
+        // The history before the removal and as the removal left it, and the removal's place in
+        // the move log.
+        QList<HistoryEntry> historyBefore;
+        int positionBefore = -1;
+        QList<HistoryEntry> historyAfter;
+        int positionAfter = -1;
+        int logIndex = -1;
     };
     RemovedRow lastRemoved;
+    // Called after the insert of `rows` at `at`; historyKept: the history is still as the
+    // removal left it (then the removed row's entries come back with it).
     void restoreReferencesOfRemovedRow(const RemovedRow &removed, int at,
-                                       const QList<QStringList> &rows);
+                                       const QList<QStringList> &rows, bool historyKept);
+    bool historyAsRemovalLeftIt(const RemovedRow &removed) const;
     void dropFollowedRows();
 
     // The reference moves made, in sheetdataMovedReferences' terms; the first one is move
     // number moveLogBase (the log starts anew when the rows are replaced).
+    // A removal whose row came back at its place (pairedBack) cancels out with the insert after
+    // it; a text read in between gets the insert and then the texts the restore gave back.
     struct ReferenceMove
     {
         int from;
         int by;
         int removed;
+        bool pairedBack = false;
+        QList<QPair<QString, QString>> restored;
     };
     QVector<ReferenceMove> moveLog;
     quint64 moveLogBase = 0;

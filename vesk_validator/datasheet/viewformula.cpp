@@ -164,6 +164,27 @@ FormulaNumberKind formulaReadNumber(const QString &value, QString *canonical)
     return FormulaNumber;
 }
 
+// A referenced value or a value summed: a number (its canonical form in *canonical) or a
+// label without any digit (counts as 0, *canonical untouched); false for anything else. A text
+// with digits that is no number ("8O" for 80, "ca. 80", "80 CHF") is a slip that must not
+// count as 0 without a word.
+bool formulaReadSummand(const QString &value, QString *canonical)
+{
+    switch (formulaReadNumber(value, canonical)) {
+    case FormulaNumber:
+        return true;
+    case FormulaNotNumber:
+        return false;
+    case FormulaText:
+        break;
+    }
+    for (const QChar ch : value) {
+        if (ch.isDigit())
+            return false;
+    }
+    return true;
+}
+
 // The numbers typed into a formula's own text, read as cell values are read: "12,50" is twelve
 // and a half (never the script's comma operator), "1'200" twelve hundred, "0100" a hundred. Each
 // run of digits and number marks is replaced by its canonical form; false (with the run in
@@ -548,9 +569,9 @@ View::FormulaValue View::ordinaryValue(int row, int column, const QString &text,
             return referenced;
         if (formulaIsError(referenced.text))
             return referenced;
-        // Only a number read here goes into the expression, a text counts as 0.
+        // Only a number read here goes into the expression, a label counts as 0.
         QString value = QStringLiteral("0");
-        if (formulaReadNumber(referenced.text, &value) == FormulaNotNumber)
+        if (!formulaReadSummand(referenced.text, &value))
             return FormulaValue{kFormulaNoNumber + referenced.text.trimmed()};
         QString after = piece.mid(close + 1);
         if (!formulaReadLiterals(after, &bad))
@@ -657,7 +678,7 @@ View::FormulaValue View::calculationValue(int row, int column, const QString &ce
         if (formulaIsError(child.text))
             return child;
         QString value = QStringLiteral("0");
-        if (formulaReadNumber(child.text, &value) == FormulaNotNumber)
+        if (!formulaReadSummand(child.text, &value))
             return FormulaValue{kFormulaNoNumber + child.text.trimmed()};
         sum += QStringLiteral(" + ") + value;
     }

@@ -534,10 +534,22 @@ private:
     const SheetData *m_editorStore = nullptr;
     // The store's count of reference moves the editor's texts are up to date with.
     quint64 m_editorMoveMark = 0;
+    // The data row the editor's record had at m_editorMoveMark (-1: not known).
+    int m_editorMoveRow = -1;
     // Rows inserted or removed through any widget on the sheet since: the references in the
     // editor's text and in its start text move as the store moved the cells' (else the next
     // key would write the formula back with its old row numbers).
     void moveEditorReferences();
+    // The same for the host's editor: its text and start text follow the rows moved since it
+    // took its cell.
+    void moveSecondEditorReferences();
+    // Moves `startText` and the editor's text by the moves since `mark`, for a formula in
+    // data row `row` then; brings mark and row up to date.
+    void moveReferencesIn(CellEditor *editor, const SheetData *store,
+                          const std::shared_ptr<int> &record, quint64 &mark, int &row,
+                          QString &startText);
+    quint64 m_secondEditorMoveMark = 0;
+    int m_secondEditorMoveRow = -1;
     QString secondEditorStartText;
     QPointer<CellEditor> m_secondEditor; // the host's; may go first
     // The cell whose text the host's editor holds: its store row, followed as the editor's is,

@@ -106,6 +106,7 @@ void Widget::edit(int row, int col, SplitView *splitView)
     m_editorMoveMark = m_editorStore ? m_editorStore->referenceMoveMark() : 0;
     m_editorRecord
         = m_editorStore ? m_view->sheet()->sheetData()->followRow(m_view->dataRow(row)) : nullptr;
+    m_editorMoveRow = m_editorRecord ? *m_editorRecord : -1;
     m_editor->setLevel(m_view->isTreeView() ? m_view->rowLevel(m_view->currentRow()) : 0);
     m_editor->setFont(m_view->font());
     m_editor->moveCursor(QTextCursor::End);
@@ -247,31 +248,50 @@ bool Widget::aimEditorAtItsRecord()
 
 void Widget::moveEditorReferences()
 {
-    if (!m_editorStore)
+    moveReferencesIn(m_editor, m_editorStore, m_editorRecord, m_editorMoveMark, m_editorMoveRow,
+                     editorStartText);
+}
+
+void Widget::moveSecondEditorReferences()
+{
+    if (!m_secondEditor || !m_view || !m_view->sheet()
+        || m_view->sheet()->sheetData() != m_secondEditorStore)
         return;
-    const quint64 since = m_editorMoveMark;
-    m_editorMoveMark = m_editorStore->referenceMoveMark();
-    if (m_editorMoveMark == since)
+    moveReferencesIn(m_secondEditor, m_secondEditorStore, m_secondEditorRecord,
+                     m_secondEditorMoveMark, m_secondEditorMoveRow, secondEditorStartText);
+}
+
+void Widget::moveReferencesIn(CellEditor *editor, const SheetData *store,
+                              const std::shared_ptr<int> &record, quint64 &mark, int &row,
+                              QString &startText)
+{
+    if (!store || !editor)
         return;
-    editorStartText = m_editorStore->referencesMovedSince(editorStartText, since);
-    const bool rich = columnTypeOf(m_editor->column()) == TypeRichText;
-    const QString text = rich ? m_editor->toHtml() : m_editor->toPlainText();
-    const QString moved = m_editorStore->referencesMovedSince(text, since);
+    const quint64 since = mark;
+    const int sinceRow = row;
+    mark = store->referenceMoveMark();
+    row = record ? *record : -1;
+    if (mark == since)
+        return;
+    startText = store->referencesMovedSince(startText, since, sinceRow);
+    const bool rich = columnTypeOf(editor->column()) == TypeRichText;
+    const QString text = rich ? editor->toHtml() : editor->toPlainText();
+    const QString moved = store->referencesMovedSince(text, since, sinceRow);
     if (moved == text)
         return;
     // The cursor keeps its distance from the end, where the typing usually goes on.
-    const int fromEnd = m_editor->document()->characterCount() - m_editor->textCursor().position();
+    const int fromEnd = editor->document()->characterCount() - editor->textCursor().position();
     {
-        const QSignalBlocker quiet(m_editor);
+        const QSignalBlocker quiet(editor);
         if (rich)
-            m_editor->setHtml(moved);
+            editor->setHtml(moved);
         else
-            m_editor->setPlainText(moved);
+            editor->setPlainText(moved);
     }
-    QTextCursor cursor = m_editor->textCursor();
-    const int count = m_editor->document()->characterCount();
+    QTextCursor cursor = editor->textCursor();
+    const int count = editor->document()->characterCount();
     cursor.setPosition(qBound(0, count - fromEnd, qMax(0, count - 1)));
-    m_editor->setTextCursor(cursor);
+    editor->setTextCursor(cursor);
 }
 
 int Widget::rowHeightForText(int row, int col) const
@@ -379,6 +399,8 @@ void Widget::followCellInSecondEditor(int row, int col)
                                ? data->sheetData()->followRow(m_view->dataRow(row))
                                : nullptr;
     m_secondEditorColumn = col;
+    m_secondEditorMoveMark = m_secondEditorStore ? m_secondEditorStore->referenceMoveMark() : 0;
+    m_secondEditorMoveRow = m_secondEditorRecord ? *m_secondEditorRecord : -1;
 }
 
 int Widget::secondEditorRow() const
@@ -460,6 +482,10 @@ bool Widget::eventFilter(QObject *object, QEvent *event)
         && (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress
             || event->type() == QEvent::FocusIn || event->type() == QEvent::InputMethod))
         moveEditorReferences();
+    if (object == m_secondEditor
+        && (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress
+            || event->type() == QEvent::FocusIn || event->type() == QEvent::InputMethod))
+        moveSecondEditorReferences();
     if (event->type() == QEvent::FocusOut && name == QLatin1String("CellEditor")
         && object == m_editor) {
         reportEdit(m_editor, editorStartText);

@@ -238,7 +238,8 @@ private slots:
 
     // The sheet's texts against a plain undo model over random runs of edits, steps back and
     // forward, removed and inserted rows: a row that goes takes its edits out of both stacks,
-    // an inserted row has none; every other edit is undone and redone as if nothing happened.
+    // an inserted row has none, a row cut and pasted back keeps them; every other edit is undone
+    // and redone as if nothing happened.
     // The first run is the sequence that once brought an undone amount back.
     void historyFollowsAReferenceModel()
     {
@@ -269,7 +270,7 @@ private slots:
                 // Run 0: Miete 1600 / Strom 80 typed, Strom 90, Miete 9999, two steps back,
                 // Strom's row removed, Miete 1700, one step back.
                 static const int scripted[] = {0, 0, 1, 1, 2, 0, 1};
-                const int op = run == 0 ? scripted[step] : int(random.bounded(5));
+                const int op = run == 0 ? scripted[step] : int(random.bounded(6));
                 const int rows = ids.size();
                 if (op == 0 && rows > 0) {
                     const int row = run == 0 ? (step == 0 ? 1 : 0)
@@ -309,7 +310,7 @@ private slots:
                     trace << QStringLiteral("remove %1").arg(row);
                 } else if (op == 3) {
                     const int row = int(random.bounded(rows + 1));
-                    store.insertRow(row, {QStringLiteral("neu"), QString()});
+                    store.insertRow(row, {QStringLiteral("neu%1").arg(nextId), QString()});
                     ids.insert(row, nextId++);
                     texts.insert(row, QString());
                     trace << QStringLiteral("insert %1").arg(row);
@@ -322,6 +323,13 @@ private slots:
                         done.append(e);
                     }
                     trace << QStringLiteral("forward");
+                } else if (op == 5 && rows > 1) {
+                    // Cut and pasted back: the row comes back with its history.
+                    const int row = int(random.bounded(rows));
+                    const QStringList cells = store.row(row);
+                    store.removeRow(row);
+                    store.insertRow(row, cells);
+                    trace << QStringLiteral("cut and paste back %1").arg(row);
                 }
                 QStringList sheetTexts;
                 for (int r = 0; r < store.rowCount(); ++r)

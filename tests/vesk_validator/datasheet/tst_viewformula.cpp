@@ -149,7 +149,11 @@ private slots:
             {"Fr. 12.50", "#Keine Zahl: Fr. 12.50"},
             {"12.50 CHF", "#Keine Zahl: 12.50 CHF"},
             {"2024-03-05", "#Keine Zahl: 2024-03-05"},
-            {"Zimmer 3", "100"},
+            // A text with digits is a typing slip or a note, never a silent 0; a label is 0.
+            {"8O", "#Keine Zahl: 8O"},
+            {"ca. 80", "#Keine Zahl: ca. 80"},
+            {"Zimmer 3", "#Keine Zahl: Zimmer 3"},
+            {"Miete", "100"},
         };
         for (const auto &form : forms) {
             const QString value = form.first;
@@ -536,10 +540,124 @@ private slots:
         QCOMPARE(f.sheet.cellText(3, 1), QStringLiteral("=SUMME(#(1,2):#(3,2))"));
         QCOMPARE(f.view.cellValue(3, 1, true), QStringLiteral("1600"));
         QCOMPARE(f.view.cellValue(4, 1, true), QStringLiteral("40"));
-        // A different row at that place stays out of the range.
+        // A new row put there, right above the total, joins the range as well.
         QVERIFY(f.view.deleteRow(2));
         QCOMPARE(f.view.insertRowsFromText(1, QStringLiteral("Gas\t7")), 1);
-        QCOMPARE(f.view.cellValue(3, 1, true), QStringLiteral("1580"));
+        QCOMPARE(f.sheet.cellText(3, 1), QStringLiteral("=SUMME(#(1,2):#(3,2))"));
+        QCOMPARE(f.view.cellValue(3, 1, true), QStringLiteral("1587"));
+    }
+
+    // Rows inserted between a range's last row and the formula right below it join the range
+    // (a new item above its total); after a range that a blank row or another formula follows,
+    // or above a single reference, they stay out.
+    void rowsInsertedAboveATotalJoinItsRange_data()
+    {
+        QTest::addColumn<Rows>("rows");
+        QTest::addColumn<int>("insertAt");
+        QTest::addColumn<int>("formulaRow");
+        QTest::addColumn<QString>("formula");
+        QTest::addColumn<QString>("value");
+        const Rows total{{"Miete", "1500"}, {"Strom", "80"}, {"Total", "=SUMME(#(1,2):#(2,2))"}};
+        QTest::newRow("two rows right above the total")
+            << total << 2 << 4 << "=SUMME(#(1,2):#(4,2))" << "1594";
+        QTest::newRow("range in reverse")
+            << Rows{{"Miete", "1500"}, {"Strom", "80"}, {"Total", "=SUMME(#(2,2):#(1,2))"}} << 2
+            << 4 << "=SUMME(#(4,2):#(1,2))" << "1594";
+        QTest::newRow("a blank row between range and total")
+            << Rows{{"Miete", "1500"}, {"Strom", "80"}, {"", ""}, {"Total", "=SUMME(#(1,2):#(2,2))"}}
+            << 2 << 5 << "=SUMME(#(1,2):#(2,2))" << "1580";
+        QTest::newRow("single reference")
+            << Rows{{"Miete", "1500"}, {"Strom", "80"}, {"Strom x2", "=#(2,2)*2"}} << 2 << 4
+            << "=#(2,2)*2" << "160";
+        QTest::newRow("above the range's last row") << total << 1 << 4
+                                                    << "=SUMME(#(1,2):#(4,2))" << "1594";
+    }
+    void rowsInsertedAboveATotalJoinItsRange()
+    {
+        QFETCH(Rows, rows);
+        QFETCH(int, insertAt);
+        QFETCH(int, formulaRow);
+        QFETCH(QString, formula);
+        QFETCH(QString, value);
+        FormulaFixture f(rows);
+        QVERIFY(f.sheet.insertRows(insertAt, {{"Gas", "7"}, {"Wasser", "7"}}));
+        QCOMPARE(f.sheet.cellText(formulaRow, 1), formula);
+        QCOMPARE(f.view.cellValue(formulaRow, 1, true), value);
+    }
+
+    // A row cut and pasted back or elsewhere brings its history with it, and back at its place
+    // the history of the formulas its removal had moved: a step back or the original values
+    // never bring a total back without the row, and the row's own edits can still be undone.
+    void cutRowKeepsTheHistory_data()
+    {
+        QTest::addColumn<int>("editRow");
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<int>("pasteAfter");
+        QTest::addColumn<QStringList>("edited");
+        QTest::addColumn<QStringList>("original");
+        QTest::newRow("total edited, last row of its range pasted back")
+            << 2 << "=SUMME(#(1,2):#(2,2))*2" << 0
+            << QStringList{"Miete=1500", "Strom=80", "Total=3160"}
+            << QStringList{"Miete=1500", "Strom=80", "Total=1580"};
+        QTest::newRow("amount edited, its row pasted back")
+            << 1 << "90" << 0 << QStringList{"Miete=1500", "Strom=90", "Total=1590"}
+            << QStringList{"Miete=1500", "Strom=80", "Total=1580"};
+        QTest::newRow("amount edited, its row pasted below the total")
+            << 1 << "90" << 1 << QStringList{"Miete=1500", "Total=1500", "Strom=90"}
+            << QStringList{"Miete=1500", "Total=1500", "Strom=80"};
+    }
+    void cutRowKeepsTheHistory()
+    {
+        QFETCH(int, editRow);
+        QFETCH(QString, edit);
+        QFETCH(int, pasteAfter);
+        QFETCH(QStringList, edited);
+        QFETCH(QStringList, original);
+        FormulaFixture f(
+            Rows{{"Miete", "1500"}, {"Strom", "80"}, {"Total", "=SUMME(#(1,2):#(2,2))"}});
+        SheetData *s = f.sheet.sheetData();
+        s->setHistoryEnabled(true);
+        const QString old = f.sheet.cellText(editRow, 1);
+        s->setCell(editRow, 1, edit);
+        s->recordEdit(editRow, 1, old);
+        View &view = f.view;
+        const auto shown = [&view] {
+            QStringList rows;
+            for (int r = 0; r < view.rowCount(); ++r)
+                rows << view.cellValue(r, 0, true) + QLatin1Char('=') + view.cellValue(r, 1, true);
+            return rows;
+        };
+        QVERIFY(f.view.copyRowText(1));
+        const QString cut = clipboardText;
+        QVERIFY(f.view.deleteRow(1));
+        QCOMPARE(f.view.insertRowsFromText(pasteAfter, cut), 1);
+        QCOMPARE(shown(), edited);
+        QVERIFY(s->historyBack());
+        QCOMPARE(shown(), original);
+        QVERIFY(s->historyForward());
+        QCOMPARE(shown(), edited);
+        s->setAllDataToOriginValues();
+        QCOMPARE(shown(), original);
+        if (pasteAfter == 0)
+            QCOMPARE(f.sheet.cellText(2, 1), QStringLiteral("=SUMME(#(1,2):#(2,2))"));
+    }
+
+    // A formula row cut and pasted elsewhere keeps naming the rows it named.
+    void movedFormulaKeepsItsRows()
+    {
+        FormulaFixture f(Rows{{"A", "10"},
+                              {"Total B+C", "=SUMME(#(3,2):#(4,2))"},
+                              {"B", "20"},
+                              {"C", "30"},
+                              {"D", "40"}});
+        QCOMPARE(f.view.cellValue(1, 1, true), QStringLiteral("50"));
+        QVERIFY(f.view.copyRowText(1));
+        const QString cut = clipboardText;
+        QVERIFY(f.view.deleteRow(1));
+        QCOMPARE(f.view.insertRowsFromText(3, cut), 1);
+        QCOMPARE(f.sheet.cellText(4, 0), QStringLiteral("Total B+C"));
+        QCOMPARE(f.sheet.cellText(4, 1), QStringLiteral("=SUMME(#(2,2):#(3,2))"));
+        QCOMPARE(f.view.cellValue(4, 1, true), QStringLiteral("50"));
     }
 
     void referencesCountDataRowsInASortedView()

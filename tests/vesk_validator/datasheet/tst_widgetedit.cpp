@@ -379,6 +379,10 @@ private slots:
             << "insert 0" << 4 << "=SUMME(#(2,2):#(3,2))+00" << "=SUMME(#(2,2):#(3,2))" << "1580";
         QTest::newRow("row removed above")
             << "remove 0" << 2 << "=SUMME(#(1,2):#(1,2))+00" << "=SUMME(#(1,2):#(1,2))" << "80";
+        QTest::newRow("row inserted right above the total")
+            << "insert 2" << 4 << "=SUMME(#(1,2):#(3,2))+00" << "=SUMME(#(1,2):#(3,2))" << "1079";
+        QTest::newRow("range's last row cut and pasted back")
+            << "cut 1" << 3 << "=SUMME(#(1,2):#(2,2))+00" << "=SUMME(#(1,2):#(2,2))" << "1580";
     }
     void openFormulaFollowsRowsOfAnotherWindow()
     {
@@ -424,6 +428,10 @@ private slots:
         if (change.startsWith(QLatin1String("insert"))) {
             QVERIFY(a.insertRowBeside(at, true));
             sheet.setCellText(0, 1, QStringLiteral("999"), false);
+        } else if (change.startsWith(QLatin1String("cut"))) {
+            QVERIFY(a.removeRow(at, true));
+            a.pasteRows(at - 1);
+            QCOMPARE(sheet.cellText(at, 0), QStringLiteral("Strom"));
         } else {
             QVERIFY(a.removeRowAt(at));
         }
@@ -437,6 +445,52 @@ private slots:
         // Leaving reported the edit with the formula it opened with, moved.
         QVERIFY(second.historyBack());
         QCOMPARE(sheet.cellText(totalRow - 1, 1), opened);
+    }
+
+    // The host's editor open on a total: rows another window inserts move its references as
+    // they move the cell's, so typing on never writes back the old row numbers.
+    void secondEditorFormulaFollowsRows()
+    {
+        Sheet sheet;
+        sheet.setRows({{"Posten", "Betrag"},
+                       {"Miete", "1500"},
+                       {"Strom", "80"},
+                       {"Total", "=SUMME(#(1,2):#(2,2))"}},
+                      -1, true);
+        View first;
+        View second;
+        for (View *v : {&first, &second}) {
+            v->setSheet(&sheet);
+            v->setTitles(sheet.titles());
+            v->columnWidths = {120, 120};
+            v->calculating = true;
+        }
+        Widget a;
+        a.setAttribute(Qt::WA_DeleteOnClose, false);
+        a.setView(&first, QApplication::font());
+        a.resize(400, 300);
+        a.show();
+        Widget b;
+        b.setAttribute(Qt::WA_DeleteOnClose, false);
+        b.setView(&second, QApplication::font());
+        b.resize(400, 300);
+        QWidget host;
+        auto *hostEditor = new CellEditor(&host, nullptr);
+        hostEditor->attachToWidget(&b);
+        host.show();
+        b.show();
+        b.edit(2, 1);
+        b.setCurrentTextToSecondEditor();
+        QFocusEvent focusIn(QEvent::FocusIn);
+        QApplication::sendEvent(hostEditor, &focusIn);
+        QVERIFY(a.insertRowBeside(0, true));
+        sheet.setCellText(0, 1, QStringLiteral("999"), false);
+        hostEditor->moveCursor(QTextCursor::End);
+        QTest::keyClicks(hostEditor, QStringLiteral("*1"));
+        QFocusEvent focusOut(QEvent::FocusOut);
+        QApplication::sendEvent(hostEditor, &focusOut);
+        QCOMPARE(sheet.cellText(3, 1), QStringLiteral("=SUMME(#(2,2):#(3,2))*1"));
+        QCOMPARE(first.cellValue(3, 1, true), QStringLiteral("1580"));
     }
 
     // The host's editor writes into the record it was loaded from, as the sheet's own editor
