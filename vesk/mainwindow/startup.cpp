@@ -5,6 +5,7 @@
 #include "cryptfile.h"
 #include "dialogpassword.h"
 #include "fontwarmup.h"
+#include "mainsettings.h"
 #include "mainwidget.h"
 #include "mainwindow.h"
 #include "messagewindow.h"
@@ -154,15 +155,12 @@ void Startup::applySqlEcho()
 
 QString Startup::connectionDatabaseFile()
 {
-    const QString text = readCryptFile(programFolder() + QStringLiteral("db_con"), loginPassword);
-    if (text.isEmpty())
-        return QString();
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    const QString driver = lines.value(0);
     // Read as every connection reads it ("daten\praxis.db" written on Windows, blanks around
-    // it): the check, its guard and the upgrades concern the file the windows will open.
-    const QString databaseFile = practiceDatabaseName(lines.value(2));
-    if (databaseFile.isEmpty() || driver != QLatin1String("SQLite")
+    // it; the default when db_con is missing): the check, its guard and the upgrades concern the
+    // file the windows will open.
+    const ConnectionSettings connection = MainSettings::connectionOfThisStart();
+    const QString databaseFile = practiceDatabaseName(connection.databaseFile);
+    if (databaseFile.isEmpty() || connection.driver != QLatin1String("SQLite")
         || !QFileInfo(programFolder() + databaseFile).isFile())
         return QString();
     return programFolder() + databaseFile;
@@ -309,12 +307,16 @@ mainWindow *Startup::start(const QString &programPath)
     StartupClock::step("main window");
     // A damaged or empty file is never upgraded in place: the upgrades would build a partial
     // database in an empty one and record it as converted.
+    // Without db_con (a fresh install into which a database was copied) the windows open the
+    // default file: it is checked all the same.
     PSQLiteDatabase::Check check = integrity.get();
-    if (test == ConnectionTest::Succeeded)
+    const bool checked = test == ConnectionTest::Succeeded
+                         || (test == ConnectionTest::NotTested && !databaseFile.isEmpty());
+    if (checked)
         check = retryWhileLocked(databaseFile, check);
-    if (test == ConnectionTest::Succeeded && check.finding == PSQLiteDatabase::Finding::Locked)
+    if (checked && check.finding == PSQLiteDatabase::Finding::Locked)
         test = ConnectionTest::Locked;
-    else if (test == ConnectionTest::Succeeded && !check.text.isEmpty())
+    else if (checked && !check.text.isEmpty())
         test = ConnectionTest::Damaged;
     const bool unsound = test == ConnectionTest::Damaged || test == ConnectionTest::Locked;
     // From the warning on, nothing of the program writes into the file (a form opened on a

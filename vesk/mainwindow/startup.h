@@ -73,7 +73,9 @@ public:
     // again for every "Erneut versuchen". The check at the end (still Locked after "Abbrechen").
     static PSQLiteDatabase::Check retryWhileLocked(const QString &databaseFile,
                                                    PSQLiteDatabase::Check check);
-    // The SQLite file db_con names under loginPassword, when it exists; else "".
+    // The SQLite file the connection of this start names, when it exists; else "". Without a
+    // db_con to be read that is the file of the settings in use (MainSettings::
+    // connectionOfThisStart), which the windows open then.
     static QString connectionDatabaseFile();
 
     // The upgrades of the practice database with the main window's feedback, then the OCR-B font.

@@ -168,18 +168,31 @@ bool readConnectionFile()
     if (!file.open(QIODevice::ReadOnly))
         return false;
     file.close();
+    connectionSettings = connectionOfThisStart();
+    return true;
+}
+
+ConnectionSettings connectionOfThisStart()
+{
+    const QString path = inFolder(QStringLiteral("db_con"));
+    QFile file(path);
+    // Missing, or there but not to be opened: the windows connect with the settings in use (the
+    // defaults at start), which readConnectionFile writes into a new db_con.
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return connectionSettings;
+    file.close();
     const QStringList lines = readCryptFile(path, loginPassword).split(QLatin1Char('\n'));
-    connectionSettings.driver = lineAt(lines, 0);
-    connectionSettings.host = lineAt(lines, 1);
+    ConnectionSettings s;
+    s.driver = lineAt(lines, 0);
+    s.host = lineAt(lines, 1);
     // An SQLite file name as every window joins it to the program folder: "daten\praxis.db"
     // written on Windows is "daten/praxis.db" (the file itself keeps what the user wrote).
-    connectionSettings.databaseFile = connectionSettings.driver == QLatin1String("SQLite")
-                                          ? practiceDatabaseName(lineAt(lines, 2))
-                                          : lineAt(lines, 2);
-    connectionSettings.user = lineAt(lines, 3);
-    connectionSettings.password = lineAt(lines, 4);
-    connectionSettings.port = lineAt(lines, 5).trimmed().toInt();
-    return true;
+    s.databaseFile = s.driver == QLatin1String("SQLite") ? practiceDatabaseName(lineAt(lines, 2))
+                                                         : lineAt(lines, 2);
+    s.user = lineAt(lines, 3);
+    s.password = lineAt(lines, 4);
+    s.port = lineAt(lines, 5).trimmed().toInt();
+    return s;
 }
 
 QString defaultFileText(const QString &name)

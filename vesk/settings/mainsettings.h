@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+struct ConnectionSettings;
+
 class PIniFile;
 
 // Paths of the Word and Excel programs ("wordexcel").
@@ -90,6 +92,11 @@ void readListFont(const QFont &fallback);
 // false when the file exists but cannot be opened (nothing changed). A password change that was cut
 // off is completed or withdrawn first (PasswordChange::completeInterrupted).
 bool readConnectionFile();
+// The connection this start works with, read as readConnectionFile reads it but writing nothing:
+// db_con under loginPassword, or connectionSettings as they are when db_con is missing or cannot
+// be opened (then those are what the windows open). The start-up check of the practice database
+// takes its file from here, so that it checks the file the windows will open.
+ConnectionSettings connectionOfThisStart();
 // The six lines of connectionSettings as db_con holds them.
 QString connectionFileText();
 

@@ -408,6 +408,13 @@ private slots:
             << "empty" << "ist leer" << "daten\\praxis.db" << "daten/praxis.db";
         QTest::newRow("cut, blanks around the name")
             << "cut" << "database disk image is malformed" << " praxis.db " << "praxis.db";
+        // Without a db_con to read (a fresh install into which the database was copied, or one
+        // that cannot be opened) the windows open the default file: it is checked as well.
+        QTest::newRow("cut, no db_con")
+            << "cut" << "database disk image is malformed" << "<none>" << "praxis.db";
+        QTest::newRow("header, no db_con") << "header" << "beschädigt" << "<none>" << "praxis.db";
+        QTest::newRow("partial, db_con not readable")
+            << "partial" << "zahler_2_vesk" << "<folder>" << "praxis.db";
     }
     void damagedDatabaseIsReportedAndLeftAlone()
     {
@@ -418,8 +425,11 @@ private slots:
         TestSupport::TempProgramFolder folder;
         QVERIFY(folder.write("vesk.ini", "[Debug]\r\nStart=tiwela\r\n"));
         Startup::locateProgramFolder(folder.file("vesk"));
-        QVERIFY(writeCryptFile(QStringLiteral("SQLite\n\n%1\n\n\n0").arg(name),
-                               folder.file("db_con"), QString::fromLatin1(kDefault)));
+        if (name == QLatin1String("<folder>"))
+            QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("db_con")));
+        else if (name != QLatin1String("<none>"))
+            QVERIFY(writeCryptFile(QStringLiteral("SQLite\n\n%1\n\n\n0").arg(name),
+                                   folder.file("db_con"), QString::fromLatin1(kDefault)));
         makeDatabase(folder, database, file);
         const QByteArray before = folder.read(file);
         armAutomaticBackupInOneHour(folder);

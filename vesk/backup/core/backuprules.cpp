@@ -19,8 +19,11 @@
 #include <QRegularExpression>
 #include <QTextCodec>
 
+#include <QTemporaryDir>
+
 #include <cerrno>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 namespace Backup {
@@ -343,10 +346,13 @@ QString practiceDatabaseRefusal(const QString &databaseFile, const QString &prog
     if (entry.isEmpty() || programFolder.isEmpty())
         return QString();
     const QString path = QDir::cleanPath(withoutTrailingSlashes(programFolder) + entry);
-    if (!QFileInfo::exists(path))
-        return QString();
     const QString kept = QStringLiteral("Es wurde kein Backup erstellt; ältere Backups bleiben "
                                         "erhalten.");
+    // A backup without the practice's data would rotate away the last one that holds them.
+    if (!QFileInfo::exists(path))
+        return QStringLiteral("Die Praxis-Datenbank\n\n%1\n\nexistiert nicht; es wird kein "
+                              "Backup gemacht. Ältere Backups bleiben erhalten.")
+            .arg(path);
     if (PSQLiteDatabase::isProtected(path))
         return QStringLiteral("Die Praxis-Datenbank\n\n%1\n\nwurde beim Start als nicht in "
                               "Ordnung gemeldet. Solange sie nicht wiederhergestellt oder eine "
@@ -445,6 +451,61 @@ QString newestEarlierBackup(const QString &targetFolder, Kind kind, const QStrin
     return best;
 }
 
+qint64 patientCount(const QString &databaseFile)
+{
+    if (!QFileInfo(databaseFile).isFile())
+        return -1;
+    qint64 count = -1;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(databaseFile).constData(), &db, SQLITE_OPEN_READONLY,
+                        nullptr)
+        == SQLITE_OK) {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM patienten_1_vesk;", -1, &statement,
+                               nullptr)
+                == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_ROW)
+            count = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close_v2(db);
+    return count;
+}
+
+namespace {
+
+// Why `earlier` must not be rotated away for the backup just written of `root` (its practice
+// database at root + entry): "" when the new backup holds at least the patients the older one's
+// database holds.
+QString reasonToKeep(const Container::Job &job, const QByteArray &keyText, const QString &earlier,
+                     const QString &root, const QString &entry)
+{
+    const qint64 now = patientCount(root + entry);
+    const QString kept = QStringLiteral("Das ältere Backup\n\n%1\n\nwurde nicht gelöscht: ")
+                             .arg(earlier);
+    if (now <= 0)
+        return kept
+               + QStringLiteral("die Praxis-Datenbank des neuen Backups enthält keine "
+                                "Patienten.");
+    QTemporaryDir read;
+    const QString into = read.path() + QStringLiteral("/r");
+    if (!read.isValid()
+        || !restoreBackup(job, keyText, earlier, planRestore(earlier), into).isEmpty()
+        || job.cancelled())
+        return kept + QStringLiteral("es liess sich nicht lesen, um es mit dem neuen zu "
+                                     "vergleichen.");
+    const qint64 before = patientCount(into + entry);
+    if (before > now)
+        return kept
+               + QStringLiteral("seine Praxis-Datenbank enthält %1 Patienten, die des neuen "
+                                "Backups nur %2.")
+                     .arg(before)
+                     .arg(now);
+    return QString();
+}
+
+} // namespace
+
 QString leftOutLinksText(const QStringList &links)
 {
     if (links.isEmpty())
@@ -457,7 +518,8 @@ QString leftOutLinksText(const QStringList &links)
 
 Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind kind,
                    const QString &source, const QStringList &files, const QString &targetFolder,
-                   const QString &stamp, bool rotate, const QString &progressText)
+                   const QString &stamp, bool rotate, const QString &progressText,
+                   const QString &practiceDatabase)
 {
     Result result;
     if (!QFileInfo(targetFolder).isDir()) {
@@ -527,7 +589,12 @@ Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind ki
     // one stays.
     if (rotate && result.leftOutLinks.isEmpty()) {
         const QString earlier = newestEarlierBackup(targetFolder, kind, file);
-        if (!earlier.isEmpty() && QFile::remove(earlier))
+        // Nor is one rotated away that holds more of the practice's data than the new one (a
+        // database re-created empty, or one that lost patients).
+        const QString entry = databaseEntry(practiceDatabase);
+        if (!earlier.isEmpty() && !entry.isEmpty())
+            result.keptEarlier = reasonToKeep(job, keyText, earlier, root, entry);
+        if (!earlier.isEmpty() && result.keptEarlier.isEmpty() && QFile::remove(earlier))
             changeOwnBackups(earlier, false);
     }
     return result;

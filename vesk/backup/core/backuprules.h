@@ -56,7 +56,8 @@ QString linkedDatabaseRefusal(const QString &databaseFile, const QString &progra
 // read as databaseEntry reads it, below programFolder), or "": a database the start-up warned
 // about (PSQLiteDatabase::isProtected), one that fails PSQLiteDatabase::checkFile with the
 // practice's tables (empty, cut, damaged, without the tables), or one locked by another program.
-// A backup of it would rotate a good backup away; a missing one is left to the other refusals.
+// A backup of it would rotate a good backup away. A database that does not exist is refused too:
+// the backup would not hold the practice's data. "" when no database is connected (no name).
 QString practiceDatabaseRefusal(const QString &databaseFile, const QString &programFolder);
 
 struct Result
@@ -66,6 +67,9 @@ struct Result
     bool cancelled = false;
     // The symbolic links of the folder, which the backup does not hold (see leftOutLinksText).
     QStringList leftOutLinks;
+    // Why the rotation kept the older backup (its practice database holds more patients than
+    // the new one's, or the new one holds none); "" when nothing was kept that way.
+    QString keptEarlier;
 };
 
 // The message naming the links a backup or encrypted folder left out; "" for none.
@@ -85,10 +89,18 @@ QStringList ownBackups();
 // whole once the run succeeded; a failed or cancelled run removes it. The file is added to
 // ownBackups(). With `rotate`, the newest earlier backup of the same kind in that folder that is
 // one of ownBackups() is deleted afterwards, and only after success; manual full backups, minimal
-// backups and automatic backups are told apart by their trailer.
+// backups and automatic backups are told apart by their trailer. With `practiceDatabase` (the
+// practice database as databaseEntry names it, below source) the older backup is read back first
+// and stays (Result::keptEarlier says why) when its practice database holds more patients than
+// the one just backed up, when the new one holds none, or when it cannot be read.
 Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind kind,
                    const QString &source, const QStringList &files, const QString &targetFolder,
-                   const QString &stamp, bool rotate, const QString &progressText = QString());
+                   const QString &stamp, bool rotate, const QString &progressText = QString(),
+                   const QString &practiceDatabase = QString());
+
+// The patients of a practice database (the file read only, never created); -1 when it cannot be
+// read or has no patient table.
+qint64 patientCount(const QString &databaseFile);
 
 // The backup of the same kind with the greatest stamp in the folder among ownBackups(), other
 // than `except`; "".

@@ -589,6 +589,12 @@ QStringList BackupActions::runManualBackup(const QString &sourceFolder, bool min
                                                Backup::extraFiles(iniFile(), programFolder()))
                   : QStringList();
     QStringList failures;
+    QStringList keptEarlier;
+    // The rotation compares the practice's patients when the folder backed up holds its database.
+    const QString practice = QDir::cleanPath(source)
+                                     == QDir::cleanPath(withoutSlash(slashes(programFolder())))
+                                 ? connectionSettings.databaseFile
+                                 : QString();
     // A folder named twice among the targets (with and without "/", or through a link) gets one
     // backup: the second would only find the first one's file.
     QStringList seen;
@@ -608,7 +614,7 @@ QStringList BackupActions::runManualBackup(const QString &sourceFolder, bool min
         const Backup::Result r
             = Backup::writeBackup(Container::Job{aes, &progress}, key,
                                   minimal ? Backup::Kind::Minimal : Backup::Kind::Full, source,
-                                  files, target, stamp, rotate, text);
+                                  files, target, stamp, rotate, text, practice);
         progress.end();
         busy(QStringLiteral("Bereit"));
         if (r.cancelled)
@@ -618,6 +624,8 @@ QStringList BackupActions::runManualBackup(const QString &sourceFolder, bool min
             continue;
         }
         written << r.file;
+        if (!r.keptEarlier.isEmpty())
+            keptEarlier << r.keptEarlier;
         if (!r.leftOutLinks.isEmpty())
             failures << target + QStringLiteral(":\n") + Backup::leftOutLinksText(r.leftOutLinks);
         if (!Backup::appendLog(programFolder(), Backup::logLine(false, sourceFolder, target,
@@ -627,7 +635,8 @@ QStringList BackupActions::runManualBackup(const QString &sourceFolder, bool min
     if (written.size() == 1) {
         backupNotice(QStringLiteral("Backup fertiggestellt"),
                      QStringLiteral("\nDas Backup wurde in der Datei:\n\n ") + written.first()
-                         + QStringLiteral(" \n\nverschlüsselt gespeichert!\n\n"),
+                         + QStringLiteral(" \n\nverschlüsselt gespeichert!\n\n")
+                         + keptEarlier.join(QStringLiteral("\n\n")),
                      60000);
     } else if (written.size() > 1) {
         QString text = QStringLiteral("\n Das Backup wurde ") + QString::number(written.size())
@@ -635,6 +644,8 @@ QStringList BackupActions::runManualBackup(const QString &sourceFolder, bool min
                            " Mal mit Verschlüsselung ausgeführt.\n \n Es sind die Dateien:\n\n ");
         for (const QString &f : written)
             text += QStringLiteral(" ") + f + QStringLiteral("\n ");
+        if (!keptEarlier.isEmpty())
+            text += QStringLiteral("\n") + keptEarlier.join(QStringLiteral("\n\n"));
         backupNotice(QStringLiteral("Backup fertiggestellt"), text, 60000);
     }
     if (!failures.isEmpty())
@@ -760,7 +771,7 @@ void BackupActions::backupExec()
     const Backup::Result r = Backup::writeBackup(
         Container::Job{aes, &progress}, key, Backup::Kind::Automatic, source, {}, target,
         Backup::stampOf(QDateTime::currentDateTime()), Backup::overwriteEnabled(iniFile()),
-        QStringLiteral("Das Backup läuft ..."));
+        QStringLiteral("Das Backup läuft ..."), connectionSettings.databaseFile);
     progress.end();
     busy(QStringLiteral("Bereit"));
     if (!r.cancelled && !r.error.isEmpty()) {
@@ -770,7 +781,7 @@ void BackupActions::backupExec()
     } else if (!r.cancelled) {
         backupNotice(QStringLiteral("Backup fertiggestellt"),
                      QStringLiteral("\nDas Backup wurde in der Datei:\n\n ") + r.file
-                         + QStringLiteral(" \n\nverschlüsselt gespeichert!\n\n"),
+                         + QStringLiteral(" \n\nverschlüsselt gespeichert!\n\n") + r.keptEarlier,
                      60000);
         if (!r.leftOutLinks.isEmpty())
             QMessageBox::warning(m_window, QStringLiteral("Automatisches Backup: unvollständig"),

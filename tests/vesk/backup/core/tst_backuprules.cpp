@@ -6,6 +6,7 @@
 #include "databasesnapshot.h"
 #include "foldercontainer.h"
 #include "pinifile.h"
+#include "practicedatabase.h"
 #include "testregistry.h"
 #include "testsupport.h"
 #include "../backuptestfiles.h"
@@ -627,6 +628,85 @@ private slots:
         QCOMPARE(QDir(targets.path()).entryList(QDir::Files),
                  QStringList{QFileInfo(good.file).fileName()});
         QCOMPARE(newestEarlierBackup(targets.path(), Kind(kind), QString()), good.file);
+    }
+
+    // The practice database missing (moved away, a drive not mounted) refuses the backup; one
+    // re-created empty, or holding fewer patients than the older backup's, is backed up but the
+    // rotation keeps the older backup and says why. More patients: the older one goes as ever.
+    void backupWithoutThePracticesDataKeepsTheOlderOne_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("refusal"); // "" when the backup is made
+        QTest::addColumn<QString>("kept");    // why the older backup stays, "" when rotated
+        for (int kind : {int(Kind::Automatic), int(Kind::Full)}) {
+            const char *name = kind == int(Kind::Full) ? "full" : "automatic";
+            QTest::addRow("%s, database missing", name)
+                << kind << "missing" << "existiert nicht; es wird kein Backup gemacht" << "";
+            QTest::addRow("%s, database re-created empty", name)
+                << kind << "re-created" << "" << "enthält keine Patienten";
+            QTest::addRow("%s, fewer patients", name)
+                << kind << "fewer" << "" << "enthält 3 Patienten, die des neuen Backups nur 1";
+            QTest::addRow("%s, more patients", name) << kind << "more" << "" << "";
+        }
+    }
+    void backupWithoutThePracticesDataKeepsTheOlderOne()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, state);
+        QFETCH(QString, refusal);
+        QFETCH(QString, kept);
+        TestSupport::TempProgramFolder pf;
+        const QString database = pf.file(QStringLiteral("praxis.db"));
+        auto exec = [&](const char *sql) {
+            sqlite3 *db = nullptr;
+            sqlite3_open(QFile::encodeName(database).constData(), &db);
+            const bool ok = execSql(db, sql);
+            sqlite3_close(db);
+            return ok;
+        };
+        QVERIFY(createPracticeDatabase(database));
+        QVERIFY(exec("INSERT INTO patienten_1_vesk (nr) VALUES (1), (2), (3);"));
+        QCOMPARE(patientCount(database), qint64(3));
+        QTemporaryDir targets;
+        setOwnBackupsList(pf.file(QStringLiteral(".vesk-backups")));
+        auto forget = qScopeGuard([] { setOwnBackupsList(QString()); });
+        const QString source = pf.path().chopped(1);
+        const QString name = QStringLiteral("praxis.db");
+        AES aes;
+        const Result old = writeBackup(Container::Job{aes}, backupKey, Kind(kind), source, {},
+                                       targets.path(), QStringLiteral("_20261214_220000"), true,
+                                       QString(), name);
+        QCOMPARE(old.error, QString());
+
+        if (state == QLatin1String("missing")) {
+            QVERIFY(QFile::remove(database));
+        } else if (state == QLatin1String("re-created")) {
+            // What "Ja" on the question about a missing database makes.
+            QVERIFY(QFile::remove(database));
+            QVERIFY(createPracticeDatabase(database));
+        } else if (state == QLatin1String("fewer")) {
+            QVERIFY(exec("DELETE FROM patienten_1_vesk WHERE nr > 1;"));
+        } else {
+            QVERIFY(exec("INSERT INTO patienten_1_vesk (nr) VALUES (4);"));
+        }
+        const QString why = practiceDatabaseRefusal(name, pf.path());
+        if (!refusal.isEmpty()) {
+            QVERIFY2(why.contains(refusal) && why.contains(database), qPrintable(why));
+        } else {
+            QCOMPARE(why, QString());
+            AES again;
+            const Result now = writeBackup(Container::Job{again}, backupKey, Kind(kind), source,
+                                           {}, targets.path(), QStringLiteral("_20261215_220000"),
+                                           true, QString(), name);
+            QCOMPARE(now.error, QString());
+            QVERIFY(QFileInfo::exists(now.file));
+            QVERIFY2(now.keptEarlier.contains(kept), qPrintable(now.keptEarlier));
+            QCOMPARE(now.keptEarlier.isEmpty(), kept.isEmpty());
+            if (!kept.isEmpty())
+                QVERIFY(now.keptEarlier.contains(old.file));
+        }
+        QCOMPARE(QFileInfo::exists(old.file), !kept.isEmpty() || !refusal.isEmpty());
     }
 
     // A restore into a folder whose database crashed mid-commit: the hot journal of the replaced

@@ -402,6 +402,7 @@ private slots:
     {
         TestSupport::TempProgramFolder pf;
         setProgramFolder(pf.path());
+        QVERIFY(writePracticeDatabase(pf.file(QStringLiteral("praxis.db")), 100));
         QTemporaryDir work;
         const QString source = work.path() + QStringLiteral("/praxis/daten/eigen");
         QVERIFY(TestSupport::writeFile(source + QStringLiteral("/brief.txt"), "Brief"));
@@ -1057,7 +1058,9 @@ private slots:
                 pf.file(QStringLiteral("daten/%1.txt").arg(i, 2, 10, QLatin1Char('0'))),
                 noise(1000 + i)));
         QVERIFY(TestSupport::writeFile(pf.file(QStringLiteral(".hidden")), "h"));
-        // A practice database whose third page is overwritten: no copy is made of it.
+        // The practice database of the connection; with its third page overwritten no copy is
+        // made of it.
+        QVERIFY(writePracticeDatabase(pf.file(QStringLiteral("praxis.db")), 2000));
         if (kind == 3) {
             QVERIFY(writePracticeDatabase(pf.file(QStringLiteral("praxis.db")), 20000));
             QByteArray bytes = TestSupport::readFile(pf.file(QStringLiteral("praxis.db")));
