@@ -158,7 +158,7 @@ bool receiptTotal(const QString &text, qint64 *rappen)
 {
     static const QRegularExpression amount(QStringLiteral(
         "(?<![\\d.,'\\x{2019}])(\\d{1,3}(?:['\\x{2019} \\x{00a0}\\x{202f}\\x{2009}]\\d{3})+|\\d+)"
-        "(?:[.,](\\d\\d)|\\.-)(?![.,]?\\d)"));
+        "(?:[.,](\\d\\d)|\\.[-\\x{2013}\\x{2014}])(?![.,]?\\d)"));
     static const QRegularExpression label(
         QStringLiteral("(?:total|betrag|summe)[^\\d\\n]{0,24}\\z"),
         QRegularExpression::CaseInsensitiveOption);

@@ -128,6 +128,10 @@ private slots:
         QTest::newRow("in step, subtotal and total")
             << QString("Kasse Subtotal 200.00 Porto 50.00 Betrag: Fr. 250.-")
             << QString("CSS Betrag CHF 1") + QChar(0x202f) + "250,00 am 06.03.2027" << renamed;
+        // Typeset receipts write the francs with a dash of their own.
+        QTest::newRow("in step, en dash")
+            << QString("Kasse Subtotal 200.00 Porto 50.00 Total CHF 250.") + QChar(0x2013)
+            << QString("CSS Total CHF 1'250.00") << renamed;
     }
     void receiptTotalDecides()
     {
