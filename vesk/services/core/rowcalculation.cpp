@@ -411,6 +411,13 @@ bool rowBills(const QStringList &billed)
     // nothing the practice entered: it is refused, never billed silently.
     if (isTarmedPercentRow(billed) && amountOf(billed.value(Total)) == 0.0)
         return false;
+    // A TARMED position the practice prices by effort (its points are entered in the window, the
+    // catalogue holds none) arrives from the clipboard, a services file or the exchange without
+    // them and is priced at 0.00: it is refused by name, never billed at nothing. A row whose
+    // points were entered bills as entered.
+    if (billed.value(List) == QLatin1String("TarM") && amountOf(billed.value(Total)) == 0.0
+        && amountOf(billed.value(TpAl)) == 0.0 && amountOf(billed.value(TpTl)) == 0.0)
+        return false;
     return isStoredDate(dateToStored(billed.value(Date).trimmed()))
            && !billed.value(Total).trimmed().isEmpty() && Platform::positionBills(numbers);
 }
