@@ -512,7 +512,7 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
                              .arg(ean, numberOfEan.value(ean), key);
             continue;
         }
-        if (holders && !stored.contains(key) && !name.isEmpty()) {
+        if (!storedByContent.isEmpty() && !stored.contains(key) && !name.isEmpty()) {
             QStringList values;
             for (int c = 1; c < fields.size(); ++c) {
                 if (c != eanAt)
