@@ -1,5 +1,6 @@
 #include "atomicwriter.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -382,6 +383,16 @@ bool moveFileVerified(const QString &from, const QString &to, QString *error)
         return false;
     }
     return true;
+}
+
+QByteArray fileDigest(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return QByteArrayLiteral("<missing>");
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArrayLiteral("<unreadable>");
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
 } // namespace Platform

@@ -77,6 +77,10 @@ private:
 // Copies a file the same way (written atomically and read back), leaving the source.
 [[nodiscard]] bool copyFileVerified(const QString &from, const QString &to, QString *error = nullptr);
 
+// What a file holds now, to tell before writing over it whether it changed since it was read:
+// the SHA-256 of its bytes, or a mark for a file that is missing or cannot be read.
+QByteArray fileDigest(const QString &path);
+
 // A German sentence for a failed write of the file (errno value as reason).
 QString writeErrorText(const QString &path, int error);
 

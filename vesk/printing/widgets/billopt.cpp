@@ -1,5 +1,6 @@
 #include "billopt.h"
 
+#include "atomicwriter.h"
 #include "mainsettings.h"
 #include "messagewindow.h"
 #include "pbutton.h"
@@ -13,7 +14,6 @@
 #include "slipsamplepage.h"
 
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDateTime>
@@ -29,18 +29,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// What a file holds now: the digest of its bytes, or a mark for a file that is missing or cannot
-// be read.
-QByteArray fileDigest(const QString &path)
-{
-    QFile file(path);
-    if (!file.exists())
-        return QByteArrayLiteral("<missing>");
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArrayLiteral("<unreadable>");
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
-}
 
 QString billoptPath()
 {
@@ -163,7 +151,7 @@ billOpt::billOpt(QWidget *parent, const char *name)
     // 3. the layout in force, or the initial one
     const QString file = programFolder() + QStringLiteral("billopt");
     // Taken before the values are read: a file changed meanwhile no longer matches it.
-    loadedDigest = fileDigest(file);
+    loadedDigest = Platform::fileDigest(file);
     if (QFile::exists(file))
         inputLines->readFromFile(file, true);
     else
@@ -341,7 +329,7 @@ void billOpt::changeFormat()
 bool billOpt::writeForm(const QString &path)
 {
     const bool billopt = QFileInfo(path).absoluteFilePath() == QFileInfo(billoptPath()).absoluteFilePath();
-    if (billopt && fileDigest(path) != loadedDigest) {
+    if (billopt && Platform::fileDigest(path) != loadedDigest) {
         MessageWindow::notice(QStringLiteral(" Die Datei 'billopt' wurde inzwischen geändert (in einem anderen "
                                              "Fenster oder Programm). \n\n"
                                              " Die Einstellungen wurden nicht gespeichert; Ihre Eingaben "
@@ -358,7 +346,7 @@ bool billOpt::writeForm(const QString &path)
         return false;
     }
     if (billopt)
-        loadedDigest = fileDigest(path);
+        loadedDigest = Platform::fileDigest(path);
     MessageWindow::notice(QStringLiteral(" Speichern war erfolgreich. "), 1600,
                           QStringLiteral("Konfiguration speichern"));
     inputLines->setUnmodified();

@@ -1,6 +1,7 @@
 // The code-list editors.
 #include "codelisteditors.h"
 
+#include "atomicwriter.h"
 #include "codelists.h"
 #include "dialoglist.h"
 #include "messagewindow.h"
@@ -77,16 +78,10 @@ void prepareCodeTable(dialogList &dialog, const QString &caption, const QStringL
     list->setAddLineOnDoubleClick(true);
 }
 
-// What the list's file holds now: the digest of its bytes, or a mark for a file that is missing
-// or cannot be read.
+// What the list's file holds now (Platform::fileDigest).
 QByteArray fileDigest(const char *name)
 {
-    QFile file(SettingsFiles::inFolder(QString::fromLatin1(name)));
-    if (!file.exists())
-        return QByteArrayLiteral("<missing>");
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArrayLiteral("<unreadable>");
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+    return Platform::fileDigest(SettingsFiles::inFolder(QString::fromLatin1(name)));
 }
 
 // A code list's dialog with the close protocol: Escape, "Abbrechen" and the window's close button
