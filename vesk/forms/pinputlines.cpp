@@ -50,6 +50,12 @@ QLabel *distanceLabel(QWidget *row, int width)
 PInputLines::PInputLines(QWidget *parent, const QString &name)
     : QScrollArea(parent)
 {
+    // The forms of a record this program deletes learn it at once.
+    static const bool listening = [] {
+        RecordDeletions::addListener(&PInputLines::invalidateRecordForms);
+        return true;
+    }();
+    Q_UNUSED(listening)
     setObjectName(name.isEmpty() ? QStringLiteral("PInputLines")
                                  : QStringLiteral("PInputLines") + name);
     const QString n = objectName();

@@ -2,7 +2,7 @@
 // kinds arranged in newspaper-like columns and groups.
 #pragma once
 
-#include "casedeletions.h"
+#include "recorddeletions.h"
 #include "formoutput.h"
 #include "pbutton.h"
 #include "pbuttonrep.h"
@@ -296,15 +296,16 @@ public:
     // never writes into a record that takes its number later.
     void invalidateRecord();
     // Every open form bound to table whose stored record has the key values keyValues (in the
-    // order of its key columns) is invalidated.
+    // order of its key columns) is invalidated. Called for every deletion this program records.
     static void invalidateRecordForms(const QString &table, const QStringList &keyValues);
     // Every open form bound to table that makes a new record numbered within the first key's
     // value firstKey (a new case of a patient gone with its last case) is invalidated.
     static void invalidateNewCaseForms(const QString &table, const QString &firstKey);
     bool isRecordInvalidated() const { return m_recordGone; }
-    // Whether the case the form loaded (or makes a new case of) was deleted since: by this
-    // program or, as recorded in the database, at another workstation. Invalidates the form.
-    bool isCaseDeleted();
+    // Whether the record the form loaded (or the case it makes a new case of) was deleted since:
+    // by this program or, as recorded in the database, at another workstation; its key may name
+    // another record by now. Invalidates the form.
+    bool isRecordDeleted();
     bool isReady() const { return !m_loadingRecord && (m_ready || !m_firstShow); }
     // The texts that count as unmodified (taken at load, save, new record and setUnmodified).
     QString referenceTexts() const { return m_snapshot; }
@@ -613,38 +614,49 @@ private:
     QPointer<QMenu> m_lineMenu;
 
     // database binding, search, found records
-    void fillFromRow(const QStringList &values);
+    // Shows a stored record read after the stamp of deletions loadedAt was taken.
+    void fillFromRow(const QStringList &values, const RecordDeletions::Stamp &loadedAt);
     void setCaptionFrom(const QString &templateText);
     QList<QStringList> runQuery(PSQLiteDatabase &db, const QString &sql, const QVariantList &params,
                                 bool *ok) const;
     // Runs sql on the bound database into rows; false when the database does not open or the
-    // statement fails.
-    bool queryBound(const QString &sql, const QVariantList &params, QList<QStringList> *rows) const;
+    // statement fails. *before: the stamp of deletions taken on the connection before the query.
+    bool queryBound(const QString &sql, const QVariantList &params, QList<QStringList> *rows,
+                    RecordDeletions::Stamp *before = nullptr) const;
     QString nextKey(PSQLiteDatabase &db, const QString &limit) const;
     // Whether the form is bound to the patients' table, whose numbers other tables use too.
     bool isPatientTable() const;
     // A date line holding a date that does not exist refuses the save: says so naming the line,
     // and gives it the focus.
     bool refuseImpossibleDate();
+    // The refusal of a save of a record deleted since the form loaded it, naming its key.
+    QString deletedNotice() const;
     // A save refused over a change made elsewhere: the record as stored now, with what was typed
     // into the fields that change left alone put back (for the user to save again); says which.
-    void reloadKeepingTyped(const QStringList &freshRow);
+    void reloadKeepingTyped(const QStringList &freshRow, const RecordDeletions::Stamp &readAt);
     // The bound columns the select statement shows, in the order of the definitions.
     QStringList shownColumns() const;
     // What save() would write into each shown column now.
     QHash<QString, QString> valuesToWrite() const;
     // The stored record the form shows from now on (found false: none was stored under its key):
     // its stored values by column, its key and what the form would write, the base of the next
-    // save's check and of the columns it writes.
-    void rememberLoadedRecord(bool found, const QHash<QString, QString> &stored);
+    // save's check and of the columns it writes. loadedAt: the stamp of deletions taken before the
+    // record was read.
+    void rememberLoadedRecord(bool found, const QHash<QString, QString> &stored,
+                              const RecordDeletions::Stamp &loadedAt);
     // The shown columns of the record under key, trimmed; false when the query fails. *exists
     // tells whether the record is there.
     bool readStoredRecord(PSQLiteDatabase &db, const QStringList &key, QHash<QString, QString> *stored,
                           QStringList *row, bool *exists) const;
     // Stores the new record under the next free number (or the free number the user typed into
     // an editable key line) in one immediate transaction; "" on success with *number set, else
-    // the error, with *taken when the typed number is stored already.
-    QString insertNewRecord(PSQLiteDatabase &db, QString *number, bool *taken);
+    // the error, with *taken when the typed number is stored already. *storedAt: the stamp of
+    // deletions taken in that transaction.
+    QString insertNewRecord(PSQLiteDatabase &db, QString *number, bool *taken,
+                            RecordDeletions::Stamp *storedAt);
+    // Whether the record the form loaded was deleted since it was loaded, read in db (inside the
+    // save's write transaction); *ok false when the record of deletions could not be read.
+    bool loadedRecordDeletedIn(PSQLiteDatabase &db, const QStringList &key, bool *ok) const;
     // Whether the patient number is still held by the person the form loaded (name, first name
     // and birth date as loaded); false when nobody holds it.
     bool samePatientHoldsNumber(PSQLiteDatabase &db, const QString &nr) const;
@@ -674,7 +686,7 @@ private:
     bool m_recordLoaded = false;
     bool m_recordGone = false;
     QStringList m_loadedKey;
-    CaseDeletions::Stamp m_loadedAt; // the case deletions when a patient record was loaded
+    RecordDeletions::Stamp m_loadedAt; // the deletions recorded when the record was loaded
     QHash<QString, QString> m_loadedStored;
     QHash<QString, QString> m_loadedWritten;
     bool m_ready = false;

@@ -2,7 +2,6 @@
 // the unsaved-changes question.
 #include "pinputlines.h"
 
-#include "casedeletions.h"
 #include "comboitems.h"
 #include "fielddefinitionfile.h"
 #include "messagewindow.h"
@@ -10,6 +9,7 @@
 #include "payernumbers.h"
 #include "pinputlines_parts.h"
 #include "psqlitedatabase.h"
+#include "recorddeletions.h"
 #include "recordnumbers.h"
 #include "sqltransaction.h"
 
@@ -165,11 +165,13 @@ QList<QStringList> PInputLines::runQuery(PSQLiteDatabase &db, const QString &sql
 }
 
 bool PInputLines::queryBound(const QString &sql, const QVariantList &params,
-                             QList<QStringList> *rows) const
+                             QList<QStringList> *rows, RecordDeletions::Stamp *before) const
 {
     PSQLiteDatabase db(m_dbName);
     if (!db.open())
         return false;
+    if (before)
+        *before = RecordDeletions::stamp(db);
     bool ok = false;
     *rows = runQuery(db, sql, params, &ok);
     db.close();
@@ -216,7 +218,10 @@ bool PInputLines::samePatientHoldsNumber(PSQLiteDatabase &db, const QString &nr)
 {
     // The case the form was opened on was deleted since: its number may be another person's.
     const QString openedCase = m_loadedStored.value(QStringLiteral("f_nr")).trimmed();
-    if (!openedCase.isEmpty() && CaseDeletions::deletedSince(m_loadedAt, nr.trimmed(), openedCase))
+    bool read = true;
+    if (!openedCase.isEmpty()
+        && (RecordDeletions::deletedSince(m_loadedAt, db, RecordDeletions::caseTable(), {nr, openedCase}, &read)
+            || !read))
         return false;
     // Compared with what is stored now: the number is still his while one of its cases names
     // the same person, born on the same day and with his name or his first name. A correction
@@ -243,7 +248,8 @@ bool PInputLines::samePatientHoldsNumber(PSQLiteDatabase &db, const QString &nr)
     return std::any_of(cases.cbegin(), cases.cend(), samePerson);
 }
 
-QString PInputLines::insertNewRecord(PSQLiteDatabase &db, QString *number, bool *taken)
+QString PInputLines::insertNewRecord(PSQLiteDatabase &db, QString *number, bool *taken,
+                                     RecordDeletions::Stamp *storedAt)
 {
     const QString first = m_keyColumns.value(0);
     const QString second = m_keyColumns.value(1);
@@ -325,6 +331,7 @@ QString PInputLines::insertNewRecord(PSQLiteDatabase &db, QString *number, bool 
             params);
     if (!db.lastError().isEmpty())
         return db.lastError();
+    *storedAt = RecordDeletions::stamp(db);
     if (!transaction.commit())
         return db.lastError().isEmpty() ? QStringLiteral("commit failed") : db.lastError();
     *number = key;
@@ -376,6 +383,9 @@ void PInputLines::bindTable(const QString &table, const QString &select,
     PSQLiteDatabase db(m_dbName);
     if (!db.open())
         return;
+    // Taken before the record is read: a deletion in between refuses the save rather than let it
+    // write into the record that took the key.
+    const RecordDeletions::Stamp loadedAt = RecordDeletions::stamp(db);
 
     QString statement = select;
     QStringList values;
@@ -488,7 +498,7 @@ void PInputLines::bindTable(const QString &table, const QString &select,
     m_definitions = definitions;
     m_proposedKey = found ? QString() : proposed;
     m_numberSecondKey = false;
-    rememberLoadedRecord(found, stored);
+    rememberLoadedRecord(found, stored, loadedAt);
 
     setCaptionFrom(found ? m_captionTemplate : m_captionForNewTemplate);
     m_printTitle = found ? m_printTitleTemplate : m_printTitleForNewTemplate;
@@ -519,12 +529,12 @@ QHash<QString, QString> PInputLines::valuesToWrite() const
     return values;
 }
 
-void PInputLines::rememberLoadedRecord(bool found, const QHash<QString, QString> &stored)
+void PInputLines::rememberLoadedRecord(bool found, const QHash<QString, QString> &stored,
+                                       const RecordDeletions::Stamp &loadedAt)
 {
     m_recordLoaded = found;
     m_recordGone = false;
-    if (isPatientTable())
-        m_loadedAt = CaseDeletions::stamp();
+    m_loadedAt = loadedAt;
     m_loadedStored = stored;
     m_loadedWritten = valuesToWrite();
     m_loadedKey.clear();
@@ -576,12 +586,20 @@ void PInputLines::invalidateRecord()
     m_recordGone = true;
 }
 
-bool PInputLines::isCaseDeleted()
+bool PInputLines::isRecordDeleted()
 {
-    if (!m_recordGone && isPatientTable() && (m_recordLoaded || m_numberSecondKey) && m_loadedKey.size() >= 2
-        && CaseDeletions::deletedSince(m_loadedAt, m_loadedKey.at(0), m_loadedKey.at(1)))
+    if (!m_recordGone && (m_recordLoaded || m_numberSecondKey) && !m_loadedKey.isEmpty()
+        && RecordDeletions::deletedSince(m_loadedAt, m_tableName, m_loadedKey))
         m_recordGone = true;
     return m_recordGone;
+}
+
+bool PInputLines::loadedRecordDeletedIn(PSQLiteDatabase &db, const QStringList &key, bool *ok) const
+{
+    *ok = true;
+    if (!m_recordLoaded || key.isEmpty())
+        return false;
+    return RecordDeletions::deletedSince(m_loadedAt, db, m_tableName, key, ok);
 }
 
 namespace {
@@ -602,10 +620,15 @@ QList<PInputLines *> openForms()
 
 void PInputLines::invalidateRecordForms(const QString &table, const QStringList &keyValues)
 {
+    QStringList key;
+    for (const QString &value : keyValues)
+        key << value.trimmed();
     for (PInputLines *form : openForms()) {
+        QStringList loaded;
+        for (const QString &value : qAsConst(form->m_loadedKey))
+            loaded << value.trimmed();
         if (form->m_recordLoaded && !form->isNewRecord()
-            && form->m_tableName.compare(table, Qt::CaseInsensitive) == 0
-            && form->m_loadedKey == keyValues)
+            && form->m_tableName.trimmed().compare(table.trimmed(), Qt::CaseInsensitive) == 0 && loaded == key)
             form->invalidateRecord();
     }
 }
@@ -620,12 +643,12 @@ void PInputLines::invalidateNewCaseForms(const QString &table, const QString &fi
     }
 }
 
-void PInputLines::reloadKeepingTyped(const QStringList &freshRow)
+void PInputLines::reloadKeepingTyped(const QStringList &freshRow, const RecordDeletions::Stamp &readAt)
 {
     const QHash<QString, QString> typed = valuesToWrite();
     const QHash<QString, QString> writtenBefore = m_loadedWritten;
     const QHash<QString, QString> storedBefore = m_loadedStored;
-    fillFromRow(freshRow);
+    fillFromRow(freshRow, readAt);
     QStringList kept;
     QStringList lost;
     for (const QStringList &row : qAsConst(m_definitions)) {
@@ -660,6 +683,20 @@ void PInputLines::reloadKeepingTyped(const QStringList &freshRow)
     MessageWindow::notice(text, kept.isEmpty() && lost.isEmpty() ? 6000 : 10000);
 }
 
+QString PInputLines::deletedNotice() const
+{
+    QStringList key;
+    for (const QString &value : m_loadedKey) {
+        if (!value.trimmed().isEmpty())
+            key << value.trimmed();
+    }
+    const QString named = key.isEmpty() ? QString() : QStringLiteral(" (Nr ") + key.join(QLatin1Char('/')) + QLatin1Char(')');
+    return QStringLiteral(" Dieser Datensatz") + named
+           + QStringLiteral(" wurde inzwischen gelöscht; seine Nummer kann schon einem anderen Datensatz gehören. "
+                            "Speichern war nicht erfolgreich!\n Ihre Eingaben bleiben im Fenster, gespeichert "
+                            "wurden sie nicht. ");
+}
+
 bool PInputLines::refuseImpossibleDate()
 {
     const int line = m_data.firstImpossibleDate();
@@ -684,10 +721,8 @@ bool PInputLines::save()
         return false;
     if (!isBoundToDatabase())
         return false;
-    if (isCaseDeleted()) {
-        MessageWindow::notice(QStringLiteral(" Dieser Datensatz wurde gelöscht. Speichern war nicht "
-                                             "erfolgreich! "),
-                              5000);
+    if (isRecordDeleted()) {
+        MessageWindow::notice(deletedNotice(), 5000);
         return false;
     }
     if (refuseImpossibleDate())
@@ -710,16 +745,26 @@ bool PInputLines::save()
     bool changedElsewhere = false;
     bool deletedElsewhere = false;
     QStringList freshRow; // the record as stored now, when it changed since the form loaded it
+    RecordDeletions::Stamp savedAt; // the deletions recorded when the write lock was taken
     if (db.open() && isNewRecord()) {
-        error = insertNewRecord(db, &numbered, &taken);
+        error = insertNewRecord(db, &numbered, &taken, &savedAt);
         db.close();
     } else if (db.isOpen()) {
         // The check and the write hold the write lock together: no other save comes between.
         SqlTransaction transaction(&db, SqlTransaction::Immediate);
         QHash<QString, QString> stored;
         bool exists = false;
+        bool deletionsRead = true;
+        if (transaction.isActive())
+            savedAt = RecordDeletions::stamp(db);
         if (!transaction.isActive()) {
             error = db.lastError().isEmpty() ? QStringLiteral("no transaction") : db.lastError();
+        } else if (loadedRecordDeletedIn(db, key, &deletionsRead)) {
+            // Deleted since the form loaded it, here or at another workstation: the key may name
+            // another record by now (a number given again), whatever is stored under it.
+            deletedElsewhere = true;
+        } else if (!deletionsRead) {
+            error = db.lastError().isEmpty() ? QStringLiteral("no record of deletions") : db.lastError();
         } else if (!readStoredRecord(db, key, &stored, &freshRow, &exists)) {
             error = db.lastError().isEmpty() ? QStringLiteral("no record") : db.lastError();
         } else if (m_recordLoaded && !exists) {
@@ -786,16 +831,15 @@ bool PInputLines::save()
         return false;
     }
     if (deletedElsewhere) {
+        // What was typed stays in the form, unsaved.
         m_recordGone = true;
-        MessageWindow::notice(QStringLiteral(" Dieser Datensatz wurde inzwischen gelöscht. Speichern "
-                                             "war nicht erfolgreich! "),
-                              5000);
+        MessageWindow::notice(deletedNotice(), 5000);
         return false;
     }
     if (changedElsewhere) {
         // What was typed would undo the other change: the record is shown as it is stored now,
         // with what was typed into the fields the other change left alone.
-        reloadKeepingTyped(freshRow);
+        reloadKeepingTyped(freshRow, savedAt);
         return false;
     }
     if (!error.isEmpty()) {
@@ -836,7 +880,7 @@ bool PInputLines::save()
         QHash<QString, QString> stored;
         bool exists = false;
         if (reread.open() && readStoredRecord(reread, key, &stored, nullptr, &exists) && exists)
-            rememberLoadedRecord(true, stored);
+            rememberLoadedRecord(true, stored, savedAt);
         reread.close();
     }
     const QString current = textsOfAllLines();

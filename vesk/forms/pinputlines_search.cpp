@@ -277,11 +277,12 @@ void PInputLines::search()
         return;
 
     QList<QStringList> rows;
-    if (!queryBound(sql, params, &rows))
+    RecordDeletions::Stamp readAt;
+    if (!queryBound(sql, params, &rows, &readAt))
         return;
 
     if (rows.size() == 1)
-        fillFromRow(rows.first());
+        fillFromRow(rows.first(), readAt);
     m_ready = true;
     m_foundStatement = sql;
     m_foundParams = params;
@@ -303,7 +304,7 @@ void PInputLines::search()
     }
 }
 
-void PInputLines::fillFromRow(const QStringList &values)
+void PInputLines::fillFromRow(const QStringList &values, const RecordDeletions::Stamp &loadedAt)
 {
     clearLines();
     m_proposedKey.clear(); // a stored record: saving updates its row
@@ -332,7 +333,7 @@ void PInputLines::fillFromRow(const QStringList &values)
     restartHistory();
     m_ready = true;
     // Saving writes into this record, and only while it is stored as shown now.
-    rememberLoadedRecord(true, stored);
+    rememberLoadedRecord(true, stored, loadedAt);
 }
 
 void PInputLines::selectRecord(const QStringList &keyColumns, const QStringList &keyValues)
@@ -358,10 +359,11 @@ void PInputLines::selectRecord(const QStringList &keyColumns, const QStringList 
     if (!confirmUnsavedChanges())
         return;
     QList<QStringList> rows;
-    if (!queryBound(sql, params, &rows))
+    RecordDeletions::Stamp readAt;
+    if (!queryBound(sql, params, &rows, &readAt))
         return;
     if (!rows.isEmpty())
-        fillFromRow(rows.first());
+        fillFromRow(rows.first(), readAt);
     m_ready = true;
     m_foundStatement = sql;
     m_foundParams = params;
@@ -482,13 +484,14 @@ void PInputLines::showFoundRecord()
     }
 
     QList<QStringList> rows;
-    if (!queryBound(m_foundStatement, m_foundParams, &rows))
+    RecordDeletions::Stamp readAt;
+    if (!queryBound(m_foundStatement, m_foundParams, &rows, &readAt))
         return;
     if (!rows.isEmpty()) {
         // Records may have gone since the search: a position past the end shows the last one.
         m_foundPosition = qMin(m_foundPosition, rows.size() - 1);
         FlagGuard busy(m_loadingRecord);
-        fillFromRow(rows.at(m_foundPosition));
+        fillFromRow(rows.at(m_foundPosition), readAt);
     }
     m_foundCount = rows.size();
     showDataButtons(m_foundCount >= 2);

@@ -2,6 +2,14 @@
 #include "invoicearchiveremoval.h"
 
 #include "psqlitedatabase.h"
+#include "recorddeletions.h"
+
+namespace {
+
+// The archive tables whose rows the correction forms open by the invoice number alone.
+const char *const kFormTables[] = {"r_patienten_1_vesk", "r_therapeuten_1_vesk", "r_zahler_1_vesk"};
+
+} // namespace
 
 bool removeInvoiceArchive(PSQLiteDatabase *db, const QString &number, QString *error)
 {
@@ -23,4 +31,24 @@ bool removeInvoiceArchive(PSQLiteDatabase *db, const QString &number, QString *e
         }
     }
     return true;
+}
+
+bool freeInvoiceNumber(PSQLiteDatabase *db, const QString &number, QString *error)
+{
+    if (!removeInvoiceArchive(db, number, error))
+        return false;
+    for (const char *table : kFormTables) {
+        if (!RecordDeletions::recordIn(*db, QLatin1String(table), {number.trimmed()})) {
+            if (error)
+                *error = db->lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
+void announceFreedInvoiceNumber(const QString &number)
+{
+    for (const char *table : kFormTables)
+        RecordDeletions::record(QLatin1String(table), {number.trimmed()});
 }

@@ -10,3 +10,12 @@ class PSQLiteDatabase;
 // order, number bound. Runs inside the caller's transaction; stops at the first failing statement
 // and returns false with the database message in *error, so that the caller rolls back.
 bool removeInvoiceArchive(PSQLiteDatabase *db, const QString &number, QString *error = nullptr);
+
+// Removes the archive rows of an invoice whose number is freed (undone or deleted, so that the
+// next invoice may take it) as removeInvoiceArchive does, and records the deletion of its
+// patient, therapist and payer rows: a form still open on them, here or at another workstation,
+// never writes into the invoice that takes the number next. Inside the caller's transaction.
+bool freeInvoiceNumber(PSQLiteDatabase *db, const QString &number, QString *error = nullptr);
+
+// Tells this program's windows that the invoice's number was freed; after the commit.
+void announceFreedInvoiceNumber(const QString &number);

@@ -155,7 +155,7 @@ Result undo(PSQLiteDatabase *db, const QList<qint64> &numbers,
             db->exec(QStringLiteral("SELECT DISTINCT nr,f_nr FROM r_patienten_1_vesk WHERE r_nr = ?;"), {nr});
             if (db->rowCount() > 0)
                 patientCase = db->rows().first().value(0) + QLatin1Char('_') + db->rows().first().value(1);
-            removeInvoiceArchive(db, nr, &detail);
+            freeInvoiceNumber(db, nr, &detail);
         }
         if (!detail.isEmpty()) {
             db->exec(QStringLiteral("ROLLBACK TO undo_invoice;"));
@@ -192,7 +192,7 @@ bool deleteInvoice(PSQLiteDatabase *db, const QString &number, QString *error)
             return false;
         }
     }
-    if (!transaction.isActive() || !removeInvoiceArchive(db, number, error)) {
+    if (!transaction.isActive() || !freeInvoiceNumber(db, number, error)) {
         if (error && error->isEmpty())
             *error = db->lastError();
         return false;

@@ -45,7 +45,8 @@ struct Result
 };
 
 // In one transaction: for each number in ascending order the archived positions are copied back
-// into rechpos_1_vesk (without r_nr) and the archive rows removed. An invoice whose positions
+// into rechpos_1_vesk (without r_nr) and the archive rows removed, its number freed
+// (freeInvoiceNumber; the caller announces each of undone after the commit). An invoice whose positions
 // cannot be copied back is left whole and the others go on; when the transaction cannot be
 // committed nothing is changed. When one of the invoices is paid, reminded or cancelled nothing
 // is changed and error names it. progress(i, number) after each undone invoice.
@@ -53,7 +54,7 @@ Result undo(PSQLiteDatabase *db, const QList<qint64> &numbers,
             const std::function<void(int, qint64)> &progress = {});
 
 // Removes the archive rows of the last invoice in one transaction, without giving its positions
-// back. False with the database message, or the notice that the invoice is paid, reminded or
+// back, its number freed (freeInvoiceNumber; the caller announces it after the commit). False with the database message, or the notice that the invoice is paid, reminded or
 // cancelled, in *error.
 bool deleteInvoice(PSQLiteDatabase *db, const QString &number, QString *error = nullptr);
 

@@ -2,6 +2,7 @@
 #include "regeneratebills.h"
 
 #include "dialoginput.h"
+#include "invoicearchiveremoval.h"
 #include "invoiceundo.h"
 #include "listboxes.h"
 #include "messagewindow.h"
@@ -119,6 +120,10 @@ QStringList regenerateBillsDialog()
         });
         db->close();
         progress.close();
+        for (qint64 n : qAsConst(r.undone)) {
+            if (r.ok)
+                announceFreedInvoiceNumber(QString::number(n));
+        }
         if (!r.ok)
             MessageWindow::notice(r.error, 5000, QStringLiteral("Information"));
         else if (!r.kept.isEmpty())
@@ -156,6 +161,8 @@ void deleteLastBill()
     QString error;
     const bool ok = InvoiceUndo::deleteInvoice(db.get(), last, &error);
     db->close();
+    if (ok)
+        announceFreedInvoiceNumber(last);
     MessageWindow::notice(ok ? QStringLiteral(" Die Rechnung Nr ") + last
                                    + QStringLiteral(" ist unwiderruflich gelöscht. ")
                              : error.startsWith(QLatin1String(" Die Rechnung Nr "))

@@ -7,6 +7,7 @@
 #include "platformnames.h"
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
+#include "recorddeletions.h"
 #include "savefile.h"
 #include "sqltransaction.h"
 
@@ -858,13 +859,25 @@ Result importText(PSQLiteDatabase &db, Kind kind, Mode mode, const QString &text
     if (mode == Mode::Replace) {
         QVariantList params;
         const QString condition = keptCondition(db, kind, roleNumbers, &params);
+        const QString removed = condition.isEmpty() ? QString() : QStringLiteral(" WHERE NOT (") + condition + QLatin1Char(')');
+        if (kind == Kind::Insurers || kind == Kind::Therapists) {
+            // Their numbers go to the file's records: a form still open on a removed one, at
+            // another workstation, must not write into the record that takes its number.
+            db.exec(QStringLiteral("SELECT nr FROM ") + table(kind) + removed + QLatin1Char(';'), params);
+            bool recorded = db.lastError().isEmpty();
+            const QList<QStringList> numbers = db.rows();
+            for (const QStringList &row : numbers) {
+                if (recorded)
+                    recorded = RecordDeletions::recordIn(db, table(kind), {MasterLists::numberKey(row.value(0))});
+            }
+            if (!recorded) {
+                r.refused << QStringLiteral("die bisherigen Daten lassen sich nicht entfernen (%1)")
+                                 .arg(db.lastError());
+                return r;
+            }
+        }
         for (const QString &t : tables) {
-            db.exec(QStringLiteral("DELETE FROM ") + t
-                        + (condition.isEmpty()
-                               ? QString()
-                               : QStringLiteral(" WHERE NOT (") + condition + QLatin1Char(')'))
-                        + QLatin1Char(';'),
-                    params);
+            db.exec(QStringLiteral("DELETE FROM ") + t + removed + QLatin1Char(';'), params);
             if (!db.lastError().isEmpty()) {
                 r.refused << QStringLiteral("die bisherigen Daten lassen sich nicht entfernen (%1)")
                                  .arg(db.lastError());

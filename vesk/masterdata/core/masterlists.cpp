@@ -2,6 +2,8 @@
 #include "masterlists.h"
 
 #include "psqlitedatabase.h"
+#include "recorddeletions.h"
+#include "sqltransaction.h"
 
 #include <QVector>
 
@@ -249,8 +251,14 @@ QString therapistRefusal(Use use)
 
 bool deleteNumber(PSQLiteDatabase &db, const QString &table, const QString &nr)
 {
+    SqlTransaction transaction(&db);
+    if (!transaction.isActive())
+        return false;
     db.exec(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE nr = ?;"), {nr});
-    return db.lastError().isEmpty();
+    // The number may be given to the next new record: forms still open on this one, here or at
+    // another workstation, must not write into that one.
+    return db.lastError().isEmpty() && RecordDeletions::recordIn(db, table, {numberKey(nr)})
+           && transaction.commit();
 }
 
 } // namespace MasterLists

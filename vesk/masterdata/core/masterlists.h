@@ -67,7 +67,8 @@ Use therapistUse(PSQLiteDatabase &db, const QString &nr, const QStringList &role
 QString insurerRefusal(Use use);
 QString therapistRefusal(Use use);
 
-// Deletes the row in one statement; false when the statement failed.
+// Deletes the row and records the deletion (RecordDeletions) in one transaction; false when it
+// failed. The caller tells this program's windows after it.
 bool deleteNumber(PSQLiteDatabase &db, const QString &table, const QString &nr);
 
 } // namespace MasterLists

@@ -18,6 +18,7 @@
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "pworkbox.h"
+#include "recorddeletions.h"
 #include "therapistroles.h"
 #include "windowgrey.h"
 
@@ -721,5 +722,6 @@ void MasterDataController::deleteRecord(Kind kind)
         MessageWindow::notice(QStringLiteral(" Löschen war nicht erfolgreich! "), 3000);
         return;
     }
+    RecordDeletions::record(table, {MasterLists::numberKey(nr)});
     showList(kind);
 }

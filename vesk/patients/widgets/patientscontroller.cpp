@@ -268,7 +268,7 @@ void PatientsController::services(PDataInput *form)
     PInputLines *lines = form->form();
     const QString nr = lines->text(0);
     const QString caseNr = lines->text(1);
-    if (lines->isCaseDeleted()) {
+    if (lines->isRecordDeleted()) {
         // The number may belong to another patient by now.
         MessageWindow::notice(QStringLiteral(" Dieser Fall wurde gelöscht. "), 3000,
                               QStringLiteral("Aktion nicht möglich, Grund:"));
@@ -579,9 +579,8 @@ void PatientsController::deleteCase()
     db.close();
     if (refused(done))
         return;
-    // A form still open on the case must not write into the case that takes its number later.
-    PInputLines::invalidateRecordForms(QStringLiteral("patienten_1_vesk"), {nr, caseNr});
-    // Nor a service window or many-patient entry still open on it.
+    // A form, service window or many-patient entry still open on the case must not write into
+    // the case that takes its number later.
     CaseDeletions::record(nr, caseNr);
     // A new case of a patient gone with his last case would be stored under another's number.
     if (openPractice(&db)) {
