@@ -37,7 +37,9 @@ Entry entryOf(const QString &table, const QStringList &key)
     QStringList rest;
     for (int i = 1; i < key.size(); ++i)
         rest << key.at(i).trimmed();
-    return {table.trimmed().toLower(), key.value(0).trimmed(), rest.join(QLatin1Char('\t'))};
+    // Never null: a null text would be bound as NULL, which equals nothing.
+    const auto text = [](const QString &value) { return value.isNull() ? QStringLiteral("") : value; };
+    return {text(table.trimmed().toLower()), text(key.value(0).trimmed()), text(rest.join(QLatin1Char('\t')))};
 }
 
 bool operator==(const Entry &a, const Entry &b)
