@@ -5,6 +5,7 @@
 #include "invoiceundo.h"
 #include "masterdatadriver.h"
 #include "masterdatafixture.h"
+#include "masterfiles.h"
 #include "masterlists.h"
 #include "modalwatch.h"
 #include "pdatainput.h"
@@ -31,6 +32,7 @@ enum Path {
     UndoElsewhere,     // the undo at another workstation
     TherapistElsewhere, // a therapist deleted at another workstation
     PayerElsewhere,    // an own payer deleted at another workstation
+    ImportElsewhere,   // the therapists replaced by a file's at another workstation
 };
 
 // Invoice `nr` of patient `name`: the archive rows the undo and the correction forms read.
@@ -86,6 +88,8 @@ private slots:
             << int(UndoElsewhere) << "r_therapeuten_1_vesk" << "email";
         QTest::newRow("therapist deleted elsewhere") << int(TherapistElsewhere) << "therapeuten_1_vesk" << "emailP";
         QTest::newRow("own payer deleted elsewhere") << int(PayerElsewhere) << "zahler_2_vesk" << "email";
+        QTest::newRow("therapists replaced by an import elsewhere")
+            << int(ImportElsewhere) << "therapeuten_1_vesk" << "emailP";
     }
 
     // Anna's record is open with her e-mail typed; its number is freed and given to Bruno's. Two
@@ -114,8 +118,8 @@ private slots:
                                                                                : Member::Therapist;
             form = StoredInvoiceForms::openNumber(&f.window, f.workspace, member, number);
         } else {
-            const auto kind = path == TherapistElsewhere ? MasterDataController::Therapists
-                                                         : MasterDataController::Insurers;
+            const auto kind = path == PayerElsewhere ? MasterDataController::Insurers
+                                                     : MasterDataController::Therapists;
             QVERIFY(f.masterData->showList(kind));
             form = f.masterData->openRecord(kind, f.masterData->list(kind)->findLine(0, number));
         }
@@ -147,11 +151,23 @@ private slots:
         case PayerElsewhere:
             QVERIFY(MasterLists::deleteNumber(other, table, number));
             break;
+        case ImportElsewhere: {
+            // The file gives number 2 to Bruno Brunner (the name is the eighth field).
+            const QString head = MasterFiles::header(MasterFiles::Kind::Therapists);
+            QString text = head + QLatin1Char('\n');
+            for (const QString &line : {QStringLiteral("1\t\t\t\t\t\t\tEins\tEva"),
+                                        QStringLiteral("2\t\t\t\t\t\t\tBrunner\tBruno")})
+                text += line + QString(QStringLiteral("\t")).repeated(head.count('\t') - line.count('\t')) + '\n';
+            QVERIFY(MasterFiles::importText(other, MasterFiles::Kind::Therapists, MasterFiles::Mode::Replace, text)
+                        .committed);
+            break;
+        }
         }
         // This program's forms learn it at once.
         if (path == UndoDialog || path == DeleteLastBill)
             QVERIFY(form && form->form()->isRecordInvalidated());
-        QVERIFY(f.query(QStringLiteral("SELECT ") + keyColumn + QStringLiteral(" FROM ") + table
+        QVERIFY(path == ImportElsewhere
+                || f.query(QStringLiteral("SELECT ") + keyColumn + QStringLiteral(" FROM ") + table
                             + QStringLiteral(" WHERE ") + keyColumn + QStringLiteral(" = 2;"))
                     .isEmpty());
 
@@ -159,7 +175,7 @@ private slots:
         if (invoice) {
             QCOMPARE(InvoiceNumbering::next(&other, QString()).number, number);
             QVERIFY(addInvoice(f, 2, QStringLiteral("Bruno"), 4));
-        } else {
+        } else if (path != ImportElsewhere) {
             const auto kind = path == TherapistElsewhere ? MasterDataController::Therapists
                                                          : MasterDataController::Insurers;
             const MasterDataDriver::Values values
@@ -173,6 +189,7 @@ private slots:
                               + QStringLiteral(" = 2;");
         const QList<QStringList> stored = f.query(bruno);
         QCOMPARE(stored.size(), 1);
+        QVERIFY(stored.first().join('|').contains(QStringLiteral("Brun")));
         QVERIFY(!stored.first().contains(typed));
 
         QVERIFY(form);
