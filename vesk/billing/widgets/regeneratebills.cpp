@@ -120,8 +120,9 @@ QStringList regenerateBillsDialog()
         });
         db->close();
         progress.close();
-        for (qint64 n : qAsConst(r.undone)) {
-            if (r.ok)
+        // This program's forms of the undone invoices learn it at once.
+        if (r.ok) {
+            for (qint64 n : qAsConst(r.undone))
                 announceFreedInvoiceNumber(QString::number(n));
         }
         if (!r.ok)
