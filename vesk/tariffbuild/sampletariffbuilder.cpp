@@ -2,6 +2,7 @@
 #include "sampletariffbuilder.h"
 
 #include "codelistbuilder.h"
+#include "medicamentbuilder.h"
 #include "psqlitedatabase.h"
 #include "savefile.h"
 #include "tariffschema.h"
@@ -131,8 +132,10 @@ bool SampleTariffBuilder::buildParts(const QString &sourceFolder, const QString 
     if (!tariffs.open())
         return fail(QStringLiteral("Die Datei %1 kann nicht geöffnet werden.").arg(tariffsPart));
     if (QFileInfo::exists(installedTariffs)) {
-        const QString columns
-            = tableColumns(tariffs, QStringLiteral("MEDIKAMENTE")).join(QLatin1Char(','));
+        const QStringList columnNames = tableColumns(tariffs, QStringLiteral("MEDIKAMENTE"));
+        const QString columns = columnNames.join(QLatin1Char(','));
+        // Kept as a save stores them: an older file may hold a Swissmedic number unpadded.
+        const int smNr = columnNames.indexOf(QStringLiteral("SM_NR"));
         PSQLiteDatabase installed(installedTariffs);
         if (installed.open()) {
             installed.exec(QStringLiteral("SELECT ") + columns
@@ -142,8 +145,8 @@ bool SampleTariffBuilder::buildParts(const QString &sourceFolder, const QString 
             const QString marks = placeholders(columns.count(QLatin1Char(',')) + 1);
             for (const QStringList &row : own) {
                 QVariantList values;
-                for (const QString &v : row)
-                    values.append(v);
+                for (int c = 0; c < row.size(); ++c)
+                    values.append(c == smNr ? normalisedSwissmedicNumber(row.at(c)) : row.at(c));
                 tariffs.exec(QStringLiteral("INSERT INTO MEDIKAMENTE (") + columns
                                  + QStringLiteral(") VALUES (") + marks + QStringLiteral(");"),
                              values);

@@ -125,6 +125,9 @@ void TstSampleTariffBuilder::ownMedicamentsAreKept()
         QVERIFY(db.open());
         db.exec("INSERT INTO MEDIKAMENTE (BEZ_D,PREIS,GRUPPE,SM_NR,DAT_VON,DAT_BIS) VALUES "
                 "('Hausmischung O''Brien','12.00','Eigene','99000001','20000101','99991231');");
+        // Recorded by an older version: the Swissmedic number without its leading zeros.
+        db.exec("INSERT INTO MEDIKAMENTE (BEZ_D,PREIS,GRUPPE,SM_NR,DAT_VON,DAT_BIS) VALUES "
+                "('Salbe alt','3.00','Eigene','12345','20000101','99999999');");
         db.exec("INSERT INTO MEDIKAMENTE (BEZ_D,GRUPPE) VALUES ('Alte Liste','01.01.10');");
         db.close();
     }
@@ -132,8 +135,10 @@ void TstSampleTariffBuilder::ownMedicamentsAreKept()
     QVERIFY2(builder.build(lists.path(), folder.path()), qPrintable(builder.errorText()));
     QVERIFY(builder.build(lists.path(), folder.path())); // twice: kept once, not doubled
     QCOMPARE(select(tariffs,
-                    "SELECT BEZ_D,PREIS,SM_NR,DAT_BIS FROM MEDIKAMENTE WHERE GRUPPE = 'Eigene';"),
-             QList<QStringList>({{"Hausmischung O'Brien", "12.00", "99000001", "99991231"}}));
+                    "SELECT BEZ_D,PREIS,SM_NR,DAT_BIS FROM MEDIKAMENTE WHERE GRUPPE = 'Eigene' "
+                    "ORDER BY BEZ_D;"),
+             QList<QStringList>({{"Hausmischung O'Brien", "12.00", "99000001", "99991231"},
+                                 {"Salbe alt", "3.00", "00012345", "99999999"}}));
     QCOMPARE(select(tariffs, "SELECT * FROM MEDIKAMENTE WHERE BEZ_D = 'Alte Liste';").size(), 0);
 }
 

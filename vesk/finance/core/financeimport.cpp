@@ -112,6 +112,130 @@ QString importRappenText(qint64 rappen, bool zeroFrancs = false, const char *suf
     return QString::fromLatin1(buffer, digits + extra);
 }
 
+// How a single plain blank between groups of digits reads where no currency stands before
+// the number: as a thousands mark ("1 250.00") or as the gap between two columns ("2 250.00").
+enum class BlankGroups
+{
+    Join,
+    Separate
+};
+
+// One amount of a text.
+struct TextAmount
+{
+    qint64 rappen;
+    int start;        // of its sign or first digit
+    bool money;       // written with its two Rappen or a dash: "250.00", "250,00", "250.-"
+    bool blankJoined; // a plain blank joined its groups without a currency before it
+};
+
+bool amountDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// Thousands marks: apostrophe, typographic apostrophe, blank, no-break, narrow no-break and thin
+// space, one of them between two groups.
+bool amountGroupMark(QChar c)
+{
+    const ushort u = c.unicode();
+    return u == '\'' || u == 0x2019 || u == ' ' || u == 0x00a0 || u == 0x202f || u == 0x2009;
+}
+
+// Whether a currency stands right before position at: "CHF ", "Fr. ", "SFr.", "EUR ", "€".
+bool amountAfterCurrency(const QString &text, int at)
+{
+    static const QRegularExpression currency(
+        QStringLiteral("(?<!\\p{L})(?:chf|s?fr\\.?|eur|\\x{20ac})[ :\\x{00a0}]*\\z"),
+        QRegularExpression::CaseInsensitiveOption);
+    return currency.match(text.left(at), std::max(0, at - 12)).hasMatch();
+}
+
+// The amounts of a text in their order, read one way for both the statement pairing and the
+// receipt renaming. A number counts by itself: not the part of a longer number, of a date
+// ("05.03.2027") or of a number with more decimals ("50.005"), nor after a broken grouping
+// ("12'34.00"). Thousands are groups of exactly three digits behind one mark; two blanks or a
+// tab part columns. Francs end in up to two decimals or a dash ("250.-", "250.–", "250.—"). A
+// minus ("-", "−", "–") right before the digits, not after a letter or digit, makes it negative.
+QList<TextAmount> amountsInText(const QString &text, BlankGroups blanks)
+{
+    QList<TextAmount> found;
+    const int n = text.size();
+    const auto digitAt = [&](int i) { return i >= 0 && i < n && amountDigit(text.at(i)); };
+    const auto pointAt = [&](int i) {
+        return i >= 0 && i < n
+               && (text.at(i) == QLatin1Char('.') || text.at(i) == QLatin1Char(','));
+    };
+    int i = 0;
+    while (i < n) {
+        if (!amountDigit(text.at(i))) {
+            ++i;
+            continue;
+        }
+        const int first = i;
+        int j = i;
+        while (digitAt(j))
+            ++j;
+        i = j;
+        const QChar before = first > 0 ? text.at(first - 1) : QChar();
+        if (pointAt(first - 1) || before == QLatin1Char('\'') || before == QChar(0x2019))
+            continue;
+        int start = first;
+        bool negative = false;
+        if (before == QLatin1Char('-') || before == QChar(0x2212) || before == QChar(0x2013)) {
+            const QChar sign = first > 1 ? text.at(first - 2) : QChar();
+            if (!sign.isLetterOrNumber()) {
+                negative = true;
+                start = first - 1;
+            }
+        }
+        QString digits = text.mid(first, j - first);
+        bool blankJoined = false;
+        if (j - first <= 3) {
+            int currency = -1; // asked once, at the first plain blank
+            while (j < n && amountGroupMark(text.at(j)) && digitAt(j + 1) && digitAt(j + 2)
+                   && digitAt(j + 3) && !digitAt(j + 4)) {
+                if (text.at(j) == QLatin1Char(' ')) {
+                    if (currency < 0)
+                        currency = amountAfterCurrency(text, start) ? 1 : 0;
+                    if (currency == 0 && blanks == BlankGroups::Separate)
+                        break;
+                    blankJoined = blankJoined || currency == 0;
+                }
+                digits += text.mid(j + 1, 3);
+                j += 4;
+            }
+        }
+        i = j;
+        QString cents = QStringLiteral("00");
+        bool money = false;
+        if (pointAt(j) && digitAt(j + 1)) {
+            int k = j + 1;
+            while (digitAt(k))
+                ++k;
+            i = k;
+            // More decimals, or a date or number going on: no amount.
+            if (k - j - 1 > 2 || (pointAt(k) && digitAt(k + 1)))
+                continue;
+            money = k - j - 1 == 2;
+            cents = text.mid(j + 1, k - j - 1).leftJustified(2, QLatin1Char('0'));
+        } else if (j + 1 < n && text.at(j) == QLatin1Char('.')
+                   && (text.at(j + 1) == QLatin1Char('-') || text.at(j + 1) == QChar(0x2013)
+                       || text.at(j + 1) == QChar(0x2014))) {
+            money = true;
+            i = j + 2;
+        } else if (j + 1 < n && amountGroupMark(text.at(j)) && text.at(j) != QLatin1Char(' ')
+                   && digitAt(j + 1)) {
+            continue; // a broken grouping: "12'34.00"
+        }
+        if (digits.size() > 12)
+            continue;
+        const qint64 rappen = digits.toLongLong() * 100 + cents.toLongLong();
+        found.append({negative ? -rappen : rappen, start, money, blankJoined});
+    }
+    return found;
+}
+
 } // namespace
 
 namespace Bookkeeping {
@@ -131,56 +255,67 @@ bool settlementRappen(const QString &text, qint64 *rappen)
     return std::fabs(cents - double(*rappen)) < 1e-6;
 }
 
-// The amounts a statement text names, in Rappen: numbers standing by themselves ("1250.00",
-// "1'250.00", "250.-"), not the digits of a longer number or of a date.
+// The amounts a statement text names, in Rappen: see the header. Where a plain blank may be a
+// thousands mark or a gap between columns ("2 250.00"), both readings count: the payer and the
+// date still decide which line a settlement takes.
 QList<qint64> textAmounts(const QString &text)
 {
-    static const QRegularExpression number(
-        QStringLiteral("(?<![\\d.,'])\\d[\\d']*(?:[.,]\\d+|\\.-)?(?![.,]?\\d)"));
-    // The typographic apostrophe of a thousands mark ("1’250.00") reads as the plain one.
-    QString t = text;
-    t.replace(QChar(0x2019), QLatin1Char('\''));
     QList<qint64> amounts;
-    QRegularExpressionMatchIterator it = number.globalMatch(t);
-    while (it.hasNext()) {
-        qint64 rappen = 0;
-        if (settlementRappen(it.next().captured(0), &rappen))
-            amounts << rappen;
+    bool blankJoined = false;
+    for (const TextAmount &a : amountsInText(text, BlankGroups::Join)) {
+        amounts << a.rappen;
+        blankJoined = blankJoined || a.blankJoined;
+    }
+    if (blankJoined) {
+        for (const TextAmount &a : amountsInText(text, BlankGroups::Separate)) {
+            if (!amounts.contains(a.rappen))
+                amounts << a.rappen;
+        }
     }
     return amounts;
 }
 
-// The total a receipt's text shows: see the header. A number that goes on with digits or a
-// decimal point is no amount ("50.005", a date "05.03.2027"); a label counts when only letters,
-// blanks and signs stand between it and the amount, not over a line ("Total CHF ",
-// "Betrag: Fr. ").
+// The total a receipt's text shows: see the header. A label counts when only letters, blanks
+// and signs stand between it and the amount, not over a line ("Total CHF ", "Betrag: Fr. ").
+// When a plain blank decides the total (a count column "Total 2 250.00" or the thousands of
+// 2250.00), the total is not known.
 bool receiptTotal(const QString &text, qint64 *rappen)
 {
-    static const QRegularExpression amount(QStringLiteral(
-        "(?<![\\d.,'\\x{2019}])(\\d{1,3}(?:['\\x{2019} \\x{00a0}\\x{202f}\\x{2009}]\\d{3})+|\\d+)"
-        "(?:[.,](\\d\\d)|\\.[-\\x{2013}\\x{2014}])(?![.,]?\\d)"));
+    static const QRegularExpression payout(
+        QStringLiteral("(?:auszahlung|ausbezahlt)[^\\d\\n]{0,24}\\z"),
+        QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression label(
         QStringLiteral("(?:total|betrag|summe)[^\\d\\n]{0,24}\\z"),
         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression marks(
-        QStringLiteral("['\\x{2019} \\x{00a0}\\x{202f}\\x{2009}]"));
-    qint64 largest = -1, largestLabelled = -1;
-    QRegularExpressionMatchIterator it = amount.globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        bool ok = false;
-        const qint64 francs = m.captured(1).remove(marks).toLongLong(&ok);
-        if (!ok || francs > 100000000000LL)
-            continue;
-        const qint64 value = francs * 100 + m.captured(2).toLongLong();
-        largest = std::max(largest, value);
-        const int from = std::max(0, m.capturedStart(0) - 40);
-        if (label.match(text.mid(from, m.capturedStart(0) - from)).hasMatch())
-            largestLabelled = std::max(largestLabelled, value);
-    }
-    if (largest < 0)
+    bool blankJoined = false;
+    const auto totalOf = [&](const QList<TextAmount> &amounts, qint64 *total) {
+        // The largest amount of the best label found: payout, else total, else none.
+        int best = -1;
+        for (const TextAmount &a : amounts) {
+            if (!a.money)
+                continue;
+            blankJoined = blankJoined || a.blankJoined;
+            const int from = std::max(0, a.start - 40);
+            const QString before = text.mid(from, a.start - from);
+            const int rank = payout.match(before).hasMatch() ? 2
+                             : label.match(before).hasMatch() ? 1
+                                                              : 0;
+            if (rank > best || (rank == best && a.rappen > *total)) {
+                best = rank;
+                *total = a.rappen;
+            }
+        }
+        return best >= 0;
+    };
+    qint64 joined = 0;
+    if (!totalOf(amountsInText(text, BlankGroups::Join), &joined))
         return false;
-    *rappen = largestLabelled >= 0 ? largestLabelled : largest;
+    if (blankJoined) {
+        qint64 separate = 0;
+        if (!totalOf(amountsInText(text, BlankGroups::Separate), &separate) || separate != joined)
+            return false;
+    }
+    *rappen = joined;
     return true;
 }
 

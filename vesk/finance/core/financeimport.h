@@ -80,13 +80,20 @@ QStringList dropRepeatedSettlements(QList<Settlement> *settlements, QStringList 
 // for one that is no number and for one with parts of a Rappen.
 bool settlementRappen(const QString &text, qint64 *rappen);
 // The amounts a text names, in Rappen: numbers standing by themselves ("1250.00", "1'250.00",
-// "250.-"), not the digits of a longer number or of a date.
+// "1 250.-", "250", "-50.00"), not the digits of a longer number or of a date. Receipts and
+// statements are read by one reader: thousands are groups of three behind one mark
+// (apostrophe, typographic apostrophe, blank, no-break or thin space), two blanks or a tab part
+// columns, francs end in up to two decimals or a dash ("250.-", "250.–"), a minus before the
+// digits makes an amount negative. Where a plain blank without a currency before it may part a
+// count column from its amount ("2 250.00"), both readings are listed.
 QList<qint64> textAmounts(const QString &text);
-// The total a receipt's text shows, in Rappen: the largest amount labelled "Total", "Betrag"
-// or "Summe" ("Total CHF 1'250.00", "Zu zahlender Betrag: 250.-"), else the largest amount of
-// the text. Amounts have their Rappen or a dash ("250.00", "250,00", "250.-"); the thousands
-// are one number whatever mark stands between them (apostrophe, typographic apostrophe, blank,
-// no-break or thin space). False when the text shows no amount.
+// The total a receipt's text shows, in Rappen: the largest amount labelled as the payout
+// ("Auszahlungsbetrag", "Auszahlung", "ausbezahlt"), else the largest labelled "Total",
+// "Betrag" or "Summe" ("Total CHF 1'250.00", "Zu zahlender Betrag: 250.-"), else the largest
+// amount of the text. Only amounts with their Rappen or a dash count ("250.00", "250,00",
+// "250.-"), read as textAmounts reads them. False when the text shows no amount, and when the
+// total depends on whether a plain blank is a thousands mark or the gap before a count column
+// ("Total 2 250.00" without a currency before it): the renaming then stops.
 bool receiptTotal(const QString &text, qint64 *rappen);
 
 // The receipt name of a settlement: payer in lower case, yyyyMMdd (of d.M.yyyy), "_", total,

@@ -114,6 +114,7 @@ QList<OwnMedicament> forCarrying(const QList<OwnMedicament> &rows)
         OwnMedicament m = strippedMedicament(raw);
         if (m.isBlank())
             continue;
+        m.swissmedicNr = normalisedSwissmedicNumber(m.swissmedicNr);
         m.maker.replace(QLatin1Char(','), QLatin1Char('.'));
         const QString key = ownMediRowKey(m);
         if (seen.contains(key))
@@ -250,13 +251,27 @@ QString checkRows(const QList<OwnMedicament> &rows)
     return message;
 }
 
+OwnMedicament storedForm(const OwnMedicament &row)
+{
+    OwnMedicament m = strippedMedicament(row);
+    // Stored as the lists store it, so that a scanned pack's eight digits find "1234567".
+    m.swissmedicNr = normalisedSwissmedicNumber(m.swissmedicNr);
+    m.maker.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (!m.price.isEmpty())
+        m.price = normalisedPrice(m.price);
+    if (m.validFrom.isEmpty())
+        m.validFrom = QStringLiteral("20000101");
+    if (m.validTo.isEmpty())
+        m.validTo = QStringLiteral("99999999");
+    return m;
+}
+
 QList<OwnMedicament> forSaving(const QList<OwnMedicament> &rows)
 {
     QList<OwnMedicament> out;
     QSet<QString> seen;
     for (const OwnMedicament &raw : rows) {
         OwnMedicament m = strippedMedicament(raw);
-        // Stored as the lists store it, so that a scanned pack's eight digits find "1234567".
         m.swissmedicNr = normalisedSwissmedicNumber(m.swissmedicNr);
         const QString key = ownMediRowKey(m);
         if (seen.contains(key))
@@ -265,13 +280,7 @@ QList<OwnMedicament> forSaving(const QList<OwnMedicament> &rows)
         if (m.name.isEmpty() || (m.pharmacode.isEmpty() && m.swissmedicNr.isEmpty())
             || m.price.isEmpty())
             continue;
-        m.maker.replace(QLatin1Char(','), QLatin1Char('.'));
-        m.price = normalisedPrice(m.price);
-        if (m.validFrom.isEmpty())
-            m.validFrom = QStringLiteral("20000101");
-        if (m.validTo.isEmpty())
-            m.validTo = QStringLiteral("99999999");
-        out << m;
+        out << storedForm(m);
     }
     return out;
 }

@@ -38,8 +38,9 @@ QStringList editorTitles();
 // The own medicaments of an open tariff database, in table order. *ok is false when the
 // statement failed (a database without MEDIKAMENTE).
 QList<OwnMedicament> read(PSQLiteDatabase &db, bool *ok = nullptr);
-// Values stripped, rows equal to an earlier one and blank rows left out, commas of the maker
-// turned into points: the rows as a tariff update carries them into a new database.
+// Values stripped, the Swissmedic number padded as a save pads it, rows equal to an earlier one
+// and blank rows left out, commas of the maker turned into points: the rows as a tariff update
+// carries them into a new database.
 QList<OwnMedicament> forCarrying(const QList<OwnMedicament> &rows);
 // Replaces the own medicaments of the open database by rows, in one transaction, and checks
 // that exactly these rows are stored before committing. False with a German text in *error.
@@ -55,6 +56,10 @@ QString normalisedPrice(const QString &price);
 // The check of the editor's rows before saving (row numbers count from 1): empty when all rows
 // may be saved, else the message to show. Rows whose first five values are empty are skipped.
 QString checkRows(const QList<OwnMedicament> &rows);
+// A row as a save stores it: stripped, the Swissmedic number as the lists store it (eight
+// digits, "1234567" -> "01234567"), maker commas as points, a given price normalised, the open
+// dates filled ("20000101", "99999999").
+OwnMedicament storedForm(const OwnMedicament &row);
 // The rows a save stores: stripped, blank and repeated rows left out, rows without name, code or
 // price left out, maker commas as points, price normalised, open dates filled ("20000101",
 // "99999999").

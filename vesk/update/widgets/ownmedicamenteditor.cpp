@@ -39,26 +39,14 @@ bool openOwnMediTariffs(PSQLiteDatabase &db)
     return db.open();
 }
 
-// A row as it would be stored, for comparing the list with the database: stripped, the price
-// normalised, the open dates filled; rows with nothing to keep are left out, repeats count once.
+// The rows as they would be stored, for comparing the list with the database: rows with nothing
+// to keep are left out, repeats count once.
 QStringList ownMediComparable(const QList<OwnMedicament> &rows)
 {
     QStringList keys;
-    for (const OwnMedicament &raw : rows) {
-        QStringList v = raw.values();
-        for (QString &c : v)
-            c = c.trimmed();
-        OwnMedicament m = OwnMedicament::fromValues(v);
-        if (m.isBlank())
-            continue;
-        m.maker.replace(QLatin1Char(','), QLatin1Char('.'));
-        if (!m.price.isEmpty())
-            m.price = OwnMedicaments::normalisedPrice(m.price);
-        if (m.validFrom.isEmpty())
-            m.validFrom = QStringLiteral("20000101");
-        if (m.validTo.isEmpty())
-            m.validTo = QStringLiteral("99999999");
-        keys << m.values().join(QChar(0x1f));
+    for (const OwnMedicament &m : rows) {
+        if (!m.isBlank())
+            keys << OwnMedicaments::storedForm(m).values().join(QChar(0x1f));
     }
     keys.sort();
     keys.removeDuplicates();
@@ -140,6 +128,14 @@ void OwnMedicamentEditor::load()
     db.close();
 }
 
+void OwnMedicamentEditor::showStored()
+{
+    m_list->removeAllLines();
+    for (const OwnMedicament &m : m_stored)
+        appendRow(m.values());
+    m_list->adjustAllColumnWidths();
+}
+
 QList<OwnMedicament> OwnMedicamentEditor::rows() const
 {
     QList<OwnMedicament> rows;
@@ -203,14 +199,16 @@ void OwnMedicamentEditor::saveToDatabase()
     const bool ok = OwnMedicaments::replaceAll(db, saving, &error, &now);
     db.close();
     wait.set(false);
-    if (ok)
-        m_stored = saving;
     if (!ok) {
         Messages::show(QStringLiteral(" ") + error
                            + QStringLiteral("\nEs wurde nichts gespeichert. "),
                        6000, QStringLiteral("Fehler"));
         return;
     }
+    // The list shows what is stored now (numbers padded, prices with their decimals), so the
+    // window holds no change after a save.
+    m_stored = saving;
+    showStored();
     Messages::show(
         saving.size() == 1
             ? QStringLiteral(" Speichern von einem Medikament war erfolgreich. ")

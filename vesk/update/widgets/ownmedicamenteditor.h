@@ -52,6 +52,8 @@ protected:
 
 private:
     void load();
+    // Fills the list with the rows as stored.
+    void showStored();
     void appendRow(const QStringList &values);
     // The list differs from what was loaded or last saved.
     bool hasUnsavedChanges() const;

@@ -1038,6 +1038,50 @@ private slots:
         QCOMPARE(Bookkeeping::categoryLabel(rules, number, date), label);
     }
 
+    // Statement texts and receipts are read by one reader: the amounts a text names, and the
+    // total a receipt shows (-1: not known, the renaming stops).
+    void amountsOfATextAndReceiptTotal_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<qint64>>("amounts");
+        QTest::addColumn<qint64>("total");
+        QTest::newRow("en dash behind blank thousands")
+            << QString("Total CHF 1 250.") + QChar(0x2013) << QList<qint64>{125000}
+            << qint64(125000);
+        QTest::newRow("no-break space in a statement")
+            << QString("Gutschrift CSS 1") + QChar(0x00a0) + "250.00 Ref 4711"
+            << QList<qint64>{125000, 471100} << qint64(125000);
+        QTest::newRow("minus sign")
+            << QString("Storno Kasse Total ") + QChar(0x2212) + "250.00"
+            << QList<qint64>{-25000} << qint64(-25000);
+        QTest::newRow("count column behind a tab")
+            << QString("Total\t2\t250.00") << QList<qint64>{200, 25000} << qint64(25000);
+        QTest::newRow("count column behind two blanks")
+            << QString("Total  2  250.00") << QList<qint64>{200, 25000} << qint64(25000);
+        QTest::newRow("count column or thousands behind one blank")
+            << QString("Total 2 250.00") << QList<qint64>{225000, 200, 25000} << qint64(-1);
+        QTest::newRow("one blank behind a currency")
+            << QString("Betrag Fr. 2 250.-") << QList<qint64>{225000} << qint64(225000);
+        QTest::newRow("blank between a smaller line and the total")
+            << QString("Menge 2 100.00\nTotal CHF 300.00")
+            << QList<qint64>{210000, 30000, 200, 10000} << qint64(30000);
+        QTest::newRow("dates, broken groups and more decimals")
+            << QString("05.03.2027 12'34.00 50.005") << QList<qint64>{} << qint64(-1);
+        QTest::newRow("payout under a larger total")
+            << QString("Total CHF 400.00\nSelbstbehalt CHF 150.00\nAuszahlungsbetrag CHF 250.00")
+            << QList<qint64>{40000, 15000, 25000} << qint64(25000);
+    }
+    void amountsOfATextAndReceiptTotal()
+    {
+        QFETCH(QString, text);
+        QFETCH(QList<qint64>, amounts);
+        QFETCH(qint64, total);
+        QCOMPARE(Bookkeeping::textAmounts(text), amounts);
+        qint64 shown = -1;
+        const bool known = Bookkeeping::receiptTotal(text, &shown);
+        QCOMPARE(known ? shown : qint64(-1), total);
+    }
+
     void settlementBlocks()
     {
         const QList<Bookkeeping::Settlement> lf

@@ -128,6 +128,14 @@ private slots:
         QTest::newRow("in step, subtotal and total")
             << QString("Kasse Subtotal 200.00 Porto 50.00 Betrag: Fr. 250.-")
             << QString("CSS Betrag CHF 1") + QChar(0x202f) + "250,00 am 06.03.2027" << renamed;
+        // An insurer's receipt shows what it billed and what it paid: the payout is its total.
+        QTest::newRow("in step, payout under a larger total")
+            << QString("Kasse Rechnungen Total CHF 400.00\nSelbstbehalt CHF 150.00\n"
+                       "Auszahlungsbetrag CHF 250.00")
+            << QString("CSS Total CHF 1'250.00") << renamed;
+        QTest::newRow("payout not the settlement's total")
+            << QString("Kasse Total CHF 250.00 Franchise CHF 50.00 Auszahlungsbetrag CHF 200.00")
+            << QString("CSS Total CHF 1'250.00") << untouched;
         // Typeset receipts write the francs with a dash of their own.
         QTest::newRow("in step, en dash")
             << QString("Kasse Subtotal 200.00 Porto 50.00 Total CHF 250.") + QChar(0x2013)
@@ -178,6 +186,10 @@ private slots:
         QTest::newRow("receipt writes 1'250.00")
             << QByteArray("CSS\t05.03.2027\t1250\n1\t1250\n") << "Pos. 3 Total 1'250.00"
             << "css20270305_1250.pdf";
+        // "2" counts the invoices: whether the blank is a thousands mark cannot be told.
+        QTest::newRow("count column before the amount")
+            << QByteArray("Kasse\t05.03.2013\t2250.00\n1\t2250.00\n") << "Total 2 250.00"
+            << "s1.pdf";
         QTest::newRow("payer with a folder")
             << QByteArray("../weg\t05.03.2013\t50.00\n1\t50.00\n") << "50.00"
             << "s1.pdf";

@@ -226,6 +226,46 @@ private slots:
         ListBoxes::setAsker(old);
     }
 
+    // After a save the list shows what was stored (Swissmedic numbers padded to their eight
+    // digits, also that of a medicament an older version stored, prices with their decimals),
+    // and closing asks nothing.
+    void savedListShowsWhatIsStored()
+    {
+        SampleFolder f;
+        QVERIFY(f.insert(QStringLiteral("tariffs/tariffs.db"), QStringLiteral("MEDIKAMENTE"),
+                         {"BEZ_D", "SUBSTANZ", "PHARMACODE", "SM_NR", "PREIS", "HERSTELLER",
+                          "DAT_VON", "DAT_BIS", "GRUPPE"},
+                         {{"Alt", "", "", "98765", "3.00", "", "20000101", "99999999", "Eigene"}}));
+        QStringList asked;
+        const ListBoxes::Asker old = ListBoxes::setAsker([&](const ListBoxes::Box &box) {
+            asked << box.text;
+            return 1; // "Nein, zurück"
+        });
+        auto *editor = new OwnMedicamentEditor;
+        QPointer<OwnMedicamentEditor> alive(editor);
+        editor->show();
+        editor->list()->addLine({"Salbe", "", "", "1234567", "12", "", "", ""});
+        click(*editor, QStringLiteral("In Datenbank speichern"));
+        const QList<QStringList> stored{
+            {"Alt", "", "", "00098765", "3.00", "", "20000101", "99999999"},
+            {"Salbe", "", "", "01234567", "12.00", "", "20000101", "99999999"}};
+        QCOMPARE(storedOwn(f), stored);
+        QList<QStringList> shown;
+        for (int r = 0; r < editor->list()->numRows(); ++r) {
+            QStringList row;
+            for (int dc = 0; dc < 8; ++dc)
+                row << editor->list()->cellValue(r, dc);
+            shown << row;
+        }
+        QCOMPARE(shown,
+                 (QList<QStringList>{{"Alt", "", "", "00098765", "3.00", "", "20000101", ""},
+                                     {"Salbe", "", "", "01234567", "12.00", "", "20000101", ""}}));
+        QVERIFY(editor->close());
+        QVERIFY2(asked.isEmpty(), qPrintable(asked.join('\n')));
+        QTRY_VERIFY(!alive);
+        ListBoxes::setAsker(old);
+    }
+
     void deleteAllAsksFirst()
     {
         SampleFolder f;

@@ -246,7 +246,8 @@ private slots:
             ownRows(installed),
             (QList<QStringList>{{"Salbe O'Brien", "Zink", "1234567", "", "12.50", "Müller. Basel",
                                  "20000101", "99999999"},
-                                {"Tropfen", "", "", "98765", "3.00", "", "20100101", "20301231"}}));
+                                {"Tropfen", "", "", "00098765", "3.00", "", "20100101",
+                                 "20301231"}}));
         QStringList left = QDir(f.file(QStringLiteral("tariffs")))
                                .entryList({QStringLiteral("tariffs*")}, QDir::Files);
         QCOMPARE(left, QStringList{"tariffs.db"});
