@@ -131,6 +131,14 @@ private slots:
         QVERIFY2(m_questions.last().contains(QStringLiteral("nicht gespeichert")), qPrintable(m_questions.last()));
         QCOMPARE(w->metaListWidget()->numRows(), 2);
 
+        // Escape does not close the browser, in the positions or in the window: nothing is lost
+        // by it, and nothing is asked.
+        QTest::keyClick(w->metaListWidget(), Qt::Key_Escape);
+        QTest::keyClick(w, Qt::Key_Escape);
+        QVERIFY(w && w->isVisible());
+        QCOMPARE(w->metaListWidget()->numRows(), 2);
+        QCOMPARE(m_questions.size(), 1);
+
         // "Ja" while the database still refuses: said so, the window stays.
         f.notices.clear();
         m_answers = {0};
