@@ -21,14 +21,18 @@ void mainWindow::metatarifeList()
             if (mainWindowInstance)
                 mainWindowInstance->statusBar()->showMessage(text);
         });
-    // One browser at a time: a new one takes the place and size of the open one.
+    // One browser at a time: a new one takes the place and size of the open one. An open one
+    // that keeps positions not stored ("Abbrechen", or a save refused again) stays and is shown.
     QRect geometry;
     bool maximized = true;
     for (QMdiSubWindow *sub : m_workspace->subWindowList()) {
         if (sub->widget() && sub->widget()->objectName() == QLatin1String("childMetaWspace")) {
             geometry = sub->geometry();
             maximized = sub->isMaximized();
-            sub->close();
+            if (!sub->close()) {
+                m_workspace->setActiveSubWindow(sub);
+                return;
+            }
         }
     }
     auto *window = new METAwindow(m_workspace, QString(), "childMetaWspace");

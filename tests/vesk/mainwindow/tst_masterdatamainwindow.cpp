@@ -11,6 +11,7 @@
 #include "testregistry.h"
 
 #include <QMenu>
+#include <QPointer>
 #include <QTimer>
 #include <QtTest>
 
@@ -178,6 +179,42 @@ private slots:
         db.exec("SELECT count(*) FROM metatitel_vesk;");
         QCOMPARE(db.rows(), QList<QStringList>{{"0"}});
         db.close();
+    }
+
+    // "Auflisten" again replaces the open browser only once its positions not stored are settled:
+    // "Abbrechen" keeps the open one with them, "Nein" lets the new one take its place.
+    void secondBrowserAsksAboutTheOpenOne()
+    {
+        MainWindowFixture f;
+        {
+            PSQLiteDatabase db(f.folder.file(connectionSettings.databaseFile));
+            QVERIFY(db.open());
+            db.exec("INSERT INTO metatitel_vesk (nr, text) VALUES ('1', 'Eins');");
+            QVERIFY(db.lastError().isEmpty());
+        }
+        QList<int> answers{2, 1};
+        QStringList questions;
+        const auto previousBoxes = ListBoxes::setAsker([&](const ListBoxes::Box &box) {
+            questions << box.text;
+            return answers.isEmpty() ? 2 : answers.takeFirst();
+        });
+        f.window->metatarifeList();
+        QPointer<METAwindow> first = f.window->findChild<METAwindow *>("childMetaWspace");
+        QVERIFY(first);
+        // A position the database did not take, as a refused save leaves it in the window.
+        first->metaListWidget()->addLine({"1", "T1", "Bericht", "", "12.50", "", "", "", "0", "12.50", "Talt"});
+
+        f.window->metatarifeList();
+        QCOMPARE(questions.size(), 1);
+        QVERIFY(first);
+        QCOMPARE(f.window->findChildren<METAwindow *>("childMetaWspace").size(), 1);
+        QCOMPARE(first->metaListWidget()->numRows(), 1);
+
+        f.window->metatarifeList();
+        QCOMPARE(questions.size(), 2);
+        QTRY_VERIFY(!first);
+        QCOMPARE(f.window->findChildren<METAwindow *>("childMetaWspace").size(), 1);
+        ListBoxes::setAsker(previousBoxes);
     }
 };
 

@@ -307,7 +307,7 @@ void METAwindow::buildMetaTitlePage()
     metaTitelList->setColumnTitles({QStringLiteral("Nr        "), QStringLiteral("Text")});
     connectIfPresent(metaTitelList, SIGNAL(doubleClicked(int, int, int, const QPoint &)), SLOT(metaTitelOpen(int)));
     connectIfPresent(metaTitelList, SIGNAL(signalReturn(int)), SLOT(metaTitelOpen(int)));
-    connectIfPresent(metaTitelList, SIGNAL(currentChanged(int, int)), SLOT(metaTitelshowItems(int, int)));
+    connectIfPresent(metaTitelList, SIGNAL(currentChanged(int, int)), SLOT(metaTitelChosen(int, int)));
     connectIfPresent(metaTitelList, SIGNAL(contextMenuRequested(int, int, const QPoint &)),
                      SLOT(metaTitelPopup(int, int, const QPoint &)));
 }

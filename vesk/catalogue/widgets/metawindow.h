@@ -1,6 +1,8 @@
 // METAwindow: the tariff catalogue browser "Metatarif erstellen" and base of the service window.
 #pragma once
 
+#include "unsavedwork.h"
+
 #include <QPointer>
 #include <QSplitter>
 #include <QStringList>
@@ -25,13 +27,25 @@ class progressBar;
 // stored in vesk.ini. The service window derives from it and builds its own widgets into the same
 // members (the base constructor builds nothing). The standalone window is also the editor of the
 // metatariffs (metawindow_editor.cpp): every change is written to the practice database at once.
-class METAwindow : public QSplitter
+// Positions whose save was refused or failed stay in the window as typed; they are its unsaved
+// work, asked about ("Ja" / "Nein" / "Abbrechen") when the window closes, the program quits or
+// another metatariff is chosen. The service window answers the same questions for its own work.
+class METAwindow : public QSplitter, public UnsavedWork
 {
     Q_OBJECT
 public:
     // The standalone window; metaNr names the metatariff being edited (may be empty).
     METAwindow(QWidget *parent, const QString &metaNr, const char *name);
     ~METAwindow() override;
+
+    // The close protocol of the standalone window: the positions shown differ from those stored
+    // by the window's last load or save. "Ja" saves them into the metatariff they were loaded
+    // from; "Nein" shows the stored positions again.
+    bool hasUnsavedWork() const override;
+    bool saveUnsavedWork() override;
+    void dropUnsavedWork() override;
+    QWidget *unsavedWorkWindow() override { return this; }
+    int askUnsavedWork() override;
 
     // How the window reaches the main window's busy note (text, animate; an empty text clears it)
     // and status line; the main window installs them, without them the notes are left out.
@@ -85,7 +99,11 @@ public slots:
     void resetLaborMessage();
 
     // The metatariff editor (metawindow_editor.cpp).
+    // Shows the positions of the metatariff in row, as stored (what the window shows is dropped).
     void metaTitelshowItems(int row, int col);
+    // The user chose the metatariff in row: positions not stored are asked about first, and
+    // "Abbrechen" keeps the metatariff shown with them.
+    void metaTitelChosen(int row, int col);
     void metaTitelNew();
     void metaTitelOpen(int row);
     void metaTitelOpen();
@@ -111,6 +129,9 @@ public slots:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // Closing asks about positions not stored; "Abbrechen" or a save refused again keeps the
+    // window open with them.
+    void closeEvent(QCloseEvent *event) override;
 
 protected:
     PDataList *tarifeList = nullptr;
@@ -197,6 +218,13 @@ private:
     void setBundleHeading(const QString &number);
     // Reads again what is stored of the bundle as the positions the window loaded.
     void rememberStoredPositions(PSQLiteDatabase &db, const QString &number);
+    // Saves the shown positions as those of the metatariff number, over the positions the window
+    // loaded when it is that one; true when they are stored, otherwise the message says why.
+    bool storePositions(const QString &number);
+    // The shown positions, as a save writes them.
+    QList<QStringList> shownPositions() const;
+    // The row of the metatariff list that holds the loaded metatariff, or -1.
+    int loadedBundleRow() const;
     // Says why a save or delete over the loaded positions wrote nothing (what: what was not done).
     void showRefusal(const QString &number, bool changedMeanwhile, bool bundleGone, const QString &what,
                      const QString &failed);
@@ -206,4 +234,8 @@ private:
     QString m_loadedBundle;
     QList<QStringList> m_loadedPositions;
     bool m_positionsLoaded = false;
+    // The shown positions as they were when the window last loaded or stored them.
+    QList<QStringList> m_shownStored;
+    // Counts the loads of positions, so that a step knows whether a question reloaded them.
+    int m_loads = 0;
 };

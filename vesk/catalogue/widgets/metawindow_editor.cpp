@@ -57,6 +57,14 @@ bool askYes(QWidget *parent, const QString &text)
            == 0;
 }
 
+// Positions that belong to no metatariff are not stored anywhere: said, never silently.
+void showNoBundleChosen()
+{
+    Messages::show(QStringLiteral(" Es ist kein Metatarif gewählt: die Positionen wurden nicht gespeichert. \n\n"
+                                  " Legen Sie zuerst einen Metatarif an oder wählen Sie ihn in der Liste. "),
+                   8000);
+}
+
 void saved()
 {
     Messages::show(QStringLiteral(" Speichern war erfolgreich. "), 1600, QStringLiteral("Speichern"));
@@ -173,7 +181,97 @@ void METAwindow::metaTitelshowItems(int row, int)
         if (dc != 2)
             metaList->adjustColumn(dc + 2);
     }
+    m_shownStored = shownPositions();
+    ++m_loads;
     calculateTotal();
+}
+
+void METAwindow::metaTitelChosen(int row, int col)
+{
+    if (!metaTitelList || row < 0 || row >= metaTitelList->numRows())
+        return;
+    if (hasUnsavedWork()) {
+        const QString number = metaTitelList->cellText(row, 0).trimmed();
+        // Another column of the metatariff shown: its positions stay as they are.
+        if (number == m_loadedBundle)
+            return;
+        if (!settleUnsavedWork()) {
+            const int loaded = loadedBundleRow();
+            if (loaded >= 0) {
+                const QSignalBlocker blocker(metaTitelList);
+                metaTitelList->clearSelection();
+                metaTitelList->selectLine(loaded);
+            }
+            return;
+        }
+    }
+    metaTitelshowItems(row, col);
+}
+
+int METAwindow::loadedBundleRow() const
+{
+    if (!metaTitelList || m_loadedBundle.isEmpty())
+        return -1;
+    for (int r = 0; r < metaTitelList->numRows(); ++r) {
+        if (metaTitelList->cellText(r, 0).trimmed() == m_loadedBundle)
+            return r;
+    }
+    return -1;
+}
+
+QList<QStringList> METAwindow::shownPositions() const
+{
+    QList<QStringList> rows;
+    if (!metaList)
+        return rows;
+    for (int r = 0; r < metaList->numRows(); ++r) {
+        QStringList cells;
+        for (int dc = 0; dc < 11; ++dc)
+            cells << metaList->cellText(r, dc);
+        rows << cells;
+    }
+    return rows;
+}
+
+bool METAwindow::hasUnsavedWork() const
+{
+    return metaList && shownPositions() != m_shownStored;
+}
+
+bool METAwindow::saveUnsavedWork()
+{
+    if (m_loadedBundle.isEmpty() || loadedBundleRow() < 0) {
+        showNoBundleChosen();
+        return false;
+    }
+    return storePositions(m_loadedBundle);
+}
+
+void METAwindow::dropUnsavedWork()
+{
+    // What is stored is shown again; without a metatariff the positions simply count as given up.
+    const int loaded = loadedBundleRow();
+    if (loaded >= 0)
+        metaTitelshowItems(loaded, 0);
+    m_shownStored = shownPositions();
+}
+
+int METAwindow::askUnsavedWork()
+{
+    const QString which = m_loadedBundle.isEmpty() ? QString()
+                                                   : QStringLiteral(" des Metatarifs Nr ") + m_loadedBundle;
+    const int answer = ListBoxes::ask(ListBoxes::question(
+        this, windowTitle(),
+        QStringLiteral("Die Positionen") + which
+            + QStringLiteral(" sind noch nicht gespeichert!\n\nSollen diese jetzt gespeichert werden?"),
+        {QStringLiteral("Ja"), QStringLiteral("Nein"), QStringLiteral("Abbrechen")}));
+    return answer == 0 ? Save : answer == 1 ? Drop : Cancel;
+}
+
+void METAwindow::closeEvent(QCloseEvent *event)
+{
+    if (settleOnClose(event))
+        QSplitter::closeEvent(event);
 }
 
 void METAwindow::metaTitelNew()
@@ -296,7 +394,14 @@ void METAwindow::metaTitelOpen(int row)
     if (ok) {
         metaTitelList->setLine({number, name}, row);
         metaTitelList->adjustColumn(2);
-        metaTitelshowItems(row, 0);
+        if (oldNumber == m_loadedBundle && hasUnsavedWork()) {
+            // The positions not stored stay in the window; they now belong to the new number,
+            // under which the stored ones were moved unchanged.
+            m_loadedBundle = number;
+            setBundleHeading(number);
+        } else {
+            metaTitelshowItems(row, 0);
+        }
         saved();
     } else {
         Messages::show(QStringLiteral(" Speichern war nicht erfolgreich! \n Daher Metatarif nicht geändert. "), 3000);
@@ -322,9 +427,16 @@ void METAwindow::metaTitelDelete()
         ok = MetatariffStore::deleteTitle(&db, number);
     }
     if (ok) {
+        // The positions shown go with the metatariff, also those not stored.
+        metaList->removeAllLines();
+        if (number == m_loadedBundle) {
+            m_loadedBundle.clear();
+            m_loadedPositions.clear();
+            m_positionsLoaded = false;
+        }
+        m_shownStored.clear();
         metaTitelList->setSelectionMode(QAbstractItemView::NoSelection);
         metaTitelList->removeLine(row);
-        metaList->removeAllLines();
         metaTitelList->setSelectionMode(QAbstractItemView::SingleSelection);
     }
     const int above = row > 0 ? row - 1 : 0;
@@ -698,6 +810,13 @@ void METAwindow::METAdelete()
         calculateTotal();
         return;
     }
+    if (hasUnsavedWork()) {
+        // Positions not stored are settled first; given up, the stored ones are shown again and
+        // the user chooses the position anew.
+        const int loads = m_loads;
+        if (!settleUnsavedWork() || m_loads != loads)
+            return;
+    }
     if (!askYes(this, QStringLiteral("Wollen Sie die Position\nNr ") + posNr
                           + QStringLiteral("\nwirklich definitiv löschen?")))
         return;
@@ -742,29 +861,31 @@ void METAwindow::showRefusal(const QString &number, bool changedMeanwhile, bool 
 
 bool METAwindow::METAsave()
 {
-    if (!metaList || !metaTitelList || metaList->numRows() == 0 || metaTitelList->numRows() == 0)
+    if (!metaList || !metaTitelList || metaList->numRows() == 0)
         return false;
-    const int current = metaTitelList->currentRow();
-    if (current < 0 || !metaTitelList->isRowSelected(current))
+    const int current = metaTitelList->numRows() == 0 ? -1 : metaTitelList->currentRow();
+    if (current < 0 || !metaTitelList->isRowSelected(current)) {
+        showNoBundleChosen();
         return false;
+    }
+    return storePositions(metaTitelList->cellText(current, 0).trimmed());
+}
+
+bool METAwindow::storePositions(const QString &number)
+{
     PSQLiteDatabase db;
     if (!connectDatabase(&db))
         return false;
-    QList<QStringList> rows;
-    for (int r = 0; r < metaList->numRows(); ++r) {
-        QStringList cells;
-        for (int dc = 0; dc < 11; ++dc)
-            cells << metaList->cellText(r, dc);
-        rows << cells;
-    }
-    const QString number = metaTitelList->cellText(current, 0).trimmed();
+    const QList<QStringList> rows = shownPositions();
     // Saved over the positions this window loaded only while they are still stored so.
     const bool check = m_positionsLoaded && number == m_loadedBundle;
     bool changedMeanwhile = false, bundleGone = false;
     const bool ok = MetatariffStore::savePositions(&db, number, rows, check ? &m_loadedPositions : nullptr,
                                                    &changedMeanwhile, &bundleGone);
-    if (ok)
+    if (ok) {
         rememberStoredPositions(db, number);
+        m_shownStored = rows;
+    }
     db.close();
     if (ok)
         saved();

@@ -879,7 +879,8 @@ void LEwindow::closeEvent(QCloseEvent *event)
     // already closing.
     if (sub)
         sub->close();
-    METAwindow::closeEvent(event);
+    // Settled above: the browser's own question is not asked again.
+    QSplitter::closeEvent(event);
 }
 
 #include "moc_lewindow.cpp"

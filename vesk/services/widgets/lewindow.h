@@ -42,7 +42,7 @@ class QTreeWidgetItem;
 // Keeps its own patient, case and the case's law; sets currentPatientNr and currentCaseNr when it
 // is built, for the next window to open and the catalogue lists. Owned by the workspace (or
 // whoever creates it).
-class LEwindow : public METAwindow, public UnsavedWork
+class LEwindow : public METAwindow
 {
     Q_OBJECT
 public:

@@ -604,8 +604,21 @@ void PXmlValidator::save()
 
 bool PXmlValidator::saveFile()
 {
-    if (m_formatted || isBlank(m_editor->text()) || m_xmlFile.isEmpty() || m_editor->isReadOnly())
+    if (m_formatted || m_editor->isReadOnly())
         return false;
+    // A refusal is always said: without a message the user would take the file as saved.
+    if (isBlank(m_editor->text())) {
+        warn(QStringLiteral("Speichern"),
+             QStringLiteral("Der Text ist leer und wird nicht gespeichert. Die Datei bleibt, wie "
+                            "sie war."));
+        return false;
+    }
+    if (m_xmlFile.isEmpty()) {
+        warn(QStringLiteral("Speichern"),
+             QStringLiteral("Dieser Text gehört zu keiner Datei und ist nicht gespeichert; mit "
+                            "«Speichern unter» lässt er sich in eine Datei schreiben."));
+        return false;
+    }
     if (!QFileInfo::exists(m_xmlFile)) {
         warn(QStringLiteral("Speichern"),
              QStringLiteral("Die Datei ist nicht mehr an ihrem Platz:\n%1\n\nSie wurde seit dem "
@@ -653,8 +666,11 @@ bool PXmlValidator::writeText(const QString &file, const QString &title)
 
 void PXmlValidator::saveAs()
 {
-    if (isBlank(m_editor->text()))
+    if (isBlank(m_editor->text())) {
+        warn(QStringLiteral("Speichern unter"),
+             QStringLiteral("Der Text ist leer und wird nicht gespeichert."));
         return;
+    }
     const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Datei speichern unter"),
                                                       m_startFolder, QStringLiteral("XML-Dateien (*.xml)"),
                                                       nullptr, QFileDialog::DontConfirmOverwrite);

@@ -4,6 +4,7 @@
 
 #include "dialoginput.h"
 #include "dialoglist.h"
+#include "listboxes.h"
 #include "messagesink.h"
 #include "messagewindow.h"
 #include "pinifile.h"
@@ -48,6 +49,8 @@ QString g_kind;
 bool g_correcting = false;
 // The birthday test's own flag: a timer of another test still pending checks g_correcting only.
 bool g_typingBirthday = false;
+// The Escape test's own flag, for the same reason.
+bool g_escaping = false;
 QStringList g_captions;
 void fillAndAccept(dialogInput *dialog)
 {
@@ -79,6 +82,8 @@ private slots:
     void correctedBirthdays_data();
     void correctedBirthdays();
     void impossibleBirthdayInTheList();
+    void escapeWithTypedCorrectionAsks_data();
+    void escapeWithTypedCorrectionAsks();
     void dialogWritesTheFile();
 };
 
@@ -397,6 +402,92 @@ void TestXmlBatchOptions::impossibleBirthdayInTheList()
     QVERIFY(noticesWhenBack.join(QLatin1Char('|')).contains(QStringLiteral("'31.02.1980' ist kein mögliches Datum")));
     fx.db()->exec(QStringLiteral("SELECT geb, geschlecht FROM r_patienten_1_vesk WHERE r_nr = 5;"));
     QCOMPARE(fx.db()->rows().value(0), (QStringList{"19800229", "1"}));
+}
+
+// Escape in the correction list with a correction typed asks as the other editors do:
+// "Abbrechen" keeps the list open with the typing, "Nein" leaves it without storing, "Ja" stores
+// the correction (and the batch ends there, as Escape asked). Without typing Escape just leaves.
+void TestXmlBatchOptions::escapeWithTypedCorrectionAsks_data()
+{
+    QTest::addColumn<bool>("typed");
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<int>("escapes");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("nothing typed") << false << QList<int>{} << 1 << "";
+    QTest::newRow("Abbrechen, then Nein") << true << QList<int>{2, 1} << 2 << "";
+    QTest::newRow("Ja") << true << QList<int>{0} << 1 << "1";
+}
+
+void TestXmlBatchOptions::escapeWithTypedCorrectionAsks()
+{
+    QFETCH(bool, typed);
+    QFETCH(QList<int>, answers);
+    QFETCH(int, escapes);
+    QFETCH(QString, stored);
+    XmlBatchFixture fx;
+    QString error;
+    QVERIFY2(fx.makeInvoice(5, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    fx.setPatient(5, QStringLiteral("geschlecht"), QString());
+    QStringList questions;
+    const ListBoxes::Asker previous = ListBoxes::setAsker([&](const ListBoxes::Box &box) {
+        questions << box.text;
+        return answers.isEmpty() ? 2 : answers.takeFirst();
+    });
+    int escaped = 0;
+    bool keptTyping = true;
+    std::function<void()> correct = [&]() {
+        if (!g_escaping)
+            return;
+        auto *dialog = qobject_cast<dialogList *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            QTimer::singleShot(20, correct);
+            return;
+        }
+        PListEdit *list = dialog->list;
+        if (typed) {
+            list->setCurrentIndex(list->model()->index(0, 5 + 2));
+            list->setText(QStringLiteral("weiblich"));
+        }
+        while (dialog->isVisible() && escaped < 3) {
+            QTest::keyClick(list, Qt::Key_Escape);
+            ++escaped;
+            if (dialog->isVisible())
+                keptTyping = keptTyping && list->cellText(0, 5) == QStringLiteral("weiblich");
+        }
+        if (dialog->isVisible())
+            dialog->done(0);
+    };
+    g_escaping = true;
+    QTimer::singleShot(0, correct);
+    g_numbers = QStringLiteral("5");
+    g_kind.clear();
+    g_captions.clear();
+    RecordingUi ui;
+    MessageWindow::Recorder notices;
+    XmlBatchDialog::setDialogHook(fillAndAccept);
+    XmlBatchDialog::setBatchUi(&ui);
+    bool cancel = false;
+    const QString saved = QDir::currentPath();
+    QDir::setCurrent(programFolder());
+    XmlBatchDialog::run(nullptr, QStringLiteral("MediData"), &cancel);
+    g_escaping = false;
+    QDir::setCurrent(saved);
+    XmlBatchDialog::setDialogHook(nullptr);
+    XmlBatchDialog::setBatchUi(nullptr);
+    ListBoxes::setAsker(previous);
+    QCOMPARE(escaped, escapes);
+    QCOMPARE(questions.size(), typed ? escapes : 0);
+    if (typed) {
+        QVERIFY(keptTyping);
+        QVERIFY2(questions.value(0).contains(QStringLiteral("nicht gespeichert")), qPrintable(questions.value(0)));
+    }
+    QVERIFY(answers.isEmpty());
+    fx.db()->exec(QStringLiteral("SELECT geschlecht FROM r_patienten_1_vesk WHERE r_nr = 5;"));
+    QCOMPARE(fx.db()->rows().value(0).value(0), stored);
+    // Escape ends the run: no file is made.
+    QVERIFY(QDir(programFolder() + QStringLiteral("medidata/XMLinvoices/created"))
+                .entryList({QStringLiteral("*.xml")}, QDir::Files)
+                .isEmpty());
 }
 
 void TestXmlBatchOptions::dialogWritesTheFile()

@@ -4,6 +4,7 @@
 #include "toolsfixture.h"
 
 #include "dialoginput.h"
+#include "listboxes.h"
 #include "messagesink.h"
 #include "pinputlines.h"
 #include "pinvoicereq.h"
@@ -59,6 +60,8 @@ private slots:
     void failedStatementWritesNothing();
     void dialogCorrectsAndTheFileIsValid();
     void dialogWritesBackOnlyChangedLines();
+    void escapeAfterChangesAsks_data();
+    void escapeAfterChangesAsks();
     void batchOffersTheCorrection();
 };
 
@@ -325,6 +328,64 @@ void TestStoredInvoiceCorrection::dialogWritesBackOnlyChangedLines()
     QCOMPARE(changedCells(before, archiveCells(fx.db(), kInvoice)),
              QStringList({QStringLiteral("r_patienten_1_vesk().gesetz_ivg=IV-2"),
                           QStringLiteral("r_patienten_1_vesk().name=Meier")}));
+}
+
+// Escape after a line was changed asks as the other editors do: "Abbrechen" keeps the dialog with
+// the typing, "Nein" closes without writing, "Ja" writes the correction as "OK, korrigieren"
+// does. Without a change Escape just closes.
+void TestStoredInvoiceCorrection::escapeAfterChangesAsks_data()
+{
+    QTest::addColumn<bool>("typed");
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<int>("escapes");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("nothing changed") << false << QList<int>{} << 1 << false;
+    QTest::newRow("Abbrechen, then Nein") << true << QList<int>{2, 1} << 2 << false;
+    QTest::newRow("Ja") << true << QList<int>{0} << 1 << true;
+}
+
+void TestStoredInvoiceCorrection::escapeAfterChangesAsks()
+{
+    QFETCH(bool, typed);
+    QFETCH(QList<int>, answers);
+    QFETCH(int, escapes);
+    QFETCH(bool, written);
+    XmlBatchFixture fx;
+    QString error;
+    QVERIFY2(makeStoredInvoice(fx, &error), qPrintable(error));
+    const QMap<QString, QString> before = archiveCells(fx.db(), kInvoice);
+    QStringList questions;
+    const ListBoxes::Asker previous = ListBoxes::setAsker([&](const ListBoxes::Box &box) {
+        questions << box.text;
+        return answers.isEmpty() ? 2 : answers.takeFirst();
+    });
+    int escaped = 0;
+    bool keptTyping = true;
+    DialogScript script({[&](QDialog *d) {
+        auto *dialog = qobject_cast<dialogInput *>(d);
+        d->show();
+        if (typed)
+            dialog->inputLines->setText(QStringLiteral("12810"), QStringLiteral("Thun"));
+        while (d->isVisible() && escaped < 3) {
+            QTest::keyClick(d, Qt::Key_Escape);
+            ++escaped;
+            if (d->isVisible())
+                keptTyping = keptTyping && dialog->inputLines->text(QStringLiteral("12810")) == QStringLiteral("Thun");
+        }
+        if (d->isVisible())
+            d->done(0);
+        return d->result();
+    }});
+    QMap<QString, QStringList> entries;
+    entries.insert(QStringLiteral("12810_Patient"), {QStringLiteral("Ort 12810"), QStringLiteral("Bern")});
+    QCOMPARE(StoredInvoiceCorrectionDialog::run(nullptr, kInvoice, entries, QString(), QString(), nullptr), written);
+    ListBoxes::setAsker(previous);
+    QCOMPARE(escaped, escapes);
+    QCOMPARE(questions.size(), typed ? escapes : 0);
+    QVERIFY(keptTyping);
+    QVERIFY(answers.isEmpty());
+    QCOMPARE(changedCells(before, archiveCells(fx.db(), kInvoice)),
+             written ? QStringList{QStringLiteral("r_patienten_1_vesk().ort=Thun")} : QStringList());
 }
 
 // The batch's question "korrigiert werden?" leads into the dialog through the batch windows;

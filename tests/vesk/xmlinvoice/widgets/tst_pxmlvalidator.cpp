@@ -687,6 +687,55 @@ private slots:
         UnsavedWork::setAsker(old);
     }
 
+    // A blank text is never written over the file, and "Speichern" says so instead of seeming to
+    // save; "Ja" in the close question says so as well and keeps the window. A text that belongs
+    // to no file points to "Speichern unter".
+    void blankTextIsRefusedAloud()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("blank.xml"));
+        writeBytes(file, "<a>eins</a>\n");
+        PXmlValidator w;
+        QVERIFY(w.openValidate(file));
+        w.show();
+        w.editor()->selectAll();
+        w.editor()->removeSelectedText();
+        w.editor()->insertAt(QStringLiteral("  \n"), 0, 0);
+        QVERIFY(w.hasUnsavedWork());
+        QString message;
+        QPointer<QTimer> watch = catchMessage(&message);
+        QTest::mouseClick(w.saveButton(), Qt::LeftButton);
+        delete watch;
+        QVERIFY2(message.contains(QStringLiteral("leer")), qPrintable(message));
+        QCOMPARE(readBytes(file), QByteArray("<a>eins</a>\n"));
+        QVERIFY(w.hasUnsavedWork());
+
+        QList<int> answers{UnsavedWork::Save, UnsavedWork::Drop};
+        const UnsavedWork::Asker old = UnsavedWork::setAsker(
+            [&](QWidget *, const QString &) { return answers.takeFirst(); });
+        message.clear();
+        watch = catchMessage(&message);
+        QVERIFY(!w.close());
+        delete watch;
+        QVERIFY2(message.contains(QStringLiteral("leer")), qPrintable(message));
+        QVERIFY(w.isVisible());
+        QVERIFY(w.close());
+        QVERIFY(answers.isEmpty());
+        UnsavedWork::setAsker(old);
+        QCOMPARE(readBytes(file), QByteArray("<a>eins</a>\n"));
+
+        PXmlValidator untitled;
+        untitled.show();
+        untitled.editor()->insertAt(QStringLiteral("<a>neu</a>\n"), 0, 0);
+        message.clear();
+        watch = catchMessage(&message);
+        QTest::mouseClick(untitled.saveButton(), Qt::LeftButton);
+        delete watch;
+        QVERIFY2(message.contains(QStringLiteral("Speichern unter")), qPrintable(message));
+        QVERIFY(untitled.hasUnsavedWork());
+        untitled.dropUnsavedWork();
+    }
+
     // The copy of a record sent already opens read-only through the library: shown, validated
     // and formatted, never changed nor saved over the file.
     void sentCopyIsReadOnly()

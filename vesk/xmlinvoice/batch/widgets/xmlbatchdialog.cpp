@@ -10,6 +10,7 @@
 #include "dialoginput.h"
 #include "dialoglist.h"
 #include "invoicesettings.h"
+#include "listboxes.h"
 #include "messagesink.h"
 #include "numberlist.h"
 #include "pbutton.h"
@@ -20,6 +21,7 @@
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "trustx.h"
+#include "unsavedwork.h"
 #include "waitcursor.h"
 
 #include <QApplication>
@@ -89,76 +91,152 @@ QString helpText(const QString &destination, const QString &folder)
     return h;
 }
 
-// The correction list of faulty patient copies; true when the corrections were saved.
-bool correctPatients(PSQLiteDatabase *db, const QList<QStringList> &faulty,
-                     const QList<QList<int>> &faultyInvoices, WaitCursor &cursor)
+// The correction list of faulty patient copies. "Ok, speichern" checks the lines and stores the
+// corrections; the dialog is accepted only once they are stored. Closing it (Escape, "Abbrechen",
+// the close button) with corrections typed asks first: "Ja" stores them, "Nein" gives them up,
+// "Abbrechen" keeps the list open with them.
+class PatientCorrectionDialog : public UnsavedWorkWindow<dialogList>
 {
-    const QStringList genders{QString(), QStringLiteral("weiblich"), QStringLiteral("männlich")};
-    dialogList dialog(nullptr);
-    PListEdit *list = dialog.list;
-    list->setColumnTitles({QStringLiteral("Nr"), QStringLiteral("Fall"), QStringLiteral("Name    "),
-                           QStringLiteral("Vorname"), QStringLiteral("Geboren"), QStringLiteral("Geschlecht"),
-                           QStringLiteral("PLZ  "), QStringLiteral("Ort      ")});
-    list->setColSortBirthday(4);
-    list->setColComboItems(5, genders);
-    // Only the listed copies can be corrected: a line of the user's own would belong to no copy.
-    list->setNewLinesAllowed(false);
-    for (int c = 0; c < 8; ++c)
-        list->setColNotEditable(c, c >= 2);
-    // Each line of a copy is known by its row key, which stays with it when the list is sorted or
-    // a line is removed: its correction goes to the invoices of that copy, never to a position.
-    QHash<QString, int> copyOfKey;
-    for (int i = 0; i < faulty.size(); ++i) {
-        const QStringList &r = faulty.at(i);
-        const int code = r.value(5).toInt();
-        list->addLine({r.value(0), r.value(1), r.value(2), r.value(3), r.value(4),
-                       code >= 0 && code <= 2 ? genders.at(code) : QString(), r.value(6), r.value(7)});
-        copyOfKey.insert(list->dataModel()->key(list->numRows() - 1), i);
+public:
+    PatientCorrectionDialog(PSQLiteDatabase *db, const QList<QStringList> &faulty,
+                            const QList<QList<int>> &faultyInvoices)
+        : UnsavedWorkWindow<dialogList>(nullptr)
+        , m_db(db)
+        , m_faulty(faulty)
+        , m_faultyInvoices(faultyInvoices)
+    {
+        list->setColumnTitles({QStringLiteral("Nr"), QStringLiteral("Fall"), QStringLiteral("Name    "),
+                               QStringLiteral("Vorname"), QStringLiteral("Geboren"), QStringLiteral("Geschlecht"),
+                               QStringLiteral("PLZ  "), QStringLiteral("Ort      ")});
+        list->setColSortBirthday(4);
+        list->setColComboItems(5, m_genders);
+        // Only the listed copies can be corrected: a line of the user's own would belong to no copy.
+        list->setNewLinesAllowed(false);
+        for (int c = 0; c < 8; ++c)
+            list->setColNotEditable(c, c >= 2);
+        // Each line of a copy is known by its row key, which stays with it when the list is sorted
+        // or a line is removed: its correction goes to the invoices of that copy, never to a
+        // position.
+        for (int i = 0; i < faulty.size(); ++i) {
+            const QStringList &r = faulty.at(i);
+            const int code = r.value(5).toInt();
+            list->addLine({r.value(0), r.value(1), r.value(2), r.value(3), r.value(4),
+                           code >= 0 && code <= 2 ? m_genders.at(code) : QString(), r.value(6), r.value(7)});
+            m_copyOfKey.insert(list->dataModel()->key(list->numRows() - 1), i);
+        }
+        buttonOk->setText(QStringLiteral("Ok, speichern"));
+        setWindowTitle(QStringLiteral("Fehlerhafte Pat.-Daten korrigieren"));
+        list->setButtonAdjustCols(topBox);
+        adjustToList();
     }
-    dialog.buttonOk->setText(QStringLiteral("Ok, speichern"));
-    dialog.setWindowTitle(QStringLiteral("Fehlerhafte Pat.-Daten korrigieren"));
-    list->setButtonAdjustCols(dialog.topBox);
-    dialog.adjustToList();
-    cursor.set(false);
-    for (;;) {
-        if (!dialog.exec())
+
+    void accept() override
+    {
+        if (store())
+            QDialog::accept();
+    }
+    void reject() override
+    {
+        if (settleUnsavedWork())
+            QDialog::reject();
+    }
+
+    void commitPendingEdit() override { list->commitOpenEditor(); }
+    bool hasUnsavedWork() const override { return !m_stored && !list->changedLines().isEmpty(); }
+    bool saveUnsavedWork() override
+    {
+        if (!store())
             return false;
+        Messages::show(QStringLiteral(" Die Korrekturen der Patientendaten sind gespeichert. \n\n"
+                                      " Die XML-Dateien werden nicht erstellt. "),
+                       5000);
+        return true;
+    }
+    void dropUnsavedWork() override { list->clearChangedLines(); }
+    int askUnsavedWork() override
+    {
+        const int answer = ListBoxes::ask(ListBoxes::question(
+            this, windowTitle(),
+            QStringLiteral("Die Korrekturen der Patientendaten sind noch nicht gespeichert!\n\n"
+                           "Sollen diese jetzt gespeichert werden?"),
+            {QStringLiteral("Ja"), QStringLiteral("Nein"), QStringLiteral("Abbrechen")}));
+        return answer == 0 ? Save : answer == 1 ? Drop : Cancel;
+    }
+
+private:
+    // Checks the lines and stores them; false, with a message naming the fault, otherwise.
+    bool store()
+    {
+        if (m_stored)
+            return true;
+        commitPendingEdit();
         // Row i of what is saved stands for copy i (empty when its line was removed).
         QList<QStringList> rows;
-        for (int i = 0; i < faulty.size(); ++i)
+        for (int i = 0; i < m_faulty.size(); ++i)
             rows << QStringList();
-        bool complete = true;
+        int incompleteLine = 0;
         QString birthdayFault;
         for (int r = 0; r < list->numRows(); ++r) {
             QStringList v;
             for (int c = 0; c < 8; ++c)
                 v << list->cellValue(r, c).trimmed();
             if (v.at(3).isEmpty() || v.at(4).isEmpty() || QString(v.at(5)).remove(QLatin1Char('.')).size() < 8
-                || v.at(6).isEmpty() || v.at(7).isEmpty())
-                complete = false;
-            else if (birthdayFault.isEmpty())
+                || v.at(6).isEmpty() || v.at(7).isEmpty()) {
+                if (incompleteLine == 0)
+                    incompleteLine = r + 1;
+            } else if (birthdayFault.isEmpty()) {
                 birthdayFault = XmlBatchOptions::birthdayFault(v, r + 1, QDate::currentDate());
-            v[5] = QString::number(qMax(0, genders.indexOf(v.at(5))));
-            const int copy = copyOfKey.value(list->dataModel()->key(r), -1);
+            }
+            v[5] = QString::number(qMax(0, m_genders.indexOf(v.at(5))));
+            const int copy = m_copyOfKey.value(list->dataModel()->key(r), -1);
             if (copy >= 0)
                 rows[copy] = v;
         }
-        if (!complete)
-            continue;
+        if (incompleteLine > 0) {
+            Messages::show(QStringLiteral(" Zeile ") + QString::number(incompleteLine)
+                               + QStringLiteral(": Vorname, Geburtsdatum, Geschlecht, PLZ und Ort müssen "
+                                                "eingetragen sein. Nichts wurde gespeichert. "),
+                           8000);
+            return false;
+        }
         if (!birthdayFault.isEmpty()) {
             Messages::show(birthdayFault, 8000);
-            continue;
+            return false;
         }
         // The copies as listed, with the gender code the list shows for them.
-        QList<QStringList> shown = faulty;
+        QList<QStringList> shown = m_faulty;
         for (QStringList &r : shown) {
             const int code = r.value(5).toInt();
             r[5] = QString::number(code >= 0 && code <= 2 ? code : 0);
             for (QString &v : r)
                 v = v.trimmed();
         }
-        return XmlBatchOptions::savePatientCorrections(db, rows, shown, faultyInvoices);
+        if (!XmlBatchOptions::savePatientCorrections(m_db, rows, shown, m_faultyInvoices)) {
+            Messages::show(QStringLiteral(" Die Korrekturen der Patientendaten konnten nicht gespeichert "
+                                          "werden; nichts wurde geändert. "),
+                           8000);
+            return false;
+        }
+        m_stored = true;
+        return true;
     }
+
+    const QStringList m_genders{QString(), QStringLiteral("weiblich"), QStringLiteral("männlich")};
+    PSQLiteDatabase *m_db;
+    QList<QStringList> m_faulty;
+    QList<QList<int>> m_faultyInvoices;
+    QHash<QString, int> m_copyOfKey;
+    bool m_stored = false;
+};
+
+// The correction list of faulty patient copies; true when the corrections were saved and the
+// batch goes on.
+bool correctPatients(PSQLiteDatabase *db, const QList<QStringList> &faulty,
+                     const QList<QList<int>> &faultyInvoices, WaitCursor &cursor)
+{
+    PatientCorrectionDialog dialog(db, faulty, faultyInvoices);
+    cursor.set(false);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 } // namespace

@@ -5,14 +5,72 @@
 #include "xmltoolsui.h"
 
 #include "dialoginput.h"
+#include "listboxes.h"
 #include "messagesink.h"
 #include "pbutton.h"
 #include "pinputlines.h"
+#include "unsavedwork.h"
 
 #include <QApplication>
 #include <QLabel>
 
 #include <memory>
+
+namespace {
+
+// The dialog with the close protocol: closing it (Escape, "Abbrechen", the close button) after a
+// line was changed asks first. "Ja" takes the corrections as "OK, korrigieren" does, "Nein"
+// closes without them, "Abbrechen" keeps the dialog open with them.
+class CorrectionInput : public UnsavedWorkWindow<dialogInput>
+{
+public:
+    using UnsavedWorkWindow<dialogInput>::UnsavedWorkWindow;
+
+    // The texts the lines show before the user changes anything.
+    void rememberShown() { m_shown = texts(); }
+
+    bool hasUnsavedWork() const override { return !m_taken && texts() != m_shown; }
+    bool saveUnsavedWork() override
+    {
+        m_taken = true;
+        QDialog::accept();
+        return true;
+    }
+    void dropUnsavedWork() override { m_shown = texts(); }
+    int askUnsavedWork() override
+    {
+        const int answer = ListBoxes::ask(ListBoxes::question(
+            this, windowTitle(), unsavedWorkQuestion(),
+            {QStringLiteral("Ja"), QStringLiteral("Nein"), QStringLiteral("Abbrechen")}));
+        return answer == 0 ? Save : answer == 1 ? Drop : Cancel;
+    }
+    void reject() override
+    {
+        if (settleUnsavedWork() && !m_taken)
+            QDialog::reject();
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        m_taken = false;
+        UnsavedWorkWindow<dialogInput>::showEvent(event);
+    }
+
+private:
+    QStringList texts() const
+    {
+        QStringList all;
+        for (int i = 0; i < inputLines->lineCount(); ++i)
+            all << inputLines->text(i);
+        return all;
+    }
+
+    QStringList m_shown;
+    bool m_taken = false;
+};
+
+} // namespace
 
 namespace StoredInvoiceCorrectionDialog {
 
@@ -21,7 +79,7 @@ using namespace StoredInvoiceCorrection;
 dialogInput *build(QWidget *parent, int invoiceNumber, const QMap<QString, QStringList> &checkEntries,
                    const QString &missingEntries, const QString &missingDataText)
 {
-    auto *dialog = new dialogInput(parent);
+    auto *dialog = new CorrectionInput(parent);
     dialog->setWindowTitle(QStringLiteral("Rechnung Nr ") + QString::number(invoiceNumber)
                            + QStringLiteral(" korrigieren"));
     const QString table = missingEntries.isEmpty() ? QString() : missingDataTable(invoiceNumber, missingEntries);
@@ -59,6 +117,7 @@ dialogInput *build(QWidget *parent, int invoiceNumber, const QMap<QString, QStri
     }
     lines->setFocusFirstLine();
     dialog->resize(460, 420);
+    dialog->rememberShown();
     return dialog;
 }
 

@@ -12,7 +12,8 @@ class dialogInput;
 namespace StoredInvoiceCorrectionDialog {
 
 // Builds the dialog from the check entries (not shown yet). missingEntries are the lines of the
-// missing data, shown in a red table above the lines.
+// missing data, shown in a red table above the lines. Closing it after a line was changed asks
+// first ("Ja" takes the corrections as "OK, korrigieren", "Abbrechen" keeps the dialog open).
 dialogInput *build(QWidget *parent, int invoiceNumber, const QMap<QString, QStringList> &checkEntries,
                    const QString &missingEntries, const QString &missingDataText);
 
