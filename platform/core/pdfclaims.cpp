@@ -167,10 +167,13 @@ public:
     qint64 largestImage() const { return m_largest; }
 
     // The /Length of the dictionary just closed, when it is the one direct length of a flat
-    // dictionary right after "N G obj": -1 when there is none or it could be read otherwise.
+    // dictionary without strings right after "N G obj": -1 when there is none or it could be
+    // read otherwise (a name within a string is none to the readers).
     qint64 streamLength() const
     {
-        return m_inObject && m_lengths == 1 && m_opens == 2 && m_lastClosed ? m_length : -1;
+        return m_inObject && m_lengths == 1 && m_opens == 2 && !m_strings && m_lastClosed
+                   ? m_length
+                   : -1;
     }
 
 private:
@@ -293,6 +296,7 @@ private:
             m_length = -1;
             m_lengthStep = 0;
             m_opens = 0;
+            m_strings = false;
         } else if (t.isKeyword("stream") || t.isKeyword("endstream") || t.isKeyword("endobj")) {
             m_inObject = false;
         } else if (t.isName("Length")) {
@@ -300,6 +304,8 @@ private:
             m_lengthStep = 1;
         } else if (t.isOther('<')) {
             ++m_opens;
+        } else if (t.isOther('(') || t.isOther(')')) {
+            m_strings = true;
         }
         m_lastClosed = t.isOther('>');
     }
@@ -325,6 +331,7 @@ private:
     qint64 m_length = -1;
     int m_lengthStep = 0;
     int m_opens = 0;
+    bool m_strings = false;
     bool m_lastClosed = false;
 };
 

@@ -58,6 +58,34 @@ QByteArray packedNoise(int bytes)
     return qCompress(noise, 9).mid(4); // a zlib stream after Qt's length
 }
 
+// A zlib stream whose first bytes, stored as they are, end the stream's data as the file reads
+// it ("endstream" right after `length` bytes), while the stream goes on with `bytes` spaces
+// packed behind it. Readers taking the length read only those first bytes.
+QByteArray packedBehindEndstream(qint64 bytes, qint64 *length)
+{
+    z_stream zs;
+    std::memset(&zs, 0, sizeof(zs));
+    deflateInit(&zs, Z_NO_COMPRESSION);
+    QByteArray out;
+    unsigned char chunk[1 << 16];
+    auto put = [&](const QByteArray &in, int flush) {
+        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
+        zs.avail_in = uInt(in.size());
+        do {
+            zs.next_out = chunk;
+            zs.avail_out = sizeof(chunk);
+            deflate(&zs, flush);
+            out.append(reinterpret_cast<const char *>(chunk), int(sizeof(chunk) - zs.avail_out));
+        } while (zs.avail_out == 0);
+    };
+    put("\nendstream\nendobj\n", Z_FULL_FLUSH);
+    deflateParams(&zs, Z_BEST_COMPRESSION, Z_DEFAULT_STRATEGY);
+    put(QByteArray(int(bytes), ' '), Z_FINISH);
+    deflateEnd(&zs);
+    *length = out.indexOf("\nendstream");
+    return out;
+}
+
 } // namespace
 
 class TestPdfClaims : public QObject
@@ -110,6 +138,24 @@ private slots:
         QTest::newRow("stream in a comment")
             << (streamsPdf({}) + "%stream\n" + bomb) << true;
         QTest::newRow("stream in a word") << (streamsPdf({}) + "xstream\r\n" + bomb) << true;
+        // What the readers take of a stream whose /Length the file confirms ends at "endstream",
+        // whatever a zlib stream started there would go on to. A length only one reading of the
+        // dictionary shows, or none of the readers', confirms nothing.
+        qint64 length = 0;
+        const QByteArray behind = packedBehindEndstream(kCap + 1, &length);
+        const QByteArray confirmed = "/Length " + QByteArray::number(length);
+        QTest::newRow("confirmed length, zlib data behind endstream")
+            << streamsPdf({{confirmed, behind}}) << false;
+        QTest::newRow("length in a string, zlib data behind endstream")
+            << streamsPdf({{"/T (" + confirmed + ")", behind}}) << true;
+        QTest::newRow("length in a nested dictionary, zlib data behind endstream")
+            << streamsPdf({{"/DecodeParms << " + confirmed + " >>", behind}}) << true;
+        QTest::newRow("second length, zlib data behind endstream")
+            << streamsPdf({{"/Length 100 " + confirmed, behind}}) << true;
+        QTest::newRow("length by reference, zlib data behind endstream")
+            << (streamsPdf({{"/Length 9 0 R", behind}}) + "9 0 obj " + QByteArray::number(length)
+                + " endobj\n")
+            << true;
         QTest::newRow("ordinary document")
             << streamsPdf({flate(packedSpaces(kCap / 2)), {"/Length 5", "0 g f"}}) << false;
     }
