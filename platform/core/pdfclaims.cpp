@@ -167,11 +167,13 @@ public:
     qint64 largestImage() const { return m_largest; }
 
     // The /Length of the dictionary just closed, when it is the one direct length of a flat
-    // dictionary without strings right after "N G obj": -1 when there is none or it could be
-    // read otherwise (a name within a string is none to the readers).
+    // dictionary without strings right after "N G obj", packed once at most: -1 when there is
+    // none, it could be read otherwise (a name within a string is none to the readers), or the
+    // data is inflated more than once.
     qint64 streamLength() const
     {
-        return m_inObject && m_lengths == 1 && m_opens == 2 && !m_strings && m_lastClosed
+        return m_inObject && m_lengths == 1 && m_opens == 2 && !m_strings && m_flates <= 1
+                       && m_lastClosed
                    ? m_length
                    : -1;
     }
@@ -297,6 +299,7 @@ private:
             m_lengthStep = 0;
             m_opens = 0;
             m_strings = false;
+            m_flates = 0;
         } else if (t.isKeyword("stream") || t.isKeyword("endstream") || t.isKeyword("endobj")) {
             m_inObject = false;
         } else if (t.isName("Length")) {
@@ -306,6 +309,8 @@ private:
             ++m_opens;
         } else if (t.isOther('(') || t.isOther(')')) {
             m_strings = true;
+        } else if (t.isName("FlateDecode") || t.isName("Fl")) {
+            ++m_flates;
         }
         m_lastClosed = t.isOther('>');
     }
@@ -332,23 +337,30 @@ private:
     int m_lengthStep = 0;
     int m_opens = 0;
     bool m_strings = false;
+    int m_flates = 0;
     bool m_lastClosed = false;
 };
 
 // Inflates parts of the file as zlib streams, counting what comes out and what is read; stops
-// soon after either passes the cap.
+// soon after either passes the cap. What a stream inflates to is inflated again, and counted
+// too, when it starts as a zlib stream itself: a stream packed twice (/Filter [/FlateDecode
+// /FlateDecode]) unpacks to a thousand times more in the readers than its first layer.
 class Inflater
 {
 public:
     explicit Inflater(qint64 cap) : m_cap(cap)
     {
-        std::memset(&m_zs, 0, sizeof(m_zs));
-        m_ready = inflateInit(&m_zs) == Z_OK;
+        for (Layer &layer : m_layers) {
+            std::memset(&layer.zs, 0, sizeof(layer.zs));
+            layer.ready = inflateInit(&layer.zs) == Z_OK;
+            m_ready = m_ready && layer.ready;
+        }
     }
     ~Inflater()
     {
-        if (m_ready)
-            inflateEnd(&m_zs);
+        for (Layer &layer : m_layers)
+            if (layer.ready)
+                inflateEnd(&layer.zs);
     }
     Inflater(const Inflater &) = delete;
     Inflater &operator=(const Inflater &) = delete;
@@ -361,33 +373,92 @@ public:
     {
         if (!m_ready || over())
             return;
-        static thread_local unsigned char sink[64 * 1024];
-        inflateReset(&m_zs);
+        begin(0);
+        z_stream &zs = m_layers[0].zs;
         qint64 at = from;
         int result = Z_OK;
         while (result == Z_OK && !over()) {
-            if (m_zs.avail_in == 0) {
+            if (zs.avail_in == 0) {
                 if (at >= to)
                     break;
-                m_zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data + at));
-                m_zs.avail_in = uInt(qMin<qint64>(to - at, 1 << 20));
-                at += m_zs.avail_in;
+                zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data + at));
+                zs.avail_in = uInt(qMin<qint64>(to - at, 1 << 20));
+                at += zs.avail_in;
             }
-            const uInt before = m_zs.avail_in;
-            m_zs.next_out = sink;
-            m_zs.avail_out = sizeof(sink);
-            result = inflate(&m_zs, Z_NO_FLUSH);
-            m_total += qint64(sizeof(sink) - m_zs.avail_out);
-            m_read += qint64(before - m_zs.avail_in);
-            if (result == Z_BUF_ERROR && m_zs.avail_in == 0 && at < to)
+            const uInt before = zs.avail_in;
+            result = step(0);
+            m_read += qint64(before - zs.avail_in);
+            if (result == Z_BUF_ERROR && zs.avail_in == 0 && at < to)
                 result = Z_OK; // more input to come
         }
-        m_zs.avail_in = 0;
+        zs.avail_in = 0;
     }
 
 private:
-    z_stream m_zs;
-    bool m_ready = false;
+    static constexpr int kLayers = 3;
+    struct Layer
+    {
+        z_stream zs;
+        bool ready = false;
+        bool active = false;  // fed by the layer before
+        bool started = false; // has given out bytes
+    };
+
+    static bool startsAsZlib(const unsigned char *bytes)
+    {
+        return (bytes[0] & 0x0f) == Z_DEFLATED && (bytes[0] >> 4) <= 7
+               && ((bytes[0] << 8) | bytes[1]) % 31 == 0;
+    }
+
+    void begin(int layer)
+    {
+        inflateReset(&m_layers[layer].zs);
+        m_layers[layer].started = false;
+        m_layers[layer].zs.avail_in = 0;
+        for (int next = layer + 1; next < kLayers; ++next)
+            m_layers[next].active = false;
+    }
+
+    // One call of inflate on the layer: what it gives out is counted and handed on.
+    int step(int layer)
+    {
+        static thread_local unsigned char sinks[kLayers][64 * 1024];
+        Layer &l = m_layers[layer];
+        l.zs.next_out = sinks[layer];
+        l.zs.avail_out = sizeof(sinks[layer]);
+        const int result = inflate(&l.zs, Z_NO_FLUSH);
+        const uInt given = uInt(sizeof(sinks[layer]) - l.zs.avail_out);
+        m_total += given;
+        if (given > 0 && layer + 1 < kLayers) {
+            if (!l.started) {
+                l.started = true;
+                if (given >= 2 && startsAsZlib(sinks[layer])) {
+                    begin(layer + 1);
+                    m_layers[layer + 1].active = true;
+                }
+            }
+            if (m_layers[layer + 1].active)
+                feed(layer + 1, sinks[layer], given);
+        }
+        return result;
+    }
+
+    void feed(int layer, unsigned char *bytes, uInt size)
+    {
+        Layer &l = m_layers[layer];
+        l.zs.next_in = bytes;
+        l.zs.avail_in = size;
+        int result = Z_OK;
+        do
+            result = step(layer);
+        while (result == Z_OK && (l.zs.avail_in > 0 || l.zs.avail_out == 0) && !over());
+        if (result != Z_OK && result != Z_BUF_ERROR)
+            l.active = false; // ended or no zlib stream after all
+        l.zs.avail_in = 0;
+    }
+
+    Layer m_layers[kLayers];
+    bool m_ready = true;
     qint64 m_cap;
     qint64 m_total = 0;
     qint64 m_read = 0;

@@ -156,6 +156,15 @@ private slots:
             << (streamsPdf({{"/Length 9 0 R", behind}}) + "9 0 obj " + QByteArray::number(length)
                 + " endobj\n")
             << true;
+        // Packed twice, the readers inflate the inflated bytes again.
+        const QByteArray twice = qCompress(bomb, 9).mid(4);
+        QTest::newRow("packed twice")
+            << streamsPdf({{"/Length " + QByteArray::number(twice.size())
+                                + " /Filter [/FlateDecode /FlateDecode]",
+                            twice}})
+            << true;
+        QTest::newRow("packed twice, no filter named")
+            << streamsPdf({{"/Length 9 0 R", twice}}) << true;
         QTest::newRow("ordinary document")
             << streamsPdf({flate(packedSpaces(kCap / 2)), {"/Length 5", "0 g f"}}) << false;
     }
