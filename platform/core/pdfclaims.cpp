@@ -1,12 +1,11 @@
 // The scan of a PDF file's object claims: see pdfclaims.h.
 #include "pdfclaims.h"
 
-#include <QByteArray>
-
 #include <zlib.h>
 
-#include <climits>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace PdfClaims {
 
@@ -23,40 +22,74 @@ bool isPdfDelimiter(char c)
            || c == ')' || c == '%';
 }
 
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 constexpr qint64 kHuge = qint64(1) << 40;
 
-// The file read as the PDF lexer reads it: white space and comments between tokens, names with
-// their #xx escapes, numbers with their sign. The scan runs twice, once taking "%" as the start
-// of a comment and once as a delimiter only: a "%" within a string is no comment, and the larger
-// claim of the two counts. Strings are not skipped, so a claim inside one counts too; that only
-// makes the claim larger.
+struct Token
+{
+    enum Kind { End, Number, Name, Keyword, Other, Comment };
+    Kind kind = End;
+    qint64 value = 0;   // a number's integral part, kHuge when longer
+    bool integer = false;
+    qint64 begin = 0;   // the bytes of the token in the file (a name's without its slash)
+    qint64 end = 0;
+    int length = 0;
+    char text[16];      // a name (decoded), a keyword or a delimiter, up to 16 bytes
+
+    bool is(Kind k, const char *t) const
+    {
+        if (kind != k)
+            return false;
+        const std::size_t n = std::strlen(t);
+        return std::size_t(length) == n && std::memcmp(text, t, n) == 0;
+    }
+    bool isKeyword(const char *t) const { return is(Keyword, t); }
+    bool isName(const char *t) const { return is(Name, t); }
+    bool isOther(char c) const { return kind == Other && text[0] == c; }
+    bool isCount() const { return kind == Number && value >= 0; }
+};
+
+// A part of the file read as the PDF lexer reads it: white space between tokens, names with
+// their #xx escapes, numbers with their sign. With `comments`, a comment comes as a token of its
+// own (from "%" to the end of its line) for the caller to skip; without, "%" is a delimiter.
+// Strings are not skipped, so a claim inside one counts too; that only makes the claim larger.
 class Lexer
 {
 public:
-    enum Kind { End, Number, Name, Keyword, Other };
-    struct Token
-    {
-        Kind kind = End;
-        qint64 value = 0;   // a number's integral part, kHuge when longer
-        bool integer = false;
-        QByteArray text;    // a name (decoded, without its slash) or a keyword, up to 16 bytes
-    };
-
-    Lexer(const char *data, qint64 size, bool comments)
-        : m_data(data), m_size(size), m_comments(comments)
+    Lexer(const char *data, qint64 from, qint64 to, bool comments)
+        : m_data(data), m_pos(from), m_size(to), m_comments(comments)
     {
     }
 
     Token next()
     {
-        skipSpace();
-        Token token;
-        if (m_pos >= m_size)
-            return token;
-        const char c = m_data[m_pos];
-        if (c == '/') {
+        while (m_pos < m_size && isPdfSpace(m_data[m_pos]))
             ++m_pos;
-            token.kind = Name;
+        Token token;
+        token.begin = m_pos;
+        if (m_pos >= m_size) {
+            token.end = m_pos;
+            return token;
+        }
+        const char c = m_data[m_pos];
+        if (c == '%' && m_comments) {
+            token.kind = Token::Comment;
+            while (m_pos < m_size && m_data[m_pos] != '\n' && m_data[m_pos] != '\r')
+                ++m_pos;
+        } else if (c == '/') {
+            ++m_pos;
+            token.kind = Token::Name;
+            token.begin = m_pos;
             while (m_pos < m_size && !isPdfDelimiter(m_data[m_pos])) {
                 char byte = m_data[m_pos++];
                 if (byte == '#' && m_pos + 1 < m_size && hexValue(m_data[m_pos]) >= 0
@@ -64,13 +97,11 @@ public:
                     byte = char(hexValue(m_data[m_pos]) * 16 + hexValue(m_data[m_pos + 1]));
                     m_pos += 2;
                 }
-                if (token.text.size() < 16)
-                    token.text += byte;
+                if (token.length < int(sizeof(token.text)))
+                    token.text[token.length++] = byte;
             }
-            return token;
-        }
-        if (c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9')) {
-            token.kind = Number;
+        } else if (c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9')) {
+            token.kind = Token::Number;
             bool negative = false;
             while (m_pos < m_size && (m_data[m_pos] == '+' || m_data[m_pos] == '-')) {
                 negative = negative != (m_data[m_pos] == '-');
@@ -89,212 +120,483 @@ public:
             }
             if (negative)
                 token.value = -token.value;
-            return token;
-        }
-        if (isPdfDelimiter(c)) {
+        } else if (isPdfDelimiter(c)) {
             ++m_pos;
-            token.kind = Other;
-            return token;
+            token.kind = Token::Other;
+            token.text[token.length++] = c;
+        } else {
+            token.kind = Token::Keyword;
+            while (m_pos < m_size && !isPdfDelimiter(m_data[m_pos])) {
+                if (token.length < int(sizeof(token.text)))
+                    token.text[token.length++] = m_data[m_pos];
+                ++m_pos;
+            }
         }
-        token.kind = Keyword;
-        while (m_pos < m_size && !isPdfDelimiter(m_data[m_pos])) {
-            if (token.text.size() < 16)
-                token.text += m_data[m_pos];
-            ++m_pos;
-        }
+        token.end = m_pos;
         return token;
     }
 
 private:
-    static int hexValue(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
-
-    void skipSpace()
-    {
-        while (m_pos < m_size) {
-            const char c = m_data[m_pos];
-            if (isPdfSpace(c)) {
-                ++m_pos;
-            } else if (c == '%' && m_comments) {
-                while (m_pos < m_size && m_data[m_pos] != '\n' && m_data[m_pos] != '\r')
-                    ++m_pos;
-            } else {
-                break;
-            }
-        }
-    }
-
     const char *m_data;
+    qint64 m_pos;
     qint64 m_size;
     bool m_comments;
-    qint64 m_pos = 0;
 };
 
-bool isKeyword(const Lexer::Token &token, const char *text)
+// What the tokens of one reading of the file claim: the highest object number, the largest
+// image, and the /Length of the stream dictionary just read. The file is read twice in one pass,
+// once taking "%" as the start of a comment and once as a delimiter only (a "%" within a string
+// is no comment); each reading has its parser, and the larger claim of the two counts.
+class Parser
 {
-    return token.kind == Lexer::Keyword && token.text == text;
-}
+public:
+    void feed(const Token &token)
+    {
+        claims(token);
+        images(token);
+        dictionary(token);
+    }
 
-bool isCount(const Lexer::Token &token)
-{
-    return token.kind == Lexer::Number && token.value >= 0;
-}
+    void finish()
+    {
+        for (int i = 0; i < 3; ++i)
+            feed(Token());
+    }
 
-qint64 scan(const char *data, qint64 size, bool comments)
-{
-    Lexer lexer(data, size, comments);
-    qint64 highest = 0;
-    // The two tokens before the current one, for "N G obj".
-    Lexer::Token before2;
-    Lexer::Token before1;
-    Lexer::Token token = lexer.next();
-    while (token.kind != Lexer::End) {
-        Lexer::Token following = lexer.next();
-        if (isKeyword(token, "xref")) {
-            // Subsection headers "first count" and their entries "offset generation n|f", as
-            // long as numbers stand there.
-            while (isCount(following)) {
-                const Lexer::Token second = lexer.next();
-                if (!isCount(second)) {
-                    following = second;
-                    break;
-                }
-                const Lexer::Token third = lexer.next();
-                if (isKeyword(third, "n") || isKeyword(third, "f")) {
-                    following = lexer.next(); // an entry
-                } else {
-                    highest = qMax(highest, following.value + second.value); // a header
-                    following = third;
-                }
+    qint64 highest() const { return m_highest; }
+    qint64 largestImage() const { return m_largest; }
+
+    // The /Length of the dictionary just closed, when it is the one direct length of a flat
+    // dictionary without strings right after "N G obj", packed once at most: -1 when there is
+    // none, it could be read otherwise (a name within a string is none to the readers), or the
+    // data is inflated more than once.
+    qint64 streamLength() const
+    {
+        return m_inObject && m_lengths == 1 && m_opens == 2 && !m_strings && m_flates <= 1
+                       && m_lastClosed
+                   ? m_length
+                   : -1;
+    }
+
+private:
+    // Subsection headers "first count" and entries "offset generation n|f" of a table as long
+    // as numbers stand there, "[first count ...]" after /Index, the number after /Size, and
+    // "N G obj"; a token is taken up as the reader would go on after the one before.
+    void claims(const Token &t)
+    {
+        switch (m_state) {
+        case Normal:
+            if (!m_hasCurrent) {
+                m_current = t;
+                m_hasCurrent = true;
+            } else if (m_current.kind == Token::End) {
+                // the end reached
+            } else if (m_current.isKeyword("xref")) {
+                xrefFollowing(t);
+            } else if (m_current.isName("Index") && t.kind == Token::Other) {
+                m_state = IndexFirst;
+            } else {
+                if (m_current.isName("Size") && t.isCount())
+                    m_highest = qMax(m_highest, t.value);
+                else if (m_current.isKeyword("obj") && m_before2.isCount() && m_before2.integer
+                         && m_before1.isCount() && m_before1.integer)
+                    m_highest = qMax(m_highest, m_before2.value + 1);
+                advance(t);
             }
-        } else if (token.kind == Lexer::Name && token.text == "Index"
-                   && following.kind == Lexer::Other) {
-            // "[first count first count ...]"
-            for (;;) {
-                const Lexer::Token first = lexer.next();
-                const Lexer::Token count = isCount(first) ? lexer.next() : first;
-                if (!isCount(first) || !isCount(count)) {
-                    following = count;
-                    break;
-                }
-                highest = qMax(highest, first.value + count.value);
+            break;
+        case XrefSecond:
+            if (t.isCount()) {
+                m_second = t;
+                m_state = XrefThird;
+            } else {
+                m_state = Normal;
+                advance(t);
             }
-        } else if (token.kind == Lexer::Name && token.text == "Size" && isCount(following)) {
-            highest = qMax(highest, following.value);
-        } else if (isKeyword(token, "obj") && isCount(before2) && before2.integer
-                   && isCount(before1) && before1.integer) {
-            highest = qMax(highest, before2.value + 1);
+            break;
+        case XrefThird:
+            if (t.isKeyword("n") || t.isKeyword("f")) {
+                m_state = XrefAfterEntry;
+            } else {
+                m_highest = qMax(m_highest, m_first.value + m_second.value); // a header
+                xrefFollowing(t);
+            }
+            break;
+        case XrefAfterEntry:
+            xrefFollowing(t);
+            break;
+        case IndexFirst:
+            if (t.isCount()) {
+                m_first = t;
+                m_state = IndexCount;
+            } else {
+                m_state = Normal;
+                advance(t);
+            }
+            break;
+        case IndexCount:
+            if (t.isCount()) {
+                m_highest = qMax(m_highest, m_first.value + t.value);
+                m_state = IndexFirst;
+            } else {
+                m_state = Normal;
+                advance(t);
+            }
+            break;
         }
-        before2 = before1;
-        before1 = token;
-        token = following;
     }
-    return highest;
-}
 
-// Where the next "stream" keyword (not that of "endstream") ends, from `from`; -1 when none.
-qint64 nextStreamStart(const char *data, qint64 size, qint64 from)
-{
-    static const char keyword[] = "stream";
-    const qint64 length = qint64(sizeof(keyword)) - 1;
-    for (qint64 at = from; at + length <= size; ++at) {
-        const void *found = std::memchr(data + at, 's', std::size_t(size - at));
-        if (!found)
-            return -1;
-        at = static_cast<const char *>(found) - data;
-        if (at + length > size)
-            return -1;
-        if (std::memcmp(data + at, keyword, std::size_t(length)) != 0
-            || (at >= 3 && std::memcmp(data + at - 3, "end", 3) == 0))
-            continue;
-        qint64 start = at + length;
-        if (start < size && data[start] == '\r')
-            ++start;
-        if (start < size && data[start] == '\n')
-            ++start;
-        return start;
+    void xrefFollowing(const Token &t)
+    {
+        if (t.isCount()) {
+            m_first = t;
+            m_state = XrefSecond;
+        } else {
+            m_state = Normal;
+            advance(t);
+        }
     }
-    return -1;
-}
 
-} // namespace
+    void advance(const Token &t)
+    {
+        m_before2 = m_before1;
+        m_before1 = m_current;
+        m_current = t;
+    }
 
-qint64 inflatedBytes(const char *data, qint64 size, qint64 cap)
+    // /Width and /Height of one object, each object its own.
+    void images(const Token &t)
+    {
+        if (m_hasPrevious && m_previous.kind != Token::End) {
+            if (m_previous.isName("Width") && t.isCount())
+                m_width = t.value;
+            else if (m_previous.isName("Height") && t.isCount())
+                m_height = t.value;
+            else if (m_previous.isKeyword("obj"))
+                m_width = m_height = 0;
+            if (m_width > 0 && m_height > 0)
+                m_largest = qMax(m_largest, m_width > kHuge / m_height ? kHuge : m_width * m_height);
+        }
+        m_previous = t;
+        m_hasPrevious = true;
+    }
+
+    void dictionary(const Token &t)
+    {
+        if (m_lengthStep == 1) {
+            // The length itself: a non-negative integer.
+            m_length = t.isCount() && t.integer ? t.value : -1;
+            m_lengthStep = m_length >= 0 ? 2 : 0;
+        } else if (m_lengthStep == 2) {
+            // A number after it makes it a reference ("7 0 R") or no length.
+            if (t.kind == Token::Number)
+                m_length = -1;
+            m_lengthStep = 0;
+        }
+        if (t.isKeyword("obj")) {
+            m_inObject = true;
+            m_lengths = 0;
+            m_length = -1;
+            m_lengthStep = 0;
+            m_opens = 0;
+            m_strings = false;
+            m_flates = 0;
+        } else if (t.isKeyword("stream") || t.isKeyword("endstream") || t.isKeyword("endobj")) {
+            m_inObject = false;
+        } else if (t.isName("Length")) {
+            ++m_lengths;
+            m_lengthStep = 1;
+        } else if (t.isOther('<')) {
+            ++m_opens;
+        } else if (t.isOther('(') || t.isOther(')')) {
+            m_strings = true;
+        } else if (t.isName("FlateDecode") || t.isName("Fl")) {
+            ++m_flates;
+        }
+        m_lastClosed = t.isOther('>');
+    }
+
+    enum State { Normal, XrefSecond, XrefThird, XrefAfterEntry, IndexFirst, IndexCount };
+    State m_state = Normal;
+    bool m_hasCurrent = false;
+    Token m_current;
+    Token m_before1;
+    Token m_before2;
+    Token m_first;
+    Token m_second;
+    qint64 m_highest = 0;
+
+    bool m_hasPrevious = false;
+    Token m_previous;
+    qint64 m_width = 0;
+    qint64 m_height = 0;
+    qint64 m_largest = 0;
+
+    bool m_inObject = false;
+    int m_lengths = 0;
+    qint64 m_length = -1;
+    int m_lengthStep = 0;
+    int m_opens = 0;
+    bool m_strings = false;
+    int m_flates = 0;
+    bool m_lastClosed = false;
+};
+
+// Inflates parts of the file as zlib streams, counting what comes out and what is read; stops
+// soon after either passes the cap. What a stream inflates to is inflated again, and counted
+// too, when it starts as a zlib stream itself: a stream packed twice (/Filter [/FlateDecode
+// /FlateDecode]) unpacks to a thousand times more in the readers than its first layer.
+class Inflater
 {
-    // Every stream is tried, whatever its dictionary says: one that is not Flate fails on its
-    // first bytes. The input read counts against the cap as well, so that streams overlapping
-    // each other cannot make the scan read the file over and over.
-    z_stream zs;
-    std::memset(&zs, 0, sizeof(zs));
-    if (inflateInit(&zs) != Z_OK)
-        return 0;
-    static thread_local unsigned char sink[64 * 1024];
-    qint64 total = 0;
-    qint64 read = 0;
-    for (qint64 start = nextStreamStart(data, size, 0); start >= 0 && total <= cap && read <= cap;
-         start = nextStreamStart(data, size, start)) {
-        inflateReset(&zs);
-        qint64 at = start;
+public:
+    explicit Inflater(qint64 cap) : m_cap(cap)
+    {
+        for (Layer &layer : m_layers) {
+            std::memset(&layer.zs, 0, sizeof(layer.zs));
+            layer.ready = inflateInit(&layer.zs) == Z_OK;
+            m_ready = m_ready && layer.ready;
+        }
+    }
+    ~Inflater()
+    {
+        for (Layer &layer : m_layers)
+            if (layer.ready)
+                inflateEnd(&layer.zs);
+    }
+    Inflater(const Inflater &) = delete;
+    Inflater &operator=(const Inflater &) = delete;
+
+    bool over() const { return m_total > m_cap || m_read > m_cap; }
+    qint64 total() const { return m_total; }
+
+    // The bytes from `from` up to `to` as one stream, until it ends or fails.
+    void run(const char *data, qint64 from, qint64 to)
+    {
+        if (!m_ready || over())
+            return;
+        begin(0);
+        z_stream &zs = m_layers[0].zs;
+        qint64 at = from;
         int result = Z_OK;
-        while (result == Z_OK && total <= cap && read <= cap) {
+        while (result == Z_OK && !over()) {
             if (zs.avail_in == 0) {
-                if (at >= size)
+                if (at >= to)
                     break;
                 zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data + at));
-                zs.avail_in = uInt(qMin<qint64>(size - at, 1 << 20));
+                zs.avail_in = uInt(qMin<qint64>(to - at, 1 << 20));
                 at += zs.avail_in;
             }
             const uInt before = zs.avail_in;
-            zs.next_out = sink;
-            zs.avail_out = sizeof(sink);
-            result = inflate(&zs, Z_NO_FLUSH);
-            total += qint64(sizeof(sink) - zs.avail_out);
-            read += qint64(before - zs.avail_in);
-            if (result == Z_BUF_ERROR && zs.avail_in == 0 && at < size)
+            result = step(0);
+            m_read += qint64(before - zs.avail_in);
+            if (result == Z_BUF_ERROR && zs.avail_in == 0 && at < to)
                 result = Z_OK; // more input to come
         }
         zs.avail_in = 0;
     }
-    inflateEnd(&zs);
-    return qMax(total, read > cap ? cap + 1 : 0);
+
+private:
+    static constexpr int kLayers = 3;
+    struct Layer
+    {
+        z_stream zs;
+        bool ready = false;
+        bool active = false;  // fed by the layer before
+        bool started = false; // has given out bytes
+    };
+
+    static bool startsAsZlib(const unsigned char *bytes)
+    {
+        return (bytes[0] & 0x0f) == Z_DEFLATED && (bytes[0] >> 4) <= 7
+               && ((bytes[0] << 8) | bytes[1]) % 31 == 0;
+    }
+
+    void begin(int layer)
+    {
+        inflateReset(&m_layers[layer].zs);
+        m_layers[layer].started = false;
+        m_layers[layer].zs.avail_in = 0;
+        for (int next = layer + 1; next < kLayers; ++next)
+            m_layers[next].active = false;
+    }
+
+    // One call of inflate on the layer: what it gives out is counted and handed on.
+    int step(int layer)
+    {
+        static thread_local unsigned char sinks[kLayers][64 * 1024];
+        Layer &l = m_layers[layer];
+        l.zs.next_out = sinks[layer];
+        l.zs.avail_out = sizeof(sinks[layer]);
+        const int result = inflate(&l.zs, Z_NO_FLUSH);
+        const uInt given = uInt(sizeof(sinks[layer]) - l.zs.avail_out);
+        m_total += given;
+        if (given > 0 && layer + 1 < kLayers) {
+            if (!l.started) {
+                l.started = true;
+                if (given >= 2 && startsAsZlib(sinks[layer])) {
+                    begin(layer + 1);
+                    m_layers[layer + 1].active = true;
+                }
+            }
+            if (m_layers[layer + 1].active)
+                feed(layer + 1, sinks[layer], given);
+        }
+        return result;
+    }
+
+    void feed(int layer, unsigned char *bytes, uInt size)
+    {
+        Layer &l = m_layers[layer];
+        l.zs.next_in = bytes;
+        l.zs.avail_in = size;
+        int result = Z_OK;
+        do
+            result = step(layer);
+        while (result == Z_OK && (l.zs.avail_in > 0 || l.zs.avail_out == 0) && !over());
+        if (result != Z_OK && result != Z_BUF_ERROR)
+            l.active = false; // ended or no zlib stream after all
+        l.zs.avail_in = 0;
+    }
+
+    Layer m_layers[kLayers];
+    bool m_ready = true;
+    qint64 m_cap;
+    qint64 m_total = 0;
+    qint64 m_read = 0;
+};
+
+// A stream whose length the file confirms: its data and its bound.
+struct Confirmed
+{
+    qint64 start;
+    qint64 length;
+};
+
+constexpr qint64 kStreamSlack = 4096;
+// The most confirmed streams kept for inflating them after all; any further one is inflated
+// at once.
+constexpr std::size_t kMaxConfirmed = std::size_t(1) << 20;
+
+qint64 boundOf(const Confirmed &stream)
+{
+    return stream.length * kMaxInflateRatio + kStreamSlack;
 }
 
-qint64 largestImage(const char *data, qint64 size)
+// Where the data of a stream starts whose keyword ends at `at`: after an end of line.
+qint64 streamStart(const char *data, qint64 size, qint64 at)
 {
-    qint64 largest = 0;
-    for (const bool comments : {true, false}) {
-        Lexer lexer(data, size, comments);
-        qint64 width = 0;
-        qint64 height = 0;
-        Lexer::Token token = lexer.next();
-        while (token.kind != Lexer::End) {
-            Lexer::Token following = lexer.next();
-            if (token.kind == Lexer::Name && token.text == "Width" && isCount(following))
-                width = following.value;
-            else if (token.kind == Lexer::Name && token.text == "Height" && isCount(following))
-                height = following.value;
-            else if (isKeyword(token, "obj"))
-                width = height = 0; // each object its own
-            if (width > 0 && height > 0)
-                largest = qMax(largest, width > kHuge / height ? kHuge : width * height);
-            token = following;
+    if (at < size && data[at] == '\r')
+        ++at;
+    if (at < size && data[at] == '\n')
+        ++at;
+    return at;
+}
+
+// Whether both readers take exactly `length` bytes after the keyword ending at `at`: the data
+// starts after one end of line, and "endstream" stands right after it, behind at most a little
+// white space. Both then read that many bytes; else they look for the end themselves.
+bool lengthConfirmed(const char *data, qint64 size, qint64 at, qint64 length)
+{
+    if (at < size && data[at] == '\r')
+        ++at;
+    if (at >= size || data[at] != '\n')
+        return false;
+    ++at;
+    if (length > size - at)
+        return false;
+    qint64 end = at + length;
+    for (int space = 0; end < size && isPdfSpace(data[end]) && space < 32; ++space)
+        ++end;
+    static const char keyword[] = "endstream";
+    const qint64 keywordLength = qint64(sizeof(keyword)) - 1;
+    return size - end >= keywordLength
+           && std::memcmp(data + end, keyword, std::size_t(keywordLength)) == 0
+           && (end + keywordLength == size || isPdfDelimiter(data[end + keywordLength]));
+}
+
+} // namespace
+
+Findings readFindings(const char *data, qint64 size, qint64 cap)
+{
+    Findings findings;
+    if (!data || size <= 0)
+        return findings;
+    Parser commented;
+    Parser plain;
+    Inflater inflater(cap);
+    std::vector<Confirmed> confirmed;
+    qint64 bounds = 0;
+
+    // Every "stream" (not "endstream") in the file is tried as the start of a Flate stream,
+    // whatever its dictionary says: one that is not Flate fails on its first bytes. The readers
+    // take the bytes the /Length names when "endstream" stands behind them: such a stream is
+    // bounded by its length. Any other is inflated from its start as far as it goes.
+    auto streamsIn = [&](const Token &token, qint64 length) {
+        static const char keyword[] = "stream";
+        const qint64 keywordLength = qint64(sizeof(keyword)) - 1;
+        for (qint64 at = token.begin; at + keywordLength <= token.end; ++at) {
+            const void *found = std::memchr(data + at, 's', std::size_t(token.end - at));
+            if (!found)
+                return;
+            at = static_cast<const char *>(found) - data;
+            if (at + keywordLength > token.end)
+                return;
+            if (std::memcmp(data + at, keyword, std::size_t(keywordLength)) != 0
+                || (at >= 3 && std::memcmp(data + at - 3, "end", 3) == 0))
+                continue;
+            const qint64 after = at + keywordLength;
+            if (length >= 0 && confirmed.size() < kMaxConfirmed
+                && lengthConfirmed(data, size, after, length)) {
+                const Confirmed stream{streamStart(data, size, after), length};
+                confirmed.push_back(stream);
+                bounds += boundOf(stream);
+            } else {
+                inflater.run(data, streamStart(data, size, after), size);
+            }
+        }
+    };
+
+    Lexer lexer(data, 0, size, true);
+    for (Token token = lexer.next(); token.kind != Token::End; token = lexer.next()) {
+        if (token.kind == Token::Comment) {
+            // No comment to the reading that takes "%" as a delimiter.
+            Lexer line(data, token.begin, token.end, false);
+            for (Token inLine = line.next(); inLine.kind != Token::End; inLine = line.next()) {
+                if (inLine.kind == Token::Name || inLine.kind == Token::Keyword)
+                    streamsIn(inLine, -1);
+                plain.feed(inLine);
+            }
+            continue;
+        }
+        if (token.kind == Token::Name || token.kind == Token::Keyword) {
+            // A length both readings agree on.
+            const qint64 length = token.isKeyword("stream")
+                                          && commented.streamLength() == plain.streamLength()
+                                      ? commented.streamLength()
+                                      : -1;
+            streamsIn(token, length);
+        }
+        commented.feed(token);
+        plain.feed(token);
+    }
+    commented.finish();
+    plain.finish();
+    findings.claimedObjects = qMax(commented.highest(), plain.highest());
+    findings.largestImage = qMax(commented.largestImage(), plain.largestImage());
+
+    // The bounds too loose to tell: the largest confirmed streams inflated after all, as far as
+    // their length goes, until the count is clear.
+    if (!inflater.over() && bounds + inflater.total() > cap) {
+        std::sort(confirmed.begin(), confirmed.end(),
+                  [](const Confirmed &a, const Confirmed &b) { return a.length > b.length; });
+        for (const Confirmed &stream : confirmed) {
+            if (inflater.over() || bounds + inflater.total() <= cap)
+                break;
+            bounds -= boundOf(stream);
+            inflater.run(data, stream.start, stream.start + stream.length);
         }
     }
-    return largest;
-}
-
-bool unpacksTooMuch(const char *data, qint64 size)
-{
-    return largestImage(data, size) > kMaxImagePixels
-           || inflatedBytes(data, size) > kMaxInflatedBytes;
+    findings.unpacked = inflater.over() ? qMax(inflater.total(), cap + 1) : bounds + inflater.total();
+    return findings;
 }
 
 qint64 objectLimit(qint64 bytes)
@@ -302,15 +604,20 @@ qint64 objectLimit(qint64 bytes)
     return bytes + 100000;
 }
 
-qint64 claimedObjects(const char *data, qint64 size)
+Refusal refusal(const Findings &findings, qint64 size)
 {
-    return qMax(scan(data, size, true), scan(data, size, false));
+    if (findings.claimedObjects > objectLimit(size))
+        return Refusal::ObjectsBeyondFile;
+    if (findings.claimedObjects > kMaxObjects)
+        return Refusal::TooManyObjects;
+    if (findings.largestImage > kMaxImagePixels || findings.unpacked > kMaxInflatedBytes)
+        return Refusal::UnpacksTooMuch;
+    return Refusal::None;
 }
 
-bool claimsTooManyObjects(const char *data, qint64 size)
+Refusal refusal(const char *data, qint64 size)
 {
-    const qint64 claimed = claimedObjects(data, size);
-    return claimed > objectLimit(size) || claimed > kMaxObjects;
+    return refusal(readFindings(data, size), size);
 }
 
 } // namespace PdfClaims

@@ -26,22 +26,44 @@ constexpr qint64 kMaxObjects = 1000000;
 // gigabyte and cost minutes per tile. Real documents inflate to a few dozen megabytes.
 constexpr qint64 kMaxInflatedBytes = 256 * 1024 * 1024;
 
-// The bytes all Flate streams of the file inflate to, counted and not kept; the count stops soon
-// after `cap` (and so does the work, the input read counted too). Linear in the file's size.
-qint64 inflatedBytes(const char *data, qint64 size, qint64 cap = kMaxInflatedBytes);
 // The most pixels (width times height) one image of a file may have: the readers decode an
 // image whole, whatever its packing. A page scanned at 1200 dpi has some 140 million.
 constexpr qint64 kMaxImagePixels = 256 * 1024 * 1024;
-// The largest /Width times /Height that an object of the file names; linear in its size.
-qint64 largestImage(const char *data, qint64 size);
-// More than kMaxInflatedBytes, or an image of more than kMaxImagePixels.
-bool unpacksTooMuch(const char *data, qint64 size);
+
+// The most bytes one byte of Flate data inflates to (a 258-byte match coded in two bits).
+constexpr qint64 kMaxInflateRatio = 1032;
+
+// What one pass over the file's bytes finds.
+struct Findings
+{
+    // The highest object number (plus one) or /Size that the file names.
+    qint64 claimedObjects = 0;
+    // The largest /Width times /Height that an object of the file names.
+    qint64 largestImage = 0;
+    // What the file's Flate streams inflate to together, or a bound of it: more than the cap it
+    // was read with exactly when they inflate to more. A stream whose /Length the file confirms
+    // (its "endstream" stands right after so many bytes) counts as that length times
+    // kMaxInflateRatio as long as the sum stays within the cap; the others, and all of them once
+    // the bounds alone would cross the cap, are inflated and counted (not kept). The input read
+    // counts against the cap as well.
+    qint64 unpacked = 0;
+};
+
+// Linear in the file's size; inflating stops soon after `cap`.
+Findings readFindings(const char *data, qint64 size, qint64 cap = kMaxInflatedBytes);
 
 // The most objects a file of so many bytes may claim.
 qint64 objectLimit(qint64 bytes);
-// The highest object number (plus one) or /Size that the file names; linear in its size.
-qint64 claimedObjects(const char *data, qint64 size);
-// More than objectLimit(size) or kMaxObjects.
-bool claimsTooManyObjects(const char *data, qint64 size);
+
+enum class Refusal {
+    None,
+    ObjectsBeyondFile,  // more objects than objectLimit(size)
+    TooManyObjects,     // more than kMaxObjects
+    UnpacksTooMuch,     // more than kMaxInflatedBytes, or an image of more than kMaxImagePixels
+};
+
+// Why the readers must not see the file, in this order of precedence; Refusal::None when they may.
+Refusal refusal(const Findings &findings, qint64 size);
+Refusal refusal(const char *data, qint64 size);
 
 } // namespace PdfClaims

@@ -346,32 +346,6 @@ QString cleanPrefix(const QString &prefix)
     return p.isEmpty() ? p : p + QLatin1Char('_');
 }
 
-bool isReminder(const QString &type)
-{
-    return type.toLower().contains(QLatin1String("mahn"));
-}
-
-Platform::ReminderState reminderStateOf(const InvoiceRows &rows)
-{
-    const RowMap &r = rows.invoice;
-    if (r.isEmpty())
-        return Platform::ReminderState();
-    return Platform::reminderStateOf(r.value(QStringLiteral("storno")), r.value(QStringLiteral("bezahlt_ok")),
-                                     r.value(QStringLiteral("bezahlt_betrag")),
-                                     r.value(QStringLiteral("gesamt_betrag")));
-}
-
-QString reminderRefusal(const InvoiceRows &rows, const QString &invoiceNumber)
-{
-    const Platform::ReminderState state = reminderStateOf(rows);
-    const QString refusal = Platform::reminderRefusal(invoiceNumber, state);
-    if (!refusal.isEmpty())
-        return refusal;
-    const Platform::ReminderAmounts left = Platform::storedReminderAmounts(
-        rows.invoice.value(QStringLiteral("anz_betrag")), rows.invoice.value(QStringLiteral("esr")), state);
-    return Platform::anythingDue(left.due) ? QString() : Platform::reminderNothingDue(invoiceNumber);
-}
-
 XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const CreationContext &context,
                          bool drugCodeFlag, P5::Database *db)
 {
@@ -471,13 +445,6 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
     body[QStringLiteral("atAmount")] = QString::number(amount, 'f', 2);
     body[QStringLiteral("atAmount_prepaid")] = roundTo5CentsText(number(r("anz_betrag")));
     body[QStringLiteral("atAmount_due")] = due;
-    if (isReminder(dialog.type)) {
-        // A reminder asks only what is still due: the payments received count as prepaid.
-        const Platform::ReminderAmounts left
-            = Platform::storedReminderAmounts(r("anz_betrag"), r("esr"), reminderStateOf(rows));
-        body[QStringLiteral("atAmount_prepaid")] = QString::number(left.prepaid / 100.0, 'f', 2);
-        body[QStringLiteral("atAmount_due")] = QString::number(left.due / 100.0, 'f', 2);
-    }
     body[QStringLiteral("atAmount_obligations")] = roundTo5CentsText(amount - number(r("npfl_betrag")));
 
     // vat
@@ -533,13 +500,7 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
         participant = margins.value(2).trimmed();
     else if (dialog.esrNumber.size() == 9 && dialog.esrNumber.startsWith(QLatin1String("01")))
         participant = dialog.esrNumber;
-    QString line = codingLine(r("esr"), participant);
-    if (isReminder(dialog.type)) {
-        // The slip of a reminder asks what is still due.
-        const Platform::ReminderAmounts left
-            = Platform::storedReminderAmounts(r("anz_betrag"), r("esr"), reminderStateOf(rows));
-        line = Platform::codingLineWithAmount(line, left.due);
-    }
+    const QString line = codingLine(r("esr"), participant);
     esr[QStringLiteral("atCoding_line")] = line;
     {
         const int plus = line.indexOf(QLatin1Char('+'));

@@ -1,7 +1,6 @@
 // The values of one stored invoice for the 4.40 writer: archive rows, dialog values, settings.
 #pragma once
 
-#include "reminderstate.h"
 #include "xmlvalue.h"
 
 #include <QList>
@@ -59,14 +58,6 @@ QString cleanPrefix(const QString &prefix);
 // null; it serves the look-ups of the recipient EAN and of missing therapist numbers.
 XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const CreationContext &context,
                          bool drugCodeFlag, P5::Database *db);
-
-// Whether the dialog's kind of document is a reminder (or a copy of one).
-bool isReminder(const QString &type);
-// The invoice's state for a reminder, from its archive row (not found when the row is absent).
-Platform::ReminderState reminderStateOf(const InvoiceRows &rows);
-// Why no reminder may be made for the invoice ("" when one may): paid, cancelled, not in the
-// archive, or nothing left due after its prepaid amount and the payments.
-QString reminderRefusal(const InvoiceRows &rows, const QString &invoiceNumber);
 
 // A stored date (yyyyMMdd or dd.MM.yyyy) as "yyyy-MM-ddT00:00:00"; "" when it is empty or no
 // date.

@@ -616,16 +616,6 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
                              + QStringLiteral(" wurde nicht erstellt.<br>");
             continue;
         }
-        if (isReminder(dialog.type)) {
-            // No reminder for an invoice that is paid, or has nothing left due.
-            const QString refusal = reminderRefusal(rows, QString::number(number));
-            if (!refusal.isEmpty()) {
-                out.errorText += QStringLiteral("<br>Rechnungsnummer ") + QString::number(number) + QStringLiteral(":")
-                                 + refusal.toHtmlEscaped() + QStringLiteral("Die Datei ") + name
-                                 + QStringLiteral(" wurde nicht erstellt.<br>");
-                continue;
-            }
-        }
         XmlValueMap map = fillValueMap(rows, dialog, m_context, drugCodes, open ? db.get() : nullptr);
 
         if (!existing.isEmpty() && medidata) {

@@ -61,7 +61,7 @@ private slots:
                                          << "tiers_payant" << "uvg";
         QTest::newRow("TG KVG copy") << "TG" << "0" << "Kopie vom Original" << "TEST_Invoice_Copy_00000001.xml"
                                      << "tiers_garant" << "kvg";
-        QTest::newRow("TP IVG reminder") << "TP" << "2" << "2. Mahnung" << "TEST_Reminder2_Orig_00000001.xml"
+        QTest::newRow("TP IVG original") << "TP" << "2" << "Original" << "TEST_Invoice_Orig_00000001.xml"
                                          << "tiers_payant" << "ivg";
         QTest::newRow("TG MVG") << "TG" << "3" << "Original" << "TEST_Invoice_Orig_00000001.xml"
                                 << "tiers_garant" << "mvg";
@@ -163,23 +163,19 @@ private slots:
         QCOMPARE(report.contains(QStringLiteral("entspricht nicht dem Schema")), schemaError);
     }
 
-    // A reminder asks what is still due after the payments the database holds; none is made for
-    // a paid invoice, and the report names it.
-    void reminderAsksWhatIsStillDue_data()
+    // The dialog makes originals and copies only (a reminder as an XML file is made in the
+    // practice program): what the slip asks is the invoice's amount due, whatever the database
+    // has recorded as paid since.
+    void slipAsksTheInvoicesAmount_data()
     {
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("paid");
         QTest::addColumn<QString>("paidOk");
-        QTest::addColumn<QString>("expected"); // prepaid|due, or the refusal
-        const QString refused = QStringLiteral("Die Rechnung Nr 1 ist bezahlt: es wird keine Mahnung erstellt.");
-        QTest::newRow("nothing paid") << "1. Mahnung" << "" << "" << "0.00|54.40";
-        QTest::newRow("part paid") << "2. Mahnung" << "30.00" << "" << "30.00|24.40";
-        QTest::newRow("copy, part paid") << "Kopie der 3. Mahnung" << "0.55" << "" << "0.55|53.85";
-        QTest::newRow("paid in full, thousands mark") << "1. Mahnung" << "1'000.00" << "" << refused;
-        QTest::newRow("marked paid") << "1. Mahnung" << "" << "1" << refused;
+        QTest::addColumn<QString>("expected"); // prepaid|due
         QTest::newRow("original, part paid") << "Original" << "30.00" << "" << "0.00|54.40";
+        QTest::newRow("copy, marked paid") << "Kopie vom Original" << "54.40" << "1" << "0.00|54.40";
     }
-    void reminderAsksWhatIsStillDue()
+    void slipAsksTheInvoicesAmount()
     {
         QFETCH(QString, type);
         QFETCH(QString, paid);
@@ -193,11 +189,6 @@ private slots:
         Z5::DialogValues dialog = XmlFixture::dialog();
         dialog.type = type;
         const Run run = create(f, dialog);
-        if (expected.startsWith(QLatin1String("Die Rechnung"))) {
-            QVERIFY(run.outcome.writtenFiles.isEmpty());
-            QVERIFY2(run.outcome.errorText.contains(expected), qPrintable(run.outcome.errorText));
-            return;
-        }
         QCOMPARE(run.outcome.writtenFiles.size(), 1);
         const QString file = run.outcome.writtenFiles.first();
         QCOMPARE(XmlFixture::xmllint(file), QString());
@@ -206,7 +197,7 @@ private slots:
         QCOMPARE(balance.attribute(QStringLiteral("amount_prepaid")) + QLatin1Char('|')
                      + balance.attribute(QStringLiteral("amount_due")),
                  expected);
-        // The slip asks the amount due, its check digit made anew.
+        // The slip asks the amount due, with its check digit.
         const QString head = QStringLiteral("01")
                              + QStringLiteral("%1").arg(qRound64(expected.section(QLatin1Char('|'), 1).toDouble() * 100),
                                                        10, 10, QLatin1Char('0'));

@@ -28,20 +28,23 @@ QString pdfDataRefusal(const QByteArray &data)
     // The header stands at the start, after at most some bytes a transfer put before it.
     if (!data.left(1024).contains("%PDF-"))
         return QStringLiteral("Die Datei ist kein PDF-Dokument (der Kopf \"%PDF-\" fehlt).");
-    const qint64 claimed = PdfClaims::claimedObjects(data.constData(), data.size());
-    if (claimed > PdfClaims::objectLimit(data.size()))
+    switch (PdfClaims::refusal(data.constData(), data.size())) {
+    case PdfClaims::Refusal::ObjectsBeyondFile:
         return QStringLiteral("Die PDF-Datei ist beschädigt: sie nennt weit mehr Objekte, als sie "
                               "enthalten kann.");
-    if (claimed > PdfClaims::kMaxObjects)
+    case PdfClaims::Refusal::TooManyObjects:
         return QStringLiteral("Die PDF-Datei nennt mehr als %1 Objekte; so grosse Dokumente werden "
                               "nicht geöffnet.")
             .arg(PdfClaims::kMaxObjects);
-    // The reader unpacks a page's content and images whole for every tile it draws.
-    if (PdfClaims::unpacksTooMuch(data.constData(), data.size()))
+    case PdfClaims::Refusal::UnpacksTooMuch:
+        // The reader unpacks a page's content and images whole for every tile it draws.
         return QStringLiteral("Die PDF-Datei enthält gepackte Inhalte von mehr als %1 MB oder ein "
                               "Bild von mehr als %2 Millionen Bildpunkten; sie wird nicht geöffnet.")
             .arg(PdfClaims::kMaxInflatedBytes / (1024 * 1024))
             .arg(PdfClaims::kMaxImagePixels / 1000000);
+    case PdfClaims::Refusal::None:
+        break;
+    }
     return QString();
 }
 

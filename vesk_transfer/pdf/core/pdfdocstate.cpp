@@ -385,10 +385,8 @@ bool PdfDocState::openFile(const QString &path, const QString &password, QString
             const uchar *bytes = file.map(0, file.size());
             const bool tooMany
                 = bytes
-                  && (PdfClaims::claimsTooManyObjects(reinterpret_cast<const char *>(bytes),
-                                                      file.size())
-                      || PdfClaims::unpacksTooMuch(reinterpret_cast<const char *>(bytes),
-                                                    file.size()));
+                  && PdfClaims::refusal(reinterpret_cast<const char *>(bytes), file.size())
+                         != PdfClaims::Refusal::None;
             if (bytes)
                 file.unmap(const_cast<uchar *>(bytes));
             if (tooMany) {
@@ -418,8 +416,7 @@ bool PdfDocState::openData(const QByteArray &data, const QString &password, QStr
     close();
     if (!d->ctx)
         return false;
-    if (PdfClaims::claimsTooManyObjects(data.constData(), data.size())
-        || PdfClaims::unpacksTooMuch(data.constData(), data.size())) {
+    if (PdfClaims::refusal(data.constData(), data.size()) != PdfClaims::Refusal::None) {
         if (error)
             *error = QStringLiteral("Cannot open data for document.");
         return false;

@@ -1,0 +1,221 @@
+// What a PDF unpacks to, read in one pass: a stream whose /Length the file confirms is bounded by
+// its packed size and not inflated while the bounds stay within the limit; every other stream,
+// and all of them once the bounds no longer tell, is inflated and counted. The refusals stay
+// those of the count: more than the limit refused, at or under it not.
+#include "packedpdf.h"
+#include "pdfclaims.h"
+#include "testregistry.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(PdfClaims::Refusal)
+
+namespace {
+
+// The limit the table reads with, a small one to keep the bombs cheap: the count does not
+// depend on its size.
+constexpr qint64 kCap = 4 * 1024 * 1024;
+
+// A document whose objects 4, 5, ... are the given streams: each a dictionary (without its
+// brackets) and the bytes between "stream" and "endstream".
+QByteArray streamsPdf(const QList<QPair<QByteArray, QByteArray>> &streams)
+{
+    QByteArray pdf("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n"
+                   "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                   "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
+                   "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >> endobj\n");
+    int number = 4;
+    for (const auto &stream : streams)
+        pdf += QByteArray::number(number++) + " 0 obj\n<< " + stream.first + " >>\nstream\n"
+               + stream.second + "\nendstream\nendobj\n";
+    return pdf + "trailer << /Root 1 0 R /Size " + QByteArray::number(number) + " >>\n%%EOF\n";
+}
+
+QPair<QByteArray, QByteArray> flate(const QByteArray &packed, const QByteArray &length = QByteArray())
+{
+    return {"/Length " + (length.isNull() ? QByteArray::number(packed.size()) : length)
+                + " /Filter /FlateDecode",
+            packed};
+}
+
+// Spaces packed, about a thousandth of them.
+const QByteArray &packedSpaces(qint64 bytes)
+{
+    static QHash<qint64, QByteArray> made;
+    if (!made.contains(bytes))
+        made.insert(bytes, PackedPdf::packedSpaces(bytes));
+    return made[bytes];
+}
+
+// Bytes that do not pack, packed: the packed size a little over theirs.
+QByteArray packedNoise(int bytes)
+{
+    QByteArray noise(bytes, Qt::Uninitialized);
+    QRandomGenerator random(7);
+    for (char &c : noise)
+        c = char(random.generate());
+    return qCompress(noise, 9).mid(4); // a zlib stream after Qt's length
+}
+
+// A zlib stream whose first bytes, stored as they are, end the stream's data as the file reads
+// it ("endstream" right after `length` bytes), while the stream goes on with `bytes` spaces
+// packed behind it. Readers taking the length read only those first bytes.
+QByteArray packedBehindEndstream(qint64 bytes, qint64 *length)
+{
+    z_stream zs;
+    std::memset(&zs, 0, sizeof(zs));
+    deflateInit(&zs, Z_NO_COMPRESSION);
+    QByteArray out;
+    unsigned char chunk[1 << 16];
+    auto put = [&](const QByteArray &in, int flush) {
+        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
+        zs.avail_in = uInt(in.size());
+        do {
+            zs.next_out = chunk;
+            zs.avail_out = sizeof(chunk);
+            deflate(&zs, flush);
+            out.append(reinterpret_cast<const char *>(chunk), int(sizeof(chunk) - zs.avail_out));
+        } while (zs.avail_out == 0);
+    };
+    put("\nendstream\nendobj\n", Z_FULL_FLUSH);
+    deflateParams(&zs, Z_BEST_COMPRESSION, Z_DEFAULT_STRATEGY);
+    put(QByteArray(int(bytes), ' '), Z_FINISH);
+    deflateEnd(&zs);
+    *length = out.indexOf("\nendstream");
+    return out;
+}
+
+} // namespace
+
+class TestPdfClaims : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void unpackedBytes_data()
+    {
+        QTest::addColumn<QByteArray>("pdf");
+        QTest::addColumn<bool>("refused");
+        const qint64 eighth = kCap / 8;
+        const QByteArray &bomb = packedSpaces(kCap + 1);
+        QTest::newRow("one stream beyond the limit") << streamsPdf({flate(bomb)}) << true;
+        QTest::newRow("one stream at the limit")
+            << streamsPdf({flate(packedSpaces(kCap))}) << false;
+        // Each stream alone is far within the limit, their bounds too; together they pass it.
+        QList<QPair<QByteArray, QByteArray>> nine;
+        for (int i = 0; i < 9; ++i)
+            nine << flate(packedSpaces(eighth));
+        QTest::newRow("nine eighths in nine streams") << streamsPdf(nine) << true;
+        nine.removeLast();
+        QTest::newRow("eight eighths in eight streams") << streamsPdf(nine) << false;
+        // Packed bytes that do not shrink: their bounds pass the limit many times, what they
+        // unpack to does not.
+        QList<QPair<QByteArray, QByteArray>> photos;
+        for (int i = 0; i < 4; ++i)
+            photos << flate(packedNoise(200 * 1000));
+        QTest::newRow("bounds beyond the limit, unpacked within") << streamsPdf(photos) << false;
+        photos << flate(bomb);
+        QTest::newRow("within-bound streams and one beyond") << streamsPdf(photos) << true;
+        // A /Length the file does not confirm bounds nothing: the stream is inflated as far as
+        // it goes.
+        QTest::newRow("length too short") << streamsPdf({flate(bomb, "100")}) << true;
+        QTest::newRow("length too long")
+            << streamsPdf({flate(bomb, QByteArray::number(bomb.size() + 5000)),
+                           {"/Length 4000", QByteArray(4000, 'x')}})
+            << true;
+        QTest::newRow("length by reference")
+            << (streamsPdf({flate(bomb, "9 0 R")}) + "9 0 obj 100 endobj\n") << true;
+        QTest::newRow("two lengths")
+            << streamsPdf({{"/Length 100 /Length " + QByteArray::number(bomb.size()), bomb}}) << true;
+        QTest::newRow("length in a nested dictionary")
+            << streamsPdf({{"/DecodeParms << /Length 100 >>", bomb}}) << true;
+        QTest::newRow("no length") << streamsPdf({{"/Filter /FlateDecode", bomb}}) << true;
+        // A "%" within a string starts no comment: the reader reads the length behind it.
+        QTest::newRow("length behind a percent in a string")
+            << streamsPdf({{"/T (%) /Length 100", bomb}}) << true;
+        // "stream" where no dictionary stands before it, in a comment or in a longer word.
+        QTest::newRow("stream in a comment")
+            << (streamsPdf({}) + "%stream\n" + bomb) << true;
+        QTest::newRow("stream in a word") << (streamsPdf({}) + "xstream\r\n" + bomb) << true;
+        // What the readers take of a stream whose /Length the file confirms ends at "endstream",
+        // whatever a zlib stream started there would go on to. A length only one reading of the
+        // dictionary shows, or none of the readers', confirms nothing.
+        qint64 length = 0;
+        const QByteArray behind = packedBehindEndstream(kCap + 1, &length);
+        const QByteArray confirmed = "/Length " + QByteArray::number(length);
+        QTest::newRow("confirmed length, zlib data behind endstream")
+            << streamsPdf({{confirmed, behind}}) << false;
+        QTest::newRow("length in a string, zlib data behind endstream")
+            << streamsPdf({{"/T (" + confirmed + ")", behind}}) << true;
+        QTest::newRow("length in a nested dictionary, zlib data behind endstream")
+            << streamsPdf({{"/DecodeParms << " + confirmed + " >>", behind}}) << true;
+        QTest::newRow("second length, zlib data behind endstream")
+            << streamsPdf({{"/Length 100 " + confirmed, behind}}) << true;
+        QTest::newRow("length by reference, zlib data behind endstream")
+            << (streamsPdf({{"/Length 9 0 R", behind}}) + "9 0 obj " + QByteArray::number(length)
+                + " endobj\n")
+            << true;
+        // Packed twice, the readers inflate the inflated bytes again.
+        const QByteArray twice = qCompress(bomb, 9).mid(4);
+        QTest::newRow("packed twice")
+            << streamsPdf({{"/Length " + QByteArray::number(twice.size())
+                                + " /Filter [/FlateDecode /FlateDecode]",
+                            twice}})
+            << true;
+        QTest::newRow("packed twice, no filter named")
+            << streamsPdf({{"/Length 9 0 R", twice}}) << true;
+        QTest::newRow("ordinary document")
+            << streamsPdf({flate(packedSpaces(kCap / 2)), {"/Length 5", "0 g f"}}) << false;
+    }
+    void unpackedBytes()
+    {
+        QFETCH(QByteArray, pdf);
+        QFETCH(bool, refused);
+        QCOMPARE(PdfClaims::readFindings(pdf.constData(), pdf.size(), kCap).unpacked > kCap, refused);
+    }
+
+    // The claims of objects and images come from the same pass, in both readings of "%".
+    void claimsOfTheSamePass_data()
+    {
+        QTest::addColumn<QByteArray>("pdf");
+        QTest::addColumn<qint64>("objects");
+        QTest::addColumn<qint64>("pixels");
+        QTest::addColumn<PdfClaims::Refusal>("refusal");
+        using R = PdfClaims::Refusal;
+        const QByteArray base = streamsPdf({{"/Length 5", "0 g f"}});
+        QTest::newRow("ordinary") << base << qint64(5) << qint64(0) << R::None;
+        QTest::newRow("object header after a comment")
+            << QByteArray(base).replace("trailer", "7777777 %x\n0 obj null endobj\ntrailer")
+            << qint64(7777778) << qint64(0) << R::ObjectsBeyondFile;
+        QTest::newRow("/Size behind a percent in a string")
+            << QByteArray(base).replace("/Size 5", "/T (%) /Size 9999999") << qint64(9999999)
+            << qint64(0) << R::ObjectsBeyondFile;
+        QTest::newRow("table subsection at the end")
+            << QByteArray(base).replace("trailer", "xref\n0 1\n0000000000 65535 f \n900 7")
+            << qint64(907) << qint64(0) << R::None;
+        QTest::newRow("index of a cross-reference stream")
+            << QByteArray(base).replace("/Size 5", "/Index [0 5 8000000 1]") << qint64(8000001)
+            << qint64(0) << R::ObjectsBeyondFile;
+        QTest::newRow("image in a stream dictionary")
+            << streamsPdf({{"/Subtype /Image /Width 18000 /Height 18000 /Length 0", ""}})
+            << qint64(5) << qint64(18000) * 18000 << R::UnpacksTooMuch;
+        QTest::newRow("width and height of two objects")
+            << streamsPdf({{"/Width 18000 /Length 0", ""}, {"/Height 18000 /Length 0", ""}})
+            << qint64(6) << qint64(0) << R::None;
+    }
+    void claimsOfTheSamePass()
+    {
+        QFETCH(QByteArray, pdf);
+        QFETCH(qint64, objects);
+        QFETCH(qint64, pixels);
+        QFETCH(PdfClaims::Refusal, refusal);
+        const PdfClaims::Findings findings = PdfClaims::readFindings(pdf.constData(), pdf.size());
+        QCOMPARE(findings.claimedObjects, objects);
+        QCOMPARE(findings.largestImage, pixels);
+        QCOMPARE(PdfClaims::refusal(pdf.constData(), pdf.size()), refusal);
+    }
+};
+
+VESK_TEST(TestPdfClaims)
+#include "tst_pdfclaims.moc"
