@@ -273,18 +273,44 @@ public:
                     && DatabaseSnapshot::isDatabase(path.chopped(int(qstrlen(suffix))), true))
                     return true;
             if (DatabaseSnapshot::isDatabase(path))
-                return packDatabase(path);
+                return packDatabase(path, seen);
             // A database file without its header (emptied, its first page overwritten) is a
             // damaged database: packed as plain bytes it would take a good backup's place.
             if (m_databaseNames && isDatabaseName(path))
-                return fail(notADatabaseText(QFile::decodeName(path)));
+                return leaveOutDamaged(path, seen, QStringLiteral("leer oder keine SQLite-Datenbank"))
+                       || fail(notADatabaseText(QFile::decodeName(path)));
         }
         return packPlainFile(path);
     }
 
+    // Damaged databases other than the one that must be whole may be left out; the caller names
+    // them.
+    void allowLeavingOutDamaged(const QString &mustBeWhole)
+    {
+        m_mayLeaveOut = true;
+        struct stat st
+        {
+        };
+        m_mustBeWholeSeen = !mustBeWhole.isEmpty()
+                            && ::stat(QFile::encodeName(mustBeWhole).constData(), &st) == 0;
+        if (m_mustBeWholeSeen)
+            m_mustBeWhole = qMakePair(quint64(st.st_dev), quint64(st.st_ino));
+    }
+    // True (the run goes on) when the damaged database is left out.
+    bool leaveOutDamaged(const QByteArray &path, const struct stat &seen, const QString &why)
+    {
+        if (!m_mayLeaveOut
+            || (m_mustBeWholeSeen
+                && m_mustBeWhole == qMakePair(quint64(seen.st_dev), quint64(seen.st_ino))))
+            return false;
+        m_leftOut << QFile::decodeName(path) + QStringLiteral(" (") + why + QLatin1Char(')');
+        return true;
+    }
+    QStringList leftOutDatabases() const { return m_leftOut; }
+
     // A database is packed from its snapshot, under its own name; bytes that SQLite cannot read
     // as a database are packed as they are.
-    bool packDatabase(const QByteArray &path)
+    bool packDatabase(const QByteArray &path, const struct stat &seen)
     {
         if (m_job.progress)
             m_job.progress->setText(QStringLiteral("Die Datenbank ")
@@ -298,6 +324,9 @@ public:
             return packPlainFile(path);
         case DatabaseSnapshot::Outcome::Cancelled:
             return false;
+        case DatabaseSnapshot::Outcome::Damaged:
+            return leaveOutDamaged(path, seen, QStringLiteral("SQLite: ") + snapshot.damage())
+                   || fail(snapshot.error());
         case DatabaseSnapshot::Outcome::Failed:
             return fail(snapshot.error());
         }
@@ -458,6 +487,10 @@ private:
     bool m_snapshotFolderSeen = false;
     // Files never packed, by device and inode: the container itself and the caller's list.
     QSet<QPair<quint64, quint64>> m_skip;
+    bool m_mayLeaveOut = false;
+    QStringList m_leftOut;
+    QPair<quint64, quint64> m_mustBeWhole;
+    bool m_mustBeWholeSeen = false;
     QString m_error;
 };
 
@@ -537,6 +570,8 @@ QString writeContainer(const Job &job, const QByteArray &keyText, int keyLength,
     DatabaseSnapshot::prepareSnapshotFolder();
     Packer packer(job, w, out.device(), files ? true : options.compress, self.st_dev, self.st_ino,
                   options.backup);
+    if (options.leftOutDatabases)
+        packer.allowLeavingOutDamaged(options.mustBeWhole);
     for (const QString &path : options.leaveOut) {
         struct stat st
         {
@@ -571,6 +606,8 @@ QString writeContainer(const Job &job, const QByteArray &keyText, int keyLength,
     }
     if (options.leftOutLinks)
         *options.leftOutLinks = packer.links();
+    if (options.leftOutDatabases)
+        *options.leftOutDatabases = packer.leftOutDatabases();
     return QString();
 }
 

@@ -90,6 +90,14 @@ struct FolderWriteOptions
     // When set, receives after success the path of every symbolic link of the tree, which is
     // not packed (the caller names them to the user).
     QStringList *leftOutLinks = nullptr;
+    // When set, a damaged database of the tree (empty, without its header where its name says
+    // database, refused by SQLite or failing the check of its copy) is left out instead of
+    // failing the run, and after success this receives one line for each: its path and what is
+    // wrong with it. A restore refuses a container that holds a damaged database, so packed as it
+    // is such a file would make the whole backup useless. mustBeWhole is never left out: when it
+    // is damaged the run fails as without this list.
+    QStringList *leftOutDatabases = nullptr;
+    QString mustBeWhole;
 };
 
 // Packs the folder tree (hidden files included, symbolic links (see leftOutLinks) and special
