@@ -511,6 +511,48 @@ QString noRoomText(const QString &folder, qint64 needed, qint64 free)
         .arg(folder, shown((needed * 10 + mb - 1) / mb), shown(qMax<qint64>(0, free) * 10 / mb));
 }
 
+QString ranFullText(const QString &folder, qint64 needed, qint64 freeBefore, qint64 written,
+                    bool snapshotBeside)
+{
+    constexpr qint64 mb = 1024 * 1024;
+    const auto shown = [](qint64 tenths) { return QString::number(double(tenths) / 10.0, 'f', 1); };
+    QString text = QStringLiteral("Auf dem Laufwerk des Zielordners\n\n%1\n\nist nicht genug Platz "
+                                  "frei: Die Daten umfassen %2 MB, beim Start waren %3 MB frei, "
+                                  "nach %4 MB des Backups war das Laufwerk voll.")
+                       .arg(folder, shown((needed * 10 + mb - 1) / mb),
+                            shown(qMax<qint64>(0, freeBefore) * 10 / mb),
+                            shown(qMax<qint64>(0, written) * 10 / mb));
+    if (snapshotBeside)
+        text += QStringLiteral(" Die Zwischenkopie der Datenbank liegt auf demselben Laufwerk und "
+                               "brauchte dort ebenfalls Platz.");
+    return text + QStringLiteral(" Es wurde nichts gespeichert; wählen Sie ein anderes Ziel oder "
+                                 "schaffen Sie dort Platz.");
+}
+
+namespace {
+
+std::function<qint64(const QString &)> &freeRoomMeasure()
+{
+    static std::function<qint64(const QString &)> measure;
+    return measure;
+}
+
+} // namespace
+
+qint64 freeRoom(const QString &folder)
+{
+    if (freeRoomMeasure())
+        return freeRoomMeasure()(folder);
+    QStorageInfo info(folder);
+    info.refresh();
+    return info.isValid() ? info.bytesAvailable() : -1;
+}
+
+void setFreeRoomMeasure(std::function<qint64(const QString &)> measure)
+{
+    freeRoomMeasure() = std::move(measure);
+}
+
 namespace {
 
 QString writeContainer(const Job &job, const QByteArray &keyText, int keyLength,
@@ -524,7 +566,7 @@ QString writeContainer(const Job &job, const QByteArray &keyText, int keyLength,
         sourcePath.chop(1);
     const QByteArray rootBytes = QFile::encodeName(sourcePath);
     const QString targetFolder = QFileInfo(target).absolutePath();
-    const qint64 freeBefore = QStorageInfo(targetFolder).bytesAvailable();
+    const qint64 freeBefore = freeRoom(targetFolder);
     Platform::AtomicWriter out(target, Platform::AtomicWriter::Access::OwnerOnly);
     if (!out.open())
         return textCannotWrite(target);
@@ -553,13 +595,28 @@ QString writeContainer(const Job &job, const QByteArray &keyText, int keyLength,
         out.cancel();
         return noRoomText(targetFolder, total, freeBefore);
     }
-    // A write that failed on a medium now (nearly) full: the room is named, not the file.
-    auto noRoom = [&]() -> QString {
-        QStorageInfo now(targetFolder);
-        now.refresh();
-        if (now.bytesAvailable() < 0 || now.bytesAvailable() > NoRoomMargin)
+    // A write that failed on a medium now (nearly) full: the room is named, not the file, with
+    // the figures of this run. The room free at the start alone could exceed the data (the copy
+    // of a database on the same medium, another program writing there meanwhile) and then read
+    // as if it had been enough.
+    const auto writtenSoFar = [&out]() -> qint64 {
+        struct stat st
+        {
+        };
+        return out.handle() >= 0 && ::fstat(out.handle(), &st) == 0 ? qint64(st.st_size) : 0;
+    };
+    auto noRoom = [&](qint64 written) -> QString {
+        const qint64 now = freeRoom(targetFolder);
+        if (now < 0 || now > NoRoomMargin)
             return QString();
-        return noRoomText(targetFolder, total, freeBefore);
+        struct stat snapshots
+        {
+        };
+        const bool beside
+            = ::stat(QFile::encodeName(DatabaseSnapshot::snapshotFolder()).constData(), &snapshots)
+                  == 0
+              && snapshots.st_dev == self.st_dev;
+        return ranFullText(targetFolder, total, freeBefore, written, beside);
     };
     if (job.progress)
         job.progress->begin(!options.text.isEmpty() ? options.text
@@ -588,7 +645,7 @@ QString writeContainer(const Job &job, const QByteArray &keyText, int keyLength,
         return QString();
     }
     if (!packed || !w.ok()) {
-        const QString room = packer.error().isEmpty() ? noRoom() : QString();
+        const QString room = packer.error().isEmpty() ? noRoom(writtenSoFar()) : QString();
         out.cancel();
         return !room.isEmpty()            ? room
                : packer.error().isEmpty() ? textCannotWrite(target)
@@ -599,8 +656,9 @@ QString writeContainer(const Job &job, const QByteArray &keyText, int keyLength,
         w.writeRaw(options.trailer);
         w.writeInt(options.trailer.size());
     }
+    const qint64 written = writtenSoFar();
     if (!w.ok() || !out.commit()) {
-        const QString room = noRoom();
+        const QString room = noRoom(written);
         out.cancel();
         return room.isEmpty() ? textCannotWrite(target) : room;
     }

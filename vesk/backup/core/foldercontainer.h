@@ -20,6 +20,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace Container {
 
 extern const char FolderMarker[]; // "_DIRECTORY_ENCRYPTED_"
@@ -176,6 +178,16 @@ QStringList recoverInterruptedRestores();
 // The message for a target without room: needed and free in tenths of a megabyte, what is needed
 // rounded up and what is free rounded down.
 QString noRoomText(const QString &folder, qint64 needed, qint64 free);
+// The message for a write that ran the target's medium full: the data's size, the room free when
+// the run began and what the run had written when the medium was full (rounded down), and, when
+// the copy of a database lies on the same medium, that it took room there too.
+QString ranFullText(const QString &folder, qint64 needed, qint64 freeBefore, qint64 written,
+                    bool snapshotBeside);
+
+// The room free for this user on the medium of a folder, -1 when unknown. Tests may set their own
+// measure (an empty one restores the real one).
+qint64 freeRoom(const QString &folder);
+void setFreeRoomMeasure(std::function<qint64(const QString &)> measure);
 
 // The message a claim of the folder would get now; "" when it is free.
 QString folderInUse(const QString &folder);
