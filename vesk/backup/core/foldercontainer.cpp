@@ -277,7 +277,8 @@ public:
             // A database file without its header (emptied, its first page overwritten) is a
             // damaged database: packed as plain bytes it would take a good backup's place.
             if (m_databaseNames && isDatabaseName(path))
-                return leaveOutDamaged(path, seen, QStringLiteral("leer oder keine SQLite-Datenbank"))
+                return leaveOutDamaged(path, seen,
+                                       QStringLiteral("leer oder keine SQLite-Datenbank"))
                        || fail(notADatabaseText(QFile::decodeName(path)));
         }
         return packPlainFile(path);
