@@ -242,7 +242,14 @@ void mainWindow::sqlToList()
     dialog.setWindowTitle(QStringLiteral("Datenbank mit SQL abfragen"));
     if (dialog.exec() != QDialog::Accepted || statement.trimmed().isEmpty())
         return;
-    QueryHistory::write(m_queryHistory);
+    // The statement runs all the same; the user learns that it will be missing from the list
+    // after the next start.
+    QString error;
+    if (!QueryHistory::write(m_queryHistory, &error))
+        MessageWindow::notice(
+            QStringLiteral(" Die Abfrage wurde nicht in sqlqueries.txt gespeichert: ") + error
+                + QLatin1Char(' '),
+            8000, QStringLiteral("SQL-Abfrage"));
 
     // Earlier results give way to the new one.
     for (PWorkBox *old : findChildren<PWorkBox *>(QStringLiteral("childSQLliste"))) {

@@ -45,11 +45,11 @@ QByteArray fileText(const QStringList &history)
     return Platform::toAnsi(text);
 }
 
-bool write(const QStringList &history)
+bool write(const QStringList &history, QString *error)
 {
     // The statements name patients and their data: readable by the practice's user only.
     return writeSecretFile(SettingsFiles::inFolder(QStringLiteral("sqlqueries.txt")),
-                          fileText(history));
+                           fileText(history), error);
 }
 
 bool contains(const QStringList &history, const QString &statement)

@@ -18,8 +18,9 @@ QStringList read();
 // first, each preceded by LF. Entries with a character outside the 8-bit code page are left out
 // (they would come back with "?").
 QByteArray fileText(const QStringList &history);
-// Writes fileText(history) as the whole file; false when it cannot be written.
-bool write(const QStringList &history);
+// Writes fileText(history) as the whole file, atomically; false when it cannot be written, the
+// old file then whole and *error (when given) naming the file and the reason.
+[[nodiscard]] bool write(const QStringList &history, QString *error = nullptr);
 // Whether an entry, without its surrounding blanks, equals the statement.
 bool contains(const QStringList &history, const QString &statement);
 

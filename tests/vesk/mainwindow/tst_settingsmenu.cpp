@@ -116,6 +116,45 @@ private slots:
                  QStringLiteral("Liste gemäss SQL-Abfrage 'SELECT n AS wert FROM zaehler;'"));
     }
 
+    // sqlqueries.txt that cannot be written: the statement still runs and shows its result, the
+    // old file stays as it was, and the user is told that it was not saved.
+    void consoleTellsAnUnsavedHistory_data()
+    {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder of the name") << "folder" << "Ordner";
+        QTest::newRow("write-protected file") << "readonly" << "schreibgeschützt";
+    }
+    void consoleTellsAnUnsavedHistory()
+    {
+        QFETCH(QString, obstacle);
+        QFETCH(QString, reason);
+        MainWindowFixture f;
+        const QString path = f.folder.file(QStringLiteral("sqlqueries.txt"));
+        const QByteArray old = "\nSELECT 1;";
+        if (obstacle == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QVERIFY(f.folder.write(QStringLiteral("sqlqueries.txt"), old));
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
+        }
+        MessageWindow::Recorder notices;
+        runConsole(f.window.get(), QStringLiteral("SELECT 2 AS zwei;"));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        if (obstacle == QLatin1String("readonly"))
+            QCOMPARE(f.folder.read(QStringLiteral("sqlqueries.txt")), old);
+        QCOMPARE(notices.texts().size(), 1);
+        const QString text = notices.texts().first();
+        QVERIFY2(text.contains(QStringLiteral("nicht in sqlqueries.txt gespeichert"))
+                     && text.contains(path) && text.contains(reason),
+                 qPrintable(text));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QList<PWorkBox *> boxes
+            = f.window->findChildren<PWorkBox *>(QStringLiteral("childSQLliste"));
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first()->findChild<PDataList *>()->cellValue(0, 0), QStringLiteral("2"));
+    }
+
     void validatorEntryFollowsTheStoredValue()
     {
         MainWindowFixture f("[Validatoren]\r\nVESK=EIN\r\n");

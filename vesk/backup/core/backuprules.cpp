@@ -516,6 +516,17 @@ QString leftOutLinksText(const QStringList &links)
         .arg(links.join(QLatin1Char('\n')));
 }
 
+QString leftOutDatabasesText(const QStringList &databases)
+{
+    if (databases.isEmpty())
+        return QString();
+    return QStringLiteral("Diese Datenbanken sind beschädigt und nicht im Backup enthalten:\n\n%1"
+                          "\n\nSie bleiben unverändert, wo sie sind; ältere Backups werden "
+                          "deshalb nicht gelöscht. Stellen Sie sie aus einem älteren Backup "
+                          "wieder her oder entfernen Sie sie.")
+        .arg(databases.join(QLatin1Char('\n')));
+}
+
 Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind kind,
                    const QString &source, const QStringList &files, const QString &targetFolder,
                    const QString &stamp, bool rotate, const QString &progressText,
@@ -557,6 +568,12 @@ Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind ki
     options.backup = true;
     options.storeSourcePath = kind != Kind::Automatic;
     options.leftOutLinks = &result.leftOutLinks;
+    // A damaged leftover beside the practice database (a failed restore's, another program's)
+    // would otherwise block every backup; the practice database itself never goes missing.
+    options.leftOutDatabases = &result.leftOutDatabases;
+    const QString practiceEntry = databaseEntry(practiceDatabase);
+    if (!practiceEntry.isEmpty())
+        options.mustBeWhole = QDir::cleanPath(root + practiceEntry);
     options.compress = kind != Kind::Automatic;
     // A target inside the source: the backups lying there stay out of the new one.
     const QString canonicalSource = QFileInfo(root).canonicalFilePath();
@@ -587,13 +604,12 @@ Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind ki
     changeOwnBackups(file, true);
     // A backup that left linked folders or files out holds less than the older one may: that
     // one stays.
-    if (rotate && result.leftOutLinks.isEmpty()) {
+    if (rotate && result.leftOutLinks.isEmpty() && result.leftOutDatabases.isEmpty()) {
         const QString earlier = newestEarlierBackup(targetFolder, kind, file);
         // Nor is one rotated away that holds more of the practice's data than the new one (a
         // database re-created empty, or one that lost patients).
-        const QString entry = databaseEntry(practiceDatabase);
-        if (!earlier.isEmpty() && !entry.isEmpty())
-            result.keptEarlier = reasonToKeep(job, keyText, earlier, root, entry);
+        if (!earlier.isEmpty() && !practiceEntry.isEmpty())
+            result.keptEarlier = reasonToKeep(job, keyText, earlier, root, practiceEntry);
         if (!earlier.isEmpty() && result.keptEarlier.isEmpty() && QFile::remove(earlier))
             changeOwnBackups(earlier, false);
     }

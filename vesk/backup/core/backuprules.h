@@ -67,6 +67,9 @@ struct Result
     bool cancelled = false;
     // The symbolic links of the folder, which the backup does not hold (see leftOutLinksText).
     QStringList leftOutLinks;
+    // The damaged databases beside the practice database, which the backup does not hold: one
+    // line each, path and what is wrong (see leftOutDatabasesText).
+    QStringList leftOutDatabases;
     // Why the rotation kept the older backup (its practice database holds more patients than
     // the new one's, or the new one holds none); "" when nothing was kept that way.
     QString keptEarlier;
@@ -74,6 +77,8 @@ struct Result
 
 // The message naming the links a backup or encrypted folder left out; "" for none.
 QString leftOutLinksText(const QStringList &links);
+// The message naming the damaged databases a backup left out; "" for none.
+QString leftOutDatabasesText(const QStringList &databases);
 
 // The list of the backup files that this program folder wrote (one path a line): rotation deletes
 // only those, never a backup that another PC wrote into a shared folder, nor one written before
@@ -88,11 +93,15 @@ QStringList ownBackups();
 // a name that is taken moves the stamp on by a second (file name and trailer alike). The file is
 // whole once the run succeeded; a failed or cancelled run removes it. The file is added to
 // ownBackups(). With `rotate`, the newest earlier backup of the same kind in that folder that is
-// one of ownBackups() is deleted afterwards, and only after success; manual full backups, minimal
+// one of ownBackups() is deleted afterwards, and only after success and when nothing was left out
+// (links, damaged databases); manual full backups, minimal
 // backups and automatic backups are told apart by their trailer. With `practiceDatabase` (the
 // practice database as databaseEntry names it, below source) the older backup is read back first
 // and stays (Result::keptEarlier says why) when its practice database holds more patients than
 // the one just backed up, when the new one holds none, or when it cannot be read.
+// A damaged database in the folder fails the backup when it is the practice database (below
+// source as practiceDatabase names it); any other is left out and named in
+// Result::leftOutDatabases, and it stays where it is, untouched.
 Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind kind,
                    const QString &source, const QStringList &files, const QString &targetFolder,
                    const QString &stamp, bool rotate, const QString &progressText = QString(),

@@ -271,6 +271,12 @@ DatabaseSnapshot::Outcome DatabaseSnapshot::take(const Job &job, const QByteArra
 {
     m_temp.reset();
     m_error.clear();
+    m_damage.clear();
+    const auto damaged = [this, &path](const QString &answer) {
+        m_damage = answer;
+        m_error = snapshotDamagedText(path, answer);
+        return Outcome::Damaged;
+    };
     // Only read: the backup never changes what it backs up.
     const SnapshotConnection source = openSnapshotConnection(path, SQLITE_OPEN_READONLY);
     if (!source || !hasSnapshotHeader(source.get()))
@@ -296,17 +302,13 @@ DatabaseSnapshot::Outcome DatabaseSnapshot::take(const Job &job, const QByteArra
         if (isUnreadableDatabaseCode(rc)) {
             // Packed with its journal: the pair must be whole once the journal is rolled back,
             // as the first open after a restore will do. Checked on a copy of the pair.
-            const QString damaged = damageOfPair(path);
-            if (!damaged.isEmpty()) {
-                m_error = snapshotDamagedText(path, damaged);
-                return Outcome::Failed;
-            }
+            const QString damage = damageOfPair(path);
+            if (!damage.isEmpty())
+                return damaged(damage);
             return Outcome::NotADatabase;
         }
-        if (isDamagedDatabaseCode(rc)) {
-            m_error = snapshotDamagedText(path, QString::fromUtf8(sqlite3_errmsg(source.get())));
-            return Outcome::Failed;
-        }
+        if (isDamagedDatabaseCode(rc))
+            return damaged(QString::fromUtf8(sqlite3_errmsg(source.get())));
         if (!isSnapshotLockCode(rc)) {
             m_error = snapshotFailedText(path, source.get());
             return Outcome::Failed;
@@ -364,10 +366,10 @@ DatabaseSnapshot::Outcome DatabaseSnapshot::take(const Job &job, const QByteArra
                 sqlite3_sleep(10);
                 continue;
             }
+            if (isDamagedDatabaseCode(rc))
+                return damaged(QString::fromUtf8(sqlite3_errmsg(source.get())));
             if (isSnapshotLockCode(rc)) {
                 m_error = snapshotLockedText(path);
-            } else if (isDamagedDatabaseCode(rc)) {
-                m_error = snapshotDamagedText(path, QString::fromUtf8(sqlite3_errmsg(source.get())));
             } else if ((rc & 0xff) == SQLITE_FULL || (rc & 0xff) == SQLITE_IOERR) {
                 m_error = snapshotNoRoomText(path, folder);
             } else {
@@ -384,10 +386,8 @@ DatabaseSnapshot::Outcome DatabaseSnapshot::take(const Job &job, const QByteArra
     // The pages are copied as they are: a damaged page reaches the copy unnoticed, and the copy
     // would replace the last good backup when the older ones are rotated away.
     const QString damage = integrityCheck(copy.get());
-    if (!damage.isEmpty()) {
-        m_error = snapshotDamagedText(path, damage);
-        return Outcome::Failed;
-    }
+    if (!damage.isEmpty())
+        return damaged(damage);
     m_temp->reset();
     return Outcome::Taken;
 }

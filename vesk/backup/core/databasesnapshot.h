@@ -24,9 +24,10 @@ public:
         Taken,        // file() holds the copy
         NotADatabase, // no SQLite header, or a hot journal a reader may not roll back: pack
                       // its bytes
-        Failed,       // error() says why: also a damaged database (SQLite refuses its header
-                      // or the copy fails PRAGMA integrity_check), named so the backup fails
-                      // before it writes or rotates anything
+        Failed,       // error() says why (locked, no room for the copy, ...)
+        Damaged,      // a damaged database: SQLite refuses what follows its header or the copy
+                      // fails PRAGMA integrity_check; error() names it, damage() gives SQLite's
+                      // answer
         Cancelled
     };
 
@@ -56,6 +57,8 @@ public:
     // After Taken: the copy, opened for reading at its start.
     QFile &file();
     QString error() const { return m_error; }
+    // After Damaged: SQLite's answer.
+    QString damage() const { return m_damage; }
 
     // The private folder of the copies: the program sets one on the disk of its program folder;
     // without, a folder of this user below the system's temporary folder.
@@ -71,6 +74,7 @@ public:
 private:
     std::unique_ptr<QTemporaryFile> m_temp;
     QString m_error;
+    QString m_damage;
 };
 
 } // namespace Container

@@ -273,18 +273,45 @@ public:
                     && DatabaseSnapshot::isDatabase(path.chopped(int(qstrlen(suffix))), true))
                     return true;
             if (DatabaseSnapshot::isDatabase(path))
-                return packDatabase(path);
+                return packDatabase(path, seen);
             // A database file without its header (emptied, its first page overwritten) is a
             // damaged database: packed as plain bytes it would take a good backup's place.
             if (m_databaseNames && isDatabaseName(path))
-                return fail(notADatabaseText(QFile::decodeName(path)));
+                return leaveOutDamaged(path, seen,
+                                       QStringLiteral("leer oder keine SQLite-Datenbank"))
+                       || fail(notADatabaseText(QFile::decodeName(path)));
         }
         return packPlainFile(path);
     }
 
+    // Damaged databases other than the one that must be whole may be left out; the caller names
+    // them.
+    void allowLeavingOutDamaged(const QString &mustBeWhole)
+    {
+        m_mayLeaveOut = true;
+        struct stat st
+        {
+        };
+        m_mustBeWholeSeen = !mustBeWhole.isEmpty()
+                            && ::stat(QFile::encodeName(mustBeWhole).constData(), &st) == 0;
+        if (m_mustBeWholeSeen)
+            m_mustBeWhole = qMakePair(quint64(st.st_dev), quint64(st.st_ino));
+    }
+    // True (the run goes on) when the damaged database is left out.
+    bool leaveOutDamaged(const QByteArray &path, const struct stat &seen, const QString &why)
+    {
+        if (!m_mayLeaveOut
+            || (m_mustBeWholeSeen
+                && m_mustBeWhole == qMakePair(quint64(seen.st_dev), quint64(seen.st_ino))))
+            return false;
+        m_leftOut << QFile::decodeName(path) + QStringLiteral(" (") + why + QLatin1Char(')');
+        return true;
+    }
+    QStringList leftOutDatabases() const { return m_leftOut; }
+
     // A database is packed from its snapshot, under its own name; bytes that SQLite cannot read
     // as a database are packed as they are.
-    bool packDatabase(const QByteArray &path)
+    bool packDatabase(const QByteArray &path, const struct stat &seen)
     {
         if (m_job.progress)
             m_job.progress->setText(QStringLiteral("Die Datenbank ")
@@ -298,6 +325,9 @@ public:
             return packPlainFile(path);
         case DatabaseSnapshot::Outcome::Cancelled:
             return false;
+        case DatabaseSnapshot::Outcome::Damaged:
+            return leaveOutDamaged(path, seen, QStringLiteral("SQLite: ") + snapshot.damage())
+                   || fail(snapshot.error());
         case DatabaseSnapshot::Outcome::Failed:
             return fail(snapshot.error());
         }
@@ -458,6 +488,10 @@ private:
     bool m_snapshotFolderSeen = false;
     // Files never packed, by device and inode: the container itself and the caller's list.
     QSet<QPair<quint64, quint64>> m_skip;
+    bool m_mayLeaveOut = false;
+    QStringList m_leftOut;
+    QPair<quint64, quint64> m_mustBeWhole;
+    bool m_mustBeWholeSeen = false;
     QString m_error;
 };
 
@@ -478,6 +512,48 @@ QString noRoomText(const QString &folder, qint64 needed, qint64 free)
         .arg(folder, shown((needed * 10 + mb - 1) / mb), shown(qMax<qint64>(0, free) * 10 / mb));
 }
 
+QString ranFullText(const QString &folder, qint64 needed, qint64 freeBefore, qint64 written,
+                    bool snapshotBeside)
+{
+    constexpr qint64 mb = 1024 * 1024;
+    const auto shown = [](qint64 tenths) { return QString::number(double(tenths) / 10.0, 'f', 1); };
+    QString text = QStringLiteral("Auf dem Laufwerk des Zielordners\n\n%1\n\nist nicht genug Platz "
+                                  "frei: Die Daten umfassen %2 MB, beim Start waren %3 MB frei, "
+                                  "nach %4 MB des Backups war das Laufwerk voll.")
+                       .arg(folder, shown((needed * 10 + mb - 1) / mb),
+                            shown(qMax<qint64>(0, freeBefore) * 10 / mb),
+                            shown(qMax<qint64>(0, written) * 10 / mb));
+    if (snapshotBeside)
+        text += QStringLiteral(" Die Zwischenkopie der Datenbank liegt auf demselben Laufwerk und "
+                               "brauchte dort ebenfalls Platz.");
+    return text + QStringLiteral(" Es wurde nichts gespeichert; wählen Sie ein anderes Ziel oder "
+                                 "schaffen Sie dort Platz.");
+}
+
+namespace {
+
+std::function<qint64(const QString &)> &freeRoomMeasure()
+{
+    static std::function<qint64(const QString &)> measure;
+    return measure;
+}
+
+} // namespace
+
+qint64 freeRoom(const QString &folder)
+{
+    if (freeRoomMeasure())
+        return freeRoomMeasure()(folder);
+    QStorageInfo info(folder);
+    info.refresh();
+    return info.isValid() ? info.bytesAvailable() : -1;
+}
+
+void setFreeRoomMeasure(std::function<qint64(const QString &)> measure)
+{
+    freeRoomMeasure() = std::move(measure);
+}
+
 namespace {
 
 QString writeContainer(const Job &job, const QByteArray &keyText, int keyLength,
@@ -491,7 +567,7 @@ QString writeContainer(const Job &job, const QByteArray &keyText, int keyLength,
         sourcePath.chop(1);
     const QByteArray rootBytes = QFile::encodeName(sourcePath);
     const QString targetFolder = QFileInfo(target).absolutePath();
-    const qint64 freeBefore = QStorageInfo(targetFolder).bytesAvailable();
+    const qint64 freeBefore = freeRoom(targetFolder);
     Platform::AtomicWriter out(target, Platform::AtomicWriter::Access::OwnerOnly);
     if (!out.open())
         return textCannotWrite(target);
@@ -520,13 +596,28 @@ QString writeContainer(const Job &job, const QByteArray &keyText, int keyLength,
         out.cancel();
         return noRoomText(targetFolder, total, freeBefore);
     }
-    // A write that failed on a medium now (nearly) full: the room is named, not the file.
-    auto noRoom = [&]() -> QString {
-        QStorageInfo now(targetFolder);
-        now.refresh();
-        if (now.bytesAvailable() < 0 || now.bytesAvailable() > NoRoomMargin)
+    // A write that failed on a medium now (nearly) full: the room is named, not the file, with
+    // the figures of this run. The room free at the start alone could exceed the data (the copy
+    // of a database on the same medium, another program writing there meanwhile) and then read
+    // as if it had been enough.
+    const auto writtenSoFar = [&out]() -> qint64 {
+        struct stat st
+        {
+        };
+        return out.handle() >= 0 && ::fstat(out.handle(), &st) == 0 ? qint64(st.st_size) : 0;
+    };
+    auto noRoom = [&](qint64 written) -> QString {
+        const qint64 now = freeRoom(targetFolder);
+        if (now < 0 || now > NoRoomMargin)
             return QString();
-        return noRoomText(targetFolder, total, freeBefore);
+        struct stat snapshots
+        {
+        };
+        const bool beside
+            = ::stat(QFile::encodeName(DatabaseSnapshot::snapshotFolder()).constData(), &snapshots)
+                  == 0
+              && snapshots.st_dev == self.st_dev;
+        return ranFullText(targetFolder, total, freeBefore, written, beside);
     };
     if (job.progress)
         job.progress->begin(!options.text.isEmpty() ? options.text
@@ -537,6 +628,8 @@ QString writeContainer(const Job &job, const QByteArray &keyText, int keyLength,
     DatabaseSnapshot::prepareSnapshotFolder();
     Packer packer(job, w, out.device(), files ? true : options.compress, self.st_dev, self.st_ino,
                   options.backup);
+    if (options.leftOutDatabases)
+        packer.allowLeavingOutDamaged(options.mustBeWhole);
     for (const QString &path : options.leaveOut) {
         struct stat st
         {
@@ -553,7 +646,7 @@ QString writeContainer(const Job &job, const QByteArray &keyText, int keyLength,
         return QString();
     }
     if (!packed || !w.ok()) {
-        const QString room = packer.error().isEmpty() ? noRoom() : QString();
+        const QString room = packer.error().isEmpty() ? noRoom(writtenSoFar()) : QString();
         out.cancel();
         return !room.isEmpty()            ? room
                : packer.error().isEmpty() ? textCannotWrite(target)
@@ -564,13 +657,16 @@ QString writeContainer(const Job &job, const QByteArray &keyText, int keyLength,
         w.writeRaw(options.trailer);
         w.writeInt(options.trailer.size());
     }
+    const qint64 written = writtenSoFar();
     if (!w.ok() || !out.commit()) {
-        const QString room = noRoom();
+        const QString room = noRoom(written);
         out.cancel();
         return room.isEmpty() ? textCannotWrite(target) : room;
     }
     if (options.leftOutLinks)
         *options.leftOutLinks = packer.links();
+    if (options.leftOutDatabases)
+        *options.leftOutDatabases = packer.leftOutDatabases();
     return QString();
 }
 

@@ -20,6 +20,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace Container {
 
 extern const char FolderMarker[]; // "_DIRECTORY_ENCRYPTED_"
@@ -90,6 +92,14 @@ struct FolderWriteOptions
     // When set, receives after success the path of every symbolic link of the tree, which is
     // not packed (the caller names them to the user).
     QStringList *leftOutLinks = nullptr;
+    // When set, a damaged database of the tree (empty, without its header where its name says
+    // database, refused by SQLite or failing the check of its copy) is left out instead of
+    // failing the run, and after success this receives one line for each: its path and what is
+    // wrong with it. A restore refuses a container that holds a damaged database, so packed as it
+    // is such a file would make the whole backup useless. mustBeWhole is never left out: when it
+    // is damaged the run fails as without this list.
+    QStringList *leftOutDatabases = nullptr;
+    QString mustBeWhole;
 };
 
 // Packs the folder tree (hidden files included, symbolic links (see leftOutLinks) and special
@@ -168,6 +178,16 @@ QStringList recoverInterruptedRestores();
 // The message for a target without room: needed and free in tenths of a megabyte, what is needed
 // rounded up and what is free rounded down.
 QString noRoomText(const QString &folder, qint64 needed, qint64 free);
+// The message for a write that ran the target's medium full: the data's size, the room free when
+// the run began and what the run had written when the medium was full (rounded down), and, when
+// the copy of a database lies on the same medium, that it took room there too.
+QString ranFullText(const QString &folder, qint64 needed, qint64 freeBefore, qint64 written,
+                    bool snapshotBeside);
+
+// The room free for this user on the medium of a folder, -1 when unknown. Tests may set their own
+// measure (an empty one restores the real one).
+qint64 freeRoom(const QString &folder);
+void setFreeRoomMeasure(std::function<qint64(const QString &)> measure);
 
 // The message a claim of the folder would get now; "" when it is free.
 QString folderInUse(const QString &folder);

@@ -628,6 +628,9 @@ QStringList BackupActions::runManualBackup(const QString &sourceFolder, bool min
             keptEarlier << r.keptEarlier;
         if (!r.leftOutLinks.isEmpty())
             failures << target + QStringLiteral(":\n") + Backup::leftOutLinksText(r.leftOutLinks);
+        if (!r.leftOutDatabases.isEmpty())
+            failures << target + QStringLiteral(":\n")
+                            + Backup::leftOutDatabasesText(r.leftOutDatabases);
         if (!Backup::appendLog(programFolder(), Backup::logLine(false, sourceFolder, target,
                                                                 QDateTime::currentDateTime())))
             failures << QStringLiteral("Das Protokoll backup.log konnte nicht geschrieben werden.");
@@ -783,9 +786,14 @@ void BackupActions::backupExec()
                      QStringLiteral("\nDas Backup wurde in der Datei:\n\n ") + r.file
                          + QStringLiteral(" \n\nverschlüsselt gespeichert!\n\n") + r.keptEarlier,
                      60000);
+        QStringList leftOut;
         if (!r.leftOutLinks.isEmpty())
+            leftOut << Backup::leftOutLinksText(r.leftOutLinks);
+        if (!r.leftOutDatabases.isEmpty())
+            leftOut << Backup::leftOutDatabasesText(r.leftOutDatabases);
+        if (!leftOut.isEmpty())
             QMessageBox::warning(m_window, QStringLiteral("Automatisches Backup: unvollständig"),
-                                 Backup::leftOutLinksText(r.leftOutLinks));
+                                 leftOut.join(QStringLiteral("\n\n")));
         Backup::appendLog(programFolder(),
                           Backup::logLine(false, source, target, QDateTime::currentDateTime()));
     }

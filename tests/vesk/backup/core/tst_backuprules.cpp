@@ -557,7 +557,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(fresh));
     }
 
-    // A damaged database fails the backup by name before anything is written, and rotation
+    // A damaged practice database fails the backup by name before anything is written, and rotation
     // keeps every older backup: a page overwritten, the page size (byte 16) or the payload
     // fraction (byte 21) changed, the file emptied or its first page
     // zeroed (no header left), an index that no longer matches its table (a check of the pages
@@ -621,13 +621,104 @@ private slots:
         AES again;
         const Result bad = writeBackup(Container::Job{again}, backupKey, Kind(kind),
                                        pf.path().chopped(1), {}, targets.path(),
-                                       QStringLiteral("_20261215_220000"), true);
+                                       QStringLiteral("_20261215_220000"), true, QString(),
+                                       QStringLiteral("praxis.db"));
         QVERIFY2(bad.error.contains(database) && bad.error.contains(QStringLiteral("beschädigt")),
                  qPrintable(bad.error));
         QCOMPARE(bad.file, QString());
         QCOMPARE(QDir(targets.path()).entryList(QDir::Files),
                  QStringList{QFileInfo(good.file).fileName()});
         QCOMPARE(newestEarlierBackup(targets.path(), Kind(kind), QString()), good.file);
+    }
+
+    // A damaged database beside a whole practice database (one a failed restore left, another
+    // program's) no longer blocks every backup: the backup holds everything else and restores,
+    // the damaged file is named and stays as it is, and the older backup, which may hold it
+    // whole, is not rotated away.
+    void damagedLeftoverIsLeftOutAndNamed_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("damage");
+        for (const char *damage : {"page 2", "no header", "empty"}) {
+            QTest::addRow("automatic, %s", damage) << int(Kind::Automatic) << damage;
+            QTest::addRow("full, %s", damage) << int(Kind::Full) << damage;
+            QTest::addRow("minimal, %s", damage) << int(Kind::Minimal) << damage;
+        }
+    }
+    void damagedLeftoverIsLeftOutAndNamed()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, damage);
+        TestSupport::TempProgramFolder pf;
+        const QString source = pf.path().chopped(1);
+        QVERIFY(createPracticeDatabase(pf.file(QStringLiteral("praxis.db"))));
+        {
+            sqlite3 *db = nullptr;
+            sqlite3_open(QFile::encodeName(pf.file(QStringLiteral("praxis.db"))).constData(), &db);
+            QVERIFY(execSql(db, "INSERT INTO patienten_1_vesk (nr) VALUES (1), (2);"));
+            sqlite3_close(db);
+        }
+        QVERIFY(writeFile(pf.file(QStringLiteral("vesk.ini")), "[Backup]\n"));
+        const QString leftover = pf.file(QStringLiteral("daten/praxis_alt.db"));
+        QVERIFY(QDir().mkpath(pf.file(QStringLiteral("daten"))));
+        QVERIFY(createPracticeDatabase(leftover));
+        const QStringList files
+            = Kind(kind) == Kind::Minimal
+                  ? minimalBackupFiles(pf.path(), QStringLiteral("praxis.db"),
+                                       {QStringLiteral("daten/praxis_alt.db")})
+                  : QStringList();
+        QTemporaryDir targets;
+        setOwnBackupsList(pf.file(QStringLiteral(".vesk-backups")));
+        auto forget = qScopeGuard([] { setOwnBackupsList(QString()); });
+        AES aes;
+        const Result old = writeBackup(Container::Job{aes}, backupKey, Kind(kind), source, files,
+                                       targets.path(), QStringLiteral("_20261214_220000"), true,
+                                       QString(), QStringLiteral("praxis.db"));
+        QCOMPARE(old.error, QString());
+
+        QByteArray bytes = readFile(leftover);
+        if (damage == QLatin1String("page 2"))
+            bytes.replace(4096, 4096, QByteArray(4096, '\x5a'));
+        else if (damage == QLatin1String("no header"))
+            bytes.replace(0, 100, QByteArray(100, '\0'));
+        else
+            bytes.clear();
+        QVERIFY(writeFile(leftover, bytes));
+        QCOMPARE(practiceDatabaseRefusal(QStringLiteral("praxis.db"), pf.path()), QString());
+
+        AES again;
+        const Result now = writeBackup(Container::Job{again}, backupKey, Kind(kind), source, files,
+                                       targets.path(), QStringLiteral("_20261215_220000"), true,
+                                       QString(), QStringLiteral("praxis.db"));
+        QCOMPARE(now.error, QString());
+        QVERIFY(QFileInfo::exists(now.file));
+        QCOMPARE(now.leftOutDatabases.size(), 1);
+        QVERIFY2(now.leftOutDatabases.first().startsWith(leftover + QStringLiteral(" (")),
+                 qPrintable(now.leftOutDatabases.first()));
+        const QString text = leftOutDatabasesText(now.leftOutDatabases);
+        QVERIFY2(text.contains(leftover) && text.contains(QStringLiteral("beschädigt")),
+                 qPrintable(text));
+        QCOMPARE(readFile(leftover), bytes);
+        QVERIFY(QFileInfo::exists(old.file));
+
+        const QString target = targets.path() + QStringLiteral("/restored");
+        AES back;
+        QCOMPARE(restoreBackup(Container::Job{back}, backupKey, now.file, planRestore(now.file),
+                               target),
+                 QString());
+        QCOMPARE(patientCount(target + QStringLiteral("/praxis.db")), qint64(2));
+        QVERIFY(!QFileInfo::exists(target + QStringLiteral("/daten/praxis_alt.db")));
+
+        // The same damage in the practice database itself still fails the backup.
+        QVERIFY(writeFile(pf.file(QStringLiteral("praxis.db")), bytes));
+        AES refusing;
+        const Result refused
+            = writeBackup(Container::Job{refusing}, backupKey, Kind(kind), source, files,
+                          targets.path(), QStringLiteral("_20261216_220000"), true, QString(),
+                          QStringLiteral("praxis.db"));
+        QVERIFY2(refused.error.contains(pf.file(QStringLiteral("praxis.db"))),
+                 qPrintable(refused.error));
+        QCOMPARE(refused.file, QString());
     }
 
     // The practice database missing (moved away, a drive not mounted) refuses the backup; one
@@ -1067,9 +1158,10 @@ private slots:
         QVERIFY(QFile::remove(db));
         QVERIFY(createPracticeDatabase(db, journalMode));
         // Bytes that only look like a database, a database file without its header and an
-        // emptied one are damaged databases: the backup names them and writes nothing (packed
-        // as plain bytes they would take a good backup's place, and a restore of them would
-        // replace a whole database). A journal without its database is packed as it is.
+        // emptied one are damaged databases: beside the practice database the backup leaves
+        // them out and names them (packed as plain bytes they would take a good backup's place,
+        // and the restore would refuse the whole backup). A journal without its database is
+        // packed as it is.
         const QByteArray fake = QByteArray("SQLite format 3\0", 16) + QByteArray(5000, 'x');
         QVERIFY(writeFile(pf.file(QStringLiteral("medidata/medidata.db-journal")), "kein Journal"));
         for (const QByteArray &bytes : {fake, QByteArray(5000, 'x'), QByteArray()}) {
@@ -1081,13 +1173,16 @@ private slots:
                       ? minimalBackupFiles(pf.path(), QStringLiteral("praxis.db"),
                                            {QStringLiteral("medidata/medidata.db")})
                       : QStringList();
-            const Result refused
+            const Result leftOut
                 = writeBackup(Container::Job{refusing}, backupKey, kind, root, withFake,
-                              refusedTargets.path(), QStringLiteral("_20261212_142000"), false);
-            QVERIFY2(refused.error.contains(QStringLiteral("medidata.db"))
-                         && refused.error.contains(QStringLiteral("beschädigt")),
-                     qPrintable(refused.error));
-            QVERIFY(QDir(refusedTargets.path()).entryList(QDir::Files).isEmpty());
+                              refusedTargets.path(), QStringLiteral("_20261212_142000"), false,
+                              QString(), QStringLiteral("praxis.db"));
+            QCOMPARE(leftOut.error, QString());
+            QCOMPARE(leftOut.leftOutDatabases.size(), 1);
+            QVERIFY2(leftOut.leftOutDatabases.first().contains(QStringLiteral("medidata.db")),
+                     qPrintable(leftOut.leftOutDatabases.first()));
+            QCOMPARE(QDir(refusedTargets.path()).entryList(QDir::Files),
+                     QStringList{QFileInfo(leftOut.file).fileName()});
         }
         QVERIFY(QFile::remove(pf.file(QStringLiteral("medidata/medidata.db"))));
         const QStringList files = kind == Kind::Minimal

@@ -3,7 +3,9 @@
 #include "aespayload.h"
 #include "backuprules.h"
 #include "cryptfile.h"
+#include "databasesnapshot.h"
 #include "filecontainer.h"
+#include "filesizelimit.h"
 #include "foldercontainer.h"
 #include "testregistry.h"
 #include "testsupport.h"
@@ -14,6 +16,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -190,6 +193,54 @@ private slots:
         const QString text = Container::noRoomText(QStringLiteral("/media/stick"), 600 * 1024, 500 * 1024);
         QVERIFY2(text.contains(QStringLiteral("Die Daten umfassen 0.6 MB, frei sind 0.4 MB.")), qPrintable(text));
         QVERIFY(Container::noRoomText(QStringLiteral("/x"), 3 * 1024 * 1024, 0).contains(QStringLiteral("3.0 MB, frei sind 0.0 MB")));
+    }
+
+    // A medium that runs full while the container is written: the message gives the figures of
+    // the run (the room free at its start, what it had written when the medium was full), since
+    // the room free at the start alone may exceed the data, here 50 MB for 3 MB, and read as if
+    // it had been enough. The copy of the database on the same medium is named as taking room.
+    void ranFullFiguresAreThoseOfTheRun_data()
+    {
+        QTest::addColumn<bool>("compress");
+        QTest::newRow("compressed") << true;
+        QTest::newRow("plain") << false;
+    }
+    void ranFullFiguresAreThoseOfTheRun()
+    {
+        QFETCH(bool, compress);
+        QTemporaryDir dir;
+        const QString src = dir.filePath(QStringLiteral("daten"));
+        QByteArray bytes(3 * 1024 * 1024, '\0');
+        QRandomGenerator generator(7);
+        generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+        QVERIFY(writeFile(src + QStringLiteral("/zufall.bin"), bytes));
+        const QString targetFolder = dir.filePath(QStringLiteral("ziel"));
+        QVERIFY(QDir().mkpath(targetFolder));
+        DatabaseSnapshot::setSnapshotFolder(dir.filePath(QStringLiteral("kopien")));
+        int measured = 0;
+        setFreeRoomMeasure([&measured](const QString &) -> qint64 {
+            return measured++ == 0 ? 50 * 1024 * 1024 : 0;
+        });
+        auto restore = qScopeGuard([] {
+            setFreeRoomMeasure({});
+            DatabaseSnapshot::setSnapshotFolder(QString());
+        });
+        FolderWriteOptions w;
+        w.compress = compress;
+        QString error;
+        {
+            const TestSupport::FileSizeLimit full(1024 * 1024);
+            QVERIFY(full.isSet());
+            error = packFolder(src, targetFolder + QStringLiteral("/daten.dir.crypt"), w);
+        }
+        QVERIFY2(error.contains(QStringLiteral(
+                     "Die Daten umfassen 3.0 MB, beim Start waren 50.0 MB frei, nach 1.0 MB des "
+                     "Backups war das Laufwerk voll."))
+                     && error.contains(targetFolder)
+                     && error.contains(QStringLiteral("Zwischenkopie der Datenbank liegt auf "
+                                                      "demselben Laufwerk")),
+                 qPrintable(error));
+        QVERIFY(QDir(targetFolder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     }
 
     void payloadStreamsMatchTheInMemoryPayload_data()

@@ -229,7 +229,12 @@ private slots:
             QVERIFY2(text.contains(QStringLiteral("1 7.4 0.00 0.00")), qPrintable(text));
         } else {
             QVERIFY2(text.contains(QStringLiteral("1 ") + vatRow), qPrintable(text));
-            QVERIFY(!text.contains(QStringLiteral("7.4")));
+            // The table only: the page's head carries the time it was made to the millisecond,
+            // and a time like 06:41:07.412 reads "7.4" too.
+            const QString vatTable = text.mid(text.indexOf(QStringLiteral("MwSt.Nr.")));
+            QVERIFY2(vatTable.size() < text.size() && vatTable.contains(vatRow)
+                         && !vatTable.contains(QStringLiteral("7.4")),
+                     qPrintable(vatTable));
             QCOMPARE(f.value(QStringLiteral("SELECT mwst1 FROM r_vesk WHERE nr = '1';")).toDouble(),
                      0.12);
             QCOMPARE(f.value(QStringLiteral(

@@ -83,17 +83,23 @@ protected:
     }
 };
 
-// Runs action on the expert import's list dialog once it is open (it opens inside exec()).
+// Runs action on the expert import's list dialog once it is open (it opens inside exec()) and
+// active. The clicks go to positions computed from the list's geometry: its layout, which the
+// view otherwise does from a timer of its own that a busy machine may run after this one, is
+// done first, so that the positions are those of the list as shown.
 template <typename Action> void whenListOpens(Action action)
 {
     auto *timer = new QTimer;
     timer->setInterval(20);
     QObject::connect(timer, &QTimer::timeout, [timer, action]() {
         auto *dialog = qobject_cast<dialogList *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
+        if (!dialog || !dialog->isVisible() || !dialog->isActiveWindow())
             return;
         timer->stop();
         timer->deleteLater();
+        QCoreApplication::sendPostedEvents();
+        dialog->list->horizontalHeader()->doItemsLayout();
+        dialog->list->doItemsLayout();
         action(dialog);
         // A failed check inside leaves the dialog open: close it so the test goes on to fail.
         if (dialog->isVisible())
