@@ -12,15 +12,30 @@ namespace PdfClaims {
 
 namespace {
 
-bool isPdfSpace(char c)
+// The classes of the bytes, looked up: the lexer asks for each byte of the file.
+enum : unsigned char { kSpace = 1, kDelimiter = 2 };
+
+struct ByteClasses
 {
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+    unsigned char of[256] = {};
+    constexpr ByteClasses()
+    {
+        for (const char c : {' ', '\n', '\r', '\t', '\f', '\0'})
+            of[static_cast<unsigned char>(c)] = kSpace | kDelimiter;
+        for (const char c : {'/', '[', ']', '<', '>', '(', ')', '%'})
+            of[static_cast<unsigned char>(c)] = kDelimiter;
+    }
+};
+constexpr ByteClasses kByteClasses;
+
+inline bool isPdfSpace(char c)
+{
+    return kByteClasses.of[static_cast<unsigned char>(c)] & kSpace;
 }
 
-bool isPdfDelimiter(char c)
+inline bool isPdfDelimiter(char c)
 {
-    return isPdfSpace(c) || c == '/' || c == '[' || c == ']' || c == '<' || c == '>' || c == '('
-           || c == ')' || c == '%';
+    return kByteClasses.of[static_cast<unsigned char>(c)] & kDelimiter;
 }
 
 int hexValue(char c)
@@ -47,15 +62,12 @@ struct Token
     int length = 0;
     char text[16];      // a name (decoded), a keyword or a delimiter, up to 16 bytes
 
-    bool is(Kind k, const char *t) const
+    template <std::size_t N> bool is(Kind k, const char (&t)[N]) const
     {
-        if (kind != k)
-            return false;
-        const std::size_t n = std::strlen(t);
-        return std::size_t(length) == n && std::memcmp(text, t, n) == 0;
+        return kind == k && std::size_t(length) == N - 1 && std::memcmp(text, t, N - 1) == 0;
     }
-    bool isKeyword(const char *t) const { return is(Keyword, t); }
-    bool isName(const char *t) const { return is(Name, t); }
+    template <std::size_t N> bool isKeyword(const char (&t)[N]) const { return is(Keyword, t); }
+    template <std::size_t N> bool isName(const char (&t)[N]) const { return is(Name, t); }
     bool isOther(char c) const { return kind == Other && text[0] == c; }
     bool isCount() const { return kind == Number && value >= 0; }
 };
@@ -408,7 +420,9 @@ public:
     {
         for (Layer &layer : m_layers) {
             std::memset(&layer.zs, 0, sizeof(layer.zs));
-            layer.ready = inflateInit(&layer.zs) == Z_OK;
+            // Raw: the two bytes of a zlib header are read here, and the trailing checksum is
+            // left unchecked as the readers leave it (a third of the inflating's time).
+            layer.ready = inflateInit2(&layer.zs, -MAX_WBITS) == Z_OK;
             m_ready = m_ready && layer.ready;
         }
     }
@@ -428,9 +442,12 @@ public:
     {
         if (!m_ready || over())
             return;
+        if (to - from < 2 || !startsAsZlib(reinterpret_cast<const unsigned char *>(data + from)))
+            return;
+        m_tally.read += 2;
         begin(0);
         z_stream &zs = m_layers[0].zs;
-        qint64 at = from;
+        qint64 at = from + 2;
         int result = Z_OK;
         while (result == Z_OK && !over()) {
             if (zs.avail_in == 0) {
@@ -459,10 +476,11 @@ private:
         bool started = false; // has given out bytes
     };
 
+    // A zlib header without a preset dictionary (which no reader has).
     static bool startsAsZlib(const unsigned char *bytes)
     {
         return (bytes[0] & 0x0f) == Z_DEFLATED && (bytes[0] >> 4) <= 7
-               && ((bytes[0] << 8) | bytes[1]) % 31 == 0;
+               && ((bytes[0] << 8) | bytes[1]) % 31 == 0 && !(bytes[1] & 0x20);
     }
 
     void begin(int layer)
@@ -485,15 +503,17 @@ private:
         const uInt given = uInt(sizeof(sinks[layer]) - l.zs.avail_out);
         m_tally.total += given;
         if (given > 0 && layer + 1 < kLayers) {
+            uInt header = 0;
             if (!l.started) {
                 l.started = true;
                 if (given >= 2 && startsAsZlib(sinks[layer])) {
                     begin(layer + 1);
                     m_layers[layer + 1].active = true;
+                    header = 2;
                 }
             }
-            if (m_layers[layer + 1].active)
-                feed(layer + 1, sinks[layer], given);
+            if (m_layers[layer + 1].active && given > header)
+                feed(layer + 1, sinks[layer] + header, given - header);
         }
         return result;
     }
