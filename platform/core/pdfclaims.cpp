@@ -628,15 +628,15 @@ private:
                 return 0;
             }
         }
-        unsigned char out[64 * 1024];
+        unsigned char *out = m_inflated.data();
         m_zs.next_in = const_cast<unsigned char *>(bytes);
         m_zs.avail_in = uInt(size);
         int result = Z_OK;
         do {
             m_zs.next_out = out;
-            m_zs.avail_out = sizeof(out);
+            m_zs.avail_out = uInt(m_inflated.size());
             result = inflate(&m_zs, Z_NO_FLUSH);
-            put(out, sizeof(out) - m_zs.avail_out);
+            put(out, m_inflated.size() - m_zs.avail_out);
         } while (result == Z_OK && (m_zs.avail_in > 0 || m_zs.avail_out == 0) && !done());
         if (result != Z_OK && result != Z_BUF_ERROR)
             m_done = true; // ended, or no zlib data
@@ -647,6 +647,8 @@ private:
 
     z_stream m_zs;
     bool m_ready = false;
+    // On the heap: a chain's stages call each other, one stack frame each.
+    std::vector<unsigned char> m_inflated = std::vector<unsigned char>(64 * 1024);
 };
 
 // LZW codes of 9 to 12 bits, the first bit first: 256 clears the table, 257 ends the data.
