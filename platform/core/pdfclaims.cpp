@@ -5,21 +5,37 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace PdfClaims {
 
 namespace {
 
-bool isPdfSpace(char c)
+// The classes of the bytes, looked up: the lexer asks for each byte of the file.
+enum : unsigned char { kSpace = 1, kDelimiter = 2 };
+
+struct ByteClasses
 {
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+    unsigned char of[256] = {};
+    constexpr ByteClasses()
+    {
+        for (const char c : {' ', '\n', '\r', '\t', '\f', '\0'})
+            of[static_cast<unsigned char>(c)] = kSpace | kDelimiter;
+        for (const char c : {'/', '[', ']', '<', '>', '(', ')', '%'})
+            of[static_cast<unsigned char>(c)] = kDelimiter;
+    }
+};
+constexpr ByteClasses kByteClasses;
+
+inline bool isPdfSpace(char c)
+{
+    return kByteClasses.of[static_cast<unsigned char>(c)] & kSpace;
 }
 
-bool isPdfDelimiter(char c)
+inline bool isPdfDelimiter(char c)
 {
-    return isPdfSpace(c) || c == '/' || c == '[' || c == ']' || c == '<' || c == '>' || c == '('
-           || c == ')' || c == '%';
+    return kByteClasses.of[static_cast<unsigned char>(c)] & kDelimiter;
 }
 
 int hexValue(char c)
@@ -46,15 +62,12 @@ struct Token
     int length = 0;
     char text[16];      // a name (decoded), a keyword or a delimiter, up to 16 bytes
 
-    bool is(Kind k, const char *t) const
+    template <std::size_t N> bool is(Kind k, const char (&t)[N]) const
     {
-        if (kind != k)
-            return false;
-        const std::size_t n = std::strlen(t);
-        return std::size_t(length) == n && std::memcmp(text, t, n) == 0;
+        return kind == k && std::size_t(length) == N - 1 && std::memcmp(text, t, N - 1) == 0;
     }
-    bool isKeyword(const char *t) const { return is(Keyword, t); }
-    bool isName(const char *t) const { return is(Name, t); }
+    template <std::size_t N> bool isKeyword(const char (&t)[N]) const { return is(Keyword, t); }
+    template <std::size_t N> bool isName(const char (&t)[N]) const { return is(Name, t); }
     bool isOther(char c) const { return kind == Other && text[0] == c; }
     bool isCount() const { return kind == Number && value >= 0; }
 };
@@ -143,6 +156,39 @@ private:
     bool m_comments;
 };
 
+enum class Filter { Unnamed, Flate, Lzw, RunLength };
+
+// The packing filters of a stream, the first applied to the file's bytes first.
+struct Chain
+{
+    static constexpr int kMost = 16;
+    Filter filters[kMost] = {};
+    int size = 0;
+    bool overlong = false;   // named more filters than kMost
+    bool lateChange = false; // /EarlyChange 0: an LZW code grows a bit one entry later
+
+    void add(Filter filter)
+    {
+        if (size < kMost)
+            filters[size++] = filter;
+        else
+            overlong = true;
+    }
+    // Whether its bytes only come out right when decoded by the chain itself: LZW and run-length
+    // data cannot be told from their bytes as a zlib stream can.
+    bool named() const
+    {
+        return overlong
+               || std::any_of(filters, filters + size,
+                              [](Filter f) { return f == Filter::Lzw || f == Filter::RunLength; });
+    }
+    bool operator==(const Chain &o) const
+    {
+        return size == o.size && overlong == o.overlong && lateChange == o.lateChange
+               && std::equal(filters, filters + size, o.filters);
+    }
+};
+
 // What the tokens of one reading of the file claim: the highest object number, the largest
 // image, and the /Length of the stream dictionary just read. The file is read twice in one pass,
 // once taking "%" as the start of a comment and once as a delimiter only (a "%" within a string
@@ -166,14 +212,18 @@ public:
     qint64 highest() const { return m_highest; }
     qint64 largestImage() const { return m_largest; }
 
+    // The packing filters the dictionary just read names, in their order; more than fit are
+    // marked by `overlong`.
+    Chain chain() const { return m_chain; }
+
     // The /Length of the dictionary just closed, when it is the one direct length of a flat
     // dictionary without strings right after "N G obj", packed once at most: -1 when there is
     // none, it could be read otherwise (a name within a string is none to the readers), or the
     // data is inflated more than once.
     qint64 streamLength() const
     {
-        return m_inObject && m_lengths == 1 && m_opens == 2 && !m_strings && m_flates <= 1
-                       && m_lastClosed
+        return m_inObject && m_lengths == 1 && m_opens == 2 && !m_strings && m_chain.size <= 1
+                       && !m_chain.overlong && m_lastClosed
                    ? m_length
                    : -1;
     }
@@ -299,7 +349,8 @@ private:
             m_lengthStep = 0;
             m_opens = 0;
             m_strings = false;
-            m_flates = 0;
+            m_chain = Chain();
+            m_earlyStep = false;
         } else if (t.isKeyword("stream") || t.isKeyword("endstream") || t.isKeyword("endobj")) {
             m_inObject = false;
         } else if (t.isName("Length")) {
@@ -310,8 +361,15 @@ private:
         } else if (t.isOther('(') || t.isOther(')')) {
             m_strings = true;
         } else if (t.isName("FlateDecode") || t.isName("Fl")) {
-            ++m_flates;
+            m_chain.add(Filter::Flate);
+        } else if (t.isName("LZWDecode") || t.isName("LZW")) {
+            m_chain.add(Filter::Lzw);
+        } else if (t.isName("RunLengthDecode") || t.isName("RL")) {
+            m_chain.add(Filter::RunLength);
+        } else if (m_earlyStep && t.kind == Token::Number) {
+            m_chain.lateChange = t.value == 0;
         }
+        m_earlyStep = t.isName("EarlyChange");
         m_lastClosed = t.isOther('>');
     }
 
@@ -337,7 +395,8 @@ private:
     int m_lengthStep = 0;
     int m_opens = 0;
     bool m_strings = false;
-    int m_flates = 0;
+    Chain m_chain;
+    bool m_earlyStep = false;
     bool m_lastClosed = false;
 };
 
@@ -345,14 +404,25 @@ private:
 // soon after either passes the cap. What a stream inflates to is inflated again, and counted
 // too, when it starts as a zlib stream itself: a stream packed twice (/Filter [/FlateDecode
 // /FlateDecode]) unpacks to a thousand times more in the readers than its first layer.
+// What the decoding of a file's streams has given out and read, against the cap.
+struct Tally
+{
+    qint64 cap;
+    qint64 total = 0;
+    qint64 read = 0;
+    bool over() const { return total > cap || read > cap; }
+};
+
 class Inflater
 {
 public:
-    explicit Inflater(qint64 cap) : m_cap(cap)
+    explicit Inflater(Tally &tally) : m_tally(tally)
     {
         for (Layer &layer : m_layers) {
             std::memset(&layer.zs, 0, sizeof(layer.zs));
-            layer.ready = inflateInit(&layer.zs) == Z_OK;
+            // Raw: the two bytes of a zlib header are read here, and the trailing checksum is
+            // left unchecked as the readers leave it (a third of the inflating's time).
+            layer.ready = inflateInit2(&layer.zs, -MAX_WBITS) == Z_OK;
             m_ready = m_ready && layer.ready;
         }
     }
@@ -365,17 +435,19 @@ public:
     Inflater(const Inflater &) = delete;
     Inflater &operator=(const Inflater &) = delete;
 
-    bool over() const { return m_total > m_cap || m_read > m_cap; }
-    qint64 total() const { return m_total; }
+    bool over() const { return m_tally.over(); }
 
     // The bytes from `from` up to `to` as one stream, until it ends or fails.
     void run(const char *data, qint64 from, qint64 to)
     {
         if (!m_ready || over())
             return;
+        if (to - from < 2 || !startsAsZlib(reinterpret_cast<const unsigned char *>(data + from)))
+            return;
+        m_tally.read += 2;
         begin(0);
         z_stream &zs = m_layers[0].zs;
-        qint64 at = from;
+        qint64 at = from + 2;
         int result = Z_OK;
         while (result == Z_OK && !over()) {
             if (zs.avail_in == 0) {
@@ -387,7 +459,7 @@ public:
             }
             const uInt before = zs.avail_in;
             result = step(0);
-            m_read += qint64(before - zs.avail_in);
+            m_tally.read += qint64(before - zs.avail_in);
             if (result == Z_BUF_ERROR && zs.avail_in == 0 && at < to)
                 result = Z_OK; // more input to come
         }
@@ -404,10 +476,11 @@ private:
         bool started = false; // has given out bytes
     };
 
+    // A zlib header without a preset dictionary (which no reader has).
     static bool startsAsZlib(const unsigned char *bytes)
     {
         return (bytes[0] & 0x0f) == Z_DEFLATED && (bytes[0] >> 4) <= 7
-               && ((bytes[0] << 8) | bytes[1]) % 31 == 0;
+               && ((bytes[0] << 8) | bytes[1]) % 31 == 0 && !(bytes[1] & 0x20);
     }
 
     void begin(int layer)
@@ -428,17 +501,19 @@ private:
         l.zs.avail_out = sizeof(sinks[layer]);
         const int result = inflate(&l.zs, Z_NO_FLUSH);
         const uInt given = uInt(sizeof(sinks[layer]) - l.zs.avail_out);
-        m_total += given;
+        m_tally.total += given;
         if (given > 0 && layer + 1 < kLayers) {
+            uInt header = 0;
             if (!l.started) {
                 l.started = true;
                 if (given >= 2 && startsAsZlib(sinks[layer])) {
                     begin(layer + 1);
                     m_layers[layer + 1].active = true;
+                    header = 2;
                 }
             }
-            if (m_layers[layer + 1].active)
-                feed(layer + 1, sinks[layer], given);
+            if (m_layers[layer + 1].active && given > header)
+                feed(layer + 1, sinks[layer] + header, given - header);
         }
         return result;
     }
@@ -459,16 +534,274 @@ private:
 
     Layer m_layers[kLayers];
     bool m_ready = true;
-    qint64 m_cap;
-    qint64 m_total = 0;
-    qint64 m_read = 0;
+    Tally &m_tally;
 };
+
+// One filter of a chain: decodes what it is given, counts what comes out and hands it on to the
+// next filter, until its data ends, fails or the tally passes its cap.
+class Stage
+{
+public:
+    Stage(Tally &tally, Stage *next) : m_tally(tally), m_next(next) {}
+    virtual ~Stage() = default;
+    Stage(const Stage &) = delete;
+    Stage &operator=(const Stage &) = delete;
+
+    bool done() const { return m_done || m_tally.over(); }
+    // How many of the bytes it took.
+    std::size_t push(const unsigned char *bytes, std::size_t size)
+    {
+        const std::size_t taken = done() ? 0 : decode(bytes, size);
+        flush();
+        return taken;
+    }
+
+protected:
+    virtual std::size_t decode(const unsigned char *bytes, std::size_t size) = 0;
+
+    void put(unsigned char byte)
+    {
+        if (m_used == sizeof(m_out))
+            flush();
+        m_out[m_used++] = byte;
+    }
+    void repeat(unsigned char byte, std::size_t times)
+    {
+        while (times > 0 && !m_tally.over()) {
+            if (m_used == sizeof(m_out))
+                flush();
+            const std::size_t n = qMin(times, sizeof(m_out) - m_used);
+            std::memset(m_out + m_used, byte, n);
+            m_used += n;
+            times -= n;
+        }
+    }
+    void put(const unsigned char *bytes, std::size_t size)
+    {
+        while (size > 0 && !m_tally.over()) {
+            if (m_used == sizeof(m_out))
+                flush();
+            const std::size_t n = qMin(size, sizeof(m_out) - m_used);
+            std::memcpy(m_out + m_used, bytes, n);
+            m_used += n;
+            bytes += n;
+            size -= n;
+        }
+    }
+    void flush()
+    {
+        if (m_used == 0)
+            return;
+        m_tally.total += qint64(m_used);
+        if (m_next)
+            m_next->push(m_out, m_used);
+        m_used = 0;
+    }
+
+    Tally &m_tally;
+    bool m_done = false;
+
+private:
+    Stage *m_next;
+    unsigned char m_out[64 * 1024];
+    std::size_t m_used = 0;
+};
+
+class FlateStage : public Stage
+{
+public:
+    using Stage::Stage;
+    ~FlateStage() override
+    {
+        if (m_ready)
+            inflateEnd(&m_zs);
+    }
+
+private:
+    std::size_t decode(const unsigned char *bytes, std::size_t size) override
+    {
+        if (!m_ready) {
+            std::memset(&m_zs, 0, sizeof(m_zs));
+            m_ready = inflateInit(&m_zs) == Z_OK;
+            if (!m_ready) {
+                m_done = true;
+                return 0;
+            }
+        }
+        unsigned char *out = m_inflated.data();
+        m_zs.next_in = const_cast<unsigned char *>(bytes);
+        m_zs.avail_in = uInt(size);
+        int result = Z_OK;
+        do {
+            m_zs.next_out = out;
+            m_zs.avail_out = uInt(m_inflated.size());
+            result = inflate(&m_zs, Z_NO_FLUSH);
+            put(out, m_inflated.size() - m_zs.avail_out);
+        } while (result == Z_OK && (m_zs.avail_in > 0 || m_zs.avail_out == 0) && !done());
+        if (result != Z_OK && result != Z_BUF_ERROR)
+            m_done = true; // ended, or no zlib data
+        const std::size_t taken = size - m_zs.avail_in;
+        m_zs.avail_in = 0;
+        return taken;
+    }
+
+    z_stream m_zs;
+    bool m_ready = false;
+    // On the heap: a chain's stages call each other, one stack frame each.
+    std::vector<unsigned char> m_inflated = std::vector<unsigned char>(64 * 1024);
+};
+
+// LZW codes of 9 to 12 bits, the first bit first: 256 clears the table, 257 ends the data.
+class LzwStage : public Stage
+{
+public:
+    LzwStage(Tally &tally, Stage *next, bool lateChange)
+        : Stage(tally, next), m_early(lateChange ? 0 : 1)
+    {
+        for (int code = 0; code < 256; ++code) {
+            m_prefix[code] = -1;
+            m_last[code] = m_first[code] = (unsigned char)(code);
+            m_length[code] = 1;
+        }
+    }
+
+private:
+    std::size_t decode(const unsigned char *bytes, std::size_t size) override
+    {
+        std::size_t i = 0;
+        for (; i < size && !done(); ++i) {
+            m_bits = (m_bits << 8) | bytes[i];
+            m_held += 8;
+            while (m_held >= m_width && !done()) {
+                m_held -= m_width;
+                code(int((m_bits >> m_held) & ((1u << m_width) - 1)));
+            }
+        }
+        return i;
+    }
+
+    void code(int code)
+    {
+        if (code == 256) {
+            m_next = 258;
+            m_width = 9;
+            m_previous = -1;
+            return;
+        }
+        if (code == 257 || code > m_next || (code == m_next && m_previous < 0)) {
+            m_done = true; // the end, or a code no table holds
+            return;
+        }
+        if (m_previous >= 0 && m_next < 4096) {
+            // The string before, and the first byte of this one (of itself when it is the new one).
+            m_prefix[m_next] = m_previous;
+            m_first[m_next] = m_first[m_previous];
+            m_last[m_next] = code == m_next ? m_first[m_previous] : m_first[code];
+            m_length[m_next] = m_length[m_previous] + 1;
+            ++m_next;
+            if (m_next + m_early >= (1 << m_width) && m_width < 12)
+                ++m_width;
+        }
+        unsigned char string[4096];
+        int at = m_length[code];
+        for (int c = code; c >= 0 && at > 0; c = m_prefix[c])
+            string[--at] = m_last[c];
+        put(string, m_length[code]);
+        m_previous = code;
+    }
+
+    const int m_early;
+    qint16 m_prefix[4096];
+    unsigned char m_first[4096];
+    unsigned char m_last[4096];
+    quint16 m_length[4096];
+    int m_next = 258;
+    int m_width = 9;
+    int m_previous = -1;
+    quint32 m_bits = 0;
+    int m_held = 0;
+};
+
+// Runs: a length byte n below 128 takes the n + 1 bytes after it as they are, one above 128
+// repeats the byte after it 257 - n times, 128 ends the data.
+class RunLengthStage : public Stage
+{
+public:
+    using Stage::Stage;
+
+private:
+    std::size_t decode(const unsigned char *bytes, std::size_t size) override
+    {
+        std::size_t i = 0;
+        for (; i < size && !done(); ++i) {
+            const unsigned char byte = bytes[i];
+            if (m_literal > 0) {
+                put(byte);
+                --m_literal;
+            } else if (m_repeat > 0) {
+                repeat(byte, m_repeat);
+                m_repeat = 0;
+            } else if (byte < 128) {
+                m_literal = byte + 1;
+            } else if (byte == 128) {
+                m_done = true;
+            } else {
+                m_repeat = 257 - byte;
+            }
+        }
+        return i;
+    }
+
+    std::size_t m_literal = 0;
+    std::size_t m_repeat = 0;
+};
+
+// Decodes the bytes from `from` up to `to` through the filters of `chain` in their order,
+// counting what each gives out (and the file's bytes read) into the tally.
+void decodeChain(Tally &tally, const Chain &chain, const char *data, qint64 from, qint64 to)
+{
+    if (tally.over())
+        return;
+    if (chain.overlong) {
+        // No document packs a stream sixteen times over: counted as beyond any cap.
+        tally.total = qMax(tally.total, tally.cap + 1);
+        return;
+    }
+    std::vector<std::unique_ptr<Stage>> stages(std::size_t(chain.size));
+    Stage *next = nullptr;
+    for (int i = chain.size - 1; i >= 0; --i) {
+        switch (chain.filters[i]) {
+        case Filter::Flate:
+            stages[std::size_t(i)] = std::make_unique<FlateStage>(tally, next);
+            break;
+        case Filter::Lzw:
+            stages[std::size_t(i)] = std::make_unique<LzwStage>(tally, next, chain.lateChange);
+            break;
+        case Filter::RunLength:
+            stages[std::size_t(i)] = std::make_unique<RunLengthStage>(tally, next);
+            break;
+        case Filter::Unnamed:
+            return;
+        }
+        next = stages[std::size_t(i)].get();
+    }
+    if (!next)
+        return;
+    for (qint64 at = from; at < to && !next->done();) {
+        const qint64 take = qMin<qint64>(to - at, 1 << 16);
+        const std::size_t taken
+            = next->push(reinterpret_cast<const unsigned char *>(data + at), std::size_t(take));
+        tally.read += qint64(taken);
+        at += take;
+    }
+}
 
 // A stream whose length the file confirms: its data and its bound.
 struct Confirmed
 {
     qint64 start;
     qint64 length;
+    Filter filter; // its one packing filter, Unnamed for none (tried as Flate)
 };
 
 constexpr qint64 kStreamSlack = 4096;
@@ -478,7 +811,10 @@ constexpr std::size_t kMaxConfirmed = std::size_t(1) << 20;
 
 qint64 boundOf(const Confirmed &stream)
 {
-    return stream.length * kMaxInflateRatio + kStreamSlack;
+    const qint64 ratio = stream.filter == Filter::Lzw         ? kMaxLzwRatio
+                         : stream.filter == Filter::RunLength ? kMaxRunLengthRatio
+                                                              : kMaxInflateRatio;
+    return stream.length * ratio + kStreamSlack;
 }
 
 // Where the data of a stream starts whose keyword ends at `at`: after an end of line.
@@ -522,15 +858,18 @@ Findings readFindings(const char *data, qint64 size, qint64 cap)
         return findings;
     Parser commented;
     Parser plain;
-    Inflater inflater(cap);
+    Tally tally{cap};
+    Inflater inflater(tally);
     std::vector<Confirmed> confirmed;
     qint64 bounds = 0;
 
     // Every "stream" (not "endstream") in the file is tried as the start of a Flate stream,
     // whatever its dictionary says: one that is not Flate fails on its first bytes. The readers
     // take the bytes the /Length names when "endstream" stands behind them: such a stream is
-    // bounded by its length. Any other is inflated from its start as far as it goes.
-    auto streamsIn = [&](const Token &token, qint64 length) {
+    // bounded by its length. Any other is inflated from its start as far as it goes. A stream
+    // whose dictionary names LZW or run-length packing is decoded through the filters it names
+    // instead, in their order: its bytes tell nothing of its packing.
+    auto streamsIn = [&](const Token &token, qint64 length, const Chain &chain) {
         static const char keyword[] = "stream";
         const qint64 keywordLength = qint64(sizeof(keyword)) - 1;
         for (qint64 at = token.begin; at + keywordLength <= token.end; ++at) {
@@ -544,13 +883,17 @@ Findings readFindings(const char *data, qint64 size, qint64 cap)
                 || (at >= 3 && std::memcmp(data + at - 3, "end", 3) == 0))
                 continue;
             const qint64 after = at + keywordLength;
+            const qint64 start = streamStart(data, size, after);
             if (length >= 0 && confirmed.size() < kMaxConfirmed
                 && lengthConfirmed(data, size, after, length)) {
-                const Confirmed stream{streamStart(data, size, after), length};
+                const Confirmed stream{start, length,
+                                       chain.size == 1 ? chain.filters[0] : Filter::Unnamed};
                 confirmed.push_back(stream);
                 bounds += boundOf(stream);
+            } else if (chain.named()) {
+                decodeChain(tally, chain, data, start, size);
             } else {
-                inflater.run(data, streamStart(data, size, after), size);
+                inflater.run(data, start, size);
             }
         }
     };
@@ -562,18 +905,25 @@ Findings readFindings(const char *data, qint64 size, qint64 cap)
             Lexer line(data, token.begin, token.end, false);
             for (Token inLine = line.next(); inLine.kind != Token::End; inLine = line.next()) {
                 if (inLine.kind == Token::Name || inLine.kind == Token::Keyword)
-                    streamsIn(inLine, -1);
+                    streamsIn(inLine, -1, Chain());
                 plain.feed(inLine);
             }
             continue;
         }
         if (token.kind == Token::Name || token.kind == Token::Keyword) {
-            // A length both readings agree on.
-            const qint64 length = token.isKeyword("stream")
+            const bool keyword = token.isKeyword("stream");
+            const Chain first = keyword ? commented.chain() : Chain();
+            const Chain second = keyword ? plain.chain() : Chain();
+            // A length and filters both readings agree on; where they differ, each reading's
+            // LZW or run-length filters are decoded, without a bound.
+            const bool agreed = first == second;
+            const qint64 length = keyword && agreed
                                           && commented.streamLength() == plain.streamLength()
                                       ? commented.streamLength()
                                       : -1;
-            streamsIn(token, length);
+            streamsIn(token, length, first.named() || !second.named() ? first : second);
+            if (!agreed && first.named() && second.named())
+                streamsIn(token, -1, second);
         }
         commented.feed(token);
         plain.feed(token);
@@ -585,17 +935,23 @@ Findings readFindings(const char *data, qint64 size, qint64 cap)
 
     // The bounds too loose to tell: the largest confirmed streams inflated after all, as far as
     // their length goes, until the count is clear.
-    if (!inflater.over() && bounds + inflater.total() > cap) {
+    if (!tally.over() && bounds + tally.total > cap) {
         std::sort(confirmed.begin(), confirmed.end(),
                   [](const Confirmed &a, const Confirmed &b) { return a.length > b.length; });
         for (const Confirmed &stream : confirmed) {
-            if (inflater.over() || bounds + inflater.total() <= cap)
+            if (tally.over() || bounds + tally.total <= cap)
                 break;
             bounds -= boundOf(stream);
-            inflater.run(data, stream.start, stream.start + stream.length);
+            if (stream.filter == Filter::Lzw || stream.filter == Filter::RunLength) {
+                Chain chain;
+                chain.add(stream.filter);
+                decodeChain(tally, chain, data, stream.start, stream.start + stream.length);
+            } else {
+                inflater.run(data, stream.start, stream.start + stream.length);
+            }
         }
     }
-    findings.unpacked = inflater.over() ? qMax(inflater.total(), cap + 1) : bounds + inflater.total();
+    findings.unpacked = tally.over() ? qMax(tally.total, cap + 1) : bounds + tally.total;
     return findings;
 }
 

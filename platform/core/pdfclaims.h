@@ -21,7 +21,7 @@ constexpr int kMaxPages = 20000;
 // kMaxPages pages has a few hundred thousand.
 constexpr qint64 kMaxObjects = 1000000;
 
-// The most bytes the Flate streams of a file may inflate to together. Both readers inflate a
+// The most bytes the packed streams of a file may unpack to together. Both readers inflate a
 // page's content and images whole to draw a tile of it: a megabyte of packed content can hold a
 // gigabyte and cost minutes per tile. Real documents inflate to a few dozen megabytes.
 constexpr qint64 kMaxInflatedBytes = 256 * 1024 * 1024;
@@ -33,6 +33,13 @@ constexpr qint64 kMaxImagePixels = 256 * 1024 * 1024;
 // The most bytes one byte of Flate data inflates to (a 258-byte match coded in two bits).
 constexpr qint64 kMaxInflateRatio = 1032;
 
+// The most bytes one byte of LZW data decodes to: a code of at least 12 bits stands for a string
+// of at most 4096 bytes once the table is that large (and for far less before).
+constexpr qint64 kMaxLzwRatio = 4096 * 8 / 12 + 1;
+
+// The most bytes one byte of run-length data decodes to: two bytes repeat one byte 128 times.
+constexpr qint64 kMaxRunLengthRatio = 64;
+
 // What one pass over the file's bytes finds.
 struct Findings
 {
@@ -40,12 +47,13 @@ struct Findings
     qint64 claimedObjects = 0;
     // The largest /Width times /Height that an object of the file names.
     qint64 largestImage = 0;
-    // What the file's Flate streams inflate to together, or a bound of it: more than the cap it
-    // was read with exactly when they inflate to more. A stream whose /Length the file confirms
-    // (its "endstream" stands right after so many bytes) counts as that length times
-    // kMaxInflateRatio as long as the sum stays within the cap; the others, and all of them once
-    // the bounds alone would cross the cap, are inflated and counted (not kept). The input read
-    // counts against the cap as well.
+    // What the file's packed streams (Flate, LZW, run-length, and chains of them) unpack to
+    // together, or a bound of it: more than the cap it was read with exactly when they unpack to
+    // more. A stream of one filter whose /Length the file confirms (its "endstream" stands right
+    // after so many bytes) counts as that length times its filter's ratio (kMaxInflateRatio,
+    // kMaxLzwRatio, kMaxRunLengthRatio) as long as the sum stays within the cap; the others, and
+    // all of them once the bounds alone would cross the cap, are decoded and counted (not kept),
+    // each layer of a chain on its own. The input read counts against the cap as well.
     qint64 unpacked = 0;
 };
 

@@ -9,6 +9,8 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <map>
+
 Q_DECLARE_METATYPE(PdfClaims::Refusal)
 
 namespace {
@@ -84,6 +86,96 @@ QByteArray packedBehindEndstream(qint64 bytes, qint64 *length)
     deflateEnd(&zs);
     *length = out.indexOf("\nendstream");
     return out;
+}
+
+// LZW codes of `in` as the readers decode them: 9 to 12 bits, a clear code first and the end
+// code last; `early` for /EarlyChange 1 (the default), the width growing one code sooner.
+QByteArray lzw(const QByteArray &in, bool early = true)
+{
+    std::map<std::pair<int, int>, int> table;
+    int next = 258;
+    int width = 9;
+    quint32 bits = 0;
+    int held = 0;
+    QByteArray out;
+    auto put = [&](int code) {
+        bits = (bits << width) | quint32(code);
+        held += width;
+        while (held >= 8) {
+            held -= 8;
+            out += char((bits >> held) & 0xff);
+        }
+    };
+    auto grow = [&] {
+        if (next - (early ? 0 : 1) >= (1 << width) && width < 12)
+            ++width;
+    };
+    put(256);
+    int string = -1;
+    for (const char c : in) {
+        const int byte = uchar(c);
+        if (string < 0) {
+            string = byte;
+            continue;
+        }
+        const auto it = table.find({string, byte});
+        if (it != table.end()) {
+            string = it->second;
+            continue;
+        }
+        put(string);
+        if (next < 4096)
+            table[{string, byte}] = next++;
+        grow();
+        string = byte;
+    }
+    if (string >= 0) {
+        put(string);
+        ++next;
+        grow();
+    }
+    put(257);
+    if (held > 0)
+        out += char((bits << (8 - held)) & 0xff);
+    return out;
+}
+
+// Run-length data of `in`: a run of two or more bytes repeated, the rest taken as it is.
+QByteArray runLength(const QByteArray &in)
+{
+    QByteArray out;
+    for (int at = 0; at < in.size();) {
+        int run = 1;
+        while (at + run < in.size() && run < 128 && in[at + run] == in[at])
+            ++run;
+        if (run >= 2) {
+            out += char(257 - run);
+            out += in[at];
+            at += run;
+            continue;
+        }
+        int literal = 1;
+        while (at + literal < in.size() && literal < 128
+               && (at + literal + 1 >= in.size() || in[at + literal] != in[at + literal + 1]))
+            ++literal;
+        out += char(literal - 1);
+        out += in.mid(at, literal);
+        at += literal;
+    }
+    return out + char(128);
+}
+
+QByteArray zlib(const QByteArray &in)
+{
+    return qCompress(in, 9).mid(4); // a zlib stream after Qt's length
+}
+
+QPair<QByteArray, QByteArray> packed(const QByteArray &filter, const QByteArray &data,
+                                     const QByteArray &length = QByteArray())
+{
+    return {"/Length " + (length.isNull() ? QByteArray::number(data.size()) : length) + " /Filter "
+                + filter,
+            data};
 }
 
 } // namespace
@@ -165,6 +257,23 @@ private slots:
             << true;
         QTest::newRow("packed twice, no filter named")
             << streamsPdf({{"/Length 9 0 R", twice}}) << true;
+        // LZW and run-length data unpack as far as Flate's does, and their bytes do not show it.
+        const QByteArray spaces(int(kCap + 1), ' ');
+        const QByteArray lzwBomb = lzw(spaces);
+        const QByteArray runBomb = runLength(spaces);
+        QTest::newRow("LZW beyond the limit") << streamsPdf({packed("/LZWDecode", lzwBomb)}) << true;
+        QTest::newRow("LZW beyond the limit, length by reference")
+            << (streamsPdf({packed("/LZW", lzwBomb, "9 0 R")}) + "9 0 obj 100 endobj\n") << true;
+        QTest::newRow("LZW at the limit")
+            << streamsPdf({packed("/LZWDecode", lzw(spaces.left(int(kCap))))}) << false;
+        QTest::newRow("run-length beyond the limit")
+            << streamsPdf({packed("/RunLengthDecode", runBomb)}) << true;
+        QTest::newRow("run-length at the limit")
+            << streamsPdf({packed("/RL", runLength(spaces.left(int(kCap))))}) << false;
+        QTest::newRow("run-length within Flate")
+            << streamsPdf({packed("[/FlateDecode /RunLengthDecode]", zlib(runBomb))}) << true;
+        QTest::newRow("Flate within LZW")
+            << streamsPdf({packed("[/LZWDecode /FlateDecode]", lzw(zlib(spaces)))}) << true;
         QTest::newRow("ordinary document")
             << streamsPdf({flate(packedSpaces(kCap / 2)), {"/Length 5", "0 g f"}}) << false;
     }
@@ -173,6 +282,40 @@ private slots:
         QFETCH(QByteArray, pdf);
         QFETCH(bool, refused);
         QCOMPARE(PdfClaims::readFindings(pdf.constData(), pdf.size(), kCap).unpacked > kCap, refused);
+    }
+
+    // Streams whose lengths confirm nothing are decoded through the filters their dictionaries
+    // name, in their order, and every layer counted.
+    void decodedThroughTheirFilters_data()
+    {
+        QTest::addColumn<QByteArray>("filter");
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<qint64>("unpacked");
+        QByteArray text;
+        for (int line = 0; line < 200; ++line)
+            text += "Konsultation, erste 5 Min. (Grundkonsultation) 00.0010 16.56 Zeile "
+                    + QByteArray::number(line) + "   \n";
+        const qint64 size = text.size();
+        QTest::newRow("LZW") << QByteArray("/LZWDecode") << lzw(text) << size;
+        QTest::newRow("LZW, width growing late")
+            << QByteArray("/LZWDecode /DecodeParms << /EarlyChange 0 >>") << lzw(text, false) << size;
+        QTest::newRow("run-length") << QByteArray("/RunLengthDecode") << runLength(text) << size;
+        const QByteArray lzwText = lzw(text);
+        QTest::newRow("Flate, then LZW")
+            << QByteArray("[/FlateDecode /LZWDecode]") << zlib(lzwText) << size + lzwText.size();
+        const QByteArray zlibText = zlib(text);
+        QTest::newRow("LZW, then Flate")
+            << QByteArray("[/LZW /Fl]") << lzw(zlibText) << size + zlibText.size();
+        QTest::newRow("run-length, then LZW")
+            << QByteArray("[/RL /LZW]") << runLength(lzw(text)) << size + lzwText.size();
+    }
+    void decodedThroughTheirFilters()
+    {
+        QFETCH(QByteArray, filter);
+        QFETCH(QByteArray, data);
+        QFETCH(qint64, unpacked);
+        const QByteArray pdf = streamsPdf({packed(filter, data, "9 0 R")}) + "9 0 obj 1 endobj\n";
+        QCOMPARE(PdfClaims::readFindings(pdf.constData(), pdf.size(), kCap).unpacked, unpacked);
     }
 
     // The claims of objects and images come from the same pass, in both readings of "%".
