@@ -620,15 +620,10 @@ QList<PInputLines *> openForms()
 
 void PInputLines::invalidateRecordForms(const QString &table, const QStringList &keyValues)
 {
-    QStringList key;
-    for (const QString &value : keyValues)
-        key << value.trimmed();
     for (PInputLines *form : openForms()) {
-        QStringList loaded;
-        for (const QString &value : qAsConst(form->m_loadedKey))
-            loaded << value.trimmed();
         if (form->m_recordLoaded && !form->isNewRecord()
-            && form->m_tableName.trimmed().compare(table.trimmed(), Qt::CaseInsensitive) == 0 && loaded == key)
+            && form->m_tableName.trimmed().compare(table.trimmed(), Qt::CaseInsensitive) == 0
+            && RecordDeletions::covers(table, keyValues, form->m_loadedKey))
             form->invalidateRecord();
     }
 }

@@ -42,9 +42,16 @@ Entry entryOf(const QString &table, const QStringList &key)
     return {text(table.trimmed().toLower()), text(key.value(0).trimmed()), text(rest.join(QLatin1Char('\t')))};
 }
 
-bool operator==(const Entry &a, const Entry &b)
+// Whether the deletion of `deleted` takes the record `record` with it: same table, and the deleted
+// key is the record's key or its beginning (a whole invoice deleted by its number covers each of
+// its rows, whatever the further key columns hold). A deletion recorded with an empty last value
+// cannot be told from one of a shorter key, so it covers every row under the values before it:
+// a save refused too often, never a write under a number given again.
+bool covers(const Entry &deleted, const Entry &record)
 {
-    return a.table == b.table && a.first == b.first && a.rest == b.rest;
+    return deleted.table == record.table && deleted.first == record.first
+           && (deleted.rest.isEmpty() || deleted.rest == record.rest
+               || record.rest.startsWith(deleted.rest + QLatin1Char('\t')));
 }
 
 QList<Entry> &deletions()
@@ -162,7 +169,7 @@ bool deletedInMemory(const Stamp &stamp, const Entry &key)
 {
     const QList<Entry> &list = deletions();
     for (int i = int(qMin<quint64>(stamp.inMemory, quint64(list.size()))); i < list.size(); ++i) {
-        if (list.at(i) == key)
+        if (covers(list.at(i), key))
             return true;
     }
     return false;
@@ -179,8 +186,9 @@ bool deletedInJournal(const Stamp &stamp, PSQLiteDatabase &db, const Entry &key,
     if (!*ok)
         return false;
     QString sql = QStringLiteral("SELECT rowid FROM ") + QLatin1String(kTable)
-                  + QStringLiteral(" WHERE rowid > ? AND TRIM(pat) = ? AND TRIM(IFNULL(fall, '')) = ?");
-    QVariantList params{stamp.stored, key.first, key.rest};
+                  + QStringLiteral(" WHERE rowid > ? AND TRIM(pat) = ? AND (TRIM(IFNULL(fall, '')) IN ('', ?)"
+                                   " OR SUBSTR(?, 1, LENGTH(TRIM(fall)) + 1) = TRIM(fall) || CHAR(9))");
+    QVariantList params{stamp.stored, key.first, key.rest, key.rest};
     if (named) {
         sql += QStringLiteral(" AND LOWER(TRIM(IFNULL(NULLIF(TRIM(") + QLatin1String(kTableColumn)
                + QStringLiteral("), ''), ?))) = ?");
@@ -194,6 +202,11 @@ bool deletedInJournal(const Stamp &stamp, PSQLiteDatabase &db, const Entry &key,
 }
 
 } // namespace
+
+bool covers(const QString &table, const QStringList &deletedKey, const QStringList &recordKey)
+{
+    return covers(entryOf(table, deletedKey), entryOf(table, recordKey));
+}
 
 bool deletedSince(const Stamp &stamp, PSQLiteDatabase &db, const QString &table,
                   const QStringList &key, bool *ok)

@@ -39,6 +39,12 @@ bool recordIn(PSQLiteDatabase &db, const QString &table, const QStringList &key)
 // deletedSince(), and every listener is called at once.
 void record(const QString &table, const QStringList &key);
 
+// Whether the deletion of the record of table with the key values deletedKey takes the record
+// with recordKey with it: the same key, or deletedKey is its beginning (an invoice deleted by its
+// number covers every row of the invoice in a table keyed by the number and more). Every check of
+// deletions here matches so.
+bool covers(const QString &table, const QStringList &deletedKey, const QStringList &recordKey);
+
 using Listener = std::function<void(const QString &table, const QStringList &key)>;
 void addListener(const Listener &listener);
 

@@ -38,6 +38,7 @@ private slots:
 
         QVERIFY(RecordDeletions::recordIn(db, QStringLiteral("r_patienten_1_vesk"), {" 2 "}));
         QVERIFY(RecordDeletions::recordIn(db, QStringLiteral("therapeuten_1_vesk"), {"7"}));
+        QVERIFY(RecordDeletions::recordIn(db, QStringLiteral("r_therapeuten_1_vesk"), {"5"}));
         // Older versions write on without the column.
         db.exec(QStringLiteral("INSERT INTO faelle_geloescht_vesk (pat, fall, geloescht) VALUES ('3', '1', "
                                "'20261201120500');"));
@@ -57,9 +58,23 @@ private slots:
             {"patienten_1_vesk", {"2"}, 0},
             {"therapeuten_1_vesk", {"7"}, 1},
             {"zahler_2_vesk", {"7"}, 0},
+            // A deletion by the first key values covers every record under them, and only those.
+            {"r_therapeuten_1_vesk", {"5", "Rechnungssteller"}, 1},
+            {"r_therapeuten_1_vesk", {"5", ""}, 1},
+            {"r_therapeuten_1_vesk", {"50", "Rechnungssteller"}, 0},
+            {"patienten_1_vesk", {"2", "12"}, 0},
+            {"patienten_1_vesk", {"2", "1", "x"}, 1},
         };
         for (const auto &row : rows)
             QVERIFY2(deleted(before, QLatin1String(row.table), row.key) == row.expected, row.table);
+
+        // This program's own deletions match alike.
+        const RecordDeletions::Stamp inMemory = RecordDeletions::stamp(db);
+        RecordDeletions::record(QStringLiteral("r_zahler_1_vesk"), {"9"});
+        QCOMPARE(deleted(inMemory, QStringLiteral("r_zahler_1_vesk"), {"9", "Kasse"}), 1);
+        QCOMPARE(deleted(inMemory, QStringLiteral("r_zahler_1_vesk"), {"90", "Kasse"}), 0);
+        QVERIFY(RecordDeletions::covers(QStringLiteral("r_zahler_1_vesk"), {" 9"}, {"9 ", "Kasse"}));
+        QVERIFY(!RecordDeletions::covers(QStringLiteral("r_zahler_1_vesk"), {"9", "Kasse"}, {"9"}));
 
         // A stamp taken after the deletions sees none of them.
         const RecordDeletions::Stamp after = RecordDeletions::stamp(db);

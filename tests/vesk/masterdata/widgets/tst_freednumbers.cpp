@@ -42,7 +42,9 @@ bool addInvoice(MasterDataFixture &f, int nr, const QString &name, int patient)
            && f.exec(QStringLiteral("INSERT INTO r_pdf_vesk (nr) VALUES (?);"), {nr})
            && f.exec(QStringLiteral("INSERT INTO r_patienten_1_vesk (r_nr,nr,f_nr,name,vorname) VALUES (?,?,1,?,?);"),
                      {nr, patient, name, name.left(1)})
-           && f.exec(QStringLiteral("INSERT INTO r_therapeuten_1_vesk (r_nr,nr,name,tel2P) VALUES (?,1,?,'');"),
+           // The therapist row carries its role in tel2P, the second key of the correction form.
+           && f.exec(QStringLiteral("INSERT INTO r_therapeuten_1_vesk (r_nr,nr,name,tel2P) VALUES "
+                                    "(?,1,?,'Rechnungssteller');"),
                      {nr, QString(QStringLiteral("Praxis ") + name)})
            && f.exec(QStringLiteral("INSERT INTO r_zahler_1_vesk (r_nr,nr,firma_bez) VALUES (?,7,?);"),
                      {nr, QString(QStringLiteral("Kasse ") + name)})
@@ -84,6 +86,7 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::newRow("invoice undone, patient form") << int(UndoDialog) << "r_patienten_1_vesk" << "email";
         QTest::newRow("last invoice deleted, payer form") << int(DeleteLastBill) << "r_zahler_1_vesk" << "email";
+        QTest::newRow("invoice undone, therapist form") << int(UndoDialog) << "r_therapeuten_1_vesk" << "email";
         QTest::newRow("invoice undone elsewhere, therapist form")
             << int(UndoElsewhere) << "r_therapeuten_1_vesk" << "email";
         QTest::newRow("therapist deleted elsewhere") << int(TherapistElsewhere) << "therapeuten_1_vesk" << "emailP";
@@ -204,7 +207,8 @@ private slots:
         QVERIFY2(!notices.contains(QStringLiteral(" Speichern war erfolgreich. ")), qPrintable(notices.join('|')));
         QCOMPARE(notices.size(), 2);
         for (const QString &notice : notices)
-            QVERIFY2(notice.contains(QStringLiteral("(Nr 2) wurde inzwischen gelöscht")), qPrintable(notice));
+            QVERIFY2(notice.contains(QStringLiteral("(Nr 2")) && notice.contains(QStringLiteral("wurde inzwischen gelöscht")),
+                     qPrintable(notice));
         QCOMPARE(form->form()->text(field), typed);
         QVERIFY(form->form()->isRecordInvalidated());
     }

@@ -96,6 +96,7 @@ private slots:
     void validationOverlapsTheNextInvoice();
     void fileThatCannotBeWritten();
     void storedRowsAreReadAnew();
+    void correctionNotWrittenIsProtocolled();
     void cantonsFromThePostalCodeTable();
     void fileNames_data();
     void fileNames();
@@ -986,35 +987,47 @@ void TestXmlInvoiceBatch::cantonsFromThePostalCodeTable()
              qPrintable(ui.informed.first()));
 }
 
+namespace {
+
+// The program's schema knows no provider of a physiotherapy service: a TARMED position of
+// invoice 3 stored as physiotherapy leaves that value unread ("Fehlende Daten"), and the
+// correction is offered. The rowid of the position, or "" when the fixture failed.
+QString physiotherapyPositionUnread(XmlBatchFixture &fx)
+{
+    {
+        QFile schema(programFolder() + XmlInvoiceBatch::schemaFileName());
+        if (!schema.open(QIODevice::ReadWrite))
+            return QString();
+        QByteArray text = schema.readAll();
+        const QByteArray provider
+            = "<attribute name=\"ean_provider\" type=\"invoice:unionPartyType\" use=\"required\"/>";
+        const int at
+            = text.indexOf(provider, text.indexOf("<complexType name=\"recordPhysioType\""));
+        if (at <= 0)
+            return QString();
+        text.replace(
+            at, provider.size(),
+            "<attribute name=\"ean_prxvider\" type=\"invoice:unionPartyType\" use=\"optional\"/>");
+        if (!schema.seek(0) || schema.write(text) != text.size())
+            return QString();
+    }
+    if (fx.db()->exec(QStringLiteral("SELECT MIN(rowid) FROM r_rechpos_1_vesk WHERE r_nr = 3 AND liste = 'TarM';")) != 1)
+        return QString();
+    const QString row = fx.db()->rows().value(0).value(0);
+    fx.db()->exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET liste = 'Phy' WHERE rowid = ?;"), {row});
+    return fx.db()->lastError().isEmpty() ? row : QString();
+}
+
+} // namespace
+
 void TestXmlInvoiceBatch::storedRowsAreReadAnew()
 {
     XmlBatchFixture fx;
     QString error;
     for (int n : {3, 4})
         QVERIFY2(fx.makeInvoice(n, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
-    // The program's schema knows no provider of a physiotherapy service: a TARMED position of
-    // invoice 3 stored as physiotherapy leaves that value unread ("Fehlende Daten"), and the
-    // correction is offered.
-    {
-        QFile schema(programFolder() + XmlInvoiceBatch::schemaFileName());
-        QVERIFY(schema.open(QIODevice::ReadWrite));
-        QByteArray text = schema.readAll();
-        const QByteArray provider
-            = "<attribute name=\"ean_provider\" type=\"invoice:unionPartyType\" use=\"required\"/>";
-        const int at
-            = text.indexOf(provider, text.indexOf("<complexType name=\"recordPhysioType\""));
-        QVERIFY(at > 0);
-        text.replace(
-            at, provider.size(),
-            "<attribute name=\"ean_prxvider\" type=\"invoice:unionPartyType\" use=\"optional\"/>");
-        QVERIFY(schema.seek(0) && schema.write(text) == text.size());
-    }
-    QVERIFY(fx.db()->exec(QStringLiteral(
-                "SELECT MIN(rowid) FROM r_rechpos_1_vesk WHERE r_nr = 3 AND liste = 'TarM';"))
-            == 1);
-    const QString second = fx.db()->rows().value(0).value(0);
-    fx.db()->exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET liste = 'Phy' WHERE rowid = ?;"),
-                  {second});
+    const QString second = physiotherapyPositionUnread(fx);
+    QVERIFY(!second.isEmpty());
     CorrectingUi ui;
     ui.correction = [&]() {
         fx.db()->exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET liste = 'TarM' WHERE rowid = ?;"),
@@ -1052,6 +1065,27 @@ void TestXmlInvoiceBatch::storedRowsAreReadAnew()
     QCOMPARE(second2.files.size(), 1);
     QCOMPARE(attribute(readAll(second2.files.first()), QStringLiteral("recipient"), QStringLiteral("ean_party")),
              QStringLiteral("7601003000115"));
+}
+
+// A correction the user asked for and that was not written (the dialog refused it, or was closed)
+// is named in the protocol, and the invoice is not made again.
+void TestXmlInvoiceBatch::correctionNotWrittenIsProtocolled()
+{
+    XmlBatchFixture fx;
+    QString error;
+    QVERIFY2(fx.makeInvoice(3, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    QVERIFY(!physiotherapyPositionUnread(fx).isEmpty());
+    RecordingUi ui; // "Ja" to the question; the correction writes nothing
+    const Run run = runBatch(ui, {3}, QStringLiteral("Original"),
+                             XmlBatchFixture::settings(QStringLiteral("production"), QStringLiteral("TrustCenter")));
+    QCOMPARE(int(run.end), int(XmlInvoiceBatch::End::Finished));
+    QVERIFY2(ui.asked.join('|').contains(QStringLiteral("Soll die Rechnung Nr 3 korrigiert werden?")),
+             qPrintable(ui.asked.join('|')));
+    QVERIFY2(run.protocol.contains(QStringLiteral("<tr><td colspan=2>Nicht korrigiert: keine Korrekturen gespeichert."
+                                                  "</td></tr></table><br><br>")),
+             qPrintable(run.protocol));
+    QVERIFY(!run.protocol.contains(QStringLiteral("Rechnung Nr 3 korrigiert")));
+    QCOMPARE(run.files.size(), 1);
 }
 
 void TestXmlInvoiceBatch::fileNames_data()

@@ -4,11 +4,13 @@
 #include "toolsfixture.h"
 
 #include "dialoginput.h"
+#include "invoicearchiveremoval.h"
 #include "listboxes.h"
 #include "messagesink.h"
 #include "pinputlines.h"
 #include "pinvoicereq.h"
 #include "programfolder.h"
+#include "psqlitedatabase.h"
 #include "storedinvoicecorrection.h"
 #include "storedinvoicecorrectiondialog.h"
 #include "xmlbatchwindows.h"
@@ -60,6 +62,8 @@ private slots:
     void failedStatementWritesNothing();
     void dialogCorrectsAndTheFileIsValid();
     void dialogWritesBackOnlyChangedLines();
+    void refusedWhenTheInvoiceIsNoLongerTheOneShown_data();
+    void refusedWhenTheInvoiceIsNoLongerTheOneShown();
     void escapeAfterChangesAsks_data();
     void escapeAfterChangesAsks();
     void batchOffersTheCorrection();
@@ -130,7 +134,7 @@ void TestStoredInvoiceCorrection::changesExactlyTheIntendedCells()
         v.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
     const QMap<QString, QString> before = archiveCells(fx.db(), kInvoice);
     QVERIFY(before.contains(QStringLiteral("r_therapeuten_1_vesk(Leistungserbringer).ean")));
-    const Result r = write(fx.db(), kInvoice, v);
+    const Result r = write(fx.db(), kInvoice, v, StoredInvoiceCorrection::read(fx.db(), kInvoice));
     QCOMPARE(int(r.outcome), int(Outcome::Written));
     changed.sort();
     QCOMPARE(changedCells(before, archiveCells(fx.db(), kInvoice)), changed);
@@ -160,7 +164,8 @@ void TestStoredInvoiceCorrection::esrParticipantNumber()
     QVERIFY(stored.endsWith(QStringLiteral("+ >")));
     fx.db()->exec(QStringLiteral("UPDATE r_vesk SET esr = ? WHERE nr = ?;"), {stored, kInvoice});
     const Result r = write(fx.db(), kInvoice, {{QStringLiteral("12202"), QStringLiteral("7601003000022")},
-                                               {QStringLiteral("10451"), QStringLiteral("010099997")}});
+                                               {QStringLiteral("10451"), QStringLiteral("010099997")}},
+                           StoredInvoiceCorrection::read(fx.db(), kInvoice));
     QCOMPARE(int(r.outcome), int(Outcome::Written));
     fx.db()->exec(QStringLiteral("SELECT ean, r_nr, nr, firma_bez FROM r_zahler_1_vesk WHERE r_nr = ?;"), QVariantList{kInvoice});
     QCOMPARE(fx.db()->rows(), QList<QStringList>({{QStringLiteral("7601003000022"), QString::number(kInvoice), QString(), QString()}}));
@@ -168,7 +173,10 @@ void TestStoredInvoiceCorrection::esrParticipantNumber()
     QCOMPARE(fx.db()->rows().value(0).value(0), QString(stored).replace(QStringLiteral("+ >"), QStringLiteral("+ 010099997>")));
 
     // An invoice that is not stored: nothing written.
-    QCOMPARE(int(write(fx.db(), 999, {{QStringLiteral("12803"), QStringLiteral("X")}}).outcome), int(Outcome::NotFound));
+    QCOMPARE(int(write(fx.db(), 999, {{QStringLiteral("12803"), QStringLiteral("X")}},
+                       StoredInvoiceCorrection::read(fx.db(), 999))
+                     .outcome),
+             int(Outcome::NotFound));
 }
 
 void TestStoredInvoiceCorrection::failedStatementWritesNothing()
@@ -183,21 +191,29 @@ void TestStoredInvoiceCorrection::failedStatementWritesNothing()
     const QMap<QString, QString> before = archiveCells(fx.db(), kInvoice);
     const Result r = write(fx.db(), kInvoice, {{QStringLiteral("10170"), QStringLiteral("true")},
                                                {QStringLiteral("12803"), QStringLiteral("Neu")},
-                                               {QStringLiteral("12810"), QStringLiteral("Thun")}});
+                                               {QStringLiteral("12810"), QStringLiteral("Thun")}},
+                           StoredInvoiceCorrection::read(fx.db(), kInvoice));
     QCOMPARE(int(r.outcome), int(Outcome::Failed));
     QVERIFY2(r.error.contains(QStringLiteral("Ort gesperrt")), qPrintable(r.error));
     QCOMPARE(changedCells(before, archiveCells(fx.db(), kInvoice)), QStringList());
 
-    // Through the dialog: not counted as written, and the user is told.
+    // Through the dialog: not counted as written, the user is told, and the dialog comes back
+    // with the typing.
     QStringList notices;
     const Messages::Sink previous = Messages::setSink([&](const Messages::Notice &n) { notices << n.text; });
-    DialogScript script({fillAndAccept({{QStringLiteral("12810"), QStringLiteral("Thun")}})});
+    QString kept;
+    DialogScript script({fillAndAccept({{QStringLiteral("12810"), QStringLiteral("Thun")}}), [&kept](QDialog *d) {
+                             kept = qobject_cast<dialogInput *>(d)->inputLines->text(QStringLiteral("12810"));
+                             return 0;
+                         }});
     QMap<QString, QStringList> entries;
     entries.insert(QStringLiteral("12810_Patient"), {QStringLiteral("Ort 12810"), QStringLiteral("Bern")});
     bool noDatabase = true;
     QVERIFY(!StoredInvoiceCorrectionDialog::run(nullptr, kInvoice, entries, QStringLiteral("x"), QString(), &noDatabase));
     Messages::setSink(previous);
     QVERIFY(!noDatabase);
+    QCOMPARE(script.unexpected, 0);
+    QCOMPARE(kept, QStringLiteral("Thun"));
     QCOMPARE(notices.size(), 1);
     QVERIFY(notices.first().contains(QStringLiteral("Rechnung Nr 12 konnten nicht gespeichert werden")));
 }
@@ -266,6 +282,78 @@ void TestStoredInvoiceCorrection::dialogCorrectsAndTheFileIsValid()
     QVERIFY(text.contains(QStringLiteral("1971-04-03T00:00:00")));
     QVERIFY(text.contains(QStringLiteral("gender=\"male\"")));
     QVERIFY(text.contains(QStringLiteral("ean_party=\"7601000000002\""))); // the provider as before
+}
+
+// While the dialog is open on invoice 12, another workstation undoes it (and may make invoice 12
+// again, for another patient) or changes it. "OK, korrigieren" writes nothing into what the
+// number now names, says why naming the invoice, and the dialog comes back with the typing.
+void TestStoredInvoiceCorrection::refusedWhenTheInvoiceIsNoLongerTheOneShown_data()
+{
+    QTest::addColumn<QString>("elsewhere");
+    QTest::addColumn<QString>("notice");
+    const QString freed = QStringLiteral("wurde inzwischen zurückgeneriert oder gelöscht");
+    QTest::newRow("undone and made again") << "undo, make" << freed;
+    QTest::newRow("undone") << "undo" << freed;
+    QTest::newRow("deleted without a record of it") << "delete" << "gibt es nicht mehr";
+    QTest::newRow("changed") << "change" << "wurde inzwischen an anderer Stelle geändert";
+}
+
+void TestStoredInvoiceCorrection::refusedWhenTheInvoiceIsNoLongerTheOneShown()
+{
+    QFETCH(QString, elsewhere);
+    QFETCH(QString, notice);
+    XmlBatchFixture fx;
+    QString error;
+    QVERIFY2(makeStoredInvoice(fx, &error), qPrintable(error));
+    QMap<QString, QStringList> entries;
+    entries.insert(QStringLiteral("12810_Patient"), {QStringLiteral("Ort 12810"), QStringLiteral("Bern")});
+
+    QMap<QString, QString> left; // the invoice as the other workstation left it
+    bool ok = false;
+    QString kept;
+    DialogScript script(
+        {[&](QDialog *d) {
+             PSQLiteDatabase other(fx.db()->databaseName());
+             if (!other.open())
+                 return 0;
+             if (elsewhere.startsWith(QLatin1String("undo"))) {
+                 QString error;
+                 ok = freeInvoiceNumber(&other, QString::number(kInvoice), &error);
+                 if (ok && elsewhere.endsWith(QLatin1String("make"))) {
+                     ok = fx.makeInvoice(kInvoice, XmlBatchFixture::Kind::TgKvg, &error);
+                     fx.setPatient(kInvoice, QStringLiteral("name"), QStringLiteral("Brunner"));
+                     fx.setPatient(kInvoice, QStringLiteral("vorname"), QStringLiteral("Bruno"));
+                 }
+             } else {
+                 other.exec(elsewhere == QLatin1String("delete")
+                                ? QStringLiteral("DELETE FROM r_vesk WHERE nr = ?;")
+                                : QStringLiteral("UPDATE r_patienten_1_vesk SET name = 'Brunner' WHERE r_nr = ?;"),
+                            QVariantList{kInvoice});
+                 ok = other.lastError().isEmpty();
+             }
+             other.close();
+             left = archiveCells(fx.db(), kInvoice);
+             return fillAndAccept({{QStringLiteral("12810"), QStringLiteral("Thun")}})(d);
+         },
+         [&kept](QDialog *d) {
+             kept = qobject_cast<dialogInput *>(d)->inputLines->text(QStringLiteral("12810"));
+             return 0;
+         }});
+    QStringList notices;
+    const Messages::Sink previous = Messages::setSink([&](const Messages::Notice &n) { notices << n.text; });
+    bool noDatabase = true;
+    const bool written
+        = StoredInvoiceCorrectionDialog::run(nullptr, kInvoice, entries, QString(), QString(), &noDatabase);
+    Messages::setSink(previous);
+    QVERIFY(ok);
+    QVERIFY(!written);
+    QVERIFY(!noDatabase);
+    QCOMPARE(changedCells(left, archiveCells(fx.db(), kInvoice)), QStringList());
+    QCOMPARE(notices.size(), 1);
+    QVERIFY2(notices.first().contains(QStringLiteral("Rechnung Nr 12 ")) && notices.first().contains(notice),
+             qPrintable(notices.first()));
+    QCOMPARE(script.unexpected, 0);
+    QCOMPARE(kept, QStringLiteral("Thun"));
 }
 
 void TestStoredInvoiceCorrection::dialogWritesBackOnlyChangedLines()

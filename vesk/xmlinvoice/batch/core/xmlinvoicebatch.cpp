@@ -890,6 +890,8 @@ XmlInvoiceBatch::Step XmlInvoiceBatch::settle(RunState &run, Written &w, End *en
             if (noDatabase)
                 write(QStringLiteral("<tr><td colspan=2>Nicht korrigiert, weil Datenbankverbindung nicht "
                                      "hergestellt!</td></tr>"));
+            else if (!corrected)
+                write(QStringLiteral("<tr><td colspan=2>Nicht korrigiert: keine Korrekturen gespeichert.</td></tr>"));
             if (corrected) {
                 write(QStringLiteral("</table><br><br>"));
                 *redo = true;

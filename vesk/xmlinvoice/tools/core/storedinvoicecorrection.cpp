@@ -215,10 +215,80 @@ QString esrWithParticipant(const QString &codingLine, const QString &participant
     return codingLine.left(plus) + QStringLiteral("+ ") + v + QLatin1Char('>');
 }
 
-Result write(PSQLiteDatabase *db, int invoiceNumber, const QMap<QString, QString> &values)
+namespace {
+
+// The archive rows of the invoice that the dialog's lines come from and the write changes.
+bool readRows(PSQLiteDatabase *db, int invoiceNumber, QList<QStringList> *rows)
+{
+    static const char *const statements[] = {
+        "SELECT * FROM r_vesk WHERE nr = ? ORDER BY rowid;",
+        "SELECT * FROM r_patienten_1_vesk WHERE r_nr = ? ORDER BY rowid;",
+        "SELECT * FROM r_therapeuten_1_vesk WHERE r_nr = ? ORDER BY rowid;",
+        "SELECT * FROM r_zahler_1_vesk WHERE r_nr = ? ORDER BY rowid;",
+    };
+    rows->clear();
+    for (const char *sql : statements) {
+        db->exec(QString::fromLatin1(sql), QVariantList{invoiceNumber});
+        if (!db->lastError().isEmpty())
+            return false;
+        *rows << QStringList{QString::fromLatin1(sql)};
+        *rows += db->rows();
+    }
+    return true;
+}
+
+} // namespace
+
+ReadInvoice read(PSQLiteDatabase *db, int invoiceNumber)
+{
+    ReadInvoice shown;
+    shown.stamp = RecordDeletions::stamp(*db);
+    shown.ok = shown.stamp.stored >= 0 && readRows(db, invoiceNumber, &shown.rows);
+    return shown;
+}
+
+ReadInvoice read(int invoiceNumber, bool *noDatabase)
+{
+    PSQLiteDatabase db;
+    if (!connectDatabase(&db)) {
+        if (noDatabase)
+            *noDatabase = true;
+        return ReadInvoice();
+    }
+    const ReadInvoice shown = read(&db, invoiceNumber);
+    db.close();
+    return shown;
+}
+
+Result write(PSQLiteDatabase *db, int invoiceNumber, const QMap<QString, QString> &values,
+             const ReadInvoice &shown)
 {
     Result result;
     const QVariant n = invoiceNumber;
+    // The write lock first: between the checks and the writes no other workstation can undo
+    // the invoice or give its number again.
+    SqlTransaction transaction(db, SqlTransaction::Immediate);
+    if (!transaction.isActive()) {
+        result.error = db->lastError();
+        return result;
+    }
+    if (!shown.ok) {
+        result.error = QStringLiteral("Die Rechnung konnte beim Öffnen nicht gelesen werden.");
+        return result;
+    }
+    // Undoing or deleting an invoice records its freed number for the correction forms of its
+    // archive rows; the patient row stands for the whole invoice.
+    bool readable = false;
+    const bool freed = RecordDeletions::deletedSince(shown.stamp, *db, QStringLiteral("r_patienten_1_vesk"),
+                                                     {QString::number(invoiceNumber)}, &readable);
+    if (!readable) {
+        result.error = db->lastError();
+        return result;
+    }
+    if (freed) {
+        result.outcome = Outcome::Freed;
+        return result;
+    }
     // nr is selected too: a row whose esr is NULL would otherwise read as no row.
     db->exec(QStringLiteral("SELECT nr, esr FROM r_vesk WHERE nr = ?;"), {n});
     if (!db->lastError().isEmpty()) {
@@ -230,10 +300,13 @@ Result write(PSQLiteDatabase *db, int invoiceNumber, const QMap<QString, QString
         return result;
     }
     const QString esr = db->rows().value(0).value(1).trimmed();
-
-    SqlTransaction transaction(db);
-    if (!transaction.isActive()) {
+    QList<QStringList> now;
+    if (!readRows(db, invoiceNumber, &now)) {
         result.error = db->lastError();
+        return result;
+    }
+    if (now != shown.rows) {
+        result.outcome = Outcome::Changed;
         return result;
     }
     auto run = [&](const QString &sql, const QVariantList &params) {
@@ -345,7 +418,7 @@ Result write(PSQLiteDatabase *db, int invoiceNumber, const QMap<QString, QString
     return result;
 }
 
-Result write(int invoiceNumber, const QMap<QString, QString> &values)
+Result write(int invoiceNumber, const QMap<QString, QString> &values, const ReadInvoice &shown)
 {
     PSQLiteDatabase db;
     if (!connectDatabase(&db)) {
@@ -353,7 +426,7 @@ Result write(int invoiceNumber, const QMap<QString, QString> &values)
         r.outcome = Outcome::NoDatabase;
         return r;
     }
-    const Result r = write(&db, invoiceNumber, values);
+    const Result r = write(&db, invoiceNumber, values, shown);
     db.close();
     return r;
 }

@@ -3,6 +3,8 @@
 // archive rows.
 #pragma once
 
+#include "recorddeletions.h"
+
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -36,9 +38,26 @@ bool isCorrectableField(const QString &field);
 // The red table of missing data shown in the dialog.
 QString missingDataTable(int invoiceNumber, const QString &entries);
 
+// What the dialog saw of the invoice: the deletions recorded before it read the invoice, and
+// the archive rows its lines were read from. The write refuses when the number was freed since
+// (it may now name another invoice) or the rows changed.
+struct ReadInvoice
+{
+    RecordDeletions::Stamp stamp;
+    QList<QStringList> rows;
+    bool ok = false; // false when the rows could not be read: nothing is written then
+};
+
+// Reads the invoice on an open connection, the stamp first.
+ReadInvoice read(PSQLiteDatabase *db, int invoiceNumber);
+// The same on a connection of its own (connectDatabase); *noDatabase when it did not open.
+ReadInvoice read(int invoiceNumber, bool *noDatabase);
+
 enum class Outcome {
     Written,    // every statement succeeded and was committed
-    NotFound,   // no r_vesk row for the number; nothing written
+    NotFound,   // no r_vesk row for the number (the invoice undone or deleted); nothing written
+    Freed,      // the number was freed after the read and may name another invoice; nothing written
+    Changed,    // the invoice's stored rows are no longer those read; nothing written
     NoDatabase, // the practice database did not open; nothing written
     Failed      // a statement failed; everything was rolled back
 };
@@ -50,14 +69,16 @@ struct Result
 };
 
 // Writes the dialog's values (field number -> the line's text, dates as yyyyMMdd) into the
-// archive rows of the invoice on an open connection, all in one transaction; a field not in the
+// archive rows of the invoice on an open connection, all in one transaction, and only when the
+// invoice is still the one read (`shown`), checked inside the transaction; a field not in the
 // map is left as it is stored (the dialog passes only the lines the user changed). Values are
 // bound, never put into the SQL text. Field 10051 changes only the biller's therapist row (the row
 // the XML filling takes the sender from), never the provider's; an empty sex (12605) leaves the
 // stored sex as it is. Shows nothing.
-Result write(PSQLiteDatabase *db, int invoiceNumber, const QMap<QString, QString> &values);
+Result write(PSQLiteDatabase *db, int invoiceNumber, const QMap<QString, QString> &values,
+             const ReadInvoice &shown);
 // The same on a connection of its own (connectDatabase, which shows its notice on failure).
-Result write(int invoiceNumber, const QMap<QString, QString> &values);
+Result write(int invoiceNumber, const QMap<QString, QString> &values, const ReadInvoice &shown);
 
 // Whether the line of the field shows a value the filling took from the batch settings, not
 // from the stored invoice: its check entry carries "Einstellung" as third item (the sender EAN

@@ -121,11 +121,65 @@ dialogInput *build(QWidget *parent, int invoiceNumber, const QMap<QString, QStri
     return dialog;
 }
 
+namespace {
+
+void showError(const QString &text)
+{
+    Messages::Notice notice;
+    notice.text = text;
+    notice.ms = 10000;
+    notice.caption = QStringLiteral("Fehler");
+    Messages::show(notice);
+}
+
+// Why nothing was written, for the user; empty when it was written.
+QString notWrittenText(int invoiceNumber, const Result &result)
+{
+    const QString invoice = QStringLiteral(" Die Rechnung Nr ") + QString::number(invoiceNumber);
+    const QString kept = QStringLiteral("<br>Ihre Eingaben bleiben im Fenster. ");
+    switch (result.outcome) {
+    case Outcome::Written:
+    case Outcome::NoDatabase:
+        return QString();
+    case Outcome::Freed:
+        return invoice
+               + QStringLiteral(" wurde inzwischen zurückgeneriert oder gelöscht; ihre Nummer kann schon einer "
+                                "anderen Rechnung gehören.<br>Die Korrekturen wurden nicht gespeichert, es wurde "
+                                "nichts geändert.")
+               + kept;
+    case Outcome::NotFound:
+        return invoice
+               + QStringLiteral(" gibt es nicht mehr (inzwischen zurückgeneriert oder gelöscht).<br>Die "
+                                "Korrekturen wurden nicht gespeichert.")
+               + kept;
+    case Outcome::Changed:
+        return invoice
+               + QStringLiteral(" wurde inzwischen an anderer Stelle geändert.<br>Die Korrekturen wurden nicht "
+                                "gespeichert, es wurde nichts geändert; bitte die Rechnung neu prüfen.")
+               + kept;
+    case Outcome::Failed:
+        break;
+    }
+    return QStringLiteral(" Die Korrekturen der Rechnung Nr ") + QString::number(invoiceNumber)
+           + QStringLiteral(" konnten nicht gespeichert werden;<br>es wurde nichts geändert.<br><br>")
+           + result.error.toHtmlEscaped() + kept;
+}
+
+} // namespace
+
 bool run(QWidget *parent, int invoiceNumber, const QMap<QString, QStringList> &checkEntries,
          const QString &missingEntries, const QString &missingDataText, bool *noDatabase)
 {
     if (noDatabase)
         *noDatabase = false;
+    // What the invoice holds as the dialog shows it: the write goes into this invoice only.
+    bool unreadable = false;
+    const ReadInvoice shownInvoice = read(invoiceNumber, &unreadable);
+    if (unreadable) {
+        if (noDatabase)
+            *noDatabase = true;
+        return false;
+    }
     std::unique_ptr<dialogInput> dialog(build(parent, invoiceNumber, checkEntries, missingEntries, missingDataText));
     // The texts as the dialog shows them before the user touches anything. A shown value may
     // come from elsewhere than the archive (the sender from the settings, a derived choice), so
@@ -135,49 +189,39 @@ bool run(QWidget *parent, int invoiceNumber, const QMap<QString, QStringList> &c
         if (line.kind != LineKind::Title && dialog->inputLines->hasKey(line.key))
             shown.insert(line.key, dialog->inputLines->text(line.key));
     }
-    if (XmlToolsUi::exec(dialog.get()) != 1)
-        return false;
+    // A write that fails or is refused leaves the dialog open with the typing, until it is
+    // written or the user closes the dialog.
+    for (;;) {
+        if (XmlToolsUi::exec(dialog.get()) != 1)
+            return false;
 
-    QMap<QString, QString> values;
-    for (auto it = shown.cbegin(); it != shown.cend(); ++it) {
-        const QString text = dialog->inputLines->text(it.key());
-        if (text != it.value())
-            values.insert(it.key(), text);
-    }
-    dialog.reset();
-    const QString refused = withoutSettingsValues(checkEntries, &values);
-    if (!refused.isEmpty()) {
-        Messages::Notice notice;
-        notice.text = QLatin1Char(' ') + refused.toHtmlEscaped() + QLatin1Char(' ');
-        notice.ms = 8000;
-        notice.caption = QStringLiteral("Rechnung korrigieren");
-        Messages::show(notice);
-    }
+        QMap<QString, QString> values;
+        for (auto it = shown.cbegin(); it != shown.cend(); ++it) {
+            const QString text = dialog->inputLines->text(it.key());
+            if (text != it.value())
+                values.insert(it.key(), text);
+        }
+        const QString refused = withoutSettingsValues(checkEntries, &values);
+        if (!refused.isEmpty()) {
+            Messages::Notice notice;
+            notice.text = QLatin1Char(' ') + refused.toHtmlEscaped() + QLatin1Char(' ');
+            notice.ms = 8000;
+            notice.caption = QStringLiteral("Rechnung korrigieren");
+            Messages::show(notice);
+        }
 
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    QCoreApplication::processEvents();
-    const Result result = write(invoiceNumber, values);
-    QApplication::restoreOverrideCursor();
-    switch (result.outcome) {
-    case Outcome::Written:
-        return true;
-    case Outcome::NoDatabase:
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        QCoreApplication::processEvents();
+        const Result result = write(invoiceNumber, values, shownInvoice);
+        QApplication::restoreOverrideCursor();
+        if (result.outcome == Outcome::Written)
+            return true;
         if (noDatabase)
-            *noDatabase = true;
-        return false;
-    case Outcome::NotFound:
-        return false;
-    case Outcome::Failed:
-        break;
+            *noDatabase = result.outcome == Outcome::NoDatabase;
+        const QString text = notWrittenText(invoiceNumber, result);
+        if (!text.isEmpty())
+            showError(text);
     }
-    Messages::Notice notice;
-    notice.text = QStringLiteral(" Die Korrekturen der Rechnung Nr ") + QString::number(invoiceNumber)
-                  + QStringLiteral(" konnten nicht gespeichert werden;<br>es wurde nichts geändert.<br><br>")
-                  + result.error.toHtmlEscaped() + QLatin1Char(' ');
-    notice.ms = 8000;
-    notice.caption = QStringLiteral("Fehler");
-    Messages::show(notice);
-    return false;
 }
 
 } // namespace StoredInvoiceCorrectionDialog

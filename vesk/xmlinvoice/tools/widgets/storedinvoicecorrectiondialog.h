@@ -17,9 +17,12 @@ namespace StoredInvoiceCorrectionDialog {
 dialogInput *build(QWidget *parent, int invoiceNumber, const QMap<QString, QStringList> &checkEntries,
                    const QString &missingEntries, const QString &missingDataText);
 
-// Runs the dialog and writes the corrections. True when they were written (the batch then does
-// the invoice again); *noDatabase tells that the practice database did not open. A failed write
-// is rolled back and shown to the user; it counts as not written.
+// Runs the dialog and writes the corrections into the invoice it read when it opened. True when
+// they were written (the batch then does the invoice again); *noDatabase tells that the practice
+// database did not open. A failed write is rolled back; a write is refused when the invoice was
+// undone or deleted since (its number may already name another invoice) or changed elsewhere.
+// Either is shown to the user naming the invoice, and the dialog stays open with the typing until
+// the user closes it; it counts as not written.
 bool run(QWidget *parent, int invoiceNumber, const QMap<QString, QStringList> &checkEntries,
          const QString &missingEntries, const QString &missingDataText, bool *noDatabase);
 
