@@ -420,15 +420,21 @@ bool PaymentStore::save(PSQLiteDatabase *db, const QList<PaymentEdit> &given,
             wanted << e.number.trimmed();
     }
     // An invoice undone or deleted since the list was read may have given its number to the next
-    // invoice: the payment typed for the old one must not be booked on that one. Checked under
+    // invoice: the payment typed or booked for the old one must not go to that one. Checked under
     // the write lock, so that no undo comes between the check and the writes.
-    if (!wanted.isEmpty() && shown.stored < 0) {
+    QStringList booked = wanted;
+    for (const PaymentRecord &r : ledger->pendingRecords()) {
+        const QString n = r.invoice.trimmed();
+        if (!n.isEmpty() && n != QLatin1String("0") && !booked.contains(n))
+            booked << n;
+    }
+    if (!booked.isEmpty() && shown.stored < 0) {
         *error = QStringLiteral("Beim Anzeigen der Liste konnte nicht festgehalten werden, welche "
                                 "Rechnungen bis dahin gelöscht waren. Bitte die Liste neu "
                                 "anzeigen und die Änderungen wiederholen.");
         return false;
     }
-    for (const QString &n : qAsConst(wanted)) {
+    for (const QString &n : qAsConst(booked)) {
         bool readable = false;
         const bool freed = invoiceNumberFreedSince(shown, db, n, &readable);
         if (!readable) {

@@ -1451,6 +1451,19 @@ private slots:
             QCOMPARE(f.value(QStringLiteral("SELECT quote(storno) FROM r_vesk WHERE nr = 2;")),
                      QStringLiteral("'0'"));
         }
+        // So is a payment of a file booked on the freed number, though its row shows no edit.
+        PaymentLedger fromFile;
+        PaymentRecord paidOnFreed;
+        paidOnFreed.fileDigest = QStringLiteral("ab");
+        paidOnFreed.format = QStringLiteral("v11");
+        paidOnFreed.invoice = QStringLiteral("1");
+        paidOnFreed.rappen = 5440;
+        paidOnFreed.kind = QStringLiteral("2");
+        fromFile.add(paidOnFreed);
+        error.clear();
+        QVERIFY(!PaymentStore::save(f.db(), {}, shown, &fromFile, &error));
+        QVERIFY2(error.contains(QStringLiteral("Nr. 1 wurde rückgängig")), qPrintable(error));
+        QCOMPARE(fromFile.pendingRecords().size(), 1);
     }
 
     // An invoice whose archive holds two payer rows is one row of the list, shown with the
