@@ -52,3 +52,16 @@ void announceFreedInvoiceNumber(const QString &number)
     for (const char *table : kFormTables)
         RecordDeletions::record(QLatin1String(table), {number.trimmed()});
 }
+
+// The patient row stands for the whole invoice: freeInvoiceNumber records the three together.
+bool invoiceNumberFreedSince(const RecordDeletions::Stamp &stamp, PSQLiteDatabase *db,
+                             const QString &number, bool *ok)
+{
+    return RecordDeletions::deletedSince(stamp, *db, QLatin1String(kFormTables[0]),
+                                         {number.trimmed()}, ok);
+}
+
+bool invoiceNumberFreedSince(const RecordDeletions::Stamp &stamp, const QString &number)
+{
+    return RecordDeletions::deletedSince(stamp, QLatin1String(kFormTables[0]), {number.trimmed()});
+}

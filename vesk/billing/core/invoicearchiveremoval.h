@@ -1,6 +1,8 @@
 // Removing the stored rows of one invoice from the seven archive tables.
 #pragma once
 
+#include "recorddeletions.h"
+
 #include <QString>
 
 class PSQLiteDatabase;
@@ -19,3 +21,12 @@ bool freeInvoiceNumber(PSQLiteDatabase *db, const QString &number, QString *erro
 
 // Tells this program's windows that the invoice's number was freed; after the commit.
 void announceFreedInvoiceNumber(const QString &number);
+
+// Whether the invoice's number was freed (undone or deleted) after the stamp was taken: a window
+// that read the invoice before must not book on the number or remind it any more, since the
+// number may since name the next invoice. Read on db inside the caller's write transaction
+// (*ok false when the record of deletions could not be read), or on the practice database of the
+// connection settings.
+bool invoiceNumberFreedSince(const RecordDeletions::Stamp &stamp, PSQLiteDatabase *db,
+                             const QString &number, bool *ok);
+bool invoiceNumberFreedSince(const RecordDeletions::Stamp &stamp, const QString &number);

@@ -2,6 +2,7 @@
 #include "paymentstore.h"
 
 #include "esrreference.h"
+#include "invoicearchiveremoval.h"
 #include "psqlitedatabase.h"
 #include "sqltransaction.h"
 
@@ -382,8 +383,8 @@ bool PaymentStore::loadLedger(PSQLiteDatabase *db, PaymentLedger *ledger)
     return n >= 0 && db->lastError().isEmpty();
 }
 
-bool PaymentStore::save(PSQLiteDatabase *db, const QList<PaymentEdit> &given, PaymentLedger *ledger,
-                        QString *error)
+bool PaymentStore::save(PSQLiteDatabase *db, const QList<PaymentEdit> &given,
+                        const RecordDeletions::Stamp &shown, PaymentLedger *ledger, QString *error)
 {
     // One edit per invoice: the changes of several edits of one invoice (a list that shows it
     // twice) are merged, since one after the other each would write over the one before.
@@ -417,6 +418,38 @@ bool PaymentStore::save(PSQLiteDatabase *db, const QList<PaymentEdit> &given, Pa
     for (const PaymentEdit &e : edits) {
         if (e.before != e.after)
             wanted << e.number.trimmed();
+    }
+    // An invoice undone or deleted since the list was read may have given its number to the next
+    // invoice: the payment typed or booked for the old one must not go to that one. Checked under
+    // the write lock, so that no undo comes between the check and the writes.
+    QStringList booked = wanted;
+    for (const PaymentRecord &r : ledger->pendingRecords()) {
+        const QString n = r.invoice.trimmed();
+        if (!n.isEmpty() && n != QLatin1String("0") && !booked.contains(n))
+            booked << n;
+    }
+    if (!booked.isEmpty() && shown.stored < 0) {
+        *error = QStringLiteral("Beim Anzeigen der Liste konnte nicht festgehalten werden, welche "
+                                "Rechnungen bis dahin gelöscht waren. Bitte die Liste neu "
+                                "anzeigen und die Änderungen wiederholen.");
+        return false;
+    }
+    for (const QString &n : qAsConst(booked)) {
+        bool readable = false;
+        const bool freed = invoiceNumberFreedSince(shown, db, n, &readable);
+        if (!readable) {
+            *error = QStringLiteral("Die Zahlungen konnten nicht gespeichert werden: ")
+                     + db->lastError();
+            return false;
+        }
+        if (freed) {
+            *error = QStringLiteral("Die Rechnung Nr. %1 wurde rückgängig gemacht oder gelöscht, "
+                                    "seit die Liste angezeigt wurde; ihre Nummer kann jetzt einer "
+                                    "anderen Rechnung gehören. Bitte die Liste neu anzeigen und "
+                                    "die Zahlung der richtigen Rechnung zuordnen.")
+                         .arg(n);
+            return false;
+        }
     }
     for (int from = 0; from < wanted.size(); from += kPaymentStoreBatch) {
         const QStringList batch = wanted.mid(from, kPaymentStoreBatch);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "paymentbooking.h"
+#include "recorddeletions.h"
 
 #include <QList>
 #include <QString>
@@ -110,9 +111,10 @@ public:
     // pairs) and the ledger's pending records and files, all in one transaction. Several edits
     // of one invoice are merged; two that change one column to different values are refused.
     // On failure nothing is written and error tells why in German; the ledger's pending records
-    // stay.
-    static bool save(PSQLiteDatabase *db, const QList<PaymentEdit> &edits, PaymentLedger *ledger,
-                     QString *error);
+    // stay. shown is the stamp taken before the list was read: an edit of an invoice whose number
+    // was freed since (undone or deleted, so that the next invoice may carry it) is refused.
+    static bool save(PSQLiteDatabase *db, const QList<PaymentEdit> &edits,
+                     const RecordDeletions::Stamp &shown, PaymentLedger *ledger, QString *error);
     // Marks every invoice as sent ("1" from NULL/""/"0", "3" from "2").
     static bool markAllSent(PSQLiteDatabase *db);
 };

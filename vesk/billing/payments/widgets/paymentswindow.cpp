@@ -6,6 +6,7 @@
 #include "dialoginput.h"
 #include "files.h"
 #include "individualslip.h"
+#include "invoicearchiveremoval.h"
 #include "invoicesettings.h"
 #include "mainsettings.h"
 #include "paymentsliplayout.h"
@@ -179,6 +180,8 @@ bool PaymentsWindow::fill(const PaymentSelection &selection, bool noLimit)
     PSQLiteDatabase db{QString()};
     if (!connectDatabase(&db))
         return false;
+    // Before the rows are read: an invoice undone after this is caught when saving.
+    const RecordDeletions::Stamp shown = RecordDeletions::stamp(db);
     PaymentSelection chosen = selection;
     if (!noLimit && PaymentStore::count(&db, selection) > 200) {
         dialogInput dialog(this);
@@ -205,6 +208,8 @@ bool PaymentsWindow::fill(const PaymentSelection &selection, bool noLimit)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QList<QStringList> rows = PaymentStore::load(&db, chosen);
     QString readError = db.lastError();
+    if (shown.stored < 0 && readError.isEmpty())
+        readError = QStringLiteral("die Liste der gelöschten Rechnungen ist nicht lesbar");
     // Read into a copy: the window's own stays as it was when reading fails.
     PaymentLedger ledger;
     if (readError.isEmpty() && !PaymentStore::loadLedger(&db, &ledger))
@@ -222,6 +227,7 @@ bool PaymentsWindow::fill(const PaymentSelection &selection, bool noLimit)
         return false;
     }
     m_ledger = ledger;
+    m_shown = shown;
     m_list->setUpdatesEnabled(false);
     m_list->removeAllLines();
     m_loaded.clear();
@@ -560,7 +566,7 @@ bool PaymentsWindow::save()
         return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString error;
-    const bool saved = PaymentStore::save(&db, edits, &m_ledger, &error);
+    const bool saved = PaymentStore::save(&db, edits, m_shown, &m_ledger, &error);
     db.close();
     QApplication::restoreOverrideCursor();
     if (!saved) {
@@ -745,6 +751,16 @@ void PaymentsWindow::remindCurrent()
                              QStringLiteral("Die Zahlungen der Rechnung Nr. %1 sind noch nicht "
                                             "gespeichert; die Mahnung würde den gespeicherten "
                                             "Stand mahnen. Bitte zuerst speichern.")
+                                 .arg(number));
+        return;
+    }
+    // The number may since name the next invoice: its reminder would go to another patient.
+    if (invoiceNumberFreedSince(m_shown, number)) {
+        QMessageBox::warning(this, QStringLiteral("Mahnung"),
+                             QStringLiteral("Die Rechnung Nr. %1 wurde rückgängig gemacht oder "
+                                            "gelöscht, seit die Liste angezeigt wurde; ihre Nummer "
+                                            "kann jetzt einer anderen Rechnung gehören. Bitte die "
+                                            "Liste neu anzeigen.")
                                  .arg(number));
         return;
     }

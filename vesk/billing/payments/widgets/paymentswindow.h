@@ -85,6 +85,9 @@ private:
     PButton *m_overdueButton = nullptr;
     PaymentLedger m_ledger;
     QHash<QString, PaymentState> m_loaded; // by invoice number, as filled or last saved
+    // Taken before the list was read: invoices undone or deleted since get no payment and no
+    // reminder from it.
+    RecordDeletions::Stamp m_shown;
     QHash<QString, QString> m_participants; // by invoice number: its coding line's participant
     QString m_lastReport;
     QPointer<QMessageBox> m_reportBox;

@@ -84,7 +84,7 @@ void ourBooking(const QString &file, const QByteArray &data)
         edits << e;
     }
     QString error;
-    if (edits.size() != kPaidInvoices || !PaymentStore::save(&db, edits, &ledger, &error))
+    if (edits.size() != kPaidInvoices || !PaymentStore::save(&db, edits, RecordDeletions::stamp(db), &ledger, &error))
         qFatal("booking failed: %d rows, %s", int(edits.size()), qPrintable(error));
     db.close();
 }

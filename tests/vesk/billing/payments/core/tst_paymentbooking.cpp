@@ -8,6 +8,7 @@
 #include "invoicemaking.h"
 #include "invoiceseries.h"
 #include "paymentbooking.h"
+#include "invoicearchiveremoval.h"
 #include "paymentstore.h"
 #include "testsupport.h"
 
@@ -248,7 +249,7 @@ public:
             e.after.ok = rows.at(i).paid >= rows.at(i).amount;
             edits << e;
         }
-        return PaymentStore::save(db(), edits, ledger, error);
+        return PaymentStore::save(db(), edits, RecordDeletions::stamp(*db()), ledger, error);
     }
 
 private:
@@ -1390,7 +1391,7 @@ private slots:
         e.after.sent = true;
         PaymentLedger ledger;
         QString error;
-        QVERIFY2(PaymentStore::save(f.db(), {e}, &ledger, &error), qPrintable(error));
+        QVERIFY2(PaymentStore::save(f.db(), {e}, RecordDeletions::stamp(*f.db()), &ledger, &error), qPrintable(error));
         QCOMPARE(f.rows(otherColumns), before);
         QCOMPARE(f.rows(QStringLiteral(
                             "SELECT bezahlt_betrag,bezahlt_datum,mahnung,protect,quote(bezahlt_ok) "
@@ -1399,7 +1400,7 @@ private slots:
                  (QStringList{"150.00", "20240301", "2", "3", "NULL"}));
         e.before = e.after;
         e.after.sent = false;
-        QVERIFY(PaymentStore::save(f.db(), {e}, &ledger, &error));
+        QVERIFY(PaymentStore::save(f.db(), {e}, RecordDeletions::stamp(*f.db()), &ledger, &error));
         QCOMPARE(f.value(QStringLiteral("SELECT protect FROM r_vesk WHERE nr = 2;")),
                  QStringLiteral("2"));
 
@@ -1409,10 +1410,10 @@ private slots:
         typed[PaymentColumns::PaidDate] = QStringLiteral("5.3.2024");
         e.after.paidDate = PaymentState::fromValues(typed).paidDate;
         QCOMPARE(e.after.paidDate, QStringLiteral("20240305"));
-        QVERIFY2(PaymentStore::save(f.db(), {e}, &ledger, &error), qPrintable(error));
+        QVERIFY2(PaymentStore::save(f.db(), {e}, RecordDeletions::stamp(*f.db()), &ledger, &error), qPrintable(error));
         e.before = e.after;
         e.after.paid = QStringLiteral("-10.00");
-        QVERIFY(!PaymentStore::save(f.db(), {e}, &ledger, &error));
+        QVERIFY(!PaymentStore::save(f.db(), {e}, RecordDeletions::stamp(*f.db()), &ledger, &error));
         QVERIFY2(error.contains(QStringLiteral("negativ")), qPrintable(error));
         QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 2;")),
                  QStringLiteral("150.00"));
@@ -1424,10 +1425,45 @@ private slots:
         good.after.storno = true;
         PaymentEdit gone = good;
         gone.number = QStringLiteral("77");
-        QVERIFY(!PaymentStore::save(f.db(), {good, gone}, &ledger, &error));
+        QVERIFY(!PaymentStore::save(f.db(), {good, gone}, RecordDeletions::stamp(*f.db()), &ledger, &error));
         QVERIFY(error.contains(QStringLiteral("77")));
         QCOMPARE(f.value(QStringLiteral("SELECT quote(storno) FROM r_vesk WHERE nr = 2;")),
                  QStringLiteral("'0'"));
+
+        // An invoice whose number was freed after the list was read (recorded in the database
+        // only, as by another workstation) and given to the next invoice gets no payment, and
+        // nothing of the save is written; a list read without that record is refused as well.
+        const RecordDeletions::Stamp shown = RecordDeletions::stamp(*f.db());
+        QVERIFY(freeInvoiceNumber(f.db(), QStringLiteral("1"), &error));
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO r_vesk (nr, gesamt_betrag) VALUES (1, '99.00');")));
+        PaymentEdit freed;
+        freed.number = QStringLiteral("1");
+        freed.after.paid = QStringLiteral("54.40");
+        for (const RecordDeletions::Stamp &stamp : {shown, RecordDeletions::Stamp{shown.inMemory, -1}}) {
+            error.clear();
+            QVERIFY(!PaymentStore::save(f.db(), {good, freed}, stamp, &ledger, &error));
+            QVERIFY2(error.contains(stamp.stored < 0 ? QStringLiteral("neu anzeigen")
+                                                     : QStringLiteral("Nr. 1 wurde rückgängig")),
+                     qPrintable(error));
+            QCOMPARE(f.value(QStringLiteral("SELECT IFNULL(bezahlt_betrag, '') FROM r_vesk WHERE "
+                                            "nr = 1;")),
+                     QString());
+            QCOMPARE(f.value(QStringLiteral("SELECT quote(storno) FROM r_vesk WHERE nr = 2;")),
+                     QStringLiteral("'0'"));
+        }
+        // So is a payment of a file booked on the freed number, though its row shows no edit.
+        PaymentLedger fromFile;
+        PaymentRecord paidOnFreed;
+        paidOnFreed.fileDigest = QStringLiteral("ab");
+        paidOnFreed.format = QStringLiteral("v11");
+        paidOnFreed.invoice = QStringLiteral("1");
+        paidOnFreed.rappen = 5440;
+        paidOnFreed.kind = QStringLiteral("2");
+        fromFile.add(paidOnFreed);
+        error.clear();
+        QVERIFY(!PaymentStore::save(f.db(), {}, shown, &fromFile, &error));
+        QVERIFY2(error.contains(QStringLiteral("Nr. 1 wurde rückgängig")), qPrintable(error));
+        QCOMPARE(fromFile.pendingRecords().size(), 1);
     }
 
     // An invoice whose archive holds two payer rows is one row of the list, shown with the
@@ -1477,7 +1513,7 @@ private slots:
         reminded.after.reminder = QStringLiteral("1");
         PaymentLedger ledger;
         QString error;
-        QVERIFY2(PaymentStore::save(f.db(), {paid, reminded}, &ledger, &error), qPrintable(error));
+        QVERIFY2(PaymentStore::save(f.db(), {paid, reminded}, RecordDeletions::stamp(*f.db()), &ledger, &error), qPrintable(error));
         const QString state = QStringLiteral(
             "SELECT bezahlt_betrag,bezahlt_datum,bezahlt_ok,mahnung FROM r_vesk WHERE nr = 2;");
         QCOMPARE(f.rows(state).value(0), (QStringList{"100.00", "20240301", "1", "1"}));
@@ -1492,13 +1528,13 @@ private slots:
         PaymentEdit less = more;
         less.after.paid = QStringLiteral("50");
         less.after.ok = false;
-        QVERIFY(!PaymentStore::save(f.db(), {more, less}, &ledger, &error));
+        QVERIFY(!PaymentStore::save(f.db(), {more, less}, RecordDeletions::stamp(*f.db()), &ledger, &error));
         QVERIFY(error.contains(QStringLiteral("Nr. 2")));
         QCOMPARE(f.rows(state).value(0), (QStringList{"100.00", "20240301", "1", "1"}));
         // The same amount twice is one change.
         less.after = more.after;
         less.after.paid = QStringLiteral("150");
-        QVERIFY2(PaymentStore::save(f.db(), {more, less}, &ledger, &error), qPrintable(error));
+        QVERIFY2(PaymentStore::save(f.db(), {more, less}, RecordDeletions::stamp(*f.db()), &ledger, &error), qPrintable(error));
         QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 2;")),
                  QStringLiteral("150.00"));
     }

@@ -3,7 +3,9 @@
 #include "atomicwriter.h"
 #include "billingfixture.h"
 #include "esrreference.h"
+#include "invoicearchiveremoval.h"
 #include "invoicemaking.h"
+#include "invoiceundo.h"
 #include "paymentswindow.h"
 #include "pinifile.h"
 #include "plistedit.h"
@@ -136,7 +138,7 @@ private slots:
         QVERIFY(db.open());
         PaymentLedger ledger;
         QString error;
-        QVERIFY(!PaymentStore::save(&db, {e}, &ledger, &error));
+        QVERIFY(!PaymentStore::save(&db, {e}, RecordDeletions::stamp(db), &ledger, &error));
         QVERIFY2(error.contains(QStringLiteral("E Datum")), qPrintable(error));
         db.close();
         QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_datum FROM r_vesk WHERE nr = 1;")),
@@ -539,6 +541,74 @@ private slots:
         answerPaymentsQuestion(QMessageBox::No, &asked);
         QVERIFY(sub->close());
         QTRY_VERIFY(!alive || !alive->isVisible());
+    }
+    // An invoice undone at another workstation, or deleted as the last one here, after the list
+    // was filled gives its number to the next invoice: the payment typed for the old one is not
+    // booked on that one and stays typed in the list, and no reminder is made from the old row.
+    // After a refill the row is the new invoice's and may be reminded.
+    void freedInvoiceGetsNoPaymentNorReminder_data()
+    {
+        QTest::addColumn<bool>("deletedHere");
+        QTest::newRow("undone at another connection") << false;
+        QTest::newRow("last invoice deleted here") << true;
+    }
+    void freedInvoiceGetsNoPaymentNorReminder()
+    {
+        QFETCH(bool, deletedHere);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.openCase())).ok);
+        PaymentsWindow w;
+        QVERIFY(w.fill(PaymentSelection::all()));
+        PListEdit *list = w.list();
+        QCOMPARE(list->numRows(), 1);
+        if (deletedHere) {
+            QString error;
+            QVERIFY2(InvoiceUndo::deleteInvoice(f.db(), QStringLiteral("1"), &error),
+                     qPrintable(error));
+            announceFreedInvoiceNumber(QStringLiteral("1"));
+        } else {
+            PSQLiteDatabase other(f.file());
+            QVERIFY(other.open());
+            QVERIFY(InvoiceUndo::undo(&other, {1}).ok);
+            other.close();
+        }
+        // The next invoice, of another patient, takes the number.
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO r_vesk (nr, vergart, gesamt_betrag, pat_nr, "
+                                      "pat_fallnr, datum_uhr) VALUES (1, 'TG', '120.00', 4, 1, "
+                                      "'01.12.2026 12:00:00');")));
+
+        QSignalSpy reminded(&w, &PaymentsWindow::remindRequested);
+        list->setCurrentIndex(list->model()->index(0, C::Number + 2));
+        QString asked;
+        answerPaymentsQuestion(QMessageBox::Ok, &asked);
+        w.remindCurrent();
+        QCOMPARE(reminded.count(), 0);
+        QVERIFY2(asked.contains(QStringLiteral("Nr. 1")) && asked.contains(QStringLiteral("gelöscht")),
+                 qPrintable(asked));
+
+        typeIntoPaymentsCell(list, 0, C::Paid, QStringLiteral("54.40"));
+        asked.clear();
+        answerPaymentsQuestion(QMessageBox::Ok, &asked);
+        QVERIFY(!w.save());
+        QVERIFY2(asked.contains(QStringLiteral("Nr. 1"))
+                     && asked.contains(QStringLiteral("rückgängig gemacht oder gelöscht"))
+                     && asked.contains(QStringLiteral("Ihre Änderungen bleiben in der Liste")),
+                 qPrintable(asked));
+        QCOMPARE(f.value(QStringLiteral("SELECT IFNULL(bezahlt_betrag, '') || '|' || "
+                                        "IFNULL(bezahlt_ok, '') FROM r_vesk WHERE nr = 1;")),
+                 QStringLiteral("|"));
+        QCOMPARE(list->cellText(0, C::Paid), QStringLiteral("54.40"));
+        QVERIFY(w.hasUnsavedChanges());
+
+        answerPaymentsQuestion(QMessageBox::No, &asked);
+        QVERIFY(w.fill(PaymentSelection::all(), true));
+        QCOMPARE(list->numRows(), 1);
+        QCOMPARE(list->cellText(0, C::Patient).trimmed(), QStringLiteral("4"));
+        list->setCurrentIndex(list->model()->index(0, C::Number + 2));
+        w.remindCurrent();
+        QCOMPARE(reminded.count(), 1);
+        w.setEmitClosed(false);
     }
 };
 
