@@ -575,6 +575,16 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
                 }
             }
             flush();
+            // The row under this number becomes the line's: a form still open on it, at another
+            // workstation, holds the values it loaded and must not write them back over the
+            // line's (a renamed holder is refused the same way; nothing goes under another's
+            // number).
+            if (holders && !RecordDeletions::recordIn(db, target, {key})) {
+                r.refused << QStringLiteral("Zeile %1: die Datenbank lehnt sie ab (%2)")
+                                 .arg(line.number)
+                                 .arg(db.lastError());
+                continue;
+            }
             QStringList values = fields.mid(1);
             values << key;
             QVariantList params = asParams(values);

@@ -89,8 +89,10 @@ bool formatAccepted(Kind kind, const QString &text);
 // only the columns the file's layout has. An insurer or therapist line overwrites a stored row
 // only when it names the same one (Platform::OutsideRecords::sameHolder: the EAN, else the
 // name), and its blank cells keep the stored values; a line with the EAN of another stored
-// number is refused, in every mode, by name. Insurer and therapist numbers must be whole numbers,
-// are compared as the integer column stores them ("012" is 12) and stand once in a file. A
+// number is refused, in every mode, by name. Every insurer or therapist a line overwrites or the
+// replacing removes is recorded as deleted (RecordDeletions), so that a form still open on it
+// elsewhere writes nothing over the new values. Insurer and therapist numbers must be whole
+// numbers, are compared as the integer column stores them ("012" is 12) and stand once in a file. A
 // line of another number equal in every other field to a stored insurer or therapist (one of the
 // two without an EAN) is that one: it is not added, and the run names the stored number. A
 // metatariff line has the header's field count, or only number and title. A metatariff of the

@@ -33,7 +33,25 @@ enum Path {
     TherapistElsewhere, // a therapist deleted at another workstation
     PayerElsewhere,    // an own payer deleted at another workstation
     ImportElsewhere,   // the therapists replaced by a file's at another workstation
+    KeptTherapistImported, // a therapist in use, kept by the replacing import, overwritten by its line
+    PayerUpdated,      // an insurer overwritten by the line of an updating import
 };
+
+// A master-data file of the kind: its header and a line per record, the columns not named left
+// blank.
+QString masterFile(MasterFiles::Kind kind, const QList<QHash<QString, QString>> &records)
+{
+    const QString head = MasterFiles::header(kind);
+    const QStringList columns = head.split(QLatin1Char('\t'));
+    QString text = head + QLatin1Char('\n');
+    for (const auto &record : records) {
+        QStringList fields;
+        for (const QString &column : columns)
+            fields << record.value(column);
+        text += fields.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    }
+    return text;
+}
 
 // Invoice `nr` of patient `name`: the archive rows the undo and the correction forms read.
 bool addInvoice(MasterDataFixture &f, int nr, const QString &name, int patient)
@@ -93,6 +111,10 @@ private slots:
         QTest::newRow("own payer deleted elsewhere") << int(PayerElsewhere) << "zahler_2_vesk" << "email";
         QTest::newRow("therapists replaced by an import elsewhere")
             << int(ImportElsewhere) << "therapeuten_1_vesk" << "emailP";
+        QTest::newRow("therapist in use overwritten by an import elsewhere")
+            << int(KeptTherapistImported) << "therapeuten_1_vesk" << "emailP";
+        QTest::newRow("insurer overwritten by an updating import elsewhere")
+            << int(PayerUpdated) << "zahler_2_vesk" << "email";
     }
 
     // Anna's record is open with her e-mail typed; its number is freed and given to Bruno's. Two
@@ -113,6 +135,11 @@ private slots:
                                       "(2,'Aebi','Anna');")));
         QVERIFY(f.exec(QStringLiteral("INSERT INTO zahler_2_vesk (nr,firma_bez) VALUES (1,'Kasse Eins'),"
                                       "(2,'Kasse Anna');")));
+        // Anna has a recorded service: a replacing import keeps her number and overwrites her row.
+        if (path == KeptTherapistImported)
+            QVERIFY(f.exec(QStringLiteral("INSERT INTO rechpos_1_vesk (k_nr,k_f_nr,datum,anzahl,pos_nr,th_nr) "
+                                          "VALUES (1,1,'20261201',1,'00.0010',2);")));
+        const bool overwritten = path == KeptTherapistImported || path == PayerUpdated;
 
         QPointer<PDataInput> form;
         if (invoice) {
@@ -121,7 +148,7 @@ private slots:
                                                                                : Member::Therapist;
             form = StoredInvoiceForms::openNumber(&f.window, f.workspace, member, number);
         } else {
-            const auto kind = path == PayerElsewhere ? MasterDataController::Insurers
+            const auto kind = path == PayerElsewhere || path == PayerUpdated ? MasterDataController::Insurers
                                                      : MasterDataController::Therapists;
             QVERIFY(f.masterData->showList(kind));
             form = f.masterData->openRecord(kind, f.masterData->list(kind)->findLine(0, number));
@@ -154,22 +181,26 @@ private slots:
         case PayerElsewhere:
             QVERIFY(MasterLists::deleteNumber(other, table, number));
             break;
-        case ImportElsewhere: {
-            // The file gives number 2 to Bruno Brunner (the name is the eighth field).
-            const QString head = MasterFiles::header(MasterFiles::Kind::Therapists);
-            QString text = head + QLatin1Char('\n');
-            for (const QString &line : {QStringLiteral("1\t\t\t\t\t\t\tEins\tEva"),
-                                        QStringLiteral("2\t\t\t\t\t\t\tBrunner\tBruno")})
-                text += line + QString(QStringLiteral("\t")).repeated(head.count('\t') - line.count('\t')) + '\n';
-            QVERIFY(MasterFiles::importText(other, MasterFiles::Kind::Therapists, MasterFiles::Mode::Replace, text)
+        case ImportElsewhere:
+        case KeptTherapistImported:
+            // The file gives number 2 to Bruno Brunner.
+            QVERIFY(MasterFiles::importText(other, MasterFiles::Kind::Therapists, MasterFiles::Mode::Replace,
+                                            masterFile(MasterFiles::Kind::Therapists,
+                                                       {{{"nr", "1"}, {"name", "Eins"}, {"vorname", "Eva"}},
+                                                        {{"nr", "2"}, {"name", "Brunner"}, {"vorname", "Bruno"}}}))
                         .committed);
             break;
-        }
+        case PayerUpdated:
+            QVERIFY(MasterFiles::importText(other, MasterFiles::Kind::Insurers, MasterFiles::Mode::Update,
+                                            masterFile(MasterFiles::Kind::Insurers,
+                                                       {{{"nr", "2"}, {"firma_bez", "Kasse Bruno"}}}))
+                        .committed);
+            break;
         }
         // This program's forms learn it at once.
         if (path == UndoDialog || path == DeleteLastBill)
             QVERIFY(form && form->form()->isRecordInvalidated());
-        QVERIFY(path == ImportElsewhere
+        QVERIFY(path == ImportElsewhere || overwritten
                 || f.query(QStringLiteral("SELECT ") + keyColumn + QStringLiteral(" FROM ") + table
                             + QStringLiteral(" WHERE ") + keyColumn + QStringLiteral(" = 2;"))
                     .isEmpty());
@@ -178,7 +209,7 @@ private slots:
         if (invoice) {
             QCOMPARE(InvoiceNumbering::next(&other, QString()).number, number);
             QVERIFY(addInvoice(f, 2, QStringLiteral("Bruno"), 4));
-        } else if (path != ImportElsewhere) {
+        } else if (path != ImportElsewhere && !overwritten) {
             const auto kind = path == TherapistElsewhere ? MasterDataController::Therapists
                                                          : MasterDataController::Insurers;
             const MasterDataDriver::Values values
