@@ -147,13 +147,37 @@ QList<int> selectByPatientNumbers(PSQLiteDatabase *db, const QString &list, cons
     return select(db, QStringLiteral("nr"), list, conditions, ok);
 }
 
-bool setTiersMode(PSQLiteDatabase *db, const QList<int> &invoices, const QString &mode, QString *error)
+bool setTiersMode(PSQLiteDatabase *db, const QList<int> &selected, const QString &mode,
+                  const RecordDeletions::Stamp &selectedAt, QList<int> *freed, QString *error)
 {
-    SqlTransaction transaction(db);
+    if (freed)
+        freed->clear();
+    // The write lock first: between the check of the numbers and the update no other workstation
+    // can undo an invoice or give its number again.
+    SqlTransaction transaction(db, SqlTransaction::Immediate);
     if (!transaction.isActive()) {
         if (error)
             *error = db->lastError();
         return false;
+    }
+    // Undoing or deleting an invoice records its freed number; the patient row stands for the
+    // whole invoice.
+    QList<int> invoices;
+    for (int n : selected) {
+        bool readable = false;
+        const bool gone = RecordDeletions::deletedSince(selectedAt, *db, QStringLiteral("r_patienten_1_vesk"),
+                                                        {QString::number(n)}, &readable);
+        if (!readable) {
+            if (error)
+                *error = db->lastError();
+            return false;
+        }
+        if (gone) {
+            if (freed)
+                *freed << n;
+        } else {
+            invoices << n;
+        }
     }
     // A few hundred numbers per statement keep the count of bound values far below SQLite's limit.
     const int chunk = 500;
