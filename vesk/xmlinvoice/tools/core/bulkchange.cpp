@@ -160,10 +160,26 @@ bool setTiersMode(PSQLiteDatabase *db, const QList<int> &selected, const QString
             *error = db->lastError();
         return false;
     }
+    if (selectedAt.stored < 0) {
+        if (error)
+            *error = QStringLiteral("Die Liste der gelöschten Rechnungen konnte vor der Auswahl nicht gelesen werden.");
+        return false;
+    }
     // Undoing or deleting an invoice records its freed number; the patient row stands for the
-    // whole invoice.
+    // whole invoice. Nothing recorded since the selection: no number to check.
+    const RecordDeletions::Stamp now = RecordDeletions::stamp(*db);
+    if (now.stored < 0) {
+        if (error)
+            *error = db->lastError();
+        return false;
+    }
+    const bool anyDeleted = now.stored != selectedAt.stored || now.inMemory != selectedAt.inMemory;
     QList<int> invoices;
     for (int n : selected) {
+        if (!anyDeleted) {
+            invoices << n;
+            continue;
+        }
         bool readable = false;
         const bool gone = RecordDeletions::deletedSince(selectedAt, *db, QStringLiteral("r_patienten_1_vesk"),
                                                         {QString::number(n)}, &readable);
