@@ -6,6 +6,7 @@
 #include "bulkchange.h"
 #include "bulkchangetool.h"
 #include "dialoginput.h"
+#include "invoicearchiveremoval.h"
 #include "messagesink.h"
 #include "pinputlines.h"
 
@@ -69,6 +70,7 @@ private slots:
     void selection_data();
     void selection();
     void updateIsAllOrNothing();
+    void updateLeavesFreedNumbers();
     void dialogCycle();
     void typingIsLimited();
 };
@@ -134,15 +136,45 @@ void TestBulkChange::updateIsAllOrNothing()
     ArchiveFixture fx;
     QVERIFY(fx.isValid() && fill(fx));
     QString error;
-    QVERIFY(setTiersMode(fx.db(), {1, 3}, QStringLiteral("TP"), &error));
+    QList<int> freed;
+    QVERIFY(setTiersMode(fx.db(), {1, 3}, QStringLiteral("TP"), RecordDeletions::stamp(*fx.db()), &freed, &error));
+    QCOMPARE(freed, ints({}));
     QCOMPARE(fx.tiersModes(), QStringList({"1=TP", "2=TG", "3=TP", "5=TG", "8=TG"}));
 
     // One row refuses: none of them changes.
     fx.db()->exec(QStringLiteral("CREATE TRIGGER keep8 BEFORE UPDATE ON r_vesk WHEN old.nr = 8 "
                                  "BEGIN SELECT RAISE(ABORT, 'Rechnung 8 gesperrt'); END;"));
-    QVERIFY(!setTiersMode(fx.db(), {2, 5, 8}, QStringLiteral("TP"), &error));
+    QVERIFY(!setTiersMode(fx.db(), {2, 5, 8}, QStringLiteral("TP"), RecordDeletions::stamp(*fx.db()), &freed, &error));
     QVERIFY2(error.contains(QStringLiteral("gesperrt")), qPrintable(error));
     QCOMPARE(fx.tiersModes(), QStringList({"1=TP", "2=TG", "3=TP", "5=TG", "8=TG"}));
+}
+
+// Invoice 3 is undone after the selection was read and its number given to another patient's
+// invoice: that one keeps its mode, the others change, and the freed number is named.
+void TestBulkChange::updateLeavesFreedNumbers()
+{
+    ArchiveFixture fx;
+    QVERIFY(fx.isValid() && fill(fx));
+    const RecordDeletions::Stamp selectedAt = RecordDeletions::stamp(*fx.db());
+    bool ok = false;
+    const QList<int> selected = selectByPatientNumbers(fx.db(), QStringLiteral("10"), Conditions(), &ok);
+    QVERIFY(ok);
+    QCOMPARE(selected, ints({1, 2, 3}));
+
+    QString error;
+    QVERIFY2(freeInvoiceNumber(fx.db(), QStringLiteral("3"), &error), qPrintable(error));
+    ArchiveFixture::Invoice next;
+    next.number = 3;
+    next.patient = 40;
+    next.law = QStringLiteral("0");
+    next.reason = QStringLiteral("0");
+    next.canton = QStringLiteral("BE");
+    QVERIFY(fx.add(next));
+
+    QList<int> freed;
+    QVERIFY2(setTiersMode(fx.db(), selected, QStringLiteral("TP"), selectedAt, &freed, &error), qPrintable(error));
+    QCOMPARE(freed, ints({3}));
+    QCOMPARE(fx.tiersModes(), QStringList({"1=TP", "2=TP", "3=TG", "5=TG", "8=TG"}));
 }
 
 void TestBulkChange::dialogCycle()

@@ -286,27 +286,33 @@ void TestStoredInvoiceCorrection::dialogCorrectsAndTheFileIsValid()
 
 // While the dialog is open on invoice 12, another workstation undoes it (and may make invoice 12
 // again, for another patient) or changes it. "OK, korrigieren" writes nothing into what the
-// number now names, says why naming the invoice, and the dialog comes back with the typing.
+// number now names, says why naming the invoice, and the dialog comes back with the typing. A
+// freed number stays refused; after a change of a corrected column the next OK writes the typed
+// line over what is stored now; a change of any other column (a payment) is no conflict.
 void TestStoredInvoiceCorrection::refusedWhenTheInvoiceIsNoLongerTheOneShown_data()
 {
     QTest::addColumn<QString>("elsewhere");
     QTest::addColumn<QString>("notice");
+    QTest::addColumn<int>("savedByOk"); // the OK that saves; 0: none
     const QString freed = QStringLiteral("wurde inzwischen zurückgeneriert oder gelöscht");
-    QTest::newRow("undone and made again") << "undo, make" << freed;
-    QTest::newRow("undone") << "undo" << freed;
-    QTest::newRow("deleted without a record of it") << "delete" << "gibt es nicht mehr";
-    QTest::newRow("changed") << "change" << "wurde inzwischen an anderer Stelle geändert";
+    QTest::newRow("undone and made again") << "undo, make" << freed << 0;
+    QTest::newRow("undone") << "undo" << freed << 0;
+    QTest::newRow("deleted without a record of it") << "delete" << "gibt es nicht mehr" << 0;
+    QTest::newRow("changed") << "change" << "wurde inzwischen an anderer Stelle geändert (Name 12803)" << 2;
+    QTest::newRow("paid") << "pay" << "" << 1;
 }
 
 void TestStoredInvoiceCorrection::refusedWhenTheInvoiceIsNoLongerTheOneShown()
 {
     QFETCH(QString, elsewhere);
     QFETCH(QString, notice);
+    QFETCH(int, savedByOk);
     XmlBatchFixture fx;
     QString error;
     QVERIFY2(makeStoredInvoice(fx, &error), qPrintable(error));
     QMap<QString, QStringList> entries;
     entries.insert(QStringLiteral("12810_Patient"), {QStringLiteral("Ort 12810"), QStringLiteral("Bern")});
+    entries.insert(QStringLiteral("12803_Patient"), {QStringLiteral("Name 12803"), QStringLiteral("Muster")});
 
     QMap<QString, QString> left; // the invoice as the other workstation left it
     bool ok = false;
@@ -327,6 +333,9 @@ void TestStoredInvoiceCorrection::refusedWhenTheInvoiceIsNoLongerTheOneShown()
              } else {
                  other.exec(elsewhere == QLatin1String("delete")
                                 ? QStringLiteral("DELETE FROM r_vesk WHERE nr = ?;")
+                            : elsewhere == QLatin1String("pay")
+                                ? QStringLiteral("UPDATE r_vesk SET bezahlt_betrag = '54.40', bezahlt_datum = "
+                                                 "'20261215' WHERE nr = ?;")
                                 : QStringLiteral("UPDATE r_patienten_1_vesk SET name = 'Brunner' WHERE r_nr = ?;"),
                             QVariantList{kInvoice});
                  ok = other.lastError().isEmpty();
@@ -336,9 +345,11 @@ void TestStoredInvoiceCorrection::refusedWhenTheInvoiceIsNoLongerTheOneShown()
              return fillAndAccept({{QStringLiteral("12810"), QStringLiteral("Thun")}})(d);
          },
          [&kept](QDialog *d) {
+             // Back with the typing: OK again, nothing more typed.
              kept = qobject_cast<dialogInput *>(d)->inputLines->text(QStringLiteral("12810"));
-             return 0;
-         }});
+             return 1;
+         },
+         cancelDialog()});
     QStringList notices;
     const Messages::Sink previous = Messages::setSink([&](const Messages::Notice &n) { notices << n.text; });
     bool noDatabase = true;
@@ -346,14 +357,18 @@ void TestStoredInvoiceCorrection::refusedWhenTheInvoiceIsNoLongerTheOneShown()
         = StoredInvoiceCorrectionDialog::run(nullptr, kInvoice, entries, QString(), QString(), &noDatabase);
     Messages::setSink(previous);
     QVERIFY(ok);
-    QVERIFY(!written);
+    QCOMPARE(written, savedByOk > 0);
     QVERIFY(!noDatabase);
-    QCOMPARE(changedCells(left, archiveCells(fx.db(), kInvoice)), QStringList());
-    QCOMPARE(notices.size(), 1);
-    QVERIFY2(notices.first().contains(QStringLiteral("Rechnung Nr 12 ")) && notices.first().contains(notice),
-             qPrintable(notices.first()));
+    QCOMPARE(changedCells(left, archiveCells(fx.db(), kInvoice)),
+             savedByOk > 0 ? QStringList{QStringLiteral("r_patienten_1_vesk().ort=Thun")} : QStringList());
+    // One refusal per OK that did not save.
+    QCOMPARE(notices.size(), savedByOk > 0 ? savedByOk - 1 : 2);
+    for (const QString &text : qAsConst(notices)) {
+        QVERIFY2(text.contains(QStringLiteral("Rechnung Nr 12 ")) && text.contains(notice), qPrintable(text));
+    }
     QCOMPARE(script.unexpected, 0);
-    QCOMPARE(kept, QStringLiteral("Thun"));
+    if (savedByOk != 1)
+        QCOMPARE(kept, QStringLiteral("Thun"));
 }
 
 void TestStoredInvoiceCorrection::dialogWritesBackOnlyChangedLines()

@@ -147,13 +147,53 @@ QList<int> selectByPatientNumbers(PSQLiteDatabase *db, const QString &list, cons
     return select(db, QStringLiteral("nr"), list, conditions, ok);
 }
 
-bool setTiersMode(PSQLiteDatabase *db, const QList<int> &invoices, const QString &mode, QString *error)
+bool setTiersMode(PSQLiteDatabase *db, const QList<int> &selected, const QString &mode,
+                  const RecordDeletions::Stamp &selectedAt, QList<int> *freed, QString *error)
 {
-    SqlTransaction transaction(db);
+    if (freed)
+        freed->clear();
+    // The write lock first: between the check of the numbers and the update no other workstation
+    // can undo an invoice or give its number again.
+    SqlTransaction transaction(db, SqlTransaction::Immediate);
     if (!transaction.isActive()) {
         if (error)
             *error = db->lastError();
         return false;
+    }
+    if (selectedAt.stored < 0) {
+        if (error)
+            *error = QStringLiteral("Die Liste der gelöschten Rechnungen konnte vor der Auswahl nicht gelesen werden.");
+        return false;
+    }
+    // Undoing or deleting an invoice records its freed number; the patient row stands for the
+    // whole invoice. Nothing recorded since the selection: no number to check.
+    const RecordDeletions::Stamp now = RecordDeletions::stamp(*db);
+    if (now.stored < 0) {
+        if (error)
+            *error = db->lastError();
+        return false;
+    }
+    const bool anyDeleted = now.stored != selectedAt.stored || now.inMemory != selectedAt.inMemory;
+    QList<int> invoices;
+    for (int n : selected) {
+        if (!anyDeleted) {
+            invoices << n;
+            continue;
+        }
+        bool readable = false;
+        const bool gone = RecordDeletions::deletedSince(selectedAt, *db, QStringLiteral("r_patienten_1_vesk"),
+                                                        {QString::number(n)}, &readable);
+        if (!readable) {
+            if (error)
+                *error = db->lastError();
+            return false;
+        }
+        if (gone) {
+            if (freed)
+                *freed << n;
+        } else {
+            invoices << n;
+        }
     }
     // A few hundred numbers per statement keep the count of bound values far below SQLite's limit.
     const int chunk = 500;

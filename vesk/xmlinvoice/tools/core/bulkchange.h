@@ -3,6 +3,8 @@
 // shown for confirmation ("1 bis 3, 5, 8, 9") and the change of the tiers mode of r_vesk.
 #pragma once
 
+#include "recorddeletions.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -37,7 +39,10 @@ QList<int> selectByPatientNumbers(PSQLiteDatabase *db, const QString &list, cons
                                   bool *ok = nullptr);
 
 // Sets vergart of r_vesk to mode for every invoice, all in one transaction: either all rows
-// change or none. False with the database's error text in *error.
-bool setTiersMode(PSQLiteDatabase *db, const QList<int> &invoices, const QString &mode, QString *error);
+// change or none. `selectedAt` is the stamp taken before the invoices were selected: a number
+// undone or deleted since may already name another invoice, so it is left as it is and listed in
+// *freed (checked inside the transaction). False with the database's error text in *error.
+bool setTiersMode(PSQLiteDatabase *db, const QList<int> &invoices, const QString &mode,
+                  const RecordDeletions::Stamp &selectedAt, QList<int> *freed, QString *error);
 
 } // namespace BulkChange

@@ -217,24 +217,87 @@ QString esrWithParticipant(const QString &codingLine, const QString &participant
 
 namespace {
 
-// The archive rows of the invoice that the dialog's lines come from and the write changes.
-bool readRows(PSQLiteDatabase *db, int invoiceNumber, QList<QStringList> *rows)
+struct Column
 {
-    static const char *const statements[] = {
-        "SELECT * FROM r_vesk WHERE nr = ? ORDER BY rowid;",
-        "SELECT * FROM r_patienten_1_vesk WHERE r_nr = ? ORDER BY rowid;",
-        "SELECT * FROM r_therapeuten_1_vesk WHERE r_nr = ? ORDER BY rowid;",
-        "SELECT * FROM r_zahler_1_vesk WHERE r_nr = ? ORDER BY rowid;",
-    };
-    rows->clear();
-    for (const char *sql : statements) {
-        db->exec(QString::fromLatin1(sql), QVariantList{invoiceNumber});
+    const char *table;
+    const char *column;
+    const char *field;
+};
+
+// The stored columns the write changes or decides by, besides the patient columns of kFields,
+// with the field each belongs to.
+const Column kOtherColumns[] = {
+    {"r_vesk", "kopie", "10170"},
+    {"r_vesk", "vergart", "11010"},
+    {"r_vesk", "esr", "10451"},
+    {"r_therapeuten_1_vesk", "tel2P", "10051"},
+    {"r_therapeuten_1_vesk", "ean", "10051"},
+    {"r_zahler_1_vesk", "ean", "12202"},
+    {"r_patienten_1_vesk", "zahl_ean", "12202"},
+    {"r_patienten_1_vesk", "geschlecht", "12605"},
+    {"r_patienten_1_vesk", "erb_spital", "15010"},
+    {"r_patienten_1_vesk", "diag_katalog", "15510"},
+    {"r_patienten_1_vesk", "zahl_gesetz", "16000"},
+    {"r_patienten_1_vesk", "gesetz_grund", "16700"},
+    {"r_patienten_1_vesk", "gesetz_ivg", "16730"},
+    {"r_patienten_1_vesk", "gesetz_fallnr", "16730"},
+};
+
+// Every written column with its fields (a column may belong to two fields).
+const QList<Column> &writtenColumns()
+{
+    static const QList<Column> columns = [] {
+        QList<Column> all;
+        for (const Field &f : kFields) {
+            if (f.write == Write::Patient)
+                all << Column{"r_patienten_1_vesk", f.column, f.number};
+        }
+        for (const Column &c : kOtherColumns)
+            all << c;
+        return all;
+    }();
+    return columns;
+}
+
+// The values of the written columns of the invoice's archive rows, in row order.
+bool readColumns(PSQLiteDatabase *db, int invoiceNumber, QMap<QString, QStringList> *values)
+{
+    static const struct { const char *table; const char *key; } tables[] = {
+        {"r_vesk", "nr"}, {"r_patienten_1_vesk", "r_nr"}, {"r_therapeuten_1_vesk", "r_nr"}, {"r_zahler_1_vesk", "r_nr"}};
+    values->clear();
+    for (const auto &t : tables) {
+        QStringList columns;
+        for (const Column &c : writtenColumns()) {
+            if (qstrcmp(c.table, t.table) == 0 && !columns.contains(QLatin1String(c.column)))
+                columns << QLatin1String(c.column);
+        }
+        // The key is selected too: a table whose written columns are all NULL still counts its rows.
+        db->exec(QStringLiteral("SELECT ") + QLatin1String(t.key) + QLatin1Char(',') + columns.join(QLatin1Char(','))
+                     + QStringLiteral(" FROM ") + QLatin1String(t.table) + QStringLiteral(" WHERE ") + QLatin1String(t.key)
+                     + QStringLiteral(" = ? ORDER BY rowid;"),
+                 QVariantList{invoiceNumber});
         if (!db->lastError().isEmpty())
             return false;
-        *rows << QStringList{QString::fromLatin1(sql)};
-        *rows += db->rows();
+        const QList<QStringList> rows = db->rows();
+        for (int c = 0; c < columns.size(); ++c) {
+            QStringList &cells = (*values)[QLatin1String(t.table) + QLatin1Char('.') + columns.at(c)];
+            for (const QStringList &row : rows)
+                cells << row.value(c + 1);
+        }
     }
     return true;
+}
+
+// The fields whose stored columns differ between two reads, in the order of writtenColumns.
+QStringList changedFields(const QMap<QString, QStringList> &before, const QMap<QString, QStringList> &now)
+{
+    QStringList fields;
+    for (const Column &c : writtenColumns()) {
+        const QString key = QLatin1String(c.table) + QLatin1Char('.') + QLatin1String(c.column);
+        if (before.value(key) != now.value(key) && !fields.contains(QLatin1String(c.field)))
+            fields << QLatin1String(c.field);
+    }
+    return fields;
 }
 
 } // namespace
@@ -243,7 +306,7 @@ ReadInvoice read(PSQLiteDatabase *db, int invoiceNumber)
 {
     ReadInvoice shown;
     shown.stamp = RecordDeletions::stamp(*db);
-    shown.ok = shown.stamp.stored >= 0 && readRows(db, invoiceNumber, &shown.rows);
+    shown.ok = shown.stamp.stored >= 0 && readColumns(db, invoiceNumber, &shown.columns);
     return shown;
 }
 
@@ -300,13 +363,19 @@ Result write(PSQLiteDatabase *db, int invoiceNumber, const QMap<QString, QString
         return result;
     }
     const QString esr = db->rows().value(0).value(1).trimmed();
-    QList<QStringList> now;
-    if (!readRows(db, invoiceNumber, &now)) {
+    QMap<QString, QStringList> now;
+    if (!readColumns(db, invoiceNumber, &now)) {
         result.error = db->lastError();
         return result;
     }
-    if (now != shown.rows) {
+    if (now != shown.columns) {
         result.outcome = Outcome::Changed;
+        result.changedFields = changedFields(shown.columns, now);
+        // Read after the check of freed numbers, under the write lock: still the invoice of the
+        // first read, so its stamp stays.
+        result.stored.stamp = shown.stamp;
+        result.stored.columns = now;
+        result.stored.ok = true;
         return result;
     }
     auto run = [&](const QString &sql, const QVariantList &params) {

@@ -39,12 +39,14 @@ bool isCorrectableField(const QString &field);
 QString missingDataTable(int invoiceNumber, const QString &entries);
 
 // What the dialog saw of the invoice: the deletions recorded before it read the invoice, and
-// the archive rows its lines were read from. The write refuses when the number was freed since
-// (it may now name another invoice) or the rows changed.
+// the stored values of the columns the correction writes ("table.column" -> the column's values
+// in row order). The write refuses when the number was freed since (it may now name another
+// invoice) or one of these columns changed; a change of any other column (a payment, the sent
+// or printed marks) is no conflict.
 struct ReadInvoice
 {
     RecordDeletions::Stamp stamp;
-    QList<QStringList> rows;
+    QMap<QString, QStringList> columns;
     bool ok = false; // false when the rows could not be read: nothing is written then
 };
 
@@ -66,6 +68,11 @@ struct Result
 {
     Outcome outcome = Outcome::Failed;
     QString error; // the database's error text when Failed
+    // When Changed: the field numbers whose stored values changed, and the invoice as it is now
+    // stored under the stamp of the first read. Taken as the new base, the next write saves,
+    // unless the number is freed in the meantime.
+    QStringList changedFields;
+    ReadInvoice stored;
 };
 
 // Writes the dialog's values (field number -> the line's text, dates as yyyyMMdd) into the

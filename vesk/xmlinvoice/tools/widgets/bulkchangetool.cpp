@@ -156,11 +156,15 @@ void run(QWidget *parent)
             conditions.canton = canton;
 
         QList<int> selected;
+        // Taken before the selection is read: a number freed while the questions are open is
+        // not changed, it may already name another invoice.
+        RecordDeletions::Stamp selectedAt;
         {
             PSQLiteDatabase db;
             if (!connectDatabase(&db))
                 return;
             QApplication::setOverrideCursor(Qt::WaitCursor);
+            selectedAt = RecordDeletions::stamp(db);
             selected = invoices.isEmpty() ? BulkChange::selectByPatientNumbers(&db, patients, conditions)
                                           : BulkChange::selectByInvoiceNumbers(&db, invoices, conditions);
             QApplication::restoreOverrideCursor();
@@ -193,8 +197,21 @@ void run(QWidget *parent)
         if (!mode.isEmpty()) {
             QApplication::setOverrideCursor(Qt::WaitCursor);
             QString error;
-            const bool ok = BulkChange::setTiersMode(&db, selected, mode, &error);
+            QList<int> freed;
+            const bool ok = BulkChange::setTiersMode(&db, selected, mode, selectedAt, &freed, &error);
             QApplication::restoreOverrideCursor();
+            if (ok && !freed.isEmpty()) {
+                Messages::Notice notice;
+                notice.text = QStringLiteral(" Die Rechnungen mit den Nummern ") + BulkChange::runList(freed)
+                              + QStringLiteral(" wurden inzwischen zurückgeneriert oder gelöscht; ihre Nummern "
+                                               "können schon anderen Rechnungen gehören.<br>Sie wurden nicht "
+                                               "geändert")
+                              + (freed.size() < selected.size() ? QStringLiteral(", die übrigen Rechnungen schon. ")
+                                                                : QStringLiteral(". "));
+                notice.caption = QStringLiteral("Rechnungsdaten ändern");
+                notice.ms = 10000;
+                Messages::show(notice);
+            }
             if (!ok) {
                 // All or nothing: the rows keep their mode; the user must know it did not happen.
                 Messages::Notice notice;

@@ -132,8 +132,9 @@ void showError(const QString &text)
     Messages::show(notice);
 }
 
-// Why nothing was written, for the user; empty when it was written.
-QString notWrittenText(int invoiceNumber, const Result &result)
+// Why nothing was written, for the user; empty when it was written. labels names the dialog's
+// lines by field number.
+QString notWrittenText(int invoiceNumber, const Result &result, const QMap<QString, QString> &labels)
 {
     const QString invoice = QStringLiteral(" Die Rechnung Nr ") + QString::number(invoiceNumber);
     const QString kept = QStringLiteral("<br>Ihre Eingaben bleiben im Fenster. ");
@@ -152,11 +153,18 @@ QString notWrittenText(int invoiceNumber, const Result &result)
                + QStringLiteral(" gibt es nicht mehr (inzwischen zurückgeneriert oder gelöscht).<br>Die "
                                 "Korrekturen wurden nicht gespeichert.")
                + kept;
-    case Outcome::Changed:
-        return invoice
-               + QStringLiteral(" wurde inzwischen an anderer Stelle geändert.<br>Die Korrekturen wurden nicht "
-                                "gespeichert, es wurde nichts geändert; bitte die Rechnung neu prüfen.")
-               + kept;
+    case Outcome::Changed: {
+        QStringList changed;
+        for (const QString &field : result.changedFields)
+            changed << labels.value(field, QStringLiteral("Feld ") + field).toHtmlEscaped();
+        return invoice + QStringLiteral(" wurde inzwischen an anderer Stelle geändert")
+               + (changed.isEmpty() ? QString() : QStringLiteral(" (") + changed.join(QStringLiteral(", ")) + QLatin1Char(')'))
+               + QStringLiteral(".<br>Die Korrekturen wurden nicht gespeichert, es wurde nichts geändert; bitte die "
+                                "Rechnung neu prüfen.")
+               + kept
+               + QStringLiteral("Mit \"OK, korrigieren\" werden nur Ihre geänderten Zeilen gespeichert, die "
+                                "übrigen Änderungen bleiben erhalten. ");
+    }
     case Outcome::Failed:
         break;
     }
@@ -174,7 +182,7 @@ bool run(QWidget *parent, int invoiceNumber, const QMap<QString, QStringList> &c
         *noDatabase = false;
     // What the invoice holds as the dialog shows it: the write goes into this invoice only.
     bool unreadable = false;
-    const ReadInvoice shownInvoice = read(invoiceNumber, &unreadable);
+    ReadInvoice shownInvoice = read(invoiceNumber, &unreadable);
     if (unreadable) {
         if (noDatabase)
             *noDatabase = true;
@@ -185,9 +193,12 @@ bool run(QWidget *parent, int invoiceNumber, const QMap<QString, QStringList> &c
     // come from elsewhere than the archive (the sender from the settings, a derived choice), so
     // only a line the user changed is written back.
     QMap<QString, QString> shown;
+    QMap<QString, QString> labels;
     for (const Line &line : dialogLines(checkEntries)) {
-        if (line.kind != LineKind::Title && dialog->inputLines->hasKey(line.key))
+        if (line.kind != LineKind::Title && dialog->inputLines->hasKey(line.key)) {
             shown.insert(line.key, dialog->inputLines->text(line.key));
+            labels.insert(line.key, line.label);
+        }
     }
     // A write that fails or is refused leaves the dialog open with the typing, until it is
     // written or the user closes the dialog.
@@ -218,7 +229,11 @@ bool run(QWidget *parent, int invoiceNumber, const QMap<QString, QStringList> &c
             return true;
         if (noDatabase)
             *noDatabase = result.outcome == Outcome::NoDatabase;
-        const QString text = notWrittenText(invoiceNumber, result);
+        // Changed elsewhere: what is stored now becomes the base, so that the next OK writes the
+        // typed lines over it (the stamp of the first read still guards the number).
+        if (result.outcome == Outcome::Changed)
+            shownInvoice = result.stored;
+        const QString text = notWrittenText(invoiceNumber, result, labels);
         if (!text.isEmpty())
             showError(text);
     }

@@ -159,9 +159,11 @@ int main(int argc, char **argv)
         t.start();
         BulkChange::Conditions c;
         c.law = BulkChange::lawCode(QStringLiteral("KVG"));
+        const RecordDeletions::Stamp selectedAt = RecordDeletions::stamp(db);
         const QList<int> chosen = BulkChange::selectByInvoiceNumbers(&db, QStringLiteral("1-") + QString::number(kInvoices), c);
         QString error;
-        if (!BulkChange::setTiersMode(&db, chosen, mode, &error)) {
+        QList<int> freed;
+        if (!BulkChange::setTiersMode(&db, chosen, mode, selectedAt, &freed, &error)) {
             out << "bulk change failed: " << error << "\n";
             return 1;
         }
