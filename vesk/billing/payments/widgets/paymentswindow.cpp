@@ -711,8 +711,7 @@ void PaymentsWindow::popup(int, int, const QPoint &pos)
         if (!nr.isEmpty())
             showInvoiceInBillPrint(nr);
     });
-    menu.addAction(QStringLiteral("Drucken"), this,
-                   [this] { billNumbersPrintDialog(false, currentCell(C::Number).trimmed()); });
+    menu.addAction(QStringLiteral("Drucken"), this, &PaymentsWindow::printCurrent);
     menu.addSeparator();
     QMenu *slip = menu.addMenu(QStringLiteral("Individueller EZ"));
     slip->addAction(QStringLiteral("mit neuer Referenznummer"), this, [this] {
@@ -727,13 +726,15 @@ void PaymentsWindow::popup(int, int, const QPoint &pos)
                     .arg(bankAccount.customerNumber));
             return;
         }
-        paymentSlip(reference, QString());
+        if (!rowNumberFreed(QStringLiteral("Einzahlungsschein")))
+            paymentSlip(reference, QString());
     });
     slip->addAction(QStringLiteral("mit derselben Ref.nummer"), this,
                     [this] {
                         // The invoice's own reference: paid to the participant it was made for.
-                        paymentSlip(currentCell(C::Reference),
-                                    m_participants.value(currentCell(C::Number)));
+                        if (!rowNumberFreed(QStringLiteral("Einzahlungsschein")))
+                            paymentSlip(currentCell(C::Reference),
+                                        m_participants.value(currentCell(C::Number)));
                     });
     menu.addSeparator();
     menu.addAction(QStringLiteral("Mahnung auf Papier"), this, &PaymentsWindow::remindCurrent);
@@ -755,16 +756,30 @@ void PaymentsWindow::remindCurrent()
         return;
     }
     // The number may since name the next invoice: its reminder would go to another patient.
-    if (invoiceNumberFreedSince(m_shown, number)) {
-        QMessageBox::warning(this, QStringLiteral("Mahnung"),
-                             QStringLiteral("Die Rechnung Nr. %1 wurde rückgängig gemacht oder "
-                                            "gelöscht, seit die Liste angezeigt wurde; ihre Nummer "
-                                            "kann jetzt einer anderen Rechnung gehören. Bitte die "
-                                            "Liste neu anzeigen.")
-                                 .arg(number));
+    if (rowNumberFreed(QStringLiteral("Mahnung")))
         return;
-    }
     emit remindRequested(currentCell(C::Number), currentCell(C::Reminder));
+}
+
+void PaymentsWindow::printCurrent()
+{
+    if (m_list->currentRow() < 0 || rowNumberFreed(QStringLiteral("Drucken")))
+        return;
+    billNumbersPrintDialog(false, currentCell(C::Number).trimmed());
+}
+
+bool PaymentsWindow::rowNumberFreed(const QString &title)
+{
+    const QString number = currentCell(C::Number).trimmed();
+    if (number.isEmpty() || !invoiceNumberFreedSince(m_shown, number))
+        return false;
+    QMessageBox::warning(this, title,
+                         QStringLiteral("Die Rechnung Nr. %1 wurde rückgängig gemacht oder "
+                                        "gelöscht, seit die Liste angezeigt wurde; ihre Nummer "
+                                        "kann jetzt einer anderen Rechnung gehören. Bitte die "
+                                        "Liste neu anzeigen.")
+                             .arg(number));
+    return true;
 }
 
 #include "moc_paymentswindow.cpp"

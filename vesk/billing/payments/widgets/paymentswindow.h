@@ -62,6 +62,8 @@ public slots:
     // edits not yet saved gets no reminder (it reads the database, which does not know them
     // yet): a message asks to save first.
     void remindCurrent();
+    // "Drucken" for the current row: the print dialog with its number filled in.
+    void printCurrent();
 
 signals:
     // "Mahnung auf Papier" for the current row: its "Re-Nr" and "Mahn." (the reminder reads
@@ -75,6 +77,9 @@ private slots:
 private:
     // Asks "Sollen diese jetzt gespeichert werden?"; false for "Abbrechen" or a failed save.
     bool settleUnsaved();
+    // Whether the current row's invoice number was freed (the invoice undone or deleted) since
+    // the list was read, so that it may name another invoice now; says so under title.
+    bool rowNumberFreed(const QString &title);
     void markBooked(int row, qint64 paid, const QString &date, bool correction);
     void writeCell(int row, int dc, const QString &text);
     QString currentCell(int dc) const;

@@ -16,6 +16,7 @@
 
 #include "testregistry.h"
 
+#include <QDialog>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -584,6 +585,23 @@ private slots:
         answerPaymentsQuestion(QMessageBox::Ok, &asked);
         w.remindCurrent();
         QCOMPARE(reminded.count(), 0);
+        QVERIFY2(asked.contains(QStringLiteral("Nr. 1")) && asked.contains(QStringLiteral("gelöscht")),
+                 qPrintable(asked));
+        // "Drucken" would print the invoice that took the number and mark it printed.
+        asked.clear();
+        QString opened;
+        QTimer::singleShot(0, [&asked, &opened] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                asked = box->text();
+                box->button(QMessageBox::Ok)->click();
+            } else if (auto *dialog = qobject_cast<QDialog *>(modal)) {
+                opened = dialog->windowTitle();
+                dialog->reject();
+            }
+        });
+        w.printCurrent();
+        QVERIFY2(opened.isEmpty(), qPrintable(opened));
         QVERIFY2(asked.contains(QStringLiteral("Nr. 1")) && asked.contains(QStringLiteral("gelöscht")),
                  qPrintable(asked));
 
