@@ -65,3 +65,12 @@ bool invoiceNumberFreedSince(const RecordDeletions::Stamp &stamp, const QString 
 {
     return RecordDeletions::deletedSince(stamp, QLatin1String(kFormTables[0]), {number.trimmed()});
 }
+
+QHash<QString, qint64> invoiceNumbersFreedAt()
+{
+    QHash<QString, qint64> freed;
+    const QHash<QString, QDateTime> last = RecordDeletions::lastDeletions(QLatin1String(kFormTables[0]));
+    for (auto it = last.cbegin(); it != last.cend(); ++it)
+        freed.insert(it.key(), it.value().toSecsSinceEpoch());
+    return freed;
+}

@@ -3,6 +3,7 @@
 
 #include "recorddeletions.h"
 
+#include <QHash>
 #include <QString>
 
 class PSQLiteDatabase;
@@ -30,3 +31,7 @@ void announceFreedInvoiceNumber(const QString &number);
 bool invoiceNumberFreedSince(const RecordDeletions::Stamp &stamp, PSQLiteDatabase *db,
                              const QString &number, bool *ok);
 bool invoiceNumberFreedSince(const RecordDeletions::Stamp &stamp, const QString &number);
+
+// When each invoice number was last freed (undone or deleted), in seconds since 1970, read from
+// the practice database of the connection settings; numbers never freed are missing.
+QHash<QString, qint64> invoiceNumbersFreedAt();

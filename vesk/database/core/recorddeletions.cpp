@@ -236,4 +236,28 @@ bool deletedSince(const Stamp &stamp, const QString &table, const QStringList &k
     return found;
 }
 
+QHash<QString, QDateTime> lastDeletions(const QString &table)
+{
+    QHash<QString, QDateTime> last;
+    PSQLiteDatabase db;
+    if (!openQuietly(&db))
+        return last;
+    bool ok = false;
+    if (db.tableExists(QLatin1String(kTable)) && namesTables(db, &ok) && ok) {
+        db.exec(QStringLiteral("SELECT TRIM(pat), MAX(geloescht) FROM ") + QLatin1String(kTable)
+                    + QStringLiteral(" WHERE LOWER(TRIM(") + QLatin1String(kTableColumn)
+                    + QStringLiteral(")) = ? GROUP BY TRIM(pat);"),
+                {table.trimmed().toLower()});
+        if (db.lastError().isEmpty()) {
+            for (const QStringList &row : db.rows()) {
+                const QDateTime at = QDateTime::fromString(row.value(1), QStringLiteral("yyyyMMddHHmmss"));
+                if (at.isValid())
+                    last.insert(row.value(0), at);
+            }
+        }
+    }
+    db.close();
+    return last;
+}
+
 } // namespace RecordDeletions

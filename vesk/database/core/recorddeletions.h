@@ -6,6 +6,8 @@
 // database in the transaction of the deletion itself.
 #pragma once
 
+#include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -55,5 +57,9 @@ bool deletedSince(const Stamp &stamp, const QString &table, const QStringList &k
 // the record of deletions could not be read.
 bool deletedSince(const Stamp &stamp, PSQLiteDatabase &db, const QString &table,
                   const QStringList &key, bool *ok);
+
+// When each record of table was last deleted, by its first key value, as recorded in the practice
+// database of the connection settings (local time); empty when none was or it cannot be read.
+QHash<QString, QDateTime> lastDeletions(const QString &table);
 
 } // namespace RecordDeletions

@@ -530,6 +530,20 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
             }
             if (row >= 0 && !ownReference && otherParticipant(participantOf(row)))
                 continue;
+            // A reference of ours made before the number was freed (its invoice undone or
+            // deleted, the number given to the invoice now holding it) was for the freed invoice.
+            if (row >= 0 && rows.at(row).numberFreedAt > 0
+                && (ownReference || r.reference.left(8) == rows.at(row).reference.left(8))) {
+                bool timed = false;
+                const qint64 made = r.reference.mid(8, 10).toLongLong(&timed);
+                if (r.reference.size() == 27 && timed && made < rows.at(row).numberFreedAt) {
+                    result.unmatched << describeRecord(r)
+                                            + QStringLiteral(" (die Referenz gehört zu einer "
+                                                             "zurückgenommenen Rechnung Nr. %1)")
+                                                  .arg(rows.at(row).number);
+                    continue;
+                }
+            }
             if (row >= 0)
                 result.byInvoiceNumber
                     << describeRecord(r) + QStringLiteral(" → Rechnung Nr. ") + rows.at(row).number;

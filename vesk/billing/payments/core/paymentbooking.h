@@ -23,6 +23,10 @@ struct PaymentRow
     // The ESR participant number of the invoice's own coding line (r_vesk.esr), "" when it has
     // none: payments for it go to this number, also after the practice changed its bank.
     QString participant;
+    // When the invoice's number was last freed (an invoice undone or deleted before this one
+    // took the number), in seconds since 1970; 0 never. A payment found by the number alone whose
+    // reference was made before then was for the freed invoice.
+    qint64 numberFreedAt = 0;
 };
 
 // An applied payment as it is recorded with the saved list.

@@ -413,11 +413,13 @@ QString PaymentsWindow::readFiles(const QStringList &paths)
     const QModelIndex current = m_list->currentIndex();
     m_list->clearCellColors();
     m_list->setUpdatesEnabled(false);
+    const QHash<QString, qint64> freedAt = invoiceNumbersFreedAt();
     for (const QString &path : paths) {
         QList<PaymentRow> rows;
         for (int i = 0; i < m_list->numRows(); ++i) {
             rows << paymentRowFromValues(paymentsWindowValues(m_list, i));
             rows.last().participant = m_participants.value(rows.last().number);
+            rows.last().numberFreedAt = freedAt.value(rows.last().number.trimmed(), 0);
         }
         const QString name = QFileInfo(path).fileName();
         const BookingResult result

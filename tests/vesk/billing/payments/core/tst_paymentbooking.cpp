@@ -584,6 +584,23 @@ private slots:
                                                          QStringLiteral("t.v11"), rows, fresh,
                                                          QStringLiteral("01-99999-2"), customer);
             QVERIFY(t.applied.isEmpty());
+
+            // The number freed after the slip was made (its invoice undone or deleted, the number
+            // given to the invoice holding it now): the slip was the freed invoice's; listed, not
+            // booked. Freed before the slip was made, the slip is the present invoice's.
+            for (const qint64 freedAt : {qint64(1720000000 + 60), qint64(1720000000 - 60)}) {
+                rows = f.paymentRows(PaymentStore::load(f.db(), PaymentSelection::all()));
+                rows[1].numberFreedAt = freedAt;
+                const qint64 unpaid = rows.at(1).paid;
+                PaymentLedger other;
+                const BookingResult o = PaymentBooking::book(parseEsrData(slip.toLatin1()),
+                                                             QStringLiteral("o.v11"), rows, other,
+                                                             QStringLiteral("01-99999-2"), customer);
+                const bool forFreed = freedAt > 1720000000;
+                QCOMPARE(o.applied.size(), forFreed ? 0 : 1);
+                QCOMPARE(o.unmatched.size(), forFreed ? 1 : 0);
+                QCOMPARE(rows.at(1).paid, forFreed ? unpaid : unpaid + 5440);
+            }
         }
 
         // An invoice without a participant in its coding line and no number of our own set: a
