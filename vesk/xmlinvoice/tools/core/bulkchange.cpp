@@ -1,6 +1,7 @@
 // The bulk change of stored invoice data.
 #include "bulkchange.h"
 
+#include "invoicearchiveremoval.h"
 #include "numberlist.h"
 #include "psqlitedatabase.h"
 #include "sqltransaction.h"
@@ -165,8 +166,7 @@ bool setTiersMode(PSQLiteDatabase *db, const QList<int> &selected, const QString
             *error = QStringLiteral("Die Liste der gelöschten Rechnungen konnte vor der Auswahl nicht gelesen werden.");
         return false;
     }
-    // Undoing or deleting an invoice records its freed number; the patient row stands for the
-    // whole invoice. Nothing recorded since the selection: no number to check.
+    // Nothing recorded as deleted since the selection: no number to check.
     const RecordDeletions::Stamp now = RecordDeletions::stamp(*db);
     if (now.stored < 0) {
         if (error)
@@ -181,8 +181,7 @@ bool setTiersMode(PSQLiteDatabase *db, const QList<int> &selected, const QString
             continue;
         }
         bool readable = false;
-        const bool gone = RecordDeletions::deletedSince(selectedAt, *db, QStringLiteral("r_patienten_1_vesk"),
-                                                        {QString::number(n)}, &readable);
+        const bool gone = invoiceNumberFreedSince(selectedAt, db, QString::number(n), &readable);
         if (!readable) {
             if (error)
                 *error = db->lastError();

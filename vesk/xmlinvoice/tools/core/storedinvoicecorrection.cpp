@@ -2,6 +2,7 @@
 #include "storedinvoicecorrection.h"
 
 #include "cantons.h"
+#include "invoicearchiveremoval.h"
 #include "practicedatabase.h"
 #include "psqlitedatabase.h"
 #include "sqltransaction.h"
@@ -339,11 +340,8 @@ Result write(PSQLiteDatabase *db, int invoiceNumber, const QMap<QString, QString
         result.error = QStringLiteral("Die Rechnung konnte beim Öffnen nicht gelesen werden.");
         return result;
     }
-    // Undoing or deleting an invoice records its freed number for the correction forms of its
-    // archive rows; the patient row stands for the whole invoice.
     bool readable = false;
-    const bool freed = RecordDeletions::deletedSince(shown.stamp, *db, QStringLiteral("r_patienten_1_vesk"),
-                                                     {QString::number(invoiceNumber)}, &readable);
+    const bool freed = invoiceNumberFreedSince(shown.stamp, db, QString::number(invoiceNumber), &readable);
     if (!readable) {
         result.error = db->lastError();
         return result;
