@@ -11,7 +11,9 @@
 
 namespace Platform {
 
-// Whether an invoice row with this storno value counts.
+// Whether an invoice row with this storno value counts. Also takes the column that
+// invoiceCancelledSql gives in a SELECT ("1" for a cancelled invoice, "0" otherwise): a reader
+// that needs the state selects that column instead of storno itself.
 bool invoiceCounts(const QString &storno);
 
 // An SQL condition, true for the r_vesk row of the alias (or table name) `invoice` that counts:

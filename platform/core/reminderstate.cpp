@@ -1,6 +1,7 @@
 #include "reminderstate.h"
 
 #include "esrcheckdigit.h"
+#include "invoicecount.h"
 
 #include <QRegularExpression>
 #include <QtMath>
@@ -46,7 +47,7 @@ ReminderState reminderStateOf(const QString &storno, const QString &paidOk, cons
 {
     ReminderState s;
     s.found = true;
-    s.cancelled = storno.trimmed() == QLatin1String("1");
+    s.cancelled = !invoiceCounts(storno);
     s.paidOk = paidOk.trimmed() == QLatin1String("1");
     s.paid = paid;
     s.total = total;

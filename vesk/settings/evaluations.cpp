@@ -1,7 +1,9 @@
 // Billed services and the diagnoses statistics.
 #include "evaluations.h"
 
+#include "invoicecount.h"
 #include "psqlitedatabase.h"
+#include "reminderstate.h"
 
 #include <QDate>
 #include <QHash>
@@ -9,11 +11,16 @@
 
 namespace {
 
-// The positions of valid invoices: a cancelled invoice keeps its archive rows, but neither its
-// services nor its diagnoses count. Both evaluations read through this one view.
-const char kValidPositions[]
-    = "(SELECT * FROM r_rechpos_1_vesk WHERE NOT EXISTS (SELECT 1 FROM r_vesk v WHERE "
-      "v.nr = r_rechpos_1_vesk.r_nr AND TRIM(COALESCE(v.storno,'')) = '1'))";
+// The positions of invoices that count: a cancelled invoice keeps its archive rows, but neither
+// its services nor its diagnoses count. Both evaluations read through this one view.
+QString validPositions()
+{
+    return QStringLiteral("(SELECT * FROM r_rechpos_1_vesk WHERE %1)")
+        .arg(Platform::invoiceOfNumberCountsSql(QStringLiteral("r_rechpos_1_vesk.r_nr")));
+}
+
+// The separator of the amounts a group collects: no stored amount holds it.
+const QChar kAmountSeparator(0x1f);
 
 } // namespace
 
@@ -31,16 +38,28 @@ QList<QStringList> rows(PSQLiteDatabase &db)
 {
     // Per month and tariff type: the first and the last day with positions, the quantity, the
     // points (each position's points times its quantity) and the amount in CHF. Amounts are
-    // summed in cents, so that 120 times 21.20 is 2544.00 and not a sum of rounding rests.
+    // read as stored ("4,82" is 4.82, not 4) and summed in Rappen, so that 120 times 21.20 is
+    // 2544.00 and not a sum of rounding rests.
     db.query(QStringLiteral(
         "SELECT min(substr(datum,1,8)), max(substr(datum,1,8)), liste, total(anzahl), "
         "printf('%.2f', total(anzahl * tpal)), printf('%.2f', total(anzahl * tptl)), "
         "printf('%.2f', total(anzahl * (tpal + tptl))), "
-        "printf('%.2f', total(round(total * 100)) / 100.0) "
+        "group_concat(COALESCE(total,''), char(31)) "
         "FROM %1 GROUP BY substr(datum,1,6), liste "
-        "ORDER BY substr(datum,1,6), liste;").arg(QLatin1String(kValidPositions)));
+        "ORDER BY substr(datum,1,6), liste;").arg(validPositions()));
     QList<QStringList> rows = db.rows();
     for (QStringList &row : rows) {
+        // (A table without positions gives one empty row.)
+        if (row.size() > 7 && !row.join(QString()).isEmpty()) {
+            qint64 rappen = 0;
+            for (const QString &amount : row.at(7).split(kAmountSeparator))
+                rappen += Platform::storedRappen(amount);
+            const qint64 magnitude = rappen < 0 ? -rappen : rappen;
+            row[7] = QStringLiteral("%1%2.%3")
+                         .arg(rappen < 0 ? QStringLiteral("-") : QString())
+                         .arg(magnitude / 100)
+                         .arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+        }
         for (int c = 0; c < 2 && c < row.size(); ++c) {
             const QDate day = QDate::fromString(row.at(c), QStringLiteral("yyyyMMdd"));
             if (day.isValid())
@@ -134,7 +153,7 @@ QList<QStringList> queryRows(PSQLiteDatabase &db, const QString &year)
                 "SELECT r.diag_code,COUNT(r.diag_code),COUNT(r.nr),CASE WHEN r.name!='' THEN "
                 "r.name ELSE r.gname END,r.vorname AS ng,r.nr,r.geb FROM r_patienten_1_vesk r, "
                 "%1 p WHERE r.r_nr = p.r_nr AND SUBSTR(p.datum,1,4)=? GROUP BY "
-                "r.diag_code,r.nr ORDER BY r.nr;").arg(QLatin1String(kValidPositions)),
+                "r.diag_code,r.nr ORDER BY r.nr;").arg(validPositions()),
             {year});
     return db.rows();
 }

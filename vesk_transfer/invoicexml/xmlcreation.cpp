@@ -5,6 +5,7 @@
 #include "database.h"
 #include "databasefactory.h"
 #include "inifile.h"
+#include "invoicecount.h"
 #include "mandatorydatacheck.h"
 #include "sentrecord.h"
 #include "tabletexts.h"
@@ -423,9 +424,10 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
         QSet<int> cancelledSet;
         for (const QPair<int, int> &r : qAsConst(ranges)) {
             const bool ok = db->execBound(
-                QStringLiteral("SELECT CAST(nr AS INTEGER),storno FROM r_vesk WHERE "
+                QStringLiteral("SELECT CAST(nr AS INTEGER),%1 FROM r_vesk WHERE "
                                "CAST(nr AS INTEGER) BETWEEN ? AND ? "
-                               "AND CAST(gesamt_betrag AS REAL) > 0;"),
+                               "AND CAST(gesamt_betrag AS REAL) > 0;")
+                    .arg(Platform::invoiceCancelledSql(QStringLiteral("r_vesk"))),
                 {r.first, r.second});
             if (cancelled(3)) {
                 db->close();
@@ -447,7 +449,7 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
             for (const QStringList &row : db->resultRows()) {
                 const int n = row.value(0).toInt();
                 ++rowsOf[n];
-                if (row.value(1).trimmed() == QLatin1String("1"))
+                if (!Platform::invoiceCounts(row.value(1)))
                     cancelledSet.insert(n);
             }
         }

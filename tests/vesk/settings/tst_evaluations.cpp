@@ -25,6 +25,8 @@ void addInvoice(PSQLiteDatabase &db, int invoice, int patient, const QString &co
                 "VALUES (?, ?, 1, ?, '9.57', '21.20', 'Tarmed');"),
             {invoice, patient, date});
     QVERIFY(db.lastError().isEmpty());
+    db.exec(QStringLiteral("INSERT INTO r_vesk (nr, storno) VALUES (?, '');"), QVariantList{invoice});
+    QVERIFY(db.lastError().isEmpty());
 }
 
 QList<QStringList> rowsStarting(const QList<QStringList> &rows, const QString &first)
@@ -144,6 +146,8 @@ private slots:
                          QStringLiteral("10.50"), QStringLiteral("25.75"), QStringLiteral("001")});
         db.exec(insert, {202, QStringLiteral("20260228"), 1, QString(), QString(),
                          QStringLiteral("1250.00"), QStringLiteral("402")});
+        // Every position on an invoice that counts.
+        db.exec(QStringLiteral("INSERT INTO r_vesk (nr) SELECT DISTINCT r_nr FROM r_rechpos_1_vesk;"));
         db.exec(QStringLiteral("COMMIT;"));
         const QList<QStringList> rows = BilledServices::rows(db);
         db.close();
@@ -155,6 +159,31 @@ private slots:
                                           "0.00", "3794.00"}));
         QCOMPARE(rows.at(1), QStringList({"01.03.2026", "05.03.2026", "001", "3", "36.99",
                                           "26.88", "63.87", "57.90"}));
+    }
+
+    // Amounts are read as the program stores them: "4,82" is 4.82 (not 4.00), "1'000.00" is
+    // 1000.00; a position whose invoice is no longer stored (undone) counts nowhere.
+    void billedAmountsAsStored()
+    {
+        TestSupport::TempProgramFolder folder;
+        const QString file = folder.file(QStringLiteral("praxis.db"));
+        QVERIFY(createPracticeDatabase(file));
+        PSQLiteDatabase db(file);
+        QVERIFY(db.open());
+        const QString position = QStringLiteral(
+            "INSERT INTO r_rechpos_1_vesk (r_nr, datum, anzahl, tpal, tptl, total, liste) "
+            "VALUES (?, '20270305', 1, '', '', ?, 'Medi');");
+        db.exec(position, {1, QStringLiteral("4,82")});
+        db.exec(position, {1, QStringLiteral(" 1'000.00")});
+        db.exec(position, {1, QStringLiteral("0.18")});
+        db.exec(position, {9, QStringLiteral("50.00")});
+        db.exec(QStringLiteral("INSERT INTO r_vesk (nr, storno) VALUES (1, '');"));
+        QCOMPARE(db.lastError(), QString());
+        const QList<QStringList> rows = BilledServices::rows(db);
+        db.close();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().value(3), QStringLiteral("3"));
+        QCOMPARE(rows.first().value(7), QStringLiteral("1005.00"));
     }
 
     // A cancelled invoice keeps its archive rows; neither its services nor its diagnoses count.

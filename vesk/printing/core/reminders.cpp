@@ -5,6 +5,7 @@
 #include "invoiceamounts.h"
 #include "invoiceaddresses.h"
 #include "invoicearchive.h"
+#include "invoicecount.h"
 #include "invoicesettings.h"
 #include "mainsettings.h"
 #include "messagesink.h"
@@ -404,12 +405,16 @@ QString invoiceLanguage(PSQLiteDatabase *db, const QString &nr)
 
 QString refusal(PSQLiteDatabase *db, const QString &nr)
 {
-    const NamedRow invoice(db, "storno,bezahlt_ok,bezahlt_betrag", "FROM r_vesk WHERE nr = ?;", nr);
+    const NamedRow invoice(db, "bezahlt_ok,bezahlt_betrag", "FROM r_vesk WHERE nr = ?;", nr);
     if (!invoice.found())
         return QStringLiteral("Die Rechnung Nr. %1 ist nicht gespeichert: dafür wird keine "
                               "Mahnung erstellt.")
             .arg(nr);
-    if (invoice["storno"].trimmed() == QLatin1String("1"))
+    const QStringList counts = db->firstRow(
+        QStringLiteral("SELECT %1 FROM r_vesk WHERE nr = ?;")
+            .arg(Platform::invoiceCancelledSql(QStringLiteral("r_vesk"))),
+        {nr});
+    if (!Platform::invoiceCounts(counts.value(0)))
         return QStringLiteral("Die Rechnung Nr. %1 ist storniert: dafür wird keine Mahnung "
                               "erstellt.")
             .arg(nr);

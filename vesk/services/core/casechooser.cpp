@@ -2,6 +2,7 @@
 #include "casechooser.h"
 
 #include "esrreference.h"
+#include "invoicecount.h"
 #include "psqlitedatabase.h"
 
 #include <QRegularExpression>
@@ -33,7 +34,8 @@ QList<QStringList> chooserLines(PSQLiteDatabase &db, CaseFilter filter)
 QString closedInvoiceReason(PSQLiteDatabase &db, const QString &number, bool *read)
 {
     *read = false;
-    db.exec(QStringLiteral("SELECT storno,bezahlt_ok,bezahlt_betrag,mahnung,esr FROM r_vesk WHERE nr = ?;"),
+    db.exec(QStringLiteral("SELECT %1,bezahlt_ok,bezahlt_betrag,mahnung,esr FROM r_vesk WHERE nr = ?;")
+                .arg(Platform::invoiceCancelledSql(QStringLiteral("r_vesk"))),
             {number});
     if (!db.lastError().isEmpty())
         return QString();
@@ -44,7 +46,7 @@ QString closedInvoiceReason(PSQLiteDatabase &db, const QString &number, bool *re
         const bool paidSome = !paidAmount.isEmpty() && paidAmount.toDouble() != 0.0;
         const QString reminder = row.value(3).trimmed();
         ownReferences.insert(Esr::referenceOfCodingLine(row.value(4)).trimmed());
-        if (row.value(0).trimmed() == QLatin1String("1"))
+        if (!Platform::invoiceCounts(row.value(0)))
             reason = QStringLiteral("storniert");
         else if (row.value(1).trimmed() == QLatin1String("1"))
             reason = QStringLiteral("bezahlt");

@@ -2,6 +2,8 @@
 #include "casestore.h"
 
 #include "basetext.h"
+#include "invoicecount.h"
+#include "positionamount.h"
 #include "positionrow.h"
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
@@ -238,16 +240,26 @@ QStringList reportingMessages(PSQLiteDatabase &db, const QString &patientNr, con
             params.append(p);
         }
         const QString condition = marks.join(QStringLiteral(" OR "));
-        int count = 0;
-        for (const QString &table : {QStringLiteral("rechpos_1_vesk"), QStringLiteral("r_rechpos_1_vesk")}) {
-            const int n = db.exec(QStringLiteral("SELECT k_nr FROM ") + table
-                                      + QStringLiteral(" WHERE k_nr = ? AND k_f_nr = ? AND (")
-                                      + condition + QStringLiteral(");"),
-                                  params);
+        // The summed quantity of the case's open services and of those on invoices that count:
+        // a cancelled invoice's positions are billed again on its re-issue, not twice.
+        double quantity = 0;
+        const QString open = QStringLiteral("SELECT anzahl FROM rechpos_1_vesk WHERE k_nr = ? AND "
+                                            "k_f_nr = ? AND (")
+                             + condition + QStringLiteral(");");
+        const QString billed
+            = QStringLiteral("SELECT anzahl FROM r_rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ? AND (")
+              + condition + QStringLiteral(") AND ")
+              + Platform::invoiceOfNumberCountsSql(QStringLiteral("r_rechpos_1_vesk.r_nr"))
+              + QStringLiteral(";");
+        for (const QString &statement : {open, billed}) {
+            double summed = 0;
+            db.forEachRow(statement, params, [&summed](const PSQLiteDatabase::Row &r) {
+                summed += Platform::decimalNumber(r.value(0));
+            });
             if (db.lastError().isEmpty())
-                count += n;
+                quantity += summed;
         }
-        if (count <= 0)
+        if (quantity <= 0)
             continue;
         QString rule = reportingList.at(k).trimmed();
         rule.replace(QLatin1Char(';'), QLatin1Char(',')).replace(QLatin1Char('_'), QLatin1Char('-'));
@@ -255,13 +267,13 @@ QStringList reportingMessages(PSQLiteDatabase &db, const QString &patientNr, con
             const QStringList bounds = part.split(QLatin1Char('-'));
             const int lower = bounds.value(0).trimmed().toInt();
             const int upper = bounds.size() > 1 ? bounds.value(1).trimmed().toInt() : lower;
-            if (count < lower || count > upper)
+            if (quantity < lower || quantity > upper)
                 continue;
             const bool several = positions.size() > 1;
             messages.append((several ? QStringLiteral("Die Tarmed-Positionen '") : QStringLiteral("Die Tarmed-Position '"))
                             + positions.join(QStringLiteral(", "))
                             + (several ? QStringLiteral("' wurden insgesamt ") : QStringLiteral("' wurde insgesamt "))
-                            + QString::number(count) + QStringLiteral(" Mal verrechnet!"));
+                            + QString::number(quantity) + QStringLiteral(" Mal verrechnet!"));
         }
     }
     return messages;

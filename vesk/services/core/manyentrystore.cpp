@@ -4,6 +4,7 @@
 #include "basetext.h"
 #include "billingsettings.h"
 #include "casestore.h"
+#include "invoicecount.h"
 #include "pinifile.h"
 #include "positionrow.h"
 #include "practiceschema.h"
@@ -16,6 +17,7 @@
 #include <QDate>
 #include <QFile>
 #include <QMap>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -193,6 +195,14 @@ QList<QStringList> casesWhere(PSQLiteDatabase &db, const QString &condition, con
     return db.rows();
 }
 
+// The billed positions: those of an invoice that counts. A cancelled invoice keeps its archive
+// rows, but its services are not billed (its re-issue bills them).
+QString billedPositions()
+{
+    return QStringLiteral("(SELECT * FROM r_rechpos_1_vesk WHERE %1)")
+        .arg(Platform::invoiceOfNumberCountsSql(QStringLiteral("r_rechpos_1_vesk.r_nr")));
+}
+
 QString singleValue(PSQLiteDatabase &db, const QString &sql, const QVariantList &params = {})
 {
     if (db.exec(sql, params) < 1)
@@ -254,7 +264,7 @@ QString cutOffDate(const QString &latest)
 
 QList<QStringList> recentCases(PSQLiteDatabase &db)
 {
-    QString billed = singleValue(db, QStringLiteral("SELECT MAX(datum) FROM r_rechpos_1_vesk;"));
+    QString billed = singleValue(db, QStringLiteral("SELECT MAX(datum) FROM %1 b;").arg(billedPositions()));
     QString open = singleValue(db, QStringLiteral("SELECT MAX(datum) FROM rechpos_1_vesk;"));
     if (billed.isEmpty())
         billed = QStringLiteral("00000000");
@@ -263,21 +273,24 @@ QList<QStringList> recentCases(PSQLiteDatabase &db)
     // One sub-select instead of a chain of OR terms: any number of patients.
     return casesWhere(db,
                       QLatin1String(kInTreatment)
-                          + QStringLiteral(" AND nr IN (SELECT k_nr FROM r_rechpos_1_vesk WHERE datum >= ? "
-                                           "UNION SELECT k_nr FROM rechpos_1_vesk WHERE datum >= ?)"),
+                          + QStringLiteral(" AND nr IN (SELECT k_nr FROM %1 b WHERE datum >= ? "
+                                           "UNION SELECT k_nr FROM rechpos_1_vesk WHERE datum >= ?)")
+                                .arg(billedPositions()),
                       {cutOffDate(billed), cutOffDate(open)});
 }
 
 QList<QStringList> unbilledCases(PSQLiteDatabase &db, bool *noneBilled)
 {
-    const bool none = db.exec(QStringLiteral("SELECT DISTINCT k_nr FROM r_rechpos_1_vesk ;")) < 1;
+    const bool none
+        = db.exec(QStringLiteral("SELECT DISTINCT k_nr FROM %1 b;").arg(billedPositions())) < 1;
     if (noneBilled)
         *noneBilled = none;
     if (none)
         return {};
     return casesWhere(db,
                       QLatin1String(kInTreatment)
-                          + QStringLiteral(" AND nr NOT IN (SELECT k_nr FROM r_rechpos_1_vesk WHERE k_nr IS NOT NULL)"),
+                          + QStringLiteral(" AND nr NOT IN (SELECT k_nr FROM %1 b WHERE k_nr IS NOT NULL)")
+                                .arg(billedPositions()),
                       {});
 }
 
@@ -649,6 +662,25 @@ QList<ServicePosition> loadPositions(PSQLiteDatabase &db, const QString &table, 
     return list;
 }
 
+// The case's positions on invoices that count, with their flags.
+QList<ServicePosition> loadBilledPositions(PSQLiteDatabase &db, const QString &nr, const QString &caseNr,
+                                           ListFlags *flags)
+{
+    QSet<QString> counting;
+    db.forEachRow(QStringLiteral("SELECT DISTINCT r_nr FROM %1 b WHERE k_nr = ? AND k_f_nr = ?;")
+                      .arg(billedPositions()),
+                  {nr, caseNr}, [&counting](const PSQLiteDatabase::Row &r) { counting.insert(r.value(0).trimmed()); });
+    QList<ServicePosition> list;
+    for (const ServicePosition &p : loadCasePositions(db, nr, caseNr, QStringLiteral("r_rechpos_1_vesk"))) {
+        if (!counting.contains(p.r_nr.trimmed()))
+            continue;
+        flags->session = flags->session || p.session > 1;
+        flags->reference = flags->reference || !p.bezif.isEmpty();
+        list.append(p);
+    }
+    return list;
+}
+
 QString headerRows(const QString &span, const QString &patient, const QString &what, const ListFlags &flags)
 {
     QString h = QStringLiteral("<br><table><tr><td colspan=") + span
@@ -697,7 +729,7 @@ QString caseOverviewHtml(PSQLiteDatabase &db, const QString &nr, const QString &
         {nr, caseNr}));
     const QString billedDate = dateToDisplay(singleValue(
         db,
-        QStringLiteral("SELECT MAX(datum) FROM r_rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ?;"),
+        QStringLiteral("SELECT MAX(datum) FROM %1 b WHERE k_nr = ? AND k_f_nr = ?;").arg(billedPositions()),
         {nr, caseNr}));
 
     const QString span = openFlags.span();
@@ -726,7 +758,7 @@ QString caseOverviewHtml(PSQLiteDatabase &db, const QString &nr, const QString &
     }
 
     ListFlags billedFlags;
-    const QList<ServicePosition> billed = loadPositions(db, QStringLiteral("r_rechpos_1_vesk"), nr, caseNr, &billedFlags);
+    const QList<ServicePosition> billed = loadBilledPositions(db, nr, caseNr, &billedFlags);
     const QString billedSpan = billedFlags.span();
     headed = false;
     int shown = 0;

@@ -2,6 +2,7 @@
 
 #include "basetext.h"
 #include "casestore.h"
+#include "invoicecount.h"
 #include "outsiderecords.h"
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
@@ -480,13 +481,14 @@ QHash<QString, int> storedServiceCounts(PSQLiteDatabase &db, const QString &pati
                                         const QString &caseNr)
 {
     QHash<QString, int> counts;
-    // Open services and those billed on an invoice not cancelled: a service invoiced since the
+    // Open services and those billed on an invoice that counts: a service invoiced since the
     // export was read is still stored.
     db.forEachRow(QStringLiteral("SELECT k_nr,k_f_nr,datum,anzahl,pos_nr,liste,session,koerper,"
                                  "bezif FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ? UNION "
                                  "ALL SELECT k_nr,k_f_nr,datum,anzahl,pos_nr,liste,session,"
                                  "koerper,bezif FROM r_rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = "
-                                 "? AND r_nr NOT IN (SELECT nr FROM r_vesk WHERE storno = '1');"),
+                                 "? AND %1;")
+                      .arg(Platform::invoiceOfNumberCountsSql(QStringLiteral("r_rechpos_1_vesk.r_nr"))),
                   {patientNr, caseNr, patientNr, caseNr}, [&](const PSQLiteDatabase::Row &r) {
                       QStringList values;
                       for (int c = 0; c < 9; ++c)

@@ -4,6 +4,7 @@
 #include "comobject.h"
 #include "desktop.h"
 #include "files.h"
+#include "invoicecount.h"
 #include "listfont.h"
 #include "messagewindow.h"
 #include "openfailure.h"
@@ -713,14 +714,15 @@ void PInvoice_Window::createReminderXml(const QString &level, bool fromSentList)
             return;
         if (!number.isEmpty()) {
             const QStringList row = db.firstRow(
-                QStringLiteral("SELECT storno, bezahlt_ok, bezahlt_betrag, gesamt_betrag, anz_betrag FROM r_vesk "
-                               "WHERE nr = ?;"),
+                QStringLiteral("SELECT %1, bezahlt_ok, bezahlt_betrag, gesamt_betrag, anz_betrag FROM r_vesk "
+                               "WHERE nr = ?;")
+                    .arg(Platform::invoiceCancelledSql(QStringLiteral("r_vesk"))),
                 {number});
             state.found = !row.isEmpty();
             // The invoice's own prepaid amount: the file may be one that already holds payments.
             if (state.found)
                 in.invoicePrepaid = row.value(4).isNull() ? QStringLiteral("") : row.value(4);
-            state.cancelled = row.value(0).trimmed() == QLatin1String("1");
+            state.cancelled = state.found && !Platform::invoiceCounts(row.value(0));
             state.paidOk = row.value(1).trimmed() == QLatin1String("1");
             state.paid = row.value(2);
             state.total = row.value(3);

@@ -117,6 +117,7 @@ private slots:
         const DayClinic::Period p = DayClinic::Period::of(QDate(2009, 1, 5));
         f.run("INSERT INTO r_rechpos_1_vesk (r_nr,k_nr,k_f_nr,datum,pos_nr) VALUES "
               "(7,1,1,'20081201','Halbtags (+)');");
+        f.run("INSERT INTO r_vesk (nr,storno) VALUES (7,'');");
         f.run("INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,pos_nr,liste) VALUES "
               "(1,2,1,'20090116','Ganztags','Talt');");
         f.run("INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,pos_nr,liste) VALUES "
@@ -175,6 +176,7 @@ private slots:
         // Wednesday of week one billed on invoice 8 (Monday 0, Tuesday 1, Wednesday 2).
         f.run("INSERT INTO r_rechpos_1_vesk (r_nr,k_nr,k_f_nr,datum,pos_nr) VALUES "
               "(8,1,1,'20090107','Ganztags');");
+        f.run("INSERT INTO r_vesk (nr,storno) VALUES (8,'0');");
         QVERIFY(f.ok);
         QList<DayClinic::GridRow> rows = DayClinic::loadRows(&f.db, p);
         QCOMPARE(rows.at(1).patient, QStringLiteral("1"));
@@ -212,7 +214,6 @@ private slots:
         // Invoice 77, cancelled, billed Friday of week one: the day is free again, in the
         // grid and when saved. The same day on invoice 8, not cancelled, stays billed.
         f.run("INSERT INTO r_vesk (nr,storno) VALUES (77,'1');");
-        f.run("INSERT INTO r_vesk (nr,storno) VALUES (8,'0');");
         f.run("INSERT INTO r_rechpos_1_vesk (r_nr,k_nr,k_f_nr,datum,pos_nr) VALUES "
               "(77,1,1,'20090109','Ganztags');");
         QVERIFY(f.ok);
@@ -227,6 +228,60 @@ private slots:
         QCOMPARE(rebilled.positions, 1);
         QCOMPARE(f.days(), (QStringList{QStringLiteral("20090108 Halbtags"),
                                         QStringLiteral("20090109 Ganztags")}));
+    }
+
+    // "Arzt" shows what the case's flat rates say, whatever other service was saved after them:
+    // a medicament saved after Monday's "Ganztags (+)" leaves it ticked, so Tuesday is billed
+    // with the doctor as well (95.00, not 72.00). The same for the first tick of a new period
+    // after a month ending with a medicament, and a cancelled invoice's flat rate says nothing.
+    void doctorFromTheStoredFlatRates()
+    {
+        DayClinicFixture f;
+        QVERIFY(f.ok);
+        const DayClinic::Period p = DayClinic::Period::of(QDate(2009, 1, 5));
+        f.run("INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,pos_nr,liste,preis,total) VALUES "
+              "(1,1,1,'20090105','Ganztags (+)','Talt','95.00','95.00');");
+        f.run("INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,pos_nr,liste,preis,total) VALUES "
+              "(2,1,1,'20090105','7680123456789','Medi','12.50','12.50');");
+        // Case 2: December billed with the doctor, ending with a medicament.
+        f.run("INSERT INTO r_vesk (nr,storno) VALUES (5,'');");
+        f.run("INSERT INTO r_rechpos_1_vesk (r_nr,k_nr,k_f_nr,datum,pos_nr,liste) VALUES "
+              "(5,2,1,'20081229','Halbtags (+)','Talt');");
+        f.run("INSERT INTO r_rechpos_1_vesk (r_nr,k_nr,k_f_nr,datum,pos_nr,liste) VALUES "
+              "(5,2,1,'20081230','7680123456789','Medi');");
+        QVERIFY(f.ok);
+        QList<DayClinic::GridRow> rows = DayClinic::loadRows(&f.db, p);
+        QCOMPARE(rows.at(1).patient, QStringLiteral("1"));
+        QVERIFY(rows.at(1).doctor);
+        QCOMPARE(rows.at(0).patient, QStringLiteral("2"));
+        QVERIFY(rows.at(0).doctor);
+        const QList<DayClinic::GridRow> loaded = rows;
+        rows[1].halfDays[2] = rows[1].halfDays[3] = true; // Tuesday of patient 1
+        rows[0].halfDays[0] = rows[0].halfDays[1] = true; // Monday of patient 2
+        const DayClinic::SaveResult r = DayClinic::save(&f.db, p, rows, &loaded);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(f.services(), (QList<QStringList>{
+                                   {"1", "20090105", "7680123456789", "12.50", "12.50", "Medi"},
+                                   {"1", "20090105", "Ganztags (+)", "95.00", "95.00", "Talt"},
+                                   {"1", "20090106", "Ganztags (+)", "95.00", "95.00", "Talt"},
+                                   {"2", "20090105", "Ganztags (+)", "95.00", "95.00", "Talt"},
+                               }));
+
+        // Case 2 billed otherwise: December 29 without the doctor on invoice 6, December 31
+        // with the doctor on invoice 7, cancelled (the day was not attended). The cancelled flat
+        // rate stands last in the archive but bills nothing.
+        f.run("DELETE FROM rechpos_1_vesk WHERE k_nr = '2';");
+        f.run("DELETE FROM r_rechpos_1_vesk WHERE k_nr = '2';");
+        f.run("INSERT INTO r_vesk (nr,storno) VALUES (6,'');");
+        f.run("INSERT INTO r_rechpos_1_vesk (r_nr,k_nr,k_f_nr,datum,pos_nr,liste) VALUES "
+              "(6,2,1,'20081229','Halbtags','Talt');");
+        f.run("INSERT INTO r_vesk (nr,storno) VALUES (7,'1');");
+        f.run("INSERT INTO r_rechpos_1_vesk (r_nr,k_nr,k_f_nr,datum,pos_nr,liste) VALUES "
+              "(7,2,1,'20081231','Halbtags (+)','Talt');");
+        QVERIFY(f.ok);
+        rows = DayClinic::loadRows(&f.db, p);
+        QCOMPARE(rows.at(0).patient, QStringLiteral("2"));
+        QVERIFY(!rows.at(0).doctor);
     }
 
     // Two windows on one period: the second keeps the days the first saved, and a day the

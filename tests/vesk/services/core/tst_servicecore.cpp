@@ -362,12 +362,13 @@ private slots:
         QVERIFY(f.isValid() && prepareServiceCase(f));
         QList<QStringList> open;
         for (int i = 0; i < 6; ++i)
-            open << QStringList{QString::number(i + 1), "1", "1", i % 2 ? "00.0010" : "00.0020"};
+            open << QStringList{QString::number(i + 1), "1", "1", i % 2 ? "00.0010" : "00.0020", "1"};
         QList<QStringList> billed;
         for (int i = 0; i < 4; ++i)
-            billed << QStringList{QString::number(i + 1), "1", "1", "00.0010"};
-        QVERIFY(f.insertPractice("rechpos_1_vesk", {"i", "k_nr", "k_f_nr", "pos_nr"}, open));
-        QVERIFY(f.insertPractice("r_rechpos_1_vesk", {"i", "k_nr", "k_f_nr", "pos_nr"}, billed));
+            billed << QStringList{QString::number(i + 1), "1", "1", "00.0010", "1", "1"};
+        QVERIFY(f.insertPractice("rechpos_1_vesk", {"i", "k_nr", "k_f_nr", "pos_nr", "anzahl"}, open));
+        QVERIFY(f.insertPractice("r_rechpos_1_vesk", {"i", "k_nr", "k_f_nr", "pos_nr", "anzahl", "r_nr"}, billed));
+        QVERIFY(f.insertPractice("r_vesk", {"nr", "storno"}, {{"1", ""}}));
         PSQLiteDatabase db(f.file("praxis.db"));
         QVERIFY(db.open());
         QCOMPARE(reportingMessages(db, "1", "1", {"10", "00.0010; 00.0020"}),
@@ -376,6 +377,37 @@ private slots:
         QCOMPARE(reportingMessages(db, "1", "1", {"5_8", "00.0010"}),
                  QStringList({"Die Tarmed-Position '00.0010' wurde insgesamt 7 Mal verrechnet!"}));
         QVERIFY(reportingMessages(db, "1", "1", {"11", "00.0010,00.0020"}).isEmpty());
+        db.close();
+    }
+
+    // The notice counts what its help says, the summed quantity of the case's positions, open and
+    // billed: a cancelled invoice's positions (billed again on its re-issue) do not count, and a
+    // row of quantity 3 counts 3.
+    void reportingCountsQuantitiesOfValidInvoices()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        // 2 on invoice 1, 2 on the cancelled invoice 2, the same 2 on its re-issue 3, 1 open.
+        QList<QStringList> billed;
+        for (const char *invoice : {"1", "1", "2", "2", "3", "3"})
+            billed << QStringList{QString::number(billed.size() + 1), "1", "1", "00.0010", "1", invoice};
+        QVERIFY(f.insertPractice("r_rechpos_1_vesk", {"i", "k_nr", "k_f_nr", "pos_nr", "anzahl", "r_nr"}, billed));
+        QVERIFY(f.insertPractice("r_vesk", {"nr", "storno"}, {{"1", ""}, {"2", "1"}, {"3", ""}}));
+        QVERIFY(f.insertPractice("rechpos_1_vesk", {"i", "k_nr", "k_f_nr", "pos_nr", "anzahl"},
+                                 {{"1", "1", "1", "00.0010", "1"}}));
+        PSQLiteDatabase db(f.file("praxis.db"));
+        QVERIFY(db.open());
+        QCOMPARE(reportingMessages(db, "1", "1", {"5", "00.0010"}),
+                 QStringList({"Die Tarmed-Position '00.0010' wurde insgesamt 5 Mal verrechnet!"}));
+        QVERIFY(reportingMessages(db, "1", "1", {"7", "00.0010"}).isEmpty());
+        // One open row of quantity 3 in place of the 1: 4 + 3.
+        QVERIFY(db.exec("UPDATE rechpos_1_vesk SET anzahl = '3';") == 0 && db.lastError().isEmpty());
+        QCOMPARE(reportingMessages(db, "1", "1", {"5,7", "00.0010"}),
+                 QStringList({"Die Tarmed-Position '00.0010' wurde insgesamt 7 Mal verrechnet!"}));
+        // A stored blank storno around the mark cancels as well.
+        QVERIFY(db.exec("UPDATE r_vesk SET storno = ' 1' WHERE nr = 3;") == 0 && db.lastError().isEmpty());
+        QCOMPARE(reportingMessages(db, "1", "1", {"5", "00.0010"}),
+                 QStringList({"Die Tarmed-Position '00.0010' wurde insgesamt 5 Mal verrechnet!"}));
         db.close();
     }
 

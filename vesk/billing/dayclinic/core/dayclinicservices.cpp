@@ -1,6 +1,7 @@
 // Reading and writing the day-clinic flat rates.
 #include "dayclinicservices.h"
 
+#include "invoicecount.h"
 #include "psqlitedatabase.h"
 #include "sqltransaction.h"
 
@@ -22,9 +23,8 @@ QHash<int, QPair<bool, bool>> billedFlatRates(PSQLiteDatabase *db, const QString
         return billed;
     db->forEachRow(
         QStringLiteral("SELECT h.datum,h.pos_nr FROM r_rechpos_1_vesk h WHERE h.k_nr = ? AND "
-                       "h.k_f_nr = ? AND h.datum >= ? AND h.datum <= ? AND NOT EXISTS (SELECT 1 "
-                       "FROM r_vesk r WHERE r.nr = h.r_nr AND TRIM(COALESCE(r.storno,'')) = "
-                       "'1');"),
+                       "h.k_f_nr = ? AND h.datum >= ? AND h.datum <= ? AND %1;")
+            .arg(Platform::invoiceOfNumberCountsSql(QStringLiteral("h.r_nr"))),
         {patient, caseNumber, days.first(), days.last()},
         [&billed, &days](const PSQLiteDatabase::Row &r) {
             const int w = days.indexOf(r.value(0).trimmed());
@@ -36,6 +36,17 @@ QHash<int, QPair<bool, bool>> billedFlatRates(PSQLiteDatabase *db, const QString
                 marks.second = true;
         });
     return billed;
+}
+
+// The code of the last day-clinic flat rate the statement (giving pos_nr) returns; "" when none.
+QString lastFlatRate(PSQLiteDatabase *db, const QString &statement, const QVariantList &params)
+{
+    QString last;
+    db->forEachRow(statement, params, [&last](const PSQLiteDatabase::Row &r) {
+        if (isFlatRate(r.value(0)))
+            last = r.value(0).trimmed();
+    });
+    return last;
 }
 
 QStringList periodDays(const Period &period)
@@ -98,24 +109,25 @@ QList<GridRow> loadRows(PSQLiteDatabase *db, const Period &period)
     const QStringList days = periodDays(period);
     for (GridRow &g : rows) {
         const QVariantList kase{g.patient, g.caseNumber};
-        QStringList billed;
-        db->forEachRow(
-            QStringLiteral(
-                "SELECT pos_nr FROM r_rechpos_1_vesk WHERE datum > ? AND k_nr = ? AND k_f_nr = ? "
-                "ORDER BY rowid;"),
-            {end.addMonths(-6).toString(QStringLiteral("yyyyMMdd")), g.patient, g.caseNumber},
-            [&billed](const PSQLiteDatabase::Row &r) { billed << r.value(0); });
+        // "Arzt" as the case's flat rates are stored: the latest billed one of the last six
+        // months (on an invoice that counts), overridden by the latest unbilled one of the last
+        // month. Other services (a medicament saved after the day's flat rate) say nothing
+        // about it.
+        const QString billed = lastFlatRate(
+            db,
+            QStringLiteral("SELECT pos_nr FROM r_rechpos_1_vesk WHERE datum > ? AND k_nr = ? AND "
+                           "k_f_nr = ? AND %1 ORDER BY rowid;")
+                .arg(Platform::invoiceOfNumberCountsSql(QStringLiteral("r_rechpos_1_vesk.r_nr"))),
+            {end.addMonths(-6).toString(QStringLiteral("yyyyMMdd")), g.patient, g.caseNumber});
         if (!billed.isEmpty())
-            g.doctor = billed.last().contains(QLatin1Char('+'));
-        QStringList open;
-        db->forEachRow(
-            QStringLiteral(
-                "SELECT pos_nr FROM rechpos_1_vesk WHERE datum > ? AND k_nr = ? AND k_f_nr = ? "
-                "ORDER BY rowid;"),
-            {end.addMonths(-1).toString(QStringLiteral("yyyyMMdd")), g.patient, g.caseNumber},
-            [&open](const PSQLiteDatabase::Row &r) { open << r.value(0); });
+            g.doctor = billed.contains(QLatin1Char('+'));
+        const QString open = lastFlatRate(
+            db,
+            QStringLiteral("SELECT pos_nr FROM rechpos_1_vesk WHERE datum > ? AND k_nr = ? AND "
+                           "k_f_nr = ? ORDER BY rowid;"),
+            {end.addMonths(-1).toString(QStringLiteral("yyyyMMdd")), g.patient, g.caseNumber});
         if (!open.isEmpty())
-            g.doctor = open.last().contains(QLatin1Char('+'));
+            g.doctor = open.contains(QLatin1Char('+'));
         db->forEachRow(
             QStringLiteral(
                 "SELECT datum,pos_nr FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ?;"),

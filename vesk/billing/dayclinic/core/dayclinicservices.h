@@ -31,7 +31,8 @@ FlatRate flatRate(bool fullDay, bool doctor);
 bool isFlatRate(const QString &code);
 
 // One row per patient case without exit date, by name and first name: "Arzt" from the latest
-// billed service of the last six months, overridden by the latest unbilled one of the last month;
+// flat rate billed on an invoice that counts in the last six months, overridden by the latest
+// unbilled flat rate of the last month (other services do not decide it);
 // the half days from the unbilled flat rates on the period's weekdays ("Ganztags" marks both),
 // and on the days with a billed flat rate from that one.
 QList<GridRow> loadRows(PSQLiteDatabase *db, const Period &period);

@@ -1,6 +1,7 @@
 // The fill operation of the XML 4.0 batch.
 #include "invoicerequestfill.h"
 
+#include "invoicecount.h"
 #include "medicamentmonths.h"
 #include "positionamount.h"
 #include "xmlbatchui.h"
@@ -630,7 +631,8 @@ PInvoiceReq *InvoiceRequestFill::fill(int invoiceNumber, const QString &document
         m_reminder = documentKind.toLower().contains(QLatin1String("mahnung"));
         if (m_reminder) {
             const QStringList row = db->firstRow(
-                QStringLiteral("SELECT storno, bezahlt_ok, bezahlt_betrag, gesamt_betrag FROM r_vesk WHERE nr = ?;"),
+                QStringLiteral("SELECT %1, bezahlt_ok, bezahlt_betrag, gesamt_betrag FROM r_vesk WHERE nr = ?;")
+                    .arg(Platform::invoiceCancelledSql(QStringLiteral("r_vesk"))),
                 {m_nr});
             const Platform::ReminderState state
                 = row.isEmpty() ? Platform::ReminderState()

@@ -3,6 +3,7 @@
 
 #include "esrreference.h"
 #include "gln.h"
+#include "invoicecount.h"
 #include "numberlist.h"
 #include "pinifile.h"
 #include "programfolder.h"
@@ -277,13 +278,14 @@ Selection select(PSQLiteDatabase *db, const QString &numbersText)
     // Existence, total above zero (as a number), cancellation.
     QList<int> kept;
     for (int n : list) {
-        db->exec(QStringLiteral("SELECT esr,storno,gesamt_betrag FROM r_vesk WHERE nr = ? AND "
-                                "CAST(gesamt_betrag AS REAL) > 0;"),
+        db->exec(QStringLiteral("SELECT esr,%1,gesamt_betrag FROM r_vesk WHERE nr = ? AND "
+                                "CAST(gesamt_betrag AS REAL) > 0;")
+                     .arg(Platform::invoiceCancelledSql(QStringLiteral("r_vesk"))),
                  QVariantList{n});
         const QList<QStringList> rows = db->rows();
         if (rows.size() != 1)
             continue;
-        if (rows.first().value(1).trimmed() == QLatin1String("1"))
+        if (!Platform::invoiceCounts(rows.first().value(1)))
             s.cancelled << QString::number(n);
         else
             kept << n;

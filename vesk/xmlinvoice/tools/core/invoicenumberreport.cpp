@@ -1,6 +1,7 @@
 // The report of the invoice numbers of a service period.
 #include "invoicenumberreport.h"
 
+#include "invoicecount.h"
 #include "numbers.h"
 #include "psqlitedatabase.h"
 
@@ -47,8 +48,9 @@ Report build(PSQLiteDatabase *db, const QString &from, const QString &to, bool *
     Report report;
     if (ok)
         *ok = true;
-    db->exec(QStringLiteral("SELECT DISTINCT a.r_nr,b.gesamt_betrag,b.storno FROM r_rechpos_1_vesk a,r_vesk b "
-                            "WHERE a.r_nr = b.nr AND a.datum <= ? AND a.datum >= ? ORDER BY a.r_nr;"),
+    db->exec(QStringLiteral("SELECT DISTINCT a.r_nr,b.gesamt_betrag,%1 FROM r_rechpos_1_vesk a,r_vesk b "
+                            "WHERE a.r_nr = b.nr AND a.datum <= ? AND a.datum >= ? ORDER BY a.r_nr;")
+                 .arg(Platform::invoiceCancelledSql(QStringLiteral("b"))),
              {to, from});
     if (!db->lastError().isEmpty()) {
         if (ok)
@@ -76,7 +78,7 @@ Report build(PSQLiteDatabase *db, const QString &from, const QString &to, bool *
         bool numberOk = false;
         const int number = row.value(0).trimmed().toInt(&numberOk);
         const double amount = row.value(1).trimmed().toDouble();
-        const bool cancelled = row.value(2).trimmed() == QLatin1String("1");
+        const bool cancelled = !Platform::invoiceCounts(row.value(2));
         if (numberOk) {
             if (amount > 0 && !cancelled) {
                 report.listed << number;
