@@ -182,8 +182,8 @@ private slots:
         const QList<QStringList> rows = BilledServices::rows(db);
         db.close();
         QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows.first().value(3), QStringLiteral("3"));
         QCOMPARE(rows.first().value(7), QStringLiteral("1005.00"));
+        QCOMPARE(rows.first().value(3), QStringLiteral("3"));
     }
 
     // A cancelled invoice keeps its archive rows; neither its services nor its diagnoses count.
