@@ -7,6 +7,7 @@
 #include "database.h"
 #include "databasefactory.h"
 #include "inifile.h"
+#include "invoiceparts.h"
 #include "positionamount.h"
 
 #include <QDate>
@@ -445,48 +446,38 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
     body[QStringLiteral("atAmount")] = QString::number(amount, 'f', 2);
     body[QStringLiteral("atAmount_prepaid")] = roundTo5CentsText(number(r("anz_betrag")));
     body[QStringLiteral("atAmount_due")] = due;
-    body[QStringLiteral("atAmount_obligations")] = roundTo5CentsText(amount - number(r("npfl_betrag")));
+    // The obligations and the VAT are the invoice's parts (Platform::invoiceParts) over the
+    // positions that become records, as the document, the invoice row and the XML 4.0 balance
+    // carry them: amount_obligations is the exact sum of the records marked obligatory (not
+    // rounded to 5 Rappen, which only the amount due is).
+    QVector<Platform::InvoicePosition> records;
+    for (const RowMap &s : qAsConst(rows.positions)) {
+        auto c = [&s](const char *column) { return s.value(QLatin1String(column)); };
+        const Platform::PositionNumbers numbers = storedPositionNumbers(c);
+        if (recordKindOfList(c("liste").trimmed()).isEmpty() || !Platform::positionBills(numbers))
+            continue;
+        records.append({numbers, c("pflicht")});
+    }
+    const Platform::InvoiceParts parts = Platform::invoiceParts(records);
+    body[QStringLiteral("atAmount_obligations")] = roundToCentsText(parts.obligations);
 
     // vat
     XmlSection &vat = map[QStringLiteral("vat")];
     vat[QStringLiteral("atVat_number")] = XmlValue("");
     // One rate block per rate the positions bill (rate 0 first, then from the highest down),
     // as the documents show them; the form's single 0 block when nothing carries VAT.
-    QList<BilledPosition> rates;
-    double vatSum = 0;
-    for (const RowMap &s : qAsConst(rows.positions)) {
-        auto c = [&s](const char *column) { return s.value(QLatin1String(column)); };
-        const QString kind = recordKindOfList(c("liste").trimmed());
-        if (kind.isEmpty() || !Platform::positionBills(storedPositionNumbers(c)))
-            continue;
-        const BilledPosition b = Platform::positionAmount(storedPositionNumbers(c));
-        auto it = std::find_if(rates.begin(), rates.end(),
-                               [&b](const BilledPosition &x) { return x.rate == b.rate; });
-        if (it == rates.end()) {
-            rates.append(b);
-        } else {
-            it->total += b.total;
-            it->vat += b.vat;
-        }
-        vatSum += b.vat;
-    }
-    const bool anyRate = std::any_of(rates.begin(), rates.end(),
-                                     [](const BilledPosition &x) { return x.rate != 0.0; });
-    if (!anyRate) {
+    if (!parts.carriesVat()) {
         vat[QStringLiteral("atVat")] = XmlValue("0");
         vat[QStringLiteral("atVat_rate_1")] = XmlValue("0");
         vat[QStringLiteral("atAmount_1")] = XmlValue("0");
         vat[QStringLiteral("atVat_1")] = XmlValue("0");
     } else {
-        std::sort(rates.begin(), rates.end(), [](const BilledPosition &x, const BilledPosition &y) {
-            return (x.rate == 0.0) != (y.rate == 0.0) ? x.rate == 0.0 : x.rate > y.rate;
-        });
-        vat[QStringLiteral("atVat")] = roundToCentsText(vatSum);
-        for (int k = 0; k < rates.size(); ++k) {
+        vat[QStringLiteral("atVat")] = roundToCentsText(parts.vat);
+        for (int k = 0; k < parts.vatLines.size(); ++k) {
             const QString n = QString::number(k + 1);
-            vat[QStringLiteral("atVat_rate_") + n] = Platform::vatRateText(rates.at(k).rate);
-            vat[QStringLiteral("atAmount_") + n] = roundToCentsText(rates.at(k).total);
-            vat[QStringLiteral("atVat_") + n] = roundToCentsText(rates.at(k).vat);
+            vat[QStringLiteral("atVat_rate_") + n] = Platform::vatRateText(parts.vatLines.at(k).rate);
+            vat[QStringLiteral("atAmount_") + n] = roundToCentsText(parts.vatLines.at(k).amount);
+            vat[QStringLiteral("atVat_") + n] = roundToCentsText(parts.vatLines.at(k).vat);
         }
     }
 

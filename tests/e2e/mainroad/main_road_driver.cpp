@@ -13,6 +13,7 @@
 #include "listboxes.h"
 #include "main_road_invoice.h"
 #include "mainroad_xml40.h"
+#include "parts_step.h"
 #include "mainsettings.h"
 #include "masterdatacontroller.h"
 #include "masterdatadriver.h"
@@ -433,6 +434,15 @@ int main(int argc, char **argv)
     if (!xmlError.isEmpty())
         return fail(xml440, xmlError);
     stepLines << QStringLiteral("ok ") + xml440;
+
+    // Every output carries the same parts of the invoice, to the Rappen.
+    const QString agree = QStringLiteral("invoice parts agree on PDF, invoice row, XML 4.0 and 4.40");
+    const QString out = QFileInfo(stepsFile).absolutePath();
+    const QString partsError = runPartsStep(folder, QStringLiteral("1"), out + QStringLiteral("/xml40"),
+                                            out + QStringLiteral("/xml440"));
+    if (!partsError.isEmpty())
+        return fail(agree, partsError);
+    stepLines << QStringLiteral("ok ") + agree;
 
     // The invoice paid through the payments window, each payment file imported twice.
     const QString paid

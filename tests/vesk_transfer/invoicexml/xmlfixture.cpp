@@ -39,6 +39,8 @@ bool XmlFixture::makeInvoice(const Invoice &invoice)
     InvoiceWriteRequest r = request(invoice.number);
     r.positions = invoice.positions;
     r.invoiceData[QStringLiteral("verguetungArt")] = invoice.payment;
+    if (!invoice.deposit.isEmpty())
+        r.invoiceData[QStringLiteral("anzahlung")] = invoice.deposit;
     const InvoiceWriteResult result = writeInvoiceDocuments(r, settings());
     if (!result.ok) {
         qWarning() << result.error << result.detail;
@@ -51,7 +53,10 @@ bool XmlFixture::makeInvoice(const Invoice &invoice)
         p.k_f_nr = QStringLiteral("1");
         p.r_nr = invoice.number;
         p.th_nr = QStringLiteral("1");
-        p.pflicht = QStringLiteral("1");
+        // The mark as the service window stores it: "1" for an obligatory row, "#" (or an older
+        // version's "*") as given.
+        if (p.pflicht.trimmed().isEmpty())
+            p.pflicht = QStringLiteral("1");
         p.datum = QStringLiteral("20261102");
         if (p.tpw_tl.isEmpty())
             p.tpw_tl = p.tpw;

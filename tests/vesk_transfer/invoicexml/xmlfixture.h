@@ -17,6 +17,7 @@ public:
         QString payment = QStringLiteral("TG"); // TG or TP
         QString law = QStringLiteral("0");      // zahl_gesetz: 0 KVG, 1 UVG, 2 IVG, 3 MVG, 4 VVG
         QList<ServicePosition> positions = mainRoadPositions();
+        QString deposit; // anzahlung, "" for none
     };
 
     XmlFixture();

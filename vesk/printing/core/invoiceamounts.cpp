@@ -5,9 +5,6 @@
 #include "numbers.h"
 #include "positionrow.h"
 
-#include <algorithm>
-#include <cmath>
-
 QString InvoiceAmounts::totalText() const
 {
     return roundTo5CentsText(total);
@@ -29,76 +26,38 @@ double amountValue(const QString &text)
 InvoiceAmounts computeInvoiceAmounts(const QList<ServicePosition> &positions,
                                      const QString &anzahlung)
 {
+    QVector<Platform::InvoicePosition> numbers;
+    numbers.reserve(positions.size());
+    for (const ServicePosition &p : positions)
+        numbers.append({positionNumbersOf(p), p.pflicht});
     InvoiceAmounts a;
-    double tpw = 1.0;
-    double tptl = 0.0;
-    double running = 0.0;
-    for (const ServicePosition &p : positions) {
-        if (!p.tpw.trimmed().isEmpty())
-            tpw = amountOf(p.tpw);
-        if (!p.tptl.trimmed().isEmpty())
-            tptl = amountOf(p.tptl);
-        const bool mandatory = p.pflicht != QLatin1String("#");
-        const double count = amountOf(p.anzahl);
-        const double tpal = amountOf(p.tpal);
-        const BilledAmount billed = billedAmountOf(p);
-        if (p.liste == QLatin1String("TarM")) {
-            if (mandatory) {
-                a.tarmedAl += billed.al;
-                a.tarmedTl += billed.tl;
-                a.tarmedVat += billed.vat;
-                a.tpSumAl += scaleFactorOf(p.is_al) * tpal * count;
-                a.tpSumTl += scaleFactorOf(p.is_tl) * tptl * count;
-            }
-        } else if (mandatory) {
-            if (p.liste == QLatin1String("Talt"))
-                a.other += billed.total;
-            else if (p.liste == QLatin1String("Medi"))
-                a.medi += billed.total;
-            else if (p.liste == QLatin1String("MiGe"))
-                a.migel += billed.total;
-            else if (p.liste == QLatin1String("Lab"))
-                a.labor += billed.total;
-            else if (p.liste == QLatin1String("Phy"))
-                a.physio += billed.total;
-        }
-        const double amount = billed.total;
-        (mandatory ? a.pfl : a.npfl) += amount;
-        running += amount;
-        const double rate = billed.rate;
-        if (billed.total != 0.0 || billed.vat != 0.0) {
-            int k = 0;
-            while (k < a.vatLines.size() && a.vatLines.at(k).rate != rate)
-                ++k;
-            if (k == a.vatLines.size())
-                a.vatLines.append({rate, 0.0, 0.0});
-            a.vatLines[k].amount += billed.total;
-            a.vatLines[k].vat += billed.vat;
-        }
-        a.vat += billed.vat;
-        a.tpw.append(tpw);
-        a.tptl.append(tptl);
-        a.amount.append(amount);
-        a.running.append(running);
-    }
-    // Rate 0 first, then the rates from the highest down.
-    std::sort(a.vatLines.begin(), a.vatLines.end(),
-              [](const InvoiceAmounts::VatLine &x, const InvoiceAmounts::VatLine &y) {
-                  return (x.rate == 0.0) != (y.rate == 0.0) ? x.rate == 0.0 : x.rate > y.rate;
-              });
-    a.total = a.npfl + a.other + a.medi + a.migel + a.labor + a.physio + a.tarmedTl + a.tarmedAl
-              + a.tarmedVat;
-    a.due = a.total - amountOf(anzahlung);
+    a.parts = Platform::invoiceParts(numbers);
+    const Platform::InvoiceParts &s = a.parts;
+    a.tarmedAl = s.tarmedAl;
+    a.tarmedTl = s.tarmedTl;
+    a.tarmedVat = s.tarmedVat;
+    a.tpSumAl = s.pointsAl;
+    a.tpSumTl = s.pointsTl;
+    a.other = s.other;
+    a.medi = s.drug;
+    a.migel = s.migel;
+    a.labor = s.lab;
+    a.physio = s.physio;
+    a.pfl = s.obligations;
+    a.npfl = s.nonObligations;
+    a.vat = s.vat;
+    a.total = s.total;
+    a.due = s.total - amountOf(anzahlung);
+    a.vatLines = s.vatLines;
+    a.running = s.running;
+    for (const Platform::PositionAmount &billed : s.amounts)
+        a.amount.append(billed.total);
     return a;
 }
 
 bool InvoiceAmounts::carriesVat() const
 {
-    for (const VatLine &line : vatLines) {
-        if (line.rate != 0.0)
-            return true;
-    }
-    return false;
+    return parts.carriesVat();
 }
 
 int invoicePageCount(int positionCount)

@@ -2,18 +2,22 @@
 // and the texts of its position table.
 #pragma once
 
+#include "invoiceparts.h"
 #include "serviceposition.h"
 
 #include <QList>
 #include <QString>
 #include <QVector>
 
-// Sums of one invoice in francs. Each position bills its billedAmount: its stored total, VAT
-// included at its own rate (computed from its numbers only when it has no total), TARMED split
-// into AL and TL before VAT. The list sums carry the VAT of their positions; TARMED's VAT is
-// kept apart in tarmedVat. Positions marked "#" count only in npfl and in the running subtotals.
+// The amounts of one invoice in francs, as the document prints them and the invoice row stores
+// them: the parts come from the one summation of an invoice (Platform::invoiceParts), so that they
+// agree with the XML requests to the Rappen. The parts by kind count every position of their kind,
+// marked "#" or not; pfl and npfl split the same positions by their mark
+// (Platform::isObligatoryService). The list sums carry the VAT of their positions; TARMED's VAT is
+// kept apart in tarmedVat. Only the total and due texts are rounded to 5 Rappen.
 struct InvoiceAmounts
 {
+    Platform::InvoiceParts parts;
     double tarmedAl = 0, tarmedTl = 0, tarmedVat = 0;
     double tpSumAl = 0, tpSumTl = 0;
     double other = 0, medi = 0, migel = 0, labor = 0, physio = 0;
@@ -21,17 +25,11 @@ struct InvoiceAmounts
     double vat = 0;
     double total = 0, due = 0;
 
-    // Per position, in order: the tax-point values in force (an empty tpw or tptl keeps the
-    // value of the position before, starting at 1.0 and 0), the position's amount, and the
-    // running sum of all amounts up to and including it.
-    QVector<double> tpw, tptl, amount, running;
+    // Per position, in order: the position's amount and the running sum of all amounts up to and
+    // including it.
+    QVector<double> amount, running;
 
-    // The billed amounts by VAT rate: rate 0 first, then from the highest rate down. amount is
-    // VAT included, vat the VAT in it.
-    struct VatLine
-    {
-        double rate = 0, amount = 0, vat = 0;
-    };
+    using VatLine = Platform::InvoiceParts::VatLine;
     QVector<VatLine> vatLines;
     // True when a position carries a VAT rate other than 0.
     bool carriesVat() const;

@@ -119,6 +119,9 @@ bool InvoiceArchive::storeInvoiceRow(const QMap<QString, QString> &data,
 {
     auto v = [&](const char *key) { return data.value(QLatin1String(key)); };
     const QString zero = QStringLiteral("0");
+    // The amounts are the invoice's parts (InvoiceAmounts::parts), as the document prints them:
+    // the TARMED parts and the lists count every position of their kind, npfl the positions
+    // not obligatory.
     // mwst1 to mwst3: the VAT of the rates billed, from the highest rate down (0 without). With
     // more than three rates mwst3 holds the VAT of the third rate and all lower ones together, so
     // that the three add up to the invoice's VAT.

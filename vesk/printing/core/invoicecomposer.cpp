@@ -46,6 +46,12 @@ QString twoDecimals(double value)
     return QString::number(value, 'f', 2);
 }
 
+// A stored tax-point value as printed (taxPointValueText); a blank one prints blank.
+QString storedTaxPointValue(const QString &text)
+{
+    return text.trimmed().isEmpty() ? QString() : taxPointValueText(amountValue(text));
+}
+
 bool containsNoCase(const QString &text, const char *part)
 {
     return text.contains(QLatin1String(part), Qt::CaseInsensitive);
@@ -631,20 +637,24 @@ void InvoiceComposer::drawPositions(PdfKit::Document &doc, int page, bool lastPa
         const bool tarmedColumns = code == QLatin1String("001") && !m_dayClinic;
         if (tarmedColumns)
             right(doc, L + 106.5, dataY, twoDecimals(scaleFactorOf(p.is_al)));
+        // Each row shows its own stored numbers: a blank cell stays blank (it never shows the
+        // value of the row above, which the row was not priced with).
         const bool ownWithPrice = p.liste == QLatin1String("Talt") && !p.preis.isEmpty();
-        const QString tpwText = taxPointValueText(ownWithPrice ? 1.0 : m_amounts.tpw.at(n));
+        const QString tpwText = ownWithPrice ? taxPointValueText(1.0) : storedTaxPointValue(p.tpw);
         if (!m_dayClinic || clinicPosition)
             right(doc, L + 116, dataY, tpwText);
         if (tarmedColumns) {
-            right(doc, L + 129.5, dataY, twoDecimals(m_amounts.tptl.at(n)));
+            if (!p.tptl.trimmed().isEmpty())
+                right(doc, L + 129.5, dataY, twoDecimals(p.tptl));
             right(doc, L + 139.5, dataY, twoDecimals(scaleFactorOf(p.is_tl)));
         }
         if (p.liste == QLatin1String("TarM"))
-            right(doc, L + 148.5, dataY, tpwText);
+            right(doc, L + 148.5, dataY,
+                  p.tpw_tl.trimmed().isEmpty() ? tpwText : storedTaxPointValue(p.tpw_tl));
         right(doc, L + 153.8, dataY, QStringLiteral("1"));
         right(doc, L + 157.8, dataY, QStringLiteral("2"));
         right(doc, L + 161.8, dataY,
-              p.pflicht == QLatin1String("#") ? QStringLiteral("1") : QStringLiteral("0"));
+              m_amounts.parts.obligatory.value(n, true) ? QStringLiteral("0") : QStringLiteral("1"));
         right(doc, L + 165.8, dataY, QStringLiteral("0"));
         right(doc, L + 181.5, dataY, p.total);
     }
@@ -681,11 +691,13 @@ void InvoiceComposer::drawTotals(PdfKit::Document &doc, int docNo)
     text(doc, L + 107, y, tr(QStringLiteral("MiGeL")));
     text(doc, L + 141, y, tr(QStringLiteral("Übrige")));
     font(doc, false, 9);
-    right(doc, L + 39, y, roundTo5CentsText(a.tarmedAl));
+    // The parts as the invoice row and both XML requests carry them, to the Rappen: only the
+    // total and the amount due are rounded to 5 Rappen.
+    right(doc, L + 39, y, twoDecimals(a.tarmedAl));
     right(doc, L + 56, y, QLatin1Char('(') + twoDecimals(a.tpSumAl) + QLatin1Char(')'));
-    right(doc, L + 98, y, roundTo5CentsText(a.physio));
-    right(doc, L + 132, y, roundTo5CentsText(a.migel));
-    right(doc, L + 166, y, roundTo5CentsText(a.other));
+    right(doc, L + 98, y, twoDecimals(a.physio));
+    right(doc, L + 132, y, twoDecimals(a.migel));
+    right(doc, L + 166, y, twoDecimals(a.other));
 
     y = t0 - 90.678;
     font(doc, false, 7);
@@ -694,10 +706,10 @@ void InvoiceComposer::drawTotals(PdfKit::Document &doc, int docNo)
     text(doc, L + 107, y, tr(QStringLiteral("Medi")));
     text(doc, L + 141, y, tr(QStringLiteral("Kantonal")));
     font(doc, false, 9);
-    right(doc, L + 39, y, roundTo5CentsText(a.tarmedTl));
+    right(doc, L + 39, y, twoDecimals(a.tarmedTl));
     right(doc, L + 56, y, QLatin1Char('(') + twoDecimals(a.tpSumTl) + QLatin1Char(')'));
-    right(doc, L + 98, y, roundTo5CentsText(a.labor));
-    right(doc, L + 132, y, roundTo5CentsText(a.medi));
+    right(doc, L + 98, y, twoDecimals(a.labor));
+    right(doc, L + 132, y, twoDecimals(a.medi));
     right(doc, L + 166, y, zero);
 
     y = t0 - 95.631;
@@ -708,7 +720,7 @@ void InvoiceComposer::drawTotals(PdfKit::Document &doc, int docNo)
     right(doc, L + 163, y, tr(QStringLiteral("Fälliger Betrag")));
     font(doc, true, 9);
     right(doc, L + 43, y, a.totalText());
-    right(doc, L + 83, y, roundTo5CentsText(a.pfl));
+    right(doc, L + 83, y, twoDecimals(a.pfl));
     right(doc, L + 123, y, value(QStringLiteral("anzahlung")));
     right(doc, L + 181.5, y, due);
 
@@ -722,21 +734,13 @@ void InvoiceComposer::drawTotals(PdfKit::Document &doc, int docNo)
     font(doc, false, 9);
     const QVector<double> vatRowsDy = vatRowOffsets(a);
     if (!a.carriesVat()) {
-        // Nothing billed with VAT: the form's three rows, the first with what was billed (the
-        // due after a prepayment has its own line above).
-        const struct
-        {
-            const char *code;
-            const char *rate;
-            bool due;
-        } vat[] = {{"0", "0", true}, {"1", "7.4", false}, {"2", "2.4", false}};
-        for (int k = 0; k < 3; ++k) {
-            y = t0 - vatRowsDy[k];
-            right(doc, L + 11, y, QLatin1String(vat[k].code));
-            right(doc, L + 22, y, QLatin1String(vat[k].rate));
-            right(doc, L + 45, y, vat[k].due ? a.totalText() : zero);
-            right(doc, L + 65, y, zero);
-        }
+        // Nothing billed with VAT: one row at rate 0 with what was billed (the due after a
+        // prepayment has its own line above). No other rate is named: the invoice bills none.
+        y = t0 - vatRowsDy[0];
+        right(doc, L + 11, y, QStringLiteral("0"));
+        right(doc, L + 22, y, QStringLiteral("0"));
+        right(doc, L + 45, y, a.totalText());
+        right(doc, L + 65, y, zero);
     } else {
         // One row per rate billed (code 0 for the positions without VAT, then 1, 2, ... from
         // the highest rate down), with the amount billed at that rate and the VAT in it. More
@@ -759,10 +763,7 @@ void InvoiceComposer::drawTotals(PdfKit::Document &doc, int docNo)
     font(doc, true, 9);
     // The total of the rate rows: what was billed, not what is still due after a prepayment
     // (the due amount has its own line above).
-    double rateRows = 0;
-    for (const InvoiceAmounts::VatLine &line : a.vatLines)
-        rateRows += line.amount;
-    right(doc, L + 45, y, a.carriesVat() ? twoDecimals(rateRows) : a.totalText());
+    right(doc, L + 45, y, a.carriesVat() ? twoDecimals(a.parts.vatLinesTotal()) : a.totalText());
     right(doc, L + 65, y, a.carriesVat() ? twoDecimals(a.vat) : zero);
 
     const QString days = QString::number(billPaymentPeriod(30));

@@ -95,6 +95,41 @@ QList<ServicePosition> InvoiceFixture::mainRoadPositions()
     return {tarmed("00.0010", "1", "16.56"), tarmed("00.0020", "2", "33.13"), medi};
 }
 
+QList<ServicePosition> InvoiceFixture::mixedPositions()
+{
+    QList<ServicePosition> p = mainRoadPositions();
+    p[1].pflicht = QStringLiteral("#");
+    p[2].total = QStringLiteral("4.82");
+    p[2].mwst = QStringLiteral("2.6");
+    auto own = [](const char *nr, const char *price, const char *total, const char *pflicht) {
+        ServicePosition o;
+        o.liste = QStringLiteral("Talt");
+        o.datum = QStringLiteral("02.11.2026");
+        o.pos_nr = QLatin1String(nr);
+        o.pos_text = QStringLiteral("Eigene Leistung");
+        o.anzahl = QStringLiteral("1");
+        o.preis = QLatin1String(price);
+        o.tpal = QLatin1String(price);
+        o.tpw = QStringLiteral("1.00");
+        o.total = QLatin1String(total);
+        o.mwst = QStringLiteral("8.1");
+        o.pflicht = QLatin1String(pflicht);
+        o.session = 1;
+        return o;
+    };
+    ServicePosition lab;
+    lab.liste = QStringLiteral("Lab");
+    lab.datum = QStringLiteral("02.11.2026");
+    lab.pos_nr = QStringLiteral("1234.00");
+    lab.pos_text = QStringLiteral("Laboranalyse");
+    lab.anzahl = QStringLiteral("1");
+    lab.tpal = QStringLiteral("25.00");
+    lab.tpw = QStringLiteral("1.00");
+    lab.total = QStringLiteral("25.00");
+    lab.session = 1;
+    return p << own("9999", "40.00", "43.24", "") << lab << own("9998", "10.00", "10.81", "*");
+}
+
 QList<ServicePosition> InvoiceFixture::tenFrancPositions(int n)
 {
     QList<ServicePosition> out;

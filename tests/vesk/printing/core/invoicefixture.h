@@ -23,6 +23,10 @@ public:
     InvoiceWriteRequest request(const QString &number = QStringLiteral("1"));
     // The three services of the main road: TARMED 00.0010 x1, 00.0020 x2, a medicament x2.
     static QList<ServicePosition> mainRoadPositions();
+    // The mixed invoice: the main road's TARMED rows (00.0020 marked "#"), its medicament at
+    // 2.6 % VAT (4.82), an own service at 8.1 % (43.24), a laboratory position (25.00) and an own
+    // service marked "*" (older versions' "not obligatory", 10.81).
+    static QList<ServicePosition> mixedPositions();
     // n TARMED positions of 10.00 each (tax-point value 1).
     static QList<ServicePosition> tenFrancPositions(int n);
     InvoiceWriterSettings settings() const;

@@ -1,6 +1,8 @@
 // Reading PDFs back with poppler.
 #include "pdfreadback.h"
 
+#include <cmath>
+
 #include <poppler-qt5.h>
 
 namespace PdfReadBack {
@@ -128,6 +130,62 @@ int count(const QList<Word> &words, const QString &text)
     for (const Word &w : words)
         n += w.text == text ? 1 : 0;
     return n;
+}
+
+namespace {
+
+// The lowest word with that text on the page (the totals block stands below the positions).
+Word lowest(const QList<Word> &words, const QString &text)
+{
+    Word found{QString(), 0, 0, 0, 0};
+    for (const Word &w : words) {
+        if (w.text == text && (found.text.isEmpty() || w.bottom < found.bottom))
+            found = w;
+    }
+    return found;
+}
+
+// The word on the label's line whose right end is dx millimetres right of the label's left end.
+QString valueBeside(const QList<Word> &words, const Word &label, double dx)
+{
+    if (label.text.isEmpty())
+        return QString();
+    for (const Word &w : words) {
+        if (std::fabs(w.right - (label.left + dx)) < 1.0 && std::fabs(w.bottom - label.bottom) < 1.2)
+            return w.text;
+    }
+    return QString();
+}
+
+QString withoutParentheses(QString text)
+{
+    return text.remove(QLatin1Char('(')).remove(QLatin1Char(')'));
+}
+
+} // namespace
+
+TotalsBlock totalsBlock(const QList<Word> &words)
+{
+    // The labels of the block's columns stand at fixed distances from the figures (the values
+    // right-aligned): "Physio" and "Labor" at L + 67, "Gesamtbetrag" at L.
+    const Word physio = lowest(words, QStringLiteral("Physio"));
+    const Word labor = lowest(words, QStringLiteral("Labor"));
+    const Word total = lowest(words, QStringLiteral("Gesamtbetrag"));
+    TotalsBlock b;
+    b.al = valueBeside(words, physio, 39 - 67);
+    b.pointsAl = withoutParentheses(valueBeside(words, physio, 56 - 67));
+    b.physio = valueBeside(words, physio, 98 - 67);
+    b.migel = valueBeside(words, physio, 132 - 67);
+    b.other = valueBeside(words, physio, 166 - 67);
+    b.tl = valueBeside(words, labor, 39 - 67);
+    b.pointsTl = withoutParentheses(valueBeside(words, labor, 56 - 67));
+    b.lab = valueBeside(words, labor, 98 - 67);
+    b.medi = valueBeside(words, labor, 132 - 67);
+    b.total = valueBeside(words, total, 43);
+    b.pfl = valueBeside(words, total, 83);
+    b.deposit = valueBeside(words, total, 123);
+    b.due = valueBeside(words, total, 181.5);
+    return b;
 }
 
 } // namespace PdfReadBack

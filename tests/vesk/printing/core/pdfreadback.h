@@ -49,4 +49,15 @@ QByteArray contentStreams(const QByteArray &pdf);
 Word find(const QList<Word> &words, const QString &text);
 int count(const QList<Word> &words, const QString &text);
 
+// The figures of an invoice's totals block (last page of a document), each read at its place
+// beside its label: TARMED AL and TL with their tax-point sums, the lists, the total, "davon PFL",
+// the deposit and the amount due. A figure not found is empty.
+struct TotalsBlock
+{
+    QString al, pointsAl, physio, migel, other;
+    QString tl, pointsTl, lab, medi;
+    QString total, pfl, deposit, due;
+};
+TotalsBlock totalsBlock(const QList<Word> &words);
+
 } // namespace PdfReadBack

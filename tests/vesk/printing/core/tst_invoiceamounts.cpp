@@ -50,24 +50,30 @@ private slots:
         QCOMPARE(QString::number(a.running.last(), 'f', 2), QStringLiteral("54.39"));
     }
 
-    void notMandatoryTarmedCountsOnlyInNpfl()
+    // A position not obligatory ("#", older versions "*") counts in the part of its kind, as in
+    // both XML requests, and in npfl instead of pfl.
+    void notObligatoryCountsInItsKindAndInNpfl()
     {
         const InvoiceAmounts a = computeInvoiceAmounts(
-            {position("TarM", "1", "10", "5", "1", "#"), position("Talt", "1", "20")}, QString());
-        QCOMPARE(a.npfl, 15.0);
-        QCOMPARE(a.tarmedAl + a.tarmedTl + a.tpSumAl + a.tpSumTl, 0.0);
+            {position("TarM", "1", "10", "5", "1", "#"), position("Talt", "1", "20"),
+             position("Talt", "1", "7", "", "", "*")},
+            QString());
+        QCOMPARE(a.npfl, 22.0);
+        QCOMPARE(a.tarmedAl, 10.0);
+        QCOMPARE(a.tarmedTl, 5.0);
+        QCOMPARE(a.tpSumAl + a.tpSumTl, 15.0);
+        QCOMPARE(a.other, 27.0);
         QCOMPARE(a.pfl, 20.0);
-        QCOMPARE(a.total, 35.0);
-        QCOMPARE(a.running.last(), 35.0);
+        QCOMPARE(a.total, 42.0);
+        QCOMPARE(a.running.last(), 42.0);
     }
 
-    void emptyTaxPointValueKeepsThePreviousOneInTheTable()
+    void emptyTaxPointValueCountsOne()
     {
-        // The table's column shows the value before; the amount, as every output bills it,
-        // counts an empty tax-point value 1.
+        // The amount, as every output bills it, counts an empty tax-point value 1, whatever the
+        // row before holds.
         const InvoiceAmounts a = computeInvoiceAmounts(
             {position("TarM", "1", "10", "0", "0.89"), position("Lab", "1", "10")}, QString());
-        QCOMPARE(a.tpw.at(1), 0.89);
         QCOMPARE(a.labor, 10.00);
     }
 

@@ -11,6 +11,7 @@
 #include "testregistry.h"
 
 #include <QImage>
+#include <cmath>
 #include <QtTest>
 
 using namespace PdfReadBack;
@@ -27,6 +28,7 @@ QString withoutBlanks(QString text)
 {
     return text.remove(QLatin1Char(' '));
 }
+
 
 } // namespace
 
@@ -58,11 +60,18 @@ private slots:
               "Eine Rechnung, 1 Seite."})
             QVERIFY2(text.contains(QLatin1String(expected)), expected);
         const QList<Word> words = original.words(0);
-        // Total and amount due, rounded to 5 Rappen; the medicament under tariff 403 or, with
-        // no medicament database, the code looked up gives nothing.
-        QCOMPARE(count(words, QStringLiteral("54.40")), 5); // with PFL
-        QCOMPARE(count(words, QStringLiteral("27.80")), 1);  // TARMED AL 27.82
-        QCOMPARE(count(words, QStringLiteral("21.85")), 1);  // TARMED TL 21.87
+        // Total and amount due rounded to 5 Rappen (total, due, the VAT row and its total); the
+        // parts to the Rappen, as the invoice row and both XML requests carry them; the
+        // medicament under tariff 403 or, with no medicament database, the code looked up gives
+        // nothing.
+        QCOMPARE(count(words, QStringLiteral("54.40")), 4);
+        const TotalsBlock totals = totalsBlock(words);
+        QCOMPARE(totals.al, QStringLiteral("27.82"));
+        QCOMPARE(totals.tl, QStringLiteral("21.87"));
+        QCOMPARE(totals.medi, QStringLiteral("4.70"));
+        QCOMPARE(totals.pfl, QStringLiteral("54.39"));
+        QCOMPARE(totals.total, QStringLiteral("54.40"));
+        QCOMPARE(totals.due, QStringLiteral("54.40"));
         QCOMPARE(count(words, QStringLiteral("001")), 2);
         QVERIFY(!original.hasEmbeddedOcrb());
         // The copy: its own title, the watermark, no payment lines.
@@ -307,8 +316,10 @@ private slots:
         QVERIFY(result.documents.codingLine01.startsWith(QLatin1String("010000003440")));
         QCOMPARE(count(Pdf(result.documents.original).words(0), QStringLiteral("20.00")), 1);
         // Without VAT too, the VAT table holds what was billed (its row and its total), not the
-        // due after the prepayment: 54.40 in the total, PFL and both VAT lines; 34.40 once, due.
-        QCOMPARE(count(Pdf(result.documents.original).words(0), QStringLiteral("54.40")), 4);
+        // due after the prepayment: 54.40 in the total and both VAT lines, PFL the exact 54.39;
+        // 34.40 once, due.
+        QCOMPARE(count(Pdf(result.documents.original).words(0), QStringLiteral("54.40")), 3);
+        QCOMPARE(count(Pdf(result.documents.original).words(0), QStringLiteral("54.39")), 1);
         QCOMPARE(count(Pdf(result.documents.original).words(0), QStringLiteral("34.40")), 1);
 
         // Paid in full: nothing is due, and the slip does not ask for the total again.
@@ -339,6 +350,80 @@ private slots:
                  qPrintable(result.error));
     }
 
+    // The totals block prints the invoice's parts to the Rappen, as the invoice row stores them:
+    // the parts by kind count every position of their kind, "davon PFL" the obligatory ones
+    // (neither "#" nor the older "*"); only the total and the amount due are rounded to 5 Rappen.
+    void totalsBlockCarriesTheInvoiceParts()
+    {
+        InvoiceFixture f;
+        QVERIFY(f.isValid());
+        InvoiceWriteRequest r = f.request(QStringLiteral("9"));
+        r.positions = InvoiceFixture::mixedPositions();
+        r.invoiceData[QStringLiteral("anzahlung")] = QStringLiteral("50.00");
+        const InvoiceWriteResult result = writeInvoiceDocuments(r, f.settings());
+        QVERIFY2(result.ok, qPrintable(result.error + QLatin1Char(' ') + result.detail));
+        const QList<Word> words = Pdf(result.documents.original).words(0);
+        const TotalsBlock t = totalsBlock(words);
+        const QStringList printed{t.al, t.pointsAl, t.tl, t.pointsTl, t.medi, t.lab, t.other,
+                                  t.physio, t.migel, t.total, t.pfl, t.deposit, t.due};
+        QCOMPARE(printed, (QStringList{"27.82", "31.26", "21.87", "24.57", "4.82", "25.00", "54.05",
+                                       "0.00", "0.00", "133.55", "89.62", "50.00", "83.55"}));
+        // The P column: 1 for the rows not obligatory ("#" and "*"), 0 for the others.
+        QStringList marks;
+        for (const char *nr : {"00.0010", "00.0020", "2321636", "9999", "1234.00", "9998"}) {
+            const Word number = find(words, QLatin1String(nr));
+            QString mark;
+            for (const Word &w : words) {
+                if (std::fabs(w.bottom - number.bottom) < 0.8 && w.right > number.left + 129
+                    && w.right < number.left + 132)
+                    mark = w.text;
+            }
+            marks << mark;
+        }
+        QCOMPARE(marks, (QStringList{"0", "1", "0", "0", "0", "1"}));
+
+        f.db()->exec(QStringLiteral("SELECT tarmed_al_betrag,tarmed_tl_betrag,medi_betrag,labor_betrag,"
+                                    "uebrige_betrag,npfl_betrag,tarmed_al_tpsum,tarmed_tl_tpsum,"
+                                    "mwst1,mwst2,gesamt_betrag FROM r_vesk WHERE nr = '9';"));
+        QStringList row;
+        for (const QString &v : f.db()->rows().value(0))
+            row << QString::number(v.toDouble(), 'f', 2);
+        QCOMPARE(row, (QStringList{"27.82", "21.87", "4.82", "25.00", "54.05", "43.94", "31.26",
+                                   "24.57", "4.05", "0.12", "133.55"}));
+    }
+
+    // Each row shows its own numbers: a blank TL tax-point count or tax-point value stays blank
+    // instead of showing the row above's; an invoice without VAT names no other rate than 0.
+    void blankCellsShowNoOtherRowsValues()
+    {
+        InvoiceFixture f;
+        QVERIFY(f.isValid());
+        InvoiceWriteRequest r = f.request(QStringLiteral("10"));
+        r.noStore = true;
+        ServicePosition plain = InvoiceFixture::mainRoadPositions().at(0);
+        plain.pos_nr = QStringLiteral("00.0015");
+        plain.tpal = QStringLiteral("5.00");
+        plain.tptl = QString();
+        plain.tpw = QString();
+        plain.total = QStringLiteral("5.00");
+        r.positions = InvoiceFixture::mainRoadPositions().mid(0, 1) << plain;
+        const InvoiceWriteResult result = writeInvoiceDocuments(r, f.settings());
+        QVERIFY2(result.ok, qPrintable(result.error));
+        const QList<Word> words = Pdf(result.documents.original).words(0);
+        const Word number = find(words, QStringLiteral("00.0015"));
+        QVERIFY(!number.text.isEmpty());
+        QStringList line;
+        for (const Word &w : words) {
+            if (std::fabs(w.bottom - number.bottom) < 0.8)
+                line << w.text;
+        }
+        QVERIFY2(!line.contains(QStringLiteral("8.19")), qPrintable(line.join(QLatin1Char(' '))));
+        QVERIFY2(!line.contains(QStringLiteral("0.89")), qPrintable(line.join(QLatin1Char(' '))));
+        QVERIFY2(line.contains(QStringLiteral("5.00")), qPrintable(line.join(QLatin1Char(' '))));
+        QCOMPARE(count(words, QStringLiteral("7.4")), 0);
+        QCOMPARE(count(words, QStringLiteral("2.4")), 0);
+    }
+
     // With VAT and a prepayment the VAT table's total is the sum of its rate rows (what was
     // billed); the amount due stands on its own line.
     void vatTableTotalWithPrepayment()
@@ -363,7 +448,9 @@ private slots:
         QVERIFY2(result.ok, qPrintable(result.error));
         QCOMPARE(result.documents.dueText, QStringLiteral("27.25"));
         const QList<Word> words = Pdf(result.documents.original).words(0);
-        QCOMPARE(count(words, QStringLiteral("37.27")), 1);
+        // The VAT table's total and "davon PFL" (the obligatory positions, to the Rappen).
+        QCOMPARE(count(words, QStringLiteral("37.27")), 2);
+        QCOMPARE(totalsBlock(words).pfl, QStringLiteral("37.27"));
         QCOMPARE(count(words, QStringLiteral("27.25")), 1);
     }
 

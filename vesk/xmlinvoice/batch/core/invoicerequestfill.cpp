@@ -10,6 +10,7 @@
 #include "billedamount.h"
 #include "cantons.h"
 #include "gln.h"
+#include "invoiceparts.h"
 #include "invoicesettings.h"
 #include "mainsettings.h"
 #include "medicamentean.h"
@@ -860,26 +861,17 @@ void InvoiceRequestFill::fillBalance(PInvoiceReq *m, Maps &d, const QString &c)
     auto n = [&in](const char *column) { return number(in.value(QLatin1String(column))); };
     const QString due = amountDueOfCodingLine(in.value(QStringLiteral("esr")));
     const QString amount = QString::number(n("anz_betrag") + number(due), 'f', 2);
-    // VAT: one rate block per rate the positions bill, as the documents show them.
-    struct RateSum
-    {
-        double rate, amount, vat;
-    };
-    QVector<RateSum> rates;
-    double vat = 0;
-    // The balance's parts are the sums of the records the services give (fillServices), each
-    // part over the records of its kind, non-obligatory ones ("#") included, each record counted
-    // with the value it shows (to the Rappen): every part agrees exactly with its records. The
-    // amounts carry the VAT as the records' amounts do; the medical and technical parts and their
-    // tax points are before VAT, as in the records. Tax points are no money: their sums keep two
-    // decimals. Only `amount`, the invoice's total, is rounded to 5 Rappen.
-    const auto cents = [](double v) { return number(roundToCentsText(v)); };
-    double tarmed = 0, tarmedAl = 0, tarmedTl = 0, pointsAl = 0, pointsTl = 0;
-    double drug = 0, lab = 0, migel = 0, physio = 0, unclassified = 0, obligations = 0;
-    bool anyRate = false;
+    // The balance's parts are the invoice's parts (Platform::invoiceParts) over the positions
+    // that become records (fillServices), as the document and the invoice row carry them: each
+    // part over the records of its kind, non-obligatory ones ("#") included, to the Rappen, so
+    // that every part agrees exactly with its records. The amounts carry the VAT as the records'
+    // amounts do; the medical and technical parts and their tax points are before VAT, as in the
+    // records. Tax points are no money: their sums keep two decimals. Only `amount`, the
+    // invoice's total, is rounded to 5 Rappen.
     const QStringList &columns = positionColumns();
     auto place = [&columns](const char *name) { return columns.lastIndexOf(QLatin1String(name)); };
     const int cDatum = place("datum"), cListe = place("liste");
+    QVector<Platform::InvoicePosition> records;
     for (int i = 0; i < d.positions.size(); ++i) {
         const QString *values = d.positions.values.constData() + i * d.positions.columns;
         auto value = [values, &place](const char *name) {
@@ -895,63 +887,27 @@ void InvoiceRequestFill::fillBalance(PInvoiceReq *m, Maps &d, const QString &c)
         if (recordTypeOfList(liste).isEmpty() || dateToXml(datum).isEmpty()
             || !Platform::positionBills(numbers))
             continue;
-        const BilledAmount b = Platform::positionAmount(numbers);
-        const double rate = b.rate;
-        anyRate = anyRate || rate != 0.0;
-        auto it = std::find_if(rates.begin(), rates.end(),
-                               [rate](const RateSum &r) { return r.rate == rate; });
-        if (it == rates.end())
-            rates.append({rate, b.total, b.vat});
-        else {
-            it->amount += b.total;
-            it->vat += b.vat;
-        }
-        vat += b.vat;
-        const double recordAmount = cents(b.total);
-        if (Platform::isObligatoryService(value("pflicht")))
-            obligations += recordAmount;
-        if (liste == QLatin1String("TarM")) {
-            // A credit's records count a negative quantity of non-negative points.
-            const double count = std::fabs(number(value("anzahl"))) * (b.total < 0 ? -1.0 : 1.0);
-            const auto factor = [](const QString &f) { return f.trimmed().isEmpty() ? 1.0 : number(f); };
-            tarmed += recordAmount;
-            tarmedAl += cents(b.al);
-            tarmedTl += cents(b.tl);
-            pointsAl += factor(value("is_al")) * std::fabs(number(value("tpal"))) * count;
-            pointsTl += factor(value("is_tl")) * std::fabs(number(value("tptl"))) * count;
-        } else if (liste == QLatin1String("Medi")) {
-            drug += recordAmount;
-        } else if (liste == QLatin1String("Lab")) {
-            lab += recordAmount;
-        } else if (liste == QLatin1String("MiGe")) {
-            migel += recordAmount;
-        } else if (liste == QLatin1String("Phy")) {
-            physio += recordAmount;
-        } else {
-            unclassified += recordAmount;
-        }
+        records.append({numbers, value("pflicht")});
     }
+    const Platform::InvoiceParts parts = Platform::invoiceParts(records);
     QString prepaid = roundTo5CentsText(n("anz_betrag"));
     QString dueNow = due;
     if (m_reminder) {
         prepaid = QString::number(m_reminderPrepaid / 100.0, 'f', 2);
         dueNow = QString::number(m_reminderDue / 100.0, 'f', 2);
     }
-    m->setBalance({QString(), amount, roundTo5CentsText(0.0), roundToCentsText(drug), dueNow,
-                   roundToCentsText(lab), roundToCentsText(migel), roundToCentsText(physio),
-                   prepaid, roundToCentsText(tarmed),
-                   roundToCentsText(unclassified), roundToCentsText(pointsAl),
-                   roundToCentsText(tarmedAl), roundToCentsText(pointsTl),
-                   roundToCentsText(tarmedTl), roundToCentsText(obligations)});
-    if (!anyRate) {
+    m->setBalance({QString(), amount, roundTo5CentsText(0.0), roundToCentsText(parts.drug),
+                   dueNow, roundToCentsText(parts.lab), roundToCentsText(parts.migel),
+                   roundToCentsText(parts.physio), prepaid, roundToCentsText(parts.tarmed),
+                   roundToCentsText(parts.other), roundToCentsText(parts.pointsAl),
+                   roundToCentsText(parts.tarmedAl), roundToCentsText(parts.pointsTl),
+                   roundToCentsText(parts.tarmedTl), roundToCentsText(parts.obligations)});
+    if (!parts.carriesVat()) {
         m->addVat({QStringLiteral("0"), QString(), QStringLiteral("0"), QStringLiteral("0"),
                    QStringLiteral("0")});
     } else {
-        std::sort(rates.begin(), rates.end(), [](const RateSum &x, const RateSum &y) {
-            return (x.rate == 0.0) != (y.rate == 0.0) ? x.rate == 0.0 : x.rate > y.rate;
-        });
-        for (const RateSum &r : rates)
-            m->addVat({roundToCentsText(vat), QString(), roundToCentsText(r.vat),
+        for (const Platform::InvoiceParts::VatLine &r : parts.vatLines)
+            m->addVat({roundToCentsText(parts.vat), QString(), roundToCentsText(r.vat),
                        vatRateText(r.rate), roundToCentsText(r.amount)});
     }
 
@@ -1432,7 +1388,7 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
     QString begin = QStringLiteral("99999999"), end = QStringLiteral("00000000");
     qlonglong beginValue = 99999999, endValue = 0; // begin and end as numbers
     QStringList remarkKeys;
-    double positionSum = 0;
+    QVector<Platform::InvoicePosition> billedPositions;
     for (int i = 0; i < count; ++i) {
         m_ui->setBusyStep(i + 1);
         if (m_cancel && *m_cancel)
@@ -1465,7 +1421,7 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
             continue;
         }
         const BilledAmount billed = Platform::positionAmount(numbers);
-        positionSum += billed.total;
+        billedPositions.append({numbers, r.value(at.pflicht)});
         const QString type = recordTypeOfList(numbers.liste);
         if (type.isEmpty())
             continue;
@@ -1597,7 +1553,7 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
     // Totals trace.
     const QString esr = d.invoice.value(QStringLiteral("esr"));
     const double total = number(amountDueOfCodingLine(esr)) + number(d.invoice.value(QStringLiteral("anz_betrag")));
-    const QString sum = roundTo5CentsText(positionSum);
+    const QString sum = roundTo5CentsText(Platform::invoiceParts(billedPositions).total);
     qDebug() << "Gesamtbetrag: " + QString::number(total, 'f', 2);
     qDebug() << "Summe Positionen: " + sum;
     if (std::fabs(number(sum) - total) > 0.001) {
