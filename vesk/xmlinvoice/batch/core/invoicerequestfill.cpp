@@ -3,6 +3,7 @@
 
 #include "medicamentmonths.h"
 #include "positionamount.h"
+#include "scalefactor.h"
 #include "xmlbatchui.h"
 #include "xmlfilenaming.h"
 
@@ -911,12 +912,11 @@ void InvoiceRequestFill::fillBalance(PInvoiceReq *m, Maps &d, const QString &c)
         if (liste == QLatin1String("TarM")) {
             // A credit's records count a negative quantity of non-negative points.
             const double count = std::fabs(number(value("anzahl"))) * (b.total < 0 ? -1.0 : 1.0);
-            const auto factor = [](const QString &f) { return f.trimmed().isEmpty() ? 1.0 : number(f); };
             tarmed += recordAmount;
             tarmedAl += cents(b.al);
             tarmedTl += cents(b.tl);
-            pointsAl += factor(value("is_al")) * std::fabs(number(value("tpal"))) * count;
-            pointsTl += factor(value("is_tl")) * std::fabs(number(value("tptl"))) * count;
+            pointsAl += Platform::scaleFactor(value("is_al")) * std::fabs(number(value("tpal"))) * count;
+            pointsTl += Platform::scaleFactor(value("is_tl")) * std::fabs(number(value("tptl"))) * count;
         } else if (liste == QLatin1String("Medi")) {
             drug += recordAmount;
         } else if (liste == QLatin1String("Lab")) {
@@ -1511,12 +1511,8 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
         const QString vatRate = rate == 0.0 ? QStringLiteral("0") : vatRateText(rate);
 
         if (type == QLatin1String("Tarmed")) {
-            // An empty scale factor counts 1, as the service grid and the documents show it.
-            QString isAl = r.value(at.is_al), isTl = r.value(at.is_tl);
-            if (isAl.trimmed().isEmpty())
-                isAl = one;
-            if (isTl.trimmed().isEmpty())
-                isTl = one;
+            const QString isAl = Platform::scaleFactorText(r.value(at.is_al));
+            const QString isTl = Platform::scaleFactorText(r.value(at.is_tl));
             const QString mt = roundToCentsText(billed.al);
             const QString tt = roundToCentsText(billed.tl);
             QString side = r.value(at.koerper);
