@@ -1,6 +1,8 @@
 // The parts of one invoice, added up once from its positions.
 #include "invoiceparts.h"
 
+#include "scalefactor.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,11 +15,6 @@ namespace {
 void add(double &sum, double amount)
 {
     sum = roundedToRappen(sum + amount);
-}
-
-double factorOrOne(const QString &text)
-{
-    return text.trimmed().isEmpty() ? 1.0 : decimalNumber(text);
 }
 
 } // namespace
@@ -59,8 +56,8 @@ InvoiceParts invoiceParts(const QVector<InvoicePosition> &positions)
             // A credit counts a negative quantity of non-negative points.
             const double count
                 = std::fabs(decimalNumber(n.anzahl)) * (a.total < 0 ? -1.0 : 1.0);
-            s.pointsAl += factorOrOne(n.isAl) * std::fabs(decimalNumber(n.tpal)) * count;
-            s.pointsTl += factorOrOne(n.isTl) * std::fabs(decimalNumber(n.tptl)) * count;
+            s.pointsAl += scaleFactor(n.isAl) * std::fabs(decimalNumber(n.tpal)) * count;
+            s.pointsTl += scaleFactor(n.isTl) * std::fabs(decimalNumber(n.tptl)) * count;
         } else if (liste == QLatin1String("Medi")) {
             add(s.drug, a.total);
         } else if (liste == QLatin1String("Lab")) {

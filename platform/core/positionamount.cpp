@@ -1,6 +1,8 @@
 // What one service position bills.
 #include "positionamount.h"
 
+#include "scalefactor.h"
+
 #include <QStringList>
 
 #include <cmath>
@@ -64,8 +66,8 @@ void positionParts(const PositionNumbers &n, double *al, double *tl)
     if (liste == QLatin1String("TarM")) {
         const double tpw = factorOrOne(n.tpw);
         const double tpwTl = n.tpwTl.trimmed().isEmpty() ? tpw : decimalNumber(n.tpwTl);
-        a = factorOrOne(n.isAl) * tpw * decimalNumber(n.tpal) * count;
-        t = factorOrOne(n.isTl) * tpwTl * decimalNumber(n.tptl) * count;
+        a = scaleFactor(n.isAl) * tpw * decimalNumber(n.tpal) * count;
+        t = scaleFactor(n.isTl) * tpwTl * decimalNumber(n.tptl) * count;
     } else if (liste == QLatin1String("Medi") || liste == QLatin1String("MiGe")) {
         a = priceOrPoints(n) * count;
     } else if (liste == QLatin1String("Lab") || liste == QLatin1String("Phy")) {

@@ -9,6 +9,7 @@
 #include "inifile.h"
 #include "invoiceparts.h"
 #include "positionamount.h"
+#include "scalefactor.h"
 
 #include <QDate>
 #include <QFile>
@@ -789,11 +790,8 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
                                                          : letter == QLatin1String("n") ? QStringLiteral("none")
                                                                                         : body;
             service[QStringLiteral("atRef_code")] = c("bezif");
-            // An empty scale factor counts 1, as the grid and the documents show it.
-            service[QStringLiteral("atScale_factor_mt")]
-                = c("is_al").trimmed().isEmpty() ? QStringLiteral("1") : c("is_al");
-            service[QStringLiteral("atScale_factor_tt")]
-                = c("is_tl").trimmed().isEmpty() ? QStringLiteral("1") : c("is_tl");
+            service[QStringLiteral("atScale_factor_mt")] = Platform::scaleFactorText(c("is_al"));
+            service[QStringLiteral("atScale_factor_tt")] = Platform::scaleFactorText(c("is_tl"));
             service[QStringLiteral("atUnit_mt")] = unsignedRecordNumber(c("tpal"));
             service[QStringLiteral("atUnit_tt")] = unsignedRecordNumber(c("tptl"));
             service[QStringLiteral("atUnit_factor_mt")] = c("tpw");

@@ -1,4 +1,6 @@
 #include "xmlcreation.h"
+
+#include "scalefactor.h"
 #include "atomicwriter.h"
 
 #include "creationhelpers.h"
@@ -7,6 +9,7 @@
 #include "inifile.h"
 #include "invoicecount.h"
 #include "mandatorydatacheck.h"
+#include "scalefactor.h"
 #include "sentrecord.h"
 #include "tabletexts.h"
 #include "xmlchars.h"
@@ -502,55 +505,6 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
                 300000);
     }
 
-    // 13. Invoices of very old versions: positions without both scale factors. One query for
-    // the numbers' span; the numbers themselves pick the rows.
-    QList<int> oldNumbers;
-    if (db) {
-        if (!numbers.isEmpty() && db->open(true)) {
-            const QSet<int> wanted(numbers.cbegin(), numbers.cend());
-            const QString blank
-                = QStringLiteral("TRIM(COALESCE(%1,''),' '||char(9,10,11,12,13)) = ''");
-            if (db->execBound(
-                    QStringLiteral(
-                        "SELECT DISTINCT CAST(r_nr AS INTEGER) FROM r_rechpos_1_vesk WHERE "
-                        "CAST(r_nr AS INTEGER) BETWEEN ? AND ? AND ")
-                        + blank.arg(QStringLiteral("is_al")) + QStringLiteral(" AND ")
-                        + blank.arg(QStringLiteral("is_tl")) + QLatin1Char(';'),
-                    {numbers.first(), numbers.last()})) {
-                for (const QStringList &row : db->resultRows()) {
-                    const int n = row.value(0).toInt();
-                    if (wanted.contains(n))
-                        oldNumbers << n;
-                }
-            }
-            const QSet<int> old(oldNumbers.cbegin(), oldNumbers.cend());
-            numbers.erase(std::remove_if(numbers.begin(), numbers.end(),
-                                         [&old](int n) { return old.contains(n); }),
-                          numbers.end());
-        }
-        if (cancelled(5)) {
-            db->close();
-            out.end = CreationOutcome::Cancelled;
-            return out;
-        }
-        if (!oldNumbers.isEmpty()) {
-            std::sort(oldNumbers.begin(), oldNumbers.end());
-            const QString ending = QStringLiteral(". \nDiese müssen Sie im Leistungserfassungsfenster mit 'Rech. ändern' neu erstellen.\n");
-            message(QStringLiteral("Alte Rechnungen gefunden"),
-                    QStringLiteral("<info>")
-                        + (oldNumbers.size() > 1
-                               ? QStringLiteral("\nEinige Rechnungen wurden mit einer sehr alten Version von Vesk erstellt, \nNummern: ")
-                                     + numberList(oldNumbers) + ending
-                               : QStringLiteral("\nEine Rechnung wurden mit einer sehr alten Version von Vesk erstellt, \n Nummer: ")
-                                     + QString::number(oldNumbers.first()) + ending),
-                    30000);
-            db->close();
-            out.end = CreationOutcome::NothingToWrite;
-            return out;
-        }
-        db->close();
-    }
-
     // 14.
     if (cancelled(6)) {
         out.end = CreationOutcome::Cancelled;
@@ -629,6 +583,29 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
                 out.alreadySent << QString::number(number);
                 continue;
             }
+        }
+        // A position whose stored numbers do not give its amount with a blank scale factor
+        // counted 1 leaves its invoice out, named; the run goes on with the others.
+        QStringList unwritable;
+        for (const RowMap &p : qAsConst(rows.positions)) {
+            const QString reason = Platform::unwritableFactorRow(
+                {p.value(QStringLiteral("liste")), p.value(QStringLiteral("anzahl")),
+                 p.value(QStringLiteral("preis")), p.value(QStringLiteral("tpal")),
+                 p.value(QStringLiteral("tptl")), p.value(QStringLiteral("tpw")),
+                 p.value(QStringLiteral("tpw_tl")), p.value(QStringLiteral("is_al")),
+                 p.value(QStringLiteral("is_tl")), p.value(QStringLiteral("total")),
+                 p.value(QStringLiteral("mwst"))},
+                p.value(QStringLiteral("pos_nr")), p.value(QStringLiteral("datum")));
+            if (!reason.isEmpty())
+                unwritable << reason.toHtmlEscaped();
+        }
+        if (!unwritable.isEmpty()) {
+            out.errorText += QStringLiteral("<br>Rechnungsnummer ") + QString::number(number) + QStringLiteral(": ")
+                             + unwritable.join(QStringLiteral("<br>"))
+                             + QStringLiteral("<br>Bitte die Position im Leistungserfassungsfenster mit "
+                                              "'Rech. ändern' prüfen und neu erfassen. Die Datei ")
+                             + name + QStringLiteral(" wurde nicht erstellt.<br>");
+            continue;
         }
         const QString path = m_context.createdFolder + QLatin1Char('/') + name;
         const QString missing = MandatoryDataCheck(map).report();

@@ -411,11 +411,29 @@ private slots:
             esr.esrNumber = c.first;
             QCOMPARE(create(f, esr).messages, QStringList{c.second});
         }
-        // Very old invoices (positions without scale factors) are refused as a whole.
-        QVERIFY(f.exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET is_al = '', is_tl = '' WHERE r_nr = 1 AND i = 1;")));
-        const Run old = create(f, XmlFixture::dialog(QStringLiteral("1,4")));
-        QVERIFY(old.outcome.writtenFiles.isEmpty());
-        QVERIFY(old.messages.value(0).contains(QStringLiteral("Nummer: 1. \nDiese müssen Sie")));
+        // Positions stored without scale factors (blank or NULL) are written with factor 1 where
+        // their numbers give their amount; one whose numbers do not leaves only its own invoice
+        // out, named, and the run goes on.
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET is_al = '', is_tl = NULL WHERE r_nr = 1 AND i = 1;")));
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET is_al = NULL, is_tl = NULL, total = '20.00' "
+                                      "WHERE r_nr = 4 AND i = 1;")));
+        QVERIFY(sent.remove());
+        for (const QString &file : QDir(f.context().createdFolder).entryList(QDir::Files))
+            QVERIFY(QFile::remove(f.context().createdFolder + QLatin1Char('/') + file));
+        const Run blank = create(f, XmlFixture::dialog(QStringLiteral("1,4")));
+        QCOMPARE(blank.outcome.end, Z5::CreationOutcome::Written);
+        QCOMPARE(blank.outcome.writtenFiles.size(), 1);
+        QVERIFY(blank.outcome.writtenFiles.first().endsWith(QStringLiteral("00000001.xml")));
+        QCOMPARE(XmlFixture::xmllint(blank.outcome.writtenFiles.first()), QString());
+        QVERIFY2(blank.outcome.errorText.contains(QStringLiteral(
+                     "Rechnungsnummer 4: Position 00.0010 vom 02.11.2026: gespeichert mit 20.00 Fr., "
+                     "ihre Taxpunkte und Taxpunktwerte ergeben ohne Skalierungsfaktor 16.56 Fr.")),
+                 qPrintable(blank.outcome.errorText));
+        const QDomDocument written = XmlFixture::document(blank.outcome.writtenFiles.first());
+        const QDomElement first = firstInDocument(written, QStringLiteral("record_tarmed"));
+        QCOMPARE(first.attribute(QStringLiteral("scale_factor_mt")), QStringLiteral("1"));
+        QCOMPARE(first.attribute(QStringLiteral("scale_factor_tt")), QStringLiteral("1"));
+        QCOMPARE(first.attribute(QStringLiteral("amount")), QStringLiteral("16.56"));
     }
 
     // A record of sendings that cannot be read is no record of nothing sent: nothing is written.

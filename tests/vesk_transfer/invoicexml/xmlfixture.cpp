@@ -60,13 +60,8 @@ bool XmlFixture::makeInvoice(const Invoice &invoice)
         p.datum = QStringLiteral("20261102");
         if (p.tpw_tl.isEmpty())
             p.tpw_tl = p.tpw;
-        if (p.liste == QLatin1String("TarM")) {
-            p.is_al = p.is_al.isEmpty() ? QStringLiteral("1") : p.is_al;
-            p.is_tl = p.is_tl.isEmpty() ? QStringLiteral("1") : p.is_tl;
-        } else {
-            p.is_al = QStringLiteral("1");
-            p.is_tl = QStringLiteral("1");
-        }
+        // The scale factors as the position gives them: rows of other lists, day-clinic flat rates
+        // and the laboratory surcharge are stored without any.
         const QStringList values = p.toList();
         QStringList marks;
         QVariantList params;

@@ -2,11 +2,12 @@
 #include "billedamount.h"
 
 #include "positionrow.h"
+#include "scalefactor.h"
 #include "serviceposition.h"
 
 double scaleFactorOf(const QString &text)
 {
-    return text.trimmed().isEmpty() ? 1.0 : amountOf(text);
+    return Platform::scaleFactor(text);
 }
 
 Platform::PositionNumbers positionNumbersOf(const ServicePosition &p)

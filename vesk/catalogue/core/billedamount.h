@@ -14,8 +14,8 @@ class ServicePosition;
 // numbers, the same way.
 using BilledAmount = Platform::PositionAmount;
 
-// A scale factor (is_al, is_tl) of a TARMED position: an empty one counts 1, as the service grid
-// shows it.
+// A scale factor (is_al, is_tl) of a TARMED position (Platform::scaleFactor: a blank one
+// counts 1).
 double scaleFactorOf(const QString &text);
 
 // The numbers of a stored position that its billed amount depends on.

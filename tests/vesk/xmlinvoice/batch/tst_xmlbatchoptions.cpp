@@ -85,6 +85,7 @@ private slots:
     void escapeWithTypedCorrectionAsks_data();
     void escapeWithTypedCorrectionAsks();
     void dialogWritesTheFile();
+    void dialogLeavesOutOnlyTheRefusedInvoice();
 };
 
 void TestXmlBatchOptions::markerWords()
@@ -156,19 +157,32 @@ void TestXmlBatchOptions::selection()
     for (int n : {12, 13, 14, 20})
         QVERIFY2(fx.makeInvoice(n, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
     fx.db()->exec(QStringLiteral("UPDATE r_vesk SET storno = '1' WHERE nr = 12;"));
-    fx.db()->exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET is_al = '', is_tl = '' WHERE r_nr = 20;"));
+    QVERIFY2(fx.makeInvoice(21, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    // Positions stored without scale factors (blank, blanks only or NULL): those whose numbers give
+    // their amount with factor 1 are written; one priced with numbers it does not show (20.00
+    // where its points give 16.56) leaves its own invoice out, named.
+    fx.db()->exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET is_al = '', is_tl = ' ' WHERE r_nr = 20;"));
+    fx.db()->exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET is_al = NULL, is_tl = NULL WHERE r_nr = 13;"));
+    fx.db()->exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET is_al = NULL, is_tl = '', total = '20.00' "
+                                 "WHERE r_nr = 21 AND i = 1;"));
     fx.setPatient(14, QStringLiteral("geschlecht"), QStringLiteral("0"));
     // A huge range costs one statement and yields what exists; 99 does not exist.
     const Selection s = select(fx.db(), QStringLiteral("14,1-2000000000,99"));
     QCOMPARE(s.numbers, (QList<int>{13, 14, 20}));
     QCOMPARE(s.cancelled, QStringList{QStringLiteral("12")});
-    QCOMPARE(s.old, QList<int>{20});
+    QCOMPARE(s.refused, QList<int>{21});
+    QCOMPARE(s.refusedRows,
+             QList<QStringList>{{QStringLiteral("Position 00.0010 vom 02.11.2026: gespeichert mit 20.00 Fr., "
+                                                "ihre Taxpunkte und Taxpunktwerte ergeben ohne "
+                                                "Skalierungsfaktor 16.56 Fr.")}});
     QCOMPARE(s.faulty.size(), 1);
     QCOMPARE(s.faulty.first().value(5), QStringLiteral("0"));
     QCOMPARE(cancelledNotice(s.cancelled),
              QStringLiteral("Die Rechnung 12 ist storniert\n und wird daher nicht als XML-Datei erstellt."));
     QCOMPARE(numberRunText({3, 4, 5, 9, 11, 12}), QStringLiteral("3 bis 5, 9, 11 bis 12"));
-    QVERIFY(oldNotice({3, 4, 5, 9}).contains(QStringLiteral("Nummer: 3 bis 5, 9 ")));
+    QVERIFY(refusedNotice(s.refused, s.refusedRows)
+                .startsWith(QStringLiteral(" Die Rechnung 21 wird nicht als XML-Datei erstellt:\n Rechnung 21, "
+                                           "Position 00.0010 vom 02.11.2026: gespeichert mit 20.00 Fr.")));
 }
 
 // Two invoices of one case, the patient moved in between, the gender never recorded: the list
@@ -519,6 +533,50 @@ void TestXmlBatchOptions::dialogWritesTheFile()
     ini.setGroup(QStringLiteral("XML-Dateien"));
     QCOMPARE(ini.readEntry(QStringLiteral("Rolle")), QStringLiteral("TEST"));
     QCOMPARE(ini.readEntry(QStringLiteral("MediData_EAN_Intermediate")), QStringLiteral("7601001304307"));
+}
+
+// Invoices with positions stored without scale factors: the dialog writes the one whose numbers
+// give its amount (factor 1, valid under the schema) and names the other, instead of refusing the
+// whole selection as made by an old version.
+void TestXmlBatchOptions::dialogLeavesOutOnlyTheRefusedInvoice()
+{
+    XmlBatchFixture fx;
+    QString error;
+    for (int n : {7, 8})
+        QVERIFY2(fx.makeInvoice(n, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    fx.db()->exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET is_al = '', is_tl = '' WHERE r_nr = 7;"));
+    fx.db()->exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET is_al = '', is_tl = '', total = '20.00' "
+                                 "WHERE r_nr = 8 AND i = 1;"));
+    g_numbers = QStringLiteral("7-8");
+    g_kind.clear();
+    g_captions.clear();
+    RecordingUi ui;
+    QStringList notices;
+    const auto previous
+        = Messages::setSink([&notices](const Messages::Notice &n) { notices << n.caption + QStringLiteral(": ") + n.text; });
+    XmlBatchDialog::setDialogHook(fillAndAccept);
+    XmlBatchDialog::setBatchUi(&ui);
+    bool cancel = false;
+    const QString saved = QDir::currentPath();
+    QDir::setCurrent(programFolder());
+    XmlBatchDialog::run(nullptr, QStringLiteral("MediData"), &cancel);
+    QDir::setCurrent(saved);
+    XmlBatchDialog::setDialogHook(nullptr);
+    XmlBatchDialog::setBatchUi(nullptr);
+    Messages::setSink(previous);
+    const QString created = programFolder() + QStringLiteral("medidata/XMLinvoices/created/");
+    const QStringList files = QDir(created).entryList({QStringLiteral("*.xml")}, QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QVERIFY2(files.first().endsWith(QStringLiteral("_00000007.xml")), qPrintable(files.first()));
+    const QString file = created + files.first();
+    QCOMPARE(XmlBatchFixture::lint(file), QString());
+    QFile written(file);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(written.readAll());
+    QVERIFY2(text.contains(QStringLiteral("scale_factor.mt=\"1\"")), qPrintable(text.left(4000)));
+    const QString named = notices.join(QLatin1Char('|'));
+    QVERIFY2(named.contains(QStringLiteral("Rechnung 8, Position 00.0010 vom 02.11.2026")), qPrintable(named));
+    QVERIFY2(!named.contains(QStringLiteral("alten Version")), qPrintable(named));
 }
 
 VESK_TEST(TestXmlBatchOptions)

@@ -4,6 +4,7 @@
 #include "invoicecount.h"
 #include "medicamentmonths.h"
 #include "positionamount.h"
+#include "scalefactor.h"
 #include "xmlbatchui.h"
 #include "xmlfilenaming.h"
 
@@ -1469,12 +1470,8 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
         const QString vatRate = rate == 0.0 ? QStringLiteral("0") : vatRateText(rate);
 
         if (type == QLatin1String("Tarmed")) {
-            // An empty scale factor counts 1, as the service grid and the documents show it.
-            QString isAl = r.value(at.is_al), isTl = r.value(at.is_tl);
-            if (isAl.trimmed().isEmpty())
-                isAl = one;
-            if (isTl.trimmed().isEmpty())
-                isTl = one;
+            const QString isAl = Platform::scaleFactorText(r.value(at.is_al));
+            const QString isTl = Platform::scaleFactorText(r.value(at.is_tl));
             const QString mt = roundToCentsText(billed.al);
             const QString tt = roundToCentsText(billed.tl);
             QString side = r.value(at.koerper);

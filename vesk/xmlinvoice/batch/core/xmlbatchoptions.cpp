@@ -8,6 +8,7 @@
 #include "pinifile.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
+#include "scalefactor.h"
 
 #include <QMap>
 #include <QRegularExpression>
@@ -240,14 +241,19 @@ QString cancelledNotice(const QStringList &cancelled)
            + QStringLiteral(" sind storniert\n und werden daher nicht als XML-Dateien erstellt.");
 }
 
-QString oldNotice(const QList<int> &old)
+QString refusedNotice(const QList<int> &refused, const QList<QStringList> &refusedRows)
 {
-    const QString text = numberRunText(old);
-    if (old.size() == 1)
-        return QStringLiteral(" Eine Rechnung ist mit einer alten Version von Vesk erstellt worden: \n Nummer: ") + text
-               + QStringLiteral(" \n Diese müssen Sie im Leistungserfassungsfenster mit 'Rech. ändern' neu erstellen. ");
-    return QStringLiteral("\n Einige Rechnungen sind mit einer alten Version von Vesk erstellt worden: \n Nummer: ") + text
-           + QStringLiteral(" \n Diese müssen Sie im Leistungserfassungsfenster mit 'Rech. ändern' neu erstellen. \n\n");
+    QString text = refused.size() == 1
+                       ? QStringLiteral(" Die Rechnung %1 wird nicht als XML-Datei erstellt:").arg(refused.first())
+                       : QStringLiteral(" Die Rechnungen %1 werden nicht als XML-Dateien erstellt:")
+                             .arg(numberRunText(refused));
+    for (int i = 0; i < refused.size(); ++i) {
+        for (const QString &row : refusedRows.value(i))
+            text += QStringLiteral("\n Rechnung %1, ").arg(refused.at(i)) + row;
+    }
+    return text
+           + QStringLiteral("\n Bitte die Position im Leistungserfassungsfenster mit 'Rech. ändern' "
+                            "prüfen und neu erfassen. Die übrigen Rechnungen werden erstellt. ");
 }
 
 Selection select(PSQLiteDatabase *db, const QString &numbersText)
@@ -291,20 +297,32 @@ Selection select(PSQLiteDatabase *db, const QString &numbersText)
             kept << n;
     }
     std::sort(kept.begin(), kept.end());
-    s.numbers = kept;
+    // Positions that cannot be written with their scale factors: the rule decides on the stored
+    // texts, whether blank, blanks only or NULL.
+    QList<int> writable;
     for (int n : kept) {
-        // Rows whose two values are both NULL (tax-point values never written) do not mark an old
-        // invoice; blanks do.
-        db->exec(QStringLiteral("SELECT DISTINCT is_al,is_tl FROM r_rechpos_1_vesk WHERE r_nr = ? "
-                                "AND (is_al IS NOT NULL OR is_tl IS NOT NULL);"),
+        db->exec(QStringLiteral("SELECT liste,anzahl,preis,tpal,tptl,tpw,tpw_tl,is_al,is_tl,total,"
+                                "mwst,pos_nr,datum FROM r_rechpos_1_vesk WHERE r_nr = ? ORDER BY "
+                                "CAST(i AS INTEGER);"),
                  QVariantList{n});
-        for (const QStringList &row : db->rows()) {
-            if (row.value(0).trimmed().isEmpty() && row.value(1).trimmed().isEmpty()) {
-                s.old << n;
-                break;
-            }
+        QStringList reasons;
+        for (const QStringList &r : db->rows()) {
+            const Platform::PositionNumbers numbers{r.value(0), r.value(1), r.value(2), r.value(3),
+                                                    r.value(4), r.value(5), r.value(6), r.value(7),
+                                                    r.value(8), r.value(9), r.value(10)};
+            const QString reason = Platform::unwritableFactorRow(numbers, r.value(11), r.value(12));
+            if (!reason.isEmpty())
+                reasons << reason;
+        }
+        if (reasons.isEmpty()) {
+            writable << n;
+        } else {
+            s.refused << n;
+            s.refusedRows << reasons;
         }
     }
+    kept = writable;
+    s.numbers = kept;
     // Patient copies the standard needs complete, in chunks of bound numbers.
     QHash<QString, int> faultySeen;
     for (int from = 0; from < kept.size(); from += 400) {

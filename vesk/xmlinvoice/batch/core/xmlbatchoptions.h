@@ -1,7 +1,7 @@
 // The options of the XML 4.0 batch dialog without its widgets: the stored [XML-Dateien] values,
 // the tests of OK, the trust-centre EAN, the marker words for the sending road, and the choice
-// of the stored invoices the batch gets (numbers, ranges, cancelled and old invoices, faulty
-// patient copies).
+// of the stored invoices the batch gets (numbers, ranges, cancelled invoices, invoices with a
+// position that cannot be written, faulty patient copies).
 #pragma once
 
 #include <QDate>
@@ -67,7 +67,11 @@ struct Selection
     bool databaseOk = true;
     QList<int> numbers;            // ascending
     QStringList cancelled;         // in the order found
-    QList<int> old;                // made by an old program version, ascending
+    // Invoices left out because a position cannot be written with its scale factors
+    // (Platform::unwritableFactorRow): ascending, each with its positions' texts. Their numbers
+    // are not in `numbers`.
+    QList<int> refused;
+    QList<QStringList> refusedRows;
     QList<QStringList> faulty;     // patient copies with missing data (a gender neither "1" nor
                                    // "2" included): nr, f_nr, name, vorname, geb, geschlecht
                                    // code, plz, ort; one per distinct copy
@@ -81,7 +85,8 @@ Selection select(PSQLiteDatabase *db, const QString &numbersText);
 QString numberRunText(QList<int> numbers);
 // The notices of the selection.
 QString cancelledNotice(const QStringList &cancelled);
-QString oldNotice(const QList<int> &old);
+// The invoices left out for their positions, each named with its positions.
+QString refusedNotice(const QList<int> &refused, const QList<QStringList> &refusedRows);
 
 // The birthday as stored (yyyyMMdd) from what was typed in the correction list: yyyyMMdd or
 // d.M.yyyy; "" when it is no possible birthday (no date, before 1900 or after today).

@@ -485,14 +485,17 @@ void XmlBatchDialog::run(QWidget *mainWindow, const QString &destination, bool *
         notice.dy = -80;
         Messages::show(notice);
     }
-    if (!selection.old.isEmpty() && !trustCenter) {
-        db.close();
+    if (!selection.refused.isEmpty()) {
+        // Named and left out; the other invoices go on.
         Messages::Notice notice;
-        notice.text = XmlBatchOptions::oldNotice(selection.old);
-        notice.caption = QStringLiteral("Alte Rechnungen gefunden");
+        notice.text = XmlBatchOptions::refusedNotice(selection.refused, selection.refusedRows);
+        notice.caption = QStringLiteral("Positionen ohne Skalierungsfaktor");
         notice.ms = 30000;
         Messages::show(notice);
-        return;
+        if (selection.numbers.isEmpty()) {
+            db.close();
+            return;
+        }
     }
     if (!selection.numbers.isEmpty() && !selection.faulty.isEmpty()
         && !correctPatients(&db, selection.faulty, selection.faultyInvoices, cursor)) {
