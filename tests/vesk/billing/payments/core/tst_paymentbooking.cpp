@@ -292,6 +292,45 @@ void bookInTurn(PaymentsFixture &f, const QList<CamtStep> &steps)
     }
 }
 
+// The string literals of a source file, adjacent ones (only blanks between) joined into one
+// text: the SQL the code runs, as far as it is written out.
+QStringList sourceTexts(const QString &path)
+{
+    static const QRegularExpression literal(QStringLiteral("\"((?:[^\"\\\\\\n]|\\\\.)*)\""));
+    const QString text = QString::fromUtf8(TestSupport::readFile(path));
+    QStringList texts;
+    QString joined;
+    int lastEnd = -1;
+    for (auto m = literal.globalMatch(text); m.hasNext();) {
+        const QRegularExpressionMatch one = m.next();
+        const bool adjacent = lastEnd >= 0
+                              && text.mid(lastEnd, one.capturedStart() - lastEnd).trimmed().isEmpty();
+        if (!adjacent && !joined.isEmpty())
+            texts << joined;
+        if (!adjacent)
+            joined.clear();
+        joined += one.captured(1);
+        lastEnd = one.capturedEnd();
+    }
+    if (!joined.isEmpty())
+        texts << joined;
+    return texts;
+}
+
+// Every C++ source file below the folders of the repository.
+QStringList sourceFiles(const QStringList &folders)
+{
+    QStringList files;
+    for (const QString &folder : folders) {
+        QDirIterator it(TestSupport::sourceDir() + QLatin1Char('/') + folder,
+                        {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+    }
+    return files;
+}
+
 } // namespace
 
 class TestPaymentBooking : public QObject
@@ -1168,48 +1207,53 @@ private slots:
     // source file of the payments folders).
     void cancelledInvoicesAskTheOneCheck()
     {
-        const QDir root(TestSupport::sourceDir() + QStringLiteral("/vesk/billing/payments"));
-        QVERIFY(root.exists());
-        QDirIterator it(root.absolutePath(), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                        QDir::Files, QDirIterator::Subdirectories);
-        // A string literal: "..." with escapes; adjacent literals (only blanks between) form
-        // one text.
-        const QRegularExpression literal(QStringLiteral("\"((?:[^\"\\\\\\n]|\\\\.)*)\""));
         const QRegularExpression test(
             QStringLiteral("storno\\b(?:\\s*\\)|\\s*,\\s*'[^']*'\\s*\\))*\\s*"
                            "(=|!=|<>|\\bIN\\b|\\bLIKE\\b|\\bIS\\b)"),
             QRegularExpression::CaseInsensitiveOption);
+        const QStringList files = sourceFiles({QStringLiteral("vesk/billing/payments")});
+        QVERIFY(files.size() > 10);
         QStringList found;
-        int files = 0;
-        while (it.hasNext()) {
-            const QString path = it.next();
-            ++files;
-            const QString text = QString::fromUtf8(TestSupport::readFile(path));
-            QString joined;
-            int lastEnd = -1;
-            auto flush = [&] {
-                if (test.match(joined).hasMatch())
-                    found << QFileInfo(path).fileName() + QStringLiteral(": ") + joined;
-                joined.clear();
-            };
-            for (auto m = literal.globalMatch(text); m.hasNext();) {
-                const QRegularExpressionMatch one = m.next();
-                const bool adjacent
-                    = lastEnd >= 0
-                      && text.mid(lastEnd, one.capturedStart() - lastEnd).trimmed().isEmpty();
-                if (!adjacent)
-                    flush();
-                joined += one.captured(1);
-                lastEnd = one.capturedEnd();
+        for (const QString &path : files) {
+            for (const QString &text : sourceTexts(path)) {
+                if (test.match(text).hasMatch())
+                    found << QFileInfo(path).fileName() + QStringLiteral(": ") + text;
             }
-            flush();
         }
-        QVERIFY(files > 10);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
         // The scan finds such a test where one is written.
         QVERIFY(test.match(QStringLiteral(" AND COALESCE(a.storno,'') != '1'")).hasMatch());
         QVERIFY(test.match(QStringLiteral("WHERE storno = '1'")).hasMatch());
+        QVERIFY(test.match(QStringLiteral("COALESCE(TRIM(storno), '') IN ('1')")).hasMatch());
         QVERIFY(!test.match(QStringLiteral("SELECT a.storno,a.bezahlt_ok FROM r_vesk a")).hasMatch());
+    }
+
+    // The payment columns have one writer, the saving of the payments list, which notes every
+    // amount entered by hand for the reads of payment files: no other SQL of the programs sets
+    // them (a source scan over the string literals of every source file).
+    void paymentColumnsHaveOneWriter()
+    {
+        const QRegularExpression writes(
+            QStringLiteral("\\bUPDATE\\s+r_vesk\\b.*\\b(bezahlt_betrag|bezahlt_ok|bezahlt_datum)\\s*="),
+            QRegularExpression::CaseInsensitiveOption);
+        const QStringList files = sourceFiles({QStringLiteral("vesk"), QStringLiteral("vesk_transfer"),
+                                               QStringLiteral("vesk_validator"),
+                                               QStringLiteral("vesk_card"),
+                                               QStringLiteral("vesk_print"),
+                                               QStringLiteral("platform")});
+        QVERIFY(files.size() > 100);
+        QStringList found;
+        for (const QString &path : files) {
+            if (path.endsWith(QLatin1String("/billing/payments/core/paymentstore.cpp")))
+                continue;
+            for (const QString &text : sourceTexts(path)) {
+                if (writes.match(text).hasMatch())
+                    found << QFileInfo(path).fileName() + QStringLiteral(": ") + text;
+            }
+        }
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+        QVERIFY(writes.match(QStringLiteral("UPDATE r_vesk SET bezahlt_betrag = ? WHERE nr = ?"))
+                    .hasMatch());
     }
 
     // A camt credit with a negative amount takes nothing back: the file is refused, naming it.
@@ -1579,6 +1623,7 @@ private slots:
         QTest::newRow("second equal payment, then the month's download") << "second";
         QTest::newRow("copy of a notification, then the original") << "copy";
         QTest::newRow("typed before any file") << "typed first";
+        QTest::newRow("reversal listed, typed by hand, then its credit") << "reversal";
     }
     void handBookingsCountAsTaken()
     {
@@ -1628,11 +1673,27 @@ private slots:
             const BookingResult original = read(paymentNotification("M0", "N1", QString(), {credit}));
             QCOMPARE(original.applied.size(), 0);
             QCOMPARE(original.handBooked.size(), 1);
-        } else {
+        } else if (kind == QLatin1String("typed first")) {
             QVERIFY2(typeByHand(10880), qPrintable(error));
             const BookingResult day = read(paymentNotification("M1", "N1", QString(), {credit}));
             QCOMPARE(day.applied.size(), 0);
             QCOMPARE(day.handBooked.size(), 1);
+        } else {
+            // A reversal of 20.00 read before its credit waits; the user books the invoice by
+            // hand (108.80 in all); the credit's file then books neither: the credit is listed
+            // beside the hand entry, the reversal keeps waiting.
+            const BookingResult back = read(
+                (paymentLineOf("005", "010062182", ref2, 2000, "261204", "000000102")
+                 + QLatin1Char('\n') + paymentTotal(2000, 1, QStringLiteral("995")))
+                    .toLatin1());
+            QCOMPARE(back.notUnderstood.size(), 1);
+            QVERIFY2(typeByHand(10880), qPrintable(error));
+            const BookingResult later = read(
+                (paymentLineOf("002", "010062182", ref2, 2000, "261202", "000000101")
+                 + QLatin1Char('\n') + paymentTotal(2000, 1))
+                    .toLatin1());
+            QCOMPARE(later.applied.size(), 0);
+            QCOMPARE(later.handBooked.size(), 1);
         }
         QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 2;")),
                  kind == QLatin1String("copy") ? QStringLiteral("54.40") : QStringLiteral("108.80"));
