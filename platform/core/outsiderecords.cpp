@@ -168,39 +168,46 @@ OutsideRecords::Match OutsideRecords::match(const Key &key) const
 {
     if (!key.number.isEmpty() && m_numbers.contains(key.number))
         return Same;
-    // A field one of them leaves blank tells nothing apart (only where the key has optional
-    // fields): equal in the others, given alike where both give it.
-    auto agree = [&key](const Taken &t) {
-        if (key.core.isEmpty())
-            return false;
-        const QVector<QStringView> a = optionalFields(key.content, key.core.size());
-        const QVector<QStringView> b = optionalFields(t.content, key.core.size());
-        if (a == b || a.size() != b.size())
-            return false;
-        for (int i = 0; i < a.size(); ++i) {
-            if (a.at(i) != b.at(i) && !a.at(i).isEmpty() && !b.at(i).isEmpty())
-                return false;
-        }
-        return true;
-    };
-    const QString &bucket = bucketOf(key);
+    const auto bucket = m_taken.constFind(bucketOf(key));
+    if (bucket == m_taken.constEnd())
+        return New;
     bool alike = false;
-    for (auto it = m_taken.constFind(bucket); it != m_taken.constEnd() && it.key() == bucket;
-         ++it) {
-        const Taken &t = it.value();
-        // Both numbered by the sender, and differently, where the numbers are the records' own:
-        // two records.
-        if (key.numberTellsApart && t.tellsApart)
-            continue;
-        if (t.occurrence == key.occurrence && t.content == key.content) {
+    // Equal in content and occurrence: Same where it came in the same entry, else Alike. Both
+    // numbered by the sender, and differently, where the numbers are the records' own: two
+    // records.
+    const auto own = bucket->constFind(key.content);
+    if (own != bucket->constEnd()) {
+        for (auto it = own->byOccurrence.constFind(key.occurrence);
+             it != own->byOccurrence.constEnd() && it.key() == key.occurrence; ++it) {
+            const Taken &t = it.value();
+            if (key.numberTellsApart && t.tellsApart)
+                continue;
             if (!key.entry.isEmpty() && key.entry == t.entry)
                 return Same;
             alike = true;
-        } else if (agree(t)) {
-            alike = true;
         }
     }
-    return alike ? Alike : New;
+    if (alike || key.core.isEmpty())
+        return alike ? Alike : New;
+    // A field one of them leaves blank tells nothing apart (only where the key has optional
+    // fields): equal in the others, given alike where both give it.
+    const QVector<QStringView> a = optionalFields(key.content, key.core.size());
+    for (auto g = bucket->constBegin(); g != bucket->constEnd(); ++g) {
+        if (g.key() == key.content)
+            continue;
+        const int candidates = key.numberTellsApart ? g->notTellingApart : g->count;
+        if (candidates <= 0)
+            continue;
+        const QVector<QStringView> b = optionalFields(g.key(), key.core.size());
+        if (a.size() != b.size())
+            continue;
+        bool agree = true;
+        for (int i = 0; i < a.size() && agree; ++i)
+            agree = a.at(i) == b.at(i) || a.at(i).isEmpty() || b.at(i).isEmpty();
+        if (agree)
+            return Alike;
+    }
+    return New;
 }
 
 OutsideRecords::Taken OutsideRecords::takenOf(const Key &key)
@@ -210,16 +217,36 @@ OutsideRecords::Taken OutsideRecords::takenOf(const Key &key)
 
 void OutsideRecords::add(const Key &key)
 {
-    m_taken.insert(bucketOf(key), takenOf(key));
+    Group &g = m_taken[bucketOf(key)][key.content];
+    g.byOccurrence.insert(key.occurrence, takenOf(key));
+    ++g.count;
+    if (!key.numberTellsApart)
+        ++g.notTellingApart;
+    ++m_size;
     if (!key.number.isEmpty())
         ++m_numbers[key.number];
 }
 
 void OutsideRecords::remove(const Key &key)
 {
-    auto it = m_taken.find(bucketOf(key), takenOf(key));
-    if (it != m_taken.end())
-        m_taken.erase(it);
+    auto bucket = m_taken.find(bucketOf(key));
+    if (bucket != m_taken.end()) {
+        auto group = bucket->find(key.content);
+        if (group != bucket->end()) {
+            auto it = group->byOccurrence.find(key.occurrence, takenOf(key));
+            if (it != group->byOccurrence.end()) {
+                group->byOccurrence.erase(it);
+                --group->count;
+                if (!key.numberTellsApart)
+                    --group->notTellingApart;
+                --m_size;
+                if (group->count <= 0)
+                    bucket->erase(group);
+                if (bucket->isEmpty())
+                    m_taken.erase(bucket);
+            }
+        }
+    }
     if (!key.number.isEmpty()) {
         auto n = m_numbers.find(key.number);
         if (n != m_numbers.end() && --n.value() <= 0)
@@ -230,6 +257,7 @@ void OutsideRecords::remove(const Key &key)
 void OutsideRecords::clear()
 {
     m_taken.clear();
+    m_size = 0;
     m_numbers.clear();
 }
 

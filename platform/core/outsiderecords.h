@@ -81,7 +81,7 @@ public:
     // Forgets one add() of the key (a booking that was not saved).
     void remove(const Key &key);
     void clear();
-    bool isEmpty() const { return m_taken.isEmpty(); }
+    bool isEmpty() const { return m_size == 0; }
 
 private:
     struct Taken
@@ -101,8 +101,18 @@ private:
     // Where a key is kept: its core where it has one (records alike but for an optional field
     // meet there), otherwise its content.
     static const QString &bucketOf(const Key &key);
-    // One node per record taken (an import adds thousands).
-    QMultiHash<QString, Taken> m_taken;
+    // The records taken of one content, by their occurrence: a record is compared with those of
+    // its own content and occurrence, and with each other content of its bucket once (not with
+    // every record taken: thousands of equal records cost no more than one).
+    struct Group
+    {
+        QMultiHash<int, Taken> byOccurrence;
+        int count = 0;
+        int notTellingApart = 0; // taken whose number does not tell them apart
+    };
+    // bucket -> content -> its group
+    QHash<QString, QHash<QString, Group>> m_taken;
+    int m_size = 0;
     QHash<QString, int> m_numbers;          // number -> times taken
 };
 

@@ -165,6 +165,41 @@ private slots:
         QCOMPARE(OutsideRecords::sameHolder(stored.at(0), given.at(0), stored.at(1), given.at(1)),
                  same);
     }
+
+    // Thousands of records alike in everything but an optional field and their occurrence (one
+    // reference, seven amounts, 30,000 payments): each is compared with its own content's
+    // records of its occurrence and with each other content once, and taken back one by one the
+    // set is empty again.
+    void manyEqualRecords()
+    {
+        QVector<QStringList> contents;
+        for (int i = 0; i < 30000; ++i)
+            contents << QStringList{QStringLiteral("ref"), QString::number(1000 + i % 7),
+                                    QStringLiteral("20261216"),
+                                    i % 2 ? QStringLiteral("20261215") : QString()};
+        const QVector<OutsideRecords::Key> keys
+            = OutsideRecords::keysOfFile(contents, QStringList(), {}, {}, 3);
+        OutsideRecords taken;
+        int alike = 0;
+        for (const OutsideRecords::Key &k : keys) {
+            if (taken.match(k) != OutsideRecords::New)
+                ++alike;
+            taken.add(k);
+        }
+        // A record whose optional day is blank is alike to the taken ones that give it, and the
+        // other way round: only the first of each amount is new.
+        QCOMPARE(alike, 30000 - 7);
+        for (const OutsideRecords::Key &k : keys)
+            QCOMPARE(taken.match(k), OutsideRecords::Alike);
+        OutsideRecords::Key later = keys.last();
+        later.occurrence = 100000;
+        later.content = OutsideRecords::contentOf(contents.last(), 3).content;
+        QCOMPARE(taken.match(later), OutsideRecords::Alike); // alike to the other content
+        for (const OutsideRecords::Key &k : keys)
+            taken.remove(k);
+        QVERIFY(taken.isEmpty());
+        QCOMPARE(taken.match(keys.first()), OutsideRecords::New);
+    }
 };
 
 VESK_TEST(TestOutsideRecords)

@@ -1,6 +1,8 @@
 // Composing an individual payment slip.
 #include "individualslip.h"
 
+#include "reminderstate.h"
+
 #include "esrfile.h"
 #include "esrreference.h"
 #include "numbers.h"
@@ -141,6 +143,20 @@ SlipSamplePage::PageData pageData(const Fields &fields, QString *error)
     }
     d.layoutCode = fields.layoutCode;
     return d;
+}
+
+QString openAmount(const QString &amount, const QString &paid)
+{
+    bool amountRead = false, paidRead = false;
+    const qint64 asked = Platform::storedRappen(amount, &amountRead);
+    Platform::storedRappen(paid, &paidRead);
+    if (!amountRead || !paidRead)
+        return amount;
+    const Platform::ReminderAmounts due = Platform::reminderAmounts(
+        0, asked, Platform::reminderStateOf(QString(), QString(), paid, QString()));
+    const qint64 open = qMax<qint64>(0, due.due);
+    return QString::number(open / 100) + QLatin1Char('.')
+           + QString::number(open % 100).rightJustified(2, QLatin1Char('0'));
 }
 
 } // namespace IndividualSlip

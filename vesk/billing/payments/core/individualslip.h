@@ -21,6 +21,10 @@ QString fullReference(const QString &typed);
 // The amount typed as two decimals ("150" gives "150.00"); "" when it is no amount of at least
 // 0.00 and at most 99999999.99.
 QString amountText(const QString &typed);
+// The amount a fresh slip asks: "Betrag" (what the invoice's slip asked) less "Einbezahlt",
+// rounded to 5 Rappen as every reminder of the invoice asks it, as two decimals; "0.00" when
+// nothing is open; the amount as given where either is no amount.
+QString openAmount(const QString &amount, const QString &paid);
 // The payee's name line: title and first name when the whole has fewer than 30 characters,
 // else the initial of the first name.
 QString recipientName(const QString &title, const QString &firstName, const QString &name);

@@ -1,6 +1,8 @@
 // Selecting the invoices of a series.
 #include "invoiceseries.h"
 
+#include "invoicecount.h"
+
 #include "psqlitedatabase.h"
 
 #include <QDateTime>
@@ -29,8 +31,9 @@ QList<qint64> periodNumbers(PSQLiteDatabase *db, const QDate &from, const QDate 
     return invoiceSeriesNumbers(
         db,
         QStringLiteral("SELECT DISTINCT CAST(nr AS INTEGER) AS n FROM r_vesk WHERE "
-                       "CAST(ref AS INTEGER) >= ? AND CAST(ref AS INTEGER) <= ? AND "
-                       "COALESCE(storno, '') != '1' ORDER BY n;"),
+                       "CAST(ref AS INTEGER) >= ? AND CAST(ref AS INTEGER) <= ? AND ")
+            + Platform::invoiceCountsSql(QStringLiteral("r_vesk"))
+            + QStringLiteral(" ORDER BY n;"),
         {lower, upper});
 }
 
@@ -39,8 +42,9 @@ QList<qint64> notSentNumbers(PSQLiteDatabase *db)
     return invoiceSeriesNumbers(
         db,
         QStringLiteral("SELECT DISTINCT CAST(nr AS INTEGER) AS n FROM r_vesk WHERE (protect IS "
-                       "NULL OR protect IN ('', '0', '2')) AND COALESCE(storno, '') != '1' ORDER "
-                       "BY n;"),
+                       "NULL OR protect IN ('', '0', '2')) AND ")
+            + Platform::invoiceCountsSql(QStringLiteral("r_vesk"))
+            + QStringLiteral(" ORDER BY n;"),
         {});
 }
 

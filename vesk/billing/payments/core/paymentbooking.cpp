@@ -3,6 +3,8 @@
 
 #include "esrreference.h"
 
+#include <QDateTime>
+
 #include <algorithm>
 
 QString PaymentRecord::twinKey() const
@@ -247,6 +249,9 @@ void PaymentLedger::addFile(const QByteArray &digest, const QString &name)
 
 void PaymentLedger::clearPending()
 {
+    for (PaymentNote &n : m_notes)
+        n.stored = true;
+    m_noteChanges.clear();
     m_pending.clear();
     m_pendingFiles.clear();
     m_pendingApplied.clear();
@@ -281,7 +286,146 @@ void PaymentLedger::dropPending()
             m_appliedDays.erase(it);
     }
     takeBack(m_twinned, m_pendingTwinned);
+    for (int i = m_noteChanges.size() - 1; i >= 0; --i) {
+        PaymentNote &n = m_notes[m_noteChanges.at(i).index];
+        n.kind = m_noteChanges.at(i).kind;
+        n.beside = m_noteChanges.at(i).beside;
+    }
+    m_noteChanges.clear();
+    while (!m_notes.isEmpty() && !m_notes.last().stored)
+        m_notes.removeLast();
+    reindexNotes();
     clearPending();
+}
+
+bool PaymentNote::sameRecord(const PaymentRecord &a, const PaymentRecord &b)
+{
+    if (a.twinKey() != b.twinKey() || a.participant != b.participant)
+        return false;
+    const QString na = a.bankIdentified ? a.paymentNumber() : QString();
+    const QString nb = b.bankIdentified ? b.paymentNumber() : QString();
+    return a.format != b.format || na.isEmpty() || nb.isEmpty() || na == nb;
+}
+
+void PaymentLedger::indexNote(int index)
+{
+    const PaymentNote &n = m_notes.at(index);
+    if (n.kind != PaymentNote::Hand)
+        m_notesByRecord.insert(n.record.twinKey(), index);
+    if (!n.record.invoiceReference.isEmpty())
+        m_notesByInvoice.insert(n.record.invoiceReference, index);
+    if (n.beside > 0)
+        ++m_named[n.beside];
+}
+
+void PaymentLedger::reindexNotes()
+{
+    m_notesByRecord.clear();
+    m_notesByInvoice.clear();
+    m_named.clear();
+    for (int i = 0; i < m_notes.size(); ++i)
+        indexNote(i);
+}
+
+// The indices of a multi-hash in the order they were added.
+static QList<int> paymentNotesInOrder(const QMultiHash<QString, int> &hash, const QString &key)
+{
+    QList<int> found = hash.values(key);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+int PaymentLedger::noteOf(const PaymentRecord &record, const QSet<int> &taken) const
+{
+    for (const int i : paymentNotesInOrder(m_notesByRecord, record.twinKey())) {
+        const PaymentNote &n = m_notes.at(i);
+        if (n.kind == PaymentNote::Hand || n.kind == PaymentNote::Done || taken.contains(i))
+            continue;
+        if (PaymentNote::sameRecord(n.record, record))
+            return i;
+    }
+    return -1;
+}
+
+QList<int> PaymentLedger::handEntriesAfter(const QString &invoiceReference, qint64 after) const
+{
+    QList<int> found;
+    for (const int i : paymentNotesInOrder(m_notesByInvoice, invoiceReference)) {
+        const PaymentNote &n = m_notes.at(i);
+        if (n.kind == PaymentNote::Hand && n.id > after)
+            found << i;
+    }
+    return found;
+}
+
+QList<int> PaymentLedger::openHandEntries(const QString &invoiceReference) const
+{
+    QList<int> found;
+    for (const int i : handEntriesAfter(invoiceReference, 0)) {
+        if (m_named.value(m_notes.at(i).id) <= 0)
+            found << i;
+    }
+    return found;
+}
+
+QList<int> PaymentLedger::waitingReversals(const QString &invoiceReference) const
+{
+    QList<int> found;
+    for (const int i : paymentNotesInOrder(m_notesByInvoice, invoiceReference)) {
+        if (m_notes.at(i).kind == PaymentNote::Waiting)
+            found << i;
+    }
+    return found;
+}
+
+int PaymentLedger::addNote(PaymentNote::Kind kind, const PaymentRecord &record, qint64 beside)
+{
+    PaymentNote n;
+    n.id = m_nextNote++;
+    n.kind = kind;
+    n.record = record;
+    n.beside = beside;
+    m_notes << n;
+    indexNote(m_notes.size() - 1);
+    return m_notes.size() - 1;
+}
+
+void PaymentLedger::setNoteKind(int index, PaymentNote::Kind kind, qint64 beside)
+{
+    PaymentNote &n = m_notes[index];
+    if (n.kind == kind && n.beside == beside)
+        return;
+    if (n.stored) {
+        bool noted = false;
+        for (const NoteChange &c : qAsConst(m_noteChanges))
+            noted = noted || c.index == index;
+        if (!noted)
+            m_noteChanges.append({index, n.kind, n.beside});
+    }
+    if (n.beside > 0 && --m_named[n.beside] <= 0)
+        m_named.remove(n.beside);
+    n.kind = kind;
+    n.beside = beside;
+    if (beside > 0)
+        ++m_named[beside];
+}
+
+QList<int> PaymentLedger::pendingNotes() const
+{
+    QList<int> found;
+    for (int i = 0; i < m_notes.size(); ++i) {
+        if (!m_notes.at(i).stored)
+            found << i;
+    }
+    return found;
+}
+
+QList<int> PaymentLedger::changedNotes() const
+{
+    QList<int> found;
+    for (const NoteChange &c : m_noteChanges)
+        found << c.index;
+    return found;
 }
 
 QString BookingResult::report(const QString &fileName) const
@@ -307,6 +451,10 @@ QString BookingResult::report(const QString &fileName) const
                            "nicht als verbucht bekannt sind (nicht verbucht, bitte prüfen und "
                            "allenfalls die ursprüngliche Datei einlesen):"),
             copies);
+    section(QStringLiteral("ACHTUNG, bereits von Hand verbucht? Auf der Rechnung wurde von Hand ein "
+                           "Betrag eingetragen, seit die Zahlung angezeigt wurde (nicht verbucht, "
+                           "bitte prüfen und allenfalls von Hand verbuchen):"),
+            handBooked);
     section(QStringLiteral("Keine Rechnung gefunden:"), unmatched);
     section(QStringLiteral("Über die Rechnungsnummer in der Referenz zugeordnet (bitte prüfen):"),
             byInvoiceNumber);
@@ -338,12 +486,29 @@ QString describeRecord(const EsrRecord &r)
 
 QString invoiceNumberOf(const QString &reference)
 {
+    return invoiceNumbersOf(reference).value(0);
+}
+
+QStringList invoiceNumbersOf(const QString &reference)
+{
+    QStringList numbers;
+    auto add = [&numbers](const QString &digits) {
+        bool ok = false;
+        const qint64 n = digits.toLongLong(&ok);
+        for (const QChar c : digits)
+            ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        if (ok && n > 0 && !numbers.contains(QString::number(n)))
+            numbers << QString::number(n);
+    };
     if (reference.size() < 25)
-        return QString();
-    const QString digits = reference.mid(18, 7);
-    bool ok = false;
-    const qint64 n = digits.toLongLong(&ok);
-    return ok && n > 0 ? QString::number(n) : QString();
+        return numbers;
+    // Seven digits and the "0" the writer puts after them.
+    if (reference.size() < 26 || reference.at(25) == QLatin1Char('0'))
+        add(reference.mid(18, 7));
+    // A number of eight digits takes the place of that "0".
+    if (reference.size() >= 26 && reference.at(18) != QLatin1Char('0'))
+        add(reference.mid(18, 8));
+    return numbers;
 }
 
 QString participantDigits(const QString &participant)
@@ -446,11 +611,30 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
     }
     QHash<QString, int> occurrences;
     QStringList bookedBefore;
+    // The notes of records shown before that a record of this file is (each one record).
+    QSet<int> takenNotes;
     // The new records of each invoice row, netted before any is applied.
     struct Pending
     {
         PaymentRecord record;
-        const EsrRecord *source = nullptr;
+        const EsrRecord *source = nullptr; // none: a reversal of an earlier file, waiting
+        int note = -1;                     // the ledger's note of it, -1 none
+        QString text;                      // as the report names it
+    };
+    // The hand entries a record is listed beside, for the report.
+    auto handText = [&ledger](const QList<int> &hands, qint64 typed) -> QString {
+        QStringList parts;
+        for (const int i : hands) {
+            const PaymentNote &n = ledger.notes().at(i);
+            parts << QStringLiteral("CHF %1 am %2")
+                         .arg(EsrAmounts::text(n.record.rappen),
+                              n.record.date.mid(6, 2) + QLatin1Char('.') + n.record.date.mid(4, 2)
+                                  + QLatin1Char('.') + n.record.date.left(4));
+        }
+        if (typed != 0)
+            parts << QStringLiteral("CHF %1, noch nicht gespeichert").arg(EsrAmounts::text(typed));
+        return QStringLiteral(" (von Hand eingetragen: ") + parts.join(QStringLiteral("; "))
+               + QLatin1Char(')');
     };
     QList<int> rowOrder;
     QHash<int, QList<Pending>> perRow;
@@ -479,6 +663,15 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
             bookedBefore << describeRecord(r) + QStringLiteral(" (beim früheren Einlesen)");
             continue;
         }
+        // Shown before and not booked: the note of it decides against the hand entries since.
+        const int noted = ledger.noteOf(rec, takenNotes);
+        if (noted >= 0)
+            takenNotes.insert(noted);
+        // Every record shown to the user and not booked is noted, once.
+        auto listed = [&] {
+            if (noted < 0)
+                ledger.addNote(PaymentNote::Listed, rec);
+        };
         // The participant the payment is for: that of the invoice's coding line, where the list
         // has it (an invoice sent before a change of bank keeps its former number), else ours.
         auto participantOf = [&](int row) {
@@ -502,7 +695,25 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
         if (row < 0) {
             if (otherParticipant(own))
                 continue;
-            const QString number = invoiceNumberOf(r.reference);
+            // The invoice number the reference carries: seven digits and the writer's "0", or
+            // eight; a reference both readings of which name an invoice of the list is
+            // ambiguous and books on neither.
+            const QStringList numbers = invoiceNumbersOf(r.reference);
+            bool ambiguous = false;
+            auto byNumbers = [&](const QHash<QString, int> &hash, const QString &prefix) {
+                int found = -1;
+                for (const QString &n : numbers) {
+                    const int at = hash.value(prefix + n, -1);
+                    if (at < 0 || at == found)
+                        continue;
+                    if (found >= 0) {
+                        ambiguous = true;
+                        return -1;
+                    }
+                    found = at;
+                }
+                return found;
+            };
             // The customer digits and the invoice number say which of our invoices it is only
             // for a payment to our own participant number: those of the invoice's reference, or
             // today's of a slip made afresh for it after a change of bank ("mit neuer
@@ -510,14 +721,22 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
             // present account: ours, whichever participant the invoice was first sent with.
             bool ownReference = false;
             if (!own.isEmpty() && r.participant == own) {
-                row = byPrefixNumber.value(r.reference.left(8) + QLatin1Char('|') + number, -1);
-                if (row < 0 && !ownCustomer.trimmed().isEmpty()
+                row = byNumbers(byPrefixNumber, r.reference.left(8) + QLatin1Char('|'));
+                if (row < 0 && !ambiguous && !ownCustomer.trimmed().isEmpty()
                     && r.reference.left(8) == Esr::customerDigits(ownCustomer))
-                    row = byNumber.value(number, -1);
+                    row = byNumbers(byNumber, QString());
                 ownReference = row >= 0;
             }
-            if (row < 0 && file.searchBillNumber)
-                row = byNumber.value(number, -1);
+            if (row < 0 && !ambiguous && file.searchBillNumber)
+                row = byNumbers(byNumber, QString());
+            if (ambiguous) {
+                listed();
+                result.unmatched << describeRecord(r)
+                                        + QStringLiteral(" (die Rechnungsnummer in der Referenz "
+                                                         "ist nicht eindeutig: Nr. %1)")
+                                              .arg(numbers.join(QStringLiteral(" oder Nr. ")));
+                continue;
+            }
             // Found by the number alone: the invoice's own participant must be the payment's;
             // where neither the invoice nor the settings say which that is, it is not ours.
             if (row >= 0 && !r.participant.isEmpty() && participantOf(row).isEmpty()) {
@@ -532,11 +751,19 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
                 continue;
             // A reference of ours made before the number was freed (its invoice undone or
             // deleted, the number given to the invoice now holding it) was for the freed invoice.
+            // The moment a reference carries is its invoice's date, which may lie ahead of when
+            // it was issued (a minimal invoice date, a later end of treatment); a slip made
+            // afresh for the invoice now holding the number carries the moment it was made,
+            // after the number was freed and not after now. Any other moment was the freed
+            // invoice's.
             if (row >= 0 && rows.at(row).numberFreedAt > 0
                 && (ownReference || r.reference.left(8) == rows.at(row).reference.left(8))) {
                 bool timed = false;
                 const qint64 made = r.reference.mid(8, 10).toLongLong(&timed);
-                if (r.reference.size() == 27 && timed && made < rows.at(row).numberFreedAt) {
+                const qint64 now = QDateTime::currentSecsSinceEpoch();
+                if (r.reference.size() == 27 && timed
+                    && (made < rows.at(row).numberFreedAt || made > now)) {
+                    listed();
                     result.unmatched << describeRecord(r)
                                             + QStringLiteral(" (die Referenz gehört zu einer "
                                                              "zurückgenommenen Rechnung Nr. %1)")
@@ -549,6 +776,7 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
                     << describeRecord(r) + QStringLiteral(" → Rechnung Nr. ") + rows.at(row).number;
         }
         if (row < 0) {
+            listed();
             result.unmatched << describeRecord(r);
             continue;
         }
@@ -568,21 +796,25 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
             continue;
         }
         if (match == Platform::OutsideRecords::Alike) {
+            listed();
             result.possiblySecond << possiblySecond;
             continue;
         }
         if (ledger.knowsShortIdentity(shortIdentity)
             || (!earlierIdentity.isEmpty() && ledger.knowsShortIdentity(earlierIdentity))) {
             // Recorded without its notification: only the bank's number says it is the same.
-            if (rec.bankIdentified)
+            if (rec.bankIdentified) {
                 result.alreadyBooked << describeRecord(r);
-            else
+            } else {
+                listed();
                 result.possiblySecond << possiblySecond;
+            }
             continue;
         }
         // A copy of a notification sent before books nothing; its payments not found among
         // those booked are named, since the original may never have been read.
         if (r.copy) {
+            listed();
             result.copies << possiblySecond;
             continue;
         }
@@ -592,15 +824,49 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
         if (ledger.hasOpenTwin(rec)) {
             const bool sameDays = ledger.twinDaysAgree(rec);
             ledger.takeTwin(rec);
-            if (sameDays)
+            if (sameDays) {
                 result.alreadyBooked << describeRecord(r);
-            else
+            } else {
+                listed();
                 result.possiblySecond << possiblySecond;
+            }
+            continue;
+        }
+        // A paid amount stored in a form this program never writes: booking would replace it.
+        if (!rows.at(row).unreadablePaid.isEmpty()) {
+            listed();
+            result.notUnderstood
+                << possiblySecond
+                       + QStringLiteral(": der gespeicherte bezahlte Betrag \"%1\" ist keine "
+                                        "Zahl; nicht verbucht. Bitte den Betrag in der Liste "
+                                        "berichtigen und die Datei nochmals einlesen.")
+                             .arg(rows.at(row).unreadablePaid);
+            continue;
+        }
+        // An amount entered by hand on the invoice may be this payment: since the record was
+        // listed, or, for one not seen before, an entry no record was listed beside yet. Listed
+        // beside it for the user to decide; a record so listed is never booked by a read.
+        if (noted >= 0 && ledger.notes().at(noted).kind == PaymentNote::HandAsked) {
+            result.handBooked << possiblySecond
+                                     + handText(ledger.handEntriesAfter(rec.invoiceReference, 0),
+                                                rows.at(row).typedByHand);
+            continue;
+        }
+        const QList<int> hands
+            = noted >= 0 ? ledger.handEntriesAfter(rec.invoiceReference, ledger.notes().at(noted).id)
+                         : ledger.openHandEntries(rec.invoiceReference);
+        if (!hands.isEmpty() || rows.at(row).typedByHand != 0) {
+            result.handBooked << possiblySecond + handText(hands, rows.at(row).typedByHand);
+            const qint64 beside = hands.isEmpty() ? 0 : ledger.notes().at(hands.last()).id;
+            if (noted >= 0)
+                ledger.setNoteKind(noted, PaymentNote::HandAsked, beside);
+            else
+                ledger.addNote(PaymentNote::HandAsked, rec, beside);
             continue;
         }
         if (!perRow.contains(row))
             rowOrder << row;
-        perRow[row].append({rec, &r});
+        perRow[row].append({rec, &r, noted, describeRecord(r)});
     }
     QHash<int, int> touchedIndex;
     for (const int row : qAsConst(rowOrder)) {
@@ -618,11 +884,20 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
                     credits << p;
                     continue;
                 }
-                result.notUnderstood
-                    << describeRecord(*p.source)
-                           + QStringLiteral(" → Rechnung Nr. %1: Storno einer nicht "
-                                            "verbuchten Zahlung (einbezahlt CHF %2).")
-                                 .arg(target.number, EsrAmounts::text(target.paid));
+                // Kept as waiting for its credit; one taken from the ledger was named when its
+                // own file was read.
+                if (p.note < 0)
+                    ledger.addNote(PaymentNote::Waiting, p.record);
+                else
+                    ledger.setNoteKind(p.note, PaymentNote::Waiting);
+                if (p.source)
+                    result.notUnderstood
+                        << p.text
+                               + QStringLiteral(" → Rechnung Nr. %1: Storno einer nicht "
+                                                "verbuchten Zahlung (einbezahlt CHF %2; wird "
+                                                "verbucht, sobald die Gutschrift eingelesen "
+                                                "wird).")
+                                     .arg(target.number, EsrAmounts::text(target.paid));
             }
             if (credits.isEmpty())
                 continue;
@@ -631,11 +906,48 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
             for (const Pending &p : qAsConst(records))
                 net += p.record.rappen;
         }
+        // A reversal read before its credit waits in the ledger: it comes with a credit of its
+        // day or before, as far as the invoice then holds it, so that the order of the files
+        // does not matter. A hand entry since it was listed may be it: then it is listed beside
+        // that entry instead.
+        QString earliestCredit;
+        for (const Pending &p : qAsConst(records)) {
+            if (p.record.rappen > 0 && (earliestCredit.isEmpty() || p.record.date < earliestCredit))
+                earliestCredit = p.record.date;
+        }
+        if (!earliestCredit.isEmpty()) {
+            for (const int w : ledger.waitingReversals(target.reference)) {
+                if (takenNotes.contains(w))
+                    continue;
+                const PaymentNote note = ledger.notes().at(w);
+                if (note.record.date < earliestCredit || target.paid + net + note.record.rappen < 0)
+                    continue;
+                takenNotes.insert(w);
+                const QString text = QStringLiteral("Ref. %1, CHF %2, %3")
+                                         .arg(note.record.reference,
+                                              EsrAmounts::text(note.record.rappen),
+                                              note.record.date.mid(6, 2) + QLatin1Char('.')
+                                                  + note.record.date.mid(4, 2) + QLatin1Char('.')
+                                                  + note.record.date.left(4));
+                const QList<int> since = ledger.handEntriesAfter(target.reference, note.id);
+                if (!since.isEmpty() || target.typedByHand != 0) {
+                    result.handBooked << text + QStringLiteral(" → Rechnung Nr. ") + target.number
+                                             + handText(since, target.typedByHand);
+                    ledger.setNoteKind(w, PaymentNote::HandAsked,
+                                       since.isEmpty() ? 0 : ledger.notes().at(since.last()).id);
+                    continue;
+                }
+                PaymentRecord waiting = note.record;
+                waiting.invoice = target.number;
+                records.append({waiting, nullptr, w, text});
+                net += waiting.rappen;
+            }
+        }
         const QString dateBefore = target.paidDate;
         target.paid += net;
         if (target.cancelled)
-            result.onCancelled << describeRecord(*records.first().source)
-                                      + QStringLiteral(" → Rechnung Nr. ") + target.number;
+            result.onCancelled << records.first().text + QStringLiteral(" → Rechnung Nr. ")
+                                      + target.number;
         bool reversal = false;
         for (Pending &p : records) {
             reversal = reversal || p.record.rappen < 0;
@@ -644,8 +956,10 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
             if (p.record.rappen > 0 && (target.paidDate.isEmpty() || p.record.date > target.paidDate))
                 target.paidDate = p.record.date;
             ledger.add(p.record);
+            if (p.note >= 0)
+                ledger.setNoteKind(p.note, PaymentNote::Done);
             result.applied << p.record;
-            const bool correction = p.source->kind == EsrRecord::Correction;
+            const bool correction = p.source && p.source->kind == EsrRecord::Correction;
             auto t = touchedIndex.constFind(row);
             if (t == touchedIndex.constEnd()) {
                 touchedIndex.insert(row, result.touched.size());
@@ -693,6 +1007,14 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
             refused.refused += QStringLiteral(" ACHTUNG, Kopie einer früheren Meldung, nicht "
                                               "verbucht (bitte prüfen): ")
                                + result.copies.join(QStringLiteral("; "));
+        if (!result.handBooked.isEmpty())
+            refused.refused += QStringLiteral(" ACHTUNG, bereits von Hand verbucht? (nicht "
+                                              "verbucht, bitte prüfen): ")
+                               + result.handBooked.join(QStringLiteral("; "));
+        refused.handBooked = result.handBooked;
+        refused.unmatched = result.unmatched;
+        refused.possiblySecond = result.possiblySecond;
+        refused.copies = result.copies;
         return refused;
     }
     result.alreadyBooked << bookedBefore;

@@ -27,6 +27,13 @@ struct PaymentRow
     // took the number), in seconds since 1970; 0 never. A payment found by the number alone whose
     // reference was made before then was for the freed invoice.
     qint64 numberFreedAt = 0;
+    // What was typed by hand into "Einbezahlt" since the list was filled and is not saved yet
+    // (the paid amount less what was loaded and what files booked on it); 0 none. Counts as a
+    // hand entry made now.
+    qint64 typedByHand = 0;
+    // "Einbezahlt" as stored where it is no amount this program writes ("1.000,00"): paid then
+    // reads 0, and no payment is booked on the row (it would replace what is stored).
+    QString unreadablePaid;
 };
 
 // An applied payment as it is recorded with the saved list.
@@ -109,6 +116,31 @@ struct PaymentRecord
     QString shortIdentityBase() const;
 };
 
+// What the ledger knows besides the applied payments: a record of a file that was shown to the
+// user and not booked, and an amount entered by hand on an invoice. Kept in order (id), so that a
+// later read can tell whether a hand entry came after a record was listed.
+struct PaymentNote
+{
+    enum Kind {
+        Listed = 'L',      // listed (no invoice, possibly a second payment, a copy): not booked
+        Waiting = 'S',     // a reversal of a payment not booked: applied when its credit comes
+        HandAsked = 'V',   // listed as possibly booked by hand already: never booked by a read
+        Hand = 'H',        // an amount entered by hand on the invoice
+        Done = 'E'         // listed before, booked since
+    };
+    qint64 id = 0;
+    Kind kind = Listed;
+    // Listed, Waiting, HandAsked, Done: the record as the file gave it, with invoice and
+    // invoiceReference where it was found on one. Hand: invoice, invoiceReference, rappen (what
+    // was entered, signed) and date (the day it was saved).
+    PaymentRecord record;
+    qint64 beside = 0; // HandAsked: the id of the hand entry it was listed beside, 0 none
+    bool stored = false;
+    // Whether the two records are one payment as far as a note can tell: reference, amount,
+    // credit day and participant alike, and no numbers of the bank's that differ.
+    static bool sameRecord(const PaymentRecord &a, const PaymentRecord &b);
+};
+
 // The payments already applied: those saved before and those booked into the open list.
 class PaymentLedger
 {
@@ -153,6 +185,24 @@ public:
     // Forgets the pending records (the list was refilled without saving).
     void dropPending();
 
+    // The notes (shown records, hand entries) in their order.
+    const QList<PaymentNote> &notes() const { return m_notes; }
+    // The note of a record shown before and not booked since (Listed, Waiting, HandAsked), -1
+    // none; notes in `taken` are skipped (each note is one record of a file).
+    int noteOf(const PaymentRecord &record, const QSet<int> &taken) const;
+    // The hand entries on the invoice (by its reference) after the note `after` (0: every one).
+    QList<int> handEntriesAfter(const QString &invoiceReference, qint64 after) const;
+    // The hand entries on the invoice no record was yet listed beside.
+    QList<int> openHandEntries(const QString &invoiceReference) const;
+    // The reversals of the invoice waiting for their credit.
+    QList<int> waitingReversals(const QString &invoiceReference) const;
+    // A new note (pending until saved); returns its index.
+    int addNote(PaymentNote::Kind kind, const PaymentRecord &record, qint64 beside = 0);
+    void setNoteKind(int index, PaymentNote::Kind kind, qint64 beside = 0);
+    // Pending notes and the stored notes whose kind changed, for saving.
+    QList<int> pendingNotes() const;
+    QList<int> changedNotes() const;
+
 private:
     friend class PaymentStore;
     void note(const PaymentRecord &record);
@@ -181,6 +231,23 @@ private:
     QList<QPair<QString, QString>> m_pendingFiles; // digest, file name
     QStringList m_pendingApplied;
     QStringList m_pendingTwinned;
+    QList<PaymentNote> m_notes;
+    // Stored notes changed since the last save: index, kind and beside before.
+    struct NoteChange
+    {
+        int index;
+        PaymentNote::Kind kind;
+        qint64 beside;
+    };
+    QList<NoteChange> m_noteChanges;
+    qint64 m_nextNote = 1;
+    // The notes by reference, amount and credit day, and by the invoice they are on; the ids of
+    // the hand entries a note was listed beside (how many notes name each).
+    QMultiHash<QString, int> m_notesByRecord;
+    QMultiHash<QString, int> m_notesByInvoice;
+    QHash<qint64, int> m_named;
+    void indexNote(int index);
+    void reindexNotes();
 };
 
 // What booking one file did.
@@ -209,6 +276,10 @@ struct BookingResult
     // or format), where neither the bank's number nor the notification tells them apart: not
     // booked, for the user to check and book by hand.
     QStringList possiblySecond;
+    // Records of an invoice on which an amount was entered by hand since the record was listed
+    // (or, for a record not seen before, an entry no record was listed beside yet): not booked,
+    // listed with the hand entry beside them, for the user to decide.
+    QStringList handBooked;
     QStringList otherParticipant; // records of another ESR participant: never booked
     QStringList notUnderstood;   // from the file
 
@@ -218,9 +289,12 @@ struct BookingResult
 
 namespace PaymentBooking {
 
-// The invoice number inside a reference: characters 19 to 25, as the invoice writer puts it,
-// without leading zeros; "" when they are no digits.
+// The invoice number inside a reference: the first of invoiceNumbersOf, "" none.
 QString invoiceNumberOf(const QString &reference);
+// Every invoice number the reference may carry: the seven digits at characters 19 to 25 where
+// the writer's "0" follows them, and the eight digits at characters 19 to 26 of a number of
+// eight digits (which takes the place of that "0").
+QStringList invoiceNumbersOf(const QString &reference);
 
 // A participant number as the 9 digits a payment file carries, from any of its usual written
 // forms: "01-12345-6", "1-12345-6", "01 12345 6", "01-012345-6" and "010123456" give

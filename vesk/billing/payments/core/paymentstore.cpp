@@ -3,6 +3,7 @@
 
 #include "esrreference.h"
 #include "invoicearchiveremoval.h"
+#include "invoicecount.h"
 #include "psqlitedatabase.h"
 #include "sqltransaction.h"
 
@@ -14,17 +15,28 @@ namespace {
 
 const char kPaymentStoreColumns[]
     = "a.storno,a.bezahlt_ok,a.nr,a.datum_uhr,a.esr,a.bezahlt_datum,a.bezahlt_betrag,a.mahnung,"
-      "p.name,p.gname,p.vorname,p.geb,a.pat_nr,a.pat_fallnr,b.firma_bez,a.protect";
+      "p.name,p.gname,p.vorname,p.geb,a.pat_nr,a.pat_fallnr,b.firma_bez,a.protect,"
+      "a.gesamt_betrag,a.anz_betrag";
 
 // The invoice date of datum_uhr ("dd.MM.yyyy ...") as yyyyMMdd inside SQL.
 const char kPaymentStoreInvoiceDate[]
     = "(substr(a.datum_uhr,7,4) || substr(a.datum_uhr,4,2) || substr(a.datum_uhr,1,2))";
 
+// The amount of the coding line (the ten digits before its check digit and ">") in Rappen inside
+// SQL, as amountOfCodingLine reads it; 0 for a line without one.
+const char kPaymentStoreSlipRappen[]
+    = "(CASE WHEN instr(a.esr,'>') > 11 THEN CAST(substr(a.esr, instr(a.esr,'>') - 11, 10) AS "
+      "INTEGER) ELSE 0 END)";
+
 // Rows per statement where many are read or written at once.
 const int kPaymentStoreBatch = 50;
 
-const char kPaymentStoreOpen[]
-    = " AND COALESCE(a.storno,'') != '1' AND COALESCE(a.bezahlt_ok,'') != '1'";
+// Open: the invoice counts (not cancelled) and is not marked paid.
+QString paymentStoreOpen()
+{
+    return QStringLiteral(" AND ") + Platform::invoiceCountsSql(QStringLiteral("a"))
+           + QStringLiteral(" AND COALESCE(a.bezahlt_ok,'') != '1'");
+}
 
 const char kPaymentLedgerTable[]
     = "CREATE TABLE IF NOT EXISTS esr_zahlungen_vesk (datei CHAR(64), format CHAR(4), teilnehmer "
@@ -32,6 +44,13 @@ const char kPaymentLedgerTable[]
       "referenz CHAR(27), nr INT4, betrag CHAR(12), art CHAR(1), datum CHAR(8), position CHAR(20), "
       "bankref CHAR(40), gebucht CHAR(14), angaben CHAR(200), r_referenz CHAR(27), vorkommen INT4, "
       "banknr CHAR(40), datum_vorher CHAR(8));";
+// What the ledger knows besides the applied payments (see PaymentNote): each record shown and
+// not booked, and each amount entered by hand on an invoice, in the order of lfd.
+const char kPaymentNotesTable[]
+    = "CREATE TABLE IF NOT EXISTS esr_vermerke_vesk (lfd INTEGER PRIMARY KEY, art CHAR(1), datei "
+      "CHAR(64), format CHAR(4), teilnehmer CHAR(9), referenz CHAR(27), nr INT4, betrag CHAR(12), "
+      "zart CHAR(1), datum CHAR(8), position CHAR(20), bankref CHAR(40), angaben CHAR(200), "
+      "r_referenz CHAR(27), vorkommen INT4, banknr CHAR(40), neben INT4, gebucht CHAR(14));";
 const char kPaymentFilesTable[] = "CREATE TABLE IF NOT EXISTS esr_dateien_vesk (datei CHAR(64), "
                                   "name CHAR(255), gebucht CHAR(14));";
 
@@ -163,7 +182,36 @@ PaymentState PaymentState::fromValues(const QStringList &v)
     s.paid = v.value(PaymentColumns::Paid).trimmed();
     s.reminder = v.value(PaymentColumns::Reminder).trimmed();
     s.sent = v.value(PaymentColumns::Sent) == QLatin1String("1");
+    s.amount = v.value(PaymentColumns::Amount).trimmed();
+    s.reference = v.value(PaymentColumns::Reference).trimmed();
+    s.total = v.value(PaymentColumns::Total).trimmed();
+    s.prepaid = v.value(PaymentColumns::Prepaid).trimmed();
     return s;
+}
+
+bool PaymentState::sameInvoice(const PaymentState &stored, QString *differing) const
+{
+    auto rappen = [](const QString &t) {
+        bool ok = false;
+        const qint64 v = EsrAmounts::parse(t, &ok);
+        return t.trimmed().isEmpty() ? QStringLiteral("0") : ok ? QString::number(v) : t.trimmed();
+    };
+    const struct
+    {
+        const char *name;
+        bool same;
+    } columns[] = {{"Betrag", rappen(amount) == rappen(stored.amount)},
+                   {"Rechnungsbetrag", rappen(total) == rappen(stored.total)},
+                   {"Anzahlung", rappen(prepaid) == rappen(stored.prepaid)},
+                   {"Ref.Nr", reference == stored.reference}};
+    for (const auto &c : columns) {
+        if (!c.same) {
+            if (differing)
+                *differing = QLatin1String(c.name);
+            return false;
+        }
+    }
+    return true;
 }
 
 bool paidDateValid(const QString &date)
@@ -178,7 +226,11 @@ PaymentRow paymentRowFromValues(const QStringList &v)
     r.number = v.value(PaymentColumns::Number);
     r.reference = v.value(PaymentColumns::Reference);
     r.amount = EsrAmounts::parse(v.value(PaymentColumns::Amount));
-    r.paid = EsrAmounts::parse(v.value(PaymentColumns::Paid));
+    const QString paid = v.value(PaymentColumns::Paid).trimmed();
+    bool readable = false;
+    r.paid = EsrAmounts::parse(paid, &readable);
+    if (!paid.isEmpty() && !readable)
+        r.unreadablePaid = paid;
     r.paidDate = PaymentState::fromValues(v).paidDate;
     r.cancelled = v.value(PaymentColumns::Storno) == QLatin1String("1");
     r.participant = v.value(PaymentColumns::Participant);
@@ -193,7 +245,7 @@ PaymentSelection PaymentSelection::all()
 PaymentSelection PaymentSelection::open()
 {
     PaymentSelection s;
-    s.conditions = QLatin1String(kPaymentStoreOpen);
+    s.conditions = paymentStoreOpen();
     return s;
 }
 
@@ -270,7 +322,7 @@ QList<QStringList> PaymentStore::load(PSQLiteDatabase *db, const PaymentSelectio
         const QString name = r.value(8).trimmed().isEmpty() ? r.value(9) : r.value(8);
         const QString protect = r.value(15).trimmed();
         QStringList v;
-        v << (r.value(0) == QLatin1String("1") ? QStringLiteral("1") : QString())
+        v << (Platform::invoiceCounts(r.value(0)) ? QString() : QStringLiteral("1"))
           << (r.value(1) == QLatin1String("1") ? QStringLiteral("1") : QString()) << r.value(2)
           << r.value(3).left(10) << EsrAmounts::text(amount) << zeroEmpty(r.value(5)) << paidText
           << EsrAmounts::text(amount - paid) << zeroEmpty(r.value(7)) << name << r.value(10)
@@ -278,7 +330,7 @@ QList<QStringList> PaymentStore::load(PSQLiteDatabase *db, const PaymentSelectio
           << r.value(14)
           << (protect == QLatin1String("1") || protect == QLatin1String("3") ? QStringLiteral("1")
                                                                              : QString())
-          << participantOfCodingLine(r.value(4));
+          << participantOfCodingLine(r.value(4)) << r.value(16).trimmed() << r.value(17).trimmed();
         rows << v;
     });
     return rows;
@@ -302,7 +354,48 @@ bool PaymentStore::loadLedger(PSQLiteDatabase *db, PaymentLedger *ledger)
     ledger->m_applied.clear();
     ledger->m_appliedDays.clear();
     ledger->m_twinned.clear();
+    ledger->m_notes.clear();
+    ledger->reindexNotes();
+    ledger->m_nextNote = 1;
     ledger->clearPending();
+    if (db->tableExists(QStringLiteral("esr_vermerke_vesk"))) {
+        db->forEachRow(
+            QStringLiteral("SELECT lfd,art,datei,format,teilnehmer,referenz,nr,betrag,zart,datum,"
+                           "position,bankref,angaben,r_referenz,vorkommen,banknr,neben FROM "
+                           "esr_vermerke_vesk ORDER BY lfd;"),
+            {}, [ledger](const PSQLiteDatabase::Row &r) {
+                PaymentNote n;
+                n.id = r.value(0).toLongLong();
+                const QString kind = r.value(1);
+                n.kind = kind.isEmpty() ? PaymentNote::Listed
+                                        : PaymentNote::Kind(kind.at(0).toLatin1());
+                PaymentRecord &rec = n.record;
+                rec.fileDigest = r.value(2);
+                rec.format = r.value(3);
+                rec.participant = r.value(4);
+                rec.reference = r.value(5);
+                rec.invoice = r.value(6);
+                rec.rappen = EsrAmounts::parse(r.value(7));
+                rec.kind = r.value(8);
+                rec.date = r.value(9);
+                rec.position = r.value(10);
+                rec.bankReference = r.value(11);
+                rec.details = r.value(12);
+                rec.invoiceReference = r.value(13);
+                rec.occurrence = r.value(14).toInt();
+                rec.bankIdentified = !r.value(15).isEmpty();
+                rec.numberTellsApart
+                    = rec.bankIdentified
+                      && !r.value(15).startsWith(QLatin1String(PaymentRecord::kFileNumberMark));
+                n.beside = r.value(16).toLongLong();
+                n.stored = true;
+                ledger->m_notes << n;
+                ledger->m_nextNote = qMax(ledger->m_nextNote, n.id + 1);
+            });
+        ledger->reindexNotes();
+        if (!db->lastError().isEmpty())
+            return false;
+    }
     if (!db->tableExists(QStringLiteral("esr_zahlungen_vesk")))
         return true;
     db->forEachRow(QStringLiteral("SELECT datei FROM esr_dateien_vesk;"), {},
@@ -539,6 +632,25 @@ bool PaymentStore::save(PSQLiteDatabase *db, const QList<PaymentEdit> &given,
             return false;
         }
         const auto now = stored.constFind(e.number.trimmed());
+        // The invoice itself as the row showed it: a remake ("Rech. ändern") or a correction
+        // since gives it another amount, and a payment typed or booked against the amount
+        // shown would tick "Ok" on what the invoice no longer is.
+        QString differing;
+        if (now != stored.constEnd() && !e.before.sameInvoice(now.value(), &differing)) {
+            *error = QStringLiteral("Die Rechnung Nr. %1 wurde geändert, seit die Liste angezeigt "
+                                    "wurde (Spalte \"%2\": jetzt %3, in der Liste %4). Bitte die "
+                                    "Liste neu anzeigen und die Zahlung neu erfassen.")
+                         .arg(e.number, differing,
+                              differing == QLatin1String("Betrag")            ? now->amount
+                              : differing == QLatin1String("Rechnungsbetrag") ? now->total
+                              : differing == QLatin1String("Anzahlung")       ? now->prepaid
+                                                                              : now->reference,
+                              differing == QLatin1String("Betrag")            ? e.before.amount
+                              : differing == QLatin1String("Rechnungsbetrag") ? e.before.total
+                              : differing == QLatin1String("Anzahlung")       ? e.before.prepaid
+                                                                              : e.before.reference);
+            return false;
+        }
         if (now != stored.constEnd() && !paymentStoreUnchanged(now.value(), e)) {
             *error = QStringLiteral("Die Rechnung Nr. %1 wurde inzwischen anderswo geändert (z. B. "
                                     "in einem zweiten Fenster). Bitte die Liste neu anzeigen und "
@@ -634,10 +746,97 @@ bool PaymentStore::save(PSQLiteDatabase *db, const QList<PaymentEdit> &given,
                 return false;
         }
     }
+    // An amount entered by hand: what an edit changes in "Einbezahlt" beyond the payments of
+    // files booked on the invoice. Noted after the records shown, so that a later read knows it
+    // came after them.
+    QList<PaymentNote> hands;
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    for (const PaymentEdit &e : edits) {
+        auto rappen = [](const QString &t) { return t.trimmed().isEmpty() ? 0 : EsrAmounts::parse(t); };
+        qint64 byHand = rappen(e.after.paid) - rappen(e.before.paid);
+        if (byHand == 0)
+            continue;
+        for (const PaymentRecord &r : ledger->pendingRecords()) {
+            if (r.kind != QLatin1String(PaymentRecord::kTwinKind)
+                && r.invoice.trimmed() == e.number.trimmed())
+                byHand -= r.rappen;
+        }
+        if (byHand == 0)
+            continue;
+        PaymentNote hand;
+        hand.kind = PaymentNote::Hand;
+        hand.record.invoice = e.number.trimmed();
+        const auto now = stored.constFind(e.number.trimmed());
+        hand.record.invoiceReference
+            = now != stored.constEnd() ? now->reference : e.before.reference;
+        hand.record.rappen = byHand;
+        hand.record.date = today;
+        hands << hand;
+    }
+    const QList<int> pendingNotes = ledger->pendingNotes();
+    const QList<int> changedNotes = ledger->changedNotes();
+    qint64 nextNote = 0;
+    if (!pendingNotes.isEmpty() || !changedNotes.isEmpty() || !hands.isEmpty()) {
+        if (!paymentStoreRun(db, QLatin1String(kPaymentNotesTable), {}, error))
+            return false;
+        const QStringList last
+            = db->firstRow(QStringLiteral("SELECT COALESCE(MAX(lfd),0) FROM esr_vermerke_vesk;"));
+        if (!db->lastError().isEmpty()) {
+            *error = QStringLiteral("Die Zahlungen konnten nicht gespeichert werden: ")
+                     + db->lastError();
+            return false;
+        }
+        nextNote = last.value(0).toLongLong() + 1;
+        const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+        QList<PaymentNote> written;
+        for (const int i : pendingNotes)
+            written << ledger->m_notes.at(i);
+        written << hands;
+        for (int i = 0; i < written.size(); ++i) {
+            const PaymentNote &n = written.at(i);
+            const PaymentRecord &r = n.record;
+            const qint64 beside = n.beside; // a hand entry stored before
+            if (!paymentStoreRun(
+                    db,
+                    QStringLiteral("INSERT INTO esr_vermerke_vesk (lfd,art,datei,format,teilnehmer,"
+                                   "referenz,nr,betrag,zart,datum,position,bankref,angaben,"
+                                   "r_referenz,vorkommen,banknr,neben,gebucht) VALUES "
+                                   "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);"),
+                    {nextNote + i, QString(QChar(char(n.kind))), r.fileDigest, r.format,
+                     r.participant, r.reference, r.invoice, EsrAmounts::text(r.rappen), r.kind,
+                     r.date, r.position, r.bankReference, r.details, r.invoiceReference,
+                     r.occurrence, r.recordedNumber(), beside, now},
+                    error))
+                return false;
+        }
+        for (const int i : changedNotes) {
+            const PaymentNote &n = ledger->m_notes.at(i);
+            if (!paymentStoreRun(
+                    db,
+                    QStringLiteral("UPDATE esr_vermerke_vesk SET art = ?, neben = ? WHERE lfd = ?;"),
+                    {QString(QChar(char(n.kind))), n.beside, n.id}, error))
+                return false;
+        }
+    }
     if (!tx.commit()) {
         *error
             = QStringLiteral("Die Zahlungen konnten nicht gespeichert werden: ") + db->lastError();
         return false;
+    }
+    // The notes as stored: the numbers they got, the hand entries of this save after them.
+    if (nextNote > 0) {
+        QHash<qint64, qint64> ids;
+        qint64 id = nextNote;
+        for (const int i : pendingNotes)
+            ids.insert(ledger->m_notes.at(i).id, id++);
+        for (const int i : pendingNotes)
+            ledger->m_notes[i].id = ids.value(ledger->m_notes.at(i).id);
+        for (PaymentNote hand : qAsConst(hands)) {
+            hand.id = id++;
+            ledger->m_notes << hand;
+            ledger->indexNote(ledger->m_notes.size() - 1);
+        }
+        ledger->m_nextNote = qMax(ledger->m_nextNote, id);
     }
     ledger->clearPending();
     return true;
@@ -681,9 +880,9 @@ PaymentSelection PaymentSearch::selection(QString *error) const
             bool ok = false;
             bound = v.toLongLong(&ok);
             good = ok;
-        } else if (kind == 2) { // amount
+        } else if (kind == 2) { // amount, in Rappen
             bool ok = false;
-            bound = double(EsrAmounts::parse(v, &ok)) / 100.0;
+            bound = EsrAmounts::parse(v, &ok);
             good = ok;
         } else { // date yyyyMMdd
             good = QDate::fromString(v, QStringLiteral("yyyyMMdd")).isValid();
@@ -719,7 +918,9 @@ PaymentSelection PaymentSearch::selection(QString *error) const
             0);
     compare(QStringLiteral("h.datum"), "<=", serviceDateTo, QStringLiteral("Leistungsdatum bis"),
             0);
-    const QString amount = QStringLiteral("CAST(a.gesamt_betrag AS REAL)");
+    // "Betrag" as the list shows it: the amount of the invoice's slip (its coding line), in
+    // Rappen, not the invoice total (which a deposit makes larger).
+    const QString amount = QLatin1String(kPaymentStoreSlipRappen);
     compare(amount, ">=", amountFrom, QStringLiteral("Betrag von"), 2);
     compare(amount, "<=", amountTo, QStringLiteral("Betrag bis"), 2);
     if (!good) {
@@ -729,16 +930,17 @@ PaymentSelection PaymentSearch::selection(QString *error) const
     }
     switch (state) {
     case Unpaid:
-        s.conditions += QLatin1String(kPaymentStoreOpen);
+        s.conditions += paymentStoreOpen();
         break;
     case Paid:
-        s.conditions += QStringLiteral(" AND COALESCE(a.storno,'') != '1' AND a.bezahlt_ok = '1'");
+        s.conditions += QStringLiteral(" AND ") + Platform::invoiceCountsSql(QStringLiteral("a"))
+                        + QStringLiteral(" AND a.bezahlt_ok = '1'");
         break;
     case Cancelled:
-        s.conditions += QStringLiteral(" AND a.storno = '1'");
+        s.conditions += QStringLiteral(" AND ") + Platform::invoiceCancelledSql(QStringLiteral("a"));
         break;
     case NotCancelled:
-        s.conditions += QStringLiteral(" AND COALESCE(a.storno,'') != '1'");
+        s.conditions += QStringLiteral(" AND ") + Platform::invoiceCountsSql(QStringLiteral("a"));
         break;
     case All:
         break;

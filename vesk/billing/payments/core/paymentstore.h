@@ -33,9 +33,11 @@ enum {
     Payer,
     Sent,
     Count,
-    // Not a column: the value load() gives after the shown ones, the ESR participant number of
-    // the invoice's coding line.
-    Participant = Count
+    // Not columns: the values load() gives after the shown ones, the ESR participant number of
+    // the invoice's coding line, the invoice total (gesamt_betrag) and its deposit (anz_betrag).
+    Participant = Count,
+    Total,
+    Prepaid
 };
 QStringList titles();
 } // namespace PaymentColumns
@@ -49,6 +51,12 @@ struct PaymentState
     QString paid;     // two decimals or ""
     QString reminder; // "", "1", "2", "3"
     bool sent = false;
+    // The invoice as the row showed it and as a payment on it relies on: "Betrag" (the slip
+    // amount), the invoice total, its deposit and the reference. Not written and not compared
+    // by ==: the saving refuses an edit whose invoice is stored otherwise now (sameInvoice).
+    QString amount, total, prepaid, reference;
+    // Whether the invoice columns agree (amounts by value); names the first that differs.
+    bool sameInvoice(const PaymentState &stored, QString *differing = nullptr) const;
 
     bool operator==(const PaymentState &o) const
     {
@@ -56,7 +64,8 @@ struct PaymentState
                && reminder == o.reminder && sent == o.sent;
     }
     bool operator!=(const PaymentState &o) const { return !(*this == o); }
-    // From a row of 17 column values (ticks "1" or "", dates "yyyyMMdd" or "dd.MM.yyyy").
+    // From a row of 17 column values (ticks "1" or "", dates "yyyyMMdd" or "dd.MM.yyyy"), with
+    // the invoice total and deposit where the row has the values load() gives after them.
     static PaymentState fromValues(const QStringList &values);
 };
 
@@ -128,7 +137,7 @@ struct PaymentSearch
     State state = Unpaid;
     QString numberFrom, numberTo;           // invoice numbers
     QString invoiceDateFrom, invoiceDateTo; // yyyyMMdd
-    QString amountFrom, amountTo;           // invoice total, decimal text
+    QString amountFrom, amountTo;           // "Betrag" as the list shows it, decimal text
     QString serviceDateFrom, serviceDateTo; // yyyyMMdd of the billed services
     QString paymentDateFrom, paymentDateTo; // yyyyMMdd
 

@@ -267,8 +267,8 @@ void readRecordLines(const QString &text, const EsrLayout &layout, EsrFile *file
             r.paymentDate = paymentDates.of(line.mid(at - 12, layout.creditDateLength));
             r.processingDate = processingDates.of(line.mid(at - 6, layout.creditDateLength));
         }
-        const QStringView fee = line.mid(97, 3);
-        if (fee.size() == 3 && esrFileAllDigits(fee))
+        const QStringView fee = line.mid(96, 4);
+        if (fee.size() == 4 && esrFileAllDigits(fee))
             r.feeRappen = esrFileNumber(fee);
         if (amount.size() != layout.amountLength || !esrFileAllDigits(amount)
             || amount.size() > 15) {
@@ -830,12 +830,31 @@ EsrFile readEsrFile(const QString &path, const EsrLayout &layout)
         file.error = QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(path);
         return file;
     }
-    return parseEsrData(f.readAll(), layout);
+    // Never more than a payment file can be: a large text left in the folder is not read whole.
+    const QByteArray data = f.read(kEsrMaxFileBytes + 1);
+    if (data.size() > kEsrMaxFileBytes) {
+        EsrFile file;
+        file.error = esrFileTooLarge(path);
+        return file;
+    }
+    return parseEsrData(data, layout);
+}
+
+QString esrFileTooLarge(const QString &name)
+{
+    return QStringLiteral("Die Datei %1 ist grösser als %2 MB und damit keine Zahlungsdatei; es "
+                          "wurde nichts verbucht.")
+        .arg(name)
+        .arg(kEsrMaxFileBytes / (1024 * 1024));
 }
 
 EsrFile parseEsrData(const QByteArray &data, const EsrLayout &layout, bool withDigest)
 {
     EsrFile file;
+    if (data.size() > kEsrMaxFileBytes) {
+        file.error = esrFileTooLarge(QStringLiteral("(eingelesene Daten)"));
+        return file;
+    }
     if (withDigest)
         file.digest = QCryptographicHash::hash(data, QCryptographicHash::Sha256);
     // A file saved by an editor may start with a byte order mark, or be UTF-16 throughout: it is

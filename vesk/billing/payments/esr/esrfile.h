@@ -45,8 +45,8 @@ struct EsrRecord
     // transaction's AccptncDtTm and the entry's BookgDt.
     QString paymentDate;
     QString processingDate;
-    // The bank's fee for the record, -1 where the file does not say: v11 the digits of columns
-    // 98-100 in Rappen; camt the transaction's charges (TtlChrgsAndTaxAmt).
+    // The bank's fee for the record, -1 where the file does not say: v11 the four digits of
+    // columns 97-100 in Rappen; camt the transaction's charges (TtlChrgsAndTaxAmt).
     qint64 feeRappen = -1;
     // camt: the message's GrpHdr/MsgId and the notification's Id; "" in a record file.
     QString messageId;
@@ -105,7 +105,14 @@ struct EsrFile
     QString totalMismatch() const;
 };
 
-// Reads a file; a file that cannot be opened gives error set and no records.
+// The most a payment file may hold (as much as any XML document the program reads): a larger file
+// is refused before it is read whole.
+constexpr qint64 kEsrMaxFileBytes = 16 * 1024 * 1024;
+// The refusal of a file larger than that, naming it.
+QString esrFileTooLarge(const QString &name);
+
+// Reads a file; a file that cannot be opened or is larger than kEsrMaxFileBytes gives error set
+// and no records.
 EsrFile readEsrFile(const QString &path, const EsrLayout &layout = EsrLayout());
 // Reads the bytes of a file: camt.054 when the text contains "camt.054" (any case), otherwise
 // ESR records. withDigest false leaves digest empty, for readers that do not keep it (hashing

@@ -255,7 +255,8 @@ bool PaymentsWindow::fill(const PaymentSelection &selection, bool noLimit)
         const int row = m_list->numRows() - 1;
         for (int dc : {int(C::Storno), int(C::Ok), int(C::Sent)})
             m_list->setChecked(row, dc, values.at(dc) == QLatin1String("1"));
-        m_loaded.insert(values.at(C::Number), PaymentState::fromValues(values));
+        // With the invoice's own amounts: the saving compares the whole state the row shows.
+        m_loaded.insert(values.at(C::Number), PaymentState::fromValues(rows.at(i)));
         // Events now and then, not after every row: the Stop button and repainting stay usable
         // without costing a pass through the event loop per invoice.
         if (sinceEvents.elapsed() >= 50 || i == 0) {
@@ -415,11 +416,22 @@ QString PaymentsWindow::readFiles(const QStringList &paths)
     m_list->setUpdatesEnabled(false);
     const QHash<QString, qint64> freedAt = invoiceNumbersFreedAt();
     for (const QString &path : paths) {
+        // What the files of this list booked on each invoice: the rest of a change of
+        // "Einbezahlt" was typed by hand.
+        QHash<QString, qint64> booked;
+        for (const PaymentRecord &r : m_ledger.pendingRecords()) {
+            if (r.kind != QLatin1String(PaymentRecord::kTwinKind))
+                booked[r.invoice.trimmed()] += r.rappen;
+        }
         QList<PaymentRow> rows;
         for (int i = 0; i < m_list->numRows(); ++i) {
             rows << paymentRowFromValues(paymentsWindowValues(m_list, i));
-            rows.last().participant = m_participants.value(rows.last().number);
-            rows.last().numberFreedAt = freedAt.value(rows.last().number.trimmed(), 0);
+            PaymentRow &row = rows.last();
+            row.participant = m_participants.value(row.number);
+            row.numberFreedAt = freedAt.value(row.number.trimmed(), 0);
+            const QString loaded = m_loaded.value(row.number).paid;
+            row.typedByHand = row.paid - (loaded.isEmpty() ? 0 : EsrAmounts::parse(loaded))
+                              - booked.value(row.number.trimmed());
         }
         const QString name = QFileInfo(path).fileName();
         const BookingResult result
@@ -428,7 +440,8 @@ QString PaymentsWindow::readFiles(const QStringList &paths)
         for (const BookingResult::Touched &t : result.touched)
             markBooked(t.row, rows.at(t.row).paid, rows.at(t.row).paidDate, t.correction);
         reports << result.report(name);
-        warn = warn || !result.possiblySecond.isEmpty() || !result.copies.isEmpty();
+        warn = warn || !result.possiblySecond.isEmpty() || !result.copies.isEmpty()
+               || !result.handBooked.isEmpty();
     }
     m_list->setUpdatesEnabled(true);
     if (current.isValid())
@@ -580,8 +593,14 @@ bool PaymentsWindow::save()
         m_lastReport = error;
         return false;
     }
-    for (const PaymentEdit &e : qAsConst(edits))
-        m_loaded.insert(e.number, e.after);
+    for (const PaymentEdit &e : qAsConst(edits)) {
+        PaymentState saved = e.after;
+        saved.amount = e.before.amount;
+        saved.total = e.before.total;
+        saved.prepaid = e.before.prepaid;
+        saved.reference = e.before.reference;
+        m_loaded.insert(e.number, saved);
+    }
     m_list->clearChangedLines();
     m_lastReport.clear();
     return true;
@@ -636,7 +655,8 @@ void PaymentsWindow::paymentSlip(const QString &reference, const QString &invoic
         form->setLineKey(key);
     };
     form->addTitle(QStringLiteral("Betrag"));
-    form->addPriceLine(QStringLiteral("CHF"), -1, currentCell(C::Amount), 2);
+    form->addPriceLine(QStringLiteral("CHF"), -1,
+                       IndividualSlip::openAmount(currentCell(C::Amount), currentCell(C::Paid)), 2);
     form->setLineKey(QStringLiteral("betrag"));
     form->addTitle(QStringLiteral("Referenz"));
     line(QStringLiteral("Nummer"), QStringLiteral("referenznummer"), reference.left(26));
@@ -760,7 +780,34 @@ void PaymentsWindow::remindCurrent()
     // The number may since name the next invoice: its reminder would go to another patient.
     if (rowNumberFreed(QStringLiteral("Mahnung")))
         return;
-    emit remindRequested(currentCell(C::Number), currentCell(C::Reminder));
+    // The level as stored now, not as the list was filled: a reminder made elsewhere since
+    // raised it, and the same reminder would go out again.
+    PSQLiteDatabase db{QString()};
+    if (!connectDatabase(&db))
+        return;
+    const QStringList stored = db.firstRow(
+        QStringLiteral("SELECT COALESCE(TRIM(mahnung),'') FROM r_vesk WHERE nr = ?;"), {number});
+    const QString readError = db.lastError();
+    db.close();
+    const auto zeroEmpty = [](const QString &t) {
+        return t.trimmed() == QLatin1String("0") ? QString() : t.trimmed();
+    };
+    const QString level = zeroEmpty(stored.value(0));
+    const QString shown = zeroEmpty(m_loaded.value(currentCell(C::Number)).reminder);
+    if (!readError.isEmpty() || stored.isEmpty() || level != shown) {
+        QMessageBox::warning(
+            this, QStringLiteral("Mahnung"),
+            !readError.isEmpty()
+                ? QStringLiteral("Die Mahnstufe der Rechnung Nr. %1 konnte nicht gelesen werden: "
+                                 "%2")
+                      .arg(number, readError)
+                : QStringLiteral("Die Mahnstufe der Rechnung Nr. %1 wurde geändert, seit die "
+                                 "Liste angezeigt wurde (gespeichert: \"%2\", in der Liste: "
+                                 "\"%3\"). Bitte die Liste neu anzeigen.")
+                      .arg(number, level, shown));
+        return;
+    }
+    emit remindRequested(currentCell(C::Number), level);
 }
 
 void PaymentsWindow::printCurrent()

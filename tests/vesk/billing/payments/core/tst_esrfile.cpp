@@ -409,6 +409,45 @@ private slots:
         QCOMPARE(camt.records.at(2).date, QStringLiteral("20240306"));
     }
 
+    // The fee of a record file is the four digits of columns 97-100: a fee of 12.50 reads
+    // 12.50, not 2.50.
+    void feeOfFourDigits()
+    {
+        const QString ref = Esr::referenceNumber(
+            QString(), QDateTime::fromSecsSinceEpoch(1700000001), QStringLiteral("11"));
+        const QString v11 = QStringLiteral("002010062182") + ref + QStringLiteral("0000001000")
+                            + QStringLiteral("BANK000001240301240302240305")
+                            + QString(19, QLatin1Char('0')) + QStringLiteral("1250\r\n")
+                            + QStringLiteral("999010062182") + QString(27, QLatin1Char('9'))
+                            + QStringLiteral("000000001000000000000001240306\r\n");
+        const EsrFile f = parseEsrData(v11.toLatin1());
+        QCOMPARE(f.records.size(), 1);
+        QCOMPARE(f.records.at(0).feeRappen, qint64(1250));
+    }
+
+    // A file larger than any payment file (a text left in the folder) is refused before it is
+    // read whole, naming it; one just below the limit is read.
+    void largeFileIsRefused()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString big = dir.filePath(QStringLiteral("gross.txt"));
+        {
+            QFile f(big);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            const QByteArray line(1024 * 1024, 'x');
+            for (int i = 0; i < 17; ++i)
+                QCOMPARE(f.write(line), qint64(line.size()));
+        }
+        const EsrFile refused = readEsrFile(big);
+        QVERIFY2(refused.error.contains(QStringLiteral("gross.txt"))
+                     && refused.error.contains(QStringLiteral("16 MB")),
+                 qPrintable(refused.error));
+        QCOMPARE(refused.records.size(), 0);
+        QVERIFY(!parseEsrData(QByteArray(kEsrMaxFileBytes + 1, 'x')).error.isEmpty());
+        QVERIFY(parseEsrData(QByteArray(1024, 'x')).error.isEmpty());
+    }
+
     // The positions of group "ESR-Dateien": the code field's last character; bad values keep
     // the defaults; "SearchBillNumber" is noted and removed.
     void layoutFromIni()

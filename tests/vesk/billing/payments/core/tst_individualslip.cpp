@@ -127,6 +127,28 @@ private slots:
         QVERIFY(error.contains(QStringLiteral("Ziffern")));
     }
 
+    // The slip of an invoice paid in part asks what is open, rounded to 5 Rappen as its
+    // reminder asks it; nothing open asks 0.00.
+    void openAmount_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("paid");
+        QTest::addColumn<QString>("open");
+        QTest::newRow("nothing paid") << "54.40" << "" << "54.40";
+        QTest::newRow("part paid") << "54.40" << "20.00" << "34.40";
+        QTest::newRow("rounded down") << "54.40" << "20.03" << "34.35";
+        QTest::newRow("rounded up") << "54.40" << "20.02" << "34.40";
+        QTest::newRow("paid in full") << "54.40" << "54.40" << "0.00";
+        QTest::newRow("paid too much") << "54.40" << "60.00" << "0.00";
+    }
+    void openAmount()
+    {
+        QFETCH(QString, amount);
+        QFETCH(QString, paid);
+        QFETCH(QString, open);
+        QCOMPARE(IndividualSlip::openAmount(amount, paid), open);
+    }
+
     // A participant number no bank reads, or with a wrong check digit, gives no slip.
     void participantMustBeReadable()
     {

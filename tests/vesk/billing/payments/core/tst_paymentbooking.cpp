@@ -14,6 +14,8 @@
 
 #include "testregistry.h"
 
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -288,6 +290,45 @@ void bookInTurn(PaymentsFixture &f, const QList<CamtStep> &steps)
             QVERIFY(r.report("f").contains(QStringLiteral("Kopie einer früheren Meldung")));
         QVERIFY2(f.saveBooked(list, rows, &ledger, &error), qPrintable(error));
     }
+}
+
+// The string literals of a source file, adjacent ones (only blanks between) joined into one
+// text: the SQL the code runs, as far as it is written out.
+QStringList sourceTexts(const QString &path)
+{
+    static const QRegularExpression literal(QStringLiteral("\"((?:[^\"\\\\\\n]|\\\\.)*)\""));
+    const QString text = QString::fromUtf8(TestSupport::readFile(path));
+    QStringList texts;
+    QString joined;
+    int lastEnd = -1;
+    for (auto m = literal.globalMatch(text); m.hasNext();) {
+        const QRegularExpressionMatch one = m.next();
+        const bool adjacent = lastEnd >= 0
+                              && text.mid(lastEnd, one.capturedStart() - lastEnd).trimmed().isEmpty();
+        if (!adjacent && !joined.isEmpty())
+            texts << joined;
+        if (!adjacent)
+            joined.clear();
+        joined += one.captured(1);
+        lastEnd = one.capturedEnd();
+    }
+    if (!joined.isEmpty())
+        texts << joined;
+    return texts;
+}
+
+// Every C++ source file below the folders of the repository.
+QStringList sourceFiles(const QStringList &folders)
+{
+    QStringList files;
+    for (const QString &folder : folders) {
+        QDirIterator it(TestSupport::sourceDir() + QLatin1Char('/') + folder,
+                        {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+    }
+    return files;
 }
 
 } // namespace
@@ -990,6 +1031,231 @@ private slots:
         QCOMPARE(m.notUnderstood.size(), 1);
     }
 
+    // A reversal in a file read before the file of its credit (the folder is read in name
+    // order) waits for it and is applied with it: the same outcome in any order of the files,
+    // read together or with a restart between them.
+    void reversalBeforeCreditInTwoFiles_data()
+    {
+        QTest::addColumn<bool>("restart");
+        QTest::addColumn<bool>("creditFirst");
+        QTest::newRow("reversal first, one list") << false << false;
+        QTest::newRow("reversal first, restart between") << true << false;
+        QTest::newRow("credit first, restart between") << true << true;
+    }
+    void reversalBeforeCreditInTwoFiles()
+    {
+        QFETCH(bool, restart);
+        QFETCH(bool, creditFirst);
+        PaymentsFixture f;
+        QVERIFY(f.ok());
+        const QString ref2 = f.addInvoiceTwo(5440);
+        QVERIFY(!ref2.isEmpty());
+        const QByteArray reversal
+            = (paymentLineOf("005", "010062182", ref2, 5440, "261204", "000000102")
+               + QLatin1Char('\n') + paymentTotal(5440, 1, QStringLiteral("995")))
+                  .toLatin1();
+        const QByteArray credit = (paymentLineOf("002", "010062182", ref2, 5440, "261202",
+                                                 "000000101")
+                                   + QLatin1Char('\n') + paymentTotal(5440, 1))
+                                      .toLatin1();
+        QList<QByteArray> files{reversal, credit};
+        if (creditFirst)
+            std::swap(files[0], files[1]);
+        QString error;
+        QList<QStringList> list = PaymentStore::load(f.db(), PaymentSelection::all());
+        QList<PaymentRow> rows = f.paymentRows(list);
+        PaymentLedger ledger;
+        QVERIFY(PaymentStore::loadLedger(f.db(), &ledger));
+        for (const QByteArray &data : files) {
+            if (restart) {
+                list = PaymentStore::load(f.db(), PaymentSelection::all());
+                rows = f.paymentRows(list);
+                ledger = PaymentLedger();
+                QVERIFY(PaymentStore::loadLedger(f.db(), &ledger));
+            }
+            PaymentBooking::book(parseEsrData(data), "r", rows, ledger, QStringLiteral("010062182"));
+            if (restart)
+                QVERIFY2(f.saveBooked(list, rows, &ledger, &error), qPrintable(error));
+        }
+        QCOMPARE(rows.at(1).paid, qint64(0));
+        if (!restart)
+            QVERIFY2(f.saveBooked(list, rows, &ledger, &error), qPrintable(error));
+        QVERIFY(f.value(QStringLiteral("SELECT COALESCE(bezahlt_ok,'') FROM r_vesk WHERE nr = 2;"))
+                != QLatin1String("1"));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM esr_zahlungen_vesk;")),
+                 QStringLiteral("2"));
+        // Read again, nothing more happens.
+        list = PaymentStore::load(f.db(), PaymentSelection::all());
+        rows = f.paymentRows(list);
+        QVERIFY(PaymentStore::loadLedger(f.db(), &ledger));
+        for (const QByteArray &data : files) {
+            QVERIFY(!PaymentBooking::book(parseEsrData(data), "r", rows, ledger,
+                                          QStringLiteral("010062182"))
+                         .refused.isEmpty());
+        }
+        QCOMPARE(rows.at(1).paid, qint64(0));
+    }
+
+    // Invoice numbers of eight digits, which the numbering allows: a payment of such an
+    // invoice's slip found by its number is booked on it, one of a seven-digit invoice on that
+    // one, and a reference both readings of which name an invoice of the list on neither.
+    void eightDigitInvoiceNumbers()
+    {
+        auto reference = [](qint64 seconds, const QString &number) {
+            return Esr::referenceNumber(QString(), QDateTime::fromSecsSinceEpoch(seconds), number);
+        };
+        QCOMPARE(PaymentBooking::invoiceNumbersOf(reference(1700000000, "26000001")),
+                 QStringList{"26000001"});
+        QCOMPARE(PaymentBooking::invoiceNumbersOf(reference(1700000000, "2600001")),
+                 (QStringList{"2600001", "26000010"}));
+        QCOMPARE(PaymentBooking::invoiceNumbersOf(reference(1700000000, "12")), QStringList{"12"});
+        QList<PaymentRow> rows;
+        for (const QString &n : {QStringLiteral("26000001"), QStringLiteral("2600001")}) {
+            PaymentRow row;
+            row.number = n;
+            row.reference = reference(1800000000, n); // made anew ("Rech. ändern")
+            row.amount = 5440;
+            rows << row;
+        }
+        auto pay = [&](const QString &number) {
+            const QString ref = reference(1700000000, number); // the original slip
+            return (paymentLine("002", ref, 5440, "261216") + QLatin1Char('\n')
+                    + paymentTotal(5440, 1))
+                .toLatin1();
+        };
+        PaymentLedger ledger;
+        BookingResult r = PaymentBooking::book(parseEsrData(pay("26000001")), "a", rows, ledger,
+                                               QStringLiteral("010062182"));
+        QCOMPARE(r.applied.size(), 1);
+        QCOMPARE(rows.at(0).paid, qint64(5440));
+        r = PaymentBooking::book(parseEsrData(pay("2600001")), "b", rows, ledger,
+                                 QStringLiteral("010062182"));
+        QCOMPARE(r.applied.size(), 1);
+        QCOMPARE(rows.at(1).paid, qint64(5440));
+        // Both readings name an invoice of the list: booked on neither.
+        PaymentRow other;
+        other.number = QStringLiteral("26000010");
+        other.reference = reference(1800000000, other.number);
+        rows << other;
+        r = PaymentBooking::book(parseEsrData(pay("2600001").replace("261216", "261217")), "c",
+                                 rows, ledger, QStringLiteral("010062182"));
+        QCOMPARE(r.applied.size(), 0);
+        QVERIFY2(r.report("c").contains(QStringLiteral("nicht eindeutig")), qPrintable(r.report("c")));
+    }
+
+    // An undone invoice dated ahead (a minimal invoice date): its reference carries a moment
+    // after the number was freed, yet it was issued before. A payment of it is not booked on the
+    // invoice that took the number; a slip made afresh for that invoice is.
+    void referenceDatedAheadOfItsNumberFreed()
+    {
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        PaymentRow row;
+        row.number = QStringLiteral("1");
+        row.reference = Esr::referenceNumber(QString(), QDateTime::fromSecsSinceEpoch(now - 1800),
+                                             row.number);
+        row.amount = 12000;
+        row.numberFreedAt = now - 3600;
+        auto pay = [&](qint64 moment) {
+            const QString ref = Esr::referenceNumber(
+                QString(), QDateTime::fromSecsSinceEpoch(moment), row.number);
+            return (paymentLine("002", ref, 5440, "261216") + QLatin1Char('\n')
+                    + paymentTotal(5440, 1))
+                .toLatin1();
+        };
+        QList<PaymentRow> rows{row};
+        PaymentLedger ledger;
+        const BookingResult ahead = PaymentBooking::book(parseEsrData(pay(now + 15 * 86400)), "a",
+                                                         rows, ledger, QStringLiteral("010062182"));
+        QCOMPARE(ahead.applied.size(), 0);
+        QVERIFY2(ahead.report("a").contains(QStringLiteral("zurückgenommenen Rechnung Nr. 1")),
+                 qPrintable(ahead.report("a")));
+        QCOMPARE(rows.at(0).paid, qint64(0));
+        const BookingResult afresh = PaymentBooking::book(parseEsrData(pay(now - 60)), "b", rows,
+                                                          ledger, QStringLiteral("010062182"));
+        QCOMPARE(afresh.applied.size(), 1);
+        QCOMPARE(rows.at(0).paid, qint64(5440));
+    }
+
+    // A paid amount stored in a form this program never writes reads as no amount: a payment
+    // of a file is not booked over it (it would replace it), and the report names the row.
+    void unreadableStoredPaidIsNotReplaced()
+    {
+        PaymentsFixture f;
+        QVERIFY(f.ok());
+        const QString ref2 = f.addInvoiceTwo(200000);
+        QVERIFY(!ref2.isEmpty());
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET bezahlt_betrag = '1.000,00' WHERE nr = 2;")));
+        const QList<QStringList> list = PaymentStore::load(f.db(), PaymentSelection::all());
+        QList<PaymentRow> rows = f.paymentRows(list);
+        PaymentLedger ledger;
+        QVERIFY(PaymentStore::loadLedger(f.db(), &ledger));
+        const BookingResult r = PaymentBooking::book(
+            parseEsrData((paymentLine("002", ref2, 2000, "261216") + QLatin1Char('\n')
+                          + paymentTotal(2000, 1))
+                             .toLatin1()),
+            "a", rows, ledger, QStringLiteral("010062182"));
+        QCOMPARE(r.applied.size(), 0);
+        QVERIFY2(r.report("a").contains(QStringLiteral("\"1.000,00\""))
+                     && r.report("a").contains(QStringLiteral("Nr. 2")),
+                 qPrintable(r.report("a")));
+        QCOMPARE(rows.at(1).paid, qint64(0));
+        QCOMPARE(rows.at(1).unreadablePaid, QStringLiteral("1.000,00"));
+    }
+
+    // Whether an invoice counts is asked in one place: no SQL text of the payments code tests
+    // storno itself (a source scan over the string literals, adjacent ones joined, of every
+    // source file of the payments folders).
+    void cancelledInvoicesAskTheOneCheck()
+    {
+        const QRegularExpression test(
+            QStringLiteral("storno\\b(?:\\s*\\)|\\s*,\\s*'[^']*'\\s*\\))*\\s*"
+                           "(=|!=|<>|\\bIN\\b|\\bLIKE\\b|\\bIS\\b)"),
+            QRegularExpression::CaseInsensitiveOption);
+        const QStringList files = sourceFiles({QStringLiteral("vesk/billing/payments")});
+        QVERIFY(files.size() > 10);
+        QStringList found;
+        for (const QString &path : files) {
+            for (const QString &text : sourceTexts(path)) {
+                if (test.match(text).hasMatch())
+                    found << QFileInfo(path).fileName() + QStringLiteral(": ") + text;
+            }
+        }
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+        // The scan finds such a test where one is written.
+        QVERIFY(test.match(QStringLiteral(" AND COALESCE(a.storno,'') != '1'")).hasMatch());
+        QVERIFY(test.match(QStringLiteral("WHERE storno = '1'")).hasMatch());
+        QVERIFY(test.match(QStringLiteral("COALESCE(TRIM(storno), '') IN ('1')")).hasMatch());
+        QVERIFY(!test.match(QStringLiteral("SELECT a.storno,a.bezahlt_ok FROM r_vesk a")).hasMatch());
+    }
+
+    // The payment columns have one writer, the saving of the payments list, which notes every
+    // amount entered by hand for the reads of payment files: no other SQL of the programs sets
+    // them (a source scan over the string literals of every source file).
+    void paymentColumnsHaveOneWriter()
+    {
+        const QRegularExpression writes(
+            QStringLiteral("\\bUPDATE\\s+r_vesk\\b.*\\b(bezahlt_betrag|bezahlt_ok|bezahlt_datum)\\s*="),
+            QRegularExpression::CaseInsensitiveOption);
+        const QStringList files = sourceFiles({QStringLiteral("vesk"), QStringLiteral("vesk_transfer"),
+                                               QStringLiteral("vesk_validator"),
+                                               QStringLiteral("vesk_card"),
+                                               QStringLiteral("vesk_print"),
+                                               QStringLiteral("platform")});
+        QVERIFY(files.size() > 100);
+        QStringList found;
+        for (const QString &path : files) {
+            if (path.endsWith(QLatin1String("/billing/payments/core/paymentstore.cpp")))
+                continue;
+            for (const QString &text : sourceTexts(path)) {
+                if (writes.match(text).hasMatch())
+                    found << QFileInfo(path).fileName() + QStringLiteral(": ") + text;
+            }
+        }
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+        QVERIFY(writes.match(QStringLiteral("UPDATE r_vesk SET bezahlt_betrag = ? WHERE nr = ?"))
+                    .hasMatch());
+    }
+
     // A camt credit with a negative amount takes nothing back: the file is refused, naming it.
     void negativeCamtAmount()
     {
@@ -1281,9 +1547,18 @@ private slots:
     }
 
     // A file read while the list lacked one of its invoices: read again with that invoice
-    // shown, it books the payment that found no invoice, and nothing twice.
+    // shown, it books the payment that found no invoice, and nothing twice. Where the user
+    // booked that payment by hand in between (as the report asks), the read does not book it
+    // again: it lists it beside the hand entry, also at every later read.
+    void fileReadAgainBooksWhatWasLeft_data()
+    {
+        QTest::addColumn<bool>("byHand");
+        QTest::newRow("nothing typed between") << false;
+        QTest::newRow("booked by hand between") << true;
+    }
     void fileReadAgainBooksWhatWasLeft()
     {
+        QFETCH(bool, byHand);
         PaymentsFixture f;
         QVERIFY(f.ok());
         QVERIFY(f.addSampleInvoices());
@@ -1299,23 +1574,129 @@ private slots:
         QCOMPARE(r.unmatched.size(), 1);
         QString error;
         QVERIFY2(f.saveBooked(list, rows, &ledger, &error), qPrintable(error));
+        const qint64 left = f.paymentRows(all).at(5).amount;
+        const QString number = f.paymentRows(all).at(5).number;
+        if (byHand) {
+            // The user types the payment into "Einbezahlt" and saves.
+            const QList<QStringList> now = PaymentStore::load(f.db(), PaymentSelection::all());
+            PaymentEdit e;
+            e.number = number;
+            e.before = PaymentState::fromValues(now.at(5));
+            e.after = e.before;
+            e.after.paid = EsrAmounts::text(left);
+            e.after.ok = true;
+            QVERIFY2(PaymentStore::save(f.db(), {e}, RecordDeletions::stamp(*f.db()), &ledger,
+                                        &error),
+                     qPrintable(error));
+        }
 
         for (const int expected : {1, 0}) {
             const QList<QStringList> now = PaymentStore::load(f.db(), PaymentSelection::all());
             rows = f.paymentRows(now);
             QVERIFY(PaymentStore::loadLedger(f.db(), &ledger));
             r = PaymentBooking::book(parseEsrData(sample), "a.v11", rows, ledger);
-            QCOMPARE(r.applied.size(), expected);
-            QCOMPARE(r.refused.isEmpty(), expected == 1);
+            QCOMPARE(r.applied.size(), byHand ? 0 : expected);
+            QCOMPARE(r.refused.isEmpty(), !byHand && expected == 1);
+            if (byHand) {
+                QCOMPARE(r.handBooked.size(), 1);
+                QVERIFY2(r.report("a.v11").contains(QStringLiteral("bereits von Hand verbucht"))
+                             && r.report("a.v11").contains(QStringLiteral("Rechnung Nr. ") + number),
+                         qPrintable(r.report("a.v11")));
+            }
             QVERIFY2(f.saveBooked(now, rows, &ledger, &error), qPrintable(error));
         }
         QCOMPARE(
             f.value(QStringLiteral("SELECT SUM(CAST(bezahlt_betrag AS REAL)) * 100 FROM r_vesk;")),
             QStringLiteral("465620"));
         QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM esr_zahlungen_vesk;")),
-                 QStringLiteral("19"));
+                 byHand ? QStringLiteral("18") : QStringLiteral("19"));
         QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM esr_dateien_vesk;")),
                  QStringLiteral("1"));
+    }
+
+    // Hand bookings count as taken for every kind of listed record: a second equal payment and
+    // a copy of a notification, each booked by hand, are not booked by the download that holds
+    // them again; an amount typed before any file is not booked twice by the file that pays it.
+    void handBookingsCountAsTaken_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("second equal payment, then the month's download") << "second";
+        QTest::newRow("copy of a notification, then the original") << "copy";
+        QTest::newRow("typed before any file") << "typed first";
+        QTest::newRow("reversal listed, typed by hand, then its credit") << "reversal";
+    }
+    void handBookingsCountAsTaken()
+    {
+        QFETCH(QString, kind);
+        PaymentsFixture f;
+        QVERIFY(f.ok());
+        const QString ref2 = f.addInvoiceTwo(10880);
+        QVERIFY(!ref2.isEmpty());
+        QString error;
+        // Reads a file on the saved list and saves; what it applied.
+        auto read = [&](const QByteArray &data) {
+            const QList<QStringList> list = PaymentStore::load(f.db(), PaymentSelection::all());
+            QList<PaymentRow> rows = f.paymentRows(list);
+            PaymentLedger ledger;
+            PaymentStore::loadLedger(f.db(), &ledger);
+            const BookingResult r = PaymentBooking::book(parseEsrData(data), "f", rows, ledger,
+                                                         QStringLiteral("010062182"));
+            f.saveBooked(list, rows, &ledger, &error);
+            return r;
+        };
+        auto typeByHand = [&](qint64 rappen) {
+            const QList<QStringList> list = PaymentStore::load(f.db(), PaymentSelection::all());
+            PaymentEdit e;
+            e.number = QStringLiteral("2");
+            e.before = PaymentState::fromValues(list.at(1));
+            e.after = e.before;
+            e.after.paid = EsrAmounts::text(f.paymentRows(list).at(1).paid + rappen);
+            PaymentLedger ledger;
+            PaymentStore::loadLedger(f.db(), &ledger);
+            return PaymentStore::save(f.db(), {e}, RecordDeletions::stamp(*f.db()), &ledger,
+                                      &error);
+        };
+        const CamtCredit credit{ref2, 5440, QStringLiteral("2026-12-02"), QString()};
+        if (kind == QLatin1String("second")) {
+            QCOMPARE(read(paymentNotification("M1", "N1", QString(), {credit})).applied.size(), 1);
+            QCOMPARE(read(paymentNotification("M2", "N2", QString(), {credit})).possiblySecond.size(),
+                     1);
+            QVERIFY2(typeByHand(5440), qPrintable(error));
+            const BookingResult month
+                = read(paymentNotification("M3", "N3", QString(), {credit, credit}));
+            QCOMPARE(month.applied.size(), 0);
+        } else if (kind == QLatin1String("copy")) {
+            QCOMPARE(read(paymentNotification("M1", "N1", QStringLiteral("DUPL"), {credit}))
+                         .copies.size(),
+                     1);
+            QVERIFY2(typeByHand(5440), qPrintable(error));
+            const BookingResult original = read(paymentNotification("M0", "N1", QString(), {credit}));
+            QCOMPARE(original.applied.size(), 0);
+            QCOMPARE(original.handBooked.size(), 1);
+        } else if (kind == QLatin1String("typed first")) {
+            QVERIFY2(typeByHand(10880), qPrintable(error));
+            const BookingResult day = read(paymentNotification("M1", "N1", QString(), {credit}));
+            QCOMPARE(day.applied.size(), 0);
+            QCOMPARE(day.handBooked.size(), 1);
+        } else {
+            // A reversal of 20.00 read before its credit waits; the user books the invoice by
+            // hand (108.80 in all); the credit's file then books neither: the credit is listed
+            // beside the hand entry, the reversal keeps waiting.
+            const BookingResult back = read(
+                (paymentLineOf("005", "010062182", ref2, 2000, "261204", "000000102")
+                 + QLatin1Char('\n') + paymentTotal(2000, 1, QStringLiteral("995")))
+                    .toLatin1());
+            QCOMPARE(back.notUnderstood.size(), 1);
+            QVERIFY2(typeByHand(10880), qPrintable(error));
+            const BookingResult later = read(
+                (paymentLineOf("002", "010062182", ref2, 2000, "261202", "000000101")
+                 + QLatin1Char('\n') + paymentTotal(2000, 1))
+                    .toLatin1());
+            QCOMPARE(later.applied.size(), 0);
+            QCOMPARE(later.handBooked.size(), 1);
+        }
+        QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 2;")),
+                 kind == QLatin1String("copy") ? QStringLiteral("54.40") : QStringLiteral("108.80"));
     }
 
     // Two lists filled from the same state save in turn: the second may not write over what
@@ -1603,6 +1984,13 @@ private slots:
         QTest::newRow("amount >= 100 as a number")
             << "amountFrom"
             << "100" << int(PaymentSearch::All) << QStringList{"10"};
+        // Invoice 2 has a deposit of 50.00: its slip, and the list, ask 42.50 of its 92.50.
+        QTest::newRow("amount as the list shows it") << "amount"
+                                                     << "42.50" << int(PaymentSearch::All)
+                                                     << QStringList{"2"};
+        QTest::newRow("not the total before the deposit")
+            << "amount"
+            << "92.50" << int(PaymentSearch::All) << QStringList{};
         QTest::newRow("amount not a number") << "amountFrom"
                                              << "abc" << int(PaymentSearch::All) << QStringList{};
         QTest::newRow("services once")
@@ -1628,7 +2016,8 @@ private slots:
             QStringLiteral("UPDATE r_patienten_1_vesk SET name = 'O''Brien' WHERE r_nr = 2;")));
         QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET gesamt_betrag = '150.00', bezahlt_datum = "
                                       "'20240301' WHERE nr = 10;")));
-        QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET bezahlt_datum = '0' WHERE nr = 2;")));
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET bezahlt_datum = '0', gesamt_betrag = "
+                                      "'92.50', anz_betrag = '50.00' WHERE nr = 2;")));
         QVERIFY(f.exec(QStringLiteral(
             "UPDATE r_patienten_1_vesk SET zahl_firma_bez = 'Beispiel Krankenversicherung';")));
         QVERIFY(f.exec(QStringLiteral(
@@ -1648,8 +2037,12 @@ private slots:
             {"patientName", &search.patientName},         {"payerName", &search.payerName},
             {"numberFrom", &search.numberFrom},           {"amountFrom", &search.amountFrom},
             {"serviceDateFrom", &search.serviceDateFrom}, {"paymentDateTo", &search.paymentDateTo}};
-        if (!field.isEmpty())
+        if (field == QLatin1String("amount")) {
+            search.amountFrom = value;
+            search.amountTo = value;
+        } else if (!field.isEmpty()) {
             *fields.value(field) = value;
+        }
         QString error;
         QStringList found;
         for (const QStringList &v : PaymentStore::load(f.db(), search.selection(&error)))

@@ -5,6 +5,7 @@
 #include "esrreference.h"
 #include "invoicearchiveremoval.h"
 #include "invoicemaking.h"
+#include "servicegrid.h"
 #include "invoiceundo.h"
 #include "paymentswindow.h"
 #include "pinifile.h"
@@ -49,6 +50,33 @@ void answerPaymentsQuestion(QMessageBox::StandardButton button, QString *asked)
         *asked = box->text();
         box->button(button)->click();
     });
+}
+
+// A v11 file in the fixture's folder: one record (code "002" credit, "005" reversal) for the
+// reference, with its total; the path.
+QString writePaymentsFile(const BillingFixture &f, const QString &name, const QString &code,
+                          const QString &reference, qint64 rappen, const QString &yymmdd)
+{
+    const QString record = code + QStringLiteral("010012341") + reference
+                           + QString::number(rappen).rightJustified(10, QLatin1Char('0'))
+                           + QStringLiteral("0000000001") + yymmdd + yymmdd + yymmdd;
+    const QString total = (code == QLatin1String("005") ? QStringLiteral("995")
+                                                        : QStringLiteral("999"))
+                          + QStringLiteral("010012341") + QString(27, QLatin1Char('9'))
+                          + QString::number(rappen).rightJustified(12, QLatin1Char('0'))
+                          + QStringLiteral("000000000001") + yymmdd;
+    const QString path = QFileInfo(f.file()).absolutePath() + QLatin1Char('/') + name;
+    return Platform::writeFileAtomically(
+               path, (record + QStringLiteral("\r\n") + total + QStringLiteral("\r\n")).toLatin1())
+               ? path
+               : QString();
+}
+
+// The reference and amount of invoice 1.
+QString firstPaymentsReference(BillingFixture &f)
+{
+    return PaymentStore::referenceOfCodingLine(
+        f.value(QStringLiteral("SELECT esr FROM r_vesk WHERE nr = 1;")));
 }
 
 } // namespace
@@ -626,6 +654,246 @@ private slots:
         list->setCurrentIndex(list->model()->index(0, C::Number + 2));
         w.remindCurrent();
         QCOMPARE(reminded.count(), 1);
+        w.setEmitClosed(false);
+    }
+
+    // A payment booked by hand counts as taken: the file that pays it afterwards does not book
+    // it again, whether the hand booking was saved or is still typed in the list; it lists it
+    // with the hand entry beside it.
+    void handBookingThenFile_data()
+    {
+        QTest::addColumn<bool>("savedFirst");
+        QTest::newRow("typed and saved, then the file") << true;
+        QTest::newRow("typed, then the file before saving") << false;
+    }
+    void handBookingThenFile()
+    {
+        QFETCH(bool, savedFirst);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.openCase())).ok);
+        PaymentsWindow w;
+        QVERIFY(w.fill(PaymentSelection::open()));
+        PListEdit *list = w.list();
+        const QString amount = list->cellText(0, C::Amount);
+        const qint64 rappen = EsrAmounts::parse(amount);
+        typeIntoPaymentsCell(list, 0, C::Paid, amount);
+        if (savedFirst)
+            QVERIFY(w.save());
+        const QString path = writePaymentsFile(f, QStringLiteral("day.v11"), QStringLiteral("002"),
+                                               firstPaymentsReference(f), rappen,
+                                               QStringLiteral("261216"));
+        QVERIFY(!path.isEmpty());
+        for (int read = 0; read < 2; ++read) {
+            const QString report = w.readFiles({path});
+            QVERIFY2(report.contains(QStringLiteral("bereits von Hand verbucht"))
+                         && report.contains(QStringLiteral("von Hand eingetragen: CHF ") + amount),
+                     qPrintable(report));
+            QVERIFY2(!report.contains(QStringLiteral("1 Zahlung verbucht")), qPrintable(report));
+            QCOMPARE(list->cellText(0, C::Paid), amount);
+            QCOMPARE(list->cellText(0, C::Open), QStringLiteral("0.00"));
+            if (w.hasUnsavedChanges())
+                QVERIFY(w.save());
+        }
+        QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 1;")), amount);
+        w.setEmitClosed(false);
+    }
+
+    // A payment the list could not place ("Offen > 30 d" hides the invoice), booked by hand as
+    // the report says, is not booked again by the next read, nor the one after, with or without
+    // the listing saved; a payment nobody booked by hand is booked by the next read.
+    void fileThenHandThenFileAgain_data()
+    {
+        QTest::addColumn<bool>("listingSaved");
+        QTest::addColumn<bool>("typedByHand");
+        QTest::newRow("listing saved, booked by hand") << true << true;
+        QTest::newRow("listing not saved, booked by hand") << false << true;
+        QTest::newRow("listing saved, nothing typed") << true << false;
+    }
+    void fileThenHandThenFileAgain()
+    {
+        QFETCH(bool, listingSaved);
+        QFETCH(bool, typedByHand);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.openCase())).ok);
+        const QString path = writePaymentsFile(f, QStringLiteral("part.v11"), QStringLiteral("002"),
+                                               firstPaymentsReference(f), 2000,
+                                               QStringLiteral("261216"));
+        PaymentsWindow w;
+        QVERIFY(w.fill(PaymentSelection::overdue(30, QDate::currentDate())));
+        QCOMPARE(w.list()->numRows(), 0);
+        QString report = w.readFiles({path});
+        QVERIFY2(report.contains(QStringLiteral("Keine Rechnung gefunden")), qPrintable(report));
+        if (listingSaved)
+            QVERIFY(w.save());
+        QVERIFY(w.fill(PaymentSelection::open()));
+        PListEdit *list = w.list();
+        QCOMPARE(list->numRows(), 1);
+        if (typedByHand) {
+            typeIntoPaymentsCell(list, 0, C::Paid, QStringLiteral("20.00"));
+            QVERIFY(w.save());
+        }
+        for (int read = 0; read < 2; ++read) {
+            report = w.readFiles({path});
+            if (typedByHand) {
+                QVERIFY2(report.contains(QStringLiteral("bereits von Hand verbucht"))
+                             && report.contains(QStringLiteral("CHF 20.00 am")),
+                         qPrintable(report));
+            } else if (read == 0) {
+                QVERIFY2(report.contains(QStringLiteral("1 Zahlung verbucht")), qPrintable(report));
+            }
+            QCOMPARE(list->cellText(0, C::Paid), QStringLiteral("20.00"));
+            if (w.hasUnsavedChanges())
+                QVERIFY(w.save());
+        }
+        QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 1;")),
+                 QStringLiteral("20.00"));
+        w.setEmitClosed(false);
+    }
+
+    // A reversal read before its credit (its file sorts first, or was read and saved before a
+    // restart) leaves the invoice as the other order does: nothing paid, not marked paid.
+    void reversalBeforeCreditInTwoFiles_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("one read, reversal first") << "together";
+        QTest::newRow("reversal, restart, credit") << "restart";
+        QTest::newRow("credit first") << "credit first";
+    }
+    void reversalBeforeCreditInTwoFiles()
+    {
+        QFETCH(QString, how);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.openCase())).ok);
+        const qint64 due = PaymentStore::amountOfCodingLine(
+            f.value(QStringLiteral("SELECT esr FROM r_vesk WHERE nr = 1;")));
+        const QString reversal = writePaymentsFile(f, QStringLiteral("a19c2e.v11"),
+                                                   QStringLiteral("005"),
+                                                   firstPaymentsReference(f), due,
+                                                   QStringLiteral("261204"));
+        const QString credit = writePaymentsFile(f, QStringLiteral("k7f20b.v11"),
+                                                 QStringLiteral("002"), firstPaymentsReference(f),
+                                                 due, QStringLiteral("261202"));
+        {
+            PaymentsWindow w;
+            QVERIFY(w.fill(PaymentSelection::all()));
+            if (how == QLatin1String("together")) {
+                const QString report = w.readFiles({reversal, credit});
+                QVERIFY2(report.contains(QStringLiteral("Storno einer nicht verbuchten Zahlung")),
+                         qPrintable(report));
+            } else if (how == QLatin1String("credit first")) {
+                w.readFiles({credit, reversal});
+            } else {
+                w.readFiles({reversal});
+                QVERIFY(w.save());
+            }
+            if (how != QLatin1String("restart")) {
+                QCOMPARE(w.list()->cellText(0, C::Paid), QStringLiteral("0.00"));
+                QVERIFY(!w.list()->isChecked(0, C::Ok));
+            }
+            if (w.hasUnsavedChanges())
+                QVERIFY(w.save());
+            w.setEmitClosed(false);
+        }
+        if (how == QLatin1String("restart")) {
+            PaymentsWindow w;
+            QVERIFY(w.fill(PaymentSelection::all()));
+            w.readFiles({credit});
+            QCOMPARE(w.list()->cellText(0, C::Paid), QStringLiteral("0.00"));
+            QVERIFY(w.save());
+            // Read again, nothing moves.
+            QVERIFY(w.fill(PaymentSelection::all()));
+            w.readFiles({reversal, credit});
+            QVERIFY(!w.hasUnsavedChanges());
+            w.setEmitClosed(false);
+        }
+        QCOMPARE(f.value(QStringLiteral("SELECT COALESCE(bezahlt_betrag,'') FROM r_vesk WHERE "
+                                        "nr = 1;")),
+                 QStringLiteral("0.00"));
+        QVERIFY(f.value(QStringLiteral("SELECT COALESCE(bezahlt_ok,'') FROM r_vesk WHERE nr = 1;"))
+                != QLatin1String("1"));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM esr_zahlungen_vesk;")),
+                 QStringLiteral("2"));
+    }
+
+    // A list filled before the invoice was made anew ("Rech. ändern" with one more service):
+    // the amount it shows is no more, and a payment typed against it is refused by name, not
+    // saved with "Ok" on an invoice that asks more.
+    void remakeWithTheListOpen()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        const QList<QStringList> grid = f.openCase();
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), grid)).ok);
+        PaymentsWindow w;
+        QVERIFY(w.fill(PaymentSelection::open()));
+        PListEdit *list = w.list();
+        const QString shown = list->cellText(0, C::Amount);
+
+        QList<QStringList> loaded = grid;
+        for (QStringList &row : loaded)
+            row[ServiceColumn::Invoice] = QStringLiteral("1");
+        QStringList more = loaded.at(0);
+        more[ServiceColumn::Date] = QStringLiteral("03.11.2026");
+        InvoiceMakeRequest remake
+            = f.request(QStringLiteral("1"), loaded + QList<QStringList>{more}, true);
+        remake.loadedInvoiceRows = storedInvoiceRows(*f.db(), QStringLiteral("1"));
+        const InvoiceMakeResult made = makeInvoice(remake);
+        QVERIFY2(made.ok, qPrintable(made.error + QLatin1Char(' ') + made.detail));
+        const QString now = EsrAmounts::text(PaymentStore::amountOfCodingLine(
+            f.value(QStringLiteral("SELECT esr FROM r_vesk WHERE nr = 1;"))));
+        QVERIFY(now != shown);
+
+        typeIntoPaymentsCell(list, 0, C::Paid, shown);
+        QVERIFY(list->isChecked(0, C::Ok));
+        QString asked;
+        answerPaymentsQuestion(QMessageBox::Ok, &asked);
+        QVERIFY(!w.save());
+        QVERIFY2(asked.contains(QStringLiteral("Nr. 1")) && asked.contains(QStringLiteral("Betrag"))
+                     && asked.contains(now) && asked.contains(shown),
+                 qPrintable(asked));
+        QCOMPARE(f.value(QStringLiteral("SELECT CAST(COALESCE(bezahlt_betrag,'0') AS REAL) FROM "
+                                        "r_vesk WHERE nr = 1;")),
+                 QStringLiteral("0"));
+        QVERIFY(f.value(QStringLiteral("SELECT COALESCE(bezahlt_ok,'') FROM r_vesk WHERE nr = 1;"))
+                != QLatin1String("1"));
+        QVERIFY(w.hasUnsavedChanges());
+        // Filled anew, the list shows the amount of today and the payment leaves it open.
+        answerPaymentsQuestion(QMessageBox::No, &asked);
+        QVERIFY(w.fill(PaymentSelection::open()));
+        QCOMPARE(list->cellText(0, C::Amount), now);
+        typeIntoPaymentsCell(list, 0, C::Paid, shown);
+        QVERIFY(!list->isChecked(0, C::Ok));
+        QVERIFY(w.save());
+        w.setEmitClosed(false);
+    }
+
+    // A reminder takes the level stored now: one raised elsewhere since the list was filled
+    // is not issued again from the list's cell.
+    void reminderLevelRaisedElsewhere()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.openCase())).ok);
+        PaymentsWindow w;
+        QVERIFY(w.fill(PaymentSelection::open()));
+        PListEdit *list = w.list();
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET mahnung = '2' WHERE nr = 1;")));
+        QSignalSpy reminded(&w, &PaymentsWindow::remindRequested);
+        list->setCurrentIndex(list->model()->index(0, C::Number + 2));
+        QString asked;
+        answerPaymentsQuestion(QMessageBox::Ok, &asked);
+        w.remindCurrent();
+        QCOMPARE(reminded.count(), 0);
+        QVERIFY2(asked.contains(QStringLiteral("Nr. 1")) && asked.contains(QStringLiteral("\"2\"")),
+                 qPrintable(asked));
+        QVERIFY(w.fill(PaymentSelection::open()));
+        list->setCurrentIndex(list->model()->index(0, C::Number + 2));
+        w.remindCurrent();
+        QCOMPARE(reminded.count(), 1);
+        QCOMPARE(reminded.first().at(1).toString(), QStringLiteral("2"));
         w.setEmitClosed(false);
     }
 };
