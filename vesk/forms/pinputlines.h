@@ -292,6 +292,20 @@ public:
     // value (a new case of a patient): the second key line shows `proposed`, and saving takes
     // the next free number of that patient in the same transaction as the insert.
     void setNewOnSecondKey(const QString &proposed);
+    // A table's rule on changing one of its stored records, kept by every form bound to the table
+    // (whoever opened it). Values are column -> text as loaded and as the save writes them.
+    // confirm runs before the write (it may ask the user); false leaves the record unsaved and the
+    // typing in the form. alsoWrite runs in the write's transaction after the record's update;
+    // false undoes the whole save. A new record keeps no rule: nothing refers to it yet.
+    struct SaveRule
+    {
+        using Values = QHash<QString, QString>;
+        std::function<bool(const QStringList &key, const Values &before, const Values &after)> confirm;
+        std::function<bool(PSQLiteDatabase &db, const QStringList &key, const Values &before,
+                           const Values &after)>
+            alsoWrite;
+    };
+    static void setSaveRule(const QString &table, const SaveRule &rule);
     // The record the form shows was deleted: saving it is refused from now on, so that the form
     // never writes into a record that takes its number later.
     void invalidateRecord();

@@ -710,6 +710,21 @@ bool PInputLines::refuseImpossibleDate()
     return true;
 }
 
+namespace {
+
+QHash<QString, PInputLines::SaveRule> &saveRules()
+{
+    static QHash<QString, PInputLines::SaveRule> rules;
+    return rules;
+}
+
+} // namespace
+
+void PInputLines::setSaveRule(const QString &table, const SaveRule &rule)
+{
+    saveRules().insert(table.toLower(), rule);
+}
+
 bool PInputLines::save()
 {
     if (m_keyColumns.isEmpty())
@@ -732,6 +747,14 @@ bool PInputLines::save()
         for (const QString &k : qAsConst(m_keyColumns))
             key << text(k);
     }
+
+    // The table's own rule on changing a stored record: what the save will write, as the update
+    // below writes it.
+    const SaveRule rule = m_recordLoaded && !isNewRecord() ? saveRules().value(m_tableName.toLower())
+                                                            : SaveRule();
+    const SaveRule::Values written = rule.confirm || rule.alsoWrite ? valuesToWrite() : SaveRule::Values();
+    if (rule.confirm && !rule.confirm(key, m_loadedWritten, written))
+        return false;
 
     PSQLiteDatabase db(m_dbName);
     QString error;
@@ -808,6 +831,9 @@ bool PInputLines::save()
                 db.exec(sql, params);
                 error = db.lastError();
             }
+            if (error.isEmpty() && exists && rule.alsoWrite
+                && !rule.alsoWrite(db, key, m_loadedWritten, written))
+                error = db.lastError().isEmpty() ? QStringLiteral("not written") : db.lastError();
             if (error.isEmpty() && !transaction.commit())
                 error = db.lastError().isEmpty() ? QStringLiteral("commit failed") : db.lastError();
         }

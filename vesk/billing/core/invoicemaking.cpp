@@ -5,6 +5,7 @@
 #include "casestore.h"
 #include "invoicearchiveremoval.h"
 #include "invoiceoptionstore.h"
+#include "numbers.h"
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
 #include "servicegrid.h"
@@ -95,6 +96,7 @@ InvoiceMakeResult makeInvoice(const InvoiceMakeRequest &req)
         return result;
     }
     QString detail;
+    std::optional<QString> invoiceLaw; // in change mode: the law the invoice was made under
     const auto stop = [&](const QString &why) {
         result.error = failed;
         result.detail = why;
@@ -150,6 +152,13 @@ InvoiceMakeResult makeInvoice(const InvoiceMakeRequest &req)
                                      "einem anderen Fenster neu erstellt) und wurde nicht neu "
                                      "erstellt. Die Leistungen des Falls werden neu geladen."));
         }
+        // The invoice keeps its own law: the case's law may have changed since it was made.
+        db->exec(QStringLiteral("SELECT zahl_gesetz FROM r_patienten_1_vesk WHERE r_nr = ?;"),
+                 {req.number});
+        if (!db->lastError().isEmpty())
+            return stop(db->lastError());
+        if (!db->rows().isEmpty())
+            invoiceLaw = db->rows().first().value(0).trimmed();
         if (!removeInvoiceArchive(db, req.number, &detail))
             return stop(detail);
     }
@@ -160,12 +169,24 @@ InvoiceMakeResult makeInvoice(const InvoiceMakeRequest &req)
     InvoiceWriteRequest write = req.write;
     write.database = db;
     write.noStore = write.preview = write.reminder = false;
+    if (invoiceLaw) {
+        write.lawCode = invoiceLaw->toInt();
+        write.invoiceData[QStringLiteral("patGesetzTyp")] = lawNameFromCode(*invoiceLaw);
+    }
     InvoiceWriteResult written = writeInvoiceDocuments(write, req.settings);
     if (!written.ok) {
         result.remainingRows.clear();
         result.error = written.error.isEmpty() ? failed : written.error;
         result.detail = written.detail;
         return result;
+    }
+    if (invoiceLaw) {
+        // The archived case of the remade invoice is copied from the case as it is now: its law
+        // is the invoice's.
+        db->exec(QStringLiteral("UPDATE r_patienten_1_vesk SET zahl_gesetz = ? WHERE r_nr = ?;"),
+                 {*invoiceLaw, req.number});
+        if (!db->lastError().isEmpty())
+            return stop(db->lastError());
     }
     result.documents = written.documents;
 

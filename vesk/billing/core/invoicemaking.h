@@ -61,7 +61,9 @@ struct InvoiceMakeResult
 // rows that were not billed (outside change mode they replace the case's open positions; in
 // change mode the positions stored for the old invoice leave the open positions and the unbilled
 // rows and the rows taken off the invoice are added). Any failure rolls everything back, so the database and the old invoice stay as
-// they were and the grid's rows are not lost. Shows nothing.
+// they were and the grid's rows are not lost. A remade invoice keeps the law it was made under
+// (its archived case's zahl_gesetz): its law code, its law's name and its archived case say so,
+// whatever the case's law is now. Shows nothing.
 InvoiceMakeResult makeInvoice(const InvoiceMakeRequest &request);
 
 // The archived positions of a stored invoice, one text per row (every column), sorted: what a

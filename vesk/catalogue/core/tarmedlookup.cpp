@@ -88,10 +88,7 @@ PositionRow lookupTarmedPosition(const QString &language, QString *message, cons
     if (!serviceDate.isEmpty() && !isStoredDate(serviceDate))
         return PositionRow();
 
-    const bool kvgFile = law.compare(QLatin1String("kvg"), Qt::CaseInsensitive) == 0;
-    const QString path = programFolder()
-                         + (kvgFile ? QStringLiteral("tariffs/tarmed_KVG.db")
-                                    : QStringLiteral("tariffs/tarmed_UVG.db"));
+    const QString path = programFolder() + tarmedCatalogueFile(law);
     if (!QFileInfo(path).isFile())
         return PositionRow();
     PSQLiteDatabase db(path);
@@ -154,8 +151,7 @@ PositionRow lookupTarmedPosition(const QString &language, QString *message, cons
               .trimmed();
 
     QString value;
-    if (law == QLatin1String("KVG") || law == QLatin1String("UVG") || law == QLatin1String("IVG")
-        || law == QLatin1String("MVG")) {
+    if (isTarmedTaxPointLaw(law)) {
         QString error;
         value = taxPointValue(serviceDate, law, &error);
         if (value.isNull()) {

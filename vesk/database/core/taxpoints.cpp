@@ -105,3 +105,17 @@ QString taxPointValue(const QString &date, const QString &list, QString *error)
 {
     return lookupTaxPointValue(date, list, false, error);
 }
+
+bool isTarmedTaxPointLaw(const QString &law)
+{
+    return law == QLatin1String("KVG") || law == QLatin1String("UVG") || law == QLatin1String("IVG")
+           || law == QLatin1String("MVG") || law == QLatin1String("VVG");
+}
+
+QString tarmedCatalogueFile(const QString &law)
+{
+    const QString l = law.trimmed().toUpper();
+    if (l == QLatin1String("UVG") || l == QLatin1String("IVG") || l == QLatin1String("MVG"))
+        return QStringLiteral("tariffs/tarmed_UVG.db");
+    return QStringLiteral("tariffs/tarmed_KVG.db");
+}

@@ -19,5 +19,15 @@ QString lookupTaxPointValue(const QString &date, const QString &list, bool curre
 // lookupTaxPointValue with the current-date option off.
 QString taxPointValue(const QString &date, const QString &list, QString *error = nullptr);
 
+// True for the five laws with a TARMED tax-point table of their own: "KVG", "UVG", "IVG",
+// "MVG" and "VVG" (exactly so written). A TARMED service under such a law is priced at that
+// law's value valid at its date; under any other law ("Andere") one tax point is one franc.
+bool isTarmedTaxPointLaw(const QString &law);
+
+// The TARMED catalogue a law's services are priced from, below the program folder:
+// "tariffs/tarmed_UVG.db" for UVG, IVG and MVG (in any case of letters), "tariffs/tarmed_KVG.db"
+// for KVG, VVG and any other law.
+QString tarmedCatalogueFile(const QString &law);
+
 // The list's default tax-point value, used when the database has none for a date.
 QString defaultTaxPointValue(const QString &list);

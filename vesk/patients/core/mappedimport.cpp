@@ -1,13 +1,16 @@
 // The expert imports of payers and patients.
 #include "mappedimport.h"
+
 #include "atomicwriter.h"
 
+#include "casestore.h"
 #include "patientfile.h"
 #include "personlistimport.h"
 
 #include "platformnames.h"
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
+#include "servicegrid.h"
 #include "sqltransaction.h"
 #include "textimport.h"
 
@@ -388,7 +391,20 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
             QVariantList values;
             for (int c = keys; c < m.columns.size(); ++c)
                 values << record.value(m.fileColumns.at(c));
+            // A case whose law the file changes has its open TARMED services priced under the new
+            // law, as a change in the case form does.
+            const bool lawMapped = target == Target::Patients && keys == 2
+                                   && m.columns.contains(QStringLiteral("zahl_gesetz"));
+            const auto lawNow = [&db, &keyValues] {
+                return lawOfCode(db.firstRow(QStringLiteral("SELECT zahl_gesetz FROM patienten_1_vesk "
+                                                            "WHERE nr = ? AND f_nr = ?;"),
+                                             keyValues)
+                                     .value(0));
+            };
+            const QString lawBefore = lawMapped ? lawNow() : QString();
             db.exec(update, values + keyValues);
+            if (db.lastError().isEmpty() && lawMapped && lawNow() != lawBefore)
+                releaseTarmedPrices(db, keyValues.value(0).toString(), keyValues.value(1).toString());
             if (db.lastError().isEmpty()) {
                 ++r.updated;
                 numbersInFile.insert(keyTexts.join(QLatin1Char('/')), handled);

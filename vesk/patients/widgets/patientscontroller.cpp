@@ -3,6 +3,7 @@
 
 #include "casedeletions.h"
 #include "desktop.h"
+#include "lewindow.h"
 #include "listboxes.h"
 #include "listtexts.h"
 #include "messagewindow.h"
@@ -78,6 +79,8 @@ PatientsController::PatientsController(QMainWindow *mainWindow, QMdiArea *worksp
     , m_workspace(workspace)
 {
     setObjectName(QStringLiteral("patientsController"));
+    // A case form that changes the case's law asks about its open services.
+    LEwindow::installCaseLawRule();
 }
 
 PatientsController::~PatientsController() = default;

@@ -6,6 +6,7 @@
 #include "positionamount.h"
 #include "positionrow.h"
 #include "practiceschema.h"
+#include "rowcalculation.h"
 #include "psqlitedatabase.h"
 #include "servicegrid.h"
 #include "sqltransaction.h"
@@ -208,6 +209,77 @@ CaseSaveResult saveCasePositions(const QString &databaseFile, const QString &pat
     return result;
 }
 
+CaseSaveResult storePricedRows(const QString &databaseFile, const QString &patientNr,
+                               const QString &caseNr, const QList<QStringList> &pricedRows,
+                               bool dayClinic, const QStringList &expectedRows)
+{
+    CaseSaveResult result;
+    const QString failed = QStringLiteral(
+        "Die beim Öffnen berechneten Leistungen konnten nicht gespeichert werden; sie werden beim "
+        "nächsten Öffnen wieder berechnet.");
+    PSQLiteDatabase db(databaseFile);
+    if (!db.open()) {
+        result.error = failed;
+        result.detail = db.lastError();
+        return result;
+    }
+    const QStringList columns
+        = tableColumnList(QStringLiteral("rechpos_1_vesk")).split(QLatin1Char(','));
+    QStringList assignments;
+    for (const QString &column : columns)
+        assignments << column.trimmed() + QStringLiteral(" = ?");
+    // The one row the opening priced: the case's row under its running key, still without a
+    // total, of the same position, date and count.
+    const QString update
+        = QStringLiteral("UPDATE rechpos_1_vesk SET ") + assignments.join(QStringLiteral(", "))
+          + QStringLiteral(" WHERE rowid = (SELECT rowid FROM rechpos_1_vesk WHERE k_nr = ? AND "
+                           "k_f_nr = ? AND i = ? AND pos_nr = ? AND datum = ? AND anzahl = ? AND "
+                           "(total = '' OR total IS NULL) LIMIT 1);");
+    {
+        SqlTransaction transaction(&db);
+        if (!transaction.isActive()) {
+            result.error = failed;
+            result.detail = db.lastError();
+            db.close();
+            return result;
+        }
+        if (storedCaseRows(db, patientNr, caseNr) != expectedRows) {
+            result.changedUnderneath = true;
+            result.error = QStringLiteral("Die Leistungen dieses Falls wurden inzwischen an "
+                                          "anderer Stelle geändert; sie werden neu geladen.");
+            return result;
+        }
+        QString error = db.lastError();
+        for (int r = 0; error.isEmpty() && r < pricedRows.size(); ++r) {
+            const QStringList &cells = pricedRows.at(r);
+            const QString key = cells.value(ServiceColumn::RunningNr).trimmed();
+            const int index = key.toInt() - 1;
+            QVariantList values
+                = storedValues(cells, qMax(0, index), patientNr, caseNr, dayClinic, true);
+            // The row keeps its key exactly as stored.
+            values[0] = key;
+            values << patientNr << caseNr << key << cells.value(ServiceColumn::Number)
+                   << dateToStored(cells.value(ServiceColumn::Date))
+                   << cells.value(ServiceColumn::Quantity);
+            db.exec(update, values);
+            error = db.lastError();
+            if (error.isEmpty()
+                && db.firstRow(QStringLiteral("SELECT changes();")).value(0).toInt() != 1)
+                error = QStringLiteral("row ") + key + QStringLiteral(" not found");
+        }
+        if (error.isEmpty())
+            result.storedRows = storedCaseRows(db, patientNr, caseNr);
+        if (error.isEmpty() && transaction.commit()) {
+            result.ok = true;
+        } else {
+            result.error = failed;
+            result.detail = error.isEmpty() ? db.lastError() : error;
+        }
+    }
+    db.close();
+    return result;
+}
+
 namespace {
 
 // Position numbers of a reporting rule: ";" and blanks count as ",", empty items dropped.
@@ -303,6 +375,37 @@ bool insertCasePositions(PSQLiteDatabase &db, const QString &table, const QStrin
         }
     }
     return true;
+}
+
+QStringList pricedTarmedServices(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr)
+{
+    QStringList named;
+    for (const ServicePosition &p : loadCasePositions(db, patientNr, caseNr)) {
+        if (p.liste.trimmed() != QLatin1String("TarM") || p.total.trimmed().isEmpty())
+            continue;
+        named << rowInMessage(storedGridRow(p));
+    }
+    return named;
+}
+
+bool releaseTarmedPrices(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr)
+{
+    db.exec(QStringLiteral("UPDATE rechpos_1_vesk SET total = '' WHERE k_nr = ? AND k_f_nr = ? "
+                           "AND TRIM(liste) = 'TarM';"),
+            {patientNr, caseNr});
+    return db.lastError().isEmpty();
+}
+
+QString lawChangeQuestion(const QString &fromLaw, const QString &toLaw, const QStringList &named)
+{
+    return QStringLiteral("Das Gesetz des Falls wechselt von ") + fromLaw + QStringLiteral(" zu ")
+           + toLaw + QStringLiteral(". Die offenen Tarmed-Leistungen (") + named.join(QStringLiteral(", "))
+           + QStringLiteral(") wurden nach ") + fromLaw
+           + QStringLiteral(" berechnet. Sie werden beim Speichern nach ") + toLaw
+           + QStringLiteral(" neu berechnet (Tarif und Taxpunktwert von ") + toLaw
+           + QStringLiteral(" an ihrem Datum); eine Leistung, die sich so nicht berechnen lässt, wird "
+                            "beim Verrechnen mit Namen abgelehnt. Gestellte Rechnungen behalten ihr "
+                            "Gesetz.\n\nMit \"Abbrechen\" wird nichts gespeichert.");
 }
 
 QString serviceCaption(const CaseHeader &header, const QString &patientNr, const QString &caseNr)

@@ -78,11 +78,35 @@ CaseSaveResult saveCasePositions(const QString &databaseFile, const QString &pat
                                  bool dayClinic, const QStringList *expectedRows = nullptr,
                                  const std::function<bool(PSQLiteDatabase &)> &alsoWrite = {});
 
+// Writes the rows that opening the case priced (grid rows stored without a total, now priced, each
+// with its stored running key in ServiceColumn::RunningNr) over their stored rows, and nothing
+// else: every other row keeps its stored texts, VAT rate, marks and key. One transaction, only
+// while the case's rows are still expectedRows (else changedUnderneath, nothing written); a
+// priced row that is no longer stored without a total writes nothing either.
+CaseSaveResult storePricedRows(const QString &databaseFile, const QString &patientNr,
+                               const QString &caseNr, const QList<QStringList> &pricedRows,
+                               bool dayClinic, const QStringList &expectedRows);
+
 // The reporting reminders due for the case: for each rule pair (count rule, positions) of
 // reportingList whose count of open and invoiced positions with one of the numbers lies in a
 // range of the rule, one sentence. Positions and counts are read with bound values.
 QStringList reportingMessages(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
                               const QStringList &reportingList);
+
+// The case's open TARMED services stored with a total, each named as rowInMessage names it
+// ("00.0010 vom 20.12.2023"): the services priced under the law the case had then.
+QStringList pricedTarmedServices(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr);
+
+// The law of a case changes: its open TARMED services lose their totals (on the caller's open
+// connection, in the caller's transaction with the law's change), so that the one rule of billing
+// a stored row (billedRow) prices each under the case's new law on every path: the service window
+// when it shows the case, its run and the generator. One the catalogues of the new law cannot
+// price is refused by name in the run. Invoiced services are not touched. False on a failed write.
+bool releaseTarmedPrices(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr);
+
+// The question asked before a case's law changes while it has open TARMED services priced
+// (named) under the law it had.
+QString lawChangeQuestion(const QString &fromLaw, const QString &toLaw, const QStringList &named);
 
 // Inserts the grid rows (34 texts each) into table (rechpos_1_vesk or r_rechpos_1_vesk, which
 // share their columns) for the case, on the caller's open connection and inside the caller's

@@ -13,6 +13,7 @@
 #include "servicegrid.h"
 #include "serviceposition.h"
 #include "sqltransaction.h"
+#include "taxpoints.h"
 
 #include <QDate>
 #include <QFile>
@@ -325,9 +326,7 @@ QString languageLetterOfFolder(const QString &programFolder, const QString &lang
 
 QString catalogueFileOfLaw(const QString &law)
 {
-    if (law != QLatin1String("KVG") && isTarmedLaw(law))
-        return QStringLiteral("tariffs/tarmed_UVG.db");
-    return QStringLiteral("tariffs/tarmed_KVG.db");
+    return tarmedCatalogueFile(law);
 }
 
 QStringList splitCatalogueText(const QString &text)

@@ -131,9 +131,9 @@ bool directFillRow(QList<QStringList> &rows, int row, const QString &typed, cons
     const QString letter = language.left(1).toUpper();
 
     if (kind == QLatin1String("tarmed")) {
-        QString file = QStringLiteral("tariffs/tarmed_KVG.db");
-        if (!patientNr.isEmpty() && !caseNr.isEmpty() && law != QLatin1String("KVG") && isTarmedLaw(law))
-            file = QStringLiteral("tariffs/tarmed_UVG.db");
+        const QString file = !patientNr.isEmpty() && !caseNr.isEmpty()
+                                 ? tarmedCatalogueFile(law)
+                                 : QStringLiteral("tariffs/tarmed_KVG.db");
         PSQLiteDatabase db;
         if (!TariffDatabase::open(db, file))
             return true;

@@ -42,21 +42,30 @@ QList<int> serviceGridAlignments()
     return a;
 }
 
+QStringList caseLawNames()
+{
+    return {QStringLiteral("KVG"), QStringLiteral("UVG"), QStringLiteral("IVG"),
+            QStringLiteral("MVG"), QStringLiteral("VVG"), QStringLiteral("Andere")};
+}
+
 QString lawOfCode(const QString &code)
 {
-    if (code == QLatin1String("1"))
-        return QStringLiteral("UVG");
-    if (code == QLatin1String("2"))
-        return QStringLiteral("IVG");
-    if (code == QLatin1String("3"))
-        return QStringLiteral("MVG");
-    return QStringLiteral("KVG");
+    bool ok = false;
+    const int n = code.trimmed().toInt(&ok);
+    const QStringList names = caseLawNames();
+    // A form line that stores the item text holds the law's name.
+    for (const QString &name : names) {
+        if (!ok && code.trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return name;
+    }
+    if (!ok || n < 0 || n >= names.size())
+        return names.first();
+    return names.at(n);
 }
 
 bool isTarmedLaw(const QString &law)
 {
-    return law == QLatin1String("KVG") || law == QLatin1String("UVG") || law == QLatin1String("IVG")
-           || law == QLatin1String("MVG");
+    return isTarmedTaxPointLaw(law);
 }
 
 QStringList storedGridRow(const ServicePosition &p)

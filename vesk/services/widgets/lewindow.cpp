@@ -27,6 +27,7 @@
 #include "servicegrid.h"
 #include "servicestate.h"
 #include "tarmedlists.h"
+#include "taxpoints.h"
 #include "waitcursor.h"
 #include "windowgrey.h"
 
@@ -111,6 +112,7 @@ LEwindow::LEwindow(QWidget *parent, const QString &patientNr, const QString &cas
     setPalette(background);
     setAutoFillBackground(true);
 
+    installCaseLawRule();
     m_patientNr = patientNr;
     m_caseNr = caseNr;
     m_openedAt = CaseDeletions::stamp();
@@ -130,8 +132,8 @@ LEwindow::LEwindow(QWidget *parent, const QString &patientNr, const QString &cas
 
     // From 2018 on the catalogue of the law group, when the lists of that catalogue are installed.
     if (QDate::currentDate().year() > 2017) {
-        const QString lawFolder = m_law.toLower() == QLatin1String("kvg") ? QStringLiteral("20180101_KVG/")
-                                                                                : QStringLiteral("20180101_UVG/");
+        const bool kvg = tarmedCatalogueFile(m_law).endsWith(QLatin1String("_KVG.db"));
+        const QString lawFolder = kvg ? QStringLiteral("20180101_KVG/") : QStringLiteral("20180101_UVG/");
         if (QDir(tarmedListsFolder(tarmedListSettings.languageFolder, lawFolder)).exists())
             tarmedListSettings.dateFolder = lawFolder;
     }
@@ -151,7 +153,7 @@ LEwindow::LEwindow(QWidget *parent, const QString &patientNr, const QString &cas
 
     // Opening writes nothing but a row stored without a total, priced now once.
     if (showPositions(positions))
-        saveAllRows();
+        storeOpeningPrices();
     posColsShowStandard();
     grid->setColumnWidth(ServiceColumn::Date + 2,
                          grid->fontMetrics().horizontalAdvance(QStringLiteral("22.22.2222")) + 10);
@@ -494,11 +496,59 @@ bool LEwindow::showPositions(const QList<ServicePosition> &positions)
     return anyPriced;
 }
 
+void LEwindow::storeOpeningPrices()
+{
+    if (!grid || isChangeMode() || caseDeleted())
+        return;
+    // The rows showPositions priced are those it left unmarked; every other row stays exactly
+    // as stored (its VAT rate, its marks, its key).
+    QList<int> priced;
+    QList<QStringList> rows;
+    const QList<QStringList> all = gridRows();
+    for (int r = 0; r < all.size(); ++r) {
+        if (all.at(r).value(ServiceColumn::SaveMark).isEmpty()) {
+            priced << r;
+            rows << all.at(r);
+        }
+    }
+    if (rows.isEmpty())
+        return;
+    PSQLiteDatabase probe;
+    if (!connectDatabase(&probe))
+        return;
+    const QString file = probe.databaseName();
+    probe.close();
+    const CaseSaveResult result
+        = storePricedRows(file, m_patientNr, m_caseNr, rows, dayClinic, m_storedRows);
+    if (result.changedUnderneath) {
+        reloadChangedCase(result.error);
+        return;
+    }
+    if (!result.ok) {
+        Messages::show(QStringLiteral(" ") + result.error + QStringLiteral(" "), 8000, QStringLiteral("Fehler"));
+        return;
+    }
+    m_storedRows = result.storedRows;
+    rememberRowsAsStored();
+    for (int r : qAsConst(priced))
+        grid->setCellText(r, ServiceColumn::SaveMark, QStringLiteral("1"));
+}
+
 PricingContext LEwindow::pricingContext()
 {
     PSQLiteDatabase db;
+    QString invoiceLaw;
     if (!m_patientNr.isEmpty() && connectDatabase(&db)) {
         const CaseHeader header = readCaseHeader(db, m_patientNr, m_caseNr);
+        // A row of an invoice under change is priced under the invoice's own law, which the case
+        // may have left since.
+        if (isChangeMode() && !m_changeInvoiceNr.isEmpty()) {
+            const QStringList archived = db.firstRow(
+                QStringLiteral("SELECT zahl_gesetz FROM r_patienten_1_vesk WHERE r_nr = ?;"),
+                {m_changeInvoiceNr});
+            if (!archived.isEmpty())
+                invoiceLaw = lawOfCode(archived.value(0));
+        }
         db.close();
         if (header.found && header.law != m_law) {
             m_law = header.law;
@@ -518,7 +568,8 @@ PricingContext LEwindow::pricingContext()
             m_shownLanguage = header.language;
         }
     }
-    return PricingContext{shownLanguageLetter(), m_law, reductionFactorSwitch};
+    return PricingContext{shownLanguageLetter(), invoiceLaw.isEmpty() ? m_law : invoiceLaw,
+                          reductionFactorSwitch};
 }
 
 QList<QStringList> LEwindow::gridRows() const

@@ -59,6 +59,12 @@ public:
     // Reloads the service windows under top that show one of the cases ("patient_case" each),
     // as after their invoices were undone; windows of other cases stay as they are.
     static void refreshCases(QWidget *top, const QStringList &patientCases);
+    // Installs the rule every form of a case keeps when it changes the case's law
+    // (PInputLines::setSaveRule on patienten_1_vesk): with open TARMED services priced under the
+    // old law it asks (lawChangeQuestion, "Neu berechnen" / "Abbrechen"), and the save releases
+    // their prices in its transaction (releaseTarmedPrices). Installed by the service window and
+    // the patient area; installing again changes nothing.
+    static void installCaseLawRule();
 
     // For the main window and the tests.
     PDataList *gridWidget() const { return grid; }
@@ -221,6 +227,9 @@ private:
     // Shows the stored positions, each as it bills (billedRow); true when a row stored without a
     // total was priced now (and is to be stored once).
     bool showPositions(const QList<ServicePosition> &positions);
+    // Stores the rows showPositions priced (stored without a total) over their stored rows, and
+    // nothing else.
+    void storeOpeningPrices();
     void addCataloguePosition(const QString &list, const QString &number);
     // Adding positions (lewindow_positions.cpp).
     // Adds a new row and prices it (calculateRow) in the window's pricing context.

@@ -7,6 +7,7 @@
 #include "casestore.h"
 #include "cataloguewindows.h"
 #include "mainsettings.h"
+#include "listboxes.h"
 #include "messagesink.h"
 #include "pcombotableitem.h"
 #include "pdatainput.h"
@@ -20,6 +21,7 @@
 #include "servicegrid.h"
 #include "servicestate.h"
 #include "tarmedlists.h"
+#include "taxpoints.h"
 
 #include <QApplication>
 #include <QDir>
@@ -94,7 +96,7 @@ void LEwindow::reloadCaseRows()
         m_shownLanguage = m_languageCombo->currentText();
     }
     if (lawChanged && QDate::currentDate().year() >= 2018) {
-        const bool kvg = m_law.toLower() == QLatin1String("kvg");
+        const bool kvg = tarmedCatalogueFile(m_law).endsWith(QLatin1String("_KVG.db"));
         const QString folder
             = kvg ? QStringLiteral("20180101_KVG/") : QStringLiteral("20180101_UVG/");
         if (QDir(tarmedListsFolder(tarmedListSettings.languageFolder, folder)).exists()
@@ -122,7 +124,7 @@ void LEwindow::reloadCaseRows()
                          grid->fontMetrics().horizontalAdvance(QStringLiteral("22.22.2222")) + 10);
     // Loading writes nothing but a row stored without a total, priced now once.
     if (priced)
-        saveAllRows();
+        storeOpeningPrices();
 }
 
 void LEwindow::kundeShowDat()
@@ -184,4 +186,37 @@ void LEwindow::saveKundeLanguage(const QString &language)
     }
     db.close();
     m_shownLanguage = language;
+}
+
+void LEwindow::installCaseLawRule()
+{
+    PInputLines::SaveRule rule;
+    const auto lawOf = [](const PInputLines::SaveRule::Values &values) {
+        return lawOfCode(values.value(QStringLiteral("zahl_gesetz")));
+    };
+    rule.confirm = [lawOf](const QStringList &key, const PInputLines::SaveRule::Values &before,
+                           const PInputLines::SaveRule::Values &after) {
+        if (!after.contains(QStringLiteral("zahl_gesetz")) || lawOf(before) == lawOf(after))
+            return true;
+        PSQLiteDatabase db;
+        if (!connectDatabase(&db))
+            return false;
+        const QStringList named = pricedTarmedServices(db, key.value(0), key.value(1));
+        db.close();
+        if (named.isEmpty())
+            return true;
+        return ListBoxes::ask(ListBoxes::question(
+                   QApplication::activeWindow(), QStringLiteral("Gesetz des Falls"),
+                   lawChangeQuestion(lawOf(before), lawOf(after), named),
+                   {QStringLiteral("Neu berechnen"), QStringLiteral("Abbrechen")}))
+               == 0;
+    };
+    rule.alsoWrite = [lawOf](PSQLiteDatabase &db, const QStringList &key,
+                             const PInputLines::SaveRule::Values &before,
+                             const PInputLines::SaveRule::Values &after) {
+        if (!after.contains(QStringLiteral("zahl_gesetz")) || lawOf(before) == lawOf(after))
+            return true;
+        return releaseTarmedPrices(db, key.value(0), key.value(1));
+    };
+    PInputLines::setSaveRule(QStringLiteral("patienten_1_vesk"), rule);
 }

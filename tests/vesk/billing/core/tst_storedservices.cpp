@@ -15,6 +15,10 @@
 #include "manyentrystore.h"
 #include "messagesink.h"
 #include "opencases.h"
+#include "patientscontroller.h"
+#include "pdatainput.h"
+#include "pinputlines.h"
+#include "practiceschema.h"
 #include "pdatalist.h"
 #include "pdatatree.h"
 #include "reminders.h"
@@ -27,6 +31,8 @@
 
 #include "testregistry.h"
 
+#include <QMainWindow>
+#include <QMdiArea>
 #include <QtTest>
 
 namespace {
@@ -75,6 +81,79 @@ GeneratorRun::Result runGenerator(BillingFixture &f)
 
 const char *const kInsert = "INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,pos_text,preis,tpal,"
                             "tptl,tpw,tpw_tl,total,liste,session,is_al,is_tl,mwst,bezif) VALUES ";
+
+// The case 1/1 of the fixture in its shipped case form, as the patient area opens it: the program
+// folder gets the shipped forms, the patient list shows every patient, the form opens on row 0.
+struct LawCaseForm
+{
+    QMainWindow window;
+    QMdiArea *workspace = nullptr;
+    PatientsController *patients = nullptr;
+    QPointer<PDataInput> form;
+
+    explicit LawCaseForm(const QString &folder)
+    {
+        const QDir shipped(TestSupport::sourceDir() + QStringLiteral("/data/programfolder/config_1"));
+        QDir(folder).mkpath(QStringLiteral("config_1"));
+        for (const QString &name : shipped.entryList(QDir::Files))
+            QFile::copy(shipped.filePath(name), folder + QStringLiteral("config_1/") + name);
+        workspace = new QMdiArea(&window);
+        window.setCentralWidget(workspace);
+        window.show();
+        patients = new PatientsController(&window, workspace);
+        if (patients->showList(QStringLiteral("all"), QString()))
+            form = patients->openCase(0, true);
+    }
+    ~LawCaseForm()
+    {
+        PInputLines::setUnsavedChangesAsker([](const QString &) { return 1; });
+        workspace->closeAllSubWindows();
+        PInputLines::setUnsavedChangesAsker({});
+    }
+    // Sets the case's law in the form and saves it: true when the form saved.
+    bool saveLaw(const QString &law)
+    {
+        if (!form)
+            return false;
+        form->form()->setText(QStringLiteral("zahl_gesetz"), law);
+        return form->form()->save();
+    }
+};
+
+// Rows as one text, "a|b;c|d", so that a difference shows.
+QString rowsText(const QList<QStringList> &rows)
+{
+    QStringList joined;
+    for (const QStringList &r : rows)
+        joined << r.join(QLatin1Char('|'));
+    return joined.join(QLatin1Char(';'));
+}
+
+// A TARMED table of law (tpw_uvg_vesk, tpw_vvg_vesk) holding one value for all dates.
+bool setLawValue(BillingFixture &f, const QString &law, const QString &value)
+{
+    const QString table = QStringLiteral("tpw_") + law.toLower() + QStringLiteral("_vesk");
+    if (!f.db()->tableExists(table) && !f.exec(createTableSql(table)))
+        return false;
+    return f.exec(QStringLiteral("DELETE FROM ") + table + QLatin1Char(';'))
+           && f.exec(QStringLiteral("INSERT INTO ") + table
+                         + QStringLiteral(" (wert,datum_von,datum_bis,nr) VALUES (?,'20000101','99999999','1');"),
+                     {value});
+}
+
+GeneratorRun::Result runGeneratorOn(BillingFixture &f, const QString &listLaw = QString())
+{
+    QList<QStringList> cases;
+    if (!OpenCases::load(f.db(), &cases, nullptr) || cases.isEmpty())
+        return {};
+    if (!listLaw.isEmpty())
+        cases.first()[CaseColumn::Law] = listLaw;
+    GeneratorSettings settings = GeneratorSettings::read();
+    settings.writer.esrParticipant = QStringLiteral("010012341");
+    settings.writer.slipType = QStringLiteral("04");
+    settings.writer.customerIdentification = QStringLiteral("123456");
+    return GeneratorRun::run(f.db(), {GeneratorCase::fromCells(cases.first())}, settings, {});
+}
 
 } // namespace
 
@@ -581,6 +660,197 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(gridBilled(w), QStringList({"00.0010=17.84@7.700", "00.0010=17.90@8.100", "T1=64.62@7.700"}));
+    }
+
+    // The case's law changes from KVG to UVG in its case form while 00.0010 of 20.12.2023 is open,
+    // priced under KVG at 0.89 (17.84). The form asks; with "Neu berechnen" the law is saved and
+    // every path bills the service under UVG, from the UVG catalogue at UVG's 1.00 (AL 9.57, TL
+    // 8.19, 19.13 with 7.7 %) in a UVG
+    // invoice; "Abbrechen" saves nothing. An invoice made under KVG before the change and made
+    // anew afterwards stays a KVG invoice at 0.89. The generator refuses a list law that is not
+    // the case's by name.
+    void aLawChangePricesOpenServicesUnderTheNewLaw_data()
+    {
+        QTest::addColumn<QString>("path");
+        for (const char *path : {"window run", "generator", "Abbrechen", "Alte Rechnung neu erstellen",
+                                 "generator, list law"})
+            QTest::newRow(path) << QString::fromUtf8(path);
+    }
+
+    void aLawChangePricesOpenServicesUnderTheNewLaw()
+    {
+        QFETCH(QString, path);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
+        QVERIFY(SampleFolder::copyTariffsInto(folder));
+        QVERIFY(setLawValue(f, QStringLiteral("UVG"), QStringLiteral("1.00")));
+        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        QVERIFY(f.exec(QLatin1String(kInsert)
+                       + QStringLiteral("(1,1,1,'20231220','1','00.0010','Konsultation','','10.42','8.19',"
+                                        "'0.89','0.89','17.84','TarM',1,'1','1','7.700',''),"
+                                        "(2,1,1,'20231220','2','2321636','Dafalgan Supp 150 mg 10 Stk',"
+                                        "'2.35','','','1.00','','4.82','Medi',1,'','','2.500','');")));
+        currentPatientNr = currentCaseNr = QStringLiteral("1");
+        setValidator(false);
+        const auto archived = [&f](const QString &number) {
+            return rowsText(f.rows(QStringLiteral("SELECT pos_nr,tpw,total FROM r_rechpos_1_vesk WHERE r_nr = '")
+                                   + number + QStringLiteral("' ORDER BY pos_nr;")));
+        };
+        const QString kvgRows = QStringLiteral("00.0010|0.89|17.84;2321636|1.00|4.82");
+        const QString uvgRows = QStringLiteral("00.0010|1|19.13;2321636|1.00|4.82");
+
+        if (path == QLatin1String("generator, list law")) {
+            // The list says UVG, the case is still KVG: the services priced under KVG are named.
+            const GeneratorRun::Result run = runGeneratorOn(f, QStringLiteral("UVG"));
+            QCOMPARE(run.outcomes.size(), 1);
+            QVERIFY(!run.outcomes.first().ok);
+            QVERIFY2(run.outcomes.first().error.contains(QStringLiteral("00.0010 vom 20.12.2023")),
+                     qPrintable(run.outcomes.first().error));
+            QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_vesk;")), QStringLiteral("0"));
+            return;
+        }
+        const bool remake = path == QLatin1String("Alte Rechnung neu erstellen");
+        if (remake) {
+            const InvoiceMakeResult made = makeInvoice(f.request(QStringLiteral("1"), f.gridRows()));
+            QVERIFY2(made.ok, qPrintable(made.error + QLatin1Char(' ') + made.detail));
+            QCOMPARE(f.value(QStringLiteral("SELECT zahl_gesetz FROM r_patienten_1_vesk WHERE r_nr = '1';")),
+                     QStringLiteral("0"));
+        }
+
+        QStringList asked;
+        const int answer = path == QLatin1String("Abbrechen") ? 1 : 0;
+        ListBoxes::setAsker([&asked, answer](const ListBoxes::Box &b) {
+            asked << b.text;
+            return answer;
+        });
+        {
+            LawCaseForm caseForm(folder);
+            QVERIFY(caseForm.form);
+            QCOMPARE(caseForm.saveLaw(QStringLiteral("UVG")), answer == 0);
+            if (answer == 1) {
+                // Kept as typed; a change that leaves the law as it is asks nothing.
+                QCOMPARE(caseForm.form->form()->text(QStringLiteral("zahl_gesetz")), QStringLiteral("UVG"));
+                caseForm.form->form()->setText(QStringLiteral("ort"), QStringLiteral("Thun"));
+                QVERIFY(caseForm.saveLaw(QStringLiteral("KVG")));
+                QCOMPARE(asked.size(), 1);
+                QCOMPARE(f.value(QStringLiteral("SELECT ort FROM patienten_1_vesk;")), QStringLiteral("Thun"));
+            }
+        }
+        ListBoxes::setAsker([this](const ListBoxes::Box &) { return m_answer; });
+        if (remake) {
+            // Nothing was open: nothing to ask.
+            QCOMPARE(asked, QStringList());
+        } else {
+            QCOMPARE(asked.size(), 1);
+            QVERIFY2(asked.first().contains(QStringLiteral("von KVG zu UVG"))
+                         && asked.first().contains(QStringLiteral("00.0010 vom 20.12.2023")),
+                     qPrintable(asked.first()));
+        }
+        if (answer == 1) {
+            QCOMPARE(f.value(QStringLiteral("SELECT zahl_gesetz FROM patienten_1_vesk;")), QStringLiteral("0"));
+            QCOMPARE(rowsText(f.rows(QStringLiteral("SELECT pos_nr,tpw,total FROM rechpos_1_vesk ORDER BY pos_nr;"))),
+                     kvgRows);
+            return;
+        }
+        QCOMPARE(f.value(QStringLiteral("SELECT zahl_gesetz FROM patienten_1_vesk;")), QStringLiteral("1"));
+
+        if (path == QLatin1String("generator")) {
+            const GeneratorRun::Result run = runGeneratorOn(f);
+            QCOMPARE(run.created.size(), 1);
+            const QString number = QString::number(run.created.first());
+            QCOMPARE(archived(number), uvgRows);
+            QCOMPARE(f.value(QStringLiteral("SELECT zahl_gesetz FROM r_patienten_1_vesk WHERE r_nr = ?;"), {number}),
+                     QStringLiteral("1"));
+            QCOMPARE(f.amountDisagreement(number), QString());
+            return;
+        }
+
+        LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+        QVERIFY(w.isBuilt());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY2(w.windowTitle().endsWith(QStringLiteral("Gesetz: UVG)")), qPrintable(w.windowTitle()));
+        if (remake) {
+            w.billDefChange(QStringLiteral("1"));
+            QVERIFY(w.isChangeMode());
+            w.billDef();
+            QVERIFY(!w.isChangeMode());
+            // The invoice made anew is still the KVG invoice it was, at KVG's 0.89.
+            QCOMPARE(archived(QStringLiteral("1")), kvgRows);
+            QCOMPARE(f.value(QStringLiteral("SELECT zahl_gesetz FROM r_patienten_1_vesk WHERE r_nr = '1';")),
+                     QStringLiteral("0"));
+            QCOMPARE(f.amountDisagreement(QStringLiteral("1")), QString());
+            return;
+        }
+        w.billDef();
+        const QString number = f.value(QStringLiteral("SELECT MAX(nr) FROM r_vesk;"));
+        QVERIFY(!number.isEmpty());
+        QCOMPARE(archived(number), uvgRows);
+        QCOMPARE(f.value(QStringLiteral("SELECT zahl_gesetz FROM r_patienten_1_vesk WHERE r_nr = ?;"), {number}),
+                 QStringLiteral("1"));
+        QCOMPARE(f.amountDisagreement(number), QString());
+    }
+
+    // A VVG case (zahl_gesetz 4) with the VVG tax-point value 1.05: the window says "Gesetz: VVG",
+    // and a service stored without an amount is priced from the KVG catalogue at 1.05 (AL 10.94,
+    // TL 8.60, 21.04 with 7.7 %) when the window opens it, in the generator's list and in the generator's invoice.
+    // Opening writes that row and nothing else: the older row without a VAT rate, with its "*"
+    // and its key 5, stays as stored.
+    void aVvgCaseIsPricedAtTheVvgValue_data()
+    {
+        QTest::addColumn<QString>("path");
+        for (const char *path : {"window", "case list", "generator"})
+            QTest::newRow(path) << QString::fromUtf8(path);
+    }
+
+    void aVvgCaseIsPricedAtTheVvgValue()
+    {
+        QFETCH(QString, path);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(SampleFolder::copyTariffsInto(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
+        QVERIFY(setLawValue(f, QStringLiteral("VVG"), QStringLiteral("1.05")));
+        QVERIFY(f.exec(QStringLiteral("UPDATE patienten_1_vesk SET zahl_gesetz = '4';")));
+        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        QVERIFY(f.exec(QStringLiteral(
+            "INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,pos_text,preis,tpal,tptl,tpw,"
+            "tpw_tl,total,liste,session,is_al,is_tl,mwst,bezif,pflicht) VALUES "
+            "(5,1,1,'20231220','2','2321636','Dafalgan Supp 150 mg 10 Stk','2.35','','','1.00','','4.82',"
+            "'Medi',1,'','','','','*');")));
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,liste,session,"
+                                      "koerper,bezif) VALUES (9,1,1,'20231220','1','00.0010','TarM',1,'','');")));
+        currentPatientNr = currentCaseNr = QStringLiteral("1");
+        const QString olderRow = QStringLiteral("SELECT * FROM rechpos_1_vesk WHERE pos_nr = '2321636';");
+        const QList<QStringList> older = f.rows(olderRow);
+
+        if (path == QLatin1String("case list")) {
+            QList<QStringList> cases;
+            QVERIFY(OpenCases::load(f.db(), &cases, nullptr));
+            QCOMPARE(cases.size(), 1);
+            QCOMPARE(cases.first().value(CaseColumn::Law), QStringLiteral("VVG"));
+            QCOMPARE(cases.first().value(CaseColumn::Total), QStringLiteral("25.86"));
+            return;
+        }
+        if (path == QLatin1String("generator")) {
+            const GeneratorRun::Result run = runGeneratorOn(f);
+            QCOMPARE(run.created.size(), 1);
+            const QString number = QString::number(run.created.first());
+            QCOMPARE(rowsText(f.rows(QStringLiteral("SELECT tpw,total FROM r_rechpos_1_vesk WHERE pos_nr = '00.0010';"))),
+                     QStringLiteral("1.05|21.04"));
+            QCOMPARE(f.value(QStringLiteral("SELECT zahl_gesetz FROM r_patienten_1_vesk WHERE r_nr = ?;"), {number}),
+                     QStringLiteral("4"));
+            return;
+        }
+        LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+        QVERIFY(w.isBuilt());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY2(w.windowTitle().endsWith(QStringLiteral("Gesetz: VVG)")), qPrintable(w.windowTitle()));
+        QCOMPARE(rowsText(f.rows(QStringLiteral("SELECT i,tpw,tpw_tl,total FROM rechpos_1_vesk WHERE pos_nr = '00.0010';"))),
+                 QStringLiteral("9|1.05|1.05|21.04"));
+        QCOMPARE(rowsText(f.rows(olderRow)), rowsText(older));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk;")), QStringLiteral("2"));
     }
 };
 

@@ -12,7 +12,10 @@
 #include "servicegrid.h"
 #include "tarmedadding.h"
 #include "testregistry.h"
+#include "testsupport.h"
 
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -67,6 +70,76 @@ private slots:
         QFETCH(QString, letter);
         QCOMPARE(caseLanguageLetter(language), letter);
         QCOMPARE(caseLanguageLetter(languageOfCode(language)), letter);
+    }
+
+    // Every law code of a case names its own law; VVG is priced from its own tax-point table,
+    // "Andere" has none.
+    void lawOfEveryCode_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("law");
+        QTest::addColumn<bool>("tarmedTable");
+        QTest::newRow("0") << "0" << "KVG" << true;
+        QTest::newRow("1") << "1" << "UVG" << true;
+        QTest::newRow("2") << "2" << "IVG" << true;
+        QTest::newRow("3") << "3" << "MVG" << true;
+        QTest::newRow("4") << "4" << "VVG" << true;
+        QTest::newRow("5") << "5" << "Andere" << false;
+        QTest::newRow("blank around") << " 4 " << "VVG" << true;
+        QTest::newRow("empty") << "" << "KVG" << true;
+        QTest::newRow("outside") << "7" << "KVG" << true;
+        QTest::newRow("name stored") << "vvg" << "VVG" << true;
+    }
+    // A case's law is read by lawOfCode and priced by its law's table (isTarmedTaxPointLaw) on
+    // every path: no source spells out a list of the TARMED laws in comparisons of its own, and no
+    // statement of ours changes a case's law around the case form's rule (an UPDATE of
+    // patienten_1_vesk that sets zahl_gesetz).
+    void lawPathsGoThroughOneRule()
+    {
+        const QRegularExpression ownList(
+            QStringLiteral("(==|!=)\\s*(QLatin1String|QStringLiteral)\\(\"(IVG|MVG|VVG)\"\\)"));
+        const QRegularExpression lawUpdate(
+            QStringLiteral("UPDATE\\s+patienten_1_vesk\\s+SET[^;]*zahl_gesetz"),
+            QRegularExpression::CaseInsensitiveOption);
+        QStringList found;
+        int files = 0;
+        for (const QString &top : {QStringLiteral("vesk"), QStringLiteral("vesk_transfer"),
+                                   QStringLiteral("vesk_validator"), QStringLiteral("vesk_card"),
+                                   QStringLiteral("vesk_print"), QStringLiteral("platform")}) {
+            QDirIterator it(TestSupport::sourceDir() + QLatin1Char('/') + top,
+                            {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                ++files;
+                QString text = QString::fromUtf8(file.readAll());
+                // Comments say nothing the compiler sees.
+                text.remove(QRegularExpression(QStringLiteral("//[^\\n]*")));
+                text.remove(QRegularExpression(QStringLiteral("/\\*.*?\\*/"),
+                                               QRegularExpression::DotMatchesEverythingOption));
+                // Statements written over several literals are read as one text.
+                QString joined = text;
+                joined.replace(QRegularExpression(QStringLiteral("\"\\s*\\n\\s*\"")), QString());
+                if (!path.endsWith(QLatin1String("/taxpoints.cpp")) && ownList.match(text).hasMatch())
+                    found << path + QStringLiteral(": ") + ownList.match(text).captured(0);
+                if (lawUpdate.match(joined).hasMatch())
+                    found << path + QStringLiteral(": ") + lawUpdate.match(joined).captured(0);
+            }
+        }
+        QVERIFY(files > 100);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
+    void lawOfEveryCode()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, law);
+        QFETCH(bool, tarmedTable);
+        QCOMPARE(lawOfCode(code), law);
+        QCOMPARE(isTarmedLaw(lawOfCode(code)), tarmedTable);
+        QCOMPARE(caseLawNames().indexOf(law) >= 0, true);
     }
 
 

@@ -233,11 +233,6 @@ bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, const QString &la
         listed.append({p, read.at(k).second});
     }
     read = listed;
-    if (!unbilled.isEmpty()) {
-        if (error)
-            *error = unbilledRowsText(unbilled);
-        return false;
-    }
     std::stable_sort(read.begin(), read.end(),
                      [](const QPair<ServicePosition, qint64> &a, const QPair<ServicePosition, qint64> &b) {
                          return a.first < b.first;
@@ -247,7 +242,42 @@ bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, const QString &la
         if (rowids)
             rowids->append(pair.second);
     }
+    if (!unbilled.isEmpty()) {
+        if (error)
+            *error = unbilledRowsText(unbilled);
+        return false;
+    }
     return true;
+}
+
+QString lawRefusal(PSQLiteDatabase *db, const GeneratorCase &c,
+                   const QList<ServicePosition> &positions)
+{
+    if (c.law.trimmed().isEmpty())
+        return QString();
+    const QString listLaw = lawOfCode(c.law);
+    const QString caseLaw = readCaseHeader(*db, c.patientNr, c.caseNr).law;
+    if (listLaw == caseLaw)
+        return QString();
+    QStringList named;
+    for (const ServicePosition &p : positions) {
+        if (p.liste.trimmed() != QLatin1String("TarM"))
+            continue;
+        QStringList row;
+        while (row.size() < ServiceColumn::Count)
+            row.append(QString());
+        row[ServiceColumn::Number] = p.pos_nr;
+        row[ServiceColumn::Date] = p.datum;
+        row[ServiceColumn::Text] = p.pos_text;
+        named << rowInMessage(row);
+    }
+    if (named.isEmpty())
+        return QString();
+    return QStringLiteral("Die Tarmed-Leistungen ") + named.join(QStringLiteral(", "))
+           + QStringLiteral(" sind nach dem Gesetz des Falls (") + caseLaw
+           + QStringLiteral(") berechnet, die Liste verlangt ") + listLaw
+           + QStringLiteral(". Bitte das Gesetz im Fall ändern; die offenen Leistungen werden dann "
+                            "nach dem neuen Gesetz berechnet.");
 }
 
 InvoiceWriteRequest prepare(PSQLiteDatabase *db, const GeneratorCase &c, const QString &language,
@@ -474,6 +504,11 @@ GeneratorRun::Result GeneratorRun::run(PSQLiteDatabase *db, const QList<Generato
         }
         if (positions.isEmpty()) {
             fail(QStringLiteral("Es sind keine offenen Leistungen in diesem Zeitraum (mehr) vorhanden."), QString());
+            continue;
+        }
+        const QString lawRefusal = GeneratorInvoice::lawRefusal(db, c, positions);
+        if (!lawRefusal.isEmpty()) {
+            fail(lawRefusal, QString());
             continue;
         }
         InvoiceWriteRequest request = GeneratorInvoice::prepare(db, c, language, o.number, positions, settings, hooks.now);

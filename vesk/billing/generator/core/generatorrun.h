@@ -55,9 +55,16 @@ QString caseLanguage(PSQLiteDatabase *db, const GeneratorCase &c);
 // The case's open services between from and to (both included), each as it bills (billedRow:
 // the stored values; only a service stored without a total is priced, under the case's law),
 // sorted; a service without a total is priced and its text found in language. rowids (when given) receives the table rows they came from. False with the database
-// message when the statement failed.
+// message when the statement failed, and false with the refusal (unbilledRowsText) when a
+// service does not bill; positions then still holds every service as it bills.
 bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, const QString &language,
                   QList<ServicePosition> *positions, QList<qint64> *rowids = nullptr, QString *error = nullptr);
+
+// The refusal of a case whose law in the list is not the case's own law while it holds TARMED
+// services (named): those are priced under the case's law, and an invoice of another law would
+// bill them at that law's tax-point value. "" when the laws agree or no TARMED service is billed.
+QString lawRefusal(PSQLiteDatabase *db, const GeneratorCase &c,
+                   const QList<ServicePosition> &positions);
 
 // The writer's request of one invoice over the sorted positions (noStore, preview, reminder false),
 // written in language.

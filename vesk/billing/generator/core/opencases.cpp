@@ -3,6 +3,8 @@
 
 #include "basetext.h"
 #include "billingsettings.h"
+#include "generatorrun.h"
+#include "positionrow.h"
 #include "rowcalculation.h"
 #include "servicegrid.h"
 #include "psqlitedatabase.h"
@@ -27,8 +29,7 @@ QStringList tiersItems() { return {QStringLiteral("TG"), QStringLiteral("TP")}; 
 
 QStringList lawItems()
 {
-    return {QStringLiteral("KVG"), QStringLiteral("UVG"), QStringLiteral("IVG"),
-            QStringLiteral("MVG"), QStringLiteral("VVG"), QStringLiteral("Andere")};
+    return caseLawNames();
 }
 
 QStringList reasonItems()
@@ -108,7 +109,7 @@ QStringList caseRow(const QStringList &f, const QString &from, const QString &to
     row << f.value(0) << f.value(1);
     row << (f.value(2).trimmed().isEmpty() ? f.value(3) : f.value(2));
     row << f.value(4) << f.value(5) << from << to << total;
-    row << codeText(tiersItems(), f.value(8)) << codeText(lawItems(), f.value(9))
+    row << codeText(tiersItems(), f.value(8)) << lawOfCode(f.value(9))
         << codeText(reasonItems(), f.value(10));
     row << ((f.value(14).trimmed().isEmpty() && f.value(15).trimmed().isEmpty()) ? QStringLiteral("Nein")
                                                                                    : QStringLiteral("JA"));
@@ -149,7 +150,7 @@ QList<QStringList> groupCaseRows(const QList<QStringList> &serviceRows, const QS
         if (total.isEmpty()) {
             if (lookup)
                 total = lookup(f.value(16).trimmed(), date, f.value(17).trimmed(), f.value(18).trimmed(),
-                               f.value(19).trimmed(), codeText(lawItems(), f.value(9)));
+                               f.value(19).trimmed(), lawOfCode(f.value(9)));
             else
                 total = QStringLiteral("0.00");
         }
@@ -173,6 +174,39 @@ QList<QStringList> groupCaseRows(const QList<QStringList> &serviceRows, const QS
     return rows;
 }
 
+namespace {
+
+// Each case row shows what the run bills: its services as they bill (billedRow, the run's own
+// reading through readServices), a supplement stored without a total priced from the services
+// above it, in the case's language. A service that does not bill adds nothing; the run names it.
+void showBilledTotals(PSQLiteDatabase *db, QList<QStringList> *cases)
+{
+    for (QStringList &row : *cases) {
+        const GeneratorCase c = GeneratorCase::fromCells(row);
+        QList<ServicePosition> positions;
+        GeneratorInvoice::readServices(db, c, GeneratorInvoice::caseLanguage(db, c), &positions);
+        qint64 rappen = 0;
+        for (const ServicePosition &p : qAsConst(positions)) {
+            QStringList billed;
+            while (billed.size() < ServiceColumn::Count)
+                billed.append(QString());
+            billed[ServiceColumn::Date] = p.datum;
+            billed[ServiceColumn::Total] = p.total;
+            billed[ServiceColumn::List] = p.liste;
+            billed[ServiceColumn::Quantity] = p.anzahl;
+            billed[ServiceColumn::TpAl] = p.tpal;
+            billed[ServiceColumn::TpTl] = p.tptl;
+            billed[ServiceColumn::Text] = p.pos_text;
+            if (rowBills(billed))
+                rappen += qRound64(amountOf(p.total) * 100.0);
+        }
+        if (!positions.isEmpty())
+            row[CaseColumn::Total] = QString::number(double(rappen) / 100.0, 'f', 2);
+    }
+}
+
+} // namespace
+
 bool hasOpenServices(PSQLiteDatabase *db, QString *error)
 {
     const int n = db->exec(QStringLiteral("SELECT 1 ") + openServicesFrom() + QStringLiteral(" LIMIT 1;"));
@@ -195,6 +229,8 @@ bool load(PSQLiteDatabase *db, QList<QStringList> *rows, QStringList *therapists
     if (therapists)
         *therapists = texts;
     QList<QStringList> cases = groupCaseRows(services, texts, lookup);
+    if (lookup)
+        showBilledTotals(db, &cases);
     std::stable_sort(cases.begin(), cases.end(), [](const QStringList &a, const QStringList &b) {
         return QString::compare(a.value(CaseColumn::Name), b.value(CaseColumn::Name), Qt::CaseInsensitive) < 0;
     });
@@ -222,6 +258,7 @@ QList<QStringList> casesOfKeys(PSQLiteDatabase *db, const QStringList &keys)
                  {nr, caseNr});
         rows << groupCaseRows(db->rows(), therapists, TotalLookup());
     }
+    showBilledTotals(db, &rows);
     return rows;
 }
 

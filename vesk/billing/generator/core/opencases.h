@@ -70,12 +70,14 @@ QList<QStringList> groupCaseRows(const QList<QStringList> &serviceRows, const QS
 // Whether any patient still in the practice has open services (short form).
 bool hasOpenServices(PSQLiteDatabase *db, QString *error = nullptr);
 
-// Every case row, sorted by name. False with the database message when a statement failed.
+// Every case row, sorted by name. With a lookup each case's total is what the run bills (its
+// services as GeneratorInvoice::readServices gives them). False with the database message when a
+// statement failed.
 bool load(PSQLiteDatabase *db, QList<QStringList> *rows, QStringList *therapists,
           const TotalLookup &lookup = &catalogueTotal, QString *error = nullptr);
 
-// The case rows of the keys "patient_case" (each case once, in key order); cases without open
-// services give no row.
+// The case rows of the keys "patient_case" (each case once, in key order), each with the total
+// the run bills; cases without open services give no row.
 QList<QStringList> casesOfKeys(PSQLiteDatabase *db, const QStringList &keys);
 
 // The created numbers ("3,4-5, 9") as the print dialog takes them: every number once, only those
