@@ -27,7 +27,8 @@ int literalEnd(const QString &text, int quote, QString *value, int *lines)
         if (text.at(i) == QLatin1Char('\\') && i + 1 < text.size()) {
             if (text.at(i + 1) == QLatin1Char('\n'))
                 ++*lines;
-            value->append(text.at(i + 1) == QLatin1Char('n') ? QStringLiteral("\n") : QString(text.at(i + 1)));
+            value->append(text.at(i + 1) == QLatin1Char('n') ? QStringLiteral("\n")
+                                                             : QString(text.at(i + 1)));
             i += 2;
             continue;
         }
@@ -70,9 +71,10 @@ QList<Token> tokens(const QString &text)
                 out << t;
         } else if (isWordChar(c)) {
             int j = i;
-            while (j < text.size() && (isWordChar(text.at(j))
-                                       // a digit separator: 1'000
-                                       || (text.at(j) == QLatin1Char('\'') && text.at(i).isDigit())))
+            while (j < text.size()
+                   && (isWordChar(text.at(j))
+                       // a digit separator: 1'000
+                       || (text.at(j) == QLatin1Char('\'') && text.at(i).isDigit())))
                 ++j;
             const QString word = text.mid(i, j - i);
             // A raw string: R"delim( ... )delim", also u8R, LR, uR, UR.
@@ -110,7 +112,8 @@ QList<Token> tokens(const QString &text)
 
 bool isStornoName(const Token &t)
 {
-    return (t.kind == Token::Word && t.text.compare(QLatin1String("storno"), Qt::CaseInsensitive) == 0)
+    return (t.kind == Token::Word
+            && t.text.compare(QLatin1String("storno"), Qt::CaseInsensitive) == 0)
            || (t.kind == Token::String && t.text.trimmed() == QLatin1String("storno"));
 }
 
@@ -157,10 +160,11 @@ QStringList stornoTests(const QString &source)
     // Statements: the tokens between ";", "{" and "}".
     int start = 0;
     for (int k = 0; k <= all.size(); ++k) {
-        const bool end = k == all.size()
-                         || (all.at(k).kind == Token::Operator
-                             && (all.at(k).text == QLatin1String(";") || all.at(k).text == QLatin1String("{")
-                                 || all.at(k).text == QLatin1String("}")));
+        const bool end
+            = k == all.size()
+              || (all.at(k).kind == Token::Operator
+                  && (all.at(k).text == QLatin1String(";") || all.at(k).text == QLatin1String("{")
+                      || all.at(k).text == QLatin1String("}")));
         if (!end)
             continue;
         const QList<Token> statement = all.mid(start, k - start);
@@ -172,12 +176,15 @@ QStringList stornoTests(const QString &source)
             continue;
         for (int c = 0; c < statement.size(); ++c) {
             const Token &op = statement.at(c);
-            if (op.kind != Token::Operator || (op.text != QLatin1String("==") && op.text != QLatin1String("!=")))
+            if (op.kind != Token::Operator
+                || (op.text != QLatin1String("==") && op.text != QLatin1String("!=")))
                 continue;
             bool literal = false;
             for (int d = qMax(0, c - 4); d < qMin(statement.size(), c + 5); ++d) {
                 const Token &o = statement.at(d);
-                literal = literal || ((o.kind == Token::String || o.kind == Token::Char) && !isStornoName(o));
+                literal
+                    = literal
+                      || ((o.kind == Token::String || o.kind == Token::Char) && !isStornoName(o));
             }
             if (literal) {
                 found << QStringLiteral("%1: compares storno").arg(op.line);
@@ -214,8 +221,10 @@ private slots:
                  QStringLiteral("COALESCE(TRIM(a.storno),'') != '1'"));
         QCOMPARE(Platform::invoiceCancelledSql(QStringLiteral("r_vesk")),
                  QStringLiteral("COALESCE(TRIM(r_vesk.storno),'') = '1'"));
-        QVERIFY(Platform::invoiceOfNumberCountsSql(QStringLiteral("h.r_nr")).contains(QLatin1String("counted.nr = h.r_nr")));
-        for (const char *bad : {"", "a b", "a;DROP TABLE r_vesk", "1a", "a.b.c", "a.storno) OR (1", "a'"}) {
+        QVERIFY(Platform::invoiceOfNumberCountsSql(QStringLiteral("h.r_nr"))
+                    .contains(QLatin1String("counted.nr = h.r_nr")));
+        for (const char *bad :
+             {"", "a b", "a;DROP TABLE r_vesk", "1a", "a.b.c", "a.storno) OR (1", "a'"}) {
             QCOMPARE(Platform::invoiceCountsSql(QLatin1String(bad)), QStringLiteral("0"));
             QCOMPARE(Platform::invoiceCancelledSql(QLatin1String(bad)), QStringLiteral("0"));
             QCOMPARE(Platform::invoiceOfNumberCountsSql(QLatin1String(bad)), QStringLiteral("0"));
@@ -231,30 +240,44 @@ private slots:
         QTest::addColumn<QString>("source");
         QTest::addColumn<bool>("found");
         QTest::newRow("where") << "db.exec(\"SELECT nr FROM r_vesk WHERE storno = '1';\");" << true;
-        QTest::newRow("not in") << "q(\"r_nr NOT IN (SELECT nr FROM r_vesk WHERE storno='1')\");" << true;
+        QTest::newRow("not in") << "q(\"r_nr NOT IN (SELECT nr FROM r_vesk WHERE storno='1')\");"
+                                << true;
         QTest::newRow("coalesce") << "s += \" AND COALESCE(a.storno,'') != '1'\";" << true;
         QTest::newRow("trim") << "q(\"TRIM(COALESCE(v.storno,'')) = '1'\");" << true;
-        QTest::newRow("read to compare") << "db.exec(\"SELECT storno,bezahlt_ok FROM r_vesk WHERE nr = ?;\");" << true;
-        QTest::newRow("split literal") << "q(QStringLiteral(\"SELECT nr,\"\n  \"storno FROM r_vesk\"));" << true;
-        QTest::newRow("raw string") << "q(R\"(SELECT x FROM r_vesk WHERE storno <> '1')\");" << true;
+        QTest::newRow("read to compare")
+            << "db.exec(\"SELECT storno,bezahlt_ok FROM r_vesk WHERE nr = ?;\");" << true;
+        QTest::newRow("split literal")
+            << "q(QStringLiteral(\"SELECT nr,\"\n  \"storno FROM r_vesk\"));" << true;
+        QTest::newRow("raw string")
+            << "q(R\"(SELECT x FROM r_vesk WHERE storno <> '1')\");" << true;
         QTest::newRow("column list") << "const char k[] = \"a.storno,a.bezahlt_ok,a.nr\";" << true;
         QTest::newRow("is null") << "q(\"SELECT nr FROM r_vesk WHERE a.storno IS NULL\");" << true;
-        QTest::newRow("named column") << "if (invoice[\"storno\"].trimmed() == QLatin1String(\"1\")) return;" << true;
-        QTest::newRow("variable") << "s.cancelled = storno.trimmed() == QLatin1String(\"1\");" << true;
-        QTest::newRow("index") << "s.storno = v.value(Columns::Storno) == QLatin1String(\"1\");" << true;
+        QTest::newRow("named column")
+            << "if (invoice[\"storno\"].trimmed() == QLatin1String(\"1\")) return;" << true;
+        QTest::newRow("variable") << "s.cancelled = storno.trimmed() == QLatin1String(\"1\");"
+                                  << true;
+        QTest::newRow("index") << "s.storno = v.value(Columns::Storno) == QLatin1String(\"1\");"
+                               << true;
         QTest::newRow("literal first") << "bool b = \"1\" != x.storno;" << true;
-        QTest::newRow("definition") << "\"nr INT4, esr CHAR(60), storno CHAR(1), protect CHAR(1), \"" << false;
+        QTest::newRow("definition")
+            << "\"nr INT4, esr CHAR(60), storno CHAR(1), protect CHAR(1), \"" << false;
         QTest::newRow("line comment") << "int a; // storno = '1' and \"storno = '1'\"\n" << false;
         QTest::newRow("block comment") << "/* WHERE storno = '1' */ int a;" << false;
         QTest::newRow("german") << "m(\"Die Rechnung ist storniert. Storno = 1\");" << false;
-        QTest::newRow("write") << "db.exec(\"UPDATE r_vesk SET bezahlt_ok = ?, storno = ? WHERE nr = ?;\");" << false;
-        QTest::newRow("builder write") << "set(\"storno\", e.after.storno ? QStringLiteral(\"1\") : QString());" << false;
-        QTest::newRow("xml attribute") << "ifNotEmpty(QStringLiteral(\"storno\"), v(\"intro\", \"atStorno\"));" << false;
-        QTest::newRow("two edits") << "if (e.before.storno != e.after.storno) changed = true;" << false;
-        QTest::newRow("the one answer") << "s.cancelled = !Platform::invoiceCounts(storno);" << false;
+        QTest::newRow("write")
+            << "db.exec(\"UPDATE r_vesk SET bezahlt_ok = ?, storno = ? WHERE nr = ?;\");" << false;
+        QTest::newRow("builder write")
+            << "set(\"storno\", e.after.storno ? QStringLiteral(\"1\") : QString());" << false;
+        QTest::newRow("xml attribute")
+            << "ifNotEmpty(QStringLiteral(\"storno\"), v(\"intro\", \"atStorno\"));" << false;
+        QTest::newRow("two edits")
+            << "if (e.before.storno != e.after.storno) changed = true;" << false;
+        QTest::newRow("the one answer")
+            << "s.cancelled = !Platform::invoiceCounts(storno);" << false;
         // Read without the escape, the first literal would end early and the code between the
         // two would become a literal naming storno.
-        QTest::newRow("escaped quote") << "q(\"a \\\" b\"); int storno = 1; q(\" c \\\" d\");" << false;
+        QTest::newRow("escaped quote")
+            << "q(\"a \\\" b\"); int storno = 1; q(\" c \\\" d\");" << false;
         QTest::newRow("digit separator") << "int n = 1'000; q(\"storno CHAR(1)\");" << false;
     }
     void scanFindsATestOfStorno()
@@ -274,8 +297,9 @@ private slots:
         int scanned = 0;
         for (const char *folder : {"vesk", "vesk_transfer", "platform"}) {
             QDirIterator it(root + QLatin1String(folder),
-                            {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.hpp"),
-                             QStringLiteral("*.cc"), QStringLiteral("*.cxx")},
+                            {QStringLiteral("*.cpp"), QStringLiteral("*.h"),
+                             QStringLiteral("*.hpp"), QStringLiteral("*.cc"),
+                             QStringLiteral("*.cxx")},
                             QDir::Files, QDirIterator::Subdirectories);
             while (it.hasNext()) {
                 const QString path = it.next();
@@ -283,13 +307,15 @@ private slots:
                 if (name == QLatin1String("platform/core/invoicecount.cpp"))
                     continue;
                 ++scanned;
-                for (const QString &place : stornoTests(QString::fromUtf8(TestSupport::readFile(path))))
+                for (const QString &place :
+                     stornoTests(QString::fromUtf8(TestSupport::readFile(path))))
                     found << name + QLatin1Char(':') + place;
             }
         }
         QVERIFY(scanned > 100);
-        QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("storno tested outside Platform::invoiceCounts:\n")
-                                             + found.join(QLatin1Char('\n'))));
+        QVERIFY2(found.isEmpty(),
+                 qPrintable(QStringLiteral("storno tested outside Platform::invoiceCounts:\n")
+                            + found.join(QLatin1Char('\n'))));
     }
 };
 

@@ -32,8 +32,9 @@ namespace {
 // Patient 2, case 1: only invoice 4, cancelled with the mark stored as "1 ": 15.01. 00.0010.
 bool fillPractice(PSQLiteDatabase &db)
 {
-    const QString patient = QStringLiteral(
-        "INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname,geb,austritt) VALUES (?,1,?,?,'19600101','');");
+    const QString patient
+        = QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname,geb,austritt) VALUES "
+                         "(?,1,?,?,'19600101','');");
     db.exec(patient, {1, QStringLiteral("Muster"), QStringLiteral("Anna")});
     db.exec(patient, {2, QStringLiteral("Weber"), QStringLiteral("Ida")});
     const QString invoice = QStringLiteral(
@@ -51,21 +52,24 @@ bool fillPractice(PSQLiteDatabase &db)
         int invoice, patient;
         const char *date, *code, *count;
     };
-    const Position positions[] = {{1, 1, "20240108", "00.0010", "2"}, {1, 1, "20240108", "Ganztags (+)", "1"},
-                                  {2, 1, "20240109", "00.0010", "2"}, {2, 1, "20240109", "Ganztags (+)", "1"},
-                                  {2, 1, "20240110", "Ganztags (+)", "1"}, {3, 1, "20240109", "00.0010", "2"},
-                                  {3, 1, "20240109", "Ganztags (+)", "1"}, {4, 2, "20240115", "00.0010", "1"}};
+    const Position positions[]
+        = {{1, 1, "20240108", "00.0010", "2"},      {1, 1, "20240108", "Ganztags (+)", "1"},
+           {2, 1, "20240109", "00.0010", "2"},      {2, 1, "20240109", "Ganztags (+)", "1"},
+           {2, 1, "20240110", "Ganztags (+)", "1"}, {3, 1, "20240109", "00.0010", "2"},
+           {3, 1, "20240109", "Ganztags (+)", "1"}, {4, 2, "20240115", "00.0010", "1"}};
     int i = 0;
     for (const Position &p : positions) {
         const bool tarmed = QLatin1String(p.code) == QLatin1String("00.0010");
-        const QString total = tarmed ? (QLatin1String(p.count) == QLatin1String("2") ? QStringLiteral("35.68")
-                                                                                     : QStringLiteral("17.84"))
-                                     : QStringLiteral("95.00");
-        db.exec(billed, {p.invoice, ++i, p.patient, QLatin1String(p.date), QLatin1String(p.code),
-                         QLatin1String(p.count), tarmed ? QStringLiteral("TarM") : QStringLiteral("Talt"), total,
-                         tarmed ? QString() : total, tarmed ? QStringLiteral("10.42") : QString(),
-                         tarmed ? QStringLiteral("8.19") : QString(),
-                         tarmed ? QStringLiteral("Konsultation") : QStringLiteral("Tagespauschale")});
+        const QString total
+            = tarmed ? (QLatin1String(p.count) == QLatin1String("2") ? QStringLiteral("35.68")
+                                                                     : QStringLiteral("17.84"))
+                     : QStringLiteral("95.00");
+        db.exec(billed,
+                {p.invoice, ++i, p.patient, QLatin1String(p.date), QLatin1String(p.code),
+                 QLatin1String(p.count), tarmed ? QStringLiteral("TarM") : QStringLiteral("Talt"),
+                 total, tarmed ? QString() : total, tarmed ? QStringLiteral("10.42") : QString(),
+                 tarmed ? QStringLiteral("8.19") : QString(),
+                 tarmed ? QStringLiteral("Konsultation") : QStringLiteral("Tagespauschale")});
         if (!db.lastError().isEmpty())
             return false;
     }
@@ -113,12 +117,14 @@ QHash<QString, Reader> readers()
                 if (g.billedDays.at(w))
                     days << p.weekdays.at(w).toString(QStringLiteral("dd.MM."));
             }
-            return QStringLiteral("billed %1, Arzt %2").arg(days.join(QLatin1Char(',')), g.doctor ? "ja" : "nein");
+            return QStringLiteral("billed %1, Arzt %2")
+                .arg(days.join(QLatin1Char(',')), g.doctor ? "ja" : "nein");
         }
         return QString();
     });
     r.insert(QStringLiteral("many-patient overview"), [](PSQLiteDatabase &db, const QString &) {
-        const QString html = ManyEntry::caseOverviewHtml(db, QStringLiteral("1"), QStringLiteral("1"));
+        const QString html
+            = ManyEntry::caseOverviewHtml(db, QStringLiteral("1"), QStringLiteral("1"));
         const QString billed = html.mid(html.indexOf(QLatin1String("in Rechnung gestellte")));
         const QRegularExpression last(QStringLiteral("zuletzt verrechneten Leistung: ([0-9.]+)"));
         return QStringLiteral("last %1, billed rows %2")
@@ -131,13 +137,15 @@ QHash<QString, Reader> readers()
             recent << c.value(0);
         for (const QStringList &c : ManyEntry::unbilledCases(db))
             unbilled << c.value(0);
-        return QStringLiteral("recent %1, never billed %2").arg(recent.join(QLatin1Char(',')), unbilled.join(QLatin1Char(',')));
+        return QStringLiteral("recent %1, never billed %2")
+            .arg(recent.join(QLatin1Char(',')), unbilled.join(QLatin1Char(',')));
     });
     r.insert(QStringLiteral("case chooser"), [](PSQLiteDatabase &db, const QString &) {
         QStringList out;
         for (const char *n : {"1", "2", "3", "4"}) {
             bool read = false;
-            out << QLatin1String(n) + QLatin1Char(':') + closedInvoiceReason(db, QLatin1String(n), &read);
+            out << QLatin1String(n) + QLatin1Char(':')
+                       + closedInvoiceReason(db, QLatin1String(n), &read);
         }
         return out.join(QLatin1Char(' '));
     });
@@ -145,7 +153,8 @@ QHash<QString, Reader> readers()
         QStringList out;
         for (const char *patient : {"1", "2"}) {
             int stored = 0;
-            for (int n : ServiceExchange::storedServiceCounts(db, QLatin1String(patient), QStringLiteral("1")))
+            for (int n : ServiceExchange::storedServiceCounts(db, QLatin1String(patient),
+                                                              QStringLiteral("1")))
                 stored += n;
             out << QString::number(stored);
         }
@@ -153,7 +162,8 @@ QHash<QString, Reader> readers()
     });
     r.insert(QStringLiteral("reminder"), [](PSQLiteDatabase &db, const QString &) {
         QStringList out;
-        for (const QString &n : {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}) {
+        for (const QString &n :
+             {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}) {
             const QString why = Reminders::refusal(&db, n);
             if (why.contains(QLatin1String("storniert")))
                 out.append(n);
@@ -162,12 +172,14 @@ QHash<QString, Reader> readers()
     });
     r.insert(QStringLiteral("XML 4.0 batch"), [](PSQLiteDatabase &db, const QString &) {
         const XmlBatchOptions::Selection s = XmlBatchOptions::select(&db, QStringLiteral("1-4"));
-        return QStringLiteral("written %1, cancelled %2").arg(numbers(s.numbers), s.cancelled.join(QLatin1Char(',')));
+        return QStringLiteral("written %1, cancelled %2")
+            .arg(numbers(s.numbers), s.cancelled.join(QLatin1Char(',')));
     });
     r.insert(QStringLiteral("invoice numbers"), [](PSQLiteDatabase &db, const QString &) {
-        const InvoiceNumberReport::Report report
-            = InvoiceNumberReport::build(&db, QStringLiteral("20240101"), QStringLiteral("20241231"));
-        return QStringLiteral("listed %1, cancelled %2").arg(numbers(report.listed), numbers(report.cancelled));
+        const InvoiceNumberReport::Report report = InvoiceNumberReport::build(
+            &db, QStringLiteral("20240101"), QStringLiteral("20241231"));
+        return QStringLiteral("listed %1, cancelled %2")
+            .arg(numbers(report.listed), numbers(report.cancelled));
     });
     r.insert(QStringLiteral("XML 4.40 creation"), [](PSQLiteDatabase &, const QString &file) {
         Z5::CreationContext context;
@@ -181,15 +193,16 @@ QHash<QString, Reader> readers()
         context.settingsFile = folder + QStringLiteral("/missing.ini");
         Z5::XmlCreation creation(context);
         QStringList messages;
-        creation.showMessage = [&messages](const QString &, const QString &text, int) { messages << text; };
+        creation.showMessage
+            = [&messages](const QString &, const QString &text, int) { messages << text; };
         Z5::DialogValues dialog;
         dialog.numbers = QStringLiteral("2,4");
         creation.run(dialog);
         return messages.join(QLatin1Char('|'));
     });
     r.insert(QStringLiteral("SQL course example"), [](PSQLiteDatabase &db, const QString &) {
-        const QString html = QString::fromUtf8(
-            TestSupport::readFile(TestSupport::sourceDir() + QStringLiteral("/data/programfolder/sql_help.html")));
+        const QString html = QString::fromUtf8(TestSupport::readFile(
+            TestSupport::sourceDir() + QStringLiteral("/data/programfolder/sql_help.html")));
         const int at = html.indexOf(QLatin1String("Verrechnete Leistungen eines Jahres"));
         const int start = html.indexOf(QLatin1String("<pre>"), at) + 5;
         QString sql = html.mid(start, html.indexOf(QLatin1String("</pre>"), start) - start);
@@ -219,23 +232,35 @@ private slots:
         QTest::addColumn<QString>("expected");
         // Monday and Tuesday billed (95.00 each), Wednesday only on the cancelled invoice; 4 ×
         // 00.0010 billed (71.36).
-        QTest::newRow("evaluation") << "evaluation" << "Talt 2 190.00; TarM 4 71.36";
+        QTest::newRow("evaluation") << "evaluation"
+                                    << "Talt 2 190.00; TarM 4 71.36";
         // 2 valid, 2 re-issued, 1 open: 5, by quantity.
-        QTest::newRow("notice") << "notice" << "Die Tarmed-Position '00.0010' wurde insgesamt 5 Mal verrechnet!";
-        QTest::newRow("day clinic") << "day clinic" << "billed 08.01.,09.01., Arzt ja";
-        QTest::newRow("many-patient overview") << "many-patient overview" << "last 09.01.2024, billed rows 4";
-        QTest::newRow("many-patient cases") << "many-patient cases" << "recent 1, never billed 2";
-        QTest::newRow("case chooser") << "case chooser" << "1: 2:storniert 3: 4:storniert";
+        QTest::newRow("notice")
+            << "notice"
+            << "Die Tarmed-Position '00.0010' wurde insgesamt 5 Mal verrechnet!";
+        QTest::newRow("day clinic") << "day clinic"
+                                    << "billed 08.01.,09.01., Arzt ja";
+        QTest::newRow("many-patient overview") << "many-patient overview"
+                                               << "last 09.01.2024, billed rows 4";
+        QTest::newRow("many-patient cases") << "many-patient cases"
+                                            << "recent 1, never billed 2";
+        QTest::newRow("case chooser") << "case chooser"
+                                      << "1: 2:storniert 3: 4:storniert";
         // Patient 1: the open service and the 4 positions of invoices 1 and 3; patient 2: none.
-        QTest::newRow("services exchange") << "services exchange" << "5/0";
-        QTest::newRow("reminder") << "reminder" << "refused as cancelled 2,4";
-        QTest::newRow("XML 4.0 batch") << "XML 4.0 batch" << "written 1,3, cancelled 2,4";
-        QTest::newRow("invoice numbers") << "invoice numbers" << "listed 1,3, cancelled 2,4";
-        QTest::newRow("XML 4.40 creation")
-            << "XML 4.40 creation"
-            << "<info>Nur stornierte Rechnungen ausgewählt, die nicht als XML-Dateien erstellt werden. ";
+        QTest::newRow("services exchange") << "services exchange"
+                                           << "5/0";
+        QTest::newRow("reminder") << "reminder"
+                                  << "refused as cancelled 2,4";
+        QTest::newRow("XML 4.0 batch") << "XML 4.0 batch"
+                                       << "written 1,3, cancelled 2,4";
+        QTest::newRow("invoice numbers") << "invoice numbers"
+                                         << "listed 1,3, cancelled 2,4";
+        QTest::newRow("XML 4.40 creation") << "XML 4.40 creation"
+                                           << "<info>Nur stornierte Rechnungen ausgewählt, die "
+                                              "nicht als XML-Dateien erstellt werden. ";
         // liste, quantity, positions, amount.
-        QTest::newRow("SQL course example") << "SQL course example" << "Talt 2 2 190.00; TarM 4 2 71.36";
+        QTest::newRow("SQL course example") << "SQL course example"
+                                            << "Talt 2 2 190.00; TarM 4 2 71.36";
     }
     void everyReaderCountsWhatIsValid()
     {

@@ -513,11 +513,12 @@ private slots:
         QList<QStringList> billed;
         QList<QStringList> open;
         for (int i = 1; i <= 1200; ++i)
-            billed << QStringList{QString::number(i), "1", i == 5 ? "20070320" : "20060213"};
-        billed << QStringList{"1201", "1", "20060212"};
+            billed << QStringList{QString::number(i), "1", i == 5 ? "20070320" : "20060213", "1"};
+        billed << QStringList{"1201", "1", "20060212", "1"};
         open << QStringList{"1300", "1", "20070502"} << QStringList{"1301", "1", "20060328"}
              << QStringList{"1302", "1", "20060327"} << QStringList{"1501", "1", "20070101"};
-        QVERIFY(f.insertPractice("r_rechpos_1_vesk", {"k_nr", "k_f_nr", "datum"}, billed));
+        QVERIFY(f.insertPractice("r_rechpos_1_vesk", {"k_nr", "k_f_nr", "datum", "r_nr"}, billed));
+        QVERIFY(f.insertPractice("r_vesk", {"nr", "storno"}, {{"1", ""}}));
         QVERIFY(f.insertPractice("rechpos_1_vesk", {"k_nr", "k_f_nr", "datum"}, open));
         PSQLiteDatabase db(f.file("praxis.db"));
         QVERIFY(db.open());
@@ -562,6 +563,7 @@ private slots:
             billed << QStringList{"1", "1", QDate(2020, 1, 1).addDays(i).toString("yyyyMMdd"), "1", "00.0010", text125, "7"};
         billed << QStringList{"1", "1", "20230101", "", "", "", "8"};
         QVERIFY(f.insertPractice("r_rechpos_1_vesk", {"k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "pos_text", "r_nr"}, billed));
+        QVERIFY(f.insertPractice("r_vesk", {"nr", "storno"}, {{"7", ""}, {"8", ""}}));
         const QString h = ManyEntry::caseOverviewHtml(db, "1", "1");
         db.close();
         const QString patient = "Graf Eva, geb. 02.01.1980 (Nr 1, Fall 1";

@@ -262,6 +262,8 @@ void TestXmlInvoiceBatch::reminderAsksWhatIsStillDue_data()
     QTest::newRow("marked paid") << "1. Mahnung" << "" << "1" << "" << paidText;
     QTest::newRow("cancelled") << "1. Mahnung" << "" << "" << "1"
                                << "Die Rechnung Nr 12 ist storniert: es wird keine Mahnung erstellt.";
+    QTest::newRow("cancelled, mark stored with a blank") << "1. Mahnung" << "" << "" << "1 "
+                               << "Die Rechnung Nr 12 ist storniert: es wird keine Mahnung erstellt.";
     // The invoice's original is not affected by the payments.
     QTest::newRow("original, part paid") << "Original" << "30.00" << "" << "" << "0.00|54.40";
 }
