@@ -62,7 +62,8 @@ private slots:
         const InvoiceNumbering::Result r = InvoiceNumbering::next(f.db(), setting);
         QCOMPARE(r.number, number);
         QCOMPARE(r.error.isEmpty(), !number.isEmpty());
-        if (QByteArray(QTest::currentDataTag()).contains("digits"))
+        const QByteArray tag = QTest::currentDataTag();
+        if (tag.startsWith("refused") && tag.contains("digits"))
             QVERIFY2(r.error.contains(QStringLiteral("mehr als 7 Stellen")), qPrintable(r.error));
     }
 
