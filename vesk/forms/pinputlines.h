@@ -534,6 +534,8 @@ private:
     void eraseLines(const QList<int> &lines);
     void afterPaste();
     void pasteIntoEditable(int index);
+    // Pasted text enters line `index` as if typed (empties it first with `replace`).
+    void typeIntoLine(int index, const QString &text, bool replace);
     QString clipboardText() const;
     QList<int> groupLines(const QString &group) const;
     int focusedRowIndex(const QList<QWidget *> &rows) const;

@@ -4,12 +4,14 @@
 
 #include "inputcolors.h"
 #include "labeltriangle.h"
+#include "messagewindow.h"
 #include "pfieldwidgets.h"
 #include "ptitlestrip.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDataStream>
 #include <QKeyEvent>
@@ -311,10 +313,8 @@ bool PInputLines::eventFilter(QObject *watched, QEvent *event)
         if (isCtrl(k, Qt::Key_V)) {
             if (m_forbidCopyPaste) {
                 const int line = currentLine();
-                if (!isLineReadOnly(line)) {
-                    if (QLineEdit *edit = m_data.lineEdit(line))
-                        edit->paste();
-                }
+                if (line >= 0 && !isLineReadOnly(line))
+                    pasteIntoEditable(line);
             } else {
                 pasteAtCurrent();
             }
@@ -651,13 +651,41 @@ void PInputLines::pasteAuto()
 
 void PInputLines::pasteIntoEditable(int index)
 {
+    typeIntoLine(index, clipboardText(), false);
+}
+
+// Every paste into a line comes here: each character goes through the field's own key filter (a
+// price takes digits and one ".", a date its digits), so a paste never puts into a field what
+// typing could not, and what the field shows is what is read from it. Line breaks and tabs are
+// not typed. When the field left characters out, a notice shows what it took.
+void PInputLines::typeIntoLine(int index, const QString &text, bool replace)
+{
+    QLineEdit *edit = nullptr;
     if (auto *combo = qobject_cast<QComboBox *>(m_data.widget(index))) {
-        if (combo->isEditable() && combo->lineEdit())
-            combo->lineEdit()->paste();
-        return;
+        if (combo->isEditable())
+            edit = combo->lineEdit();
+    } else {
+        edit = m_data.lineEdit(index);
     }
-    if (QLineEdit *edit = m_data.lineEdit(index))
-        edit->insert(clipboardText());
+    if (!edit)
+        return;
+    if (replace)
+        edit->selectAll();
+    const int kept = edit->text().size() - edit->selectedText().size();
+    int typed = 0;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t'))
+            continue;
+        ++typed;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(edit, &press);
+    }
+    if (replace && typed == 0)
+        edit->clear();
+    if (edit->text().size() < kept + typed)
+        MessageWindow::notice(QStringLiteral(" Eingefügt wurde nur, was das Feld annimmt: \"%1\" (aus \"%2\"). ")
+                                  .arg(edit->text(), text.trimmed()),
+                              4000);
 }
 
 void PInputLines::pasteAtCurrent()
@@ -686,7 +714,11 @@ void PInputLines::pasteAtCurrent()
             if (parts.size() > 1 && parts.constLast().isEmpty())
                 parts.removeLast();
             for (int k = 0; k < parts.size() && c + k < m_data.lineCount(); ++k) {
-                if (!isLineReadOnly(c + k))
+                if (isLineReadOnly(c + k))
+                    continue;
+                if (m_data.lineEdit(c + k) && !m_data.isChoice(c + k))
+                    typeIntoLine(c + k, parts.at(k).trimmed(), true);
+                else
                     setText(c + k, parts.at(k).trimmed());
             }
         } else if (!isLineReadOnly(c)) {

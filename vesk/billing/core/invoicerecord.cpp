@@ -8,6 +8,8 @@
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 
 namespace {
@@ -83,26 +85,37 @@ CaseInsurance CaseInsurance::read(PSQLiteDatabase *db, const QString &patientNr,
     return c;
 }
 
-QString InvoiceChoices::depositProblem(const QString &typed)
+InvoiceChoices::Deposit InvoiceChoices::readDeposit(const QString &typed)
 {
+    Deposit d;
     QString t = typed.trimmed();
     t.remove(QLatin1Char('\''));
     t.remove(QChar(0x2019));
     if (t.isEmpty())
-        return QString();
-    bool ok = false;
-    const double value = t.toDouble(&ok);
-    const qint64 rappen = qRound64(value * 100.0);
-    if (!ok || std::fabs(value * 100.0 - double(rappen)) > 1e-6)
-        return QStringLiteral("Die Anzahlung \"%1\" ist kein Betrag in Franken und Rappen.").arg(t);
-    if (rappen < 0)
-        return QStringLiteral("Die Anzahlung %1 ist negativ.").arg(t);
-    if (rappen % 5 != 0)
-        return QStringLiteral("Die Anzahlung %1 ist nicht auf 5 Rappen gerundet: der "
-                              "Einzahlungsschein kennt nur ganze 5 Rappen. Bitte die Anzahlung "
-                              "prüfen.")
-            .arg(t);
-    return QString();
+        return d;
+    // Digits, at most one "." with at most two decimals, a sign in front; nothing a reader of
+    // numbers would take in other ways ("1e3", "1 000", "250.-").
+    static const QRegularExpression amount(QStringLiteral("^(-?)([0-9]*)(?:\\.([0-9]*))?$"));
+    const QRegularExpressionMatch m = amount.match(t);
+    const QString whole = m.captured(2), decimals = m.captured(3);
+    if (!m.hasMatch() || (whole.isEmpty() && decimals.isEmpty()) || decimals.size() > 2 || whole.size() > 12) {
+        d.problem = QStringLiteral("Die Anzahlung \"%1\" ist kein Betrag in Franken und Rappen.").arg(t);
+        return d;
+    }
+    const qint64 rappen = whole.toLongLong() * 100 + QString(decimals + QStringLiteral("00")).left(2).toLongLong();
+    if (!m.captured(1).isEmpty() && rappen != 0) {
+        d.problem = QStringLiteral("Die Anzahlung %1 ist negativ.").arg(t);
+        return d;
+    }
+    if (rappen % 5 != 0) {
+        d.problem = QStringLiteral("Die Anzahlung %1 ist nicht auf 5 Rappen gerundet: der "
+                                   "Einzahlungsschein kennt nur ganze 5 Rappen. Bitte die Anzahlung "
+                                   "prüfen.")
+                        .arg(t);
+        return d;
+    }
+    d.rappen = rappen;
+    return d;
 }
 
 InvoiceChoices InvoiceChoices::fromLines(const std::function<QString(const QString &)> &text,
@@ -113,8 +126,7 @@ InvoiceChoices InvoiceChoices::fromLines(const std::function<QString(const QStri
     c.verguetungArt = text(QStringLiteral("vergütungsart")).contains(QLatin1String("TP"))
                           ? QStringLiteral("TP") : QStringLiteral("TG");
     c.bemerkung = text(QStringLiteral("bemerkung"));
-    QString amount = text(QStringLiteral("betrag chf"));
-    c.anzahlung = roundTo5CentsText(amount.toDouble());
+    c.anzahlung = roundTo5CentsText(double(readDeposit(text(QStringLiteral("betrag chf"))).rappen) / 100.0);
     c.dateAnzahlung = text(QStringLiteral("datum der anz"));
     c.titelErsteRech = text(QStringLiteral("titel links 1"));
     c.titelErsteRechRe = text(QStringLiteral("titel rechts 1"));

@@ -36,9 +36,17 @@ struct InvoiceChoices
 
     static InvoiceChoices fromLines(const std::function<QString(const QString &key)> &text,
                                     const CaseInsurance &insurance);
-    // Why the deposit typed in the options dialog ("betrag chf") cannot be billed as typed ("" when
-    // it can): no amount, negative, or not in whole 5 Rappen, which fromLines would round silently.
-    static QString depositProblem(const QString &typed);
+    // The deposit typed or pasted in the options dialog ("betrag chf"), read once for the check
+    // and for the value: francs with "." and at most two decimals, thousands marks "'" and "’"
+    // allowed; "" is no deposit. problem is "" when it can be billed as typed, else why not (no
+    // amount, negative, or not in whole 5 Rappen, which the slip cannot carry); rappen is then 0.
+    struct Deposit
+    {
+        qint64 rappen = 0;
+        QString problem;
+    };
+    static Deposit readDeposit(const QString &typed);
+    static QString depositProblem(const QString &typed) { return readDeposit(typed).problem; }
 };
 
 // The invoice date-time: now, moved to the [Rechnung] Datum setting (yyyy-MM-dd) and to the end of

@@ -39,18 +39,29 @@ bool referenceDigitsOnly(const QString &text)
     return true;
 }
 
+bool invoiceNumberFitsReference(const QString &invoiceNumber)
+{
+    QString digits = invoiceNumber.trimmed();
+    if (!referenceDigitsOnly(digits))
+        return false;
+    while (digits.startsWith(QLatin1Char('0')))
+        digits.remove(0, 1);
+    return digits.size() <= 7;
+}
+
 QString referenceNumber(const QString &customerIdentification, const QDateTime &invoiceTime,
                         const QString &invoiceNumber)
 {
     // A letter would be dropped by the check digit and give a reference no bank can read back:
-    // refused, not skipped.
+    // refused, not skipped. So is a number longer than its seven places: cut, it would name
+    // another invoice.
     if (!referenceDigitsOnly(customerIdentification.trimmed())
-        || !referenceDigitsOnly(invoiceNumber.trimmed()))
+        || !invoiceNumberFitsReference(invoiceNumber))
         return QString();
     QString time = QString::number(invoiceTime.toSecsSinceEpoch());
     time.truncate(10);
     time = time.rightJustified(10, QLatin1Char('0'));
-    QString invoice = invoiceNumber.trimmed();
+    QString invoice = invoiceNumber.trimmed().right(7);
     invoice = invoice.rightJustified(7, QLatin1Char('0')) + QLatin1Char('0');
 
     QString digits = customerPart(customerIdentification) + time + invoice;

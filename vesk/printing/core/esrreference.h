@@ -6,9 +6,17 @@
 
 namespace Esr {
 
+// The largest invoice number a reference carries whole: seven digits, which the payment booking
+// reads back from the reference to find the invoice. A longer number would be cut, and invoices
+// made in the same second would share one reference.
+constexpr qint64 kMostReferenceInvoiceNumber = 9999999;
+// Whether the invoice number (digits, leading zeros and blanks around allowed) fits the reference.
+bool invoiceNumberFitsReference(const QString &invoiceNumber);
+
 // The 27-digit reference: customer identification (8 digits), the invoice moment in seconds
 // since 1970 (10 digits), the invoice number (7 digits and "0"), then the check digit.
-// "" when the customer identification or the invoice number holds anything but digits.
+// "" when the customer identification or the invoice number holds anything but digits, or the
+// invoice number does not fit the reference (invoiceNumberFitsReference).
 QString referenceNumber(const QString &customerIdentification, const QDateTime &invoiceTime,
                         const QString &invoiceNumber);
 

@@ -1,6 +1,7 @@
 // Invoice numbering.
 #include "invoicenumbering.h"
 
+#include "esrreference.h"
 #include "psqlitedatabase.h"
 #include "storeddocuments.h"
 
@@ -66,7 +67,23 @@ qint64 numberingFirstFreeAbove(PSQLiteDatabase *db, qint64 used)
 
 } // namespace
 
-Result next(PSQLiteDatabase *db, const QString &startSetting)
+namespace {
+
+// The number refused when the reference cannot carry it whole.
+Result fittingReference(Result r, const QString &startSetting)
+{
+    if (r.number.isEmpty() || Esr::invoiceNumberFitsReference(r.number))
+        return r;
+    r.error = QStringLiteral("Die Rechnungsnummer %1 hat mehr als 7 Stellen: die ESR-Referenznummer "
+                             "trägt höchstens %2, eine längere Nummer würde gekürzt und könnte einer "
+                             "anderen Rechnung gehören. Es wurde keine Rechnung erstellt.\n"
+                             "Bitte korrigieren Sie die Einstellung [Rechnung] Nummer (\"%3\").")
+                  .arg(r.number, QString::number(Esr::kMostReferenceInvoiceNumber), startSetting);
+    r.number.clear();
+    return r;
+}
+
+Result nextNumber(PSQLiteDatabase *db, const QString &startSetting)
 {
     Result r;
     const QString s = startSetting.trimmed();
@@ -93,6 +110,13 @@ Result next(PSQLiteDatabase *db, const QString &startSetting)
     }
     r.number = QString::number(numberingFirstFreeAbove(db, qint64(start)));
     return r;
+}
+
+} // namespace
+
+Result next(PSQLiteDatabase *db, const QString &startSetting)
+{
+    return fittingReference(nextNumber(db, startSetting), startSetting);
 }
 
 } // namespace InvoiceNumbering

@@ -5,8 +5,10 @@
 
 #include "billingsettings.h"
 #include "casestate.h"
+#include "dayclinicservices.h"
 #include "dialogdriver.h"
 #include "generatorrun.h"
+#include "invoicerequestfill.h"
 #include "invoiceundo.h"
 #include "invoicerun.h"
 #include "lewindow.h"
@@ -25,6 +27,10 @@
 #include "pinifile.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
+#include "xmlbatchoptions.h"
+#include "xmlbatchui.h"
+#include "xmlcreation.h"
+#include "xmlinvoicebatch.h"
 #include "samplefolder.h"
 #include "servicegrid.h"
 #include "servicewindowtyping.h"
@@ -153,6 +159,27 @@ GeneratorRun::Result runGeneratorOn(BillingFixture &f, const QString &listLaw = 
     settings.writer.slipType = QStringLiteral("04");
     settings.writer.customerIdentification = QStringLiteral("123456");
     return GeneratorRun::run(f.db(), {GeneratorCase::fromCells(cases.first())}, settings, {});
+// No windows: every question of the XML 4.0 batch gets its first answer and is kept.
+class QuietBatchUi : public XmlBatchUi
+{
+public:
+    QStringList asked, errors;
+    int ask(const QString &caption, const QString &text, const QStringList &) override
+    {
+        asked << caption + QStringLiteral(": ") + text;
+        return caption.startsWith(QLatin1String("Fehler in Rechnung")) ? 1 : 0; // "Nein, weiter"
+    }
+    void showWriteError(const QString &, const QString &html) override { errors << html; }
+};
+
+// xmllint against the published schema of the shared folder: "" when valid, else its messages.
+QString xmllint(const QString &file, const QString &schema)
+{
+    const TestSupport::RunResult r = TestSupport::runProgram(
+        QStringLiteral(VESK_XMLLINT),
+        {QStringLiteral("--noout"), QStringLiteral("--schema"),
+         TestSupport::sharedDir() + QStringLiteral("/xsd/") + schema, file});
+    return r.exitCode == 0 ? QString() : QString::fromUtf8(r.err + r.out);
 }
 
 } // namespace
@@ -851,6 +878,154 @@ private slots:
                  QStringLiteral("9|1.05|1.05|21.04"));
         QCOMPARE(rowsText(f.rows(olderRow)), rowsText(older));
         QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk;")), QStringLiteral("2"));
+    // Rows this version stores without scale factors, a day clinic's flat rates and the
+    // laboratory surcharge, are invoiced and written as XML 4.0 (chosen through the batch's
+    // selection) and 4.40 (the transfer program's run): each file valid under its published
+    // schema, bills the stored amounts, and no invoice is refused as made by an old version.
+    void blankFactorRowsAreWrittenAsXml_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("billed");
+        QTest::newRow("day clinic") << "day clinic" << "95.00";
+        // 9100.00 twice at 2.00 points, its surcharge 4707.10 at 1.50 points, value 1.00, VAT 0.
+        QTest::newRow("lab surcharge") << "lab surcharge" << "7.00";
+    }
+    void blankFactorRowsAreWrittenAsXml()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, billed);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        const QString folder = QFileInfo(f.file()).absolutePath();
+        QVERIFY(SampleFolder::copyTariffsInto(folder + QLatin1Char('/')));
+        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        // The insurance data both standards require, as the patient form stores them.
+        QVERIFY(f.exec(QStringLiteral(
+            "UPDATE patienten_1_vesk SET anrede = 'Frau', gesetz_ahv = '756.1234.5678.97', "
+            "gesetz_nr = '80756012345678901234', gesetz_kanton = 'BE', gesetz_grund = '0', "
+            "zahl_ean = '7601003000015', zahl_firma_bez = 'Krankenkasse Muster', "
+            "zahl_strasse = 'Kassenweg 5', zahl_plz = '3001', zahl_ort = 'Bern', land = 'CH', "
+            "zahl_gesetz = '0', diag_katalog = '0', diag_code = 'J06.9' WHERE nr = 1 AND f_nr = 1;")));
+        currentPatientNr = currentCaseNr = QStringLiteral("1");
+
+        if (kind == QLatin1String("day clinic")) {
+            // Monday 02.11.2026, the whole day with the doctor: "Ganztags (+)".
+            const DayClinic::Period period = DayClinic::Period::of(QDate(2026, 11, 2));
+            DayClinic::GridRow row;
+            row.patient = row.caseNumber = QStringLiteral("1");
+            row.doctor = true;
+            for (int i = 0; i < period.weekdays.size(); ++i) {
+                row.halfDays << (i == 0) << (i == 0);
+                row.billedDays << false;
+            }
+            const DayClinic::SaveResult saved = DayClinic::save(f.db(), period, {row});
+            QVERIFY2(saved.ok && saved.positions == 1, qPrintable(saved.report()));
+        } else {
+            {
+                PSQLiteDatabase tariffs(folder + QStringLiteral("/tariffs/tariffs.db"));
+                QVERIFY(tariffs.open());
+                tariffs.exec(QStringLiteral(
+                    "INSERT INTO LABOR (CODE,NAME,TP,VALID_FROM,VALID_TO,LANGUAGE) VALUES "
+                    "('9100.00','Area(C) Analyse','2.00','20000101','99991231','D'),"
+                    "('4707.10','Zuschlag C','1.50','20000101','99991231','D');"));
+                QVERIFY2(tariffs.lastError().isEmpty(), qPrintable(tariffs.lastError()));
+                tariffs.close();
+            }
+            const bool savedSwitch = labSupplementOn;
+            labSupplementOn = true;
+            LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+            QVERIFY(w.isBuilt());
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            auto *lab = w.findChild<PDataTree *>(QStringLiteral("laborTree"));
+            QVERIFY(lab);
+            auto *line = new QTreeWidgetItem(lab, QStringList{"9100.00", "", "", "", ""});
+            line->setIcon(0, PDataTree::positionPixmap());
+            {
+                DialogDriver driver({fillAndOk({{"Datum", "02.11.2026"}, {"Anzahl", "2"}, {"Session", "1"}})});
+                w.moveLabor(line);
+                QTRY_COMPARE(driver.pending(), 0);
+            }
+            labSupplementOn = savedSwitch;
+            w.saveAllRows();
+            QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk WHERE pos_nr = '4707.10';")),
+                     QStringLiteral("1"));
+        }
+        // The flat rate and the surcharge are stored without scale factors.
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk WHERE pos_nr IN "
+                                        "('Ganztags (+)','4707.10') AND COALESCE(TRIM(is_al),'') = '' "
+                                        "AND COALESCE(TRIM(is_tl),'') = '';")),
+                 QStringLiteral("1"));
+        const InvoiceMakeResult made = makeInvoice(f.request(QStringLiteral("1"), f.gridRows()));
+        QVERIFY2(made.ok, qPrintable(made.error + QLatin1Char(' ') + made.detail));
+        QCOMPARE(f.value(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = '1';")), billed);
+
+        // XML 4.0: the batch's selection keeps the invoice, the batch writes it.
+        const XmlBatchOptions::Selection selection = XmlBatchOptions::select(f.db(), QStringLiteral("1"));
+        QCOMPARE(selection.numbers, QList<int>{1});
+        QVERIFY(selection.refused.isEmpty());
+        QVERIFY(QFile::copy(TestSupport::sharedDir() + QStringLiteral("/xsd/MDInvoiceRequest_400.xsd"),
+                            folder + QStringLiteral("/MDInvoiceRequest_400.xsd")));
+        const QString target = folder + QStringLiteral("/medidata/XMLinvoices/created");
+        QVERIFY(QDir().mkpath(target));
+        XmlFillContext context;
+        context.programVersion = QStringLiteral("1.070.08");
+        context.esrParticipant = QStringLiteral("010012341");
+        XmlBatchRequest request;
+        request.invoiceNumbers = selection.numbers;
+        request.targetFolder = target;
+        request.documentKind = QStringLiteral("Original");
+        request.settings = QStringList{QStringLiteral("Nicht eingestellt"), QStringLiteral("Nicht eingestellt"),
+                                       QString(), QString(), QStringLiteral("test"), QString(),
+                                       QStringLiteral("7601001304307"), QStringLiteral("false"),
+                                       QStringLiteral("MediData")};
+        request.markerWords = QStringLiteral(" medidata_NotPrint  medidata_NotSendToTrust  trustcenter_ean_  medidata_TEST ");
+        QuietBatchUi ui;
+        XmlInvoiceBatch batch(&ui, context, nullptr);
+        const QString saved = QDir::currentPath();
+        QDir::setCurrent(folder);
+        const XmlInvoiceBatch::End end = batch.run(request);
+        QDir::setCurrent(saved);
+        QVERIFY2(end == XmlInvoiceBatch::End::Finished, qPrintable(ui.asked.join(QLatin1Char('|'))));
+        QCOMPARE(batch.writtenFiles().size(), 1);
+        QCOMPARE(xmllint(batch.writtenFiles().first(), QStringLiteral("MDInvoiceRequest_400.xsd")), QString());
+        QFile xml40(batch.writtenFiles().first());
+        QVERIFY(xml40.open(QIODevice::ReadOnly));
+        const QString text40 = QString::fromUtf8(xml40.readAll());
+        QVERIFY2(text40.contains(QStringLiteral("amount_due=\"") + billed + QLatin1Char('"')), qPrintable(text40));
+
+        // XML 4.40: the transfer program's run writes it.
+        Z5::CreationContext c;
+        c.baseFolder = folder;
+        c.createdFolder = folder + QStringLiteral("/medidata440/XMLinvoices/created");
+        c.transmittedFolder = folder + QStringLiteral("/medidata440/XMLinvoices/transmitted");
+        c.archiveFolder = folder + QStringLiteral("/medidata440/XMLinvoices/archive");
+        for (const QString &path : {c.createdFolder, c.transmittedFolder, c.archiveFolder})
+            QVERIFY(QDir().mkpath(path));
+        c.databaseFile = f.file();
+        c.settingsFile = veskIniPath();
+        c.versionText = QStringLiteral("1.70.8");
+        Z5::DialogValues dialog;
+        dialog.numbers = QStringLiteral("1");
+        dialog.role = QStringLiteral("TEST");
+        dialog.eanTransmitter = QStringLiteral("7601000000001");
+        dialog.eanIntermediate = QStringLiteral("7601001304307");
+        dialog.printMedidata = QStringLiteral("Nein");
+        dialog.sentTrustcenter = QStringLiteral("Nein");
+        dialog.type = QStringLiteral("Original");
+        dialog.canton = QStringLiteral("BE");
+        dialog.setPrefix = QStringLiteral("Präfix nur beim Dateinamen setzen");
+        QStringList messages;
+        Z5::XmlCreation creation(c);
+        creation.showMessage = [&](const QString &, const QString &text, int) { messages << text; };
+        const Z5::CreationOutcome outcome = creation.run(dialog);
+        QVERIFY2(outcome.writtenFiles.size() == 1,
+                 qPrintable(messages.join(QLatin1Char('|')) + QLatin1Char(' ') + outcome.report));
+        QCOMPARE(xmllint(outcome.writtenFiles.first(), QStringLiteral("generalInvoiceRequest_440.xsd")), QString());
+        QFile xml440(outcome.writtenFiles.first());
+        QVERIFY(xml440.open(QIODevice::ReadOnly));
+        const QString text440 = QString::fromUtf8(xml440.readAll());
+        QVERIFY2(text440.contains(QStringLiteral("amount_due=\"") + billed + QLatin1Char('"')), qPrintable(text440.left(6000)));
     }
 };
 

@@ -3,8 +3,11 @@
 #include "casestore.h"
 #include "dialoginput.h"
 #include "invoicechange.h"
+#include "invoicerecord.h"
 #include "invoicerun.h"
 #include "listboxes.h"
+#include "mainsettings.h"
+#include "messagewindow.h"
 #include "messagesink.h"
 #include "pinifile.h"
 #include "pinputlines.h"
@@ -14,7 +17,10 @@
 
 #include "testregistry.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QWidget>
 #include <QtTest>
 
@@ -391,6 +397,106 @@ private slots:
             QVERIFY2(m_boxes.first().contains(QStringLiteral("Anzahlung")), qPrintable(m_boxes.first()));
             QCOMPARE(f.value("SELECT COUNT(*) FROM r_vesk;"), QStringLiteral("0"));
         }
+    }
+
+    // A deposit pasted (Ctrl+V) into "Betrag CHF" goes through the field as typed: the thousands
+    // mark is not taken, and the invoice stores and bills the amount pasted (its slip asks the
+    // rest), never 0.00 with the whole amount on the slip.
+    void pastedDepositIsBilledAsPasted_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("deposit");
+        QTest::newRow("thousands mark") << "1'000.00" << "1000.00" << "1000.00";
+        QTest::newRow("typographic thousands mark") << "1’000.00" << "1000.00" << "1000.00";
+        QTest::newRow("plain") << "250.00" << "250.00" << "250.00";
+    }
+    void pastedDepositIsBilledAsPasted()
+    {
+        QFETCH(QString, pasted);
+        QFETCH(QString, shown);
+        QFETCH(QString, deposit);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        validatorOff();
+        // An own service of 12,000.00 beside the fixture's three.
+        QVERIFY(f.exec(QStringLiteral(
+            "INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,pos_text,preis,tpw,total,"
+            "liste,session,mwst) VALUES (4,1,1,'20261102','1','T1','Eigene Leistung','12000.00','1.00',"
+            "'12000.00','Talt','1','0.000');")));
+        // The slip with its coding line, as the practice sets it up; back as it was afterwards.
+        struct Slip
+        {
+            SlipLayout layout = slipLayout;
+            BankAccount account = bankAccount;
+            ~Slip()
+            {
+                slipLayout = layout;
+                bankAccount = account;
+            }
+        } saved;
+        slipLayout.esrParticipant = QStringLiteral("010012341");
+        slipLayout.trustCentre = QStringLiteral("04");
+        bankAccount.customerNumber = QStringLiteral("123456");
+        QString inField;
+        MessageWindow::Recorder notices;
+        InvoiceRun::setDialogRunner([&](dialogInput *dlg) {
+            PInputLines *l = dlg->inputLines;
+            QWidget *field = l->setFocusLineByKey(QStringLiteral("betrag chf"));
+            if (auto *edit = qobject_cast<QLineEdit *>(field))
+                edit->selectAll();
+            QApplication::clipboard()->setText(pasted);
+            QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+            inField = l->text(QStringLiteral("betrag chf"));
+            return true;
+        });
+        GridHost host;
+        host.grid = f.gridRows();
+        host.selected = {0, 1, 2, 3};
+        InvoiceRun::make(&host);
+        QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.join(QLatin1Char('|'))));
+        QCOMPARE(inField, shown);
+        QCOMPARE(f.value("SELECT anz_betrag FROM r_vesk WHERE nr = '1';"), deposit);
+        // The slip asks the total less the deposit.
+        const double total = f.value("SELECT gesamt_betrag FROM r_vesk WHERE nr = '1';").toDouble();
+        QVERIFY(total > 12000.0);
+        const QString esr = f.value("SELECT esr FROM r_vesk WHERE nr = '1';");
+        QCOMPARE(esr.mid(2, 10).toLongLong(), qRound64((total - deposit.toDouble()) * 100.0));
+        // What the field left out of the paste is said.
+        QCOMPARE(notices.texts().join(QLatin1Char('|')).contains(QStringLiteral("Eingefügt wurde nur")),
+                 pasted != shown);
+    }
+
+    // The one reader of the deposit: the check and the value read the same amount.
+    void depositReader_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<qlonglong>("rappen");
+        QTest::addColumn<QString>("problem"); // the start of the message, "" for none
+        QTest::newRow("empty") << "" << 0LL << "";
+        QTest::newRow("thousands mark") << "1'000.00" << 100000LL << "";
+        QTest::newRow("typographic mark") << "12’109.20" << 1210920LL << "";
+        QTest::newRow("no decimals") << "250" << 25000LL << "";
+        QTest::newRow("one decimal") << "0.5" << 50LL << "";
+        QTest::newRow("dash for the Rappen") << "250.-" << 0LL << "Die Anzahlung \"250.-\" ist kein Betrag";
+        QTest::newRow("blank as thousands mark") << "1 000.00" << 0LL << "Die Anzahlung \"1 000.00\" ist kein Betrag";
+        QTest::newRow("exponent") << "1e3" << 0LL << "Die Anzahlung \"1e3\" ist kein Betrag";
+        QTest::newRow("three decimals") << "1.005" << 0LL << "Die Anzahlung \"1.005\" ist kein Betrag";
+        QTest::newRow("negative") << "-10.00" << 0LL << "Die Anzahlung -10.00 ist negativ.";
+        QTest::newRow("not 5 Rappen") << "20.02" << 0LL << "Die Anzahlung 20.02 ist nicht auf 5 Rappen gerundet";
+    }
+    void depositReader()
+    {
+        QFETCH(QString, typed);
+        QFETCH(qlonglong, rappen);
+        QFETCH(QString, problem);
+        const InvoiceChoices::Deposit d = InvoiceChoices::readDeposit(typed);
+        QCOMPARE(d.rappen, rappen);
+        QVERIFY2(problem.isEmpty() ? d.problem.isEmpty() : d.problem.startsWith(problem), qPrintable(d.problem));
+        QCOMPARE(InvoiceChoices::depositProblem(typed), d.problem);
+        const InvoiceChoices c = InvoiceChoices::fromLines(
+            [&](const QString &key) { return key == QLatin1String("betrag chf") ? typed : QString(); }, {});
+        QCOMPARE(c.anzahlung, QString::number(double(rappen) / 100.0, 'f', 2));
     }
 
     void depositBelongsToItsInvoice()

@@ -27,8 +27,10 @@ private slots:
             << "123456789" << 1793615400LL << "42" << "12345678" "1793615400" "0000042" "0";
         QTest::newRow("short time padded in front")
             << "123456" << 86400LL << "7" << "12345600" "0000086400" "0000007" "0";
-        QTest::newRow("long invoice number cut at 26 digits")
-            << "123456" << 1793615400LL << " 123456789 " << "12345600" "1793615400" "12345678";
+        QTest::newRow("seven-digit invoice number")
+            << "123456" << 1793615400LL << " 9999999 " << "12345600" "1793615400" "9999999" "0";
+        QTest::newRow("leading zeros of the invoice number")
+            << "123456" << 1793615400LL << "0001234567" << "12345600" "1793615400" "1234567" "0";
     }
     void referenceNumber()
     {
@@ -41,6 +43,20 @@ private slots:
         QCOMPARE(ref.size(), 27);
         QCOMPARE(ref.left(26), first26);
         QCOMPARE(ref.right(1), QString::number(esrCheckDigit(first26)));
+    }
+
+    // An invoice number the reference cannot carry whole is refused, never cut: cut, three
+    // invoices of one second would share one reference.
+    void longInvoiceNumberIsRefused()
+    {
+        for (const char *number : {"10000000", "123456789", "4000000000"}) {
+            QVERIFY(!Esr::invoiceNumberFitsReference(QLatin1String(number)));
+            QCOMPARE(Esr::referenceNumber(QStringLiteral("123456"),
+                                          QDateTime::fromSecsSinceEpoch(1793615400, Qt::UTC),
+                                          QLatin1String(number)),
+                     QString());
+        }
+        QVERIFY(Esr::invoiceNumberFitsReference(QStringLiteral("9999999")));
     }
 
     void formattedReference()
