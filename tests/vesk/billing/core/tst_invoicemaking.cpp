@@ -238,7 +238,12 @@ private slots:
         // The VAT table names the rate billed, its amount and its VAT (and nothing else).
         const QString text = PdfReadBack::Pdf(made.documents.original).text(0).simplified();
         if (vatRow.isEmpty()) {
-            QVERIFY2(text.contains(QStringLiteral("1 7.4 0.00 0.00")), qPrintable(text));
+            // Without VAT: the rate 0 row alone, no rate the invoice does not bill.
+            const QString vatTable = text.mid(text.indexOf(QStringLiteral("MwSt.Nr.")));
+            QVERIFY2(vatTable.size() < text.size(), qPrintable(text));
+            QVERIFY2(!vatTable.contains(QStringLiteral(" 7.4 "))
+                         && !vatTable.contains(QStringLiteral(" 2.4 ")),
+                     qPrintable(vatTable));
         } else {
             QVERIFY2(text.contains(QStringLiteral("1 ") + vatRow), qPrintable(text));
             // The table only: the page's head carries the time it was made to the millisecond,

@@ -362,13 +362,13 @@ private slots:
         // The invoice row keeps its parts to the Rappen.
         QCOMPARE(f.rows(QStringLiteral("SELECT tarmed_al_betrag, tarmed_tl_betrag FROM r_vesk;")).value(0),
                  QStringList({"27.74", "14.58"}));
-        // The document's TARMED parts.
+        // The document's TARMED parts: the invoice row's, to the Rappen.
         const PdfReadBack::Pdf pdf(sqliteDecodeBinary(
             f.value(QStringLiteral("SELECT orig_esr_pdf FROM r_pdf_vesk WHERE nr = 1;"))));
         QString text;
         for (int page = 0; page < pdf.pages(); ++page)
             text += pdf.text(page).simplified() + QLatin1Char(' ');
-        QVERIFY2(text.contains(QStringLiteral("14.60")) && text.contains(QStringLiteral("27.75")),
+        QVERIFY2(text.contains(QStringLiteral("14.58")) && text.contains(QStringLiteral("27.74")),
                  qPrintable(text));
 
         const QMap<QString, QString> xml = xml40Values(1);
