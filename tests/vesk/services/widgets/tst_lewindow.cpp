@@ -156,7 +156,7 @@ private slots:
         QCOMPARE(rows[0], QStringList({"1", "00.0010", "", "1", "1.00", "20261103", "8.0"}));
         QCOMPARE(rows[1].mid(0, 6), QStringList({"2", "00.0020", "#", "1", "33.13", "20261102"}));
         QCOMPARE(rows[2], QStringList({"3", " ", "", "1", "120.00", "20261102", ""}));
-        QCOMPARE(stored(f, "pos_text").value(1), QStringList({"Hausbesuch pauschal (alt)"}));
+        QCOMPARE(stored(f, "pos_text").value(2), QStringList({"Hausbesuch pauschal (alt)"}));
         QCOMPARE(grid->cellText(2, SaveMark), QString("1"));
 
         // A new count of the row without a position number is priced from its own amount per unit.
