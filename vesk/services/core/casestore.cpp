@@ -228,12 +228,13 @@ CaseSaveResult storePricedRows(const QString &databaseFile, const QString &patie
     QStringList assignments;
     for (const QString &column : columns)
         assignments << column.trimmed() + QStringLiteral(" = ?");
-    // The one row the opening priced: the case's row under its running key, still without a
-    // total, of the same position, date and count.
+    // The one row the opening priced: the case's row under its running key, of the same
+    // position, still without a total (its date and count may have been blank and been given
+    // their defaults by the pricing).
     const QString update
         = QStringLiteral("UPDATE rechpos_1_vesk SET ") + assignments.join(QStringLiteral(", "))
           + QStringLiteral(" WHERE rowid = (SELECT rowid FROM rechpos_1_vesk WHERE k_nr = ? AND "
-                           "k_f_nr = ? AND i = ? AND pos_nr = ? AND datum = ? AND anzahl = ? AND "
+                           "k_f_nr = ? AND (i = ? OR (i IS NULL AND ? = '')) AND COALESCE(pos_nr,'') = ? AND "
                            "(total = '' OR total IS NULL) LIMIT 1);");
     {
         SqlTransaction transaction(&db);
@@ -258,9 +259,7 @@ CaseSaveResult storePricedRows(const QString &databaseFile, const QString &patie
                 = storedValues(cells, qMax(0, index), patientNr, caseNr, dayClinic, true);
             // The row keeps its key exactly as stored.
             values[0] = key;
-            values << patientNr << caseNr << key << cells.value(ServiceColumn::Number)
-                   << dateToStored(cells.value(ServiceColumn::Date))
-                   << cells.value(ServiceColumn::Quantity);
+            values << patientNr << caseNr << key << key << cells.value(ServiceColumn::Number);
             db.exec(update, values);
             error = db.lastError();
             if (error.isEmpty()

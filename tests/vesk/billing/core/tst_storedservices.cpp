@@ -20,6 +20,7 @@
 #include "patientscontroller.h"
 #include "pdatainput.h"
 #include "pinputlines.h"
+#include "positionrow.h"
 #include "practiceschema.h"
 #include "pdatalist.h"
 #include "pdatatree.h"
@@ -125,6 +126,27 @@ struct LawCaseForm
         return form->form()->save();
     }
 };
+
+// The supplement 00.9999 ("+ 50 %") in the sample KVG catalogue, for the generator's list.
+bool addListSupplement(const QString &folder)
+{
+    PSQLiteDatabase t(folder + QStringLiteral("tariffs/tarmed_KVG.db"));
+    if (!t.open())
+        return false;
+    t.exec(QStringLiteral("INSERT INTO LEISTUNG (LNR,LEISTUNG_TYP,TP_AL,TP_TL,F_AL,F_TL,GUELTIG_VON,GUELTIG_BIS) "
+                          "VALUES ('00.9999','Z','50','20','1','1','20180101','99991231');"));
+    t.exec(QStringLiteral("INSERT INTO LEISTUNG_TEXT (LNR,SPRACHE,BEZ_255,GUELTIG_VON,GUELTIG_BIS) "
+                          "VALUES ('00.9999','D','+ 50 % Zuschlag','20180101','99991231');"));
+    const bool ok = t.lastError().isEmpty();
+    t.close();
+    PSQLiteDatabase c(folder + QStringLiteral("tariffs/tariffs.db"));
+    if (!ok || !c.open())
+        return false;
+    c.exec(QStringLiteral("INSERT INTO CODE_LISTS (CODE,LIST_TYP) VALUES ('00.9999','tarmed');"));
+    const bool listed = c.lastError().isEmpty();
+    c.close();
+    return listed;
+}
 
 // Rows as one text, "a|b;c|d", so that a difference shows.
 QString rowsText(const QList<QStringList> &rows)
@@ -1026,6 +1048,33 @@ private slots:
         QVERIFY(xml440.open(QIODevice::ReadOnly));
         const QString text440 = QString::fromUtf8(xml440.readAll());
         QVERIFY2(text440.contains(QStringLiteral("amount_due=\"") + billed + QLatin1Char('"')), qPrintable(text440.left(6000)));
+    }
+
+    // The generator's list shows for a case what its run bills: 00.0010 twice stored at 35.81
+    // and its supplement stored without an amount, which the run prices from the services above
+    // it (the list used to price it alone, at nothing, and showed 35.81).
+    void theCaseListShowsWhatTheRunBills()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
+        QVERIFY(SampleFolder::copyTariffsInto(folder));
+        QVERIFY(addListSupplement(folder));
+        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        QVERIFY(f.exec(QLatin1String(kInsert)
+                       + QStringLiteral("(1,1,1,'20241220','2','00.0010','Konsultation','','10.42','8.19',"
+                                        "'0.89','0.89','35.81','TarM',1,'','','8.100','');")));
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,liste,session,"
+                                      "koerper,bezif) VALUES (2,1,1,'20241220','1','00.9999','TarM',1,'','');")));
+        QList<QStringList> cases;
+        QVERIFY(OpenCases::load(f.db(), &cases, nullptr));
+        QCOMPARE(cases.size(), 1);
+        const QString listed = cases.first().value(CaseColumn::Total);
+        const GeneratorRun::Result run = runGeneratorOn(f);
+        QCOMPARE(run.created.size(), 1);
+        const QString billed = f.value(QStringLiteral("SELECT printf('%.2f', SUM(total)) FROM r_rechpos_1_vesk;"));
+        QVERIFY2(amountOf(billed) > 35.81, qPrintable(billed));
+        QCOMPARE(listed, billed);
     }
 };
 

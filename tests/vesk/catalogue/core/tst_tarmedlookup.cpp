@@ -58,7 +58,8 @@ bool fillTarmed(CatalogueFixture &f)
                                {{"0.92", "00000000", "20171231", "1"},
                                 {"0.89", "20180101", "20201231", "2"},
                                 {"0.95", "20210101", "99999999", "3"}})
-           && f.insertPractice("tpw_uvg_vesk", tpwColumns, {{"0.86", "00000000", "99999999", "1"}});
+           && f.insertPractice("tpw_uvg_vesk", tpwColumns, {{"0.86", "00000000", "99999999", "1"}})
+           && f.insertPractice("tpw_vvg_vesk", tpwColumns, {{"1.05", "00000000", "99999999", "1"}});
 }
 
 void lawRow(const char *name, const QString &law, const QString &pointsAl, const QString &value,
@@ -139,7 +140,10 @@ void TstTarmedLookup::lawChoosesDatabaseAndTaxPointValue_data()
     lawRow("KVG at the service date", "KVG", "10.42", "0.89", "16.56");
     lawRow("UVG", "UVG", "9.57", "0.86", "15.27");
     lawRow("ivg: UVG file, value 1", "ivg", "9.57", "1", "17.76");
-    lawRow("VVG: UVG file, value 1", "VVG", "9.57", "1", "17.76");
+    // VVG is priced from the KVG catalogue at its own value: 10.42 x 1.05 -> 10.94, 8.19 x 1.05
+    // -> 8.60. "Andere" has no value of its own: one point is one franc.
+    lawRow("VVG: KVG file, VVG value", "VVG", "10.42", "1.05", "19.54");
+    lawRow("Andere: KVG file, value 1", "Andere", "10.42", "1", "18.61");
     lawRow("kvg: KVG file, value 1", "kvg", "10.42", "1", "18.61");
     // The law is the service's own case's: without it nothing is priced, and no law of another
     // window or today's value fills in.

@@ -904,6 +904,30 @@ private slots:
                      && report.contains("Zeile 8: das Geburtsdatum '02/01/1970'"),
                  qPrintable(report));
     }
+
+    // A file that changes a case's law gives its open TARMED services up to be priced under the
+    // new law, as the case form does; a file that leaves the law, or the other services, alone
+    // leaves them as stored.
+    void anImportedLawChangeReleasesOpenTarmedPrices()
+    {
+        using namespace MappedImport;
+        Practice p;
+        p.insert("patienten_1_vesk", {"nr", "f_nr", "name", "vorname", "zahl_gesetz"},
+                 {{"1", "1", "Alt", "Eva", "0"}});
+        p.insert("rechpos_1_vesk", {"i", "k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "liste", "total"},
+                 {{"1", "1", "1", "20231220", "1", "00.0010", "TarM", "17.84"},
+                  {"2", "1", "1", "20231220", "2", "2321636", "Medi", "4.82"}});
+        const Mapping m = mapping(Target::Patients, {"nr", "f_nr", "name", "zahl_gesetz"});
+        Result r = transfer(p.db, Target::Patients, m, {{"1", "1", "Alt", "0"}}, Mode::All);
+        QCOMPARE(r.updated, 1);
+        QCOMPARE(p.query("SELECT total FROM rechpos_1_vesk ORDER BY i"),
+                 (QList<QStringList>{{"17.84"}, {"4.82"}}));
+        r = transfer(p.db, Target::Patients, m, {{"1", "1", "Alt", "1"}}, Mode::All);
+        QCOMPARE(r.updated, 1);
+        QCOMPARE(p.query("SELECT zahl_gesetz FROM patienten_1_vesk"), (QList<QStringList>{{"1"}}));
+        QCOMPARE(p.query("SELECT total FROM rechpos_1_vesk ORDER BY i"),
+                 (QList<QStringList>{{""}, {"4.82"}}));
+    }
 };
 
 VESK_TEST(TestPatientFiles)

@@ -91,13 +91,15 @@ private slots:
         QTest::newRow("name stored") << "vvg" << "VVG" << true;
     }
     // A case's law is read by lawOfCode and priced by its law's table (isTarmedTaxPointLaw) on
-    // every path: no source spells out a list of the TARMED laws in comparisons of its own, and no
+    // every path: no source spells out a list of the TARMED laws in a condition of its own, and no
     // statement of ours changes a case's law around the case form's rule (an UPDATE of
     // patienten_1_vesk that sets zahl_gesetz).
     void lawPathsGoThroughOneRule()
     {
-        const QRegularExpression ownList(
-            QStringLiteral("(==|!=)\\s*(QLatin1String|QStringLiteral)\\(\"(IVG|MVG|VVG)\"\\)"));
+        // Two laws compared in one condition: a list of its own of the laws with TARMED tables.
+        const QString law = QStringLiteral(
+            "==\\s*(QLatin1String|QStringLiteral)\\(\"(KVG|UVG|IVG|MVG|VVG)\"\\)");
+        const QRegularExpression ownList(law + QStringLiteral("\\s*\\|\\|\\s*[\\w.]+\\s*") + law);
         const QRegularExpression lawUpdate(
             QStringLiteral("UPDATE\\s+patienten_1_vesk\\s+SET[^;]*zahl_gesetz"),
             QRegularExpression::CaseInsensitiveOption);

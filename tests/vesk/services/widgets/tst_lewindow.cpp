@@ -149,12 +149,14 @@ private slots:
         QVERIFY(grid->cellText(0, Vat) != QLatin1String("8.0"));
         QVERIFY(totals(w).contains("Gesamttotal: 154.13"));
         QVERIFY(totals(w).contains("Tarmed: 34.13"));
-        const QList<QStringList> rows = stored(f, "i,pos_nr,pflicht,session,total,datum");
+        // Opening stores the row it priced, under its own key, and leaves every other row as it
+        // is stored (its key, its VAT rate "8.0").
+        const QList<QStringList> rows = stored(f, "i,pos_nr,pflicht,session,total,datum,mwst");
         QCOMPARE(rows.size(), 3);
-        QCOMPARE(rows[0], QStringList({"1", "00.0020", "#", "1", "33.13", "20261102"}));
-        QCOMPARE(rows[1], QStringList({"2", " ", "", "1", "120.00", "20261102"}));
-        QCOMPARE(rows[2], QStringList({"3", "00.0010", "", "1", "1.00", "20261103"}));
-        QCOMPARE(stored(f, "pos_text").value(1), QStringList({"Hausbesuch pauschal (alt)"}));
+        QCOMPARE(rows[0], QStringList({"1", "00.0010", "", "1", "1.00", "20261103", "8.0"}));
+        QCOMPARE(rows[1].mid(0, 6), QStringList({"2", "00.0020", "#", "1", "33.13", "20261102"}));
+        QCOMPARE(rows[2], QStringList({"3", " ", "", "1", "120.00", "20261102", ""}));
+        QCOMPARE(stored(f, "pos_text").value(2), QStringList({"Hausbesuch pauschal (alt)"}));
         QCOMPARE(grid->cellText(2, SaveMark), QString("1"));
 
         // A new count of the row without a position number is priced from its own amount per unit.
