@@ -46,14 +46,14 @@ bool invoiceNumberFitsReference(const QString &invoiceNumber)
         return false;
     while (digits.startsWith(QLatin1Char('0')))
         digits.remove(0, 1);
-    return digits.size() <= 7;
+    return digits.size() <= 8;
 }
 
 QString referenceNumber(const QString &customerIdentification, const QDateTime &invoiceTime,
                         const QString &invoiceNumber)
 {
     // A letter would be dropped by the check digit and give a reference no bank can read back:
-    // refused, not skipped. So is a number longer than its seven places: cut, it would name
+    // refused, not skipped. So is a number longer than its eight places: cut, it would name
     // another invoice.
     if (!referenceDigitsOnly(customerIdentification.trimmed())
         || !invoiceNumberFitsReference(invoiceNumber))
@@ -61,8 +61,12 @@ QString referenceNumber(const QString &customerIdentification, const QDateTime &
     QString time = QString::number(invoiceTime.toSecsSinceEpoch());
     time.truncate(10);
     time = time.rightJustified(10, QLatin1Char('0'));
-    QString invoice = invoiceNumber.trimmed().right(7);
-    invoice = invoice.rightJustified(7, QLatin1Char('0')) + QLatin1Char('0');
+    QString invoice = invoiceNumber.trimmed();
+    while (invoice.size() > 1 && invoice.startsWith(QLatin1Char('0')))
+        invoice.remove(0, 1);
+    // Seven places and the "0" behind them; eight digits take the place of that "0".
+    if (invoice.size() <= 7)
+        invoice = invoice.rightJustified(7, QLatin1Char('0')) + QLatin1Char('0');
 
     QString digits = customerPart(customerIdentification) + time + invoice;
     digits = digits.leftJustified(26, QLatin1Char('0'), true);

@@ -6,10 +6,11 @@
 
 namespace Esr {
 
-// The largest invoice number a reference carries whole: seven digits, which the payment booking
-// reads back from the reference to find the invoice. A longer number would be cut, and invoices
-// made in the same second would share one reference.
-constexpr qint64 kMostReferenceInvoiceNumber = 9999999;
+// The largest invoice number a reference carries whole: eight digits. A number of up to seven
+// digits stands in seven places followed by a "0"; one of eight takes the place of that "0", as
+// the payment booking reads it back. A longer number would be cut, and invoices made in the same
+// second would share one reference.
+constexpr qint64 kMostReferenceInvoiceNumber = 99999999;
 // Whether the invoice number (digits, leading zeros and blanks around allowed) fits the reference.
 bool invoiceNumberFitsReference(const QString &invoiceNumber);
 

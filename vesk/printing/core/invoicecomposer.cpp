@@ -190,6 +190,12 @@ bool InvoiceComposer::prepare(QString *error)
                       ? m_request.storedReference
                       : Esr::referenceNumber(m_settings.customerIdentification,
                                              m_request.invoiceTime, number);
+    if (m_reference.isEmpty() && !Esr::invoiceNumberFitsReference(number)) {
+        *error = QStringLiteral("Die Rechnungsnummer ") + number.trimmed()
+                 + QStringLiteral(" hat mehr als 8 Stellen: die ESR-Referenznummer trägt sie nicht "
+                                  "ganz. Es wurde keine Rechnung erstellt.");
+        return false;
+    }
     if (m_reference.isEmpty()) {
         *error = QStringLiteral("Die Kunden-Identifikationsnummer der Bank (\"")
                  + m_settings.customerIdentification

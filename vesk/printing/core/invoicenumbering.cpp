@@ -74,7 +74,7 @@ Result fittingReference(Result r, const QString &startSetting)
 {
     if (r.number.isEmpty() || Esr::invoiceNumberFitsReference(r.number))
         return r;
-    r.error = QStringLiteral("Die Rechnungsnummer %1 hat mehr als 7 Stellen: die ESR-Referenznummer "
+    r.error = QStringLiteral("Die Rechnungsnummer %1 hat mehr als 8 Stellen: die ESR-Referenznummer "
                              "trägt höchstens %2, eine längere Nummer würde gekürzt und könnte einer "
                              "anderen Rechnung gehören. Es wurde keine Rechnung erstellt.\n"
                              "Bitte korrigieren Sie die Einstellung [Rechnung] Nummer (\"%3\").")

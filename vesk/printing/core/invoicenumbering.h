@@ -18,7 +18,7 @@ struct Result
 //   number is taken again;
 // - a decimal number N of at least 1: the smallest number >= N that no stored invoice uses.
 // "0" or any other text is refused with a message: it would give invoice number 0, which the
-// rest of the program treats as "not billed". So is a number of more than seven digits, which the
+// rest of the program treats as "not billed". So is a number of more than eight digits, which the
 // ESR reference cannot carry (Esr::invoiceNumberFitsReference), whether set or counted up to.
 // A failing statement counts as an empty table.
 Result next(PSQLiteDatabase *db, const QString &startSetting);

@@ -41,15 +41,16 @@ private slots:
         QTest::newRow("empty setting") << QList<int>{} << "" << "1";
         QTest::newRow("refused: 0") << QList<int>{} << "0" << "";
         QTest::newRow("refused: no number") << QList<int>{3} << "abc" << "";
-        // The ESR reference carries seven digits of the invoice number: a longer one would be cut
+        // The ESR reference carries eight digits of the invoice number: a longer one would be cut
         // and several invoices of one second would share a reference.
         QTest::newRow("seven digits") << QList<int>{} << "9999999" << "9999999";
-        QTest::newRow("refused: eight digits") << QList<int>{} << "10000000" << "";
+        QTest::newRow("eight digits") << QList<int>{} << "10000000" << "10000000";
+        QTest::newRow("auto past seven digits") << QList<int>{9999999} << "auto" << "10000000";
         QTest::newRow("refused: nine digits") << QList<int>{} << "123456789" << "";
         QTest::newRow("refused: ten digits") << QList<int>{} << "4000000000" << "";
-        QTest::newRow("refused: auto past seven digits") << QList<int>{9999999} << "auto" << "";
-        QTest::newRow("refused: used start, next past seven digits")
-            << QList<int>{9999998, 9999999} << "9999998" << "";
+        QTest::newRow("refused: auto past eight digits") << QList<int>{99999999} << "auto" << "";
+        QTest::newRow("refused: used start, next past eight digits")
+            << QList<int>{99999998, 99999999} << "99999998" << "";
     }
     void numbering()
     {
@@ -64,7 +65,7 @@ private slots:
         QCOMPARE(r.error.isEmpty(), !number.isEmpty());
         const QByteArray tag = QTest::currentDataTag();
         if (tag.startsWith("refused") && tag.contains("digits"))
-            QVERIFY2(r.error.contains(QStringLiteral("mehr als 7 Stellen")), qPrintable(r.error));
+            QVERIFY2(r.error.contains(QStringLiteral("mehr als 8 Stellen")), qPrintable(r.error));
     }
 
     // Long runs of stored numbers: the first free number above the start is the same wherever the

@@ -181,6 +181,8 @@ GeneratorRun::Result runGeneratorOn(BillingFixture &f, const QString &listLaw = 
     settings.writer.slipType = QStringLiteral("04");
     settings.writer.customerIdentification = QStringLiteral("123456");
     return GeneratorRun::run(f.db(), {GeneratorCase::fromCells(cases.first())}, settings, {});
+}
+
 // No windows: every question of the XML 4.0 batch gets its first answer and is kept.
 class QuietBatchUi : public XmlBatchUi
 {
@@ -900,6 +902,8 @@ private slots:
                  QStringLiteral("9|1.05|1.05|21.04"));
         QCOMPARE(rowsText(f.rows(olderRow)), rowsText(older));
         QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk;")), QStringLiteral("2"));
+    }
+
     // Rows this version stores without scale factors, a day clinic's flat rates and the
     // laboratory surcharge, are invoiced and written as XML 4.0 (chosen through the batch's
     // selection) and 4.40 (the transfer program's run): each file valid under its published

@@ -29,6 +29,8 @@ private slots:
             << "123456" << 86400LL << "7" << "12345600" "0000086400" "0000007" "0";
         QTest::newRow("seven-digit invoice number")
             << "123456" << 1793615400LL << " 9999999 " << "12345600" "1793615400" "9999999" "0";
+        QTest::newRow("eight-digit invoice number takes the place of the 0")
+            << "123456" << 1793615400LL << "26000001" << "12345600" "1793615400" "2600000" "1";
         QTest::newRow("leading zeros of the invoice number")
             << "123456" << 1793615400LL << "0001234567" << "12345600" "1793615400" "1234567" "0";
     }
@@ -49,14 +51,14 @@ private slots:
     // invoices of one second would share one reference.
     void longInvoiceNumberIsRefused()
     {
-        for (const char *number : {"10000000", "123456789", "4000000000"}) {
+        for (const char *number : {"100000000", "123456789", "4000000000"}) {
             QVERIFY(!Esr::invoiceNumberFitsReference(QLatin1String(number)));
             QCOMPARE(Esr::referenceNumber(QStringLiteral("123456"),
                                           QDateTime::fromSecsSinceEpoch(1793615400, Qt::UTC),
                                           QLatin1String(number)),
                      QString());
         }
-        QVERIFY(Esr::invoiceNumberFitsReference(QStringLiteral("9999999")));
+        QVERIFY(Esr::invoiceNumberFitsReference(QStringLiteral("99999999")));
     }
 
     void formattedReference()
