@@ -1256,6 +1256,44 @@ private slots:
                     .hasMatch());
     }
 
+    // An invoice leaves r_vesk only through the archive removal, and its number is freed only
+    // through freeInvoiceNumber, which keeps the references the number had for the payment
+    // reads: no other SQL of the programs deletes from r_vesk, and removeInvoiceArchive is
+    // called only there and by the remake of an invoice under its own number.
+    void invoicesLeaveOnlyThroughTheFreeingOfTheirNumber()
+    {
+        const QRegularExpression deletes(QStringLiteral("\\bDELETE\\s+FROM\\s+r_vesk\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpression calls(QStringLiteral("\\bremoveInvoiceArchive\\s*\\("));
+        const QRegularExpression comment(QStringLiteral("//[^\\n]*|/\\*.*?\\*/"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+        const QStringList files = sourceFiles({QStringLiteral("vesk"), QStringLiteral("vesk_transfer"),
+                                               QStringLiteral("vesk_validator"),
+                                               QStringLiteral("vesk_card"),
+                                               QStringLiteral("vesk_print"),
+                                               QStringLiteral("platform")});
+        QVERIFY(files.size() > 100);
+        QStringList found;
+        for (const QString &path : files) {
+            const QString name = QFileInfo(path).fileName();
+            if (name.startsWith(QLatin1String("invoicearchiveremoval.")))
+                continue;
+            for (const QString &text : sourceTexts(path)) {
+                if (deletes.match(text).hasMatch())
+                    found << name + QStringLiteral(": ") + text;
+            }
+            if (name == QLatin1String("invoicemaking.cpp") || name.endsWith(QLatin1String(".h")))
+                continue;
+            QString code = QString::fromUtf8(TestSupport::readFile(path));
+            code.remove(comment);
+            if (calls.match(code).hasMatch())
+                found << name + QStringLiteral(": removeInvoiceArchive");
+        }
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+        QVERIFY(deletes.match(QStringLiteral("delete from r_vesk where nr = ?")).hasMatch());
+        QVERIFY(!deletes.match(QStringLiteral("DELETE FROM r_vesk_alt")).hasMatch());
+    }
+
     // A camt credit with a negative amount takes nothing back: the file is refused, naming it.
     void negativeCamtAmount()
     {
