@@ -6,6 +6,8 @@
 #include "invoicearchiveremoval.h"
 #include "invoicemaking.h"
 #include "mainsettings.h"
+#include "messagesink.h"
+#include "reminders.h"
 #include "servicegrid.h"
 #include "invoiceundo.h"
 #include "paymentswindow.h"
@@ -1034,6 +1036,65 @@ private slots:
         QCOMPARE(reminded.count(), 1);
         QCOMPARE(reminded.first().at(1).toString(), QStringLiteral("2"));
         w.setEmitClosed(false);
+    }
+
+    // "Mahnung auf Papier" hands the level the list showed to the reminder, which reads and
+    // raises it in its own transaction: the list shows the raised level and saves a payment
+    // typed afterwards; a second list that showed the old level gets no second reminder, nor
+    // does a reminder asked with that level past the list.
+    void reminderRaisesTheLevelItWasShown()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.openCase())).ok);
+        const Messages::Sink previousSink = Messages::setSink([](const Messages::Notice &) {});
+        int shown = 0;
+        const InvoiceViewerSink previousViewer
+            = setInvoiceViewerSink([&shown](const QByteArray &, const QString &) { ++shown; });
+        struct Restore
+        {
+            Messages::Sink sink;
+            InvoiceViewerSink viewer;
+            ~Restore()
+            {
+                Messages::setSink(sink);
+                setInvoiceViewerSink(viewer);
+            }
+        } restore{previousSink, previousViewer};
+        // As the main window does it.
+        auto remind = [](const QString &number, const QString &level) {
+            makeReminders(number.trimmed(), level.trimmed().isEmpty() ? 1 : level.toInt(), level);
+        };
+        PaymentsWindow first;
+        PaymentsWindow second;
+        QVERIFY(first.fill(PaymentSelection::open()));
+        QVERIFY(second.fill(PaymentSelection::open()));
+        connect(&first, &PaymentsWindow::remindRequested, remind);
+        connect(&second, &PaymentsWindow::remindRequested, remind);
+        PListEdit *list = first.list();
+        list->setCurrentIndex(list->model()->index(0, C::Number + 2));
+        first.remindCurrent();
+        QCOMPARE(shown, 1);
+        QCOMPARE(f.value(QStringLiteral("SELECT mahnung FROM r_vesk WHERE nr = 1;")), QStringLiteral("1"));
+        QCOMPARE(list->cellText(0, C::Reminder), QStringLiteral("1"));
+        QVERIFY(!first.hasUnsavedChanges());
+        typeIntoPaymentsCell(list, 0, C::Paid, QStringLiteral("20.00"));
+        QVERIFY(first.save());
+        QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag || '|' || mahnung FROM r_vesk WHERE nr = 1;")),
+                 QStringLiteral("20.00|1"));
+
+        second.list()->setCurrentIndex(second.list()->model()->index(0, C::Number + 2));
+        QString asked;
+        answerPaymentsQuestion(QMessageBox::Ok, &asked);
+        second.remindCurrent();
+        QCOMPARE(shown, 1);
+        QVERIFY2(asked.contains(QStringLiteral("Nr. 1")) && asked.contains(QStringLiteral("\"1\"")),
+                 qPrintable(asked));
+        QVERIFY(!makeReminders(QStringLiteral("1"), 1, QString()));
+        QCOMPARE(shown, 1);
+        QCOMPARE(f.value(QStringLiteral("SELECT mahnung FROM r_vesk WHERE nr = 1;")), QStringLiteral("1"));
+        first.setEmitClosed(false);
+        second.setEmitClosed(false);
     }
 };
 
