@@ -1174,6 +1174,26 @@ private slots:
                                                           ledger, QStringLiteral("010062182"));
         QCOMPARE(afresh.applied.size(), 1);
         QCOMPARE(rows.at(0).paid, qint64(5440));
+        // Read once the date it carries has passed: its moment lies between the freeing and now,
+        // and only the references the number had tell it from a slip made afresh; the invoice
+        // holding the number carrying the very same reference (made anew for the same date)
+        // gets no payment of it either.
+        const qint64 dated = now - 600;
+        const QString oldReference = Esr::referenceNumber(
+            QString(), QDateTime::fromSecsSinceEpoch(dated), row.number);
+        for (const bool sameReference : {false, true}) {
+            QList<PaymentRow> freed{row};
+            freed[0].freedReferences.insert(oldReference);
+            if (sameReference)
+                freed[0].reference = oldReference;
+            PaymentLedger fresh;
+            const BookingResult passed = PaymentBooking::book(
+                parseEsrData(pay(dated)), "c", freed, fresh, QStringLiteral("010062182"));
+            QCOMPARE(passed.applied.size(), 0);
+            QVERIFY2(passed.report("c").contains(QStringLiteral("zurückgenommenen Rechnung Nr. 1")),
+                     qPrintable(passed.report("c")));
+            QCOMPARE(freed.at(0).paid, qint64(0));
+        }
     }
 
     // A paid amount stored in a form this program never writes reads as no amount: a payment
