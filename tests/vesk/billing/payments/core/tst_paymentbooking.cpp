@@ -1276,6 +1276,39 @@ private slots:
                     .hasMatch());
     }
 
+    // The notes of what the user was shown and what was typed by hand have one writer, the
+    // payment store (its save and the noting of a read when it is shown): no other SQL of the
+    // programs inserts, changes or deletes them.
+    void paymentNotesHaveOneWriter()
+    {
+        const QRegularExpression writes(
+            QStringLiteral("\\b(INSERT\\s+(OR\\s+\\w+\\s+)?INTO|UPDATE|DELETE\\s+FROM|DROP\\s+TABLE)"
+                           "\\s+(IF\\s+EXISTS\\s+)?esr_vermerke_vesk\\b"),
+            QRegularExpression::CaseInsensitiveOption);
+        const QStringList files = sourceFiles({QStringLiteral("vesk"), QStringLiteral("vesk_transfer"),
+                                               QStringLiteral("vesk_validator"),
+                                               QStringLiteral("vesk_card"),
+                                               QStringLiteral("vesk_print"),
+                                               QStringLiteral("platform")});
+        QStringList found;
+        int inStore = 0;
+        for (const QString &path : files) {
+            const bool store = path.endsWith(QLatin1String("/billing/payments/core/paymentstore.cpp"));
+            for (const QString &text : sourceTexts(path)) {
+                if (!writes.match(text).hasMatch())
+                    continue;
+                if (store)
+                    ++inStore;
+                else
+                    found << QFileInfo(path).fileName() + QStringLiteral(": ") + text;
+            }
+        }
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+        QVERIFY(inStore >= 2);
+        QVERIFY(writes.match(QStringLiteral("insert or replace into esr_vermerke_vesk (lfd)")).hasMatch());
+        QVERIFY(!writes.match(QStringLiteral("SELECT lfd FROM esr_vermerke_vesk")).hasMatch());
+    }
+
     // An invoice leaves r_vesk only through the archive removal, and its number is freed only
     // through freeInvoiceNumber, which keeps the references the number had for the payment
     // reads: no other SQL of the programs deletes from r_vesk, and removeInvoiceArchive is
