@@ -44,7 +44,8 @@ void mainWindow::ZEbillRemind(const QString &number, const QString &level)
     const int reminderNumber = level.trimmed().isEmpty() ? 1 : level.trimmed().toInt();
     // The writer shows the reminder in the viewer window.
     installInvoiceViewer();
-    makeReminders(number.trimmed(), reminderNumber);
+    // The level the list showed: the reminder refuses when it is stored otherwise by now.
+    makeReminders(number.trimmed(), reminderNumber, level);
 }
 
 void mainWindow::printBillsNr()

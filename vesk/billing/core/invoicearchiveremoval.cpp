@@ -4,6 +4,8 @@
 #include "psqlitedatabase.h"
 #include "recorddeletions.h"
 
+#include <QDateTime>
+
 namespace {
 
 // The archive tables whose rows the correction forms open by the invoice number alone.
@@ -33,9 +35,46 @@ bool removeInvoiceArchive(PSQLiteDatabase *db, const QString &number, QString *e
     return true;
 }
 
+namespace {
+
+// The coding lines an invoice number carried, kept when the number is freed: a slip of the freed
+// invoice paid later names the invoice that holds the number by then, and its reference (whatever
+// date it carries) tells it apart only against these.
+const char kFreedTable[] = "esr_freigegeben_vesk";
+
+bool recordFreedCodingLines(PSQLiteDatabase *db, const QString &number, QString *error)
+{
+    auto failed = [&] {
+        if (error)
+            *error = db->lastError();
+        return false;
+    };
+    db->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ") + QLatin1String(kFreedTable)
+             + QStringLiteral(" (nr TEXT, esr TEXT, freigegeben TEXT);"));
+    if (!db->lastError().isEmpty())
+        return failed();
+    db->exec(QStringLiteral("SELECT esr FROM r_vesk WHERE nr = ?;"), {number});
+    if (!db->lastError().isEmpty())
+        return failed();
+    const QList<QStringList> lines = db->rows();
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+    for (const QStringList &line : lines) {
+        if (line.value(0).trimmed().isEmpty())
+            continue;
+        db->exec(QStringLiteral("INSERT INTO ") + QLatin1String(kFreedTable)
+                     + QStringLiteral(" (nr, esr, freigegeben) VALUES (?, ?, ?);"),
+                 {number.trimmed(), line.value(0).trimmed(), now});
+        if (!db->lastError().isEmpty())
+            return failed();
+    }
+    return true;
+}
+
+} // namespace
+
 bool freeInvoiceNumber(PSQLiteDatabase *db, const QString &number, QString *error)
 {
-    if (!removeInvoiceArchive(db, number, error))
+    if (!recordFreedCodingLines(db, number, error) || !removeInvoiceArchive(db, number, error))
         return false;
     for (const char *table : kFormTables) {
         if (!RecordDeletions::recordIn(*db, QLatin1String(table), {number.trimmed()})) {
@@ -72,5 +111,24 @@ QHash<QString, qint64> invoiceNumbersFreedAt()
     const QHash<QString, QDateTime> last = RecordDeletions::lastDeletions(QLatin1String(kFormTables[0]));
     for (auto it = last.cbegin(); it != last.cend(); ++it)
         freed.insert(it.key(), it.value().toSecsSinceEpoch());
+    return freed;
+}
+
+QHash<QString, QStringList> freedInvoiceCodingLines(PSQLiteDatabase *db, bool *ok)
+{
+    QHash<QString, QStringList> freed;
+    *ok = true;
+    if (!db->tableExists(QLatin1String(kFreedTable))) {
+        *ok = db->lastError().isEmpty();
+        return freed;
+    }
+    db->exec(QStringLiteral("SELECT TRIM(nr), esr FROM ") + QLatin1String(kFreedTable)
+             + QStringLiteral(" ORDER BY rowid;"));
+    if (!db->lastError().isEmpty()) {
+        *ok = false;
+        return freed;
+    }
+    for (const QStringList &row : db->rows())
+        freed[row.value(0)] << row.value(1).trimmed();
     return freed;
 }

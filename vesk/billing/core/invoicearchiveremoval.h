@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 class PSQLiteDatabase;
 
@@ -15,7 +16,8 @@ class PSQLiteDatabase;
 bool removeInvoiceArchive(PSQLiteDatabase *db, const QString &number, QString *error = nullptr);
 
 // Removes the archive rows of an invoice whose number is freed (undone or deleted, so that the
-// next invoice may take it) as removeInvoiceArchive does, and records the deletion of its
+// next invoice may take it) as removeInvoiceArchive does, keeps its coding line (with the
+// reference its slips carry) in the record of freed numbers, and records the deletion of its
 // patient, therapist and payer rows: a form still open on them, here or at another workstation,
 // never writes into the invoice that takes the number next. Inside the caller's transaction.
 bool freeInvoiceNumber(PSQLiteDatabase *db, const QString &number, QString *error = nullptr);
@@ -35,3 +37,8 @@ bool invoiceNumberFreedSince(const RecordDeletions::Stamp &stamp, const QString 
 // When each invoice number was last freed (undone or deleted), in seconds since 1970, read from
 // the practice database of the connection settings; numbers never freed are missing.
 QHash<QString, qint64> invoiceNumbersFreedAt();
+
+// The coding lines (r_vesk.esr) of every invoice whose number was freed, by number, in the order
+// they were freed, read on db; *ok false when the record could not be read. A payment with the
+// reference of one of them was for the freed invoice, never for the invoice holding the number now.
+QHash<QString, QStringList> freedInvoiceCodingLines(PSQLiteDatabase *db, bool *ok);

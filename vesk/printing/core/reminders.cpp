@@ -16,6 +16,7 @@
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "reminderstate.h"
+#include "sqltransaction.h"
 
 #include <QRegularExpression>
 
@@ -497,32 +498,89 @@ InvoiceWriteRequest buildRequest(PSQLiteDatabase *db, const QString &nr, int rem
 
 } // namespace Reminders
 
-bool makeReminders(const QString &number, int reminderNumber)
+bool makeReminders(const QString &number, int reminderNumber, const QString &shownLevel)
 {
     std::unique_ptr<PSQLiteDatabase> db(new PSQLiteDatabase);
     if (!connectDatabase(db.get()))
         return false;
+    // The level is read and raised in one write transaction with the reminder: a reminder made
+    // elsewhere since the list showed the level (it raised it) refuses this one, so that the
+    // same reminder does not go out twice.
+    SqlTransaction transaction(db.get(), SqlTransaction::Immediate);
+    const auto refuse = [&db, &transaction](const QString &text) {
+        if (transaction.isActive())
+            transaction.rollback();
+        db->close();
+        Messages::show(text, 0, QStringLiteral("Mahnung"));
+        return false;
+    };
+    if (!transaction.isActive())
+        return refuse(QStringLiteral("Die Mahnstufe der Rechnung Nr. ") + number.toHtmlEscaped()
+                      + QStringLiteral(" konnte nicht gelesen werden: ")
+                      + db->lastError().toHtmlEscaped());
     const QString language = Reminders::invoiceLanguage(db.get(), number);
     const QString refused = Reminders::refusal(db.get(), number);
-    if (!refused.isEmpty()) {
-        db->close();
-        Messages::show(refused.toHtmlEscaped(), 0, QStringLiteral("Mahnung"));
-        return false;
-    }
+    if (!refused.isEmpty())
+        return refuse(refused.toHtmlEscaped());
+    const QString stored = Reminders::storedLevel(db.get(), number);
+    if (!db->lastError().isEmpty())
+        return refuse(QStringLiteral("Die Mahnstufe der Rechnung Nr. ") + number.toHtmlEscaped()
+                      + QStringLiteral(" konnte nicht gelesen werden: ")
+                      + db->lastError().toHtmlEscaped());
+    if (stored != Reminders::shownLevel(shownLevel))
+        return refuse(QStringLiteral("Die Mahnstufe der Rechnung Nr. %1 wurde geändert, seit die "
+                                     "Liste angezeigt wurde (gespeichert: \"%2\", in der Liste: "
+                                     "\"%3\"). Es wurde keine Mahnung erstellt; bitte die Liste "
+                                     "neu anzeigen.")
+                          .arg(number, stored, Reminders::shownLevel(shownLevel))
+                          .toHtmlEscaped());
     const InvoiceWriteRequest r
         = Reminders::buildRequest(db.get(), number, reminderNumber, language);
+    // The level the reminder gives the invoice, written before the reminder is shown and kept
+    // only when it is.
+    const int raised = std::max(stored.toInt(), reminderNumber);
+    db->exec(QStringLiteral("UPDATE r_vesk SET mahnung = ? WHERE nr = ?;"),
+             {QString::number(raised), number});
+    const QString raiseError = db->lastError();
     InvoiceWriteResult written;
     // The whole request: it carries the invoice's own reference and participant.
-    const bool ok = writeInvoicePdf(r, &written);
-    db->close();
+    const bool ok = raiseError.isEmpty() && writeInvoicePdf(r, &written);
     if (!ok) {
         QString text = QStringLiteral("Die Mahnung zur Rechnung Nr. ") + number.toHtmlEscaped()
                        + QStringLiteral(" konnte nicht erstellt werden.");
+        if (!raiseError.isEmpty())
+            text += QStringLiteral("<br>") + raiseError.toHtmlEscaped();
         if (!written.error.isEmpty())
             text += QStringLiteral("<br>") + written.error.toHtmlEscaped();
         if (!written.detail.isEmpty())
             text += QStringLiteral("<br>") + written.detail.toHtmlEscaped();
-        Messages::show(text, 0, QStringLiteral("Mahnung"));
+        return refuse(text);
     }
-    return ok;
+    if (!transaction.commit())
+        return refuse(QStringLiteral("Die Mahnung zur Rechnung Nr. ") + number.toHtmlEscaped()
+                      + QStringLiteral(" wurde angezeigt, ihre Mahnstufe ")
+                      + QString::number(raised)
+                      + QStringLiteral(" konnte aber nicht gespeichert werden: ")
+                      + db->lastError().toHtmlEscaped()
+                      + QStringLiteral("<br>Bitte die Mahnstufe in der Liste eintragen."));
+    db->close();
+    return true;
 }
+
+namespace Reminders {
+
+QString shownLevel(const QString &level)
+{
+    const QString t = level.trimmed();
+    return t == QLatin1String("0") ? QString() : t;
+}
+
+QString storedLevel(PSQLiteDatabase *db, const QString &number)
+{
+    return shownLevel(db->firstRow(QStringLiteral("SELECT COALESCE(TRIM(mahnung),'') FROM r_vesk "
+                                                  "WHERE nr = ?;"),
+                                   {number})
+                          .value(0));
+}
+
+} // namespace Reminders

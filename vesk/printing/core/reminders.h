@@ -32,10 +32,18 @@ QString invoiceLanguage(PSQLiteDatabase *db, const QString &number);
 // paid; "" when it may be reminded.
 QString refusal(PSQLiteDatabase *db, const QString &number);
 
+// A reminder level as the list shows it: "0" and blanks are none ("").
+QString shownLevel(const QString &level);
+// The reminder level stored with invoice `number` (mahnung of r_vesk) as the list shows it.
+QString storedLevel(PSQLiteDatabase *db, const QString &number);
+
 } // namespace Reminders
 
 // Builds the reminder of an archived invoice and hands it to the writer in reminder mode, which
-// shows it in the viewer, with the state and payments saved in the database. Shows only
-// connectDatabase's notice when the database is unreachable; when the invoice gets no reminder
-// (refusal()) or the writer refuses it, a notice with the reason. False when nothing was shown.
-bool makeReminders(const QString &number, int reminderNumber);
+// shows it in the viewer, with the state and payments saved in the database. In one write
+// transaction it reads the invoice's stored reminder level, refuses (naming the invoice and both
+// levels) when it is no more the level the list showed (shownLevel, "" for none), and raises it
+// to the reminder's number, kept only when the reminder was shown. Shows only connectDatabase's
+// notice when the database is unreachable; when the invoice gets no reminder (refusal()) or the
+// writer refuses it, a notice with the reason. False when nothing was shown.
+bool makeReminders(const QString &number, int reminderNumber, const QString &shownLevel);

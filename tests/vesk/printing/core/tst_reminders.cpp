@@ -328,10 +328,13 @@ private slots:
         QStringList texts;
         const InvoiceViewerSink previousViewer = setInvoiceViewerSink(
             [&texts](const QByteArray &pdf, const QString &) { texts << PdfReadBack::Pdf(pdf).text(0); });
+        // The first reminder raised the level to 1: the second is made from a list showing it.
+        QString shownLevel;
         for (const QString &lists : {QStringLiteral("deutsch/"), QStringLiteral("italiano/")}) {
             tarmedListSettings.languageFolder = lists;
-            QVERIFY(makeReminders(QStringLiteral("21"), 1));
-            QVERIFY(makeReminders(QStringLiteral("22"), 1));
+            QVERIFY(makeReminders(QStringLiteral("21"), 1, shownLevel));
+            QVERIFY(makeReminders(QStringLiteral("22"), 1, shownLevel));
+            shownLevel = QStringLiteral("1");
         }
         setInvoiceViewerSink(previousViewer);
         tarmedListSettings.languageFolder = savedFolder;
@@ -381,7 +384,7 @@ private slots:
                 = Messages::setSink([&notices](const Messages::Notice &n) { notices << n; });
             const InvoiceViewerSink previousViewer = setInvoiceViewerSink(
                 [&shown](const QByteArray &, const QString &) { ++shown; });
-            const bool ok = makeReminders(QStringLiteral("25"), 1);
+            const bool ok = makeReminders(QStringLiteral("25"), 1, QString());
             Messages::setSink(previousSink);
             setInvoiceViewerSink(previousViewer);
             QVERIFY(!ok);
@@ -415,7 +418,7 @@ private slots:
         const Messages::Sink previousSink = Messages::setSink([](const Messages::Notice &) {});
         const InvoiceViewerSink previousViewer = setInvoiceViewerSink(
             [&shownPdf](const QByteArray &pdf, const QString &) { shownPdf = pdf; });
-        const bool ok = makeReminders(QStringLiteral("26"), 1);
+        const bool ok = makeReminders(QStringLiteral("26"), 1, QString());
         Messages::setSink(previousSink);
         setInvoiceViewerSink(previousViewer);
         slipLayout = savedSlip;
@@ -449,7 +452,7 @@ private slots:
             = setInvoiceViewerSink([&shown](const QByteArray &, const QString &) { ++shown; });
         f.db()->exec(QStringLiteral("UPDATE r_vesk SET bezahlt_betrag = '100000.00' WHERE nr = 23;"));
         QCOMPARE(f.db()->lastError(), QString());
-        const bool ok = makeReminders(QStringLiteral("23"), 1);
+        const bool ok = makeReminders(QStringLiteral("23"), 1, QString());
         Messages::setSink(previousSink);
         setInvoiceViewerSink(previousViewer);
         QVERIFY(!ok);
@@ -461,6 +464,85 @@ private slots:
         // The writer's own reason follows.
         QVERIFY2(notices.first().text.count(QStringLiteral("<br>")) >= 1,
                  qPrintable(notices.first().text));
+        // A reminder not made raises no level.
+        QCOMPARE(f.db()->firstRow(QStringLiteral("SELECT COALESCE(TRIM(mahnung),'') FROM r_vesk "
+                                                 "WHERE nr = 23;"))
+                     .value(0)
+                     .replace(QLatin1Char('0'), QString()),
+                 QString());
+    }
+
+    // The reminder reads the level in its own write transaction: a level stored otherwise than
+    // the list showed it (a reminder made elsewhere since raised it) refuses the reminder, naming
+    // the invoice and both levels; a reminder made raises the stored level to its number, so
+    // that a second list showing the old level cannot issue it again.
+    void reminderReadsAndRaisesTheLevel()
+    {
+        InvoiceFixture f;
+        QVERIFY(f.isValid());
+        const InvoiceWriteResult stored
+            = writeInvoiceDocuments(f.request(QStringLiteral("27")), f.settings());
+        QVERIFY2(stored.ok, qPrintable(stored.error + stored.detail));
+        PSQLiteDatabase *db = f.db();
+        db->exec(QStringLiteral("INSERT INTO r_rechpos_1_vesk (r_nr,k_nr,k_f_nr,datum,session,"
+                                "pos_nr,anzahl,pos_text,preis,tpal,tptl,tpw,liste,total) VALUES "
+                                "(27,1,1,'20261102',1,'00.0010','1','Konsultation',"
+                                "'','10.42','8.19','0.89','TarM','16.56');"));
+        QCOMPARE(db->lastError(), QString());
+        auto level = [db] {
+            return db->firstRow(QStringLiteral("SELECT COALESCE(TRIM(mahnung),'') FROM r_vesk "
+                                               "WHERE nr = 27;"))
+                .value(0);
+        };
+        struct Step
+        {
+            int number;
+            QString shown;
+            bool made;
+            QString storedAfter;
+        };
+        // Two lists showed no level; the first makes reminder 1, the second is refused. Then
+        // the level typed in the list (2) and saved is reminded as shown.
+        const QList<Step> steps = {{1, QString(), true, QStringLiteral("1")},
+                                   {1, QString(), false, QStringLiteral("1")},
+                                   {1, QStringLiteral("0"), false, QStringLiteral("1")},
+                                   {2, QStringLiteral("2"), false, QStringLiteral("1")},
+                                   {1, QStringLiteral("1"), true, QStringLiteral("1")}};
+        for (const Step &step : steps) {
+            QList<Messages::Notice> notices;
+            int shown = 0;
+            const Messages::Sink previousSink
+                = Messages::setSink([&notices](const Messages::Notice &n) { notices << n; });
+            const InvoiceViewerSink previousViewer = setInvoiceViewerSink(
+                [&shown](const QByteArray &, const QString &) { ++shown; });
+            const bool ok = makeReminders(QStringLiteral("27"), step.number, step.shown);
+            Messages::setSink(previousSink);
+            setInvoiceViewerSink(previousViewer);
+            const QString what = QStringLiteral("reminder %1, list showed \"%2\"")
+                                     .arg(step.number)
+                                     .arg(step.shown);
+            QVERIFY2(ok == step.made, qPrintable(what));
+            QCOMPARE(shown, step.made ? 1 : 0);
+            QCOMPARE(level(), step.storedAfter);
+            if (!step.made) {
+                QCOMPARE(notices.size(), 1);
+                const QString expected
+                    = QStringLiteral("Mahnstufe der Rechnung Nr. 27 wurde geändert")
+                      + QStringLiteral(", seit die Liste angezeigt wurde (gespeichert: &quot;%1&quot;, "
+                                       "in der Liste: &quot;%2&quot;)")
+                            .arg(step.storedAfter,
+                                 step.shown == QLatin1String("0") ? QString() : step.shown);
+                QVERIFY2(notices.first().text.contains(expected), qPrintable(notices.first().text));
+            }
+        }
+        db->exec(QStringLiteral("UPDATE r_vesk SET mahnung = '2' WHERE nr = 27;"));
+        const Messages::Sink previousSink = Messages::setSink([](const Messages::Notice &) {});
+        const InvoiceViewerSink previousViewer
+            = setInvoiceViewerSink([](const QByteArray &, const QString &) {});
+        QVERIFY(makeReminders(QStringLiteral("27"), 2, QStringLiteral("2")));
+        Messages::setSink(previousSink);
+        setInvoiceViewerSink(previousViewer);
+        QCOMPARE(level(), QStringLiteral("2"));
     }
 };
 

@@ -692,6 +692,21 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
         int row = byReference.value(r.reference, -1);
         if (row >= 0 && otherParticipant(participantOf(row)))
             continue;
+        // The reference of an invoice undone or deleted under the number the row holds now: the
+        // payment was for that invoice, also where the invoice holding the number carries the
+        // same reference (made anew for the same date).
+        auto forFreedInvoice = [&](int at) {
+            if (at < 0 || !rows.at(at).freedReferences.contains(r.reference))
+                return false;
+            listed();
+            result.unmatched << describeRecord(r)
+                                    + QStringLiteral(" (die Referenz gehört zu einer "
+                                                     "zurückgenommenen Rechnung Nr. %1)")
+                                          .arg(rows.at(at).number);
+            return true;
+        };
+        if (forFreedInvoice(row))
+            continue;
         if (row < 0) {
             if (otherParticipant(own))
                 continue;
@@ -749,13 +764,13 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
             }
             if (row >= 0 && !ownReference && otherParticipant(participantOf(row)))
                 continue;
-            // A reference of ours made before the number was freed (its invoice undone or
-            // deleted, the number given to the invoice now holding it) was for the freed invoice.
-            // The moment a reference carries is its invoice's date, which may lie ahead of when
-            // it was issued (a minimal invoice date, a later end of treatment); a slip made
-            // afresh for the invoice now holding the number carries the moment it was made,
-            // after the number was freed and not after now. Any other moment was the freed
-            // invoice's.
+            if (forFreedInvoice(row))
+                continue;
+            // Besides the references the number carried (above), a reference of ours made
+            // before the number was freed (a slip made afresh for the freed invoice, or a number
+            // freed by a version that kept no references) was for the freed invoice. A slip
+            // made afresh for the invoice now holding the number carries the moment it was
+            // made, after the number was freed and not after now.
             if (row >= 0 && rows.at(row).numberFreedAt > 0
                 && (ownReference || r.reference.left(8) == rows.at(row).reference.left(8))) {
                 bool timed = false;

@@ -27,6 +27,10 @@ struct PaymentRow
     // took the number), in seconds since 1970; 0 never. A payment found by the number alone whose
     // reference was made before then was for the freed invoice.
     qint64 numberFreedAt = 0;
+    // The references the invoice number carried before it was freed (of every invoice undone or
+    // deleted under it): a payment with one of them was for the freed invoice, whatever moment
+    // its reference carries, and is listed, never booked on this row.
+    QSet<QString> freedReferences;
     // What was typed by hand into "Einbezahlt" since the list was filled and is not saved yet
     // (the paid amount less what was loaded and what files booked on it); 0 none. Counts as a
     // hand entry made now.

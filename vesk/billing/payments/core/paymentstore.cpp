@@ -476,6 +476,70 @@ bool PaymentStore::loadLedger(PSQLiteDatabase *db, PaymentLedger *ledger)
     return n >= 0 && db->lastError().isEmpty();
 }
 
+// Writes one note under the number lfd with the kind given.
+static bool paymentStoreNote(PSQLiteDatabase *db, const PaymentNote &n, qint64 lfd,
+                             PaymentNote::Kind kind, const QString &now, QString *error)
+{
+    const PaymentRecord &r = n.record;
+    const qint64 beside = n.beside; // a hand entry stored before
+    return paymentStoreRun(
+        db,
+        QStringLiteral("INSERT INTO esr_vermerke_vesk (lfd,art,datei,format,teilnehmer,"
+                       "referenz,nr,betrag,zart,datum,position,bankref,angaben,"
+                       "r_referenz,vorkommen,banknr,neben,gebucht) VALUES "
+                       "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);"),
+        {lfd, QString(QChar(char(kind))), r.fileDigest, r.format, r.participant, r.reference,
+         r.invoice, EsrAmounts::text(r.rappen), r.kind, r.date, r.position, r.bankReference,
+         r.details, r.invoiceReference, r.occurrence, r.recordedNumber(), beside, now},
+        error);
+}
+
+bool PaymentStore::saveShown(PSQLiteDatabase *db, PaymentLedger *ledger, QString *error)
+{
+    const QList<int> pending = ledger->pendingNotes();
+    if (pending.isEmpty())
+        return true;
+    SqlTransaction tx(db);
+    if (!tx.isActive()) {
+        *error = QStringLiteral("Die angezeigten Zahlungen konnten nicht vermerkt werden: ")
+                 + db->lastError();
+        return false;
+    }
+    if (!paymentStoreRun(db, QLatin1String(kPaymentNotesTable), {}, error))
+        return false;
+    const QStringList last
+        = db->firstRow(QStringLiteral("SELECT COALESCE(MAX(lfd),0) FROM esr_vermerke_vesk;"));
+    if (!db->lastError().isEmpty()) {
+        *error = QStringLiteral("Die angezeigten Zahlungen konnten nicht vermerkt werden: ")
+                 + db->lastError();
+        return false;
+    }
+    const qint64 first = last.value(0).toLongLong() + 1;
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+    for (int i = 0; i < pending.size(); ++i) {
+        const PaymentNote &n = ledger->m_notes.at(pending.at(i));
+        // Booked since it was shown, the booking not saved yet: stored as shown, and the save of
+        // the booking marks it booked (a list closed without saving leaves it shown).
+        const PaymentNote::Kind kind = n.kind == PaymentNote::Done ? PaymentNote::Listed : n.kind;
+        if (!paymentStoreNote(db, n, first + i, kind, now, error))
+            return false;
+    }
+    if (!tx.commit()) {
+        *error = QStringLiteral("Die angezeigten Zahlungen konnten nicht vermerkt werden: ")
+                 + db->lastError();
+        return false;
+    }
+    for (int i = 0; i < pending.size(); ++i) {
+        PaymentNote &n = ledger->m_notes[pending.at(i)];
+        n.id = first + i;
+        n.stored = true;
+        if (n.kind == PaymentNote::Done)
+            ledger->m_noteChanges.append({pending.at(i), PaymentNote::Listed, n.beside});
+    }
+    ledger->m_nextNote = qMax(ledger->m_nextNote, first + pending.size());
+    return true;
+}
+
 bool PaymentStore::save(PSQLiteDatabase *db, const QList<PaymentEdit> &given,
                         const RecordDeletions::Stamp &shown, PaymentLedger *ledger, QString *error)
 {
@@ -793,20 +857,7 @@ bool PaymentStore::save(PSQLiteDatabase *db, const QList<PaymentEdit> &given,
             written << ledger->m_notes.at(i);
         written << hands;
         for (int i = 0; i < written.size(); ++i) {
-            const PaymentNote &n = written.at(i);
-            const PaymentRecord &r = n.record;
-            const qint64 beside = n.beside; // a hand entry stored before
-            if (!paymentStoreRun(
-                    db,
-                    QStringLiteral("INSERT INTO esr_vermerke_vesk (lfd,art,datei,format,teilnehmer,"
-                                   "referenz,nr,betrag,zart,datum,position,bankref,angaben,"
-                                   "r_referenz,vorkommen,banknr,neben,gebucht) VALUES "
-                                   "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);"),
-                    {nextNote + i, QString(QChar(char(n.kind))), r.fileDigest, r.format,
-                     r.participant, r.reference, r.invoice, EsrAmounts::text(r.rappen), r.kind,
-                     r.date, r.position, r.bankReference, r.details, r.invoiceReference,
-                     r.occurrence, r.recordedNumber(), beside, now},
-                    error))
+            if (!paymentStoreNote(db, written.at(i), nextNote + i, written.at(i).kind, now, error))
                 return false;
         }
         for (const int i : changedNotes) {

@@ -124,6 +124,12 @@ public:
     // was freed since (undone or deleted, so that the next invoice may carry it) is refused.
     static bool save(PSQLiteDatabase *db, const QList<PaymentEdit> &edits,
                      const RecordDeletions::Stamp &shown, PaymentLedger *ledger, QString *error);
+    // Stores the notes of the records shown and not saved yet (listed, waiting for their credit,
+    // asked whether booked by hand) in their own transaction, so that what the user was shown is
+    // known to every later read also when the list is closed without saving. A note booked since
+    // it was shown is stored as shown; the save of its booking marks it booked. On failure
+    // nothing is stored, the notes stay pending and error tells why in German.
+    static bool saveShown(PSQLiteDatabase *db, PaymentLedger *ledger, QString *error);
     // Marks every invoice as sent ("1" from NULL/""/"0", "3" from "2").
     static bool markAllSent(PSQLiteDatabase *db);
 };

@@ -154,7 +154,8 @@ PaymentsWindow::PaymentsWindow(QWidget *parent) : PWorkBox(parent, "childZahlung
 
 bool PaymentsWindow::hasUnsavedChanges() const
 {
-    return !m_list->changedLines().isEmpty() || !m_ledger.pendingRecords().isEmpty();
+    return !m_list->changedLines().isEmpty() || !m_ledger.pendingRecords().isEmpty()
+           || !m_ledger.pendingNotes().isEmpty() || !m_ledger.changedNotes().isEmpty();
 }
 
 bool PaymentsWindow::settleUnsaved()
@@ -411,10 +412,29 @@ QString PaymentsWindow::readFiles(const QStringList &paths)
     }
     QStringList reports;
     bool warn = false;
+    const QHash<QString, qint64> freedAt = invoiceNumbersFreedAt();
+    // The references of the invoices undone or deleted: without them a slip of a freed invoice
+    // could be booked on the invoice that took its number.
+    QHash<QString, QStringList> freedLines;
+    {
+        PSQLiteDatabase db{QString()};
+        if (!connectDatabase(&db))
+            return QString();
+        bool read = false;
+        freedLines = freedInvoiceCodingLines(&db, &read);
+        const QString readError = db.lastError();
+        db.close();
+        if (!read) {
+            m_lastReport = QStringLiteral("Die Liste der zurückgenommenen Rechnungen konnte nicht "
+                                          "gelesen werden: %1\nEs wurde nichts eingelesen.")
+                               .arg(readError);
+            QMessageBox::warning(this, QStringLiteral("ESR-Dateien"), m_lastReport);
+            return m_lastReport;
+        }
+    }
     const QModelIndex current = m_list->currentIndex();
     m_list->clearCellColors();
     m_list->setUpdatesEnabled(false);
-    const QHash<QString, qint64> freedAt = invoiceNumbersFreedAt();
     for (const QString &path : paths) {
         // What the files of this list booked on each invoice: the rest of a change of
         // "Einbezahlt" was typed by hand.
@@ -429,6 +449,8 @@ QString PaymentsWindow::readFiles(const QStringList &paths)
             PaymentRow &row = rows.last();
             row.participant = m_participants.value(row.number);
             row.numberFreedAt = freedAt.value(row.number.trimmed(), 0);
+            for (const QString &line : freedLines.value(row.number.trimmed()))
+                row.freedReferences.insert(PaymentStore::referenceOfCodingLine(line));
             const QString loaded = m_loaded.value(row.number).paid;
             row.typedByHand = row.paid - (loaded.isEmpty() ? 0 : EsrAmounts::parse(loaded))
                               - booked.value(row.number.trimmed());
@@ -446,6 +468,23 @@ QString PaymentsWindow::readFiles(const QStringList &paths)
     m_list->setUpdatesEnabled(true);
     if (current.isValid())
         m_list->setCurrentIndex(current);
+    // What the read showed and did not book is noted at once, when nothing else waits to be
+    // saved: a list that only listed has nothing to save, and closing it must not forget what
+    // the user was shown. Otherwise it is saved with the bookings, and closing asks first.
+    if (!m_ledger.pendingNotes().isEmpty() && m_list->changedLines().isEmpty()
+        && m_ledger.pendingRecords().isEmpty()) {
+        PSQLiteDatabase db{QString()};
+        QString error;
+        bool stored = false;
+        if (connectDatabase(&db)) {
+            stored = PaymentStore::saveShown(&db, &m_ledger, &error);
+            db.close();
+        }
+        if (!stored)
+            reports << QStringLiteral("Die angezeigten Zahlungen konnten nicht vermerkt werden; "
+                                      "sie werden mit \"Speichern\" vermerkt. %1")
+                           .arg(error);
+    }
     showReport(reports.join(QStringLiteral("\n\n")), warn);
     return m_lastReport;
 }
@@ -807,7 +846,21 @@ void PaymentsWindow::remindCurrent()
                       .arg(number, level, shown));
         return;
     }
-    emit remindRequested(currentCell(C::Number), level);
+    const QString number_ = currentCell(C::Number);
+    emit remindRequested(number_, level);
+    // The reminder raised the stored level in its own transaction: the list shows it and takes
+    // it as loaded, so that saving the row later does not take it for a change made elsewhere.
+    if (!connectDatabase(&db))
+        return;
+    const QStringList now = db.firstRow(
+        QStringLiteral("SELECT COALESCE(TRIM(mahnung),'') FROM r_vesk WHERE nr = ?;"), {number});
+    const bool read = db.lastError().isEmpty() && !now.isEmpty();
+    db.close();
+    const QString raised = QString::number(level.isEmpty() ? 1 : level.toInt());
+    if (read && zeroEmpty(now.value(0)) == raised && raised != level && m_loaded.contains(number_)) {
+        m_loaded[number_].reminder = raised;
+        m_list->setCellText(row, C::Reminder, raised);
+    }
 }
 
 void PaymentsWindow::printCurrent()

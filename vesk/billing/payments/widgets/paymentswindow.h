@@ -60,14 +60,16 @@ public slots:
     void paymentSlip(const QString &reference, const QString &invoiceParticipant);
     // "Mahnung auf Papier" for the current row: emits remindRequested. A row with payments or
     // edits not yet saved gets no reminder (it reads the database, which does not know them
-    // yet): a message asks to save first.
+    // yet): a message asks to save first. The reminder raises the stored level in its own
+    // transaction; afterwards the row shows the level stored and takes it as loaded.
     void remindCurrent();
     // "Drucken" for the current row: the print dialog with its number filled in.
     void printCurrent();
 
 signals:
-    // "Mahnung auf Papier" for the current row: its "Re-Nr" and "Mahn." (the reminder reads
-    // the invoice's state and payments from the database).
+    // "Mahnung auf Papier" for the current row: its "Re-Nr" and "Mahn." as the list showed it
+    // (the reminder reads the invoice's state, payments and level from the database and refuses
+    // when the level is stored otherwise).
     void remindRequested(const QString &number, const QString &level);
 
 private slots:

@@ -3,6 +3,10 @@
 // changed rows are saved with the 2,000 payment records in one transaction. Beside it the bare
 // program: the same list statement with every column read, a plain split of the record lines, a
 // hash lookup and the same updates and inserts through the SQLite C API in one transaction.
+// Second: a camt.054 notification of 30,000 payments sharing one reference and seven amounts,
+// booked once, is read again (every payment "bereits verbucht"); beside it the bare program
+// reading the same entries with a plain XML stream reader and counting them off a hash of the
+// payments booked.
 #include "benchmeasures.h"
 #include "esrfile.h"
 #include "numbers.h"
@@ -17,6 +21,7 @@
 #include <QHash>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QXmlStreamReader>
 
 #include <sqlite3.h>
 
@@ -167,6 +172,57 @@ void bareBooking(const QString &file, const QByteArray &data)
     sqlite3_close(db);
 }
 
+const int kEqualPayments = 30000;
+
+// 30,000 credits of one day on one reference, seven amounts in turn (10.00 to 10.06).
+QByteArray benchEqualCamt(const QString &reference)
+{
+    QByteArray entries;
+    entries.reserve(kEqualPayments * 330);
+    for (int i = 0; i < kEqualPayments; ++i) {
+        const QString amount = EsrAmounts::text(1000 + i % 7);
+        entries += QStringLiteral(
+                       "<Ntry><Amt Ccy=\"CHF\">%1</Amt><CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts>"
+                       "<ValDt><Dt>2026-12-16</Dt></ValDt><NtryDtls><Btch><NbOfTxs>1</NbOfTxs>"
+                       "</Btch><TxDtls><Amt Ccy=\"CHF\">%1</Amt><RmtInf><Strd><CdtrRefInf><Ref>%2"
+                       "</Ref></CdtrRefInf></Strd></RmtInf></TxDtls></NtryDtls></Ntry>\n")
+                       .arg(amount, reference)
+                       .toUtf8();
+    }
+    return "<?xml version=\"1.0\"?><Document "
+           "xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.054.001.04\"><BkToCstmrDbtCdtNtfctn>"
+           "<Ntfctn>"
+           + entries + "</Ntfctn></BkToCstmrDbtCdtNtfctn></Document>";
+}
+
+// The bare program: the entries' reference, amount and day by a plain stream reader, each
+// counted off the payments booked before (content -> how many); returns those found booked.
+int bareReadAgain(const QByteArray &data, QHash<QString, int> booked)
+{
+    QXmlStreamReader xml(data);
+    QString amount, day, reference;
+    int found = 0;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            const QStringRef name = xml.name();
+            if (name == QLatin1String("Amt"))
+                amount = xml.readElementText();
+            else if (name == QLatin1String("Dt"))
+                day = xml.readElementText();
+            else if (name == QLatin1String("Ref"))
+                reference = xml.readElementText();
+        } else if (xml.isEndElement() && xml.name() == QLatin1String("Ntry")) {
+            auto it = booked.find(reference + QLatin1Char('|') + amount + QLatin1Char('|') + day);
+            if (it != booked.end() && it.value() > 0) {
+                --it.value();
+                ++found;
+            }
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -218,5 +274,49 @@ int main(int argc, char **argv)
         << QString::number(floor, 'f', 2) << " ms\n"
         << "payment booking / bare program = " << QString::number(ours / floor, 'f', 2)
         << " (goal: at most 3)\n";
+
+    // 30,000 equal camt payments read again.
+    {
+        PaymentRow row;
+        row.number = QStringLiteral("1");
+        row.reference = benchReference(1);
+        row.amount = qint64(kEqualPayments) * 1003;
+        const QByteArray camt = benchEqualCamt(row.reference);
+        QList<PaymentRow> bookedRows{row};
+        PaymentLedger bookedLedger;
+        const BookingResult first = PaymentBooking::book(parseEsrData(camt), QStringLiteral("a.xml"),
+                                                         bookedRows, bookedLedger);
+        if (first.applied.size() != kEqualPayments)
+            qFatal("first read booked %d of %d", int(first.applied.size()), kEqualPayments);
+        bookedLedger.clearPending();
+        QHash<QString, int> bookedContents;
+        for (int i = 0; i < kEqualPayments; ++i)
+            ++bookedContents[row.reference + QLatin1Char('|') + EsrAmounts::text(1000 + i % 7)
+                             + QStringLiteral("|2026-12-16")];
+        QList<PaymentRow> rows;
+        PaymentLedger ledger;
+        const double again = TestSupport::bestMs(
+            3,
+            [&] {
+                const BookingResult r = PaymentBooking::book(parseEsrData(camt),
+                                                             QStringLiteral("a.xml"), rows, ledger);
+                if (!r.applied.isEmpty())
+                    qFatal("read again booked %d", int(r.applied.size()));
+            },
+            [&] {
+                rows = bookedRows;
+                ledger = bookedLedger;
+            });
+        const double bare = TestSupport::bestMs(3, [&] {
+            if (bareReadAgain(camt, bookedContents) != kEqualPayments)
+                qFatal("bare read again found too few");
+        });
+        out << "reading 30,000 equal camt payments (one reference, seven amounts) again: "
+            << QString::number(again, 'f', 2) << " ms\n"
+            << "bare program (stream reader, a hash of the payments booked): "
+            << QString::number(bare, 'f', 2) << " ms\n"
+            << "camt read again / bare program = " << QString::number(again / bare, 'f', 2)
+            << " (goal: at most 5)\n";
+    }
     return 0;
 }

@@ -1174,6 +1174,26 @@ private slots:
                                                           ledger, QStringLiteral("010062182"));
         QCOMPARE(afresh.applied.size(), 1);
         QCOMPARE(rows.at(0).paid, qint64(5440));
+        // Read once the date it carries has passed: its moment lies between the freeing and now,
+        // and only the references the number had tell it from a slip made afresh; the invoice
+        // holding the number carrying the very same reference (made anew for the same date)
+        // gets no payment of it either.
+        const qint64 dated = now - 600;
+        const QString oldReference = Esr::referenceNumber(
+            QString(), QDateTime::fromSecsSinceEpoch(dated), row.number);
+        for (const bool sameReference : {false, true}) {
+            QList<PaymentRow> freed{row};
+            freed[0].freedReferences.insert(oldReference);
+            if (sameReference)
+                freed[0].reference = oldReference;
+            PaymentLedger fresh;
+            const BookingResult passed = PaymentBooking::book(
+                parseEsrData(pay(dated)), "c", freed, fresh, QStringLiteral("010062182"));
+            QCOMPARE(passed.applied.size(), 0);
+            QVERIFY2(passed.report("c").contains(QStringLiteral("zurückgenommenen Rechnung Nr. 1")),
+                     qPrintable(passed.report("c")));
+            QCOMPARE(freed.at(0).paid, qint64(0));
+        }
     }
 
     // A paid amount stored in a form this program never writes reads as no amount: a payment
@@ -1254,6 +1274,77 @@ private slots:
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
         QVERIFY(writes.match(QStringLiteral("UPDATE r_vesk SET bezahlt_betrag = ? WHERE nr = ?"))
                     .hasMatch());
+    }
+
+    // The notes of what the user was shown and what was typed by hand have one writer, the
+    // payment store (its save and the noting of a read when it is shown): no other SQL of the
+    // programs inserts, changes or deletes them.
+    void paymentNotesHaveOneWriter()
+    {
+        const QRegularExpression writes(
+            QStringLiteral("\\b(INSERT\\s+(OR\\s+\\w+\\s+)?INTO|UPDATE|DELETE\\s+FROM|DROP\\s+TABLE)"
+                           "\\s+(IF\\s+EXISTS\\s+)?esr_vermerke_vesk\\b"),
+            QRegularExpression::CaseInsensitiveOption);
+        const QStringList files = sourceFiles({QStringLiteral("vesk"), QStringLiteral("vesk_transfer"),
+                                               QStringLiteral("vesk_validator"),
+                                               QStringLiteral("vesk_card"),
+                                               QStringLiteral("vesk_print"),
+                                               QStringLiteral("platform")});
+        QStringList found;
+        int inStore = 0;
+        for (const QString &path : files) {
+            const bool store = path.endsWith(QLatin1String("/billing/payments/core/paymentstore.cpp"));
+            for (const QString &text : sourceTexts(path)) {
+                if (!writes.match(text).hasMatch())
+                    continue;
+                if (store)
+                    ++inStore;
+                else
+                    found << QFileInfo(path).fileName() + QStringLiteral(": ") + text;
+            }
+        }
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+        QVERIFY(inStore >= 2);
+        QVERIFY(writes.match(QStringLiteral("insert or replace into esr_vermerke_vesk (lfd)")).hasMatch());
+        QVERIFY(!writes.match(QStringLiteral("SELECT lfd FROM esr_vermerke_vesk")).hasMatch());
+    }
+
+    // An invoice leaves r_vesk only through the archive removal, and its number is freed only
+    // through freeInvoiceNumber, which keeps the references the number had for the payment
+    // reads: no other SQL of the programs deletes from r_vesk, and removeInvoiceArchive is
+    // called only there and by the remake of an invoice under its own number.
+    void invoicesLeaveOnlyThroughTheFreeingOfTheirNumber()
+    {
+        const QRegularExpression deletes(QStringLiteral("\\bDELETE\\s+FROM\\s+r_vesk\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpression calls(QStringLiteral("\\bremoveInvoiceArchive\\s*\\("));
+        const QRegularExpression comment(QStringLiteral("//[^\\n]*|/\\*.*?\\*/"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+        const QStringList files = sourceFiles({QStringLiteral("vesk"), QStringLiteral("vesk_transfer"),
+                                               QStringLiteral("vesk_validator"),
+                                               QStringLiteral("vesk_card"),
+                                               QStringLiteral("vesk_print"),
+                                               QStringLiteral("platform")});
+        QVERIFY(files.size() > 100);
+        QStringList found;
+        for (const QString &path : files) {
+            const QString name = QFileInfo(path).fileName();
+            if (name.startsWith(QLatin1String("invoicearchiveremoval.")))
+                continue;
+            for (const QString &text : sourceTexts(path)) {
+                if (deletes.match(text).hasMatch())
+                    found << name + QStringLiteral(": ") + text;
+            }
+            if (name == QLatin1String("invoicemaking.cpp") || name.endsWith(QLatin1String(".h")))
+                continue;
+            QString code = QString::fromUtf8(TestSupport::readFile(path));
+            code.remove(comment);
+            if (calls.match(code).hasMatch())
+                found << name + QStringLiteral(": removeInvoiceArchive");
+        }
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+        QVERIFY(deletes.match(QStringLiteral("delete from r_vesk where nr = ?")).hasMatch());
+        QVERIFY(!deletes.match(QStringLiteral("DELETE FROM r_vesk_alt")).hasMatch());
     }
 
     // A camt credit with a negative amount takes nothing back: the file is refused, naming it.

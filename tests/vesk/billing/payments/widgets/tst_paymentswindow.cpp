@@ -5,6 +5,9 @@
 #include "esrreference.h"
 #include "invoicearchiveremoval.h"
 #include "invoicemaking.h"
+#include "mainsettings.h"
+#include "messagesink.h"
+#include "reminders.h"
 #include "servicegrid.h"
 #include "invoiceundo.h"
 #include "paymentswindow.h"
@@ -657,6 +660,144 @@ private slots:
         w.setEmitClosed(false);
     }
 
+    // The slip of an invoice undone is never booked on the invoice that took its number, also
+    // when the moment its reference carries lies after the number was freed and before now (an
+    // invoice dated ahead by a minimal invoice date, read once that date has passed): the undo
+    // keeps the references the number had, and the read compares with them, not with a date.
+    // The slip of the invoice holding the number now is booked.
+    void slipOfUndoneInvoiceIsListed()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.openCase())).ok);
+        const QString oldReference = firstPaymentsReference(f);
+        QCOMPARE(oldReference.size(), 27);
+        const InvoiceUndo::Result undone = InvoiceUndo::undo(f.db(), {1});
+        QVERIFY2(undone.ok && undone.undone == QList<qint64>{1}, qPrintable(undone.error + undone.detail));
+        // Freed before the moment the old reference carries, as for an invoice dated ahead.
+        QVERIFY(f.exec(QStringLiteral("UPDATE faelle_geloescht_vesk SET geloescht = ? WHERE TRIM(pat) = '1';"),
+                       {QDateTime::currentDateTime().addSecs(-7200).toString(QStringLiteral("yyyyMMddHHmmss"))}));
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.openCase())).ok);
+        const QString newReference = firstPaymentsReference(f);
+        QCOMPARE(newReference.size(), 27);
+
+        // Our participant number: a reference of ours is found by its invoice number too.
+        const SlipLayout savedSlip = slipLayout;
+        slipLayout.esrParticipant = QStringLiteral("010012341");
+        struct Restore
+        {
+            SlipLayout saved;
+            ~Restore() { slipLayout = saved; }
+        } restore{savedSlip};
+        PaymentsWindow w;
+        QVERIFY(w.fill(PaymentSelection::all(), true));
+        PListEdit *list = w.list();
+        QCOMPARE(list->numRows(), 1);
+        const QString oldSlip = writePaymentsFile(f, QStringLiteral("old.v11"), QStringLiteral("002"),
+                                                  oldReference, 2000, QStringLiteral("261216"));
+        QString report = w.readFiles({oldSlip});
+        QVERIFY2(report.contains(QStringLiteral("zurückgenommenen Rechnung Nr. 1"))
+                     && !report.contains(QStringLiteral("Zahlung verbucht")),
+                 qPrintable(report));
+        QCOMPARE(list->cellText(0, C::Paid), QString());
+        if (newReference != oldReference) {
+            const QString newSlip = writePaymentsFile(f, QStringLiteral("new.v11"), QStringLiteral("002"),
+                                                      newReference, 2000, QStringLiteral("261216"));
+            report = w.readFiles({newSlip});
+            QVERIFY2(report.contains(QStringLiteral("1 Zahlung verbucht")), qPrintable(report));
+            QCOMPARE(list->cellText(0, C::Paid), QStringLiteral("20.00"));
+        }
+        // The undo kept the coding line the number had.
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM esr_freigegeben_vesk WHERE nr = '1';")),
+                 QStringLiteral("1"));
+        w.setEmitClosed(false);
+    }
+
+    // The undo keeps the references with the freeing, all or nothing: where they cannot be
+    // recorded the invoice is left whole and its number is not freed.
+    void undoKeepsReferencesOrNothing()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.openCase())).ok);
+        // A table of that name the record cannot write into.
+        QVERIFY(f.exec(QStringLiteral("CREATE TABLE esr_freigegeben_vesk (x TEXT);")));
+        const InvoiceUndo::Result undone = InvoiceUndo::undo(f.db(), {1});
+        QVERIFY(undone.undone.isEmpty());
+        QCOMPARE(undone.kept, QList<qint64>{1});
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_vesk WHERE nr = 1;")), QStringLiteral("1"));
+        // Nor was the deletion of its rows recorded.
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = "
+                                        "'faelle_geloescht_vesk';")),
+                 QStringLiteral("0"));
+        QString error;
+        QVERIFY(!InvoiceUndo::deleteInvoice(f.db(), QStringLiteral("1"), &error));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_vesk WHERE nr = 1;")), QStringLiteral("1"));
+    }
+
+    // What a read showed and did not book is noted when it is shown: a list that only listed
+    // has nothing to save, and closing it forgets nothing. The payment listed and then booked
+    // by hand is not booked by the next read in another list; a reversal listed before its
+    // credit is applied when the credit comes.
+    void listingsOfAReadAreKept_data()
+    {
+        QTest::addColumn<bool>("reversal");
+        QTest::newRow("listed, closed, booked by hand, read again") << false;
+        QTest::newRow("reversal listed, closed, credit read") << true;
+    }
+    void listingsOfAReadAreKept()
+    {
+        QFETCH(bool, reversal);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.openCase())).ok);
+        const QString reference = firstPaymentsReference(f);
+        const QString listedFile
+            = writePaymentsFile(f, QStringLiteral("first.v11"),
+                                reversal ? QStringLiteral("005") : QStringLiteral("002"), reference,
+                                2000, QStringLiteral("261216"));
+        {
+            PaymentsWindow w;
+            QVERIFY(w.fill(reversal ? PaymentSelection::open()
+                                    : PaymentSelection::overdue(30, QDate::currentDate())));
+            const QString report = w.readFiles({listedFile});
+            QVERIFY2(report.contains(reversal ? QStringLiteral("Storno einer nicht verbuchten Zahlung")
+                                              : QStringLiteral("Keine Rechnung gefunden")),
+                     qPrintable(report));
+            QVERIFY(!w.hasUnsavedChanges());
+            w.setEmitClosed(false);
+            QVERIFY(w.close());
+        }
+        // The listing is stored, though nothing was saved (the reversal's is checked by what
+        // the credit does below).
+        if (!reversal)
+            QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM esr_vermerke_vesk WHERE art = 'L';")),
+                     QStringLiteral("1"));
+        PaymentsWindow w;
+        QVERIFY(w.fill(PaymentSelection::open()));
+        PListEdit *list = w.list();
+        QCOMPARE(list->numRows(), 1);
+        QString report;
+        if (reversal) {
+            const QString credit = writePaymentsFile(f, QStringLiteral("second.v11"), QStringLiteral("002"),
+                                                     reference, 2000, QStringLiteral("261215"));
+            report = w.readFiles({credit});
+            QCOMPARE(list->cellText(0, C::Paid), QStringLiteral("0.00"));
+        } else {
+            typeIntoPaymentsCell(list, 0, C::Paid, QStringLiteral("20.00"));
+            QVERIFY(w.save());
+            report = w.readFiles({listedFile});
+            QVERIFY2(report.contains(QStringLiteral("bereits von Hand verbucht")), qPrintable(report));
+            QCOMPARE(list->cellText(0, C::Paid), QStringLiteral("20.00"));
+        }
+        QVERIFY2(!report.contains(QStringLiteral("1 Zahlung verbucht")) || reversal, qPrintable(report));
+        if (w.hasUnsavedChanges())
+            QVERIFY(w.save());
+        QCOMPARE(f.value(QStringLiteral("SELECT COALESCE(bezahlt_betrag,'') FROM r_vesk WHERE nr = 1;")),
+                 reversal ? QStringLiteral("0.00") : QStringLiteral("20.00"));
+        w.setEmitClosed(false);
+    }
+
     // A payment booked by hand counts as taken: the file that pays it afterwards does not book
     // it again, whether the hand booking was saved or is still typed in the list; it lists it
     // with the hand entry beside it.
@@ -895,6 +1036,65 @@ private slots:
         QCOMPARE(reminded.count(), 1);
         QCOMPARE(reminded.first().at(1).toString(), QStringLiteral("2"));
         w.setEmitClosed(false);
+    }
+
+    // "Mahnung auf Papier" hands the level the list showed to the reminder, which reads and
+    // raises it in its own transaction: the list shows the raised level and saves a payment
+    // typed afterwards; a second list that showed the old level gets no second reminder, nor
+    // does a reminder asked with that level past the list.
+    void reminderRaisesTheLevelItWasShown()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.openCase())).ok);
+        const Messages::Sink previousSink = Messages::setSink([](const Messages::Notice &) {});
+        int shown = 0;
+        const InvoiceViewerSink previousViewer
+            = setInvoiceViewerSink([&shown](const QByteArray &, const QString &) { ++shown; });
+        struct Restore
+        {
+            Messages::Sink sink;
+            InvoiceViewerSink viewer;
+            ~Restore()
+            {
+                Messages::setSink(sink);
+                setInvoiceViewerSink(viewer);
+            }
+        } restore{previousSink, previousViewer};
+        // As the main window does it.
+        auto remind = [](const QString &number, const QString &level) {
+            makeReminders(number.trimmed(), level.trimmed().isEmpty() ? 1 : level.toInt(), level);
+        };
+        PaymentsWindow first;
+        PaymentsWindow second;
+        QVERIFY(first.fill(PaymentSelection::open()));
+        QVERIFY(second.fill(PaymentSelection::open()));
+        connect(&first, &PaymentsWindow::remindRequested, remind);
+        connect(&second, &PaymentsWindow::remindRequested, remind);
+        PListEdit *list = first.list();
+        list->setCurrentIndex(list->model()->index(0, C::Number + 2));
+        first.remindCurrent();
+        QCOMPARE(shown, 1);
+        QCOMPARE(f.value(QStringLiteral("SELECT mahnung FROM r_vesk WHERE nr = 1;")), QStringLiteral("1"));
+        QCOMPARE(list->cellText(0, C::Reminder), QStringLiteral("1"));
+        QVERIFY(!first.hasUnsavedChanges());
+        typeIntoPaymentsCell(list, 0, C::Paid, QStringLiteral("20.00"));
+        QVERIFY(first.save());
+        QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag || '|' || mahnung FROM r_vesk WHERE nr = 1;")),
+                 QStringLiteral("20.00|1"));
+
+        second.list()->setCurrentIndex(second.list()->model()->index(0, C::Number + 2));
+        QString asked;
+        answerPaymentsQuestion(QMessageBox::Ok, &asked);
+        second.remindCurrent();
+        QCOMPARE(shown, 1);
+        QVERIFY2(asked.contains(QStringLiteral("Nr. 1")) && asked.contains(QStringLiteral("\"1\"")),
+                 qPrintable(asked));
+        QVERIFY(!makeReminders(QStringLiteral("1"), 1, QString()));
+        QCOMPARE(shown, 1);
+        QCOMPARE(f.value(QStringLiteral("SELECT mahnung FROM r_vesk WHERE nr = 1;")), QStringLiteral("1"));
+        first.setEmitClosed(false);
+        second.setEmitClosed(false);
     }
 };
 
