@@ -46,7 +46,8 @@ bool fillPractice(PSQLiteDatabase &db)
     db.exec(invoice, {4, QStringLiteral("1 "), QStringLiteral("17.84")});
     const QString billed = QStringLiteral(
         "INSERT INTO r_rechpos_1_vesk (r_nr,i,k_nr,k_f_nr,datum,pos_nr,anzahl,liste,total,preis,"
-        "tpal,tptl,session,koerper,bezif,pos_text) VALUES (?,?,?,1,?,?,?,?,?,?,?,?,'1','','',?);");
+        "tpal,tptl,session,koerper,bezif,pos_text,is_al,is_tl,tpw,tpw_tl,mwst) "
+        "VALUES (?,?,?,1,?,?,?,?,?,?,?,?,'1','','',?,?,?,?,?,?);");
     struct Position
     {
         int invoice, patient;
@@ -69,7 +70,10 @@ bool fillPractice(PSQLiteDatabase &db)
                  QLatin1String(p.count), tarmed ? QStringLiteral("TarM") : QStringLiteral("Talt"),
                  total, tarmed ? QString() : total, tarmed ? QStringLiteral("10.42") : QString(),
                  tarmed ? QStringLiteral("8.19") : QString(),
-                 tarmed ? QStringLiteral("Konsultation") : QStringLiteral("Tagespauschale")});
+                 tarmed ? QStringLiteral("Konsultation") : QStringLiteral("Tagespauschale"),
+                 tarmed ? QStringLiteral("1") : QString(), tarmed ? QStringLiteral("1") : QString(),
+                 tarmed ? QStringLiteral("0.89") : QString(), tarmed ? QStringLiteral("0.89") : QString(),
+                 tarmed ? QStringLiteral("7.700") : QStringLiteral("0.00")});
         if (!db.lastError().isEmpty())
             return false;
     }

@@ -13,8 +13,9 @@
 
 namespace {
 
+// The first column tells whether the invoice is cancelled: "1" when it is, "" otherwise.
 const char kPaymentStoreColumns[]
-    = "a.storno,a.bezahlt_ok,a.nr,a.datum_uhr,a.esr,a.bezahlt_datum,a.bezahlt_betrag,a.mahnung,"
+    = "(CASE WHEN %1 THEN '1' ELSE '' END),a.bezahlt_ok,a.nr,a.datum_uhr,a.esr,a.bezahlt_datum,a.bezahlt_betrag,a.mahnung,"
       "p.name,p.gname,p.vorname,p.geb,a.pat_nr,a.pat_fallnr,b.firma_bez,a.protect,"
       "a.gesamt_betrag,a.anz_betrag";
 
@@ -176,7 +177,7 @@ PaymentState PaymentState::fromValues(const QStringList &v)
         return s;
     };
     PaymentState s;
-    s.storno = v.value(PaymentColumns::Storno) == QLatin1String("1");
+    s.storno = !Platform::invoiceCounts(v.value(PaymentColumns::Storno));
     s.ok = v.value(PaymentColumns::Ok) == QLatin1String("1");
     s.paidDate = date(v.value(PaymentColumns::PaidDate));
     s.paid = v.value(PaymentColumns::Paid).trimmed();
@@ -232,7 +233,7 @@ PaymentRow paymentRowFromValues(const QStringList &v)
     if (!paid.isEmpty() && !readable)
         r.unreadablePaid = paid;
     r.paidDate = PaymentState::fromValues(v).paidDate;
-    r.cancelled = v.value(PaymentColumns::Storno) == QLatin1String("1");
+    r.cancelled = !Platform::invoiceCounts(v.value(PaymentColumns::Storno));
     r.participant = v.value(PaymentColumns::Participant);
     return r;
 }
@@ -305,7 +306,9 @@ QString PaymentStore::participantOfCodingLine(const QString &esr)
 QList<QStringList> PaymentStore::load(PSQLiteDatabase *db, const PaymentSelection &selection)
 {
     QList<QStringList> rows;
-    const QString sql = QStringLiteral("SELECT DISTINCT ") + QLatin1String(kPaymentStoreColumns)
+    const QString sql = QStringLiteral("SELECT DISTINCT ")
+                            + QString::fromLatin1(kPaymentStoreColumns)
+                                  .arg(Platform::invoiceCancelledSql(QStringLiteral("a")))
                         + paymentStoreFrom(selection)
                         + QStringLiteral(" ORDER BY CAST(a.nr AS INTEGER);");
     db->forEachRow(sql, selection.params, [&rows](const PSQLiteDatabase::Row &r) {
