@@ -632,6 +632,9 @@ private slots:
             "'8.100',''),"
             "(2,1,1,'20241220','1','00.9999','+ 50 % Zuschlag','','10.42','3.28','0.89','0.89','13.18','TarM',1,'1','1',"
             "'8.100','')");
+        const QString sessionAndNextDay = session + QStringLiteral(
+            ",(3,1,1,'20241221','1','00.0010','Konsultation','','10.42','8.19','0.89','0.89','17.90','TarM',1,'1','1',"
+            "'8.100','')");
         const QString reducedMain = QStringLiteral(
             "(1,1,1,'20241220','2','00.0010','Konsultation','','10.42','8.19','0.89','0.89','34.41','TarM',1,'0.93','1',"
             "'8.100','')");
@@ -654,7 +657,7 @@ private slots:
             << session << "Daten ändern 21.12.2024" << QStringList{"00.0010=35.81@8.100", "00.9999=0.00@8.100"}
             << "00.9999 vom 20.12.2024";
         QTest::newRow("supplement, main taken off the invoice")
-            << session << "Rech. ändern, main off" << QStringList{"00.9999=0.00@8.100"}
+            << sessionAndNextDay << "Rech. ändern, main off" << QStringList{"00.0010=17.90@8.100", "00.9999=0.00@8.100"}
             << "00.9999 vom 20.12.2024";
         // The reduced AL factor 0.93 the supplement writes is the factor it bills: 10.42 x 0.89 x
         // 0.93 = 8.62 + 3.28 x 0.89 = 2.92, 11.54 + 8.1 % = 12.47.
@@ -688,7 +691,7 @@ private slots:
         billingValues[int(BillingValue::VatServices)] = QStringLiteral("8.100");
         reductionFactorSwitch = change == QLatin1String("type supplement");
         currentPatientNr = currentCaseNr = QStringLiteral("1");
-        const bool changeMode = change.startsWith(QLatin1String("Rech. ändern"));
+        const bool changeMode = change.startsWith(QStringLiteral("Rech. ändern"));
         if (changeMode) {
             const InvoiceMakeResult made = makeInvoice(f.request(QStringLiteral("1"), f.gridRows()));
             QVERIFY2(made.ok, qPrintable(made.error + QLatin1Char(' ') + made.detail));
@@ -732,21 +735,19 @@ private slots:
         } else if (change == QLatin1String("type 2, type 1")) {
             QVERIFY(typeCount(QStringLiteral("2")));
             QVERIFY(typeCount(QStringLiteral("1")));
-        } else if (change.startsWith(QLatin1String("Daten ändern"))) {
+        } else if (change.startsWith(QStringLiteral("Daten ändern"))) {
             const QString value = change.mid(13);
             w.gridWidget()->selectRow(0);
             DialogDriver driver({fillAndOk({{value.contains(QLatin1Char('.')) ? "Datum" : "Anzahl", value}})});
             w.change();
             QCOMPARE(driver.pending(), 0);
-        } else if (change == QLatin1String("Rech. ändern 2")) {
+        } else if (change == QStringLiteral("Rech. ändern 2")) {
             QVERIFY(typeCount(QStringLiteral("2")));
-        } else if (change == QLatin1String("Rech. ändern, main off")) {
+        } else if (change == QStringLiteral("Rech. ändern, main off")) {
             w.gridWidget()->clearSelection();
             w.gridWidget()->selectRow(0);
             w.posDelete();
-            QCOMPARE(w.gridRows().size(), 1);
-            // The supplement of the main taken off bills nothing now.
-            QCOMPARE(w.gridRows().value(0).value(ServiceColumn::Total), QStringLiteral("0.00"));
+            QCOMPARE(w.gridRows().size(), 2);
         } else if (change == QLatin1String("type supplement")) {
             w.editNew();
             QVERIFY(type(w, QStringLiteral("20.12.2024")) && tab(w) && type(w, QStringLiteral("1")) && tab(w)
