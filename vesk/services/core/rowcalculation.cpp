@@ -459,7 +459,8 @@ bool priceGridRow(QStringList &row, const QList<QStringList> &above, const Prici
     const QStringList position = lookupPositionPrice(
         context.language, message, row.at(List), row.at(Date), row.at(Quantity), row.at(Number),
         row.at(Reference), row.at(TpAl), row.at(TpTl), row.at(Price), row.at(TpwAl), context.law,
-        providerReduction(row.at(Therapist), context.reduced));
+        context.rowReduction >= 0 ? context.rowReduction == 1
+                                  : providerReduction(row.at(Therapist), context.reduced));
     if (position.isEmpty())
         return false;
     // Whether the row is a percentage supplement is the catalogue's answer (its text or TP AL
@@ -565,6 +566,43 @@ bool sameCell(const QStringList &a, const QStringList &b, int column)
     return a.value(column).trimmed() == b.value(column).trimmed();
 }
 
+// Whether a medicament number is one of the official lists (whose prices are dated) rather than
+// one of the practice's own, which keep no dated history.
+bool isOfficialMedicament(const QString &number)
+{
+    PSQLiteDatabase db;
+    if (!TariffDatabase::open(db))
+        return false;
+    const QString code = number.trimmed();
+    const bool official = !db.firstRow(QStringLiteral("SELECT 1 FROM MEDIKAMENTE WHERE (SM_NR = ? OR PHARMACODE = ?) "
+                                                      "AND GRUPPE != 'Eigene' LIMIT 1;"),
+                                       {code, code})
+                               .isEmpty();
+    db.close();
+    return official;
+}
+
+// Whether a stored TARMED row was priced with the reduced AL factor, told by its own factor: 1
+// reduced, 0 not, -1 when its factor is neither the catalogue's nor the reduced one.
+int rowReductionOf(const QStringList &row, const PricingContext &context)
+{
+    const auto factorAt = [&row, &context](bool reduced) {
+        const PositionRow priced = lookupPositionPrice(
+            context.language, nullptr, QStringLiteral("TarM"), row.value(Date), row.value(Quantity),
+            row.value(Number), row.value(Reference), row.value(TpAl), row.value(TpTl), QString(),
+            QString(), context.law, reduced);
+        return priced.isEmpty() ? -1.0 : factorOf(priced.value(29));
+    };
+    const double own = factorOf(row.value(29));
+    const double plain = factorAt(false);
+    const double cut = factorAt(true);
+    if (plain >= 0 && qAbs(plain - own) < 1e-9)
+        return 0;
+    if (cut >= 0 && qAbs(cut - own) < 1e-9)
+        return 1;
+    return -1;
+}
+
 } // namespace
 
 RowPricing priceServiceRow(QList<QStringList> &rows, int row, const QStringList &before,
@@ -584,10 +622,18 @@ RowPricing priceServiceRow(QList<QStringList> &rows, int row, const QStringList 
                              && sameCell(before, cells, Reference) && sameCell(before, cells, Therapist);
     QString notice;
     bool priced = false;
-    // A new count of the same service keeps the price valid at its date, which the row holds:
-    // its own unit values (for own tariffs, own medicaments, own tax-point values and the
-    // reduction, which keep no dated history, the only record of that price).
-    if (sameService && countChanged && !isTarmedPercentRow(before)) {
+    // A new count of the same service bills the price valid at its date. Own tariffs and own
+    // medicaments (and with them the own tax-point value) keep no dated history: the row's own
+    // unit values are that price. The catalogues and tax-point values are dated and price it at
+    // its date, under its case's law; the reduction keeps no dated history: the row keeps the
+    // factor it was priced with.
+    PricingContext rowContext = context;
+    const QString list = before.value(List);
+    const bool ownPrice = list == QLatin1String("Talt")
+                          || (list == QLatin1String("Medi") && !isOfficialMedicament(before.value(Number)));
+    if (sameService && countChanged && list == QLatin1String("TarM"))
+        rowContext.rowReduction = rowReductionOf(before, context);
+    if (sameService && countChanged && ownPrice) {
         QString total = totalAtOwnUnitPrice(before, cells.at(Quantity));
         if (total.isNull())
             total = ownUnitTotal(before, cells.at(Quantity));
@@ -603,7 +649,7 @@ RowPricing priceServiceRow(QList<QStringList> &rows, int row, const QStringList 
         // A change of date, position or reference prices the row from what is known for its
         // date, in the context of its own case and provider.
         QStringList attempt = cells;
-        priced = priceGridRow(attempt, rows.mid(0, row), context, &notice);
+        priced = priceGridRow(attempt, rows.mid(0, row), rowContext, &notice);
         // A supplement without reference refers to the main position of its date above it.
         if (!priced && cells.at(List) == QLatin1String("TarM") && cells.at(Reference).trimmed().isEmpty()) {
             const QString reference = referenceAbove(rows, row);
@@ -611,7 +657,7 @@ RowPricing priceServiceRow(QList<QStringList> &rows, int row, const QStringList 
                 QStringList withReference = cells;
                 withReference[Reference] = reference;
                 QString again;
-                if (priceGridRow(withReference, rows.mid(0, row), context, &again)) {
+                if (priceGridRow(withReference, rows.mid(0, row), rowContext, &again)) {
                     attempt = withReference;
                     notice = again;
                     priced = true;

@@ -82,10 +82,12 @@ struct RowPricing
 
 // The one pricing of a row of the service grid the user added or changed: rows[row] as it is now,
 // before as it was before the change (empty for a new row). A new count of the same service (date,
-// position, list, reference and provider unchanged) keeps the price valid at its date, which the
-// row holds: its own unit values give the new total (its VAT rate, tax-point value and factors
-// kept), so an own tariff, own medicament, own tax-point value or a reduction changed since is
-// not billed at today's value, and a count typed and taken back gives the old total. A new date,
+// position, list, reference and provider unchanged) bills the price valid at its date: for an own
+// tariff or own medicament, which keep no dated history (nor does the own tax-point value), the
+// row's own unit values (its VAT rate and tax-point value kept), so a price raised since is not
+// billed and a count typed and taken back gives the old total; a catalogue position is priced at
+// its date under its case's law, with the reduced AL factor exactly when the row carries it (the
+// reduction keeps no dated history either). A new date,
 // position or reference prices the row from what is known for that date (priceGridRow; a
 // supplement without reference tries the main position of its date above it). A row nothing
 // prices takes a new count at its own amount per unit. A change of a main TARMED service prices

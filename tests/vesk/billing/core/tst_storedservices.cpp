@@ -659,6 +659,19 @@ private slots:
         QTest::newRow("supplement, main taken off the invoice")
             << sessionAndNextDay << "Rech. ändern, main off" << QStringList{"00.0010=17.90@8.100", "00.9999=0.00@8.100"}
             << "00.9999 vom 20.12.2024";
+        // From the catalogue tree for 02.11.: priced from the main service of its date, past the
+        // row of 03.11. listed between them; for a date without a main service it is refused.
+        const QString twoDays = QStringLiteral(
+            "(1,1,1,'20241102','1','00.0010','Konsultation','','10.42','8.19','0.89','0.89','17.90','TarM',1,'1','1',"
+            "'8.100',''),"
+            "(2,1,1,'20241103','1','00.0010','Konsultation','','10.42','8.19','0.89','0.89','17.90','TarM',1,'1','1',"
+            "'8.100','')");
+        QTest::newRow("supplement from the tree, a row of another date between")
+            << twoDays << "tree 02.11.2024"
+            << QStringList{"00.0010=17.90@8.100", "00.0010=17.90@8.100", "00.9999=6.59@8.100"} << "";
+        QTest::newRow("supplement from the tree, no main service on its date")
+            << twoDays << "tree 04.11.2024" << QStringList{"00.0010=17.90@8.100", "00.0010=17.90@8.100"}
+            << "Der Zuschlag '00.9999' bezieht sich auf keine Tarmed-Leistung dieses Falls vom 04.11.2024";
         // The reduced AL factor 0.93 the supplement writes is the factor it bills: 10.42 x 0.89 x
         // 0.93 = 8.62 + 3.28 x 0.89 = 2.92, 11.54 + 8.1 % = 12.47.
         QTest::newRow("supplement with the reduction")
@@ -713,6 +726,7 @@ private slots:
             said += b.text;
             return 0;
         });
+        Messages::setSink([&said](const Messages::Notice &n) { said += n.text; });
         LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
         QVERIFY(w.isBuilt());
         w.resize(1400, 800);
@@ -748,6 +762,15 @@ private slots:
             w.gridWidget()->selectRow(0);
             w.posDelete();
             QCOMPARE(w.gridRows().size(), 2);
+        } else if (change.startsWith(QStringLiteral("tree "))) {
+            auto *catalogue = w.findChild<PDataTree *>("tarmedGrTree");
+            QVERIFY(catalogue);
+            auto *line = new QTreeWidgetItem(catalogue, QStringList{"00.9999", "+ 50 % Zuschlag"});
+            line->setIcon(0, PDataTree::positionPixmap());
+            // The entry dialog, then the question after the supplement where one comes.
+            DialogDriver driver({fillAndOk({{"Datum", change.mid(5)}}), fillAndOk({})});
+            w.moveTarmed(line);
+            QTRY_VERIFY(driver.pending() <= 1);
         } else if (change == QLatin1String("type supplement")) {
             w.editNew();
             QVERIFY(type(w, QStringLiteral("20.12.2024")) && tab(w) && type(w, QStringLiteral("1")) && tab(w)
@@ -774,12 +797,16 @@ private slots:
         } else {
             QCOMPARE(billedOf(f.rows(QStringLiteral("SELECT pos_nr,total,mwst FROM rechpos_1_vesk;")), 0, 1, 2),
                      billed);
-            if (!refused.isEmpty()) {
+            if (!refused.isEmpty() && !change.startsWith(QStringLiteral("tree "))) {
                 setValidator(false);
                 w.billDef();
             }
         }
-        if (!refused.isEmpty()) {
+        if (change.startsWith(QStringLiteral("tree "))) {
+            // Refused by name, never kept at its percentages as tax points.
+            QVERIFY2(said.contains(refused), qPrintable(said));
+            QCOMPARE(w.gridRows().size(), billed.size());
+        } else if (!refused.isEmpty()) {
             // The run names the supplement and makes no invoice of it.
             QVERIFY2(said.contains(refused) && said.contains(QStringLiteral("nicht verrechnet")), qPrintable(said));
             QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_vesk;")), changeMode ? QStringLiteral("1")
