@@ -373,11 +373,8 @@ SurchargeChanges labSurchargeChanges(const QList<QStringList> &rows, const QStri
 void applySurchargeChanges(QList<QStringList> &rows, const SurchargeChanges &changes,
                            const PricingContext &context)
 {
-    for (const SurchargeChanges::Changed &c : changes.changed) {
-        const QStringList before = rows.at(c.row);
-        rows[c.row][Quantity] = c.count;
-        priceServiceRow(rows, c.row, before, context);
-    }
+    for (const SurchargeChanges::Changed &c : changes.changed)
+        rows[c.row] = recountedRow(rows.at(c.row), c.count);
     for (const QStringList &row : changes.appended) {
         rows.append(row);
         priceServiceRow(rows, rows.size() - 1, {}, context);

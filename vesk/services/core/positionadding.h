@@ -81,8 +81,9 @@ struct SurchargeChanges
 // begins "Area(C" count towards 4707.10 (at most 12), other "Area(" analyses towards 4707.20 (at
 // most 24). The first surcharge row of that date and session gets the sum, further ones 0, and a
 // missing one is appended from the LABOR catalogue; afterwards every 4707 row with a count below
-// 1 goes. Nothing is priced here: a row whose count changes and an appended row (a laboratory
-// position, unpriced) are priced by priceServiceRow, as applySurchargeChanges and the window do.
+// 1 goes. Nothing is priced here: a row whose count changes is recounted at its own unit values
+// (recountedRow) and an appended row (a laboratory position, unpriced) priced by priceServiceRow,
+// as applySurchargeChanges and the window do.
 // A surcharge code the catalogue lacks is appended with its code, no text and 0.00 points.
 SurchargeChanges labSurchargeChanges(const QList<QStringList> &rows, const QString &date,
                                      const QString &session, const QString &language);

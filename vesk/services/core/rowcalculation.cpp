@@ -119,7 +119,7 @@ double factorOf(const QString &text)
 // x its own tax-point value, a price x count, laboratory and physiotherapy points x their value;
 // with the row's own VAT rate. A null text when the row's values do not give its own total at its
 // own count (a row of an older version, a percentage supplement): it is no unit price to go by.
-QString totalAtOwnUnitPrice(const QStringList &row, const QString &quantity)
+QString unitValuesTotal(const QStringList &row, double q)
 {
     const QString list = row.value(List);
     const QString rate = row.value(Vat).trimmed().isEmpty() ? QStringLiteral("0.00") : row.value(Vat);
@@ -147,6 +147,12 @@ QString totalAtOwnUnitPrice(const QStringList &row, const QString &quantity)
         }
         return QString();
     };
+    return at(q);
+}
+
+QString totalAtOwnUnitPrice(const QStringList &row, const QString &quantity)
+{
+    const auto at = [&row](double q) { return unitValuesTotal(row, q); };
     bool ok = false;
     const double before = QString(row.value(Quantity)).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
     const QString own = ok && before > 0 ? at(before) : QString();
@@ -593,6 +599,9 @@ int rowReductionOf(const QStringList &row, const PricingContext &context)
             QString(), context.law, reduced);
         return priced.isEmpty() ? -1.0 : factorOf(priced.value(29));
     };
+    // A row of an older version stored no factor: its provider decides.
+    if (row.value(29).trimmed().isEmpty())
+        return -1;
     const double own = factorOf(row.value(29));
     const double plain = factorAt(false);
     const double cut = factorAt(true);
@@ -666,6 +675,25 @@ RowPricing priceServiceRow(QList<QStringList> &rows, int row, const QStringList 
         }
         if (priced) {
             cells = attempt;
+        } else if (before.isEmpty() && cells.at(Total).trimmed().isEmpty()
+                   && (!isEmptyOrZero(cells.at(Price)) || !isEmptyOrZero(cells.at(TpAl)))) {
+            // A new row the catalogues do not price at its date (a medicament taken from the list
+            // shown, an own tariff by its own amounts): its own price, with the VAT rate in force
+            // at its date.
+            const QString list = cells.at(List);
+            const BillingValue which = list == QLatin1String("Medi")  ? BillingValue::VatMedicaments
+                                       : list == QLatin1String("MiGe") ? BillingValue::VatMigel
+                                       : list == QLatin1String("Lab")  ? BillingValue::VatLaboratory
+                                       : list == QLatin1String("Phy")  ? BillingValue::VatPhysio
+                                                                       : BillingValue::VatServices;
+            QStringList own = cells;
+            own[Vat] = vatRateAt(which, dateToStored(cells.at(Date).trimmed()));
+            const QString total = list == QLatin1String("TarM") ? QString() : unitValuesTotal(own, amountOf(cells.at(Quantity)));
+            if (!total.isEmpty()) {
+                cells = own;
+                cells[Total] = total;
+                priced = true;
+            }
         } else if (countChanged) {
             // A row the catalogues do not price (no position number, an own medicament or tariff
             // since deleted): its own amount per unit prices the new count, never the old total.
@@ -688,6 +716,18 @@ RowPricing priceServiceRow(QList<QStringList> &rows, int row, const QStringList 
         priceSupplementsOf(rows, dates, row, context, result);
     }
     return result;
+}
+
+QStringList recountedRow(const QStringList &row, const QString &count)
+{
+    QStringList recounted = row;
+    while (recounted.size() < Count)
+        recounted.append(QString());
+    recounted[Quantity] = count;
+    const QString total = unitValuesTotal(row, amountOf(count));
+    if (!total.isEmpty())
+        recounted[Total] = total;
+    return recounted;
 }
 
 RowPricing priceSupplementsAfterRemoval(QList<QStringList> &rows, const QList<QStringList> &removed,

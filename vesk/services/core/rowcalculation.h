@@ -97,6 +97,11 @@ struct RowPricing
 RowPricing priceServiceRow(QList<QStringList> &rows, int row, const QStringList &before,
                            const PricingContext &context);
 
+// A row the program recounts (the laboratory surcharge when analyses of its day are added): the
+// new count at the row's own unit values and VAT rate, as it was stored; a row without unit values
+// keeps its total.
+QStringList recountedRow(const QStringList &row, const QString &count);
+
 // After rows were taken out of the grid (removed, as they were): the supplements of the dates of
 // the removed main services priced again as priceServiceRow does.
 RowPricing priceSupplementsAfterRemoval(QList<QStringList> &rows, const QList<QStringList> &removed,

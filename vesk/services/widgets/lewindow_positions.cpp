@@ -116,11 +116,15 @@ void LEwindow::applyLabSurcharge(const QString &date, const QString &session)
     if (!labSupplementOn)
         return;
     const SurchargeChanges changes = labSurchargeChanges(gridRows(), date, session, languageLetter());
-    // A new count and a new surcharge row are priced as every changed or added row.
+    // A recounted surcharge keeps its own unit values and VAT rate (the program recounts it, the
+    // user changed nothing in it); a new surcharge row is priced as every added row.
     for (const SurchargeChanges::Changed &c : changes.changed) {
         const QStringList before = gridRows().value(c.row);
-        grid->setCellText(c.row, Quantity, c.count);
-        calculateRow(c.row, before);
+        const QStringList recounted = recountedRow(before, c.count);
+        for (int dc = 3; dc < ServiceColumn::Count; ++dc) {
+            if (recounted.value(dc) != before.value(dc))
+                grid->setCellText(c.row, dc, recounted.value(dc));
+        }
         grid->setCellText(c.row, SaveMark, QString());
     }
     for (const QStringList &row : changes.appended)
