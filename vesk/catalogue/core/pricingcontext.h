@@ -11,6 +11,9 @@ struct PricingContext
     // The practice's provider bills the reduced AL factor: for a service without a provider of
     // its own (providerReduction decides for one with).
     bool reduced = false;
+    // A stored row corrected in its count keeps whether it was priced with the reduced AL factor
+    // (the reduction keeps no dated history): 1 reduced, 0 not, -1 decided by its provider.
+    int rowReduction = -1;
 };
 
 // Whether services of the provider therapistNr (therapeuten_1_vesk.nr) are priced with the

@@ -1,5 +1,6 @@
 // Rows of the catalogue add-position dialogs, own tariffs and the laboratory surcharge.
 #include "positionadding.h"
+#include "rowcalculation.h"
 
 #include "basetext.h"
 #include "billingsettings.h"
@@ -61,11 +62,6 @@ bool givenValue(const QString &v)
 {
     const QString t = v.trimmed();
     return !t.isEmpty() && t != QLatin1String("0");
-}
-
-QString withVat(double amount, BillingValue which)
-{
-    return totalWithVat(amount, billingValue(which));
 }
 
 QString countOf(const QStringList &row)
@@ -241,8 +237,6 @@ QStringList catalogueServiceRow(CatalogueKind kind, const QStringList &line, con
         r[Text] = line.value(0);
         r[Price] = price.isEmpty() ? QString() : normalizePrice(price);
         r[TpwAl] = QStringLiteral("1.00");
-        r[Total] = price.isEmpty() ? QStringLiteral("0.00")
-                                   : withVat(amountOf(price) * amountOf(count), BillingValue::VatMedicaments);
         r[List] = QStringLiteral("Medi");
         r[Vat] = billingValue(BillingValue::VatMedicaments);
         break;
@@ -271,11 +265,6 @@ QStringList catalogueServiceRow(CatalogueKind kind, const QStringList &line, con
         r[Text] = name;
         r[TpAl] = points.trimmed().isEmpty() ? QString() : normalizePrice(points.trimmed());
         r[TpwAl] = value;
-        // Without the tax-point value the row stays unpriced (no total): it is priced when billed.
-        r[Total] = value.isNull()                ? QString()
-                   : points.trimmed().isEmpty() ? QStringLiteral("0.00")
-                       : withVat(amountOf(points) * amountOf(value) * n,
-                                 lab ? BillingValue::VatLaboratory : BillingValue::VatPhysio);
         r[List] = lab ? QStringLiteral("Lab") : QStringLiteral("Phy");
         r[Vat] = billingValue(lab ? BillingValue::VatLaboratory : BillingValue::VatPhysio);
         break;
@@ -312,8 +301,6 @@ QStringList catalogueServiceRow(CatalogueKind kind, const QStringList &line, con
         r[Text] = text;
         r[Price] = price;
         r[TpwAl] = QStringLiteral("1.00");
-        r[Total] = price.trimmed().isEmpty() ? QStringLiteral("0.00")
-                                             : withVat(amountOf(price) * amountOf(count), BillingValue::VatMigel);
         r[List] = QStringLiteral("MiGe");
         r[Vat] = billingValue(BillingValue::VatMigel);
         break;
@@ -356,14 +343,8 @@ SurchargeChanges labSurchargeChanges(const QList<QStringList> &rows, const QStri
             first = false;
             if (r.value(Quantity) == count)
                 continue;
-            // The row is priced for its new count with its own tax points, tax-point value and VAT
-            // rate, as it was stored (an empty rate, which older versions stored: no VAT).
-            const QString rate = r.value(Vat).trimmed().isEmpty() ? QStringLiteral("0.00") : r.value(Vat);
-            const QString total
-                = totalWithVat(amountOf(r.value(TpAl)) * amountOf(r.value(TpwAl)) * count.toInt(), rate);
-            changes.changed.append({i, count, total});
+            changes.changed.append({i, count});
             after[i][Quantity] = count;
-            after[i][Total] = total;
         }
         if (!first)
             return;
@@ -377,8 +358,6 @@ SurchargeChanges labSurchargeChanges(const QList<QStringList> &rows, const QStri
             row[Text].clear();
             row[TpAl] = QStringLiteral("0.00");
         }
-        // A laboratory position: it bears the laboratory VAT at the rate it is stored with.
-        row[Total] = totalWithVat(amountOf(row.value(TpAl)) * amountOf(row.value(TpwAl)) * sum, row.value(Vat));
         changes.appended.append(row);
         after.append(row);
     };
@@ -391,13 +370,15 @@ SurchargeChanges labSurchargeChanges(const QList<QStringList> &rows, const QStri
     return changes;
 }
 
-void applySurchargeChanges(QList<QStringList> &rows, const SurchargeChanges &changes)
+void applySurchargeChanges(QList<QStringList> &rows, const SurchargeChanges &changes,
+                           const PricingContext &context)
 {
-    for (const SurchargeChanges::Changed &c : changes.changed) {
-        rows[c.row][Quantity] = c.count;
-        rows[c.row][Total] = c.total;
+    for (const SurchargeChanges::Changed &c : changes.changed)
+        rows[c.row] = recountedRow(rows.at(c.row), c.count);
+    for (const QStringList &row : changes.appended) {
+        rows.append(row);
+        priceServiceRow(rows, rows.size() - 1, {}, context);
     }
-    rows.append(changes.appended);
     for (int i : changes.removed)
         rows.removeAt(i);
 }
@@ -421,7 +402,6 @@ QStringList ownTariffServiceRow(const QStringList &line, const QString &date, co
     if (!isEmptyOrZero(price)) {
         r[Price] = normalizePrice(price);
         r[TpwAl] = QStringLiteral("1.00");
-        r[Total] = ownTariffTotal(n, amountOf(price), 1.0, r[Vat]);
     } else if (!points.isEmpty()) {
         // Priced as lookupOwnTariffPosition prices it again: no value counts as 1.00.
         QString value = billingValue(BillingValue::OwnTariffTaxPoint);
@@ -429,7 +409,6 @@ QStringList ownTariffServiceRow(const QStringList &line, const QString &date, co
             value = QStringLiteral("1.00");
         r[TpAl] = points;
         r[TpwAl] = value;
-        r[Total] = ownTariffTotal(n, amountOf(points), amountOf(value), r[Vat]);
     }
     return r;
 }

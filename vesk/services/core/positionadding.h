@@ -3,6 +3,8 @@
 // laboratory surcharge positions 4707.10 and 4707.20. Logic only: the dialogs read the input.
 #pragma once
 
+#include "pricingcontext.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -68,7 +70,6 @@ struct SurchargeChanges
     {
         int row = -1;
         QString count;
-        QString total;
     };
     QList<Changed> changed;
     QList<QStringList> appended;
@@ -80,16 +81,18 @@ struct SurchargeChanges
 // begins "Area(C" count towards 4707.10 (at most 12), other "Area(" analyses towards 4707.20 (at
 // most 24). The first surcharge row of that date and session gets the sum, further ones 0, and a
 // missing one is appended from the LABOR catalogue; afterwards every 4707 row with a count below
-// 1 goes. A row whose count changes is priced anew (tax points x tax-point value x count,
-// plus VAT at the rate the row holds); an appended row is a laboratory position with the laboratory
-// VAT rate, its total including that VAT.
-// A surcharge code the catalogue lacks is appended with its code, no text and 0.00.
+// 1 goes. Nothing is priced here: a row whose count changes is recounted at its own unit values
+// (recountedRow) and an appended row (a laboratory position, unpriced) priced by priceServiceRow,
+// as applySurchargeChanges and the window do.
+// A surcharge code the catalogue lacks is appended with its code, no text and 0.00 points.
 SurchargeChanges labSurchargeChanges(const QList<QStringList> &rows, const QString &date,
                                      const QString &session, const QString &language);
 
-// Applies the changes to a list of rows as the window applies them to its grid (for tests and
-// for callers that work on rows).
-void applySurchargeChanges(QList<QStringList> &rows, const SurchargeChanges &changes);
+// Applies the changes to a list of rows as the window applies them to its grid: a new count
+// priced at the row's own unit values, an appended row at the laboratory's tax-point value and
+// VAT rate of its date (priceServiceRow in the given context).
+void applySurchargeChanges(QList<QStringList> &rows, const SurchargeChanges &changes,
+                           const PricingContext &context);
 
 // One line of the own-tariff list: position number, text, tax points, price.
 // The service row for the dialog's date (yyyyMMdd) and count: with a price, price x count plus

@@ -31,24 +31,134 @@ bool isPercentRow(const QStringList &r)
     return r.value(Text).contains(QLatin1Char('%')) || r.value(TpAl).contains(QLatin1Char('%'));
 }
 
-// The TARMED tax points of the rows above row on the same date, back to the previous
-// percentage row; flat rates and other lists are passed over.
+// The catalogue's German text of a TARMED position at a date ("" when it holds none): what the
+// position is (a flat rate, a percentage supplement) does not depend on the case's language.
+QString germanCatalogueText(PSQLiteDatabase *catalogue, const QString &number, const QString &date)
+{
+    PSQLiteDatabase own;
+    if (!catalogue) {
+        if (!TariffDatabase::open(own, QStringLiteral("tariffs/tarmed_KVG.db")))
+            return QString();
+        catalogue = &own;
+    }
+    const QString stored = dateToStored(date.trimmed());
+    const QString text = catalogue->firstRow(
+        QStringLiteral("SELECT BEZ_255 FROM LEISTUNG_TEXT WHERE LNR = ? AND SPRACHE = 'D' "
+                       "AND GUELTIG_VON <= ? AND GUELTIG_BIS >= ?;"),
+        {number.trimmed(), stored, stored}).value(0);
+    if (catalogue == &own)
+        own.close();
+    return text;
+}
+
+// A TARMED position the catalogue gives as a percentage supplement: its own text or TP AL holds
+// "%", or, in another language than German, the catalogue's German text does.
+bool isPercentPosition(const QStringList &row)
+{
+    if (isPercentRow(row))
+        return true;
+    return row.value(List) == QLatin1String("TarM") && !row.value(Number).trimmed().isEmpty()
+           && germanCatalogueText(nullptr, row.value(Number), row.value(Date)).contains(QLatin1Char('%'));
+}
+
+// Whether a TARMED row is a flat rate, which a percentage supplement passes over: the
+// catalogue's German text of the position at the row's date names it "Pauschale", whatever the
+// language of the case's texts; a position the catalogue does not hold is judged by its own text
+// in any of the three languages.
+bool isFlatRate(PSQLiteDatabase *catalogue, const QStringList &row)
+{
+    const QString number = row.value(Number).trimmed();
+    if (catalogue && !number.isEmpty()) {
+        const QString german = germanCatalogueText(catalogue, number, row.value(Date));
+        if (!german.isEmpty())
+            return german.contains(QLatin1String("Pauschale"), Qt::CaseInsensitive);
+    }
+    const QString text = row.value(Text);
+    return text.contains(QLatin1String("Pauschale"), Qt::CaseInsensitive)
+           || text.contains(QLatin1String("forfait"), Qt::CaseInsensitive)
+           || text.contains(QLatin1String("forfettari"), Qt::CaseInsensitive);
+}
+
+// The TARMED tax points of the main services of row's date listed above it, wherever they stand
+// among rows of other dates, back to the previous percentage row of that date; flat rates and
+// other lists are passed over.
 QPair<double, double> pointsAbove(const QList<QStringList> &rows, int row)
 {
     double al = 0;
     double tl = 0;
+    PSQLiteDatabase catalogue;
+    const bool open = TariffDatabase::open(catalogue, QStringLiteral("tariffs/tarmed_KVG.db"));
     // Dates compared as stored: rows priced by the lookup show theirs as "dd.MM.yyyy".
     const QString date = dateToStored(rows.at(row).value(Date).trimmed());
     for (int r = row - 1; r >= 0; --r) {
         const QStringList &above = rows.at(r);
-        if (above.value(Text).contains(QLatin1Char('%')) || dateToStored(above.value(Date).trimmed()) != date)
+        if (dateToStored(above.value(Date).trimmed()) != date)
+            continue;
+        if (isPercentRow(above)
+            || (open && above.value(List) == QLatin1String("TarM")
+                && germanCatalogueText(&catalogue, above.value(Number), above.value(Date)).contains(QLatin1Char('%'))))
             break;
-        if (above.value(List) != QLatin1String("TarM") || above.value(Text).contains(QLatin1String("Pauschale")))
+        if (above.value(List) != QLatin1String("TarM") || isFlatRate(open ? &catalogue : nullptr, above))
             continue;
         al += amountOf(above.value(TpAl)) * amountOf(above.value(Quantity));
         tl += amountOf(above.value(TpTl)) * amountOf(above.value(Quantity));
     }
+    if (open)
+        catalogue.close();
     return {al, tl};
+}
+
+// A factor cell as the amounts use it: an empty one (rows of older versions) is 1.
+double factorOf(const QString &text)
+{
+    return text.trimmed().isEmpty() ? 1.0 : amountOf(text);
+}
+
+// The total of a row from its own unit values at the count quantity: TARMED points x
+// tax-point value x scale factor (AL and TL each to the Rappen), an own tariff's francs or points
+// x its own tax-point value, a price x count, laboratory and physiotherapy points x their value;
+// with the row's own VAT rate. A null text when the row's values do not give its own total at its
+// own count (a row of an older version, a percentage supplement): it is no unit price to go by.
+QString unitValuesTotal(const QStringList &row, double q)
+{
+    const QString list = row.value(List);
+    const QString rate = row.value(Vat).trimmed().isEmpty() ? QStringLiteral("0.00") : row.value(Vat);
+    const auto at = [&row, &list, &rate](double q) -> QString {
+        if (list == QLatin1String("TarM")) {
+            if (isPercentRow(row))
+                return QString();
+            const double valueAl = amountOf(row.value(TpwAl));
+            const double valueTl = row.value(TpwTl).trimmed().isEmpty() ? valueAl : amountOf(row.value(TpwTl));
+            return totalWithVat(
+                Platform::roundedToRappen(amountOf(row.value(TpAl)) * q * valueAl * factorOf(row.value(29)))
+                    + Platform::roundedToRappen(amountOf(row.value(TpTl)) * q * valueTl * factorOf(row.value(31))),
+                rate);
+        }
+        if (list == QLatin1String("Talt")) {
+            if (!isEmptyOrZero(row.value(Price)))
+                return ownTariffTotal(q, amountOf(row.value(Price)), 1.0, rate);
+            return ownTariffTotal(q, amountOf(row.value(TpAl)), amountOf(row.value(TpwAl)), rate);
+        }
+        if (list == QLatin1String("Medi") || list == QLatin1String("MiGe"))
+            return totalWithVat(amountOf(row.value(Price)) * q, rate);
+        if (list == QLatin1String("Lab") || list == QLatin1String("Phy")) {
+            const QString points = isEmptyOrZero(row.value(TpAl)) ? row.value(Price) : row.value(TpAl);
+            return totalWithVat(q * amountOf(points) * amountOf(row.value(TpwAl)), rate);
+        }
+        return QString();
+    };
+    return at(q);
+}
+
+QString totalAtOwnUnitPrice(const QStringList &row, const QString &quantity)
+{
+    const auto at = [&row](double q) { return unitValuesTotal(row, q); };
+    bool ok = false;
+    const double before = QString(row.value(Quantity)).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    const QString own = ok && before > 0 ? at(before) : QString();
+    if (own.isEmpty() || amountOf(own) != amountOf(row.value(Total)) || amountOf(own) == 0.0)
+        return QString();
+    return at(amountOf(quantity));
 }
 
 // The amount plus its VAT, as every output bills a position computed from its numbers
@@ -312,7 +422,7 @@ QPair<QString, QString> percentPointsAbove(const QList<QStringList> &rows, int r
 
 bool isTarmedPercentRow(const QStringList &row)
 {
-    return row.value(List) == QLatin1String("TarM") && isPercentRow(row);
+    return row.value(List) == QLatin1String("TarM") && isPercentPosition(row);
 }
 
 QStringList withPercentPoints(QStringList priced, const QString &al, const QString &tl)
@@ -322,11 +432,14 @@ QStringList withPercentPoints(QStringList priced, const QString &al, const QStri
     priced[TpAl] = al;
     priced[TpTl] = tl;
     priced[Quantity] = QStringLiteral("1");
-    const double value = amountOf(priced.at(TpwAl));
+    const double valueAl = amountOf(priced.at(TpwAl));
+    const double valueTl = priced.at(TpwTl).trimmed().isEmpty() ? valueAl : amountOf(priced.at(TpwTl));
     // The VAT rate the pricing gave the row (the rate in force at its date).
     const QString vat = priced.at(Vat).trimmed().isEmpty() ? billingValue(BillingValue::VatServices) : priced.at(Vat);
-    priced[Total] = totalWithVat(Platform::roundedToRappen(amountOf(al) * value)
-                                     + Platform::roundedToRappen(amountOf(tl) * value),
+    // Points x tax-point value x scale factor, as every output writes the row: a reduced AL
+    // factor the row carries is the factor its amount is billed at.
+    priced[Total] = totalWithVat(Platform::roundedToRappen(amountOf(al) * valueAl * factorOf(priced.at(29)))
+                                     + Platform::roundedToRappen(amountOf(tl) * valueTl * factorOf(priced.at(31))),
                                  vat);
     return priced;
 }
@@ -352,14 +465,15 @@ bool priceGridRow(QStringList &row, const QList<QStringList> &above, const Prici
     const QStringList position = lookupPositionPrice(
         context.language, message, row.at(List), row.at(Date), row.at(Quantity), row.at(Number),
         row.at(Reference), row.at(TpAl), row.at(TpTl), row.at(Price), row.at(TpwAl), context.law,
-        providerReduction(row.at(Therapist), context.reduced));
+        context.rowReduction >= 0 ? context.rowReduction == 1
+                                  : providerReduction(row.at(Therapist), context.reduced));
     if (position.isEmpty())
         return false;
     // Whether the row is a percentage supplement is the catalogue's answer (its text or TP AL
     // holds "%"), not what the row brought along: a row from the catalogue tree, the clipboard,
     // a file or the exchange carries the percentages where a typed one carries points. Its
     // points are always those percentages of the TARMED points of the rows above it on its date.
-    if (position.value(List) == QLatin1String("TarM") && isPercentRow(position)) {
+    if (position.value(List) == QLatin1String("TarM") && isPercentPosition(position)) {
         QList<QStringList> rows = above;
         rows << row;
         const QPair<QString, QString> points = percentPointsAbove(
@@ -403,6 +517,234 @@ QStringList billedRow(const QStringList &storedRow, const QList<QStringList> &ab
     return pricedRow;
 }
 
+namespace {
+
+bool isMainService(const QStringList &row)
+{
+    return row.value(List) == QLatin1String("TarM") && !isPercentPosition(row);
+}
+
+// The percentage supplements of the given dates priced again from the main services of their date
+// (percentPointsAbove), each keeping its own tax-point value, factors and VAT rate; one without
+// main services is set to 0.00 points and amount, which no run bills (rowBills names it).
+void priceSupplementsOf(QList<QStringList> &rows, const QStringList &dates, int skip,
+                        const PricingContext &context, RowPricing &result)
+{
+    for (int s = 0; s < rows.size(); ++s) {
+        if (s == skip || !isTarmedPercentRow(rows.at(s))
+            || !dates.contains(dateToStored(rows.at(s).value(Date).trimmed())))
+            continue;
+        QStringList supplement = rows.at(s);
+        while (supplement.size() < Count)
+            supplement.append(QString());
+        const PositionRow position = lookupPositionPrice(
+            context.language, nullptr, QStringLiteral("TarM"), supplement.at(Date), QStringLiteral("1"),
+            supplement.at(Number), supplement.at(Reference), QString(), QString(), QString(), QString(),
+            context.law, providerReduction(supplement.at(Therapist), context.reduced));
+        // Without the catalogue's percentages nothing can be said of its points: it stays.
+        if (position.isEmpty() || !isPercentPosition(position))
+            continue;
+        const QPair<QString, QString> points
+            = percentPointsAbove(rows, s, position.value(TpAl), position.value(TpTl));
+        if (amountOf(points.first) == 0.0 && amountOf(points.second) == 0.0) {
+            supplement[TpAl] = QStringLiteral("0.00");
+            supplement[TpTl] = QStringLiteral("0.00");
+            supplement[Quantity] = QStringLiteral("1");
+            supplement[Total] = QStringLiteral("0.00");
+            result.notices << percentWithoutMainText(supplement.at(Number), supplement.at(Date));
+        } else if (!supplement.at(Total).trimmed().isEmpty()) {
+            supplement = withPercentPoints(supplement, points.first, points.second);
+        } else {
+            QString notice;
+            priceGridRow(supplement, rows.mid(0, s), context, &notice);
+            if (!notice.isEmpty())
+                result.notices << notice;
+        }
+        if (supplement != rows.at(s)) {
+            rows[s] = supplement;
+            result.changed << s;
+        }
+    }
+}
+
+bool sameCell(const QStringList &a, const QStringList &b, int column)
+{
+    return a.value(column).trimmed() == b.value(column).trimmed();
+}
+
+// Whether a medicament number is one of the official lists (whose prices are dated) rather than
+// one of the practice's own, which keep no dated history.
+bool isOfficialMedicament(const QString &number)
+{
+    PSQLiteDatabase db;
+    if (!TariffDatabase::open(db))
+        return false;
+    const QString code = number.trimmed();
+    const bool official = !db.firstRow(QStringLiteral("SELECT 1 FROM MEDIKAMENTE WHERE (SM_NR = ? OR PHARMACODE = ?) "
+                                                      "AND GRUPPE != 'Eigene' LIMIT 1;"),
+                                       {code, code})
+                               .isEmpty();
+    db.close();
+    return official;
+}
+
+// Whether a stored TARMED row was priced with the reduced AL factor, told by its own factor: 1
+// reduced, 0 not, -1 when its factor is neither the catalogue's nor the reduced one.
+int rowReductionOf(const QStringList &row, const PricingContext &context)
+{
+    const auto factorAt = [&row, &context](bool reduced) {
+        const PositionRow priced = lookupPositionPrice(
+            context.language, nullptr, QStringLiteral("TarM"), row.value(Date), row.value(Quantity),
+            row.value(Number), row.value(Reference), row.value(TpAl), row.value(TpTl), QString(),
+            QString(), context.law, reduced);
+        return priced.isEmpty() ? -1.0 : factorOf(priced.value(29));
+    };
+    // A row of an older version stored no factor: its provider decides.
+    if (row.value(29).trimmed().isEmpty())
+        return -1;
+    const double own = factorOf(row.value(29));
+    const double plain = factorAt(false);
+    const double cut = factorAt(true);
+    if (plain >= 0 && qAbs(plain - own) < 1e-9)
+        return 0;
+    if (cut >= 0 && qAbs(cut - own) < 1e-9)
+        return 1;
+    return -1;
+}
+
+} // namespace
+
+RowPricing priceServiceRow(QList<QStringList> &rows, int row, const QStringList &before,
+                           const PricingContext &context)
+{
+    RowPricing result;
+    if (row < 0 || row >= rows.size())
+        return result;
+    QStringList cells = rows.at(row);
+    while (cells.size() < Count)
+        cells.append(QString());
+    const QStringList was = cells;
+    const bool countChanged = !before.isEmpty() && amountOf(before.value(Quantity)) != amountOf(cells.at(Quantity));
+    const bool sameService = !before.isEmpty() && !before.value(Total).trimmed().isEmpty()
+                             && dateToStored(before.value(Date).trimmed()) == dateToStored(cells.at(Date).trimmed())
+                             && sameCell(before, cells, Number) && sameCell(before, cells, List)
+                             && sameCell(before, cells, Reference) && sameCell(before, cells, Therapist);
+    QString notice;
+    bool priced = false;
+    // A new count of the same service bills the price valid at its date. Own tariffs and own
+    // medicaments (and with them the own tax-point value) keep no dated history: the row's own
+    // unit values are that price. The catalogues and tax-point values are dated and price it at
+    // its date, under its case's law; the reduction keeps no dated history: the row keeps the
+    // factor it was priced with.
+    PricingContext rowContext = context;
+    const QString list = before.value(List);
+    const bool ownPrice = list == QLatin1String("Talt")
+                          || (list == QLatin1String("Medi") && !isOfficialMedicament(before.value(Number)));
+    if (sameService && countChanged && list == QLatin1String("TarM"))
+        rowContext.rowReduction = rowReductionOf(before, context);
+    if (sameService && countChanged && ownPrice) {
+        QString total = totalAtOwnUnitPrice(before, cells.at(Quantity));
+        if (total.isNull())
+            total = ownUnitTotal(before, cells.at(Quantity));
+        if (!total.isEmpty()) {
+            // The unit values, VAT rate and factors it was priced with, as they were.
+            for (int dc : {int(Price), int(TpAl), int(TpTl), int(TpwAl), int(TpwTl), int(Vat), 29, 31})
+                cells[dc] = before.value(dc);
+            cells[Total] = total;
+            priced = true;
+        }
+    }
+    if (!priced) {
+        // A change of date, position or reference prices the row from what is known for its
+        // date, in the context of its own case and provider.
+        QStringList attempt = cells;
+        priced = priceGridRow(attempt, rows.mid(0, row), rowContext, &notice);
+        // A supplement without reference refers to the main position of its date above it.
+        if (!priced && cells.at(List) == QLatin1String("TarM") && cells.at(Reference).trimmed().isEmpty()) {
+            const QString reference = referenceAbove(rows, row);
+            if (!reference.isEmpty()) {
+                QStringList withReference = cells;
+                withReference[Reference] = reference;
+                QString again;
+                if (priceGridRow(withReference, rows.mid(0, row), rowContext, &again)) {
+                    attempt = withReference;
+                    notice = again;
+                    priced = true;
+                }
+            }
+        }
+        if (priced) {
+            cells = attempt;
+        } else if (before.isEmpty() && cells.at(Total).trimmed().isEmpty()
+                   && (!isEmptyOrZero(cells.at(Price)) || !isEmptyOrZero(cells.at(TpAl)))) {
+            // A new row the catalogues do not price at its date (a medicament taken from the list
+            // shown, an own tariff by its own amounts): its own price, with the VAT rate in force
+            // at its date.
+            const QString list = cells.at(List);
+            const BillingValue which = list == QLatin1String("Medi")  ? BillingValue::VatMedicaments
+                                       : list == QLatin1String("MiGe") ? BillingValue::VatMigel
+                                       : list == QLatin1String("Lab")  ? BillingValue::VatLaboratory
+                                       : list == QLatin1String("Phy")  ? BillingValue::VatPhysio
+                                                                       : BillingValue::VatServices;
+            QStringList own = cells;
+            own[Vat] = vatRateAt(which, dateToStored(cells.at(Date).trimmed()));
+            const QString total = list == QLatin1String("TarM") ? QString() : unitValuesTotal(own, amountOf(cells.at(Quantity)));
+            if (!total.isEmpty()) {
+                cells = own;
+                cells[Total] = total;
+                priced = true;
+            }
+        } else if (countChanged) {
+            // A row the catalogues do not price (no position number, an own medicament or tariff
+            // since deleted): its own amount per unit prices the new count, never the old total.
+            const QString total = ownUnitTotal(before, cells.at(Quantity));
+            if (!total.isEmpty())
+                cells[Total] = total;
+        }
+    }
+    if (!notice.isEmpty())
+        result.notices << notice;
+    result.priced = priced;
+    rows[row] = cells;
+    if (cells != was)
+        result.changed << row;
+    // A change of a main service prices the supplements of its old and its new date with it.
+    if (isMainService(cells) || (!before.isEmpty() && isMainService(before))) {
+        QStringList dates{dateToStored(cells.at(Date).trimmed())};
+        if (!before.isEmpty())
+            dates << dateToStored(before.value(Date).trimmed());
+        priceSupplementsOf(rows, dates, row, context, result);
+    }
+    return result;
+}
+
+QStringList recountedRow(const QStringList &row, const QString &count)
+{
+    QStringList recounted = row;
+    while (recounted.size() < Count)
+        recounted.append(QString());
+    recounted[Quantity] = count;
+    const QString total = unitValuesTotal(row, amountOf(count));
+    if (!total.isEmpty())
+        recounted[Total] = total;
+    return recounted;
+}
+
+RowPricing priceSupplementsAfterRemoval(QList<QStringList> &rows, const QList<QStringList> &removed,
+                                        const PricingContext &context)
+{
+    RowPricing result;
+    QStringList dates;
+    for (const QStringList &r : removed) {
+        if (isMainService(r))
+            dates << dateToStored(r.value(Date).trimmed());
+    }
+    if (!dates.isEmpty())
+        priceSupplementsOf(rows, dates, -1, context, result);
+    result.priced = true;
+    return result;
+}
+
 bool rowBills(const QStringList &billed)
 {
     Platform::PositionNumbers numbers;
@@ -417,6 +759,11 @@ bool rowBills(const QStringList &billed)
     // points were entered bills as entered.
     if (billed.value(List) == QLatin1String("TarM") && amountOf(billed.value(Total)) == 0.0
         && amountOf(billed.value(TpAl)) == 0.0 && amountOf(billed.value(TpTl)) == 0.0)
+        return false;
+    // A medicament the list does not hold for its date was stored at 0.00 after a notice: it is
+    // refused by name, never billed at nothing.
+    if (billed.value(List) == QLatin1String("Medi") && !billed.value(Total).trimmed().isEmpty()
+        && amountOf(billed.value(Total)) == 0.0)
         return false;
     return isStoredDate(dateToStored(billed.value(Date).trimmed()))
            && !billed.value(Total).trimmed().isEmpty() && Platform::positionBills(numbers);

@@ -71,6 +71,42 @@ QStringList billedRow(const QStringList &storedRow, const QList<QStringList> &ab
                       const PricingContext &context, bool *priced = nullptr,
                       QString *message = nullptr);
 
+// What priceServiceRow did: whether the row was priced, the rows whose cells changed (the row
+// itself and supplements priced with it) and the notices for the user.
+struct RowPricing
+{
+    bool priced = false;
+    QList<int> changed;
+    QStringList notices;
+};
+
+// The one pricing of a row of the service grid the user added or changed: rows[row] as it is now,
+// before as it was before the change (empty for a new row). A new count of the same service (date,
+// position, list, reference and provider unchanged) bills the price valid at its date: for an own
+// tariff or own medicament, which keep no dated history (nor does the own tax-point value), the
+// row's own unit values (its VAT rate and tax-point value kept), so a price raised since is not
+// billed and a count typed and taken back gives the old total; a catalogue position is priced at
+// its date under its case's law, with the reduced AL factor exactly when the row carries it (the
+// reduction keeps no dated history either). A new date,
+// position or reference prices the row from what is known for that date (priceGridRow; a
+// supplement without reference tries the main position of its date above it). A row nothing
+// prices takes a new count at its own amount per unit. A change of a main TARMED service prices
+// the percentage supplements of its old and new date in the same change, from the main services
+// of their date wherever they stand in the grid; one left without main services is set to 0.00,
+// named in the notices, and refused by every run.
+RowPricing priceServiceRow(QList<QStringList> &rows, int row, const QStringList &before,
+                           const PricingContext &context);
+
+// A row the program recounts (the laboratory surcharge when analyses of its day are added): the
+// new count at the row's own unit values and VAT rate, as it was stored; a row without unit values
+// keeps its total.
+QStringList recountedRow(const QStringList &row, const QString &count);
+
+// After rows were taken out of the grid (removed, as they were): the supplements of the dates of
+// the removed main services priced again as priceServiceRow does.
+RowPricing priceSupplementsAfterRemoval(QList<QStringList> &rows, const QList<QStringList> &removed,
+                                        const PricingContext &context);
+
 // Whether a row as it bills (billedRow) can go into an invoice: a date, a total and a list an
 // invoice bills (TarM, Medi, MiGe, Lab, Phy, Talt); a TARMED percentage supplement at 0.00 does
 // not bill. The one rule of every run (the service window's

@@ -281,7 +281,6 @@ QStringList tarmedServiceRow(const TarmedEntry &entry, const QString &language, 
     r[TpTl] = found.value(TpTl);
     r[TpwAl] = value;
     r[TpwTl] = value;
-    r[Total] = found.value(Total);
     r[List] = QStringLiteral("TarM");
     r[Session] = entry.session;
     r[Body] = entry.side;
@@ -291,5 +290,11 @@ QStringList tarmedServiceRow(const TarmedEntry &entry, const QString &language, 
     r[Reference] = entry.reference;
     r[29] = found.value(29);
     r[31] = found.value(31);
+    // A percentage supplement: the catalogue gives its percentages, not points. It is priced from
+    // the main services of its date when it is added to the grid, never at its percentages.
+    if (found.value(Text).contains(QLatin1Char('%')) || found.value(TpAl).contains(QLatin1Char('%'))) {
+        r[TpAl].clear();
+        r[TpTl].clear();
+    }
     return r;
 }

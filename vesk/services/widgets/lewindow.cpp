@@ -625,48 +625,44 @@ void LEwindow::calculateRow(int row, const QStringList &rowBefore)
 {
     if (!grid || row < 0 || row >= grid->numRows())
         return;
-    QStringList cells;
-    for (int dc = 0; dc < ServiceColumn::Count; ++dc)
-        cells << grid->cellText(row, dc);
-    const QStringList before = cells;
-    const PricingContext context = pricingContext();
-    QString notice;
-    const QList<QStringList> above = gridRows().mid(0, row);
-    bool priced = priceGridRow(cells, above, context, &notice);
-    // A supplement without reference refers to the main position of its date above it.
-    if (!priced && cells.at(ServiceColumn::List) == QLatin1String("TarM")
-        && cells.at(ServiceColumn::Reference).trimmed().isEmpty()) {
-        const QString reference = referenceAbove(gridRows(), row);
-        if (!reference.isEmpty()) {
-            QStringList withReference = before;
-            withReference[ServiceColumn::Reference] = reference;
-            QString again;
-            if (priceGridRow(withReference, above, context, &again)) {
-                cells = withReference;
-                notice = again;
-                priced = true;
-            }
+    // The one pricing of a row the user added or changed, with the supplements it moves.
+    QList<QStringList> rows = gridRows();
+    const QList<QStringList> before = rows;
+    const RowPricing pricing = priceServiceRow(rows, row, rowBefore, pricingContext());
+    // A notice of the pricing (a supplement without a valid reference or without its main
+    // service): the user is told why.
+    if (!pricing.notices.isEmpty())
+        Messages::show(QStringLiteral(" ") + pricing.notices.join(QLatin1Char(' ')) + QStringLiteral(" "), 6000);
+    for (int r : pricing.changed) {
+        for (int dc = 3; dc < ServiceColumn::Count; ++dc) {
+            if (dc == ServiceColumn::RunningNr || dc == ServiceColumn::SaveMark)
+                continue;
+            if (rows.at(r).value(dc) != before.at(r).value(dc))
+                grid->setCellText(r, dc, rows.at(r).value(dc));
         }
+        if (r != row)
+            grid->setCellText(r, ServiceColumn::SaveMark, QString());
     }
-    // A notice of the lookup (a supplement without a valid reference, not priced): the user is
-    // told why.
-    if (!notice.isEmpty())
-        Messages::show(QStringLiteral(" ") + notice + QStringLiteral(" "), 6000);
-    if (!priced) {
-        // A row the catalogues do not price (no position number, an own medicament or tariff
-        // since deleted): its own amount per unit prices the new count, never the old total.
-        if (!rowBefore.isEmpty()
-            && cells.at(ServiceColumn::Quantity) != rowBefore.value(ServiceColumn::Quantity)) {
-            const QString total = ownUnitTotal(rowBefore, cells.at(ServiceColumn::Quantity));
-            if (!total.isEmpty())
-                grid->setCellText(row, ServiceColumn::Total, total);
+}
+
+bool LEwindow::priceSupplementsAfterRemoval(const QList<QStringList> &removed)
+{
+    if (!grid || removed.isEmpty())
+        return false;
+    QList<QStringList> rows = gridRows();
+    const QList<QStringList> before = rows;
+    const RowPricing pricing = ::priceSupplementsAfterRemoval(rows, removed, pricingContext());
+    if (!pricing.notices.isEmpty())
+        Messages::show(QStringLiteral(" ") + pricing.notices.join(QLatin1Char(' ')) + QStringLiteral(" "), 6000);
+    for (int r : pricing.changed) {
+        for (int dc = 3; dc < ServiceColumn::Count; ++dc) {
+            if (dc != ServiceColumn::RunningNr && dc != ServiceColumn::SaveMark
+                && rows.at(r).value(dc) != before.at(r).value(dc))
+                grid->setCellText(r, dc, rows.at(r).value(dc));
         }
-        return;
+        grid->setCellText(r, ServiceColumn::SaveMark, QString());
     }
-    for (int dc = 3; dc < ServiceColumn::Count; ++dc) {
-        if (cells.at(dc) != before.at(dc))
-            grid->setCellText(row, dc, cells.at(dc));
-    }
+    return !pricing.changed.isEmpty();
 }
 
 void LEwindow::calculateRow()

@@ -176,6 +176,9 @@ public slots:
     // Prices the row again after a change; a row no catalogue prices takes the new count at its
     // own amount per unit from rowBefore (its cells before the change), never keeping its total.
     void calculateRow(int row, const QStringList &rowBefore);
+    // After rows were taken out of the grid (removed, as they were): the supplements of their
+    // dates priced again (priceSupplementsAfterRemoval); true when a row changed.
+    bool priceSupplementsAfterRemoval(const QList<QStringList> &removed);
     void calculateTotal();
     void calculateTotal(QString number, QString *al, QString *tl);
     void calculateZuschlag(QString, QString, QString, QString, QString *, QString *);

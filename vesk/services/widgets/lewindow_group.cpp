@@ -311,8 +311,13 @@ void LEwindow::posDelete()
             if (all.value(r).value(Invoice) == m_changeInvoiceNr)
                 m_changeTakenOff.append(all.value(r));
         }
-        for (int r : rows)
+        QList<QStringList> removed;
+        for (int r : rows) {
+            removed << all.value(r);
             grid->removeLine(r);
+        }
+        // A supplement whose main service was taken off is priced again with it.
+        priceSupplementsAfterRemoval(removed);
         if (!rows.isEmpty())
             calculateTotal();
         return;
@@ -335,6 +340,7 @@ void LEwindow::posDelete()
         Messages::show(n);
     };
     int last = -1;
+    QList<QStringList> removedRows;
     for (int r : rows) {
         last = r;
         QStringList row;
@@ -374,6 +380,7 @@ void LEwindow::posDelete()
             // Only a row whose stored service is gone leaves the grid.
             if (GroupChange::deleteStored(db, row, m_patientNr, m_caseNr)) {
                 deleted = true;
+                removedRows << row;
                 grid->removeLine(r);
             } else {
                 notDeleted << (row.at(Number).isEmpty() ? row.at(Text) : row.at(Number));
@@ -383,6 +390,9 @@ void LEwindow::posDelete()
     db.close();
     rememberStoredRows();
     reportNotDeleted();
+    // A supplement whose main service was deleted is priced again with it, and stored so.
+    if (priceSupplementsAfterRemoval(removedRows))
+        saveRow();
     if (deleted) {
         calculateTotal();
     } else if (last >= 0 && last < grid->numRows() && grid->cellText(last, Text).isEmpty()) {

@@ -73,6 +73,14 @@ void LEwindow::appendPositionRow(const QStringList &row)
     // law, the row's provider's reduction and the prices valid at the service date, whichever
     // catalogue, bundle or dialog built it. A row the catalogues cannot price keeps its values.
     calculateRow(editRow);
+    // A percentage supplement without main services on its date is refused (the pricing named
+    // it): it is never kept at its percentages as tax points.
+    const int added = grid->numRows() - 1;
+    if (added >= 0 && isTarmedPercentRow(gridRows().value(added))
+        && grid->cellText(added, ServiceColumn::Total).trimmed().isEmpty()) {
+        grid->removeLine(added);
+        editRow = grid->numRows() - 1;
+    }
 }
 
 void LEwindow::appendUnpricedRow(const QStringList &row)
@@ -108,14 +116,19 @@ void LEwindow::applyLabSurcharge(const QString &date, const QString &session)
     if (!labSupplementOn)
         return;
     const SurchargeChanges changes = labSurchargeChanges(gridRows(), date, session, languageLetter());
+    // A recounted surcharge keeps its own unit values and VAT rate (the program recounts it, the
+    // user changed nothing in it); a new surcharge row is priced as every added row.
     for (const SurchargeChanges::Changed &c : changes.changed) {
-        grid->setCellText(c.row, Quantity, c.count);
-        grid->setCellText(c.row, Total, c.total);
+        const QStringList before = gridRows().value(c.row);
+        const QStringList recounted = recountedRow(before, c.count);
+        for (int dc = 3; dc < ServiceColumn::Count; ++dc) {
+            if (recounted.value(dc) != before.value(dc))
+                grid->setCellText(c.row, dc, recounted.value(dc));
+        }
         grid->setCellText(c.row, SaveMark, QString());
     }
-    // The surcharge rows are built with their count and amount for the day.
     for (const QStringList &row : changes.appended)
-        appendUnpricedRow(row);
+        appendPositionRow(row);
     for (int r : changes.removed)
         grid->removeLine(r);
 }

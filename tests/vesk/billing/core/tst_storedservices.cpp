@@ -127,14 +127,15 @@ struct LawCaseForm
     }
 };
 
-// The supplement 00.9999 ("+ 50 %") in the sample KVG catalogue, for the generator's list.
-bool addListSupplement(const QString &folder)
+// The percentage supplement 00.9999 in the copied TARMED catalogue ("+ 50 % Zuschlag", the
+// percentages 50 / 20 as its TP AL / TP TL), with the reduced AL factor 0.93 of its chapter.
+bool addSupplementToCatalogue(const QString &folder)
 {
     PSQLiteDatabase t(folder + QStringLiteral("tariffs/tarmed_KVG.db"));
     if (!t.open())
         return false;
-    t.exec(QStringLiteral("INSERT INTO LEISTUNG (LNR,LEISTUNG_TYP,TP_AL,TP_TL,F_AL,F_TL,GUELTIG_VON,GUELTIG_BIS) "
-                          "VALUES ('00.9999','Z','50','20','1','1','20180101','99991231');"));
+    t.exec(QStringLiteral("INSERT INTO LEISTUNG (LNR,LEISTUNG_TYP,TP_AL,TP_TL,F_AL,F_TL,F_AL_R,GUELTIG_VON,"
+                          "GUELTIG_BIS) VALUES ('00.9999','Z','50','20','1','1','0.93','20180101','99991231');"));
     t.exec(QStringLiteral("INSERT INTO LEISTUNG_TEXT (LNR,SPRACHE,BEZ_255,GUELTIG_VON,GUELTIG_BIS) "
                           "VALUES ('00.9999','D','+ 50 % Zuschlag','20180101','99991231');"));
     const bool ok = t.lastError().isEmpty();
@@ -731,6 +732,85 @@ private slots:
     void aLawChangePricesOpenServicesUnderTheNewLaw()
     {
         QFETCH(QString, path);
+    // A correction of a stored row bills the price valid at the service's date. Own tariffs, own
+    // medicaments, the own tax-point value and the reduction keep no dated history: the row's own
+    // unit price is that price, so a corrected count keeps it (T1 stored at 50.00 in 2023, its
+    // price 60.00 since); a count typed and taken back gives the old total back. A change of a
+    // main service prices its "+ %" supplement in the same change, and one left without its main
+    // is refused by name by the run. A supplement carrying the reduced factor bills it.
+    void aCorrectionBillsThePriceOfTheServiceDate_data()
+    {
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("billed");
+        QTest::addColumn<QString>("refused");
+        const QString ownTariff = QStringLiteral(
+            "(1,1,1,'20231220','1','T1','Eigene Leistung','50.00','','','1.00','','53.85','Talt',1,'','','7.700','')");
+        const QString ownPoints = QStringLiteral(
+            "(1,1,1,'20231220','1','T2','Punkte','','10','','0.80','','8.62','Talt',1,'','','7.700','')");
+        const QString ownMedicament = QStringLiteral(
+            "(1,1,1,'20231220','1','9900001','Eigene Salbe','10.00','','','1.00','','10.25','Medi',1,'','','2.500','')");
+        const QString reduced = QStringLiteral(
+            "(1,1,1,'20240110','1','00.0010','Konsultation','','10.42','8.19','0.89','0.89','17.20','TarM',1,'0.93','1',"
+            "'8.100','')");
+        // 00.0010 twice with its supplement: 50 % of AL 20.84, 20 % of TL 16.38.
+        const QString session = QStringLiteral(
+            "(1,1,1,'20241220','2','00.0010','Konsultation','','10.42','8.19','0.89','0.89','35.81','TarM',1,'1','1',"
+            "'8.100',''),"
+            "(2,1,1,'20241220','1','00.9999','+ 50 % Zuschlag','','10.42','3.28','0.89','0.89','13.18','TarM',1,'1','1',"
+            "'8.100','')");
+        const QString sessionAndNextDay = session + QStringLiteral(
+            ",(3,1,1,'20241221','1','00.0010','Konsultation','','10.42','8.19','0.89','0.89','17.90','TarM',1,'1','1',"
+            "'8.100','')");
+        const QString reducedMain = QStringLiteral(
+            "(1,1,1,'20241220','2','00.0010','Konsultation','','10.42','8.19','0.89','0.89','34.41','TarM',1,'0.93','1',"
+            "'8.100','')");
+        QTest::newRow("own tariff, count typed") << ownTariff << "type 2" << QStringList{"T1=107.70@7.700"} << "";
+        QTest::newRow("own tariff, count typed and taken back")
+            << ownTariff << "type 2, type 1" << QStringList{"T1=53.85@7.700"} << "";
+        QTest::newRow("own tariff, Daten ändern") << ownTariff << "Daten ändern 2" << QStringList{"T1=107.70@7.700"} << "";
+        QTest::newRow("own tariff, Rech. ändern")
+            << ownTariff << "Rech. ändern 2" << QStringList{"T1=107.70@7.700"} << "";
+        QTest::newRow("own tariff by points, own tax-point value raised")
+            << ownPoints << "type 2" << QStringList{"T2=17.23@7.700"} << "";
+        QTest::newRow("own medicament, price raised")
+            << ownMedicament << "type 2" << QStringList{"9900001=20.50@2.500"} << "";
+        QTest::newRow("reduced row, reduction switched off")
+            << reduced << "type 2" << QStringList{"00.0010=34.41@8.100"} << "";
+        // Main 1 x: AL 10.42 x 50 % = 5.21, TL 8.19 x 20 % = 1.64; 4.64 + 1.46 = 6.10 + 8.1 %.
+        QTest::newRow("supplement, main count corrected")
+            << session << "type 1" << QStringList{"00.0010=17.90@8.100", "00.9999=6.59@8.100"} << "";
+        QTest::newRow("supplement, main moved")
+            << session << "Daten ändern 21.12.2024" << QStringList{"00.0010=35.81@8.100", "00.9999=0.00@8.100"}
+            << "00.9999 vom 20.12.2024";
+        QTest::newRow("supplement, main taken off the invoice")
+            << sessionAndNextDay << "Rech. ändern, main off" << QStringList{"00.0010=17.90@8.100", "00.9999=0.00@8.100"}
+            << "00.9999 vom 20.12.2024";
+        // From the catalogue tree for 02.11.: priced from the main service of its date, past the
+        // row of 03.11. listed between them; for a date without a main service it is refused.
+        const QString twoDays = QStringLiteral(
+            "(1,1,1,'20241102','1','00.0010','Konsultation','','10.42','8.19','0.89','0.89','17.90','TarM',1,'1','1',"
+            "'8.100',''),"
+            "(2,1,1,'20241103','1','00.0010','Konsultation','','10.42','8.19','0.89','0.89','17.90','TarM',1,'1','1',"
+            "'8.100','')");
+        QTest::newRow("supplement from the tree, a row of another date between")
+            << twoDays << "tree 02.11.2024"
+            << QStringList{"00.0010=17.90@8.100", "00.0010=17.90@8.100", "00.9999=6.59@8.100"} << "";
+        QTest::newRow("supplement from the tree, no main service on its date")
+            << twoDays << "tree 04.11.2024" << QStringList{"00.0010=17.90@8.100", "00.0010=17.90@8.100"}
+            << "Der Zuschlag '00.9999' bezieht sich auf keine Tarmed-Leistung dieses Falls vom 04.11.2024";
+        // The reduced AL factor 0.93 the supplement writes is the factor it bills: 10.42 x 0.89 x
+        // 0.93 = 8.62 + 3.28 x 0.89 = 2.92, 11.54 + 8.1 % = 12.47.
+        QTest::newRow("supplement with the reduction")
+            << reducedMain << "type supplement" << QStringList{"00.0010=34.41@8.100", "00.9999=12.47@8.100"} << "";
+    }
+
+    void aCorrectionBillsThePriceOfTheServiceDate()
+    {
+        QFETCH(QString, rows);
+        QFETCH(QString, change);
+        QFETCH(QStringList, billed);
+        QFETCH(QString, refused);
         BillingFixture f;
         QVERIFY(f.isValid());
         const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
@@ -1063,7 +1143,7 @@ private slots:
         QVERIFY(f.isValid());
         const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
         QVERIFY(SampleFolder::copyTariffsInto(folder));
-        QVERIFY(addListSupplement(folder));
+        QVERIFY(addSupplementToCatalogue(folder));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
         QVERIFY(f.exec(QLatin1String(kInsert)
                        + QStringLiteral("(1,1,1,'20241220','2','00.0010','Konsultation','','10.42','8.19',"
@@ -1079,6 +1159,130 @@ private slots:
         const QString billed = f.value(QStringLiteral("SELECT printf('%.2f', SUM(total)) FROM r_rechpos_1_vesk;"));
         QVERIFY2(amountOf(billed) > 35.81, qPrintable(billed));
         QCOMPARE(listed, billed);
+        QVERIFY(addSupplementToCatalogue(folder));
+        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO tarife_vesk (nr,text,sfr) VALUES ('T1','Eigene Leistung','50.00');")));
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO tarife_vesk (nr,text,tp) VALUES ('T2','Punkte','10');")));
+        {
+            PSQLiteDatabase tariffs(folder + QStringLiteral("tariffs/tariffs.db"));
+            QVERIFY(tariffs.open());
+            tariffs.exec(QStringLiteral("INSERT INTO MEDIKAMENTE (BEZ_D,PREIS,PHARMACODE,GRUPPE,DAT_VON,DAT_BIS) "
+                                        "VALUES ('Eigene Salbe','10.00','9900001','Eigene',20200101,99991231);"));
+            QVERIFY(tariffs.lastError().isEmpty());
+            tariffs.close();
+        }
+        QVERIFY(f.exec(QLatin1String(kInsert) + rows + QLatin1Char(';')));
+        billingValues[int(BillingValue::VatServices)] = QStringLiteral("8.100");
+        reductionFactorSwitch = change == QLatin1String("type supplement");
+        currentPatientNr = currentCaseNr = QStringLiteral("1");
+        const bool changeMode = change.startsWith(QStringLiteral("Rech. ändern"));
+        if (changeMode) {
+            const InvoiceMakeResult made = makeInvoice(f.request(QStringLiteral("1"), f.gridRows()));
+            QVERIFY2(made.ok, qPrintable(made.error + QLatin1Char(' ') + made.detail));
+        }
+
+        // Since then: the own tariff's price, the own tax-point value and the own medicament's
+        // price raised, the reduction switched off.
+        QVERIFY(f.exec(QStringLiteral("UPDATE tarife_vesk SET sfr = '60.00' WHERE nr = 'T1';")));
+        billingValues[int(BillingValue::OwnTariffTaxPoint)] = QStringLiteral("1.000");
+        {
+            PSQLiteDatabase tariffs(folder + QStringLiteral("tariffs/tariffs.db"));
+            QVERIFY(tariffs.open());
+            tariffs.exec(QStringLiteral("UPDATE MEDIKAMENTE SET PREIS = '12.00' WHERE PHARMACODE = '9900001';"));
+            tariffs.close();
+        }
+
+        QString said;
+        ListBoxes::setAsker([&said](const ListBoxes::Box &b) {
+            said += b.text;
+            return 0;
+        });
+        Messages::setSink([&said](const Messages::Notice &n) { said += n.text; });
+        LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+        QVERIFY(w.isBuilt());
+        w.resize(1400, 800);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        if (changeMode) {
+            w.billDefChange(QStringLiteral("1"));
+            QVERIFY(w.isChangeMode());
+        }
+        using namespace ServiceWindowTyping;
+        const auto typeCount = [&w](const QString &count) {
+            w.edit(0, ServiceColumn::Quantity, 1, QPoint());
+            if (!type(w, count))
+                return false;
+            QTest::keyClick(w.cellEditor(), Qt::Key_Return);
+            return true;
+        };
+        if (change == QLatin1String("type 2") || change == QLatin1String("type 1")) {
+            QVERIFY(typeCount(change.mid(5)));
+        } else if (change == QLatin1String("type 2, type 1")) {
+            QVERIFY(typeCount(QStringLiteral("2")));
+            QVERIFY(typeCount(QStringLiteral("1")));
+        } else if (change.startsWith(QStringLiteral("Daten ändern"))) {
+            const QString value = change.mid(13);
+            w.gridWidget()->selectRow(0);
+            DialogDriver driver({fillAndOk({{value.contains(QLatin1Char('.')) ? "Datum" : "Anzahl", value}})});
+            w.change();
+            QCOMPARE(driver.pending(), 0);
+        } else if (change == QStringLiteral("Rech. ändern 2")) {
+            QVERIFY(typeCount(QStringLiteral("2")));
+        } else if (change == QStringLiteral("Rech. ändern, main off")) {
+            w.gridWidget()->clearSelection();
+            w.gridWidget()->selectRow(0);
+            w.posDelete();
+            QCOMPARE(w.gridRows().size(), 2);
+        } else if (change.startsWith(QStringLiteral("tree "))) {
+            auto *catalogue = w.findChild<PDataTree *>("tarmedGrTree");
+            QVERIFY(catalogue);
+            auto *line = new QTreeWidgetItem(catalogue, QStringList{"00.9999", "+ 50 % Zuschlag"});
+            line->setIcon(0, PDataTree::positionPixmap());
+            // The entry dialog, then the question after the supplement where one comes.
+            DialogDriver driver({fillAndOk({{"Datum", change.mid(5)}}), fillAndOk({})});
+            w.moveTarmed(line);
+            QTRY_VERIFY(driver.pending() <= 1);
+        } else if (change == QLatin1String("type supplement")) {
+            w.editNew();
+            QVERIFY(type(w, QStringLiteral("20.12.2024")) && tab(w) && type(w, QStringLiteral("1")) && tab(w)
+                    && type(w, QStringLiteral("00.9999")) && tab(w));
+            QTest::keyClick(w.cellEditor(), Qt::Key_Down);
+            w.saveAllRows();
+            // The numbers it writes give its amount: points x tax-point value x scale factor.
+            const QStringList supplement = w.gridRows().value(1);
+            QCOMPARE(supplement.value(29), QStringLiteral("0.93"));
+            QCOMPARE(supplement.value(ServiceColumn::TpAl), QStringLiteral("10.42"));
+            QCOMPARE(supplement.value(ServiceColumn::TpTl), QStringLiteral("3.28"));
+        }
+        if (changeMode) {
+            QCOMPARE(gridBilled(w), billed);
+            setValidator(false);
+            w.billDef();
+            if (refused.isEmpty()) {
+                QCOMPARE(billedOf(f.rows(QStringLiteral("SELECT pos_nr,total,mwst FROM r_rechpos_1_vesk "
+                                                        "WHERE r_nr = '1';")),
+                                  0, 1, 2),
+                         billed);
+                QCOMPARE(f.amountDisagreement(QStringLiteral("1")), QString());
+            }
+        } else {
+            QCOMPARE(billedOf(f.rows(QStringLiteral("SELECT pos_nr,total,mwst FROM rechpos_1_vesk;")), 0, 1, 2),
+                     billed);
+            if (!refused.isEmpty() && !change.startsWith(QStringLiteral("tree "))) {
+                setValidator(false);
+                w.billDef();
+            }
+        }
+        if (change.startsWith(QStringLiteral("tree "))) {
+            // Refused by name, never kept at its percentages as tax points.
+            QVERIFY2(said.contains(refused), qPrintable(said));
+            QCOMPARE(w.gridRows().size(), billed.size());
+        } else if (!refused.isEmpty()) {
+            // The run names the supplement and makes no invoice of it.
+            QVERIFY2(said.contains(refused) && said.contains(QStringLiteral("nicht verrechnet")), qPrintable(said));
+            QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_vesk;")), changeMode ? QStringLiteral("1")
+                                                                                          : QStringLiteral("0"));
+        }
     }
 };
 

@@ -2,6 +2,7 @@
 // position gets when it is priced again, VAT included and the cents kept above 10,000 francs.
 #include "billingsettings.h"
 #include "positionadding.h"
+#include "rowcalculation.h"
 #include "positionprice.h"
 #include "practiceglobals.h"
 #include "samplefolder.h"
@@ -79,9 +80,11 @@ private slots:
         billingValues[int(BillingValue::OwnTariffTaxPoint)] = taxPointValue;
         billingValues[int(BillingValue::VatServices)] = vat;
 
-        // The own-tariff list of the window shows the stored row as it is.
-        const QStringList added
-            = ownTariffServiceRow({"T9 ", "Gutachten", points, francs}, "20240301", count);
+        // The own-tariff list builds the row; the one pricing of added rows prices it.
+        QList<QStringList> rows{ownTariffServiceRow({"T9 ", "Gutachten", points, francs}, "20240301", count)};
+        QCOMPARE(rows[0].value(ServiceColumn::Total), QString());
+        QVERIFY(priceServiceRow(rows, 0, {}, {"D", "KVG", false}).priced);
+        const QStringList added = rows[0];
         QCOMPARE(added.value(ServiceColumn::Number), QStringLiteral("T9"));
         QCOMPARE(added.value(ServiceColumn::Total), total);
         QCOMPARE(added.value(ServiceColumn::Vat), vat);

@@ -6,6 +6,7 @@
 #include "columnpresets.h"
 #include "medicamentean.h"
 #include "medicamentscan.h"
+#include "positionadding.h"
 #include "psqlitedatabase.h"
 #include "rowcalculation.h"
 #include "servicefixture.h"
@@ -17,6 +18,8 @@
 #include <QDirIterator>
 #include <QRegularExpression>
 #include <QtTest>
+#include <QRegularExpression>
+#include <QDirIterator>
 
 namespace {
 
@@ -41,6 +44,65 @@ QList<QStringList> storedRows(SampleFolder &f, const QString &columns)
     const QList<QStringList> rows = db.rows();
     db.close();
     return rows;
+}
+
+// The code of a C++ source without its comments and without the contents of its string and
+// character literals, so that a pattern searched in it is code.
+QString codeOnly(const QString &source)
+{
+    QString code;
+    code.reserve(source.size());
+    for (int i = 0; i < source.size(); ++i) {
+        const QChar c = source.at(i);
+        const QChar next = i + 1 < source.size() ? source.at(i + 1) : QChar();
+        if (c == '/' && next == '/') {
+            while (i < source.size() && source.at(i) != '\n')
+                ++i;
+            code += '\n';
+        } else if (c == '/' && next == '*') {
+            i += 2;
+            while (i + 1 < source.size() && !(source.at(i) == '*' && source.at(i + 1) == '/'))
+                ++i;
+            ++i;
+            code += ' ';
+        } else if (c == '"' || c == '\'') {
+            code += c;
+            for (++i; i < source.size() && source.at(i) != c; ++i) {
+                if (source.at(i) == '\\')
+                    ++i;
+            }
+            code += c;
+        } else {
+            code += c;
+        }
+    }
+    return code;
+}
+
+// The places in the sources of the programs that write the total of a service row: an assignment
+// to its Total item or cell, or a grid cell set in the Total column. "file:line" each.
+QStringList serviceTotalWrites()
+{
+    static const QRegularExpression writes(QStringLiteral(
+        R"(\[\s*(?:ServiceColumn::|PositionItem::)?Total\s*\]\s*=(?!=)|setCellText\s*\([^;]*?,\s*(?:ServiceColumn::)?Total\s*,|\.replace\s*\(\s*(?:ServiceColumn::|PositionItem::)?Total\s*,)"));
+    QStringList found;
+    const QString root = TestSupport::sourceDir() + QLatin1Char('/');
+    for (const char *folder : {"vesk", "vesk_transfer", "vesk_validator", "vesk_card", "vesk_print", "platform"}) {
+        QDirIterator it(root + QLatin1String(folder), {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QString code = codeOnly(QString::fromUtf8(file.readAll()));
+            auto match = writes.globalMatch(code);
+            while (match.hasNext()) {
+                const int at = match.next().capturedStart();
+                found << path.mid(root.size()) + QLatin1Char(':') + QString::number(code.left(at).count('\n') + 1);
+            }
+        }
+    }
+    return found;
 }
 
 } // namespace
@@ -566,6 +628,114 @@ private slots:
         db.close();
         QCOMPARE(esrCodingLineAmount("0100000000505>000000000000000000000000017+ 010012341>"), QString("0.50"));
         QCOMPARE(esrCodingLineAmount("0100000012004>000000000000000000000000017+ 010012341>"), QString("12.00"));
+    }
+    // A "+ %" supplement is priced from the main services of its own date wherever they stand in
+    // the grid (rows of other dates between them passed over), never from a flat rate, which the
+    // catalogue names as one whatever the language of the row's text.
+    void supplementTakesTheMainServicesOfItsDate()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        QVERIFY(f.insert("tariffs/tarmed_KVG.db", "LEISTUNG",
+                         {"LNR", "LEISTUNG_TYP", "TP_AL", "TP_TL", "F_AL", "F_TL", "GUELTIG_VON", "GUELTIG_BIS"},
+                         {{"00.8888", "H", "40", "20", "1", "1", "20180101", "99991231"}}));
+        QVERIFY(f.insert("tariffs/tarmed_KVG.db", "LEISTUNG_TEXT", {"LNR", "SPRACHE", "BEZ_255", "GUELTIG_VON", "GUELTIG_BIS"},
+                         {{"00.8888", "D", "Pauschale Tagesansatz", "20180101", "99991231"},
+                          {"00.8888", "F", "Tarif journalier", "20180101", "99991231"}}));
+        QList<QStringList> rows;
+        rows << row("02.11.2026", "1", "00.0010") << row("03.11.2026", "1", "00.0010")
+             << row("02.11.2026", "1", "00.8888");
+        for (int r = 0; r < rows.size(); ++r) {
+            rows[r][List] = "TarM";
+            QVERIFY(priceGridRow(rows[r], rows.mid(0, r), {"F", "KVG", false}));
+        }
+        QCOMPARE(rows[2][Text], QString("Tarif journalier"));
+        rows << row("02.11.2026", "1", "00.9999");
+        rows[3][List] = "TarM";
+        // 50 % of AL 10.42 and 20 % of TL 8.19 of the consultation of 02.11. only.
+        const RowPricing priced = priceServiceRow(rows, 3, {}, {"F", "KVG", false});
+        QVERIFY(priced.priced);
+        QCOMPARE(rows[3][TpAl], QString("5.21"));
+        QCOMPARE(rows[3][TpTl], QString("1.64"));
+
+        // The main service moved to another date: the supplement keeps nothing it does not refer
+        // to; it bills nothing and is named.
+        const QStringList before = rows[0];
+        rows[0][Date] = "04.11.2026";
+        const RowPricing moved = priceServiceRow(rows, 0, before, {"F", "KVG", false});
+        QVERIFY(moved.changed.contains(3));
+        QCOMPARE(rows[3][Total], QString("0.00"));
+        QVERIFY(!rowBills(rows[3]));
+        QVERIFY(moved.notices.join(' ').contains("00.9999"));
+        QVERIFY(unbilledRowsText(rows).contains("00.9999 vom 02.11.2026"));
+    }
+
+    // A medicament its list does not hold for its date, stored at 0.00, is refused by name.
+    void medicamentAtNothingDoesNotBill()
+    {
+        QStringList medicament = row("10.01.2024", "1", "1234567");
+        medicament[List] = "Medi";
+        medicament[Total] = "0.00";
+        QVERIFY(!rowBills(medicament));
+        QVERIFY(unbilledRowsText({medicament}).contains("1234567 vom 10.01.2024"));
+        medicament[Total] = "4.82";
+        QVERIFY(rowBills(medicament));
+    }
+
+    // The laboratory surcharge appended for a day of 2023 is priced at the laboratory's VAT rate
+    // and tax-point value of that day, as every new row is.
+    void labSurchargeTakesTheRateOfItsDate()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        QVERIFY(f.insertPractice("tpw_labor_vesk", {"wert", "datum_von", "datum_bis", "nr"},
+                                 {{"1.00", "20200101", "99999999", "1"}}));
+        QVERIFY(f.insert("tariffs/tariffs.db", "LABOR", {"CODE", "NAME", "TP", "LANGUAGE", "VALID_FROM", "VALID_TO"},
+                         {{"4707.10", "Präsenztaxe C", "10", "D", "20200101", "99991231"}}));
+        const QStringList saved = billingValues;
+        billingValues = QStringList{"0.800", "0.890", "8.100", "2.600", "0.000",
+                                    "2.600", "0.000", "1.000", "1.000", "1.000"};
+        QStringList area = row("20.12.2023", "2", "1234.00");
+        area[Text] = "Area(C) Analyse";
+        area[List] = "Lab";
+        area[Session] = "1";
+        QList<QStringList> rows{area};
+        const SurchargeChanges changes = labSurchargeChanges(rows, "20231220", "1", "D");
+        QCOMPARE(changes.appended.size(), 1);
+        applySurchargeChanges(rows, changes, {"D", "KVG", false});
+        billingValues = saved;
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[1][Vat], QString("2.500"));
+        // 2 x 10 points x 1.00 = 20.00 + 2.5 % = 20.50.
+        QCOMPARE(rows[1][Total], QString("20.50"));
+    }
+    // One pricing writes the amounts of service rows: the row builders (typed, catalogue tree,
+    // dialogs, own tariffs, TARMED entry, laboratory surcharge) hand over unpriced rows, and only
+    // the pricing (priceServiceRow and the row pricing and catalogue lookups it runs) writes a
+    // row's total. A new file that writes one fails here.
+    void onlyThePricingWritesServiceTotals()
+    {
+        const QStringList pricing = {
+            "vesk/services/core/rowcalculation.cpp", // priceServiceRow, priceGridRow, the direct fill
+            "vesk/catalogue/core/positionprice.cpp", // the catalogue lookups the pricing asks
+            "vesk/catalogue/core/tarmedlookup.cpp",
+            // The stored row read back for billing: its stored total, no price.
+            "vesk/billing/generator/core/generatorrun.cpp",
+            // The many-patient entry's correction of a count: still prices by itself.
+            "vesk/services/core/manyentrystore.cpp",
+        };
+        QStringList outside;
+        bool pricingSeen = false;
+        for (const QString &place : serviceTotalWrites()) {
+            const QString file = place.section(':', 0, 0);
+            pricingSeen = pricingSeen || file == pricing.first();
+            if (!pricing.contains(file))
+                outside << place;
+        }
+        QVERIFY2(pricingSeen, "the scan finds no write of a total at all");
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join(", ")));
+        // The scan sees through comments and texts, not through code.
+        QCOMPARE(codeOnly("a; // r[Total] = x\n\"[Total] = \" /* [Total] = */ b"), QString("a; \n\"\"   b"));
     }
 };
 
