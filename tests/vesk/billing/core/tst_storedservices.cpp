@@ -149,6 +149,7 @@ bool addSupplementToCatalogue(const QString &folder)
     return listed;
 }
 
+
 // Rows as one text, "a|b;c|d", so that a difference shows.
 QString rowsText(const QList<QStringList> &rows)
 {
@@ -714,24 +715,6 @@ private slots:
         QCOMPARE(gridBilled(w), QStringList({"00.0010=17.84@7.700", "00.0010=17.90@8.100", "T1=64.62@7.700"}));
     }
 
-    // The case's law changes from KVG to UVG in its case form while 00.0010 of 20.12.2023 is open,
-    // priced under KVG at 0.89 (17.84). The form asks; with "Neu berechnen" the law is saved and
-    // every path bills the service under UVG, from the UVG catalogue at UVG's 1.00 (AL 9.57, TL
-    // 8.19, 19.13 with 7.7 %) in a UVG
-    // invoice; "Abbrechen" saves nothing. An invoice made under KVG before the change and made
-    // anew afterwards stays a KVG invoice at 0.89. The generator refuses a list law that is not
-    // the case's by name.
-    void aLawChangePricesOpenServicesUnderTheNewLaw_data()
-    {
-        QTest::addColumn<QString>("path");
-        for (const char *path : {"window run", "generator", "Abbrechen", "Alte Rechnung neu erstellen",
-                                 "generator, list law"})
-            QTest::newRow(path) << QString::fromUtf8(path);
-    }
-
-    void aLawChangePricesOpenServicesUnderTheNewLaw()
-    {
-        QFETCH(QString, path);
     // A correction of a stored row bills the price valid at the service's date. Own tariffs, own
     // medicaments, the own tax-point value and the reduction keep no dated history: the row's own
     // unit price is that price, so a corrected count keeps it (T1 stored at 50.00 in 2023, its
@@ -811,6 +794,154 @@ private slots:
         QFETCH(QString, change);
         QFETCH(QStringList, billed);
         QFETCH(QString, refused);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
+        QVERIFY(SampleFolder::copyTariffsInto(folder));
+        QVERIFY(addSupplementToCatalogue(folder));
+        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO tarife_vesk (nr,text,sfr) VALUES ('T1','Eigene Leistung','50.00');")));
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO tarife_vesk (nr,text,tp) VALUES ('T2','Punkte','10');")));
+        {
+            PSQLiteDatabase tariffs(folder + QStringLiteral("tariffs/tariffs.db"));
+            QVERIFY(tariffs.open());
+            tariffs.exec(QStringLiteral("INSERT INTO MEDIKAMENTE (BEZ_D,PREIS,PHARMACODE,GRUPPE,DAT_VON,DAT_BIS) "
+                                        "VALUES ('Eigene Salbe','10.00','9900001','Eigene',20200101,99991231);"));
+            QVERIFY(tariffs.lastError().isEmpty());
+            tariffs.close();
+        }
+        QVERIFY(f.exec(QLatin1String(kInsert) + rows + QLatin1Char(';')));
+        billingValues[int(BillingValue::VatServices)] = QStringLiteral("8.100");
+        reductionFactorSwitch = change == QLatin1String("type supplement");
+        currentPatientNr = currentCaseNr = QStringLiteral("1");
+        const bool changeMode = change.startsWith(QStringLiteral("Rech. ändern"));
+        if (changeMode) {
+            const InvoiceMakeResult made = makeInvoice(f.request(QStringLiteral("1"), f.gridRows()));
+            QVERIFY2(made.ok, qPrintable(made.error + QLatin1Char(' ') + made.detail));
+        }
+
+        // Since then: the own tariff's price, the own tax-point value and the own medicament's
+        // price raised, the reduction switched off.
+        QVERIFY(f.exec(QStringLiteral("UPDATE tarife_vesk SET sfr = '60.00' WHERE nr = 'T1';")));
+        billingValues[int(BillingValue::OwnTariffTaxPoint)] = QStringLiteral("1.000");
+        {
+            PSQLiteDatabase tariffs(folder + QStringLiteral("tariffs/tariffs.db"));
+            QVERIFY(tariffs.open());
+            tariffs.exec(QStringLiteral("UPDATE MEDIKAMENTE SET PREIS = '12.00' WHERE PHARMACODE = '9900001';"));
+            tariffs.close();
+        }
+
+        QString said;
+        ListBoxes::setAsker([&said](const ListBoxes::Box &b) {
+            said += b.text;
+            return 0;
+        });
+        Messages::setSink([&said](const Messages::Notice &n) { said += n.text; });
+        LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+        QVERIFY(w.isBuilt());
+        w.resize(1400, 800);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        if (changeMode) {
+            w.billDefChange(QStringLiteral("1"));
+            QVERIFY(w.isChangeMode());
+        }
+        using namespace ServiceWindowTyping;
+        const auto typeCount = [&w](const QString &count) {
+            w.edit(0, ServiceColumn::Quantity, 1, QPoint());
+            if (!type(w, count))
+                return false;
+            QTest::keyClick(w.cellEditor(), Qt::Key_Return);
+            return true;
+        };
+        if (change == QLatin1String("type 2") || change == QLatin1String("type 1")) {
+            QVERIFY(typeCount(change.mid(5)));
+        } else if (change == QLatin1String("type 2, type 1")) {
+            QVERIFY(typeCount(QStringLiteral("2")));
+            QVERIFY(typeCount(QStringLiteral("1")));
+        } else if (change.startsWith(QStringLiteral("Daten ändern"))) {
+            const QString value = change.mid(13);
+            w.gridWidget()->selectRow(0);
+            DialogDriver driver({fillAndOk({{value.contains(QLatin1Char('.')) ? "Datum" : "Anzahl", value}})});
+            w.change();
+            QCOMPARE(driver.pending(), 0);
+        } else if (change == QStringLiteral("Rech. ändern 2")) {
+            QVERIFY(typeCount(QStringLiteral("2")));
+        } else if (change == QStringLiteral("Rech. ändern, main off")) {
+            w.gridWidget()->clearSelection();
+            w.gridWidget()->selectRow(0);
+            w.posDelete();
+            QCOMPARE(w.gridRows().size(), 2);
+        } else if (change.startsWith(QStringLiteral("tree "))) {
+            auto *catalogue = w.findChild<PDataTree *>("tarmedGrTree");
+            QVERIFY(catalogue);
+            auto *line = new QTreeWidgetItem(catalogue, QStringList{"00.9999", "+ 50 % Zuschlag"});
+            line->setIcon(0, PDataTree::positionPixmap());
+            // The entry dialog, then the question after the supplement where one comes.
+            DialogDriver driver({fillAndOk({{"Datum", change.mid(5)}}), fillAndOk({})});
+            w.moveTarmed(line);
+            QTRY_VERIFY(driver.pending() <= 1);
+        } else if (change == QLatin1String("type supplement")) {
+            w.editNew();
+            QVERIFY(type(w, QStringLiteral("20.12.2024")) && tab(w) && type(w, QStringLiteral("1")) && tab(w)
+                    && type(w, QStringLiteral("00.9999")) && tab(w));
+            QTest::keyClick(w.cellEditor(), Qt::Key_Down);
+            w.saveAllRows();
+            // The numbers it writes give its amount: points x tax-point value x scale factor.
+            const QStringList supplement = w.gridRows().value(1);
+            QCOMPARE(supplement.value(29), QStringLiteral("0.93"));
+            QCOMPARE(supplement.value(ServiceColumn::TpAl), QStringLiteral("10.42"));
+            QCOMPARE(supplement.value(ServiceColumn::TpTl), QStringLiteral("3.28"));
+        }
+        if (changeMode) {
+            QCOMPARE(gridBilled(w), billed);
+            setValidator(false);
+            w.billDef();
+            if (refused.isEmpty()) {
+                QCOMPARE(billedOf(f.rows(QStringLiteral("SELECT pos_nr,total,mwst FROM r_rechpos_1_vesk "
+                                                        "WHERE r_nr = '1';")),
+                                  0, 1, 2),
+                         billed);
+                QCOMPARE(f.amountDisagreement(QStringLiteral("1")), QString());
+            }
+        } else {
+            QCOMPARE(billedOf(f.rows(QStringLiteral("SELECT pos_nr,total,mwst FROM rechpos_1_vesk;")), 0, 1, 2),
+                     billed);
+            if (!refused.isEmpty() && !change.startsWith(QStringLiteral("tree "))) {
+                setValidator(false);
+                w.billDef();
+            }
+        }
+        if (change.startsWith(QStringLiteral("tree "))) {
+            // Refused by name, never kept at its percentages as tax points.
+            QVERIFY2(said.contains(refused), qPrintable(said));
+            QCOMPARE(w.gridRows().size(), billed.size());
+        } else if (!refused.isEmpty()) {
+            // The run names the supplement and makes no invoice of it.
+            QVERIFY2(said.contains(refused) && said.contains(QStringLiteral("nicht verrechnet")), qPrintable(said));
+            QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_vesk;")), changeMode ? QStringLiteral("1")
+                                                                                          : QStringLiteral("0"));
+        }
+    }
+
+    // The case's law changes from KVG to UVG in its case form while 00.0010 of 20.12.2023 is open,
+    // priced under KVG at 0.89 (17.84). The form asks; with "Neu berechnen" the law is saved and
+    // every path bills the service under UVG, from the UVG catalogue at UVG's 1.00 (AL 9.57, TL
+    // 8.19, 19.13 with 7.7 %) in a UVG
+    // invoice; "Abbrechen" saves nothing. An invoice made under KVG before the change and made
+    // anew afterwards stays a KVG invoice at 0.89. The generator refuses a list law that is not
+    // the case's by name.
+    void aLawChangePricesOpenServicesUnderTheNewLaw_data()
+    {
+        QTest::addColumn<QString>("path");
+        for (const char *path : {"window run", "generator", "Abbrechen", "Alte Rechnung neu erstellen",
+                                 "generator, list law"})
+            QTest::newRow(path) << QString::fromUtf8(path);
+    }
+
+    void aLawChangePricesOpenServicesUnderTheNewLaw()
+    {
+        QFETCH(QString, path);
         BillingFixture f;
         QVERIFY(f.isValid());
         const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
@@ -1159,130 +1290,6 @@ private slots:
         const QString billed = f.value(QStringLiteral("SELECT printf('%.2f', SUM(total)) FROM r_rechpos_1_vesk;"));
         QVERIFY2(amountOf(billed) > 35.81, qPrintable(billed));
         QCOMPARE(listed, billed);
-        QVERIFY(addSupplementToCatalogue(folder));
-        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
-        QVERIFY(f.exec(QStringLiteral("INSERT INTO tarife_vesk (nr,text,sfr) VALUES ('T1','Eigene Leistung','50.00');")));
-        QVERIFY(f.exec(QStringLiteral("INSERT INTO tarife_vesk (nr,text,tp) VALUES ('T2','Punkte','10');")));
-        {
-            PSQLiteDatabase tariffs(folder + QStringLiteral("tariffs/tariffs.db"));
-            QVERIFY(tariffs.open());
-            tariffs.exec(QStringLiteral("INSERT INTO MEDIKAMENTE (BEZ_D,PREIS,PHARMACODE,GRUPPE,DAT_VON,DAT_BIS) "
-                                        "VALUES ('Eigene Salbe','10.00','9900001','Eigene',20200101,99991231);"));
-            QVERIFY(tariffs.lastError().isEmpty());
-            tariffs.close();
-        }
-        QVERIFY(f.exec(QLatin1String(kInsert) + rows + QLatin1Char(';')));
-        billingValues[int(BillingValue::VatServices)] = QStringLiteral("8.100");
-        reductionFactorSwitch = change == QLatin1String("type supplement");
-        currentPatientNr = currentCaseNr = QStringLiteral("1");
-        const bool changeMode = change.startsWith(QStringLiteral("Rech. ändern"));
-        if (changeMode) {
-            const InvoiceMakeResult made = makeInvoice(f.request(QStringLiteral("1"), f.gridRows()));
-            QVERIFY2(made.ok, qPrintable(made.error + QLatin1Char(' ') + made.detail));
-        }
-
-        // Since then: the own tariff's price, the own tax-point value and the own medicament's
-        // price raised, the reduction switched off.
-        QVERIFY(f.exec(QStringLiteral("UPDATE tarife_vesk SET sfr = '60.00' WHERE nr = 'T1';")));
-        billingValues[int(BillingValue::OwnTariffTaxPoint)] = QStringLiteral("1.000");
-        {
-            PSQLiteDatabase tariffs(folder + QStringLiteral("tariffs/tariffs.db"));
-            QVERIFY(tariffs.open());
-            tariffs.exec(QStringLiteral("UPDATE MEDIKAMENTE SET PREIS = '12.00' WHERE PHARMACODE = '9900001';"));
-            tariffs.close();
-        }
-
-        QString said;
-        ListBoxes::setAsker([&said](const ListBoxes::Box &b) {
-            said += b.text;
-            return 0;
-        });
-        Messages::setSink([&said](const Messages::Notice &n) { said += n.text; });
-        LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
-        QVERIFY(w.isBuilt());
-        w.resize(1400, 800);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        if (changeMode) {
-            w.billDefChange(QStringLiteral("1"));
-            QVERIFY(w.isChangeMode());
-        }
-        using namespace ServiceWindowTyping;
-        const auto typeCount = [&w](const QString &count) {
-            w.edit(0, ServiceColumn::Quantity, 1, QPoint());
-            if (!type(w, count))
-                return false;
-            QTest::keyClick(w.cellEditor(), Qt::Key_Return);
-            return true;
-        };
-        if (change == QLatin1String("type 2") || change == QLatin1String("type 1")) {
-            QVERIFY(typeCount(change.mid(5)));
-        } else if (change == QLatin1String("type 2, type 1")) {
-            QVERIFY(typeCount(QStringLiteral("2")));
-            QVERIFY(typeCount(QStringLiteral("1")));
-        } else if (change.startsWith(QStringLiteral("Daten ändern"))) {
-            const QString value = change.mid(13);
-            w.gridWidget()->selectRow(0);
-            DialogDriver driver({fillAndOk({{value.contains(QLatin1Char('.')) ? "Datum" : "Anzahl", value}})});
-            w.change();
-            QCOMPARE(driver.pending(), 0);
-        } else if (change == QStringLiteral("Rech. ändern 2")) {
-            QVERIFY(typeCount(QStringLiteral("2")));
-        } else if (change == QStringLiteral("Rech. ändern, main off")) {
-            w.gridWidget()->clearSelection();
-            w.gridWidget()->selectRow(0);
-            w.posDelete();
-            QCOMPARE(w.gridRows().size(), 2);
-        } else if (change.startsWith(QStringLiteral("tree "))) {
-            auto *catalogue = w.findChild<PDataTree *>("tarmedGrTree");
-            QVERIFY(catalogue);
-            auto *line = new QTreeWidgetItem(catalogue, QStringList{"00.9999", "+ 50 % Zuschlag"});
-            line->setIcon(0, PDataTree::positionPixmap());
-            // The entry dialog, then the question after the supplement where one comes.
-            DialogDriver driver({fillAndOk({{"Datum", change.mid(5)}}), fillAndOk({})});
-            w.moveTarmed(line);
-            QTRY_VERIFY(driver.pending() <= 1);
-        } else if (change == QLatin1String("type supplement")) {
-            w.editNew();
-            QVERIFY(type(w, QStringLiteral("20.12.2024")) && tab(w) && type(w, QStringLiteral("1")) && tab(w)
-                    && type(w, QStringLiteral("00.9999")) && tab(w));
-            QTest::keyClick(w.cellEditor(), Qt::Key_Down);
-            w.saveAllRows();
-            // The numbers it writes give its amount: points x tax-point value x scale factor.
-            const QStringList supplement = w.gridRows().value(1);
-            QCOMPARE(supplement.value(29), QStringLiteral("0.93"));
-            QCOMPARE(supplement.value(ServiceColumn::TpAl), QStringLiteral("10.42"));
-            QCOMPARE(supplement.value(ServiceColumn::TpTl), QStringLiteral("3.28"));
-        }
-        if (changeMode) {
-            QCOMPARE(gridBilled(w), billed);
-            setValidator(false);
-            w.billDef();
-            if (refused.isEmpty()) {
-                QCOMPARE(billedOf(f.rows(QStringLiteral("SELECT pos_nr,total,mwst FROM r_rechpos_1_vesk "
-                                                        "WHERE r_nr = '1';")),
-                                  0, 1, 2),
-                         billed);
-                QCOMPARE(f.amountDisagreement(QStringLiteral("1")), QString());
-            }
-        } else {
-            QCOMPARE(billedOf(f.rows(QStringLiteral("SELECT pos_nr,total,mwst FROM rechpos_1_vesk;")), 0, 1, 2),
-                     billed);
-            if (!refused.isEmpty() && !change.startsWith(QStringLiteral("tree "))) {
-                setValidator(false);
-                w.billDef();
-            }
-        }
-        if (change.startsWith(QStringLiteral("tree "))) {
-            // Refused by name, never kept at its percentages as tax points.
-            QVERIFY2(said.contains(refused), qPrintable(said));
-            QCOMPARE(w.gridRows().size(), billed.size());
-        } else if (!refused.isEmpty()) {
-            // The run names the supplement and makes no invoice of it.
-            QVERIFY2(said.contains(refused) && said.contains(QStringLiteral("nicht verrechnet")), qPrintable(said));
-            QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_vesk;")), changeMode ? QStringLiteral("1")
-                                                                                          : QStringLiteral("0"));
-        }
     }
 };
 
