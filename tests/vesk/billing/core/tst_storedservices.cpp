@@ -1187,6 +1187,10 @@ private slots:
             w.saveAllRows();
             QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk WHERE pos_nr = '4707.10';")),
                      QStringLiteral("1"));
+            // The pricing now gives the surcharge its factors; a surcharge recorded by an older
+            // version has none.
+            QVERIFY(f.exec(QStringLiteral("UPDATE rechpos_1_vesk SET is_al = '', is_tl = '' "
+                                          "WHERE pos_nr = '4707.10';")));
         }
         // The flat rate and the surcharge are stored without scale factors.
         QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk WHERE pos_nr IN "

@@ -721,6 +721,8 @@ private slots:
             "vesk/catalogue/core/tarmedlookup.cpp",
             // The stored row read back for billing: its stored total, no price.
             "vesk/billing/generator/core/generatorrun.cpp",
+            // The generator's case list adds up the stored rows as the run bills them.
+            "vesk/billing/generator/core/opencases.cpp",
             // The many-patient entry's correction of a count: still prices by itself.
             "vesk/services/core/manyentrystore.cpp",
         };
