@@ -1,6 +1,7 @@
 // The medicament list of the catalogue browser.
 #include "medicamentlist.h"
 
+#include "invoicecount.h"
 #include "medicamentmonths.h"
 #include "practicedatabase.h"
 #include "programfolder.h"
@@ -242,11 +243,18 @@ MedicamentLoad loadMedicaments(const QString &chapterText, const QString &monthT
             load.status = MedicamentLoad::NotOpened;
             return load;
         }
+        // Billed: on an invoice that counts, never on a cancelled one.
+        const QString counts = QStringLiteral(" AND ")
+                               + Platform::invoiceOfNumberCountsSql(QStringLiteral("h.r_nr"));
         if (chapterText.contains(QLatin1String("Patient"))) {
-            practice.exec(QStringLiteral("SELECT DISTINCT pos_nr FROM r_rechpos_1_vesk WHERE liste='Medi' AND k_nr=? AND k_f_nr=?;"),
+            practice.exec(QStringLiteral("SELECT DISTINCT h.pos_nr FROM r_rechpos_1_vesk h WHERE "
+                                         "h.liste='Medi' AND h.k_nr=? AND h.k_f_nr=?")
+                              + counts + QLatin1Char(';'),
                           {patientNr, caseNr});
         } else {
-            practice.exec(QStringLiteral("SELECT DISTINCT pos_nr FROM r_rechpos_1_vesk WHERE liste='Medi' AND datum>?;"),
+            practice.exec(QStringLiteral("SELECT DISTINCT h.pos_nr FROM r_rechpos_1_vesk h WHERE "
+                                         "h.liste='Medi' AND h.datum>?")
+                              + counts + QLatin1Char(';'),
                           {today.addYears(-1).toString(QStringLiteral("yyyyMMdd"))});
         }
         for (const QStringList &row : practice.rows())

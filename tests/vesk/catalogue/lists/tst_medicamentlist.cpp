@@ -18,7 +18,7 @@ QStringList names(const MedicamentLoad &load)
     return n;
 }
 
-const QStringList billedColumns = {"k_nr", "k_f_nr", "liste", "pos_nr", "datum"};
+const QStringList billedColumns = {"k_nr", "k_f_nr", "liste", "pos_nr", "datum", "r_nr"};
 
 } // namespace
 
@@ -134,12 +134,15 @@ private slots:
         // ones (a Swissmedic number and a pharmacode) come back, once each.
         QList<QStringList> billed;
         for (int i = 0; i < 1500; ++i)
-            billed.append({"7", "1", "Medi", QString::number(90000000 + i), "20250601"});
-        billed.append({"7", "1", "Medi", "47505012", "20250601"});
-        billed.append({"7", "1", "Medi", "47505012", "20250602"});
-        billed.append({"8", "1", "Medi", "0467152", "20250601"});
-        billed.append({"8", "1", "Medi", "43004016", "20201231"}); // older than a year
+            billed.append({"7", "1", "Medi", QString::number(90000000 + i), "20250601", "1"});
+        billed.append({"7", "1", "Medi", "47505012", "20250601", "1"});
+        billed.append({"7", "1", "Medi", "47505012", "20250602", "1"});
+        billed.append({"8", "1", "Medi", "0467152", "20250601", "2"});
+        billed.append({"8", "1", "Medi", "43004016", "20201231", "2"}); // older than a year
+        // Billed on a cancelled invoice only: not billed.
+        billed.append({"8", "1", "Medi", "47505012", "20250603", "3"});
         QVERIFY(f.insertPractice("r_rechpos_1_vesk", billedColumns, billed));
+        QVERIFY(f.insertPractice("r_vesk", {"nr", "storno"}, {{"1", ""}, {"2", "0"}, {"3", "1"}}));
 
         const MedicamentLoad year = loadMedicaments("Alle verrechneten Medikamente", "2023  Jan", "", "", today);
         QCOMPARE(year.status, MedicamentLoad::Loaded);
