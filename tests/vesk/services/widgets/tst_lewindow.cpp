@@ -917,9 +917,10 @@ private slots:
         SampleFolder f;
         QVERIFY(f.isValid() && prepareServiceCase(f));
         TarmedChoice choice;
-        QVERIFY(f.insertPractice("r_rechpos_1_vesk", {"k_nr", "k_f_nr", "liste", "pos_nr", "datum"},
-                                 {{"1", "1", "Medi", "0467152", "20250601"},
-                                  {"2", "1", "Medi", "47505012", "20250601"}}));
+        QVERIFY(f.insertPractice("r_rechpos_1_vesk", {"k_nr", "k_f_nr", "liste", "pos_nr", "datum", "r_nr"},
+                                 {{"1", "1", "Medi", "0467152", "20250601", "1"},
+                                  {"2", "1", "Medi", "47505012", "20250601", "2"}}));
+        QVERIFY(f.insertPractice("r_vesk", {"nr"}, {{"1"}, {"2"}}));
         LEwindow w(nullptr, "1", "1", "childLEWspace");
         currentPatientNr = QStringLiteral("2");
         currentCaseNr = QStringLiteral("1");
