@@ -723,8 +723,6 @@ private slots:
             "vesk/billing/generator/core/generatorrun.cpp",
             // The generator's case list adds up the stored rows as the run bills them.
             "vesk/billing/generator/core/opencases.cpp",
-            // The many-patient entry's correction of a count: still prices by itself.
-            "vesk/services/core/manyentrystore.cpp",
         };
         QStringList outside;
         bool pricingSeen = false;
