@@ -3,6 +3,7 @@
 
 #include "basetext.h"
 #include "billingsettings.h"
+#include "positionamount.h"
 #include "positionrow.h"
 #include "taxpoints.h"
 
@@ -71,7 +72,8 @@ bool isTarmedLaw(const QString &law)
 QStringList storedGridRow(const ServicePosition &p)
 {
     const QString date = dateToDisplay(dateToStored(p.datum));
-    const bool npl = p.pflicht.startsWith(QLatin1Char('*')) || p.pflicht.startsWith(QLatin1Char('#'));
+    // An older version's "*" shows as today's "#": the one obligation rule decides.
+    const bool npl = !Platform::isObligatoryService(p.pflicht);
     return {p.r_nr,
             p.th_nr,
             npl ? QStringLiteral("#") : QString(),
