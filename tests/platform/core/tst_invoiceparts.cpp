@@ -127,6 +127,26 @@ QStringList ownObligationRules(const QString &name, const QString &text)
         const int line = code.left(m.capturedStart()).count(QLatin1Char('\n')) + 1;
         found << QStringLiteral("%1:%2: %3").arg(name).arg(line).arg(m.captured(0));
     }
+    // The mark read under another name (a field, a cell): one statement that tests a value for
+    // both marks, "*" and "#", is the rule written out again.
+    const auto markTest = [](const QString &mark) {
+        return QRegularExpression(QStringLiteral("(?:startsWith|endsWith|contains)\\s*\\(\\s*"
+                                                 "(?:QLatin1Char|QChar|QLatin1String|QStringLiteral)?\\s*\\(?\\s*['\"]")
+                                  + QRegularExpression::escape(mark) + QStringLiteral("['\"]|(?:==|!=)\\s*"
+                                                 "(?:QLatin1Char|QChar|QLatin1String|QStringLiteral)?\\s*\\(?\\s*['\"]")
+                                  + QRegularExpression::escape(mark) + QStringLiteral("['\"]"));
+    };
+    const QRegularExpression star = markTest(QStringLiteral("*"));
+    const QRegularExpression hash = markTest(QStringLiteral("#"));
+    int start = 0;
+    for (const QString &statement : code.split(QLatin1Char(';'))) {
+        const QRegularExpressionMatch m = star.match(statement);
+        if (m.hasMatch() && hash.match(statement).hasMatch() && !rule.match(statement).hasMatch()) {
+            const int line = code.left(start + m.capturedStart()).count(QLatin1Char('\n')) + 1;
+            found << QStringLiteral("%1:%2: %3").arg(name).arg(line).arg(statement.trimmed().left(120));
+        }
+        start += statement.size() + 1;
+    }
     return found;
 }
 
@@ -237,10 +257,6 @@ private slots:
     {
         const QStringList summation{QStringLiteral("platform/core/invoiceparts.cpp"),
                                     QStringLiteral("platform/core/positionamount.cpp")};
-        // Windows that turn an older mark into today's "#" when they read a row: the same rule,
-        // for rows on their way in, not for an output.
-        const QStringList markReaders{QStringLiteral("vesk/services/core/servicegrid.cpp"),
-                                      QStringLiteral("vesk/billing/generator/core/generatorrun.cpp")};
         QStringList found;
         for (const QString &name : programSources()) {
             if (summation.contains(name))
@@ -248,8 +264,7 @@ private slots:
             const QString text
                 = QString::fromUtf8(TestSupport::readFile(TestSupport::sourceDir() + QLatin1Char('/') + name));
             found << ownSummations(name, text);
-            if (!markReaders.contains(name))
-                found << ownObligationRules(name, text);
+            found << ownObligationRules(name, text);
         }
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
@@ -272,6 +287,12 @@ private slots:
         QTest::newRow("only in a comment")
             << "// total += b.total; p.pflicht == \"#\"\nconst BilledAmount b = f(); write(b.total);"
             << 0 << 0;
+        QTest::newRow("both marks of a field")
+            << "p.pflicht = (f(3).startsWith(QLatin1Char('*')) || f(3).startsWith(QLatin1Char('#'))) ? a : b;"
+            << 0 << 1;
+        QTest::newRow("both marks compared")
+            << "const bool npl = cell == QLatin1String(\"*\") || cell == QLatin1String(\"#\");" << 0 << 1;
+        QTest::newRow("one mark of a file line") << "if (line.startsWith(QLatin1Char('#'))) continue;" << 0 << 0;
         QTest::newRow("through the rule")
             << "if (Platform::isObligatoryService(p.pflicht)) parts = invoiceParts(list);" << 0 << 0;
     }

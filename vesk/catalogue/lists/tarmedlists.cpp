@@ -2,11 +2,13 @@
 #include "tarmedlists.h"
 
 #include "basetext.h"
+#include "caselaw.h"
 #include "mainsettings.h"
 #include "pinifile.h"
 #include "practicedatabase.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
+#include "taxpoints.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -108,7 +110,8 @@ QString tarmedDateFolderFromText(const QString &text)
 
 QString tarmedChapterDatabase(const QString &patientNr, const QString &caseNr)
 {
-    const QString kvg = QStringLiteral("tariffs/tarmed_KVG.db");
+    // Without a case, the catalogue of KVG.
+    const QString kvg = tarmedCatalogueFile(lawOfCode(QString()));
     if (patientNr.isEmpty() || caseNr.isEmpty())
         return kvg;
     PSQLiteDatabase db;
@@ -116,9 +119,9 @@ QString tarmedChapterDatabase(const QString &patientNr, const QString &caseNr)
         return kvg;
     db.exec(QStringLiteral("SELECT zahl_gesetz FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
             {patientNr, caseNr});
-    const int law = db.rows().value(0).value(0).trimmed().toInt();
+    const QString law = lawOfCode(db.rows().value(0).value(0));
     db.close();
-    return (law >= 1 && law <= 3) ? QStringLiteral("tariffs/tarmed_UVG.db") : kvg;
+    return tarmedCatalogueFile(law);
 }
 
 QString tarmedListsFolder(const QString &languageFolder, const QString &dateFolder)

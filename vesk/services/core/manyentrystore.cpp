@@ -56,11 +56,16 @@ QString savedRowHtml(const EntryRow &row, const QString &n, const QString &count
 }
 
 // The stored service (by rowid) takes the new count and is priced again as the service window
-// prices a changed count: tax points, values, factors and total come from the catalogue, the rest
-// it holds (therapist, mark, provider, texts) stays. Without the catalogue the row's own price per
-// unit prices the new count. The database error, empty when it went through.
+// prices a changed row, through the one pricing of a changed row (priceServiceRow): a new count of
+// the same service bills the price valid at its date (an own price from the row's own unit
+// values, a catalogue position at its date under its case's law with the reduction the row
+// carries); a corrected date or position (moved; wasDate and wasPosition are those it was stored
+// with) is priced from what is known for that date. The rest the row holds (therapist, mark,
+// provider, texts) stays. The database error or the reason it cannot be priced, empty when it
+// went through.
 QString recountStored(PSQLiteDatabase &db, const QString &rowid, const QString &count,
-                      const PricingContext &context, bool moved)
+                      const PricingContext &context, bool moved, const QString &wasDate,
+                      const QString &wasPosition)
 {
     const QStringList columns = tableColumnList(QStringLiteral("rechpos_1_vesk")).split(QLatin1Char(','));
     db.exec(QStringLiteral("SELECT ") + columns.join(QLatin1Char(','))
@@ -72,36 +77,36 @@ QString recountStored(PSQLiteDatabase &db, const QString &rowid, const QString &
     p.setFromList(db.rows().value(0));
     // The case's services listed before it, each as it bills: a percentage supplement takes its
     // points from them, as a new line does.
-    QList<QStringList> above;
+    QList<QStringList> rows;
     const QStringList own = p.toList();
     for (const ServicePosition &q : loadCasePositions(db, p.k_nr, p.k_f_nr)) {
         if (q.toList() == own)
             break;
-        above << billedRow(storedGridRow(q), above, context);
+        rows << billedRow(storedGridRow(q), rows, context);
     }
-    // The row as it bills; the changed count (or date and position) prices it anew, through the
-    // one entry a new line takes. What differs from the stored row is written.
+    // The row as it bills, before the user's change (at the date and position it was stored
+    // with), and as it is now with the new count.
     const QStringList stored = storedGridRow(p);
-    const QStringList before = billedRow(stored, above, context);
-    QStringList grid = before;
-    grid[ServiceColumn::Quantity] = count;
-    QString notice;
-    const bool priced = priceGridRow(grid, above, context, &notice);
-    if (!priced && notice == percentWithoutMainText(p.pos_nr, stored.value(ServiceColumn::Date)))
-        return notice;
+    const QStringList now = billedRow(stored, rows, context);
+    QStringList before = now;
+    if (moved) {
+        before[ServiceColumn::Date] = dateToDisplay(wasDate);
+        before[ServiceColumn::Number] = wasPosition;
+    }
+    const int at = rows.size();
+    rows << now;
+    rows[at][ServiceColumn::Quantity] = count;
+    const RowPricing pricing = priceServiceRow(rows, at, before, context);
+    const QStringList grid = rows.at(at);
+    const QString notice = pricing.notices.value(0);
+    const QString orphan = percentWithoutMainText(p.pos_nr, stored.value(ServiceColumn::Date));
+    if (!pricing.priced && pricing.notices.contains(orphan))
+        return orphan;
     // A line corrected to another date or position is never kept at the old one's amount.
-    if (moved && (!priced || grid.value(ServiceColumn::Total).trimmed().isEmpty()))
+    if (moved && (!pricing.priced || grid.value(ServiceColumn::Total).trimmed().isEmpty()))
         return notice.isEmpty() ? QStringLiteral("Die Position ") + p.pos_nr
                                       + QStringLiteral(" konnte nicht berechnet werden.")
                                 : notice;
-    if (!priced || grid.value(ServiceColumn::Total).trimmed().isEmpty()) {
-        grid = before;
-        grid[ServiceColumn::Quantity] = count;
-        const double was = p.anzahl.toDouble();
-        grid[ServiceColumn::Total]
-            = was > 0 ? QString::number(std::round(p.total.toDouble() / was * count.toDouble() * 100.0) / 100.0, 'f', 2)
-                      : p.total;
-    }
     // The grid's data columns from the date on, in table order after i, k_nr and k_f_nr; the
     // running number and the save mark are not stored.
     QStringList sets;
@@ -574,7 +579,9 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QLi
             }
             // The case's own law; the practice's provider for a service without one of its own.
             const PricingContext context{letter, law, reductionFactorSwitch};
-            const QString failure = ok ? recountStored(db, target, count, context, moved) : db.lastError();
+            const QString failure = ok ? recountStored(db, target, count, context, moved, written.date,
+                                                       written.position)
+                                       : db.lastError();
             finishRow(failure.isEmpty(), target, failure);
             continue;
         }

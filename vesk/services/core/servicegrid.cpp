@@ -3,6 +3,7 @@
 
 #include "basetext.h"
 #include "billingsettings.h"
+#include "positionamount.h"
 #include "positionrow.h"
 #include "taxpoints.h"
 
@@ -42,27 +43,6 @@ QList<int> serviceGridAlignments()
     return a;
 }
 
-QStringList caseLawNames()
-{
-    return {QStringLiteral("KVG"), QStringLiteral("UVG"), QStringLiteral("IVG"),
-            QStringLiteral("MVG"), QStringLiteral("VVG"), QStringLiteral("Andere")};
-}
-
-QString lawOfCode(const QString &code)
-{
-    bool ok = false;
-    const int n = code.trimmed().toInt(&ok);
-    const QStringList names = caseLawNames();
-    // A form line that stores the item text holds the law's name.
-    for (const QString &name : names) {
-        if (!ok && code.trimmed().compare(name, Qt::CaseInsensitive) == 0)
-            return name;
-    }
-    if (!ok || n < 0 || n >= names.size())
-        return names.first();
-    return names.at(n);
-}
-
 bool isTarmedLaw(const QString &law)
 {
     return isTarmedTaxPointLaw(law);
@@ -71,7 +51,8 @@ bool isTarmedLaw(const QString &law)
 QStringList storedGridRow(const ServicePosition &p)
 {
     const QString date = dateToDisplay(dateToStored(p.datum));
-    const bool npl = p.pflicht.startsWith(QLatin1Char('*')) || p.pflicht.startsWith(QLatin1Char('#'));
+    // An older version's "*" shows as today's "#": the one obligation rule decides.
+    const bool npl = !Platform::isObligatoryService(p.pflicht);
     return {p.r_nr,
             p.th_nr,
             npl ? QStringLiteral("#") : QString(),

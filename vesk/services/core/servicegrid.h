@@ -2,6 +2,7 @@
 // grid row and back.
 #pragma once
 
+#include "caselaw.h"
 #include "serviceposition.h"
 
 #include <QList>
@@ -44,14 +45,6 @@ enum : int {
 QStringList serviceGridTitles();
 QList<int> serviceGridAlignments();
 
-// The laws of a case in the order of their codes (patienten_1_vesk.zahl_gesetz): "0" KVG,
-// "1" UVG, "2" IVG, "3" MVG, "4" VVG, "5" Andere.
-QStringList caseLawNames();
-
-// The law of a case from its zahl_gesetz by caseLawNames (a stored law name, in any case, is that
-// law); an empty or unknown code is KVG. The one
-// reading of the code for every path that shows, prices or bills a case's services.
-QString lawOfCode(const QString &code);
 
 // True for the five laws with TARMED tax-point tables of their own (KVG, UVG, IVG, MVG, VVG):
 // a TARMED service of such a case is priced at its law's tax-point value of the service's date.

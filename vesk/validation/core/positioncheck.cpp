@@ -1,10 +1,12 @@
 // The practice program's own rule check of recorded service positions.
 #include "positioncheck.h"
 
+#include "caselaw.h"
 #include "medicamentmonths.h"
 #include "practicedatabase.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
+#include "taxpoints.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -72,10 +74,11 @@ struct DatabaseHandle
     }
 };
 
-// The TARMED file of the case: UVG for the law codes 1, 2 and 3, else KVG.
+// The TARMED file of the case, by the one rule of the catalogue of a law; without a case the one
+// of KVG.
 QString tarmedFileFor(const ServicePosition &first)
 {
-    QString file = QStringLiteral("tariffs/tarmed_KVG.db");
+    const QString file = tarmedCatalogueFile(lawOfCode(QString()));
     const QString patient = first.k_nr.trimmed();
     const QString caseNr = first.k_f_nr.trimmed();
     if (patient.isEmpty() || caseNr.isEmpty())
@@ -86,11 +89,9 @@ QString tarmedFileFor(const ServicePosition &first)
     practice.exec(QStringLiteral("SELECT zahl_gesetz FROM patienten_1_vesk WHERE nr = ? AND "
                                  "f_nr = ?;"),
                   {patient, caseNr});
-    const int law = practice.rows().value(0).value(0).trimmed().toInt();
+    const QString law = lawOfCode(practice.rows().value(0).value(0));
     practice.close();
-    if (law >= 1 && law <= 3)
-        file = QStringLiteral("tariffs/tarmed_UVG.db");
-    return file;
+    return tarmedCatalogueFile(law);
 }
 
 // Birth date limits of the age rule, measured back from the reference day.

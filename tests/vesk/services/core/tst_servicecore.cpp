@@ -105,6 +105,44 @@ QStringList serviceTotalWrites()
     return found;
 }
 
+// The law rules a source writes out for itself (path relative to the repository): a list of its
+// own of the laws with TARMED tables (two laws compared in one condition), a statement that
+// changes a case's law around the case form's rule (an UPDATE of patienten_1_vesk that sets
+// zahl_gesetz), and a TARMED catalogue chosen by hand (the law codes 1 to 3 as a range, the UVG
+// catalogue's file named or a catalogue's name put together) around tarmedCatalogueFile.
+QStringList ownLawRules(const QString &path, QString text)
+{
+    const QString law = QStringLiteral(
+        "==\\s*(QLatin1String|QStringLiteral)\\(\"(KVG|UVG|IVG|MVG|VVG)\"\\)");
+    const QRegularExpression ownList(law + QStringLiteral("\\s*\\|\\|\\s*[\\w.]+\\s*") + law);
+    const QRegularExpression lawUpdate(QStringLiteral("UPDATE\\s+patienten_1_vesk\\s+SET[^;]*zahl_gesetz"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression codeRange(
+        QStringLiteral("\\b(\\w*(?:law|gesetz)\\w*)\\s*>=\\s*1\\s*&&\\s*\\1\\s*<=\\s*3\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression catalogueName(
+        QStringLiteral("\"[^\"\\n]*tarmed_UVG[^\"\\n]*\"|tarmed_\"\\s*\\)?\\s*\\+"));
+    // Comments say nothing the compiler sees.
+    text.remove(QRegularExpression(QStringLiteral("//[^\\n]*")));
+    text.remove(QRegularExpression(QStringLiteral("/\\*.*?\\*/"), QRegularExpression::DotMatchesEverythingOption));
+    // Statements written over several literals are read as one text.
+    QString joined = text;
+    joined.replace(QRegularExpression(QStringLiteral("\"\\s*\\n\\s*\"")), QString());
+    const bool theRule = path == QLatin1String("vesk/database/core/taxpoints.cpp");
+    // The tariff builder writes the catalogue files themselves.
+    const bool builder = path.startsWith(QLatin1String("vesk/tariffbuild/"));
+    QStringList found;
+    if (!theRule && ownList.match(text).hasMatch())
+        found << path + QStringLiteral(": ") + ownList.match(text).captured(0);
+    if (lawUpdate.match(joined).hasMatch())
+        found << path + QStringLiteral(": ") + lawUpdate.match(joined).captured(0);
+    if (codeRange.match(text).hasMatch())
+        found << path + QStringLiteral(": ") + codeRange.match(text).captured(0);
+    if (!theRule && !builder && catalogueName.match(joined).hasMatch())
+        found << path + QStringLiteral(": ") + catalogueName.match(joined).captured(0);
+    return found;
+}
+
 } // namespace
 
 class TestServiceCore : public QObject
@@ -152,19 +190,12 @@ private slots:
         QTest::newRow("outside") << "7" << "KVG" << true;
         QTest::newRow("name stored") << "vvg" << "VVG" << true;
     }
-    // A case's law is read by lawOfCode and priced by its law's table (isTarmedTaxPointLaw) on
-    // every path: no source spells out a list of the TARMED laws in a condition of its own, and no
-    // statement of ours changes a case's law around the case form's rule (an UPDATE of
-    // patienten_1_vesk that sets zahl_gesetz).
+    // A case's law is read by lawOfCode, priced by its law's table (isTarmedTaxPointLaw) and
+    // looked up in its law's catalogue (tarmedCatalogueFile) on every path: no source spells out
+    // a list of the TARMED laws or a catalogue choice of its own (ownLawRules), and no statement
+    // of ours changes a case's law around the case form's rule.
     void lawPathsGoThroughOneRule()
     {
-        // Two laws compared in one condition: a list of its own of the laws with TARMED tables.
-        const QString law = QStringLiteral(
-            "==\\s*(QLatin1String|QStringLiteral)\\(\"(KVG|UVG|IVG|MVG|VVG)\"\\)");
-        const QRegularExpression ownList(law + QStringLiteral("\\s*\\|\\|\\s*[\\w.]+\\s*") + law);
-        const QRegularExpression lawUpdate(
-            QStringLiteral("UPDATE\\s+patienten_1_vesk\\s+SET[^;]*zahl_gesetz"),
-            QRegularExpression::CaseInsensitiveOption);
         QStringList found;
         int files = 0;
         for (const QString &top : {QStringLiteral("vesk"), QStringLiteral("vesk_transfer"),
@@ -178,22 +209,45 @@ private slots:
                 QFile file(path);
                 QVERIFY(file.open(QIODevice::ReadOnly));
                 ++files;
-                QString text = QString::fromUtf8(file.readAll());
-                // Comments say nothing the compiler sees.
-                text.remove(QRegularExpression(QStringLiteral("//[^\\n]*")));
-                text.remove(QRegularExpression(QStringLiteral("/\\*.*?\\*/"),
-                                               QRegularExpression::DotMatchesEverythingOption));
-                // Statements written over several literals are read as one text.
-                QString joined = text;
-                joined.replace(QRegularExpression(QStringLiteral("\"\\s*\\n\\s*\"")), QString());
-                if (!path.endsWith(QLatin1String("/taxpoints.cpp")) && ownList.match(text).hasMatch())
-                    found << path + QStringLiteral(": ") + ownList.match(text).captured(0);
-                if (lawUpdate.match(joined).hasMatch())
-                    found << path + QStringLiteral(": ") + lawUpdate.match(joined).captured(0);
+                found << ownLawRules(path.mid(TestSupport::sourceDir().size() + 1),
+                                     QString::fromUtf8(file.readAll()));
             }
         }
         QVERIFY(files > 100);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
+    // The scan finds a law rule written out again, in the forms it took, and not the one rule.
+    void lawScanRecognisesOwnRules_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("rules");
+        QTest::newRow("list of laws")
+            << "vesk/x.cpp" << "if (law == QLatin1String(\"UVG\") || law == QLatin1String(\"IVG\")) f();" << 1;
+        QTest::newRow("law set by hand")
+            << "vesk/x.cpp" << "db.exec(\"UPDATE patienten_1_vesk \"\n \"SET zahl_gesetz = ?\");" << 1;
+        QTest::newRow("catalogue by law code")
+            << "vesk/x.cpp"
+            << "const int law = v.toInt();\nreturn (law >= 1 && law <= 3) ? QStringLiteral(\"tariffs/tarmed_UVG.db\") : kvg;"
+            << 2;
+        QTest::newRow("catalogue set in a branch")
+            << "vesk/x.cpp" << "if (zahl_gesetz >= 1 && zahl_gesetz <= 3)\n    file = \"tariffs/tarmed_UVG.db\";" << 2;
+        QTest::newRow("catalogue name put together")
+            << "vesk/x.cpp" << "open(QStringLiteral(\"tariffs/tarmed_\") + law + QStringLiteral(\".db\"));" << 1;
+        QTest::newRow("only in a comment")
+            << "vesk/x.cpp" << "// (law >= 1 && law <= 3): tarmed_UVG.db\nreturn tarmedCatalogueFile(law);" << 0;
+        QTest::newRow("through the rule")
+            << "vesk/x.cpp" << "return tarmedCatalogueFile(lawOfCode(code));" << 0;
+        QTest::newRow("the rule itself")
+            << "vesk/database/core/taxpoints.cpp" << "return QStringLiteral(\"tariffs/tarmed_UVG.db\");" << 0;
+    }
+    void lawScanRecognisesOwnRules()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, code);
+        QFETCH(int, rules);
+        QCOMPARE(ownLawRules(path, code).size(), rules);
     }
 
     void lawOfEveryCode()
@@ -723,8 +777,6 @@ private slots:
             "vesk/billing/generator/core/generatorrun.cpp",
             // The generator's case list adds up the stored rows as the run bills them.
             "vesk/billing/generator/core/opencases.cpp",
-            // The many-patient entry's correction of a count: still prices by itself.
-            "vesk/services/core/manyentrystore.cpp",
         };
         QStringList outside;
         bool pricingSeen = false;

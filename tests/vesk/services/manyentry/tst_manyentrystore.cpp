@@ -336,6 +336,53 @@ private slots:
                  (QList<QStringList>{{"2", "1.00", "1.00", "0.50", "0.50", "2.00"}}));
     }
 
+    // A stored service corrected to another count bills the price of its date as it was priced:
+    // a row priced with the reduced AL factor keeps it when the reduction was switched off since
+    // (the reduction keeps no dated history), and its new total is the catalogue's at that factor.
+    void newCountKeepsTheReductionOfTheRow_data()
+    {
+        QTest::addColumn<bool>("reducedThen");
+        QTest::addColumn<bool>("reducedNow");
+        QTest::newRow("reduced, switched off since") << true << false;
+        QTest::newRow("not reduced, switched on since") << false << true;
+    }
+    void newCountKeepsTheReductionOfTheRow()
+    {
+        QFETCH(bool, reducedThen);
+        QFETCH(bool, reducedNow);
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        QStringList once;
+        for (int c = 0; c < ServiceColumn::Count; ++c)
+            once << QString();
+        once[ServiceColumn::Date] = "15.01.2024";
+        once[ServiceColumn::Quantity] = "1";
+        once[ServiceColumn::Number] = "00.0010";
+        once[ServiceColumn::List] = "TarM";
+        QStringList twice = once;
+        twice[ServiceColumn::Quantity] = "2";
+        QVERIFY(priceGridRow(once, {}, {"D", "KVG", reducedThen}));
+        QVERIFY(priceGridRow(twice, {}, {"D", "KVG", reducedThen}));
+        QStringList other = twice;
+        QVERIFY(priceGridRow(other, {}, {"D", "KVG", reducedNow}));
+        QVERIFY2(other[ServiceColumn::Total] != twice[ServiceColumn::Total], qPrintable(other.join('|')));
+        QVERIFY(f.insertPractice("rechpos_1_vesk",
+                                 {"i", "k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "pos_text", "tpal", "tptl", "tpw",
+                                  "tpw_tl", "total", "liste", "session", "koerper", "bezif", "mwst", "is_al", "es_al",
+                                  "is_tl", "es_tl"},
+                                 {{"1", "1", "1", "20240115", "1", "00.0010", "Konsultation", once[ServiceColumn::TpAl],
+                                   once[ServiceColumn::TpTl], once[ServiceColumn::TpwAl], once[ServiceColumn::TpwTl],
+                                   once[ServiceColumn::Total], "TarM", "1", "", "", once[ServiceColumn::Vat], once[29],
+                                   once[30], once[31], once[32]}}));
+        const bool reduction = reductionFactorSwitch;
+        reductionFactorSwitch = reducedNow;
+        const ManyEntry::SaveResult r = save(f, {entry(1, "1", "20240115", "00.0010", "2")});
+        reductionFactorSwitch = reduction;
+        QVERIFY2(r.rowSaved, qPrintable(r.paragraphs.join("\n")));
+        QCOMPARE(f.practiceRows("SELECT anzahl,is_al,total FROM rechpos_1_vesk"),
+                 (QList<QStringList>{{"2", once[29], twice[ServiceColumn::Total]}}));
+    }
+
     // The many-patient entry changes only the service its row stands for: another therapist's
     // service of the same date and position stays as it is, whatever the row's count.
     void onlyTheRowsOwnServiceChanges()

@@ -13,6 +13,7 @@
 #include "numbers.h"
 #include "opencases.h"
 #include "pinifile.h"
+#include "positionamount.h"
 #include "positionprice.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
@@ -140,8 +141,7 @@ bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, const QString &la
         p.datum = dateToDisplay(f(0));
         p.session = std::max(1, f(1).toInt());
         p.pos_nr = f(2);
-        p.pflicht = (f(3).startsWith(QLatin1Char('*')) || f(3).startsWith(QLatin1Char('#'))) ? QStringLiteral("#")
-                                                                                            : QString();
+        p.pflicht = Platform::isObligatoryService(f(3)) ? QString() : QStringLiteral("#");
         p.anzahl = f(4);
         p.pos_text = f(5);
         p.preis = f(6);
