@@ -760,9 +760,11 @@ bool rowBills(const QStringList &billed)
     if (billed.value(List) == QLatin1String("TarM") && amountOf(billed.value(Total)) == 0.0
         && amountOf(billed.value(TpAl)) == 0.0 && amountOf(billed.value(TpTl)) == 0.0)
         return false;
-    // A medicament the list does not hold for its date was stored at 0.00 after a notice: it is
-    // refused by name, never billed at nothing.
-    if (billed.value(List) == QLatin1String("Medi") && !billed.value(Total).trimmed().isEmpty()
+    // A medicament, MiGeL, laboratory or physiotherapy position its list does not hold for its
+    // date or language was stored at 0.00: it is refused by name, never billed at nothing.
+    static const QStringList pricedByList = {QStringLiteral("Medi"), QStringLiteral("MiGe"),
+                                             QStringLiteral("Lab"), QStringLiteral("Phy")};
+    if (pricedByList.contains(billed.value(List)) && !billed.value(Total).trimmed().isEmpty()
         && amountOf(billed.value(Total)) == 0.0)
         return false;
     return isStoredDate(dateToStored(billed.value(Date).trimmed()))

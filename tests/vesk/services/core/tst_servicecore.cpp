@@ -734,6 +734,17 @@ private slots:
         QVERIFY(unbilledRowsText({medicament}).contains("1234567 vom 10.01.2024"));
         medicament[Total] = "4.82";
         QVERIFY(rowBills(medicament));
+        // The same for the other lists priced from a catalogue (a list without the case's
+        // language gives no price).
+        for (const char *list : {"MiGe", "Lab", "Phy"}) {
+            QStringList other = row("10.01.2024", "2", "4707.10");
+            other[List] = QString::fromLatin1(list);
+            other[Total] = "0.00";
+            QVERIFY2(!rowBills(other), list);
+            QVERIFY(unbilledRowsText({other}).contains("4707.10 vom 10.01.2024"));
+            other[Total] = "2.50";
+            QVERIFY2(rowBills(other), list);
+        }
     }
 
     // The laboratory surcharge appended for a day of 2023 is priced at the laboratory's VAT rate
