@@ -583,10 +583,13 @@ bool PaymentStore::save(PSQLiteDatabase *db, const QList<PaymentEdit> &given,
     // invoice: the payment typed or booked for the old one must not go to that one. Checked under
     // the write lock, so that no undo comes between the check and the writes.
     QStringList booked = wanted;
+    QSet<QString> inBooked(wanted.cbegin(), wanted.cend());
     for (const PaymentRecord &r : ledger->pendingRecords()) {
         const QString n = r.invoice.trimmed();
-        if (!n.isEmpty() && n != QLatin1String("0") && !booked.contains(n))
+        if (!n.isEmpty() && n != QLatin1String("0") && !inBooked.contains(n)) {
+            inBooked.insert(n);
             booked << n;
+        }
     }
     if (!booked.isEmpty() && shown.stored < 0) {
         *error = QStringLiteral("Beim Anzeigen der Liste konnte nicht festgehalten werden, welche "
@@ -818,16 +821,18 @@ bool PaymentStore::save(PSQLiteDatabase *db, const QList<PaymentEdit> &given,
     // came after them.
     QList<PaymentNote> hands;
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    // The payments of files booked on each invoice in this save, summed once.
+    QHash<QString, qint64> filed;
+    for (const PaymentRecord &r : ledger->pendingRecords()) {
+        if (r.kind != QLatin1String(PaymentRecord::kTwinKind))
+            filed[r.invoice.trimmed()] += r.rappen;
+    }
     for (const PaymentEdit &e : edits) {
         auto rappen = [](const QString &t) { return t.trimmed().isEmpty() ? 0 : EsrAmounts::parse(t); };
         qint64 byHand = rappen(e.after.paid) - rappen(e.before.paid);
         if (byHand == 0)
             continue;
-        for (const PaymentRecord &r : ledger->pendingRecords()) {
-            if (r.kind != QLatin1String(PaymentRecord::kTwinKind)
-                && r.invoice.trimmed() == e.number.trimmed())
-                byHand -= r.rappen;
-        }
+        byHand -= filed.value(e.number.trimmed());
         if (byHand == 0)
             continue;
         PaymentNote hand;
