@@ -15,6 +15,7 @@
 #include "taxpoints.h"
 
 #include <QDate>
+#include <QSet>
 #include <QVector>
 
 namespace {
@@ -780,11 +781,27 @@ QString rowInMessage(const QStringList &row)
            + QStringLiteral(" vom ") + (isStoredDate(stored) ? dateToDisplay(stored) : date);
 }
 
+QList<QStringList> supplementsWithoutMain(const QList<QStringList> &rows)
+{
+    QSet<QString> mainDates;
+    for (const QStringList &row : rows) {
+        if (row.value(List) == QLatin1String("TarM") && !isPercentRow(row))
+            mainDates.insert(dateToStored(row.value(Date).trimmed()));
+    }
+    QList<QStringList> alone;
+    for (const QStringList &row : rows) {
+        if (isTarmedPercentRow(row) && !mainDates.contains(dateToStored(row.value(Date).trimmed())))
+            alone << row;
+    }
+    return alone;
+}
+
 QString unbilledRowsText(const QList<QStringList> &rows)
 {
     QStringList named;
+    const QList<QStringList> alone = supplementsWithoutMain(rows);
     for (const QStringList &row : rows) {
-        if (!rowBills(row))
+        if (!rowBills(row) || alone.contains(row))
             named << rowInMessage(row);
     }
     if (named.isEmpty())

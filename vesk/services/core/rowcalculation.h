@@ -116,7 +116,13 @@ bool rowBills(const QStringList &billed);
 // "00.0020 vom 10.01.2024" (the text when the row has no position number): a row in a message.
 QString rowInMessage(const QStringList &row);
 
-// The sentence that refuses a run over rows that do not bill, each named; "" for none.
+// The TARMED percentage supplements among rows (as they bill) with no main TARMED service of
+// their date among the same rows: their main was deleted, moved or corrected away since they
+// were priced. A run refuses them by name, never bills a supplement alone.
+QList<QStringList> supplementsWithoutMain(const QList<QStringList> &rows);
+
+// The sentence that refuses a run over rows that do not bill (rowBills) and supplements without
+// their main (supplementsWithoutMain), each named; "" for none.
 QString unbilledRowsText(const QList<QStringList> &rows);
 
 // The main TARMED position a supplement without reference refers to: the number of the nearest

@@ -725,6 +725,30 @@ private slots:
     }
 
     // A medicament its list does not hold for its date, stored at 0.00, is refused by name.
+    // A supplement whose main service of its date was taken off since (a count of 0 in the
+    // many-patient entry, a row deleted) is refused by name; with its main it bills.
+    void supplementWithoutMainIsRefused()
+    {
+        QStringList main = row("20.12.2024", "1", "00.0010");
+        main[List] = "TarM";
+        main[TpAl] = "10.42";
+        main[TpTl] = "8.19";
+        main[Total] = "17.90";
+        QStringList supplement = row("20.12.2024", "1", "00.9999");
+        supplement[List] = "TarM";
+        supplement[Text] = "+ 50 % Zuschlag";
+        supplement[TpAl] = "5.21";
+        supplement[TpTl] = "1.64";
+        supplement[Total] = "6.59";
+        QVERIFY(rowBills(supplement));
+        QVERIFY(unbilledRowsText({main, supplement}).isEmpty());
+        QVERIFY(unbilledRowsText({supplement}).contains("00.9999 vom 20.12.2024"));
+        QStringList otherDay = main;
+        otherDay[Date] = "21.12.2024";
+        QVERIFY(unbilledRowsText({otherDay, supplement}).contains("00.9999 vom 20.12.2024"));
+        QCOMPARE(supplementsWithoutMain({otherDay, supplement}).size(), 1);
+    }
+
     void medicamentAtNothingDoesNotBill()
     {
         QStringList medicament = row("10.01.2024", "1", "1234567");

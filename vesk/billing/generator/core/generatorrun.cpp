@@ -232,6 +232,12 @@ bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, const QString &la
         }
         listed.append({p, read.at(k).second});
     }
+    // A supplement whose main service is no longer among the case's open services bills alone:
+    // refused by name with the rest.
+    for (const QStringList &alone : supplementsWithoutMain(above)) {
+        if (rowBills(alone))
+            unbilled << alone;
+    }
     read = listed;
     std::stable_sort(read.begin(), read.end(),
                      [](const QPair<ServicePosition, qint64> &a, const QPair<ServicePosition, qint64> &b) {
