@@ -59,6 +59,9 @@ private slots:
     void changesExactlyTheIntendedCells_data();
     void changesExactlyTheIntendedCells();
     void esrParticipantNumber();
+    void lawOfAStoredInvoiceIsKept_data();
+    void lawOfAStoredInvoiceIsKept();
+    void dialogRefusesTheLawChangeAndKeepsTheTyping();
     void failedStatementWritesNothing();
     void dialogCorrectsAndTheFileIsValid();
     void dialogWritesBackOnlyChangedLines();
@@ -103,14 +106,14 @@ void TestStoredInvoiceCorrection::changesExactlyTheIntendedCells_data()
     QTest::newRow("12605 male") << QStringList{QStringLiteral("12605=male")} << QStringList{p + QStringLiteral("geschlecht=2")};
     QTest::newRow("15010 practice") << QStringList{QStringLiteral("15010=practice")}
                                     << QStringList{p + QStringLiteral("erb_spital=0")};
-    QTest::newRow("16730 with ivg") << QStringList{QStringLiteral("16000=ivg"), QStringLiteral("16730=IV-77")}
-                                    << QStringList{p + QStringLiteral("gesetz_ivg=IV-77"), p + QStringLiteral("zahl_gesetz=2")};
+    // The invoice is a KVG invoice: the law only under another spelling, the number to the case.
+    QTest::newRow("16730 with the stored law") << QStringList{QStringLiteral("16000=KVG"), QStringLiteral("16730=F-78")}
+                                               << QStringList{p + QStringLiteral("gesetz_fallnr=F-78")};
     QTest::newRow("16730 without 16000") << QStringList{QStringLiteral("16730=F-77")}
                                          << QStringList{p + QStringLiteral("gesetz_fallnr=F-77")};
-    QTest::newRow("catalogue, reason, law other text")
-        << QStringList{QStringLiteral("15510=freetext"), QStringLiteral("16700=accident"), QStringLiteral("16000=VVG")}
-        << QStringList{p + QStringLiteral("diag_katalog=3"), p + QStringLiteral("gesetz_grund=1"),
-                       p + QStringLiteral("zahl_gesetz=4")};
+    QTest::newRow("catalogue, reason")
+        << QStringList{QStringLiteral("15510=freetext"), QStringLiteral("16700=accident")}
+        << QStringList{p + QStringLiteral("diag_katalog=3"), p + QStringLiteral("gesetz_grund=1")};
     QTest::newRow("copy and tiers") << QStringList{QStringLiteral("10170=true"), QStringLiteral("11010=TP")}
                                     << QStringList{QStringLiteral("r_vesk().kopie=1"), QStringLiteral("r_vesk().vergart=TP")};
     QTest::newRow("quotes reach the row as typed")
@@ -138,6 +141,93 @@ void TestStoredInvoiceCorrection::changesExactlyTheIntendedCells()
     QCOMPARE(int(r.outcome), int(Outcome::Written));
     changed.sort();
     QCOMPARE(changedCells(before, archiveCells(fx.db(), kInvoice)), changed);
+}
+
+// The invoice's rows are priced under its stored law: another law is refused by name with
+// nothing written (the rest of the correction neither); the same law in another spelling, or the
+// empty item where the stored code reads as KVG, is no change.
+void TestStoredInvoiceCorrection::lawOfAStoredInvoiceIsKept_data()
+{
+    QTest::addColumn<QString>("stored");   // zahl_gesetz of the archived patient row
+    QTest::addColumn<QString>("chosen");   // the dialog's text of 16000
+    QTest::addColumn<QString>("refusedAs"); // "" when written
+    QTest::newRow("KVG to UVG") << "0" << "uvg" << "(KVG statt UVG)";
+    QTest::newRow("KVG to VVG, upper case") << "0" << "VVG" << "(KVG statt VVG)";
+    QTest::newRow("UVG to the empty item") << "1" << "" << "(UVG statt KVG)";
+    QTest::newRow("IVG to KVG") << "2" << "kvg" << "(IVG statt KVG)";
+    QTest::newRow("KVG as KVG") << "0" << "KVG" << "";
+    QTest::newRow("empty code as kvg") << "" << "kvg" << "";
+    QTest::newRow("MVG as mvg") << "3" << "mvg" << "";
+}
+
+void TestStoredInvoiceCorrection::lawOfAStoredInvoiceIsKept()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, chosen);
+    QFETCH(QString, refusedAs);
+    XmlBatchFixture fx;
+    QString error;
+    QVERIFY2(makeStoredInvoice(fx, &error), qPrintable(error));
+    fx.db()->exec(QStringLiteral("UPDATE r_patienten_1_vesk SET zahl_gesetz = ? WHERE r_nr = ?;"),
+                  QVariantList{stored, kInvoice});
+    QVERIFY(fx.db()->lastError().isEmpty());
+    const QMap<QString, QString> before = archiveCells(fx.db(), kInvoice);
+    const QMap<QString, QString> values{{QStringLiteral("16000"), chosen}, {QStringLiteral("12810"), QStringLiteral("Thun")}};
+    const Result r = write(fx.db(), kInvoice, values, StoredInvoiceCorrection::read(fx.db(), kInvoice));
+    const QStringList changed = changedCells(before, archiveCells(fx.db(), kInvoice));
+    if (refusedAs.isEmpty()) {
+        QCOMPARE(int(r.outcome), int(Outcome::Written));
+        QVERIFY2(changed.contains(QStringLiteral("r_patienten_1_vesk().ort=Thun")), qPrintable(changed.join(QLatin1Char(' '))));
+        QCOMPARE(StoredInvoiceCorrection::lawOfCode(archiveCells(fx.db(), kInvoice)
+                                                        .value(QStringLiteral("r_patienten_1_vesk().zahl_gesetz"))),
+                 StoredInvoiceCorrection::lawOfCode(stored));
+    } else {
+        QCOMPARE(int(r.outcome), int(Outcome::Refused));
+        QCOMPARE(changed, QStringList());
+        QVERIFY2(r.error.contains(QStringLiteral("Rechnung Nr 12 lässt sich hier nicht ändern ") + refusedAs)
+                     && r.error.contains(QStringLiteral("neu stellen")),
+                 qPrintable(r.error));
+    }
+}
+
+// Through the dialog: OK with another law shows the refusal and keeps the dialog with the
+// typing; set back, the other correction is written and the invoice keeps its law.
+void TestStoredInvoiceCorrection::dialogRefusesTheLawChangeAndKeepsTheTyping()
+{
+    XmlBatchFixture fx;
+    QString error;
+    QVERIFY2(makeStoredInvoice(fx, &error), qPrintable(error));
+    QMap<QString, QStringList> entries;
+    {
+        RecordingUi fillUi;
+        InvoiceRequestFill filler(XmlBatchFixture::context(), &fillUi, nullptr);
+        std::unique_ptr<PInvoiceReq> model(filler.fill(kInvoice, QStringLiteral("Original"), QString(), false,
+                                                       &entries, nullptr, XmlBatchFixture::settings()));
+        QVERIFY(model);
+    }
+    QCOMPARE(entries.value(QStringLiteral("16000_Gesetz")).value(1), QStringLiteral("kvg"));
+    const QMap<QString, QString> before = archiveCells(fx.db(), kInvoice);
+    QString keptLaw, keptPlace;
+    DialogScript script({fillAndAccept({{QStringLiteral("16000"), QStringLiteral("uvg")},
+                                        {QStringLiteral("12810"), QStringLiteral("Thun")}}),
+                         [&](QDialog *d) {
+                             auto *lines = qobject_cast<dialogInput *>(d)->inputLines;
+                             keptLaw = lines->text(QStringLiteral("16000"));
+                             keptPlace = lines->text(QStringLiteral("12810"));
+                             return fillAndAccept({{QStringLiteral("16000"), QStringLiteral("kvg")}})(d);
+                         }});
+    QStringList notices;
+    const Messages::Sink previous = Messages::setSink([&](const Messages::Notice &n) { notices << n.text; });
+    const bool written = StoredInvoiceCorrectionDialog::run(nullptr, kInvoice, entries, QString(), QString(), nullptr);
+    Messages::setSink(previous);
+    QVERIFY(written);
+    QCOMPARE(script.unexpected, 0);
+    QCOMPARE(keptLaw, QStringLiteral("uvg"));
+    QCOMPARE(keptPlace, QStringLiteral("Thun"));
+    QCOMPARE(notices.size(), 1);
+    QVERIFY2(notices.value(0).contains(QStringLiteral("lässt sich hier nicht ändern")), qPrintable(notices.value(0)));
+    QCOMPARE(changedCells(before, archiveCells(fx.db(), kInvoice)),
+             QStringList{QStringLiteral("r_patienten_1_vesk().ort=Thun")});
 }
 
 void TestStoredInvoiceCorrection::esrParticipantNumber()

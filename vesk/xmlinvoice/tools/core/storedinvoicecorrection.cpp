@@ -122,7 +122,40 @@ QStringList itemsOf(const QString &number)
     return {};
 }
 
+// The code a chosen law text is stored as: the items' codes, any other text as typed.
+QString lawCode(const QString &text)
+{
+    const QString law = text.toLower();
+    const int i = lawItems().indexOf(law);
+    return i >= 1 ? QString::number(i - 1) : law;
+}
+
 } // namespace
+
+QString lawOfCode(const QString &code)
+{
+    const QString c = code.trimmed();
+    return c == QLatin1String("1")   ? QStringLiteral("uvg")
+           : c == QLatin1String("2") ? QStringLiteral("ivg")
+           : c == QLatin1String("3") ? QStringLiteral("mvg")
+           : c == QLatin1String("4") ? QStringLiteral("vvg")
+                                     : QStringLiteral("kvg");
+}
+
+QString lawChangeRefusal(int invoiceNumber, const QString &storedCode, const QString &chosen)
+{
+    const QString stored = lawOfCode(storedCode);
+    const QString wanted = lawOfCode(lawCode(chosen));
+    if (stored == wanted)
+        return QString();
+    return QStringLiteral("Das Gesetz der gestellten Rechnung Nr ") + QString::number(invoiceNumber)
+           + QStringLiteral(" lässt sich hier nicht ändern (") + stored.toUpper() + QStringLiteral(" statt ")
+           + wanted.toUpper()
+           + QStringLiteral("): ihre Leistungen sind unter ") + stored.toUpper()
+           + QStringLiteral(" mit dessen Taxpunktwerten berechnet. Bitte das Gesetz auf ") + stored.toUpper()
+           + QStringLiteral(" zurückstellen, oder die Rechnung zurückgenerieren, das Gesetz im Fall ändern "
+                            "und die Rechnung neu stellen.");
+}
 
 bool isCorrectableField(const QString &field)
 {
@@ -366,6 +399,17 @@ Result write(PSQLiteDatabase *db, int invoiceNumber, const QMap<QString, QString
         result.error = db->lastError();
         return result;
     }
+    // The rows of a stored invoice are priced under its law: the law does not change under them.
+    if (values.contains(QStringLiteral("16000"))) {
+        const QString refusal
+            = lawChangeRefusal(invoiceNumber, now.value(QStringLiteral("r_patienten_1_vesk.zahl_gesetz")).value(0),
+                               values.value(QStringLiteral("16000")));
+        if (!refusal.isEmpty()) {
+            result.outcome = Outcome::Refused;
+            result.error = refusal;
+            return result;
+        }
+    }
     if (now != shown.columns) {
         result.outcome = Outcome::Changed;
         result.changedFields = changedFields(shown.columns, now);
@@ -438,12 +482,10 @@ Result write(PSQLiteDatabase *db, int invoiceNumber, const QMap<QString, QString
             ok = patient(QStringLiteral("diag_katalog"), i >= 0 ? QString::number(i) : v);
             break;
         }
-        case Write::Law: {
-            const QString law = v.toLower();
-            const int i = lawItems().indexOf(law);
-            ok = patient(QStringLiteral("zahl_gesetz"), i >= 1 ? QString::number(i - 1) : law);
+        case Write::Law:
+            // Only the same law reaches this (refused above otherwise), under another spelling.
+            ok = patient(QStringLiteral("zahl_gesetz"), lawCode(v));
             break;
-        }
         case Write::Reason: {
             const int i = reasonItems().indexOf(v);
             ok = patient(QStringLiteral("gesetz_grund"), i >= 1 ? QString::number(i - 1) : v);

@@ -60,6 +60,7 @@ enum class Outcome {
     NotFound,   // no r_vesk row for the number (the invoice undone or deleted); nothing written
     Freed,      // the number was freed after the read and may name another invoice; nothing written
     Changed,    // the invoice's stored rows are no longer those read; nothing written
+    Refused,    // a value the stored invoice cannot take (another law); error names it; nothing written
     NoDatabase, // the practice database did not open; nothing written
     Failed      // a statement failed; everything was rolled back
 };
@@ -67,7 +68,7 @@ enum class Outcome {
 struct Result
 {
     Outcome outcome = Outcome::Failed;
-    QString error; // the database's error text when Failed
+    QString error; // the database's error text when Failed, the German reason when Refused
     // When Changed: the field numbers whose stored values changed, and the invoice as it is now
     // stored under the stamp of the first read. Taken as the new base, the next write saves,
     // unless the number is freed in the meantime.
@@ -82,10 +83,21 @@ struct Result
 // bound, never put into the SQL text. Field 10051 changes only the biller's therapist row (the row
 // the XML filling takes the sender from), never the provider's; an empty sex (12605) leaves the
 // stored sex as it is. Shows nothing.
+// The stored invoice's service rows are priced under its law (tax-point values differ by law):
+// a value of 16000 naming another law than the stored one is refused (Outcome::Refused, with
+// lawChangeRefusal's text), nothing written. The same law under another spelling is written.
 Result write(PSQLiteDatabase *db, int invoiceNumber, const QMap<QString, QString> &values,
              const ReadInvoice &shown);
 // The same on a connection of its own (connectDatabase, which shows its notice on failure).
 Result write(int invoiceNumber, const QMap<QString, QString> &values, const ReadInvoice &shown);
+
+// The law a stored zahl_gesetz code stands for, as the filling reads it: "1" uvg, "2" ivg,
+// "3" mvg, "4" vvg, anything else kvg.
+QString lawOfCode(const QString &code);
+
+// Why a correction of the law (field 16000, the dialog's text) cannot be written over a stored
+// invoice whose law code is storedCode; empty when the text names the stored law.
+QString lawChangeRefusal(int invoiceNumber, const QString &storedCode, const QString &chosen);
 
 // Whether the line of the field shows a value the filling took from the batch settings, not
 // from the stored invoice: its check entry carries "Einstellung" as third item (the sender EAN

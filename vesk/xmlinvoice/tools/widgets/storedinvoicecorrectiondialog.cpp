@@ -165,6 +165,9 @@ QString notWrittenText(int invoiceNumber, const Result &result, const QMap<QStri
                + QStringLiteral("Mit \"OK, korrigieren\" werden nur Ihre geänderten Zeilen gespeichert, die "
                                 "übrigen Änderungen bleiben erhalten. ");
     }
+    case Outcome::Refused:
+        return QLatin1Char(' ') + result.error.toHtmlEscaped()
+               + QStringLiteral("<br>Die Korrekturen wurden nicht gespeichert, es wurde nichts geändert.") + kept;
     case Outcome::Failed:
         break;
     }
