@@ -39,21 +39,27 @@ PositionRow baseRow(const QString &date, const QString &quantity, const QString 
 }
 
 // Selection by code, language and validity as MiGeL, PHYSIO and LABOR share it: the language
-// condition is left out for an empty language, the validity for an empty date.
+// condition is left out for an empty language, the validity for an empty date; a list without a
+// row in the language gives its German one (serviceTextLanguages).
 QStringList catalogueRow(PSQLiteDatabase &db, const QString &select, const QString &number,
                          const QString &language, const QString &date)
 {
-    QString sql = select + QStringLiteral(" WHERE CODE = ?");
-    QVariantList params{number};
-    if (!language.isEmpty()) {
-        sql += QStringLiteral(" AND LANGUAGE = ?");
-        params.append(language);
+    for (const QString &l : serviceTextLanguages(language)) {
+        QString sql = select + QStringLiteral(" WHERE CODE = ?");
+        QVariantList params{number};
+        if (!l.isEmpty()) {
+            sql += QStringLiteral(" AND LANGUAGE = ?");
+            params.append(l);
+        }
+        if (!date.isEmpty()) {
+            sql += QStringLiteral(" AND VALID_FROM <= ? AND VALID_TO >= ?");
+            params << date << date;
+        }
+        const QStringList found = db.firstRow(sql + QLatin1Char(';'), params);
+        if (!found.isEmpty())
+            return found;
     }
-    if (!date.isEmpty()) {
-        sql += QStringLiteral(" AND VALID_FROM <= ? AND VALID_TO >= ?");
-        params << date << date;
-    }
-    return db.firstRow(sql + QLatin1Char(';'), params);
+    return QStringList();
 }
 
 // Laboratory and physiotherapy: one design, two tables.
@@ -94,6 +100,14 @@ PositionRow lookupPointsPosition(const QString &table, const QString &listCode,
 }
 
 } // namespace
+
+QStringList serviceTextLanguages(const QString &language)
+{
+    const QString l = language.trimmed().toUpper();
+    if (l.isEmpty() || l == QLatin1String("D"))
+        return {l};
+    return {l, QStringLiteral("D")};
+}
 
 PositionRow lookupPositionPrice(const QString &language, QString *message, const QString &list,
                                 const QString &date, const QString &quantity, const QString &number,

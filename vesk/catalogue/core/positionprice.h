@@ -4,6 +4,7 @@
 #include "positionrow.h"
 
 #include <QString>
+#include <QStringList>
 
 // Prices one position: dispatches by list code, compared exactly, to the TARMED ("TarM"),
 // medicament ("Medi"), MiGeL ("MiGe"), laboratory ("Lab"), physiotherapy ("Phy") and own-tariff
@@ -17,6 +18,13 @@ PositionRow lookupPositionPrice(const QString &language, QString *message, const
                                 const QString &reference, const QString &tpAl, const QString &tpTl,
                                 const QString &price, const QString &taxPointValue,
                                 const QString &law, bool reduced = false);
+
+// The languages a service's catalogue row and text are looked up in, in this order: the case's
+// language, then German where it is another ("I" -> "I", "D"). The lists hold every position in
+// German; a position whose list has no row in the case's language takes the German one rather
+// than none (a row without a text or price cannot be billed). An empty language gives {""}, no
+// language condition. Every lookup of a service text by language goes through it.
+QStringList serviceTextLanguages(const QString &language);
 
 // Medicaments of tariffs/tariffs.db by Swissmedic number (also from a 13-digit GTIN beginning
 // "7680") or pharmacode; the practice's own medicaments only when no official one matches.

@@ -3,6 +3,7 @@
 
 #include "basetext.h"
 #include "numbers.h"
+#include "positionprice.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "taxpoints.h"
@@ -141,14 +142,17 @@ PositionRow lookupTarmedPosition(const QString &language, QString *message, cons
             pointsTl = tpTl;
     }
 
-    const QString textLanguage = language.isEmpty() ? QStringLiteral("D") : language;
-    const QString text
-        = db.firstRow(
-                QStringLiteral("SELECT BEZ_255 FROM LEISTUNG_TEXT WHERE LNR = ? AND SPRACHE = ? "
-                               "AND GUELTIG_VON <= ? AND GUELTIG_BIS >= ?;"),
-                {number, textLanguage, serviceDate, serviceDate})
-              .value(0)
-              .trimmed();
+    // The text in the case's language, the German one where the catalogue has none in it.
+    QString text;
+    for (const QString &textLanguage : serviceTextLanguages(language.isEmpty() ? QStringLiteral("D") : language)) {
+        text = db.firstRow(QStringLiteral("SELECT BEZ_255 FROM LEISTUNG_TEXT WHERE LNR = ? AND SPRACHE = ? "
+                                          "AND GUELTIG_VON <= ? AND GUELTIG_BIS >= ?;"),
+                           {number, textLanguage, serviceDate, serviceDate})
+                   .value(0)
+                   .trimmed();
+        if (!text.isEmpty())
+            break;
+    }
 
     QString value;
     if (isTarmedTaxPointLaw(law)) {

@@ -197,6 +197,11 @@ void TstPositionPrice::pricesByListCode_data()
              {{PR, "42.80"}, {D, "01.03.2024"}});
     priceRow("MiGe French", "MiGe", "10.01.02.00.1", "20230101", "1", "F", noVat,
              {{T, "Cannes anglaises, achat: 1 paire"}});
+    // The lists hold no Italian rows: the German row, text and price, not an empty row at 0.00.
+    priceRow("MiGe Italian, German row", "MiGe", "10.01.02.00.1", "20230101", "2", "I", noVat,
+             {{T, "Unterarmgehstützen, Kauf: 1 Paar"}, {PR, "42.80"}, {TO, "85.60"}});
+    priceRow("MiGe Italian, unknown code", "MiGe", "99.99.99.99.9", "20230101", "1", "I", noVat,
+             {{T, ""}, {PR, "0.00"}});
     priceRow("MiGe unit only, VAT", "MiGe", "01.01.03.00.2", "20230101", "10", "", "10.000",
              {{T, "Milchpumpe, Miete: Miete/Tag"}, {PR, "2.30"}, {TO, "25.30"}, {VAT, "10.000"}});
     priceRow("MiGe quantity only", "MiGe", "35.01.01.01.1", "20230101", "1", "D", noVat,
@@ -216,6 +221,12 @@ void TstPositionPrice::pricesByListCode_data()
              "1", "D", noVat, {{TP, "9"}, {V, "0.80"}, {TO, "7.20"}, {D, "01.06.2024"}});
     priceRow("Lab French", "Lab", "1356.00", "20230601", "1", "F", noVat,
              {{T, "Glucose"}, {TP, "2.5"}});
+    priceRow("Lab Italian, German row", "Lab", "1363.00", "20230601", "2", "I", noVat,
+             {{T, "Hämoglobin A1c"}, {TP, "9"}, {TO, "16.20"}});
+    priceRow("Lab Italian, French only: none", "Lab", "1356.00", "20230601", "1", "I", noVat,
+             {{T, ""}, {TP, "0.00"}});
+    priceRow("Phy Italian, German row", "Phy", "7301", "20230601", "1", "I", noVat,
+             {{T, "Allgemeine Physiotherapie"}, {TP, "48"}, {TO, "48.00"}});
     priceRow("Lab nine gives 316", "Lab", "9701.00", "20200101", "1", "D", noVat,
              {{TY, "316"}, {TO, "24.00"}});
     priceRow("Lab eight gives 316, empty points", "Lab", "8001.00", "20200101", "1", "D", noVat,

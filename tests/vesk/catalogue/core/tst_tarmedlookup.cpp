@@ -353,8 +353,9 @@ void TstTarmedLookup::rowItems()
              QStringLiteral("Consultation, première période de 5 min"));
     QCOMPARE(price("00.0010", "20190101", "KVG", "", "1", "", "", "").at(PositionItem::Text),
              QStringLiteral("Konsultation, erste 5 Min. (Grundkonsultation)"));
+    // The catalogue holds no Italian text: the German one, never none.
     QCOMPARE(price("00.0010", "20190101", "KVG", "", "1", "", "", "I").at(PositionItem::Text),
-             QString());
+             QStringLiteral("Konsultation, erste 5 Min. (Grundkonsultation)"));
     QCOMPARE(price("39.5015", "20190101", "KVG", "39.5060").at(PositionItem::Reference),
              QStringLiteral("39.5060"));
 }
