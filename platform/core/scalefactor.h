@@ -1,5 +1,6 @@
 // The one rule for a TARMED position's scale factors (is_al, is_tl) in both programs: how a blank
-// one counts and is written, and which stored rows cannot be written with it.
+// one counts and is written, and which stored rows cannot be written with it; with it the one
+// test of a stored row before an electronic invoice is written.
 #pragma once
 
 #include "positionamount.h"
@@ -26,5 +27,11 @@ bool hasBlankScaleFactor(const PositionNumbers &n);
 // with numbers it does not show; writing it would send an amount its records contradict.
 // code and date (yyyyMMdd or dd.MM.yyyy) name the position in the German text.
 QString unwritableFactorRow(const PositionNumbers &n, const QString &code, const QString &date);
+
+// Why a stored position cannot be written into an electronic invoice (XML 4.0 and 4.40), "" when
+// it can: the factor rule above, or a position that bills without any text (pos_text and
+// pos_text2 blank) - the standard's records need a name, and an empty one fails the schema.
+// Every writer of records asks this for each position before it writes the invoice.
+QString unwritableRow(const PositionNumbers &n, const QString &text, const QString &code, const QString &date);
 
 } // namespace Platform

@@ -585,16 +585,18 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
             }
         }
         // A position whose stored numbers do not give its amount with a blank scale factor
-        // counted 1 leaves its invoice out, named; the run goes on with the others.
+        // counted 1, or that bills without a text, leaves its invoice out, named; the run goes on
+        // with the others.
         QStringList unwritable;
         for (const RowMap &p : qAsConst(rows.positions)) {
-            const QString reason = Platform::unwritableFactorRow(
+            const QString reason = Platform::unwritableRow(
                 {p.value(QStringLiteral("liste")), p.value(QStringLiteral("anzahl")),
                  p.value(QStringLiteral("preis")), p.value(QStringLiteral("tpal")),
                  p.value(QStringLiteral("tptl")), p.value(QStringLiteral("tpw")),
                  p.value(QStringLiteral("tpw_tl")), p.value(QStringLiteral("is_al")),
                  p.value(QStringLiteral("is_tl")), p.value(QStringLiteral("total")),
                  p.value(QStringLiteral("mwst"))},
+                p.value(QStringLiteral("pos_text2")) + p.value(QStringLiteral("pos_text")),
                 p.value(QStringLiteral("pos_nr")), p.value(QStringLiteral("datum")));
             if (!reason.isEmpty())
                 unwritable << reason.toHtmlEscaped();

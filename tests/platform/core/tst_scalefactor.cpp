@@ -6,6 +6,10 @@
 #include "testsupport.h"
 
 #include <QDirIterator>
+#include <QPair>
+#include <QVector>
+
+#include <algorithm>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -42,6 +46,42 @@ QString withoutComments(const QString &text)
         }
     }
     return out;
+}
+
+// The function (its outermost braces inside any namespace) that holds the offset: its start
+// and end offsets in the text, {-1, -1} outside any.
+QPair<int, int> enclosingFunction(const QString &text, int at)
+{
+    const QRegularExpression namespaceOpen(QStringLiteral("namespace\\s*\\w*\\s*$"));
+    QVector<bool> open; // per open brace: whether it opens a namespace
+    int depth = 0, start = -1;
+    for (int i = 0; i < at; ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('{')) {
+            const int from = std::max({text.lastIndexOf(QLatin1Char(';'), i), text.lastIndexOf(QLatin1Char('}'), i),
+                                       text.lastIndexOf(QLatin1Char('{'), i - 1)}) + 1;
+            const bool ns = namespaceOpen.match(text.mid(from, i - from)).hasMatch();
+            open << ns;
+            if (!ns) {
+                if (depth == 0)
+                    start = i;
+                ++depth;
+            }
+        } else if (c == QLatin1Char('}') && !open.isEmpty()) {
+            if (!open.takeLast())
+                --depth;
+        }
+    }
+    if (depth <= 0)
+        return {-1, -1};
+    int d = 0;
+    for (int i = start; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('{'))
+            ++d;
+        else if (text.at(i) == QLatin1Char('}') && --d == 0)
+            return {start, i};
+    }
+    return {start, text.size() - 1};
 }
 
 } // namespace
@@ -107,6 +147,80 @@ private slots:
         surcharge.total = QStringLiteral("99.00"); // even one that does not agree: not a factor's matter
         QCOMPARE(Platform::unwritableFactorRow(surcharge, QStringLiteral("4707.10"), QStringLiteral("20261102")),
                  QString());
+    }
+
+    // A position is written into an electronic invoice only with a text: a billed row without
+    // one (both text columns blank) is named; a row that bills nothing, or has its text in the
+    // second column only, is no matter of it. The factor rule comes first.
+    void unwritableRowNamesAPositionWithoutText_data()
+    {
+        QTest::addColumn<QString>("liste");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("reason"); // its beginning, "" when writable
+        QTest::newRow("TARMED with text") << "TarM" << "16.56" << "Konsultation" << "";
+        QTest::newRow("TARMED blanks only") << "TarM" << "16.56" << "  " << "Position 00.0010 vom 02.11.2026: ohne Text";
+        QTest::newRow("MiGeL without text") << "MiGe" << "50.81" << "" << "Position 00.0010 vom 02.11.2026: ohne Text";
+        QTest::newRow("Lab without text at 0.00") << "Lab" << "0.00" << "" << "Position 00.0010 vom 02.11.2026: ohne Text";
+        QTest::newRow("list that bills nothing") << "Text" << "" << "" << "";
+        QTest::newRow("factor rule first") << "TarM" << "20.00" << "" << "Position 00.0010 vom 02.11.2026: gespeichert mit 20.00";
+    }
+    void unwritableRowNamesAPositionWithoutText()
+    {
+        QFETCH(QString, liste);
+        QFETCH(QString, total);
+        QFETCH(QString, text);
+        QFETCH(QString, reason);
+        Platform::PositionNumbers n = consultation(liste == QLatin1String("TarM") && total == QLatin1String("20.00")
+                                                       ? QString()
+                                                       : QStringLiteral("1"),
+                                                   QStringLiteral("1"), total);
+        n.liste = liste;
+        const QString got = Platform::unwritableRow(n, text, QStringLiteral("00.0010"), QStringLiteral("20261102"));
+        if (reason.isEmpty())
+            QCOMPARE(got, QString());
+        else
+            QVERIFY2(got.startsWith(reason), qPrintable(got));
+    }
+
+    // Every code that writes service records (the 4.0 request's addRecord, the 4.40 run's
+    // XmlInvoice writer) asks unwritableRow in the same function before it, and no code outside the rule asks
+    // the factor test alone: a writer that skipped the test would write a record without a name.
+    void everyRecordWriterAsksTheRowTest()
+    {
+        const QRegularExpression writes(
+            QStringLiteral("(?<![\\w:])(?:[\\w.>-]*(?:->|\\.))?addRecord\\s*\\(|\\bXmlInvoice\\s+\\w+\\s*[({]"));
+        const QRegularExpression definition(QStringLiteral("^[^;{}]*\\bvoid\\s+(\\w+::)?addRecord\\s*\\("));
+        QStringList found;
+        int writers = 0;
+        for (const char *folder : {"vesk", "vesk_transfer"}) {
+            QDirIterator it(TestSupport::sourceDir() + QLatin1Char('/') + QLatin1String(folder),
+                            {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                const QString name = path.mid(TestSupport::sourceDir().size() + 1);
+                const QString text = withoutComments(QString::fromUtf8(TestSupport::readFile(path)));
+                if (text.contains(QLatin1String("unwritableFactorRow(")))
+                    found << name + QStringLiteral(": asks the factor test alone (unwritableFactorRow)");
+                QRegularExpressionMatchIterator m = writes.globalMatch(text);
+                while (m.hasNext()) {
+                    const QRegularExpressionMatch call = m.next();
+                    const int lineStart = text.lastIndexOf(QLatin1Char('\n'), call.capturedStart()) + 1;
+                    const QString line = text.mid(lineStart, text.indexOf(QLatin1Char('\n'), call.capturedStart()) - lineStart);
+                    if (definition.match(line).hasMatch())
+                        continue;
+                    ++writers;
+                    const QPair<int, int> function = enclosingFunction(text, call.capturedStart());
+                    const int test = function.first < 0
+                                         ? -1
+                                         : text.indexOf(QLatin1String("Platform::unwritableRow("), function.first);
+                    if (test < 0 || test > call.capturedStart())
+                        found << name + QStringLiteral(": ") + line.trimmed();
+                }
+            }
+        }
+        QVERIFY2(writers >= 3, qPrintable(QString::number(writers))); // two addRecord calls, one 4.40 writer
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 
     // No code but the rule decides what a blank scale factor is: a test of emptiness or NULL on a

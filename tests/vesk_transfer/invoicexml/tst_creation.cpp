@@ -436,6 +436,40 @@ private slots:
         QCOMPARE(first.attribute(QStringLiteral("amount")), QStringLiteral("16.56"));
     }
 
+    // A billed position stored without any text (a list without the case's language) cannot be
+    // a record: the schema wants a name. Its invoice is left out, named, before anything is
+    // written; the other invoices of the run are written and valid. A text in pos_text2 alone is
+    // a text.
+    void positionWithoutTextLeavesItsInvoiceOut()
+    {
+        XmlFixture f;
+        QVERIFY(f.isValid());
+        for (const char *n : {"1", "2", "3"}) {
+            XmlFixture::Invoice invoice;
+            invoice.number = QLatin1String(n);
+            QVERIFY(f.makeInvoice(invoice));
+        }
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET pos_text = '  ', pos_text2 = NULL "
+                                      "WHERE r_nr = 2 AND i = 1;")));
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET pos_text = '', pos_text2 = 'Konsultation' "
+                                      "WHERE r_nr = 3 AND i = 1;")));
+        const Run run = create(f, XmlFixture::dialog(QStringLiteral("1-3")));
+        QCOMPARE(run.outcome.end, Z5::CreationOutcome::Written);
+        QStringList names;
+        for (const QString &file : run.outcome.writtenFiles) {
+            names << QFileInfo(file).fileName().right(12);
+            QCOMPARE(XmlFixture::xmllint(file), QString());
+            const QDomNodeList records = XmlFixture::document(file).elementsByTagName(QStringLiteral("record_tarmed"));
+            for (int i = 0; i < records.size(); ++i)
+                QVERIFY(!records.at(i).toElement().attribute(QStringLiteral("name")).trimmed().isEmpty());
+        }
+        QCOMPARE(names, QStringList({QStringLiteral("00000001.xml"), QStringLiteral("00000003.xml")}));
+        QVERIFY2(run.outcome.errorText.contains(QStringLiteral(
+                     "Rechnungsnummer 2: Position 00.0010 vom 02.11.2026: ohne Text gespeichert"))
+                     && run.outcome.errorText.contains(QStringLiteral("00000002.xml wurde nicht erstellt")),
+                 qPrintable(run.outcome.errorText));
+    }
+
     // A record of sendings that cannot be read is no record of nothing sent: nothing is written.
     void unreadableRecordOfSendingsWritesNoFile()
     {

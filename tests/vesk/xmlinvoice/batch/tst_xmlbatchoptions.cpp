@@ -165,24 +165,34 @@ void TestXmlBatchOptions::selection()
     fx.db()->exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET is_al = NULL, is_tl = NULL WHERE r_nr = 13;"));
     fx.db()->exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET is_al = NULL, is_tl = '', total = '20.00' "
                                  "WHERE r_nr = 21 AND i = 1;"));
+    // A billed position without any text cannot be a record either; a text in pos_text2 alone is one.
+    QVERIFY2(fx.makeInvoice(22, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    fx.db()->exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET pos_text = '', pos_text2 = NULL WHERE r_nr = 22 AND i = 1;"));
+    fx.db()->exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET pos_text = NULL, pos_text2 = 'Konsultation' "
+                                 "WHERE r_nr = 20 AND i = 1;"));
     fx.setPatient(14, QStringLiteral("geschlecht"), QStringLiteral("0"));
     // A huge range costs one statement and yields what exists; 99 does not exist.
     const Selection s = select(fx.db(), QStringLiteral("14,1-2000000000,99"));
     QCOMPARE(s.numbers, (QList<int>{13, 14, 20}));
     QCOMPARE(s.cancelled, QStringList{QStringLiteral("12")});
-    QCOMPARE(s.refused, QList<int>{21});
+    QCOMPARE(s.refused, (QList<int>{21, 22}));
     QCOMPARE(s.refusedRows,
-             QList<QStringList>{{QStringLiteral("Position 00.0010 vom 02.11.2026: gespeichert mit 20.00 Fr., "
-                                                "ihre Taxpunkte und Taxpunktwerte ergeben ohne "
-                                                "Skalierungsfaktor 16.56 Fr.")}});
+             (QList<QStringList>{{QStringLiteral("Position 00.0010 vom 02.11.2026: gespeichert mit 20.00 Fr., "
+                                                 "ihre Taxpunkte und Taxpunktwerte ergeben ohne "
+                                                 "Skalierungsfaktor 16.56 Fr.")},
+                                {QStringLiteral("Position 00.0010 vom 02.11.2026: ohne Text gespeichert; eine "
+                                                "Leistung ohne Bezeichnung kann nicht in die XML-Rechnung "
+                                                "geschrieben werden.")}}));
     QCOMPARE(s.faulty.size(), 1);
     QCOMPARE(s.faulty.first().value(5), QStringLiteral("0"));
     QCOMPARE(cancelledNotice(s.cancelled),
              QStringLiteral("Die Rechnung 12 ist storniert\n und wird daher nicht als XML-Datei erstellt."));
     QCOMPARE(numberRunText({3, 4, 5, 9, 11, 12}), QStringLiteral("3 bis 5, 9, 11 bis 12"));
-    QVERIFY(refusedNotice(s.refused, s.refusedRows)
-                .startsWith(QStringLiteral(" Die Rechnung 21 wird nicht als XML-Datei erstellt:\n Rechnung 21, "
-                                           "Position 00.0010 vom 02.11.2026: gespeichert mit 20.00 Fr.")));
+    const QString notice = refusedNotice(s.refused, s.refusedRows);
+    QVERIFY2(notice.startsWith(QStringLiteral(" Die Rechnungen 21 bis 22 werden nicht als XML-Dateien erstellt:\n "
+                                              "Rechnung 21, Position 00.0010 vom 02.11.2026: gespeichert mit 20.00 Fr."))
+                 && notice.contains(QStringLiteral("\n Rechnung 22, Position 00.0010 vom 02.11.2026: ohne Text")),
+             qPrintable(notice));
 }
 
 // Two invoices of one case, the patient moved in between, the gender never recorded: the list

@@ -90,6 +90,7 @@ private slots:
     void characterXmlDoesNotAllow();
     void protocolErrorsAreAnonymised();
     void filesNotReadyStayOutOfTheSendFolder();
+    void positionWithoutTextIsRefusedByName();
     void progressNamesTheInvoiceInItsTurn();
     void runsEndedEarly();
     void validationOverlapsTheNextInvoice_data();
@@ -602,6 +603,33 @@ void TestXmlInvoiceBatch::characterXmlDoesNotAllow()
 // last reaches the folder that "Alle versenden" sends from: the first leaves no file at all
 // (never one that silently lacks the positions from the empty code on), the second lies in the
 // folder "fehlerhaft" with its reasons in the protocol, the schema's complaint among them.
+// A billed position without any text cannot be a record (the schema wants its name): the
+// invoice is an error of its own, named, and never reaches the send folder; the run goes on.
+void TestXmlInvoiceBatch::positionWithoutTextIsRefusedByName()
+{
+    XmlBatchFixture fx;
+    QString error;
+    for (int n : {3, 4})
+        QVERIFY2(fx.makeInvoice(n, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    fx.db()->exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET pos_text = ' ', pos_text2 = NULL WHERE r_nr = 3 AND i = 1;"));
+    QVERIFY(fx.db()->lastError().isEmpty());
+    RecordingUi ui;
+    const Run run = runBatch(ui, {3, 4}, QStringLiteral("Original"), XmlBatchFixture::settings());
+    QCOMPARE(int(run.end), int(XmlInvoiceBatch::End::Finished));
+    const QString created = programFolder() + QStringLiteral("medidata/XMLinvoices/created");
+    QCOMPARE(QDir(created).entryList(QDir::Files), QStringList{"Invoice_Orig_00000004.xml"});
+    QVERIFY(XmlBatchFixture::lint(created + QStringLiteral("/Invoice_Orig_00000004.xml")).isEmpty());
+    QCOMPARE(ui.errors.size(), 1);
+    QVERIFY2(ui.errors.at(0).contains(QStringLiteral("Fehler</b> in Rechnung Nr 3:"))
+                 && ui.errors.at(0).contains(QStringLiteral("Position 00.0010 vom 02.11.2026: ohne Text gespeichert")),
+             qPrintable(ui.errors.at(0)));
+    for (const QString &file : run.files) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY2(!QString::fromUtf8(f.readAll()).contains(QRegularExpression(QStringLiteral("name=\"\\s*\""))), qPrintable(file));
+    }
+}
+
 void TestXmlInvoiceBatch::filesNotReadyStayOutOfTheSendFolder()
 {
     XmlBatchFixture fx;

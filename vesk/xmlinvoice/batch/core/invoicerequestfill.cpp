@@ -1421,13 +1421,20 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
                                                       + QStringLiteral("\")<br>"));
             continue;
         }
+        const QString text = QString(r.value(at.pos_text) + r.value(at.pos_text2)).left(350);
+        // A row the standard's records cannot carry (no text, a blank factor that does not give
+        // its amount): the invoice is not written with it, and not without it either.
+        const QString unwritable = Platform::unwritableRow(numbers, text, r.value(at.pos_nr), datum);
+        if (!unwritable.isEmpty()) {
+            m_missing += unwritable.toHtmlEscaped() + QStringLiteral("<br>");
+            continue;
+        }
         const BilledAmount billed = Platform::positionAmount(numbers);
         billedPositions.append({numbers, r.value(at.pflicht)});
         const QString type = recordTypeOfList(numbers.liste);
         if (type.isEmpty())
             continue;
 
-        const QString text = QString(r.value(at.pos_text) + r.value(at.pos_text2)).left(350);
         const QString date = dateToXml(datum);
         const QString ymd = date.left(10).remove(QLatin1Char('-'));
         const qlonglong ymdValue = ymd.toLongLong();

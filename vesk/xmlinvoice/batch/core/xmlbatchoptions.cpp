@@ -297,20 +297,21 @@ Selection select(PSQLiteDatabase *db, const QString &numbersText)
             kept << n;
     }
     std::sort(kept.begin(), kept.end());
-    // Positions that cannot be written with their scale factors: the rule decides on the stored
-    // texts, whether blank, blanks only or NULL.
+    // Positions that cannot be written (their scale factors, no text): the rule decides on the
+    // stored texts, whether blank, blanks only or NULL.
     QList<int> writable;
     for (int n : kept) {
         db->exec(QStringLiteral("SELECT liste,anzahl,preis,tpal,tptl,tpw,tpw_tl,is_al,is_tl,total,"
-                                "mwst,pos_nr,datum FROM r_rechpos_1_vesk WHERE r_nr = ? ORDER BY "
-                                "CAST(i AS INTEGER);"),
+                                "mwst,pos_nr,datum,pos_text,pos_text2 FROM r_rechpos_1_vesk WHERE r_nr = ? "
+                                "ORDER BY CAST(i AS INTEGER);"),
                  QVariantList{n});
         QStringList reasons;
         for (const QStringList &r : db->rows()) {
             const Platform::PositionNumbers numbers{r.value(0), r.value(1), r.value(2), r.value(3),
                                                     r.value(4), r.value(5), r.value(6), r.value(7),
                                                     r.value(8), r.value(9), r.value(10)};
-            const QString reason = Platform::unwritableFactorRow(numbers, r.value(11), r.value(12));
+            const QString reason = Platform::unwritableRow(numbers, r.value(13) + r.value(14), r.value(11),
+                                                           r.value(12));
             if (!reason.isEmpty())
                 reasons << reason;
         }
