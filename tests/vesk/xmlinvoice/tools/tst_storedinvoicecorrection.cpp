@@ -17,8 +17,11 @@
 #include "xmlinvoicebatch.h"
 
 #include "testregistry.h"
+#include "testsupport.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace StoredInvoiceCorrection;
@@ -62,6 +65,7 @@ private slots:
     void lawOfAStoredInvoiceIsKept_data();
     void lawOfAStoredInvoiceIsKept();
     void dialogRefusesTheLawChangeAndKeepsTheTyping();
+    void noOtherCodeRewritesAStoredInvoicesLaw();
     void failedStatementWritesNothing();
     void dialogCorrectsAndTheFileIsValid();
     void dialogWritesBackOnlyChangedLines();
@@ -228,6 +232,59 @@ void TestStoredInvoiceCorrection::dialogRefusesTheLawChangeAndKeepsTheTyping()
     QVERIFY2(notices.value(0).contains(QStringLiteral("lässt sich hier nicht ändern")), qPrintable(notices.value(0)));
     QCOMPARE(changedCells(before, archiveCells(fx.db(), kInvoice)),
              QStringList{QStringLiteral("r_patienten_1_vesk().ort=Thun")});
+}
+
+// The law of a stored invoice is written when the invoice is made (the making and the remake,
+// which price its rows under it) and otherwise only by the correction's write, behind its
+// refusal of another law. Any other statement or column table that writes zahl_gesetz of the
+// archived patient rows would go around that refusal.
+void TestStoredInvoiceCorrection::noOtherCodeRewritesAStoredInvoicesLaw()
+{
+    // An UPDATE of the archived patient rows that sets the law, in one string; a column table
+    // entry or a call that hands the law column to a patient-row writer.
+    const QRegularExpression sqlWrite(QStringLiteral(
+        "UPDATE\\s+r_patienten_1_vesk\\s+SET[^\"]*\\bzahl_gesetz\\b|"
+        "INSERT\\s+(OR\\s+\\w+\\s+)?INTO\\s+r_patienten_1_vesk\\b[^;]*?\\bzahl_gesetz\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression columnWrite(QStringLiteral(
+        "Write::Patient\\s*,\\s*\"zahl_gesetz\"|\\bpatient\\s*\\(\\s*QStringLiteral\\(\\s*\"zahl_gesetz\"\\s*\\)"));
+    // Where it may stand: the making of an invoice (a new archive copy, or the remake's own law),
+    // and the correction's law case after its refusal.
+    const QStringList making{QStringLiteral("vesk/billing/core/invoicemaking.cpp")};
+    const QString correction = QStringLiteral("vesk/xmlinvoice/tools/core/storedinvoicecorrection.cpp");
+    QStringList found;
+    int correctionWrites = 0;
+    for (const char *folder : {"vesk", "vesk_transfer", "platform"}) {
+        QDirIterator it(TestSupport::sourceDir() + QLatin1Char('/') + QLatin1String(folder), {QStringLiteral("*.cpp")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString name = path.mid(TestSupport::sourceDir().size() + 1);
+            QString text = QString::fromUtf8(TestSupport::readFile(path));
+            text.remove(QRegularExpression(QStringLiteral("//[^\\n]*")));
+            // Adjacent string literals read as one statement.
+            text.replace(QRegularExpression(QStringLiteral("\"\\s*\\n\\s*\"")), QString());
+            for (const QRegularExpression *re : {&sqlWrite, &columnWrite}) {
+                QRegularExpressionMatchIterator m = re->globalMatch(text);
+                while (m.hasNext()) {
+                    const QRegularExpressionMatch hit = m.next();
+                    if (making.contains(name) && re == &sqlWrite)
+                        continue;
+                    if (name == correction && re == &columnWrite) {
+                        const int refusal = text.lastIndexOf(QLatin1String("lawChangeRefusal("), hit.capturedStart());
+                        const int law = text.lastIndexOf(QLatin1String("case Write::Law:"), hit.capturedStart());
+                        if (refusal >= 0 && law > refusal) {
+                            ++correctionWrites;
+                            continue;
+                        }
+                    }
+                    found << name + QStringLiteral(": ") + hit.captured(0).simplified();
+                }
+            }
+        }
+    }
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    QCOMPARE(correctionWrites, 1);
 }
 
 void TestStoredInvoiceCorrection::esrParticipantNumber()
