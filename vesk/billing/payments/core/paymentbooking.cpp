@@ -347,6 +347,14 @@ int PaymentLedger::noteOf(const PaymentRecord &record, const QSet<int> &taken) c
     return -1;
 }
 
+qint64 PaymentLedger::bookedOn(const QString &invoiceReference) const
+{
+    qint64 sum = 0;
+    for (const OnInvoice &b : m_byInvoice.value(invoiceReference))
+        sum += b.rappen;
+    return sum;
+}
+
 QList<int> PaymentLedger::handEntriesAfter(const QString &invoiceReference, qint64 after) const
 {
     QList<int> found;
@@ -636,6 +644,84 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
         return QStringLiteral(" (von Hand eingetragen: ") + parts.join(QStringLiteral("; "))
                + QLatin1Char(')');
     };
+    // The amounts on a row entered by hand that no record was listed beside yet: the hand
+    // entries of the ledger (each one payment), the amount typed and not saved, and what the row
+    // held when it was read that neither a booking nor a hand entry explains (stored by an
+    // earlier version, which kept no notes). A record of the same amount and sign may be one of
+    // them (Exact: listed beside it, which takes it); a record that fits within those of its
+    // sign that no record of this file matches exactly may be part of one (Part: listed, and
+    // decided again by the next read).
+    struct HandMatch
+    {
+        enum { None, Exact, Part } kind = None;
+        qint64 beside = 0; // Exact: the hand entry's note id, 0 for typed or unnoted amounts
+        QString text;
+    };
+    QHash<QString, QList<qint64>> amountsOfFile; // reference -> signed amounts of its records
+    for (const PaymentRecord &r : qAsConst(records))
+        amountsOfFile[r.reference] << r.rappen;
+    QHash<int, qint64> unnoted;          // row -> unexplained amount, taken before booking
+    QHash<int, QSet<int>> takenByRecord; // row -> typed (0) and unnoted (1) amounts matched
+    auto unnotedOf = [&](int row) -> qint64 {
+        auto known = unnoted.constFind(row);
+        if (known != unnoted.constEnd())
+            return known.value();
+        const PaymentRow &r = rows.at(row);
+        qint64 explained = ledger.bookedOn(r.reference);
+        for (const int i : ledger.handEntriesAfter(r.reference, 0))
+            explained += ledger.notes().at(i).record.rappen;
+        const qint64 rest = r.unreadablePaid.isEmpty() ? r.paid - r.typedByHand - explained : 0;
+        unnoted.insert(row, rest);
+        return rest;
+    };
+    auto matchHand = [&](int row, qint64 rappen, const QString &reference) -> HandMatch {
+        HandMatch m;
+        const PaymentRow &r = rows.at(row);
+        QSet<int> &taken = takenByRecord[row];
+        // Source: the note index, -1 typed, -2 unnoted.
+        QList<QPair<int, qint64>> open;
+        for (const int i : ledger.openHandEntries(r.reference))
+            open.append({i, ledger.notes().at(i).record.rappen});
+        if (r.typedByHand != 0 && !taken.contains(0))
+            open.append({-1, r.typedByHand});
+        const qint64 rest = unnotedOf(row);
+        if (rest != 0 && !taken.contains(1))
+            open.append({-2, rest});
+        auto describe = [&](const QPair<int, qint64> &o) {
+            if (o.first >= 0)
+                return handText({o.first}, 0);
+            if (o.first == -1)
+                return handText({}, o.second);
+            return QStringLiteral(" (gespeichert ohne Vermerk, wohl von Hand eingetragen: CHF %1)")
+                .arg(EsrAmounts::text(o.second));
+        };
+        for (const auto &o : qAsConst(open)) {
+            if (o.second != rappen)
+                continue;
+            m.kind = HandMatch::Exact;
+            m.text = describe(o);
+            if (o.first >= 0)
+                m.beside = ledger.notes().at(o.first).id;
+            else
+                taken.insert(o.first == -1 ? 0 : 1);
+            return m;
+        }
+        qint64 room = 0;
+        QStringList parts;
+        const QList<qint64> inFile = amountsOfFile.value(reference);
+        for (const auto &o : qAsConst(open)) {
+            if ((o.second > 0) != (rappen > 0) || inFile.contains(o.second))
+                continue;
+            room += qAbs(o.second);
+            parts << describe(o);
+        }
+        if (room >= qAbs(rappen)) {
+            m.kind = HandMatch::Part;
+            m.text = QStringLiteral(" (vielleicht Teil eines von Hand eingetragenen Betrags:")
+                     + parts.join(QString()) + QLatin1Char(')');
+        }
+        return m;
+    };
     QList<int> rowOrder;
     QHash<int, QList<Pending>> perRow;
     int recordIndex = -1;
@@ -858,25 +944,29 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
                              .arg(rows.at(row).unreadablePaid);
             continue;
         }
-        // An amount entered by hand on the invoice may be this payment: since the record was
-        // listed, or, for one not seen before, an entry no record was listed beside yet. Listed
-        // beside it for the user to decide; a record so listed is never booked by a read.
+        // An amount entered by hand on the invoice may be this payment: any hand entry of the
+        // same amount and sign, whenever it was made (before or after the record was first
+        // shown), that no other record was listed beside yet; the amount typed and not saved;
+        // the paid amount stored without any note (entered by hand by an earlier version).
+        // Listed beside it for the user to decide; a record so listed is never booked by a read.
         if (noted >= 0 && ledger.notes().at(noted).kind == PaymentNote::HandAsked) {
             result.handBooked << possiblySecond
                                      + handText(ledger.handEntriesAfter(rec.invoiceReference, 0),
                                                 rows.at(row).typedByHand);
             continue;
         }
-        const QList<int> hands
-            = noted >= 0 ? ledger.handEntriesAfter(rec.invoiceReference, ledger.notes().at(noted).id)
-                         : ledger.openHandEntries(rec.invoiceReference);
-        if (!hands.isEmpty() || rows.at(row).typedByHand != 0) {
-            result.handBooked << possiblySecond + handText(hands, rows.at(row).typedByHand);
-            const qint64 beside = hands.isEmpty() ? 0 : ledger.notes().at(hands.last()).id;
+        const HandMatch hand = matchHand(row, rec.rappen, rec.reference);
+        if (hand.kind == HandMatch::Exact) {
+            result.handBooked << possiblySecond + hand.text;
             if (noted >= 0)
-                ledger.setNoteKind(noted, PaymentNote::HandAsked, beside);
+                ledger.setNoteKind(noted, PaymentNote::HandAsked, hand.beside);
             else
-                ledger.addNote(PaymentNote::HandAsked, rec, beside);
+                ledger.addNote(PaymentNote::HandAsked, rec, hand.beside);
+            continue;
+        }
+        if (hand.kind == HandMatch::Part) {
+            listed();
+            result.handBooked << possiblySecond + hand.text;
             continue;
         }
         if (!perRow.contains(row))
@@ -944,12 +1034,11 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
                                               note.record.date.mid(6, 2) + QLatin1Char('.')
                                                   + note.record.date.mid(4, 2) + QLatin1Char('.')
                                                   + note.record.date.left(4));
-                const QList<int> since = ledger.handEntriesAfter(target.reference, note.id);
-                if (!since.isEmpty() || target.typedByHand != 0) {
+                const HandMatch hand = matchHand(row, note.record.rappen, QString());
+                if (hand.kind == HandMatch::Exact) {
                     result.handBooked << text + QStringLiteral(" → Rechnung Nr. ") + target.number
-                                             + handText(since, target.typedByHand);
-                    ledger.setNoteKind(w, PaymentNote::HandAsked,
-                                       since.isEmpty() ? 0 : ledger.notes().at(since.last()).id);
+                                             + hand.text;
+                    ledger.setNoteKind(w, PaymentNote::HandAsked, hand.beside);
                     continue;
                 }
                 PaymentRecord waiting = note.record;

@@ -194,6 +194,8 @@ public:
     // The note of a record shown before and not booked since (Listed, Waiting, HandAsked), -1
     // none; notes in `taken` are skipped (each note is one record of a file).
     int noteOf(const PaymentRecord &record, const QSet<int> &taken) const;
+    // What the payments applied to the invoice (by its reference) bring together, signed.
+    qint64 bookedOn(const QString &invoiceReference) const;
     // The hand entries on the invoice (by its reference) after the note `after` (0: every one).
     QList<int> handEntriesAfter(const QString &invoiceReference, qint64 after) const;
     // The hand entries on the invoice no record was yet listed beside.

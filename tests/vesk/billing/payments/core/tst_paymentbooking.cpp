@@ -1017,8 +1017,9 @@ private slots:
         QCOMPARE(rows.at(1).paid, qint64(0));
 
         // A credit beside a reversal of more than the invoice holds is still booked; the
-        // reversal alone is refused.
-        rows[1].paid = 5000;
+        // reversal alone is refused. (20.00 entered by hand, less than the credit: the credit is
+        // no part of it.)
+        rows[1].paid = 2000;
         const QString mixed
             = paymentLineOf("002", "010062182", ref2, 3000, "240304", "000000301")
               + QLatin1Char('\n') + paymentTotal(3000, 1) + QLatin1Char('\n')
@@ -1027,7 +1028,7 @@ private slots:
         const BookingResult m
             = PaymentBooking::book(parseEsrData(mixed.toLatin1()), "m", rows, ledger);
         QCOMPARE(m.applied.size(), 1);
-        QCOMPARE(rows.at(1).paid, qint64(8000));
+        QCOMPARE(rows.at(1).paid, qint64(5000));
         QCOMPARE(m.notUnderstood.size(), 1);
     }
 
@@ -1594,8 +1595,8 @@ private slots:
             << QStringLiteral("20240301 3000") << QStringList{"240305 5000"} << qint64(3000)
             << QStringLiteral("20240301");
         QTest::newRow("typed, later of two file payments taken back")
-            << QStringLiteral("20240301 3000") << QStringList{"240302 2000", "240305 5000"}
-            << qint64(5000) << QStringLiteral("20240302");
+            << QStringLiteral("20240301 1500") << QStringList{"240302 2000", "240305 5000"}
+            << qint64(3500) << QStringLiteral("20240302");
     }
     void reversalInLaterFileMovesTheDate()
     {
