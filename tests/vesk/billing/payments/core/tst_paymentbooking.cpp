@@ -1716,6 +1716,11 @@ private slots:
         QTest::newRow("copy of a notification, then the original") << "copy";
         QTest::newRow("typed before any file") << "typed first";
         QTest::newRow("reversal listed, typed by hand, then its credit") << "reversal";
+        QTest::newRow("typed, then a copy, then the original") << "typed, copy";
+        QTest::newRow("typed, listed without invoice, then read again") << "typed, hidden";
+        QTest::newRow("part typed, then a file of that and another payment") << "typed, two";
+        QTest::newRow("cash typed, then a payment and its reversal") << "cash, reversal";
+        QTest::newRow("stored by an earlier version without a note") << "unnoted";
     }
     void handBookingsCountAsTaken()
     {
@@ -1749,7 +1754,77 @@ private slots:
                                       &error);
         };
         const CamtCredit credit{ref2, 5440, QStringLiteral("2026-12-02"), QString()};
-        if (kind == QLatin1String("second")) {
+        QString expected = kind == QLatin1String("copy") ? QStringLiteral("54.40")
+                                                          : QStringLiteral("108.80");
+        if (kind == QLatin1String("typed, copy")) {
+            // Typed before the bank's copy was listed: the original is the typed payment.
+            QVERIFY2(typeByHand(5440), qPrintable(error));
+            QCOMPARE(read(paymentNotification("M1", "N1", QStringLiteral("DUPL"), {credit}))
+                         .copies.size(),
+                     1);
+            for (int again = 0; again < 2; ++again) {
+                const BookingResult original
+                    = read(paymentNotification("M0", "N1", QString(), {credit}));
+                QCOMPARE(original.applied.size(), 0);
+                QCOMPARE(original.handBooked.size(), 1);
+            }
+            expected = QStringLiteral("54.40");
+        } else if (kind == QLatin1String("typed, hidden")) {
+            // Typed, then the file read while the list lacks the invoice ("Keine Rechnung
+            // gefunden"), then read again with it.
+            QVERIFY2(typeByHand(5440), qPrintable(error));
+            const QList<QStringList> list = PaymentStore::load(f.db(), PaymentSelection::all());
+            QList<PaymentRow> rows = f.paymentRows(list).mid(0, 1);
+            PaymentLedger ledger;
+            PaymentStore::loadLedger(f.db(), &ledger);
+            const QByteArray day = paymentNotification("M1", "N1", QString(), {credit});
+            QCOMPARE(PaymentBooking::book(parseEsrData(day), "f", rows, ledger,
+                                          QStringLiteral("010062182"))
+                         .unmatched.size(),
+                     1);
+            QVERIFY2(f.saveBooked(list.mid(0, 1), rows, &ledger, &error), qPrintable(error));
+            const BookingResult again = read(day);
+            QCOMPARE(again.applied.size(), 0);
+            QCOMPARE(again.handBooked.size(), 1);
+            expected = QStringLiteral("54.40");
+        } else if (kind == QLatin1String("typed, two")) {
+            // 34.40 typed; the file holds 20.00 and the 34.40: the 20.00 is booked, the 34.40
+            // listed beside the entry, in either order of the file.
+            QVERIFY2(typeByHand(3440), qPrintable(error));
+            const CamtCredit part{ref2, 3440, QStringLiteral("2026-12-02"), QString()};
+            const CamtCredit other{ref2, 2000, QStringLiteral("2026-12-03"), QString()};
+            const BookingResult day = read(paymentNotification("M1", "N1", QString(), {other, part}));
+            QCOMPARE(day.applied.size(), 1);
+            QCOMPARE(day.applied.first().rappen, qint64(2000));
+            QCOMPARE(day.handBooked.size(), 1);
+            expected = QStringLiteral("54.40");
+        } else if (kind == QLatin1String("cash, reversal")) {
+            // 20.00 paid in cash; the bank's 34.40 and its reversal, the reversal's file read
+            // first, then both in one file: neither is the cash payment.
+            QVERIFY2(typeByHand(2000), qPrintable(error));
+            const QString creditLine
+                = paymentLineOf("002", "010062182", ref2, 3440, "261202", "000000101");
+            const QString reversalLine
+                = paymentLineOf("005", "010062182", ref2, 3440, "261204", "000000102");
+            QCOMPARE(read((reversalLine + QLatin1Char('\n')
+                           + paymentTotal(3440, 1, QStringLiteral("995")))
+                              .toLatin1())
+                         .handBooked.size(),
+                     0);
+            read((creditLine + QLatin1Char('\n') + paymentTotal(3440, 1)).toLatin1());
+            read((creditLine + QLatin1Char('\n') + paymentTotal(3440, 1) + QLatin1Char('\n')
+                  + reversalLine + QLatin1Char('\n') + paymentTotal(3440, 1, QStringLiteral("995")))
+                     .toLatin1());
+            expected = QStringLiteral("20.00");
+        } else if (kind == QLatin1String("unnoted")) {
+            // 54.40 stored by an earlier version, which kept no notes: taken like a hand entry.
+            QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET bezahlt_betrag = '54.40', "
+                                          "bezahlt_datum = '20261201' WHERE nr = 2;")));
+            const BookingResult day = read(paymentNotification("M1", "N1", QString(), {credit}));
+            QCOMPARE(day.applied.size(), 0);
+            QCOMPARE(day.handBooked.size(), 1);
+            expected = QStringLiteral("54.40");
+        } else if (kind == QLatin1String("second")) {
             QCOMPARE(read(paymentNotification("M1", "N1", QString(), {credit})).applied.size(), 1);
             QCOMPARE(read(paymentNotification("M2", "N2", QString(), {credit})).possiblySecond.size(),
                      1);
@@ -1788,7 +1863,7 @@ private slots:
             QCOMPARE(later.handBooked.size(), 1);
         }
         QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 2;")),
-                 kind == QLatin1String("copy") ? QStringLiteral("54.40") : QStringLiteral("108.80"));
+                 expected);
     }
 
     // Two lists filled from the same state save in turn: the second may not write over what
