@@ -171,7 +171,13 @@ void PaymentsWindow::commitPendingEdit()
 void PaymentsWindow::dropUnsavedWork()
 {
     m_ledger.dropPending();
+    // The rows go with the typing: a fill that stops after this (its date dialog cancelled, the
+    // database locked) must not leave typed amounts in rows no longer marked as changed, where
+    // a later edit of the row would save them.
+    m_list->removeAllLines();
     m_list->clearChangedLines();
+    m_loaded.clear();
+    m_participants.clear();
 }
 
 bool PaymentsWindow::fill(const PaymentSelection &selection, bool noLimit)
@@ -223,8 +229,11 @@ bool PaymentsWindow::fill(const PaymentSelection &selection, bool noLimit)
         QMessageBox::warning(this, m_list->caption(),
                              QStringLiteral("Die Rechnungen und verbuchten Zahlungen konnten nicht "
                                             "gelesen werden (ist die Datenbank gesperrt?):\n%1\n\n"
-                                            "Die Liste bleibt, wie sie war.")
-                                 .arg(readError));
+                                            "%2")
+                                 .arg(readError,
+                                      m_list->numRows() > 0
+                                          ? QStringLiteral("Die Liste bleibt, wie sie war.")
+                                          : QStringLiteral("Bitte die Liste neu anzeigen.")));
         return false;
     }
     m_ledger = ledger;

@@ -454,6 +454,52 @@ private slots:
         w.setEmitClosed(false);
     }
 
+    // Typing dropped with "Nein" is gone also when the following fill stops (the database
+    // locked): no row keeps the typed amount to be saved with a later edit.
+    void droppedTypingStaysDroppedWhenTheFillStops()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.openCase())).ok);
+        const QString stored = f.value(QStringLiteral("SELECT COALESCE(bezahlt_betrag,'') FROM "
+                                                      "r_vesk WHERE nr = 1;"));
+        PaymentsWindow w;
+        QVERIFY(w.fill(PaymentSelection::all()));
+        typeIntoPaymentsCell(w.list(), 0, C::Paid, QStringLiteral("20.00"));
+        PSQLiteDatabase other(f.file());
+        QVERIFY(other.open());
+        other.exec(QStringLiteral("BEGIN EXCLUSIVE;"));
+        QStringList asked;
+        QTimer answers;
+        connect(&answers, &QTimer::timeout, [&asked] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            asked << box->text();
+            (box->button(QMessageBox::No) ? box->button(QMessageBox::No)
+                                          : box->button(QMessageBox::Ok))
+                ->click();
+        });
+        answers.start(10);
+        QVERIFY(!w.fill(PaymentSelection::all(), true));
+        answers.stop();
+        other.exec(QStringLiteral("ROLLBACK;"));
+        other.close();
+        QCOMPARE(asked.size(), 2);
+        QVERIFY(asked.last().contains(QStringLiteral("gesperrt")));
+        for (int row = 0; row < w.list()->numRows(); ++row)
+            QVERIFY(w.list()->cellText(row, C::Paid) != QLatin1String("20.00"));
+        // A later edit of the row saves only itself.
+        if (w.list()->numRows() > 0) {
+            typeIntoPaymentsCell(w.list(), 0, C::Reminder, QStringLiteral("1"));
+            QVERIFY(w.save());
+        }
+        QCOMPARE(f.value(QStringLiteral("SELECT COALESCE(bezahlt_betrag,'') FROM r_vesk WHERE "
+                                        "nr = 1;")),
+                 stored);
+        w.setEmitClosed(false);
+    }
+
     // Refilling with unsaved edits asks: "Abbrechen" keeps the list and its edits, "Nein" drops
     // them, "Ja" saves them first.
     void refillAsks()
