@@ -425,21 +425,45 @@ QString PaymentsWindow::readFiles(const QStringList &paths)
     // The references of the invoices undone or deleted: without them a slip of a freed invoice
     // could be booked on the invoice that took its number.
     QHash<QString, QStringList> freedLines;
+    // Every invoice as stored: a file's payments are matched against all of them, not only
+    // against those the list happens to show ("Offene Rech." hides a paid invoice whose
+    // reversal comes; "Offen > 30 d" a young one). An invoice the list lacks joins it when a
+    // payment is booked on it.
+    QList<QStringList> stored;
     {
         PSQLiteDatabase db{QString()};
         if (!connectDatabase(&db))
             return QString();
         bool read = false;
         freedLines = freedInvoiceCodingLines(&db, &read);
-        const QString readError = db.lastError();
+        QString readError = db.lastError();
+        if (read) {
+            stored = PaymentStore::load(&db, PaymentSelection::all());
+            readError = db.lastError();
+            read = readError.isEmpty();
+        }
         db.close();
         if (!read) {
-            m_lastReport = QStringLiteral("Die Liste der zurückgenommenen Rechnungen konnte nicht "
-                                          "gelesen werden: %1\nEs wurde nichts eingelesen.")
+            m_lastReport = QStringLiteral("Die Rechnungen oder die Liste der zurückgenommenen "
+                                          "Rechnungen konnten nicht gelesen werden (ist die "
+                                          "Datenbank gesperrt?): %1\nEs wurde nichts eingelesen.")
                                .arg(readError);
             QMessageBox::warning(this, QStringLiteral("ESR-Dateien"), m_lastReport);
             return m_lastReport;
         }
+    }
+    auto rowOf = [&](const QStringList &values) {
+        PaymentRow row = paymentRowFromValues(values);
+        row.numberFreedAt = freedAt.value(row.number.trimmed(), 0);
+        for (const QString &line : freedLines.value(row.number.trimmed()))
+            row.freedReferences.insert(PaymentStore::referenceOfCodingLine(line));
+        return row;
+    };
+    QList<PaymentRow> storedRows;
+    storedRows.reserve(stored.size());
+    for (const QStringList &values : qAsConst(stored)) {
+        storedRows << rowOf(values);
+        storedRows.last().participant = values.value(C::Participant);
     }
     const QModelIndex current = m_list->currentIndex();
     m_list->clearCellColors();
@@ -453,23 +477,44 @@ QString PaymentsWindow::readFiles(const QStringList &paths)
                 booked[r.invoice.trimmed()] += r.rappen;
         }
         QList<PaymentRow> rows;
-        for (int i = 0; i < m_list->numRows(); ++i) {
-            rows << paymentRowFromValues(paymentsWindowValues(m_list, i));
+        QSet<QString> shown;
+        const int listed = m_list->numRows();
+        rows.reserve(listed + storedRows.size());
+        for (int i = 0; i < listed; ++i) {
+            rows << rowOf(paymentsWindowValues(m_list, i));
             PaymentRow &row = rows.last();
+            shown.insert(row.number);
             row.participant = m_participants.value(row.number);
-            row.numberFreedAt = freedAt.value(row.number.trimmed(), 0);
-            for (const QString &line : freedLines.value(row.number.trimmed()))
-                row.freedReferences.insert(PaymentStore::referenceOfCodingLine(line));
             const QString loaded = m_loaded.value(row.number).paid;
             row.typedByHand = row.paid - (loaded.isEmpty() ? 0 : EsrAmounts::parse(loaded))
                               - booked.value(row.number.trimmed());
+        }
+        // The invoices the list does not show, as stored.
+        QList<int> fromStore;
+        for (int i = 0; i < storedRows.size(); ++i) {
+            if (shown.contains(storedRows.at(i).number))
+                continue;
+            rows << storedRows.at(i);
+            fromStore << i;
         }
         const QString name = QFileInfo(path).fileName();
         const BookingResult result
             = PaymentBooking::book(readEsrFile(path, layout), name, rows, m_ledger,
                                    slipLayout.esrParticipant, bankAccount.customerNumber);
-        for (const BookingResult::Touched &t : result.touched)
-            markBooked(t.row, rows.at(t.row).paid, rows.at(t.row).paidDate, t.correction);
+        for (const BookingResult::Touched &t : result.touched) {
+            int at = t.row;
+            if (at >= listed) {
+                // Booked on an invoice the list did not show: it joins the list as stored.
+                const QStringList &values = stored.at(fromStore.at(at - listed));
+                m_list->addLine(values.mid(0, C::Count));
+                at = m_list->numRows() - 1;
+                for (int dc : {int(C::Storno), int(C::Ok), int(C::Sent)})
+                    m_list->setChecked(at, dc, values.at(dc) == QLatin1String("1"));
+                m_participants.insert(values.at(C::Number), values.value(C::Participant));
+                m_loaded.insert(values.at(C::Number), PaymentState::fromValues(values));
+            }
+            markBooked(at, rows.at(t.row).paid, rows.at(t.row).paidDate, t.correction);
+        }
         reports << result.report(name);
         warn = warn || !result.possiblySecond.isEmpty() || !result.copies.isEmpty()
                || !result.handBooked.isEmpty();

@@ -32,6 +32,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 namespace C = PaymentColumns;
@@ -802,13 +804,31 @@ private slots:
             = writePaymentsFile(f, QStringLiteral("first.v11"),
                                 reversal ? QStringLiteral("005") : QStringLiteral("002"), reference,
                                 2000, QStringLiteral("261216"));
+        if (!reversal) {
+            // The same payment in another file, booked and saved: the listed file's record is
+            // alike to it and may be a second payment.
+            const QString booked = writePaymentsFile(f, QStringLiteral("booked.v11"),
+                                                     QStringLiteral("002"), reference, 2000,
+                                                     QStringLiteral("261216"));
+            // Another delivery of the bank: its total carries another day.
+            QFile file(booked);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QByteArray data = file.readAll();
+            file.close();
+            data.replace("000000000001261216\r\n", "000000000001261217\r\n");
+            QVERIFY(Platform::writeFileAtomically(booked, data));
+            PaymentsWindow w;
+            QVERIFY(w.fill(PaymentSelection::open()));
+            w.readFiles({booked});
+            QVERIFY(w.save());
+            w.setEmitClosed(false);
+        }
         {
             PaymentsWindow w;
-            QVERIFY(w.fill(reversal ? PaymentSelection::open()
-                                    : PaymentSelection::overdue(30, QDate::currentDate())));
+            QVERIFY(w.fill(PaymentSelection::open()));
             const QString report = w.readFiles({listedFile});
             QVERIFY2(report.contains(reversal ? QStringLiteral("Storno einer nicht verbuchten Zahlung")
-                                              : QStringLiteral("Keine Rechnung gefunden")),
+                                              : QStringLiteral("möglicherweise eine zweite Zahlung")),
                      qPrintable(report));
             QVERIFY(!w.hasUnsavedChanges());
             w.setEmitClosed(false);
@@ -830,17 +850,18 @@ private slots:
             report = w.readFiles({credit});
             QCOMPARE(list->cellText(0, C::Paid), QStringLiteral("0.00"));
         } else {
-            typeIntoPaymentsCell(list, 0, C::Paid, QStringLiteral("20.00"));
+            typeIntoPaymentsCell(list, 0, C::Paid, QStringLiteral("40.00"));
             QVERIFY(w.save());
             report = w.readFiles({listedFile});
-            QVERIFY2(report.contains(QStringLiteral("bereits von Hand verbucht")), qPrintable(report));
-            QCOMPARE(list->cellText(0, C::Paid), QStringLiteral("20.00"));
+            QVERIFY2(report.contains(QStringLiteral("möglicherweise eine zweite Zahlung")),
+                     qPrintable(report));
+            QCOMPARE(list->cellText(0, C::Paid), QStringLiteral("40.00"));
         }
         QVERIFY2(!report.contains(QStringLiteral("1 Zahlung verbucht")) || reversal, qPrintable(report));
         if (w.hasUnsavedChanges())
             QVERIFY(w.save());
         QCOMPARE(f.value(QStringLiteral("SELECT COALESCE(bezahlt_betrag,'') FROM r_vesk WHERE nr = 1;")),
-                 reversal ? QStringLiteral("0.00") : QStringLiteral("20.00"));
+                 reversal ? QStringLiteral("0.00") : QStringLiteral("40.00"));
         w.setEmitClosed(false);
     }
 
@@ -886,57 +907,71 @@ private slots:
         w.setEmitClosed(false);
     }
 
-    // A payment the list could not place ("Offen > 30 d" hides the invoice), booked by hand as
-    // the report says, is not booked again by the next read, nor the one after, with or without
-    // the listing saved; a payment nobody booked by hand is booked by the next read.
-    void fileThenHandThenFileAgain_data()
+    // A file's payments are matched against every stored invoice, not against the rows the
+    // list shows: a payment of an invoice "Offen > 30 d" hides, and the reversal of a paid
+    // invoice read in "Offene Rech.", are booked on it (it joins the list), with or without a
+    // restart, and a second read books nothing more.
+    void filesMatchEveryStoredInvoice_data()
     {
-        QTest::addColumn<bool>("listingSaved");
-        QTest::addColumn<bool>("typedByHand");
-        QTest::newRow("listing saved, booked by hand") << true << true;
-        QTest::newRow("listing not saved, booked by hand") << false << true;
-        QTest::newRow("listing saved, nothing typed") << true << false;
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("restart");
+        QTest::newRow("credit, invoice hidden") << "credit" << false;
+        QTest::newRow("credit, invoice hidden, restart") << "credit" << true;
+        QTest::newRow("reversal of a paid invoice, open list") << "reversal" << false;
+        QTest::newRow("reversal of a paid invoice, open list, restart") << "reversal" << true;
     }
-    void fileThenHandThenFileAgain()
+    void filesMatchEveryStoredInvoice()
     {
-        QFETCH(bool, listingSaved);
-        QFETCH(bool, typedByHand);
+        QFETCH(QString, how);
+        QFETCH(bool, restart);
         BillingFixture f;
         QVERIFY(f.isValid());
         QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.openCase())).ok);
-        const QString path = writePaymentsFile(f, QStringLiteral("part.v11"), QStringLiteral("002"),
-                                               firstPaymentsReference(f), 2000,
-                                               QStringLiteral("261216"));
-        PaymentsWindow w;
-        QVERIFY(w.fill(PaymentSelection::overdue(30, QDate::currentDate())));
-        QCOMPARE(w.list()->numRows(), 0);
-        QString report = w.readFiles({path});
-        QVERIFY2(report.contains(QStringLiteral("Keine Rechnung gefunden")), qPrintable(report));
-        if (listingSaved)
-            QVERIFY(w.save());
-        QVERIFY(w.fill(PaymentSelection::open()));
-        PListEdit *list = w.list();
-        QCOMPARE(list->numRows(), 1);
-        if (typedByHand) {
-            typeIntoPaymentsCell(list, 0, C::Paid, QStringLiteral("20.00"));
-            QVERIFY(w.save());
-        }
-        for (int read = 0; read < 2; ++read) {
-            report = w.readFiles({path});
-            if (typedByHand) {
-                QVERIFY2(report.contains(QStringLiteral("bereits von Hand verbucht"))
-                             && report.contains(QStringLiteral("CHF 20.00 am")),
-                         qPrintable(report));
-            } else if (read == 0) {
-                QVERIFY2(report.contains(QStringLiteral("1 Zahlung verbucht")), qPrintable(report));
+        const qint64 due = PaymentStore::amountOfCodingLine(
+            f.value(QStringLiteral("SELECT esr FROM r_vesk WHERE nr = 1;")));
+        const bool credit = how == QLatin1String("credit");
+        const QString paid = writePaymentsFile(f, QStringLiteral("k1.v11"), QStringLiteral("002"),
+                                               firstPaymentsReference(f),
+                                               credit ? 2000 : due, QStringLiteral("261202"));
+        const QString back = writePaymentsFile(f, QStringLiteral("k2.v11"), QStringLiteral("005"),
+                                               firstPaymentsReference(f), due,
+                                               QStringLiteral("261204"));
+        auto w = std::make_unique<PaymentsWindow>();
+        if (!credit) {
+            QVERIFY(w->fill(PaymentSelection::open()));
+            w->readFiles({paid});
+            QVERIFY(w->save());
+            if (restart) {
+                w->setEmitClosed(false);
+                w = std::make_unique<PaymentsWindow>();
             }
-            QCOMPARE(list->cellText(0, C::Paid), QStringLiteral("20.00"));
-            if (w.hasUnsavedChanges())
-                QVERIFY(w.save());
         }
-        QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 1;")),
-                 QStringLiteral("20.00"));
-        w.setEmitClosed(false);
+        QVERIFY(w->fill(credit ? PaymentSelection::overdue(30, QDate::currentDate())
+                               : PaymentSelection::open()));
+        QCOMPARE(w->list()->numRows(), 0);
+        const QString file = credit ? paid : back;
+        QString report = w->readFiles({file});
+        QVERIFY2(report.contains(QStringLiteral("1 Zahlung verbucht"))
+                     && !report.contains(QStringLiteral("Keine Rechnung gefunden")),
+                 qPrintable(report));
+        QCOMPARE(w->list()->numRows(), 1);
+        QCOMPARE(w->list()->cellText(0, C::Paid), credit ? QStringLiteral("20.00")
+                                                         : QStringLiteral("0.00"));
+        QVERIFY(w->save());
+        if (restart) {
+            w->setEmitClosed(false);
+            w = std::make_unique<PaymentsWindow>();
+        }
+        QVERIFY(w->fill(PaymentSelection::all()));
+        w->readFiles({paid, back});
+        QVERIFY(!w->hasUnsavedChanges() || credit);
+        if (w->hasUnsavedChanges())
+            QVERIFY(w->save());
+        // With the credit of 20.00 and a reversal of the whole amount: the reversal waits.
+        QCOMPARE(f.value(QStringLiteral("SELECT COALESCE(bezahlt_betrag,'') FROM r_vesk WHERE "
+                                        "nr = 1;")),
+                 credit ? QStringLiteral("20.00") : QStringLiteral("0.00"));
+        w->setEmitClosed(false);
     }
 
     // A reversal read before its credit (its file sorts first, or was read and saved before a
