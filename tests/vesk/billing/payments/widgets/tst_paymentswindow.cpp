@@ -28,10 +28,12 @@
 #include <QPointer>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -972,6 +974,108 @@ private slots:
                                         "nr = 1;")),
                  credit ? QStringLiteral("20.00") : QStringLiteral("0.00"));
         w->setEmitClosed(false);
+    }
+
+    // Everyday sequences, drawn from a seed: three bank payments of an invoice (10.00, 15.00,
+    // 20.00) and at times the reversal of the 15.00, each in its own file; some typed by hand
+    // before their file is read (as seen in e-banking); the files read in "Offene Rech.",
+    // "Alle Rech." or "Offen > 30 d", with restarts between; at last the whole folder again.
+    // Never more booked than received, and nothing left out: what was typed and what the files
+    // booked make exactly what was received.
+    void everydaySequencesBookWhatWasReceived_data()
+    {
+        QTest::addColumn<int>("seed");
+        QTest::addColumn<bool>("withReversal");
+        for (int seed = 1; seed <= 20; ++seed) {
+            QTest::addRow("seed %d", seed) << seed << false;
+            QTest::addRow("seed %d with reversal", seed) << seed << true;
+        }
+    }
+    void everydaySequencesBookWhatWasReceived()
+    {
+        QFETCH(int, seed);
+        QFETCH(bool, withReversal);
+        QRandomGenerator random(quint32(seed) * 7919u + (withReversal ? 1u : 0u));
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.openCase())).ok);
+        QList<qint64> pay{1000, 1500, 2000};
+        if (withReversal)
+            pay << -1500;
+        qint64 received = 0;
+        QStringList files;
+        for (int i = 0; i < pay.size(); ++i) {
+            received += pay.at(i);
+            files << writePaymentsFile(f, QStringLiteral("p%1_%2.v11").arg(random.bounded(100)).arg(i),
+                                       pay.at(i) < 0 ? QStringLiteral("005") : QStringLiteral("002"),
+                                       firstPaymentsReference(f), qAbs(pay.at(i)),
+                                       QStringLiteral("26121%1").arg(i + 1));
+            QVERIFY(!files.last().isEmpty());
+        }
+        // Events: i reads file i; n + i types payment i by hand, always before its file.
+        const int n = pay.size();
+        QList<int> events;
+        for (int i = 0; i < n; ++i) {
+            events << i;
+            if (random.bounded(2))
+                events << n + i;
+        }
+        for (int i = events.size() - 1; i > 0; --i)
+            events.swapItemsAt(i, random.bounded(i + 1));
+        for (int i = 0; i < events.size(); ++i) {
+            for (int j = i + 1; j < events.size(); ++j) {
+                if (events.at(j) >= n && events.at(i) == events.at(j) - n)
+                    events.swapItemsAt(i, j);
+            }
+        }
+        QStringList log;
+        auto w = std::make_unique<PaymentsWindow>();
+        w->setEmitClosed(false);
+        auto refill = [&] {
+            const int mode = random.bounded(3);
+            log << (mode == 0 ? "open" : mode == 1 ? "all" : "overdue");
+            return w->fill(mode == 0   ? PaymentSelection::open()
+                           : mode == 1 ? PaymentSelection::all()
+                                       : PaymentSelection::overdue(30, QDate::currentDate()));
+        };
+        QVERIFY(refill());
+        for (const int e : qAsConst(events)) {
+            if (random.bounded(2)) {
+                if (w->hasUnsavedChanges())
+                    QVERIFY(w->save());
+                w = std::make_unique<PaymentsWindow>();
+                w->setEmitClosed(false);
+                log << QStringLiteral("restart");
+                QVERIFY(refill());
+            }
+            if (e < n) {
+                w->readFiles({files.at(e)});
+                log << QStringLiteral("file %1").arg(EsrAmounts::text(pay.at(e)));
+                continue;
+            }
+            if (w->hasUnsavedChanges())
+                QVERIFY(w->save());
+            QVERIFY(w->fill(PaymentSelection::all()));
+            const qint64 now = EsrAmounts::parse(w->list()->cellText(0, C::Paid));
+            if (now + pay.at(e - n) < 0)
+                continue; // nothing to take back by hand yet
+            typeIntoPaymentsCell(w->list(), 0, C::Paid, EsrAmounts::text(now + pay.at(e - n)));
+            QVERIFY(w->save());
+            log << QStringLiteral("hand %1").arg(EsrAmounts::text(pay.at(e - n)));
+        }
+        if (w->hasUnsavedChanges())
+            QVERIFY(w->save());
+        QVERIFY(w->fill(PaymentSelection::all()));
+        QStringList folder = files;
+        std::sort(folder.begin(), folder.end());
+        w->readFiles(folder);
+        if (w->hasUnsavedChanges())
+            QVERIFY(w->save());
+        const QString paid = f.value(QStringLiteral("SELECT COALESCE(bezahlt_betrag,'') FROM r_vesk "
+                                                    "WHERE nr = 1;"));
+        QVERIFY2(EsrAmounts::parse(paid) == received,
+                 qPrintable(paid + QStringLiteral(" for ") + EsrAmounts::text(received)
+                            + QStringLiteral(": ") + log.join(QStringLiteral(", "))));
     }
 
     // A reversal read before its credit (its file sorts first, or was read and saved before a
