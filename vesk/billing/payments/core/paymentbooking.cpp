@@ -314,6 +314,8 @@ void PaymentLedger::indexNote(int index)
         m_notesByRecord.insert(n.record.twinKey(), index);
     if (!n.record.invoiceReference.isEmpty())
         m_notesByInvoice.insert(n.record.invoiceReference, index);
+    if (n.kind != PaymentNote::Hand && !n.record.invoice.trimmed().isEmpty())
+        m_notesByNumber.insert(n.record.invoice.trimmed(), index);
     if (n.beside > 0)
         ++m_named[n.beside];
 }
@@ -322,6 +324,7 @@ void PaymentLedger::reindexNotes()
 {
     m_notesByRecord.clear();
     m_notesByInvoice.clear();
+    m_notesByNumber.clear();
     m_named.clear();
     for (int i = 0; i < m_notes.size(); ++i)
         indexNote(i);
@@ -376,12 +379,26 @@ QList<int> PaymentLedger::openHandEntries(const QString &invoiceReference) const
     return found;
 }
 
-QList<int> PaymentLedger::waitingReversals(const QString &invoiceReference) const
+QList<int> PaymentLedger::waitingReversals(const QString &invoiceReference, const QString &number,
+                                           const QSet<QString> &freedReferences) const
 {
     QList<int> found;
     for (const int i : paymentNotesInOrder(m_notesByInvoice, invoiceReference)) {
         if (m_notes.at(i).kind == PaymentNote::Waiting)
             found << i;
+    }
+    // Kept by the invoice, not by its slip: "Rech. ändern" gives the invoice a new reference,
+    // and the reversal of a payment on its former slip still waits for that credit. A reference
+    // the number carried before it was freed belongs to another invoice.
+    if (!number.trimmed().isEmpty()) {
+        for (const int i : paymentNotesInOrder(m_notesByNumber, number.trimmed())) {
+            const PaymentNote &n = m_notes.at(i);
+            if (n.kind == PaymentNote::Waiting && n.record.invoiceReference != invoiceReference
+                && !freedReferences.contains(n.record.invoiceReference)
+                && !freedReferences.contains(n.record.reference))
+                found << i;
+        }
+        std::sort(found.begin(), found.end());
     }
     return found;
 }
@@ -1021,7 +1038,8 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
                 earliestCredit = p.record.date;
         }
         if (!earliestCredit.isEmpty()) {
-            for (const int w : ledger.waitingReversals(target.reference)) {
+            for (const int w : ledger.waitingReversals(target.reference, target.number,
+                                                       target.freedReferences)) {
                 if (takenNotes.contains(w))
                     continue;
                 const PaymentNote note = ledger.notes().at(w);
@@ -1043,6 +1061,7 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
                 }
                 PaymentRecord waiting = note.record;
                 waiting.invoice = target.number;
+                waiting.invoiceReference = target.reference;
                 records.append({waiting, nullptr, w, text});
                 net += waiting.rappen;
             }

@@ -200,8 +200,10 @@ public:
     QList<int> handEntriesAfter(const QString &invoiceReference, qint64 after) const;
     // The hand entries on the invoice no record was yet listed beside.
     QList<int> openHandEntries(const QString &invoiceReference) const;
-    // The reversals of the invoice waiting for their credit.
-    QList<int> waitingReversals(const QString &invoiceReference) const;
+    // The reversals of the invoice waiting for their credit: by its reference, and by its number
+    // those noted under an earlier reference of it (not one of freedReferences).
+    QList<int> waitingReversals(const QString &invoiceReference, const QString &number = QString(),
+                                const QSet<QString> &freedReferences = QSet<QString>()) const;
     // A new note (pending until saved); returns its index.
     int addNote(PaymentNote::Kind kind, const PaymentRecord &record, qint64 beside = 0);
     void setNoteKind(int index, PaymentNote::Kind kind, qint64 beside = 0);
@@ -251,6 +253,7 @@ private:
     // the hand entries a note was listed beside (how many notes name each).
     QMultiHash<QString, int> m_notesByRecord;
     QMultiHash<QString, int> m_notesByInvoice;
+    QMultiHash<QString, int> m_notesByNumber; // the notes of records by invoice number
     QHash<qint64, int> m_named;
     void indexNote(int index);
     void reindexNotes();

@@ -1144,6 +1144,60 @@ private slots:
                  QStringLiteral("2"));
     }
 
+    // A reversal read before its credit waits for it also across "Rech. ändern", which gives
+    // the invoice a new reference: the credit paid with the former slip then takes it back.
+    void waitingReversalKeptAcrossRemake()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        struct Restore
+        {
+            SlipLayout saved = slipLayout;
+            ~Restore() { slipLayout = saved; }
+        } restore;
+        slipLayout.esrParticipant = QStringLiteral("010012341");
+        const QList<QStringList> grid = f.openCase();
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), grid)).ok);
+        const QString former = firstPaymentsReference(f);
+        const qint64 due = PaymentStore::amountOfCodingLine(
+            f.value(QStringLiteral("SELECT esr FROM r_vesk WHERE nr = 1;")));
+        const QString reversal = writePaymentsFile(f, QStringLiteral("a19c2e.v11"),
+                                                   QStringLiteral("005"), former, due,
+                                                   QStringLiteral("261204"));
+        const QString credit = writePaymentsFile(f, QStringLiteral("k7f20b.v11"),
+                                                 QStringLiteral("002"), former, due,
+                                                 QStringLiteral("261202"));
+        {
+            PaymentsWindow w;
+            QVERIFY(w.fill(PaymentSelection::all()));
+            QVERIFY(w.readFiles({reversal}).contains(QStringLiteral("Storno einer nicht verbuchten")));
+            if (w.hasUnsavedChanges())
+                QVERIFY(w.save());
+            w.setEmitClosed(false);
+        }
+        // The reference carries the second it was made.
+        QTest::qWait(1100);
+        QList<QStringList> loaded = grid;
+        for (QStringList &row : loaded)
+            row[ServiceColumn::Invoice] = QStringLiteral("1");
+        InvoiceMakeRequest remake = f.request(QStringLiteral("1"), loaded, true);
+        remake.loadedInvoiceRows = storedInvoiceRows(*f.db(), QStringLiteral("1"));
+        const InvoiceMakeResult made = makeInvoice(remake);
+        QVERIFY2(made.ok, qPrintable(made.error + QLatin1Char(' ') + made.detail));
+        QVERIFY(firstPaymentsReference(f) != former);
+        PaymentsWindow w;
+        QVERIFY(w.fill(PaymentSelection::all()));
+        w.readFiles({credit});
+        if (w.hasUnsavedChanges())
+            QVERIFY(w.save());
+        QCOMPARE(f.value(QStringLiteral("SELECT COALESCE(bezahlt_betrag,'') FROM r_vesk WHERE "
+                                        "nr = 1;")),
+                 QStringLiteral("0.00"));
+        QVERIFY(f.value(QStringLiteral("SELECT COALESCE(bezahlt_ok,'') FROM r_vesk WHERE nr = 1;"))
+                != QLatin1String("1"));
+        w.setEmitClosed(false);
+    }
+
     // A list filled before the invoice was made anew ("Rech. ändern" with one more service):
     // the amount it shows is no more, and a payment typed against it is refused by name, not
     // saved with "Ok" on an invoice that asks more.
