@@ -259,6 +259,14 @@ PaymentSelection PaymentSelection::overdue(int days, const QDate &today)
     return s;
 }
 
+PaymentSelection PaymentSelection::invoice(const QString &number)
+{
+    PaymentSelection s;
+    s.conditions = QStringLiteral(" AND a.nr = ?");
+    s.params << number.trimmed();
+    return s;
+}
+
 PaymentSelection PaymentSelection::withinDates(const QString &from, const QString &to) const
 {
     PaymentSelection s = *this;

@@ -94,6 +94,8 @@ struct PaymentSelection
     static PaymentSelection open();
     // Open invoices dated `days` or more days before today.
     static PaymentSelection overdue(int days, const QDate &today);
+    // The invoice of that number.
+    static PaymentSelection invoice(const QString &number);
     // Narrowed to invoice dates within the bounds (yyyyMMdd, "" for none).
     PaymentSelection withinDates(const QString &from, const QString &to) const;
 };

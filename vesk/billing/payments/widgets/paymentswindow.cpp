@@ -724,6 +724,24 @@ void PaymentsWindow::paymentSlip(const QString &reference, const QString &invoic
         = db.firstRow(QStringLiteral("SELECT titel,vorname,name,strasse,postf,plz,ort FROM "
                                      "therapeuten_1_vesk WHERE nr = ?;"),
                       {payee});
+    // What is open now, not what the list showed when it was filled ("Rech. ändern" or a
+    // payment saved elsewhere since): the stored amount and paid amount, with what this list
+    // changed in "Einbezahlt" and has not saved.
+    const QString number = currentCell(C::Number);
+    const QStringList now = PaymentStore::load(&db, PaymentSelection::invoice(number)).value(0);
+    QString asked = currentCell(C::Amount), paidNow = currentCell(C::Paid);
+    if (now.size() > C::Paid) {
+        asked = now.at(C::Amount);
+        bool read = false;
+        const qint64 listed = EsrAmounts::parse(currentCell(C::Paid).trimmed().isEmpty()
+                                                    ? QStringLiteral("0")
+                                                    : currentCell(C::Paid),
+                                                &read);
+        const QString loadedPaid = m_loaded.value(number).paid;
+        const qint64 loaded = loadedPaid.trimmed().isEmpty() ? 0 : EsrAmounts::parse(loadedPaid);
+        const qint64 stored = now.at(C::Paid).trimmed().isEmpty() ? 0 : EsrAmounts::parse(now.at(C::Paid));
+        paidNow = read ? EsrAmounts::text(stored + listed - loaded) : now.at(C::Paid);
+    }
     const QStringList p = db.firstRow(
         QStringLiteral("SELECT titel,vorname,name,gname,adr_zus,strasse,postf,plz,ort FROM "
                        "patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
@@ -749,7 +767,7 @@ void PaymentsWindow::paymentSlip(const QString &reference, const QString &invoic
     };
     form->addTitle(QStringLiteral("Betrag"));
     form->addPriceLine(QStringLiteral("CHF"), -1,
-                       IndividualSlip::openAmount(currentCell(C::Amount), currentCell(C::Paid)), 2);
+                       IndividualSlip::openAmount(asked, paidNow), 2);
     form->setLineKey(QStringLiteral("betrag"));
     form->addTitle(QStringLiteral("Referenz"));
     line(QStringLiteral("Nummer"), QStringLiteral("referenznummer"), reference.left(26));

@@ -2,6 +2,8 @@
 // list, saving and importing it again.
 #include "atomicwriter.h"
 #include "billingfixture.h"
+#include "dialoginput.h"
+#include "pinputlines.h"
 #include "esrreference.h"
 #include "invoicearchiveremoval.h"
 #include "invoicemaking.h"
@@ -9,6 +11,7 @@
 #include "messagesink.h"
 #include "reminders.h"
 #include "servicegrid.h"
+#include "individualslip.h"
 #include "invoiceundo.h"
 #include "paymentswindow.h"
 #include "pinifile.h"
@@ -1195,6 +1198,48 @@ private slots:
                  QStringLiteral("0.00"));
         QVERIFY(f.value(QStringLiteral("SELECT COALESCE(bezahlt_ok,'') FROM r_vesk WHERE nr = 1;"))
                 != QLatin1String("1"));
+        w.setEmitClosed(false);
+    }
+
+    // The individual slip asks what is open now: after "Rech. ändern" made the invoice dearer
+    // while the list was open, and after a part payment typed in the list.
+    void slipAsksWhatIsOpenNow()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        const QList<QStringList> grid = f.openCase();
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), grid)).ok);
+        PaymentsWindow w;
+        QVERIFY(w.fill(PaymentSelection::open()));
+        QList<QStringList> loaded = grid;
+        for (QStringList &row : loaded)
+            row[ServiceColumn::Invoice] = QStringLiteral("1");
+        QStringList more = loaded.at(0);
+        more[ServiceColumn::Date] = QStringLiteral("03.11.2026");
+        InvoiceMakeRequest remake
+            = f.request(QStringLiteral("1"), loaded + QList<QStringList>{more}, true);
+        remake.loadedInvoiceRows = storedInvoiceRows(*f.db(), QStringLiteral("1"));
+        QVERIFY(makeInvoice(remake).ok);
+        const qint64 due = PaymentStore::amountOfCodingLine(
+            f.value(QStringLiteral("SELECT esr FROM r_vesk WHERE nr = 1;")));
+        QVERIFY(EsrAmounts::text(due) != w.list()->cellText(0, C::Amount));
+        const QString reference = firstPaymentsReference(f);
+        for (const qint64 typed : {qint64(0), qint64(2000)}) {
+            if (typed > 0)
+                typeIntoPaymentsCell(w.list(), 0, C::Paid, EsrAmounts::text(typed));
+            QString amount;
+            QTimer::singleShot(0, [&amount] {
+                auto *dialog = qobject_cast<dialogInput *>(QApplication::activeModalWidget());
+                if (!dialog)
+                    return;
+                amount = dialog->inputLines->text(QStringLiteral("betrag"));
+                dialog->reject();
+            });
+            w.list()->setCurrentIndex(w.list()->model()->index(0, C::Number + 2));
+            w.paymentSlip(reference, QString());
+            QCOMPARE(amount, IndividualSlip::openAmount(EsrAmounts::text(due),
+                                                        EsrAmounts::text(typed)));
+        }
         w.setEmitClosed(false);
     }
 
