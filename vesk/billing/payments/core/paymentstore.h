@@ -55,6 +55,8 @@ struct PaymentState
     // amount), the invoice total, its deposit and the reference. Not written and not compared
     // by ==: the saving refuses an edit whose invoice is stored otherwise now (sameInvoice).
     QString amount, total, prepaid, reference;
+    // The ESR participant of the invoice's coding line: payments are checked against it.
+    QString participant;
     // Whether the invoice columns agree (amounts by value); names the first that differs.
     bool sameInvoice(const PaymentState &stored, QString *differing = nullptr) const;
 

@@ -692,6 +692,7 @@ bool PaymentsWindow::save()
         saved.total = e.before.total;
         saved.prepaid = e.before.prepaid;
         saved.reference = e.before.reference;
+        saved.participant = e.before.participant;
         m_loaded.insert(e.number, saved);
     }
     m_list->clearChangedLines();

@@ -1243,6 +1243,42 @@ private slots:
         w.setEmitClosed(false);
     }
 
+    // A list filled before the invoice's coding line got another ESR participant (a corrected
+    // stored invoice): a payment to the former participant booked in that list is refused by
+    // name when saving, as a list filled now does not book it.
+    void participantChangedWhileTheListIsOpen()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        struct Restore
+        {
+            SlipLayout saved = slipLayout;
+            ~Restore() { slipLayout = saved; }
+        } restore;
+        slipLayout.esrParticipant = QStringLiteral("010062182");
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.openCase())).ok);
+        const QString before = f.value(QStringLiteral("SELECT COALESCE(bezahlt_betrag,'') FROM "
+                                                      "r_vesk WHERE nr = 1;"));
+        PaymentsWindow w;
+        QVERIFY(w.fill(PaymentSelection::all()));
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET esr = replace(esr, '010012341', "
+                                      "'010062182') WHERE nr = 1;")));
+        const QString path = writePaymentsFile(f, QStringLiteral("pa.v11"), QStringLiteral("002"),
+                                               firstPaymentsReference(f), 5440,
+                                               QStringLiteral("261216"));
+        w.readFiles({path});
+        if (w.hasUnsavedChanges()) {
+            QString asked;
+            answerPaymentsQuestion(QMessageBox::Ok, &asked);
+            QVERIFY(!w.save());
+            QVERIFY2(asked.contains(QStringLiteral("ESR-Teilnehmer")), qPrintable(asked));
+        }
+        QCOMPARE(f.value(QStringLiteral("SELECT COALESCE(bezahlt_betrag,'') FROM r_vesk WHERE "
+                                        "nr = 1;")),
+                 before);
+        w.setEmitClosed(false);
+    }
+
     // A list filled before the invoice was made anew ("Rech. ändern" with one more service):
     // the amount it shows is no more, and a payment typed against it is refused by name, not
     // saved with "Ok" on an invoice that asks more.
