@@ -309,13 +309,17 @@ bool PaymentNote::sameRecord(const PaymentRecord &a, const PaymentRecord &b)
 
 void PaymentLedger::indexNote(int index)
 {
+    // Notes are indexed in the order of their index, so every list below stays in order.
     const PaymentNote &n = m_notes.at(index);
     if (n.kind != PaymentNote::Hand)
-        m_notesByRecord.insert(n.record.twinKey(), index);
-    if (!n.record.invoiceReference.isEmpty())
-        m_notesByInvoice.insert(n.record.invoiceReference, index);
+        m_notesByRecord[n.record.twinKey()].append(index);
+    if (!n.record.invoiceReference.isEmpty()) {
+        m_notesByInvoice[n.record.invoiceReference].append(index);
+        if (n.kind == PaymentNote::Hand)
+            m_handsByInvoice[n.record.invoiceReference].append(index);
+    }
     if (n.kind != PaymentNote::Hand && !n.record.invoice.trimmed().isEmpty())
-        m_notesByNumber.insert(n.record.invoice.trimmed(), index);
+        m_notesByNumber[n.record.invoice.trimmed()].append(index);
     if (n.beside > 0)
         ++m_named[n.beside];
 }
@@ -324,26 +328,34 @@ void PaymentLedger::reindexNotes()
 {
     m_notesByRecord.clear();
     m_notesByInvoice.clear();
+    m_handsByInvoice.clear();
     m_notesByNumber.clear();
     m_named.clear();
     for (int i = 0; i < m_notes.size(); ++i)
         indexNote(i);
 }
 
-// The indices of a multi-hash in the order they were added.
-static QList<int> paymentNotesInOrder(const QMultiHash<QString, int> &hash, const QString &key)
+int PaymentLedger::noteOf(const PaymentRecord &record, const QSet<int> &taken,
+                          QHash<QString, int> *from) const
 {
-    QList<int> found = hash.values(key);
-    std::sort(found.begin(), found.end());
-    return found;
-}
-
-int PaymentLedger::noteOf(const PaymentRecord &record, const QSet<int> &taken) const
-{
-    for (const int i : paymentNotesInOrder(m_notesByRecord, record.twinKey())) {
+    const QString key = record.twinKey();
+    const auto found = m_notesByRecord.constFind(key);
+    if (found == m_notesByRecord.constEnd())
+        return -1;
+    const QVector<int> &notes = found.value();
+    int start = from ? from->value(key, 0) : 0;
+    bool leading = true;
+    for (int at = start; at < notes.size(); ++at) {
+        const int i = notes.at(at);
         const PaymentNote &n = m_notes.at(i);
-        if (n.kind == PaymentNote::Hand || n.kind == PaymentNote::Done || taken.contains(i))
+        if (n.kind == PaymentNote::Hand || n.kind == PaymentNote::Done || taken.contains(i)) {
+            // A note taken or booked stays so for the rest of a read: the next search starts
+            // after the leading run of them, so that many equal records cost no more each.
+            if (leading && from)
+                from->insert(key, at + 1);
             continue;
+        }
+        leading = false;
         if (PaymentNote::sameRecord(n.record, record))
             return i;
     }
@@ -361,7 +373,7 @@ qint64 PaymentLedger::bookedOn(const QString &invoiceReference) const
 QList<int> PaymentLedger::handEntriesAfter(const QString &invoiceReference, qint64 after) const
 {
     QList<int> found;
-    for (const int i : paymentNotesInOrder(m_notesByInvoice, invoiceReference)) {
+    for (const int i : m_handsByInvoice.value(invoiceReference)) {
         const PaymentNote &n = m_notes.at(i);
         if (n.kind == PaymentNote::Hand && n.id > after)
             found << i;
@@ -383,7 +395,7 @@ QList<int> PaymentLedger::waitingReversals(const QString &invoiceReference, cons
                                            const QSet<QString> &freedReferences) const
 {
     QList<int> found;
-    for (const int i : paymentNotesInOrder(m_notesByInvoice, invoiceReference)) {
+    for (const int i : m_notesByInvoice.value(invoiceReference)) {
         if (m_notes.at(i).kind == PaymentNote::Waiting)
             found << i;
     }
@@ -391,7 +403,7 @@ QList<int> PaymentLedger::waitingReversals(const QString &invoiceReference, cons
     // and the reversal of a payment on its former slip still waits for that credit. A reference
     // the number carried before it was freed belongs to another invoice.
     if (!number.trimmed().isEmpty()) {
-        for (const int i : paymentNotesInOrder(m_notesByNumber, number.trimmed())) {
+        for (const int i : m_notesByNumber.value(number.trimmed())) {
             const PaymentNote &n = m_notes.at(i);
             if (n.kind == PaymentNote::Waiting && n.record.invoiceReference != invoiceReference
                 && !freedReferences.contains(n.record.invoiceReference)
@@ -638,6 +650,7 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
     QStringList bookedBefore;
     // The notes of records shown before that a record of this file is (each one record).
     QSet<int> takenNotes;
+    QHash<QString, int> noteSearch; // where noteOf starts for each record's key
     // The new records of each invoice row, netted before any is applied.
     struct Pending
     {
@@ -767,7 +780,7 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
             continue;
         }
         // Shown before and not booked: the note of it decides against the hand entries since.
-        const int noted = ledger.noteOf(rec, takenNotes);
+        const int noted = ledger.noteOf(rec, takenNotes, &noteSearch);
         if (noted >= 0)
             takenNotes.insert(noted);
         // Every record shown to the user and not booked is noted, once.

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 // One invoice of the payments list as the booking sees it.
 struct PaymentRow
@@ -193,7 +194,10 @@ public:
     const QList<PaymentNote> &notes() const { return m_notes; }
     // The note of a record shown before and not booked since (Listed, Waiting, HandAsked), -1
     // none; notes in `taken` are skipped (each note is one record of a file).
-    int noteOf(const PaymentRecord &record, const QSet<int> &taken) const;
+    // from (optional, one per read): where the search of each key starts, moved past the notes
+    // taken or booked at the front, which stay so for the read.
+    int noteOf(const PaymentRecord &record, const QSet<int> &taken,
+               QHash<QString, int> *from = nullptr) const;
     // What the payments applied to the invoice (by its reference) bring together, signed.
     qint64 bookedOn(const QString &invoiceReference) const;
     // The hand entries on the invoice (by its reference) after the note `after` (0: every one).
@@ -251,9 +255,10 @@ private:
     qint64 m_nextNote = 1;
     // The notes by reference, amount and credit day, and by the invoice they are on; the ids of
     // the hand entries a note was listed beside (how many notes name each).
-    QMultiHash<QString, int> m_notesByRecord;
-    QMultiHash<QString, int> m_notesByInvoice;
-    QMultiHash<QString, int> m_notesByNumber; // the notes of records by invoice number
+    QHash<QString, QVector<int>> m_notesByRecord;
+    QHash<QString, QVector<int>> m_notesByInvoice;
+    QHash<QString, QVector<int>> m_handsByInvoice; // the hand entries alone
+    QHash<QString, QVector<int>> m_notesByNumber;  // the notes of records by invoice number
     QHash<qint64, int> m_named;
     void indexNote(int index);
     void reindexNotes();
