@@ -1310,6 +1310,41 @@ private slots:
         QVERIFY(!writes.match(QStringLiteral("SELECT lfd FROM esr_vermerke_vesk")).hasMatch());
     }
 
+    // Payment files are booked through one path, the read of the payments window, which
+    // matches a file's records against every stored invoice (not the rows a list shows) and
+    // gives the booking what was typed: no other source of the programs calls the booking
+    // (a source scan of the code, comments left out).
+    void paymentFilesAreBookedThroughTheOneRead()
+    {
+        const QRegularExpression calls(QStringLiteral("\\bPaymentBooking\\s*::\\s*book\\s*\\("));
+        const QRegularExpression comment(QStringLiteral("//[^\\n]*|/\\*.*?\\*/"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+        const QStringList files = sourceFiles({QStringLiteral("vesk"), QStringLiteral("vesk_transfer"),
+                                               QStringLiteral("vesk_validator"),
+                                               QStringLiteral("vesk_card"),
+                                               QStringLiteral("vesk_print"),
+                                               QStringLiteral("platform")});
+        QVERIFY(files.size() > 100);
+        QStringList found;
+        int inWindow = 0;
+        for (const QString &path : files) {
+            QString code = QString::fromUtf8(TestSupport::readFile(path));
+            code.remove(comment);
+            int n = 0;
+            for (auto m = calls.globalMatch(code); m.hasNext(); m.next())
+                ++n;
+            if (n == 0)
+                continue;
+            if (path.endsWith(QLatin1String("/billing/payments/widgets/paymentswindow.cpp")))
+                inWindow += n;
+            else
+                found << QFileInfo(path).fileName();
+        }
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+        QCOMPARE(inWindow, 1);
+        QVERIFY(calls.match(QStringLiteral("r = PaymentBooking :: book (file, name, rows, l);")).hasMatch());
+    }
+
     // An invoice leaves r_vesk only through the archive removal, and its number is freed only
     // through freeInvoiceNumber, which keeps the references the number had for the payment
     // reads: no other SQL of the programs deletes from r_vesk, and removeInvoiceArchive is
