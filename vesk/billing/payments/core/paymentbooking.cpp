@@ -470,9 +470,17 @@ QString BookingResult::report(const QString &fileName) const
     QStringList lines;
     if (!refused.isEmpty())
         return fileName + QStringLiteral(": ") + refused;
-    lines << (applied.size() == 1
-                  ? QStringLiteral("%1: 1 Zahlung verbucht.").arg(fileName)
-                  : QStringLiteral("%1: %2 Zahlungen verbucht.").arg(fileName).arg(applied.size()));
+    // A reversal of an earlier file applied with its credit is no payment of this file.
+    const int own = int(applied.size()) - earlierReversals;
+    lines << (own == 1 ? QStringLiteral("%1: 1 Zahlung verbucht.").arg(fileName)
+                       : QStringLiteral("%1: %2 Zahlungen verbucht.").arg(fileName).arg(own));
+    if (earlierReversals > 0)
+        lines.last() += earlierReversals == 1
+                            ? QStringLiteral(" Dazu 1 Storno aus einer früher eingelesenen Datei "
+                                             "verbucht.")
+                            : QStringLiteral(" Dazu %1 Stornos aus früher eingelesenen Dateien "
+                                             "verbucht.")
+                                  .arg(earlierReversals);
     auto section = [&lines](const QString &title, const QStringList &entries) {
         if (entries.isEmpty())
             return;
@@ -1077,6 +1085,7 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
                 waiting.invoiceReference = target.reference;
                 records.append({waiting, nullptr, w, text});
                 net += waiting.rappen;
+                ++result.earlierReversals;
             }
         }
         const QString dateBefore = target.paidDate;

@@ -278,6 +278,8 @@ struct BookingResult
     };
     QList<Touched> touched;
     QList<PaymentRecord> applied;
+    // Of those applied: reversals of earlier files that waited for a credit of this one.
+    int earlierReversals = 0;
     QStringList unmatched;       // records without an invoice
     QStringList byInvoiceNumber; // records found by the invoice number inside the reference
     QStringList onCancelled;     // records booked on a cancelled invoice

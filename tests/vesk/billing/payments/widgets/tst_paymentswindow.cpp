@@ -854,6 +854,10 @@ private slots:
                                                      reference, 2000, QStringLiteral("261215"));
             report = w.readFiles({credit});
             QCOMPARE(list->cellText(0, C::Paid), QStringLiteral("0.00"));
+            // One payment of this file, and the reversal it brought along named as such.
+            QVERIFY2(report.contains(QStringLiteral(
+                         "1 Zahlung verbucht. Dazu 1 Storno aus einer früher eingelesenen Datei")),
+                     qPrintable(report));
         } else {
             typeIntoPaymentsCell(list, 0, C::Paid, QStringLiteral("40.00"));
             QVERIFY(w.save());
