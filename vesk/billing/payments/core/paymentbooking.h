@@ -292,9 +292,11 @@ struct BookingResult
     // or format), where neither the bank's number nor the notification tells them apart: not
     // booked, for the user to check and book by hand.
     QStringList possiblySecond;
-    // Records of an invoice on which an amount was entered by hand since the record was listed
-    // (or, for a record not seen before, an entry no record was listed beside yet): not booked,
-    // listed with the hand entry beside them, for the user to decide.
+    // Records that may be an amount entered by hand on their invoice: of the same amount and
+    // sign as a hand entry no other record was listed beside yet, as an amount typed and not
+    // saved, or as a paid amount stored without a note; or fitting within such amounts that no
+    // record of the file matches exactly (part of one). Not booked, listed with the hand entry
+    // beside them, for the user to decide.
     QStringList handBooked;
     QStringList otherParticipant; // records of another ESR participant: never booked
     QStringList notUnderstood;   // from the file
