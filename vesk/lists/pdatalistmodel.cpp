@@ -107,7 +107,11 @@ int PDataListModel::appendRows(const QList<QStringList> &rows, bool convertDates
     if (rows.isEmpty())
         return first;
     beginInsertRows(QModelIndex(), first, first + rows.size() - 1);
-    m_rows.reserve(first + rows.size());
+    // Grown by half again at least: rows appended one by one (a list filled line by line) must
+    // not copy every row before them each time.
+    const int needed = first + rows.size();
+    if (m_rows.capacity() < needed)
+        m_rows.reserve(qMax(needed, m_rows.capacity() + m_rows.capacity() / 2));
     for (const QStringList &values : rows) {
         Row row;
         row.key = nextKey();

@@ -309,11 +309,17 @@ bool PaymentNote::sameRecord(const PaymentRecord &a, const PaymentRecord &b)
 
 void PaymentLedger::indexNote(int index)
 {
+    // Notes are indexed in the order of their index, so every list below stays in order.
     const PaymentNote &n = m_notes.at(index);
     if (n.kind != PaymentNote::Hand)
-        m_notesByRecord.insert(n.record.twinKey(), index);
-    if (!n.record.invoiceReference.isEmpty())
-        m_notesByInvoice.insert(n.record.invoiceReference, index);
+        m_notesByRecord[n.record.twinKey()].append(index);
+    if (!n.record.invoiceReference.isEmpty()) {
+        m_notesByInvoice[n.record.invoiceReference].append(index);
+        if (n.kind == PaymentNote::Hand)
+            m_handsByInvoice[n.record.invoiceReference].append(index);
+    }
+    if (n.kind != PaymentNote::Hand && !n.record.invoice.trimmed().isEmpty())
+        m_notesByNumber[n.record.invoice.trimmed()].append(index);
     if (n.beside > 0)
         ++m_named[n.beside];
 }
@@ -322,35 +328,52 @@ void PaymentLedger::reindexNotes()
 {
     m_notesByRecord.clear();
     m_notesByInvoice.clear();
+    m_handsByInvoice.clear();
+    m_notesByNumber.clear();
     m_named.clear();
     for (int i = 0; i < m_notes.size(); ++i)
         indexNote(i);
 }
 
-// The indices of a multi-hash in the order they were added.
-static QList<int> paymentNotesInOrder(const QMultiHash<QString, int> &hash, const QString &key)
+int PaymentLedger::noteOf(const PaymentRecord &record, const QSet<int> &taken,
+                          QHash<QString, int> *from) const
 {
-    QList<int> found = hash.values(key);
-    std::sort(found.begin(), found.end());
-    return found;
-}
-
-int PaymentLedger::noteOf(const PaymentRecord &record, const QSet<int> &taken) const
-{
-    for (const int i : paymentNotesInOrder(m_notesByRecord, record.twinKey())) {
+    const QString key = record.twinKey();
+    const auto found = m_notesByRecord.constFind(key);
+    if (found == m_notesByRecord.constEnd())
+        return -1;
+    const QVector<int> &notes = found.value();
+    int start = from ? from->value(key, 0) : 0;
+    bool leading = true;
+    for (int at = start; at < notes.size(); ++at) {
+        const int i = notes.at(at);
         const PaymentNote &n = m_notes.at(i);
-        if (n.kind == PaymentNote::Hand || n.kind == PaymentNote::Done || taken.contains(i))
+        if (n.kind == PaymentNote::Hand || n.kind == PaymentNote::Done || taken.contains(i)) {
+            // A note taken or booked stays so for the rest of a read: the next search starts
+            // after the leading run of them, so that many equal records cost no more each.
+            if (leading && from)
+                from->insert(key, at + 1);
             continue;
+        }
+        leading = false;
         if (PaymentNote::sameRecord(n.record, record))
             return i;
     }
     return -1;
 }
 
+qint64 PaymentLedger::bookedOn(const QString &invoiceReference) const
+{
+    qint64 sum = 0;
+    for (const OnInvoice &b : m_byInvoice.value(invoiceReference))
+        sum += b.rappen;
+    return sum;
+}
+
 QList<int> PaymentLedger::handEntriesAfter(const QString &invoiceReference, qint64 after) const
 {
     QList<int> found;
-    for (const int i : paymentNotesInOrder(m_notesByInvoice, invoiceReference)) {
+    for (const int i : m_handsByInvoice.value(invoiceReference)) {
         const PaymentNote &n = m_notes.at(i);
         if (n.kind == PaymentNote::Hand && n.id > after)
             found << i;
@@ -368,12 +391,26 @@ QList<int> PaymentLedger::openHandEntries(const QString &invoiceReference) const
     return found;
 }
 
-QList<int> PaymentLedger::waitingReversals(const QString &invoiceReference) const
+QList<int> PaymentLedger::waitingReversals(const QString &invoiceReference, const QString &number,
+                                           const QSet<QString> &freedReferences) const
 {
     QList<int> found;
-    for (const int i : paymentNotesInOrder(m_notesByInvoice, invoiceReference)) {
+    for (const int i : m_notesByInvoice.value(invoiceReference)) {
         if (m_notes.at(i).kind == PaymentNote::Waiting)
             found << i;
+    }
+    // Kept by the invoice, not by its slip: "Rech. ändern" gives the invoice a new reference,
+    // and the reversal of a payment on its former slip still waits for that credit. A reference
+    // the number carried before it was freed belongs to another invoice.
+    if (!number.trimmed().isEmpty()) {
+        for (const int i : m_notesByNumber.value(number.trimmed())) {
+            const PaymentNote &n = m_notes.at(i);
+            if (n.kind == PaymentNote::Waiting && n.record.invoiceReference != invoiceReference
+                && !freedReferences.contains(n.record.invoiceReference)
+                && !freedReferences.contains(n.record.reference))
+                found << i;
+        }
+        std::sort(found.begin(), found.end());
     }
     return found;
 }
@@ -433,9 +470,17 @@ QString BookingResult::report(const QString &fileName) const
     QStringList lines;
     if (!refused.isEmpty())
         return fileName + QStringLiteral(": ") + refused;
-    lines << (applied.size() == 1
-                  ? QStringLiteral("%1: 1 Zahlung verbucht.").arg(fileName)
-                  : QStringLiteral("%1: %2 Zahlungen verbucht.").arg(fileName).arg(applied.size()));
+    // A reversal of an earlier file applied with its credit is no payment of this file.
+    const int own = int(applied.size()) - earlierReversals;
+    lines << (own == 1 ? QStringLiteral("%1: 1 Zahlung verbucht.").arg(fileName)
+                       : QStringLiteral("%1: %2 Zahlungen verbucht.").arg(fileName).arg(own));
+    if (earlierReversals > 0)
+        lines.last() += earlierReversals == 1
+                            ? QStringLiteral(" Dazu 1 Storno aus einer früher eingelesenen Datei "
+                                             "verbucht.")
+                            : QStringLiteral(" Dazu %1 Stornos aus früher eingelesenen Dateien "
+                                             "verbucht.")
+                                  .arg(earlierReversals);
     auto section = [&lines](const QString &title, const QStringList &entries) {
         if (entries.isEmpty())
             return;
@@ -613,6 +658,7 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
     QStringList bookedBefore;
     // The notes of records shown before that a record of this file is (each one record).
     QSet<int> takenNotes;
+    QHash<QString, int> noteSearch; // where noteOf starts for each record's key
     // The new records of each invoice row, netted before any is applied.
     struct Pending
     {
@@ -635,6 +681,84 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
             parts << QStringLiteral("CHF %1, noch nicht gespeichert").arg(EsrAmounts::text(typed));
         return QStringLiteral(" (von Hand eingetragen: ") + parts.join(QStringLiteral("; "))
                + QLatin1Char(')');
+    };
+    // The amounts on a row entered by hand that no record was listed beside yet: the hand
+    // entries of the ledger (each one payment), the amount typed and not saved, and what the row
+    // held when it was read that neither a booking nor a hand entry explains (stored by an
+    // earlier version, which kept no notes). A record of the same amount and sign may be one of
+    // them (Exact: listed beside it, which takes it); a record that fits within those of its
+    // sign that no record of this file matches exactly may be part of one (Part: listed, and
+    // decided again by the next read).
+    struct HandMatch
+    {
+        enum { None, Exact, Part } kind = None;
+        qint64 beside = 0; // Exact: the hand entry's note id, 0 for typed or unnoted amounts
+        QString text;
+    };
+    QHash<QString, QList<qint64>> amountsOfFile; // reference -> signed amounts of its records
+    for (const PaymentRecord &r : qAsConst(records))
+        amountsOfFile[r.reference] << r.rappen;
+    QHash<int, qint64> unnoted;          // row -> unexplained amount, taken before booking
+    QHash<int, QSet<int>> takenByRecord; // row -> typed (0) and unnoted (1) amounts matched
+    auto unnotedOf = [&](int row) -> qint64 {
+        auto known = unnoted.constFind(row);
+        if (known != unnoted.constEnd())
+            return known.value();
+        const PaymentRow &r = rows.at(row);
+        qint64 explained = ledger.bookedOn(r.reference);
+        for (const int i : ledger.handEntriesAfter(r.reference, 0))
+            explained += ledger.notes().at(i).record.rappen;
+        const qint64 rest = r.unreadablePaid.isEmpty() ? r.paid - r.typedByHand - explained : 0;
+        unnoted.insert(row, rest);
+        return rest;
+    };
+    auto matchHand = [&](int row, qint64 rappen, const QString &reference) -> HandMatch {
+        HandMatch m;
+        const PaymentRow &r = rows.at(row);
+        QSet<int> &taken = takenByRecord[row];
+        // Source: the note index, -1 typed, -2 unnoted.
+        QList<QPair<int, qint64>> open;
+        for (const int i : ledger.openHandEntries(r.reference))
+            open.append({i, ledger.notes().at(i).record.rappen});
+        if (r.typedByHand != 0 && !taken.contains(0))
+            open.append({-1, r.typedByHand});
+        const qint64 rest = unnotedOf(row);
+        if (rest != 0 && !taken.contains(1))
+            open.append({-2, rest});
+        auto describe = [&](const QPair<int, qint64> &o) {
+            if (o.first >= 0)
+                return handText({o.first}, 0);
+            if (o.first == -1)
+                return handText({}, o.second);
+            return QStringLiteral(" (gespeichert ohne Vermerk, wohl von Hand eingetragen: CHF %1)")
+                .arg(EsrAmounts::text(o.second));
+        };
+        for (const auto &o : qAsConst(open)) {
+            if (o.second != rappen)
+                continue;
+            m.kind = HandMatch::Exact;
+            m.text = describe(o);
+            if (o.first >= 0)
+                m.beside = ledger.notes().at(o.first).id;
+            else
+                taken.insert(o.first == -1 ? 0 : 1);
+            return m;
+        }
+        qint64 room = 0;
+        QStringList parts;
+        const QList<qint64> inFile = amountsOfFile.value(reference);
+        for (const auto &o : qAsConst(open)) {
+            if ((o.second > 0) != (rappen > 0) || inFile.contains(o.second))
+                continue;
+            room += qAbs(o.second);
+            parts << describe(o);
+        }
+        if (room >= qAbs(rappen)) {
+            m.kind = HandMatch::Part;
+            m.text = QStringLiteral(" (vielleicht Teil eines von Hand eingetragenen Betrags:")
+                     + parts.join(QString()) + QLatin1Char(')');
+        }
+        return m;
     };
     QList<int> rowOrder;
     QHash<int, QList<Pending>> perRow;
@@ -664,7 +788,7 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
             continue;
         }
         // Shown before and not booked: the note of it decides against the hand entries since.
-        const int noted = ledger.noteOf(rec, takenNotes);
+        const int noted = ledger.noteOf(rec, takenNotes, &noteSearch);
         if (noted >= 0)
             takenNotes.insert(noted);
         // Every record shown to the user and not booked is noted, once.
@@ -858,25 +982,29 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
                              .arg(rows.at(row).unreadablePaid);
             continue;
         }
-        // An amount entered by hand on the invoice may be this payment: since the record was
-        // listed, or, for one not seen before, an entry no record was listed beside yet. Listed
-        // beside it for the user to decide; a record so listed is never booked by a read.
+        // An amount entered by hand on the invoice may be this payment: any hand entry of the
+        // same amount and sign, whenever it was made (before or after the record was first
+        // shown), that no other record was listed beside yet; the amount typed and not saved;
+        // the paid amount stored without any note (entered by hand by an earlier version).
+        // Listed beside it for the user to decide; a record so listed is never booked by a read.
         if (noted >= 0 && ledger.notes().at(noted).kind == PaymentNote::HandAsked) {
             result.handBooked << possiblySecond
                                      + handText(ledger.handEntriesAfter(rec.invoiceReference, 0),
                                                 rows.at(row).typedByHand);
             continue;
         }
-        const QList<int> hands
-            = noted >= 0 ? ledger.handEntriesAfter(rec.invoiceReference, ledger.notes().at(noted).id)
-                         : ledger.openHandEntries(rec.invoiceReference);
-        if (!hands.isEmpty() || rows.at(row).typedByHand != 0) {
-            result.handBooked << possiblySecond + handText(hands, rows.at(row).typedByHand);
-            const qint64 beside = hands.isEmpty() ? 0 : ledger.notes().at(hands.last()).id;
+        const HandMatch hand = matchHand(row, rec.rappen, rec.reference);
+        if (hand.kind == HandMatch::Exact) {
+            result.handBooked << possiblySecond + hand.text;
             if (noted >= 0)
-                ledger.setNoteKind(noted, PaymentNote::HandAsked, beside);
+                ledger.setNoteKind(noted, PaymentNote::HandAsked, hand.beside);
             else
-                ledger.addNote(PaymentNote::HandAsked, rec, beside);
+                ledger.addNote(PaymentNote::HandAsked, rec, hand.beside);
+            continue;
+        }
+        if (hand.kind == HandMatch::Part) {
+            listed();
+            result.handBooked << possiblySecond + hand.text;
             continue;
         }
         if (!perRow.contains(row))
@@ -931,7 +1059,8 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
                 earliestCredit = p.record.date;
         }
         if (!earliestCredit.isEmpty()) {
-            for (const int w : ledger.waitingReversals(target.reference)) {
+            for (const int w : ledger.waitingReversals(target.reference, target.number,
+                                                       target.freedReferences)) {
                 if (takenNotes.contains(w))
                     continue;
                 const PaymentNote note = ledger.notes().at(w);
@@ -944,18 +1073,19 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
                                               note.record.date.mid(6, 2) + QLatin1Char('.')
                                                   + note.record.date.mid(4, 2) + QLatin1Char('.')
                                                   + note.record.date.left(4));
-                const QList<int> since = ledger.handEntriesAfter(target.reference, note.id);
-                if (!since.isEmpty() || target.typedByHand != 0) {
+                const HandMatch hand = matchHand(row, note.record.rappen, QString());
+                if (hand.kind == HandMatch::Exact) {
                     result.handBooked << text + QStringLiteral(" → Rechnung Nr. ") + target.number
-                                             + handText(since, target.typedByHand);
-                    ledger.setNoteKind(w, PaymentNote::HandAsked,
-                                       since.isEmpty() ? 0 : ledger.notes().at(since.last()).id);
+                                             + hand.text;
+                    ledger.setNoteKind(w, PaymentNote::HandAsked, hand.beside);
                     continue;
                 }
                 PaymentRecord waiting = note.record;
                 waiting.invoice = target.number;
+                waiting.invoiceReference = target.reference;
                 records.append({waiting, nullptr, w, text});
                 net += waiting.rappen;
+                ++result.earlierReversals;
             }
         }
         const QString dateBefore = target.paidDate;

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 // One invoice of the payments list as the booking sees it.
 struct PaymentRow
@@ -193,13 +194,20 @@ public:
     const QList<PaymentNote> &notes() const { return m_notes; }
     // The note of a record shown before and not booked since (Listed, Waiting, HandAsked), -1
     // none; notes in `taken` are skipped (each note is one record of a file).
-    int noteOf(const PaymentRecord &record, const QSet<int> &taken) const;
+    // from (optional, one per read): where the search of each key starts, moved past the notes
+    // taken or booked at the front, which stay so for the read.
+    int noteOf(const PaymentRecord &record, const QSet<int> &taken,
+               QHash<QString, int> *from = nullptr) const;
+    // What the payments applied to the invoice (by its reference) bring together, signed.
+    qint64 bookedOn(const QString &invoiceReference) const;
     // The hand entries on the invoice (by its reference) after the note `after` (0: every one).
     QList<int> handEntriesAfter(const QString &invoiceReference, qint64 after) const;
     // The hand entries on the invoice no record was yet listed beside.
     QList<int> openHandEntries(const QString &invoiceReference) const;
-    // The reversals of the invoice waiting for their credit.
-    QList<int> waitingReversals(const QString &invoiceReference) const;
+    // The reversals of the invoice waiting for their credit: by its reference, and by its number
+    // those noted under an earlier reference of it (not one of freedReferences).
+    QList<int> waitingReversals(const QString &invoiceReference, const QString &number = QString(),
+                                const QSet<QString> &freedReferences = QSet<QString>()) const;
     // A new note (pending until saved); returns its index.
     int addNote(PaymentNote::Kind kind, const PaymentRecord &record, qint64 beside = 0);
     void setNoteKind(int index, PaymentNote::Kind kind, qint64 beside = 0);
@@ -247,8 +255,10 @@ private:
     qint64 m_nextNote = 1;
     // The notes by reference, amount and credit day, and by the invoice they are on; the ids of
     // the hand entries a note was listed beside (how many notes name each).
-    QMultiHash<QString, int> m_notesByRecord;
-    QMultiHash<QString, int> m_notesByInvoice;
+    QHash<QString, QVector<int>> m_notesByRecord;
+    QHash<QString, QVector<int>> m_notesByInvoice;
+    QHash<QString, QVector<int>> m_handsByInvoice; // the hand entries alone
+    QHash<QString, QVector<int>> m_notesByNumber;  // the notes of records by invoice number
     QHash<qint64, int> m_named;
     void indexNote(int index);
     void reindexNotes();
@@ -268,6 +278,8 @@ struct BookingResult
     };
     QList<Touched> touched;
     QList<PaymentRecord> applied;
+    // Of those applied: reversals of earlier files that waited for a credit of this one.
+    int earlierReversals = 0;
     QStringList unmatched;       // records without an invoice
     QStringList byInvoiceNumber; // records found by the invoice number inside the reference
     QStringList onCancelled;     // records booked on a cancelled invoice
@@ -280,9 +292,11 @@ struct BookingResult
     // or format), where neither the bank's number nor the notification tells them apart: not
     // booked, for the user to check and book by hand.
     QStringList possiblySecond;
-    // Records of an invoice on which an amount was entered by hand since the record was listed
-    // (or, for a record not seen before, an entry no record was listed beside yet): not booked,
-    // listed with the hand entry beside them, for the user to decide.
+    // Records that may be an amount entered by hand on their invoice: of the same amount and
+    // sign as a hand entry no other record was listed beside yet, as an amount typed and not
+    // saved, or as a paid amount stored without a note; or fitting within such amounts that no
+    // record of the file matches exactly (part of one). Not booked, listed with the hand entry
+    // beside them, for the user to decide.
     QStringList handBooked;
     QStringList otherParticipant; // records of another ESR participant: never booked
     QStringList notUnderstood;   // from the file

@@ -187,6 +187,7 @@ PaymentState PaymentState::fromValues(const QStringList &v)
     s.reference = v.value(PaymentColumns::Reference).trimmed();
     s.total = v.value(PaymentColumns::Total).trimmed();
     s.prepaid = v.value(PaymentColumns::Prepaid).trimmed();
+    s.participant = v.value(PaymentColumns::Participant).trimmed();
     return s;
 }
 
@@ -204,7 +205,8 @@ bool PaymentState::sameInvoice(const PaymentState &stored, QString *differing) c
     } columns[] = {{"Betrag", rappen(amount) == rappen(stored.amount)},
                    {"Rechnungsbetrag", rappen(total) == rappen(stored.total)},
                    {"Anzahlung", rappen(prepaid) == rappen(stored.prepaid)},
-                   {"Ref.Nr", reference == stored.reference}};
+                   {"Ref.Nr", reference == stored.reference},
+                   {"ESR-Teilnehmer", participant == stored.participant}};
     for (const auto &c : columns) {
         if (!c.same) {
             if (differing)
@@ -256,6 +258,14 @@ PaymentSelection PaymentSelection::overdue(int days, const QDate &today)
     s.conditions += QStringLiteral(" AND ") + QLatin1String(kPaymentStoreInvoiceDate)
                     + QStringLiteral(" <= ?");
     s.params << today.addDays(-days).toString(QStringLiteral("yyyyMMdd"));
+    return s;
+}
+
+PaymentSelection PaymentSelection::invoice(const QString &number)
+{
+    PaymentSelection s;
+    s.conditions = QStringLiteral(" AND a.nr = ?");
+    s.params << number.trimmed();
     return s;
 }
 
@@ -714,11 +724,13 @@ bool PaymentStore::save(PSQLiteDatabase *db, const QList<PaymentEdit> &given,
                               differing == QLatin1String("Betrag")            ? now->amount
                               : differing == QLatin1String("Rechnungsbetrag") ? now->total
                               : differing == QLatin1String("Anzahlung")       ? now->prepaid
-                                                                              : now->reference,
+                              : differing == QLatin1String("Ref.Nr")          ? now->reference
+                                                                              : now->participant,
                               differing == QLatin1String("Betrag")            ? e.before.amount
                               : differing == QLatin1String("Rechnungsbetrag") ? e.before.total
                               : differing == QLatin1String("Anzahlung")       ? e.before.prepaid
-                                                                              : e.before.reference);
+                              : differing == QLatin1String("Ref.Nr")          ? e.before.reference
+                                                                              : e.before.participant);
             return false;
         }
         if (now != stored.constEnd() && !paymentStoreUnchanged(now.value(), e)) {

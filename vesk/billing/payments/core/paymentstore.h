@@ -55,6 +55,8 @@ struct PaymentState
     // amount), the invoice total, its deposit and the reference. Not written and not compared
     // by ==: the saving refuses an edit whose invoice is stored otherwise now (sameInvoice).
     QString amount, total, prepaid, reference;
+    // The ESR participant of the invoice's coding line: payments are checked against it.
+    QString participant;
     // Whether the invoice columns agree (amounts by value); names the first that differs.
     bool sameInvoice(const PaymentState &stored, QString *differing = nullptr) const;
 
@@ -94,6 +96,8 @@ struct PaymentSelection
     static PaymentSelection open();
     // Open invoices dated `days` or more days before today.
     static PaymentSelection overdue(int days, const QDate &today);
+    // The invoice of that number.
+    static PaymentSelection invoice(const QString &number);
     // Narrowed to invoice dates within the bounds (yyyyMMdd, "" for none).
     PaymentSelection withinDates(const QString &from, const QString &to) const;
 };

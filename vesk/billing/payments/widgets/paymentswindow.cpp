@@ -171,7 +171,13 @@ void PaymentsWindow::commitPendingEdit()
 void PaymentsWindow::dropUnsavedWork()
 {
     m_ledger.dropPending();
+    // The rows go with the typing: a fill that stops after this (its date dialog cancelled, the
+    // database locked) must not leave typed amounts in rows no longer marked as changed, where
+    // a later edit of the row would save them.
+    m_list->removeAllLines();
     m_list->clearChangedLines();
+    m_loaded.clear();
+    m_participants.clear();
 }
 
 bool PaymentsWindow::fill(const PaymentSelection &selection, bool noLimit)
@@ -223,8 +229,11 @@ bool PaymentsWindow::fill(const PaymentSelection &selection, bool noLimit)
         QMessageBox::warning(this, m_list->caption(),
                              QStringLiteral("Die Rechnungen und verbuchten Zahlungen konnten nicht "
                                             "gelesen werden (ist die Datenbank gesperrt?):\n%1\n\n"
-                                            "Die Liste bleibt, wie sie war.")
-                                 .arg(readError));
+                                            "%2")
+                                 .arg(readError,
+                                      m_list->numRows() > 0
+                                          ? QStringLiteral("Die Liste bleibt, wie sie war.")
+                                          : QStringLiteral("Bitte die Liste neu anzeigen.")));
         return false;
     }
     m_ledger = ledger;
@@ -416,21 +425,45 @@ QString PaymentsWindow::readFiles(const QStringList &paths)
     // The references of the invoices undone or deleted: without them a slip of a freed invoice
     // could be booked on the invoice that took its number.
     QHash<QString, QStringList> freedLines;
+    // Every invoice as stored: a file's payments are matched against all of them, not only
+    // against those the list happens to show ("Offene Rech." hides a paid invoice whose
+    // reversal comes; "Offen > 30 d" a young one). An invoice the list lacks joins it when a
+    // payment is booked on it.
+    QList<QStringList> stored;
     {
         PSQLiteDatabase db{QString()};
         if (!connectDatabase(&db))
             return QString();
         bool read = false;
         freedLines = freedInvoiceCodingLines(&db, &read);
-        const QString readError = db.lastError();
+        QString readError = db.lastError();
+        if (read) {
+            stored = PaymentStore::load(&db, PaymentSelection::all());
+            readError = db.lastError();
+            read = readError.isEmpty();
+        }
         db.close();
         if (!read) {
-            m_lastReport = QStringLiteral("Die Liste der zurückgenommenen Rechnungen konnte nicht "
-                                          "gelesen werden: %1\nEs wurde nichts eingelesen.")
+            m_lastReport = QStringLiteral("Die Rechnungen oder die Liste der zurückgenommenen "
+                                          "Rechnungen konnten nicht gelesen werden (ist die "
+                                          "Datenbank gesperrt?): %1\nEs wurde nichts eingelesen.")
                                .arg(readError);
             QMessageBox::warning(this, QStringLiteral("ESR-Dateien"), m_lastReport);
             return m_lastReport;
         }
+    }
+    auto rowOf = [&](const QStringList &values) {
+        PaymentRow row = paymentRowFromValues(values);
+        row.numberFreedAt = freedAt.value(row.number.trimmed(), 0);
+        for (const QString &line : freedLines.value(row.number.trimmed()))
+            row.freedReferences.insert(PaymentStore::referenceOfCodingLine(line));
+        return row;
+    };
+    QList<PaymentRow> storedRows;
+    storedRows.reserve(stored.size());
+    for (const QStringList &values : qAsConst(stored)) {
+        storedRows << rowOf(values);
+        storedRows.last().participant = values.value(C::Participant);
     }
     const QModelIndex current = m_list->currentIndex();
     m_list->clearCellColors();
@@ -444,23 +477,44 @@ QString PaymentsWindow::readFiles(const QStringList &paths)
                 booked[r.invoice.trimmed()] += r.rappen;
         }
         QList<PaymentRow> rows;
-        for (int i = 0; i < m_list->numRows(); ++i) {
-            rows << paymentRowFromValues(paymentsWindowValues(m_list, i));
+        QSet<QString> shown;
+        const int listed = m_list->numRows();
+        rows.reserve(listed + storedRows.size());
+        for (int i = 0; i < listed; ++i) {
+            rows << rowOf(paymentsWindowValues(m_list, i));
             PaymentRow &row = rows.last();
+            shown.insert(row.number);
             row.participant = m_participants.value(row.number);
-            row.numberFreedAt = freedAt.value(row.number.trimmed(), 0);
-            for (const QString &line : freedLines.value(row.number.trimmed()))
-                row.freedReferences.insert(PaymentStore::referenceOfCodingLine(line));
             const QString loaded = m_loaded.value(row.number).paid;
             row.typedByHand = row.paid - (loaded.isEmpty() ? 0 : EsrAmounts::parse(loaded))
                               - booked.value(row.number.trimmed());
+        }
+        // The invoices the list does not show, as stored.
+        QList<int> fromStore;
+        for (int i = 0; i < storedRows.size(); ++i) {
+            if (shown.contains(storedRows.at(i).number))
+                continue;
+            rows << storedRows.at(i);
+            fromStore << i;
         }
         const QString name = QFileInfo(path).fileName();
         const BookingResult result
             = PaymentBooking::book(readEsrFile(path, layout), name, rows, m_ledger,
                                    slipLayout.esrParticipant, bankAccount.customerNumber);
-        for (const BookingResult::Touched &t : result.touched)
-            markBooked(t.row, rows.at(t.row).paid, rows.at(t.row).paidDate, t.correction);
+        for (const BookingResult::Touched &t : result.touched) {
+            int at = t.row;
+            if (at >= listed) {
+                // Booked on an invoice the list did not show: it joins the list as stored.
+                const QStringList &values = stored.at(fromStore.at(at - listed));
+                m_list->addLine(values.mid(0, C::Count));
+                at = m_list->numRows() - 1;
+                for (int dc : {int(C::Storno), int(C::Ok), int(C::Sent)})
+                    m_list->setChecked(at, dc, values.at(dc) == QLatin1String("1"));
+                m_participants.insert(values.at(C::Number), values.value(C::Participant));
+                m_loaded.insert(values.at(C::Number), PaymentState::fromValues(values));
+            }
+            markBooked(at, rows.at(t.row).paid, rows.at(t.row).paidDate, t.correction);
+        }
         reports << result.report(name);
         warn = warn || !result.possiblySecond.isEmpty() || !result.copies.isEmpty()
                || !result.handBooked.isEmpty();
@@ -638,6 +692,7 @@ bool PaymentsWindow::save()
         saved.total = e.before.total;
         saved.prepaid = e.before.prepaid;
         saved.reference = e.before.reference;
+        saved.participant = e.before.participant;
         m_loaded.insert(e.number, saved);
     }
     m_list->clearChangedLines();
@@ -670,6 +725,24 @@ void PaymentsWindow::paymentSlip(const QString &reference, const QString &invoic
         = db.firstRow(QStringLiteral("SELECT titel,vorname,name,strasse,postf,plz,ort FROM "
                                      "therapeuten_1_vesk WHERE nr = ?;"),
                       {payee});
+    // What is open now, not what the list showed when it was filled ("Rech. ändern" or a
+    // payment saved elsewhere since): the stored amount and paid amount, with what this list
+    // changed in "Einbezahlt" and has not saved.
+    const QString number = currentCell(C::Number);
+    const QStringList now = PaymentStore::load(&db, PaymentSelection::invoice(number)).value(0);
+    QString asked = currentCell(C::Amount), paidNow = currentCell(C::Paid);
+    if (now.size() > C::Paid) {
+        asked = now.at(C::Amount);
+        bool read = false;
+        const qint64 listed = EsrAmounts::parse(currentCell(C::Paid).trimmed().isEmpty()
+                                                    ? QStringLiteral("0")
+                                                    : currentCell(C::Paid),
+                                                &read);
+        const QString loadedPaid = m_loaded.value(number).paid;
+        const qint64 loaded = loadedPaid.trimmed().isEmpty() ? 0 : EsrAmounts::parse(loadedPaid);
+        const qint64 stored = now.at(C::Paid).trimmed().isEmpty() ? 0 : EsrAmounts::parse(now.at(C::Paid));
+        paidNow = read ? EsrAmounts::text(stored + listed - loaded) : now.at(C::Paid);
+    }
     const QStringList p = db.firstRow(
         QStringLiteral("SELECT titel,vorname,name,gname,adr_zus,strasse,postf,plz,ort FROM "
                        "patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
@@ -695,7 +768,7 @@ void PaymentsWindow::paymentSlip(const QString &reference, const QString &invoic
     };
     form->addTitle(QStringLiteral("Betrag"));
     form->addPriceLine(QStringLiteral("CHF"), -1,
-                       IndividualSlip::openAmount(currentCell(C::Amount), currentCell(C::Paid)), 2);
+                       IndividualSlip::openAmount(asked, paidNow), 2);
     form->setLineKey(QStringLiteral("betrag"));
     form->addTitle(QStringLiteral("Referenz"));
     line(QStringLiteral("Nummer"), QStringLiteral("referenznummer"), reference.left(26));

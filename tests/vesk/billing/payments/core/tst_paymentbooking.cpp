@@ -1017,8 +1017,9 @@ private slots:
         QCOMPARE(rows.at(1).paid, qint64(0));
 
         // A credit beside a reversal of more than the invoice holds is still booked; the
-        // reversal alone is refused.
-        rows[1].paid = 5000;
+        // reversal alone is refused. (20.00 entered by hand, less than the credit: the credit is
+        // no part of it.)
+        rows[1].paid = 2000;
         const QString mixed
             = paymentLineOf("002", "010062182", ref2, 3000, "240304", "000000301")
               + QLatin1Char('\n') + paymentTotal(3000, 1) + QLatin1Char('\n')
@@ -1027,7 +1028,7 @@ private slots:
         const BookingResult m
             = PaymentBooking::book(parseEsrData(mixed.toLatin1()), "m", rows, ledger);
         QCOMPARE(m.applied.size(), 1);
-        QCOMPARE(rows.at(1).paid, qint64(8000));
+        QCOMPARE(rows.at(1).paid, qint64(5000));
         QCOMPARE(m.notUnderstood.size(), 1);
     }
 
@@ -1307,6 +1308,41 @@ private slots:
         QVERIFY(inStore >= 2);
         QVERIFY(writes.match(QStringLiteral("insert or replace into esr_vermerke_vesk (lfd)")).hasMatch());
         QVERIFY(!writes.match(QStringLiteral("SELECT lfd FROM esr_vermerke_vesk")).hasMatch());
+    }
+
+    // Payment files are booked through one path, the read of the payments window, which
+    // matches a file's records against every stored invoice (not the rows a list shows) and
+    // gives the booking what was typed: no other source of the programs calls the booking
+    // (a source scan of the code, comments left out).
+    void paymentFilesAreBookedThroughTheOneRead()
+    {
+        const QRegularExpression calls(QStringLiteral("\\bPaymentBooking\\s*::\\s*book\\s*\\("));
+        const QRegularExpression comment(QStringLiteral("//[^\\n]*|/\\*.*?\\*/"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+        const QStringList files = sourceFiles({QStringLiteral("vesk"), QStringLiteral("vesk_transfer"),
+                                               QStringLiteral("vesk_validator"),
+                                               QStringLiteral("vesk_card"),
+                                               QStringLiteral("vesk_print"),
+                                               QStringLiteral("platform")});
+        QVERIFY(files.size() > 100);
+        QStringList found;
+        int inWindow = 0;
+        for (const QString &path : files) {
+            QString code = QString::fromUtf8(TestSupport::readFile(path));
+            code.remove(comment);
+            int n = 0;
+            for (auto m = calls.globalMatch(code); m.hasNext(); m.next())
+                ++n;
+            if (n == 0)
+                continue;
+            if (path.endsWith(QLatin1String("/billing/payments/widgets/paymentswindow.cpp")))
+                inWindow += n;
+            else
+                found << QFileInfo(path).fileName();
+        }
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+        QCOMPARE(inWindow, 1);
+        QVERIFY(calls.match(QStringLiteral("r = PaymentBooking :: book (file, name, rows, l);")).hasMatch());
     }
 
     // An invoice leaves r_vesk only through the archive removal, and its number is freed only
@@ -1594,8 +1630,8 @@ private slots:
             << QStringLiteral("20240301 3000") << QStringList{"240305 5000"} << qint64(3000)
             << QStringLiteral("20240301");
         QTest::newRow("typed, later of two file payments taken back")
-            << QStringLiteral("20240301 3000") << QStringList{"240302 2000", "240305 5000"}
-            << qint64(5000) << QStringLiteral("20240302");
+            << QStringLiteral("20240301 1500") << QStringList{"240302 2000", "240305 5000"}
+            << qint64(3500) << QStringLiteral("20240302");
     }
     void reversalInLaterFileMovesTheDate()
     {
@@ -1715,6 +1751,11 @@ private slots:
         QTest::newRow("copy of a notification, then the original") << "copy";
         QTest::newRow("typed before any file") << "typed first";
         QTest::newRow("reversal listed, typed by hand, then its credit") << "reversal";
+        QTest::newRow("typed, then a copy, then the original") << "typed, copy";
+        QTest::newRow("typed, listed without invoice, then read again") << "typed, hidden";
+        QTest::newRow("part typed, then a file of that and another payment") << "typed, two";
+        QTest::newRow("cash typed, then a payment and its reversal") << "cash, reversal";
+        QTest::newRow("stored by an earlier version without a note") << "unnoted";
     }
     void handBookingsCountAsTaken()
     {
@@ -1748,7 +1789,77 @@ private slots:
                                       &error);
         };
         const CamtCredit credit{ref2, 5440, QStringLiteral("2026-12-02"), QString()};
-        if (kind == QLatin1String("second")) {
+        QString expected = kind == QLatin1String("copy") ? QStringLiteral("54.40")
+                                                          : QStringLiteral("108.80");
+        if (kind == QLatin1String("typed, copy")) {
+            // Typed before the bank's copy was listed: the original is the typed payment.
+            QVERIFY2(typeByHand(5440), qPrintable(error));
+            QCOMPARE(read(paymentNotification("M1", "N1", QStringLiteral("DUPL"), {credit}))
+                         .copies.size(),
+                     1);
+            for (int again = 0; again < 2; ++again) {
+                const BookingResult original
+                    = read(paymentNotification("M0", "N1", QString(), {credit}));
+                QCOMPARE(original.applied.size(), 0);
+                QCOMPARE(original.handBooked.size(), 1);
+            }
+            expected = QStringLiteral("54.40");
+        } else if (kind == QLatin1String("typed, hidden")) {
+            // Typed, then the file read while the list lacks the invoice ("Keine Rechnung
+            // gefunden"), then read again with it.
+            QVERIFY2(typeByHand(5440), qPrintable(error));
+            const QList<QStringList> list = PaymentStore::load(f.db(), PaymentSelection::all());
+            QList<PaymentRow> rows = f.paymentRows(list).mid(0, 1);
+            PaymentLedger ledger;
+            PaymentStore::loadLedger(f.db(), &ledger);
+            const QByteArray day = paymentNotification("M1", "N1", QString(), {credit});
+            QCOMPARE(PaymentBooking::book(parseEsrData(day), "f", rows, ledger,
+                                          QStringLiteral("010062182"))
+                         .unmatched.size(),
+                     1);
+            QVERIFY2(f.saveBooked(list.mid(0, 1), rows, &ledger, &error), qPrintable(error));
+            const BookingResult again = read(day);
+            QCOMPARE(again.applied.size(), 0);
+            QCOMPARE(again.handBooked.size(), 1);
+            expected = QStringLiteral("54.40");
+        } else if (kind == QLatin1String("typed, two")) {
+            // 34.40 typed; the file holds 20.00 and the 34.40: the 20.00 is booked, the 34.40
+            // listed beside the entry, in either order of the file.
+            QVERIFY2(typeByHand(3440), qPrintable(error));
+            const CamtCredit part{ref2, 3440, QStringLiteral("2026-12-02"), QString()};
+            const CamtCredit other{ref2, 2000, QStringLiteral("2026-12-03"), QString()};
+            const BookingResult day = read(paymentNotification("M1", "N1", QString(), {other, part}));
+            QCOMPARE(day.applied.size(), 1);
+            QCOMPARE(day.applied.first().rappen, qint64(2000));
+            QCOMPARE(day.handBooked.size(), 1);
+            expected = QStringLiteral("54.40");
+        } else if (kind == QLatin1String("cash, reversal")) {
+            // 20.00 paid in cash; the bank's 34.40 and its reversal, the reversal's file read
+            // first, then both in one file: neither is the cash payment.
+            QVERIFY2(typeByHand(2000), qPrintable(error));
+            const QString creditLine
+                = paymentLineOf("002", "010062182", ref2, 3440, "261202", "000000101");
+            const QString reversalLine
+                = paymentLineOf("005", "010062182", ref2, 3440, "261204", "000000102");
+            QCOMPARE(read((reversalLine + QLatin1Char('\n')
+                           + paymentTotal(3440, 1, QStringLiteral("995")))
+                              .toLatin1())
+                         .handBooked.size(),
+                     0);
+            read((creditLine + QLatin1Char('\n') + paymentTotal(3440, 1)).toLatin1());
+            read((creditLine + QLatin1Char('\n') + paymentTotal(3440, 1) + QLatin1Char('\n')
+                  + reversalLine + QLatin1Char('\n') + paymentTotal(3440, 1, QStringLiteral("995")))
+                     .toLatin1());
+            expected = QStringLiteral("20.00");
+        } else if (kind == QLatin1String("unnoted")) {
+            // 54.40 stored by an earlier version, which kept no notes: taken like a hand entry.
+            QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET bezahlt_betrag = '54.40', "
+                                          "bezahlt_datum = '20261201' WHERE nr = 2;")));
+            const BookingResult day = read(paymentNotification("M1", "N1", QString(), {credit}));
+            QCOMPARE(day.applied.size(), 0);
+            QCOMPARE(day.handBooked.size(), 1);
+            expected = QStringLiteral("54.40");
+        } else if (kind == QLatin1String("second")) {
             QCOMPARE(read(paymentNotification("M1", "N1", QString(), {credit})).applied.size(), 1);
             QCOMPARE(read(paymentNotification("M2", "N2", QString(), {credit})).possiblySecond.size(),
                      1);
@@ -1787,7 +1898,7 @@ private slots:
             QCOMPARE(later.handBooked.size(), 1);
         }
         QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 2;")),
-                 kind == QLatin1String("copy") ? QStringLiteral("54.40") : QStringLiteral("108.80"));
+                 expected);
     }
 
     // Two lists filled from the same state save in turn: the second may not write over what

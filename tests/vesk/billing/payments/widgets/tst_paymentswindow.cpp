@@ -2,6 +2,8 @@
 // list, saving and importing it again.
 #include "atomicwriter.h"
 #include "billingfixture.h"
+#include "dialoginput.h"
+#include "pinputlines.h"
 #include "esrreference.h"
 #include "invoicearchiveremoval.h"
 #include "invoicemaking.h"
@@ -9,6 +11,7 @@
 #include "messagesink.h"
 #include "reminders.h"
 #include "servicegrid.h"
+#include "individualslip.h"
 #include "invoiceundo.h"
 #include "paymentswindow.h"
 #include "pinifile.h"
@@ -28,9 +31,13 @@
 #include <QPointer>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTimer>
 #include <QtTest>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -454,6 +461,52 @@ private slots:
         w.setEmitClosed(false);
     }
 
+    // Typing dropped with "Nein" is gone also when the following fill stops (the database
+    // locked): no row keeps the typed amount to be saved with a later edit.
+    void droppedTypingStaysDroppedWhenTheFillStops()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.openCase())).ok);
+        const QString stored = f.value(QStringLiteral("SELECT COALESCE(bezahlt_betrag,'') FROM "
+                                                      "r_vesk WHERE nr = 1;"));
+        PaymentsWindow w;
+        QVERIFY(w.fill(PaymentSelection::all()));
+        typeIntoPaymentsCell(w.list(), 0, C::Paid, QStringLiteral("20.00"));
+        PSQLiteDatabase other(f.file());
+        QVERIFY(other.open());
+        other.exec(QStringLiteral("BEGIN EXCLUSIVE;"));
+        QStringList asked;
+        QTimer answers;
+        connect(&answers, &QTimer::timeout, [&asked] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            asked << box->text();
+            (box->button(QMessageBox::No) ? box->button(QMessageBox::No)
+                                          : box->button(QMessageBox::Ok))
+                ->click();
+        });
+        answers.start(10);
+        QVERIFY(!w.fill(PaymentSelection::all(), true));
+        answers.stop();
+        other.exec(QStringLiteral("ROLLBACK;"));
+        other.close();
+        QCOMPARE(asked.size(), 2);
+        QVERIFY(asked.last().contains(QStringLiteral("gesperrt")));
+        for (int row = 0; row < w.list()->numRows(); ++row)
+            QVERIFY(w.list()->cellText(row, C::Paid) != QLatin1String("20.00"));
+        // A later edit of the row saves only itself.
+        if (w.list()->numRows() > 0) {
+            typeIntoPaymentsCell(w.list(), 0, C::Reminder, QStringLiteral("1"));
+            QVERIFY(w.save());
+        }
+        QCOMPARE(f.value(QStringLiteral("SELECT COALESCE(bezahlt_betrag,'') FROM r_vesk WHERE "
+                                        "nr = 1;")),
+                 stored);
+        w.setEmitClosed(false);
+    }
+
     // Refilling with unsaved edits asks: "Abbrechen" keeps the list and its edits, "Nein" drops
     // them, "Ja" saves them first.
     void refillAsks()
@@ -756,13 +809,31 @@ private slots:
             = writePaymentsFile(f, QStringLiteral("first.v11"),
                                 reversal ? QStringLiteral("005") : QStringLiteral("002"), reference,
                                 2000, QStringLiteral("261216"));
+        if (!reversal) {
+            // The same payment in another file, booked and saved: the listed file's record is
+            // alike to it and may be a second payment.
+            const QString booked = writePaymentsFile(f, QStringLiteral("booked.v11"),
+                                                     QStringLiteral("002"), reference, 2000,
+                                                     QStringLiteral("261216"));
+            // Another delivery of the bank: its total carries another day.
+            QFile file(booked);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QByteArray data = file.readAll();
+            file.close();
+            data.replace("000000000001261216\r\n", "000000000001261217\r\n");
+            QVERIFY(Platform::writeFileAtomically(booked, data));
+            PaymentsWindow w;
+            QVERIFY(w.fill(PaymentSelection::open()));
+            w.readFiles({booked});
+            QVERIFY(w.save());
+            w.setEmitClosed(false);
+        }
         {
             PaymentsWindow w;
-            QVERIFY(w.fill(reversal ? PaymentSelection::open()
-                                    : PaymentSelection::overdue(30, QDate::currentDate())));
+            QVERIFY(w.fill(PaymentSelection::open()));
             const QString report = w.readFiles({listedFile});
             QVERIFY2(report.contains(reversal ? QStringLiteral("Storno einer nicht verbuchten Zahlung")
-                                              : QStringLiteral("Keine Rechnung gefunden")),
+                                              : QStringLiteral("möglicherweise eine zweite Zahlung")),
                      qPrintable(report));
             QVERIFY(!w.hasUnsavedChanges());
             w.setEmitClosed(false);
@@ -783,18 +854,23 @@ private slots:
                                                      reference, 2000, QStringLiteral("261215"));
             report = w.readFiles({credit});
             QCOMPARE(list->cellText(0, C::Paid), QStringLiteral("0.00"));
+            // One payment of this file, and the reversal it brought along named as such.
+            QVERIFY2(report.contains(QStringLiteral(
+                         "1 Zahlung verbucht. Dazu 1 Storno aus einer früher eingelesenen Datei")),
+                     qPrintable(report));
         } else {
-            typeIntoPaymentsCell(list, 0, C::Paid, QStringLiteral("20.00"));
+            typeIntoPaymentsCell(list, 0, C::Paid, QStringLiteral("40.00"));
             QVERIFY(w.save());
             report = w.readFiles({listedFile});
-            QVERIFY2(report.contains(QStringLiteral("bereits von Hand verbucht")), qPrintable(report));
-            QCOMPARE(list->cellText(0, C::Paid), QStringLiteral("20.00"));
+            QVERIFY2(report.contains(QStringLiteral("möglicherweise eine zweite Zahlung")),
+                     qPrintable(report));
+            QCOMPARE(list->cellText(0, C::Paid), QStringLiteral("40.00"));
         }
         QVERIFY2(!report.contains(QStringLiteral("1 Zahlung verbucht")) || reversal, qPrintable(report));
         if (w.hasUnsavedChanges())
             QVERIFY(w.save());
         QCOMPARE(f.value(QStringLiteral("SELECT COALESCE(bezahlt_betrag,'') FROM r_vesk WHERE nr = 1;")),
-                 reversal ? QStringLiteral("0.00") : QStringLiteral("20.00"));
+                 reversal ? QStringLiteral("0.00") : QStringLiteral("40.00"));
         w.setEmitClosed(false);
     }
 
@@ -840,57 +916,173 @@ private slots:
         w.setEmitClosed(false);
     }
 
-    // A payment the list could not place ("Offen > 30 d" hides the invoice), booked by hand as
-    // the report says, is not booked again by the next read, nor the one after, with or without
-    // the listing saved; a payment nobody booked by hand is booked by the next read.
-    void fileThenHandThenFileAgain_data()
+    // A file's payments are matched against every stored invoice, not against the rows the
+    // list shows: a payment of an invoice "Offen > 30 d" hides, and the reversal of a paid
+    // invoice read in "Offene Rech.", are booked on it (it joins the list), with or without a
+    // restart, and a second read books nothing more.
+    void filesMatchEveryStoredInvoice_data()
     {
-        QTest::addColumn<bool>("listingSaved");
-        QTest::addColumn<bool>("typedByHand");
-        QTest::newRow("listing saved, booked by hand") << true << true;
-        QTest::newRow("listing not saved, booked by hand") << false << true;
-        QTest::newRow("listing saved, nothing typed") << true << false;
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("restart");
+        QTest::newRow("credit, invoice hidden") << "credit" << false;
+        QTest::newRow("credit, invoice hidden, restart") << "credit" << true;
+        QTest::newRow("reversal of a paid invoice, open list") << "reversal" << false;
+        QTest::newRow("reversal of a paid invoice, open list, restart") << "reversal" << true;
     }
-    void fileThenHandThenFileAgain()
+    void filesMatchEveryStoredInvoice()
     {
-        QFETCH(bool, listingSaved);
-        QFETCH(bool, typedByHand);
+        QFETCH(QString, how);
+        QFETCH(bool, restart);
         BillingFixture f;
         QVERIFY(f.isValid());
         QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.openCase())).ok);
-        const QString path = writePaymentsFile(f, QStringLiteral("part.v11"), QStringLiteral("002"),
-                                               firstPaymentsReference(f), 2000,
-                                               QStringLiteral("261216"));
-        PaymentsWindow w;
-        QVERIFY(w.fill(PaymentSelection::overdue(30, QDate::currentDate())));
-        QCOMPARE(w.list()->numRows(), 0);
-        QString report = w.readFiles({path});
-        QVERIFY2(report.contains(QStringLiteral("Keine Rechnung gefunden")), qPrintable(report));
-        if (listingSaved)
-            QVERIFY(w.save());
-        QVERIFY(w.fill(PaymentSelection::open()));
-        PListEdit *list = w.list();
-        QCOMPARE(list->numRows(), 1);
-        if (typedByHand) {
-            typeIntoPaymentsCell(list, 0, C::Paid, QStringLiteral("20.00"));
-            QVERIFY(w.save());
-        }
-        for (int read = 0; read < 2; ++read) {
-            report = w.readFiles({path});
-            if (typedByHand) {
-                QVERIFY2(report.contains(QStringLiteral("bereits von Hand verbucht"))
-                             && report.contains(QStringLiteral("CHF 20.00 am")),
-                         qPrintable(report));
-            } else if (read == 0) {
-                QVERIFY2(report.contains(QStringLiteral("1 Zahlung verbucht")), qPrintable(report));
+        const qint64 due = PaymentStore::amountOfCodingLine(
+            f.value(QStringLiteral("SELECT esr FROM r_vesk WHERE nr = 1;")));
+        const bool credit = how == QLatin1String("credit");
+        const QString paid = writePaymentsFile(f, QStringLiteral("k1.v11"), QStringLiteral("002"),
+                                               firstPaymentsReference(f),
+                                               credit ? 2000 : due, QStringLiteral("261202"));
+        const QString back = writePaymentsFile(f, QStringLiteral("k2.v11"), QStringLiteral("005"),
+                                               firstPaymentsReference(f), due,
+                                               QStringLiteral("261204"));
+        auto w = std::make_unique<PaymentsWindow>();
+        if (!credit) {
+            QVERIFY(w->fill(PaymentSelection::open()));
+            w->readFiles({paid});
+            QVERIFY(w->save());
+            if (restart) {
+                w->setEmitClosed(false);
+                w = std::make_unique<PaymentsWindow>();
             }
-            QCOMPARE(list->cellText(0, C::Paid), QStringLiteral("20.00"));
-            if (w.hasUnsavedChanges())
-                QVERIFY(w.save());
         }
-        QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 1;")),
-                 QStringLiteral("20.00"));
-        w.setEmitClosed(false);
+        QVERIFY(w->fill(credit ? PaymentSelection::overdue(30, QDate::currentDate())
+                               : PaymentSelection::open()));
+        QCOMPARE(w->list()->numRows(), 0);
+        const QString file = credit ? paid : back;
+        QString report = w->readFiles({file});
+        QVERIFY2(report.contains(QStringLiteral("1 Zahlung verbucht"))
+                     && !report.contains(QStringLiteral("Keine Rechnung gefunden")),
+                 qPrintable(report));
+        QCOMPARE(w->list()->numRows(), 1);
+        QCOMPARE(w->list()->cellText(0, C::Paid), credit ? QStringLiteral("20.00")
+                                                         : QStringLiteral("0.00"));
+        QVERIFY(w->save());
+        if (restart) {
+            w->setEmitClosed(false);
+            w = std::make_unique<PaymentsWindow>();
+        }
+        QVERIFY(w->fill(PaymentSelection::all()));
+        w->readFiles({paid, back});
+        QVERIFY(!w->hasUnsavedChanges() || credit);
+        if (w->hasUnsavedChanges())
+            QVERIFY(w->save());
+        // With the credit of 20.00 and a reversal of the whole amount: the reversal waits.
+        QCOMPARE(f.value(QStringLiteral("SELECT COALESCE(bezahlt_betrag,'') FROM r_vesk WHERE "
+                                        "nr = 1;")),
+                 credit ? QStringLiteral("20.00") : QStringLiteral("0.00"));
+        w->setEmitClosed(false);
+    }
+
+    // Everyday sequences, drawn from a seed: three bank payments of an invoice (10.00, 15.00,
+    // 20.00) and at times the reversal of the 15.00, each in its own file; some typed by hand
+    // before their file is read (as seen in e-banking); the files read in "Offene Rech.",
+    // "Alle Rech." or "Offen > 30 d", with restarts between; at last the whole folder again.
+    // Never more booked than received, and nothing left out: what was typed and what the files
+    // booked make exactly what was received.
+    void everydaySequencesBookWhatWasReceived_data()
+    {
+        QTest::addColumn<int>("seed");
+        QTest::addColumn<bool>("withReversal");
+        for (int seed = 1; seed <= 20; ++seed) {
+            QTest::addRow("seed %d", seed) << seed << false;
+            QTest::addRow("seed %d with reversal", seed) << seed << true;
+        }
+    }
+    void everydaySequencesBookWhatWasReceived()
+    {
+        QFETCH(int, seed);
+        QFETCH(bool, withReversal);
+        QRandomGenerator random(quint32(seed) * 7919u + (withReversal ? 1u : 0u));
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.openCase())).ok);
+        QList<qint64> pay{1000, 1500, 2000};
+        if (withReversal)
+            pay << -1500;
+        qint64 received = 0;
+        QStringList files;
+        for (int i = 0; i < pay.size(); ++i) {
+            received += pay.at(i);
+            files << writePaymentsFile(f, QStringLiteral("p%1_%2.v11").arg(random.bounded(100)).arg(i),
+                                       pay.at(i) < 0 ? QStringLiteral("005") : QStringLiteral("002"),
+                                       firstPaymentsReference(f), qAbs(pay.at(i)),
+                                       QStringLiteral("26121%1").arg(i + 1));
+            QVERIFY(!files.last().isEmpty());
+        }
+        // Events: i reads file i; n + i types payment i by hand, always before its file.
+        const int n = pay.size();
+        QList<int> events;
+        for (int i = 0; i < n; ++i) {
+            events << i;
+            if (random.bounded(2))
+                events << n + i;
+        }
+        for (int i = events.size() - 1; i > 0; --i)
+            events.swapItemsAt(i, random.bounded(i + 1));
+        for (int i = 0; i < events.size(); ++i) {
+            for (int j = i + 1; j < events.size(); ++j) {
+                if (events.at(j) >= n && events.at(i) == events.at(j) - n)
+                    events.swapItemsAt(i, j);
+            }
+        }
+        QStringList log;
+        auto w = std::make_unique<PaymentsWindow>();
+        w->setEmitClosed(false);
+        auto refill = [&] {
+            const int mode = random.bounded(3);
+            log << (mode == 0 ? "open" : mode == 1 ? "all" : "overdue");
+            return w->fill(mode == 0   ? PaymentSelection::open()
+                           : mode == 1 ? PaymentSelection::all()
+                                       : PaymentSelection::overdue(30, QDate::currentDate()));
+        };
+        QVERIFY(refill());
+        for (const int e : qAsConst(events)) {
+            if (random.bounded(2)) {
+                if (w->hasUnsavedChanges())
+                    QVERIFY(w->save());
+                w = std::make_unique<PaymentsWindow>();
+                w->setEmitClosed(false);
+                log << QStringLiteral("restart");
+                QVERIFY(refill());
+            }
+            if (e < n) {
+                w->readFiles({files.at(e)});
+                log << QStringLiteral("file %1").arg(EsrAmounts::text(pay.at(e)));
+                continue;
+            }
+            if (w->hasUnsavedChanges())
+                QVERIFY(w->save());
+            QVERIFY(w->fill(PaymentSelection::all()));
+            const qint64 now = EsrAmounts::parse(w->list()->cellText(0, C::Paid));
+            if (now + pay.at(e - n) < 0)
+                continue; // nothing to take back by hand yet
+            typeIntoPaymentsCell(w->list(), 0, C::Paid, EsrAmounts::text(now + pay.at(e - n)));
+            QVERIFY(w->save());
+            log << QStringLiteral("hand %1").arg(EsrAmounts::text(pay.at(e - n)));
+        }
+        if (w->hasUnsavedChanges())
+            QVERIFY(w->save());
+        QVERIFY(w->fill(PaymentSelection::all()));
+        QStringList folder = files;
+        std::sort(folder.begin(), folder.end());
+        w->readFiles(folder);
+        if (w->hasUnsavedChanges())
+            QVERIFY(w->save());
+        const QString paid = f.value(QStringLiteral("SELECT COALESCE(bezahlt_betrag,'') FROM r_vesk "
+                                                    "WHERE nr = 1;"));
+        QVERIFY2(EsrAmounts::parse(paid) == received,
+                 qPrintable(paid + QStringLiteral(" for ") + EsrAmounts::text(received)
+                            + QStringLiteral(": ") + log.join(QStringLiteral(", "))));
     }
 
     // A reversal read before its credit (its file sorts first, or was read and saved before a
@@ -957,6 +1149,138 @@ private slots:
                 != QLatin1String("1"));
         QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM esr_zahlungen_vesk;")),
                  QStringLiteral("2"));
+    }
+
+    // A reversal read before its credit waits for it also across "Rech. ändern", which gives
+    // the invoice a new reference: the credit paid with the former slip then takes it back.
+    void waitingReversalKeptAcrossRemake()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        struct Restore
+        {
+            SlipLayout saved = slipLayout;
+            ~Restore() { slipLayout = saved; }
+        } restore;
+        slipLayout.esrParticipant = QStringLiteral("010012341");
+        const QList<QStringList> grid = f.openCase();
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), grid)).ok);
+        const QString former = firstPaymentsReference(f);
+        const qint64 due = PaymentStore::amountOfCodingLine(
+            f.value(QStringLiteral("SELECT esr FROM r_vesk WHERE nr = 1;")));
+        const QString reversal = writePaymentsFile(f, QStringLiteral("a19c2e.v11"),
+                                                   QStringLiteral("005"), former, due,
+                                                   QStringLiteral("261204"));
+        const QString credit = writePaymentsFile(f, QStringLiteral("k7f20b.v11"),
+                                                 QStringLiteral("002"), former, due,
+                                                 QStringLiteral("261202"));
+        {
+            PaymentsWindow w;
+            QVERIFY(w.fill(PaymentSelection::all()));
+            QVERIFY(w.readFiles({reversal}).contains(QStringLiteral("Storno einer nicht verbuchten")));
+            if (w.hasUnsavedChanges())
+                QVERIFY(w.save());
+            w.setEmitClosed(false);
+        }
+        // The reference carries the second it was made.
+        QTest::qWait(1100);
+        QList<QStringList> loaded = grid;
+        for (QStringList &row : loaded)
+            row[ServiceColumn::Invoice] = QStringLiteral("1");
+        InvoiceMakeRequest remake = f.request(QStringLiteral("1"), loaded, true);
+        remake.loadedInvoiceRows = storedInvoiceRows(*f.db(), QStringLiteral("1"));
+        const InvoiceMakeResult made = makeInvoice(remake);
+        QVERIFY2(made.ok, qPrintable(made.error + QLatin1Char(' ') + made.detail));
+        QVERIFY(firstPaymentsReference(f) != former);
+        PaymentsWindow w;
+        QVERIFY(w.fill(PaymentSelection::all()));
+        w.readFiles({credit});
+        if (w.hasUnsavedChanges())
+            QVERIFY(w.save());
+        QCOMPARE(f.value(QStringLiteral("SELECT COALESCE(bezahlt_betrag,'') FROM r_vesk WHERE "
+                                        "nr = 1;")),
+                 QStringLiteral("0.00"));
+        QVERIFY(f.value(QStringLiteral("SELECT COALESCE(bezahlt_ok,'') FROM r_vesk WHERE nr = 1;"))
+                != QLatin1String("1"));
+        w.setEmitClosed(false);
+    }
+
+    // The individual slip asks what is open now: after "Rech. ändern" made the invoice dearer
+    // while the list was open, and after a part payment typed in the list.
+    void slipAsksWhatIsOpenNow()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        const QList<QStringList> grid = f.openCase();
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), grid)).ok);
+        PaymentsWindow w;
+        QVERIFY(w.fill(PaymentSelection::open()));
+        QList<QStringList> loaded = grid;
+        for (QStringList &row : loaded)
+            row[ServiceColumn::Invoice] = QStringLiteral("1");
+        QStringList more = loaded.at(0);
+        more[ServiceColumn::Date] = QStringLiteral("03.11.2026");
+        InvoiceMakeRequest remake
+            = f.request(QStringLiteral("1"), loaded + QList<QStringList>{more}, true);
+        remake.loadedInvoiceRows = storedInvoiceRows(*f.db(), QStringLiteral("1"));
+        QVERIFY(makeInvoice(remake).ok);
+        const qint64 due = PaymentStore::amountOfCodingLine(
+            f.value(QStringLiteral("SELECT esr FROM r_vesk WHERE nr = 1;")));
+        QVERIFY(EsrAmounts::text(due) != w.list()->cellText(0, C::Amount));
+        const QString reference = firstPaymentsReference(f);
+        for (const qint64 typed : {qint64(0), qint64(2000)}) {
+            if (typed > 0)
+                typeIntoPaymentsCell(w.list(), 0, C::Paid, EsrAmounts::text(typed));
+            QString amount;
+            QTimer::singleShot(0, [&amount] {
+                auto *dialog = qobject_cast<dialogInput *>(QApplication::activeModalWidget());
+                if (!dialog)
+                    return;
+                amount = dialog->inputLines->text(QStringLiteral("betrag"));
+                dialog->reject();
+            });
+            w.list()->setCurrentIndex(w.list()->model()->index(0, C::Number + 2));
+            w.paymentSlip(reference, QString());
+            QCOMPARE(amount, IndividualSlip::openAmount(EsrAmounts::text(due),
+                                                        EsrAmounts::text(typed)));
+        }
+        w.setEmitClosed(false);
+    }
+
+    // A list filled before the invoice's coding line got another ESR participant (a corrected
+    // stored invoice): a payment to the former participant booked in that list is refused by
+    // name when saving, as a list filled now does not book it.
+    void participantChangedWhileTheListIsOpen()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        struct Restore
+        {
+            SlipLayout saved = slipLayout;
+            ~Restore() { slipLayout = saved; }
+        } restore;
+        slipLayout.esrParticipant = QStringLiteral("010062182");
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.openCase())).ok);
+        const QString before = f.value(QStringLiteral("SELECT COALESCE(bezahlt_betrag,'') FROM "
+                                                      "r_vesk WHERE nr = 1;"));
+        PaymentsWindow w;
+        QVERIFY(w.fill(PaymentSelection::all()));
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET esr = replace(esr, '010012341', "
+                                      "'010062182') WHERE nr = 1;")));
+        const QString path = writePaymentsFile(f, QStringLiteral("pa.v11"), QStringLiteral("002"),
+                                               firstPaymentsReference(f), 5440,
+                                               QStringLiteral("261216"));
+        w.readFiles({path});
+        if (w.hasUnsavedChanges()) {
+            QString asked;
+            answerPaymentsQuestion(QMessageBox::Ok, &asked);
+            QVERIFY(!w.save());
+            QVERIFY2(asked.contains(QStringLiteral("ESR-Teilnehmer")), qPrintable(asked));
+        }
+        QCOMPARE(f.value(QStringLiteral("SELECT COALESCE(bezahlt_betrag,'') FROM r_vesk WHERE "
+                                        "nr = 1;")),
+                 before);
+        w.setEmitClosed(false);
     }
 
     // A list filled before the invoice was made anew ("Rech. ändern" with one more service):
