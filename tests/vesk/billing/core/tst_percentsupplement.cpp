@@ -63,7 +63,7 @@ GeneratorRun::Result generateSupplementInvoice(BillingFixture &f)
     settings.writer.esrParticipant = QStringLiteral("010012341");
     settings.writer.slipType = QStringLiteral("04");
     settings.writer.customerIdentification = QStringLiteral("123456");
-    return GeneratorRun::run(f.db(), {GeneratorCase::fromCells(cases.first())}, settings, {});
+    return GeneratorRun::run(f.db(), {GeneratorCaseStore::loaded(f.db(), cases.first())}, settings, {});
 }
 
 // 00.0010 twice (AL 20.84, TL 16.38) with its supplement, stored as the window stores them.

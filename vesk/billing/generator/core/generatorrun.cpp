@@ -51,9 +51,10 @@ struct RunningGuard
 
 } // namespace
 
-GeneratorCase GeneratorCase::fromCells(const QStringList &cells)
+GeneratorCase GeneratorCase::fromCells(const QStringList &cells, const RecordStamp &loaded)
 {
     GeneratorCase c;
+    c.loaded = loaded;
     c.patientNr = cells.value(CaseColumn::Nr).trimmed();
     c.caseNr = cells.value(CaseColumn::CaseNr).trimmed();
     c.from = cells.value(CaseColumn::From).trimmed();
@@ -65,6 +66,82 @@ GeneratorCase GeneratorCase::fromCells(const QStringList &cells)
     c.kind = cells.value(CaseColumn::Kind);
     c.remark = cells.value(CaseColumn::Remark);
     return c;
+}
+
+namespace {
+
+// The case columns the generator's cells stand for.
+QStringList caseColumns()
+{
+    return {QStringLiteral("gesetz_typ"), QStringLiteral("zahl_gesetz"), QStringLiteral("gesetz_grund"),
+            QStringLiteral("gar_bez"), QStringLiteral("gar_name")};
+}
+
+const int kSettledCells[] = {CaseColumn::Tiers, CaseColumn::Law, CaseColumn::Reason, CaseColumn::Guardian};
+
+} // namespace
+
+QStringList GeneratorCaseStore::cellsOf(const QStringList &columns, const QStringList &values)
+{
+    const auto v = [&](const char *column) { return values.value(columns.indexOf(QLatin1String(column))).trimmed(); };
+    return {OpenCases::codeText(OpenCases::tiersItems(), v("gesetz_typ")), lawOfCode(v("zahl_gesetz")),
+            OpenCases::codeText(OpenCases::reasonItems(), v("gesetz_grund")),
+            v("gar_bez").isEmpty() && v("gar_name").isEmpty() ? QStringLiteral("Nein") : QStringLiteral("JA")};
+}
+
+RecordStamp GeneratorCaseStore::read(PSQLiteDatabase &db, QStringList *cells, const RecordDeletions::Stamp &deletions)
+{
+    while (cells->size() < CaseColumn::Count)
+        cells->append(QString());
+    const RecordStamp stamp
+        = take(db, RecordDeletions::caseTable(), {QStringLiteral("nr"), QStringLiteral("f_nr")},
+               {cells->value(CaseColumn::Nr).trimmed(), cells->value(CaseColumn::CaseNr).trimmed()}, caseColumns(),
+               deletions);
+    if (!stamp.isValid() || stamp.rows().isEmpty())
+        return RecordStamp();
+    // The cells show what the stamp holds, so that a cell left alone is told from one changed.
+    const QStringList shown = cellsOf(stamp.columns(), stamp.rows().first());
+    for (int i = 0; i < 4; ++i)
+        (*cells)[kSettledCells[i]] = shown.at(i);
+    return stamp;
+}
+
+GeneratorCase GeneratorCaseStore::loaded(PSQLiteDatabase *db, const QStringList &cells)
+{
+    QStringList read = cells;
+    const RecordStamp stamp = GeneratorCaseStore::read(*db, &read, RecordDeletions::stamp(*db));
+    return GeneratorCase::fromCells(cells, stamp);
+}
+
+QString GeneratorCaseStore::settle(PSQLiteDatabase &db, GeneratorCase *c)
+{
+    if (!c->loaded.isValid())
+        return QStringLiteral("Der Fall wurde nicht aus der Liste gelesen. Bitte die Liste neu laden.");
+    const Change change = changeSince(db, c->loaded);
+    if (!change.ok)
+        return QStringLiteral("Der Fall konnte nicht gelesen werden (") + change.error + QStringLiteral(").");
+    if (change.deleted)
+        return QStringLiteral("Der Fall wurde inzwischen gelöscht; seine Nummer kann jetzt einem anderen "
+                              "Patienten gehören. Bitte die Liste neu laden.");
+    if (change.columns.isEmpty())
+        return QString();
+    const QStringList before = cellsOf(c->loaded.columns(), c->loaded.rows().value(0));
+    const QStringList now = cellsOf(c->loaded.columns(), change.now.value(0));
+    QString *fields[] = {&c->tiers, &c->law, &c->reason, &c->guardian};
+    const QStringList names = {QStringLiteral("TG/TP"), QStringLiteral("Gesetz"), QStringLiteral("Grund"),
+                               QStringLiteral("Vormund")};
+    QStringList conflicts;
+    for (int i = 0; i < 4; ++i) {
+        if (*fields[i] == before.at(i))
+            *fields[i] = now.at(i); // left as the list showed it: the case as it is now
+        else if (now.at(i) != before.at(i) && *fields[i] != now.at(i))
+            conflicts << names.at(i) + QStringLiteral(": in der Liste ") + *fields[i]
+                             + QStringLiteral(" gewählt, im Fall inzwischen ") + now.at(i);
+    }
+    if (conflicts.isEmpty())
+        return QString();
+    return QStringLiteral("Der Fall wurde seit dem Laden der Liste geändert (") + conflicts.join(QStringLiteral("; "))
+           + QStringLiteral("). Bitte die Zeile prüfen oder die Liste neu laden.");
 }
 
 GeneratorSettings GeneratorSettings::read()
@@ -460,7 +537,7 @@ GeneratorRun::Result GeneratorRun::run(PSQLiteDatabase *db, const QList<Generato
     }
     qint64 next = first.number.toLongLong();
     for (int k = 0; k < cases.size(); ++k) {
-        const GeneratorCase &c = cases.at(k);
+        GeneratorCase c = cases.at(k);
         Outcome o;
         o.index = k;
         // Each number is checked: a number stored meanwhile (or inside a gap the start setting
@@ -478,7 +555,7 @@ GeneratorRun::Result GeneratorRun::run(PSQLiteDatabase *db, const QList<Generato
             result.cancelled = true;
             break;
         }
-        const QString kind = (c.tiersPayant() ? QStringLiteral("TP") : QStringLiteral("TG"));
+        QString kind = (c.tiersPayant() ? QStringLiteral("TP") : QStringLiteral("TG"));
         QString who = QStringLiteral("Pat.-Nr ") + c.patientNr + QStringLiteral(", Fall-Nr ") + c.caseNr;
         auto fail = [&](const QString &error, const QString &detail) {
             o.ok = false;
@@ -497,6 +574,14 @@ GeneratorRun::Result GeneratorRun::run(PSQLiteDatabase *db, const QList<Generato
             fail(QStringLiteral("Die Datenbank kann nicht beschrieben werden."), db->lastError());
             continue;
         }
+        // The case's Tiers mode, law, reason and guardian: as stored now where the user left the
+        // list's cells alone, refused where both changed.
+        const QString settled = GeneratorCaseStore::settle(*db, &c);
+        if (!settled.isEmpty()) {
+            fail(settled, QString());
+            continue;
+        }
+        kind = (c.tiersPayant() ? QStringLiteral("TP") : QStringLiteral("TG"));
         QList<ServicePosition> positions;
         QList<qint64> rowids;
         QString error;
