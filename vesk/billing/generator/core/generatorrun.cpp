@@ -181,11 +181,13 @@ QString caseLanguage(PSQLiteDatabase *db, const GeneratorCase &c)
 }
 
 bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, const QString &language,
-                  QList<ServicePosition> *positions, QList<qint64> *rowids, QString *error)
+                  QList<ServicePosition> *positions, QList<qint64> *rowids, QString *error, QList<bool> *bills)
 {
     positions->clear();
     if (rowids)
         rowids->clear();
+    if (bills)
+        bills->clear();
     // A service without a total is priced, and its text found, in its own case's language.
     if (!isEightDigits(c.from) || !isEightDigits(c.to)) {
         if (error)
@@ -249,27 +251,10 @@ bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, const QString &la
         // What the service bills, by the one rule of every path: a stored total with everything
         // it was priced with; only a service stored without a total is priced, under its case's
         // law and its own provider's reduction.
-        QStringList stored;
-        while (stored.size() < ServiceColumn::Count)
-            stored.append(QString());
-        stored[ServiceColumn::Therapist] = p.th_nr;
-        stored[ServiceColumn::Date] = p.datum;
-        stored[ServiceColumn::Quantity] = p.anzahl;
-        stored[ServiceColumn::Number] = p.pos_nr;
-        stored[ServiceColumn::Text] = p.pos_text;
-        stored[ServiceColumn::Price] = p.preis;
+        QStringList stored = storedGridRow(p);
+        stored[ServiceColumn::Invoice].clear();
+        // The points as stored: a service stored without them is priced.
         stored[ServiceColumn::TpAl] = f(7);
-        stored[ServiceColumn::TpTl] = p.tptl;
-        stored[ServiceColumn::TpwAl] = p.tpw;
-        stored[ServiceColumn::TpwTl] = p.tpw_tl;
-        stored[ServiceColumn::Total] = p.total;
-        stored[ServiceColumn::List] = p.liste;
-        stored[ServiceColumn::Vat] = p.mwst;
-        stored[ServiceColumn::Typ] = p.typ;
-        stored[ServiceColumn::Reference] = p.bezif;
-        stored[ServiceColumn::Text2] = p.pos_text2;
-        stored[29] = p.is_al;
-        stored[31] = p.is_tl;
         read.append({p, row.value(0).toLongLong()});
         storedRows.append(stored);
     }
@@ -280,6 +265,7 @@ bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, const QString &la
     std::stable_sort(order.begin(), order.end(),
                      [&read](int a, int b) { return read.at(a).first < read.at(b).first; });
     QList<QPair<ServicePosition, qint64>> listed;
+    QList<bool> billing; // by the position in listed
     QList<QStringList> above;
     for (int k : order) {
         ServicePosition p = read.at(k).first;
@@ -288,7 +274,8 @@ bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, const QString &la
         const QStringList billed
             = billedRow(stored, above, PricingContext{language, c.law, reductionFactorSwitch}, &priced);
         above << billed;
-        if (!rowBills(billed))
+        billing << rowBills(billed);
+        if (!billing.last())
             unbilled << billed;
         p.mwst = billed.value(ServiceColumn::Vat);
         if (priced) {
@@ -312,18 +299,23 @@ bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, const QString &la
     // A supplement whose main service is no longer among the case's open services bills alone:
     // refused by name with the rest.
     for (const QStringList &alone : supplementsWithoutMain(above)) {
-        if (rowBills(alone))
-            unbilled << alone;
+        if (!rowBills(alone))
+            continue;
+        unbilled << alone;
+        const int at = above.indexOf(alone);
+        if (at >= 0)
+            billing[at] = false;
     }
-    read = listed;
-    std::stable_sort(read.begin(), read.end(),
-                     [](const QPair<ServicePosition, qint64> &a, const QPair<ServicePosition, qint64> &b) {
-                         return a.first < b.first;
-                     });
-    for (const auto &pair : read) {
-        positions->append(pair.first);
+    QVector<int> sorted(listed.size());
+    std::iota(sorted.begin(), sorted.end(), 0);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&listed](int a, int b) { return listed.at(a).first < listed.at(b).first; });
+    for (int k : sorted) {
+        positions->append(listed.at(k).first);
         if (rowids)
-            rowids->append(pair.second);
+            rowids->append(listed.at(k).second);
+        if (bills)
+            bills->append(billing.at(k));
     }
     if (!unbilled.isEmpty()) {
         if (error)
@@ -346,13 +338,7 @@ QString lawRefusal(PSQLiteDatabase *db, const GeneratorCase &c,
     for (const ServicePosition &p : positions) {
         if (p.liste.trimmed() != QLatin1String("TarM"))
             continue;
-        QStringList row;
-        while (row.size() < ServiceColumn::Count)
-            row.append(QString());
-        row[ServiceColumn::Number] = p.pos_nr;
-        row[ServiceColumn::Date] = p.datum;
-        row[ServiceColumn::Text] = p.pos_text;
-        named << rowInMessage(row);
+        named << rowInMessage(storedGridRow(p));
     }
     if (named.isEmpty())
         return QString();

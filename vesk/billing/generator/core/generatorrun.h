@@ -78,11 +78,15 @@ QString caseLanguage(PSQLiteDatabase *db, const GeneratorCase &c);
 
 // The case's open services between from and to (both included), each as it bills (billedRow:
 // the stored values; only a service stored without a total is priced, under the case's law),
-// sorted; a service without a total is priced and its text found in language. rowids (when given) receives the table rows they came from. False with the database
-// message when the statement failed, and false with the refusal (unbilledRowsText) when a
-// service does not bill; positions then still holds every service as it bills.
+// sorted; a service without a total is priced and its text found in language. rowids (when
+// given) receives the table rows they came from, bills (when given) whether each one bills (false
+// for a service without amount or list and for a supplement whose main service is not billed with
+// it: what the run refuses). False with the database message when the statement failed, and false
+// with the refusal (unbilledRowsText) when a service does not bill; positions then still holds
+// every service as it bills.
 bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, const QString &language,
-                  QList<ServicePosition> *positions, QList<qint64> *rowids = nullptr, QString *error = nullptr);
+                  QList<ServicePosition> *positions, QList<qint64> *rowids = nullptr, QString *error = nullptr,
+                  QList<bool> *bills = nullptr);
 
 // The refusal of a case whose law in the list is not the case's own law while it holds TARMED
 // services (named): those are priced under the case's law, and an invoice of another law would
