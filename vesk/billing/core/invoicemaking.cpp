@@ -82,8 +82,12 @@ bool keepCopies(PSQLiteDatabase *db, const QString &number, QString *detail)
 bool restoreCopies(PSQLiteDatabase *db, const QString &number, const QString &language, QString *detail)
 {
     for (const char *table : kCopyTables) {
-        db->exec(QStringLiteral("DELETE FROM ") + QLatin1String(table) + QStringLiteral(" WHERE r_nr = ?;"), {number});
-        if (db->lastError().isEmpty())
+        // An invoice of an older version without a copy gets the one the writer made now.
+        db->exec(QStringLiteral("SELECT COUNT(*) FROM ") + keptTable(table) + QLatin1Char(';'));
+        const bool kept = db->lastError().isEmpty() && db->rows().value(0).value(0).toInt() > 0;
+        if (kept)
+            db->exec(QStringLiteral("DELETE FROM ") + QLatin1String(table) + QStringLiteral(" WHERE r_nr = ?;"), {number});
+        if (kept && db->lastError().isEmpty())
             db->exec(QStringLiteral("INSERT INTO ") + QLatin1String(table) + QStringLiteral(" SELECT * FROM ")
                      + keptTable(table) + QLatin1Char(';'));
         if (db->lastError().isEmpty())

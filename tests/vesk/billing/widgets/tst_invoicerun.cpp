@@ -10,10 +10,12 @@
 #include "messagewindow.h"
 #include "messagesink.h"
 #include "pinifile.h"
+#include "pdfreadback.h"
 #include "pinputlines.h"
 #include "programfolder.h"
 #include "reminders.h"
 #include "servicegrid.h"
+#include "sqlitebinary.h"
 
 #include "testregistry.h"
 
@@ -608,6 +610,10 @@ private slots:
         QCOMPARE(f.value("SELECT DISTINCT ean FROM r_therapeuten_1_vesk WHERE r_nr = '1';"),
                  QStringLiteral("7601000000017"));
         QCOMPARE(f.value("SELECT ean FROM r_zahler_1_vesk WHERE r_nr = '1';"), QStringLiteral("7601003000016"));
+        // The document shows the corrected birth date, not the master data's empty one.
+        const PdfReadBack::Pdf pdf(sqliteDecodeBinary(f.value("SELECT orig_pdf FROM r_pdf_vesk WHERE nr = '1';")));
+        QVERIFY(pdf.pages() > 0);
+        QVERIFY2(pdf.text(0).contains(QStringLiteral("01.02.1960")), qPrintable(pdf.text(0)));
         const QString named = notices.join('|');
         QVERIFY2(named.contains("Die Rechnung 1 behält ihre gespeicherten Angaben, die von den Stammdaten "
                                 "abweichen: Patient: Geburtsdatum"),
@@ -625,14 +631,14 @@ private slots:
                                           PricingContext{QStringLiteral("D"), QStringLiteral("KVG"), false});
         for (QStringList &row : again.grid)
             row[ServiceColumn::Invoice] = QStringLiteral("1");
-        const QString pdf = f.value("SELECT orig_len FROM r_pdf_vesk WHERE nr = '1';");
+        const QString storedLength = f.value("SELECT orig_len FROM r_pdf_vesk WHERE nr = '1';");
         InvoiceRun::make(&again);
         QVERIFY(!again.left);
         QVERIFY2(again.reloaded.contains("In der Rechnung 1 wurden inzwischen die Patientendaten (Ort) korrigiert"),
                  qPrintable(again.reloaded));
         QCOMPARE(f.value("SELECT ort FROM r_patienten_1_vesk WHERE r_nr = '1';"), QStringLiteral("Chur"));
         QCOMPARE(f.value("SELECT COUNT(*) FROM r_rechpos_1_vesk WHERE r_nr = '1';"), QStringLiteral("2"));
-        QCOMPARE(f.value("SELECT orig_len FROM r_pdf_vesk WHERE nr = '1';"), pdf);
+        QCOMPARE(f.value("SELECT orig_len FROM r_pdf_vesk WHERE nr = '1';"), storedLength);
         Messages::setSink([](const Messages::Notice &) {});
     }
 };
