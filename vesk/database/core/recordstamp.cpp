@@ -116,6 +116,8 @@ RecordStore::Change RecordStore::changeSince(PSQLiteDatabase &db, const RecordSt
         c.error = db.lastError();
         return c;
     }
+    if (c.deleted)
+        return c;
     if (c.now.size() != loaded.m_rows.size()) {
         c.columns = loaded.m_columns;
         return c;
