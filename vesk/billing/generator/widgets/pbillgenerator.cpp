@@ -441,9 +441,13 @@ void PBillGenerator::createSelected(bool preview, int row)
     if (preview) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         QList<ServicePosition> positions;
-        QString error;
-        const QString language = GeneratorInvoice::caseLanguage(db.get(), cases.first());
-        bool ok = GeneratorInvoice::readServices(db.get(), cases.first(), language, &positions, nullptr, &error);
+        // The preview shows what the run would bill: the case as stored now where the cells were
+        // left alone.
+        GeneratorCase shown = cases.first();
+        QString error = GeneratorCaseStore::settle(*db, &shown);
+        const QString language = GeneratorInvoice::caseLanguage(db.get(), shown);
+        bool ok = error.isEmpty()
+                  && GeneratorInvoice::readServices(db.get(), shown, language, &positions, nullptr, &error);
         InvoiceWriteResult written;
         // The number the run would give this invoice: the same numbering rule, not simply the
         // highest stored number + 1 (a start number leaves the gaps below the highest to fill).
@@ -455,7 +459,7 @@ void PBillGenerator::createSelected(bool preview, int row)
         }
         if (ok) {
             const InvoiceWriteRequest w = GeneratorInvoice::prepare(
-                db.get(), cases.first(), language, number.number, positions, settings);
+                db.get(), shown, language, number.number, positions, settings);
             ok = writeInvoicePdf(false, false, true, w.invoiceDate, db.get(), w.language, w.positions,
                                  w.invoiceData, w.addresseeLines1, w.addresseeLines2, w.lawCode, w.invoiceTime,
                                  w.watermarkOn, w.payerLines, w.watermarkOriginal, w.watermarkCopy, &written);
