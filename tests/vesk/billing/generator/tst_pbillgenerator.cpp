@@ -195,6 +195,8 @@ private slots:
         w.createSelected();
         const QString report = w.report()->toPlainText();
         QVERIFY2(report.contains("TP-Rechnung Nr. 1 wurde erstellt: Anna Muster0002"), qPrintable(report));
+        QVERIFY2(report.contains("(seit dem Laden der Liste im Fall geändert: TG/TP TP, Gesetz UVG, Vormund JA)"),
+                 qPrintable(report));
         QCOMPARE(f.value("SELECT vergart FROM r_vesk WHERE nr = 1;"), QStringLiteral("TP"));
         QCOMPARE(f.value("SELECT zahl_gesetz FROM r_patienten_1_vesk WHERE r_nr = 1;"), QStringLiteral("1"));
         QVERIFY2(report.contains("Pat.-Nr 1, Fall-Nr 1 wurde nicht erstellt: Der Fall wurde inzwischen gelöscht"),

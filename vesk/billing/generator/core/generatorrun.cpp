@@ -113,7 +113,7 @@ GeneratorCase GeneratorCaseStore::loaded(PSQLiteDatabase *db, const QStringList 
     return GeneratorCase::fromCells(cells, stamp);
 }
 
-QString GeneratorCaseStore::settle(PSQLiteDatabase &db, GeneratorCase *c)
+QString GeneratorCaseStore::settle(PSQLiteDatabase &db, GeneratorCase *c, QStringList *followed)
 {
     if (!c->loaded.isValid())
         return QStringLiteral("Der Fall wurde nicht aus der Liste gelesen. Bitte die Liste neu laden.");
@@ -132,9 +132,12 @@ QString GeneratorCaseStore::settle(PSQLiteDatabase &db, GeneratorCase *c)
                                QStringLiteral("Vormund")};
     QStringList conflicts;
     for (int i = 0; i < 4; ++i) {
-        if (*fields[i] == before.at(i))
-            *fields[i] = now.at(i); // left as the list showed it: the case as it is now
-        else if (now.at(i) != before.at(i) && *fields[i] != now.at(i))
+        if (*fields[i] == before.at(i)) {
+            // Left as the list showed it: the case as it is now.
+            if (followed && now.at(i) != before.at(i))
+                *followed << names.at(i) + QLatin1Char(' ') + now.at(i);
+            *fields[i] = now.at(i);
+        } else if (now.at(i) != before.at(i) && *fields[i] != now.at(i))
             conflicts << names.at(i) + QStringLiteral(": in der Liste ") + *fields[i]
                              + QStringLiteral(" gewählt, im Fall inzwischen ") + now.at(i);
     }
@@ -562,7 +565,8 @@ GeneratorRun::Result GeneratorRun::run(PSQLiteDatabase *db, const QList<Generato
         }
         // The case's Tiers mode, law, reason and guardian: as stored now where the user left the
         // list's cells alone, refused where both changed.
-        const QString settled = GeneratorCaseStore::settle(*db, &c);
+        QStringList followed;
+        const QString settled = GeneratorCaseStore::settle(*db, &c, &followed);
         if (!settled.isEmpty()) {
             fail(settled, QString());
             continue;
@@ -608,7 +612,12 @@ GeneratorRun::Result GeneratorRun::run(PSQLiteDatabase *db, const QList<Generato
                        + QStringLiteral(" wurde erstellt: ") + who.toHtmlEscaped()
                        + QStringLiteral(", geb. ") + d.value(QStringLiteral("patGeboren"))
                        + QStringLiteral(", Leistungen vom ") + dateToDisplay(c.from)
-                       + QStringLiteral(" bis ") + dateToDisplay(c.to) + QStringLiteral("<br>");
+                       + QStringLiteral(" bis ") + dateToDisplay(c.to)
+                       + (followed.isEmpty() ? QString()
+                                             : QStringLiteral(" (seit dem Laden der Liste im Fall geändert: ")
+                                                   + followed.join(QStringLiteral(", ")).toHtmlEscaped()
+                                                   + QLatin1Char(')'))
+                       + QStringLiteral("<br>");
         result.outcomes << o;
         result.created << next;
         if (hooks.done)

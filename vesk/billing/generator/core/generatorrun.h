@@ -49,8 +49,9 @@ public:
     // Inside the run's transaction: a cell the user left as the list showed it follows the case
     // as stored now; a cell the user changed stays. Returns the refusal, naming the fields, when
     // the case was deleted meanwhile or a field the user changed was changed in the case too; ""
-    // to go on.
-    static QString settle(PSQLiteDatabase &db, GeneratorCase *c);
+    // to go on. followed (when given) receives the fields taken from the case as changed since
+    // ("Gesetz UVG").
+    static QString settle(PSQLiteDatabase &db, GeneratorCase *c, QStringList *followed = nullptr);
     // The four cells (Tiers, law, reason, guardian) of the case's stored values.
     static QStringList cellsOf(const QStringList &columns, const QStringList &values);
 };
