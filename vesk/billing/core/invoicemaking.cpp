@@ -3,7 +3,10 @@
 
 #include "casechooser.h"
 #include "casestore.h"
+#include "invoicesettings.h"
+#include "invoicearchive.h"
 #include "invoicearchiveremoval.h"
+#include "invoiceaddresses.h"
 #include "invoiceoptionstore.h"
 #include "numbers.h"
 #include "practiceschema.h"
@@ -49,7 +52,236 @@ QString changedElsewhereMessage(const QStringList &loaded, const QStringList &st
            + QStringLiteral(" wurde nicht erstellt; die Leistungen des Falls werden neu geladen.");
 }
 
+// The invoice's copies, which a remake keeps: held in temporary tables of the connection while
+// the archive is written anew, then stored again under the invoice's number.
+const char *const kCopyTables[] = {"r_patienten_1_vesk", "r_therapeuten_1_vesk", "r_zahler_1_vesk"};
+
+QString keptTable(const char *table)
+{
+    return QStringLiteral("temp.kept_") + QLatin1String(table);
+}
+
+bool keepCopies(PSQLiteDatabase *db, const QString &number, QString *detail)
+{
+    for (const char *table : kCopyTables) {
+        db->exec(QStringLiteral("DROP TABLE IF EXISTS ") + keptTable(table) + QLatin1Char(';'));
+        if (db->lastError().isEmpty())
+            db->exec(QStringLiteral("CREATE TEMP TABLE kept_") + QLatin1String(table) + QStringLiteral(" AS SELECT * FROM ")
+                         + QLatin1String(table) + QStringLiteral(" WHERE r_nr = ?;"),
+                     {number});
+        if (!db->lastError().isEmpty()) {
+            *detail = db->lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
+// Replaces the copies the writer made from the master data by the kept ones; the patient copy
+// speaks the language the invoice was written in now.
+bool restoreCopies(PSQLiteDatabase *db, const QString &number, const QString &language, QString *detail)
+{
+    for (const char *table : kCopyTables) {
+        // An invoice of an older version without a copy gets the one the writer made now.
+        db->exec(QStringLiteral("SELECT COUNT(*) FROM ") + keptTable(table) + QLatin1Char(';'));
+        const bool kept = db->lastError().isEmpty() && db->rows().value(0).value(0).toInt() > 0;
+        if (kept)
+            db->exec(QStringLiteral("DELETE FROM ") + QLatin1String(table) + QStringLiteral(" WHERE r_nr = ?;"), {number});
+        if (kept && db->lastError().isEmpty())
+            db->exec(QStringLiteral("INSERT INTO ") + QLatin1String(table) + QStringLiteral(" SELECT * FROM ")
+                     + keptTable(table) + QLatin1Char(';'));
+        if (db->lastError().isEmpty())
+            db->exec(QStringLiteral("DROP TABLE ") + keptTable(table) + QLatin1Char(';'));
+        if (!db->lastError().isEmpty()) {
+            *detail = db->lastError();
+            return false;
+        }
+    }
+    if (!language.trimmed().isEmpty()) {
+        db->exec(QStringLiteral("UPDATE r_patienten_1_vesk SET sprache = ? WHERE r_nr = ?;"),
+                 {InvoiceArchive::languageText(language), number});
+        if (!db->lastError().isEmpty()) {
+            *detail = db->lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
+QString columnLabel(const QString &column)
+{
+    static const QMap<QString, QString> labels = {
+        {QStringLiteral("name"), QStringLiteral("Name")},
+        {QStringLiteral("vorname"), QStringLiteral("Vorname")},
+        {QStringLiteral("geb"), QStringLiteral("Geburtsdatum")},
+        {QStringLiteral("geschlecht"), QStringLiteral("Geschlecht")},
+        {QStringLiteral("strasse"), QStringLiteral("Strasse")},
+        {QStringLiteral("plz"), QStringLiteral("PLZ")},
+        {QStringLiteral("ort"), QStringLiteral("Ort")},
+        {QStringLiteral("gesetz_ahv"), QStringLiteral("AHV-Nr")},
+        {QStringLiteral("gesetz_nr"), QStringLiteral("Versicherten-Nr")},
+        {QStringLiteral("zahl_gesetz"), QStringLiteral("Gesetz")},
+        {QStringLiteral("gesetz_typ"), QStringLiteral("TG/TP")},
+        {QStringLiteral("zahl_ean"), QStringLiteral("EAN des Versicherers")},
+        {QStringLiteral("ean"), QStringLiteral("EAN")},
+    };
+    return labels.value(column, column);
+}
+
+// The columns in which a kept copy differs from the master record now (trimmed values).
+QStringList differingColumns(PSQLiteDatabase *db, const QString &copyTable, const QString &copyWhere,
+                             const QVariantList &copyParams, const QString &masterTable,
+                             const QString &masterWhere, const QVariantList &masterParams,
+                             const QStringList &skipped)
+{
+    const QStringList columns = tableColumnList(masterTable).split(QLatin1Char(','));
+    db->exec(QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + copyTable
+                 + QStringLiteral(" WHERE ") + copyWhere + QLatin1Char(';'),
+             copyParams);
+    const QList<QStringList> copy = db->rows();
+    db->exec(QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + masterTable
+                 + QStringLiteral(" WHERE ") + masterWhere + QLatin1Char(';'),
+             masterParams);
+    const QList<QStringList> master = db->rows();
+    QStringList differing;
+    if (copy.isEmpty() || master.isEmpty())
+        return differing;
+    for (int i = 0; i < columns.size(); ++i) {
+        if (skipped.contains(columns.at(i)))
+            continue;
+        if (copy.first().value(i).trimmed() != master.first().value(i).trimmed())
+            differing << columnLabel(columns.at(i));
+    }
+    return differing;
+}
+
+// What the kept copies of invoice number hold otherwise than the master data now.
+QStringList keptDifferences(PSQLiteDatabase *db, const QString &number, const QString &patientNr,
+                            const QString &caseNr)
+{
+    QStringList texts;
+    const QStringList patient = differingColumns(
+        db, QStringLiteral("r_patienten_1_vesk"), QStringLiteral("r_nr = ?"), {number},
+        QStringLiteral("patienten_1_vesk"), QStringLiteral("nr = ? AND f_nr = ?"), {patientNr, caseNr},
+        {QStringLiteral("nr"), QStringLiteral("f_nr"), QStringLiteral("sprache")});
+    if (!patient.isEmpty())
+        texts << QStringLiteral("Patient: ") + patient.join(QStringLiteral(", "));
+    db->exec(QStringLiteral("SELECT nr,ean,tel2P FROM r_therapeuten_1_vesk WHERE r_nr = ?;"), {number});
+    for (const QStringList &t : db->rows()) {
+        db->exec(QStringLiteral("SELECT ean FROM therapeuten_1_vesk WHERE nr = ?;"), {t.value(0)});
+        const QList<QStringList> now = db->rows();
+        if (!now.isEmpty() && now.first().value(0).trimmed() != t.value(1).trimmed())
+            texts << QStringLiteral("Therapeut Nr ") + t.value(0).trimmed() + QStringLiteral(" (")
+                         + t.value(2).trimmed() + QStringLiteral("): EAN");
+    }
+    db->exec(QStringLiteral("SELECT nr,ean FROM r_zahler_1_vesk WHERE r_nr = ?;"), {number});
+    for (const QStringList &z : db->rows()) {
+        db->exec(QStringLiteral("SELECT ean FROM zahler_2_vesk WHERE nr = ?;"), {z.value(0)});
+        const QList<QStringList> now = db->rows();
+        if (!now.isEmpty() && now.first().value(0).trimmed() != z.value(1).trimmed())
+            texts << QStringLiteral("Versicherer Nr ") + z.value(0).trimmed() + QStringLiteral(": EAN");
+    }
+    return texts;
+}
+
+// The document of a remake is drawn from the invoice's kept copies: the address blocks, and the
+// patient's data wherever the copy holds something else than the master record.
+void drawFromCopies(PSQLiteDatabase *db, const InvoiceMakeRequest &req, InvoiceWriteRequest *write)
+{
+    if (!req.addressee1.isEmpty()) {
+        const InvoiceAddressSource a = InvoiceAddressSource::readArchived(db, req.number, req.postBoxOn);
+        write->addresseeLines1 = a.addressLines(req.addressee1);
+        write->addresseeLines2 = a.addressLines(req.addressee2);
+        write->payerLines = a.payerLines(req.payer);
+    }
+    const QString columns = tableColumnList(QStringLiteral("patienten_1_vesk"));
+    db->exec(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM r_patienten_1_vesk WHERE r_nr = ?;"),
+             {req.number});
+    const QMap<QString, QString> copy
+        = columnValueMap(QStringLiteral("patienten_1_vesk"), db->rows().value(0));
+    db->exec(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
+             {req.patientNr, req.caseNr});
+    const QMap<QString, QString> master
+        = columnValueMap(QStringLiteral("patienten_1_vesk"), db->rows().value(0));
+    if (copy.isEmpty())
+        return;
+    const auto differs = [&](const char *column) {
+        return copy.value(QLatin1String(column)).simplified() != master.value(QLatin1String(column)).simplified();
+    };
+    const auto c = [&](const char *column) { return copy.value(QLatin1String(column)).simplified(); };
+    QMap<QString, QString> &d = write->invoiceData;
+    if (differs("name") || differs("gname"))
+        d[QStringLiteral("patName")] = c("name").isEmpty() ? c("gname") : c("name");
+    const struct { const char *column, *key; } plain[] = {
+        {"vorname", "patVorname"}, {"strasse", "patStrasse"}, {"plz", "patPlz"}, {"ort", "patOrt"},
+        {"aufg_ean", "patAuftragEan"}, {"aufg_zsr", "patAuftragZsr"}};
+    for (const auto &field : plain) {
+        if (differs(field.column))
+            d[QLatin1String(field.key)] = c(field.column);
+    }
+    if (differs("geb"))
+        d[QStringLiteral("patGeboren")] = dateToDisplay(c("geb"));
+    if (differs("geschlecht"))
+        d[QStringLiteral("patSex")] = c("geschlecht") == QLatin1String("1")   ? QStringLiteral("F")
+                                      : c("geschlecht") == QLatin1String("2") ? QStringLiteral("M")
+                                                                             : QStringLiteral("?");
+    if (differs("gesetz_ahv"))
+        d[QStringLiteral("patAhv")] = checkAhvNumber(c("gesetz_ahv"), false);
+    if (differs("diag_katalog") || differs("diag_code") || differs("diag_text")) {
+        QString catalogue = c("diag_katalog"), code = c("diag_code"), text = c("diag_text");
+        defaultDiagnosis(catalogue, code, text);
+        d[QStringLiteral("patDiagKatalog")] = catalogue;
+        d[QStringLiteral("patDiagCode")] = code;
+        d[QStringLiteral("patDiagText")] = text;
+    }
+}
+
 } // namespace
+
+InvoiceCopies InvoiceCopyStore::read(PSQLiteDatabase &db, const QString &number, QString *error)
+{
+    const RecordDeletions::Stamp deletions = RecordDeletions::stamp(db);
+    const QStringList key{number.trimmed()};
+    const QStringList byInvoice{QStringLiteral("r_nr")};
+    const auto columns = [](const char *table) { return tableColumnList(QLatin1String(table)).split(QLatin1Char(',')); };
+    InvoiceCopies c;
+    c.patient = take(db, QStringLiteral("r_patienten_1_vesk"), byInvoice, key, columns("r_patienten_1_vesk"), deletions, error);
+    c.therapists = take(db, QStringLiteral("r_therapeuten_1_vesk"), byInvoice, key, columns("r_therapeuten_1_vesk"),
+                        deletions, error);
+    c.payer = take(db, QStringLiteral("r_zahler_1_vesk"), byInvoice, key, columns("r_zahler_1_vesk"), deletions, error);
+    c.invoice = take(db, QStringLiteral("r_vesk"), {QStringLiteral("nr")}, key,
+                     {QStringLiteral("vergart"), QStringLiteral("kopie")}, deletions, error);
+    return c;
+}
+
+QString InvoiceCopyStore::changedSince(PSQLiteDatabase &db, const InvoiceCopies &loaded, const QString &number,
+                                       bool *ok)
+{
+    *ok = true;
+    const struct { const RecordStamp *stamp; const char *what; } parts[] = {
+        {&loaded.patient, "die Patientendaten"}, {&loaded.therapists, "die Therapeutendaten"},
+        {&loaded.payer, "die Versichererdaten"}, {&loaded.invoice, "die Vergütungsart oder Kopie"}};
+    QStringList changed;
+    for (const auto &part : parts) {
+        const Change change = changeSince(db, *part.stamp);
+        if (!change.ok) {
+            *ok = false;
+            return change.error;
+        }
+        if (!change.unchanged()) {
+            QStringList columns;
+            for (const QString &column : change.columns)
+                columns << columnLabel(column);
+            changed << QLatin1String(part.what)
+                           + (columns.isEmpty() ? QString() : QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QLatin1Char(')'));
+        }
+    }
+    if (changed.isEmpty())
+        return QString();
+    return QStringLiteral("In der Rechnung ") + number + QStringLiteral(" wurden inzwischen ")
+           + changed.join(QStringLiteral(", ")) + QStringLiteral(" korrigiert; sie wurde nicht neu erstellt. "
+                                                               "Die Leistungen des Falls werden neu geladen.");
+}
 
 QStringList storedInvoiceRows(PSQLiteDatabase &db, const QString &number)
 {
@@ -97,6 +329,9 @@ InvoiceMakeResult makeInvoice(const InvoiceMakeRequest &req)
     }
     QString detail;
     std::optional<QString> invoiceLaw; // in change mode: the law the invoice was made under
+    InvoiceWriteRequest write = req.write;
+    write.database = db;
+    write.noStore = write.preview = write.reminder = false;
     const auto stop = [&](const QString &why) {
         result.error = failed;
         result.detail = why;
@@ -152,6 +387,16 @@ InvoiceMakeResult makeInvoice(const InvoiceMakeRequest &req)
                                      "einem anderen Fenster neu erstellt) und wurde nicht neu "
                                      "erstellt. Die Leistungen des Falls werden neu geladen."));
         }
+        // The invoice's copies (patient, therapists, payer, its Tiers mode) as the window read them
+        // for the dialog: corrected meanwhile, the remake would drop the correction.
+        if (req.loadedCopies) {
+            bool read = false;
+            const QString corrected = InvoiceCopyStore::changedSince(*db, *req.loadedCopies, req.number, &read);
+            if (!read)
+                return stop(corrected);
+            if (!corrected.isEmpty())
+                return refuse(corrected);
+        }
         // The invoice keeps its own law: the case's law may have changed since it was made.
         db->exec(QStringLiteral("SELECT zahl_gesetz FROM r_patienten_1_vesk WHERE r_nr = ?;"),
                  {req.number});
@@ -159,16 +404,14 @@ InvoiceMakeResult makeInvoice(const InvoiceMakeRequest &req)
             return stop(db->lastError());
         if (!db->rows().isEmpty())
             invoiceLaw = db->rows().first().value(0).trimmed();
-        if (!removeInvoiceArchive(db, req.number, &detail))
+        drawFromCopies(db, req, &write);
+        if (!keepCopies(db, req.number, &detail) || !removeInvoiceArchive(db, req.number, &detail))
             return stop(detail);
     }
     if (!InvoiceOptionStore::storeForInvoice(db, req.number, req.patientNr, req.caseNr,
                                              req.optionText, &detail))
         return stop(detail);
 
-    InvoiceWriteRequest write = req.write;
-    write.database = db;
-    write.noStore = write.preview = write.reminder = false;
     if (invoiceLaw) {
         write.lawCode = invoiceLaw->toInt();
         write.invoiceData[QStringLiteral("patGesetzTyp")] = lawNameFromCode(*invoiceLaw);
@@ -180,13 +423,11 @@ InvoiceMakeResult makeInvoice(const InvoiceMakeRequest &req)
         result.detail = written.detail;
         return result;
     }
-    if (invoiceLaw) {
-        // The archived case of the remade invoice is copied from the case as it is now: its law
-        // is the invoice's.
-        db->exec(QStringLiteral("UPDATE r_patienten_1_vesk SET zahl_gesetz = ? WHERE r_nr = ?;"),
-                 {*invoiceLaw, req.number});
-        if (!db->lastError().isEmpty())
-            return stop(db->lastError());
+    if (req.changeMode) {
+        // The writer copied the master data as they are now: the invoice keeps its own copies.
+        if (!restoreCopies(db, req.number, write.language, &detail))
+            return stop(detail);
+        result.keptDifferences = keptDifferences(db, req.number, req.patientNr, req.caseNr);
     }
     result.documents = written.documents;
 

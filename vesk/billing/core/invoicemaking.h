@@ -2,6 +2,7 @@
 #pragma once
 
 #include "invoicewriter.h"
+#include "recordstamp.h"
 
 #include <QList>
 #include <QString>
@@ -10,6 +11,33 @@
 #include <optional>
 
 class PSQLiteDatabase;
+
+// What a remake loads of the invoice it makes anew: the invoice's own copies of its patient case,
+// therapists and payer (with the corrections made to them since) and the Tiers mode and copy flag
+// of its row. The remake keeps them; only InvoiceCopyStore reads and compares them.
+struct InvoiceCopies
+{
+    RecordStamp patient, therapists, payer, invoice;
+
+    bool isValid() const
+    {
+        return patient.isValid() && therapists.isValid() && payer.isValid() && invoice.isValid();
+    }
+    // "TP" or "TG" as the invoice row holds it; empty when there is none.
+    QString tiers() const { return invoice.value(QStringLiteral("vergart")); }
+    // The copy flag of the invoice row ("1": the first document is a copy).
+    bool firstIsCopy() const { return invoice.value(QStringLiteral("kopie")) == QLatin1String("1"); }
+};
+
+class InvoiceCopyStore : public RecordStore
+{
+public:
+    // The copies of invoice number as stored now; invalid (with *error) when they cannot be read.
+    static InvoiceCopies read(PSQLiteDatabase &db, const QString &number, QString *error = nullptr);
+    // Inside the remake's transaction: "" while the copies are still as loaded, else the refusal
+    // naming what was corrected meanwhile. *ok false on a database error.
+    static QString changedSince(PSQLiteDatabase &db, const InvoiceCopies &loaded, const QString &number, bool *ok);
+};
 
 struct InvoiceMakeRequest
 {
@@ -36,6 +64,14 @@ struct InvoiceMakeRequest
     // In change mode: rows of the invoice that the user took off it. They are not billed and
     // become open services of the case again, without the invoice's number.
     QList<QStringList> takenOffRows;
+    // In change mode: the invoice's copies as the window read them for the options dialog. The
+    // remake keeps them and is refused when they were corrected meanwhile. Unset: read in the
+    // remake's transaction.
+    std::optional<InvoiceCopies> loadedCopies;
+    // In change mode: the addressees chosen in the dialog ("Patient", "Versicherung", "Vormund",
+    // "Kein"), whose address blocks are drawn from the invoice's copies. Empty: as in write.
+    QString addressee1, addressee2, payer;
+    bool postBoxOn = true;
 };
 
 struct InvoiceMakeResult
@@ -49,13 +85,18 @@ struct InvoiceMakeResult
     // load the case anew (error says so).
     bool changedElsewhere = false;
     QStringList storedRows; // after an invoice: the case's open rows as storedCaseRows reads them
+    // After a remake: what the kept copies hold otherwise than the master data now, one text per
+    // difference ("Patient: Geburtsdatum"); empty when they agree.
+    QStringList keptDifferences;
 };
 
 // Refused without a change when no grid row is billed (or the writer has no position).
 // In one transaction: outside change mode the case's open rows are first compared with
 // loadedRows (when set) and the invoice is refused when they differ; in change mode the invoice
 // is refused when it is no longer stored or its archived positions are no longer
-// loadedInvoiceRows (when set), else its archive rows are removed; the options are
+// loadedInvoiceRows (when set) or its copies are no longer loadedCopies, else its archive rows
+// are removed (its copies of patient, therapists and payer are kept and stored again with the
+// invoice made anew, its document drawn from them); the options are
 // stored; the writer draws and stores the documents and archive copies; the billed rows go into
 // r_rechpos_1_vesk (running key after the case's highest); the case's open positions become the
 // rows that were not billed (outside change mode they replace the case's open positions; in

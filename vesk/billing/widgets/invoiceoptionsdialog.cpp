@@ -19,13 +19,12 @@ struct Addressees
     int copy = 0;
 };
 
-Addressees addressees(const CaseInsurance &c)
+Addressees addressees(const CaseInsurance &c, bool tp)
 {
     PIniFile ini(veskIniPath());
     QString orig, copy, guardian;
     if (ini.isLoaded()) {
         ini.setGroup(QStringLiteral("Rechnung"));
-        const bool tp = c.paymentType == 1;
         orig = ini.readEntry(tp ? QStringLiteral("TP_Orig") : QStringLiteral("TG_Orig"),
                              tp ? QStringLiteral("0") : QStringLiteral("1"));
         copy = ini.readEntry(tp ? QStringLiteral("TP_Kopie") : QStringLiteral("TG_Beleg"),
@@ -58,8 +57,10 @@ void key(PInputLines *l, const char *k)
 dialogInput *buildInvoiceOptionsDialog(QWidget *parent, const InvoiceDialogInput &in)
 {
     const CaseInsurance &c = in.insurance;
-    const bool tp = c.paymentType == 1;
-    const Addressees who = addressees(c);
+    // A remake keeps the invoice's Tiers mode; a new invoice takes the case's.
+    const bool tp = in.changeMode && !in.invoiceTiers.isEmpty() ? in.invoiceTiers == QLatin1String("TP")
+                                                                 : c.paymentType == 1;
+    const Addressees who = addressees(c, tp);
     const bool guardian = !c.guardianPlace.isEmpty();
 
     auto *dlg = new dialogInput(parent, "invoiceOptions");
@@ -174,6 +175,9 @@ dialogInput *buildInvoiceOptionsDialog(QWidget *parent, const InvoiceDialogInput
                        in.deposit.trimmed().isEmpty() ? QStringLiteral("0.00") : in.deposit.trimmed());
             l->setText(QStringLiteral("datum der anz"), in.depositDate.trimmed());
         }
+        // A remake keeps the copy flag its invoice row holds (a correction may have set it).
+        if (in.changeMode && in.invoiceCopyKnown)
+            l->setText(QStringLiteral("kopie 1"), in.invoiceFirstIsCopy ? QStringLiteral("Ja") : QStringLiteral("Nein"));
         l->setText(QStringLiteral("von"), in.period.from);
         l->setText(QStringLiteral("bis"), in.period.to);
     }

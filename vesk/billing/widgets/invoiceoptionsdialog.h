@@ -23,6 +23,11 @@ struct InvoiceDialogInput
     bool depositKnown = false;
     QString deposit;
     QString depositDate;
+    // Change mode: the Tiers mode ("TP" / "TG") and copy flag of the changed invoice's row, which
+    // win over the case's: a remake keeps the invoice's own (a bulk change may have set them).
+    QString invoiceTiers;
+    bool invoiceCopyKnown = false;
+    bool invoiceFirstIsCopy = false;
 };
 
 // Builds the dialog (not shown): lines, tab bar, presets from the stored options and the settings.

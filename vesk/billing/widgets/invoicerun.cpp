@@ -201,6 +201,7 @@ void run(InvoiceRunHost *host, bool preview)
     const QString caseNr = host->caseNr();
 
     InvoiceDialogInput in;
+    InvoiceCopies copies;
     in.insurance = CaseInsurance::read(db.get(), patientNr, caseNr);
     in.markedCount = marked.size();
     in.anyV = anyV;
@@ -213,6 +214,11 @@ void run(InvoiceRunHost *host, bool preview)
         in.storedOptions = InvoiceOptionStore::forInvoice(db.get(), number, patientNr, caseNr);
         if (in.storedOptions.isEmpty())
             in.storedOptions = InvoiceOptionStore::latestForCase(db.get(), patientNr, caseNr);
+        // What the remake keeps of the invoice: its copies and its row's Tiers mode and copy flag.
+        copies = InvoiceCopyStore::read(*db, number);
+        in.invoiceTiers = copies.tiers();
+        in.invoiceCopyKnown = copies.invoice.isValid() && !copies.invoice.rows().isEmpty();
+        in.invoiceFirstIsCopy = copies.firstIsCopy();
         db->exec(QStringLiteral("SELECT anz_betrag,anz_datum FROM r_vesk WHERE nr = ?;"), {number});
         const QList<QStringList> stored = db->rows();
         if (db->lastError().isEmpty() && !stored.isEmpty()) {
@@ -305,6 +311,12 @@ void run(InvoiceRunHost *host, bool preview)
     if (changeMode) {
         req.loadedInvoiceRows = host->loadedInvoiceRows();
         req.takenOffRows = host->takenOffRows();
+        if (copies.isValid())
+            req.loadedCopies = copies;
+        req.addressee1 = draft.choices.adressat1;
+        req.addressee2 = draft.choices.adressat2;
+        req.payer = draft.choices.zahlender;
+        req.postBoxOn = postBoxOn;
     }
     const InvoiceMakeResult made = makeInvoice(req);
     db->close();
@@ -321,6 +333,11 @@ void run(InvoiceRunHost *host, bool preview)
             {QStringLiteral("OK")});
         return;
     }
+    if (!made.keptDifferences.isEmpty())
+        Messages::show(QStringLiteral(" Die Rechnung ") + number
+                           + QStringLiteral(" behält ihre gespeicherten Angaben, die von den Stammdaten abweichen: ")
+                           + made.keptDifferences.join(QStringLiteral("; ")) + QLatin1Char(' '),
+                       8000);
     host->keepRows(made.remainingRows);
     host->setLoadedRows(made.storedRows);
     if (changeMode)

@@ -103,7 +103,7 @@ private slots:
             settings.writer.slipType = QStringLiteral("04");
             settings.writer.customerIdentification = QStringLiteral("123456");
             const GeneratorRun::Result run
-                = GeneratorRun::run(f.db(), {GeneratorCase::fromCells(cases.first())}, settings, {});
+                = GeneratorRun::run(f.db(), {GeneratorCaseStore::loaded(f.db(), cases.first())}, settings, {});
             QCOMPARE(run.outcomes.size(), 1);
             QVERIFY(!run.outcomes.first().ok);
             said = run.outcomes.first().error;

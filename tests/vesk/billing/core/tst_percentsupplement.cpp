@@ -63,7 +63,7 @@ GeneratorRun::Result generateSupplementInvoice(BillingFixture &f)
     settings.writer.esrParticipant = QStringLiteral("010012341");
     settings.writer.slipType = QStringLiteral("04");
     settings.writer.customerIdentification = QStringLiteral("123456");
-    return GeneratorRun::run(f.db(), {GeneratorCase::fromCells(cases.first())}, settings, {});
+    return GeneratorRun::run(f.db(), {GeneratorCaseStore::loaded(f.db(), cases.first())}, settings, {});
 }
 
 // 00.0010 twice (AL 20.84, TL 16.38) with its supplement, stored as the window stores them.
@@ -169,8 +169,9 @@ private slots:
     }
 
     // A supplement that bills nothing: stored by an older version at 0.00, or read in with no
-    // service above it to refer to. The window's run and the generator refuse and name it,
-    // opening the window writes nothing, and every service stays open.
+    // service above it to refer to; or one that would bill alone, its main service billed already.
+    // The window's run and the generator refuse and name it, the generator's list does not count
+    // it, opening the window writes nothing, and every service stays open.
     void aSupplementThatBillsNothingIsRefusedByName_data()
     {
         QTest::addColumn<QString>("path");
@@ -180,7 +181,13 @@ private slots:
             "(2,1,1,'20241220','1','00.9999','+ 50 % Zuschlag','','','0.89','0.89','0.00','8.100','TarM',1,'','')");
         const QString alone = QStringLiteral(
             "(2,1,1,'20241221','1','00.9999','','','','','','','','TarM',1,'','')");
+        // Stored with its amount, its main service of that date billed already.
+        const QString mainBilled = QStringLiteral(
+            "(2,1,1,'20241221','1','00.9999','+ 50 % Zuschlag','10.42','3.28','0.89','0.89','13.18','8.100','TarM',"
+            "1,'','')");
         for (const char *path : {"run", "generator"}) {
+            QTest::newRow(QByteArray(QByteArray(path) + ", main service billed").constData())
+                << QString::fromLatin1(path) << mainBilled << QStringLiteral("00.9999 vom 21.12.2024");
             QTest::newRow(QByteArray(QByteArray(path) + ", stored at 0.00").constData())
                 << QString::fromLatin1(path) << legacy << QStringLiteral("00.9999 vom 20.12.2024");
             QTest::newRow(QByteArray(QByteArray(path) + ", nothing above").constData())
@@ -221,6 +228,10 @@ private slots:
             setSupplementValidator(false);
             w.billDef();
         } else {
+            // The generator's list counts what its run bills: the main service alone.
+            QList<QStringList> listed;
+            QVERIFY(OpenCases::load(f.db(), &listed, nullptr));
+            QCOMPARE(listed.value(0).value(CaseColumn::Total), QStringLiteral("35.81"));
             const GeneratorRun::Result run = generateSupplementInvoice(f);
             QCOMPARE(run.outcomes.size(), 1);
             QVERIFY(!run.outcomes.first().ok);

@@ -83,7 +83,7 @@ GeneratorRun::Result runGenerator(BillingFixture &f)
     settings.writer.esrParticipant = QStringLiteral("010012341");
     settings.writer.slipType = QStringLiteral("04");
     settings.writer.customerIdentification = QStringLiteral("123456");
-    return GeneratorRun::run(f.db(), {GeneratorCase::fromCells(cases.first())}, settings, {});
+    return GeneratorRun::run(f.db(), {GeneratorCaseStore::loaded(f.db(), cases.first())}, settings, {});
 }
 
 const char *const kInsert = "INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,pos_text,preis,tpal,"
@@ -182,7 +182,7 @@ GeneratorRun::Result runGeneratorOn(BillingFixture &f, const QString &listLaw = 
     settings.writer.esrParticipant = QStringLiteral("010012341");
     settings.writer.slipType = QStringLiteral("04");
     settings.writer.customerIdentification = QStringLiteral("123456");
-    return GeneratorRun::run(f.db(), {GeneratorCase::fromCells(cases.first())}, settings, {});
+    return GeneratorRun::run(f.db(), {GeneratorCaseStore::loaded(f.db(), cases.first())}, settings, {});
 }
 
 // No windows: every question of the XML 4.0 batch gets its first answer and is kept.
@@ -354,7 +354,7 @@ private slots:
             settings.writer.slipType = QStringLiteral("04");
             settings.writer.customerIdentification = QStringLiteral("123456");
             const GeneratorRun::Result run = GeneratorRun::run(
-                f.db(), {GeneratorCase::fromCells(cases.first())}, settings, {});
+                f.db(), {GeneratorCaseStore::loaded(f.db(), cases.first())}, settings, {});
             QCOMPARE(run.created.size(), 1);
             const QString number = QString::number(run.created.first());
             QCOMPARE(archived(number), kStored);

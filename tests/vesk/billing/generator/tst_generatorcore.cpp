@@ -29,11 +29,11 @@ GeneratorSettings testSettings()
     return s;
 }
 
-QList<GeneratorCase> casesOf(const QList<QStringList> &rows, const QList<int> &indexes)
+QList<GeneratorCase> casesOf(PSQLiteDatabase *db, const QList<QStringList> &rows, const QList<int> &indexes)
 {
     QList<GeneratorCase> cases;
     for (int i : indexes)
-        cases << GeneratorCase::fromCells(rows.at(i));
+        cases << GeneratorCaseStore::loaded(db, rows.at(i));
     return cases;
 }
 
@@ -107,7 +107,7 @@ private slots:
         QVERIFY(f.exec("INSERT INTO r_pdf_vesk (nr) VALUES (2);"));
         QList<QStringList> rows;
         QVERIFY(OpenCases::load(f.db(), &rows, nullptr));
-        const QList<GeneratorCase> cases = casesOf(rows, {0, 3, 5, 11});
+        const QList<GeneratorCase> cases = casesOf(f.db(), rows, {0, 3, 5, 11});
         GeneratorSettings settings = testSettings();
         settings.numberSetting = QStringLiteral("1");
         const GeneratorRun::Result r = GeneratorRun::run(f.db(), cases, settings, {});
@@ -141,7 +141,7 @@ private slots:
         const QList<QStringList> before = f.openServices();
         QList<QStringList> rows;
         QVERIFY(OpenCases::load(f.db(), &rows, nullptr));
-        const GeneratorRun::Result r = GeneratorRun::run(f.db(), casesOf(rows, {0, 1, 2, 3, 4}), testSettings(), {});
+        const GeneratorRun::Result r = GeneratorRun::run(f.db(), casesOf(f.db(), rows, {0, 1, 2, 3, 4}), testSettings(), {});
         QCOMPARE(r.outcomes.size(), 5);
         QVERIFY(!r.outcomes.at(2).ok);
         QVERIFY(r.outcomes.at(2).reportLine.contains("wurde <b>nicht</b> erstellt"));
@@ -173,7 +173,7 @@ private slots:
         const QList<QStringList> before = f.openServices();
         QList<QStringList> rows;
         QVERIFY(OpenCases::load(f.db(), &rows, nullptr));
-        const GeneratorRun::Result r = GeneratorRun::run(f.db(), casesOf(rows, {0, 1, 2, 3, 4, 5}), testSettings(), {});
+        const GeneratorRun::Result r = GeneratorRun::run(f.db(), casesOf(f.db(), rows, {0, 1, 2, 3, 4, 5}), testSettings(), {});
         QCOMPARE(r.created.size(), 6);
         QCOMPARE(f.count("rechpos_1_vesk"), 1);
         f.db()->exec(QStringLiteral(
@@ -219,7 +219,7 @@ private slots:
         const auto runAndUndo = [&](GeneratorRun::Result *run) {
             QList<QStringList> rows;
             QVERIFY(OpenCases::load(f.db(), &rows, nullptr));
-            *run = GeneratorRun::run(f.db(), casesOf(rows, {0, 1, 2, 3}), testSettings(), {});
+            *run = GeneratorRun::run(f.db(), casesOf(f.db(), rows, {0, 1, 2, 3}), testSettings(), {});
             QCOMPARE(run->created.size(), 4);
             const InvoiceUndo::Result undone = InvoiceUndo::undo(f.db(), run->created);
             QVERIFY2(undone.ok, qPrintable(undone.error + undone.detail));
@@ -257,7 +257,7 @@ private slots:
         billingValues[int(BillingValue::VatMedicaments)] = QStringLiteral("3.000");
         QList<QStringList> rows;
         QVERIFY(OpenCases::load(f.db(), &rows, nullptr));
-        const GeneratorRun::Result run = GeneratorRun::run(f.db(), casesOf(rows, {0}), testSettings(), {});
+        const GeneratorRun::Result run = GeneratorRun::run(f.db(), casesOf(f.db(), rows, {0}), testSettings(), {});
         billingValues = saved;
         QCOMPARE(run.created.size(), 1);
         QCOMPARE(f.value("SELECT total || '|' || mwst FROM r_rechpos_1_vesk WHERE k_nr = 1;"),
@@ -307,7 +307,7 @@ private slots:
                                    + supplement.at(ServiceColumn::Total).toDouble();
         QList<QStringList> rows;
         QVERIFY(OpenCases::load(f.db(), &rows, nullptr));
-        const GeneratorRun::Result run = GeneratorRun::run(f.db(), casesOf(rows, {0}), testSettings(), {});
+        const GeneratorRun::Result run = GeneratorRun::run(f.db(), casesOf(f.db(), rows, {0}), testSettings(), {});
         QCOMPARE(run.created.size(), 1);
         QCOMPARE(f.value("SELECT tpal || '|' || tptl || '|' || total FROM r_rechpos_1_vesk "
                          "WHERE pos_nr = '99.0001';"),
@@ -328,11 +328,11 @@ private slots:
         GeneratorRun::Hooks hooks;
         hooks.progress = [&](int position, const QString &) {
             if (position == 1)
-                refusedInside = GeneratorRun::run(f.db(), casesOf(rows, {3}), settings, {}).refused;
+                refusedInside = GeneratorRun::run(f.db(), casesOf(f.db(), rows, {3}), settings, {}).refused;
             return position < 3;
         };
         QVERIFY(!GeneratorRun::isRunning());
-        const GeneratorRun::Result r = GeneratorRun::run(f.db(), casesOf(rows, {0, 1, 2, 3}), settings, hooks);
+        const GeneratorRun::Result r = GeneratorRun::run(f.db(), casesOf(f.db(), rows, {0, 1, 2, 3}), settings, hooks);
         QVERIFY(!GeneratorRun::isRunning());
         QVERIFY(refusedInside.contains("bereits"));
         QVERIFY(r.cancelled);
@@ -350,7 +350,7 @@ private slots:
         QVERIFY(OpenCases::load(f.db(), &rows, nullptr));
         GeneratorSettings settings = testSettings();
         settings.numberSetting = QStringLiteral("5' OR 1=1");
-        const GeneratorRun::Result r = GeneratorRun::run(f.db(), casesOf(rows, {0}), settings, {});
+        const GeneratorRun::Result r = GeneratorRun::run(f.db(), casesOf(f.db(), rows, {0}), settings, {});
         QVERIFY(r.refused.contains("Nummer"));
         QCOMPARE(f.count("r_pdf_vesk"), 0);
     }
@@ -400,7 +400,7 @@ private slots:
         QVERIFY(ini.save());
         QList<QStringList> rows;
         QVERIFY(OpenCases::load(f.db(), &rows, nullptr));
-        const GeneratorCase c = GeneratorCase::fromCells(rows.first());
+        const GeneratorCase c = GeneratorCaseStore::loaded(f.db(), rows.first());
         QList<ServicePosition> positions;
         const QString language = GeneratorInvoice::caseLanguage(f.db(), c);
         QVERIFY(GeneratorInvoice::readServices(f.db(), c, language, &positions));
@@ -427,7 +427,7 @@ private slots:
         for (int i = 0; i < rows.size(); ++i)
             all << i;
         const GeneratorRun::Result r
-            = GeneratorRun::run(f.db(), casesOf(rows, all), testSettings(), {});
+            = GeneratorRun::run(f.db(), casesOf(f.db(), rows, all), testSettings(), {});
         Messages::setSink(old);
         QCOMPARE(r.created.size(), 20);
         QCOMPARE(notices, QStringList());
@@ -444,7 +444,7 @@ private slots:
         QVERIFY(OpenCases::load(f.db(), &rows, nullptr));
         rows[0][CaseColumn::Law] = QStringLiteral("UVG");
         rows[0][CaseColumn::Remark] = QStringLiteral("Bitte bis Ende Monat");
-        GeneratorCase c = GeneratorCase::fromCells(rows.first());
+        GeneratorCase c = GeneratorCaseStore::loaded(f.db(), rows.first());
         QList<ServicePosition> positions;
         const QString language = GeneratorInvoice::caseLanguage(f.db(), c);
         QVERIFY(GeneratorInvoice::readServices(f.db(), c, language, &positions));

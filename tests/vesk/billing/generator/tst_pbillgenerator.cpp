@@ -6,6 +6,8 @@
 #include "pinputlines.h"
 #include "listboxes.h"
 #include "messagesink.h"
+#include "opencases.h"
+#include "recorddeletions.h"
 #include "pbillgenerator.h"
 #include "pinifile.h"
 #include "plistedit.h"
@@ -159,8 +161,53 @@ private slots:
         w.createSelected();
         QCOMPARE(f.count("r_pdf_vesk"), 1);
         QCOMPARE(f.count("rechpos_1_vesk"), 2 * 2 + 1);
-        QCOMPARE(w.list()->numRows(), 0); // every row of the run leaves the list
-        QCOMPARE(w.createdNumbers(), QString());
+        // The invoice made before the cancel stays printable; the cases not reached stay listed.
+        QCOMPARE(w.createdNumbers(), QStringLiteral("1"));
+        QCOMPARE(names(w.list()), QStringList({"Muster0002", "Muster0003"}));
+        w.selectAll();
+        w.createSelected();
+        QCOMPARE(w.createdNumbers(), QStringLiteral("1,2-3"));
+        QCOMPARE(w.list()->numRows(), 0);
+        QCOMPARE(f.count("rechpos_1_vesk"), 1); // the patient who left the practice
+    }
+
+    // The list was read before the cases were corrected elsewhere: a cell the user left alone
+    // bills the case as stored now; a cell the user changed while the case changed too, or a case
+    // deleted meanwhile, refuses its row by name and keeps it listed.
+    void casesCorrectedElsewhereSinceTheListWasRead()
+    {
+        GeneratorFixture f(3, 1);
+        QVERIFY(f.isValid());
+        writeLayout();
+        Shown shown;
+        PBillGenerator w(nullptr, "childPBillGenerator");
+        PListEdit *list = w.list();
+        QCOMPARE(names(list), QStringList({"Muster0001", "Muster0002", "Muster0003"}));
+        QCOMPARE(list->cellValue(1, CaseColumn::Tiers), QStringLiteral("TG"));
+        QCOMPARE(list->cellValue(1, CaseColumn::Law), QStringLiteral("KVG"));
+        list->setCellText(2, CaseColumn::Law, QStringLiteral("IVG"));
+        // Corrected in the case form of another window: patient 2 to TP and UVG, patient 3 to UVG.
+        QVERIFY(f.exec("UPDATE patienten_1_vesk SET gesetz_typ = '1', zahl_gesetz = '1', gar_bez = 'Amt' WHERE nr = 2;"));
+        QVERIFY(f.exec("UPDATE patienten_1_vesk SET zahl_gesetz = '1' WHERE nr = 3;"));
+        // Case 1/1 deleted elsewhere and its number given again.
+        RecordDeletions::record(RecordDeletions::caseTable(), {"1", "1"});
+        w.selectAll();
+        w.createSelected();
+        const QString report = w.report()->toPlainText();
+        QVERIFY2(report.contains("TP-Rechnung Nr. 1 wurde erstellt: Anna Muster0002"), qPrintable(report));
+        QVERIFY2(report.contains("(seit dem Laden der Liste im Fall geändert: TG/TP TP, Gesetz UVG, Vormund JA)"),
+                 qPrintable(report));
+        QCOMPARE(f.value("SELECT vergart FROM r_vesk WHERE nr = 1;"), QStringLiteral("TP"));
+        QCOMPARE(f.value("SELECT zahl_gesetz FROM r_patienten_1_vesk WHERE r_nr = 1;"), QStringLiteral("1"));
+        QVERIFY2(report.contains("Pat.-Nr 1, Fall-Nr 1 wurde nicht erstellt: Der Fall wurde inzwischen gelöscht"),
+                 qPrintable(report));
+        QVERIFY2(report.contains("Pat.-Nr 3, Fall-Nr 1 wurde nicht erstellt: Der Fall wurde seit dem Laden der "
+                                 "Liste geändert (Gesetz: in der Liste IVG gewählt, im Fall inzwischen UVG)"),
+                 qPrintable(report));
+        QCOMPARE(names(list), QStringList({"Muster0001", "Muster0003"}));
+        QCOMPARE(f.count("r_vesk"), 1);
+        QCOMPARE(f.count("rechpos_1_vesk", "k_nr IN (1,3)"), 2);
+        QCOMPARE(w.createdNumbers(), QStringLiteral("1"));
     }
 
     void checkReportsEveryRow()

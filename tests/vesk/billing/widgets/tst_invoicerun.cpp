@@ -10,10 +10,12 @@
 #include "messagewindow.h"
 #include "messagesink.h"
 #include "pinifile.h"
+#include "pdfreadback.h"
 #include "pinputlines.h"
 #include "programfolder.h"
 #include "reminders.h"
 #include "servicegrid.h"
+#include "sqlitebinary.h"
 
 #include "testregistry.h"
 
@@ -556,6 +558,88 @@ private slots:
         QCOMPARE(date, typedDate);
         QCOMPARE(f.value("SELECT anz_betrag FROM r_vesk WHERE nr = '1';"), QStringLiteral("10.00"));
         QCOMPARE(f.value("SELECT CAST(anz_betrag AS REAL) FROM r_vesk WHERE nr = '2';").toDouble(), 0.0);
+    }
+
+    // "Rech. neu stellen" on an invoice whose copies were corrected after it was made (the
+    // patient's birth date through "Fehlerhafte Pat.-Daten korrigieren", the biller's and the
+    // insurer's EAN through "Rechnung Nr … korrigieren", the Tiers mode through the bulk change;
+    // here written to the columns those tools write): the dialog starts from the invoice's Tiers
+    // mode, the remake keeps every correction and names what differs from the master data. A
+    // correction made while the dialog was open refuses the remake by name.
+    void remakeKeepsTheInvoicesCorrectedCopies()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        validatorOff();
+        QVERIFY(f.exec("UPDATE patienten_1_vesk SET geb = '';"));
+        GridHost host;
+        host.grid = f.gridRows();
+        host.selected = {0, 1, 2};
+        InvoiceRun::make(&host);
+        QCOMPARE(f.value("SELECT vergart FROM r_vesk WHERE nr = '1';"), QStringLiteral("TG"));
+        QVERIFY(f.exec("UPDATE r_patienten_1_vesk SET geb = '19600201' WHERE r_nr = 1;"));
+        QVERIFY(f.exec("UPDATE r_therapeuten_1_vesk SET ean = '7601000000017' WHERE r_nr = 1;"));
+        QVERIFY(f.exec("UPDATE r_zahler_1_vesk SET ean = '7601003000016' WHERE r_nr = 1;"));
+        QVERIFY(f.exec("UPDATE r_vesk SET vergart = 'TP', kopie = '1' WHERE nr = 1;"));
+        QStringList notices;
+        Messages::setSink([&notices](const Messages::Notice &n) { notices << n.text; });
+
+        QMap<QString, QString> seen;
+        InvoiceRun::setDialogRunner([&](dialogInput *dlg) {
+            for (const char *key : {"vergütungsart", "kopie 1", "kopie 2"})
+                seen[QString::fromUtf8(key)] = dlg->inputLines->text(QString::fromUtf8(key));
+            return true;
+        });
+        GridHost change;
+        change.inChange = true;
+        change.changeNumber = QStringLiteral("1");
+        change.grid = invoiceRowsForChange(*f.db(), QStringLiteral("1"),
+                                           PricingContext{QStringLiteral("D"), QStringLiteral("KVG"), false});
+        for (QStringList &row : change.grid)
+            row[ServiceColumn::Invoice] = QStringLiteral("1");
+        change.grid = change.grid.mid(0, 2); // one service taken off
+        InvoiceRun::make(&change);
+        QVERIFY2(change.left, qPrintable(m_boxes.join('|') + change.reloaded));
+        QCOMPARE(seen.value("vergütungsart"), QStringLiteral("Tiers Payant (TP)"));
+        QCOMPARE(seen.value("kopie 1"), QStringLiteral("Ja"));
+        QCOMPARE(f.value("SELECT COUNT(*) FROM r_rechpos_1_vesk WHERE r_nr = '1';"), QStringLiteral("2"));
+        QCOMPARE(f.value("SELECT vergart FROM r_vesk WHERE nr = '1';"), QStringLiteral("TP"));
+        QCOMPARE(f.value("SELECT kopie FROM r_vesk WHERE nr = '1';"), QStringLiteral("1"));
+        QCOMPARE(f.value("SELECT geb FROM r_patienten_1_vesk WHERE r_nr = '1';"), QStringLiteral("19600201"));
+        QCOMPARE(f.value("SELECT COUNT(*) FROM r_patienten_1_vesk WHERE r_nr = '1';"), QStringLiteral("1"));
+        QCOMPARE(f.value("SELECT DISTINCT ean FROM r_therapeuten_1_vesk WHERE r_nr = '1';"),
+                 QStringLiteral("7601000000017"));
+        QCOMPARE(f.value("SELECT ean FROM r_zahler_1_vesk WHERE r_nr = '1';"), QStringLiteral("7601003000016"));
+        // The document shows the corrected birth date, not the master data's empty one.
+        const PdfReadBack::Pdf pdf(sqliteDecodeBinary(f.value("SELECT orig_pdf FROM r_pdf_vesk WHERE nr = '1';")));
+        QVERIFY(pdf.pages() > 0);
+        QVERIFY2(pdf.text(0).contains(QStringLiteral("01.02.1960")), qPrintable(pdf.text(0)));
+        const QString named = notices.join('|');
+        QVERIFY2(named.contains("Die Rechnung 1 behält ihre gespeicherten Angaben, die von den Stammdaten "
+                                "abweichen: Patient: Geburtsdatum"),
+                 qPrintable(named));
+        QVERIFY2(named.contains(": EAN"), qPrintable(named));
+
+        // Corrected again while the dialog of the next remake is open: nothing is made anew.
+        InvoiceRun::setDialogRunner([&](dialogInput *) {
+            return f.exec("UPDATE r_patienten_1_vesk SET ort = 'Chur' WHERE r_nr = 1;");
+        });
+        GridHost again;
+        again.inChange = true;
+        again.changeNumber = QStringLiteral("1");
+        again.grid = invoiceRowsForChange(*f.db(), QStringLiteral("1"),
+                                          PricingContext{QStringLiteral("D"), QStringLiteral("KVG"), false});
+        for (QStringList &row : again.grid)
+            row[ServiceColumn::Invoice] = QStringLiteral("1");
+        const QString storedLength = f.value("SELECT orig_len FROM r_pdf_vesk WHERE nr = '1';");
+        InvoiceRun::make(&again);
+        QVERIFY(!again.left);
+        QVERIFY2(again.reloaded.contains("In der Rechnung 1 wurden inzwischen die Patientendaten (Ort) korrigiert"),
+                 qPrintable(again.reloaded));
+        QCOMPARE(f.value("SELECT ort FROM r_patienten_1_vesk WHERE r_nr = '1';"), QStringLiteral("Chur"));
+        QCOMPARE(f.value("SELECT COUNT(*) FROM r_rechpos_1_vesk WHERE r_nr = '1';"), QStringLiteral("2"));
+        QCOMPARE(f.value("SELECT orig_len FROM r_pdf_vesk WHERE nr = '1';"), storedLength);
+        Messages::setSink([](const Messages::Notice &) {});
     }
 };
 

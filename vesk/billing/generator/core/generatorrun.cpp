@@ -51,9 +51,10 @@ struct RunningGuard
 
 } // namespace
 
-GeneratorCase GeneratorCase::fromCells(const QStringList &cells)
+GeneratorCase GeneratorCase::fromCells(const QStringList &cells, const RecordStamp &loaded)
 {
     GeneratorCase c;
+    c.loaded = loaded;
     c.patientNr = cells.value(CaseColumn::Nr).trimmed();
     c.caseNr = cells.value(CaseColumn::CaseNr).trimmed();
     c.from = cells.value(CaseColumn::From).trimmed();
@@ -65,6 +66,85 @@ GeneratorCase GeneratorCase::fromCells(const QStringList &cells)
     c.kind = cells.value(CaseColumn::Kind);
     c.remark = cells.value(CaseColumn::Remark);
     return c;
+}
+
+namespace {
+
+// The case columns the generator's cells stand for.
+QStringList caseColumns()
+{
+    return {QStringLiteral("gesetz_typ"), QStringLiteral("zahl_gesetz"), QStringLiteral("gesetz_grund"),
+            QStringLiteral("gar_bez"), QStringLiteral("gar_name")};
+}
+
+const int kSettledCells[] = {CaseColumn::Tiers, CaseColumn::Law, CaseColumn::Reason, CaseColumn::Guardian};
+
+} // namespace
+
+QStringList GeneratorCaseStore::cellsOf(const QStringList &columns, const QStringList &values)
+{
+    const auto v = [&](const char *column) { return values.value(columns.indexOf(QLatin1String(column))).trimmed(); };
+    return {OpenCases::codeText(OpenCases::tiersItems(), v("gesetz_typ")), lawOfCode(v("zahl_gesetz")),
+            OpenCases::codeText(OpenCases::reasonItems(), v("gesetz_grund")),
+            v("gar_bez").isEmpty() && v("gar_name").isEmpty() ? QStringLiteral("Nein") : QStringLiteral("JA")};
+}
+
+RecordStamp GeneratorCaseStore::read(PSQLiteDatabase &db, QStringList *cells, const RecordDeletions::Stamp &deletions)
+{
+    while (cells->size() < CaseColumn::Count)
+        cells->append(QString());
+    const RecordStamp stamp
+        = take(db, RecordDeletions::caseTable(), {QStringLiteral("nr"), QStringLiteral("f_nr")},
+               {cells->value(CaseColumn::Nr).trimmed(), cells->value(CaseColumn::CaseNr).trimmed()}, caseColumns(),
+               deletions);
+    if (!stamp.isValid() || stamp.rows().isEmpty())
+        return RecordStamp();
+    // The cells show what the stamp holds, so that a cell left alone is told from one changed.
+    const QStringList shown = cellsOf(stamp.columns(), stamp.rows().first());
+    for (int i = 0; i < 4; ++i)
+        (*cells)[kSettledCells[i]] = shown.at(i);
+    return stamp;
+}
+
+GeneratorCase GeneratorCaseStore::loaded(PSQLiteDatabase *db, const QStringList &cells)
+{
+    QStringList read = cells;
+    const RecordStamp stamp = GeneratorCaseStore::read(*db, &read, RecordDeletions::stamp(*db));
+    return GeneratorCase::fromCells(cells, stamp);
+}
+
+QString GeneratorCaseStore::settle(PSQLiteDatabase &db, GeneratorCase *c, QStringList *followed)
+{
+    if (!c->loaded.isValid())
+        return QStringLiteral("Der Fall wurde nicht aus der Liste gelesen. Bitte die Liste neu laden.");
+    const Change change = changeSince(db, c->loaded);
+    if (!change.ok)
+        return QStringLiteral("Der Fall konnte nicht gelesen werden (") + change.error + QStringLiteral(").");
+    if (change.deleted)
+        return QStringLiteral("Der Fall wurde inzwischen gelöscht; seine Nummer kann jetzt einem anderen "
+                              "Patienten gehören. Bitte die Liste neu laden.");
+    if (change.columns.isEmpty())
+        return QString();
+    const QStringList before = cellsOf(c->loaded.columns(), c->loaded.rows().value(0));
+    const QStringList now = cellsOf(c->loaded.columns(), change.now.value(0));
+    QString *fields[] = {&c->tiers, &c->law, &c->reason, &c->guardian};
+    const QStringList names = {QStringLiteral("TG/TP"), QStringLiteral("Gesetz"), QStringLiteral("Grund"),
+                               QStringLiteral("Vormund")};
+    QStringList conflicts;
+    for (int i = 0; i < 4; ++i) {
+        if (*fields[i] == before.at(i)) {
+            // Left as the list showed it: the case as it is now.
+            if (followed && now.at(i) != before.at(i))
+                *followed << names.at(i) + QLatin1Char(' ') + now.at(i);
+            *fields[i] = now.at(i);
+        } else if (now.at(i) != before.at(i) && *fields[i] != now.at(i))
+            conflicts << names.at(i) + QStringLiteral(": in der Liste ") + *fields[i]
+                             + QStringLiteral(" gewählt, im Fall inzwischen ") + now.at(i);
+    }
+    if (conflicts.isEmpty())
+        return QString();
+    return QStringLiteral("Der Fall wurde seit dem Laden der Liste geändert (") + conflicts.join(QStringLiteral("; "))
+           + QStringLiteral("). Bitte die Zeile prüfen oder die Liste neu laden.");
 }
 
 GeneratorSettings GeneratorSettings::read()
@@ -104,11 +184,13 @@ QString caseLanguage(PSQLiteDatabase *db, const GeneratorCase &c)
 }
 
 bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, const QString &language,
-                  QList<ServicePosition> *positions, QList<qint64> *rowids, QString *error)
+                  QList<ServicePosition> *positions, QList<qint64> *rowids, QString *error, QList<bool> *bills)
 {
     positions->clear();
     if (rowids)
         rowids->clear();
+    if (bills)
+        bills->clear();
     // A service without a total is priced, and its text found, in its own case's language.
     if (!isEightDigits(c.from) || !isEightDigits(c.to)) {
         if (error)
@@ -172,27 +254,10 @@ bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, const QString &la
         // What the service bills, by the one rule of every path: a stored total with everything
         // it was priced with; only a service stored without a total is priced, under its case's
         // law and its own provider's reduction.
-        QStringList stored;
-        while (stored.size() < ServiceColumn::Count)
-            stored.append(QString());
-        stored[ServiceColumn::Therapist] = p.th_nr;
-        stored[ServiceColumn::Date] = p.datum;
-        stored[ServiceColumn::Quantity] = p.anzahl;
-        stored[ServiceColumn::Number] = p.pos_nr;
-        stored[ServiceColumn::Text] = p.pos_text;
-        stored[ServiceColumn::Price] = p.preis;
+        QStringList stored = storedGridRow(p);
+        stored[ServiceColumn::Invoice].clear();
+        // The points as stored: a service stored without them is priced.
         stored[ServiceColumn::TpAl] = f(7);
-        stored[ServiceColumn::TpTl] = p.tptl;
-        stored[ServiceColumn::TpwAl] = p.tpw;
-        stored[ServiceColumn::TpwTl] = p.tpw_tl;
-        stored[ServiceColumn::Total] = p.total;
-        stored[ServiceColumn::List] = p.liste;
-        stored[ServiceColumn::Vat] = p.mwst;
-        stored[ServiceColumn::Typ] = p.typ;
-        stored[ServiceColumn::Reference] = p.bezif;
-        stored[ServiceColumn::Text2] = p.pos_text2;
-        stored[29] = p.is_al;
-        stored[31] = p.is_tl;
         read.append({p, row.value(0).toLongLong()});
         storedRows.append(stored);
     }
@@ -203,6 +268,7 @@ bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, const QString &la
     std::stable_sort(order.begin(), order.end(),
                      [&read](int a, int b) { return read.at(a).first < read.at(b).first; });
     QList<QPair<ServicePosition, qint64>> listed;
+    QList<bool> billing; // by the position in listed
     QList<QStringList> above;
     for (int k : order) {
         ServicePosition p = read.at(k).first;
@@ -211,7 +277,8 @@ bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, const QString &la
         const QStringList billed
             = billedRow(stored, above, PricingContext{language, c.law, reductionFactorSwitch}, &priced);
         above << billed;
-        if (!rowBills(billed))
+        billing << rowBills(billed);
+        if (!billing.last())
             unbilled << billed;
         p.mwst = billed.value(ServiceColumn::Vat);
         if (priced) {
@@ -235,18 +302,23 @@ bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, const QString &la
     // A supplement whose main service is no longer among the case's open services bills alone:
     // refused by name with the rest.
     for (const QStringList &alone : supplementsWithoutMain(above)) {
-        if (rowBills(alone))
-            unbilled << alone;
+        if (!rowBills(alone))
+            continue;
+        unbilled << alone;
+        const int at = above.indexOf(alone);
+        if (at >= 0)
+            billing[at] = false;
     }
-    read = listed;
-    std::stable_sort(read.begin(), read.end(),
-                     [](const QPair<ServicePosition, qint64> &a, const QPair<ServicePosition, qint64> &b) {
-                         return a.first < b.first;
-                     });
-    for (const auto &pair : read) {
-        positions->append(pair.first);
+    QVector<int> sorted(listed.size());
+    std::iota(sorted.begin(), sorted.end(), 0);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&listed](int a, int b) { return listed.at(a).first < listed.at(b).first; });
+    for (int k : sorted) {
+        positions->append(listed.at(k).first);
         if (rowids)
-            rowids->append(pair.second);
+            rowids->append(listed.at(k).second);
+        if (bills)
+            bills->append(billing.at(k));
     }
     if (!unbilled.isEmpty()) {
         if (error)
@@ -269,13 +341,7 @@ QString lawRefusal(PSQLiteDatabase *db, const GeneratorCase &c,
     for (const ServicePosition &p : positions) {
         if (p.liste.trimmed() != QLatin1String("TarM"))
             continue;
-        QStringList row;
-        while (row.size() < ServiceColumn::Count)
-            row.append(QString());
-        row[ServiceColumn::Number] = p.pos_nr;
-        row[ServiceColumn::Date] = p.datum;
-        row[ServiceColumn::Text] = p.pos_text;
-        named << rowInMessage(row);
+        named << rowInMessage(storedGridRow(p));
     }
     if (named.isEmpty())
         return QString();
@@ -460,7 +526,7 @@ GeneratorRun::Result GeneratorRun::run(PSQLiteDatabase *db, const QList<Generato
     }
     qint64 next = first.number.toLongLong();
     for (int k = 0; k < cases.size(); ++k) {
-        const GeneratorCase &c = cases.at(k);
+        GeneratorCase c = cases.at(k);
         Outcome o;
         o.index = k;
         // Each number is checked: a number stored meanwhile (or inside a gap the start setting
@@ -478,7 +544,7 @@ GeneratorRun::Result GeneratorRun::run(PSQLiteDatabase *db, const QList<Generato
             result.cancelled = true;
             break;
         }
-        const QString kind = (c.tiersPayant() ? QStringLiteral("TP") : QStringLiteral("TG"));
+        QString kind = (c.tiersPayant() ? QStringLiteral("TP") : QStringLiteral("TG"));
         QString who = QStringLiteral("Pat.-Nr ") + c.patientNr + QStringLiteral(", Fall-Nr ") + c.caseNr;
         auto fail = [&](const QString &error, const QString &detail) {
             o.ok = false;
@@ -497,6 +563,15 @@ GeneratorRun::Result GeneratorRun::run(PSQLiteDatabase *db, const QList<Generato
             fail(QStringLiteral("Die Datenbank kann nicht beschrieben werden."), db->lastError());
             continue;
         }
+        // The case's Tiers mode, law, reason and guardian: as stored now where the user left the
+        // list's cells alone, refused where both changed.
+        QStringList followed;
+        const QString settled = GeneratorCaseStore::settle(*db, &c, &followed);
+        if (!settled.isEmpty()) {
+            fail(settled, QString());
+            continue;
+        }
+        kind = (c.tiersPayant() ? QStringLiteral("TP") : QStringLiteral("TG"));
         QList<ServicePosition> positions;
         QList<qint64> rowids;
         QString error;
@@ -537,7 +612,12 @@ GeneratorRun::Result GeneratorRun::run(PSQLiteDatabase *db, const QList<Generato
                        + QStringLiteral(" wurde erstellt: ") + who.toHtmlEscaped()
                        + QStringLiteral(", geb. ") + d.value(QStringLiteral("patGeboren"))
                        + QStringLiteral(", Leistungen vom ") + dateToDisplay(c.from)
-                       + QStringLiteral(" bis ") + dateToDisplay(c.to) + QStringLiteral("<br>");
+                       + QStringLiteral(" bis ") + dateToDisplay(c.to)
+                       + (followed.isEmpty() ? QString()
+                                             : QStringLiteral(" (seit dem Laden der Liste im Fall geändert: ")
+                                                   + followed.join(QStringLiteral(", ")).toHtmlEscaped()
+                                                   + QLatin1Char(')'))
+                       + QStringLiteral("<br>");
         result.outcomes << o;
         result.created << next;
         if (hooks.done)

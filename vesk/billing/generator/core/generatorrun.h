@@ -4,6 +4,7 @@
 #pragma once
 
 #include "invoicewriter.h"
+#include "recordstamp.h"
 #include "serviceposition.h"
 
 #include <QDateTime>
@@ -25,10 +26,34 @@ struct GeneratorCase
     QString guardian; // "JA": the guardian receives the patient's documents
     QString kind;     // "Zwischenrechnung" / "Schlussrechnung"
     QString remark;
+    // The case as the list read it (GeneratorCaseStore); the run refuses a row without.
+    RecordStamp loaded;
 
     bool tiersPayant() const { return tiers == QLatin1String("TP"); }
-    // From the sixteen cell values of a case row.
-    static GeneratorCase fromCells(const QStringList &cells);
+    // From the sixteen cell values of a case row and the stamp the list took of its case.
+    static GeneratorCase fromCells(const QStringList &cells, const RecordStamp &loaded = RecordStamp());
+};
+
+// The generator's reading of a case's master data (Tiers mode, law, reason, guardian): the stamp a
+// list row keeps, and its comparison in the run's transaction.
+class GeneratorCaseStore : public RecordStore
+{
+public:
+    // Reads the case of the row now and sets its Tiers, law, reason and guardian cells to what is
+    // stored. deletions: the mark taken before the list was read. An invalid stamp when the case
+    // cannot be read.
+    static RecordStamp read(PSQLiteDatabase &db, QStringList *cells, const RecordDeletions::Stamp &deletions);
+    // The case of cells as read now (the cells the caller set beforehand count as chosen by the
+    // user where they differ from the stored ones).
+    static GeneratorCase loaded(PSQLiteDatabase *db, const QStringList &cells);
+    // Inside the run's transaction: a cell the user left as the list showed it follows the case
+    // as stored now; a cell the user changed stays. Returns the refusal, naming the fields, when
+    // the case was deleted meanwhile or a field the user changed was changed in the case too; ""
+    // to go on. followed (when given) receives the fields taken from the case as changed since
+    // ("Gesetz UVG").
+    static QString settle(PSQLiteDatabase &db, GeneratorCase *c, QStringList *followed = nullptr);
+    // The four cells (Tiers, law, reason, guardian) of the case's stored values.
+    static QStringList cellsOf(const QStringList &columns, const QStringList &values);
 };
 
 // The settings read once per run.
@@ -54,11 +79,15 @@ QString caseLanguage(PSQLiteDatabase *db, const GeneratorCase &c);
 
 // The case's open services between from and to (both included), each as it bills (billedRow:
 // the stored values; only a service stored without a total is priced, under the case's law),
-// sorted; a service without a total is priced and its text found in language. rowids (when given) receives the table rows they came from. False with the database
-// message when the statement failed, and false with the refusal (unbilledRowsText) when a
-// service does not bill; positions then still holds every service as it bills.
+// sorted; a service without a total is priced and its text found in language. rowids (when
+// given) receives the table rows they came from, bills (when given) whether each one bills (false
+// for a service without amount or list and for a supplement whose main service is not billed with
+// it: what the run refuses). False with the database message when the statement failed, and false
+// with the refusal (unbilledRowsText) when a service does not bill; positions then still holds
+// every service as it bills.
 bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, const QString &language,
-                  QList<ServicePosition> *positions, QList<qint64> *rowids = nullptr, QString *error = nullptr);
+                  QList<ServicePosition> *positions, QList<qint64> *rowids = nullptr, QString *error = nullptr,
+                  QList<bool> *bills = nullptr);
 
 // The refusal of a case whose law in the list is not the case's own law while it holds TARMED
 // services (named): those are priced under the case's law, and an invoice of another law would

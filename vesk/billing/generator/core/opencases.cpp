@@ -176,29 +176,21 @@ QList<QStringList> groupCaseRows(const QList<QStringList> &serviceRows, const QS
 
 namespace {
 
-// Each case row shows what the run bills: its services as they bill (billedRow, the run's own
-// reading through readServices), a supplement stored without a total priced from the services
-// above it, in the case's language. A service that does not bill adds nothing; the run names it.
+// Each case row shows what the run bills: its services as readServices gives them, counted only
+// where the run bills them (a service that does not bill, or a supplement without its main
+// service, adds nothing; the run names it).
 void showBilledTotals(PSQLiteDatabase *db, QList<QStringList> *cases)
 {
     for (QStringList &row : *cases) {
         const GeneratorCase c = GeneratorCase::fromCells(row);
         QList<ServicePosition> positions;
-        GeneratorInvoice::readServices(db, c, GeneratorInvoice::caseLanguage(db, c), &positions);
+        QList<bool> bills;
+        GeneratorInvoice::readServices(db, c, GeneratorInvoice::caseLanguage(db, c), &positions, nullptr, nullptr,
+                                       &bills);
         qint64 rappen = 0;
-        for (const ServicePosition &p : qAsConst(positions)) {
-            QStringList billed;
-            while (billed.size() < ServiceColumn::Count)
-                billed.append(QString());
-            billed[ServiceColumn::Date] = p.datum;
-            billed[ServiceColumn::Total] = p.total;
-            billed[ServiceColumn::List] = p.liste;
-            billed[ServiceColumn::Quantity] = p.anzahl;
-            billed[ServiceColumn::TpAl] = p.tpal;
-            billed[ServiceColumn::TpTl] = p.tptl;
-            billed[ServiceColumn::Text] = p.pos_text;
-            if (rowBills(billed))
-                rappen += qRound64(amountOf(p.total) * 100.0);
+        for (int i = 0; i < positions.size(); ++i) {
+            if (bills.value(i))
+                rappen += qRound64(amountOf(positions.at(i).total) * 100.0);
         }
         if (!positions.isEmpty())
             row[CaseColumn::Total] = QString::number(double(rappen) / 100.0, 'f', 2);

@@ -17,6 +17,7 @@
 #include "programfolder.h"
 #include "progressbar.h"
 #include "psqlitedatabase.h"
+#include "recorddeletions.h"
 #include "regeneratebills.h"
 #include "storeddocuments.h"
 
@@ -317,10 +318,17 @@ void PBillGenerator::fillList()
     QList<QStringList> rows;
     QStringList therapists;
     QString error;
+    // Taken before the list is read: a case deleted afterwards is found by the run.
+    const RecordDeletions::Stamp deletions = RecordDeletions::stamp(*db);
     const bool ok = OpenCases::load(db.get(), &rows, &therapists, &OpenCases::catalogueTotal, &error);
+    loadedCases.clear();
+    for (QStringList &row : rows)
+        loadedCases.insert(caseKey(row.value(CaseColumn::Nr), row.value(CaseColumn::CaseNr)),
+                           GeneratorCaseStore::read(*db, &row, deletions));
     db->close();
     if (!ok)
-        qDebug("open services: %s", qPrintable(error));
+        Messages::show(QStringLiteral(" Die offenen Leistungen konnten nicht gelesen werden: ") + error + QLatin1Char(' '),
+                       5000);
     caseList->setColComboItems(CaseColumn::Therapist, therapists);
     for (const QStringList &row : rows)
         caseList->addLine(row);
@@ -337,7 +345,12 @@ void PBillGenerator::regenerate()
         db->close();
         return;
     }
-    const QList<QStringList> rows = OpenCases::casesOfKeys(db.get(), keys);
+    const RecordDeletions::Stamp deletions = RecordDeletions::stamp(*db);
+    QList<QStringList> rows = OpenCases::casesOfKeys(db.get(), keys);
+    loadedCases.clear();
+    for (QStringList &row : rows)
+        loadedCases.insert(caseKey(row.value(CaseColumn::Nr), row.value(CaseColumn::CaseNr)),
+                           GeneratorCaseStore::read(*db, &row, deletions));
     db->close();
     caseList->setUpdatesEnabled(false);
     caseList->removeAllLines();
@@ -351,6 +364,11 @@ void PBillGenerator::regenerate()
     }
     caseList->setUpdatesEnabled(true);
     caseList->viewport()->update();
+}
+
+QString PBillGenerator::caseKey(const QString &patientNr, const QString &caseNr)
+{
+    return patientNr.trimmed() + QLatin1Char('_') + caseNr.trimmed();
 }
 
 void PBillGenerator::removeListRows(QList<int> rows)
@@ -416,15 +434,20 @@ void PBillGenerator::createSelected(bool preview, int row)
         QStringList cells;
         for (int dc = 0; dc < CaseColumn::Count; ++dc)
             cells << caseList->cellValue(r, dc);
-        cases << GeneratorCase::fromCells(cells);
+        cases << GeneratorCase::fromCells(
+            cells, loadedCases.value(caseKey(cells.value(CaseColumn::Nr), cells.value(CaseColumn::CaseNr))));
     }
 
     if (preview) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         QList<ServicePosition> positions;
-        QString error;
-        const QString language = GeneratorInvoice::caseLanguage(db.get(), cases.first());
-        bool ok = GeneratorInvoice::readServices(db.get(), cases.first(), language, &positions, nullptr, &error);
+        // The preview shows what the run would bill: the case as stored now where the cells were
+        // left alone.
+        GeneratorCase shown = cases.first();
+        QString error = GeneratorCaseStore::settle(*db, &shown);
+        const QString language = GeneratorInvoice::caseLanguage(db.get(), shown);
+        bool ok = error.isEmpty()
+                  && GeneratorInvoice::readServices(db.get(), shown, language, &positions, nullptr, &error);
         InvoiceWriteResult written;
         // The number the run would give this invoice: the same numbering rule, not simply the
         // highest stored number + 1 (a start number leaves the gaps below the highest to fill).
@@ -436,7 +459,7 @@ void PBillGenerator::createSelected(bool preview, int row)
         }
         if (ok) {
             const InvoiceWriteRequest w = GeneratorInvoice::prepare(
-                db.get(), cases.first(), language, number.number, positions, settings);
+                db.get(), shown, language, number.number, positions, settings);
             ok = writeInvoicePdf(false, false, true, w.invoiceDate, db.get(), w.language, w.positions,
                                  w.invoiceData, w.addresseeLines1, w.addresseeLines2, w.lawCode, w.invoiceTime,
                                  w.watermarkOn, w.payerLines, w.watermarkOriginal, w.watermarkCopy, &written);
@@ -486,19 +509,16 @@ void PBillGenerator::createSelected(bool preview, int row)
         infoText->append(QStringLiteral("<font color=#FF0000>") + result.refused.toHtmlEscaped() + QStringLiteral("</font>"));
         Messages::show(QLatin1Char(' ') + result.refused + QLatin1Char(' '), 5000);
     }
-    if (!result.cancelled)
-        createdBillNumbers += OpenCases::numbersAsRuns(result.created);
-    // The invoiced rows leave the list, after a cancel also the rows not reached; a row whose
-    // invoice could not be made stays, its services are still open.
+    // Every invoice stored, also before a cancel, is printable with "Drucken".
+    createdBillNumbers += OpenCases::numbersAsRuns(result.created);
+    if (createdBillNumbers.endsWith(QLatin1Char(',')))
+        createdBillNumbers.chop(1);
+    // Only the invoiced rows leave the list: a row whose invoice could not be made, or that a
+    // cancel did not reach, stays with its services still open.
     QList<int> gone;
-    for (int k = 0; k < rows.size(); ++k) {
-        int state = result.cancelled ? 1 : 0; // not reached
-        for (const GeneratorRun::Outcome &o : result.outcomes) {
-            if (o.index == k)
-                state = o.ok ? 1 : 0;
-        }
-        if (state == 1)
-            gone << rows.at(k);
+    for (const GeneratorRun::Outcome &o : result.outcomes) {
+        if (o.ok && o.index >= 0 && o.index < rows.size())
+            gone << rows.at(o.index);
     }
     removeListRows(gone);
 }

@@ -3,6 +3,9 @@
 #pragma once
 
 #include "pworkbox.h"
+#include "recordstamp.h"
+
+#include <QHash>
 
 #include <QString>
 
@@ -70,6 +73,7 @@ private:
     void showPatientForm(bool quick);
     void removeRows(bool selected);
     void removeListRows(QList<int> rows);
+    static QString caseKey(const QString &patientNr, const QString &caseNr);
 
     QFrame *mainBox = nullptr;
     QSplitter *splitter = nullptr;
@@ -87,4 +91,6 @@ private:
     progressBar *createProgress = nullptr;
     bool createCanceled = false;
     QString createdBillNumbers;
+    // What the list read of each case (by caseKey): the run bills a row only over it.
+    QHash<QString, RecordStamp> loadedCases;
 };

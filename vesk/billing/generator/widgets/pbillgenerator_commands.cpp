@@ -20,6 +20,7 @@
 #include "programfolder.h"
 #include "progressbar.h"
 #include "psqlitedatabase.h"
+#include "recorddeletions.h"
 
 #include <QApplication>
 #include <QDate>
@@ -355,27 +356,29 @@ void PBillGenerator::updateRow(int row)
     std::unique_ptr<PSQLiteDatabase> db = openGeneratorDatabase();
     if (!db)
         return;
-    const int n = db->exec(QStringLiteral("SELECT name,gname,vorname,geb,gesetz_typ,zahl_gesetz,gesetz_grund,"
-                                          "zahl_firma_bez,zahl_nr,gar_bez,gar_name FROM patienten_1_vesk "
+    const RecordDeletions::Stamp deletions = RecordDeletions::stamp(*db);
+    const int n = db->exec(QStringLiteral("SELECT name,gname,vorname,geb,zahl_firma_bez,zahl_nr FROM patienten_1_vesk "
                                           "WHERE nr = ? AND f_nr = ?;"),
                            {nr, caseNr});
     const QStringList p = db->rows().value(0);
+    QStringList cells;
+    for (int dc = 0; dc < CaseColumn::Count; ++dc)
+        cells << caseList->cellValue(row, dc);
+    // The row now stands for the case as stored: its cells and what the run compares with.
+    const RecordStamp stamp = n == 1 ? GeneratorCaseStore::read(*db, &cells, deletions) : RecordStamp();
     db->close();
     if (n != 1)
         return;
+    loadedCases.insert(caseKey(nr, caseNr), stamp);
     const QString name = p.value(0).trimmed();
     caseList->setCellText(row, CaseColumn::Name, name.isEmpty() ? p.value(1) : name);
     caseList->setCellText(row, CaseColumn::FirstName, p.value(2).trimmed());
     const QString born = p.value(3).trimmed();
     caseList->setCellText(row, CaseColumn::Born, dateToDisplay(born));
-    caseList->setCellText(row, CaseColumn::Tiers, OpenCases::codeText(OpenCases::tiersItems(), p.value(4)));
-    caseList->setCellText(row, CaseColumn::Law, OpenCases::codeText(OpenCases::lawItems(), p.value(5)));
-    caseList->setCellText(row, CaseColumn::Reason, OpenCases::codeText(OpenCases::reasonItems(), p.value(6)));
+    for (int dc : {CaseColumn::Tiers, CaseColumn::Law, CaseColumn::Reason, CaseColumn::Guardian})
+        caseList->setCellText(row, dc, cells.value(dc));
     caseList->setCellText(row, CaseColumn::Payer,
-                          p.value(8).trimmed().toInt() != 0
-                              ? p.value(7).trimmed() + QStringLiteral(" (") + p.value(8).trimmed() + QLatin1Char(')')
+                          p.value(5).trimmed().toInt() != 0
+                              ? p.value(4).trimmed() + QStringLiteral(" (") + p.value(5).trimmed() + QLatin1Char(')')
                               : QString());
-    caseList->setCellText(row, CaseColumn::Guardian,
-                          (p.value(9).trimmed().isEmpty() && p.value(10).trimmed().isEmpty()) ? QStringLiteral("Nein")
-                                                                                               : QStringLiteral("JA"));
 }

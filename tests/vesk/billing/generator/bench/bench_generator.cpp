@@ -351,7 +351,7 @@ int main(int argc, char **argv)
         QList<GeneratorCase> chosen;
         for (const QStringList &row : rows) {
             if (chosen.size() < limit)
-                chosen << GeneratorCase::fromCells(row);
+                chosen << GeneratorCaseStore::loaded(&db, row);
         }
         created = GeneratorRun::run(&db, chosen, settings, hooks).created.size();
         db.close();
