@@ -222,9 +222,22 @@ InvoiceMakeResult makeInvoice(const InvoiceMakeRequest &req)
                  {req.patientNr, req.caseNr});
         if (!db->lastError().isEmpty())
             return stop(db->lastError());
-        if (!insertCasePositions(*db, QStringLiteral("rechpos_1_vesk"), req.patientNr, req.caseNr,
-                                 result.remainingRows, req.dayClinic, 1, &detail))
-            return stop(detail);
+        // The rows left open keep the keys the window holds for them: a later change it makes
+        // by key (a group change, a delegated therapist) must reach the same row. A row without
+        // a key of its own (typed, not stored yet, or a key twice) gets one above all of them.
+        qint64 fresh = 0;
+        for (const QStringList &row : req.gridRows)
+            fresh = qMax(fresh, row.value(ServiceColumn::RunningNr).trimmed().toLongLong());
+        QList<qint64> given;
+        for (const QStringList &row : qAsConst(result.remainingRows)) {
+            qint64 key = row.value(ServiceColumn::RunningNr).trimmed().toLongLong();
+            if (key <= 0 || given.contains(key))
+                key = ++fresh;
+            given.append(key);
+            if (!insertCasePositions(*db, QStringLiteral("rechpos_1_vesk"), req.patientNr,
+                                     req.caseNr, {row}, req.dayClinic, int(key), &detail))
+                return stop(detail);
+        }
     }
     result.storedRows = storedCaseRows(*db, req.patientNr, req.caseNr);
     if (!db->lastError().isEmpty())
