@@ -8,6 +8,7 @@
 #include "numbers.h"
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
+#include "servicekeys.h"
 #include "servicegrid.h"
 #include "sqltransaction.h"
 
@@ -202,7 +203,10 @@ InvoiceMakeResult makeInvoice(const InvoiceMakeRequest &req)
                  {req.patientNr, req.caseNr, req.number});
         if (!db->lastError().isEmpty())
             return stop(db->lastError());
-        const int openKey = highestKey(db, QStringLiteral("rechpos_1_vesk"), req.patientNr, req.caseNr) + 1;
+        const qint64 nextKey = ServiceKeys::next(*db, req.patientNr, req.caseNr);
+        if (nextKey < 0)
+            return stop(db->lastError());
+        const int openKey = int(nextKey);
         if (!insertCasePositions(*db, QStringLiteral("rechpos_1_vesk"), req.patientNr, req.caseNr,
                                  result.remainingRows, req.dayClinic, openKey, &detail))
             return stop(detail);
