@@ -1,6 +1,7 @@
 // Every open service keeps a key of its own in its case, whichever path stored it: after a
 // partial invoice made in the service window, after an undo while the window is open and after
-// the day clinic's flat rates, a change the window makes on one row reaches that row alone.
+// the day clinic's flat rates, a change or a deletion the window makes on one row reaches that
+// row alone.
 #include "../core/servicefixture.h"
 #include "../dialogs/dialogdriver.h"
 #include "dayclinicservices.h"
@@ -221,6 +222,16 @@ private slots:
         QVERIFY(selectKeyRow(*w, day, position) >= 0);
         w->removeDelegTh();
         expected[target][4] = "";
+        QCOMPARE(keyedOpenRows(f), expected);
+
+        // The Delete key, "Ja": that row goes, and only that one.
+        QVERIFY(selectKeyRow(*w, day, position) >= 0);
+        {
+            DialogDriver confirm({clickButton("Ja", QStringLiteral("wirklich definitiv löschen?"))});
+            QTest::keyClick(w->gridWidget(), Qt::Key_Delete);
+            QTRY_COMPARE(confirm.pending(), 0);
+        }
+        expected.removeAt(target);
         QCOMPARE(keyedOpenRows(f), expected);
     }
 };
