@@ -645,7 +645,7 @@ void PInputLines::reloadKeepingTyped(const QStringList &freshRow, const RecordDe
     const QHash<QString, QString> storedBefore = m_loadedStored;
     fillFromRow(freshRow, readAt);
     QStringList kept;
-    QStringList lost;
+    QStringList both;
     for (const QStringList &row : qAsConst(m_definitions)) {
         const QString name = field(row, DefName);
         if (!typed.contains(name) || typed.value(name) == writtenBefore.value(name))
@@ -655,27 +655,39 @@ void PInputLines::reloadKeepingTyped(const QStringList &freshRow, const RecordDe
         while (label.endsWith(QLatin1Char(':')))
             label.chop(1);
         label = label.trimmed().isEmpty() ? name : label.trimmed();
-        if (m_loadedStored.value(name) != storedBefore.value(name)) {
-            lost << label; // changed elsewhere as well: the stored value is shown
-            continue;
-        }
+        // Changed elsewhere as well: the typing stays all the same (it is the user's, and only
+        // the user can tell which is right); the stored value is named beside it.
+        const bool changedElsewhere = m_loadedStored.value(name) != storedBefore.value(name);
+        if (changedElsewhere && typed.value(name) == m_loadedWritten.value(name))
+            continue; // stored elsewhere just as typed here
+        const QString storedShown = text(name);
         if (m_data.isChoice(line))
             m_data.setStoredChoice(line, typed.value(name), storesItemText(row));
         else
             setText(name, typed.value(name));
         if (QWidget *w = m_data.widget(line))
-            w->setToolTip(QStringLiteral("Ihre Eingabe, noch nicht gespeichert"));
-        kept << label;
+            w->setToolTip(changedElsewhere
+                              ? QStringLiteral("Ihre Eingabe, noch nicht gespeichert. Anderswo "
+                                               "gespeichert: \"%1\"")
+                                    .arg(storedShown)
+                              : QStringLiteral("Ihre Eingabe, noch nicht gespeichert"));
+        if (changedElsewhere)
+            both << label + QStringLiteral(" (gespeichert: \"") + storedShown
+                        + QStringLiteral("\")");
+        else
+            kept << label;
     }
     QString text = QStringLiteral(" Dieser Datensatz wurde inzwischen an anderer Stelle geändert. "
                                   "Speichern war nicht erfolgreich!\n Der Datensatz wird neu angezeigt. ");
     if (!kept.isEmpty())
         text += QStringLiteral("\n Ihre Eingaben in ") + kept.join(QStringLiteral(", "))
                 + QStringLiteral(" sind erhalten: bitte prüfen und nochmals speichern. ");
-    if (!lost.isEmpty())
-        text += QStringLiteral("\n Anderswo ebenfalls geändert, gespeicherter Wert angezeigt: ")
-                + lost.join(QStringLiteral(", ")) + QLatin1Char(' ');
-    MessageWindow::notice(text, kept.isEmpty() && lost.isEmpty() ? 6000 : 10000);
+    if (!both.isEmpty())
+        text += QStringLiteral("\n Anderswo ebenfalls geändert, Ihre Eingabe ist erhalten, der "
+                               "gespeicherte Wert steht daneben: ")
+                + both.join(QStringLiteral(", "))
+                + QStringLiteral(". Bitte wählen und nochmals speichern. ");
+    MessageWindow::notice(text, kept.isEmpty() && both.isEmpty() ? 6000 : 10000);
 }
 
 QString PInputLines::deletedNotice() const

@@ -61,12 +61,11 @@ void mainWindow::exportBillsNr()
 void mainWindow::optionPayment()
 {
     // One window for the slip options, living until the program ends (closing only hides it):
-    // a second window would write its older settings over the first one's.
+    // a second window would write its older settings over the first one's. Shown again, it
+    // reads billopt anew.
     static QPointer<billOpt> window;
     if (window) {
-        window->show();
-        window->raise();
-        window->activateWindow();
+        window->reopen();
         return;
     }
     window = new billOpt(nullptr, "");

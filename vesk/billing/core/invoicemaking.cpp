@@ -11,6 +11,7 @@
 #include "numbers.h"
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
+#include "servicekeys.h"
 #include "servicegrid.h"
 #include "sqltransaction.h"
 
@@ -443,7 +444,10 @@ InvoiceMakeResult makeInvoice(const InvoiceMakeRequest &req)
                  {req.patientNr, req.caseNr, req.number});
         if (!db->lastError().isEmpty())
             return stop(db->lastError());
-        const int openKey = highestKey(db, QStringLiteral("rechpos_1_vesk"), req.patientNr, req.caseNr) + 1;
+        const qint64 nextKey = ServiceKeys::next(*db, req.patientNr, req.caseNr);
+        if (nextKey < 0)
+            return stop(db->lastError());
+        const int openKey = int(nextKey);
         if (!insertCasePositions(*db, QStringLiteral("rechpos_1_vesk"), req.patientNr, req.caseNr,
                                  result.remainingRows, req.dayClinic, openKey, &detail))
             return stop(detail);
@@ -463,9 +467,22 @@ InvoiceMakeResult makeInvoice(const InvoiceMakeRequest &req)
                  {req.patientNr, req.caseNr});
         if (!db->lastError().isEmpty())
             return stop(db->lastError());
-        if (!insertCasePositions(*db, QStringLiteral("rechpos_1_vesk"), req.patientNr, req.caseNr,
-                                 result.remainingRows, req.dayClinic, 1, &detail))
-            return stop(detail);
+        // The rows left open keep the keys the window holds for them: a later change it makes
+        // by key (a group change, a delegated therapist) must reach the same row. A row without
+        // a key of its own (typed, not stored yet, or a key twice) gets one above all of them.
+        qint64 fresh = 0;
+        for (const QStringList &row : req.gridRows)
+            fresh = qMax(fresh, row.value(ServiceColumn::RunningNr).trimmed().toLongLong());
+        QList<qint64> given;
+        for (const QStringList &row : qAsConst(result.remainingRows)) {
+            qint64 key = row.value(ServiceColumn::RunningNr).trimmed().toLongLong();
+            if (key <= 0 || given.contains(key))
+                key = ++fresh;
+            given.append(key);
+            if (!insertCasePositions(*db, QStringLiteral("rechpos_1_vesk"), req.patientNr,
+                                     req.caseNr, {row}, req.dayClinic, int(key), &detail))
+                return stop(detail);
+        }
     }
     result.storedRows = storedCaseRows(*db, req.patientNr, req.caseNr);
     if (!db->lastError().isEmpty())

@@ -5,6 +5,7 @@
 #include "invoicearchiveremoval.h"
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
+#include "servicekeys.h"
 #include "sqltransaction.h"
 #include "storeddocuments.h"
 
@@ -14,6 +15,40 @@
 #include <algorithm>
 
 namespace InvoiceUndo {
+
+namespace {
+
+// Brings the archived rows of invoice nr back among the open services of their case. Each gets
+// a key no open row of its case has: the archive numbers its rows on its own, and a key shared
+// with an open row would take a later change of that row to this one too. The error text; ""
+// when all were restored.
+QString restorePositions(PSQLiteDatabase *db, const QString &nr, const QString &columns)
+{
+    QList<QStringList> archived;
+    db->forEachRow(QStringLiteral("SELECT rowid,k_nr,k_f_nr FROM r_rechpos_1_vesk WHERE r_nr = ? "
+                                  "ORDER BY CAST(i AS INTEGER),rowid;"),
+                   {nr}, [&archived](const PSQLiteDatabase::Row &r) {
+                       archived.append({r.value(0), r.value(1), r.value(2)});
+                   });
+    if (!db->lastError().isEmpty())
+        return db->lastError();
+    QStringList picked = columns.split(QLatin1Char(','));
+    picked.replaceInStrings(QRegularExpression(QStringLiteral("^i$")), QStringLiteral("?"));
+    const QString insert = QStringLiteral("INSERT INTO rechpos_1_vesk (") + columns
+                           + QStringLiteral(") SELECT ") + picked.join(QLatin1Char(','))
+                           + QStringLiteral(" FROM r_rechpos_1_vesk WHERE rowid = ?;");
+    for (const QStringList &row : archived) {
+        const qint64 key = ServiceKeys::next(*db, row.at(1), row.at(2));
+        if (key < 0)
+            return db->lastError();
+        db->exec(insert, {key, row.at(0)});
+        if (!db->lastError().isEmpty())
+            return db->lastError();
+    }
+    return QString();
+}
+
+} // namespace
 
 QString closedInvoiceMessage(PSQLiteDatabase *db, qint64 number)
 {
@@ -146,10 +181,7 @@ Result undo(PSQLiteDatabase *db, const QList<qint64> &numbers,
             r.detail = db->lastError();
             return r;
         }
-        db->exec(QStringLiteral("INSERT INTO rechpos_1_vesk (") + columns + QStringLiteral(") SELECT ")
-                     + columns + QStringLiteral(" FROM r_rechpos_1_vesk WHERE r_nr = ?;"),
-                 {nr});
-        QString detail = db->lastError();
+        QString detail = restorePositions(db, nr, columns);
         QString patientCase;
         if (detail.isEmpty()) {
             db->exec(QStringLiteral("SELECT DISTINCT nr,f_nr FROM r_patienten_1_vesk WHERE r_nr = ?;"), {nr});

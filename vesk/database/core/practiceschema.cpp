@@ -284,6 +284,7 @@ QStringList createIndexSqls(const QString &table)
         const char *table;
         const char *name;
         const char *columns;
+        bool unique = false;
     };
     // Invoice numbers are compared both as stored and as CAST(nr AS INTEGER); SQLite uses an
     // index on an expression only for the same expression, so both forms are indexed.
@@ -301,12 +302,15 @@ QStringList createIndexSqls(const QString &table)
         {"r_therapeuten_1_vesk", "r_therapeuten_1_vesk_r_nr", "r_nr"},
         {"r_zahler_1_vesk", "r_zahler_1_vesk_r_nr", "r_nr"},
         {"rechpos_1_vesk", "rechpos_1_vesk_fall", "k_nr, k_f_nr, datum"},
+        // An open service row is addressed by its case and key: no two rows may share them.
+        {"rechpos_1_vesk", "rechpos_1_vesk_key", "k_nr, k_f_nr, i", true},
     };
     QStringList sqls;
     for (const IndexText &index : indexes) {
         if (table != QLatin1String(index.table))
             continue;
-        sqls.append(QLatin1String("CREATE INDEX IF NOT EXISTS idx_") + QLatin1String(index.name)
+        sqls.append(QLatin1String(index.unique ? "CREATE UNIQUE INDEX IF NOT EXISTS idx_"
+                                               : "CREATE INDEX IF NOT EXISTS idx_") + QLatin1String(index.name)
                     + QLatin1String(" ON ") + table + QLatin1String(" (")
                     + QLatin1String(index.columns) + QLatin1String(");"));
     }

@@ -25,7 +25,8 @@ QStringList practiceCoreTables();
 // The CREATE INDEX IF NOT EXISTS texts of the table's indexes, one statement each; empty for a
 // table without indexes. The archive and position tables are indexed on the columns the
 // invoice runs and the XML batch look rows up by (the invoice and case numbers), so that a
-// lookup does not read the whole archive.
+// lookup does not read the whole archive. The open service rows are unique by case and key
+// (servicekeys.h): that index is CREATE UNIQUE INDEX.
 QStringList createIndexSqls(const QString &table);
 
 // The column names of a CREATE TABLE text in table order, joined by "," without blanks: the text

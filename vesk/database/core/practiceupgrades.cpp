@@ -10,6 +10,7 @@
 #include "practiceschema.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
+#include "servicekeys.h"
 #include "sqltransaction.h"
 #include "upgradefeedback.h"
 
@@ -103,6 +104,37 @@ bool alreadyConverted(PSQLiteDatabase &db)
             return true;
     }
     return false;
+}
+
+// Older versions gave a case's open rows keys that another of its rows held already (a partial
+// invoice renumbered the rest, an undo brought back the archive's keys): such rows get keys of
+// their own, in the transaction that makes the unique index, so the index never fails on them
+// and no row is lost.
+bool makeServiceKeysUnique(PSQLiteDatabase &db)
+{
+    if (!db.tableExists(QStringLiteral("rechpos_1_vesk")))
+        return true;
+    const QStringList present = db.firstRow(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name = ?;"),
+        {ServiceKeys::indexName()});
+    if (!ok(db))
+        return false;
+    if (!present.isEmpty())
+        return true;
+    SqlTransaction transaction(&db);
+    if (!transaction.isActive())
+        return false;
+    int mended = 0;
+    if (!ServiceKeys::mend(db, &mended))
+        return false;
+    for (const QString &sql : createIndexSqls(QStringLiteral("rechpos_1_vesk"))) {
+        db.exec(sql);
+        if (!ok(db))
+            return false;
+    }
+    if (mended > 0)
+        qDebug() << "Leistungen mit doppeltem Schlüssel neu nummeriert:" << mended;
+    return transaction.commit();
 }
 
 void clearPatientFormFilters()
@@ -300,6 +332,10 @@ bool createMissingInvoiceTables()
     // The record of imported services files.
     db.exec(serviceImportTableSql());
     allCreated = allCreated && ok(db);
+    if (!makeServiceKeysUnique(db)) {
+        qDebug() << "Schlüssel der Leistungen nicht eindeutig gemacht:" << db.lastError();
+        allCreated = false;
+    }
     // Building an index reads its table once; on a large archive that happens only on the
     // first start after the update, as IF NOT EXISTS makes later runs free.
     for (const QString &table : practiceTableNames()) {

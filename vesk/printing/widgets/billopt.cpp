@@ -149,13 +149,7 @@ billOpt::billOpt(QWidget *parent, const char *name)
     }
 
     // 3. the layout in force, or the initial one
-    const QString file = programFolder() + QStringLiteral("billopt");
-    // Taken before the values are read: a file changed meanwhile no longer matches it.
-    loadedDigest = Platform::fileDigest(file);
-    if (QFile::exists(file))
-        inputLines->readFromFile(file, true);
-    else
-        inputLines->setTextsFromString(SlipLayoutFile::initialList(), true);
+    readStored();
 
     // 4, 5. the two button rows
     auto row = [leftBox]() {
@@ -471,7 +465,35 @@ bool billOpt::saveUnsavedWork()
 
 void billOpt::dropUnsavedWork()
 {
+    // The window lives on hidden and is shown again: what was declined must not come back as
+    // if stored, nor be written with the next "Speichern".
+    readStored();
+    employ();
+}
+
+void billOpt::readStored()
+{
+    const QString file = billoptPath();
+    // Taken before the values are read: a file changed meanwhile no longer matches it.
+    loadedDigest = Platform::fileDigest(file);
+    if (QFile::exists(file))
+        inputLines->readFromFile(file, true);
+    else
+        inputLines->setTextsFromString(SlipLayoutFile::initialList(), true);
     inputLines->setUnmodified();
+}
+
+void billOpt::reopen()
+{
+    // A hidden window holds nothing unsaved (closing settled it), but billopt may have been
+    // changed since: it shows the file as it is now.
+    if (!isVisible()) {
+        readStored();
+        employ();
+    }
+    show();
+    raise();
+    activateWindow();
 }
 
 int billOpt::askUnsavedWork()

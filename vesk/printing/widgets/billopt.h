@@ -17,7 +17,8 @@ class billOpt : public QSplitter, public UnsavedWork
 {
     Q_OBJECT
 public:
-    // The close protocol: settings changed and not written to billopt.
+    // The close protocol: settings changed and not written to billopt; dropping them shows
+    // billopt as stored.
     bool hasUnsavedWork() const override;
     bool saveUnsavedWork() override;
     void dropUnsavedWork() override;
@@ -27,6 +28,8 @@ public:
     // values when that file is missing.
     explicit billOpt(QWidget *parent = nullptr, const char *name = nullptr);
     ~billOpt() override;
+    // Shows the window again (the menu entry): a hidden window first reads billopt anew.
+    void reopen();
 
     // Draws a test slip with fresh data into the preview: "Bank" with the bank blocks, any other
     // kind without them.
@@ -73,6 +76,8 @@ private:
     // Writes the form into path. Into billopt only while the file is still the one the window
     // loaded or last wrote: a file changed meanwhile is refused by name, the typing stays.
     bool writeForm(const QString &path);
+    // The form from billopt as stored now (or the initial values), unmodified, with its digest.
+    void readStored();
     void showPage(const QByteArray &pdf);
 
     QString sampleReference;

@@ -106,6 +106,7 @@ billPrint::billPrint(QWidget *parent, const char *name)
     // 1. name, frame, icon, colour, program folder
     setObjectName(name && *name ? QStringLiteral("billPrintWindow") : QStringLiteral("child"));
     selectedReNr = QStringLiteral("0");
+    m_listed = RecordDeletions::stamp();
     setFrameStyle(QFrame::Box | QFrame::Raised);
     setWindowIcon(QIcon(PIconFactory(QStringLiteral("printAll"))));
     setWindowTitle(QStringLiteral("Rechnung suchen/drucken"));
@@ -403,6 +404,8 @@ void billPrint::setAllReNr(bool load)
     std::unique_ptr<PSQLiteDatabase> db = connection();
     if (!db)
         return;
+    // Taken before the numbers are read: one freed between the two counts as freed.
+    m_listed = RecordDeletions::stamp(*db);
     const QStringList numbers = InvoiceLookup::invoicesOfCase(db.get(), patient, caseNr);
     db->close();
     if (numbers.isEmpty())
@@ -437,6 +440,7 @@ void billPrint::showReNr(const QString &nr, QString mode)
     std::unique_ptr<PSQLiteDatabase> db = connection();
     if (!db)
         return;
+    const RecordDeletions::Stamp listed = RecordDeletions::stamp(*db);
     const InvoiceLookup::Invoice invoice = InvoiceLookup::findInvoice(db.get(), nr);
     db->close();
     if (!invoice.found) {
@@ -464,6 +468,8 @@ void billPrint::showReNr(const QString &nr, QString mode)
     if (line >= 0)
         m_list->selectLine(line);
     setAllReNr(false);
+    // The number shown is the one found above, whatever the case's list read since.
+    m_listed = listed;
     selectedReNr = nr;
     int index = m_invoices->findText(nr);
     if (index < 0) {
@@ -547,7 +553,7 @@ void billPrint::optionPrintEZ()
 
 void billPrint::print(QString label)
 {
-    printInvoiceDocuments(selectedReNr, label);
+    printInvoiceDocuments(selectedReNr, label, m_listed);
 }
 
 // ---- geometry --------------------------------------------------------------------------------

@@ -2,6 +2,8 @@
 // stored documents of an invoice and prints a fixed combination of them with one click.
 #pragma once
 
+#include "recorddeletions.h"
+
 #include <QPointer>
 #include <QSplitter>
 #include <QString>
@@ -79,6 +81,9 @@ private:
     PPdfViewer *m_viewer = nullptr;
     QGroupBox *m_printGroup = nullptr;
     QList<PButton *> m_rowButtons[2];
+    // The deletions stamp taken before the invoice numbers shown were read: printing refuses a
+    // number freed since.
+    RecordDeletions::Stamp m_listed;
 };
 
 // The one search-and-print window of the program, shared by the billing menu, the service window,

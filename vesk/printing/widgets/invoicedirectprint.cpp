@@ -1,6 +1,7 @@
 #include "invoicedirectprint.h"
 
 #include "dialoginput.h"
+#include "invoicearchiveremoval.h"
 #include "messagesink.h"
 #include "pinputlines.h"
 #include "practicedatabase.h"
@@ -24,7 +25,8 @@
 
 #include <memory>
 
-void printInvoiceDocuments(const QString &number, const QString &caption)
+void printInvoiceDocuments(const QString &number, const QString &caption,
+                           const RecordDeletions::Stamp &listed)
 {
     if (caption.split(QStringLiteral(" / "), Qt::SkipEmptyParts).isEmpty())
         return;
@@ -66,6 +68,26 @@ void printInvoiceDocuments(const QString &number, const QString &caption)
         const int kind = kinds.at(i);
         if (!db->open()) {
             endNow();
+            return;
+        }
+        // Asked before each job: the number may have been freed and given to the next invoice
+        // since the window read it, and that invoice is another patient's.
+        bool read = false;
+        const bool freed = invoiceNumberFreedSince(listed, db.get(), number, &read);
+        if (freed || !read) {
+            const QString readError = db->lastError();
+            db->close();
+            endNow();
+            Messages::show(
+                freed ? QStringLiteral(" Die Rechnung Nr. %1 wurde rückgängig gemacht oder gelöscht, "
+                                       "seit sie hier angezeigt wurde; ihre Nummer kann jetzt einer "
+                                       "anderen Rechnung gehören. Es wurde nichts gedruckt. Bitte "
+                                       "die Rechnung neu suchen. ")
+                                  .arg(number)
+                      : QStringLiteral(" Die Rechnung Nr. %1 wurde nicht gedruckt: die gelöschten "
+                                       "Rechnungen konnten nicht gelesen werden (%2). ")
+                                  .arg(number, readError),
+                10000);
             return;
         }
         const StoredDocuments::Document doc = StoredDocuments::load(db.get(), number, kind);

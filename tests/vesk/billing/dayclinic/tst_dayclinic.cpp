@@ -4,6 +4,8 @@
 #include "dayclinicperiod.h"
 #include "dayclinicservices.h"
 #include "dayclinicwindow.h"
+#include "casedeletions.h"
+#include "pbutton.h"
 #include "plistedit.h"
 #include "practicedatabase.h"
 #include "practiceglobals.h"
@@ -13,11 +15,24 @@
 
 #include "testregistry.h"
 
+#include <QAbstractButton>
 #include <QScopeGuard>
 #include <QTextCodec>
 #include <QtTest>
 
 namespace {
+
+// Clicks the window's button of that text.
+bool clickButton(QWidget &w, const QString &text)
+{
+    for (QAbstractButton *b : w.findChildren<QAbstractButton *>()) {
+        if (b->text() == text) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            return true;
+        }
+    }
+    return false;
+}
 
 // A practice database with two cases in the program folder.
 struct DayClinicFixture
@@ -57,6 +72,11 @@ struct DayClinicFixture
             ok = false;
         }
     }
+    // The grid as a window reads it, with the deletions stamp taken before.
+    DayClinic::Loaded loaded(const QList<DayClinic::GridRow> &rows)
+    {
+        return {rows, RecordDeletions::stamp(db)};
+    }
     // "yyyyMMdd code" of every service.
     QStringList days()
     {
@@ -67,7 +87,7 @@ struct DayClinicFixture
     }
     QList<QStringList> services()
     {
-        db.exec(QStringLiteral("SELECT k_nr,datum,pos_nr,preis,total,liste FROM rechpos_1_vesk "
+        db.exec(QStringLiteral("SELECT k_nr,datum,pos_nr,preis,total,liste,i FROM rechpos_1_vesk "
                                "ORDER BY k_nr,datum,pos_nr;"));
         return db.rows();
     }
@@ -108,8 +128,8 @@ private slots:
     }
 
     // Reading: "Arzt" from the latest billed flat rate; a stored "Ganztags" marks both half days.
-    // Saving: the marked days become flat rates, other services of those days stay, the report
-    // counts them.
+    // Saving: the marked days become flat rates under keys above those of their case's rows,
+    // other services of those days stay, the report counts them.
     void gridAndFlatRates()
     {
         DayClinicFixture f;
@@ -143,10 +163,10 @@ private slots:
             r.report(),
             QStringLiteral(" Speichern von 3 Leistungspositionen (davon 1 x ganztags) erfolgt. "));
         QCOMPARE(f.services(), (QList<QStringList>{
-                                   {"1", "20090106", "Ganztags (+)", "95.00", "95.00", "Talt"},
-                                   {"2", "20090106", "00.0010", "", "", "TarM"},
-                                   {"2", "20090109", "Halbtags", "58.00", "58.00", "Talt"},
-                                   {"2", "20090116", "Halbtags", "58.00", "58.00", "Talt"},
+                                   {"1", "20090106", "Ganztags (+)", "95.00", "95.00", "Talt", "1"},
+                                   {"2", "20090106", "00.0010", "", "", "TarM", "2"},
+                                   {"2", "20090109", "Halbtags", "58.00", "58.00", "Talt", "3"},
+                                   {"2", "20090116", "Halbtags", "58.00", "58.00", "Talt", "4"},
                                }));
 
         // A write that fails leaves every service as it was.
@@ -182,7 +202,7 @@ private slots:
         QCOMPARE(rows.at(1).patient, QStringLiteral("1"));
         QVERIFY(rows.at(1).billedDays.at(2));
         QVERIFY(rows.at(1).halfDays.at(4) && rows.at(1).halfDays.at(5));
-        const QList<DayClinic::GridRow> loaded = rows;
+        const DayClinic::Loaded loaded = f.loaded(rows);
         // Saved as filled, without a grid to compare, and with the day cleared: nothing written.
         QCOMPARE(DayClinic::save(&f.db, p, rows, &loaded).positions, 0);
         QCOMPARE(DayClinic::save(&f.db, p, rows).positions, 0);
@@ -221,7 +241,7 @@ private slots:
         QVERIFY(rows.at(1).billedDays.at(2));
         QVERIFY(!rows.at(1).billedDays.at(4));
         QVERIFY(!rows.at(1).halfDays.at(8) && !rows.at(1).halfDays.at(9));
-        const QList<DayClinic::GridRow> again = rows;
+        const DayClinic::Loaded again = f.loaded(rows);
         rows[1].halfDays[8] = rows[1].halfDays[9] = true;
         const DayClinic::SaveResult rebilled = DayClinic::save(&f.db, p, rows, &again);
         QVERIFY2(rebilled.ok, qPrintable(rebilled.error));
@@ -255,16 +275,16 @@ private slots:
         QVERIFY(rows.at(1).doctor);
         QCOMPARE(rows.at(0).patient, QStringLiteral("2"));
         QVERIFY(rows.at(0).doctor);
-        const QList<DayClinic::GridRow> loaded = rows;
+        const DayClinic::Loaded loaded = f.loaded(rows);
         rows[1].halfDays[2] = rows[1].halfDays[3] = true; // Tuesday of patient 1
         rows[0].halfDays[0] = rows[0].halfDays[1] = true; // Monday of patient 2
         const DayClinic::SaveResult r = DayClinic::save(&f.db, p, rows, &loaded);
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(f.services(), (QList<QStringList>{
-                                   {"1", "20090105", "7680123456789", "12.50", "12.50", "Medi"},
-                                   {"1", "20090105", "Ganztags (+)", "95.00", "95.00", "Talt"},
-                                   {"1", "20090106", "Ganztags (+)", "95.00", "95.00", "Talt"},
-                                   {"2", "20090105", "Ganztags (+)", "95.00", "95.00", "Talt"},
+                                   {"1", "20090105", "7680123456789", "12.50", "12.50", "Medi", "2"},
+                                   {"1", "20090105", "Ganztags (+)", "95.00", "95.00", "Talt", "1"},
+                                   {"1", "20090106", "Ganztags (+)", "95.00", "95.00", "Talt", "3"},
+                                   {"2", "20090105", "Ganztags (+)", "95.00", "95.00", "Talt", "1"},
                                }));
 
         // Case 2 billed otherwise: December 29 without the doctor on invoice 6, December 31
@@ -314,6 +334,93 @@ private slots:
         two.setEmitClosed(false);
     }
 
+    // A day ticked "N" only is stored as a half day and read back as "V": after saving it, the
+    // window holds it as stored, so the next change to that day (to "V", beside another
+    // patient's days) is saved, not refused as changed elsewhere. A day that was changed
+    // elsewhere is refused, and "Neu laden" (after "Nein" to saving) shows what is stored.
+    void halfDayStaysAsSaved()
+    {
+        DayClinicFixture f;
+        QVERIFY(f.ok);
+        DayClinicWindow w(QDate(2009, 1, 5));
+        QVERIFY(w.fill());
+        PListEdit *list = w.list();
+        const int tuesday = w.period().firstColumns.at(1);
+        const int wednesday = w.period().firstColumns.at(2);
+        const int thursday = w.period().firstColumns.at(3);
+        QCOMPARE(list->cellText(2, 0), QStringLiteral("1")); // Muster; row 1 is Heim
+        list->setChecked(2, tuesday + 1, true);
+        QVERIFY(w.save().ok);
+        QCOMPARE(f.days(), QStringList{"20090106 Halbtags"});
+        QVERIFY(!w.hasUnsavedWork());
+
+        list->setChecked(2, tuesday + 1, false);
+        list->setChecked(2, tuesday, true);
+        list->setChecked(1, wednesday, true);
+        list->setChecked(1, thursday, true);
+        const DayClinic::SaveResult again = w.save();
+        QVERIFY2(again.ok, qPrintable(again.report()));
+        QCOMPARE(f.days(), (QStringList{"20090106 Halbtags", "20090107 Halbtags",
+                                        "20090108 Halbtags"}));
+
+        // Tuesday made a full day elsewhere: the stale window's change is refused and names
+        // the reload; the button asks about the ticks and reads the day as stored.
+        f.run("UPDATE rechpos_1_vesk SET pos_nr = 'Ganztags' WHERE datum = '20090106';");
+        QVERIFY(f.ok);
+        list->setChecked(2, tuesday, false);
+        const DayClinic::SaveResult refused = w.save();
+        QVERIFY(!refused.ok);
+        QVERIFY2(refused.report().contains(QStringLiteral("«Neu laden»")),
+                 qPrintable(refused.report()));
+        QList<int> answers{UnsavedWork::Drop};
+        const UnsavedWork::Asker old = UnsavedWork::setAsker(
+            [&answers](QWidget *, const QString &) { return answers.takeFirst(); });
+        QVERIFY(clickButton(w, QStringLiteral("Neu laden")));
+        UnsavedWork::setAsker(old);
+        QVERIFY(answers.isEmpty());
+        QVERIFY(list->isChecked(2, tuesday) && list->isChecked(2, tuesday + 1));
+        QVERIFY(!w.hasUnsavedWork());
+        w.setEmitClosed(false);
+    }
+
+    // The grid read on Anna's case 1/1; the case is deleted (by this program or another
+    // workstation) and its number given to Bruno: a day ticked on the old row is refused by
+    // the case's number and name, nothing is stored under Bruno.
+    void caseNumberGivenAgainRefused_data()
+    {
+        QTest::addColumn<bool>("elsewhere");
+        QTest::newRow("other workstation") << true;
+        QTest::newRow("this program") << false;
+    }
+    void caseNumberGivenAgainRefused()
+    {
+        QFETCH(bool, elsewhere);
+        DayClinicFixture f;
+        QVERIFY(f.ok);
+        DayClinicWindow w(QDate(2009, 1, 5));
+        QVERIFY(w.fill());
+        QCOMPARE(w.list()->cellText(2, 2), QStringLiteral("Muster"));
+        f.run("BEGIN;");
+        f.run("DELETE FROM patienten_1_vesk WHERE nr = 1 AND f_nr = 1;");
+        if (elsewhere)
+            QVERIFY(CaseDeletions::recordIn(f.db, "1", "1"));
+        f.run("COMMIT;");
+        if (!elsewhere)
+            CaseDeletions::record("1", "1");
+        f.run("INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname) VALUES (1,1,'Bruno','Beat');");
+        QVERIFY(f.ok);
+        const int monday = w.period().firstColumns.at(0);
+        w.list()->setChecked(2, monday, true);
+        w.list()->setChecked(2, monday + 1, true);
+        const DayClinic::SaveResult r = w.save();
+        QVERIFY(!r.ok);
+        QVERIFY2(r.report().contains(QStringLiteral("Der Fall 1 von Patient 1 (Muster) wurde "
+                                                    "inzwischen gelöscht")),
+                 qPrintable(r.report()));
+        QVERIFY(f.services().isEmpty());
+        w.setEmitClosed(false);
+    }
+
     // A case deleted while the grid is open: its ticks are refused by the case's number and
     // name, nothing is stored (no flat rate without a case), and the other rows stay unwritten
     // too, with or without the loaded grid to compare with.
@@ -330,9 +437,9 @@ private slots:
         DayClinicFixture f;
         QVERIFY(f.ok);
         const DayClinic::Period p = DayClinic::Period::of(QDate(2009, 1, 5));
-        const QList<DayClinic::GridRow> loaded = DayClinic::loadRows(&f.db, p);
-        QCOMPARE(loaded.size(), 2);
-        QList<DayClinic::GridRow> rows = loaded;
+        const DayClinic::Loaded loaded = DayClinic::load(&f.db, p);
+        QCOMPARE(loaded.rows.size(), 2);
+        QList<DayClinic::GridRow> rows = loaded.rows;
         rows[0].halfDays[0] = true; // Heim, Monday morning
         rows[1].halfDays[2] = rows[1].halfDays[3] = true; // Muster, Tuesday
         f.run("DELETE FROM patienten_1_vesk WHERE nr = 1 AND f_nr = 1;"); // Muster's case

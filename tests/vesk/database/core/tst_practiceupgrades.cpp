@@ -155,6 +155,7 @@ private slots:
     void failedConversionStepRecordsNoVersion();
     void upgradeIndexesTheArchiveLookups_data();
     void upgradeIndexesTheArchiveLookups();
+    void upgradeGivesServicesKeysOfTheirOwn();
 
     void partnerImportReplacesPartners();
     void partnerImportStamps_data();
@@ -407,6 +408,53 @@ QStringList indexNamesOf(const QString &file)
                           "AND name NOT LIKE 'sqlite_autoindex%' ORDER BY name;"))
         names << row.value(0);
     return names;
+}
+
+// A file of an older version holds open services that share a key within their case (and keys
+// that are missing or no whole number): the upgrade gives them keys of their own, keeps every
+// row and every other value, and makes the unique index, after which a second row under a taken
+// key is refused by the database itself.
+void TstPracticeUpgrades::upgradeGivesServicesKeysOfTheirOwn()
+{
+    QVERIFY(createPracticeDatabase(db()));
+    {
+        PSQLiteDatabase old(db());
+        QVERIFY(old.open());
+        QVERIFY(run(old, "DROP INDEX idx_rechpos_1_vesk_key;"));
+        const QList<QVariantList> rows = {
+            {1, 1, 1, "00.0010"}, {2, 1, 1, "00.0020"}, {1, 1, 1, "7680000000011"},
+            {QVariant(), 1, 1, "00.0030"}, {"", 1, 1, "00.0040"}, {"x", 1, 1, "00.0050"},
+            {0, 1, 1, "00.0060"}, {2, 1, 1, "00.0070"}, {1, 2, 1, "00.0010"},
+        };
+        for (const QVariantList &row : rows)
+            QVERIFY(run(old, "INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,pos_nr) VALUES (?,?,?,?);",
+                        row));
+        old.close();
+    }
+    QVERIFY(createMissingInvoiceTables());
+    QVERIFY(indexNamesOf(db()).contains("idx_rechpos_1_vesk_key"));
+    // The first row under a key keeps it; the others follow the highest key of their case.
+    QCOMPARE(sqliteRows(db(), "SELECT k_nr,i,pos_nr FROM rechpos_1_vesk ORDER BY rowid;"),
+             (QList<QStringList>{{"1", "1", "00.0010"},
+                                 {"1", "2", "00.0020"},
+                                 {"1", "3", "7680000000011"},
+                                 {"1", "4", "00.0030"},
+                                 {"1", "5", "00.0040"},
+                                 {"1", "6", "00.0050"},
+                                 {"1", "7", "00.0060"},
+                                 {"1", "8", "00.0070"},
+                                 {"2", "1", "00.0010"}}));
+    QCOMPARE(sqliteRows(db(), "SELECT typeof(i) FROM rechpos_1_vesk GROUP BY 1;"),
+             QList<QStringList>{{"integer"}});
+
+    PSQLiteDatabase now(db());
+    QVERIFY(now.open());
+    now.exec("INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,pos_nr) VALUES ('3',1,1,'00.0080');");
+    QVERIFY(now.lastError().contains("UNIQUE"));
+    now.close();
+    // A second start finds nothing to mend.
+    QVERIFY(createMissingInvoiceTables());
+    QCOMPARE(sqliteRows(db(), "SELECT COUNT(*) FROM rechpos_1_vesk;"), QList<QStringList>{{"9"}});
 }
 
 void TstPracticeUpgrades::upgradeIndexesTheArchiveLookups_data()

@@ -519,23 +519,30 @@ private slots:
                  qPrintable(messages.texts().join('|')));
         QCOMPARE(f.query(QStringLiteral("SELECT a3_tel,ort FROM patienten_1_vesk;")),
                  QList<QStringList>({{"033 222 22 22", "Thun"}}));
-        QCOMPARE(a->form()->text(QStringLiteral("a3_tel")), QStringLiteral("033 222 22 22"));
-        // What A typed into a field B left alone is still there, for saving again.
+        // What A typed stays, also in the field B changed too; the value B stored is named beside
+        // it, in the field's tip and in the notice.
+        QCOMPARE(a->form()->text(QStringLiteral("a3_tel")), QStringLiteral("033 333 33 33"));
         QCOMPARE(a->form()->text(QStringLiteral("ort")), QStringLiteral("Spiez"));
         QVERIFY(a->form()->isModified());
+        QWidget *phone = a->form()->data().widget(a->form()->data().lineOfKey(QStringLiteral("a3_tel")));
+        QVERIFY(phone);
+        QVERIFY2(phone->toolTip().contains(QStringLiteral("033 222 22 22")), qPrintable(phone->toolTip()));
         QVERIFY2(messages.texts().join('|').contains(QStringLiteral("sind erhalten: bitte prüfen und nochmals speichern")),
                  qPrintable(messages.texts().join('|')));
-        QVERIFY2(messages.texts().join('|').contains(QStringLiteral("Anderswo ebenfalls geändert, gespeicherter Wert angezeigt")),
+        QVERIFY2(messages.texts().join('|').contains(QStringLiteral("Anderswo ebenfalls geändert, Ihre Eingabe ist erhalten")),
+                 qPrintable(messages.texts().join('|')));
+        QVERIFY2(messages.texts().join('|').contains(QStringLiteral("gespeichert: \"033 222 22 22\"")),
                  qPrintable(messages.texts().join('|')));
 
+        // Saved again, A's choice is stored.
         clickSave(a);
         QCOMPARE(f.query(QStringLiteral("SELECT a3_tel,ort FROM patienten_1_vesk;")),
-                 QList<QStringList>({{"033 222 22 22", "Spiez"}}));
+                 QList<QStringList>({{"033 333 33 33", "Spiez"}}));
         // B, loaded before A's save, does not bring back the old place either.
         b->form()->setText(QStringLiteral("vorname"), QStringLiteral("Eva Maria"));
         clickSave(b);
         QCOMPARE(f.query(QStringLiteral("SELECT vorname,a3_tel,ort FROM patienten_1_vesk;")),
-                 QList<QStringList>({{"Eva", "033 222 22 22", "Spiez"}}));
+                 QList<QStringList>({{"Eva", "033 333 33 33", "Spiez"}}));
         QCOMPARE(b->form()->text(QStringLiteral("ort")), QStringLiteral("Spiez"));
     }
 

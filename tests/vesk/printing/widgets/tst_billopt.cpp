@@ -328,13 +328,15 @@ private slots:
         });
         billOpt w;
         QSignalSpy broken(&w, &billOpt::broken);
+        const QString stored = w.form()->text(3);
         w.form()->setText(3, QStringLiteral("5.0"));
         w.close();
         QCOMPARE(titles, QStringList(w.windowTitle()));
         QCOMPARE(w.isVisible(), open);
         QCOMPARE(broken.count(), open ? 1 : 0);
         QCOMPARE(QFile::exists(fixture.folder().file(QStringLiteral("billopt"))), saved);
-        QCOMPARE(w.form()->text(3), QStringLiteral("5.0")); // "Nein" keeps the values in the form
+        // "Nein" drops the typing: the hidden window holds what is stored, not the declined value.
+        QCOMPARE(w.form()->text(3), answer == 1 ? stored : QStringLiteral("5.0"));
         QCOMPARE(w.form()->isModified(), open);
         // Unchanged now (or still, after "Abbrechen" answered again with "Nein"): no question.
         titles.clear();
@@ -345,6 +347,49 @@ private slots:
         w.close();
         QVERIFY(!w.isVisible());
         QCOMPARE(titles.size(), open ? 1 : 0);
+    }
+
+    // The window lives on hidden and is shown again from the menu: a value declined with
+    // "Nein" does not come back nor reach billopt with a later "Ja", and a billopt written
+    // elsewhere meanwhile is shown on reopening, so the next save is not refused.
+    void reopenedWindowShowsWhatIsStored()
+    {
+        StoredInvoices fixture;
+        MessageWindow::Recorder notices;
+        QList<int> answers{1, 0};
+        PInputLines::setUnsavedChangesAsker([&](const QString &) { return answers.takeFirst(); });
+        billOpt w;
+        w.form()->setText(3, QStringLiteral("99.9"));
+        w.close(); // "Nein"
+        w.reopen();
+        QVERIFY(w.isVisible());
+        QVERIFY(w.form()->text(3) != QStringLiteral("99.9"));
+        w.form()->setText(4, QStringLiteral("4.0"));
+        w.close(); // "Ja"
+        QVERIFY(answers.isEmpty());
+        // The file: "0", "55", then the values of the lines in order.
+        QStringList values = QString::fromLatin1(fixture.folder().read(QStringLiteral("billopt"))).split('\t');
+        QCOMPARE(values.value(2 + 3), w.form()->text(3));
+        QVERIFY(values.value(2 + 3) != QStringLiteral("99.9"));
+        QCOMPARE(values.value(2 + 4), QStringLiteral("4.0"));
+
+        // Another window writes 7.5 while this one is hidden.
+        {
+            billOpt other;
+            other.form()->setText(4, QStringLiteral("7.5"));
+            click(&other, QStringLiteral("Speichern"));
+            QVERIFY(!other.form()->isModified());
+            other.close();
+        }
+        w.reopen();
+        QCOMPARE(w.form()->text(4), QStringLiteral("7.5"));
+        w.form()->setText(5, QStringLiteral("3.3"));
+        click(&w, QStringLiteral("Speichern"));
+        QVERIFY(!w.form()->isModified());
+        values = QString::fromLatin1(fixture.folder().read(QStringLiteral("billopt"))).split('\t');
+        QCOMPARE(values.value(2 + 4), QStringLiteral("7.5"));
+        QCOMPARE(values.value(2 + 5), QStringLiteral("3.3"));
+        w.close();
     }
 
     void previewAndTestSlipsShowTheirData()

@@ -2,6 +2,7 @@
 // invoice numbers, the stored documents in the viewer, the print buttons and the program's one
 // window, on a practice database with stored invoices.
 #include "billprint.h"
+#include "invoicearchiveremoval.h"
 #include "messagesink.h"
 #include "numberedit.h"
 #include "pbutton.h"
@@ -13,6 +14,7 @@
 #include "printsettings.h"
 #include "programfolder.h"
 #include "storeddocuments.h"
+#include "sqltransaction.h"
 #include "storedinvoices.h"
 
 #include "testregistry.h"
@@ -338,6 +340,49 @@ private slots:
             titles << job.value(QStringLiteral("title")).toString();
         QCOMPARE(titles, (QStringList{"Rechnung Nr. 30, Original mit ESR, 3 Seiten",
                                       "Rechnung Nr. 30, Kopie/Rückf.beleg mit ESR, 3 Seiten"}));
+        QCOMPARE(s.protect(QStringLiteral("30")), QStringLiteral("1"));
+    }
+
+    // Invoice 30 shown; then undone (here or at another workstation) and its number taken by
+    // the next invoice, another patient's: the print button refuses it by number, nothing is
+    // printed or marked printed.
+    void printRefusesANumberFreedSinceShown_data()
+    {
+        QTest::addColumn<bool>("elsewhere");
+        QTest::newRow("this program") << false;
+        QTest::newRow("other workstation") << true;
+    }
+    void printRefusesANumberFreedSinceShown()
+    {
+        QFETCH(bool, elsewhere);
+        StoredInvoices s;
+        fill(s);
+        billPrint w(nullptr, "");
+        w.showReNr(QStringLiteral("30"), QStringLiteral("solo30"));
+        {
+            SqlTransaction transaction(&s.db());
+            QString error;
+            QVERIFY2(freeInvoiceNumber(&s.db(), QStringLiteral("30"), &error), qPrintable(error));
+            QVERIFY(transaction.commit());
+        }
+        if (!elsewhere)
+            announceFreedInvoiceNumber(QStringLiteral("30"));
+        s.store(QStringLiteral("30"), 1, QString(), QStringLiteral("3"), QStringLiteral("1"));
+        m_notices.clear();
+        PButton *button = w.printButtons(1).value(1); // "Orig+ / Kopie+"
+        QVERIFY(button);
+        button->click();
+        QVERIFY(s.jobs().isEmpty());
+        QCOMPARE(s.protect(QStringLiteral("30")), QString());
+        QCOMPARE(m_notices.size(), 1);
+        QVERIFY2(m_notices.first().contains(QStringLiteral("Rechnung Nr. 30 wurde rückgängig")),
+                 qPrintable(m_notices.first()));
+
+        // Shown again, the new invoice 30 prints.
+        w.showReNr(QStringLiteral("30"), QStringLiteral("solo30"));
+        button = w.printButtons(1).value(1);
+        button->click();
+        QCOMPARE(s.jobs().size(), 2);
         QCOMPARE(s.protect(QStringLiteral("30")), QStringLiteral("1"));
     }
 

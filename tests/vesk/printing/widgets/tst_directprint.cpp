@@ -102,7 +102,7 @@ private slots:
             texts << b.title + QLatin1Char('|') + b.text;
             return 1; // "Überspringen"
         });
-        printInvoiceDocuments(QStringLiteral("12"), QStringLiteral("Orig+ / Kopie+ / EZ"));
+        printInvoiceDocuments(QStringLiteral("12"), QStringLiteral("Orig+ / Kopie+ / EZ"), RecordDeletions::stamp());
         QCOMPARE(titles(s.jobs()),
                  (QStringList{"Rechnung Nr. 12, Original mit ESR, 3 Seiten",
                               "Rechnung Nr. 12, Kopie/Rückf.beleg mit ESR, 3 Seiten"}));
@@ -115,7 +115,7 @@ private slots:
 
         // The slip alone: no question.
         texts.clear();
-        printInvoiceDocuments(QStringLiteral("12"), QStringLiteral("EZ"));
+        printInvoiceDocuments(QStringLiteral("12"), QStringLiteral("EZ"), RecordDeletions::stamp());
         QVERIFY(texts.isEmpty());
         QCOMPARE(titles(s.jobs()).last(), QStringLiteral("Rechnung Nr. 12, Einzahlungsschein, 1 Seite"));
     }
@@ -157,7 +157,7 @@ private slots:
         writeSlipSettings(name, tray, QStringLiteral("Ja"));
         int questions = 0;
         ListBoxes::setAsker([&questions](const ListBoxes::Box &) { return ++questions, 0; });
-        printInvoiceDocuments(QStringLiteral("4"), QStringLiteral("Orig / EZ"));
+        printInvoiceDocuments(QStringLiteral("4"), QStringLiteral("Orig / EZ"), RecordDeletions::stamp());
         const QList<QJsonObject> jobs = s.jobs();
         QCOMPARE(jobs.size(), 2);
         QCOMPARE(jobs.at(0).value(QStringLiteral("printer")).toString(), QString());
@@ -174,14 +174,14 @@ private slots:
     {
         StoredInvoices s;
         s.store(QStringLiteral("5"), 1, QString());
-        printInvoiceDocuments(QStringLiteral("0"), QStringLiteral("Orig / Kopie / EZ"));
+        printInvoiceDocuments(QStringLiteral("0"), QStringLiteral("Orig / Kopie / EZ"), RecordDeletions::stamp());
         QVERIFY(s.jobs().isEmpty());
-        printInvoiceDocuments(QStringLiteral("5"), QStringLiteral("Beleg"));
+        printInvoiceDocuments(QStringLiteral("5"), QStringLiteral("Beleg"), RecordDeletions::stamp());
         QVERIFY(s.jobs().isEmpty());
 
         BrokenPrinter broken;
         Platform::PrintSupport::setInstance(&broken);
-        printInvoiceDocuments(QStringLiteral("5"), QStringLiteral("Orig"));
+        printInvoiceDocuments(QStringLiteral("5"), QStringLiteral("Orig"), RecordDeletions::stamp());
         QCOMPARE(s.protect(QStringLiteral("5")), QString());
         QCOMPARE(m_notices.size(), 1);
         QVERIFY(m_notices.first().contains(QStringLiteral("Rechnung Nr. 5, Original ohne ESR, 1 Seite")));

@@ -3,6 +3,7 @@
 
 #include "invoicecount.h"
 #include "psqlitedatabase.h"
+#include "servicekeys.h"
 #include "sqltransaction.h"
 
 #include <QHash>
@@ -152,6 +153,20 @@ QList<GridRow> loadRows(PSQLiteDatabase *db, const Period &period)
     return rows;
 }
 
+Loaded load(PSQLiteDatabase *db, const Period &period)
+{
+    Loaded loaded;
+    // Taken before the rows are read: a deletion between the two is then seen as one.
+    loaded.deletions = RecordDeletions::stamp(*db);
+    loaded.rows = loadRows(db, period);
+    return loaded;
+}
+
+QPair<bool, bool> storedMarks(bool first, bool second)
+{
+    return {first || second, first && second};
+}
+
 QString SaveResult::report() const
 {
     if (!ok)
@@ -176,11 +191,11 @@ QString SaveResult::report() const
 }
 
 SaveResult save(PSQLiteDatabase *db, const Period &period, const QList<GridRow> &rows,
-                const QList<GridRow> *loaded)
+                const Loaded *loaded)
 {
     QHash<QString, const GridRow *> before;
     if (loaded) {
-        for (const GridRow &g : *loaded)
+        for (const GridRow &g : loaded->rows)
             before.insert(g.patient.trimmed() + QLatin1Char('|') + g.caseNumber.trimmed(), &g);
     }
     SaveResult result;
@@ -207,14 +222,12 @@ SaveResult save(PSQLiteDatabase *db, const Period &period, const QList<GridRow> 
             if (db->rows().isEmpty()) {
                 result.positions = result.fullDays = 0;
                 result.error = QStringLiteral("Der Fall %2 von Patient %1 (%3) wurde inzwischen "
-                                              "gelöscht. Bitte die Liste neu laden.")
+                                              "gelöscht. Bitte die Liste mit «Neu laden» neu laden.")
                                    .arg(g.patient, g.caseNumber, g.name.trimmed());
                 return result;
             }
         }
-        db->exec(QStringLiteral("SELECT MAX(CAST(i AS INTEGER)) FROM rechpos_1_vesk WHERE k_nr = ? "
-                                "AND k_f_nr = ?;"),
-                 {g.patient, g.caseNumber});
+        qint64 index = ServiceKeys::next(*db, g.patient, g.caseNumber);
         if (failed())
             return result;
         // Billed days as they are stored now, not as the grid was filled: a day billed since
@@ -223,9 +236,36 @@ SaveResult save(PSQLiteDatabase *db, const Period &period, const QList<GridRow> 
             = billedFlatRates(db, g.patient, g.caseNumber, days);
         if (failed())
             return result;
-        qint64 index = db->rows().value(0).value(0).toLongLong() + 1;
         const GridRow *was
             = before.value(g.patient.trimmed() + QLatin1Char('|') + g.caseNumber.trimmed());
+        // The case the grid read may have been deleted since and its number given to another
+        // patient: asked here, in the write transaction, before the row's first write.
+        bool caseChecked = !loaded;
+        const auto caseGivenAgain = [&]() {
+            if (caseChecked)
+                return false;
+            caseChecked = true;
+            bool read = false;
+            const bool deleted = RecordDeletions::deletedSince(
+                loaded->deletions, *db, RecordDeletions::caseTable(), {g.patient, g.caseNumber},
+                &read);
+            if (!read) {
+                result.positions = result.fullDays = 0;
+                result.error = QStringLiteral("Die Liste der gelöschten Fälle konnte nicht "
+                                              "gelesen werden. ")
+                               + db->lastError();
+                return true;
+            }
+            if (!deleted)
+                return false;
+            result.positions = result.fullDays = 0;
+            result.error = QStringLiteral("Der Fall %2 von Patient %1 (%3) wurde inzwischen "
+                                          "gelöscht; seine Nummer kann jetzt einen anderen "
+                                          "Fall bezeichnen. Es wurde nichts gespeichert. Bitte "
+                                          "die Liste mit «Neu laden» neu laden.")
+                               .arg(g.patient, g.caseNumber, g.name.trimmed());
+            return true;
+        };
         for (int w = 0; w < period.weekdays.size(); ++w) {
             const QString day = days.at(w);
             if (billed.contains(w)) {
@@ -236,9 +276,14 @@ SaveResult save(PSQLiteDatabase *db, const Period &period, const QList<GridRow> 
                 continue;
             }
             if (loaded) {
-                const bool wasFirst = was && was->halfDays.value(2 * w);
-                const bool wasSecond = was && was->halfDays.value(2 * w + 1);
-                const bool first = g.halfDays.value(2 * w), second = g.halfDays.value(2 * w + 1);
+                // Compared as stored: a day loaded as ticked "N" reads back as "V".
+                const QPair<bool, bool> wasMarks
+                    = was ? storedMarks(was->halfDays.value(2 * w), was->halfDays.value(2 * w + 1))
+                          : QPair<bool, bool>(false, false);
+                const bool wasFirst = wasMarks.first, wasSecond = wasMarks.second;
+                const QPair<bool, bool> marks
+                    = storedMarks(g.halfDays.value(2 * w), g.halfDays.value(2 * w + 1));
+                const bool first = marks.first, second = marks.second;
                 const bool changed = first != wasFirst || second != wasSecond
                                      || ((first || second) && was && was->doctor != g.doctor);
                 if (!changed)
@@ -262,12 +307,14 @@ SaveResult save(PSQLiteDatabase *db, const Period &period, const QList<GridRow> 
                     result.error
                         = QStringLiteral("Die Tagespauschalen von Patient %1, Fall %2 am %3 wurden "
                                          "inzwischen anderswo geändert (z. B. in einem zweiten "
-                                         "Fenster). Bitte die Liste neu laden.")
+                                         "Fenster). Bitte die Liste mit «Neu laden» neu laden.")
                               .arg(g.patient, g.caseNumber,
                                    period.weekdays.at(w).toString(QStringLiteral("dd.MM.yyyy")));
                     return result;
                 }
             }
+            if (caseGivenAgain())
+                return result;
             db->exec(
                 QStringLiteral(
                     "DELETE FROM rechpos_1_vesk WHERE datum = ? AND k_nr = ? AND k_f_nr = ? AND "

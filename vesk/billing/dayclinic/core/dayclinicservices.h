@@ -3,6 +3,7 @@
 #pragma once
 
 #include "dayclinicperiod.h"
+#include "recorddeletions.h"
 
 #include <QList>
 #include <QString>
@@ -37,6 +38,19 @@ bool isFlatRate(const QString &code);
 // and on the days with a billed flat rate from that one.
 QList<GridRow> loadRows(PSQLiteDatabase *db, const Period &period);
 
+// The grid as read: its rows and the mark of the record of deletions taken before they were
+// read, so that a case deleted since (and its number given to another patient) is known.
+struct Loaded
+{
+    QList<GridRow> rows;
+    RecordDeletions::Stamp deletions;
+};
+Loaded load(PSQLiteDatabase *db, const Period &period);
+
+// A day's marks as they are stored and read back: a flat rate for a half day reads as "V", so a
+// day ticked "N" only is the same day as one ticked "V" only. first/second: "V", "N".
+QPair<bool, bool> storedMarks(bool first, bool second);
+
 struct SaveResult
 {
     bool ok = false;
@@ -50,10 +64,12 @@ struct SaveResult
 // Replaces, in one transaction, the unbilled flat rates of every row's case on the period's
 // weekdays by those the grid marks; other services of those days stay, and a day with a billed
 // flat rate is never touched (no second flat rate for it). Nothing is written when a
-// statement fails. With `loaded` (the rows as the grid was filled), only the days whose marks
-// (or, for a marked day, whose "Arzt") differ from it are written, so that another window's
-// days stay; a day stored otherwise than it was loaded is refused, and nothing is written.
+// statement fails. With `loaded` (the grid as it was filled), only the days whose marks as
+// stored (storedMarks; or, for a marked day, whose "Arzt") differ from it are written, so that
+// another window's days stay; a day stored otherwise than it was loaded is refused, and so is a
+// case deleted since the grid was read (asked in the write transaction): nothing is written.
+// New flat rates get keys above those of their case's open rows.
 SaveResult save(PSQLiteDatabase *db, const Period &period, const QList<GridRow> &rows,
-                const QList<GridRow> *loaded = nullptr);
+                const Loaded *loaded = nullptr);
 
 } // namespace DayClinic

@@ -61,6 +61,7 @@ DayClinicWindow::DayClinicWindow(const QDate &start, QWidget *parent)
 
     auto *bar = new PButtonBar(this);
     bar->add(QStringLiteral("Speichern"), [this] { save(); });
+    bar->add(QStringLiteral("Neu laden"), [this] { reload(); });
     bar->add(QStringLiteral("-> Excel"), [this] { m_list->toExcel(); });
     bar->add(QStringLiteral("Speichern in Textdatei"), [this] { saveToFile(); });
     bar->add(QStringLiteral("Laden von Textdatei"), [this] { loadFromFile(); });
@@ -127,9 +128,9 @@ bool DayClinicWindow::fill()
     if (!connectDatabase(&db))
         return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QList<DayClinic::GridRow> rows = DayClinic::loadRows(&db, m_period);
+    m_loaded = DayClinic::load(&db, m_period);
     db.close();
-    m_loaded = rows;
+    const QList<DayClinic::GridRow> &rows = m_loaded.rows;
     m_workDropped = false;
     m_billed.clear();
     for (const DayClinic::GridRow &g : rows) {
@@ -168,6 +169,7 @@ QList<DayClinic::GridRow> DayClinicWindow::rows() const
         g.caseNumber = m_list->cellText(row, 1).trimmed();
         if (g.patient.isEmpty())
             continue;
+        g.name = m_list->cellText(row, 2); // for the messages
         g.doctor = m_list->isChecked(row, 5);
         for (int c : m_period.firstColumns)
             g.halfDays << m_list->isChecked(row, c) << m_list->isChecked(row, c + 1);
@@ -190,11 +192,21 @@ DayClinic::SaveResult DayClinicWindow::save()
     db.close();
     QApplication::restoreOverrideCursor();
     if (result.ok) {
-        m_loaded = shown;
+        // What was saved is what is stored now; the deletions stamp stays that of the filling,
+        // as the cases shown are those read then.
+        m_loaded.rows = shown;
         m_list->clearChangedLines();
     }
     Messages::show(result.report(), 10000);
     return result;
+}
+
+bool DayClinicWindow::reload()
+{
+    // Ticks not saved are asked about first, as before reading a presence list.
+    if (!settleUnsavedWork())
+        return false;
+    return fill();
 }
 
 QString DayClinicWindow::presenceFile() const
@@ -231,11 +243,11 @@ bool DayClinicWindow::hasUnsavedWork() const
     if (m_workDropped)
         return false;
     const QList<DayClinic::GridRow> shown = rows();
-    if (shown.size() != m_loaded.size())
+    if (shown.size() != m_loaded.rows.size())
         return true;
     for (int i = 0; i < shown.size(); ++i) {
         const DayClinic::GridRow &a = shown.at(i);
-        const DayClinic::GridRow &b = m_loaded.at(i);
+        const DayClinic::GridRow &b = m_loaded.rows.at(i);
         if (a.patient != b.patient || a.caseNumber != b.caseNumber || a.doctor != b.doctor
             || a.halfDays != b.halfDays)
             return true;

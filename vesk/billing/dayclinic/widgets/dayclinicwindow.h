@@ -25,7 +25,10 @@ public:
     const DayClinic::Period &period() const { return m_period; }
     // The grid filled from the database; false when it cannot be opened.
     bool fill();
-    // The patient rows as the grid shows them (check states, not texts).
+    // "Neu laden": the grid read again from the database, after asking when ticks are not
+    // saved (the close protocol; "Abbrechen" keeps them); false when not reloaded.
+    bool reload();
+    // The patient rows as the grid shows them (check states and the name, no other texts).
     QList<DayClinic::GridRow> rows() const;
     // The presence list file of the period.
     QString presenceFile() const;
@@ -47,8 +50,9 @@ private:
     void keepBilled(int row, int dc);
 
     DayClinic::Period m_period;
-    // The rows as last filled or saved: saving writes only the days changed since.
-    QList<DayClinic::GridRow> m_loaded;
+    // The rows as last filled or saved, with the deletions stamp of the filling: saving writes
+    // only the days changed since, into cases not deleted since.
+    DayClinic::Loaded m_loaded;
     // The cases with billed days as last filled, by patient | case number.
     QHash<QString, DayClinic::GridRow> m_billed;
     bool m_restoring = false;
