@@ -187,7 +187,7 @@ bool percentSupplementPoints(PSQLiteDatabase &db, PSQLiteDatabase &catalogue, co
             rows << billedRow(storedGridRow(positions.at(k)), rows, context);
         }
     }
-    const QPair<QString, QString> points = percentPointsAbove(rows, at, percent.value(0), percent.value(1));
+    const QPair<QString, QString> points = percentPointsOfDate(rows, at, percent.value(0), percent.value(1));
     if (amountOf(points.first) == 0.0 && amountOf(points.second) == 0.0)
         return false;
     *al = points.first;

@@ -16,8 +16,8 @@ bool isIncompletePositionCode(const QString &code);
 // of the code in CODE_LISTS of tariffs/tariffs.db (a medicament EAN "7680..." is retried with its
 // Swissmedic number and pack code), writes text, tax points or price, tax-point value, VAT, total
 // and list code, and sets an empty date to today and an empty quantity to "1". A TARMED position
-// whose text or TP(AL) contains "%" takes that percentage of the tax points of the TARMED rows
-// above it on the same date (up to the previous percentage row; flat rates passed over).
+// whose text or TP(AL) contains "%" takes that percentage of the tax points of the other TARMED
+// rows of its date, wherever they stand (percentage rows and flat rates passed over).
 // Amounts keep their full precision up to the rounding of the total to the Rappen.
 // patientNr/caseNr choose the UVG catalogue for cases whose law code is 1, 2 or 3. Returns false
 // when nothing was looked up (incomplete code, unknown code, missing database).
@@ -25,10 +25,11 @@ bool directFillRow(QList<QStringList> &rows, int row, const QString &code, const
                    const QString &patientNr, const QString &caseNr, const QString &law);
 
 // The tax points (AL, TL) of the TARMED percentage row rows[row] whose catalogue gives the
-// percentages percentAl / percentTl: those percentages of the TARMED points of the rows above it
-// on the same date (back to the previous percentage row; flat rates and other lists passed over),
-// each to the Rappen. The one rule of the direct fill and of the many-patient entry.
-QPair<QString, QString> percentPointsAbove(const QList<QStringList> &rows, int row,
+// percentages percentAl / percentTl: those percentages of the TARMED points of the main services
+// of its date among rows, wherever they stand in the list (other percentage rows, flat rates and
+// other lists passed over), each to the Rappen. The one rule of the direct fill, the pricing of a
+// changed row and of the many-patient entry.
+QPair<QString, QString> percentPointsOfDate(const QList<QStringList> &rows, int row,
                                            const QString &percentAl, const QString &percentTl);
 
 // True for a TARMED row whose text or TP(AL) contains "%": a percentage of the tax points of the
@@ -46,10 +47,10 @@ QStringList withPercentPoints(QStringList priced, const QString &al, const QStri
 // index 3 on into the row. The one entry that prices a new row, whatever added it (typing, the
 // catalogue tree, a dialog, a bundle, the clipboard, a file, the exchange, the many-patient
 // entry), or a row changed in date, count, position or reference, or one stored without a total:
-// a stored row is billed through billedRow. above holds the rows listed before it (as they bill,
-// in listing order). A position the catalogue gives as a TARMED percentage (text or TP AL with
-// "%") takes those percentages of the TARMED points of the rows above it on its date
-// (percentPointsAbove), counted once; with no such points it is refused (false, message
+// a stored row is billed through billedRow. above holds the other rows of the grid (as they bill;
+// a caller that knows only the rows listed before it gives those). A position the catalogue gives as a TARMED percentage (text or TP AL with
+// "%") takes those percentages of the TARMED points of the main services of its date in above
+// (percentPointsOfDate), counted once; with no such points it is refused (false, message
 // percentWithoutMainText). A row given a total without a VAT rate gets the rate "0.00"; a row the
 // lookup gives nothing keeps what it holds. False when the lookup gave nothing. message, when
 // given, receives the lookup's notice (e.g. a supplement without a valid reference).

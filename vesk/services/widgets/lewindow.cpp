@@ -492,6 +492,7 @@ bool LEwindow::showPositions(const QList<ServicePosition> &positions)
         editRow = grid->numRows() - 1;
     }
     rememberRowsAsStored();
+    m_rowsAsLoaded = m_rowsAsStored;
     grid->setUpdatesEnabled(true);
     return anyPriced;
 }
@@ -625,10 +626,13 @@ void LEwindow::calculateRow(int row, const QStringList &rowBefore)
 {
     if (!grid || row < 0 || row >= grid->numRows())
         return;
-    // The one pricing of a row the user added or changed, with the supplements it moves.
+    // The one pricing of a row the user added or changed, with the supplements it moves. A row the
+    // window loaded is compared with the row as it was loaded, not with the last edit (each edit is
+    // saved on Return): values typed and typed back leave it as it was stored.
     QList<QStringList> rows = gridRows();
     const QList<QStringList> before = rows;
-    const RowPricing pricing = priceServiceRow(rows, row, rowBefore, pricingContext());
+    const QStringList asStored = rowBefore.isEmpty() ? QStringList() : m_rowsAsLoaded.value(rowKey(row));
+    const RowPricing pricing = priceServiceRow(rows, row, asStored.isEmpty() ? rowBefore : asStored, pricingContext());
     // A notice of the pricing (a supplement without a valid reference or without its main
     // service): the user is told why.
     if (!pricing.notices.isEmpty())

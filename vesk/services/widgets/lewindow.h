@@ -329,6 +329,9 @@ private:
     // the grid's row key: a row whose cells differ from these, or that has none, holds typing
     // that is not stored yet.
     QHash<QString, QStringList> m_rowsAsStored;
+    // The rows as the window loaded them from the case (by key): a row whose values end as they
+    // were loaded bills as loaded, whatever was saved meanwhile.
+    QHash<QString, QStringList> m_rowsAsLoaded;
     // After a reload, the rows' keys before it and after it (the grid numbers its keys anew);
     // empty without a reload since the last save.
     QHash<QString, QString> m_keysAfterReload;

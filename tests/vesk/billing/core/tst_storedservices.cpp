@@ -782,6 +782,34 @@ private slots:
         QTest::newRow("supplement from the tree, no main service on its date")
             << twoDays << "tree 04.11.2024" << QStringList{"00.0010=17.90@8.100", "00.0010=17.90@8.100"}
             << "Der Zuschlag '00.9999' bezieht sich auf keine Tarmed-Leistung dieses Falls vom 04.11.2024";
+        // The supplement recorded after both main services of its date, 00.0010 and 39.0010: AL 50 %
+        // of (10.42 + 6.25) = 8.34, TL 20 % of (8.19 + 78.43) = 17.32; 7.42 + 15.41 + 8.1 % = 24.68.
+        // The grid sorts it between them (and stores them in its order); it still counts both,
+        // wherever they stand.
+        const QString twoMains = QStringLiteral(
+            "(1,1,1,'20241220','1','00.0010','Konsultation','','10.42','8.19','0.89','0.89','17.90','TarM',1,'1','1',"
+            "'8.100',''),"
+            "(2,1,1,'20241220','1','39.0010','Röntgen','','6.25','78.43','0.89','0.89','81.47','TarM',1,'1','1',"
+            "'8.100',''),"
+            "(3,1,1,'20241220','1','00.9999','+ 50 % Zuschlag','','8.34','17.32','0.89','0.89','24.68','TarM',1,'1',"
+            "'1','8.100','')");
+        // 00.0010 x 2: AL 50 % of (20.84 + 6.25) = 13.55, TL 20 % of (16.38 + 78.43) = 18.96;
+        // 12.06 + 16.87 + 8.1 % = 31.27.
+        QTest::newRow("supplement listed between its mains, main corrected")
+            << twoMains << "00.0010 count 2"
+            << QStringList{"00.0010=35.81@8.100", "00.9999=31.27@8.100", "39.0010=81.47@8.100"} << "";
+        // 00.0030 (AL 5.21, TL 4.10) added that day: AL 50 % of 21.88 = 10.94, TL 20 % of 90.72 =
+        // 18.14; 9.74 + 16.14 + 8.1 % = 27.98.
+        QTest::newRow("supplement listed between its mains, a main added that day")
+            << twoMains << "add 00.0030 20.12.2024"
+            << QStringList{"00.0010=17.90@8.100", "00.0030=8.96@8.100", "00.9999=27.98@8.100",
+                           "39.0010=81.47@8.100"}
+            << "";
+        QTest::newRow("supplement moved to a day without its main")
+            << session << "00.9999 date 21.12.2024"
+            << QStringList{"00.0010=35.81@8.100", "00.9999=0.00@8.100"} << "00.9999 vom 21.12.2024";
+        QTest::newRow("own tariff, date typed and typed back")
+            << ownTariff << "T1 date 21.12.2023, T1 date 20.12.2023" << QStringList{"T1=53.85@7.700"} << "";
         // The reduced AL factor 0.93 the supplement writes is the factor it bills: 10.42 x 0.89 x
         // 0.93 = 8.62 + 3.28 x 0.89 = 2.92, 11.54 + 8.1 % = 12.47.
         QTest::newRow("supplement with the reduction")
@@ -859,6 +887,32 @@ private slots:
         } else if (change == QLatin1String("type 2, type 1")) {
             QVERIFY(typeCount(QStringLiteral("2")));
             QVERIFY(typeCount(QStringLiteral("1")));
+        } else if (change.startsWith(QStringLiteral("add "))) {
+            // A new row typed: "add <position> <date>".
+            const QStringList parts = change.split(QLatin1Char(' '));
+            w.editNew();
+            QVERIFY(type(w, parts.at(2)) && tab(w) && type(w, QStringLiteral("1")) && tab(w) && type(w, parts.at(1))
+                    && tab(w));
+            QTest::keyClick(w.cellEditor(), Qt::Key_Down);
+            w.saveAllRows();
+        } else if (change.contains(QStringLiteral(" count ")) || change.contains(QStringLiteral(" date "))) {
+            // "<position> count|date <value>", one or more, in the row of that position wherever
+            // the grid lists it.
+            for (const QString &step : change.split(QStringLiteral(", "))) {
+                const QStringList parts = step.split(QLatin1Char(' '));
+                int row = -1;
+                const QList<QStringList> shown = w.gridRows();
+                for (int r = 0; r < shown.size() && row < 0; ++r) {
+                    if (shown.at(r).value(ServiceColumn::Number) == parts.at(0))
+                        row = r;
+                }
+                QVERIFY2(row >= 0, qPrintable(step));
+                w.edit(row, parts.at(1) == QLatin1String("date") ? ServiceColumn::Date : ServiceColumn::Quantity, 1,
+                       QPoint());
+                QVERIFY(type(w, parts.at(2)));
+                QTest::keyClick(w.cellEditor(), Qt::Key_Return);
+            }
+            w.saveAllRows();
         } else if (change.startsWith(QStringLiteral("Daten ändern"))) {
             const QString value = change.mid(13);
             w.gridWidget()->selectRow(0);
