@@ -759,9 +759,15 @@ QStringList recountedRow(const QStringList &row, const QString &count)
 RowPricing priceSupplementsAfterRemoval(QList<QStringList> &rows, const QList<QStringList> &removed,
                                         const PricingContext &context)
 {
+    return priceSupplementsOfDates(rows, removed, context);
+}
+
+RowPricing priceSupplementsOfDates(QList<QStringList> &rows, const QList<QStringList> &mains,
+                                   const PricingContext &context)
+{
     RowPricing result;
     QStringList dates;
-    for (const QStringList &r : removed) {
+    for (const QStringList &r : mains) {
         if (isMainService(r))
             dates << dateToStored(r.value(Date).trimmed());
     }

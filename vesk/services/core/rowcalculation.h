@@ -108,6 +108,11 @@ QStringList recountedRow(const QStringList &row, const QString &count);
 RowPricing priceSupplementsAfterRemoval(QList<QStringList> &rows, const QList<QStringList> &removed,
                                         const PricingContext &context);
 
+// The supplements of the dates of the main services mains (added, removed or moved outside the
+// grid, as the many-patient entry does) priced again as priceServiceRow does.
+RowPricing priceSupplementsOfDates(QList<QStringList> &rows, const QList<QStringList> &mains,
+                                   const PricingContext &context);
+
 // Whether a row as it bills (billedRow) can go into an invoice: a date, a total and a list an
 // invoice bills (TarM, Medi, MiGe, Lab, Phy, Talt); a TARMED percentage supplement at 0.00 does
 // not bill. The one rule of every run (the service window's
