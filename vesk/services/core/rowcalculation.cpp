@@ -9,6 +9,7 @@
 #include "positionamount.h"
 #include "positionprice.h"
 #include "positionrow.h"
+#include "scalefactor.h"
 #include "psqlitedatabase.h"
 #include "servicegrid.h"
 #include "tariffdatabase.h"
@@ -108,12 +109,6 @@ QPair<double, double> pointsOfDate(const QList<QStringList> &rows, int row)
     return {al, tl};
 }
 
-// A factor cell as the amounts use it: an empty one (rows of older versions) is 1.
-double factorOf(const QString &text)
-{
-    return text.trimmed().isEmpty() ? 1.0 : amountOf(text);
-}
-
 // The total of a row from its own unit values at the count quantity: TARMED points x
 // tax-point value x scale factor (AL and TL each to the Rappen), an own tariff's francs or points
 // x its own tax-point value, a price x count, laboratory and physiotherapy points x their value;
@@ -130,8 +125,8 @@ QString unitValuesTotal(const QStringList &row, double q)
             const double valueAl = amountOf(row.value(TpwAl));
             const double valueTl = row.value(TpwTl).trimmed().isEmpty() ? valueAl : amountOf(row.value(TpwTl));
             return totalWithVat(
-                Platform::roundedToRappen(amountOf(row.value(TpAl)) * q * valueAl * factorOf(row.value(29)))
-                    + Platform::roundedToRappen(amountOf(row.value(TpTl)) * q * valueTl * factorOf(row.value(31))),
+                Platform::roundedToRappen(amountOf(row.value(TpAl)) * q * valueAl * Platform::scaleFactor(row.value(29)))
+                    + Platform::roundedToRappen(amountOf(row.value(TpTl)) * q * valueTl * Platform::scaleFactor(row.value(31))),
                 rate);
         }
         if (list == QLatin1String("Talt")) {
@@ -417,7 +412,19 @@ QPair<QString, QString> percentPointsOfDate(const QList<QStringList> &rows, int 
     if (row < 0 || row >= rows.size())
         return {f2(0), f2(0)};
     const QPair<double, double> sums = pointsOfDate(rows, row);
-    return {f2(sums.first * amountOf(percentAl) * 0.01), f2(sums.second * amountOf(percentTl) * 0.01)};
+    // The same supplement recorded more than once that day (a session pasted twice) bills its
+    // percentage of the day's main services once: the rows share it, whatever their order.
+    const QString date = dateToStored(rows.at(row).value(Date).trimmed());
+    const QString number = rows.at(row).value(Number).trimmed();
+    int shares = 1;
+    for (int r = 0; r < rows.size(); ++r) {
+        if (r != row && !number.isEmpty() && rows.at(r).value(Number).trimmed() == number
+            && rows.at(r).value(List) == QLatin1String("TarM")
+            && dateToStored(rows.at(r).value(Date).trimmed()) == date)
+            ++shares;
+    }
+    return {f2(sums.first * amountOf(percentAl) * 0.01 / shares),
+            f2(sums.second * amountOf(percentTl) * 0.01 / shares)};
 }
 
 bool isTarmedPercentRow(const QStringList &row)
@@ -438,8 +445,8 @@ QStringList withPercentPoints(QStringList priced, const QString &al, const QStri
     const QString vat = priced.at(Vat).trimmed().isEmpty() ? billingValue(BillingValue::VatServices) : priced.at(Vat);
     // Points x tax-point value x scale factor, as every output writes the row: a reduced AL
     // factor the row carries is the factor its amount is billed at.
-    priced[Total] = totalWithVat(Platform::roundedToRappen(amountOf(al) * valueAl * factorOf(priced.at(29)))
-                                     + Platform::roundedToRappen(amountOf(tl) * valueTl * factorOf(priced.at(31))),
+    priced[Total] = totalWithVat(Platform::roundedToRappen(amountOf(al) * valueAl * Platform::scaleFactor(priced.at(29)))
+                                     + Platform::roundedToRappen(amountOf(tl) * valueTl * Platform::scaleFactor(priced.at(31))),
                                  vat);
     return priced;
 }
@@ -607,12 +614,12 @@ int rowReductionOf(const QStringList &row, const PricingContext &context)
             context.language, nullptr, QStringLiteral("TarM"), row.value(Date), row.value(Quantity),
             row.value(Number), row.value(Reference), row.value(TpAl), row.value(TpTl), QString(),
             QString(), context.law, reduced);
-        return priced.isEmpty() ? -1.0 : factorOf(priced.value(29));
+        return priced.isEmpty() ? -1.0 : Platform::scaleFactor(priced.value(29));
     };
     // A row of an older version stored no factor: its provider decides.
     if (row.value(29).trimmed().isEmpty())
         return -1;
-    const double own = factorOf(row.value(29));
+    const double own = Platform::scaleFactor(row.value(29));
     const double plain = factorAt(false);
     const double cut = factorAt(true);
     if (plain >= 0 && qAbs(plain - own) < 1e-9)

@@ -27,8 +27,9 @@ bool directFillRow(QList<QStringList> &rows, int row, const QString &code, const
 // The tax points (AL, TL) of the TARMED percentage row rows[row] whose catalogue gives the
 // percentages percentAl / percentTl: those percentages of the TARMED points of the main services
 // of its date among rows, wherever they stand in the list (other percentage rows, flat rates and
-// other lists passed over), each to the Rappen. The one rule of the direct fill, the pricing of a
-// changed row and of the many-patient entry.
+// other lists passed over), each to the Rappen; the same supplement recorded more than once that
+// day shares them equally, so the day's percentage is billed once. The one rule of the direct
+// fill, the pricing of a changed row and of the many-patient entry.
 QPair<QString, QString> percentPointsOfDate(const QList<QStringList> &rows, int row,
                                            const QString &percentAl, const QString &percentTl);
 
