@@ -84,20 +84,11 @@ bool loadCaseRows(PSQLiteDatabase &db, const QString &patientNr, const QString &
                      [](const QPair<ServicePosition, qlonglong> &a, const QPair<ServicePosition, qlonglong> &b) {
                          return a.first < b.first;
                      });
-    QList<int> unpricedSupplements;
     for (const auto &p : positions) {
         out->rowids << p.second;
         out->stored << storedGridRow(p.first);
-        bool priced = false;
-        out->billed << billedRow(out->stored.last(), out->billed, context, &priced);
-        if (priced && isTarmedPercentRow(out->billed.last()))
-            unpricedSupplements << out->billed.size() - 1;
     }
-    for (int s : unpricedSupplements) {
-        QList<QStringList> others = out->billed;
-        others.removeAt(s);
-        out->billed[s] = billedRow(out->stored.at(s), others, context);
-    }
+    out->billed = billedRows(out->stored, context);
     return true;
 }
 
@@ -264,9 +255,9 @@ QString storedRowValues(PSQLiteDatabase &db, qlonglong rowid)
 
 // Whether the new service of row may be stored. For a TARMED percentage supplement (its text or
 // TP AL holds "%"), *al and *tl receive its tax points: the catalogue's percentages of the points
-// of the case's TARMED services above it on its date, each as it bills (context), in the order
-// the service window lists them, as its direct fill takes them. False for a supplement that
-// finds no points above it: it would be billed at 0.00. For any other position true, *al null.
+// of the main TARMED services of its date among the case's services, each as it bills (context),
+// wherever they are listed, as its direct fill takes them. False for a supplement that finds no
+// points: it would be billed at 0.00. For any other position true, *al null.
 bool percentSupplementPoints(PSQLiteDatabase &db, PSQLiteDatabase &catalogue, const EntryRow &row,
                              const QString &text, const PricingContext &context, QString *al, QString *tl)
 {
@@ -288,22 +279,14 @@ bool percentSupplementPoints(PSQLiteDatabase &db, PSQLiteDatabase &catalogue, co
     const QStringList addedRow = storedGridRow(added);
     if (!isTarmedPercentRow(addedRow))
         return true;
-    // The added service is marked to be found after sorting; among equal ones it comes last, as
-    // it was entered after them.
-    added.r_nr = QStringLiteral("#added");
-    QList<ServicePosition> positions = loadCasePositions(db, row.patientNr, row.caseNr);
-    positions.append(added);
-    std::stable_sort(positions.begin(), positions.end());
-    QList<QStringList> rows;
-    int at = 0;
-    for (int k = 0; k < positions.size(); ++k) {
-        if (positions.at(k).r_nr == added.r_nr) {
-            at = k;
-            rows << addedRow;
-        } else {
-            rows << billedRow(storedGridRow(positions.at(k)), rows, context);
-        }
-    }
+    // The case's services as they bill, and the added one among them: it counts the main services
+    // of its date wherever they stand.
+    QList<QStringList> stored;
+    for (const ServicePosition &p : loadCasePositions(db, row.patientNr, row.caseNr))
+        stored << storedGridRow(p);
+    QList<QStringList> rows = billedRows(stored, context);
+    const int at = rows.size();
+    rows << addedRow;
     const QPair<QString, QString> points = percentPointsOfDate(rows, at, percent.value(0), percent.value(1));
     if (amountOf(points.first) == 0.0 && amountOf(points.second) == 0.0)
         return false;

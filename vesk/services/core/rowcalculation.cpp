@@ -503,6 +503,10 @@ bool priceGridRow(QStringList &row, const QList<QStringList> &above, const Prici
     return true;
 }
 
+namespace {
+
+// One stored row as it bills among above (the other rows of its case, as they bill): a row with a
+// total as stored, one without priced. Only billedRows calls it, with all the other rows.
 QStringList billedRow(const QStringList &storedRow, const QList<QStringList> &above,
                       const PricingContext &context, bool *priced, QString *message)
 {
@@ -522,6 +526,43 @@ QStringList billedRow(const QStringList &storedRow, const QList<QStringList> &ab
     if (priced)
         *priced = true;
     return pricedRow;
+}
+
+} // namespace
+
+QList<QStringList> billedRows(const QList<QStringList> &storedRows, const PricingContext &context,
+                              QList<bool> *priced, QStringList *messages)
+{
+    QList<QStringList> billed;
+    QList<bool> pricedNow;
+    QStringList notices;
+    // First every row on its own: a row with a total as stored, a main service without one priced
+    // from the catalogue. A supplement finds no points yet and stays as stored.
+    for (const QStringList &stored : storedRows) {
+        bool p = false;
+        QString notice;
+        billed << billedRow(stored, {}, context, &p, &notice);
+        pricedNow << p;
+        notices << notice;
+    }
+    // Then the rows without a total that are still unpriced (the supplements) among all the
+    // others as they bill: a supplement counts the main services of its date wherever they stand.
+    for (int r = 0; r < billed.size(); ++r) {
+        if (pricedNow.at(r) || !storedRows.at(r).value(ServiceColumn::Total).trimmed().isEmpty())
+            continue;
+        QList<QStringList> others = billed;
+        others.removeAt(r);
+        bool p = false;
+        QString notice;
+        billed[r] = billedRow(storedRows.at(r), others, context, &p, &notice);
+        pricedNow[r] = p;
+        notices[r] = notice;
+    }
+    if (priced)
+        *priced = pricedNow;
+    if (messages)
+        *messages = notices;
+    return billed;
 }
 
 namespace {

@@ -48,7 +48,7 @@ QStringList withPercentPoints(QStringList priced, const QString &al, const QStri
 // index 3 on into the row. The one entry that prices a new row, whatever added it (typing, the
 // catalogue tree, a dialog, a bundle, the clipboard, a file, the exchange, the many-patient
 // entry), or a row changed in date, count, position or reference, or one stored without a total:
-// a stored row is billed through billedRow. above holds the other rows of the grid (as they bill;
+// a stored row is billed through billedRows. above holds the other rows of the grid (as they bill;
 // a caller that knows only the rows listed before it gives those). A position the catalogue gives as a TARMED percentage (text or TP AL with
 // "%") takes those percentages of the TARMED points of the main services of its date in above
 // (percentPointsOfDate), counted once; with no such points it is refused (false, message
@@ -62,16 +62,18 @@ bool priceGridRow(QStringList &row, const QList<QStringList> &above, const Prici
 // bitte zuerst die Hauptleistung erfassen.": a percentage supplement with nothing to refer to.
 QString percentWithoutMainText(const QString &number, const QString &date);
 
-// The one rule of billing a stored service row (grid-shaped, 34 texts), on every path: a row
-// with a total comes back exactly as it is stored (total, VAT rate, price, tax points, tax-point
-// values, factors, texts); its empty VAT rate, which older versions stored, reads "0.00" (the
-// total carries no VAT). Only a row without a total is priced, by priceGridRow in the context of
-// its own case and provider and of the rows above it (above, as they bill, in listing order); one
-// the catalogues cannot price comes back as it is. priced, when given, tells whether the row was
-// priced now.
-QStringList billedRow(const QStringList &storedRow, const QList<QStringList> &above,
-                      const PricingContext &context, bool *priced = nullptr,
-                      QString *message = nullptr);
+// The one rule of billing the stored service rows of a case (grid-shaped, 34 texts each), on every
+// path: every row comes back as it bills, in the order given. A row with a total comes back
+// exactly as it is stored (total, VAT rate, price, tax points, tax-point values, factors, texts);
+// its empty VAT rate, which older versions stored, reads "0.00" (the total carries no VAT). Only a
+// row without a total is priced, by priceGridRow in the context of its own case and provider; a
+// percentage supplement stored without a total (older entries, the services file, the exchange)
+// takes its points from the main services of its date among all storedRows, wherever they are
+// listed, so the order of the rows never changes what they bill. A row the catalogues cannot price
+// comes back as it is. priced, when given, receives for each row whether it was priced now;
+// messages, when given, the pricing's notice of each row ("" for none).
+QList<QStringList> billedRows(const QList<QStringList> &storedRows, const PricingContext &context,
+                              QList<bool> *priced = nullptr, QStringList *messages = nullptr);
 
 // What priceServiceRow did: whether the row was priced, the rows whose cells changed (the row
 // itself and supplements priced with it) and the notices for the user.
@@ -114,7 +116,7 @@ RowPricing priceSupplementsAfterRemoval(QList<QStringList> &rows, const QList<QS
 RowPricing priceSupplementsOfDates(QList<QStringList> &rows, const QList<QStringList> &mains,
                                    const PricingContext &context);
 
-// Whether a row as it bills (billedRow) can go into an invoice: a date, a total and a list an
+// Whether a row as it bills (billedRows) can go into an invoice: a date, a total and a list an
 // invoice bills (TarM, Medi, MiGe, Lab, Phy, Talt); a TARMED percentage supplement at 0.00 does
 // not bill. The one rule of every run (the service window's
 // and the generator's): a row that does not bill is never archived; the run refuses and names it.

@@ -227,7 +227,7 @@ private:
     void buildLeftPane();
     void buildRightPane(const QString &caption);
     void loadMetaTree();
-    // Shows the stored positions, each as it bills (billedRow); true when a row stored without a
+    // Shows the stored positions, each as it bills (billedRows); true when a row stored without a
     // total was priced now (and is to be stored once).
     bool showPositions(const QList<ServicePosition> &positions);
     // Stores the rows showPositions priced (stored without a total) over their stored rows, and

@@ -101,8 +101,10 @@ private slots:
         db.close();
         QCOMPARE(stored.size(), 2);
         const PricingContext context{"D", "KVG", false};
-        const QStringList main = billedRow(storedGridRow(stored.at(0)), {}, context);
-        const QStringList supplement = billedRow(storedGridRow(stored.at(1)), {main}, context);
+        const QList<QStringList> billed
+            = billedRows({storedGridRow(stored.at(0)), storedGridRow(stored.at(1))}, context);
+        const QStringList main = billed.at(0);
+        const QStringList supplement = billed.at(1);
         QCOMPARE(supplement.value(ServiceColumn::Number), QString("00.9999"));
 
         // The same supplement typed into the service window below the main service.
@@ -139,9 +141,10 @@ private slots:
         r = ManyEntry::saveRows(db, f.path() + "/", rows);
         QVERIFY2(r.committed && r.refusedLines.isEmpty(), qPrintable(r.paragraphs.join('\n')));
         const PricingContext context{"D", "KVG", false};
-        QList<QStringList> billed;
+        QList<QStringList> stored;
         for (const ServicePosition &p : loadCasePositions(db, "1", "1"))
-            billed << billedRow(storedGridRow(p), billed, context);
+            stored << storedGridRow(p);
+        const QList<QStringList> billed = billedRows(stored, context);
         QCOMPARE(billed.size(), 2);
         QCOMPARE(billed.at(1).value(ServiceColumn::Number), QString("00.9999"));
         QCOMPARE(billed.at(1).value(ServiceColumn::Total), QString("13.18"));
