@@ -48,8 +48,8 @@ QStringList withPercentPoints(QStringList priced, const QString &al, const QStri
 // index 3 on into the row. The one entry that prices a new row, whatever added it (typing, the
 // catalogue tree, a dialog, a bundle, the clipboard, a file, the exchange, the many-patient
 // entry), or a row changed in date, count, position or reference, or one stored without a total:
-// a stored row is billed through billedRows. above holds the other rows of the grid (as they bill;
-// a caller that knows only the rows listed before it gives those). A position the catalogue gives as a TARMED percentage (text or TP AL with
+// a stored row is billed through billedRows. above holds all the other rows of the grid (as they
+// bill), wherever they stand. A position the catalogue gives as a TARMED percentage (text or TP AL with
 // "%") takes those percentages of the TARMED points of the main services of its date in above
 // (percentPointsOfDate), counted once; with no such points it is refused (false, message
 // percentWithoutMainText). A row given a total without a VAT rate gets the rate "0.00"; a row the
