@@ -258,6 +258,39 @@ private slots:
         }
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
+
+    // Nor does a helper of another name: a function whose body counts a blank text as 1 (the
+    // rule's twin) called with a factor cell (grid columns 29 and 31, is_al, is_tl, isAl, isTl)
+    // decides a blank factor on its own. A blank tax-point value counting 1 is another matter.
+    void noTwinOfTheRuleReadsAFactorCell()
+    {
+        const QRegularExpression blankIsOne(QStringLiteral(
+            "\\b(\\w+)\\s*\\(\\s*const\\s+QString\\s*&\\s*(\\w+)\\s*\\)\\s*\\{\\s*return\\s+\\2\\s*"
+            "(\\.\\s*trimmed\\s*\\(\\s*\\))?\\s*\\.\\s*isEmpty\\s*\\(\\s*\\)\\s*\\?\\s*1(\\.0*)?\\s*:"));
+        QStringList found;
+        for (const char *folder : {"platform", "vesk", "vesk_transfer"}) {
+            QDirIterator it(TestSupport::sourceDir() + QLatin1Char('/') + QLatin1String(folder),
+                            {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                const QString name = path.mid(TestSupport::sourceDir().size() + 1);
+                if (name.startsWith(QLatin1String("platform/core/scalefactor.")))
+                    continue;
+                const QString text = withoutComments(QString::fromUtf8(TestSupport::readFile(path)));
+                QRegularExpressionMatchIterator twins = blankIsOne.globalMatch(text);
+                while (twins.hasNext()) {
+                    const QString twin = twins.next().captured(1);
+                    const QRegularExpression call(
+                        QStringLiteral("\\b") + QRegularExpression::escape(twin)
+                        + QStringLiteral("\\s*\\(\\s*[^;()]*?(\\(\\s*(29|31)\\s*\\)|\\b(is_al|is_tl|isAl|isTl)\\b)"));
+                    if (call.match(text).hasMatch())
+                        found << name + QStringLiteral(": ") + twin;
+                }
+            }
+        }
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
 };
 
 VESK_TEST(TestScaleFactor)

@@ -99,7 +99,7 @@ QStringList pricedTarmedServices(PSQLiteDatabase &db, const QString &patientNr, 
 
 // The law of a case changes: its open TARMED services lose their totals (on the caller's open
 // connection, in the caller's transaction with the law's change), so that the one rule of billing
-// a stored row (billedRow) prices each under the case's new law on every path: the service window
+// a stored row (billedRows) prices each under the case's new law on every path: the service window
 // when it shows the case, its run and the generator. One the catalogues of the new law cannot
 // price is refused by name in the run. Invoiced services are not touched. False on a failed write.
 bool releaseTarmedPrices(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr);

@@ -65,10 +65,10 @@ QList<QStringList> invoiceRowsForChange(PSQLiteDatabase &db, const QString &invo
     std::stable_sort(positions.begin(), positions.end(), [](const ServicePosition &a, const ServicePosition &b) {
         return a.dateNumber() < b.dateNumber();
     });
-    QList<QStringList> rows;
+    QList<QStringList> stored;
     for (const ServicePosition &p : positions)
-        rows.append(billedRow(storedGridRow(p), rows, context));
-    return rows;
+        stored.append(storedGridRow(p));
+    return billedRows(stored, context);
 }
 
 bool deleteInvoicedOpenRows(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr)

@@ -27,7 +27,7 @@ QList<QStringList> changeableInvoiceLines(PSQLiteDatabase &db, const QString &pa
                                           const QString &caseNr);
 
 // The grid rows (34 texts) of the invoice's stored positions, in service order, each as it bills
-// (billedRow in the context of the invoice's case): the stored values, nothing priced again.
+// (billedRows in the context of the invoice's case): the stored values, nothing priced again.
 QList<QStringList> invoiceRowsForChange(PSQLiteDatabase &db, const QString &invoiceNr,
                                         const PricingContext &context);
 

@@ -55,58 +55,49 @@ QString savedRowHtml(const EntryRow &row, const QString &n, const QString &count
            + row.position.toHtmlEscaped() + QStringLiteral("</td></tr>");
 }
 
-// The stored service (by rowid) takes the new count and is priced again as the service window
-// prices a changed row, through the one pricing of a changed row (priceServiceRow): a new count of
-// the same service bills the price valid at its date (an own price from the row's own unit
-// values, a catalogue position at its date under its case's law with the reduction the row
-// carries); a corrected date or position (moved; wasDate and wasPosition are those it was stored
-// with) is priced from what is known for that date. The rest the row holds (therapist, mark,
-// provider, texts) stays. The database error or the reason it cannot be priced, empty when it
-// went through.
-QString recountStored(PSQLiteDatabase &db, const QString &rowid, const QString &count,
-                      const PricingContext &context, bool moved, const QString &wasDate,
-                      const QString &wasPosition)
+// The case's stored services as the service window lists them (in its order, each as it bills),
+// with their rowids and stored forms. A supplement stored without a total (older entries) is
+// priced from the main services of its date among all of them, wherever they stand.
+struct CaseRows
+{
+    QList<qlonglong> rowids;
+    QList<QStringList> stored;
+    QList<QStringList> billed;
+};
+
+bool loadCaseRows(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
+                  const PricingContext &context, CaseRows *out)
+{
+    const QString columns = tableColumnList(QStringLiteral("rechpos_1_vesk"));
+    db.exec(QStringLiteral("SELECT rowid,") + columns
+                + QStringLiteral(" FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ?;"),
+            {patientNr, caseNr});
+    if (!db.lastError().isEmpty())
+        return false;
+    QList<QPair<ServicePosition, qlonglong>> positions;
+    for (const QStringList &r : db.rows()) {
+        ServicePosition p;
+        p.setFromList(r.mid(1));
+        positions.append({p, r.value(0).toLongLong()});
+    }
+    std::stable_sort(positions.begin(), positions.end(),
+                     [](const QPair<ServicePosition, qlonglong> &a, const QPair<ServicePosition, qlonglong> &b) {
+                         return a.first < b.first;
+                     });
+    for (const auto &p : positions) {
+        out->rowids << p.second;
+        out->stored << storedGridRow(p.first);
+    }
+    out->billed = billedRows(out->stored, context);
+    return true;
+}
+
+// Writes the cells of grid row `grid` that differ from the stored form `stored` (the count
+// always when writeCount) into the service rowid; texts are left as stored. The database error.
+QString writeGridRow(PSQLiteDatabase &db, qlonglong rowid, const QStringList &grid, const QStringList &stored,
+                     bool writeCount)
 {
     const QStringList columns = tableColumnList(QStringLiteral("rechpos_1_vesk")).split(QLatin1Char(','));
-    db.exec(QStringLiteral("SELECT ") + columns.join(QLatin1Char(','))
-                + QStringLiteral(" FROM rechpos_1_vesk WHERE rowid = ?;"),
-            {rowid});
-    if (!db.lastError().isEmpty())
-        return db.lastError();
-    ServicePosition p;
-    p.setFromList(db.rows().value(0));
-    // The case's services listed before it, each as it bills: a percentage supplement takes its
-    // points from them, as a new line does.
-    QList<QStringList> rows;
-    const QStringList own = p.toList();
-    for (const ServicePosition &q : loadCasePositions(db, p.k_nr, p.k_f_nr)) {
-        if (q.toList() == own)
-            break;
-        rows << billedRow(storedGridRow(q), rows, context);
-    }
-    // The row as it bills, before the user's change (at the date and position it was stored
-    // with), and as it is now with the new count.
-    const QStringList stored = storedGridRow(p);
-    const QStringList now = billedRow(stored, rows, context);
-    QStringList before = now;
-    if (moved) {
-        before[ServiceColumn::Date] = dateToDisplay(wasDate);
-        before[ServiceColumn::Number] = wasPosition;
-    }
-    const int at = rows.size();
-    rows << now;
-    rows[at][ServiceColumn::Quantity] = count;
-    const RowPricing pricing = priceServiceRow(rows, at, before, context);
-    const QStringList grid = rows.at(at);
-    const QString notice = pricing.notices.value(0);
-    const QString orphan = percentWithoutMainText(p.pos_nr, stored.value(ServiceColumn::Date));
-    if (!pricing.priced && pricing.notices.contains(orphan))
-        return orphan;
-    // A line corrected to another date or position is never kept at the old one's amount.
-    if (moved && (!pricing.priced || grid.value(ServiceColumn::Total).trimmed().isEmpty()))
-        return notice.isEmpty() ? QStringLiteral("Die Position ") + p.pos_nr
-                                      + QStringLiteral(" konnte nicht berechnet werden.")
-                                : notice;
     // The grid's data columns from the date on, in table order after i, k_nr and k_f_nr; the
     // running number and the save mark are not stored.
     QStringList sets;
@@ -121,17 +112,134 @@ QString recountStored(PSQLiteDatabase &db, const QString &rowid, const QString &
             continue;
         // The cells that were stored as they are; only what the pricing changed is written, so
         // that a stored value the grid shows in another form is never rewritten.
-        if (dc != ServiceColumn::Quantity && grid.value(dc) == stored.value(dc))
+        if (!(writeCount && dc == ServiceColumn::Quantity) && grid.value(dc) == stored.value(dc))
             continue;
         const QString value = grid.value(dc);
         sets << columns.at(tableColumn).trimmed() + QStringLiteral(" = ?");
         values << (value.isNull() ? QString(QLatin1String("")) : value);
     }
+    if (sets.isEmpty())
+        return QString();
     values << rowid;
     db.exec(QStringLiteral("UPDATE rechpos_1_vesk SET ") + sets.join(QLatin1Char(','))
                 + QStringLiteral(" WHERE rowid = ?;"),
             values);
     return db.lastError();
+}
+
+// The case's rows the pricing changed written back (each only what changed); the database error.
+QString writeChangedRows(PSQLiteDatabase &db, const CaseRows &c, const QList<QStringList> &rows,
+                         const RowPricing &pricing, int skip)
+{
+    for (int r : pricing.changed) {
+        if (r == skip || r < 0 || r >= c.rowids.size())
+            continue;
+        const QString error = writeGridRow(db, c.rowids.at(r), rows.at(r), c.stored.at(r), false);
+        if (!error.isEmpty())
+            return error;
+    }
+    return QString();
+}
+
+// The stored service (by rowid) takes the new count and is priced again as the service window
+// prices a changed row, through the one pricing of a changed row (priceServiceRow), among all the
+// case's services as the window lists them: a new count of the same service bills the price valid
+// at its date (an own price from the row's own unit values, a catalogue position at its date under
+// its case's law with the reduction the row carries); a corrected date or position (moved; wasDate
+// and wasPosition are those it was stored with) is priced from what is known for that date; the
+// percentage supplements of its old and new date are priced with it and written in the same step.
+// The rest the row holds (therapist, mark, provider, texts) stays. notices receives what the
+// pricing names (a supplement left without its main). The database error or the reason it cannot
+// be priced, empty when it went through.
+QString recountStored(PSQLiteDatabase &db, const QString &rowid, const QString &count,
+                      const PricingContext &context, bool moved, const QString &wasDate,
+                      const QString &wasPosition, QStringList *notices)
+{
+    const QStringList owner = db.firstRow(QStringLiteral("SELECT k_nr,k_f_nr FROM rechpos_1_vesk WHERE rowid = ?;"),
+                                          {rowid});
+    if (!db.lastError().isEmpty())
+        return db.lastError();
+    CaseRows c;
+    if (!loadCaseRows(db, owner.value(0), owner.value(1), context, &c))
+        return db.lastError();
+    const int at = c.rowids.indexOf(rowid.toLongLong());
+    if (at < 0)
+        return QStringLiteral("Die gespeicherte Leistung wurde nicht gefunden.");
+    // The row as it bills, before the user's change (at the date and position it was stored
+    // with), and as it is now with the new count.
+    const QStringList stored = c.stored.at(at);
+    QStringList before = c.billed.at(at);
+    if (moved) {
+        before[ServiceColumn::Date] = dateToDisplay(wasDate);
+        before[ServiceColumn::Number] = wasPosition;
+    }
+    QList<QStringList> rows = c.billed;
+    rows[at][ServiceColumn::Quantity] = count;
+    const RowPricing pricing = priceServiceRow(rows, at, before, context);
+    const QStringList grid = rows.at(at);
+    const QString notice = pricing.notices.value(0);
+    const QString orphan = percentWithoutMainText(stored.value(ServiceColumn::Number), stored.value(ServiceColumn::Date));
+    if (!pricing.priced && pricing.notices.contains(orphan))
+        return orphan;
+    // A line corrected to another date or position is never kept at the old one's amount.
+    if (moved && (!pricing.priced || grid.value(ServiceColumn::Total).trimmed().isEmpty()))
+        return notice.isEmpty() ? QStringLiteral("Die Position ") + stored.value(ServiceColumn::Number)
+                                      + QStringLiteral(" konnte nicht berechnet werden.")
+                                : notice;
+    QString error = writeGridRow(db, c.rowids.at(at), grid, stored, true);
+    if (error.isEmpty())
+        error = writeChangedRows(db, c, rows, pricing, at);
+    if (notices)
+        *notices << pricing.notices;
+    return error;
+}
+
+// After a main service of the case was added or deleted (mains, as the grid shows them): the
+// percentage supplements of their dates priced again as the service window does, and written.
+// notices receives the supplements left without a main. The database error.
+QString priceSupplementsOfCase(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
+                               const QList<QStringList> &mains, const PricingContext &context,
+                               QStringList *notices)
+{
+    CaseRows c;
+    if (!loadCaseRows(db, patientNr, caseNr, context, &c))
+        return db.lastError();
+    QList<QStringList> rows = c.billed;
+    const RowPricing pricing = priceSupplementsOfDates(rows, mains, context);
+    if (notices)
+        *notices << pricing.notices;
+    return writeChangedRows(db, c, rows, pricing, -1);
+}
+
+// A service the entry has just stored (by rowid) priced as the service window prices a new row:
+// a percentage supplement from the main services of its date wherever they stand, written with its
+// total; a new main service prices the supplements of its date. A main service itself stays as it
+// was stored, priced when it is billed. The database error.
+QString priceNewStored(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr, qlonglong rowid,
+                       const PricingContext &context, QStringList *notices)
+{
+    CaseRows c;
+    if (!loadCaseRows(db, patientNr, caseNr, context, &c))
+        return db.lastError();
+    const int at = c.rowids.indexOf(rowid);
+    if (at < 0)
+        return QString();
+    QList<QStringList> rows = c.billed;
+    const bool supplement = isTarmedPercentRow(c.stored.at(at));
+    if (supplement) {
+        rows[at][ServiceColumn::Total].clear();
+    }
+    const RowPricing pricing = priceServiceRow(rows, at, {}, context);
+    if (notices)
+        *notices << pricing.notices;
+    if (supplement) {
+        if (!pricing.priced)
+            return pricing.notices.value(0, QStringLiteral("Der Zuschlag konnte nicht berechnet werden."));
+        const QString error = writeGridRow(db, rowid, rows.at(at), c.stored.at(at), true);
+        if (!error.isEmpty())
+            return error;
+    }
+    return writeChangedRows(db, c, rows, pricing, at);
 }
 
 // The stored service's values joined, as a later save compares them; "" when it is gone.
@@ -147,9 +255,9 @@ QString storedRowValues(PSQLiteDatabase &db, qlonglong rowid)
 
 // Whether the new service of row may be stored. For a TARMED percentage supplement (its text or
 // TP AL holds "%"), *al and *tl receive its tax points: the catalogue's percentages of the points
-// of the case's TARMED services above it on its date, each as it bills (context), in the order
-// the service window lists them, as its direct fill takes them. False for a supplement that
-// finds no points above it: it would be billed at 0.00. For any other position true, *al null.
+// of the main TARMED services of its date among the case's services, each as it bills (context),
+// wherever they are listed, as its direct fill takes them. False for a supplement that finds no
+// points: it would be billed at 0.00. For any other position true, *al null.
 bool percentSupplementPoints(PSQLiteDatabase &db, PSQLiteDatabase &catalogue, const EntryRow &row,
                              const QString &text, const PricingContext &context, QString *al, QString *tl)
 {
@@ -171,23 +279,15 @@ bool percentSupplementPoints(PSQLiteDatabase &db, PSQLiteDatabase &catalogue, co
     const QStringList addedRow = storedGridRow(added);
     if (!isTarmedPercentRow(addedRow))
         return true;
-    // The added service is marked to be found after sorting; among equal ones it comes last, as
-    // it was entered after them.
-    added.r_nr = QStringLiteral("#added");
-    QList<ServicePosition> positions = loadCasePositions(db, row.patientNr, row.caseNr);
-    positions.append(added);
-    std::stable_sort(positions.begin(), positions.end());
-    QList<QStringList> rows;
-    int at = 0;
-    for (int k = 0; k < positions.size(); ++k) {
-        if (positions.at(k).r_nr == added.r_nr) {
-            at = k;
-            rows << addedRow;
-        } else {
-            rows << billedRow(storedGridRow(positions.at(k)), rows, context);
-        }
-    }
-    const QPair<QString, QString> points = percentPointsAbove(rows, at, percent.value(0), percent.value(1));
+    // The case's services as they bill, and the added one among them: it counts the main services
+    // of its date wherever they stand.
+    QList<QStringList> stored;
+    for (const ServicePosition &p : loadCasePositions(db, row.patientNr, row.caseNr))
+        stored << storedGridRow(p);
+    QList<QStringList> rows = billedRows(stored, context);
+    const int at = rows.size();
+    rows << addedRow;
+    const QPair<QString, QString> points = percentPointsOfDate(rows, at, percent.value(0), percent.value(1));
     if (amountOf(points.first) == 0.0 && amountOf(points.second) == 0.0)
         return false;
     *al = points.first;
@@ -496,10 +596,26 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QLi
                 recount = true;
         }
         if (zero && errors.isEmpty()) {
-            // Count 0 deletes the one service the row stands for (none stored: nothing to do).
-            if (!target.isEmpty())
+            // Count 0 deletes the one service the row stands for (none stored: nothing to do); the
+            // supplements of its date are priced without it in the same step, and one left
+            // without a main service is named (set to 0.00, no run bills it).
+            QStringList gone;
+            QStringList notices;
+            if (!target.isEmpty()) {
+                const QString columns = tableColumnList(QStringLiteral("rechpos_1_vesk"));
+                const QStringList values = db.firstRow(QStringLiteral("SELECT ") + columns
+                                                           + QStringLiteral(" FROM rechpos_1_vesk WHERE rowid = ?;"),
+                                                       {target});
+                ServicePosition p;
+                p.setFromList(values);
+                gone = storedGridRow(p);
                 db.exec(QStringLiteral("DELETE FROM rechpos_1_vesk WHERE rowid = ?;"), {target});
-            if (db.lastError().isEmpty()) {
+            }
+            QString failure = db.lastError();
+            if (failure.isEmpty() && gone.value(ServiceColumn::List) == QLatin1String("TarM") && !isTarmedPercentRow(gone))
+                failure = priceSupplementsOfCase(db, row.patientNr, row.caseNr, {gone},
+                                                 PricingContext{letter, law, reductionFactorSwitch}, &notices);
+            if (failure.isEmpty()) {
                 db.exec(QStringLiteral("RELEASE manyentry_row;"));
                 ++r.savedCount;
                 WrittenRow gone;
@@ -511,6 +627,10 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QLi
                                     + QStringLiteral("' vom ") + dateToDisplay(row.date)
                                     + QStringLiteral(" vom Patient der ") + n
                                     + QStringLiteral(". Zeile wurden gelöscht.</b></font>");
+                for (const QString &notice : qAsConst(notices))
+                    r.paragraphs << QStringLiteral("<b>") + n + QStringLiteral(". Zeile:</b> ")
+                                        + notice.toHtmlEscaped()
+                                        + QStringLiteral(" Der Zuschlag steht auf 0.00 und wird nicht verrechnet.");
                 continue;
             }
             errors << n + QStringLiteral(". Zeile: Die Leistungen konnten nicht gelöscht werden.");
@@ -536,9 +656,15 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QLi
         }
 
         // The row's changes kept, or (a failed write) the replaced services back: nothing lost.
+        // What the pricing named (a supplement left without its main), reported with the row.
+        QStringList notices;
         const auto finishRow = [&](bool ok, const QString &rowid, const QString &failure = QString()) {
             ++r.insertCount;
             if (ok) {
+                // The count as stored: a percentage supplement is counted once, whatever was typed.
+                const QString storedCount
+                    = singleValue(db, QStringLiteral("SELECT anzahl FROM rechpos_1_vesk WHERE rowid = ?;"), {rowid})
+                          .trimmed();
                 WrittenRow now;
                 now.rowid = rowid.toLongLong();
                 now.date = row.date;
@@ -550,7 +676,15 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QLi
                 r.lastInsertOk = true;
                 r.rowSaved = true;
                 ++r.savedCount;
-                savedTable += savedRowHtml(row, n, count);
+                savedTable += savedRowHtml(row, n, storedCount.isEmpty() ? count : storedCount);
+                if (!storedCount.isEmpty() && storedCount != count)
+                    r.paragraphs << QStringLiteral("<b>") + n + QStringLiteral(". Zeile:</b> Der Zuschlag '")
+                                        + row.position.toHtmlEscaped() + QStringLiteral("' wurde mit Anzahl ")
+                                        + storedCount + QStringLiteral(" statt ") + count
+                                        + QStringLiteral(" gespeichert: ein Prozentzuschlag zählt einmal.");
+                for (const QString &notice : qAsConst(notices))
+                    r.paragraphs << QStringLiteral("<b>") + n + QStringLiteral(". Zeile:</b> ") + notice.toHtmlEscaped()
+                                        + QStringLiteral(" Der Zuschlag steht auf 0.00 und wird nicht verrechnet.");
             } else {
                 const QString error = (failure.isEmpty() ? db.lastError() : failure).toHtmlEscaped();
                 db.exec(QStringLiteral("ROLLBACK TO manyentry_row;"));
@@ -580,7 +714,7 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QLi
             // The case's own law; the practice's provider for a service without one of its own.
             const PricingContext context{letter, law, reductionFactorSwitch};
             const QString failure = ok ? recountStored(db, target, count, context, moved, written.date,
-                                                       written.position)
+                                                       written.position, &notices)
                                        : db.lastError();
             finishRow(failure.isEmpty(), target, failure);
             continue;
@@ -625,7 +759,13 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QLi
                     {QString::number(i), row.patientNr, row.caseNr, row.date, row.position, text.at(0), text.at(1),
                      percentAl, percentTl});
         const bool inserted = db.lastError().isEmpty();
-        finishRow(inserted, inserted ? singleValue(db, QStringLiteral("SELECT last_insert_rowid();")) : QString());
+        const QString insertedRowid = inserted ? singleValue(db, QStringLiteral("SELECT last_insert_rowid();")) : QString();
+        // Priced among the case's services as the window prices a new row: a supplement with its
+        // total, a main service with the supplements of its date.
+        const QString failure = inserted ? priceNewStored(db, row.patientNr, row.caseNr, insertedRowid.toLongLong(),
+                                                          context, &notices)
+                                         : QString();
+        finishRow(inserted && failure.isEmpty(), insertedRowid, failure);
     }
     if (!transaction.commit()) {
         r.committed = false;

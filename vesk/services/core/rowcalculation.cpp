@@ -9,12 +9,14 @@
 #include "positionamount.h"
 #include "positionprice.h"
 #include "positionrow.h"
+#include "scalefactor.h"
 #include "psqlitedatabase.h"
 #include "servicegrid.h"
 #include "tariffdatabase.h"
 #include "taxpoints.h"
 
 #include <QDate>
+#include <algorithm>
 #include <QSet>
 #include <QVector>
 
@@ -53,13 +55,14 @@ QString germanCatalogueText(PSQLiteDatabase *catalogue, const QString &number, c
 }
 
 // A TARMED position the catalogue gives as a percentage supplement: its own text or TP AL holds
-// "%", or, in another language than German, the catalogue's German text does.
-bool isPercentPosition(const QStringList &row)
+// "%", or, in another language than German, the catalogue's German text does. catalogue, when
+// given, is the TARMED catalogue already open (one pricing opens it once).
+bool isPercentPosition(const QStringList &row, PSQLiteDatabase *catalogue = nullptr)
 {
     if (isPercentRow(row))
         return true;
     return row.value(List) == QLatin1String("TarM") && !row.value(Number).trimmed().isEmpty()
-           && germanCatalogueText(nullptr, row.value(Number), row.value(Date)).contains(QLatin1Char('%'));
+           && germanCatalogueText(catalogue, row.value(Number), row.value(Date)).contains(QLatin1Char('%'));
 }
 
 // Whether a TARMED row is a flat rate, which a percentage supplement passes over: the
@@ -80,10 +83,10 @@ bool isFlatRate(PSQLiteDatabase *catalogue, const QStringList &row)
            || text.contains(QLatin1String("forfettari"), Qt::CaseInsensitive);
 }
 
-// The TARMED tax points of the main services of row's date listed above it, wherever they stand
-// among rows of other dates, back to the previous percentage row of that date; flat rates and
-// other lists are passed over.
-QPair<double, double> pointsAbove(const QList<QStringList> &rows, int row)
+// The TARMED tax points of the main services of row's date among rows, wherever they stand in
+// the grid (the grid sorts by number, a supplement may be listed before or between them): every
+// TARMED row of that date except percentage supplements and flat rates, each at its count.
+QPair<double, double> pointsOfDate(const QList<QStringList> &rows, int row)
 {
     double al = 0;
     double tl = 0;
@@ -91,28 +94,19 @@ QPair<double, double> pointsAbove(const QList<QStringList> &rows, int row)
     const bool open = TariffDatabase::open(catalogue, QStringLiteral("tariffs/tarmed_KVG.db"));
     // Dates compared as stored: rows priced by the lookup show theirs as "dd.MM.yyyy".
     const QString date = dateToStored(rows.at(row).value(Date).trimmed());
-    for (int r = row - 1; r >= 0; --r) {
-        const QStringList &above = rows.at(r);
-        if (dateToStored(above.value(Date).trimmed()) != date)
+    for (int r = 0; r < rows.size(); ++r) {
+        const QStringList &other = rows.at(r);
+        if (r == row || other.value(List) != QLatin1String("TarM")
+            || dateToStored(other.value(Date).trimmed()) != date)
             continue;
-        if (isPercentRow(above)
-            || (open && above.value(List) == QLatin1String("TarM")
-                && germanCatalogueText(&catalogue, above.value(Number), above.value(Date)).contains(QLatin1Char('%'))))
-            break;
-        if (above.value(List) != QLatin1String("TarM") || isFlatRate(open ? &catalogue : nullptr, above))
+        if (isPercentPosition(other, open ? &catalogue : nullptr) || isFlatRate(open ? &catalogue : nullptr, other))
             continue;
-        al += amountOf(above.value(TpAl)) * amountOf(above.value(Quantity));
-        tl += amountOf(above.value(TpTl)) * amountOf(above.value(Quantity));
+        al += amountOf(other.value(TpAl)) * amountOf(other.value(Quantity));
+        tl += amountOf(other.value(TpTl)) * amountOf(other.value(Quantity));
     }
     if (open)
         catalogue.close();
     return {al, tl};
-}
-
-// A factor cell as the amounts use it: an empty one (rows of older versions) is 1.
-double factorOf(const QString &text)
-{
-    return text.trimmed().isEmpty() ? 1.0 : amountOf(text);
 }
 
 // The total of a row from its own unit values at the count quantity: TARMED points x
@@ -131,8 +125,8 @@ QString unitValuesTotal(const QStringList &row, double q)
             const double valueAl = amountOf(row.value(TpwAl));
             const double valueTl = row.value(TpwTl).trimmed().isEmpty() ? valueAl : amountOf(row.value(TpwTl));
             return totalWithVat(
-                Platform::roundedToRappen(amountOf(row.value(TpAl)) * q * valueAl * factorOf(row.value(29)))
-                    + Platform::roundedToRappen(amountOf(row.value(TpTl)) * q * valueTl * factorOf(row.value(31))),
+                Platform::roundedToRappen(amountOf(row.value(TpAl)) * q * valueAl * Platform::scaleFactor(row.value(29)))
+                    + Platform::roundedToRappen(amountOf(row.value(TpTl)) * q * valueTl * Platform::scaleFactor(row.value(31))),
                 rate);
         }
         if (list == QLatin1String("Talt")) {
@@ -339,7 +333,7 @@ bool directFillRow(QList<QStringList> &rows, int row, const QString &typed, cons
         double b = amountOf(tpTl);
         if (percent) {
             // The catalogue holds the percentages; the points become part of the rows above.
-            const QPair<QString, QString> points = percentPointsAbove(rows, row, tpAl, tpTl);
+            const QPair<QString, QString> points = percentPointsOfDate(rows, row, tpAl, tpTl);
             tpAl = points.first;
             tpTl = points.second;
             r[Quantity] = QStringLiteral("1");
@@ -412,13 +406,25 @@ void applyPositionRow(QStringList &row, const QStringList &position)
     }
 }
 
-QPair<QString, QString> percentPointsAbove(const QList<QStringList> &rows, int row,
+QPair<QString, QString> percentPointsOfDate(const QList<QStringList> &rows, int row,
                                            const QString &percentAl, const QString &percentTl)
 {
     if (row < 0 || row >= rows.size())
         return {f2(0), f2(0)};
-    const QPair<double, double> sums = pointsAbove(rows, row);
-    return {f2(sums.first * amountOf(percentAl) * 0.01), f2(sums.second * amountOf(percentTl) * 0.01)};
+    const QPair<double, double> sums = pointsOfDate(rows, row);
+    // The same supplement recorded more than once that day (a session pasted twice) bills its
+    // percentage of the day's main services once: the rows share it, whatever their order.
+    const QString date = dateToStored(rows.at(row).value(Date).trimmed());
+    const QString number = rows.at(row).value(Number).trimmed();
+    int shares = 1;
+    for (int r = 0; r < rows.size(); ++r) {
+        if (r != row && !number.isEmpty() && rows.at(r).value(Number).trimmed() == number
+            && rows.at(r).value(List) == QLatin1String("TarM")
+            && dateToStored(rows.at(r).value(Date).trimmed()) == date)
+            ++shares;
+    }
+    return {f2(sums.first * amountOf(percentAl) * 0.01 / shares),
+            f2(sums.second * amountOf(percentTl) * 0.01 / shares)};
 }
 
 bool isTarmedPercentRow(const QStringList &row)
@@ -439,8 +445,8 @@ QStringList withPercentPoints(QStringList priced, const QString &al, const QStri
     const QString vat = priced.at(Vat).trimmed().isEmpty() ? billingValue(BillingValue::VatServices) : priced.at(Vat);
     // Points x tax-point value x scale factor, as every output writes the row: a reduced AL
     // factor the row carries is the factor its amount is billed at.
-    priced[Total] = totalWithVat(Platform::roundedToRappen(amountOf(al) * valueAl * factorOf(priced.at(29)))
-                                     + Platform::roundedToRappen(amountOf(tl) * valueTl * factorOf(priced.at(31))),
+    priced[Total] = totalWithVat(Platform::roundedToRappen(amountOf(al) * valueAl * Platform::scaleFactor(priced.at(29)))
+                                     + Platform::roundedToRappen(amountOf(tl) * valueTl * Platform::scaleFactor(priced.at(31))),
                                  vat);
     return priced;
 }
@@ -477,7 +483,7 @@ bool priceGridRow(QStringList &row, const QList<QStringList> &above, const Prici
     if (position.value(List) == QLatin1String("TarM") && isPercentPosition(position)) {
         QList<QStringList> rows = above;
         rows << row;
-        const QPair<QString, QString> points = percentPointsAbove(
+        const QPair<QString, QString> points = percentPointsOfDate(
             rows, rows.size() - 1, position.value(TpAl), position.value(TpTl));
         if (amountOf(points.first) == 0.0 && amountOf(points.second) == 0.0) {
             if (message)
@@ -497,6 +503,10 @@ bool priceGridRow(QStringList &row, const QList<QStringList> &above, const Prici
     return true;
 }
 
+namespace {
+
+// One stored row as it bills among above (the other rows of its case, as they bill): a row with a
+// total as stored, one without priced. Only billedRows calls it, with all the other rows.
 QStringList billedRow(const QStringList &storedRow, const QList<QStringList> &above,
                       const PricingContext &context, bool *priced, QString *message)
 {
@@ -518,7 +528,54 @@ QStringList billedRow(const QStringList &storedRow, const QList<QStringList> &ab
     return pricedRow;
 }
 
+} // namespace
+
+QList<QStringList> billedRows(const QList<QStringList> &storedRows, const PricingContext &context,
+                              QList<bool> *priced, QStringList *messages)
+{
+    QList<QStringList> billed;
+    QList<bool> pricedNow;
+    QStringList notices;
+    // First every row on its own: a row with a total as stored, a main service without one priced
+    // from the catalogue. A supplement finds no points yet and stays as stored.
+    for (const QStringList &stored : storedRows) {
+        bool p = false;
+        QString notice;
+        billed << billedRow(stored, {}, context, &p, &notice);
+        pricedNow << p;
+        notices << notice;
+    }
+    // Then the rows without a total that are still unpriced (the supplements) among all the
+    // others as they bill: a supplement counts the main services of its date wherever they stand.
+    for (int r = 0; r < billed.size(); ++r) {
+        if (pricedNow.at(r) || !storedRows.at(r).value(ServiceColumn::Total).trimmed().isEmpty())
+            continue;
+        QList<QStringList> others = billed;
+        others.removeAt(r);
+        bool p = false;
+        QString notice;
+        billed[r] = billedRow(storedRows.at(r), others, context, &p, &notice);
+        pricedNow[r] = p;
+        notices[r] = notice;
+    }
+    if (priced)
+        *priced = pricedNow;
+    if (messages)
+        *messages = notices;
+    return billed;
+}
+
 namespace {
+
+// The grid without rows[row]: what a row of the grid is priced among (a supplement takes the main
+// services of its date wherever they stand).
+QList<QStringList> othersThan(const QList<QStringList> &rows, int row)
+{
+    QList<QStringList> others = rows;
+    if (row >= 0 && row < others.size())
+        others.removeAt(row);
+    return others;
+}
 
 bool isMainService(const QStringList &row)
 {
@@ -526,7 +583,7 @@ bool isMainService(const QStringList &row)
 }
 
 // The percentage supplements of the given dates priced again from the main services of their date
-// (percentPointsAbove), each keeping its own tax-point value, factors and VAT rate; one without
+// (percentPointsOfDate), each keeping its own tax-point value, factors and VAT rate; one without
 // main services is set to 0.00 points and amount, which no run bills (rowBills names it).
 void priceSupplementsOf(QList<QStringList> &rows, const QStringList &dates, int skip,
                         const PricingContext &context, RowPricing &result)
@@ -546,7 +603,7 @@ void priceSupplementsOf(QList<QStringList> &rows, const QStringList &dates, int 
         if (position.isEmpty() || !isPercentPosition(position))
             continue;
         const QPair<QString, QString> points
-            = percentPointsAbove(rows, s, position.value(TpAl), position.value(TpTl));
+            = percentPointsOfDate(rows, s, position.value(TpAl), position.value(TpTl));
         if (amountOf(points.first) == 0.0 && amountOf(points.second) == 0.0) {
             supplement[TpAl] = QStringLiteral("0.00");
             supplement[TpTl] = QStringLiteral("0.00");
@@ -557,7 +614,7 @@ void priceSupplementsOf(QList<QStringList> &rows, const QStringList &dates, int 
             supplement = withPercentPoints(supplement, points.first, points.second);
         } else {
             QString notice;
-            priceGridRow(supplement, rows.mid(0, s), context, &notice);
+            priceGridRow(supplement, othersThan(rows, s), context, &notice);
             if (!notice.isEmpty())
                 result.notices << notice;
         }
@@ -598,12 +655,12 @@ int rowReductionOf(const QStringList &row, const PricingContext &context)
             context.language, nullptr, QStringLiteral("TarM"), row.value(Date), row.value(Quantity),
             row.value(Number), row.value(Reference), row.value(TpAl), row.value(TpTl), QString(),
             QString(), context.law, reduced);
-        return priced.isEmpty() ? -1.0 : factorOf(priced.value(29));
+        return priced.isEmpty() ? -1.0 : Platform::scaleFactor(priced.value(29));
     };
     // A row of an older version stored no factor: its provider decides.
     if (row.value(29).trimmed().isEmpty())
         return -1;
-    const double own = factorOf(row.value(29));
+    const double own = Platform::scaleFactor(row.value(29));
     const double plain = factorAt(false);
     const double cut = factorAt(true);
     if (plain >= 0 && qAbs(plain - own) < 1e-9)
@@ -643,7 +700,15 @@ RowPricing priceServiceRow(QList<QStringList> &rows, int row, const QStringList 
                           || (list == QLatin1String("Medi") && !isOfficialMedicament(before.value(Number)));
     if (sameService && countChanged && list == QLatin1String("TarM"))
         rowContext.rowReduction = rowReductionOf(before, context);
-    if (sameService && countChanged && ownPrice) {
+    // A row whose date, position, reference, provider and count end as they were (a value typed
+    // and typed back) bills as it was: only a real change prices it again.
+    if (sameService && !countChanged) {
+        for (int dc : {int(Quantity), int(Price), int(TpAl), int(TpTl), int(TpwAl), int(TpwTl), int(Total),
+                       int(Vat), 29, 31})
+            cells[dc] = before.value(dc);
+        priced = true;
+    }
+    if (!priced && sameService && countChanged && ownPrice) {
         QString total = totalAtOwnUnitPrice(before, cells.at(Quantity));
         if (total.isNull())
             total = ownUnitTotal(before, cells.at(Quantity));
@@ -659,7 +724,7 @@ RowPricing priceServiceRow(QList<QStringList> &rows, int row, const QStringList 
         // A change of date, position or reference prices the row from what is known for its
         // date, in the context of its own case and provider.
         QStringList attempt = cells;
-        priced = priceGridRow(attempt, rows.mid(0, row), rowContext, &notice);
+        priced = priceGridRow(attempt, othersThan(rows, row), rowContext, &notice);
         // A supplement without reference refers to the main position of its date above it.
         if (!priced && cells.at(List) == QLatin1String("TarM") && cells.at(Reference).trimmed().isEmpty()) {
             const QString reference = referenceAbove(rows, row);
@@ -667,7 +732,7 @@ RowPricing priceServiceRow(QList<QStringList> &rows, int row, const QStringList 
                 QStringList withReference = cells;
                 withReference[Reference] = reference;
                 QString again;
-                if (priceGridRow(withReference, rows.mid(0, row), rowContext, &again)) {
+                if (priceGridRow(withReference, othersThan(rows, row), rowContext, &again)) {
                     attempt = withReference;
                     notice = again;
                     priced = true;
@@ -709,13 +774,21 @@ RowPricing priceServiceRow(QList<QStringList> &rows, int row, const QStringList 
     rows[row] = cells;
     if (cells != was)
         result.changed << row;
-    // A change of a main service prices the supplements of its old and its new date with it.
-    if (isMainService(cells) || (!before.isEmpty() && isMainService(before))) {
+    // A change of a main service prices the supplements of its old and its new date with it; a
+    // supplement itself is priced from the main services of its (new) date, and one without them
+    // is set to 0.00 and named, never left at the amount of the date it had.
+    // A new supplement nothing prices stays without a total, for its caller to refuse.
+    const bool supplement = isTarmedPercentRow(cells);
+    const bool pricedBefore = !before.value(Total).trimmed().isEmpty();
+    if (supplement || isMainService(cells) || (!before.isEmpty() && isMainService(before))) {
         QStringList dates{dateToStored(cells.at(Date).trimmed())};
         if (!before.isEmpty())
             dates << dateToStored(before.value(Date).trimmed());
-        priceSupplementsOf(rows, dates, row, context, result);
+        priceSupplementsOf(rows, dates, supplement && pricedBefore ? -1 : row, context, result);
     }
+    result.notices.removeDuplicates();
+    std::sort(result.changed.begin(), result.changed.end());
+    result.changed.erase(std::unique(result.changed.begin(), result.changed.end()), result.changed.end());
     return result;
 }
 
@@ -734,9 +807,15 @@ QStringList recountedRow(const QStringList &row, const QString &count)
 RowPricing priceSupplementsAfterRemoval(QList<QStringList> &rows, const QList<QStringList> &removed,
                                         const PricingContext &context)
 {
+    return priceSupplementsOfDates(rows, removed, context);
+}
+
+RowPricing priceSupplementsOfDates(QList<QStringList> &rows, const QList<QStringList> &mains,
+                                   const PricingContext &context)
+{
     RowPricing result;
     QStringList dates;
-    for (const QStringList &r : removed) {
+    for (const QStringList &r : mains) {
         if (isMainService(r))
             dates << dateToStored(r.value(Date).trimmed());
     }

@@ -16,8 +16,8 @@ bool isIncompletePositionCode(const QString &code);
 // of the code in CODE_LISTS of tariffs/tariffs.db (a medicament EAN "7680..." is retried with its
 // Swissmedic number and pack code), writes text, tax points or price, tax-point value, VAT, total
 // and list code, and sets an empty date to today and an empty quantity to "1". A TARMED position
-// whose text or TP(AL) contains "%" takes that percentage of the tax points of the TARMED rows
-// above it on the same date (up to the previous percentage row; flat rates passed over).
+// whose text or TP(AL) contains "%" takes that percentage of the tax points of the other TARMED
+// rows of its date, wherever they stand (percentage rows and flat rates passed over).
 // Amounts keep their full precision up to the rounding of the total to the Rappen.
 // patientNr/caseNr choose the UVG catalogue for cases whose law code is 1, 2 or 3. Returns false
 // when nothing was looked up (incomplete code, unknown code, missing database).
@@ -25,10 +25,12 @@ bool directFillRow(QList<QStringList> &rows, int row, const QString &code, const
                    const QString &patientNr, const QString &caseNr, const QString &law);
 
 // The tax points (AL, TL) of the TARMED percentage row rows[row] whose catalogue gives the
-// percentages percentAl / percentTl: those percentages of the TARMED points of the rows above it
-// on the same date (back to the previous percentage row; flat rates and other lists passed over),
-// each to the Rappen. The one rule of the direct fill and of the many-patient entry.
-QPair<QString, QString> percentPointsAbove(const QList<QStringList> &rows, int row,
+// percentages percentAl / percentTl: those percentages of the TARMED points of the main services
+// of its date among rows, wherever they stand in the list (other percentage rows, flat rates and
+// other lists passed over), each to the Rappen; the same supplement recorded more than once that
+// day shares them equally, so the day's percentage is billed once. The one rule of the direct
+// fill, the pricing of a changed row and of the many-patient entry.
+QPair<QString, QString> percentPointsOfDate(const QList<QStringList> &rows, int row,
                                            const QString &percentAl, const QString &percentTl);
 
 // True for a TARMED row whose text or TP(AL) contains "%": a percentage of the tax points of the
@@ -46,10 +48,10 @@ QStringList withPercentPoints(QStringList priced, const QString &al, const QStri
 // index 3 on into the row. The one entry that prices a new row, whatever added it (typing, the
 // catalogue tree, a dialog, a bundle, the clipboard, a file, the exchange, the many-patient
 // entry), or a row changed in date, count, position or reference, or one stored without a total:
-// a stored row is billed through billedRow. above holds the rows listed before it (as they bill,
-// in listing order). A position the catalogue gives as a TARMED percentage (text or TP AL with
-// "%") takes those percentages of the TARMED points of the rows above it on its date
-// (percentPointsAbove), counted once; with no such points it is refused (false, message
+// a stored row is billed through billedRows. above holds all the other rows of the grid (as they
+// bill), wherever they stand. A position the catalogue gives as a TARMED percentage (text or TP AL with
+// "%") takes those percentages of the TARMED points of the main services of its date in above
+// (percentPointsOfDate), counted once; with no such points it is refused (false, message
 // percentWithoutMainText). A row given a total without a VAT rate gets the rate "0.00"; a row the
 // lookup gives nothing keeps what it holds. False when the lookup gave nothing. message, when
 // given, receives the lookup's notice (e.g. a supplement without a valid reference).
@@ -60,16 +62,18 @@ bool priceGridRow(QStringList &row, const QList<QStringList> &above, const Prici
 // bitte zuerst die Hauptleistung erfassen.": a percentage supplement with nothing to refer to.
 QString percentWithoutMainText(const QString &number, const QString &date);
 
-// The one rule of billing a stored service row (grid-shaped, 34 texts), on every path: a row
-// with a total comes back exactly as it is stored (total, VAT rate, price, tax points, tax-point
-// values, factors, texts); its empty VAT rate, which older versions stored, reads "0.00" (the
-// total carries no VAT). Only a row without a total is priced, by priceGridRow in the context of
-// its own case and provider and of the rows above it (above, as they bill, in listing order); one
-// the catalogues cannot price comes back as it is. priced, when given, tells whether the row was
-// priced now.
-QStringList billedRow(const QStringList &storedRow, const QList<QStringList> &above,
-                      const PricingContext &context, bool *priced = nullptr,
-                      QString *message = nullptr);
+// The one rule of billing the stored service rows of a case (grid-shaped, 34 texts each), on every
+// path: every row comes back as it bills, in the order given. A row with a total comes back
+// exactly as it is stored (total, VAT rate, price, tax points, tax-point values, factors, texts);
+// its empty VAT rate, which older versions stored, reads "0.00" (the total carries no VAT). Only a
+// row without a total is priced, by priceGridRow in the context of its own case and provider; a
+// percentage supplement stored without a total (older entries, the services file, the exchange)
+// takes its points from the main services of its date among all storedRows, wherever they are
+// listed, so the order of the rows never changes what they bill. A row the catalogues cannot price
+// comes back as it is. priced, when given, receives for each row whether it was priced now;
+// messages, when given, the pricing's notice of each row ("" for none).
+QList<QStringList> billedRows(const QList<QStringList> &storedRows, const PricingContext &context,
+                              QList<bool> *priced = nullptr, QStringList *messages = nullptr);
 
 // What priceServiceRow did: whether the row was priced, the rows whose cells changed (the row
 // itself and supplements priced with it) and the notices for the user.
@@ -107,7 +111,12 @@ QStringList recountedRow(const QStringList &row, const QString &count);
 RowPricing priceSupplementsAfterRemoval(QList<QStringList> &rows, const QList<QStringList> &removed,
                                         const PricingContext &context);
 
-// Whether a row as it bills (billedRow) can go into an invoice: a date, a total and a list an
+// The supplements of the dates of the main services mains (added, removed or moved outside the
+// grid, as the many-patient entry does) priced again as priceServiceRow does.
+RowPricing priceSupplementsOfDates(QList<QStringList> &rows, const QList<QStringList> &mains,
+                                   const PricingContext &context);
+
+// Whether a row as it bills (billedRows) can go into an invoice: a date, a total and a list an
 // invoice bills (TarM, Medi, MiGe, Lab, Phy, Talt); a TARMED percentage supplement at 0.00 does
 // not bill. The one rule of every run (the service window's
 // and the generator's): a row that does not bill is never archived; the run refuses and names it.

@@ -306,22 +306,32 @@ QStringList unpricedRows(const QList<QStringList> &rows, const QString &language
 {
     // The catalogue files are opened once for all rows.
     PSQLiteDatabase::KeptHandles keep;
-    QStringList unknown;
-    QList<QStringList> above;
+    // Every row is priced anew (a total it brought along is not the catalogue's), each among all
+    // the others: a percentage supplement counts the main services of its date wherever they stand.
+    QList<QStringList> unpriced;
     for (QStringList cells : rows) {
-        // Named before pricing fills the row: number, list and date as given.
+        while (cells.size() < ServiceColumn::Count)
+            cells.append(QString());
+        cells[ServiceColumn::Total].clear();
+        unpriced << cells;
+    }
+    QList<bool> priced;
+    QStringList notices;
+    const QList<QStringList> billed = billedRows(unpriced, PricingContext{language, law, false}, &priced, &notices);
+    QStringList unknown;
+    for (int r = 0; r < unpriced.size(); ++r) {
+        const QStringList &given = unpriced.at(r);
+        // Named as given: number, list and date before pricing filled the row.
         const QString name = QStringLiteral("%1 (%2) vom %3")
-                                 .arg(cells.value(ServiceColumn::Number).trimmed(),
-                                      cells.value(ServiceColumn::List).trimmed(), cells.value(ServiceColumn::Date));
-        // A percentage supplement that finds no points above it here is not unknown: it is
-        // priced, or refused by name, among the case's services.
-        QString notice;
-        const bool priced = priceGridRow(cells, above, PricingContext{language, law, false}, &notice);
-        if (cells.value(ServiceColumn::Text).trimmed().isEmpty()
-            && (priced || notice != percentWithoutMainText(cells.value(ServiceColumn::Number),
-                                                           cells.value(ServiceColumn::Date))))
+                                 .arg(given.value(ServiceColumn::Number).trimmed(),
+                                      given.value(ServiceColumn::List).trimmed(), given.value(ServiceColumn::Date));
+        // A percentage supplement that finds no main service here is not unknown: it is priced,
+        // or refused by name, among the case's services.
+        if (billed.at(r).value(ServiceColumn::Text).trimmed().isEmpty()
+            && (priced.value(r)
+                || notices.value(r) != percentWithoutMainText(given.value(ServiceColumn::Number),
+                                                               given.value(ServiceColumn::Date))))
             unknown << name;
-        above << cells;
     }
     return unknown;
 }

@@ -53,7 +53,7 @@ bool isTarmedLaw(const QString &law);
 // The grid row of a position with its values as they are (34 texts): the date as dd.MM.yyyy,
 // "#" in NPL when pflicht begins with "*" or "#", the session as a number of at least 1, the
 // position's own tax-point values and VAT, and "1" as save mark. Looks nothing up: what a
-// stored row bills is decided by billedRow (rowcalculation.h).
+// stored row bills is decided by billedRows (rowcalculation.h).
 QStringList storedGridRow(const ServicePosition &position);
 
 // The total of a row no catalogue prices (a kept row without a position number) for a new

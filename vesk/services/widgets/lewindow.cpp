@@ -470,16 +470,22 @@ bool LEwindow::showPositions(const QList<ServicePosition> &positions)
     clearTotal();
     // Every stored row is shown, also one without a position number (an older flat rate): a
     // row the window leaves out would be gone with the next save. Each row is shown as it bills
-    // (billedRow): a row stored with its total exactly as stored; only a row without a total
-    // (read in from a file or the many-patient entry) is priced now, and stored so. Outside the
-    // day clinic the second text is the tail the save cut off a long text: the text cell holds
-    // the whole text again, so that the next save stores the tail once more.
+    // (billedRows): a row stored with its total exactly as stored; only a row without a total
+    // (read in from a file or the many-patient entry) is priced now, a supplement from the main
+    // services of its date wherever they are listed, and stored so. Outside the day clinic the
+    // second text is the tail the save cut off a long text: the text cell holds the whole text
+    // again, so that the next save stores the tail once more.
     const PricingContext context = pricingContext();
     bool anyPriced = false;
-    QList<QStringList> shown;
-    for (const ServicePosition &p : positions) {
-        bool priced = false;
-        QStringList cells = billedRow(storedGridRow(p), shown, context, &priced);
+    QList<QStringList> stored;
+    for (const ServicePosition &p : positions)
+        stored << storedGridRow(p);
+    QList<bool> pricedRows;
+    const QList<QStringList> billed = billedRows(stored, context, &pricedRows);
+    for (int k = 0; k < positions.size(); ++k) {
+        const ServicePosition &p = positions.at(k);
+        const bool priced = pricedRows.value(k);
+        QStringList cells = billed.at(k);
         // A row stored without a text (read in from a file) keeps the text its pricing found.
         const QString storedText = p.pos_text + p.pos_text2;
         if (!dayClinic && !(priced && storedText.isEmpty()))
@@ -488,10 +494,10 @@ bool LEwindow::showPositions(const QList<ServicePosition> &positions)
         if (priced)
             cells[ServiceColumn::SaveMark].clear();
         grid->addLine(cells);
-        shown << cells;
         editRow = grid->numRows() - 1;
     }
     rememberRowsAsStored();
+    m_rowsAsLoaded = m_rowsAsStored;
     grid->setUpdatesEnabled(true);
     return anyPriced;
 }
@@ -625,10 +631,13 @@ void LEwindow::calculateRow(int row, const QStringList &rowBefore)
 {
     if (!grid || row < 0 || row >= grid->numRows())
         return;
-    // The one pricing of a row the user added or changed, with the supplements it moves.
+    // The one pricing of a row the user added or changed, with the supplements it moves. A row the
+    // window loaded is compared with the row as it was loaded, not with the last edit (each edit is
+    // saved on Return): values typed and typed back leave it as it was stored.
     QList<QStringList> rows = gridRows();
     const QList<QStringList> before = rows;
-    const RowPricing pricing = priceServiceRow(rows, row, rowBefore, pricingContext());
+    const QStringList asStored = rowBefore.isEmpty() ? QStringList() : m_rowsAsLoaded.value(rowKey(row));
+    const RowPricing pricing = priceServiceRow(rows, row, asStored.isEmpty() ? rowBefore : asStored, pricingContext());
     // A notice of the pricing (a supplement without a valid reference or without its main
     // service): the user is told why.
     if (!pricing.notices.isEmpty())

@@ -227,7 +227,7 @@ private:
     void buildLeftPane();
     void buildRightPane(const QString &caption);
     void loadMetaTree();
-    // Shows the stored positions, each as it bills (billedRow); true when a row stored without a
+    // Shows the stored positions, each as it bills (billedRows); true when a row stored without a
     // total was priced now (and is to be stored once).
     bool showPositions(const QList<ServicePosition> &positions);
     // Stores the rows showPositions priced (stored without a total) over their stored rows, and
@@ -329,6 +329,9 @@ private:
     // the grid's row key: a row whose cells differ from these, or that has none, holds typing
     // that is not stored yet.
     QHash<QString, QStringList> m_rowsAsStored;
+    // The rows as the window loaded them from the case (by key): a row whose values end as they
+    // were loaded bills as loaded, whatever was saved meanwhile.
+    QHash<QString, QStringList> m_rowsAsLoaded;
     // After a reload, the rows' keys before it and after it (the grid numbers its keys anew);
     // empty without a reload since the last save.
     QHash<QString, QString> m_keysAfterReload;

@@ -209,7 +209,9 @@ void LEwindow::commitEditor()
         if (filled && isTarmedPercentRow(rows.at(row))) {
             QStringList priced = rows.at(row);
             QString notice;
-            if (!priceGridRow(priced, rows.mid(0, row), pricingContext(), &notice)
+            QList<QStringList> others = rows;
+            others.removeAt(row);
+            if (!priceGridRow(priced, others, pricingContext(), &notice)
                 && notice == percentWithoutMainText(typed, rows.at(row).value(Date)))
                 percentRefusal = notice;
         }

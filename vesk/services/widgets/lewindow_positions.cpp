@@ -28,6 +28,7 @@
 #include "servicegrid.h"
 #include "waitcursor.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QPointer>
 #include <QItemSelectionModel>
@@ -304,8 +305,13 @@ void LEwindow::moveMetatarif(QTreeWidgetItem *item)
         // A position the catalogue does not price gets no text and could not be stored: the
         // bundle is refused before any of it is shown.
         const PricingContext context = pricingContext();
+        // A percentage supplement is checked and added after the other rows of the bundle: it
+        // counts the main services of its date, which the bundle may list after it.
+        QList<QStringList> rows = bundle.rows;
+        std::stable_partition(rows.begin(), rows.end(),
+                              [](const QStringList &r) { return !isTarmedPercentRow(r); });
         QList<QStringList> above = gridRows();
-        for (const QStringList &row : bundle.rows) {
+        for (const QStringList &row : rows) {
             QStringList priced = row;
             priceGridRow(priced, above, context);
             above << priced;
@@ -320,7 +326,7 @@ void LEwindow::moveMetatarif(QTreeWidgetItem *item)
             }
         }
         if (append) {
-            for (const QStringList &row : bundle.rows)
+            for (const QStringList &row : rows)
                 appendPositionRow(row);
         }
     }

@@ -69,9 +69,11 @@ QString BillingFixture::value(const QString &sql, const QVariantList &params)
 
 QList<QStringList> BillingFixture::gridRows()
 {
-    QList<QStringList> rows;
+    QList<QStringList> stored;
     for (const ServicePosition &p : loadCasePositions(m_db, QStringLiteral("1"), QStringLiteral("1")))
-        rows.append(billedRow(storedGridRow(p), rows, PricingContext{QStringLiteral("D"), QStringLiteral("KVG"), false}));
+        stored.append(storedGridRow(p));
+    const QList<QStringList> rows
+        = billedRows(stored, PricingContext{QStringLiteral("D"), QStringLiteral("KVG"), false});
     m_loadedRows = storedCaseRows(m_db, QStringLiteral("1"), QStringLiteral("1"));
     return rows;
 }

@@ -34,6 +34,9 @@
 #include "xmlinvoicebatch.h"
 #include "samplefolder.h"
 #include "servicegrid.h"
+#include "casestore.h"
+#include "rowcalculation.h"
+#include "serviceexchange.h"
 #include "servicewindowtyping.h"
 
 #include "testregistry.h"
@@ -782,6 +785,34 @@ private slots:
         QTest::newRow("supplement from the tree, no main service on its date")
             << twoDays << "tree 04.11.2024" << QStringList{"00.0010=17.90@8.100", "00.0010=17.90@8.100"}
             << "Der Zuschlag '00.9999' bezieht sich auf keine Tarmed-Leistung dieses Falls vom 04.11.2024";
+        // The supplement recorded after both main services of its date, 00.0010 and 39.0010: AL 50 %
+        // of (10.42 + 6.25) = 8.34, TL 20 % of (8.19 + 78.43) = 17.32; 7.42 + 15.41 + 8.1 % = 24.68.
+        // The grid sorts it between them (and stores them in its order); it still counts both,
+        // wherever they stand.
+        const QString twoMains = QStringLiteral(
+            "(1,1,1,'20241220','1','00.0010','Konsultation','','10.42','8.19','0.89','0.89','17.90','TarM',1,'1','1',"
+            "'8.100',''),"
+            "(2,1,1,'20241220','1','39.0010','Röntgen','','6.25','78.43','0.89','0.89','81.47','TarM',1,'1','1',"
+            "'8.100',''),"
+            "(3,1,1,'20241220','1','00.9999','+ 50 % Zuschlag','','8.34','17.32','0.89','0.89','24.68','TarM',1,'1',"
+            "'1','8.100','')");
+        // 00.0010 x 2: AL 50 % of (20.84 + 6.25) = 13.55, TL 20 % of (16.38 + 78.43) = 18.96;
+        // 12.06 + 16.87 + 8.1 % = 31.27.
+        QTest::newRow("supplement listed between its mains, main corrected")
+            << twoMains << "00.0010 count 2"
+            << QStringList{"00.0010=35.81@8.100", "00.9999=31.27@8.100", "39.0010=81.47@8.100"} << "";
+        // 00.0030 (AL 5.21, TL 4.10) added that day: AL 50 % of 21.88 = 10.94, TL 20 % of 90.72 =
+        // 18.14; 9.74 + 16.14 + 8.1 % = 27.98.
+        QTest::newRow("supplement listed between its mains, a main added that day")
+            << twoMains << "add 00.0030 20.12.2024"
+            << QStringList{"00.0010=17.90@8.100", "00.0030=8.96@8.100", "00.9999=27.98@8.100",
+                           "39.0010=81.47@8.100"}
+            << "";
+        QTest::newRow("supplement moved to a day without its main")
+            << session << "00.9999 date 21.12.2024"
+            << QStringList{"00.0010=35.81@8.100", "00.9999=0.00@8.100"} << "00.9999 vom 21.12.2024";
+        QTest::newRow("own tariff, date typed and typed back")
+            << ownTariff << "T1 date 21.12.2023, T1 date 20.12.2023" << QStringList{"T1=53.85@7.700"} << "";
         // The reduced AL factor 0.93 the supplement writes is the factor it bills: 10.42 x 0.89 x
         // 0.93 = 8.62 + 3.28 x 0.89 = 2.92, 11.54 + 8.1 % = 12.47.
         QTest::newRow("supplement with the reduction")
@@ -859,6 +890,32 @@ private slots:
         } else if (change == QLatin1String("type 2, type 1")) {
             QVERIFY(typeCount(QStringLiteral("2")));
             QVERIFY(typeCount(QStringLiteral("1")));
+        } else if (change.startsWith(QStringLiteral("add "))) {
+            // A new row typed: "add <position> <date>".
+            const QStringList parts = change.split(QLatin1Char(' '));
+            w.editNew();
+            QVERIFY(type(w, parts.at(2)) && tab(w) && type(w, QStringLiteral("1")) && tab(w) && type(w, parts.at(1))
+                    && tab(w));
+            QTest::keyClick(w.cellEditor(), Qt::Key_Down);
+            w.saveAllRows();
+        } else if (change.contains(QStringLiteral(" count ")) || change.contains(QStringLiteral(" date "))) {
+            // "<position> count|date <value>", one or more, in the row of that position wherever
+            // the grid lists it.
+            for (const QString &step : change.split(QStringLiteral(", "))) {
+                const QStringList parts = step.split(QLatin1Char(' '));
+                int row = -1;
+                const QList<QStringList> shown = w.gridRows();
+                for (int r = 0; r < shown.size() && row < 0; ++r) {
+                    if (shown.at(r).value(ServiceColumn::Number) == parts.at(0))
+                        row = r;
+                }
+                QVERIFY2(row >= 0, qPrintable(step));
+                w.edit(row, parts.at(1) == QLatin1String("date") ? ServiceColumn::Date : ServiceColumn::Quantity, 1,
+                       QPoint());
+                QVERIFY(type(w, parts.at(2)));
+                QTest::keyClick(w.cellEditor(), Qt::Key_Return);
+            }
+            w.saveAllRows();
         } else if (change.startsWith(QStringLiteral("Daten ändern"))) {
             const QString value = change.mid(13);
             w.gridWidget()->selectRow(0);
@@ -1267,6 +1324,124 @@ private slots:
         QVERIFY(xml440.open(QIODevice::ReadOnly));
         const QString text440 = QString::fromUtf8(xml440.readAll());
         QVERIFY2(text440.contains(QStringLiteral("amount_due=\"") + billed + QLatin1Char('"')), qPrintable(text440.left(6000)));
+    }
+
+    // A percentage supplement stored without an amount (older entries, the services file, the
+    // exchange) bills the same on every path, whether it is listed before its main service of
+    // the day, between its mains or after them: it counts the main services of its date wherever
+    // they stand. The many-patient entry stores the supplement it takes priced the same way.
+    void aSupplementStoredWithoutAmountBillsAlikeInAnyOrder_data()
+    {
+        QTest::addColumn<QString>("mains");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("total");
+        const QString consultation = QStringLiteral(
+            "(1,1,1,'20241220','1','00.0010','Konsultation','','10.42','8.19','0.89','0.89','17.90','TarM',1,'1','1',"
+            "'8.100','')");
+        const QString twice = QStringLiteral(
+            "(1,1,1,'20241220','2','00.0010','Konsultation','','10.42','8.19','0.89','0.89','35.81','TarM',1,'1','1',"
+            "'8.100','')");
+        const QString xray = QStringLiteral(
+            "(2,1,1,'20241220','1','39.0010','Röntgen','','6.25','78.43','0.89','0.89','81.47','TarM',1,'1','1',"
+            "'8.100','')");
+        // Listed before 39.0010: AL 50 % of 6.25 = 3.13, TL 20 % of 78.43 = 15.69; 2.79 + 13.96
+        // + 8.1 % = 18.11. Between 00.0010 and 39.0010: 24.68 (as typed, above). After 00.0010
+        // twice: 13.18.
+        const QList<std::tuple<const char *, QString, QString>> orders = {
+            {"listed before its main", xray, "18.11"},
+            {"listed between its mains", consultation + QLatin1Char(',') + xray, "24.68"},
+            {"listed after its main", twice, "13.18"},
+        };
+        for (const auto &order : orders) {
+            for (const char *path : {"window", "generator", "Rech. ändern", "many-patient entry", "exchange"})
+                QTest::newRow(qPrintable(QString::fromUtf8(path) + QStringLiteral(", ")
+                                         + QString::fromLatin1(std::get<0>(order))))
+                    << std::get<1>(order) << QString::fromUtf8(path) << std::get<2>(order);
+        }
+    }
+
+    void aSupplementStoredWithoutAmountBillsAlikeInAnyOrder()
+    {
+        QFETCH(QString, mains);
+        QFETCH(QString, path);
+        QFETCH(QString, total);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
+        QVERIFY(SampleFolder::copyTariffsInto(folder));
+        QVERIFY(addSupplementToCatalogue(folder));
+        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        QVERIFY(f.exec(QLatin1String(kInsert) + mains + QLatin1Char(';')));
+        billingValues[int(BillingValue::VatServices)] = QStringLiteral("8.100");
+        currentPatientNr = currentCaseNr = QStringLiteral("1");
+        const QString supplementSql = QStringLiteral(
+            "INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,liste,session,koerper,bezif) "
+            "VALUES (3,1,1,'20241220','1','00.9999','TarM',1,'','');");
+        const auto supplementOf = [](const QList<QStringList> &rows) {
+            for (const QStringList &r : rows) {
+                if (r.value(ServiceColumn::Number).trimmed() == QLatin1String("00.9999"))
+                    return r.value(ServiceColumn::Total);
+            }
+            return QStringLiteral("(none)");
+        };
+
+        if (path == QLatin1String("many-patient entry")) {
+            ManyEntry::EntryRow r;
+            r.line = 1;
+            r.patientNr = r.caseNr = QStringLiteral("1");
+            r.name = QStringLiteral("Muster");
+            r.firstName = QStringLiteral("Anna");
+            r.date = QStringLiteral("20241220");
+            r.position = QStringLiteral("00.9999");
+            r.count = QStringLiteral("1");
+            const ManyEntry::SaveResult saved = ManyEntry::saveRows(*f.db(), folder, {r});
+            QVERIFY2(saved.committed && saved.refusedLines.isEmpty(), qPrintable(saved.paragraphs.join('\n')));
+            QCOMPARE(f.value(QStringLiteral("SELECT total FROM rechpos_1_vesk WHERE pos_nr = '00.9999';")), total);
+            return;
+        }
+        if (path == QLatin1String("exchange")) {
+            // A services file lists the supplement first: it is a known position, priced among
+            // the file's rows from the main services of its date.
+            QList<QStringList> rows;
+            rows << QVector<QString>(ServiceColumn::Count).toList();
+            rows[0][ServiceColumn::Date] = QStringLiteral("20.12.2024");
+            rows[0][ServiceColumn::Quantity] = QStringLiteral("1");
+            rows[0][ServiceColumn::Number] = QStringLiteral("00.9999");
+            rows[0][ServiceColumn::List] = QStringLiteral("TarM");
+            for (const ServicePosition &p : loadCasePositions(*f.db(), QStringLiteral("1"), QStringLiteral("1")))
+                rows << storedGridRow(p);
+            QCOMPARE(ServiceExchange::unpricedRows(rows, QStringLiteral("D"), QStringLiteral("KVG")), QStringList());
+            QList<bool> priced;
+            const QList<QStringList> billed = billedRows(rows, PricingContext{"D", "KVG", false}, &priced);
+            QVERIFY(priced.value(0));
+            QCOMPARE(supplementOf(billed), total);
+            // Stored as the file gives it, without an amount: the case bills it at the same.
+            QVERIFY(f.exec(supplementSql));
+            QCOMPARE(supplementOf(f.gridRows()), total);
+            return;
+        }
+        QVERIFY(f.exec(supplementSql));
+        if (path == QLatin1String("generator")) {
+            const GeneratorRun::Result run = runGenerator(f);
+            QCOMPARE(run.created.size(), 1);
+            QCOMPARE(f.value(QStringLiteral("SELECT total FROM r_rechpos_1_vesk WHERE pos_nr = '00.9999';")), total);
+            return;
+        }
+        if (path == QLatin1String("Rech. ändern")) {
+            // An invoice of an older version that archived the supplement without its amount.
+            QVERIFY(f.exec(QStringLiteral("INSERT INTO r_rechpos_1_vesk SELECT * FROM rechpos_1_vesk;")));
+            QVERIFY(f.exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET r_nr = '1';")));
+            QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        }
+        LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+        QVERIFY(w.isBuilt());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        if (path == QLatin1String("Rech. ändern")) {
+            w.billDefChange(QStringLiteral("1"));
+            QVERIFY(w.isChangeMode());
+        }
+        QCOMPARE(supplementOf(w.gridRows()), total);
     }
 
     // The generator's list shows for a case what its run bills: 00.0010 twice stored at 35.81

@@ -471,7 +471,7 @@ private slots:
         p.setFromList({"4", "1", "1", "0", "2", "*", "20261102", "1", "00.0010", "Text", "", "10.42", "8.19",
                        "", "", "16.56", "TarM", "0", "", "7.7"});
         // A stored row bills as it is stored: no tax-point value of today's table beside its total.
-        const QStringList cells = billedRow(storedGridRow(p), {}, {"D", "KVG", false});
+        const QStringList cells = billedRows({storedGridRow(p)}, {"D", "KVG", false}).value(0);
         QCOMPARE(cells.size(), int(Count));
         QCOMPARE(cells[Npl], QString("#"));
         QCOMPARE(cells[Date], QString("02.11.2026"));
@@ -482,7 +482,7 @@ private slots:
         QCOMPARE(cells[RunningNr], QString("4"));
         // An older row stored without a VAT rate: its total carries none.
         p.mwst.clear();
-        QCOMPARE(billedRow(storedGridRow(p), {}, {"D", "KVG", false})[Vat], QString("0.00"));
+        QCOMPARE(billedRows({storedGridRow(p)}, {"D", "KVG", false}).value(0)[Vat], QString("0.00"));
     }
 
     void saveRowsOfCase()
@@ -825,6 +825,44 @@ private slots:
         QVERIFY2(outside.isEmpty(), qPrintable(outside.join(", ")));
         // The scan sees through comments and texts, not through code.
         QCOMPARE(codeOnly("a; // r[Total] = x\n\"[Total] = \" /* [Total] = */ b"), QString("a; \n\"\"   b"));
+    }
+
+    // A stored row bills among all the rows of its case (billedRows): a supplement counts the main
+    // services of its date wherever they are listed. The one row's billing (billedRow) is used
+    // only inside the pricing: a caller that hands it the rows listed above would bill by order.
+    void onlyTheListBillingBillsAStoredRow()
+    {
+        static const QRegularExpression use(QStringLiteral(R"(\bbilledRow\b)"));
+        const QString root = TestSupport::sourceDir() + QLatin1Char('/');
+        QStringList outside;
+        bool pricingSeen = false;
+        for (const char *folder :
+             {"vesk", "vesk_transfer", "vesk_validator", "vesk_card", "vesk_print", "platform", "tests"}) {
+            QDirIterator it(root + QLatin1String(folder), {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                QFile file(path);
+                if (!file.open(QIODevice::ReadOnly))
+                    continue;
+                const QString code = codeOnly(QString::fromUtf8(file.readAll()));
+                const QString place = path.mid(root.size());
+                auto match = use.globalMatch(code);
+                while (match.hasNext()) {
+                    const int at = match.next().capturedStart();
+                    if (place == QLatin1String("vesk/services/core/rowcalculation.cpp"))
+                        pricingSeen = true;
+                    else
+                        outside << place + QLatin1Char(':') + QString::number(code.left(at).count('\n') + 1);
+                }
+            }
+        }
+        QVERIFY2(pricingSeen, "the scan finds no billing of a stored row at all");
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join(", ")));
+        // A call, a pointer taken or a declaration is a use; billedRows and comments are not.
+        for (const char *code : {"x = billedRow(row, {}, c);", "auto f = &billedRow;", "QStringList billedRow (const"})
+            QVERIFY2(use.match(codeOnly(QString::fromLatin1(code))).hasMatch(), code);
+        for (const char *code : {"x = billedRows(rows, c);", "// billedRow(row)", "\"billedRow(\""})
+            QVERIFY2(!use.match(codeOnly(QString::fromLatin1(code))).hasMatch(), code);
     }
 };
 

@@ -709,6 +709,57 @@ private slots:
         QCOMPARE(grid->numRows(), 3);
         QCOMPARE(stored(f, "pos_nr").size(), 3);
     }
+
+    // A bundle that lists a percentage supplement before its main service: the supplement counts
+    // the main service of its date wherever the bundle lists it, and the bundle is taken whole.
+    void metatariffSupplementListedFirst()
+    {
+        SampleFolder f;
+        Setup s;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        QVERIFY(f.insert("tariffs/tarmed_KVG.db", "LEISTUNG",
+                         {"LNR", "LEISTUNG_TYP", "TP_AL", "TP_TL", "F_AL", "F_TL", "GUELTIG_VON", "GUELTIG_BIS"},
+                         {{"00.9999", "Z", "50", "20", "1", "1", "20180101", "99991231"}}));
+        QVERIFY(f.insert("tariffs/tarmed_KVG.db", "LEISTUNG_TEXT",
+                         {"LNR", "SPRACHE", "BEZ_255", "GUELTIG_VON", "GUELTIG_BIS"},
+                         {{"00.9999", "D", "+ 50 % Zuschlag", "20180101", "99991231"}}));
+        QVERIFY(f.insert("tariffs/tariffs.db", "CODE_LISTS", {"CODE", "LIST_TYP"}, {{"00.9999", "tarmed"}}));
+        QVERIFY(f.insertPractice("metatitel_vesk", {"nr", "text"}, {{"9", "Mit Zuschlag"}}));
+        QVERIFY(f.insertPractice("metatarife_2_vesk", {"metaNr", "anz", "nr", "text", "liste", "bezif"},
+                                 {{"9", "1", "00.9999", "+ 50 % Zuschlag", "TarM", ""},
+                                  {"9", "1", "00.0010", "Konsultation", "TarM", ""}}));
+        {
+            PIniFile ini(f.file("vesk.ini"));
+            ini.setGroup("Validatoren");
+            ini.writeEntry("VESK", "Aus");
+            ini.save();
+        }
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        PDataTree *meta = w.metaTreeWidget();
+        QCOMPARE(meta->topLevelItemCount(), 1);
+        DialogDriver driver({fillAndOk({{"Datum", "02.11.2026"}})});
+        w.moveMetatarif(meta->topLevelItem(0));
+        waitFor(driver);
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (qobject_cast<ValidationReportWindow *>(top))
+                delete top;
+        }
+        QVERIFY2(s.notices.isEmpty(), qPrintable(s.notices.join('\n')));
+        PDataList *grid = w.gridWidget();
+        QCOMPARE(grid->numRows(), 2);
+        QStringList numbers;
+        for (int r = 0; r < grid->numRows(); ++r) {
+            numbers << grid->cellText(r, Number);
+            if (grid->cellText(r, Number) == QLatin1String("00.9999")) {
+                // 50 % of AL 10.42, 20 % of TL 8.19 of the consultation of its date.
+                QCOMPARE(grid->cellText(r, TpAl), QString("5.21"));
+                QCOMPARE(grid->cellText(r, TpTl), QString("1.64"));
+                QVERIFY(amountOf(grid->cellText(r, Total)) > 0);
+            }
+        }
+        numbers.sort();
+        QCOMPARE(numbers, QStringList({"00.0010", "00.9999"}));
+    }
 };
 
 VESK_TEST(TestAddPositions)

@@ -12,6 +12,7 @@
 #include "servicegrid.h"
 #include "testregistry.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 
 using ManyEntry::EntryRow;
@@ -100,8 +101,10 @@ private slots:
         db.close();
         QCOMPARE(stored.size(), 2);
         const PricingContext context{"D", "KVG", false};
-        const QStringList main = billedRow(storedGridRow(stored.at(0)), {}, context);
-        const QStringList supplement = billedRow(storedGridRow(stored.at(1)), {main}, context);
+        const QList<QStringList> billed
+            = billedRows({storedGridRow(stored.at(0)), storedGridRow(stored.at(1))}, context);
+        const QStringList main = billed.at(0);
+        const QStringList supplement = billed.at(1);
         QCOMPARE(supplement.value(ServiceColumn::Number), QString("00.9999"));
 
         // The same supplement typed into the service window below the main service.
@@ -138,9 +141,10 @@ private slots:
         r = ManyEntry::saveRows(db, f.path() + "/", rows);
         QVERIFY2(r.committed && r.refusedLines.isEmpty(), qPrintable(r.paragraphs.join('\n')));
         const PricingContext context{"D", "KVG", false};
-        QList<QStringList> billed;
+        QList<QStringList> stored;
         for (const ServicePosition &p : loadCasePositions(db, "1", "1"))
-            billed << billedRow(storedGridRow(p), billed, context);
+            stored << storedGridRow(p);
+        const QList<QStringList> billed = billedRows(stored, context);
         QCOMPARE(billed.size(), 2);
         QCOMPARE(billed.at(1).value(ServiceColumn::Number), QString("00.9999"));
         QCOMPARE(billed.at(1).value(ServiceColumn::Total), QString("13.18"));
@@ -155,6 +159,72 @@ private slots:
         QCOMPARE(db.rows(), QList<QStringList>{QStringList{"2"}});
         db.close();
         billingValues = savedValues;
+    }
+
+    // A percentage supplement here follows the one rule of the service window: its share of the
+    // main services of its date wherever the window lists them (it sorts 00.9999 between 00.0010
+    // and 39.0010), priced in the same step as a change of its main, stored with the count 1 it
+    // bills and said so; one left without its main is set to 0.00 and named, never billed alone.
+    // Stored before: 00.0010 (x1 17.90 or x2 35.81), 39.0010 81.47, the supplement priced from them.
+    void aSupplementFollowsItsMainServices_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QString>("said");
+        // 50 % of AL (10.42 + 6.25), 20 % of TL (8.19 + 78.43): 7.42 + 15.41 + 8.1 % = 24.68.
+        QTest::newRow("entered after both mains, count 2 typed")
+            << "00.0010 1, 39.0010 1" << "00.9999 2"
+            << QStringList{"00.0010|1|17.90", "00.9999|1|24.68", "39.0010|1|81.47"}
+            << "1 x 00.9999|mit Anzahl 1 statt 2 gespeichert";
+        QTest::newRow("main corrected from 2 to 1")
+            << "00.0010 2, supplement 13.18" << "00.0010 1"
+            << QStringList{"00.0010|1|17.90", "00.9999|1|6.59"} << "1 x 00.0010";
+        QTest::newRow("a second main added that day")
+            << "00.0010 1, supplement 6.59" << "39.0010 1"
+            << QStringList{"00.0010|1|17.90", "00.9999|1|24.68", "39.0010|1|"} << "1 x 39.0010";
+        QTest::newRow("main deleted with count 0")
+            << "00.0010 2, supplement 13.18" << "00.0010 0" << QStringList{"00.9999|1|0.00"}
+            << "Der Zuschlag '00.9999' bezieht sich auf keine Tarmed-Leistung dieses Falls vom 20.12.2024";
+    }
+
+    void aSupplementFollowsItsMainServices()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, after);
+        QFETCH(QString, said);
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        const QStringList savedValues = billingValues;
+        billingValues = QStringList{"0.800", "0.890", "8.100", "2.600", "0.000", "0.000", "0.000", "1.000", "1.000", "1.000"};
+        const QStringList columns{"i", "k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "pos_text", "tpal", "tptl", "tpw",
+                                  "tpw_tl", "total", "liste", "session", "is_al", "is_tl", "mwst", "koerper", "bezif"};
+        const auto row = [](const QString &i, const QString &count, const QString &number, const QString &al,
+                            const QString &tl, const QString &total) {
+            return QStringList{i, "1", "1", "20241220", count, number, "", al, tl, "0.89", "0.89", total, "TarM", "1",
+                               "1", "1", "8.100", "", ""};
+        };
+        QList<QStringList> rows;
+        if (stored == QLatin1String("00.0010 1, 39.0010 1"))
+            rows = {row("1", "1", "00.0010", "10.42", "8.19", "17.90"), row("2", "1", "39.0010", "6.25", "78.43", "81.47")};
+        else if (stored == QLatin1String("00.0010 2, supplement 13.18"))
+            rows = {row("1", "2", "00.0010", "10.42", "8.19", "35.81"), row("2", "1", "00.9999", "10.42", "3.28", "13.18")};
+        else
+            rows = {row("1", "1", "00.0010", "10.42", "8.19", "17.90"), row("2", "1", "00.9999", "5.21", "1.64", "6.59")};
+        QVERIFY(f.insertPractice("rechpos_1_vesk", columns, rows));
+        const QStringList entered = typed.split(' ');
+        const ManyEntry::SaveResult r = save(f, {entry(1, "1", "20241220", entered.at(0), entered.at(1))});
+        billingValues = savedValues;
+        const QString report = r.paragraphs.join(' ').remove(QRegularExpression("<[^>]*>"));
+        QVERIFY2(r.committed && r.refusedLines.isEmpty(), qPrintable(report));
+        for (const QString &part : said.split('|'))
+            QVERIFY2(report.contains(part), qPrintable(report));
+        const QList<QStringList> now = f.practiceRows("SELECT pos_nr,anzahl,total FROM rechpos_1_vesk ORDER BY pos_nr");
+        QStringList shown;
+        for (const QStringList &r : now)
+            shown << r.join('|');
+        QCOMPARE(shown, after);
     }
 
     void fiveHundredRowsSavedAndReadBack()

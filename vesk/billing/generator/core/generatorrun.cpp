@@ -261,21 +261,22 @@ bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, const QString &la
         read.append({p, row.value(0).toLongLong()});
         storedRows.append(stored);
     }
-    // Billed in the order the services are listed: a percentage supplement stored without a
-    // total takes its points from the services above it.
+    // Listed in the order the services are listed; each billed among all of them: a percentage
+    // supplement stored without a total takes its points from the main services of its date.
     QVector<int> order(read.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
                      [&read](int a, int b) { return read.at(a).first < read.at(b).first; });
+    QList<bool> pricedRows;
+    const QList<QStringList> billedAll
+        = billedRows(storedRows, PricingContext{language, c.law, reductionFactorSwitch}, &pricedRows);
     QList<QPair<ServicePosition, qint64>> listed;
     QList<bool> billing; // by the position in listed
     QList<QStringList> above;
     for (int k : order) {
         ServicePosition p = read.at(k).first;
-        const QStringList &stored = storedRows.at(k);
-        bool priced = false;
-        const QStringList billed
-            = billedRow(stored, above, PricingContext{language, c.law, reductionFactorSwitch}, &priced);
+        const bool priced = pricedRows.value(k);
+        const QStringList billed = billedAll.value(k);
         above << billed;
         billing << rowBills(billed);
         if (!billing.last())

@@ -93,7 +93,8 @@ QString catalogueTotal(const QString &list, const QString &date, const QString &
     row[ServiceColumn::Quantity] = quantity;
     row[ServiceColumn::Number] = number;
     row[ServiceColumn::Reference] = reference;
-    return billedRow(row, {}, PricingContext{QStringLiteral("D"), law, reductionFactorSwitch})
+    return billedRows({row}, PricingContext{QStringLiteral("D"), law, reductionFactorSwitch})
+        .value(0)
         .value(ServiceColumn::Total);
 }
 
