@@ -13,7 +13,7 @@ class QWidget;
 class dialogInput;
 
 // What a run needs of the service window. The window implements it; the run keeps no state.
-// The run bills the rows as the window holds them (each as billedRow gives it): it never prices
+// The run bills the rows as the window holds them (each as billedRows gives it): it never prices
 // a row again; the validator only checks them.
 class InvoiceRunHost
 {

@@ -77,7 +77,7 @@ namespace GeneratorInvoice {
 // handed to readServices and prepare.
 QString caseLanguage(PSQLiteDatabase *db, const GeneratorCase &c);
 
-// The case's open services between from and to (both included), each as it bills (billedRow:
+// The case's open services between from and to (both included), each as it bills (billedRows:
 // the stored values; only a service stored without a total is priced, under the case's law),
 // sorted; a service without a total is priced and its text found in language. rowids (when
 // given) receives the table rows they came from, bills (when given) whether each one bills (false
