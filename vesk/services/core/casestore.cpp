@@ -85,8 +85,7 @@ QVariantList storedValues(const QStringList &cells, int index, const QString &pa
                           const QString &caseNr, bool dayClinic, bool keepWithoutText = false)
 {
     const QString text = cells.value(ServiceColumn::Text);
-    if (text.trimmed().isEmpty() && cells.value(ServiceColumn::Number).trimmed().isEmpty()
-        && cells.value(ServiceColumn::Total).trimmed().isEmpty() && !keepWithoutText)
+    if (!keepWithoutText && !storableRow(cells))
         return {};
     QVariantList v{QString::number(index + 1), patientNr, caseNr};
     const QString overflow = text.mid(250, 100);
@@ -118,6 +117,34 @@ QString positionInsertSql(const QString &table)
 }
 
 } // namespace
+
+bool storableRow(const QStringList &cells)
+{
+    return !cells.value(ServiceColumn::Text).trimmed().isEmpty()
+           || !cells.value(ServiceColumn::Number).trimmed().isEmpty()
+           || !cells.value(ServiceColumn::Total).trimmed().isEmpty();
+}
+
+bool caseRowsAsExpected(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
+                        const QStringList &expectedRows, CaseSaveResult *result)
+{
+    const QStringList stored = storedCaseRows(db, patientNr, caseNr);
+    if (!db.lastError().isEmpty()) {
+        result->ok = false;
+        result->error = QStringLiteral("Die Leistungen des Falls konnten nicht gelesen werden; es "
+                                       "wurde nichts gespeichert.");
+        result->detail = db.lastError();
+        return false;
+    }
+    if (stored == expectedRows)
+        return true;
+    result->ok = false;
+    result->changedUnderneath = true;
+    result->error = QStringLiteral("Die Leistungen dieses Falls wurden inzwischen an anderer Stelle "
+                                   "geändert. Die Änderung wurde nicht gespeichert; die Leistungen "
+                                   "des Falls werden neu geladen.");
+    return false;
+}
 
 QStringList storedCaseRows(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr)
 {
@@ -171,13 +198,15 @@ CaseSaveResult saveCasePositions(const QString &databaseFile, const QString &pat
             result.detail = db.lastError();
             return result;
         }
-        if (expectedRows && storedCaseRows(db, patientNr, caseNr) != *expectedRows) {
-            result.changedUnderneath = true;
-            result.error = QStringLiteral("Die Leistungen dieses Falls wurden inzwischen an "
-                                          "anderer Stelle geändert (z.B. durch "
-                                          "das Zurücknehmen einer Rechnung). Die letzte Änderung "
-                                          "wurde nicht gespeichert; die "
-                                          "Leistungen des Falls werden neu geladen.");
+        if (expectedRows && !caseRowsAsExpected(db, patientNr, caseNr, *expectedRows, &result)) {
+            if (result.changedUnderneath)
+                result.error = QStringLiteral("Die Leistungen dieses Falls wurden inzwischen an "
+                                              "anderer Stelle geändert (z.B. durch "
+                                              "das Zurücknehmen einer Rechnung). Die letzte Änderung "
+                                              "wurde nicht gespeichert; die "
+                                              "Leistungen des Falls werden neu geladen.");
+            else
+                result.error = failed;
             // The transaction rolls back before the connection goes.
             return result;
         }
@@ -244,10 +273,12 @@ CaseSaveResult storePricedRows(const QString &databaseFile, const QString &patie
             db.close();
             return result;
         }
-        if (storedCaseRows(db, patientNr, caseNr) != expectedRows) {
-            result.changedUnderneath = true;
-            result.error = QStringLiteral("Die Leistungen dieses Falls wurden inzwischen an "
-                                          "anderer Stelle geändert; sie werden neu geladen.");
+        if (!caseRowsAsExpected(db, patientNr, caseNr, expectedRows, &result)) {
+            if (result.changedUnderneath)
+                result.error = QStringLiteral("Die Leistungen dieses Falls wurden inzwischen an "
+                                              "anderer Stelle geändert; sie werden neu geladen.");
+            else
+                result.error = failed;
             return result;
         }
         QString error = db.lastError();

@@ -64,6 +64,18 @@ struct CaseSaveResult
 // a window loaded, to tell at its next write whether rows were added or changed underneath it.
 QStringList storedCaseRows(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr);
 
+// Whether a save stores the grid row (34 texts): one with a text, a position number or a total.
+// A row without any of them (a date given to a new line, a count typed before its position) is
+// no service yet and stays typing.
+bool storableRow(const QStringList &cells);
+
+// To be called by every writer of a case's open rows inside its own write transaction, before it
+// writes: true when the case's rows are still expectedRows (what the writer loaded or wrote
+// last). Otherwise *result says why (changedUnderneath when the rows differ, the database's error
+// when they could not be read) and the writer writes nothing.
+bool caseRowsAsExpected(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
+                        const QStringList &expectedRows, CaseSaveResult *result);
+
 // Replaces all open positions of the case by the grid rows (34 texts each, data columns 0 to
 // 33), in one transaction: either every row is written or the case keeps its old rows. An empty
 // row (text, number and total blank) is left out; a row with a number or an amount is kept. Dates dd.MM.yyyy are stored yyyyMMdd, other texts as they are;

@@ -17,18 +17,26 @@ QList<int> delegatedCandidates(const QList<QStringList> &rows, const QList<int> 
     return result;
 }
 
-bool writeDelegatedTherapists(const QString &databaseFile, const QString &patientNr, const QString &caseNr,
-                              const QList<DelegatedUpdate> &updates, QString *error)
+CaseSaveResult writeDelegatedTherapists(const QString &databaseFile, const QString &patientNr,
+                                        const QString &caseNr,
+                                        const QList<DelegatedUpdate> &updates,
+                                        const QStringList &expectedRows)
 {
+    CaseSaveResult result;
+    const QString failed = QStringLiteral("Der Therapeut konnte nicht gespeichert werden!");
     PSQLiteDatabase db(databaseFile);
     if (!db.open()) {
-        if (error)
-            *error = db.lastError();
-        return false;
+        result.error = failed;
+        result.detail = db.lastError();
+        return result;
     }
     {
         SqlTransaction transaction(&db);
         bool ok = transaction.isActive();
+        if (ok && !caseRowsAsExpected(db, patientNr, caseNr, expectedRows, &result)) {
+            // The transaction rolls back before the connection goes.
+            return result;
+        }
         for (const DelegatedUpdate &u : updates) {
             if (!ok)
                 break;
@@ -36,17 +44,23 @@ bool writeDelegatedTherapists(const QString &databaseFile, const QString &patien
                     {u.therapist, u.rowKey, patientNr, caseNr});
             ok = db.lastError().isEmpty();
         }
+        QStringList after;
+        if (ok) {
+            after = storedCaseRows(db, patientNr, caseNr);
+            ok = db.lastError().isEmpty();
+        }
         if (ok)
             ok = transaction.commit();
         if (!ok) {
-            if (error)
-                *error = db.lastError();
-            db.close();
-            return false;
+            result.error = failed;
+            result.detail = db.lastError();
+            return result;
         }
+        result.ok = true;
+        result.storedRows = after;
     }
     db.close();
-    return true;
+    return result;
 }
 
 QString noMarkedRowText()

@@ -93,33 +93,50 @@ bool writable(const QStringList &row)
            && row.value(ServiceColumn::RunningNr).toInt() != 0;
 }
 
-QList<int> write(PSQLiteDatabase &db, Field field, const QString &patientNr, const QString &caseNr,
-                 const QList<Update> &updates, QString *error)
+CaseSaveResult write(PSQLiteDatabase &db, Field field, const QString &patientNr,
+                     const QString &caseNr, const QList<Update> &updates,
+                     const QStringList &expectedRows)
 {
-    QList<int> written;
-    if (updates.isEmpty())
-        return written;
+    CaseSaveResult result;
+    if (updates.isEmpty()) {
+        result.ok = true;
+        result.storedRows = expectedRows;
+        return result;
+    }
     const QString column = field == Field::Session ? QStringLiteral("session")
                            : field == Field::Body  ? QStringLiteral("koerper")
                                                    : QStringLiteral("pflicht");
     const QString sql = QStringLiteral("UPDATE rechpos_1_vesk SET ") + column
                         + QStringLiteral(" = ? WHERE i = ? AND k_nr = ? AND k_f_nr = ?;");
+    const QString failed = QStringLiteral("Die Änderung konnte nicht gespeichert werden.");
     SqlTransaction transaction(&db);
+    if (!transaction.isActive()) {
+        result.error = failed;
+        result.detail = db.lastError();
+        return result;
+    }
+    if (!caseRowsAsExpected(db, patientNr, caseNr, expectedRows, &result))
+        return result;
+    QList<int> written;
     for (const Update &u : updates) {
         db.exec(sql, {u.value.isNull() ? QStringLiteral("") : u.value, u.i, patientNr, caseNr});
         if (!db.lastError().isEmpty()) {
-            if (error)
-                *error = db.lastError();
-            return {};
+            result.error = failed;
+            result.detail = db.lastError();
+            return result;
         }
         written.append(u.row);
     }
-    if (!transaction.commit()) {
-        if (error)
-            *error = db.lastError();
-        return {};
+    const QStringList after = storedCaseRows(db, patientNr, caseNr);
+    if (!db.lastError().isEmpty() || !transaction.commit()) {
+        result.error = failed;
+        result.detail = db.lastError();
+        return result;
     }
-    return written;
+    result.ok = true;
+    result.insertedRows = written;
+    result.storedRows = after;
+    return result;
 }
 
 int storedMatches(PSQLiteDatabase &db, const QStringList &row, const QString &patientNr, const QString &caseNr)
@@ -127,10 +144,28 @@ int storedMatches(PSQLiteDatabase &db, const QStringList &row, const QString &pa
     return db.exec(QStringLiteral("SELECT i FROM rechpos_1_vesk") + keyCondition(), keyValues(row, patientNr, caseNr));
 }
 
-bool deleteStored(PSQLiteDatabase &db, const QStringList &row, const QString &patientNr, const QString &caseNr)
+CaseSaveResult deleteStored(PSQLiteDatabase &db, const QStringList &row, const QString &patientNr,
+                            const QString &caseNr, const QStringList &expectedRows)
 {
+    CaseSaveResult result;
+    SqlTransaction transaction(&db);
+    if (!transaction.isActive()) {
+        result.detail = db.lastError();
+        return result;
+    }
+    if (!caseRowsAsExpected(db, patientNr, caseNr, expectedRows, &result))
+        return result;
     db.exec(QStringLiteral("DELETE FROM rechpos_1_vesk") + keyCondition(), keyValues(row, patientNr, caseNr));
-    return db.lastError().isEmpty();
+    QStringList after;
+    if (db.lastError().isEmpty())
+        after = storedCaseRows(db, patientNr, caseNr);
+    if (!db.lastError().isEmpty() || !transaction.commit()) {
+        result.detail = db.lastError();
+        return result;
+    }
+    result.ok = true;
+    result.storedRows = after;
+    return result;
 }
 
 } // namespace GroupChange

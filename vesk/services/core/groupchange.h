@@ -2,6 +2,8 @@
 // non-mandatory mark) and deleting stored positions; the rows' writes into rechpos_1_vesk.
 #pragma once
 
+#include "casestore.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -32,14 +34,20 @@ QStringList bodyTexts();
 // Whether a row is written by a group change: save mark empty, list code set, number not 0.
 bool writable(const QStringList &row);
 
-// Writes the updates in one transaction; returns the grid rows written (all or none). db open.
-QList<int> write(PSQLiteDatabase &db, Field field, const QString &patientNr, const QString &caseNr,
-                 const QList<Update> &updates, QString *error);
+// Writes the updates in one transaction, only while the case's open rows are still expectedRows
+// (what the window loaded or wrote last; else changedUnderneath, nothing written). insertedRows
+// holds the grid rows written (all or none), storedRows the case's rows after the write. db open.
+CaseSaveResult write(PSQLiteDatabase &db, Field field, const QString &patientNr,
+                     const QString &caseNr, const QList<Update> &updates,
+                     const QStringList &expectedRows);
 
 // The number of stored rows that match the grid row's key (i, case, date, count, number, list,
 // session, reference).
 int storedMatches(PSQLiteDatabase &db, const QStringList &row, const QString &patientNr, const QString &caseNr);
-// Deletes the stored row of that key; true when the statement worked.
-bool deleteStored(PSQLiteDatabase &db, const QStringList &row, const QString &patientNr, const QString &caseNr);
+// Deletes the stored row of that key in one transaction, only while the case's open rows are
+// still expectedRows (else changedUnderneath, nothing deleted); ok when the statement worked,
+// storedRows the case's rows after it.
+CaseSaveResult deleteStored(PSQLiteDatabase &db, const QStringList &row, const QString &patientNr,
+                            const QString &caseNr, const QStringList &expectedRows);
 
 } // namespace GroupChange

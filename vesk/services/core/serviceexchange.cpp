@@ -9,6 +9,7 @@
 #include "rowcalculation.h"
 #include "runreport.h"
 #include "servicegrid.h"
+#include "servicekeys.h"
 #include "sqltransaction.h"
 #include "textimport.h"
 
@@ -526,7 +527,7 @@ ImportResult storeFileLines(PSQLiteDatabase &db, const QStringList &lines, const
     QHash<QString, int> inFile;
     // Each line is numbered after the lines stored before it: the case's highest number is read
     // once, then counted on. The rows go in groups of one statement each.
-    QHash<QString, int> highest;
+    QHash<QString, qint64> highest;
     QVariantList values;
     int pending = 0;
     const auto flush = [&]() {
@@ -563,12 +564,12 @@ ImportResult storeFileLines(PSQLiteDatabase &db, const QStringList &lines, const
         }
         auto it = highest.find(key);
         if (it == highest.end()) {
-            db.exec(QStringLiteral("SELECT MAX(CAST(i AS INTEGER)) FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ?;"),
-                    {f.value(1), f.value(2)});
-            const int max = db.rows().isEmpty() ? 0 : db.rows().first().value(0).toInt();
-            it = highest.insert(key, max);
+            const qint64 next = ServiceKeys::next(db, f.value(1), f.value(2));
+            if (next < 0)
+                break;
+            it = highest.insert(key, next - 1);
         }
-        const int i = ++it.value();
+        const qint64 i = ++it.value();
         values << QString::number(i) << f.value(1) << f.value(2) << f.value(3) << storedCount(f.value(4)) << f.value(5)
                << f.value(6) << sessionOrOne(f.value(7)) << f.value(8) << f.value(9);
         if (++pending == 80 && !flush())
@@ -633,6 +634,55 @@ QString rejectReport(const QStringList &errors, const QString &path, const QStri
         return html + QStringLiteral("<hr><b>Inhalt vom ") + clipboardWord + QStringLiteral("</b>:<br>") + shown;
     return html + QStringLiteral("<hr>Folgende Datei wurde gelesen:<br>") + path.toHtmlEscaped()
            + QStringLiteral("<hr><b>Inhalt der Datei</b>:<br>") + shown;
+}
+
+CaseSaveResult storeClipboardLines(PSQLiteDatabase &db, const QStringList &lines,
+                                   const QString &patientNr, const QString &caseNr,
+                                   const QStringList &expectedRows, QList<QStringList> *added)
+{
+    CaseSaveResult result;
+    const QString failed = QStringLiteral("Die Leistungen konnten nicht gespeichert werden; es "
+                                          "wurden keine Leistungen hinzugefügt.");
+    SqlTransaction transaction(&db);
+    if (!transaction.isActive()) {
+        result.error = failed;
+        result.detail = db.lastError();
+        return result;
+    }
+    if (!caseRowsAsExpected(db, patientNr, caseNr, expectedRows, &result))
+        return result;
+    qint64 i = ServiceKeys::next(db, patientNr, caseNr);
+    QList<QStringList> rows;
+    bool ok = i > 0;
+    for (int n = 1; ok && n < lines.size(); ++n, ++i) {
+        const QStringList f = splitFields(lines.at(n));
+        db.exec(QStringLiteral("INSERT INTO rechpos_1_vesk "
+                               "(i,k_nr,k_f_nr,th_nr,pflicht,datum,anzahl,pos_nr,liste,"
+                               "session,koerper,bezif) VALUES (?,?,?,?,?,?,?,?,?,?,?,?);"),
+                {QString::number(i), patientNr, caseNr, f.value(0), f.value(1),
+                 dateToStored(f.value(2)), f.value(3), f.value(4), f.value(5),
+                 sessionOrOne(f.value(6)), f.value(7), f.value(8)});
+        ok = db.lastError().isEmpty();
+        QStringList cells = gridRowOfLine(f, LineForm::Clipboard);
+        cells[ServiceColumn::RunningNr] = QString::number(i);
+        cells[ServiceColumn::SaveMark] = QStringLiteral("1");
+        rows << cells;
+    }
+    QStringList after;
+    if (ok) {
+        after = storedCaseRows(db, patientNr, caseNr);
+        ok = db.lastError().isEmpty();
+    }
+    if (!ok || !transaction.commit()) {
+        result.error = failed;
+        result.detail = db.lastError();
+        return result;
+    }
+    result.ok = true;
+    result.storedRows = after;
+    if (added)
+        *added = rows;
+    return result;
 }
 
 } // namespace ServiceExchange

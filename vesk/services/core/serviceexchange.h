@@ -4,6 +4,8 @@
 // checks and storing the read services; no widgets.
 #pragma once
 
+#include "casestore.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
@@ -177,5 +179,14 @@ ImportResult storeFileLines(PSQLiteDatabase &db, const QStringList &lines,
 // clipboard form).
 QString rejectReport(const QStringList &errors, const QString &path, const QString &text,
                      const QString &clipboardWord = QStringLiteral("Zwischenspeicher"));
+
+// Stores the clipboard's service lines (after the header, passed by checkClipboardLines) as new
+// open rows of the case, all or none in one transaction, each with its own new key
+// (ServiceKeys::next), and only while the case's open rows are still expectedRows (else
+// changedUnderneath, nothing stored). storedRows: the case's rows after the write; *added the
+// grid rows of the stored lines with their keys and save marks. db open.
+CaseSaveResult storeClipboardLines(PSQLiteDatabase &db, const QStringList &lines,
+                                   const QString &patientNr, const QString &caseNr,
+                                   const QStringList &expectedRows, QList<QStringList> *added);
 
 } // namespace ServiceExchange

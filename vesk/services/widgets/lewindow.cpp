@@ -800,15 +800,6 @@ CaseSaveResult LEwindow::storeGrid(const QString &databaseFile)
     return result;
 }
 
-void LEwindow::rememberStoredRows()
-{
-    PSQLiteDatabase db;
-    if (!connectDatabase(&db))
-        return;
-    m_storedRows = storedCaseRows(db, m_patientNr, m_caseNr);
-    db.close();
-}
-
 bool LEwindow::caseDeleted()
 {
     if (!CaseDeletions::deletedSince(m_openedAt, m_patientNr, m_caseNr))
@@ -819,31 +810,6 @@ bool LEwindow::caseDeleted()
                                         "gespeichert; bitte das Fenster schliessen. "),
                    8000, QStringLiteral("Fehler"));
     return true;
-}
-
-bool LEwindow::storedRowsAsLoaded()
-{
-    if (caseDeleted())
-        return false;
-    PSQLiteDatabase db;
-    if (!connectDatabase(&db))
-        return false;
-    const QStringList stored = storedCaseRows(db, m_patientNr, m_caseNr);
-    const QString error = db.lastError();
-    db.close();
-    if (!error.isEmpty()) {
-        // Not read (another program holds the database): nothing is known to have changed, the
-        // grid stays as it is.
-        sayNotStored(error);
-        return false;
-    }
-    const bool same = stored == m_storedRows;
-    if (!same)
-        reloadChangedCase(
-            QStringLiteral("Die Leistungen dieses Falls wurden inzwischen an anderer Stelle "
-                           "geändert. Die Änderung wurde nicht gespeichert; die Leistungen des "
-                           "Falls werden neu geladen."));
-    return same;
 }
 
 void LEwindow::sayNotStored(const QString &error)

@@ -273,11 +273,6 @@ private:
     // date".
     QStringList unpricedClipboardLines(const QStringList &lines);
     void refreshTo(int target, bool dropSelection);
-    // The case's stored rows as this window knows them (after loading and after its own writes).
-    void rememberStoredRows();
-    // True when the stored rows are still those the window knows; otherwise says so, reloads the
-    // case and gives false: a write of the window must not build on rows it never saw.
-    bool storedRowsAsLoaded();
     // Tells that nothing was stored: the database locked by another program (error empty or
     // naming the lock) or the database's own error.
     static void sayNotStored(const QString &error);
@@ -321,7 +316,11 @@ private:
     QString m_patientNr;
     QString m_caseNr;
     QString m_law; // the law of the window's own case
-    CaseDeletions::Stamp m_openedAt; // the stamp of case deletions when the window opened its case
+    // The stamp of case deletions taken when the window opened its case or took another one.
+    CaseDeletions::Stamp m_openedAt;
+    // The case's open rows as the window last loaded or wrote them (storedCaseRows): every store
+    // the window writes through compares them inside its write transaction and hands back the
+    // rows it left; the window never takes the database as its base otherwise.
     QStringList m_storedRows;
     QPointer<Z5::TarValHelper> m_sumexClient;
 

@@ -46,6 +46,9 @@ void LEwindow::kundeChoose()
     m_caseNr = caseNr;
     currentPatientNr = patient;
     currentCaseNr = caseNr;
+    // The case chosen now is the one the window loads: a deletion recorded before this choice
+    // was of an earlier case under its number, not of this one.
+    m_openedAt = CaseDeletions::stamp();
     reloadCaseRows();
 }
 

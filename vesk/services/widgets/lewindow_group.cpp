@@ -139,21 +139,26 @@ void LEwindow::writeGroup(int field, const QList<int> &rows)
     if (updates.isEmpty() || isChangeMode())
         return;
     QApplication::processEvents();
-    if (!storedRowsAsLoaded())
+    if (caseDeleted())
         return;
     PSQLiteDatabase db;
     if (!connectDatabase(&db))
         return;
-    QString error;
-    const QList<int> written
-        = GroupChange::write(db, GroupChange::Field(field), m_patientNr, m_caseNr, updates, &error);
+    const CaseSaveResult result = GroupChange::write(db, GroupChange::Field(field), m_patientNr,
+                                                     m_caseNr, updates, m_storedRows);
     db.close();
-    rememberStoredRows();
+    if (result.changedUnderneath) {
+        reloadChangedCase(result.error);
+        return;
+    }
+    if (result.ok)
+        m_storedRows = result.storedRows;
+    const QList<int> written = result.insertedRows;
     // Only rows whose change is stored count as saved; the others wait for the next full save.
     for (int r : written)
         grid->setCellText(r, SaveMark, QStringLiteral("1"));
     if (written.size() < updates.size()) {
-        qDebug() << "group change not stored:" << error;
+        qDebug() << "group change not stored:" << result.detail;
         Messages::Notice n;
         n.text = QStringLiteral(" Die Änderung konnte nicht bei allen markierten Positionen "
                                 "gespeichert werden! Sie wird beim nächsten Speichern erneut "
@@ -322,7 +327,7 @@ void LEwindow::posDelete()
             calculateTotal();
         return;
     }
-    if (!storedRowsAsLoaded())
+    if (caseDeleted())
         return;
     PSQLiteDatabase db;
     if (!connectDatabase(&db))
@@ -377,8 +382,18 @@ void LEwindow::posDelete()
             return;
         }
         if (box.clickedButton() == yes) {
-            // Only a row whose stored service is gone leaves the grid.
-            if (GroupChange::deleteStored(db, row, m_patientNr, m_caseNr)) {
+            // Only a row whose stored service is gone leaves the grid; nothing is deleted once
+            // the case's rows changed elsewhere since the window loaded or wrote them.
+            const CaseSaveResult result
+                = GroupChange::deleteStored(db, row, m_patientNr, m_caseNr, m_storedRows);
+            if (result.changedUnderneath) {
+                db.close();
+                reportNotDeleted();
+                reloadChangedCase(result.error);
+                return;
+            }
+            if (result.ok) {
+                m_storedRows = result.storedRows;
                 deleted = true;
                 removedRows << row;
                 grid->removeLine(r);
@@ -388,7 +403,6 @@ void LEwindow::posDelete()
         }
     }
     db.close();
-    rememberStoredRows();
     reportNotDeleted();
     // A supplement whose main service was deleted is priced again with it, and stored so.
     if (priceSupplementsAfterRemoval(removedRows))
@@ -499,11 +513,22 @@ void LEwindow::pasteClipboard(bool intoDatabase)
         qDebug() << "Kein Import der Positionen möglich. Falsches Format.";
         return;
     }
-    if (intoDatabase && !storedRowsAsLoaded())
+    if (intoDatabase && caseDeleted())
         return;
     PSQLiteDatabase db;
     if (intoDatabase && !connectDatabase(&db))
         return;
+    if (intoDatabase) {
+        // A database another program holds is said to be locked before the lines are priced
+        // (their pricing reads it as well); what is stored is compared in the write itself.
+        storedCaseRows(db, m_patientNr, m_caseNr);
+        if (!db.lastError().isEmpty()) {
+            const QString error = db.lastError();
+            db.close();
+            sayNotStored(error);
+            return;
+        }
+    }
     WaitCursor wait;
     const QStringList errors = ServiceExchange::checkClipboardLines(lines);
     QStringList unknown;
@@ -518,45 +543,28 @@ void LEwindow::pasteClipboard(bool intoDatabase)
         // refused as a whole before any of it is shown.
         Messages::show(ServiceExchange::unpricedMessage(unknown), 8000, QStringLiteral("Leistungserfassung"));
     } else if (intoDatabase) {
-        // All lines or none: the grid gets the rows once they are stored.
-        SqlTransaction transaction(&db);
-        db.exec(QStringLiteral("SELECT MAX(CAST(i AS INTEGER)) FROM rechpos_1_vesk WHERE k_nr = ? "
-                               "AND k_f_nr = ?;"),
-                {m_patientNr, m_caseNr});
-        int i = db.rows().isEmpty() ? 0 : db.rows().first().value(0).toInt();
+        // All lines or none, only over the rows the window loaded: the grid gets the rows once
+        // they are stored.
         QList<QStringList> added;
-        bool ok = transaction.isActive();
-        for (int n = 1; ok && n < lines.size(); ++n) {
-            const QStringList f = ServiceExchange::splitFields(lines.at(n));
-            ++i;
-            db.exec(QStringLiteral("INSERT INTO rechpos_1_vesk "
-                                   "(i,k_nr,k_f_nr,th_nr,pflicht,datum,anzahl,pos_nr,liste,"
-                                   "session,koerper,bezif) VALUES (?,?,?,?,?,?,?,?,?,?,?,?);"),
-                    {QString::number(i), m_patientNr, m_caseNr, f.at(0), f.at(1),
-                     dateToStored(f.at(2)), f.at(3), f.at(4), f.at(5),
-                     ServiceExchange::sessionOrOne(f.at(6)), f.at(7), f.at(8)});
-            ok = db.lastError().isEmpty();
-            QStringList cells
-                = ServiceExchange::gridRowOfLine(f, ServiceExchange::LineForm::Clipboard);
-            cells[RunningNr] = QString::number(i);
-            cells[SaveMark] = QStringLiteral("1");
-            added << cells;
-        }
-        if (ok && transaction.commit()) {
-            for (const QStringList &cells : added) {
-                grid->addLine(cells);
-                calculateRow(grid->numRows() - 1);
-            }
-            calculateTotal();
-        } else {
-            // Nothing was stored: the grid stays as it was and the user learns why (most often
-            // another workstation writing to the database just then).
-            const QString error = db.lastError();
-            transaction.rollback();
-            db.close();
-            sayNotStored(error);
+        const CaseSaveResult result = ServiceExchange::storeClipboardLines(
+            db, lines, m_patientNr, m_caseNr, m_storedRows, &added);
+        db.close();
+        if (result.changedUnderneath) {
+            reloadChangedCase(result.error);
             return;
         }
+        if (!result.ok) {
+            // Nothing was stored: the grid stays as it was and the user learns why (most often
+            // another workstation writing to the database just then).
+            sayNotStored(result.detail);
+            return;
+        }
+        m_storedRows = result.storedRows;
+        for (const QStringList &cells : added) {
+            grid->addLine(cells);
+            calculateRow(grid->numRows() - 1);
+        }
+        calculateTotal();
     } else {
         for (int n = 1; n < lines.size(); ++n) {
             grid->addLine(ServiceExchange::gridRowOfLine(ServiceExchange::splitFields(lines.at(n)),
@@ -567,7 +575,6 @@ void LEwindow::pasteClipboard(bool intoDatabase)
     }
     if (intoDatabase) {
         db.close();
-        rememberStoredRows();
         saveAllRows();
         LEcolsAdjust();
     }

@@ -390,17 +390,20 @@ void LEwindow::changeDelegatedTherapist(bool set)
     // are.
     if (changed.isEmpty() || updates.isEmpty() || isChangeMode())
         return;
-    if (!storedRowsAsLoaded())
+    if (caseDeleted())
         return;
     PSQLiteDatabase probe;
     if (!connectDatabase(&probe))
         return;
     const QString file = probe.databaseName();
     probe.close();
-    QString error;
-    const bool written = writeDelegatedTherapists(file, m_patientNr, m_caseNr, updates, &error);
-    rememberStoredRows();
-    if (!written) {
+    const CaseSaveResult result
+        = writeDelegatedTherapists(file, m_patientNr, m_caseNr, updates, m_storedRows);
+    if (result.changedUnderneath) {
+        reloadChangedCase(result.error);
+        return;
+    }
+    if (!result.ok) {
         Messages::Notice n;
         n.text = QStringLiteral(" Der Therapeut konnte nicht gespeichert werden! ");
         n.caption = QStringLiteral("Fehler");
@@ -408,6 +411,7 @@ void LEwindow::changeDelegatedTherapist(bool set)
         Messages::show(n);
         return;
     }
+    m_storedRows = result.storedRows;
     for (const DelegatedUpdate &u : updates) {
         for (int r : changed) {
             if (grid->cellText(r, RunningNr).trimmed() == u.rowKey)

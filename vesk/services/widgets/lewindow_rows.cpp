@@ -7,6 +7,7 @@
 #include "pbutton.h"
 #include "pdatalist.h"
 #include "pdatalistmodel.h"
+#include "casestore.h"
 #include "servicegrid.h"
 
 #include <QSet>
@@ -27,8 +28,14 @@ void LEwindow::rememberRowsAsStored()
     m_rowsAsStored.clear();
     if (!grid)
         return;
-    for (int r = 0; r < grid->numRows(); ++r)
-        m_rowsAsStored.insert(rowKey(r), storedCellsOf(r));
+    // Only rows a save stores are stored: a new row without a position (its date and count typed,
+    // the position still in the editor) stays typing, kept by a refused save and asked about on
+    // close.
+    for (int r = 0; r < grid->numRows(); ++r) {
+        const QStringList cells = storedCellsOf(r);
+        if (storableRow(cells))
+            m_rowsAsStored.insert(rowKey(r), cells);
+    }
 }
 
 QString LEwindow::rowKey(int row) const
@@ -155,7 +162,9 @@ bool LEwindow::hasUnsavedRows() const
         const auto before = m_rowsAsStored.constFind(rowKey(r));
         if (before != m_rowsAsStored.constEnd() && *before == cells)
             continue;
-        if (!cells.at(Number).trimmed().isEmpty() || !cells.at(Text).trimmed().isEmpty())
+        // A new row holds typing once it has more than the date every new row is given.
+        if (!cells.at(Number).trimmed().isEmpty() || !cells.at(Text).trimmed().isEmpty()
+            || !cells.at(Quantity).trimmed().isEmpty())
             return true;
     }
     return false;

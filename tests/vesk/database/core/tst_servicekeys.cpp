@@ -124,15 +124,12 @@ private slots:
     }
 
     // A new open service is numbered by ServiceKeys::next and by no statement of its own. The
-    // three writers of the service window named here still read the highest key themselves;
-    // the unique index keeps them from giving a key twice, and they are to go through
-    // ServiceKeys as well.
+    // writer named here still reads the highest key itself; the unique index keeps it from
+    // giving a key twice, and it is to go through ServiceKeys as well.
     void noCodeReadsTheHighestKeyItself()
     {
         const QStringList notYetRouted = {
             QStringLiteral("vesk/services/core/manyentrystore.cpp"),
-            QStringLiteral("vesk/services/core/serviceexchange.cpp"),
-            QStringLiteral("vesk/services/widgets/lewindow_group.cpp"),
         };
         const QString root = TestSupport::sourceDir() + QLatin1Char('/');
         QStringList found;

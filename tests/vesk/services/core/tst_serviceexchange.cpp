@@ -1,13 +1,18 @@
 // The services exchange file and clipboard text, the archive of invoiced positions and the group
 // changes, on real practice databases.
 #include "basetext.h"
+#include "casestore.h"
+#include "delegatedtherapist.h"
 #include "groupchange.h"
 #include "psqlitedatabase.h"
 #include "samplefolder.h"
 #include "serviceexchange.h"
 #include "servicegrid.h"
 #include "testregistry.h"
+#include "testsupport.h"
 
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -83,6 +88,84 @@ QStringList gridRow(const QString &invoice, const QString &number, const QString
     r[List] = "TarM";
     r[Session] = "1";
     return r;
+}
+
+// A write of the case's open rows in C++ source: a literal statement that inserts into, updates
+// or deletes from rechpos_1_vesk, or a use of the insert built for it.
+const QRegularExpression &openRowWrite()
+{
+    static const QRegularExpression re(
+        QStringLiteral("(\\b(INSERT\\s+INTO|UPDATE|DELETE\\s+FROM)\\s+rechpos_1_vesk\\b)|\\bpositionInsertSql\\s*\\("),
+        QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+// The top-level functions of C++ source, each as its header (the text before its body's brace)
+// and its body; braces in literals and comments do not count, a namespace's braces are no body.
+QList<QPair<QString, QString>> functionBodies(const QString &source)
+{
+    QList<QPair<QString, QString>> bodies;
+    QList<bool> stack; // true: a namespace's brace
+    int bodyStart = -1, lastBoundary = 0;
+    const int n = source.size();
+    for (int i = 0; i < n; ++i) {
+        const QChar c = source.at(i);
+        const QChar next = i + 1 < n ? source.at(i + 1) : QChar();
+        if (c == QLatin1Char('/') && next == QLatin1Char('/')) {
+            while (i < n && source.at(i) != QLatin1Char('\n'))
+                ++i;
+        } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
+            const int end = source.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 1;
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            for (++i; i < n && source.at(i) != c; ++i) {
+                if (source.at(i) == QLatin1Char('\\'))
+                    ++i;
+            }
+        } else if (c == QLatin1Char('{')) {
+            const QString before = source.mid(lastBoundary, i - lastBoundary);
+            const bool inFunction = stack.contains(false);
+            const bool isNamespace = !inFunction
+                                     && QRegularExpression(QStringLiteral("\\bnamespace\\b[\\w\\s]*$"))
+                                            .match(before)
+                                            .hasMatch();
+            if (!inFunction && !isNamespace) {
+                bodyStart = i;
+                bodies.append({before.simplified(), QString()});
+            }
+            stack.append(isNamespace);
+            lastBoundary = i + 1;
+        } else if (c == QLatin1Char('}')) {
+            if (!stack.isEmpty())
+                stack.removeLast();
+            if (bodyStart >= 0 && !stack.contains(false)) {
+                bodies.last().second = source.mid(bodyStart, i - bodyStart + 1);
+                bodyStart = -1;
+            }
+            lastBoundary = i + 1;
+        } else if (c == QLatin1Char(';') && !stack.contains(false)) {
+            lastBoundary = i + 1;
+        }
+    }
+    return bodies;
+}
+
+// The functions of source that write the case's open rows without comparing, in their own
+// write, the rows their caller loaded (caseRowsAsExpected), by header.
+QStringList uncheckedOpenRowWriters(const QString &source)
+{
+    QStringList found;
+    // Literals next to each other ("UPDATE " "rechpos_1_vesk", or joined by +) read as one.
+    static const QRegularExpression joint(
+        QStringLiteral("\"[\\s+)]*(?:(?:QStringLiteral|QLatin1String)\\s*\\(\\s*)?\""));
+    for (const auto &f : functionBodies(source)) {
+        QString body = f.second;
+        body.remove(joint);
+        if (openRowWrite().match(body).hasMatch()
+            && !f.second.contains(QRegularExpression(QStringLiteral("\\bcaseRowsAsExpected\\s*\\("))))
+            found << f.first;
+    }
+    return found;
 }
 
 } // namespace
@@ -407,15 +490,171 @@ private slots:
                                     "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
         PSQLiteDatabase db(f.file("praxis.db"));
         QVERIFY(db.open());
-        QString error;
-        QVERIFY(GroupChange::write(db, GroupChange::Field::Session, "1", "1", {{0, "1", "2"}, {1, "2", "9"}}, &error)
-                    .isEmpty());
-        QVERIFY(error.contains("refused"));
-        QCOMPARE(GroupChange::write(db, GroupChange::Field::Npl, "1", "1", {{4, "1", "#"}, {7, "2", "#"}}, &error),
-                 (QList<int>{4, 7}));
+        const QStringList loaded = storedCaseRows(db, "1", "1");
+        const CaseSaveResult refused = GroupChange::write(
+            db, GroupChange::Field::Session, "1", "1", {{0, "1", "2"}, {1, "2", "9"}}, loaded);
+        QVERIFY(!refused.ok);
+        QVERIFY(refused.insertedRows.isEmpty());
+        QVERIFY(refused.detail.contains("refused"));
+        const CaseSaveResult written = GroupChange::write(
+            db, GroupChange::Field::Npl, "1", "1", {{4, "1", "#"}, {7, "2", "#"}}, loaded);
+        QVERIFY(written.ok);
+        QCOMPARE(written.insertedRows, (QList<int>{4, 7}));
+        QCOMPARE(written.storedRows, storedCaseRows(db, "1", "1"));
         db.close();
         QCOMPARE(query(f, "SELECT session,pflicht FROM rechpos_1_vesk ORDER BY i;"),
                  (QList<QStringList>{{"1", "#"}, {"1", "#"}}));
+    }
+
+    // The scan below, on the shapes a writer takes.
+    void scanFindsUncheckedWriters_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("unchecked update")
+            << "namespace A {\nbool set(PSQLiteDatabase &db) {\n db.exec(QStringLiteral(\"UPDATE \"\n"
+               " \"rechpos_1_vesk SET x = ?\"), {1});\n return true; }\n}"
+            << QStringList{"bool set(PSQLiteDatabase &db)"};
+        QTest::newRow("checked delete")
+            << "CaseSaveResult del(PSQLiteDatabase &db, const QStringList &e) {\n CaseSaveResult r;\n"
+               " if (!caseRowsAsExpected(db, p, c, e, &r)) return r;\n db.exec(\"DELETE FROM rechpos_1_vesk WHERE i = ?;\");"
+               " return r; }"
+            << QStringList();
+        QTest::newRow("built insert in a lambda")
+            << "void add() { auto f = [&] { db.exec(positionInsertSql(t), v); }; f(); }"
+            << QStringList{"void add()"};
+        QTest::newRow("a brace in a literal, a comment")
+            << "void a() { QString s = \"{\"; }\n// UPDATE rechpos_1_vesk SET x = 1;\nvoid b() { read(\"SELECT * FROM rechpos_1_vesk\"); }"
+            << QStringList();
+        QTest::newRow("the other table")
+            << "void b() { db.exec(\"INSERT INTO r_rechpos_1_vesk (i) VALUES (1);\"); }" << QStringList();
+    }
+
+    void scanFindsUncheckedWriters()
+    {
+        QFETCH(QString, source);
+        QFETCH(QStringList, found);
+        QCOMPARE(uncheckedOpenRowWriters(source), found);
+    }
+
+    // Every write of a case's open rows in the service window's folders goes through a store that
+    // compares the rows its caller loaded inside its own write transaction; the window itself
+    // writes none. The writers named here write for callers that hold the transaction and the
+    // check themselves, or only add rows under new keys.
+    void openRowWritersCompareWhatWasLoaded()
+    {
+        const QMap<QString, QStringList> elsewhereChecked = {
+            // Into the caller's transaction (an invoice made anew, a row given back), checked there.
+            {"vesk/services/core/casestore.cpp",
+             {"bool insertCasePositions(", "bool releaseTarmedPrices("}},
+            // A services file adds rows under new keys only (never over a stored row); a window
+            // open on the case notices them at its next write.
+            {"vesk/services/core/serviceexchange.cpp", {"ImportResult storeFileLines("}},
+            // Rows taken off an invoice under change, in the invoice run's transaction.
+            {"vesk/services/core/invoicechange.cpp", {"*"}},
+            // The many-patient entry compares its own loaded rows.
+            {"vesk/services/core/manyentrystore.cpp", {"*"}},
+        };
+        const QString root = TestSupport::sourceDir() + QLatin1Char('/');
+        QStringList found;
+        int scanned = 0;
+        for (const char *folder : {"vesk/services/core", "vesk/services/widgets", "vesk/services/dialogs"}) {
+            QDirIterator it(root + QLatin1String(folder), {QStringLiteral("*.cpp")}, QDir::Files);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                const QString name = path.mid(root.size());
+                ++scanned;
+                const QStringList allowed = elsewhereChecked.value(name);
+                if (allowed.contains("*"))
+                    continue;
+                for (const QString &header : uncheckedOpenRowWriters(QString::fromUtf8(TestSupport::readFile(path)))) {
+                    bool listed = false;
+                    for (const QString &a : allowed)
+                        listed = listed || header.contains(a);
+                    if (!listed)
+                        found << name + QStringLiteral(": ") + header;
+                }
+            }
+        }
+        QVERIFY(scanned > 20);
+        QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("open services written without comparing what was loaded:\n")
+                                             + found.join(QLatin1Char('\n'))));
+    }
+
+    // Every writer of a case's open rows compares the rows its window loaded inside its own write
+    // transaction: after a change elsewhere it writes nothing and says so; over the rows as
+    // loaded it writes and hands back the rows it left.
+    void writersCompareLoadedRowsInTheirTransaction_data()
+    {
+        QTest::addColumn<QString>("writer");
+        for (const char *w : {"session", "body", "npl", "delete", "therapist", "paste", "save"})
+            QTest::newRow(w) << QString(w);
+    }
+
+    void writersCompareLoadedRowsInTheirTransaction()
+    {
+        QFETCH(QString, writer);
+        SampleFolder f;
+        QVERIFY(prepare(f));
+        QVERIFY(f.insertPractice("rechpos_1_vesk", serviceColumns,
+                                 {{"1", "1", "1", "", "20240301", "1", "00.0010", "a", "TarM", "1", "", ""},
+                                  {"2", "1", "1", "", "20240301", "1", "00.0020", "b", "TarM", "1", "", ""}}));
+        const auto run = [&](const QStringList &expected) {
+            PSQLiteDatabase db(f.file("praxis.db"));
+            db.open();
+            QStringList row;
+            for (int dc = 0; dc < ServiceColumn::Count; ++dc)
+                row << QString();
+            row[ServiceColumn::RunningNr] = "2";
+            row[ServiceColumn::Date] = "01.03.2024";
+            row[ServiceColumn::Quantity] = "1";
+            row[ServiceColumn::Number] = "00.0020";
+            row[ServiceColumn::List] = "TarM";
+            row[ServiceColumn::Session] = "1";
+            CaseSaveResult r;
+            if (writer == "session" || writer == "body" || writer == "npl") {
+                const auto field = writer == "session" ? GroupChange::Field::Session
+                                   : writer == "body"  ? GroupChange::Field::Body
+                                                       : GroupChange::Field::Npl;
+                r = GroupChange::write(db, field, "1", "1", {{1, "2", "2"}}, expected);
+            } else if (writer == "delete") {
+                r = GroupChange::deleteStored(db, row, "1", "1", expected);
+            } else if (writer == "paste") {
+                const QStringList lines = {ServiceExchange::clipboardHeader(),
+                                           "\t\t02.03.2024\t1\t00.0030\tTarM\t1\t\t"};
+                r = ServiceExchange::storeClipboardLines(db, lines, "1", "1", expected, nullptr);
+            } else if (writer == "therapist") {
+                db.close();
+                return writeDelegatedTherapists(f.file("praxis.db"), "1", "1", {{"2", "5"}}, expected);
+            } else {
+                db.close();
+                row[ServiceColumn::Text] = "b";
+                return saveCasePositions(f.file("praxis.db"), "1", "1", {row}, false, &expected);
+            }
+            db.close();
+            return r;
+        };
+        PSQLiteDatabase db(f.file("praxis.db"));
+        QVERIFY(db.open());
+        const QStringList loaded = storedCaseRows(db, "1", "1");
+        db.close();
+        QVERIFY(f.exec("praxis.db", "UPDATE rechpos_1_vesk SET pos_text = 'elsewhere' WHERE i = '1';"));
+        const QList<QStringList> before = query(f, "SELECT * FROM rechpos_1_vesk ORDER BY i;");
+        const CaseSaveResult refused = run(loaded);
+        QVERIFY(!refused.ok);
+        QVERIFY(refused.changedUnderneath);
+        QVERIFY(refused.error.contains("an anderer Stelle geändert"));
+        QCOMPARE(query(f, "SELECT * FROM rechpos_1_vesk ORDER BY i;"), before);
+
+        QVERIFY(db.open());
+        const QStringList now = storedCaseRows(db, "1", "1");
+        db.close();
+        const CaseSaveResult written = run(now);
+        QVERIFY2(written.ok, qPrintable(written.detail));
+        QVERIFY(query(f, "SELECT * FROM rechpos_1_vesk ORDER BY i;") != before);
+        QVERIFY(db.open());
+        QCOMPARE(written.storedRows, storedCaseRows(db, "1", "1"));
+        db.close();
     }
 };
 

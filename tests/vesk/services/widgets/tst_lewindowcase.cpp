@@ -6,6 +6,7 @@
 #include "casedeletions.h"
 #include "casestate.h"
 #include "dialoginput.h"
+#include "dialoglist.h"
 #include "invoicerun.h"
 #include "invoiceundo.h"
 #include "lewindow.h"
@@ -13,6 +14,7 @@
 #include "pbutton.h"
 #include "pdatalist.h"
 #include "pinifile.h"
+#include "plistedit.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "samplefolder.h"
@@ -26,7 +28,9 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QInputDialog>
 #include <QMessageBox>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -468,6 +472,206 @@ private slots:
                                      {"20261102", "1", "00.0010"},
                                      {"20261104", "3", "00.0020"}}));
         QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "pos_text").value(0), QStringList{"other"});
+    }
+
+    // A new service typed while the case changes elsewhere: its date and count were never
+    // stored, so the refused save keeps the whole row as typing (it is no stored service changed
+    // elsewhere); closing while a save of it is refused again asks, and "Abbrechen" keeps it.
+    void newRowKeptWhenSaveRefused()
+    {
+        SampleFolder f;
+        QVERIFY(prepareTwoCases(f));
+        TarmedChoice choice;
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        PDataList *grid = w.gridWidget();
+        QCOMPARE(grid->numRows(), 2);
+        const auto type = [&w](const QString &text) {
+            auto *line = qobject_cast<QLineEdit *>(w.cellEditor());
+            QVERIFY(line);
+            line->selectAll();
+            QTest::keyClick(line, Qt::Key_Delete);
+            QTest::keyClicks(line, text);
+        };
+        w.editNew();
+        type("04.11.2026");
+        QTest::keyClick(w.cellEditor(), Qt::Key_Tab);
+        type("2");
+        QTest::keyClick(w.cellEditor(), Qt::Key_Tab);
+        // Another workstation adds a service to the case while the position is typed.
+        QVERIFY(f.insertPractice(
+            "rechpos_1_vesk", twoCaseColumns,
+            {{"3", "1", "1", "20261101", "1", "00.0010", "other", "TarM", "1", "7", "", "9.00"}}));
+        type("00.0030");
+        QTest::keyClick(w.cellEditor(), Qt::Key_Tab);
+        QVERIFY(f.noticeContains("inzwischen an anderer Stelle geändert"));
+        QVERIFY(!f.noticeContains("Nicht übernommen"));
+        const auto typedRow = [grid] {
+            for (int r = 0; r < grid->numRows(); ++r) {
+                if (grid->cellText(r, Number) == "00.0030" && grid->cellText(r, Date) == "04.11.2026"
+                    && grid->cellText(r, Quantity) == "2")
+                    return r;
+            }
+            return -1;
+        };
+        QVERIFY(typedRow() >= 0);
+        QVERIFY(grid->findLine(Text, "other") >= 0);
+
+        // Changed elsewhere once more: the save on close is refused again and asks.
+        QVERIFY(f.exec("praxis.db", "UPDATE rechpos_1_vesk SET pos_text = 'again' WHERE pos_text = 'other';"));
+        QStringList asked;
+        ListBoxes::setAsker([&](const ListBoxes::Box &b) {
+            asked << b.text;
+            return 2; // "Abbrechen"
+        });
+        const bool closed = w.close();
+        ListBoxes::setAsker({});
+        QVERIFY(!closed);
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(asked.first().contains("noch nicht gespeichert"));
+        QVERIFY(typedRow() >= 0);
+        // The next save stores it beside the service added elsewhere.
+        w.saveAllRows();
+        QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "datum,CAST(anzahl AS INTEGER),pos_nr,pos_text").size(), 4);
+        QVERIFY(caseRowsOf(f, "rechpos_1_vesk", "1", "datum,CAST(anzahl AS INTEGER),pos_nr")
+                    .contains(QStringList({"20261104", "2", "00.0030"})));
+        QVERIFY(caseRowsOf(f, "rechpos_1_vesk", "1", "pos_text").contains(QStringList{"again"}));
+    }
+
+    // The window's case 2/1 is deleted elsewhere and the number given to Bruno; choosing Bruno's
+    // case with "Patient auswählen" loads a live case: what is added to it is stored under him.
+    void chosenCaseIsNoDeletedCase()
+    {
+        SampleFolder f;
+        QVERIFY(prepareTwoCases(f));
+        QVERIFY(f.exec("praxis.db", "DELETE FROM rechpos_1_vesk WHERE k_nr = '2';"));
+        TarmedChoice choice;
+        LEwindow w(nullptr, "2", "1", "childLEWspace");
+        {
+            LEwindow first(nullptr, "1", "1", "childLEWspace");
+            first.gridWidget()->selectRow(0);
+            first.exportLEtoClipboard();
+        }
+        PSQLiteDatabase other(f.file("praxis.db"));
+        QVERIFY(other.open());
+        QVERIFY(CaseDeletions::recordIn(other, "2", "1"));
+        other.close();
+        QVERIFY(f.exec("praxis.db", "DELETE FROM patienten_1_vesk WHERE nr = '2';"));
+        QVERIFY(f.exec("praxis.db", "INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname) VALUES "
+                                    "('2','1','Brun','Bruno');"));
+        int passes = 0;
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            auto *d = qobject_cast<dialogList *>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            ++passes;
+            PListEdit *list = d->list;
+            if (list->findLine(0, "2") < 0) {
+                d->button2->click(); // "Alle Pat."
+                return;
+            }
+            list->setCurrentLine(list->findLine(0, "2"));
+            QTest::keyClick(list, Qt::Key_Return);
+        });
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        driver.start(20);
+        QTest::keyClick(w.gridWidget(), Qt::Key_W, Qt::ControlModifier);
+        driver.stop();
+        QVERIFY(passes > 0);
+        QVERIFY(w.windowTitle().contains("Bruno"));
+        f.notices.clear();
+        w.addLEfromClipboard();
+        QVERIFY(!f.noticeContains("wurde gelöscht"));
+        QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "2", "pos_nr"), QList<QStringList>({{"00.0010"}}));
+    }
+
+    // Every write of the window over the case's stored rows, after another workstation changed
+    // one of them: nothing is written over it, the window says so and shows it, and what the
+    // window typed is stored with its next save beside the change made elsewhere.
+    void windowWritesKeepChangesMadeElsewhere_data()
+    {
+        QTest::addColumn<QString>("path");
+        for (const char *p : {"save", "session", "npl", "therapist", "paste", "delete"})
+            QTest::newRow(p) << QString(p);
+    }
+
+    void windowWritesKeepChangesMadeElsewhere()
+    {
+        QFETCH(QString, path);
+        SampleFolder f;
+        QVERIFY(prepareTwoCases(f));
+        TarmedChoice choice;
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        PDataList *grid = w.gridWidget();
+        grid->clearSelection();
+        grid->selectRow(0);
+        w.exportLEtoClipboard();
+        QVERIFY(f.exec("praxis.db", "UPDATE rechpos_1_vesk SET pos_text = 'elsewhere' WHERE "
+                                    "k_nr = '1' AND pos_nr = '00.0020';"));
+        f.notices.clear();
+        if (path == "save") {
+            caseTypeQuantity(w, 0, "3");
+        } else if (path == "session") {
+            DialogDriver driver({[](QWidget *d) {
+                auto *input = qobject_cast<QInputDialog *>(d);
+                QVERIFY(input);
+                input->setIntValue(2);
+                input->accept();
+            }});
+            caseMenuTrigger(w, {"Setzen/ändern", "Session"});
+        } else if (path == "npl") {
+            caseMenuTrigger(w, {"Setzen/ändern", "Leistung", "Nichtpflicht"});
+        } else if (path == "therapist") {
+            caseMenuTrigger(w, {"Delegierten Therapeuten", "Entfernen "});
+        } else if (path == "paste") {
+            w.addLEfromClipboard();
+        } else {
+            DialogDriver driver({clickButton("Ja")});
+            caseMenuTrigger(w, {"Löschen"});
+        }
+        QVERIFY(f.noticeContains("an anderer Stelle geändert"));
+        QVERIFY(grid->findLine(Text, "elsewhere") >= 0);
+        QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "pos_nr,pos_text").value(1),
+                 (QStringList{"00.0020", "elsewhere"}));
+        w.saveAllRows();
+        QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "pos_nr,pos_text").value(1),
+                 (QStringList{"00.0020", "elsewhere"}));
+    }
+
+    // The case changed elsewhere while the window asks whether to delete a service: "Ja" deletes
+    // nothing over the change, the window reloads, and its next save keeps the change.
+    void deleteAfterChangeDuringQuestionKeepsIt()
+    {
+        SampleFolder f;
+        QVERIFY(prepareTwoCases(f));
+        TarmedChoice choice;
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        PDataList *grid = w.gridWidget();
+        grid->clearSelection();
+        grid->selectRow(grid->findLine(Number, "00.0020"));
+        bool changed = false;
+        DialogDriver driver({[&](QWidget *box) {
+            changed = f.exec("praxis.db", "UPDATE rechpos_1_vesk SET anzahl = '5' WHERE k_nr = '1' "
+                                          "AND pos_nr = '00.0010';");
+            clickButton("Ja")(box);
+        }});
+        caseMenuTrigger(w, {"Löschen"});
+        QTRY_COMPARE(driver.pending(), 0);
+        QVERIFY(changed);
+        QVERIFY(f.noticeContains("an anderer Stelle geändert"));
+        QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "CAST(anzahl AS INTEGER),pos_nr"),
+                 (QList<QStringList>{{"5", "00.0010"}, {"2", "00.0020"}}));
+        QCOMPARE(grid->cellText(grid->findLine(Number, "00.0010"), Quantity), QString("5"));
+        w.saveAllRows();
+        QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "CAST(anzahl AS INTEGER),pos_nr"),
+                 (QList<QStringList>{{"5", "00.0010"}, {"2", "00.0020"}}));
     }
 
     // A stored service corrected here while it was billed, changed or deleted elsewhere: the
