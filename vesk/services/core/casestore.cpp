@@ -8,6 +8,7 @@
 #include "practiceschema.h"
 #include "rowcalculation.h"
 #include "psqlitedatabase.h"
+#include "recorddeletions.h"
 #include "servicegrid.h"
 #include "sqltransaction.h"
 
@@ -126,8 +127,30 @@ bool storableRow(const QStringList &cells)
 }
 
 bool caseRowsAsExpected(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
-                        const QStringList &expectedRows, CaseSaveResult *result)
+                        const QStringList &expectedRows, const CaseDeletions::Stamp *loadedAt,
+                        CaseSaveResult *result)
 {
+    if (loadedAt) {
+        bool read = true;
+        const bool deleted = RecordDeletions::deletedSince(*loadedAt, db, RecordDeletions::caseTable(),
+                                                           {patientNr, caseNr}, &read);
+        if (!read) {
+            result->ok = false;
+            result->error = QStringLiteral("Die gelöschten Fälle konnten nicht gelesen werden; es "
+                                           "wurde nichts gespeichert.");
+            result->detail = db.lastError();
+            return false;
+        }
+        if (deleted) {
+            result->ok = false;
+            result->caseDeleted = true;
+            result->error = QStringLiteral("Der Fall (Pat.-Nr ") + patientNr
+                            + QStringLiteral(", Fall-Nr ") + caseNr
+                            + QStringLiteral(") wurde gelöscht. Die Leistungen wurden nicht "
+                                             "gespeichert; bitte das Fenster schliessen.");
+            return false;
+        }
+    }
     const QStringList stored = storedCaseRows(db, patientNr, caseNr);
     if (!db.lastError().isEmpty()) {
         result->ok = false;
@@ -162,7 +185,8 @@ QStringList storedCaseRows(PSQLiteDatabase &db, const QString &patientNr, const 
 CaseSaveResult saveCasePositions(const QString &databaseFile, const QString &patientNr,
                                  const QString &caseNr, const QList<QStringList> &gridRows,
                                  bool dayClinic, const QStringList *expectedRows,
-                                 const std::function<bool(PSQLiteDatabase &)> &alsoWrite)
+                                 const std::function<bool(PSQLiteDatabase &)> &alsoWrite,
+                                 const CaseDeletions::Stamp *loadedAt)
 {
     CaseSaveResult result;
     const QString failed = QStringLiteral(
@@ -198,14 +222,15 @@ CaseSaveResult saveCasePositions(const QString &databaseFile, const QString &pat
             result.detail = db.lastError();
             return result;
         }
-        if (expectedRows && !caseRowsAsExpected(db, patientNr, caseNr, *expectedRows, &result)) {
+        if (expectedRows
+            && !caseRowsAsExpected(db, patientNr, caseNr, *expectedRows, loadedAt, &result)) {
             if (result.changedUnderneath)
                 result.error = QStringLiteral("Die Leistungen dieses Falls wurden inzwischen an "
                                               "anderer Stelle geändert (z.B. durch "
                                               "das Zurücknehmen einer Rechnung). Die letzte Änderung "
                                               "wurde nicht gespeichert; die "
                                               "Leistungen des Falls werden neu geladen.");
-            else
+            else if (!result.caseDeleted)
                 result.error = failed;
             // The transaction rolls back before the connection goes.
             return result;
@@ -240,7 +265,8 @@ CaseSaveResult saveCasePositions(const QString &databaseFile, const QString &pat
 
 CaseSaveResult storePricedRows(const QString &databaseFile, const QString &patientNr,
                                const QString &caseNr, const QList<QStringList> &pricedRows,
-                               bool dayClinic, const QStringList &expectedRows)
+                               bool dayClinic, const QStringList &expectedRows,
+                               const CaseDeletions::Stamp &loadedAt)
 {
     CaseSaveResult result;
     const QString failed = QStringLiteral(
@@ -273,11 +299,11 @@ CaseSaveResult storePricedRows(const QString &databaseFile, const QString &patie
             db.close();
             return result;
         }
-        if (!caseRowsAsExpected(db, patientNr, caseNr, expectedRows, &result)) {
+        if (!caseRowsAsExpected(db, patientNr, caseNr, expectedRows, &loadedAt, &result)) {
             if (result.changedUnderneath)
                 result.error = QStringLiteral("Die Leistungen dieses Falls wurden inzwischen an "
                                               "anderer Stelle geändert; sie werden neu geladen.");
-            else
+            else if (!result.caseDeleted)
                 result.error = failed;
             return result;
         }

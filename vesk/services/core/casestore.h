@@ -1,6 +1,7 @@
 // Reading and writing the open service positions of one patient case (rechpos_1_vesk).
 #pragma once
 
+#include "casedeletions.h"
 #include "serviceposition.h"
 
 #include <QList>
@@ -57,6 +58,9 @@ struct CaseSaveResult
     QList<int> insertedRows; // grid rows written, in order; row r is stored with i = r + 1
     // Set when the stored rows were no longer those expected: nothing was written.
     bool changedUnderneath = false;
+    // Set when the case was deleted after the writer loaded it (its number may be another
+    // patient's by now): nothing was written.
+    bool caseDeleted = false;
     QStringList storedRows; // after a save: the case's rows as storedCaseRows reads them
 };
 
@@ -70,11 +74,13 @@ QStringList storedCaseRows(PSQLiteDatabase &db, const QString &patientNr, const 
 bool storableRow(const QStringList &cells);
 
 // To be called by every writer of a case's open rows inside its own write transaction, before it
-// writes: true when the case's rows are still expectedRows (what the writer loaded or wrote
-// last). Otherwise *result says why (changedUnderneath when the rows differ, the database's error
-// when they could not be read) and the writer writes nothing.
+// writes: true when the case was not deleted since loadedAt (the mark taken when the writer took
+// the case; none: not asked) and its rows are still expectedRows (what the writer loaded or wrote
+// last). Otherwise *result says why (caseDeleted, changedUnderneath when the rows differ, the
+// database's error when they could not be read) and the writer writes nothing.
 bool caseRowsAsExpected(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
-                        const QStringList &expectedRows, CaseSaveResult *result);
+                        const QStringList &expectedRows, const CaseDeletions::Stamp *loadedAt,
+                        CaseSaveResult *result);
 
 // Replaces all open positions of the case by the grid rows (34 texts each, data columns 0 to
 // 33), in one transaction: either every row is written or the case keeps its old rows. An empty
@@ -84,20 +90,24 @@ bool caseRowsAsExpected(PSQLiteDatabase &db, const QString &patientNr, const QSt
 // deletes only what it knows: when the stored rows differ, nothing is written and changedUnderneath
 // is set.
 // alsoWrite, when given, writes what belongs to the save (the record of an imported file) in
-// the same transaction; its false undoes the whole save.
+// the same transaction; its false undoes the whole save. With loadedAt a case deleted since is
+// refused (caseDeleted).
 CaseSaveResult saveCasePositions(const QString &databaseFile, const QString &patientNr,
                                  const QString &caseNr, const QList<QStringList> &gridRows,
                                  bool dayClinic, const QStringList *expectedRows = nullptr,
-                                 const std::function<bool(PSQLiteDatabase &)> &alsoWrite = {});
+                                 const std::function<bool(PSQLiteDatabase &)> &alsoWrite = {},
+                                 const CaseDeletions::Stamp *loadedAt = nullptr);
 
 // Writes the rows that opening the case priced (grid rows stored without a total, now priced, each
 // with its stored running key in ServiceColumn::RunningNr) over their stored rows, and nothing
 // else: every other row keeps its stored texts, VAT rate, marks and key. One transaction, only
 // while the case's rows are still expectedRows (else changedUnderneath, nothing written); a
-// priced row that is no longer stored without a total writes nothing either.
+// priced row that is no longer stored without a total writes nothing either; nor does a case
+// deleted since loadedAt.
 CaseSaveResult storePricedRows(const QString &databaseFile, const QString &patientNr,
                                const QString &caseNr, const QList<QStringList> &pricedRows,
-                               bool dayClinic, const QStringList &expectedRows);
+                               bool dayClinic, const QStringList &expectedRows,
+                               const CaseDeletions::Stamp &loadedAt);
 
 // The reporting reminders due for the case: for each rule pair (count rule, positions) of
 // reportingList whose count of open and invoiced positions with one of the numbers lies in a

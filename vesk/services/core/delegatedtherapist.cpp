@@ -20,7 +20,8 @@ QList<int> delegatedCandidates(const QList<QStringList> &rows, const QList<int> 
 CaseSaveResult writeDelegatedTherapists(const QString &databaseFile, const QString &patientNr,
                                         const QString &caseNr,
                                         const QList<DelegatedUpdate> &updates,
-                                        const QStringList &expectedRows)
+                                        const QStringList &expectedRows,
+                                        const CaseDeletions::Stamp &loadedAt)
 {
     CaseSaveResult result;
     const QString failed = QStringLiteral("Der Therapeut konnte nicht gespeichert werden!");
@@ -33,7 +34,7 @@ CaseSaveResult writeDelegatedTherapists(const QString &databaseFile, const QStri
     {
         SqlTransaction transaction(&db);
         bool ok = transaction.isActive();
-        if (ok && !caseRowsAsExpected(db, patientNr, caseNr, expectedRows, &result)) {
+        if (ok && !caseRowsAsExpected(db, patientNr, caseNr, expectedRows, &loadedAt, &result)) {
             // The transaction rolls back before the connection goes.
             return result;
         }

@@ -15,7 +15,8 @@ QList<int> delegatedCandidates(const QList<QStringList> &rows, const QList<int> 
 // (save mark "1" before the change) and a stored row key other than 0.
 // The change itself: for each of them th_nr = the row's therapist cell, by row key, patient and
 // case, in one transaction, only while the case's open rows are still expectedRows (else
-// changedUnderneath, nothing written). Not ok (nothing written) when the database cannot be
+// changedUnderneath, nothing written) and the case was not deleted since loadedAt (else
+// caseDeleted). Not ok (nothing written) when the database cannot be
 // opened or a statement fails; detail then holds the database's text. storedRows: the case's rows
 // after the write.
 struct DelegatedUpdate
@@ -26,7 +27,8 @@ struct DelegatedUpdate
 CaseSaveResult writeDelegatedTherapists(const QString &databaseFile, const QString &patientNr,
                                         const QString &caseNr,
                                         const QList<DelegatedUpdate> &updates,
-                                        const QStringList &expectedRows);
+                                        const QStringList &expectedRows,
+                                        const CaseDeletions::Stamp &loadedAt);
 
 // The text shown when no marked row takes part.
 QString noMarkedRowText();

@@ -95,7 +95,7 @@ bool writable(const QStringList &row)
 
 CaseSaveResult write(PSQLiteDatabase &db, Field field, const QString &patientNr,
                      const QString &caseNr, const QList<Update> &updates,
-                     const QStringList &expectedRows)
+                     const QStringList &expectedRows, const CaseDeletions::Stamp &loadedAt)
 {
     CaseSaveResult result;
     if (updates.isEmpty()) {
@@ -115,7 +115,7 @@ CaseSaveResult write(PSQLiteDatabase &db, Field field, const QString &patientNr,
         result.detail = db.lastError();
         return result;
     }
-    if (!caseRowsAsExpected(db, patientNr, caseNr, expectedRows, &result))
+    if (!caseRowsAsExpected(db, patientNr, caseNr, expectedRows, &loadedAt, &result))
         return result;
     QList<int> written;
     for (const Update &u : updates) {
@@ -145,7 +145,8 @@ int storedMatches(PSQLiteDatabase &db, const QStringList &row, const QString &pa
 }
 
 CaseSaveResult deleteStored(PSQLiteDatabase &db, const QStringList &row, const QString &patientNr,
-                            const QString &caseNr, const QStringList &expectedRows)
+                            const QString &caseNr, const QStringList &expectedRows,
+                            const CaseDeletions::Stamp &loadedAt)
 {
     CaseSaveResult result;
     SqlTransaction transaction(&db);
@@ -153,7 +154,7 @@ CaseSaveResult deleteStored(PSQLiteDatabase &db, const QStringList &row, const Q
         result.detail = db.lastError();
         return result;
     }
-    if (!caseRowsAsExpected(db, patientNr, caseNr, expectedRows, &result))
+    if (!caseRowsAsExpected(db, patientNr, caseNr, expectedRows, &loadedAt, &result))
         return result;
     db.exec(QStringLiteral("DELETE FROM rechpos_1_vesk") + keyCondition(), keyValues(row, patientNr, caseNr));
     QStringList after;

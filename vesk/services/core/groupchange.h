@@ -35,19 +35,21 @@ QStringList bodyTexts();
 bool writable(const QStringList &row);
 
 // Writes the updates in one transaction, only while the case's open rows are still expectedRows
-// (what the window loaded or wrote last; else changedUnderneath, nothing written). insertedRows
+// (what the window loaded or wrote last; else changedUnderneath, nothing written) and the case
+// was not deleted since loadedAt (else caseDeleted). insertedRows
 // holds the grid rows written (all or none), storedRows the case's rows after the write. db open.
 CaseSaveResult write(PSQLiteDatabase &db, Field field, const QString &patientNr,
                      const QString &caseNr, const QList<Update> &updates,
-                     const QStringList &expectedRows);
+                     const QStringList &expectedRows, const CaseDeletions::Stamp &loadedAt);
 
 // The number of stored rows that match the grid row's key (i, case, date, count, number, list,
 // session, reference).
 int storedMatches(PSQLiteDatabase &db, const QStringList &row, const QString &patientNr, const QString &caseNr);
 // Deletes the stored row of that key in one transaction, only while the case's open rows are
-// still expectedRows (else changedUnderneath, nothing deleted); ok when the statement worked,
-// storedRows the case's rows after it.
+// still expectedRows (else changedUnderneath, nothing deleted) and the case was not deleted since
+// loadedAt (else caseDeleted); ok when the statement worked, storedRows the case's rows after it.
 CaseSaveResult deleteStored(PSQLiteDatabase &db, const QStringList &row, const QString &patientNr,
-                            const QString &caseNr, const QStringList &expectedRows);
+                            const QString &caseNr, const QStringList &expectedRows,
+                            const CaseDeletions::Stamp &loadedAt);
 
 } // namespace GroupChange

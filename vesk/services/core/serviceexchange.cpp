@@ -638,7 +638,8 @@ QString rejectReport(const QStringList &errors, const QString &path, const QStri
 
 CaseSaveResult storeClipboardLines(PSQLiteDatabase &db, const QStringList &lines,
                                    const QString &patientNr, const QString &caseNr,
-                                   const QStringList &expectedRows, QList<QStringList> *added)
+                                   const QStringList &expectedRows,
+                                   const CaseDeletions::Stamp &loadedAt, QList<QStringList> *added)
 {
     CaseSaveResult result;
     const QString failed = QStringLiteral("Die Leistungen konnten nicht gespeichert werden; es "
@@ -649,7 +650,7 @@ CaseSaveResult storeClipboardLines(PSQLiteDatabase &db, const QStringList &lines
         result.detail = db.lastError();
         return result;
     }
-    if (!caseRowsAsExpected(db, patientNr, caseNr, expectedRows, &result))
+    if (!caseRowsAsExpected(db, patientNr, caseNr, expectedRows, &loadedAt, &result))
         return result;
     qint64 i = ServiceKeys::next(db, patientNr, caseNr);
     QList<QStringList> rows;

@@ -183,10 +183,12 @@ QString rejectReport(const QStringList &errors, const QString &path, const QStri
 // Stores the clipboard's service lines (after the header, passed by checkClipboardLines) as new
 // open rows of the case, all or none in one transaction, each with its own new key
 // (ServiceKeys::next), and only while the case's open rows are still expectedRows (else
-// changedUnderneath, nothing stored). storedRows: the case's rows after the write; *added the
+// changedUnderneath, nothing stored) and the case was not deleted since loadedAt (else
+// caseDeleted). storedRows: the case's rows after the write; *added the
 // grid rows of the stored lines with their keys and save marks. db open.
 CaseSaveResult storeClipboardLines(PSQLiteDatabase &db, const QStringList &lines,
                                    const QString &patientNr, const QString &caseNr,
-                                   const QStringList &expectedRows, QList<QStringList> *added);
+                                   const QStringList &expectedRows,
+                                   const CaseDeletions::Stamp &loadedAt, QList<QStringList> *added);
 
 } // namespace ServiceExchange

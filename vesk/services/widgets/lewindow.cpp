@@ -525,11 +525,9 @@ void LEwindow::storeOpeningPrices()
     const QString file = probe.databaseName();
     probe.close();
     const CaseSaveResult result
-        = storePricedRows(file, m_patientNr, m_caseNr, rows, dayClinic, m_storedRows);
-    if (result.changedUnderneath) {
-        reloadChangedCase(result.error);
+        = storePricedRows(file, m_patientNr, m_caseNr, rows, dayClinic, m_storedRows, m_openedAt);
+    if (refusedByStore(result))
         return;
-    }
     if (!result.ok) {
         Messages::show(QStringLiteral(" ") + result.error + QStringLiteral(" "), 8000, QStringLiteral("Fehler"));
         return;
@@ -750,10 +748,8 @@ void LEwindow::saveAllRows()
     probe.close();
     const CaseSaveResult result
         = storeGrid(file);
-    if (result.changedUnderneath) {
-        reloadChangedCase(result.error);
+    if (refusedByStore(result))
         return;
-    }
     if (!result.ok) {
         Messages::show(QStringLiteral(" ") + result.error + QStringLiteral(" "), 8000, QStringLiteral("Fehler"));
         return;
@@ -794,7 +790,7 @@ CaseSaveResult LEwindow::storeGrid(const QString &databaseFile)
         return true;
     };
     const CaseSaveResult result = saveCasePositions(databaseFile, m_patientNr, m_caseNr, gridRows(), dayClinic,
-                                                    &m_storedRows, record);
+                                                    &m_storedRows, record, &m_openedAt);
     if (result.ok)
         m_pendingFiles.clear();
     return result;
@@ -810,6 +806,20 @@ bool LEwindow::caseDeleted()
                                         "gespeichert; bitte das Fenster schliessen. "),
                    8000, QStringLiteral("Fehler"));
     return true;
+}
+
+bool LEwindow::refusedByStore(const CaseSaveResult &result)
+{
+    if (result.changedUnderneath) {
+        reloadChangedCase(result.error);
+        return true;
+    }
+    if (result.caseDeleted) {
+        Messages::show(QStringLiteral(" ") + result.error + QStringLiteral(" "), 8000,
+                       QStringLiteral("Fehler"));
+        return true;
+    }
+    return false;
 }
 
 void LEwindow::sayNotStored(const QString &error)

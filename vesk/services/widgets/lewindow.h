@@ -276,6 +276,10 @@ private:
     // Tells that nothing was stored: the database locked by another program (error empty or
     // naming the lock) or the database's own error.
     static void sayNotStored(const QString &error);
+    // A write a store refused because of what it compared in its transaction: the case's rows
+    // changed elsewhere (said, the case reloaded, the typing kept) or the case deleted (said).
+    // False when the result is no such refusal.
+    bool refusedByStore(const CaseSaveResult &result);
     // Whether the case was deleted since the window opened it (the number may belong to another
     // patient by now); then says so and the window writes nothing.
     bool caseDeleted();

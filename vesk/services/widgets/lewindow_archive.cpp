@@ -40,9 +40,7 @@ bool LEwindow::LEsave()
     probe.close();
     const CaseSaveResult result
         = storeGrid(file);
-    if (result.changedUnderneath)
-        reloadChangedCase(result.error);
-    if (!result.ok)
+    if (refusedByStore(result) || !result.ok)
         return false;
     m_storedRows = result.storedRows;
     for (int r : result.insertedRows) {

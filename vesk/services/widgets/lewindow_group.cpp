@@ -145,12 +145,10 @@ void LEwindow::writeGroup(int field, const QList<int> &rows)
     if (!connectDatabase(&db))
         return;
     const CaseSaveResult result = GroupChange::write(db, GroupChange::Field(field), m_patientNr,
-                                                     m_caseNr, updates, m_storedRows);
+                                                     m_caseNr, updates, m_storedRows, m_openedAt);
     db.close();
-    if (result.changedUnderneath) {
-        reloadChangedCase(result.error);
+    if (refusedByStore(result))
         return;
-    }
     if (result.ok)
         m_storedRows = result.storedRows;
     const QList<int> written = result.insertedRows;
@@ -385,11 +383,13 @@ void LEwindow::posDelete()
             // Only a row whose stored service is gone leaves the grid; nothing is deleted once
             // the case's rows changed elsewhere since the window loaded or wrote them.
             const CaseSaveResult result
-                = GroupChange::deleteStored(db, row, m_patientNr, m_caseNr, m_storedRows);
-            if (result.changedUnderneath) {
+                = GroupChange::deleteStored(db, row, m_patientNr, m_caseNr, m_storedRows, m_openedAt);
+            if (result.changedUnderneath || result.caseDeleted) {
                 db.close();
                 reportNotDeleted();
-                reloadChangedCase(result.error);
+                if (deleted)
+                    calculateTotal();
+                refusedByStore(result);
                 return;
             }
             if (result.ok) {
@@ -547,12 +547,10 @@ void LEwindow::pasteClipboard(bool intoDatabase)
         // they are stored.
         QList<QStringList> added;
         const CaseSaveResult result = ServiceExchange::storeClipboardLines(
-            db, lines, m_patientNr, m_caseNr, m_storedRows, &added);
+            db, lines, m_patientNr, m_caseNr, m_storedRows, m_openedAt, &added);
         db.close();
-        if (result.changedUnderneath) {
-            reloadChangedCase(result.error);
+        if (refusedByStore(result))
             return;
-        }
         if (!result.ok) {
             // Nothing was stored: the grid stays as it was and the user learns why (most often
             // another workstation writing to the database just then).

@@ -398,11 +398,9 @@ void LEwindow::changeDelegatedTherapist(bool set)
     const QString file = probe.databaseName();
     probe.close();
     const CaseSaveResult result
-        = writeDelegatedTherapists(file, m_patientNr, m_caseNr, updates, m_storedRows);
-    if (result.changedUnderneath) {
-        reloadChangedCase(result.error);
+        = writeDelegatedTherapists(file, m_patientNr, m_caseNr, updates, m_storedRows, m_openedAt);
+    if (refusedByStore(result))
         return;
-    }
     if (!result.ok) {
         Messages::Notice n;
         n.text = QStringLiteral(" Der Therapeut konnte nicht gespeichert werden! ");

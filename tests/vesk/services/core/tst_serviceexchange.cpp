@@ -1,6 +1,8 @@
 // The services exchange file and clipboard text, the archive of invoiced positions and the group
 // changes, on real practice databases.
 #include "basetext.h"
+#include "casedeletions.h"
+#include "recorddeletions.h"
 #include "casestore.h"
 #include "delegatedtherapist.h"
 #include "groupchange.h"
@@ -491,13 +493,14 @@ private slots:
         PSQLiteDatabase db(f.file("praxis.db"));
         QVERIFY(db.open());
         const QStringList loaded = storedCaseRows(db, "1", "1");
+        const CaseDeletions::Stamp loadedAt = RecordDeletions::stamp(db);
         const CaseSaveResult refused = GroupChange::write(
-            db, GroupChange::Field::Session, "1", "1", {{0, "1", "2"}, {1, "2", "9"}}, loaded);
+            db, GroupChange::Field::Session, "1", "1", {{0, "1", "2"}, {1, "2", "9"}}, loaded, loadedAt);
         QVERIFY(!refused.ok);
         QVERIFY(refused.insertedRows.isEmpty());
         QVERIFY(refused.detail.contains("refused"));
         const CaseSaveResult written = GroupChange::write(
-            db, GroupChange::Field::Npl, "1", "1", {{4, "1", "#"}, {7, "2", "#"}}, loaded);
+            db, GroupChange::Field::Npl, "1", "1", {{4, "1", "#"}, {7, "2", "#"}}, loaded, loadedAt);
         QVERIFY(written.ok);
         QCOMPARE(written.insertedRows, (QList<int>{4, 7}));
         QCOMPARE(written.storedRows, storedCaseRows(db, "1", "1"));
@@ -581,9 +584,10 @@ private slots:
                                              + found.join(QLatin1Char('\n'))));
     }
 
-    // Every writer of a case's open rows compares the rows its window loaded inside its own write
-    // transaction: after a change elsewhere it writes nothing and says so; over the rows as
-    // loaded it writes and hands back the rows it left.
+    // Every writer of a case's open rows compares the rows its window loaded, and the record of
+    // deleted cases, inside its own write transaction: after a change elsewhere or a deletion of
+    // the case it writes nothing and says so; over the rows as loaded it writes and hands back
+    // the rows it left.
     void writersCompareLoadedRowsInTheirTransaction_data()
     {
         QTest::addColumn<QString>("writer");
@@ -599,7 +603,7 @@ private slots:
         QVERIFY(f.insertPractice("rechpos_1_vesk", serviceColumns,
                                  {{"1", "1", "1", "", "20240301", "1", "00.0010", "a", "TarM", "1", "", ""},
                                   {"2", "1", "1", "", "20240301", "1", "00.0020", "b", "TarM", "1", "", ""}}));
-        const auto run = [&](const QStringList &expected) {
+        const auto run = [&](const QStringList &expected, const CaseDeletions::Stamp &loadedAt) {
             PSQLiteDatabase db(f.file("praxis.db"));
             db.open();
             QStringList row;
@@ -616,31 +620,34 @@ private slots:
                 const auto field = writer == "session" ? GroupChange::Field::Session
                                    : writer == "body"  ? GroupChange::Field::Body
                                                        : GroupChange::Field::Npl;
-                r = GroupChange::write(db, field, "1", "1", {{1, "2", "2"}}, expected);
+                r = GroupChange::write(db, field, "1", "1", {{1, "2", "2"}}, expected, loadedAt);
             } else if (writer == "delete") {
-                r = GroupChange::deleteStored(db, row, "1", "1", expected);
+                r = GroupChange::deleteStored(db, row, "1", "1", expected, loadedAt);
             } else if (writer == "paste") {
                 const QStringList lines = {ServiceExchange::clipboardHeader(),
                                            "\t\t02.03.2024\t1\t00.0030\tTarM\t1\t\t"};
-                r = ServiceExchange::storeClipboardLines(db, lines, "1", "1", expected, nullptr);
+                r = ServiceExchange::storeClipboardLines(db, lines, "1", "1", expected, loadedAt, nullptr);
             } else if (writer == "therapist") {
                 db.close();
-                return writeDelegatedTherapists(f.file("praxis.db"), "1", "1", {{"2", "5"}}, expected);
+                return writeDelegatedTherapists(f.file("praxis.db"), "1", "1", {{"2", "5"}}, expected,
+                                                loadedAt);
             } else {
                 db.close();
                 row[ServiceColumn::Text] = "b";
-                return saveCasePositions(f.file("praxis.db"), "1", "1", {row}, false, &expected);
+                return saveCasePositions(f.file("praxis.db"), "1", "1", {row}, false, &expected, {},
+                                         &loadedAt);
             }
             db.close();
             return r;
         };
         PSQLiteDatabase db(f.file("praxis.db"));
         QVERIFY(db.open());
+        const CaseDeletions::Stamp loadedAt = RecordDeletions::stamp(db);
         const QStringList loaded = storedCaseRows(db, "1", "1");
         db.close();
         QVERIFY(f.exec("praxis.db", "UPDATE rechpos_1_vesk SET pos_text = 'elsewhere' WHERE i = '1';"));
         const QList<QStringList> before = query(f, "SELECT * FROM rechpos_1_vesk ORDER BY i;");
-        const CaseSaveResult refused = run(loaded);
+        const CaseSaveResult refused = run(loaded, loadedAt);
         QVERIFY(!refused.ok);
         QVERIFY(refused.changedUnderneath);
         QVERIFY(refused.error.contains("an anderer Stelle geändert"));
@@ -648,8 +655,19 @@ private slots:
 
         QVERIFY(db.open());
         const QStringList now = storedCaseRows(db, "1", "1");
+        // The case deleted at another workstation and its number given again: nothing written,
+        // whatever rows it holds.
+        const CaseDeletions::Stamp beforeDeletion = RecordDeletions::stamp(db);
+        QVERIFY(CaseDeletions::recordIn(db, "1", "1"));
+        const CaseDeletions::Stamp afterDeletion = RecordDeletions::stamp(db);
         db.close();
-        const CaseSaveResult written = run(now);
+        const CaseSaveResult deleted = run(now, beforeDeletion);
+        QVERIFY(!deleted.ok);
+        QVERIFY(deleted.caseDeleted);
+        QVERIFY(deleted.error.contains("(Pat.-Nr 1, Fall-Nr 1) wurde gelöscht"));
+        QCOMPARE(query(f, "SELECT * FROM rechpos_1_vesk ORDER BY i;"), before);
+
+        const CaseSaveResult written = run(now, afterDeletion);
         QVERIFY2(written.ok, qPrintable(written.detail));
         QVERIFY(query(f, "SELECT * FROM rechpos_1_vesk ORDER BY i;") != before);
         QVERIFY(db.open());
