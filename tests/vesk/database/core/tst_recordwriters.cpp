@@ -214,7 +214,6 @@ const QMap<QString, QStringList> &allowedWriters()
         {"vesk/services/core/groupchange.cpp", {"rechpos_1_vesk"}},
         {"vesk/services/core/serviceexchange.cpp", {"rechpos_1_vesk"}},
         {"vesk/services/core/manyentrystore.cpp", {"rechpos_1_vesk"}},
-        {"vesk/services/widgets/lewindow_group.cpp", {"rechpos_1_vesk"}},
     };
     return allowed;
 }
