@@ -124,13 +124,12 @@ private slots:
     }
 
     // A new open service is numbered by ServiceKeys::next and by no statement of its own. The
-    // three writers of the service window named here still read the highest key themselves;
+    // writers of the service window named here still read the highest key themselves;
     // the unique index keeps them from giving a key twice, and they are to go through
     // ServiceKeys as well.
     void noCodeReadsTheHighestKeyItself()
     {
         const QStringList notYetRouted = {
-            QStringLiteral("vesk/services/core/manyentrystore.cpp"),
             QStringLiteral("vesk/services/core/serviceexchange.cpp"),
             QStringLiteral("vesk/services/widgets/lewindow_group.cpp"),
         };
