@@ -968,9 +968,10 @@ private slots:
     }
     void noServiceTextLookupAsksOneLanguage()
     {
-        // The direct fill of a typed MiGeL, laboratory or physiotherapy code still asks the case's
-        // language only; it is to go through serviceTextLanguages as well.
-        const QStringList notYetRouted{QStringLiteral("vesk/services/core/rowcalculation.cpp:276")};
+        // The direct fill of a typed MiGeL, laboratory or physiotherapy code (one statement of
+        // directFillRow) still asks the case's language only; it is to go through
+        // serviceTextLanguages as well. File -> how many such statements it may still hold.
+        const QHash<QString, int> notYetRouted{{QStringLiteral("vesk/services/core/rowcalculation.cpp"), 1}};
         const QString root = TestSupport::sourceDir() + QLatin1Char('/');
         QStringList found;
         int scanned = 0;
@@ -978,14 +979,21 @@ private slots:
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
+            const QString name = path.mid(root.size());
             QFile file(path);
             QVERIFY(file.open(QIODevice::ReadOnly));
             ++scanned;
-            for (int line : languageLookupsAround(QString::fromUtf8(file.readAll()))) {
-                const QString where = path.mid(root.size()) + QLatin1Char(':') + QString::number(line);
-                if (!notYetRouted.contains(where))
-                    found << where;
+            const QList<int> lines = languageLookupsAround(QString::fromUtf8(file.readAll()));
+            if (notYetRouted.contains(name)) {
+                // Routed since: the entry goes from the list.
+                if (lines.size() != notYetRouted.value(name))
+                    found << name + QStringLiteral(": ") + QString::number(lines.size())
+                                 + QStringLiteral(" lookups in one language, listed as ")
+                                 + QString::number(notYetRouted.value(name));
+                continue;
             }
+            for (int line : lines)
+                found << name + QLatin1Char(':') + QString::number(line);
         }
         QVERIFY(scanned > 20);
         QVERIFY2(found.isEmpty(), qPrintable("a service text looked up in one language only:\n" + found.join('\n')));
