@@ -509,7 +509,10 @@ void LEforMany::help()
         + QStringLiteral("ESC") + e + QStringLiteral(" oder ein Klick auf eine andere Zeile beendet die Eingabe.<br><br>")
         + k + QStringLiteral("Speichern") + e
         + QStringLiteral(" speichert alle Leistungen mit Datum, Positionsnummer und Anzahl. Eine Anzahl 0 löscht die "
-                         "Leistungen dieser Position an diesem Datum beim Patienten. Die gespeicherten Leistungen "
+                         "Leistungen dieser Position an diesem Datum beim Patienten. Ein Datum oder eine Position, "
+                         "die Sie nach dem Speichern direkt in der Zelle korrigieren, ändert die gespeicherte "
+                         "Leistung dieser Zeile; ein neues Datum mit der Leertaste oder den Knöpfen, eingefügte oder "
+                         "geleerte und neu gefüllte Felder erfassen eine weitere Leistung. Die gespeicherten Leistungen "
                          "bearbeiten und verrechnen Sie weiter über das Hauptmenü 'LE/Faktura'->'Leistungen erfassen' "
                          "und 'Rechnungen generieren'.<br><br>")
         + QStringLiteral("Die weiteren Knöpfe entfernen markierte Zeilen oder leeren ganze Spalten; mehrere Zeilen "
