@@ -6,11 +6,13 @@
 #include "casestore.h"
 #include "invoicecount.h"
 #include "pinifile.h"
+#include "positionprice.h"
 #include "positionrow.h"
 #include "practiceschema.h"
 #include "rowcalculation.h"
 #include "psqlitedatabase.h"
 #include "servicegrid.h"
+#include "servicekeys.h"
 #include "serviceposition.h"
 #include "sqltransaction.h"
 #include "taxpoints.h"
@@ -42,17 +44,19 @@ const char kServiceKey[]
       "AND (session = '1' OR IFNULL(session, '') = '') AND IFNULL(koerper, '') = '' "
       "AND IFNULL(bezif, '') = ''";
 
-// One line of the table of saved rows.
-QString savedRowHtml(const EntryRow &row, const QString &n, const QString &count)
+// One line of the table of saved rows; was (a corrected service) is what the service was before.
+QString savedRowHtml(const EntryRow &row, const QString &n, const QString &count, const QString &was = QString())
 {
-    return QStringLiteral("<tr><td><b>") + n + QStringLiteral(". Zeile importiert: </b> </td>")
+    const QString what = was.isEmpty() ? QStringLiteral(". Zeile importiert: ") : QStringLiteral(". Zeile korrigiert: ");
+    const QString before = was.isEmpty() ? QString() : QStringLiteral(" (vorher ") + was.toHtmlEscaped() + QLatin1Char(')');
+    return QStringLiteral("<tr><td><b>") + n + what + QStringLiteral("</b> </td>")
            + QStringLiteral("<td align=center>") + dateToDisplay(row.date) + QStringLiteral("</td>")
            + QStringLiteral("<td align=center>") + row.patientNr + QStringLiteral("</td>")
            + QStringLiteral("<td align=center>") + row.caseNr + QStringLiteral("</td>")
            + QStringLiteral("<td align=left>") + row.name.toHtmlEscaped() + QStringLiteral("</td>")
            + QStringLiteral("<td align=left>") + row.firstName.toHtmlEscaped() + QStringLiteral("</td>")
            + QStringLiteral("<td align=left>") + count + QStringLiteral(" x ")
-           + row.position.toHtmlEscaped() + QStringLiteral("</td></tr>");
+           + row.position.toHtmlEscaped() + before + QStringLiteral("</td></tr>");
 }
 
 // The case's stored services as the service window lists them (in its order, each as it bills),
@@ -454,13 +458,18 @@ bool positionExists(PSQLiteDatabase &catalogue, const QString &position, const Q
 QString positionText(PSQLiteDatabase &catalogue, const QString &position, const QString &letter,
                      const QString &date)
 {
-    QString sql = QStringLiteral("SELECT BEZ_255 FROM LEISTUNG_TEXT WHERE LNR = ? AND SPRACHE = ?");
-    QVariantList params{position, letter};
-    if (!date.isEmpty()) {
-        sql += QStringLiteral(" AND GUELTIG_VON <= ? AND GUELTIG_BIS >= ?");
-        params << date << date;
+    // The language asked for, else German: a catalogue without texts in it still names the row.
+    for (const QString &l : serviceTextLanguages(letter)) {
+        QString sql = QStringLiteral("SELECT BEZ_255 FROM LEISTUNG_TEXT WHERE LNR = ? AND SPRACHE = ?");
+        if (!date.isEmpty())
+            sql += QStringLiteral(" AND GUELTIG_VON <= ? AND GUELTIG_BIS >= ?");
+        QVariantList params{position, l};
+        if (!date.isEmpty())
+            params << date << date;
+        if (catalogue.exec(sql + QLatin1Char(';'), params) > 0)
+            return catalogue.rows().value(0).value(0).trimmed();
     }
-    return singleValue(catalogue, sql + QLatin1Char(';'), params).trimmed();
+    return QString();
 }
 
 // ---- saving -------------------------------------------------------------------------------------
@@ -524,11 +533,12 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QLi
         if (written.isSet() && written.date == row.date && written.position == row.position
             && written.count == count && countOk)
             continue;
-        // The service this grid row wrote before stays the row's own: a corrected date or position
-        // changes that service, it never adds a second one.
-        const bool ownKey = written.isSet()
-                            && (written.rowid > 0
-                                || (written.date == row.date && written.position == row.position));
+        // The service this grid row wrote before stays the row's own while the row is the entry the
+        // user typed: a corrected date or position changes that service, it never adds a second
+        // one. A new entry on the row (a new day set with the space bar, the fields cleared and
+        // filled again) owns it only at the same date and position; elsewhere it adds a service.
+        const bool sameKey = written.date == row.date && written.position == row.position;
+        const bool ownKey = written.isSet() && (sameKey || (written.rowid > 0 && !row.newEntry));
         const bool moved = ownKey && written.rowid > 0
                            && (written.date != row.date || written.position != row.position);
 
@@ -617,15 +627,27 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QLi
                                                  PricingContext{letter, law, reductionFactorSwitch}, &notices);
             if (failure.isEmpty()) {
                 db.exec(QStringLiteral("RELEASE manyentry_row;"));
+                WrittenRow deleted;
+                deleted.date = row.date;
+                deleted.position = row.position;
+                deleted.count = count;
+                r.writtenRows.insert(row.line, deleted);
+                if (gone.isEmpty()) {
+                    // Nothing to delete is no deletion: said so, never reported as done.
+                    r.paragraphs << QStringLiteral("<b>") + n + QStringLiteral(". Zeile:</b> Die Leistung '")
+                                        + row.position.toHtmlEscaped() + QStringLiteral("' vom ")
+                                        + dateToDisplay(row.date)
+                                        + QStringLiteral(" ist bei diesem Patienten nicht gespeichert; "
+                                                         "es wurde nichts gelöscht.");
+                    continue;
+                }
                 ++r.savedCount;
-                WrittenRow gone;
-                gone.date = row.date;
-                gone.position = row.position;
-                gone.count = count;
-                r.writtenRows.insert(row.line, gone);
-                r.paragraphs << QStringLiteral("<font color=#883333><b>Die Leistungen '") + row.position
-                                    + QStringLiteral("' vom ") + dateToDisplay(row.date)
-                                    + QStringLiteral(" vom Patient der ") + n
+                ++r.deletedCount;
+                // The report names the service deleted as it was stored (a corrected row deletes
+                // its own service at the date and position it was stored with).
+                r.paragraphs << QStringLiteral("<font color=#883333><b>Die Leistungen '")
+                                    + gone.value(ServiceColumn::Number).toHtmlEscaped() + QStringLiteral("' vom ")
+                                    + gone.value(ServiceColumn::Date) + QStringLiteral(" vom Patient der ") + n
                                     + QStringLiteral(". Zeile wurden gelöscht.</b></font>");
                 for (const QString &notice : qAsConst(notices))
                     r.paragraphs << QStringLiteral("<b>") + n + QStringLiteral(". Zeile:</b> ")
@@ -658,7 +680,9 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QLi
         // The row's changes kept, or (a failed write) the replaced services back: nothing lost.
         // What the pricing named (a supplement left without its main), reported with the row.
         QStringList notices;
-        const auto finishRow = [&](bool ok, const QString &rowid, const QString &failure = QString()) {
+        // was: the service before a correction ("" for a service added).
+        const auto finishRow = [&](bool ok, const QString &rowid, const QString &failure = QString(),
+                                   const QString &was = QString()) {
             ++r.insertCount;
             if (ok) {
                 // The count as stored: a percentage supplement is counted once, whatever was typed.
@@ -676,7 +700,8 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QLi
                 r.lastInsertOk = true;
                 r.rowSaved = true;
                 ++r.savedCount;
-                savedTable += savedRowHtml(row, n, storedCount.isEmpty() ? count : storedCount);
+                ++(was.isEmpty() ? r.addedCount : r.correctedCount);
+                savedTable += savedRowHtml(row, n, storedCount.isEmpty() ? count : storedCount, was);
                 if (!storedCount.isEmpty() && storedCount != count)
                     r.paragraphs << QStringLiteral("<b>") + n + QStringLiteral(". Zeile:</b> Der Zuschlag '")
                                         + row.position.toHtmlEscaped() + QStringLiteral("' wurde mit Anzahl ")
@@ -716,7 +741,9 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QLi
             const QString failure = ok ? recountStored(db, target, count, context, moved, written.date,
                                                        written.position, &notices)
                                        : db.lastError();
-            finishRow(failure.isEmpty(), target, failure);
+            const QString was = dateToDisplay(moved ? written.date : row.date) + QStringLiteral(", ") + targetCount
+                                + QStringLiteral(" x ") + (moved ? written.position : row.position);
+            finishRow(failure.isEmpty(), target, failure, was);
             continue;
         }
         const QString catalogueText = catalogue ? positionText(*catalogue, row.position, letter, row.date) : QString();
@@ -744,27 +771,29 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QLi
             r.refusedLines << row.line;
             continue;
         }
-        const qlonglong i = singleValue(db, QStringLiteral("SELECT MAX(i) FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ?;"),
-                                        {row.patientNr, row.caseNr})
-                                .toLongLong()
-                            + 1;
-        if (percentAl.isNull())
+        // The next key of the case: above every key its rows hold, so no later change by key
+        // reaches another row.
+        const qint64 i = ServiceKeys::next(db, row.patientNr, row.caseNr);
+        const QString keyError = i < 0 ? QStringLiteral("Die Leistungen des Falls konnten nicht gelesen werden: ")
+                                             + db.lastError()
+                                       : QString();
+        if (i >= 0 && percentAl.isNull())
             db.exec(QStringLiteral("INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,liste,session,koerper,"
                                    "bezif,pos_text,pos_text2) VALUES (?,?,?,?,?,?,'TarM','1','','',?,?);"),
                     {QString::number(i), row.patientNr, row.caseNr, row.date, count, row.position, text.at(0),
                      text.at(1)});
-        else
+        else if (i >= 0)
             db.exec(QStringLiteral("INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,liste,session,koerper,"
                                    "bezif,pos_text,pos_text2,tpal,tptl) VALUES (?,?,?,?,'1',?,'TarM','1','','',?,?,?,?);"),
                     {QString::number(i), row.patientNr, row.caseNr, row.date, row.position, text.at(0), text.at(1),
                      percentAl, percentTl});
-        const bool inserted = db.lastError().isEmpty();
+        const bool inserted = keyError.isEmpty() && db.lastError().isEmpty();
         const QString insertedRowid = inserted ? singleValue(db, QStringLiteral("SELECT last_insert_rowid();")) : QString();
         // Priced among the case's services as the window prices a new row: a supplement with its
         // total, a main service with the supplements of its date.
         const QString failure = inserted ? priceNewStored(db, row.patientNr, row.caseNr, insertedRowid.toLongLong(),
                                                           context, &notices)
-                                         : QString();
+                                         : keyError;
         finishRow(inserted && failure.isEmpty(), insertedRowid, failure);
     }
     if (!transaction.commit()) {

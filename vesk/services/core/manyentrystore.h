@@ -44,7 +44,8 @@ QStringList splitCatalogueText(const QString &text);
 
 // Whether the catalogue knows the position with a type other than "M"; with a date, valid then.
 bool positionExists(PSQLiteDatabase &catalogue, const QString &position, const QString &date = QString());
-// The trimmed BEZ_255 of the position in the language; with a date, valid then. "" when none.
+// The trimmed BEZ_255 of the position in the language (else in German, serviceTextLanguages);
+// with a date, valid then. "" when none.
 QString positionText(PSQLiteDatabase &catalogue, const QString &position, const QString &letter,
                      const QString &date = QString());
 
@@ -73,6 +74,10 @@ struct EntryRow {
     QString count;
     bool caseDeleted = false; // the case was deleted after the window loaded it
     WrittenRow written; // what this grid row stored at an earlier save (unset: nothing yet)
+    // The row's date or position was set anew since it stored `written` (the space bar, a bulk
+    // setter, the clipboard, clearing): a new entry, which adds a service of its own instead of
+    // correcting the one the row stored. False while the row is the entry the user typed.
+    bool newEntry = false;
 };
 
 struct SaveResult {
@@ -84,6 +89,9 @@ struct SaveResult {
     bool lastInsertOk = false;
     int insertCount = 0;
     int savedCount = 0;       // rows whose service was stored, changed or deleted at this save
+    int addedCount = 0;       // of these: services added
+    int correctedCount = 0;   // of these: stored services corrected (count, date or position)
+    int deletedCount = 0;     // of these: services deleted with count 0
     QList<int> refusedLines;  // grid lines refused or not written, in order
     // Grid line -> what the line stored at this save; the window keeps it with the grid row and
     // hands it back as EntryRow::written at its next save. Valid when committed.
@@ -91,17 +99,21 @@ struct SaveResult {
 };
 
 // Tests every row on its own and stores the correct ones as open TARMED services. A row that
-// stored a service before and whose entries are unchanged since is left alone. A changed row
-// stands for the service it wrote before (EntryRow::written): when that service was deleted or
-// changed elsewhere since (the service window), the row is refused and nothing is written, so a
-// newer change is never reverted nor a deleted service brought back; with new date or position
-// it is tested as a new row. A row that never stored a service stands for the only open service
-// of its key: that one takes the new count and is priced again (count
-// 0 deletes it); with no such service a new one is added. Where several services share the key
-// and none is the row's own, the row is refused: none of them is changed on a guess. The run is
-// one transaction; each row is one step of it, so a failed write never loses the row it changes. Catalogues
-// are looked for below programFolder by the law of each case; without one rows are stored
-// untested with an empty text. Texts and prices take the language stored with each row's case.
+// stored a service before and whose entries are unchanged since is left alone. A row the user
+// corrected stands for the service it wrote before (EntryRow::written): when that service was
+// deleted or changed elsewhere since (the service window), the row is refused and nothing is
+// written, so a newer change is never reverted nor a deleted service brought back; a corrected
+// date or position moves that service, reported as a correction. A new entry on a row
+// (EntryRow::newEntry) with another date or position is a new row: the service the row stored
+// before stays as it is. A row that never stored a service stands for the only open service of
+// its key: that one takes the new count and is priced again (count 0 deletes it; where nothing
+// is stored, nothing is deleted and the report says so); with no such service a new one is
+// added, with the case's next key (ServiceKeys::next). Where several services share the key and
+// none is the row's own, the row is refused: none of them is changed on a guess. The run is one
+// transaction; each row is one step of it, so a failed write never loses the row it changes.
+// Catalogues are looked for below programFolder by the law of each case; without one rows are
+// stored untested with an empty text. Texts and prices take the language stored with each row's
+// case, German where the catalogue holds no text in it.
 SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QList<EntryRow> &rows);
 
 // ---- overview of a case --------------------------------------------------------------------------

@@ -33,6 +33,21 @@ QString dateItem(const QString &date)
     return dateToDisplay(dateToStored(date));
 }
 
+// The rows of a catalogue statement whose second bound value is the language: those in the
+// case's language, else the German ones (serviceTextLanguages), so that a list without rows in
+// the case's language still gives the position its text and points.
+QList<QStringList> rowsInServiceLanguage(PSQLiteDatabase &db, const QString &sql, QVariantList params,
+                                         const QString &language)
+{
+    for (const QString &l : serviceTextLanguages(language)) {
+        params[1] = l;
+        db.exec(sql, params);
+        if (!db.rows().isEmpty())
+            return db.rows();
+    }
+    return {};
+}
+
 // CODE, NAME, TP of LABOR or PHYSIO valid at the date; empty without a row or database.
 QStringList pointsCatalogueRow(const QString &table, const QString &code, const QString &language,
                                const QString &date)
@@ -40,10 +55,13 @@ QStringList pointsCatalogueRow(const QString &table, const QString &code, const 
     PSQLiteDatabase db;
     if (!TariffDatabase::open(db))
         return {};
-    db.exec(QStringLiteral("SELECT CODE,NAME,TP FROM ") + table
-                + QStringLiteral(" WHERE CODE = ? AND LANGUAGE = ? AND VALID_FROM <= ? AND VALID_TO >= ?;"),
-            {code, language, date, date});
-    const QStringList row = db.rows().value(0);
+    const QStringList row
+        = rowsInServiceLanguage(db,
+                                QStringLiteral("SELECT CODE,NAME,TP FROM ") + table
+                                    + QStringLiteral(" WHERE CODE = ? AND LANGUAGE = ? AND VALID_FROM <= ? "
+                                                     "AND VALID_TO >= ?;"),
+                                {code, language, date, date}, language)
+              .value(0);
     db.close();
     return row;
 }
@@ -109,10 +127,11 @@ MigelItem migelItemForDialog(const QStringList &line, const QString &language)
     if (!TariffDatabase::open(db))
         return item;
     // An item has a row per period: the newest describes it.
-    db.exec(QStringLiteral("SELECT CODE,NAME,TP,QUANTITY,UNIT,VALID_FROM,VALID_TO FROM MIGEL "
-                           "WHERE CODE = ? AND LANGUAGE = ? ORDER BY VALID_FROM DESC;"),
-            {item.code, language});
-    const QList<QStringList> rows = db.rows();
+    const QList<QStringList> rows
+        = rowsInServiceLanguage(db,
+                                QStringLiteral("SELECT CODE,NAME,TP,QUANTITY,UNIT,VALID_FROM,VALID_TO FROM MIGEL "
+                                               "WHERE CODE = ? AND LANGUAGE = ? ORDER BY VALID_FROM DESC;"),
+                                {item.code, language}, language);
     db.close();
     if (rows.isEmpty())
         return item;
@@ -274,10 +293,12 @@ QStringList catalogueServiceRow(CatalogueKind kind, const QStringList &line, con
         PSQLiteDatabase db;
         if (TariffDatabase::open(db)) {
             const QString at = catalogueReadDate(QStringLiteral("MIGEL"), date);
-            db.exec(QStringLiteral("SELECT CODE,NAME,TP,QUANTITY,UNIT FROM MIGEL WHERE CODE = ? AND LANGUAGE = ? "
-                                   "AND VALID_FROM <= ? AND VALID_TO >= ?;"),
-                    {item.code, language, at, at});
-            const QStringList found = db.rows().value(0);
+            const QStringList found
+                = rowsInServiceLanguage(db,
+                                        QStringLiteral("SELECT CODE,NAME,TP,QUANTITY,UNIT FROM MIGEL WHERE CODE = ? "
+                                                       "AND LANGUAGE = ? AND VALID_FROM <= ? AND VALID_TO >= ?;"),
+                                        {item.code, language, at, at}, language)
+                      .value(0);
             db.close();
             if (!found.isEmpty()) {
                 item.code = found.value(0);

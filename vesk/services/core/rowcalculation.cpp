@@ -242,11 +242,17 @@ bool directFillRow(QList<QStringList> &rows, int row, const QString &typed, cons
         PSQLiteDatabase db;
         if (!TariffDatabase::open(db, file))
             return true;
-        text = db.firstRow(QStringLiteral(
-                               "SELECT BEZ_255 FROM LEISTUNG_TEXT WHERE LNR = ? AND SPRACHE = ? "
-                               "AND GUELTIG_VON <= ? AND GUELTIG_BIS >= ?;"),
-                           {code, letter, date, date})
-                   .value(0);
+        // The case's language, else German: a catalogue without texts in it still names the row.
+        for (const QString &l : serviceTextLanguages(letter)) {
+            const QStringList found = db.firstRow(QStringLiteral("SELECT BEZ_255 FROM LEISTUNG_TEXT WHERE LNR = ? "
+                                                                 "AND SPRACHE = ? AND GUELTIG_VON <= ? "
+                                                                 "AND GUELTIG_BIS >= ?;"),
+                                                  {code, l, date, date});
+            if (!found.isEmpty()) {
+                text = found.value(0);
+                break;
+            }
+        }
         r[Text] = text;
         const QStringList tp
             = db.firstRow(QStringLiteral("SELECT TP_AL,TP_TL FROM LEISTUNG WHERE LNR = ? "

@@ -69,10 +69,15 @@ QStringList tarmedMasters(PSQLiteDatabase &db, const QString &number, const QStr
 QString tarmedPanelHtml(PSQLiteDatabase &db, const QString &number, const QString &language,
                         const QString &date)
 {
-    db.exec(QStringLiteral("SELECT BEZ_255,MED_INTERPRET,TECH_INTERPRET FROM LEISTUNG_TEXT WHERE LNR = ? "
-                           "AND SPRACHE = ? AND GUELTIG_VON <= ? AND GUELTIG_BIS >= ?;"),
-            {number, language, date, date});
-    const QStringList r = db.rows().value(0);
+    // The case's language, else German: a catalogue without texts in it still shows one.
+    QStringList r;
+    for (const QString &l : serviceTextLanguages(language)) {
+        r = db.firstRow(QStringLiteral("SELECT BEZ_255,MED_INTERPRET,TECH_INTERPRET FROM LEISTUNG_TEXT WHERE LNR = ? "
+                                       "AND SPRACHE = ? AND GUELTIG_VON <= ? AND GUELTIG_BIS >= ?;"),
+                        {number, l, date, date});
+        if (!r.isEmpty())
+            break;
+    }
     QString html;
     if (!r.value(0).trimmed().isEmpty())
         html += QStringLiteral("<hr><b>Text der Position:</b><p>") + r.value(0).trimmed() + QStringLiteral("</p><br>");

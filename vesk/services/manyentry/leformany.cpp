@@ -242,6 +242,7 @@ void LEforMany::fillGrid(const QList<QStringList> &rows)
     m_grid->removeAllLines();
     m_loadedAt = CaseDeletions::stamp();
     m_writtenRows.clear();
+    m_newEntries.clear();
     m_workDropped = false;
     m_grid->setUpdatesEnabled(false);
     for (const QStringList &row : rows)
@@ -252,31 +253,59 @@ void LEforMany::fillGrid(const QList<QStringList> &rows)
     m_grid->adjustAllColumnWidths();
 }
 
+bool LEforMany::rowHoldsUnsavedWork(int r) const
+{
+    const QString position = m_grid->cellValue(r, PositionCol).simplified();
+    const QString typedCount = m_grid->cellValue(r, CountCol).simplified();
+    if (position.isEmpty() && typedCount.isEmpty())
+        return false;
+    const ManyEntry::WrittenRow written = m_writtenRows.value(m_grid->dataModel()->key(r));
+    bool ok = false;
+    const int value = typedCount.toInt(&ok);
+    const QString count = QString::number(ok ? value : 0);
+    return !written.isSet() || written.date != m_grid->cellValue(r, DateCol).simplified()
+           || written.position != position || written.count != count;
+}
+
 bool LEforMany::hasUnsavedWork() const
 {
     if (m_workDropped)
         return false;
-    // Hidden rows are not saved either.
+    // A hidden row keeps its typing ("Alle Patienten anzeigen" shows it again): it counts too.
     for (int r = 0; r < m_grid->numRows(); ++r) {
-        if (m_grid->isLineHidden(r))
-            continue;
-        const QString position = m_grid->cellValue(r, PositionCol).simplified();
-        const QString typedCount = m_grid->cellValue(r, CountCol).simplified();
-        if (position.isEmpty() && typedCount.isEmpty())
-            continue;
-        const ManyEntry::WrittenRow written = m_writtenRows.value(m_grid->dataModel()->key(r));
-        bool ok = false;
-        const int value = typedCount.toInt(&ok);
-        const QString count = QString::number(ok ? value : 0);
-        if (!written.isSet() || written.date != m_grid->cellValue(r, DateCol).simplified()
-            || written.position != position || written.count != count)
+        if (rowHoldsUnsavedWork(r))
             return true;
     }
     return false;
 }
 
+QString LEforMany::unsavedWorkQuestion() const
+{
+    int hidden = 0;
+    for (int r = 0; r < m_grid->numRows(); ++r) {
+        if (m_grid->isLineHidden(r) && rowHoldsUnsavedWork(r))
+            ++hidden;
+    }
+    if (hidden == 0)
+        return UnsavedWork::unsavedWorkQuestion();
+    return QStringLiteral("Sie haben Daten geändert und noch nicht gespeichert!\n\n")
+           + (hidden == 1 ? QStringLiteral("Eine entfernte Zeile enthält")
+                          : QString::number(hidden) + QStringLiteral(" entfernte Zeilen enthalten"))
+           + QStringLiteral(" Eingaben; «Ja» zeigt sie wieder an und speichert sie mit.\n\n"
+                            "Sollen die Daten jetzt gespeichert werden?");
+}
+
 bool LEforMany::saveUnsavedWork()
 {
+    // Hidden rows are never saved: the rows with typing are shown again, so that "Ja" stores
+    // everything the question counted and the report's line numbers can be found.
+    for (int r = 0; r < m_grid->numRows(); ++r) {
+        if (m_grid->isLineHidden(r) && rowHoldsUnsavedWork(r)) {
+            m_grid->dataModel()->setRowHidden(r, false);
+            m_grid->setRowHidden(r, false);
+        }
+    }
+    m_grid->showLineNumbers(true);
     save();
     return !hasUnsavedWork();
 }
@@ -480,7 +509,10 @@ void LEforMany::help()
         + QStringLiteral("ESC") + e + QStringLiteral(" oder ein Klick auf eine andere Zeile beendet die Eingabe.<br><br>")
         + k + QStringLiteral("Speichern") + e
         + QStringLiteral(" speichert alle Leistungen mit Datum, Positionsnummer und Anzahl. Eine Anzahl 0 löscht die "
-                         "Leistungen dieser Position an diesem Datum beim Patienten. Die gespeicherten Leistungen "
+                         "Leistungen dieser Position an diesem Datum beim Patienten. Ein Datum oder eine Position, "
+                         "die Sie nach dem Speichern direkt in der Zelle korrigieren, ändert die gespeicherte "
+                         "Leistung dieser Zeile; ein neues Datum mit der Leertaste oder den Knöpfen, eingefügte oder "
+                         "geleerte und neu gefüllte Felder erfassen eine weitere Leistung. Die gespeicherten Leistungen "
                          "bearbeiten und verrechnen Sie weiter über das Hauptmenü 'LE/Faktura'->'Leistungen erfassen' "
                          "und 'Rechnungen generieren'.<br><br>")
         + QStringLiteral("Die weiteren Knöpfe entfernen markierte Zeilen oder leeren ganze Spalten; mehrere Zeilen "

@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 class PCalendarDialog;
@@ -27,9 +28,12 @@ class LEforMany : public PWorkBox, public UnsavedWork
 {
     Q_OBJECT
 public:
-    // The close protocol: rows typed and not stored (never saved, changed since, or refused).
+    // The close protocol: rows typed and not stored (never saved, changed since, or refused),
+    // hidden rows included: they keep their typing.
     bool hasUnsavedWork() const override;
+    // Shows the hidden rows that hold unsaved typing again, then saves.
     bool saveUnsavedWork() override;
+    QString unsavedWorkQuestion() const override;
     void dropUnsavedWork() override { m_workDropped = true; }
     // A value still in a cell editor goes into its row before any question is asked.
     void commitPendingEdit() override;
@@ -85,6 +89,11 @@ private:
     void fillGrid(const QList<QStringList> &rows);
     bool openPractice(class PSQLiteDatabase *db, bool quiet = false);
     QString entry(int row, int column) const;
+    // The one writer of the entry cells (date, position, count) besides the user's typing in a
+    // cell: a new date or position starts a new entry on the row, which adds a service at the
+    // next save instead of correcting the one the row stored before.
+    void setEntry(int row, int column, const QString &value);
+    bool rowHoldsUnsavedWork(int row) const;
     void bulkSet(int column, const QString &value);
     void clearColumns(const QList<int> &columns);
     void hideRows(int which); // 0 selected, 1 not selected, 2 empty
@@ -100,6 +109,9 @@ private:
     // What each grid row stored last, by the row's running key: it follows the row when the grid
     // is sorted.
     QHash<QString, ManyEntry::WrittenRow> m_writtenRows;
+    // The rows (by running key) whose date or position a setter, the clipboard or clearing set
+    // anew since they stored: new entries, not corrections (ManyEntry::EntryRow::newEntry).
+    QSet<QString> m_newEntries;
     // "Nein" to the question: the typed rows are given up (until the grid is filled again).
     bool m_workDropped = false;
     QWidget *m_infoBox = nullptr;

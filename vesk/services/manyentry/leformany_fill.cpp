@@ -39,6 +39,18 @@ QString LEforMany::entry(int row, int column) const
     return m_grid->cellValue(row, column).trimmed();
 }
 
+void LEforMany::setEntry(int row, int column, const QString &value)
+{
+    if (row < 0 || row >= m_grid->numRows() || column < DateCol || column > CountCol)
+        return;
+    // A count set anew is the same entry (its service takes the count); a new date or position,
+    // or a cleared one, is a new entry, whatever the row stored before.
+    const QString before = m_grid->cellValue(row, column).trimmed();
+    m_grid->setCellText(row, column, value);
+    if (column != CountCol && m_grid->cellValue(row, column).trimmed() != before)
+        m_newEntries.insert(m_grid->dataModel()->key(row));
+}
+
 QString LEforMany::languageLetter() const
 {
     return ManyEntry::languageLetterOfFolder(programFolder(), tarmedListSettings.languageFolder);
@@ -116,7 +128,7 @@ void LEforMany::bulkSet(int column, const QString &value)
     }
     const QList<int> rows = ManyEntry::fillTargets(states, ManyEntry::EntryColumn(column - DateCol));
     for (int r : rows)
-        m_grid->setCellText(r, column, value);
+        setEntry(r, column, value);
 }
 
 void LEforMany::setDate()
@@ -130,7 +142,7 @@ void LEforMany::setDate()
 void LEforMany::setDate(int row)
 {
     if (row >= 0 && row < m_grid->numRows())
-        m_grid->setCellText(row, DateCol, m_definedDate.toString(QStringLiteral("dd.MM.yyyy")));
+        setEntry(row, DateCol, m_definedDate.toString(QStringLiteral("dd.MM.yyyy")));
 }
 
 // ---- position and count -------------------------------------------------------------------------
@@ -248,7 +260,7 @@ void LEforMany::clearRowFields(int row)
     if (row < 0 || row >= m_grid->numRows())
         return;
     for (int c = DateCol; c <= CountCol; ++c)
-        m_grid->setCellText(row, c, QString());
+        setEntry(row, c, QString());
 }
 
 void LEforMany::clearRowFields()
@@ -262,7 +274,7 @@ void LEforMany::clearColumns(const QList<int> &columns)
         if (m_grid->isLineHidden(r))
             continue;
         for (int c : columns)
-            m_grid->setCellText(r, c, QString());
+            setEntry(r, c, QString());
     }
 }
 
@@ -356,9 +368,9 @@ void LEforMany::pasteFromClipboard(int row)
     QStringList entries;
     if (!ManyEntry::parseClipboard(QApplication::clipboard()->text(), &entries))
         return;
-    m_grid->setCellText(row, DateCol, entries.at(0));
-    m_grid->setCellText(row, PositionCol, entries.at(1));
-    m_grid->setCellText(row, CountCol, entries.at(2));
+    setEntry(row, DateCol, entries.at(0));
+    setEntry(row, PositionCol, entries.at(1));
+    setEntry(row, CountCol, entries.at(2));
 }
 
 void LEforMany::pasteFromClipboard()
@@ -392,6 +404,7 @@ void LEforMany::save()
         const QString rowKey = m_grid->dataModel()->key(r);
         keyOfLine.insert(e.line, rowKey);
         e.written = m_writtenRows.value(rowKey);
+        e.newEntry = m_newEntries.contains(rowKey);
         rows << e;
     }
     PSQLiteDatabase db;
@@ -412,8 +425,11 @@ void LEforMany::save()
         m_info->verticalScrollBar()->setValue(0);
     QApplication::restoreOverrideCursor();
     if (result.committed) {
-        for (auto it = result.writtenRows.cbegin(); it != result.writtenRows.cend(); ++it)
+        // A row stored now is the entry it shows: later typing in it corrects that service.
+        for (auto it = result.writtenRows.cbegin(); it != result.writtenRows.cend(); ++it) {
             m_writtenRows.insert(keyOfLine.value(it.key()), it.value());
+            m_newEntries.remove(keyOfLine.value(it.key()));
+        }
     }
     if (!result.committed) {
         MessageWindow::notice(QStringLiteral(" Die Leistungen konnten nicht gespeichert werden! "),
@@ -423,7 +439,18 @@ void LEforMany::save()
     // Success only when no row was refused; else the refused lines are named, their errors
     // stand in the panel.
     if (result.refusedLines.isEmpty() && result.savedCount > 0) {
-        MessageWindow::notice(QStringLiteral("Die Leistungen wurden erfolgreich hinzugefügt!"),
+        // Corrected and deleted services are named as such, never as added.
+        QStringList done;
+        if (result.addedCount > 0)
+            done << QString::number(result.addedCount) + QStringLiteral(" hinzugefügt");
+        if (result.correctedCount > 0)
+            done << QString::number(result.correctedCount) + QStringLiteral(" korrigiert");
+        if (result.deletedCount > 0)
+            done << QString::number(result.deletedCount) + QStringLiteral(" gelöscht");
+        MessageWindow::notice(result.correctedCount == 0 && result.deletedCount == 0
+                                  ? QStringLiteral("Die Leistungen wurden erfolgreich hinzugefügt!")
+                                  : QStringLiteral("Die Leistungen wurden erfolgreich gespeichert: ")
+                                        + done.join(QStringLiteral(", ")) + QLatin1Char('.'),
                               3500, QStringLiteral("Meldung"));
         return;
     }

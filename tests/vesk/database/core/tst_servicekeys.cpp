@@ -123,14 +123,9 @@ private slots:
         QCOMPARE(!keyReads(source).isEmpty(), found);
     }
 
-    // A new open service is numbered by ServiceKeys::next and by no statement of its own. The
-    // writer named here still reads the highest key itself; the unique index keeps it from
-    // giving a key twice, and it is to go through ServiceKeys as well.
+    // A new open service is numbered by ServiceKeys::next and by no statement of its own.
     void noCodeReadsTheHighestKeyItself()
     {
-        const QStringList notYetRouted = {
-            QStringLiteral("vesk/services/core/manyentrystore.cpp"),
-        };
         const QString root = TestSupport::sourceDir() + QLatin1Char('/');
         QStringList found;
         int scanned = 0;
@@ -144,12 +139,6 @@ private slots:
                 const QString name = path.mid(root.size());
                 if (name == QLatin1String("vesk/database/core/servicekeys.cpp"))
                     continue;
-                if (notYetRouted.contains(name)) {
-                    // Routed since: the entry goes from the list.
-                    if (keyReads(QString::fromUtf8(TestSupport::readFile(path))).isEmpty())
-                        found << name + QStringLiteral(": no longer reads the key itself");
-                    continue;
-                }
                 ++scanned;
                 for (const QString &statement :
                      keyReads(QString::fromUtf8(TestSupport::readFile(path))))

@@ -4,6 +4,7 @@
 #include "casechooser.h"
 #include "casestore.h"
 #include "columnpresets.h"
+#include "manyentrystore.h"
 #include "medicamentean.h"
 #include "medicamentscan.h"
 #include "positionadding.h"
@@ -77,6 +78,85 @@ QString codeOnly(const QString &source)
         }
     }
     return code;
+}
+
+// The lines of the source where a string literal binds a language (SPRACHE = ? or LANGUAGE = ?)
+// outside a loop over serviceTextLanguages(...) and outside a call of rowsInServiceLanguage(...).
+QList<int> languageLookupsAround(const QString &source)
+{
+    // The source with comments blanked and the contents of literals kept apart: inLiteral marks
+    // each character inside a string literal, so that braces and parentheses count as code only.
+    QString code = source;
+    QVector<bool> inLiteral(source.size(), false);
+    for (int i = 0; i < source.size(); ++i) {
+        const QChar c = source.at(i);
+        const QChar next = i + 1 < source.size() ? source.at(i + 1) : QChar();
+        if (c == '/' && next == '/') {
+            for (; i < source.size() && source.at(i) != '\n'; ++i)
+                code[i] = ' ';
+        } else if (c == '/' && next == '*') {
+            for (; i + 1 < source.size() && !(source.at(i) == '*' && source.at(i + 1) == '/'); ++i)
+                code[i] = ' ';
+            code[i] = ' ';
+            if (i + 1 < source.size())
+                code[i + 1] = ' ';
+            ++i;
+        } else if (c == '"' || c == '\'') {
+            for (++i; i < source.size() && source.at(i) != c; ++i) {
+                if (source.at(i) == '\\') {
+                    inLiteral[i] = true;
+                    code[i] = ' ';
+                    ++i;
+                }
+                if (i < source.size()) {
+                    inLiteral[i] = true;
+                    code[i] = ' ';
+                }
+            }
+        }
+    }
+    // The spans that route a lookup: the parentheses of rowsInServiceLanguage(...) and the body of
+    // a for loop whose head calls serviceTextLanguages.
+    const auto closing = [&code](int open, QChar o, QChar cl) {
+        int depth = 0;
+        for (int i = open; i < code.size(); ++i) {
+            if (code.at(i) == o)
+                ++depth;
+            else if (code.at(i) == cl && --depth == 0)
+                return i;
+        }
+        return int(code.size());
+    };
+    QList<QPair<int, int>> routed;
+    static const QRegularExpression helper(QStringLiteral("\\browsInServiceLanguage\\s*\\("));
+    for (auto m = helper.globalMatch(code); m.hasNext();) {
+        const int open = m.next().capturedEnd() - 1;
+        routed.append({open, closing(open, '(', ')')});
+    }
+    static const QRegularExpression loop(QStringLiteral("\\bfor\\s*\\("));
+    for (auto m = loop.globalMatch(code); m.hasNext();) {
+        const int open = m.next().capturedEnd() - 1;
+        const int headEnd = closing(open, '(', ')');
+        if (!code.mid(open, headEnd - open).contains(QLatin1String("serviceTextLanguages(")))
+            continue;
+        int body = headEnd + 1;
+        while (body < code.size() && code.at(body).isSpace())
+            ++body;
+        routed.append({headEnd, code.at(body) == '{' ? closing(body, '{', '}') : code.indexOf(';', body)});
+    }
+    QList<int> lines;
+    static const QRegularExpression binds(QStringLiteral("\\b(?:SPRACHE|LANGUAGE)\\s*=\\s*\\?"));
+    for (auto m = binds.globalMatch(source); m.hasNext();) {
+        const int at = m.next().capturedStart();
+        if (!inLiteral.value(at))
+            continue;
+        bool inside = false;
+        for (const auto &span : qAsConst(routed))
+            inside = inside || (at > span.first && at < span.second);
+        if (!inside)
+            lines << source.left(at).count('\n') + 1;
+    }
+    return lines;
 }
 
 // The places in the sources of the programs that write the total of a service row: an assignment
@@ -798,6 +878,127 @@ private slots:
         // 2 x 10 points x 1.00 = 20.00 + 2.5 % = 20.50.
         QCOMPARE(rows[1][Total], QString("20.50"));
     }
+    // An Italian case adds services from lists that hold no Italian rows (the sample lists hold
+    // German and French only): every path takes the German text and points, none stores a row
+    // without a text.
+    void italianCaseTakesTheGermanTextOfAList_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("laboratory from the tree") << "lab" << "Alanin-Aminotransferase (ALAT)";
+        QTest::newRow("physiotherapy from the tree") << "physio" << "Sitzungspauschale für allgemeine Physiotherapie";
+        QTest::newRow("MiGeL from the tree") << "migel" << "Milchpumpe, handbetrieben, Kauf";
+        QTest::newRow("MiGeL item of the dialog") << "migelItem" << "Milchpumpe, handbetrieben, Kauf";
+        QTest::newRow("laboratory surcharge") << "surcharge" << "Präsenztaxe C";
+        QTest::newRow("TARMED typed into the grid") << "tarmed" << "Konsultation, erste 5 Min.";
+        QTest::newRow("TARMED panel of the tree") << "panel" << "Konsultation, erste 5 Min.";
+        QTest::newRow("many-patient entry") << "many" << "Konsultation, erste 5 Min.";
+    }
+    void italianCaseTakesTheGermanTextOfAList()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, text);
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        QVERIFY(f.insertPractice("tpw_labor_vesk", {"wert", "datum_von", "datum_bis", "nr"},
+                                 {{"1.00", "20200101", "99999999", "1"}}));
+        QVERIFY(f.insert("tariffs/tariffs.db", "LABOR", {"CODE", "NAME", "TP", "LANGUAGE", "VALID_FROM", "VALID_TO"},
+                         {{"4707.10", "Präsenztaxe C", "10", "D", "20200101", "99991231"}}));
+        const QString date = "20240115";
+        QString found;
+        if (path == "lab")
+            found = catalogueServiceRow(CatalogueKind::Laboratory, {"1000.00", "", ""}, date, "1", "1", "I").value(Text);
+        else if (path == "physio")
+            found = catalogueServiceRow(CatalogueKind::Physiotherapy, {"7301", "", ""}, date, "1", "1", "I").value(Text);
+        else if (path == "migel")
+            found = catalogueServiceRow(CatalogueKind::Migel, {"01.01.01.00.1", "", "", "", ""}, date, "1", "1", "I")
+                        .value(Text);
+        else if (path == "migelItem")
+            found = migelItemForDialog({"01.01.01.00.1", "", "", "", ""}, "I").text;
+        else if (path == "surcharge") {
+            QStringList area = row("15.01.2024", "2", "1234.00");
+            area[Text] = "Area(C) Analyse";
+            area[List] = "Lab";
+            area[Session] = "1";
+            const SurchargeChanges changes = labSurchargeChanges({area}, date, "1", "I");
+            QCOMPARE(changes.appended.size(), 1);
+            found = changes.appended.at(0).value(Text);
+        } else if (path == "tarmed") {
+            QList<QStringList> rows{row("15.01.2024", "1")};
+            QVERIFY(directFillRow(rows, 0, "00.0010", "I", "1", "1", "KVG"));
+            found = rows.at(0).value(Text);
+        } else {
+            PSQLiteDatabase catalogue(f.file("tariffs/tarmed_KVG.db"));
+            QVERIFY(catalogue.open());
+            found = path == "panel" ? tarmedPanelHtml(catalogue, "00.0010", "I", date)
+                                    : ManyEntry::positionText(catalogue, "00.0010", "I", date);
+            catalogue.close();
+        }
+        QVERIFY2(found.contains(text), qPrintable(path + ": '" + found + "'"));
+    }
+
+    // Every lookup of a service text by language in the service paths asks the case's language,
+    // then German (serviceTextLanguages): each statement that binds SPRACHE or LANGUAGE stands
+    // inside a loop over serviceTextLanguages or a call of rowsInServiceLanguage. A new lookup
+    // that asks one language only fails here.
+    void everyTextLookupFallsBackToGerman_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("routed");
+        QTest::newRow("one language") << "void f() { db.exec(QStringLiteral(\"SELECT NAME FROM LABOR WHERE CODE = ? "
+                                         "AND LANGUAGE = ?;\"), {c, l}); }"
+                                      << false;
+        QTest::newRow("in the loop") << "void f() { for (const QString &l : serviceTextLanguages(x)) {\n"
+                                        "  db.exec(\"SELECT BEZ_255 FROM LEISTUNG_TEXT WHERE SPRACHE = ?\", {l}); } }"
+                                     << true;
+        QTest::newRow("statement before the loop")
+            << "void f() { const QString s = \"SELECT 1 WHERE SPRACHE = ?\";\n"
+               "  for (const QString &l : serviceTextLanguages(x)) { db.exec(s, {l}); } }"
+            << false;
+        QTest::newRow("through the helper")
+            << "void f() { rowsInServiceLanguage(db, QStringLiteral(\"SELECT 1 WHERE LANGUAGE = ?\"), {c, l}, l); }"
+            << true;
+        QTest::newRow("a comment") << "// WHERE LANGUAGE = ?\nint a;" << true;
+    }
+    void everyTextLookupFallsBackToGerman()
+    {
+        QFETCH(QString, source);
+        QFETCH(bool, routed);
+        QCOMPARE(languageLookupsAround(source).isEmpty(), routed);
+    }
+    void noServiceTextLookupAsksOneLanguage()
+    {
+        // The direct fill of a typed MiGeL, laboratory or physiotherapy code (one statement of
+        // directFillRow) still asks the case's language only; it is to go through
+        // serviceTextLanguages as well. File -> how many such statements it may still hold.
+        const QHash<QString, int> notYetRouted{{QStringLiteral("vesk/services/core/rowcalculation.cpp"), 1}};
+        const QString root = TestSupport::sourceDir() + QLatin1Char('/');
+        QStringList found;
+        int scanned = 0;
+        QDirIterator it(root + QLatin1String("vesk/services"), {"*.cpp", "*.h"}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString name = path.mid(root.size());
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            ++scanned;
+            const QList<int> lines = languageLookupsAround(QString::fromUtf8(file.readAll()));
+            if (notYetRouted.contains(name)) {
+                // Routed since: the entry goes from the list.
+                if (lines.size() != notYetRouted.value(name))
+                    found << name + QStringLiteral(": ") + QString::number(lines.size())
+                                 + QStringLiteral(" lookups in one language, listed as ")
+                                 + QString::number(notYetRouted.value(name));
+                continue;
+            }
+            for (int line : lines)
+                found << name + QLatin1Char(':') + QString::number(line);
+        }
+        QVERIFY(scanned > 20);
+        QVERIFY2(found.isEmpty(), qPrintable("a service text looked up in one language only:\n" + found.join('\n')));
+    }
+
     // One pricing writes the amounts of service rows: the row builders (typed, catalogue tree,
     // dialogs, own tariffs, TARMED entry, laboratory surcharge) hand over unpriced rows, and only
     // the pricing (priceServiceRow and the row pricing and catalogue lookups it runs) writes a

@@ -11,6 +11,7 @@
 #include "plistedit.h"
 #include "samplefolder.h"
 #include "testregistry.h"
+#include "testsupport.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTextBrowser>
 #include <QtTest>
 
@@ -60,6 +62,63 @@ void answerNextDate(const QDate &date)
     });
 }
 
+
+// The writes into the grid's entry cells (date, position, count) the window's sources make
+// outside LEforMany::setEntry, "file:line" each: a call of setCellText, setText or setData on
+// the grid or its model whose column is not one of the patient columns. Comments and literals are not code.
+QStringList entryWritesAroundSetEntry(const QString &name, const QString &source)
+{
+    QString code = source;
+    for (int i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        const QChar next = i + 1 < code.size() ? code.at(i + 1) : QChar();
+        if (c == '/' && next == '/') {
+            for (; i < code.size() && code.at(i) != '\n'; ++i)
+                code[i] = ' ';
+        } else if (c == '/' && next == '*') {
+            for (; i + 1 < code.size() && !(code.at(i) == '*' && code.at(i + 1) == '/'); ++i)
+                code[i] = code.at(i) == '\n' ? '\n' : ' ';
+        } else if (c == '"') {
+            for (++i; i < code.size() && code.at(i) != '"'; ++i) {
+                if (code.at(i) == '\\')
+                    code[i++] = ' ';
+                if (i < code.size())
+                    code[i] = ' ';
+            }
+        }
+    }
+    // The body of setEntry: from its definition's opening brace to the matching one.
+    int bodyStart = -1;
+    int bodyEnd = -1;
+    static const QRegularExpression definition(QStringLiteral("LEforMany::setEntry\\s*\\([^)]*\\)\\s*\\{"));
+    const QRegularExpressionMatch d = definition.match(code);
+    if (d.hasMatch()) {
+        bodyStart = d.capturedEnd() - 1;
+        int depth = 0;
+        for (int i = bodyStart; i < code.size(); ++i) {
+            if (code.at(i) == '{')
+                ++depth;
+            else if (code.at(i) == '}' && --depth == 0) {
+                bodyEnd = i;
+                break;
+            }
+        }
+    }
+    QStringList found;
+    static const QRegularExpression write(
+        QStringLiteral("(?:\\bm_grid|\\bgrid\\(\\)|\\bmodel\\(\\)|\\bdataModel\\(\\))\\s*->\\s*"
+                       "(?:setCellText|setText|setData|setCellValue)\\s*\\(([^,;()]*(?:\\([^()]*\\))?[^,;()]*),\\s*([^,;]+)"));
+    static const QRegularExpression patientColumn(QStringLiteral("^(?:LEforMany::)?(?:NameCol|FirstNameCol|BirthCol)$"));
+    for (auto m = write.globalMatch(code); m.hasNext();) {
+        const QRegularExpressionMatch w = m.next();
+        if (w.capturedStart() > bodyStart && w.capturedStart() < bodyEnd)
+            continue;
+        if (patientColumn.match(w.captured(2).trimmed()).hasMatch())
+            continue;
+        found << name + QLatin1Char(':') + QString::number(code.left(w.capturedStart()).count('\n') + 1);
+    }
+    return found;
+}
 } // namespace
 
 class TestLEforMany : public QObject
@@ -304,6 +363,181 @@ private slots:
         QCOMPARE(asked, 2);
         UnsavedWork::setAsker(old);
         QCOMPARE(f.practiceRows("SELECT CAST(anzahl AS INTEGER) FROM rechpos_1_vesk"), (QList<QStringList>{{"2"}}));
+    }
+
+    // The daily workflow: 12.01.2026 saved for a patient, then each way of giving the row another
+    // date or position. The space bar, "Datum setzen", "Position-Nr setzen", the clipboard and
+    // clearing start a new entry, which adds a service and leaves yesterday's; typing in a cell and
+    // a new count correct the row's own service, said as a correction.
+    void everyPathOfANewEntryAdds_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QString>("message");
+        const QString kept = "20260112|00.0010|1";
+        const QString added = "Die Leistungen wurden erfolgreich hinzugefügt!";
+        QTest::newRow("\"+\" and the space bar") << "space" << QStringList{kept, "20260113|00.0010|1"} << added;
+        QTest::newRow("Datum setzen") << "setDate" << QStringList{kept, "20260113|00.0010|1"} << added;
+        QTest::newRow("Position-Nr setzen") << "setPosition" << QStringList{kept, "20260112|00.0030|1"} << added;
+        QTest::newRow("pasted") << "paste" << QStringList{kept, "20260113|00.0010|1"} << added;
+        QTest::newRow("Alle Felder leeren, filled again") << "clearAll" << QStringList{kept, "20260113|00.0010|1"}
+                                                          << added;
+        QTest::newRow("Delete key, filled again") << "delete" << QStringList{kept, "20260113|00.0010|1"} << added;
+        QTest::newRow("\"+\", space bar, count 0") << "spaceZero" << QStringList{kept}
+                                                 << "Es wurden keine Leistungen hinzugefügt!";
+        QTest::newRow("position typed in the cell") << "typed" << QStringList{"20260112|00.0030|1"}
+                                                    << "Die Leistungen wurden erfolgreich gespeichert: 1 korrigiert.";
+        QTest::newRow("Anzahl setzen") << "setCount" << QStringList{"20260112|00.0010|2"}
+                                       << "Die Leistungen wurden erfolgreich gespeichert: 1 korrigiert.";
+    }
+    void everyPathOfANewEntryAdds()
+    {
+        QFETCH(QString, path);
+        QFETCH(QStringList, after);
+        QFETCH(QString, message);
+        SampleFolder f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.insertPractice("patienten_1_vesk", {"nr", "f_nr", "name", "vorname", "geb", "austritt"},
+                                 {{"1", "1", "Zeller", "Urs", "19700101", ""}, {"2", "1", "Amrein", "Eva", "19800203", ""}}));
+        MessageWindow::Recorder recorder;
+        LEforMany w(nullptr, "childTarmedMany");
+        w.show();
+        PListEdit *grid = w.grid();
+        const auto fill = [&](const QString &position, const QString &count) {
+            emit grid->pressedSpaceBar(0);
+            answerNextInput(position);
+            click(w, "Position-Nr setzen");
+            answerNextInput(count);
+            click(w, "Anzahl setzen");
+        };
+        answerNextDate(QDate(2026, 1, 12));
+        click(w, "Datum festlegen");
+        fill("00.0010", "1");
+        click(w, "Speichern");
+        const QString all = "SELECT datum,pos_nr,anzahl FROM rechpos_1_vesk ORDER BY datum,pos_nr";
+        QCOMPARE(f.practiceRows(all), (QList<QStringList>{{"20260112", "00.0010", "1"}}));
+
+        if (path == "space" || path == "spaceZero") {
+            click(w, "+");
+            emit grid->pressedSpaceBar(0);
+            if (path == "spaceZero")
+                grid->setCellText(0, LEforMany::CountCol, "0");
+        } else if (path == "setDate") {
+            selectRows(grid, {0});
+            answerNextDate(QDate(2026, 1, 13));
+            click(w, "Datum setzen");
+        } else if (path == "setPosition") {
+            selectRows(grid, {0});
+            answerNextInput("00.0030");
+            click(w, "Position-Nr setzen");
+        } else if (path == "paste") {
+            QApplication::clipboard()->setText("Datum\tPositionNr\tAnzahl\n13.01.2026\t00.0010\t1");
+            emit grid->pressedPaste(0);
+        } else if (path == "clearAll" || path == "delete") {
+            if (path == "clearAll")
+                click(w, "Alle Felder leeren");
+            else
+                emit grid->pressedDelete(0);
+            QCOMPARE(grid->cellText(0, LEforMany::PositionCol), QString());
+            click(w, "+");
+            fill("00.0010", "1");
+        } else if (path == "typed") {
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(grid->editCell(0, LEforMany::PositionCol));
+            QLineEdit *editor = nullptr;
+            for (QLineEdit *e : grid->viewport()->findChildren<QLineEdit *>())
+                editor = e->isVisible() ? e : editor;
+            QVERIFY(editor);
+            editor->selectAll();
+            QTest::keyClicks(editor, "00.0030");
+            grid->commitOpenEditor();
+        } else if (path == "setCount") {
+            selectRows(grid, {0});
+            answerNextInput("2");
+            click(w, "Anzahl setzen");
+        }
+        recorder.shown.clear();
+        click(w, "Speichern");
+        QStringList now;
+        for (const QStringList &r : f.practiceRows(all))
+            now << r.join('|');
+        QCOMPARE(now, after);
+        QVERIFY2(recorder.texts().contains(message), qPrintable(recorder.texts().join('|')));
+        const QString panel = w.infoPanel()->toPlainText();
+        QVERIFY2(!panel.contains("gelöscht.") || panel.contains("nichts gelöscht"), qPrintable(panel));
+        // Saved as shown: nothing is left to ask about.
+        QVERIFY(!w.hasUnsavedWork());
+    }
+
+    // Rows hidden with "Markierte Zeilen entfernen" keep their typing: closing asks about them,
+    // "Abbrechen" keeps the window, "Ja" shows them again and stores them.
+    void hiddenRowsWithTypingAreAskedFor()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.insertPractice("patienten_1_vesk", {"nr", "f_nr", "name", "vorname", "geb", "austritt"},
+                                 {{"1", "1", "Zeller", "Urs", "19700101", ""}, {"2", "1", "Amrein", "Eva", "19800203", ""}}));
+        MessageWindow::Recorder recorder;
+        LEforMany w(nullptr, "childTarmedMany");
+        w.show();
+        PListEdit *grid = w.grid();
+        grid->setCellText(1, LEforMany::DateCol, "16.01.2024");
+        grid->setCellText(1, LEforMany::PositionCol, "00.0010");
+        grid->setCellText(1, LEforMany::CountCol, "1");
+        selectRows(grid, {1});
+        click(w, "Markierte Zeilen entfernen");
+        QVERIFY(grid->isLineHidden(1));
+        QList<int> answers{UnsavedWork::Cancel, UnsavedWork::Save};
+        QStringList questions;
+        const UnsavedWork::Asker old = UnsavedWork::setAsker([&](QWidget *, const QString &question) {
+            questions << question;
+            return answers.isEmpty() ? int(UnsavedWork::Cancel) : answers.takeFirst();
+        });
+        QVERIFY(!w.close());
+        QCOMPARE(questions.size(), 1);
+        QVERIFY2(questions.at(0).contains("Eine entfernte Zeile enthält Eingaben"), qPrintable(questions.at(0)));
+        QVERIFY(w.isVisible() && grid->isLineHidden(1));
+        QVERIFY(w.close());
+        UnsavedWork::setAsker(old);
+        QCOMPARE(questions.size(), 2);
+        QVERIFY(!grid->isLineHidden(1));
+        QCOMPARE(f.practiceRows("SELECT k_nr,datum,pos_nr FROM rechpos_1_vesk"),
+                 (QList<QStringList>{{"1", "20240116", "00.0010"}}));
+    }
+
+    // The window writes date, position and count only through setEntry, which starts a new entry
+    // where a date or position changes; the user's typing in a cell is the only other way in.
+    void entryCellsAreWrittenThroughSetEntryOnly_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<int>("found");
+        const QString entry = "void LEforMany::setEntry(int row, int column, const QString &value)\n{\n"
+                              "    m_grid->setCellText(row, column, value);\n}\n";
+        QTest::newRow("through setEntry") << entry + "void LEforMany::a() { setEntry(r, DateCol, d); }" << 0;
+        QTest::newRow("a date written around it") << entry + "void LEforMany::a() { m_grid->setCellText(r, DateCol, d); }"
+                                                  << 1;
+        QTest::newRow("a column chosen by a variable")
+            << entry + "void LEforMany::a() {\n m_grid->setCellText(row, column, value); }" << 1;
+        QTest::newRow("the name of the patient") << entry + "void LEforMany::a() { m_grid->setCellText(row, NameCol, n); }"
+                                                 << 0;
+        QTest::newRow("the model's setData") << entry + "void LEforMany::a() { m_grid->model()->setData(index(r, 7), v); }" << 1;
+        QTest::newRow("in a comment") << entry + "// m_grid->setCellText(r, CountCol, c);\n" << 0;
+    }
+    void entryCellsAreWrittenThroughSetEntryOnly()
+    {
+        QFETCH(QString, source);
+        QFETCH(int, found);
+        QCOMPARE(entryWritesAroundSetEntry("x.cpp", source).size(), found);
+    }
+    void noWindowSourceWritesAnEntryCellItself()
+    {
+        const QDir folder(TestSupport::sourceDir() + "/vesk/services/manyentry");
+        const QStringList files = folder.entryList({"*.cpp", "*.h"}, QDir::Files);
+        QVERIFY(files.contains("leformany_fill.cpp"));
+        QStringList found;
+        for (const QString &name : files)
+            found << entryWritesAroundSetEntry(name, QString::fromUtf8(TestSupport::readFile(folder.filePath(name))));
+        QVERIFY2(found.isEmpty(), qPrintable("an entry cell written around setEntry:\n" + found.join('\n')));
     }
 
     // "Wichtigste Daten" of a row's menu opens the short form of its case with the forms a new

@@ -337,9 +337,12 @@ private slots:
         QCOMPARE(f.practiceRows("SELECT k_nr,i FROM rechpos_1_vesk ORDER BY k_nr,i"),
                  (QList<QStringList>{{"1", "3"}, {"1", "4"}, {"1", "5"}, {"2", "1"}}));
 
-        // Count 0 where nothing is stored reports the same; count 3 replaces a count 2 with the next i.
+        // Count 0 where nothing is stored says that nothing was deleted, never that it was; count 3
+        // replaces a count 2 with the next i.
         const ManyEntry::SaveResult none = save(f, {entry(1, "2", "20240301", "00.0010", "0")});
-        QVERIFY(none.paragraphs.value(0).contains("1. Zeile wurden gelöscht."));
+        QVERIFY2(none.paragraphs.value(0).contains("ist bei diesem Patienten nicht gespeichert; es wurde nichts gelöscht."),
+                 qPrintable(none.paragraphs.join("\n")));
+        QCOMPARE(none.savedCount, 0);
         QVERIFY(f.insertPractice("rechpos_1_vesk", {"i", "k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "liste", "session", "koerper", "bezif"},
                                  {{"9", "2", "1", "20240120", "2", "00.0010", "TarM", "1", "", ""}}));
         const ManyEntry::SaveResult replaced = save(f, {entry(1, "2", "20240120", "00.0010", " 3")});
@@ -497,32 +500,88 @@ private slots:
                  (QList<QStringList>{{"1", "1", "15.81"}, {"2", "3", "47.43"}}));
     }
 
-    // A typing slip corrected in a saved row: the row's own service takes the new date, then the
-    // new position, priced again; no second service is added.
+    // A row corrects the service it stored only while it is the entry the user typed: a typing
+    // slip in its date or position moves that service, priced again and reported as a correction.
+    // A new entry on the row (the next day set with the space bar, a position set anew, the
+    // fields cleared and filled again) adds a service of its own and leaves yesterday's as it is;
+    // count 0 on it deletes nothing of another day, and the report names what was done.
+    // Stored before: 00.0010 x1 on 12.01.2026 by grid line 2.
+    void correctedRowChangesItsOwnService_data()
+    {
+        QTest::addColumn<bool>("newEntry");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("position");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<bool>("ownService"); // the row still stands for the service it stored
+        const QString kept = "20260112|00.0010|1";
+        QTest::newRow("next day, new entry") << true << "20260113" << "00.0010" << "1"
+                                             << QStringList{kept, "20260113|00.0010|1"} << "2. Zeile importiert" << false;
+        QTest::newRow("next day, position set anew") << true << "20260113" << "00.0030" << "1"
+                                                     << QStringList{kept, "20260113|00.0030|1"} << "2. Zeile importiert"
+                                                     << false;
+        QTest::newRow("same day, another position set") << true << "20260112" << "00.0030" << "1"
+                                                        << QStringList{kept, "20260112|00.0030|1"}
+                                                        << "2. Zeile importiert" << false;
+        QTest::newRow("next day, count 0") << true << "20260113" << "00.0010" << "0" << QStringList{kept}
+                                           << "2. Zeile: Die Leistung '00.0010' vom 13.01.2026 ist bei diesem "
+                                              "Patienten nicht gespeichert; es wurde nichts gelöscht."
+                                           << false;
+        QTest::newRow("same day, cleared and a new count") << true << "20260112" << "00.0010" << "2"
+                                                           << QStringList{"20260112|00.0010|2"}
+                                                           << "2. Zeile korrigiert|2 x 00.0010 (vorher 12.01.2026, 1 x 00.0010)"
+                                                           << true;
+        QTest::newRow("date typed over") << false << "20260113" << "00.0010" << "1"
+                                         << QStringList{"20260113|00.0010|1"}
+                                         << "2. Zeile korrigiert|13.01.2026|(vorher 12.01.2026, 1 x 00.0010)" << true;
+        QTest::newRow("position typed over") << false << "20260112" << "00.0020" << "1"
+                                             << QStringList{"20260112|00.0020|1"}
+                                             << "1 x 00.0020 (vorher 12.01.2026, 1 x 00.0010)" << true;
+        QTest::newRow("date typed over, count 0") << false << "20260113" << "00.0010" << "0" << QStringList{}
+                                                  << "Die Leistungen '00.0010' vom 12.01.2026 vom Patient der 2. Zeile "
+                                                     "wurden gelöscht."
+                                                  << false;
+    }
     void correctedRowChangesItsOwnService()
     {
+        QFETCH(bool, newEntry);
+        QFETCH(QString, date);
+        QFETCH(QString, position);
+        QFETCH(QString, count);
+        QFETCH(QStringList, after);
+        QFETCH(QString, said);
+        QFETCH(bool, ownService);
         SampleFolder f;
         QVERIFY(f.isValid() && addPatients(f, 1));
-        EntryRow row = entry(2, "1", "20260116", "00.0010", "1");
+        EntryRow row = entry(2, "1", "20260112", "00.0010", "1");
         const ManyEntry::SaveResult first = save(f, {row});
         QVERIFY2(first.rowSaved, qPrintable(first.paragraphs.join("\n")));
         const qlonglong own = first.writtenRows.value(2).rowid;
         const QString firstText = f.practiceRows("SELECT pos_text FROM rechpos_1_vesk").value(0).value(0);
         row.written = first.writtenRows.value(2);
-        for (const QStringList &fix : {QStringList{"20260117", "00.0010"}, QStringList{"20260117", "00.0020"}}) {
-            row.date = fix.at(0);
-            row.position = fix.at(1);
-            const ManyEntry::SaveResult r = save(f, {row});
-            QVERIFY2(r.rowSaved && !r.errorReported, qPrintable(r.paragraphs.join("\n")));
-            QCOMPARE(r.writtenRows.value(2).rowid, own);
-            row.written = r.writtenRows.value(2);
-            QCOMPARE(f.practiceRows("SELECT rowid,datum,pos_nr FROM rechpos_1_vesk"),
-                     (QList<QStringList>{{QString::number(own), fix.at(0), fix.at(1)}}));
+        row.newEntry = newEntry;
+        row.date = date;
+        row.position = position;
+        row.count = count;
+        const ManyEntry::SaveResult r = save(f, {row});
+        const QString report = r.paragraphs.join(' ').remove(QRegularExpression("<[^>]*>"));
+        QVERIFY2(r.committed && r.refusedLines.isEmpty(), qPrintable(report));
+        for (const QString &part : said.split('|'))
+            QVERIFY2(report.contains(part), qPrintable(report));
+        QStringList now;
+        for (const QStringList &s : f.practiceRows("SELECT datum,pos_nr,anzahl FROM rechpos_1_vesk ORDER BY datum,pos_nr"))
+            now << s.join('|');
+        QCOMPARE(now, after);
+        QCOMPARE(r.writtenRows.value(2).rowid == own, ownService);
+        // Each stored service carries the text and total of its own date and position.
+        for (const QStringList &s : f.practiceRows("SELECT pos_nr,pos_text,total FROM rechpos_1_vesk")) {
+            QVERIFY2(!s.value(1).isEmpty(), qPrintable(s.join('|')));
+            QVERIFY(s.value(0) != "00.0010" || s.value(1) == firstText);
         }
-        const QList<QStringList> priced = f.practiceRows("SELECT pos_text,total FROM rechpos_1_vesk");
-        QVERIFY(!priced.value(0).value(0).isEmpty());
-        QVERIFY(priced.value(0).value(0) != firstText);
-        QVERIFY(!priced.value(0).value(1).isEmpty());
+        if (ownService || !r.writtenRows.value(2).rowid)
+            return;
+        QCOMPARE(r.addedCount, 1);
     }
 
     // A service the service window stored (its empty cells as ''), one typed into it without a
