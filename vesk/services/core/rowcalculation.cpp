@@ -273,11 +273,20 @@ bool directFillRow(QList<QStringList> &rows, int row, const QString &typed, cons
                                                                 : QStringLiteral("LABOR");
         const QString queryDate = newestCatalogueDate(
             db, QStringLiteral("SELECT MAX(VALID_TO) FROM ") + table + QLatin1Char(';'), date);
-        const QString tail = QStringLiteral(" WHERE CODE = ? AND LANGUAGE = ? AND VALID_FROM <= ? AND VALID_TO >= ?;");
-        const QVariantList params{code, letter, queryDate, queryDate};
+        // The row of the case's language, else the German one (the lists do not all carry
+        // every language).
+        const auto rowOf = [&](const QString &select) {
+            for (const QString &l : serviceTextLanguages(letter)) {
+                const QStringList m = db.firstRow(
+                    select + QStringLiteral(" WHERE CODE = ? AND LANGUAGE = ? AND VALID_FROM <= ? AND VALID_TO >= ?;"),
+                    {code, l, queryDate, queryDate});
+                if (!m.isEmpty())
+                    return m;
+            }
+            return QStringList();
+        };
         if (kind == QLatin1String("migel")) {
-            const QStringList m
-                = db.firstRow(QStringLiteral("SELECT TP,UNIT,NAME FROM MIGEL") + tail, params);
+            const QStringList m = rowOf(QStringLiteral("SELECT TP,UNIT,NAME FROM MIGEL"));
             if (!m.isEmpty()) {
                 price = m.value(0).replace(QLatin1Char(','), QLatin1Char('.'));
                 text = m.value(2).trimmed();
@@ -285,8 +294,7 @@ bool directFillRow(QList<QStringList> &rows, int row, const QString &typed, cons
                     text += QStringLiteral(" (") + m.value(1).trimmed() + QLatin1Char(')');
             }
         } else {
-            const QStringList m
-                = db.firstRow(QStringLiteral("SELECT NAME,TP FROM ") + table + tail, params);
+            const QStringList m = rowOf(QStringLiteral("SELECT NAME,TP FROM ") + table);
             if (!m.isEmpty()) {
                 text = m.value(0);
                 price = m.value(1).replace(QLatin1Char(','), QLatin1Char('.'));

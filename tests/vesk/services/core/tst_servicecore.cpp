@@ -891,6 +891,7 @@ private slots:
         QTest::newRow("MiGeL item of the dialog") << "migelItem" << "Milchpumpe, handbetrieben, Kauf";
         QTest::newRow("laboratory surcharge") << "surcharge" << "Präsenztaxe C";
         QTest::newRow("TARMED typed into the grid") << "tarmed" << "Konsultation, erste 5 Min.";
+        QTest::newRow("laboratory typed into the grid") << "labTyped" << "Alanin-Aminotransferase (ALAT)";
         QTest::newRow("TARMED panel of the tree") << "panel" << "Konsultation, erste 5 Min.";
         QTest::newRow("many-patient entry") << "many" << "Konsultation, erste 5 Min.";
     }
@@ -923,6 +924,10 @@ private slots:
             const SurchargeChanges changes = labSurchargeChanges({area}, date, "1", "I");
             QCOMPARE(changes.appended.size(), 1);
             found = changes.appended.at(0).value(Text);
+        } else if (path == "labTyped") {
+            QList<QStringList> rows{row("15.01.2024", "1")};
+            QVERIFY(directFillRow(rows, 0, "1000.00", "I", "1", "1", "KVG"));
+            found = rows.at(0).value(Text);
         } else if (path == "tarmed") {
             QList<QStringList> rows{row("15.01.2024", "1")};
             QVERIFY(directFillRow(rows, 0, "00.0010", "I", "1", "1", "KVG"));
@@ -968,10 +973,7 @@ private slots:
     }
     void noServiceTextLookupAsksOneLanguage()
     {
-        // The direct fill of a typed MiGeL, laboratory or physiotherapy code (one statement of
-        // directFillRow) still asks the case's language only; it is to go through
-        // serviceTextLanguages as well. File -> how many such statements it may still hold.
-        const QHash<QString, int> notYetRouted{{QStringLiteral("vesk/services/core/rowcalculation.cpp"), 1}};
+        const QHash<QString, int> notYetRouted;
         const QString root = TestSupport::sourceDir() + QLatin1Char('/');
         QStringList found;
         int scanned = 0;
