@@ -43,10 +43,13 @@ GeneratorFixture::GeneratorFixture(int cases, int perCase)
         }
     }
     // A patient who left the practice keeps open services that are never listed.
+    const int left = qMax(1000, cases + 1);
     if (!exec("INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname,geb,austritt) VALUES "
-              "(1000,1,'Fort','Franz','19500101','20250101');")
+              "(?,1,'Fort','Franz','19500101','20250101');",
+              {left})
         || !exec("INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,pos_text,total,liste,session) "
-                 "VALUES (1,1000,1,'20260301','1','2321636','Dafalgan','12.50','Medi',1);"))
+                 "VALUES (1,?,1,'20260301','1','2321636','Dafalgan','12.50','Medi',1);",
+                 {left}))
         return;
     m_valid = t.commit();
 }

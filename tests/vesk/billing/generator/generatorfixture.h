@@ -10,7 +10,8 @@ class GeneratorFixture
 {
 public:
     // cases patients with one case each and perCase open services (medicaments the catalogues do
-    // not know, so they are invoiced as recorded); patient 1000 has left the practice.
+    // not know, so they are invoiced as recorded); patient 1000 (or the number after the last case,
+    // when there are more) has left the practice.
     explicit GeneratorFixture(int cases = 12, int perCase = 3);
     ~GeneratorFixture();
 
