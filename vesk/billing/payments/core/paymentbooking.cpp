@@ -223,8 +223,10 @@ PaymentLedger::PaymentsLeft PaymentLedger::paymentsLeft(const QString &invoiceRe
                 left.removeLast();
         }
     }
-    for (const OnInvoice &b : qAsConst(left))
+    for (const OnInvoice &b : qAsConst(left)) {
         result.rappen += b.rappen;
+        result.left.append({b.date, b.rappen});
+    }
     result.lastDay = left.isEmpty() ? QString() : left.last().date;
     return result;
 }
@@ -298,13 +300,25 @@ void PaymentLedger::dropPending()
     clearPending();
 }
 
+bool PaymentRecord::tellApart(const PaymentRecord &a, const PaymentRecord &b)
+{
+    // A field one of them leaves out (a camt without the participant in its NtryRef) tells
+    // nothing apart.
+    const QString pa = a.participant.trimmed(), pb = b.participant.trimmed();
+    if (!pa.isEmpty() && !pb.isEmpty() && pa != pb)
+        return true;
+    // The bank's numbers, as the ledger's match takes them (key()): only numbers of one format
+    // that each tell their record apart within its file; a number given per download, a
+    // placeholder or a blank tells nothing apart.
+    if (a.format != b.format)
+        return false;
+    const Platform::OutsideRecords::Key ka = a.key(), kb = b.key();
+    return ka.numberTellsApart && kb.numberTellsApart && ka.number != kb.number;
+}
+
 bool PaymentNote::sameRecord(const PaymentRecord &a, const PaymentRecord &b)
 {
-    if (a.twinKey() != b.twinKey() || a.participant != b.participant)
-        return false;
-    const QString na = a.bankIdentified ? a.paymentNumber() : QString();
-    const QString nb = b.bankIdentified ? b.paymentNumber() : QString();
-    return a.format != b.format || na.isEmpty() || nb.isEmpty() || na == nb;
+    return a.twinKey() == b.twinKey() && !PaymentRecord::tellApart(a, b);
 }
 
 void PaymentLedger::indexNote(int index)
@@ -381,14 +395,30 @@ QList<int> PaymentLedger::handEntriesAfter(const QString &invoiceReference, qint
     return found;
 }
 
-QList<int> PaymentLedger::openHandEntries(const QString &invoiceReference) const
+QList<QPair<int, qint64>> PaymentLedger::openHandEntries(const QString &invoiceReference) const
 {
-    QList<int> found;
+    // The net hand amount: an entry that takes back exactly an amount entered before (a typing
+    // slip corrected to nothing) cancels the latest such entry, so that what was entered and
+    // corrected is no payment any more. Where the two were a payment and its reversal typed
+    // from the bank's statement, their files book both, which nets alike. Any other entry that
+    // takes back (a reversal typed by hand) stays an entry of its own.
+    // An entry a record was listed beside is taken by that record and cancels nothing.
+    QList<QPair<int, qint64>> left;
     for (const int i : handEntriesAfter(invoiceReference, 0)) {
-        if (m_named.value(m_notes.at(i).id) <= 0)
-            found << i;
+        if (m_named.value(m_notes.at(i).id) > 0)
+            continue;
+        const qint64 rappen = m_notes.at(i).record.rappen;
+        bool cancelled = false;
+        for (int at = left.size() - 1; rappen < 0 && at >= 0 && !cancelled; --at) {
+            if (left.at(at).second == -rappen) {
+                left.removeAt(at);
+                cancelled = true;
+            }
+        }
+        if (!cancelled && rappen != 0)
+            left.append({i, rappen});
     }
-    return found;
+    return left;
 }
 
 QList<int> PaymentLedger::waitingReversals(const QString &invoiceReference, const QString &number,
@@ -718,8 +748,7 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
         QSet<int> &taken = takenByRecord[row];
         // Source: the note index, -1 typed, -2 unnoted.
         QList<QPair<int, qint64>> open;
-        for (const int i : ledger.openHandEntries(r.reference))
-            open.append({i, ledger.notes().at(i).record.rappen});
+        open << ledger.openHandEntries(r.reference);
         if (r.typedByHand != 0 && !taken.contains(0))
             open.append({-1, r.typedByHand});
         const qint64 rest = unnotedOf(row);
@@ -1018,13 +1047,35 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
         qint64 net = 0;
         for (const Pending &p : qAsConst(records))
             net += p.record.rappen;
-        if (target.paid + net < 0) {
-            // Takes back more than the invoice holds: the payment was never booked here. The
-            // reversals are refused; the credits beside them are money received and booked.
-            QList<Pending> credits;
-            for (const Pending &p : qAsConst(records)) {
-                if (p.record.rappen >= 0) {
-                    credits << p;
+        // A reversal takes back a credit of its own day or before, never a later one: what the
+        // invoice holds less the credits booked on it after the reversal's day (as the reversals
+        // booked leave them), with this file's credits of that day or before. One that finds no
+        // such credit waits in the ledger for it, so that the order of the files does not
+        // matter; the credits beside it are money received and booked.
+        const PaymentLedger::PaymentsLeft booked = ledger.paymentsLeft(target.reference);
+        auto roomOn = [&](const QString &day, const QList<Pending> &with) {
+            qint64 room = target.paid;
+            for (const auto &l : booked.left) {
+                if (l.first > day)
+                    room -= l.second;
+            }
+            for (const Pending &p : with) {
+                if (p.record.rappen < 0 || p.record.date <= day)
+                    room += p.record.rappen;
+            }
+            return room;
+        };
+        {
+            QList<Pending> kept, reversals;
+            for (const Pending &p : qAsConst(records))
+                (p.record.rappen < 0 ? reversals : kept) << p;
+            std::stable_sort(reversals.begin(), reversals.end(),
+                             [](const Pending &x, const Pending &y) {
+                                 return x.record.date < y.record.date;
+                             });
+            for (const Pending &p : qAsConst(reversals)) {
+                if (roomOn(p.record.date, kept) + p.record.rappen >= 0) {
+                    kept << p;
                     continue;
                 }
                 // Kept as waiting for its credit; one taken from the ledger was named when its
@@ -1042,29 +1093,26 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
                                                 "wird).")
                                      .arg(target.number, EsrAmounts::text(target.paid));
             }
-            if (credits.isEmpty())
+            if (kept.isEmpty())
                 continue;
-            records = credits;
+            records = kept;
             net = 0;
             for (const Pending &p : qAsConst(records))
                 net += p.record.rappen;
         }
-        // A reversal read before its credit waits in the ledger: it comes with a credit of its
-        // day or before, as far as the invoice then holds it, so that the order of the files
-        // does not matter. A hand entry since it was listed may be it: then it is listed beside
+        // A reversal that waits comes with a credit of its day or before, as far as the invoice
+        // then holds it. A hand entry since it was listed may be it: then it is listed beside
         // that entry instead.
-        QString earliestCredit;
-        for (const Pending &p : qAsConst(records)) {
-            if (p.record.rappen > 0 && (earliestCredit.isEmpty() || p.record.date < earliestCredit))
-                earliestCredit = p.record.date;
-        }
-        if (!earliestCredit.isEmpty()) {
+        bool credits = false;
+        for (const Pending &p : qAsConst(records))
+            credits = credits || p.record.rappen > 0;
+        if (credits) {
             for (const int w : ledger.waitingReversals(target.reference, target.number,
                                                        target.freedReferences)) {
                 if (takenNotes.contains(w))
                     continue;
                 const PaymentNote note = ledger.notes().at(w);
-                if (note.record.date < earliestCredit || target.paid + net + note.record.rappen < 0)
+                if (roomOn(note.record.date, records) + note.record.rappen < 0)
                     continue;
                 takenNotes.insert(w);
                 const QString text = QStringLiteral("Ref. %1, CHF %2, %3")
@@ -1129,7 +1177,9 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
                 if (!left.takenBackDays.contains(dateBefore))
                     date = std::max(date, dateBefore);
             }
-            target.paidDate = date.isEmpty() ? dateBefore : date;
+            if (date.isEmpty() && !left.takenBackDays.contains(dateBefore))
+                date = dateBefore;
+            target.paidDate = date;
         }
     }
     if (!knownFile) {

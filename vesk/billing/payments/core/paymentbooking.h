@@ -116,6 +116,11 @@ struct PaymentRecord
     // notification or file). A record on another day with the bank's number of a booked one is
     // another payment.
     QString bankIdentity() const;
+    // Whether something the two records both give tells them apart as two payments of equal
+    // reference, amount and credit day: a participant both give and differently, or numbers of
+    // the bank that each tell their record apart (key().numberTellsApart) and differ. The one
+    // rule of notes and twins; the ledger's match keeps it through key().
+    static bool tellApart(const PaymentRecord &a, const PaymentRecord &b);
     // The same without the details, for payments recorded before they were kept.
     QString shortIdentity(int occurrence) const;
     QString shortIdentityBase() const;
@@ -141,8 +146,8 @@ struct PaymentNote
     PaymentRecord record;
     qint64 beside = 0; // HandAsked: the id of the hand entry it was listed beside, 0 none
     bool stored = false;
-    // Whether the two records are one payment as far as a note can tell: reference, amount,
-    // credit day and participant alike, and no numbers of the bank's that differ.
+    // Whether the two records are one payment as far as a note can tell: reference, amount and
+    // credit day alike, and nothing tells them apart (PaymentRecord::tellApart).
     static bool sameRecord(const PaymentRecord &a, const PaymentRecord &b);
 };
 
@@ -180,6 +185,7 @@ public:
         // recorded with it; "" when none was or it was not recorded.
         QString dayBefore;
         QSet<QString> takenBackDays; // the days of the payments a reversal took back
+        QList<QPair<QString, qint64>> left; // each payment left: its day and what it still brings
     };
     PaymentsLeft paymentsLeft(const QString &invoiceReference) const;
     void addFile(const QByteArray &digest, const QString &name);
@@ -202,8 +208,10 @@ public:
     qint64 bookedOn(const QString &invoiceReference) const;
     // The hand entries on the invoice (by its reference) after the note `after` (0: every one).
     QList<int> handEntriesAfter(const QString &invoiceReference, qint64 after) const;
-    // The hand entries on the invoice no record was yet listed beside.
-    QList<int> openHandEntries(const QString &invoiceReference) const;
+    // The hand entries on the invoice no record was yet listed beside, each with what is left
+    // of it once later entries that take back are netted (an entry corrected to nothing is
+    // none): note index and signed amount left.
+    QList<QPair<int, qint64>> openHandEntries(const QString &invoiceReference) const;
     // The reversals of the invoice waiting for their credit: by its reference, and by its number
     // those noted under an earlier reference of it (not one of freedReferences).
     QList<int> waitingReversals(const QString &invoiceReference, const QString &number = QString(),

@@ -18,6 +18,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 QByteArray paymentSample(const QString &name)
@@ -94,6 +96,10 @@ struct CamtCredit
     QString booked = QString();
     // The transaction's charges (TtlChrgsAndTaxAmt), "" where not given.
     QString charges = QString();
+    // A reversal (DBIT, RvslInd) instead of a credit.
+    bool reversal = false;
+    // The entry's NtryRef (the participant number where the bank gives it), "" where not given.
+    QString entryRef = QString();
 };
 
 // A camt.054 message of one notification with its ids, marked as a copy of one sent before
@@ -120,13 +126,20 @@ QByteArray paymentNotification(const QString &messageId, const QString &notifica
                   ? QString()
                   : QStringLiteral("<Chrgs><TtlChrgsAndTaxAmt Ccy=\"CHF\">%1</TtlChrgsAndTaxAmt></Chrgs>")
                         .arg(c.charges);
+        const QString entryRef = c.entryRef.isEmpty()
+                                     ? QString()
+                                     : QStringLiteral("<NtryRef>%1</NtryRef>").arg(c.entryRef);
+        const QString side = c.reversal
+                                 ? QStringLiteral("<CdtDbtInd>DBIT</CdtDbtInd><RvslInd>true</RvslInd>")
+                                 : QStringLiteral("<CdtDbtInd>CRDT</CdtDbtInd>");
         entries
             += QStringLiteral(
-                   "<Ntry><Amt Ccy=\"CHF\">%1</Amt><CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts>"
+                   "<Ntry>%8<Amt Ccy=\"CHF\">%1</Amt>%9<Sts>BOOK</Sts>"
                    "%5<ValDt><Dt>%3</Dt></ValDt><NtryDtls><Btch><NbOfTxs>1</NbOfTxs></Btch>"
                    "<TxDtls>%4<Amt Ccy=\"CHF\">%1</Amt><RmtInf><Strd><CdtrRefInf><Ref>%2</Ref>"
                    "</CdtrRefInf></Strd></RmtInf>%6%7</TxDtls></NtryDtls></Ntry>")
-                   .arg(EsrAmounts::text(c.rappen), c.reference, c.isoDate, refs, booked, accepted, charges);
+                   .arg(EsrAmounts::text(c.rappen), c.reference, c.isoDate, refs, booked, accepted, charges,
+                        entryRef, side);
     }
     const QString copy = copyCode.isEmpty()
                              ? QString()
@@ -1756,6 +1769,10 @@ private slots:
         QTest::newRow("part typed, then a file of that and another payment") << "typed, two";
         QTest::newRow("cash typed, then a payment and its reversal") << "cash, reversal";
         QTest::newRow("stored by an earlier version without a note") << "unnoted";
+        QTest::newRow("typed, then two downloads numbered per download") << "typed, per download";
+        QTest::newRow("typed, then the v11 and its camt twin") << "typed, v11 then camt";
+        QTest::newRow("typed, then the camt twin and its v11") << "typed, camt then v11";
+        QTest::newRow("typed, corrected to nothing, then the file") << "typed, corrected";
     }
     void handBookingsCountAsTaken()
     {
@@ -1851,6 +1868,45 @@ private slots:
                   + reversalLine + QLatin1Char('\n') + paymentTotal(3440, 1, QStringLiteral("995")))
                      .toLatin1());
             expected = QStringLiteral("20.00");
+        } else if (kind == QLatin1String("typed, per download")) {
+            // The bank gives each download one AcctSvcrRef of its own: the day's and the
+            // month's download of the one payment carry two numbers, neither the payment's.
+            QVERIFY2(typeByHand(5440), qPrintable(error));
+            for (const QString &number : {QStringLiteral("DL1202A"), QStringLiteral("DL1231M")}) {
+                CamtCredit numbered = credit;
+                numbered.bankReference = number;
+                const BookingResult r = read(paymentNotification(QStringLiteral("M-") + number,
+                                                                 QStringLiteral("N-") + number,
+                                                                 QString(), {numbered}));
+                QCOMPARE(r.applied.size(), 0);
+                QCOMPARE(r.handBooked.size(), 1);
+            }
+            expected = QStringLiteral("54.40");
+        } else if (kind == QLatin1String("typed, v11 then camt")
+                   || kind == QLatin1String("typed, camt then v11")) {
+            // The camt twin gives no participant (no NtryRef of nine digits), the v11 does.
+            QVERIFY2(typeByHand(5440), qPrintable(error));
+            const QByteArray v11 = (paymentLineOf("002", "010062182", ref2, 5440, "261202",
+                                                  "000000101")
+                                    + QLatin1Char('\n') + paymentTotal(5440, 1))
+                                       .toLatin1();
+            const QByteArray camt = paymentNotification("M1", "N1", QString(), {credit});
+            const bool v11First = kind == QLatin1String("typed, v11 then camt");
+            for (const QByteArray &data : {v11First ? v11 : camt, v11First ? camt : v11}) {
+                const BookingResult r = read(data);
+                QCOMPARE(r.applied.size(), 0);
+                QCOMPARE(r.handBooked.size(), 1);
+            }
+            expected = QStringLiteral("54.40");
+        } else if (kind == QLatin1String("typed, corrected")) {
+            // A typing slip, saved, then corrected to nothing and saved: the bank's payment of
+            // that amount is booked.
+            QVERIFY2(typeByHand(5440), qPrintable(error));
+            QVERIFY2(typeByHand(-5440), qPrintable(error));
+            const BookingResult r = read(paymentNotification("M1", "N1", QString(), {credit}));
+            QCOMPARE(r.applied.size(), 1);
+            QCOMPARE(r.handBooked.size(), 0);
+            expected = QStringLiteral("54.40");
         } else if (kind == QLatin1String("unnoted")) {
             // 54.40 stored by an earlier version, which kept no notes: taken like a hand entry.
             QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET bezahlt_betrag = '54.40', "
@@ -1899,6 +1955,208 @@ private slots:
         }
         QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 2;")),
                  expected);
+    }
+
+    // A reversal seen twice before its credit (two camt downloads, each with an AcctSvcrRef of
+    // its own, or the v11 and its camt twin without the participant) takes back one credit, and
+    // never one dated after it: 20.00 of 02.12 reversed on 04.12, 34.40 of 05.12 kept. Every
+    // order of the four files, each read and saved on its own, ends at 34.40.
+    void reversalSeenTwiceBeforeItsCredit_data()
+    {
+        QTest::addColumn<bool>("twins");
+        QTest::addColumn<QList<int>>("order");
+        QList<int> order{0, 1, 2, 3};
+        do {
+            for (const bool twins : {false, true}) {
+                QTest::addRow("%s, %d%d%d%d", twins ? "v11 and camt" : "two downloads",
+                              order.at(0), order.at(1), order.at(2), order.at(3))
+                    << twins << order;
+            }
+        } while (std::next_permutation(order.begin(), order.end()));
+    }
+    void reversalSeenTwiceBeforeItsCredit()
+    {
+        QFETCH(bool, twins);
+        QFETCH(QList<int>, order);
+        PaymentsFixture f;
+        QVERIFY(f.ok());
+        const QString ref2 = f.addInvoiceTwo(5440);
+        QVERIFY(!ref2.isEmpty());
+        auto camt = [&](const QString &number, qint64 rappen, const QString &day, bool reversal) {
+            CamtCredit c{ref2, rappen, day, number};
+            c.reversal = reversal;
+            return paymentNotification(QStringLiteral("M-") + number, QStringLiteral("N-") + number,
+                                       QString(), {c});
+        };
+        const QByteArray reversalAgain
+            = twins ? (paymentLineOf("005", "010062182", ref2, 2000, "261204", "000000102")
+                       + QLatin1Char('\n') + paymentTotal(2000, 1, QStringLiteral("995")))
+                          .toLatin1()
+                    : camt(QStringLiteral("DL1206S"), 2000, QStringLiteral("2026-12-04"), true);
+        const QList<QByteArray> files{
+            camt(QStringLiteral("DL1204R"), 2000, QStringLiteral("2026-12-04"), true),
+            camt(QStringLiteral("DL1205C"), 3440, QStringLiteral("2026-12-05"), false),
+            reversalAgain,
+            camt(QStringLiteral("DL1202A"), 2000, QStringLiteral("2026-12-02"), false)};
+        QString error;
+        for (const int i : order) {
+            const QList<QStringList> list = PaymentStore::load(f.db(), PaymentSelection::all());
+            QList<PaymentRow> rows = f.paymentRows(list);
+            PaymentLedger ledger;
+            PaymentStore::loadLedger(f.db(), &ledger);
+            PaymentBooking::book(parseEsrData(files.at(i)), "f", rows, ledger,
+                                 QStringLiteral("010062182"));
+            QVERIFY2(f.saveBooked(list, rows, &ledger, &error), qPrintable(error));
+        }
+        QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 2;")),
+                 QStringLiteral("34.40"));
+    }
+
+    // 20.00 typed by hand without a date, then the bank's 34.40 and its reversal, in either
+    // order and in one or two files: 20.00 stays paid, and the date of payment is never the day
+    // of the payment taken back.
+    void reversedPaymentLeavesNoPaymentDay_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("credit, then the reversal") << "credit first";
+        QTest::newRow("reversal, then the credit") << "reversal first";
+        QTest::newRow("both in one file") << "together";
+    }
+    void reversedPaymentLeavesNoPaymentDay()
+    {
+        QFETCH(QString, how);
+        PaymentsFixture f;
+        QVERIFY(f.ok());
+        const QString ref2 = f.addInvoiceTwo(5440);
+        QVERIFY(!ref2.isEmpty());
+        QString error;
+        {
+            const QList<QStringList> list = PaymentStore::load(f.db(), PaymentSelection::all());
+            PaymentEdit e;
+            e.number = QStringLiteral("2");
+            e.before = PaymentState::fromValues(list.at(1));
+            e.after = e.before;
+            e.after.paid = QStringLiteral("20.00");
+            PaymentLedger ledger;
+            PaymentStore::loadLedger(f.db(), &ledger);
+            QVERIFY2(PaymentStore::save(f.db(), {e}, RecordDeletions::stamp(*f.db()), &ledger,
+                                        &error),
+                     qPrintable(error));
+        }
+        const QString credit = paymentLineOf("002", "010062182", ref2, 3440, "261202", "000000101");
+        const QString reversal
+            = paymentLineOf("005", "010062182", ref2, 3440, "261204", "000000102");
+        const QByteArray creditFile = (credit + QLatin1Char('\n') + paymentTotal(3440, 1)).toLatin1();
+        const QByteArray reversalFile
+            = (reversal + QLatin1Char('\n') + paymentTotal(3440, 1, QStringLiteral("995")))
+                  .toLatin1();
+        QList<QByteArray> files{creditFile, reversalFile};
+        if (how == QLatin1String("reversal first"))
+            std::reverse(files.begin(), files.end());
+        if (how == QLatin1String("together"))
+            files = {(credit + QLatin1Char('\n') + paymentTotal(3440, 1) + QLatin1Char('\n')
+                      + reversal + QLatin1Char('\n') + paymentTotal(3440, 1, QStringLiteral("995")))
+                         .toLatin1()};
+        for (const QByteArray &data : qAsConst(files)) {
+            const QList<QStringList> list = PaymentStore::load(f.db(), PaymentSelection::all());
+            QList<PaymentRow> rows = f.paymentRows(list);
+            PaymentLedger ledger;
+            PaymentStore::loadLedger(f.db(), &ledger);
+            PaymentBooking::book(parseEsrData(data), "f", rows, ledger, QStringLiteral("010062182"));
+            QVERIFY2(f.saveBooked(list, rows, &ledger, &error), qPrintable(error));
+        }
+        QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 2;")),
+                 QStringLiteral("20.00"));
+        // "0" and blank are both no date.
+        QCOMPARE(f.value(QStringLiteral("SELECT COALESCE(NULLIF(bezahlt_datum,'0'),'') FROM r_vesk "
+                                        "WHERE nr = 2;")),
+                 QString());
+    }
+
+    // Whether two payment records are one is decided in one place (PaymentRecord::tellApart,
+    // used by PaymentNote::sameRecord): no other function of the payments compares two records'
+    // twin keys, bank numbers or participants.
+    void recordIdentityHasOneRule()
+    {
+        const QRegularExpression compared(QStringLiteral(
+            "\\.(twinKey|paymentNumber)\\(\\)\\s*[!=]=|[!=]=\\s*[\\w.]+\\.(twinKey|paymentNumber)"
+            "\\(\\)|\\.participant\\s*[!=]=\\s*[\\w.]+\\.participant\\b"));
+        const QRegularExpression definition(
+            QStringLiteral("^[\\w:<>, *&]*?\\b((?:\\w+::)?\\w+)\\s*\\([^;]*$"));
+        const QRegularExpression namespaceLine(QStringLiteral("^\\s*namespace\\b[^;]*\\{"));
+        const QStringList allowed{QStringLiteral("PaymentRecord::tellApart"),
+                                  QStringLiteral("PaymentNote::sameRecord")};
+        QStringList found;
+        int files = 0;
+        QDirIterator it(TestSupport::sourceDir() + QStringLiteral("/vesk/billing/payments"),
+                        {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            ++files;
+            // Comments and literals blanked, line by line, with the brace depth kept.
+            QString code = QString::fromUtf8(file.readAll());
+            QString plain;
+            enum { Code, Line, Block, Text, Char } state = Code;
+            for (int i = 0; i < code.size(); ++i) {
+                const QChar c = code.at(i), next = i + 1 < code.size() ? code.at(i + 1) : QChar();
+                if (state == Code) {
+                    if (c == QLatin1Char('/') && next == QLatin1Char('/'))
+                        state = Line;
+                    else if (c == QLatin1Char('/') && next == QLatin1Char('*'))
+                        state = Block;
+                    else if (c == QLatin1Char('"'))
+                        state = Text;
+                    else if (c == QLatin1Char('\''))
+                        state = Char;
+                    plain += state == Code ? c : QLatin1Char(' ');
+                    continue;
+                }
+                if (c == QLatin1Char('\n')) {
+                    plain += c;
+                    if (state == Line)
+                        state = Code;
+                    continue;
+                }
+                if ((state == Text || state == Char) && c == QLatin1Char('\\')) {
+                    plain += QStringLiteral("  ");
+                    ++i;
+                    continue;
+                }
+                if ((state == Text && c == QLatin1Char('"')) || (state == Char && c == QLatin1Char('\''))
+                    || (state == Block && c == QLatin1Char('*') && next == QLatin1Char('/'))) {
+                    if (state == Block) {
+                        plain += QLatin1Char(' ');
+                        ++i;
+                    }
+                    state = Code;
+                }
+                plain += QLatin1Char(' ');
+            }
+            int depth = 0, namespaces = 0; // functions start at the depth of the namespaces
+            QString function;
+            const QStringList lines = plain.split(QLatin1Char('\n'));
+            for (int n = 0; n < lines.size(); ++n) {
+                const QString &line = lines.at(n);
+                if (namespaceLine.match(line).hasMatch()) {
+                    ++depth;
+                    ++namespaces;
+                    continue;
+                }
+                if (depth == namespaces) {
+                    const QRegularExpressionMatch d = definition.match(line);
+                    if (d.hasMatch())
+                        function = d.captured(1);
+                }
+                if (compared.match(line).hasMatch() && !allowed.contains(function))
+                    found << QStringLiteral("%1:%2 (%3)").arg(it.fileName()).arg(n + 1).arg(function);
+                depth += line.count(QLatin1Char('{')) - line.count(QLatin1Char('}'));
+                namespaces = qMin(namespaces, depth);
+            }
+        }
+        QVERIFY(files > 5);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral(", "))));
     }
 
     // Two lists filled from the same state save in turn: the second may not write over what
