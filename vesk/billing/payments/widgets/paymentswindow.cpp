@@ -709,12 +709,10 @@ void PaymentsWindow::toggleReference()
     m_list->adjustAllColumnWidths();
 }
 
-void PaymentsWindow::paymentSlip(const QString &reference, const QString &invoiceParticipant)
+void PaymentsWindow::paymentSlip(const QString &newReference)
 {
     if (m_list->currentRow() < 0)
         return;
-    const IndividualSlip::Payee slipPayee = IndividualSlip::payeeFor(
-        invoiceParticipant, slipLayout.esrParticipant, bankAccount.accountNumber);
     PSQLiteDatabase db{QString()};
     if (!connectDatabase(&db))
         return;
@@ -743,6 +741,17 @@ void PaymentsWindow::paymentSlip(const QString &reference, const QString &invoic
         const qint64 stored = now.at(C::Paid).trimmed().isEmpty() ? 0 : EsrAmounts::parse(now.at(C::Paid));
         paidNow = read ? EsrAmounts::text(stored + listed - loaded) : now.at(C::Paid);
     }
+    // Without a new reference: the invoice's own reference and participant as stored now (its
+    // coding line may have changed since the list was filled), paid to the participant it was
+    // made for.
+    QString reference = newReference, invoiceParticipant;
+    if (newReference.isEmpty()) {
+        reference = now.size() > C::Participant ? now.at(C::Reference) : currentCell(C::Reference);
+        invoiceParticipant = now.size() > C::Participant ? now.at(C::Participant)
+                                                         : m_participants.value(number);
+    }
+    const IndividualSlip::Payee slipPayee = IndividualSlip::payeeFor(
+        invoiceParticipant, slipLayout.esrParticipant, bankAccount.accountNumber);
     const QStringList p = db.firstRow(
         QStringLiteral("SELECT titel,vorname,name,gname,adr_zus,strasse,postf,plz,ort FROM "
                        "patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
@@ -861,14 +870,13 @@ void PaymentsWindow::popup(int, int, const QPoint &pos)
             return;
         }
         if (!rowNumberFreed(QStringLiteral("Einzahlungsschein")))
-            paymentSlip(reference, QString());
+            paymentSlip(reference);
     });
     slip->addAction(QStringLiteral("mit derselben Ref.nummer"), this,
                     [this] {
                         // The invoice's own reference: paid to the participant it was made for.
                         if (!rowNumberFreed(QStringLiteral("Einzahlungsschein")))
-                            paymentSlip(currentCell(C::Reference),
-                                        m_participants.value(currentCell(C::Number)));
+                            paymentSlip(QString());
                     });
     menu.addSeparator();
     menu.addAction(QStringLiteral("Mahnung auf Papier"), this, &PaymentsWindow::remindCurrent);

@@ -53,11 +53,10 @@ public slots:
     void readFileDialog();
     void readFolderDialog();
     void toggleReference();
-    // A fresh payment slip for the current row with the given reference (26 digits, or 27 with
-    // its check digit): the dialog "Einzahlungsschein", then the slip in a viewer window.
-    // invoiceParticipant: the participant of the invoice's coding line, for a slip with its own
-    // reference; "" for a new reference.
-    void paymentSlip(const QString &reference, const QString &invoiceParticipant);
+    // A fresh payment slip for the current row with the given new reference (26 digits, or 27
+    // with its check digit), or ("") with the invoice's own reference and participant as stored
+    // now: the dialog "Einzahlungsschein", then the slip in a viewer window.
+    void paymentSlip(const QString &newReference);
     // "Mahnung auf Papier" for the current row: emits remindRequested. A row with payments or
     // edits not yet saved gets no reminder (it reads the database, which does not know them
     // yet): a message asks to save first. The reminder raises the stored level in its own

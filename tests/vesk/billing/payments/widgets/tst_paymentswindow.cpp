@@ -1240,10 +1240,53 @@ private slots:
                 dialog->reject();
             });
             w.list()->setCurrentIndex(w.list()->model()->index(0, C::Number + 2));
-            w.paymentSlip(reference, QString());
+            w.paymentSlip(QString());
             QCOMPARE(amount, IndividualSlip::openAmount(EsrAmounts::text(due),
                                                         EsrAmounts::text(typed)));
         }
+        w.setEmitClosed(false);
+    }
+
+    // The slip "mit derselben Ref.nummer" from a list filled before the invoice's coding line
+    // was corrected (another ESR participant): it carries the participant and reference stored
+    // now, not those the list was filled with.
+    void slipWithItsOwnReferenceReadsTheStoredInvoice()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        struct Restore
+        {
+            SlipLayout saved = slipLayout;
+            ~Restore() { slipLayout = saved; }
+        } restore;
+        slipLayout.esrParticipant.clear();
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.openCase())).ok);
+        PaymentsWindow w;
+        QVERIFY(w.fill(PaymentSelection::all()));
+        const QString listed = IndividualSlip::payeeFor(QStringLiteral("010012341"),
+                                                        slipLayout.esrParticipant,
+                                                        bankAccount.accountNumber)
+                                   .account;
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET esr = replace(esr, '010012341', "
+                                      "'010062182') WHERE nr = 1;")));
+        const QString stored = IndividualSlip::payeeFor(QStringLiteral("010062182"),
+                                                        slipLayout.esrParticipant,
+                                                        bankAccount.accountNumber)
+                                   .account;
+        QVERIFY(stored != listed);
+        QString account, reference;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<dialogInput *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            account = dialog->inputLines->text(QStringLiteral("kontoNr"));
+            reference = dialog->inputLines->text(QStringLiteral("referenznummer"));
+            dialog->reject();
+        });
+        w.list()->setCurrentIndex(w.list()->model()->index(0, C::Number + 2));
+        w.paymentSlip(QString());
+        QCOMPARE(account, stored);
+        QCOMPARE(reference, firstPaymentsReference(f).left(26));
         w.setEmitClosed(false);
     }
 
