@@ -1049,12 +1049,18 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
             net += p.record.rappen;
         // A reversal takes back a credit of its own day or before, never a later one: what the
         // invoice holds less the credits booked on it after the reversal's day (as the reversals
-        // booked leave them), with this file's credits of that day or before. One that finds no
+        // booked leave them) and the open hand entries, with this file's credits of that day or
+        // before. One that finds no
         // such credit waits in the ledger for it, so that the order of the files does not
         // matter; the credits beside it are money received and booked.
+        // An amount entered by hand that no record was listed beside yet may be a payment whose
+        // file is still to come, of any day: it is no credit a reversal can be seen to take back.
         const PaymentLedger::PaymentsLeft booked = ledger.paymentsLeft(target.reference);
+        qint64 openByHand = qMax(qint64(0), target.typedByHand);
+        for (const auto &hand : ledger.openHandEntries(target.reference))
+            openByHand += qMax(qint64(0), hand.second);
         auto roomOn = [&](const QString &day, const QList<Pending> &with) {
-            qint64 room = target.paid;
+            qint64 room = target.paid - openByHand;
             for (const auto &l : booked.left) {
                 if (l.first > day)
                     room -= l.second;

@@ -82,6 +82,48 @@ QString writePaymentsFile(const BillingFixture &f, const QString &name, const QS
                : QString();
 }
 
+// A camt.054 download in the fixture's folder, one entry per record: reference, signed amount
+// (negative: a reversal), value and booking day (yyyy-MM-dd), the bank's AcctSvcrRef ("" none);
+// with the participant as NtryRef where given. The path.
+struct DownloadRecord
+{
+    QString reference;
+    qint64 rappen = 0;
+    QString day;
+    QString bankReference;
+};
+QString writeCamtDownload(const BillingFixture &f, const QString &name, const QString &id,
+                          const QList<DownloadRecord> &records, const QString &entryRef)
+{
+    QString entries;
+    for (const DownloadRecord &r : records) {
+        entries += QStringLiteral(
+                       "<Ntry>%7<Amt Ccy=\"CHF\">%1</Amt><CdtDbtInd>%3</CdtDbtInd><RvslInd>%4"
+                       "</RvslInd><Sts>BOOK</Sts><BookgDt><Dt>%2</Dt></BookgDt><ValDt><Dt>%2</Dt>"
+                       "</ValDt><NtryDtls><TxDtls><Refs>%6<EndToEndId>NOTPROVIDED</EndToEndId>"
+                       "</Refs><Amt Ccy=\"CHF\">%1</Amt><RmtInf><Strd><CdtrRefInf><Ref>%5</Ref>"
+                       "</CdtrRefInf></Strd></RmtInf></TxDtls></NtryDtls></Ntry>")
+                       .arg(EsrAmounts::text(qAbs(r.rappen)), r.day,
+                            r.rappen < 0 ? QStringLiteral("DBIT") : QStringLiteral("CRDT"),
+                            r.rappen < 0 ? QStringLiteral("true") : QStringLiteral("false"),
+                            r.reference,
+                            r.bankReference.isEmpty()
+                                ? QString()
+                                : QStringLiteral("<AcctSvcrRef>%1</AcctSvcrRef>").arg(r.bankReference),
+                            entryRef.isEmpty() ? QString()
+                                               : QStringLiteral("<NtryRef>%1</NtryRef>").arg(entryRef));
+    }
+    const QByteArray bytes
+        = QStringLiteral("<?xml version=\"1.0\"?><Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:"
+                         "camt.054.001.04\"><BkToCstmrDbtCdtNtfctn><GrpHdr><MsgId>MSG-%1</MsgId>"
+                         "</GrpHdr><Ntfctn><Id>NTF-%1</Id><Acct><Id><IBAN>CH4431999123000889012"
+                         "</IBAN></Id></Acct>%2</Ntfctn></BkToCstmrDbtCdtNtfctn></Document>")
+              .arg(id, entries)
+              .toUtf8();
+    const QString path = QFileInfo(f.file()).absolutePath() + QLatin1Char('/') + name;
+    return Platform::writeFileAtomically(path, bytes) ? path : QString();
+}
+
 // The reference and amount of invoice 1.
 QString firstPaymentsReference(BillingFixture &f)
 {
@@ -1078,6 +1120,135 @@ private slots:
         w->readFiles(folder);
         if (w->hasUnsavedChanges())
             QVERIFY(w->save());
+        const QString paid = f.value(QStringLiteral("SELECT COALESCE(bezahlt_betrag,'') FROM r_vesk "
+                                                    "WHERE nr = 1;"));
+        QVERIFY2(EsrAmounts::parse(paid) == received,
+                 qPrintable(paid + QStringLiteral(" for ") + EsrAmounts::text(received)
+                            + QStringLiteral(": ") + log.join(QStringLiteral(", "))));
+    }
+
+    // Everyday downloads, drawn from a seed: P1 20.00 (02.12) and P2 34.40 (05.12) each in its
+    // day's download and again in another (a re-download, the month's, the other format's twin),
+    // each typed by hand at times before its first file; the files in a random order, restarts
+    // and list modes between. The banks: one AcctSvcrRef per download (the month's shared by its
+    // payments), with and without the participant as NtryRef; v11 files and their camt twins
+    // without NtryRef; P1 reversed on 04.12 with the reversal in two downloads, or as a v11 and
+    // its camt twin. Nothing overbooked, nothing lost: what was received, in every order.
+    void everydayDownloadsBookWhatWasReceived_data()
+    {
+        QTest::addColumn<int>("seed");
+        QTest::addColumn<int>("bank");
+        const char *const banks[] = {"number per download, NtryRef", "number per download",
+                                     "v11 and camt twins", "reversal in two downloads",
+                                     "reversal as v11 and camt twin"};
+        for (int bank = 0; bank < 5; ++bank) {
+            for (int seed = 1; seed <= 16; ++seed)
+                QTest::addRow("%s, seed %d", banks[bank], seed) << seed << bank;
+        }
+    }
+    void everydayDownloadsBookWhatWasReceived()
+    {
+        QFETCH(int, seed);
+        QFETCH(int, bank);
+        QRandomGenerator random(quint32(seed) * 104729u + quint32(bank));
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.openCase())).ok);
+        const QString r = firstPaymentsReference(f);
+        const QString ntry = bank == 0 ? QStringLiteral("010012341") : QString();
+        auto camt = [&](const QString &name, const QList<DownloadRecord> &records) {
+            return writeCamtDownload(f, name + QStringLiteral(".xml"), name.toUpper(), records, ntry);
+        };
+        const DownloadRecord p1{r, 2000, QStringLiteral("2026-12-02"), QString()};
+        const DownloadRecord p2{r, 3440, QStringLiteral("2026-12-05"), QString()};
+        const DownloadRecord back{r, -2000, QStringLiteral("2026-12-04"), QString()};
+        auto numbered = [](DownloadRecord d, const QString &number) {
+            d.bankReference = number;
+            return d;
+        };
+        // Files 0 and 1 hold P1, 2 and 3 P2 where the bank has no reversal; 4 both, or the
+        // reversal's second sight.
+        QStringList files;
+        qint64 received = 5440;
+        if (bank <= 1) {
+            files << camt(QStringLiteral("d1"), {numbered(p1, QStringLiteral("DL1202A"))})
+                  << camt(QStringLiteral("d1b"), {numbered(p1, QStringLiteral("DL1203B"))})
+                  << camt(QStringLiteral("d2"), {numbered(p2, QStringLiteral("DL1205C"))})
+                  << camt(QStringLiteral("d2b"), {numbered(p2, QStringLiteral("DL1206D"))})
+                  << camt(QStringLiteral("m"), {numbered(p1, QStringLiteral("DL1231M")),
+                                                numbered(p2, QStringLiteral("DL1231M"))});
+        } else if (bank == 2) {
+            files << writePaymentsFile(f, QStringLiteral("v1.v11"), QStringLiteral("002"), r, 2000,
+                                       QStringLiteral("261202"))
+                  << camt(QStringLiteral("c1"), {p1})
+                  << writePaymentsFile(f, QStringLiteral("v2.v11"), QStringLiteral("002"), r, 3440,
+                                       QStringLiteral("261205"))
+                  << camt(QStringLiteral("c2"), {p2}) << camt(QStringLiteral("cm"), {p1, p2});
+        } else {
+            received = 3440;
+            files << camt(QStringLiteral("d1"), {numbered(p1, QStringLiteral("DL1202A"))})
+                  << camt(QStringLiteral("d1b"), {numbered(p1, QStringLiteral("DL1203B"))})
+                  << camt(QStringLiteral("d2"), {numbered(p2, QStringLiteral("DL1205C"))});
+            if (bank == 3)
+                files << camt(QStringLiteral("rv"), {numbered(back, QStringLiteral("DL1204R"))})
+                      << camt(QStringLiteral("rvb"), {numbered(back, QStringLiteral("DL1206S"))});
+            else
+                files << writePaymentsFile(f, QStringLiteral("rv.v11"), QStringLiteral("005"), r,
+                                           2000, QStringLiteral("261204"))
+                      << camt(QStringLiteral("rvb"), {back});
+        }
+        for (const QString &file : qAsConst(files))
+            QVERIFY(!file.isEmpty());
+        QList<int> events{0, 1, 2, 3, 4};
+        for (int i = events.size() - 1; i > 0; --i)
+            events.swapItemsAt(i, random.bounded(i + 1));
+        // 10 + p types payment p by hand, before the first file that holds it (P1 not where it
+        // is reversed: its reversal would then be typed too).
+        for (int p = bank <= 2 ? 0 : 1; p < 2; ++p) {
+            if (!random.bounded(2))
+                continue;
+            int first = events.size();
+            for (int i = 0; i < events.size() && first == events.size(); ++i) {
+                const int e = events.at(i);
+                if (e == 2 * p || e == 2 * p + 1 || (bank <= 2 && e == 4))
+                    first = i;
+            }
+            events.insert(int(random.bounded(first + 1)), 10 + p);
+        }
+        QStringList log;
+        auto w = std::make_unique<PaymentsWindow>();
+        w->setEmitClosed(false);
+        QVERIFY(w->fill(PaymentSelection::all()));
+        for (const int e : qAsConst(events)) {
+            if (random.bounded(2)) {
+                if (w->hasUnsavedChanges())
+                    QVERIFY(w->save());
+                w = std::make_unique<PaymentsWindow>();
+                w->setEmitClosed(false);
+                const int mode = random.bounded(3);
+                log << (mode == 0 ? "restart, open" : mode == 1 ? "restart, all" : "restart, overdue");
+                QVERIFY(w->fill(mode == 0   ? PaymentSelection::open()
+                                : mode == 1 ? PaymentSelection::all()
+                                            : PaymentSelection::overdue(30, QDate::currentDate())));
+            }
+            if (e < 10) {
+                w->readFiles({files.at(e)});
+                log << QFileInfo(files.at(e)).fileName();
+                continue;
+            }
+            if (w->hasUnsavedChanges())
+                QVERIFY(w->save());
+            QVERIFY(w->fill(PaymentSelection::all()));
+            const QString cell = w->list()->cellText(0, C::Paid).trimmed();
+            const qint64 now = cell.isEmpty() ? 0 : EsrAmounts::parse(cell);
+            typeIntoPaymentsCell(w->list(), 0, C::Paid,
+                                 EsrAmounts::text(now + (e == 10 ? 2000 : 3440)));
+            QVERIFY(w->save());
+            log << QStringLiteral("hand P%1").arg(e - 9);
+        }
+        if (w->hasUnsavedChanges())
+            QVERIFY(w->save());
+        w->setEmitClosed(false);
         const QString paid = f.value(QStringLiteral("SELECT COALESCE(bezahlt_betrag,'') FROM r_vesk "
                                                     "WHERE nr = 1;"));
         QVERIFY2(EsrAmounts::parse(paid) == received,
