@@ -43,7 +43,20 @@ QString closedInvoiceReason(PSQLiteDatabase &db, const QString &number, bool *re
     QSet<QString> ownReferences;
     for (const QStringList &row : db.rows()) {
         const QString paidAmount = row.value(2).trimmed();
-        const bool paidSome = !paidAmount.isEmpty() && paidAmount.toDouble() != 0.0;
+        // The paid amount as the payments write it ("20.00", with "'" between thousands); nought
+        // in any form is nothing paid. Any other text (an earlier version's "20,00") cannot be
+        // read: it is kept, never taken for nothing.
+        static const QRegularExpression nought(QStringLiteral("^[+-]?[0'’ ]*([.,]0*)?$"));
+        static const QRegularExpression written(
+            QStringLiteral("^[+-]?\\d{1,3}(['’]?\\d{3})*(\\.\\d{1,2})?$|^[+-]?\\d+(\\.\\d{1,2})?$"));
+        const bool paidSome = !paidAmount.isEmpty() && !nought.match(paidAmount).hasMatch();
+        if (paidSome && !written.match(paidAmount).hasMatch()) {
+            reason = QStringLiteral("mit dem bezahlten Betrag \"%1\" gespeichert, der keine Zahl "
+                                    "ist, wie sie das Programm schreibt (bitte in der Liste der "
+                                    "Zahlungen berichtigen),")
+                         .arg(paidAmount);
+            break;
+        }
         const QString reminder = row.value(3).trimmed();
         ownReferences.insert(Esr::referenceOfCodingLine(row.value(4)).trimmed());
         if (!Platform::invoiceCounts(row.value(0)))

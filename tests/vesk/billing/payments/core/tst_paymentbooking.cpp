@@ -10,6 +10,7 @@
 #include "paymentbooking.h"
 #include "invoicearchiveremoval.h"
 #include "paymentstore.h"
+#include "servicegrid.h"
 #include "testsupport.h"
 
 #include "testregistry.h"
@@ -2071,6 +2072,43 @@ private slots:
         QCOMPARE(f.value(QStringLiteral("SELECT COALESCE(NULLIF(bezahlt_datum,'0'),'') FROM r_vesk "
                                         "WHERE nr = 2;")),
                  QString());
+    }
+
+    // A paid amount stored by an earlier version in a form this one never writes ("20,00") is
+    // no nothing: "Rech. ändern" refuses the invoice by name and keeps the amount, as it does
+    // for one written as the payments write it; nought in any form lets it be made anew.
+    void storedPaidAmountKeepsTheInvoice_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("comma") << "20,00" << true;
+        QTest::newRow("thousands with a point") << "1.000,00" << true;
+        QTest::newRow("as written") << "20.00" << true;
+        QTest::newRow("thousands mark") << "1'000.00" << true;
+        QTest::newRow("nought with a comma") << "0,00" << false;
+        QTest::newRow("nought") << "0.00" << false;
+    }
+    void storedPaidAmountKeepsTheInvoice()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, refused);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        const QList<QStringList> grid = f.openCase();
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), grid)).ok);
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET bezahlt_betrag = ? WHERE nr = 1;"), {stored}));
+        QList<QStringList> loaded = grid;
+        for (QStringList &row : loaded)
+            row[ServiceColumn::Invoice] = QStringLiteral("1");
+        InvoiceMakeRequest remake = f.request(QStringLiteral("1"), loaded, true);
+        remake.loadedInvoiceRows = storedInvoiceRows(*f.db(), QStringLiteral("1"));
+        const InvoiceMakeResult made = makeInvoice(remake);
+        QCOMPARE(made.ok, !refused);
+        if (refused) {
+            QVERIFY2(made.error.contains(QStringLiteral("nicht neu erstellt")), qPrintable(made.error));
+            QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 1;")),
+                     stored);
+        }
     }
 
     // Whether two payment records are one is decided in one place (PaymentRecord::tellApart,
