@@ -468,46 +468,52 @@ QString PaymentsWindow::readFiles(const QStringList &paths)
     const QModelIndex current = m_list->currentIndex();
     m_list->clearCellColors();
     m_list->setUpdatesEnabled(false);
+    // The rows the files are booked into, built once for the whole read: each file's booking
+    // leaves them as the list then shows them. What the files of this list booked on each
+    // invoice before: the rest of a change of "Einbezahlt" was typed by hand.
+    QHash<QString, qint64> booked;
+    for (const PaymentRecord &r : m_ledger.pendingRecords()) {
+        if (r.kind != QLatin1String(PaymentRecord::kTwinKind))
+            booked[r.invoice.trimmed()] += r.rappen;
+    }
+    QList<PaymentRow> rows;
+    QSet<QString> shown;
+    const int listed = m_list->numRows();
+    rows.reserve(listed + storedRows.size());
+    QVector<int> lineOf; // the list's line of each row, -1 not shown yet
+    lineOf.reserve(listed + storedRows.size());
+    for (int i = 0; i < listed; ++i) {
+        rows << rowOf(paymentsWindowValues(m_list, i));
+        PaymentRow &row = rows.last();
+        shown.insert(row.number);
+        row.participant = m_participants.value(row.number);
+        const QString loaded = m_loaded.value(row.number).paid;
+        row.typedByHand = row.paid - (loaded.isEmpty() ? 0 : EsrAmounts::parse(loaded))
+                          - booked.value(row.number.trimmed());
+        lineOf << i;
+    }
+    // The invoices the list does not show, as stored.
+    QList<int> fromStore;
+    for (int i = 0; i < storedRows.size(); ++i) {
+        if (shown.contains(storedRows.at(i).number))
+            continue;
+        rows << storedRows.at(i);
+        fromStore << i;
+        lineOf << -1;
+    }
     for (const QString &path : paths) {
-        // What the files of this list booked on each invoice: the rest of a change of
-        // "Einbezahlt" was typed by hand.
-        QHash<QString, qint64> booked;
-        for (const PaymentRecord &r : m_ledger.pendingRecords()) {
-            if (r.kind != QLatin1String(PaymentRecord::kTwinKind))
-                booked[r.invoice.trimmed()] += r.rappen;
-        }
-        QList<PaymentRow> rows;
-        QSet<QString> shown;
-        const int listed = m_list->numRows();
-        rows.reserve(listed + storedRows.size());
-        for (int i = 0; i < listed; ++i) {
-            rows << rowOf(paymentsWindowValues(m_list, i));
-            PaymentRow &row = rows.last();
-            shown.insert(row.number);
-            row.participant = m_participants.value(row.number);
-            const QString loaded = m_loaded.value(row.number).paid;
-            row.typedByHand = row.paid - (loaded.isEmpty() ? 0 : EsrAmounts::parse(loaded))
-                              - booked.value(row.number.trimmed());
-        }
-        // The invoices the list does not show, as stored.
-        QList<int> fromStore;
-        for (int i = 0; i < storedRows.size(); ++i) {
-            if (shown.contains(storedRows.at(i).number))
-                continue;
-            rows << storedRows.at(i);
-            fromStore << i;
-        }
         const QString name = QFileInfo(path).fileName();
         const BookingResult result
             = PaymentBooking::book(readEsrFile(path, layout), name, rows, m_ledger,
                                    slipLayout.esrParticipant, bankAccount.customerNumber);
         for (const BookingResult::Touched &t : result.touched) {
-            int at = t.row;
-            if (at >= listed) {
+            int at = lineOf.at(t.row);
+            if (at < 0) {
                 // Booked on an invoice the list did not show: it joins the list as stored.
-                const QStringList &values = stored.at(fromStore.at(at - listed));
+                const QStringList &values = stored.at(fromStore.at(t.row - listed));
                 m_list->addLine(values.mid(0, C::Count));
                 at = m_list->numRows() - 1;
+                lineOf[t.row] = at;
                 for (int dc : {int(C::Storno), int(C::Ok), int(C::Sent)})
                     m_list->setChecked(at, dc, values.at(dc) == QLatin1String("1"));
                 m_participants.insert(values.at(C::Number), values.value(C::Participant));
