@@ -6,8 +6,6 @@
 #include "rowcalculation.h"
 #include "servicegrid.h"
 
-#include <QSet>
-
 #include <algorithm>
 
 namespace InvoiceGrid {
@@ -216,24 +214,6 @@ QString splitSupplementsText(const QList<QStringList> &rows, const QList<int> &m
         if (!aloneAnyway.contains(row) && !named.contains(row))
             named.append(row);
     };
-    // A percentage supplement is priced over every main service of its date: its date's TARMED
-    // services go into one invoice together.
-    QSet<QString> splitDates;
-    for (const QStringList &row : open) {
-        if (!isTarmedPercentRow(row))
-            continue;
-        const QString date = dateToStored(cell(row, ServiceColumn::Date).trimmed());
-        const auto ofDate = [&](const QStringList &r) {
-            return cell(r, ServiceColumn::List) == QLatin1String("TarM")
-                   && dateToStored(cell(r, ServiceColumn::Date).trimmed()) == date;
-        };
-        if (std::any_of(taken.begin(), taken.end(), ofDate) && std::any_of(left.begin(), left.end(), ofDate))
-            splitDates.insert(date);
-    }
-    for (const QStringList &row : open) {
-        if (isTarmedPercentRow(row) && splitDates.contains(dateToStored(cell(row, ServiceColumn::Date).trimmed())))
-            name(row);
-    }
     for (const QStringList &row : supplementsWithoutMain(taken))
         name(row);
     for (const QStringList &row : supplementsWithoutMain(left))

@@ -50,10 +50,9 @@ void applySelection(QList<QStringList> &rows, QList<int> &marked, const QString 
                     bool preview);
 
 // The refusal of a selection that bills a supplement apart from its main services (the rows of
-// marked, after applySelection, against the open rows left): a TARMED percentage supplement whose
-// date's TARMED services are not all taken or all left, and every row supplementsWithoutMain
-// finds among the taken or the left rows that it does not find among all open rows (those the
-// run refuses before). Each named; "" when the selection keeps them together.
+// marked against the open rows left): every row supplementsWithoutMain finds among the taken or
+// among the left rows that it does not find among all open rows (those the run refuses before).
+// Each named; "" when every supplement keeps a main service of its date on its side.
 QString splitSupplementsText(const QList<QStringList> &rows, const QList<int> &marked, bool changeMode);
 
 // The billed rows as positions for the writer, sorted in position order (service date first).

@@ -152,9 +152,9 @@ private slots:
     }
 
     // A marked selection bills a supplement with the services it depends on or not at all: a
-    // percentage supplement with every TARMED service of its date, the laboratory surcharge with
-    // its analyses. The supplement alone, a main without it, or the mains leaving it open are
-    // refused by name before anything is stored; the medicament of that day may go alone.
+    // percentage supplement with a main service of its date, the laboratory surcharge with its
+    // analyses. The supplement alone, or the mains leaving it open without one, are refused by
+    // name before anything is stored; the medicament of that day may go alone.
     void markedSelectionKeepsSupplementWithItsMains_data()
     {
         QTest::addColumn<QStringList>("selected"); // position numbers
@@ -162,9 +162,9 @@ private slots:
         // 00.0010, 00.0020, the medicament 2321636 and 00.9999 of 02.11.2026; the analysis
         // 9100.00 and its surcharge 4707.10 of 03.11.2026.
         QTest::newRow("supplement alone") << QStringList{"00.9999"} << "00.9999 vom 02.11.2026";
-        QTest::newRow("one main, supplement left") << QStringList{"00.0010"} << "00.9999 vom 02.11.2026";
+        QTest::newRow("one main, supplement left with the other") << QStringList{"00.0010"} << "";
         QTest::newRow("mains, supplement left") << QStringList{"00.0010", "00.0020"} << "00.9999 vom 02.11.2026";
-        QTest::newRow("supplement with one main") << QStringList{"00.0010", "00.9999"} << "00.9999 vom 02.11.2026";
+        QTest::newRow("supplement with one main") << QStringList{"00.0010", "00.9999"} << "";
         QTest::newRow("analysis, surcharge left") << QStringList{"9100.00"} << "4707.10 vom 03.11.2026";
         QTest::newRow("surcharge alone") << QStringList{"4707.10"} << "4707.10 vom 03.11.2026";
         QTest::newRow("day's TARMED services whole") << QStringList{"00.0010", "00.0020", "00.9999"} << "";
