@@ -271,6 +271,17 @@ void run(InvoiceRunHost *host, bool preview)
             ask(parent, QStringLiteral("Rechnung"), split, {QStringLiteral("OK")});
             return;
         }
+        // A supplement position is never billed without its reference position on its day,
+        // whether the rule check is on or off.
+        const QString unreferenced = supplementsWithoutReferenceText(
+            InvoiceGrid::checkPositions(rows, marked, host->patientNr(), host->caseNr()));
+        if (!unreferenced.isEmpty()) {
+            restoreMarks(host, savedMarks);
+            db->close();
+            cursor.set(false);
+            ask(parent, QStringLiteral("Rechnung"), unreferenced, {QStringLiteral("OK")});
+            return;
+        }
     }
     if (preview) {
         if (validatorOn())

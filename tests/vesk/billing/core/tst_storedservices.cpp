@@ -439,6 +439,74 @@ private slots:
         }
     }
 
+    // 00.0020 is a supplement position of 00.0010: billed without it on its day (deleted, or
+    // never entered), the window's run, with the rule check on or off, and the generator refuse
+    // and name it, and every service stays open. With its reference it is billed.
+    void aSupplementWithoutItsReferenceIsRefusedByName_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("reference"); // the date of the stored 00.0010, "" for none
+        for (const char *path : {"run, check off", "run, check on", "generator"}) {
+            QTest::newRow(QByteArray(QByteArray(path) + ", reference deleted").constData())
+                << QString::fromLatin1(path) << QString();
+            QTest::newRow(QByteArray(QByteArray(path) + ", reference on another day").constData())
+                << QString::fromLatin1(path) << QStringLiteral("20240111");
+            QTest::newRow(QByteArray(QByteArray(path) + ", reference billed").constData())
+                << QString::fromLatin1(path) << QStringLiteral("20240110");
+        }
+    }
+    void aSupplementWithoutItsReferenceIsRefusedByName()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, reference);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(SampleFolder::copyTariffsInto(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
+        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        QString rows = QStringLiteral("(2,1,1,'20240110','1','00.0020','Konsultation, weitere 5 Min.','','10.42',"
+                                      "'8.19','0.89','0.89','17.84','TarM',1,'1','1','7.700','')");
+        if (!reference.isEmpty()) {
+            rows += QStringLiteral(",(1,1,1,'") + reference
+                    + QStringLiteral("','1','00.0010','Konsultation','','10.42','8.19','0.89','0.89','17.84','TarM',"
+                                     "1,'1','1','7.700','')");
+        }
+        QVERIFY(f.exec(QLatin1String(kInsert) + rows + QLatin1Char(';')));
+        const int open = reference.isEmpty() ? 1 : 2;
+        const bool billed = reference == QLatin1String("20240110");
+        currentPatientNr = currentCaseNr = QStringLiteral("1");
+        QString said;
+        if (path.startsWith(QLatin1String("run"))) {
+            ListBoxes::setAsker([&said](const ListBoxes::Box &b) {
+                said += b.text;
+                return 0;
+            });
+            LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+            QVERIFY(w.isBuilt());
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            setValidator(path.endsWith(QLatin1String("on")));
+            w.billDef();
+            ListBoxes::setAsker({});
+        } else {
+            const GeneratorRun::Result run = runGenerator(f);
+            QCOMPARE(run.outcomes.size(), 1);
+            QCOMPARE(run.outcomes.first().ok, billed);
+            said = run.outcomes.first().error;
+            QCOMPARE(run.created.size(), billed ? 1 : 0);
+        }
+        if (billed) {
+            QVERIFY2(!said.contains(QStringLiteral("Bezugsleistung")), qPrintable(said));
+            QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_rechpos_1_vesk;")), QStringLiteral("2"));
+            return;
+        }
+        QVERIFY2(said.contains(QStringLiteral("ohne ihre Bezugsleistung am selben Tag verrechnet: 00.0020 vom "
+                                              "10.01.2024")),
+                 qPrintable(said));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_vesk;")), QStringLiteral("0"));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_rechpos_1_vesk;")), QStringLiteral("0"));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk;")), QString::number(open));
+    }
+
     // A row that cannot be billed (no list, or no amount and nothing prices it) is never archived
     // with an invoice it is not billed on: the window's run and the generator refuse and name it,
     // and every service stays open.
