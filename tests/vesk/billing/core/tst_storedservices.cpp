@@ -41,7 +41,9 @@
 
 #include "testregistry.h"
 
+#include <QDirIterator>
 #include <QMainWindow>
+#include <QRegularExpression>
 #include <QMdiArea>
 #include <QtTest>
 
@@ -212,6 +214,31 @@ QString xmllint(const QString &file, const QString &schema)
 }
 
 } // namespace
+
+// The supplement rules a source that bills rows leaves out (path relative to the repository): a
+// run over billed rows (it names rows that do not bill, or supplements without their main) that
+// does not also refuse a supplement position without its reference, and a selection of rows to
+// bill that is not checked for supplements split from their main services. The files that
+// define the rules are no run.
+QStringList runRuleGaps(const QString &path, QString text)
+{
+    static const QStringList definitions = {QStringLiteral("vesk/services/core/rowcalculation.cpp"),
+                                            QStringLiteral("vesk/billing/core/invoicegrid.cpp"),
+                                            QStringLiteral("vesk/validation/core/positioncheck.cpp")};
+    if (definitions.contains(path) || !path.endsWith(QLatin1String(".cpp")))
+        return {};
+    text.remove(QRegularExpression(QStringLiteral("//[^\\n]*")));
+    text.remove(QRegularExpression(QStringLiteral("/\\*.*?\\*/"), QRegularExpression::DotMatchesEverythingOption));
+    const auto calls = [&text](const char *names) {
+        return QRegularExpression(QStringLiteral("\\b(?:%1)\\s*\\(").arg(QLatin1String(names))).match(text).hasMatch();
+    };
+    QStringList gaps;
+    if (calls("unbilledRowsText|supplementsWithoutMain") && !calls("supplementsWithoutReferenceText|supplementsWithoutReference"))
+        gaps << path + QStringLiteral(": a run without the reference rule");
+    if (calls("applySelection") && !calls("splitSupplementsText"))
+        gaps << path + QStringLiteral(": a selection without the supplement rule");
+    return gaps;
+}
 
 class TestStoredServices : public QObject
 {
@@ -437,6 +464,53 @@ private slots:
             QCOMPARE(gridBilled(w), kStored);
             QCOMPARE(open(), kStored);
         }
+    }
+
+    // Every run over billed rows in the programs keeps both supplement rules: a supplement
+    // position is refused without its reference, and a selection never splits a supplement from
+    // its main services.
+    void everyRunKeepsTheSupplementRules()
+    {
+        QStringList gaps;
+        int files = 0;
+        for (const QString &top : {QStringLiteral("vesk"), QStringLiteral("vesk_transfer"),
+                                   QStringLiteral("vesk_validator"), QStringLiteral("vesk_card"),
+                                   QStringLiteral("vesk_print"), QStringLiteral("platform")}) {
+            QDirIterator it(TestSupport::sourceDir() + QLatin1Char('/') + top, {QStringLiteral("*.cpp")},
+                            QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                ++files;
+                gaps << runRuleGaps(path.mid(TestSupport::sourceDir().size() + 1), QString::fromUtf8(file.readAll()));
+            }
+        }
+        QVERIFY(files > 100);
+        QVERIFY2(gaps.isEmpty(), qPrintable(gaps.join(QLatin1Char('\n'))));
+    }
+
+    // The scan finds a run or a selection that leaves a rule out, and not one that keeps it.
+    void runRuleScanFindsGaps_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("gaps");
+        QTest::newRow("run without reference rule") << "const QString t = unbilledRowsText(rows);" << 1;
+        QTest::newRow("main rule only") << "for (auto &r : supplementsWithoutMain (rows)) f(r);" << 1;
+        QTest::newRow("run with both") << "unbilledRowsText(rows);\nsupplementsWithoutReferenceText(positions);" << 0;
+        QTest::newRow("rule only in a comment")
+            << "unbilledRowsText(rows); // supplementsWithoutReferenceText(positions)" << 1;
+        QTest::newRow("selection unchecked") << "InvoiceGrid::applySelection(rows, marked, m, a, b, n, c, p);" << 1;
+        QTest::newRow("selection checked")
+            << "InvoiceGrid::applySelection(rows, marked, m, a, b, n, c, p);\nsplitSupplementsText(rows, marked, c);"
+            << 0;
+        QTest::newRow("named in a comment") << "/* unbilledRowsText(rows) */ f();" << 0;
+    }
+    void runRuleScanFindsGaps()
+    {
+        QFETCH(QString, code);
+        QFETCH(int, gaps);
+        QCOMPARE(runRuleGaps(QStringLiteral("vesk/x.cpp"), code).size(), gaps);
     }
 
     // 00.0020 is a supplement position of 00.0010: billed without it on its day (deleted, or
