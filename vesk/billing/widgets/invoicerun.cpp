@@ -253,11 +253,35 @@ void run(InvoiceRunHost *host, bool preview)
         InvoiceOptionStore::storeForPreview(db.get(), patientNr, caseNr, lines->linesAsText());
         cursor.set(true);
     }
+    const QList<QStringList> beforeSelection = rows;
     InvoiceGrid::applySelection(rows, marked, text(QStringLiteral("auswahl")), text(QStringLiteral("von")),
                                 text(QStringLiteral("bis")), preview ? QStringLiteral("V") : number, changeMode, preview);
     for (int r = 0; r < rows.size(); ++r) {
         if (rows.at(r).value(ServiceColumn::Invoice) != savedMarks.at(r))
             host->setInvoiceCell(r, rows.at(r).value(ServiceColumn::Invoice));
+    }
+    if (!preview) {
+        // A selection never bills a supplement apart from its main services, nor leaves it open
+        // without them: refused by name before anything is stored.
+        const QString split = InvoiceGrid::splitSupplementsText(beforeSelection, marked, changeMode);
+        if (!split.isEmpty()) {
+            restoreMarks(host, savedMarks);
+            db->close();
+            cursor.set(false);
+            ask(parent, QStringLiteral("Rechnung"), split, {QStringLiteral("OK")});
+            return;
+        }
+        // A supplement position is never billed without its reference position on its day,
+        // whether the rule check is on or off.
+        const QString unreferenced = supplementsWithoutReferenceText(
+            InvoiceGrid::checkPositions(rows, marked, host->patientNr(), host->caseNr()));
+        if (!unreferenced.isEmpty()) {
+            restoreMarks(host, savedMarks);
+            db->close();
+            cursor.set(false);
+            ask(parent, QStringLiteral("Rechnung"), unreferenced, {QStringLiteral("OK")});
+            return;
+        }
     }
     if (preview) {
         if (validatorOn())

@@ -14,6 +14,7 @@
 #include "taxpoints.h"
 
 #include <QDate>
+#include <QSet>
 #include <QUrl>
 
 namespace {
@@ -330,6 +331,54 @@ QStringList catalogueServiceRow(CatalogueKind kind, const QStringList &line, con
     return r;
 }
 
+namespace {
+
+// The surcharge code an analysis counts towards: its text begins "Area(C" (4707.10) or "Area("
+// (4707.20); "" for any other row.
+QString surchargeCodeOfAnalysis(const QStringList &r)
+{
+    const QString text = r.value(Text);
+    if (text.startsWith(QLatin1String("Area(C")))
+        return QStringLiteral("4707.10");
+    if (text.startsWith(QLatin1String("Area(")))
+        return QStringLiteral("4707.20");
+    return QString();
+}
+
+bool isLabSurcharge(const QStringList &r)
+{
+    const QString number = r.value(Number).trimmed();
+    return number == QLatin1String("4707.10") || number == QLatin1String("4707.20");
+}
+
+QString dayOf(const QStringList &r)
+{
+    return dateToStored(r.value(Date).trimmed()) + QLatin1Char('/') + r.value(Session).trimmed();
+}
+
+} // namespace
+
+bool isLabAnalysis(const QStringList &row)
+{
+    return !surchargeCodeOfAnalysis(row).isEmpty();
+}
+
+QList<QStringList> labSurchargesWithoutAnalysis(const QList<QStringList> &rows)
+{
+    QSet<QString> counted; // code + date + session with an analysis
+    for (const QStringList &r : rows) {
+        const QString code = surchargeCodeOfAnalysis(r);
+        if (!code.isEmpty() && r.value(Quantity).trimmed().toInt() > 0)
+            counted.insert(code + QLatin1Char('/') + dayOf(r));
+    }
+    QList<QStringList> alone;
+    for (const QStringList &r : rows) {
+        if (isLabSurcharge(r) && !counted.contains(r.value(Number).trimmed() + QLatin1Char('/') + dayOf(r)))
+            alone << r;
+    }
+    return alone;
+}
+
 SurchargeChanges labSurchargeChanges(const QList<QStringList> &rows, const QString &date,
                                      const QString &session, const QString &language)
 {
@@ -342,10 +391,10 @@ SurchargeChanges labSurchargeChanges(const QList<QStringList> &rows, const QStri
     for (const QStringList &r : rows) {
         if (!sameDay(r))
             continue;
-        const QString text = r.value(Text);
-        if (text.startsWith(QLatin1String("Area(C")))
+        const QString code = surchargeCodeOfAnalysis(r);
+        if (code == QLatin1String("4707.10"))
             sumC += r.value(Quantity).trimmed().toInt();
-        else if (text.startsWith(QLatin1String("Area(")))
+        else if (!code.isEmpty())
             sumOther += r.value(Quantity).trimmed().toInt();
     }
     sumOther = qMin(sumOther, 24);
@@ -353,8 +402,15 @@ SurchargeChanges labSurchargeChanges(const QList<QStringList> &rows, const QStri
 
     QList<QStringList> after = rows;
     const auto surcharge = [&](const QString &code, int sum) {
-        if (sum <= 0)
+        if (sum <= 0) {
+            // The analyses of the day were deleted, moved or counted down to none: their
+            // surcharge goes with them.
+            for (QStringList &r : after) {
+                if (r.value(Number) == code && sameDay(r))
+                    r[Quantity] = QStringLiteral("0");
+            }
             return;
+        }
         bool first = true;
         for (int i = 0; i < after.size(); ++i) {
             const QStringList &r = after.at(i);

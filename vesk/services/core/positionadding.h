@@ -88,6 +88,15 @@ struct SurchargeChanges
 SurchargeChanges labSurchargeChanges(const QList<QStringList> &rows, const QString &date,
                                      const QString &session, const QString &language);
 
+// Whether a row is an analysis the laboratory surcharge counts (its text begins "Area(").
+bool isLabAnalysis(const QStringList &row);
+
+// The laboratory surcharges (4707.10, 4707.20) among rows with no analysis counting towards them
+// on their date and session among the same rows (as labSurchargeChanges counts them): their
+// analyses were deleted, moved or corrected away. A run refuses them by name, as it refuses a
+// supplement without its main service.
+QList<QStringList> labSurchargesWithoutAnalysis(const QList<QStringList> &rows);
+
 // Applies the changes to a list of rows as the window applies them to its grid: a new count
 // priced at the row's own unit values, an appended row at the laboratory's tax-point value and
 // VAT rate of its date (priceServiceRow in the given context).

@@ -6,6 +6,7 @@
 #include "medicamentmonths.h"
 #include "messagesink.h"
 #include "numbers.h"
+#include "positionadding.h"
 #include "positionamount.h"
 #include "positionprice.h"
 #include "positionrow.h"
@@ -886,6 +887,7 @@ QList<QStringList> supplementsWithoutMain(const QList<QStringList> &rows)
         if (isTarmedPercentRow(row) && !mainDates.contains(dateToStored(row.value(Date).trimmed())))
             alone << row;
     }
+    alone << labSurchargesWithoutAnalysis(rows);
     return alone;
 }
 

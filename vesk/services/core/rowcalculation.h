@@ -127,7 +127,8 @@ QString rowInMessage(const QStringList &row);
 
 // The TARMED percentage supplements among rows (as they bill) with no main TARMED service of
 // their date among the same rows: their main was deleted, moved or corrected away since they
-// were priced. A run refuses them by name, never bills a supplement alone.
+// were priced; and the laboratory surcharges without their analyses (labSurchargesWithoutAnalysis).
+// A run refuses them by name, never bills a supplement alone.
 QList<QStringList> supplementsWithoutMain(const QList<QStringList> &rows);
 
 // The sentence that refuses a run over rows that do not bill (rowBills) and supplements without

@@ -650,6 +650,7 @@ void LEwindow::calculateRow(int row, const QStringList &rowBefore)
         if (r != row)
             grid->setCellText(r, ServiceColumn::SaveMark, QString());
     }
+    followLabSurcharge({rowBefore, asStored, gridRows().value(row)});
 }
 
 bool LEwindow::priceSupplementsAfterRemoval(const QList<QStringList> &removed)
@@ -669,7 +670,8 @@ bool LEwindow::priceSupplementsAfterRemoval(const QList<QStringList> &removed)
         }
         grid->setCellText(r, ServiceColumn::SaveMark, QString());
     }
-    return !pricing.changed.isEmpty();
+    const bool surcharged = followLabSurcharge(removed);
+    return !pricing.changed.isEmpty() || surcharged;
 }
 
 void LEwindow::calculateRow()

@@ -240,7 +240,12 @@ private:
     // Adds a row as built, unpriced (the lab surcharge rows).
     void appendUnpricedRow(const QStringList &row);
     void finishAdding(QWidget *catalogue);
-    void applyLabSurcharge(const QString &date, const QString &session);
+    // The laboratory surcharge of a date (yyyyMMdd) and session counted again from its analyses
+    // (labSurchargeChanges), when the practice bills it; true when the grid changed.
+    bool applyLabSurcharge(const QString &date, const QString &session);
+    // The surcharges of the days of the analyses among rows (as they were before a change and as
+    // they are now) counted again: every change of an analysis row goes through here.
+    bool followLabSurcharge(const QList<QStringList> &rows);
     void moveCatalogueLine(QTreeWidgetItem *item, int kind, QWidget *catalogue);
     void changeDelegatedTherapist(bool set);
     // The dialogs' busy note goes to the main window the window lives in, when that offers it.

@@ -112,10 +112,31 @@ void LEwindow::finishAdding(QWidget *catalogue)
         catalogue->setFocus();
 }
 
-void LEwindow::applyLabSurcharge(const QString &date, const QString &session)
+bool LEwindow::followLabSurcharge(const QList<QStringList> &rows)
+{
+    // The rows of an invoice under change are not recounted behind the user's back: a row taken
+    // off there goes back to the case's open services, which only the user decides; a surcharge
+    // left without its analyses is refused by name when the invoice is made anew.
+    if (!labSupplementOn || !grid || isChangeMode())
+        return false;
+    QList<QPair<QString, QString>> days;
+    for (const QStringList &row : rows) {
+        if (!isLabAnalysis(row))
+            continue;
+        const QPair<QString, QString> day{dateToStored(row.value(Date).trimmed()), row.value(Session)};
+        if (!days.contains(day))
+            days << day;
+    }
+    bool changed = false;
+    for (const auto &day : days)
+        changed = applyLabSurcharge(day.first, day.second) || changed;
+    return changed;
+}
+
+bool LEwindow::applyLabSurcharge(const QString &date, const QString &session)
 {
     if (!labSupplementOn)
-        return;
+        return false;
     const SurchargeChanges changes = labSurchargeChanges(gridRows(), date, session, languageLetter());
     // A recounted surcharge keeps its own unit values and VAT rate (the program recounts it, the
     // user changed nothing in it); a new surcharge row is priced as every added row.
@@ -132,6 +153,7 @@ void LEwindow::applyLabSurcharge(const QString &date, const QString &session)
         appendPositionRow(row);
     for (int r : changes.removed)
         grid->removeLine(r);
+    return !changes.isEmpty();
 }
 
 void LEwindow::moveCatalogueLine(QTreeWidgetItem *item, int kind, QWidget *catalogue)

@@ -164,6 +164,13 @@ private:
     QString checkTypeB(int index, const QStringList &entry, const ServicePosition &p,
                        const QString &date, const QString &display, const QString &n);
     QString billedReferenceHint(int index, const QString &reference, const QString &hintPrefix) const;
+public:
+    // Whether row index is a "Z" position of the catalogue whose reference position (its own
+    // Bezugsziffer where the catalogue allows it, otherwise one of the catalogue's main positions
+    // of it) is billed on no row of its date and session.
+    bool supplementWithoutReference(int index);
+
+private:
     QString checkCatalogue(const ServicePosition &p, const QString &date, const QString &display);
     bool referenceExists(const QString &reference, const QString &date);
     QString clampDate(const QString &maxSql, const QString &date);
@@ -261,6 +268,37 @@ QString PositionCheck::billedReferenceHint(int index, const QString &reference,
     return hintPrefix + QStringLiteral(" wurde die Bezugsziffer ") + reference
            + QStringLiteral(" in keiner Position abgerechnet. Diese könnten Sie noch erfassen.")
            + lineEnd;
+}
+
+bool PositionCheck::supplementWithoutReference(int index)
+{
+    const ServicePosition &p = m_positions.at(index);
+    if (p.liste != QLatin1String("TarM") || p.pos_nr.trimmed().isEmpty())
+        return false;
+    const QString date = queryDate(m_dates.at(index));
+    const QStringList entry = firstRow(
+        m_tarmed,
+        QStringLiteral("SELECT LEISTUNG_TYP FROM LEISTUNG WHERE LNR = ? AND LEISTUNG_TYP != 'M' "
+                       "AND GUELTIG_VON <= ? AND GUELTIG_BIS >= ?;"),
+        {p.pos_nr.trimmed(), date, date});
+    if (entry.value(0) != QLatin1String("Z"))
+        return false;
+    QStringList mains;
+    if (m_tarmed.exec(QStringLiteral("SELECT DISTINCT LNR_MASTER FROM LEISTUNG_HIERARCHIE WHERE "
+                                     "LNR_SLAVE = ? AND GUELTIG_VON <= ? AND GUELTIG_BIS >= ?;"),
+                      {p.pos_nr.trimmed(), date, date})
+            > 0
+        && m_tarmed.lastError().isEmpty()) {
+        for (const QStringList &row : m_tarmed.rows())
+            mains.append(row.value(0));
+    }
+    const QString reference = p.bezif.trimmed();
+    const QStringList wanted
+        = !reference.isEmpty() && (mains.isEmpty() || mains.contains(reference)) ? QStringList{reference} : mains;
+    if (wanted.isEmpty())
+        return false;
+    const QStringList billed = sameSessionNumbers(index);
+    return std::none_of(wanted.begin(), wanted.end(), [&billed](const QString &n) { return billed.contains(n); });
 }
 
 QString PositionCheck::checkTarmed(int index, const ServicePosition &p, const QString &date,
@@ -616,4 +654,40 @@ QStringList validatePositions(QList<ServicePosition> &positions, const QString &
     PositionCheck check(positions, *tarmed.db, *tariffs.db, normalizedPatientSex(sex),
                         normalizedBirthDate(birthDate), reportOwnTariffs);
     return check.run();
+}
+
+QList<int> supplementsWithoutReference(const QList<ServicePosition> &positions)
+{
+    if (positions.isEmpty())
+        return {};
+    PSQLiteDatabase tarmed(programFolder() + tarmedFileFor(positions.first()));
+    if (!QFileInfo(tarmed.databaseName()).isFile() || !tarmed.open())
+        return {};
+    QList<int> alone;
+    {
+        PositionCheck check(positions, tarmed, tarmed, QString(), QString(), false);
+        for (int i = 0; i < positions.size(); ++i) {
+            if (check.supplementWithoutReference(i))
+                alone << i;
+        }
+    }
+    tarmed.close();
+    return alone;
+}
+
+QString supplementsWithoutReferenceText(const QList<ServicePosition> &positions)
+{
+    QStringList named;
+    for (int i : supplementsWithoutReference(positions)) {
+        const ServicePosition &p = positions.at(i);
+        const QString date = p.datum.trimmed();
+        named << p.pos_nr.trimmed() + QStringLiteral(" vom ")
+                     + (date.size() == 8 && !date.contains(QLatin1Char('.')) ? displayDate(date) : date);
+    }
+    if (named.isEmpty())
+        return QString();
+    return QStringLiteral("Diese Zuschlagsleistungen werden ohne ihre Bezugsleistung am selben Tag verrechnet: ")
+           + named.join(QStringLiteral(", "))
+           + QStringLiteral(". Bitte die Bezugsleistung erfassen oder den Zuschlag löschen; die Rechnung wurde "
+                            "nicht erstellt.");
 }

@@ -27,6 +27,15 @@ QStringList validatePositions(QList<ServicePosition> &positions, const QString &
                               PSQLiteDatabase *tarmedDb, PSQLiteDatabase *tariffsDb,
                               bool reportOwnTariffs);
 
+// The TARMED supplements ("Z" positions of the catalogue of the first position's case) among
+// positions whose reference position is billed on no row of the same date and session, as the
+// rule check judges them: indexes into positions, in their order. Empty when the catalogue is
+// not there (the pricing of the rows already needs it).
+QList<int> supplementsWithoutReference(const QList<ServicePosition> &positions);
+// The sentence that refuses a run over such supplements, each named ("00.0020 vom 10.01.2024");
+// "" for none.
+QString supplementsWithoutReferenceText(const QList<ServicePosition> &positions);
+
 // The sex as the check uses it: "1" female, "2" male, "" unknown.
 QString normalizedPatientSex(const QString &sex);
 // A birth date as yyyyMMdd; "" when it is not a valid calendar date.

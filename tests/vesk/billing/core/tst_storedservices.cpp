@@ -41,7 +41,9 @@
 
 #include "testregistry.h"
 
+#include <QDirIterator>
 #include <QMainWindow>
+#include <QRegularExpression>
 #include <QMdiArea>
 #include <QtTest>
 
@@ -212,6 +214,31 @@ QString xmllint(const QString &file, const QString &schema)
 }
 
 } // namespace
+
+// The supplement rules a source that bills rows leaves out (path relative to the repository): a
+// run over billed rows (it names rows that do not bill, or supplements without their main) that
+// does not also refuse a supplement position without its reference, and a selection of rows to
+// bill that is not checked for supplements split from their main services. The files that
+// define the rules are no run.
+QStringList runRuleGaps(const QString &path, QString text)
+{
+    static const QStringList definitions = {QStringLiteral("vesk/services/core/rowcalculation.cpp"),
+                                            QStringLiteral("vesk/billing/core/invoicegrid.cpp"),
+                                            QStringLiteral("vesk/validation/core/positioncheck.cpp")};
+    if (definitions.contains(path) || !path.endsWith(QLatin1String(".cpp")))
+        return {};
+    text.remove(QRegularExpression(QStringLiteral("//[^\\n]*")));
+    text.remove(QRegularExpression(QStringLiteral("/\\*.*?\\*/"), QRegularExpression::DotMatchesEverythingOption));
+    const auto calls = [&text](const char *names) {
+        return QRegularExpression(QStringLiteral("\\b(?:%1)\\s*\\(").arg(QLatin1String(names))).match(text).hasMatch();
+    };
+    QStringList gaps;
+    if (calls("unbilledRowsText|supplementsWithoutMain") && !calls("supplementsWithoutReferenceText|supplementsWithoutReference"))
+        gaps << path + QStringLiteral(": a run without the reference rule");
+    if (calls("applySelection") && !calls("splitSupplementsText"))
+        gaps << path + QStringLiteral(": a selection without the supplement rule");
+    return gaps;
+}
 
 class TestStoredServices : public QObject
 {
@@ -437,6 +464,121 @@ private slots:
             QCOMPARE(gridBilled(w), kStored);
             QCOMPARE(open(), kStored);
         }
+    }
+
+    // Every run over billed rows in the programs keeps both supplement rules: a supplement
+    // position is refused without its reference, and a selection never splits a supplement from
+    // its main services.
+    void everyRunKeepsTheSupplementRules()
+    {
+        QStringList gaps;
+        int files = 0;
+        for (const QString &top : {QStringLiteral("vesk"), QStringLiteral("vesk_transfer"),
+                                   QStringLiteral("vesk_validator"), QStringLiteral("vesk_card"),
+                                   QStringLiteral("vesk_print"), QStringLiteral("platform")}) {
+            QDirIterator it(TestSupport::sourceDir() + QLatin1Char('/') + top, {QStringLiteral("*.cpp")},
+                            QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                ++files;
+                gaps << runRuleGaps(path.mid(TestSupport::sourceDir().size() + 1), QString::fromUtf8(file.readAll()));
+            }
+        }
+        QVERIFY(files > 100);
+        QVERIFY2(gaps.isEmpty(), qPrintable(gaps.join(QLatin1Char('\n'))));
+    }
+
+    // The scan finds a run or a selection that leaves a rule out, and not one that keeps it.
+    void runRuleScanFindsGaps_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("gaps");
+        QTest::newRow("run without reference rule") << "const QString t = unbilledRowsText(rows);" << 1;
+        QTest::newRow("main rule only") << "for (auto &r : supplementsWithoutMain (rows)) f(r);" << 1;
+        QTest::newRow("run with both") << "unbilledRowsText(rows);\nsupplementsWithoutReferenceText(positions);" << 0;
+        QTest::newRow("rule only in a comment")
+            << "unbilledRowsText(rows); // supplementsWithoutReferenceText(positions)" << 1;
+        QTest::newRow("selection unchecked") << "InvoiceGrid::applySelection(rows, marked, m, a, b, n, c, p);" << 1;
+        QTest::newRow("selection checked")
+            << "InvoiceGrid::applySelection(rows, marked, m, a, b, n, c, p);\nsplitSupplementsText(rows, marked, c);"
+            << 0;
+        QTest::newRow("named in a comment") << "/* unbilledRowsText(rows) */ f();" << 0;
+    }
+    void runRuleScanFindsGaps()
+    {
+        QFETCH(QString, code);
+        QFETCH(int, gaps);
+        QCOMPARE(runRuleGaps(QStringLiteral("vesk/x.cpp"), code).size(), gaps);
+    }
+
+    // 00.0020 is a supplement position of 00.0010: billed without it on its day (deleted, or
+    // never entered), the window's run, with the rule check on or off, and the generator refuse
+    // and name it, and every service stays open. With its reference it is billed.
+    void aSupplementWithoutItsReferenceIsRefusedByName_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("reference"); // the date of the stored 00.0010, "" for none
+        for (const char *path : {"run, check off", "run, check on", "generator"}) {
+            QTest::newRow(QByteArray(QByteArray(path) + ", reference deleted").constData())
+                << QString::fromLatin1(path) << QString();
+            QTest::newRow(QByteArray(QByteArray(path) + ", reference on another day").constData())
+                << QString::fromLatin1(path) << QStringLiteral("20240111");
+            QTest::newRow(QByteArray(QByteArray(path) + ", reference billed").constData())
+                << QString::fromLatin1(path) << QStringLiteral("20240110");
+        }
+    }
+    void aSupplementWithoutItsReferenceIsRefusedByName()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, reference);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(SampleFolder::copyTariffsInto(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
+        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        QString rows = QStringLiteral("(2,1,1,'20240110','1','00.0020','Konsultation, weitere 5 Min.','','10.42',"
+                                      "'8.19','0.89','0.89','17.84','TarM',1,'1','1','7.700','')");
+        if (!reference.isEmpty()) {
+            rows += QStringLiteral(",(1,1,1,'") + reference
+                    + QStringLiteral("','1','00.0010','Konsultation','','10.42','8.19','0.89','0.89','17.84','TarM',"
+                                     "1,'1','1','7.700','')");
+        }
+        QVERIFY(f.exec(QLatin1String(kInsert) + rows + QLatin1Char(';')));
+        const int open = reference.isEmpty() ? 1 : 2;
+        const bool billed = reference == QLatin1String("20240110");
+        currentPatientNr = currentCaseNr = QStringLiteral("1");
+        QString said;
+        if (path.startsWith(QLatin1String("run"))) {
+            ListBoxes::setAsker([&said](const ListBoxes::Box &b) {
+                said += b.text;
+                return 0;
+            });
+            LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+            QVERIFY(w.isBuilt());
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            setValidator(path.endsWith(QLatin1String("on")));
+            w.billDef();
+            ListBoxes::setAsker({});
+        } else {
+            const GeneratorRun::Result run = runGenerator(f);
+            QCOMPARE(run.outcomes.size(), 1);
+            QCOMPARE(run.outcomes.first().ok, billed);
+            said = run.outcomes.first().error;
+            QCOMPARE(run.created.size(), billed ? 1 : 0);
+        }
+        if (billed) {
+            QVERIFY2(!said.contains(QStringLiteral("Bezugsleistung")), qPrintable(said));
+            QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_rechpos_1_vesk;")), QStringLiteral("2"));
+            return;
+        }
+        QVERIFY2(said.contains(QStringLiteral("ohne ihre Bezugsleistung am selben Tag verrechnet: 00.0020 vom "
+                                              "10.01.2024")),
+                 qPrintable(said));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_vesk;")), QStringLiteral("0"));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_rechpos_1_vesk;")), QStringLiteral("0"));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk;")), QString::number(open));
     }
 
     // A row that cannot be billed (no list, or no amount and nothing prices it) is never archived

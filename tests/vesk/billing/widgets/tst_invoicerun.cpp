@@ -151,6 +151,87 @@ private slots:
         QVERIFY(invoiceDate >= QDate(2026, 11, 2)); // never before the last service
     }
 
+    // A marked selection bills a supplement with the services it depends on or not at all: a
+    // percentage supplement with a main service of its date, the laboratory surcharge with its
+    // analyses. The supplement alone, or the mains leaving it open without one, are refused by
+    // name before anything is stored; the medicament of that day may go alone.
+    void markedSelectionKeepsSupplementWithItsMains_data()
+    {
+        QTest::addColumn<QStringList>("selected"); // position numbers
+        QTest::addColumn<QString>("named"); // "" when the invoice is made
+        // 00.0010, 00.0020, the medicament 2321636 and 00.9999 of 02.11.2026; the analysis
+        // 9100.00 and its surcharge 4707.10 of 03.11.2026.
+        QTest::newRow("supplement alone") << QStringList{"00.9999"} << "00.9999 vom 02.11.2026";
+        QTest::newRow("one main, supplement left with the other") << QStringList{"00.0010"} << "";
+        QTest::newRow("mains, supplement left") << QStringList{"00.0010", "00.0020"} << "00.9999 vom 02.11.2026";
+        QTest::newRow("supplement with one main") << QStringList{"00.0010", "00.9999"} << "";
+        QTest::newRow("analysis, surcharge left") << QStringList{"9100.00"} << "4707.10 vom 03.11.2026";
+        QTest::newRow("surcharge alone") << QStringList{"4707.10"} << "4707.10 vom 03.11.2026";
+        QTest::newRow("day's TARMED services whole") << QStringList{"00.0010", "00.0020", "00.9999"} << "";
+        QTest::newRow("analysis with its surcharge") << QStringList{"9100.00", "4707.10"} << "";
+        QTest::newRow("medicament alone") << QStringList{"2321636"} << "";
+    }
+    void markedSelectionKeepsSupplementWithItsMains()
+    {
+        QFETCH(QStringList, selected);
+        QFETCH(QString, named);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.exec("INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,pos_text,preis,tpal,tptl,"
+                       "tpw,tpw_tl,total,liste,session) VALUES "
+                       "(4,1,1,'20261102','1','00.9999','+ 50 % Zuschlag','','5.21','4.10','0.89','0.89','8.29',"
+                       "'TarM',1),"
+                       "(5,1,1,'20261103','2','9100.00','Area(C) Analyse','','2.00','','1.00','','4.00','Lab',1),"
+                       "(6,1,1,'20261103','2','4707.10','Zuschlag C','','1.50','','1.00','','3.00','Lab',1);"));
+        validatorOff();
+        GridHost host;
+        host.grid = f.gridRows();
+        for (int r = 0; r < host.grid.size(); ++r) {
+            if (selected.contains(host.grid.at(r).value(ServiceColumn::Number)))
+                host.selected << r;
+        }
+        QCOMPARE(host.selected.size(), selected.size());
+        m_method = selected.size() == 1 ? QStringLiteral("Markierte Position") : QStringLiteral("Markierte Positionen");
+        const QList<QStringList> before = host.grid;
+        InvoiceRun::make(&host);
+        QCOMPARE(f.value("SELECT COUNT(*) FROM r_vesk;"), named.isEmpty() ? QStringLiteral("1") : QStringLiteral("0"));
+        if (named.isEmpty()) {
+            QCOMPARE(m_boxes, QStringList());
+            QCOMPARE(f.value("SELECT COUNT(*) FROM r_rechpos_1_vesk WHERE r_nr = '1';"),
+                     QString::number(selected.size()));
+            return;
+        }
+        QCOMPARE(m_boxes.size(), 1);
+        QVERIFY2(m_boxes.first().contains(named), qPrintable(m_boxes.first()));
+        QVERIFY2(m_boxes.first().contains(QStringLiteral("die Rechnung wurde nicht erstellt")),
+                 qPrintable(m_boxes.first()));
+        QCOMPARE(host.grid, before); // no mark left behind
+        QCOMPARE(f.value("SELECT COUNT(*) FROM rechpos_1_vesk;"), QStringLiteral("6"));
+    }
+
+    // A laboratory surcharge whose analysis was deleted or moved to another day since is refused
+    // by name, as a supplement without its main service is, and nothing is stored.
+    void surchargeWithoutAnalysisIsRefused()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.exec("INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,pos_text,preis,tpal,tptl,"
+                       "tpw,tpw_tl,total,liste,session) VALUES "
+                       "(5,1,1,'20261104','2','9100.00','Area(C) Analyse','','2.00','','1.00','','4.00','Lab',1),"
+                       "(6,1,1,'20261103','2','4707.10','Zuschlag C','','1.50','','1.00','','3.00','Lab',1);"));
+        validatorOff();
+        GridHost host;
+        host.grid = f.gridRows();
+        for (int r = 0; r < host.grid.size(); ++r)
+            host.selected << r;
+        const QString before = f.dump();
+        InvoiceRun::make(&host);
+        QCOMPARE(m_boxes.size(), 1);
+        QVERIFY2(m_boxes.first().contains(QStringLiteral("4707.10 vom 03.11.2026")), qPrintable(m_boxes.first()));
+        QVERIFY2(!m_boxes.first().contains(QStringLiteral("9100.00")), qPrintable(m_boxes.first()));
+        QCOMPARE(f.dump(), before);
+    }
+
     // Stops before anything is written: no complete row, a cancelled dialog, the year question
     // answered "Nein, abbrechen", a start number of 0.
     void stopsWithoutChange_data()

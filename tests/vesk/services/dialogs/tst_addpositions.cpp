@@ -2,6 +2,7 @@
 // catalogues and a real practice database: medicaments, laboratory with its surcharge,
 // physiotherapy, MiGeL, TARMED with its checks, own tariffs and metatariffs.
 #include "../core/servicefixture.h"
+#include "basetext.h"
 #include "billingsettings.h"
 #include "busynote.h"
 #include "casestate.h"
@@ -310,6 +311,77 @@ private slots:
                                       "4707.20 1 1 0.50"}));
         QCOMPARE(stored(f, "pos_nr").size(), 7);
         QCOMPARE(stored(f, "anzahl,total")[1], QStringList({"12", "18.00"}));
+    }
+
+    // The surcharge follows its analyses on every change of an analysis row: deleted, moved to
+    // another day or counted down, the surcharge of the day is counted again (or goes), in the
+    // grid and as stored.
+    void laboratorySurchargeFollowsItsAnalyses_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("analysis deleted") << "delete" << QStringList{"02.11.2026 9200.00 1 1 3.00",
+                                                                     "02.11.2026 4707.20 1 1 0.50"};
+        QTest::newRow("count 2 to 1") << "count"
+                                      << QStringList{"02.11.2026 9100.00 1 1 2.00", "02.11.2026 4707.10 1 1 1.50",
+                                                     "02.11.2026 9200.00 1 1 3.00", "02.11.2026 4707.20 1 1 0.50"};
+        QTest::newRow("moved to another day")
+            << "date"
+            << QStringList{"03.11.2026 9100.00 2 1 4.00", "02.11.2026 9200.00 1 1 3.00", "02.11.2026 4707.20 1 1 0.50",
+                           "03.11.2026 4707.10 2 1 3.00"};
+    }
+    void laboratorySurchargeFollowsItsAnalyses()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QStringList, after);
+        SampleFolder f;
+        Setup s;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        labSupplementOn = true;
+        const QStringList cols = {"CODE", "NAME", "TP", "VALID_FROM", "VALID_TO", "LANGUAGE"};
+        QVERIFY(f.insert("tariffs/tariffs.db", "LABOR", cols,
+                         {{"9100.00", "Area(C) Analyse", "2.00", "20000101", "99991231", "D"},
+                          {"9200.00", "Area(B) Analyse", "3.00", "20000101", "99991231", "D"},
+                          {"4707.10", "Zuschlag C", "1.50", "20000101", "99991231", "D"},
+                          {"4707.20", "Zuschlag B", "0.50", "20000101", "99991231", "D"}}));
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        PDataTree *lab = tree(w, "laborTree");
+        const auto add = [&](const QString &code, const QString &count) {
+            DialogDriver driver({fillAndOk({{"Datum", "02.11.2026"}, {"Anzahl", count}, {"Session", "1"}})});
+            w.moveLabor(lineIn(lab, {code, "", "", "", ""}));
+            QCOMPARE(driver.pending(), 0);
+        };
+        const auto rows = [&] {
+            QStringList out;
+            for (const QStringList &r : w.gridRows())
+                out << r[Date] + " " + r[Number] + " " + r[Quantity] + " " + r[Session] + " " + r[Total];
+            return out;
+        };
+        add("9100.00", "2");
+        add("9200.00", "1");
+        QCOMPARE(rows(), QStringList({"02.11.2026 9100.00 2 1 4.00", "02.11.2026 4707.10 2 1 3.00",
+                                      "02.11.2026 9200.00 1 1 3.00", "02.11.2026 4707.20 1 1 0.50"}));
+        PDataList *grid = w.gridWidget();
+        grid->clearSelection();
+        grid->selectRow(0);
+        if (edit == QLatin1String("delete")) {
+            DialogDriver confirm({clickButton("Ja", QStringLiteral("wirklich definitiv löschen?"))});
+            QTest::keyClick(grid, Qt::Key_Delete);
+            QTRY_COMPARE(confirm.pending(), 0);
+        } else {
+            DialogDriver driver({fillAndOk(edit == QLatin1String("count")
+                                               ? QList<QPair<QString, QString>>{{"Anzahl", "1"}}
+                                               : QList<QPair<QString, QString>>{{"Datum", "03.11.2026"}})});
+            w.change();
+            QCOMPARE(driver.pending(), 0);
+        }
+        QCOMPARE(rows(), after);
+        QStringList storedRows;
+        for (const QStringList &r : stored(f, "datum,pos_nr,anzahl,session,total"))
+            storedRows << dateToDisplay(r[0]) + " " + r.mid(1).join(' ');
+        std::sort(storedRows.begin(), storedRows.end());
+        std::sort(after.begin(), after.end());
+        QCOMPARE(storedRows, after);
     }
 
     // The surcharge is a laboratory position: appended and recounted, its total includes the

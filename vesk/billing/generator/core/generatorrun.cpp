@@ -14,6 +14,7 @@
 #include "opencases.h"
 #include "pinifile.h"
 #include "positionamount.h"
+#include "positioncheck.h"
 #include "positionprice.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
@@ -310,6 +311,13 @@ bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, const QString &la
         if (at >= 0)
             billing[at] = false;
     }
+    // A supplement position whose reference position is not billed on its day: refused by name.
+    QList<ServicePosition> checked;
+    for (const auto &entry : listed)
+        checked << entry.first;
+    const QString unreferenced = supplementsWithoutReferenceText(checked);
+    for (int k : supplementsWithoutReference(checked))
+        billing[k] = false;
     QVector<int> sorted(listed.size());
     std::iota(sorted.begin(), sorted.end(), 0);
     std::stable_sort(sorted.begin(), sorted.end(),
@@ -321,9 +329,12 @@ bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, const QString &la
         if (bills)
             bills->append(billing.at(k));
     }
-    if (!unbilled.isEmpty()) {
-        if (error)
-            *error = unbilledRowsText(unbilled);
+    if (!unbilled.isEmpty() || !unreferenced.isEmpty()) {
+        if (error) {
+            *error = (unbilled.isEmpty() ? QString() : unbilledRowsText(unbilled))
+                     + (unbilled.isEmpty() || unreferenced.isEmpty() ? QString() : QStringLiteral(" "))
+                     + unreferenced;
+        }
         return false;
     }
     return true;
