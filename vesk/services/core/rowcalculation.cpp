@@ -687,7 +687,7 @@ int rowReductionOf(const QStringList &row, const PricingContext &context)
 } // namespace
 
 RowPricing priceServiceRow(QList<QStringList> &rows, int row, const QStringList &before,
-                           const PricingContext &context)
+                           const PricingContext &context, const QStringList &previous)
 {
     RowPricing result;
     if (row < 0 || row >= rows.size())
@@ -792,12 +792,21 @@ RowPricing priceServiceRow(QList<QStringList> &rows, int row, const QStringList 
     // supplement itself is priced from the main services of its (new) date, and one without them
     // is set to 0.00 and named, never left at the amount of the date it had.
     // A new supplement nothing prices stays without a total, for its caller to refuse.
+    // The row just before this change counts as well: a row changed twice since it was loaded
+    // leaves the date it passed through, whose supplements were priced with it there. A
+    // supplement changed into another service leaves the others of its date their whole share.
     const bool supplement = isTarmedPercentRow(cells);
     const bool pricedBefore = !before.value(Total).trimmed().isEmpty();
-    if (supplement || isMainService(cells) || (!before.isEmpty() && isMainService(before))) {
+    const auto movesSupplements = [](const QStringList &r) {
+        return !r.isEmpty() && (isMainService(r) || isTarmedPercentRow(r));
+    };
+    if (supplement || isMainService(cells) || movesSupplements(before) || movesSupplements(previous)) {
         QStringList dates{dateToStored(cells.at(Date).trimmed())};
         if (!before.isEmpty())
             dates << dateToStored(before.value(Date).trimmed());
+        if (!previous.isEmpty())
+            dates << dateToStored(previous.value(Date).trimmed());
+        dates.removeDuplicates();
         priceSupplementsOf(rows, dates, supplement && pricedBefore ? -1 : row, context, result);
     }
     result.notices.removeDuplicates();
@@ -829,8 +838,9 @@ RowPricing priceSupplementsOfDates(QList<QStringList> &rows, const QList<QString
 {
     RowPricing result;
     QStringList dates;
+    // A supplement taken out leaves the equal supplements of its date their whole share.
     for (const QStringList &r : mains) {
-        if (isMainService(r))
+        if (isMainService(r) || isTarmedPercentRow(r))
             dates << dateToStored(r.value(Date).trimmed());
     }
     if (!dates.isEmpty())

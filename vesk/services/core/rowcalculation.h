@@ -97,9 +97,12 @@ struct RowPricing
 // prices takes a new count at its own amount per unit. A change of a main TARMED service prices
 // the percentage supplements of its old and new date in the same change, from the main services
 // of their date wherever they stand in the grid; one left without main services is set to 0.00,
-// named in the notices, and refused by every run.
+// named in the notices, and refused by every run. previous, when given, is the row just before
+// this change where before is the row as loaded: the supplements of its date are priced too (a
+// row moved on twice leaves the day it passed through). A change of a supplement prices the
+// other supplements of its old and new date.
 RowPricing priceServiceRow(QList<QStringList> &rows, int row, const QStringList &before,
-                           const PricingContext &context);
+                           const PricingContext &context, const QStringList &previous = QStringList());
 
 // A row the program recounts (the laboratory surcharge when analyses of its day are added): the
 // new count at the row's own unit values and VAT rate, as it was stored; a row without unit values
@@ -107,12 +110,12 @@ RowPricing priceServiceRow(QList<QStringList> &rows, int row, const QStringList 
 QStringList recountedRow(const QStringList &row, const QString &count);
 
 // After rows were taken out of the grid (removed, as they were): the supplements of the dates of
-// the removed main services priced again as priceServiceRow does.
+// the removed main services and supplements priced again as priceServiceRow does.
 RowPricing priceSupplementsAfterRemoval(QList<QStringList> &rows, const QList<QStringList> &removed,
                                         const PricingContext &context);
 
-// The supplements of the dates of the main services mains (added, removed or moved outside the
-// grid, as the many-patient entry does) priced again as priceServiceRow does.
+// The supplements of the dates of the main services and supplements mains (added, removed or
+// moved outside the grid, as the many-patient entry does) priced again as priceServiceRow does.
 RowPricing priceSupplementsOfDates(QList<QStringList> &rows, const QList<QStringList> &mains,
                                    const PricingContext &context);
 

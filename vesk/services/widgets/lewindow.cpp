@@ -634,7 +634,8 @@ void LEwindow::calculateRow(int row, const QStringList &rowBefore)
     QList<QStringList> rows = gridRows();
     const QList<QStringList> before = rows;
     const QStringList asStored = rowBefore.isEmpty() ? QStringList() : m_rowsAsLoaded.value(rowKey(row));
-    const RowPricing pricing = priceServiceRow(rows, row, asStored.isEmpty() ? rowBefore : asStored, pricingContext());
+    const RowPricing pricing
+        = priceServiceRow(rows, row, asStored.isEmpty() ? rowBefore : asStored, pricingContext(), rowBefore);
     // A notice of the pricing (a supplement without a valid reference or without its main
     // service): the user is told why.
     if (!pricing.notices.isEmpty())

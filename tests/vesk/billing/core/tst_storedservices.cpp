@@ -776,6 +776,17 @@ private slots:
             << "";
         QTest::newRow("reduced row, Rech. ändern, an open medicament")
             << reduced << "Rech. ändern: open 9900001; count 2" << QStringList{"00.0010=34.41@8.100"} << "";
+        // 00.0010 once with its supplement: AL 50 % of 10.42 = 5.21, TL 20 % of 8.19 = 1.64, 6.59.
+        const QString sessionOnce = QStringLiteral(
+            "(1,1,1,'20241220','1','00.0010','Konsultation','','10.42','8.19','0.89','0.89','17.90','TarM',1,'1','1',"
+            "'8.100',''),"
+            "(2,1,1,'20241220','1','00.9999','+ 50 % Zuschlag','','5.21','1.64','0.89','0.89','6.59','TarM',1,'1','1',"
+            "'8.100','')");
+        // The same supplement typed a second time shares the day's 6.59, then taken off again: the
+        // one left bills the whole day's percentage.
+        QTest::newRow("supplement typed twice, the second taken off")
+            << sessionOnce << "Rech. ändern: add 00.9999 20.12.2024; off 00.9999"
+            << QStringList{"00.0010=17.90@8.100", "00.9999=6.59@8.100"} << "";
         QTest::newRow("reduced row, Rech. ändern, date typed back")
             << reduced << "Rech. ändern: date 11.01.2024; date 10.01.2024" << QStringList{"00.0010=17.20@8.100"}
             << "";
@@ -830,6 +841,18 @@ private slots:
             << QStringList{"00.0010=17.90@8.100", "00.0030=8.96@8.100", "00.9999=27.98@8.100",
                            "39.0010=81.47@8.100"}
             << "";
+        // 00.0030 of 19.12. (AL 5.21, TL 4.10: 8.96) moved to the day of the supplement and on:
+        // there it raised the supplement to 50 % of 15.63 = 7.82 and 20 % of 12.29 = 2.46 (9.89);
+        // moved away again, the supplement is priced back to 6.59, whichever day the row ends on.
+        const QString sessionAndDayBefore = sessionOnce + QStringLiteral(
+            ",(3,1,1,'20241219','1','00.0030','Konsultation, jede weiteren 5 Min.','','5.21','4.10','0.89','0.89',"
+            "'8.96','TarM',1,'1','1','8.100','')");
+        QTest::newRow("a main moved to the supplement's day and back")
+            << sessionAndDayBefore << "00.0030 date 20.12.2024, 00.0030 date 19.12.2024"
+            << QStringList{"00.0010=17.90@8.100", "00.0030=8.96@8.100", "00.9999=6.59@8.100"} << "";
+        QTest::newRow("a main moved through the supplement's day")
+            << sessionAndDayBefore << "00.0030 date 20.12.2024, 00.0030 date 18.12.2024"
+            << QStringList{"00.0010=17.90@8.100", "00.0030=8.96@8.100", "00.9999=6.59@8.100"} << "";
         QTest::newRow("supplement moved to a day without its main")
             << session << "00.9999 date 21.12.2024"
             << QStringList{"00.0010=35.81@8.100", "00.9999=0.00@8.100"} << "00.9999 vom 21.12.2024";
