@@ -465,6 +465,44 @@ QStringList withPercentPoints(QStringList priced, const QString &al, const QStri
     return priced;
 }
 
+namespace {
+
+// The percentage row rows[row] as the pricing gives it (priced, grid-shaped, with its tax-point
+// values, factors and VAT rate): its share of the points of its date (percentPointsOfDate) and of
+// the day's amount. Equal supplements of one day share the amount the percentage gives the day,
+// to the Rappen: each bills the same Rappen, the first of them in the list the Rappen left over,
+// so that their amounts add up to the day's amount exactly.
+QStringList withSharedPercent(const QStringList &priced, const QList<QStringList> &rows, int row,
+                              const QString &percentAl, const QString &percentTl)
+{
+    const QPair<QString, QString> points = percentPointsOfDate(rows, row, percentAl, percentTl);
+    QStringList shared = withPercentPoints(priced, points.first, points.second);
+    const QString date = dateToStored(rows.at(row).value(Date).trimmed());
+    const QString number = rows.at(row).value(Number).trimmed();
+    int shares = 1;
+    int before = 0;
+    for (int r = 0; r < rows.size(); ++r) {
+        if (r != row && !number.isEmpty() && rows.at(r).value(Number).trimmed() == number
+            && rows.at(r).value(List) == QLatin1String("TarM")
+            && dateToStored(rows.at(r).value(Date).trimmed()) == date) {
+            ++shares;
+            if (r < row)
+                ++before;
+        }
+    }
+    if (shares == 1)
+        return shared;
+    const QPair<double, double> sums = pointsOfDate(rows, row);
+    const QStringList whole = withPercentPoints(priced, f2(sums.first * amountOf(percentAl) * 0.01),
+                                                f2(sums.second * amountOf(percentTl) * 0.01));
+    const qint64 day = qRound64(amountOf(whole.at(Total)) * 100);
+    const qint64 each = day / shares;
+    shared[Total] = f2(double(each + (before == 0 ? day - each * shares : 0)) / 100.0);
+    return shared;
+}
+
+} // namespace
+
 QString percentWithoutMainText(const QString &number, const QString &date)
 {
     const QString stored = dateToStored(date.trimmed());
@@ -506,7 +544,7 @@ bool priceGridRow(QStringList &row, const QList<QStringList> &above, const Prici
         }
         applyPositionRow(row, position);
         row[List] = QStringLiteral("TarM");
-        row = withPercentPoints(row, points.first, points.second);
+        row = withSharedPercent(row, rows, rows.size() - 1, position.value(TpAl), position.value(TpTl));
         return true;
     }
     // The row's total is priced anew: it carries the rate of that pricing, none when the lookup
@@ -625,7 +663,7 @@ void priceSupplementsOf(QList<QStringList> &rows, const QStringList &dates, int 
             supplement[Total] = QStringLiteral("0.00");
             result.notices << percentWithoutMainText(supplement.at(Number), supplement.at(Date));
         } else if (!supplement.at(Total).trimmed().isEmpty()) {
-            supplement = withPercentPoints(supplement, points.first, points.second);
+            supplement = withSharedPercent(supplement, rows, s, position.value(TpAl), position.value(TpTl));
         } else {
             QString notice;
             priceGridRow(supplement, othersThan(rows, s), context, &notice);
@@ -807,7 +845,9 @@ RowPricing priceServiceRow(QList<QStringList> &rows, int row, const QStringList 
         if (!previous.isEmpty())
             dates << dateToStored(previous.value(Date).trimmed());
         dates.removeDuplicates();
-        priceSupplementsOf(rows, dates, supplement && pricedBefore ? -1 : row, context, result);
+        // A new supplement the pricing gave a total is priced among the others of its date where
+        // it stands in the grid, so that the equal ones share the day's amount.
+        priceSupplementsOf(rows, dates, supplement && (pricedBefore || priced) ? -1 : row, context, result);
     }
     result.notices.removeDuplicates();
     std::sort(result.changed.begin(), result.changed.end());

@@ -787,6 +787,14 @@ private slots:
         QTest::newRow("supplement typed twice, the second taken off")
             << sessionOnce << "Rech. ändern: add 00.9999 20.12.2024; off 00.9999"
             << QStringList{"00.0010=17.90@8.100", "00.9999=6.59@8.100"} << "";
+        // Two equal supplements share the day's 6.59 to the Rappen, one of them the remainder.
+        QTest::newRow("supplement typed twice")
+            << sessionOnce << "Rech. ändern: add 00.9999 20.12.2024"
+            << QStringList{"00.0010=17.90@8.100", "00.9999=3.29@8.100", "00.9999=3.30@8.100"} << "";
+        QTest::newRow("supplement typed three times")
+            << sessionOnce << "Rech. ändern: add 00.9999 20.12.2024; add 00.9999 20.12.2024"
+            << QStringList{"00.0010=17.90@8.100", "00.9999=2.19@8.100", "00.9999=2.19@8.100", "00.9999=2.21@8.100"}
+            << "";
         QTest::newRow("reduced row, Rech. ändern, date typed back")
             << reduced << "Rech. ändern: date 11.01.2024; date 10.01.2024" << QStringList{"00.0010=17.20@8.100"}
             << "";
