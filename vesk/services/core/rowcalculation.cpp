@@ -466,6 +466,44 @@ QStringList withPercentPoints(QStringList priced, const QString &al, const QStri
     return priced;
 }
 
+namespace {
+
+// The percentage row rows[row] as the pricing gives it (priced, grid-shaped, with its tax-point
+// values, factors and VAT rate): its share of the points of its date (percentPointsOfDate) and of
+// the day's amount. Equal supplements of one day share the amount the percentage gives the day,
+// to the Rappen: each bills the same Rappen, the first of them in the list the Rappen left over,
+// so that their amounts add up to the day's amount exactly.
+QStringList withSharedPercent(const QStringList &priced, const QList<QStringList> &rows, int row,
+                              const QString &percentAl, const QString &percentTl)
+{
+    const QPair<QString, QString> points = percentPointsOfDate(rows, row, percentAl, percentTl);
+    QStringList shared = withPercentPoints(priced, points.first, points.second);
+    const QString date = dateToStored(rows.at(row).value(Date).trimmed());
+    const QString number = rows.at(row).value(Number).trimmed();
+    int shares = 1;
+    int before = 0;
+    for (int r = 0; r < rows.size(); ++r) {
+        if (r != row && !number.isEmpty() && rows.at(r).value(Number).trimmed() == number
+            && rows.at(r).value(List) == QLatin1String("TarM")
+            && dateToStored(rows.at(r).value(Date).trimmed()) == date) {
+            ++shares;
+            if (r < row)
+                ++before;
+        }
+    }
+    if (shares == 1)
+        return shared;
+    const QPair<double, double> sums = pointsOfDate(rows, row);
+    const QStringList whole = withPercentPoints(priced, f2(sums.first * amountOf(percentAl) * 0.01),
+                                                f2(sums.second * amountOf(percentTl) * 0.01));
+    const qint64 day = qRound64(amountOf(whole.at(Total)) * 100);
+    const qint64 each = day / shares;
+    shared[Total] = f2(double(each + (before == 0 ? day - each * shares : 0)) / 100.0);
+    return shared;
+}
+
+} // namespace
+
 QString percentWithoutMainText(const QString &number, const QString &date)
 {
     const QString stored = dateToStored(date.trimmed());
@@ -507,7 +545,7 @@ bool priceGridRow(QStringList &row, const QList<QStringList> &above, const Prici
         }
         applyPositionRow(row, position);
         row[List] = QStringLiteral("TarM");
-        row = withPercentPoints(row, points.first, points.second);
+        row = withSharedPercent(row, rows, rows.size() - 1, position.value(TpAl), position.value(TpTl));
         return true;
     }
     // The row's total is priced anew: it carries the rate of that pricing, none when the lookup
@@ -626,7 +664,7 @@ void priceSupplementsOf(QList<QStringList> &rows, const QStringList &dates, int 
             supplement[Total] = QStringLiteral("0.00");
             result.notices << percentWithoutMainText(supplement.at(Number), supplement.at(Date));
         } else if (!supplement.at(Total).trimmed().isEmpty()) {
-            supplement = withPercentPoints(supplement, points.first, points.second);
+            supplement = withSharedPercent(supplement, rows, s, position.value(TpAl), position.value(TpTl));
         } else {
             QString notice;
             priceGridRow(supplement, othersThan(rows, s), context, &notice);
@@ -688,7 +726,7 @@ int rowReductionOf(const QStringList &row, const PricingContext &context)
 } // namespace
 
 RowPricing priceServiceRow(QList<QStringList> &rows, int row, const QStringList &before,
-                           const PricingContext &context)
+                           const PricingContext &context, const QStringList &previous)
 {
     RowPricing result;
     if (row < 0 || row >= rows.size())
@@ -793,13 +831,24 @@ RowPricing priceServiceRow(QList<QStringList> &rows, int row, const QStringList 
     // supplement itself is priced from the main services of its (new) date, and one without them
     // is set to 0.00 and named, never left at the amount of the date it had.
     // A new supplement nothing prices stays without a total, for its caller to refuse.
+    // The row just before this change counts as well: a row changed twice since it was loaded
+    // leaves the date it passed through, whose supplements were priced with it there. A
+    // supplement changed into another service leaves the others of its date their whole share.
     const bool supplement = isTarmedPercentRow(cells);
     const bool pricedBefore = !before.value(Total).trimmed().isEmpty();
-    if (supplement || isMainService(cells) || (!before.isEmpty() && isMainService(before))) {
+    const auto movesSupplements = [](const QStringList &r) {
+        return !r.isEmpty() && (isMainService(r) || isTarmedPercentRow(r));
+    };
+    if (supplement || isMainService(cells) || movesSupplements(before) || movesSupplements(previous)) {
         QStringList dates{dateToStored(cells.at(Date).trimmed())};
         if (!before.isEmpty())
             dates << dateToStored(before.value(Date).trimmed());
-        priceSupplementsOf(rows, dates, supplement && pricedBefore ? -1 : row, context, result);
+        if (!previous.isEmpty())
+            dates << dateToStored(previous.value(Date).trimmed());
+        dates.removeDuplicates();
+        // A new supplement the pricing gave a total is priced among the others of its date where
+        // it stands in the grid, so that the equal ones share the day's amount.
+        priceSupplementsOf(rows, dates, supplement && (pricedBefore || priced) ? -1 : row, context, result);
     }
     result.notices.removeDuplicates();
     std::sort(result.changed.begin(), result.changed.end());
@@ -830,8 +879,9 @@ RowPricing priceSupplementsOfDates(QList<QStringList> &rows, const QList<QString
 {
     RowPricing result;
     QStringList dates;
+    // A supplement taken out leaves the equal supplements of its date their whole share.
     for (const QStringList &r : mains) {
-        if (isMainService(r))
+        if (isMainService(r) || isTarmedPercentRow(r))
             dates << dateToStored(r.value(Date).trimmed());
     }
     if (!dates.isEmpty())

@@ -28,7 +28,8 @@ bool directFillRow(QList<QStringList> &rows, int row, const QString &code, const
 // percentages percentAl / percentTl: those percentages of the TARMED points of the main services
 // of its date among rows, wherever they stand in the list (other percentage rows, flat rates and
 // other lists passed over), each to the Rappen; the same supplement recorded more than once that
-// day shares them equally, so the day's percentage is billed once. The one rule of the direct
+// day shares them equally, so the day's percentage is billed once (the pricing splits the day's
+// amount among them to the Rappen, the first of them in the list taking the Rappen left over). The one rule of the direct
 // fill, the pricing of a changed row and of the many-patient entry.
 QPair<QString, QString> percentPointsOfDate(const QList<QStringList> &rows, int row,
                                            const QString &percentAl, const QString &percentTl);
@@ -97,9 +98,12 @@ struct RowPricing
 // prices takes a new count at its own amount per unit. A change of a main TARMED service prices
 // the percentage supplements of its old and new date in the same change, from the main services
 // of their date wherever they stand in the grid; one left without main services is set to 0.00,
-// named in the notices, and refused by every run.
+// named in the notices, and refused by every run. previous, when given, is the row just before
+// this change where before is the row as loaded: the supplements of its date are priced too (a
+// row moved on twice leaves the day it passed through). A change of a supplement prices the
+// other supplements of its old and new date.
 RowPricing priceServiceRow(QList<QStringList> &rows, int row, const QStringList &before,
-                           const PricingContext &context);
+                           const PricingContext &context, const QStringList &previous = QStringList());
 
 // A row the program recounts (the laboratory surcharge when analyses of its day are added): the
 // new count at the row's own unit values and VAT rate, as it was stored; a row without unit values
@@ -107,12 +111,12 @@ RowPricing priceServiceRow(QList<QStringList> &rows, int row, const QStringList 
 QStringList recountedRow(const QStringList &row, const QString &count);
 
 // After rows were taken out of the grid (removed, as they were): the supplements of the dates of
-// the removed main services priced again as priceServiceRow does.
+// the removed main services and supplements priced again as priceServiceRow does.
 RowPricing priceSupplementsAfterRemoval(QList<QStringList> &rows, const QList<QStringList> &removed,
                                         const PricingContext &context);
 
-// The supplements of the dates of the main services mains (added, removed or moved outside the
-// grid, as the many-patient entry does) priced again as priceServiceRow does.
+// The supplements of the dates of the main services and supplements mains (added, removed or
+// moved outside the grid, as the many-patient entry does) priced again as priceServiceRow does.
 RowPricing priceSupplementsOfDates(QList<QStringList> &rows, const QList<QStringList> &mains,
                                    const PricingContext &context);
 

@@ -466,7 +466,6 @@ bool LEwindow::showPositions(const QList<ServicePosition> &positions)
     // The catalogue files are opened once for all rows a lookup prices.
     PSQLiteDatabase::KeptHandles keep;
     grid->setUpdatesEnabled(false);
-    grid->removeAllLines();
     clearTotal();
     // Every stored row is shown, also one without a position number (an older flat rate): a
     // row the window leaves out would be gone with the next save. Each row is shown as it bills
@@ -482,6 +481,7 @@ bool LEwindow::showPositions(const QList<ServicePosition> &positions)
         stored << storedGridRow(p);
     QList<bool> pricedRows;
     const QList<QStringList> billed = billedRows(stored, context, &pricedRows);
+    QList<QStringList> shown;
     for (int k = 0; k < positions.size(); ++k) {
         const ServicePosition &p = positions.at(k);
         const bool priced = pricedRows.value(k);
@@ -493,11 +493,10 @@ bool LEwindow::showPositions(const QList<ServicePosition> &positions)
         anyPriced = anyPriced || priced;
         if (priced)
             cells[ServiceColumn::SaveMark].clear();
-        grid->addLine(cells);
-        editRow = grid->numRows() - 1;
+        shown << cells;
     }
+    loadGrid(shown);
     rememberRowsAsStored();
-    m_rowsAsLoaded = m_rowsAsStored;
     grid->setUpdatesEnabled(true);
     return anyPriced;
 }
@@ -635,7 +634,8 @@ void LEwindow::calculateRow(int row, const QStringList &rowBefore)
     QList<QStringList> rows = gridRows();
     const QList<QStringList> before = rows;
     const QStringList asStored = rowBefore.isEmpty() ? QStringList() : m_rowsAsLoaded.value(rowKey(row));
-    const RowPricing pricing = priceServiceRow(rows, row, asStored.isEmpty() ? rowBefore : asStored, pricingContext());
+    const RowPricing pricing
+        = priceServiceRow(rows, row, asStored.isEmpty() ? rowBefore : asStored, pricingContext(), rowBefore);
     // A notice of the pricing (a supplement without a valid reference or without its main
     // service): the user is told why.
     if (!pricing.notices.isEmpty())

@@ -353,6 +353,9 @@ private:
     // in it was settled, saved or refused (kundeRefresh is the entry from outside).
     void reloadCaseRows();
     QStringList storedCellsOf(int row) const;
+    // Fills the grid anew with these rows and takes them as the rows as loaded; nothing else in
+    // the window empties the grid.
+    void loadGrid(const QList<QStringList> &rows);
     void rememberRowsAsStored();
     // The key of a row, and the row that key names now, across a reload in between.
     QString rowKey(int row) const;

@@ -59,7 +59,7 @@ bool LEwindow::LEdeletePosR()
         return false;
     deleteInvoicedOpenRows(db, m_patientNr, m_caseNr);
     db.close();
-    grid->removeAllLines();
+    loadGrid({});
     return true;
 }
 

@@ -80,7 +80,7 @@ void LEwindow::reloadCaseRows()
         return;
     }
     closeEditor();
-    grid->removeAllLines();
+    loadGrid({});
     lastReportText.clear();
     const CaseHeader header = readCaseHeader(db, m_patientNr, m_caseNr);
     const bool lawChanged = header.law != m_law;

@@ -492,16 +492,17 @@ void LEwindow::billDefChange(QString invoiceNr)
     m_changeInvoiceRows = storedInvoiceRows(db, invoiceNr);
     db.close();
     PSQLiteDatabase::KeptHandles keep;
-    grid->removeAllLines();
     clearTotal();
+    QList<QStringList> shown;
     for (QStringList row : rows) {
         // Outside the day clinic the second text is the tail of a long text: shown whole, it is
         // stored again when the invoice is made anew.
         if (!dayClinic)
             row[ServiceColumn::Text] += row.value(ServiceColumn::Text2);
-        grid->addLine(row);
+        shown << row;
     }
-    editRow = grid->numRows() - 1;
+    // An edited row of the invoice is compared with the invoice's row, never with an open row.
+    loadGrid(shown);
     calculateTotal();
     grid->setCaption(windowTitle());
     posColsShowPartRef();

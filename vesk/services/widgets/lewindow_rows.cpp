@@ -38,6 +38,24 @@ void LEwindow::rememberRowsAsStored()
     }
 }
 
+void LEwindow::loadGrid(const QList<QStringList> &rows)
+{
+    // The one way the grid is filled anew (the case's open services, an invoice under change, or
+    // nothing): the grid numbers its keys anew, so the rows as loaded are taken here, by the keys
+    // they get now. A row typed back to these values bills as it was loaded; a baseline of rows
+    // shown before would be compared with another service of the same key.
+    grid->removeAllLines();
+    m_rowsAsLoaded.clear();
+    for (const QStringList &cells : rows)
+        grid->addLine(cells);
+    for (int r = 0; r < grid->numRows(); ++r) {
+        const QStringList cells = storedCellsOf(r);
+        if (storableRow(cells))
+            m_rowsAsLoaded.insert(rowKey(r), cells);
+    }
+    editRow = grid->numRows() - 1;
+}
+
 QString LEwindow::rowKey(int row) const
 {
     return (grid && row >= 0 && row < grid->numRows()) ? grid->dataModel()->key(row) : QString();

@@ -155,17 +155,27 @@ private slots:
             if (r.value(ServiceColumn::Number) == QLatin1String("00.9999"))
                 totals << r.value(ServiceColumn::Total);
         }
-        QVERIFY(!totals.isEmpty());
-        for (const QString &t : totals)
-            QCOMPARE(t, QStringLiteral("13.18"));
-        QCOMPARE(f.value(QStringLiteral("SELECT GROUP_CONCAT(DISTINCT total) FROM rechpos_1_vesk WHERE pos_nr = '00.9999';")),
-                 QStringLiteral("13.18"));
+        // The session pasted twice: the two supplements share the day's 50 % of AL 41.68 and
+        // 20 % of TL 32.76 (20.84 and 6.55 points, 26.35), one of them the Rappen left over.
+        const QStringList expected = path == QLatin1String("clipboard") ? QStringList{"13.17", "13.18"}
+                                                                         : QStringList{"13.18"};
+        totals.sort();
+        QCOMPARE(totals, expected);
+        const auto storedTotals = [&f](const char *table) {
+            return f.value(QStringLiteral("SELECT GROUP_CONCAT(total) FROM (SELECT total FROM %1 "
+                                          "WHERE pos_nr = '00.9999' ORDER BY total);")
+                               .arg(QLatin1String(table)));
+        };
+        QCOMPARE(storedTotals("rechpos_1_vesk"), expected.join(QLatin1Char(',')));
         setSupplementValidator(false);
         w.billDef();
         const QString number = f.value(QStringLiteral("SELECT MAX(nr) FROM r_vesk;"));
         QVERIFY(!number.isEmpty());
-        QCOMPARE(f.value(QStringLiteral("SELECT GROUP_CONCAT(DISTINCT total) FROM r_rechpos_1_vesk WHERE pos_nr = '00.9999';")),
-                 QStringLiteral("13.18"));
+        // The invoice bills the marked rows, each supplement as stored.
+        const QString billed = storedTotals("r_rechpos_1_vesk");
+        QVERIFY(!billed.isEmpty());
+        for (const QString &t : billed.split(QLatin1Char(',')))
+            QVERIFY2(expected.contains(t), qPrintable(billed));
     }
 
     // A supplement that bills nothing: stored by an older version at 0.00, or read in with no

@@ -899,6 +899,47 @@ private slots:
         QTest::newRow("own tariff, Daten ändern") << ownTariff << "Daten ändern 2" << QStringList{"T1=107.70@7.700"} << "";
         QTest::newRow("own tariff, Rech. ändern")
             << ownTariff << "Rech. ändern 2" << QStringList{"T1=107.70@7.700"} << "";
+        // Under change the grid holds the invoice's rows under keys it numbers anew: an edited row
+        // is compared with the invoice's row, never with an open service of the case that had the
+        // same key before. "Rech. ändern: <steps>", the open rows recorded after the invoice.
+        QTest::newRow("own tariff, Rech. ändern, an open service")
+            << ownTariff << "Rech. ändern: open 00.0010; count 2" << QStringList{"T1=107.70@7.700"} << "";
+        QTest::newRow("own tariff, Rech. ändern, count typed back, an open service")
+            << ownTariff << "Rech. ändern: open 00.0010; count 2; count 1" << QStringList{"T1=53.85@7.700"} << "";
+        QTest::newRow("own tariff, Rech. ändern, date typed back")
+            << ownTariff << "Rech. ändern: date 21.12.2023; date 20.12.2023" << QStringList{"T1=53.85@7.700"} << "";
+        QTest::newRow("own tariff, Rech. ändern, date typed back, an open service")
+            << ownTariff << "Rech. ändern: open 00.0010; date 21.12.2023; date 20.12.2023"
+            << QStringList{"T1=53.85@7.700"} << "";
+        QTest::newRow("own tariff no longer listed, Rech. ändern, an open service")
+            << ownTariff << "Rech. ändern: open 00.0010; T1 gone; count 2" << QStringList{"T1=107.70@7.700"} << "";
+        QTest::newRow("own tariff no longer listed, Rech. ändern, Daten ändern")
+            << ownTariff << "Rech. ändern: open 00.0010; T1 gone; Daten ändern 2" << QStringList{"T1=107.70@7.700"}
+            << "";
+        QTest::newRow("reduced row, Rech. ändern, an open medicament")
+            << reduced << "Rech. ändern: open 9900001; count 2" << QStringList{"00.0010=34.41@8.100"} << "";
+        // 00.0010 once with its supplement: AL 50 % of 10.42 = 5.21, TL 20 % of 8.19 = 1.64, 6.59.
+        const QString sessionOnce = QStringLiteral(
+            "(1,1,1,'20241220','1','00.0010','Konsultation','','10.42','8.19','0.89','0.89','17.90','TarM',1,'1','1',"
+            "'8.100',''),"
+            "(2,1,1,'20241220','1','00.9999','+ 50 % Zuschlag','','5.21','1.64','0.89','0.89','6.59','TarM',1,'1','1',"
+            "'8.100','')");
+        // The same supplement typed a second time shares the day's 6.59, then taken off again: the
+        // one left bills the whole day's percentage.
+        QTest::newRow("supplement typed twice, the second taken off")
+            << sessionOnce << "Rech. ändern: add 00.9999 20.12.2024; off 00.9999"
+            << QStringList{"00.0010=17.90@8.100", "00.9999=6.59@8.100"} << "";
+        // Two equal supplements share the day's 6.59 to the Rappen, one of them the remainder.
+        QTest::newRow("supplement typed twice")
+            << sessionOnce << "Rech. ändern: add 00.9999 20.12.2024"
+            << QStringList{"00.0010=17.90@8.100", "00.9999=3.29@8.100", "00.9999=3.30@8.100"} << "";
+        QTest::newRow("supplement typed three times")
+            << sessionOnce << "Rech. ändern: add 00.9999 20.12.2024; add 00.9999 20.12.2024"
+            << QStringList{"00.0010=17.90@8.100", "00.9999=2.19@8.100", "00.9999=2.19@8.100", "00.9999=2.21@8.100"}
+            << "";
+        QTest::newRow("reduced row, Rech. ändern, date typed back")
+            << reduced << "Rech. ändern: date 11.01.2024; date 10.01.2024" << QStringList{"00.0010=17.20@8.100"}
+            << "";
         QTest::newRow("own tariff by points, own tax-point value raised")
             << ownPoints << "type 2" << QStringList{"T2=17.23@7.700"} << "";
         QTest::newRow("own medicament, price raised")
@@ -950,6 +991,18 @@ private slots:
             << QStringList{"00.0010=17.90@8.100", "00.0030=8.96@8.100", "00.9999=27.98@8.100",
                            "39.0010=81.47@8.100"}
             << "";
+        // 00.0030 of 19.12. (AL 5.21, TL 4.10: 8.96) moved to the day of the supplement and on:
+        // there it raised the supplement to 50 % of 15.63 = 7.82 and 20 % of 12.29 = 2.46 (9.89);
+        // moved away again, the supplement is priced back to 6.59, whichever day the row ends on.
+        const QString sessionAndDayBefore = sessionOnce + QStringLiteral(
+            ",(3,1,1,'20241219','1','00.0030','Konsultation, jede weiteren 5 Min.','','5.21','4.10','0.89','0.89',"
+            "'8.96','TarM',1,'1','1','8.100','')");
+        QTest::newRow("a main moved to the supplement's day and back")
+            << sessionAndDayBefore << "00.0030 date 20.12.2024, 00.0030 date 19.12.2024"
+            << QStringList{"00.0010=17.90@8.100", "00.0030=8.96@8.100", "00.9999=6.59@8.100"} << "";
+        QTest::newRow("a main moved through the supplement's day")
+            << sessionAndDayBefore << "00.0030 date 20.12.2024, 00.0030 date 18.12.2024"
+            << QStringList{"00.0010=17.90@8.100", "00.0030=8.96@8.100", "00.9999=6.59@8.100"} << "";
         QTest::newRow("supplement moved to a day without its main")
             << session << "00.9999 date 21.12.2024"
             << QStringList{"00.0010=35.81@8.100", "00.9999=0.00@8.100"} << "00.9999 vom 21.12.2024";
@@ -988,9 +1041,24 @@ private slots:
         reductionFactorSwitch = change == QLatin1String("type supplement");
         currentPatientNr = currentCaseNr = QStringLiteral("1");
         const bool changeMode = change.startsWith(QStringLiteral("Rech. ändern"));
+        // "Rech. ändern: <step>; <step>": the steps after the colon, typed in the invoice's row.
+        QStringList changeSteps;
+        if (change.startsWith(QStringLiteral("Rech. ändern: ")))
+            changeSteps = change.mid(14).split(QStringLiteral("; "));
         if (changeMode) {
             const InvoiceMakeResult made = makeInvoice(f.request(QStringLiteral("1"), f.gridRows()));
             QVERIFY2(made.ok, qPrintable(made.error + QLatin1Char(' ') + made.detail));
+            // Services recorded after the invoice stay open in the case.
+            if (changeSteps.contains(QStringLiteral("open 00.0010")))
+                QVERIFY(f.exec(QLatin1String(kInsert)
+                               + QStringLiteral("(10,1,1,'20231221','1','00.0010','Konsultation','','10.42','8.19',"
+                                                "'0.89','0.89','17.90','TarM',1,'1','1','8.100','');")));
+            if (changeSteps.contains(QStringLiteral("open 9900001")))
+                QVERIFY(f.exec(QLatin1String(kInsert)
+                               + QStringLiteral("(10,1,1,'20240111','1','9900001','Eigene Salbe','10.00','','',"
+                                                "'1.00','','10.25','Medi',1,'','','2.500','');")));
+            if (changeSteps.contains(QStringLiteral("T1 gone")))
+                QVERIFY(f.exec(QStringLiteral("DELETE FROM tarife_vesk WHERE nr = 'T1';")));
         }
 
         // Since then: the own tariff's price, the own tax-point value and the own medicament's
@@ -1040,7 +1108,8 @@ private slots:
                     && tab(w));
             QTest::keyClick(w.cellEditor(), Qt::Key_Down);
             w.saveAllRows();
-        } else if (change.contains(QStringLiteral(" count ")) || change.contains(QStringLiteral(" date "))) {
+        } else if (changeSteps.isEmpty()
+                   && (change.contains(QStringLiteral(" count ")) || change.contains(QStringLiteral(" date ")))) {
             // "<position> count|date <value>", one or more, in the row of that position wherever
             // the grid lists it.
             for (const QString &step : change.split(QStringLiteral(", "))) {
@@ -1064,6 +1133,41 @@ private slots:
             DialogDriver driver({fillAndOk({{value.contains(QLatin1Char('.')) ? "Datum" : "Anzahl", value}})});
             w.change();
             QCOMPARE(driver.pending(), 0);
+        } else if (!changeSteps.isEmpty()) {
+            for (const QString &step : qAsConst(changeSteps)) {
+                const QString value = step.section(QLatin1Char(' '), 1);
+                if (step.startsWith(QStringLiteral("count "))) {
+                    QVERIFY(typeCount(value));
+                } else if (step.startsWith(QStringLiteral("date "))) {
+                    w.edit(0, ServiceColumn::Date, 1, QPoint());
+                    QVERIFY(type(w, value));
+                    QTest::keyClick(w.cellEditor(), Qt::Key_Return);
+                } else if (step.startsWith(QStringLiteral("add "))) {
+                    // A new row typed into the invoice: "add <position> <date>".
+                    const QStringList parts = step.split(QLatin1Char(' '));
+                    w.editNew();
+                    QVERIFY(type(w, parts.at(2)) && tab(w) && type(w, QStringLiteral("1")) && tab(w)
+                            && type(w, parts.at(1)) && tab(w));
+                    QTest::keyClick(w.cellEditor(), Qt::Key_Down);
+                } else if (step.startsWith(QStringLiteral("off "))) {
+                    // The last row of that position taken off the invoice.
+                    int row = -1;
+                    const QList<QStringList> shown = w.gridRows();
+                    for (int r = 0; r < shown.size(); ++r) {
+                        if (shown.at(r).value(ServiceColumn::Number) == value)
+                            row = r;
+                    }
+                    QVERIFY2(row >= 0, qPrintable(step));
+                    w.gridWidget()->clearSelection();
+                    w.gridWidget()->selectRow(row);
+                    w.posDelete();
+                } else if (step.startsWith(QStringLiteral("Daten ändern "))) {
+                    w.gridWidget()->selectRow(0);
+                    DialogDriver driver({fillAndOk({{"Anzahl", step.mid(13)}})});
+                    w.change();
+                    QCOMPARE(driver.pending(), 0);
+                }
+            }
         } else if (change == QStringLiteral("Rech. ändern 2")) {
             QVERIFY(typeCount(QStringLiteral("2")));
         } else if (change == QStringLiteral("Rech. ändern, main off")) {

@@ -161,6 +161,37 @@ QList<int> languageLookupsAround(const QString &source)
 
 // The places in the sources of the programs that write the total of a service row: an assignment
 // to its Total item or cell, or a grid cell set in the Total column. "file:line" each.
+// The places of a source of the service window that empty its grid or set the rows as loaded
+// outside LEwindow::loadGrid, by line.
+QList<int> gridLoadsOutsideLoadGrid(const QString &source)
+{
+    const QString code = codeOnly(source);
+    static const QRegularExpression definition(QStringLiteral(R"(\bLEwindow\s*::\s*loadGrid\s*\([^;{]*\)\s*\{)"));
+    int bodyStart = -1;
+    int bodyEnd = -1;
+    const QRegularExpressionMatch def = definition.match(code);
+    if (def.hasMatch()) {
+        bodyStart = def.capturedEnd() - 1;
+        int depth = 0;
+        for (int i = bodyStart; i < code.size() && bodyEnd < 0; ++i) {
+            if (code.at(i) == '{')
+                ++depth;
+            else if (code.at(i) == '}' && --depth == 0)
+                bodyEnd = i;
+        }
+    }
+    static const QRegularExpression use(QStringLiteral(R"(\bgrid\s*->\s*removeAllLines\s*\(|\bm_rowsAsLoaded\s*(=(?!=)|\.\s*(insert|clear|remove|take|swap|unite|erase)\b|\[))"));
+    QList<int> lines;
+    auto match = use.globalMatch(code);
+    while (match.hasNext()) {
+        const int at = match.next().capturedStart();
+        if (at > bodyStart && at < bodyEnd)
+            continue;
+        lines << code.left(at).count('\n') + 1;
+    }
+    return lines;
+}
+
 QStringList serviceTotalWrites()
 {
     static const QRegularExpression writes(QStringLiteral(
@@ -1066,6 +1097,60 @@ private slots:
             QVERIFY2(use.match(codeOnly(QString::fromLatin1(code))).hasMatch(), code);
         for (const char *code : {"x = billedRows(rows, c);", "// billedRow(row)", "\"billedRow(\""})
             QVERIFY2(!use.match(codeOnly(QString::fromLatin1(code))).hasMatch(), code);
+    }
+
+    // The service window fills its grid anew in one place (LEwindow::loadGrid), which takes the
+    // rows it fills as the rows as loaded: an edited row is compared with the row it was loaded
+    // as, in open mode and with an invoice under change alike. A member that empties the grid or
+    // sets that baseline itself fails here.
+    void onlyLoadGridFillsTheServiceGrid_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<int>("outside");
+        QTest::newRow("inside loadGrid")
+            << "void LEwindow::loadGrid(const QList<QStringList> &rows)\n{ grid->removeAllLines();\n"
+               "  if (x) { m_rowsAsLoaded.clear(); } }"
+            << 0;
+        QTest::newRow("another member empties the grid")
+            << "void LEwindow::loadGrid(const QList<QStringList> &rows) { grid->removeAllLines(); }\n"
+               "void LEwindow::billDefChange(QString n) { grid->removeAllLines(); }"
+            << 1;
+        QTest::newRow("another member sets the baseline")
+            << "void LEwindow::showPositions() {\n m_rowsAsLoaded = m_rowsAsStored; }" << 1;
+        QTest::newRow("another member reads the baseline")
+            << "void LEwindow::calculateRow(int row) { const QStringList a = m_rowsAsLoaded.value(k);\n"
+               "  if (m_rowsAsLoaded == x) {} }"
+            << 0;
+        QTest::newRow("another member adds to the baseline")
+            << "void LEwindow::f() { m_rowsAsLoaded.insert(k, c); m_rowsAsLoaded[k] = c; }" << 2;
+        QTest::newRow("a comment and a text") << "// grid->removeAllLines();\nQString s = \"m_rowsAsLoaded\";" << 0;
+        QTest::newRow("another list") << "void LEwindow::f() { tarifeList->removeAllLines(); }" << 0;
+    }
+    void onlyLoadGridFillsTheServiceGrid()
+    {
+        QFETCH(QString, source);
+        QFETCH(int, outside);
+        QCOMPARE(gridLoadsOutsideLoadGrid(source).size(), outside);
+    }
+    void noServiceWindowMemberFillsItsGridAround()
+    {
+        const QString root = TestSupport::sourceDir() + QLatin1Char('/');
+        QStringList found;
+        int scanned = 0;
+        QDirIterator it(root + QLatin1String("vesk"), {"*.cpp"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString source = QString::fromUtf8(file.readAll());
+            if (!codeOnly(source).contains(QLatin1String("LEwindow::")))
+                continue;
+            ++scanned;
+            for (int line : gridLoadsOutsideLoadGrid(source))
+                found << path.mid(root.size()) + QLatin1Char(':') + QString::number(line);
+        }
+        QVERIFY(scanned > 5);
+        QVERIFY2(found.isEmpty(), qPrintable("the grid filled anew around loadGrid:\n" + found.join('\n')));
     }
 };
 
