@@ -658,7 +658,12 @@ QStringList validatePositions(QList<ServicePosition> &positions, const QString &
 
 QList<int> supplementsWithoutReference(const QList<ServicePosition> &positions)
 {
-    if (positions.isEmpty())
+    // Only TARMED rows can be supplements to a reference position: without one the catalogue
+    // is not opened (the generator asks this for every case it bills).
+    const bool anyTarmed = std::any_of(positions.begin(), positions.end(), [](const ServicePosition &p) {
+        return p.liste == QLatin1String("TarM") && !p.pos_nr.trimmed().isEmpty();
+    });
+    if (!anyTarmed)
         return {};
     PSQLiteDatabase tarmed(programFolder() + tarmedFileFor(positions.first()));
     if (!QFileInfo(tarmed.databaseName()).isFile() || !tarmed.open())
