@@ -944,17 +944,28 @@ QList<QStringList> supplementsWithoutMain(const QList<QStringList> &rows)
 QString unbilledRowsText(const QList<QStringList> &rows)
 {
     QStringList named;
+    QStringList withoutMain;
     const QList<QStringList> alone = supplementsWithoutMain(rows);
     for (const QStringList &row : rows) {
-        if (!rowBills(row) || alone.contains(row))
+        if (!rowBills(row))
             named << rowInMessage(row);
+        else if (alone.contains(row))
+            withoutMain << rowInMessage(row);
     }
-    if (named.isEmpty())
+    QStringList sentences;
+    if (!named.isEmpty())
+        sentences << QStringLiteral("Diese Leistungen haben keinen Betrag oder keine Tarifliste und können "
+                                    "nicht verrechnet werden: ")
+                         + named.join(QStringLiteral(", ")) + QLatin1Char('.');
+    if (!withoutMain.isEmpty())
+        sentences << QStringLiteral("Diese Zuschläge haben an ihrem Tag keine Hauptleistung (beim "
+                                    "Laborzuschlag keine Analyse) und können ohne sie nicht verrechnet "
+                                    "werden: ")
+                         + withoutMain.join(QStringLiteral(", ")) + QLatin1Char('.');
+    if (sentences.isEmpty())
         return QString();
-    return QStringLiteral("Diese Leistungen haben keinen Betrag oder keine Tarifliste und können nicht "
-                          "verrechnet werden: ")
-           + named.join(QStringLiteral(", "))
-           + QStringLiteral(". Bitte ergänzen oder löschen; die Rechnung wurde nicht erstellt.");
+    return sentences.join(QLatin1Char(' '))
+           + QStringLiteral(" Bitte ergänzen oder löschen; die Rechnung wurde nicht erstellt.");
 }
 
 QString referenceAbove(const QList<QStringList> &rows, int row)

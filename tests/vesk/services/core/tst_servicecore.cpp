@@ -854,6 +854,9 @@ private slots:
         QVERIFY(rowBills(supplement));
         QVERIFY(unbilledRowsText({main, supplement}).isEmpty());
         QVERIFY(unbilledRowsText({supplement}).contains("00.9999 vom 20.12.2024"));
+        // Named as a supplement without its main service, not as a row without an amount.
+        QVERIFY(unbilledRowsText({supplement}).contains("keine Hauptleistung"));
+        QVERIFY(!unbilledRowsText({supplement}).contains("keinen Betrag"));
         QStringList otherDay = main;
         otherDay[Date] = "21.12.2024";
         QVERIFY(unbilledRowsText({otherDay, supplement}).contains("00.9999 vom 20.12.2024"));
