@@ -682,8 +682,13 @@ QList<int> supplementsWithoutReference(const QList<ServicePosition> &positions)
 
 QString supplementsWithoutReferenceText(const QList<ServicePosition> &positions)
 {
+    return supplementsWithoutReferenceText(positions, supplementsWithoutReference(positions));
+}
+
+QString supplementsWithoutReferenceText(const QList<ServicePosition> &positions, const QList<int> &alone)
+{
     QStringList named;
-    for (int i : supplementsWithoutReference(positions)) {
+    for (int i : alone) {
         const ServicePosition &p = positions.at(i);
         const QString date = p.datum.trimmed();
         named << p.pos_nr.trimmed() + QStringLiteral(" vom ")

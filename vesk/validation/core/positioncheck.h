@@ -35,6 +35,8 @@ QList<int> supplementsWithoutReference(const QList<ServicePosition> &positions);
 // The sentence that refuses a run over such supplements, each named ("00.0020 vom 10.01.2024");
 // "" for none.
 QString supplementsWithoutReferenceText(const QList<ServicePosition> &positions);
+// The same message for the rows supplementsWithoutReference already gave.
+QString supplementsWithoutReferenceText(const QList<ServicePosition> &positions, const QList<int> &alone);
 
 // The sex as the check uses it: "1" female, "2" male, "" unknown.
 QString normalizedPatientSex(const QString &sex);

@@ -315,8 +315,9 @@ bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, const QString &la
     QList<ServicePosition> checked;
     for (const auto &entry : listed)
         checked << entry.first;
-    const QString unreferenced = supplementsWithoutReferenceText(checked);
-    for (int k : supplementsWithoutReference(checked))
+    const QList<int> withoutReference = supplementsWithoutReference(checked);
+    const QString unreferenced = supplementsWithoutReferenceText(checked, withoutReference);
+    for (int k : withoutReference)
         billing[k] = false;
     QVector<int> sorted(listed.size());
     std::iota(sorted.begin(), sorted.end(), 0);
