@@ -75,7 +75,7 @@ struct DayClinicFixture
     // The grid as a window reads it, with the deletions stamp taken before.
     DayClinic::Loaded loaded(const QList<DayClinic::GridRow> &rows)
     {
-        return {rows, RecordDeletions::stamp(db)};
+        return {rows, RecordDeletions::stamp(db), {}};
     }
     // "yyyyMMdd code" of every service.
     QStringList days()
@@ -380,6 +380,57 @@ private slots:
         QVERIFY(answers.isEmpty());
         QVERIFY(list->isChecked(2, tuesday) && list->isChecked(2, tuesday + 1));
         QVERIFY(!w.hasUnsavedWork());
+        w.setEmitClosed(false);
+    }
+
+    // A flat rate marked in the service window after the grid read it (not obligatory, a
+    // delegated therapist, session 2): the stale grid's change of that day (full day, "Arzt")
+    // is refused by the patient's name and the date, the marked row stays; after "Neu laden"
+    // the change replaces the flat rate and the new one keeps the marks.
+    void flatRateMarkedElsewhere_data()
+    {
+        QTest::addColumn<bool>("reload");
+        QTest::addColumn<bool>("doctor");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("stale, full day") << false << false << "Halbtags";
+        QTest::newRow("stale, Arzt") << false << true << "Halbtags";
+        QTest::newRow("reloaded, full day") << true << false << "Ganztags";
+        QTest::newRow("reloaded, Arzt") << true << true << "Halbtags (+)";
+    }
+    void flatRateMarkedElsewhere()
+    {
+        QFETCH(bool, reload);
+        QFETCH(bool, doctor);
+        QFETCH(QString, code);
+        DayClinicFixture f;
+        QVERIFY(f.ok);
+        DayClinicWindow w(QDate(2009, 1, 5));
+        QVERIFY(w.fill());
+        PListEdit *list = w.list();
+        const int tuesday = w.period().firstColumns.at(1);
+        QCOMPARE(list->cellText(2, 2), QStringLiteral("Muster"));
+        list->setChecked(2, tuesday, true);
+        QVERIFY(w.save().ok);
+        f.run("UPDATE rechpos_1_vesk SET pflicht = '#', th_nr = '3', session = '2' "
+              "WHERE k_nr = 1 AND datum = '20090106';");
+        QVERIFY(f.ok);
+        if (reload)
+            QVERIFY(w.fill());
+        if (doctor)
+            list->setChecked(2, 5, true);
+        else
+            list->setChecked(2, tuesday + 1, true);
+        const DayClinic::SaveResult r = w.save();
+        QCOMPARE(r.ok, reload);
+        if (!reload) {
+            QVERIFY2(r.report().contains(QStringLiteral("Muster Anna"))
+                         && r.report().contains(QStringLiteral("06.01.2009"))
+                         && r.report().contains(QStringLiteral("nichts gespeichert")),
+                     qPrintable(r.report()));
+            QVERIFY(!r.report().contains(QStringLiteral("erfolgt")));
+        }
+        f.db.exec(QStringLiteral("SELECT pos_nr,pflicht,th_nr,session FROM rechpos_1_vesk;"));
+        QCOMPARE(f.db.rows(), (QList<QStringList>{{code, "#", "3", "2"}}));
         w.setEmitClosed(false);
     }
 

@@ -2,6 +2,7 @@
 #include "dayclinicservices.h"
 
 #include "invoicecount.h"
+#include "practiceschema.h"
 #include "psqlitedatabase.h"
 #include "servicekeys.h"
 #include "sqltransaction.h"
@@ -50,6 +51,47 @@ QString lastFlatRate(PSQLiteDatabase *db, const QString &statement, const QVaria
     return last;
 }
 
+const QChar kColumnSeparator(0x1f); // as storedCaseRows joins a row's columns
+
+// The unbilled flat rates of the case on the days from first to last (yyyyMMdd), every column,
+// by day; *ok false when the statement failed.
+QHash<QString, QList<QStringList>> flatRateRows(PSQLiteDatabase *db, const QString &patient,
+                                                const QString &caseNumber, const QString &first,
+                                                const QString &last, bool *ok)
+{
+    const QString table = QStringLiteral("rechpos_1_vesk");
+    const QStringList columns = tableColumnList(table).split(QLatin1Char(','));
+    const int dateAt = columns.indexOf(QStringLiteral("datum"));
+    const int codeAt = columns.indexOf(QStringLiteral("pos_nr"));
+    QHash<QString, QList<QStringList>> byDay;
+    db->exec(QStringLiteral("SELECT ") + tableColumnList(table) + QStringLiteral(" FROM ") + table
+                 + QStringLiteral(" WHERE k_nr = ? AND k_f_nr = ? AND datum >= ? AND datum <= ?;"),
+             {patient, caseNumber, first, last});
+    *ok = db->lastError().isEmpty();
+    if (!*ok)
+        return byDay;
+    for (const QStringList &r : db->rows()) {
+        if (isFlatRate(r.value(codeAt)))
+            byDay[r.value(dateAt).trimmed()] << r;
+    }
+    return byDay;
+}
+
+QStringList joinedRows(const QList<QStringList> &rows)
+{
+    QStringList joined;
+    for (const QStringList &r : rows)
+        joined << r.join(kColumnSeparator);
+    joined.sort();
+    return joined;
+}
+
+// The patient as the messages name them: name and first name as the grid shows them.
+QString displayName(const GridRow &g)
+{
+    return QString(g.name.trimmed() + QLatin1Char(' ') + g.firstName.trimmed()).trimmed();
+}
+
 QStringList periodDays(const Period &period)
 {
     QStringList days;
@@ -59,6 +101,18 @@ QStringList periodDays(const Period &period)
 }
 
 } // namespace
+
+QString flatRateKey(const QString &patient, const QString &caseNumber, const QString &day)
+{
+    return patient.trimmed() + QLatin1Char('|') + caseNumber.trimmed() + QLatin1Char('|') + day;
+}
+
+QStringList storedFlatRates(PSQLiteDatabase *db, const QString &patient, const QString &caseNumber,
+                            const QString &day)
+{
+    bool ok = false;
+    return joinedRows(flatRateRows(db, patient, caseNumber, day, day, &ok).value(day));
+}
 
 FlatRate flatRate(bool fullDay, bool doctor)
 {
@@ -159,6 +213,17 @@ Loaded load(PSQLiteDatabase *db, const Period &period)
     // Taken before the rows are read: a deletion between the two is then seen as one.
     loaded.deletions = RecordDeletions::stamp(*db);
     loaded.rows = loadRows(db, period);
+    const QStringList days = periodDays(period);
+    if (days.isEmpty())
+        return loaded;
+    for (const GridRow &g : loaded.rows) {
+        bool ok = false;
+        const QHash<QString, QList<QStringList>> byDay
+            = flatRateRows(db, g.patient, g.caseNumber, days.first(), days.last(), &ok);
+        for (auto it = byDay.constBegin(); it != byDay.constEnd(); ++it)
+            loaded.flatRates.insert(flatRateKey(g.patient, g.caseNumber, it.key()),
+                                    joinedRows(it.value()));
+    }
     return loaded;
 }
 
@@ -211,6 +276,15 @@ SaveResult save(PSQLiteDatabase *db, const Period &period, const QList<GridRow> 
         return result;
     }
     const QStringList days = periodDays(period);
+    const QStringList columns = tableColumnList(QStringLiteral("rechpos_1_vesk")).split(QLatin1Char(','));
+    const int codeAt = columns.indexOf(QStringLiteral("pos_nr"));
+    const int obligatoryAt = columns.indexOf(QStringLiteral("pflicht"));
+    const int therapistAt = columns.indexOf(QStringLiteral("th_nr"));
+    const int sessionAt = columns.indexOf(QStringLiteral("session"));
+    const auto nullIfEmpty = [](const QString &v) {
+        return v.isEmpty() ? QVariant() : QVariant(v);
+    };
+    QList<QStringList> touched; // patient, case, day of every day written
     for (const GridRow &g : rows) {
         // A case deleted meanwhile takes no flat rates: they would belong to no case, or to
         // another patient's case once the number is given again.
@@ -275,6 +349,11 @@ SaveResult save(PSQLiteDatabase *db, const Period &period, const QList<GridRow> 
                     ++result.billedKept;
                 continue;
             }
+            bool read = false;
+            const QList<QStringList> stored
+                = flatRateRows(db, g.patient, g.caseNumber, day, day, &read).value(day);
+            if (!read && failed())
+                return result;
             if (loaded) {
                 // Compared as stored: a day loaded as ticked "N" reads back as "V".
                 const QPair<bool, bool> wasMarks
@@ -288,27 +367,32 @@ SaveResult save(PSQLiteDatabase *db, const Period &period, const QList<GridRow> 
                                      || ((first || second) && was && was->doctor != g.doctor);
                 if (!changed)
                     continue;
-                // The day as stored now, read as the grid reads it.
-                bool nowFirst = false, nowSecond = false;
-                db->forEachRow(QStringLiteral("SELECT pos_nr FROM rechpos_1_vesk WHERE datum = ? "
-                                              "AND k_nr = ? AND k_f_nr = ?;"),
-                               {day, g.patient, g.caseNumber},
-                               [&nowFirst, &nowSecond](const PSQLiteDatabase::Row &r) {
-                                   if (!isFlatRate(r.value(0)))
-                                       return;
-                                   nowFirst = true;
-                                   if (r.value(0).contains(QLatin1String("anztag")))
-                                       nowSecond = true;
-                               });
+                // The day as stored now, every column of its flat rates: a mark set elsewhere
+                // since (not obligatory, a therapist, a session) is a change as much as another
+                // flat rate is.
                 if (failed())
                     return result;
-                if (nowFirst != wasFirst || nowSecond != wasSecond) {
+                const QString key = flatRateKey(g.patient, g.caseNumber, day);
+                bool nowFirst = false, nowSecond = false;
+                for (const QStringList &r : stored) {
+                    nowFirst = true;
+                    if (r.value(codeAt).contains(QLatin1String("anztag")))
+                        nowSecond = true;
+                }
+                const bool otherThanLoaded
+                    = nowFirst != wasFirst || nowSecond != wasSecond
+                      || (loaded->flatRates.contains(key)
+                          && joinedRows(stored) != loaded->flatRates.value(key));
+                if (otherThanLoaded) {
                     result.positions = result.fullDays = 0;
+                    result.written.clear();
                     result.error
-                        = QStringLiteral("Die Tagespauschalen von Patient %1, Fall %2 am %3 wurden "
-                                         "inzwischen anderswo geändert (z. B. in einem zweiten "
-                                         "Fenster). Bitte die Liste mit «Neu laden» neu laden.")
-                              .arg(g.patient, g.caseNumber,
+                        = QStringLiteral("Die Tagespauschale von %1 (Patient %2, Fall %3) am %4 "
+                                         "wurde inzwischen anderswo geändert (z. B. in einem "
+                                         "zweiten Fenster oder in der Leistungserfassung). Es "
+                                         "wurde nichts gespeichert. Bitte die Liste mit «Neu "
+                                         "laden» neu laden.")
+                              .arg(displayName(g), g.patient, g.caseNumber,
                                    period.weekdays.at(w).toString(QStringLiteral("dd.MM.yyyy")));
                     return result;
                 }
@@ -324,17 +408,28 @@ SaveResult save(PSQLiteDatabase *db, const Period &period, const QList<GridRow> 
                  QLatin1String(kDayClinicCodes[3])});
             if (failed())
                 return result;
+            touched << QStringList{g.patient, g.caseNumber, day};
             const bool first = g.halfDays.value(2 * w), second = g.halfDays.value(2 * w + 1);
             if (!first && !second)
                 continue;
             const FlatRate rate = flatRate(first && second, g.doctor);
+            // The day's flat rate replaced by another keeps what was marked on it; a new one is
+            // obligatory, of no delegated therapist, session 1.
+            QVariant obligatory, therapist, session = QStringLiteral("1");
+            if (!stored.isEmpty()) {
+                const QStringList &old = stored.first();
+                obligatory = nullIfEmpty(old.value(obligatoryAt));
+                therapist = nullIfEmpty(old.value(therapistAt));
+                session = nullIfEmpty(old.value(sessionAt));
+            }
             db->exec(
                 QStringLiteral(
                     "INSERT INTO rechpos_1_vesk "
                     "(i,k_nr,k_f_nr,datum,pos_nr,pos_text,preis,total,anzahl,"
-                    "tpw,liste,session,mwst) VALUES (?,?,?,?,?,?,?,?,'1','1','Talt','1','0.000');"),
+                    "tpw,liste,session,mwst,pflicht,th_nr) "
+                    "VALUES (?,?,?,?,?,?,?,?,'1','1','Talt',?,'0.000',?,?);"),
                 {index, g.patient, g.caseNumber, day, rate.code, rate.text, rate.price,
-                 rate.price});
+                 rate.price, session, obligatory, therapist});
             if (failed())
                 return result;
             ++index;
@@ -343,7 +438,14 @@ SaveResult save(PSQLiteDatabase *db, const Period &period, const QList<GridRow> 
                 ++result.fullDays;
         }
     }
+    for (const QStringList &t : touched) {
+        const QStringList now = storedFlatRates(db, t.at(0), t.at(1), t.at(2));
+        if (failed())
+            return result;
+        result.written.insert(flatRateKey(t.at(0), t.at(1), t.at(2)), now);
+    }
     if (!tx.commit()) {
+        result.written.clear();
         result.error = db->lastError();
         result.positions = result.fullDays = result.billedKept = 0;
         return result;

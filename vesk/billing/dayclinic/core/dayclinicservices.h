@@ -5,8 +5,10 @@
 #include "dayclinicperiod.h"
 #include "recorddeletions.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class PSQLiteDatabase;
 
@@ -14,7 +16,7 @@ namespace DayClinic {
 
 struct GridRow
 {
-    QString patient, caseNumber, name, firstName, birth;
+    QString patient, caseNumber, name, firstName, birth; // name: the case's name or guardian name
     bool doctor = false;  // "Arzt": flat rates with specialist medical therapy
     QList<bool> halfDays; // two per weekday of the period: "V", "N"
     // One per weekday: the day has a billed flat rate. Its half days show what was billed, and
@@ -44,7 +46,17 @@ struct Loaded
 {
     QList<GridRow> rows;
     RecordDeletions::Stamp deletions;
+    // The unbilled flat rates stored on the period's weekdays as read, by flatRateKey: every
+    // column of each row (storedCaseRows' form), sorted. A day without flat rates has no entry.
+    QHash<QString, QStringList> flatRates;
 };
+// The key of a case's day (yyyyMMdd) in Loaded::flatRates.
+QString flatRateKey(const QString &patient, const QString &caseNumber, const QString &day);
+// The unbilled flat rates of the case stored on the day (yyyyMMdd), every column of each row
+// joined as storedCaseRows joins them, sorted; empty when there is none or the read failed
+// (db->lastError() then says why).
+QStringList storedFlatRates(PSQLiteDatabase *db, const QString &patient, const QString &caseNumber,
+                            const QString &day);
 Loaded load(PSQLiteDatabase *db, const Period &period);
 
 // A day's marks as they are stored and read back: a flat rate for a half day reads as "V", so a
@@ -58,6 +70,9 @@ struct SaveResult
     int fullDays = 0;
     int billedKept = 0; // days marked otherwise than billed, left as billed
     QString error;
+    // After a save: the flat rates of the days it wrote, as stored now (by flatRateKey; an empty
+    // list for a day left without one), for the window's Loaded.
+    QHash<QString, QStringList> written;
     // " Speichern von … erfolgt. ", " Keine Leistungspositionen gespeichert. " or the failure.
     QString report() const;
 };
@@ -68,6 +83,10 @@ struct SaveResult
 // stored (storedMarks; or, for a marked day, whose "Arzt") differ from it are written, so that
 // another window's days stay; a day stored otherwise than it was loaded is refused, and so is a
 // case deleted since the grid was read (asked in the write transaction): nothing is written.
+// A day whose flat rates are stored otherwise than loaded->flatRates holds (a mark set in the
+// service window: "Nichtpflicht", a therapist, a session) is refused by the patient's name and
+// the date. A flat rate replaced by another (half day <-> full day, "Arzt") keeps the marks of
+// the row it replaces: its obligatory flag, therapist and session.
 // New flat rates get keys above those of their case's open rows.
 SaveResult save(PSQLiteDatabase *db, const Period &period, const QList<GridRow> &rows,
                 const Loaded *loaded = nullptr);

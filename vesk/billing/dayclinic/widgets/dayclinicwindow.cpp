@@ -170,6 +170,8 @@ QList<DayClinic::GridRow> DayClinicWindow::rows() const
         if (g.patient.isEmpty())
             continue;
         g.name = m_list->cellText(row, 2); // for the messages
+        g.firstName = m_list->cellText(row, 3);
+        g.birth = m_list->cellText(row, 4);
         g.doctor = m_list->isChecked(row, 5);
         for (int c : m_period.firstColumns)
             g.halfDays << m_list->isChecked(row, c) << m_list->isChecked(row, c + 1);
@@ -195,6 +197,12 @@ DayClinic::SaveResult DayClinicWindow::save()
         // What was saved is what is stored now; the deletions stamp stays that of the filling,
         // as the cases shown are those read then.
         m_loaded.rows = shown;
+        for (auto it = result.written.constBegin(); it != result.written.constEnd(); ++it) {
+            if (it.value().isEmpty())
+                m_loaded.flatRates.remove(it.key());
+            else
+                m_loaded.flatRates.insert(it.key(), it.value());
+        }
         m_list->clearChangedLines();
     }
     Messages::show(result.report(), 10000);
