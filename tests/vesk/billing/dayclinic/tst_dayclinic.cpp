@@ -5,6 +5,7 @@
 #include "dayclinicservices.h"
 #include "dayclinicwindow.h"
 #include "casedeletions.h"
+#include "listboxes.h"
 #include "pbutton.h"
 #include "plistedit.h"
 #include "practicedatabase.h"
@@ -501,6 +502,110 @@ private slots:
                  qPrintable(r.report()));
         QVERIFY(!r.report().contains(QStringLiteral("erfolgt")));
         QVERIFY(f.services().isEmpty());
+    }
+
+    // Two windows on one period: the second does not write its presence list over the one the
+    // first wrote since; it names the file, and «Neu laden» shows the first one's ticks.
+    void presenceListWrittenElsewhere()
+    {
+        DayClinicFixture f;
+        QVERIFY(f.ok);
+        DayClinicWindow one(QDate(2009, 1, 5)), two(QDate(2009, 1, 5));
+        QVERIFY(one.fill() && two.fill());
+        const int monday = one.period().firstColumns.at(0);
+        const int tuesday = one.period().firstColumns.at(1);
+        one.list()->setChecked(2, monday, true); // Muster
+        QVERIFY(one.saveToFile());
+        QFile file(one.presenceFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray first = file.readAll();
+        file.close();
+
+        two.list()->setChecked(1, tuesday, true); // Heim
+        QList<int> answers{1, 0}; // "Abbrechen", then «Neu laden»
+        QStringList asked;
+        const ListBoxes::Asker old = ListBoxes::setAsker([&](const ListBoxes::Box &box) {
+            asked << box.text;
+            return answers.takeFirst();
+        });
+        const auto restore = qScopeGuard([old] { ListBoxes::setAsker(old); });
+        QVERIFY(!two.saveToFile());
+        QVERIFY(!two.saveToFile());
+        QVERIFY(answers.isEmpty());
+        QCOMPARE(asked.size(), 2);
+        QVERIFY2(asked.first().contains(QStringLiteral("verändert"))
+                     && asked.first().contains(QStringLiteral("2009_01_05.txt")),
+                 qPrintable(asked.first()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), first);
+        file.close();
+        QVERIFY(two.list()->isChecked(2, monday));
+        QVERIFY(!two.list()->isChecked(1, tuesday));
+        // Read once, the list is the second window's to write.
+        two.list()->setChecked(1, tuesday, true);
+        QVERIFY(two.saveToFile());
+        QCOMPARE(asked.size(), 2);
+        one.setEmitClosed(false);
+        two.setEmitClosed(false);
+    }
+
+    // One window: the list written in the morning, Heim's Tuesday stored at noon, the list
+    // read again in the afternoon and saved: the save names Heim's flat rate before deleting
+    // it; "Abbrechen" keeps it, "Löschen und speichern" deletes it and the report names it. A
+    // save told of other deletions than it would make writes nothing.
+    void olderPresenceListOverNewerDays()
+    {
+        DayClinicFixture f;
+        QVERIFY(f.ok);
+        DayClinicWindow w(QDate(2009, 1, 5));
+        QVERIFY(w.fill());
+        PListEdit *list = w.list();
+        const int monday = w.period().firstColumns.at(0);
+        const int tuesday = w.period().firstColumns.at(1);
+        QCOMPARE(list->cellText(1, 2), QStringLiteral("Heim"));
+        list->setChecked(2, monday, true);
+        QVERIFY(w.saveToFile());
+        list->setChecked(1, tuesday, true);
+        QVERIFY(w.save().ok);
+        QCOMPARE(f.days(), (QStringList{"20090105 Halbtags", "20090106 Halbtags"}));
+
+        // The core refuses deletions not agreed to, and names them on trial.
+        const DayClinic::Loaded loaded = DayClinic::load(&f.db, w.period());
+        QList<DayClinic::GridRow> older = loaded.rows;
+        older[0].halfDays[2] = false; // Heim's Tuesday
+        const QStringList none;
+        const DayClinic::SaveResult unagreed
+            = DayClinic::save(&f.db, w.period(), older, &loaded, {false, &none});
+        QVERIFY(!unagreed.ok);
+        const DayClinic::SaveResult trial
+            = DayClinic::save(&f.db, w.period(), older, &loaded, {true, nullptr});
+        QVERIFY(trial.ok);
+        QCOMPARE(trial.deleted, QStringList{"Heim Beat, 06.01.2009, Halbtags"});
+        QCOMPARE(f.days(), (QStringList{"20090105 Halbtags", "20090106 Halbtags"}));
+
+        QList<int> answers{1, 0}; // "Abbrechen", then "Löschen und speichern"
+        QStringList asked;
+        const ListBoxes::Asker old = ListBoxes::setAsker([&](const ListBoxes::Box &box) {
+            asked << box.text;
+            return answers.takeFirst();
+        });
+        const auto restore = qScopeGuard([old] { ListBoxes::setAsker(old); });
+        QVERIFY(w.loadFromFile());
+        QVERIFY(!list->isChecked(1, tuesday));
+        const DayClinic::SaveResult kept = w.save();
+        QVERIFY(!kept.ok);
+        QVERIFY2(asked.value(0).contains(QStringLiteral("Heim Beat, 06.01.2009, Halbtags")),
+                 qPrintable(asked.value(0)));
+        QVERIFY(!kept.report().contains(QStringLiteral("Keine Leistungspositionen")));
+        QCOMPARE(f.days(), (QStringList{"20090105 Halbtags", "20090106 Halbtags"}));
+        const DayClinic::SaveResult deleted = w.save();
+        QVERIFY2(deleted.ok, qPrintable(deleted.report()));
+        QVERIFY2(deleted.report().contains(
+                     QStringLiteral("1 Tagespauschale gelöscht: Heim Beat, 06.01.2009, Halbtags")),
+                 qPrintable(deleted.report()));
+        QVERIFY(answers.isEmpty());
+        QCOMPARE(f.days(), QStringList{"20090105 Halbtags"});
+        w.setEmitClosed(false);
     }
 
     // The window: the presence list written and read back carries its marks as ticks, so that

@@ -244,19 +244,27 @@ QString SaveResult::report() const
                     .arg(billedKept)
                     .arg(billedKept == 1 ? QStringLiteral("Tag") : QStringLiteral("Tage"))
               : QString();
+    const QString gone
+        = deleted.isEmpty()
+              ? QString()
+              : QStringLiteral(" %1 %2: %3. ")
+                    .arg(deleted.size())
+                    .arg(deleted.size() == 1 ? QStringLiteral("Tagespauschale gelöscht")
+                                             : QStringLiteral("Tagespauschalen gelöscht"))
+                    .arg(deleted.join(QStringLiteral("; ")));
     if (positions == 0)
-        return QStringLiteral(" Keine Leistungspositionen gespeichert. ") + kept;
+        return QStringLiteral(" Keine Leistungspositionen gespeichert. ") + kept + gone;
     QString text = QStringLiteral(" Speichern von %1 %2")
                        .arg(positions)
                        .arg(positions == 1 ? QStringLiteral("Leistungsposition")
                                            : QStringLiteral("Leistungspositionen"));
     if (fullDays > 0)
         text += QStringLiteral(" (davon %1 x ganztags)").arg(fullDays);
-    return text + QStringLiteral(" erfolgt. ") + kept;
+    return text + QStringLiteral(" erfolgt. ") + kept + gone;
 }
 
 SaveResult save(PSQLiteDatabase *db, const Period &period, const QList<GridRow> &rows,
-                const Loaded *loaded)
+                const Loaded *loaded, const SaveOptions &options)
 {
     QHash<QString, const GridRow *> before;
     if (loaded) {
@@ -410,8 +418,15 @@ SaveResult save(PSQLiteDatabase *db, const Period &period, const QList<GridRow> 
                 return result;
             touched << QStringList{g.patient, g.caseNumber, day};
             const bool first = g.halfDays.value(2 * w), second = g.halfDays.value(2 * w + 1);
-            if (!first && !second)
+            if (!first && !second) {
+                for (const QStringList &r : stored)
+                    result.deleted << QStringLiteral("%1, %2, %3")
+                                          .arg(displayName(g),
+                                               period.weekdays.at(w).toString(
+                                                   QStringLiteral("dd.MM.yyyy")),
+                                               r.value(codeAt).trimmed());
                 continue;
+            }
             const FlatRate rate = flatRate(first && second, g.doctor);
             // The day's flat rate replaced by another keeps what was marked on it; a new one is
             // obligatory, of no delegated therapist, session 1.
@@ -438,6 +453,25 @@ SaveResult save(PSQLiteDatabase *db, const Period &period, const QList<GridRow> 
                 ++result.fullDays;
         }
     }
+    if (options.confirmedDeletions) {
+        QStringList agreed = *options.confirmedDeletions, deleting = result.deleted;
+        agreed.sort();
+        deleting.sort();
+        if (agreed != deleting) {
+            // Stored since the user was asked: what would go now is not what was agreed.
+            result.positions = result.fullDays = result.billedKept = 0;
+            result.deleted.clear();
+            result.error = QStringLiteral("Die Tagespauschalen haben sich geändert, seit nach dem "
+                                          "Löschen gefragt wurde. Es wurde nichts gespeichert. "
+                                          "Bitte erneut speichern.");
+            return result;
+        }
+    }
+    if (options.trial) {
+        tx.rollback();
+        result.ok = true;
+        return result;
+    }
     for (const QStringList &t : touched) {
         const QStringList now = storedFlatRates(db, t.at(0), t.at(1), t.at(2));
         if (failed())
@@ -446,6 +480,7 @@ SaveResult save(PSQLiteDatabase *db, const Period &period, const QList<GridRow> 
     }
     if (!tx.commit()) {
         result.written.clear();
+        result.deleted.clear();
         result.error = db->lastError();
         result.positions = result.fullDays = result.billedKept = 0;
         return result;

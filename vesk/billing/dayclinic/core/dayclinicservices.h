@@ -70,10 +70,14 @@ struct SaveResult
     int fullDays = 0;
     int billedKept = 0; // days marked otherwise than billed, left as billed
     QString error;
+    // The unbilled flat rates the save deleted (or, on trial, would delete): days no longer
+    // marked, each "Name Vorname, dd.MM.yyyy, code".
+    QStringList deleted;
     // After a save: the flat rates of the days it wrote, as stored now (by flatRateKey; an empty
     // list for a day left without one), for the window's Loaded.
     QHash<QString, QStringList> written;
-    // " Speichern von … erfolgt. ", " Keine Leistungspositionen gespeichert. " or the failure.
+    // " Speichern von … erfolgt. ", " Keine Leistungspositionen gespeichert. " or the failure,
+    // followed by the deleted flat rates, each named.
     QString report() const;
 };
 // Replaces, in one transaction, the unbilled flat rates of every row's case on the period's
@@ -88,7 +92,15 @@ struct SaveResult
 // the date. A flat rate replaced by another (half day <-> full day, "Arzt") keeps the marks of
 // the row it replaces: its obligatory flag, therapist and session.
 // New flat rates get keys above those of their case's open rows.
+// trial: everything is checked and done, then rolled back; the result tells what a save would
+// write and delete. confirmedDeletions: the flat rates the user agreed to delete (the deleted
+// list of a trial); a save that would delete any other, or not all of them, writes nothing.
+struct SaveOptions
+{
+    bool trial = false;
+    const QStringList *confirmedDeletions = nullptr;
+};
 SaveResult save(PSQLiteDatabase *db, const Period &period, const QList<GridRow> &rows,
-                const Loaded *loaded = nullptr);
+                const Loaded *loaded = nullptr, const SaveOptions &options = SaveOptions());
 
 } // namespace DayClinic

@@ -2,6 +2,7 @@
 #include "dayclinicwindow.h"
 #include "atomicwriter.h"
 
+#include "listboxes.h"
 #include "messagesink.h"
 #include "pbuttonbar.h"
 #include "plistedit.h"
@@ -132,6 +133,7 @@ bool DayClinicWindow::fill()
     db.close();
     const QList<DayClinic::GridRow> &rows = m_loaded.rows;
     m_workDropped = false;
+    m_ticksFromFile = false;
     m_billed.clear();
     for (const DayClinic::GridRow &g : rows) {
         if (g.billedDays.contains(true))
@@ -190,10 +192,52 @@ DayClinic::SaveResult DayClinicWindow::save()
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QList<DayClinic::GridRow> shown = rows();
-    result = DayClinic::save(&db, m_period, shown, &m_loaded);
+    DayClinic::SaveOptions options;
+    QStringList agreed;
+    if (m_ticksFromFile) {
+        // A presence list may be older than the flat rates stored since: what it leaves out
+        // is deleted only when the user agrees, each flat rate named.
+        options.trial = true;
+        const DayClinic::SaveResult trial = DayClinic::save(&db, m_period, shown, &m_loaded, options);
+        options.trial = false;
+        if (!trial.ok) {
+            db.close();
+            QApplication::restoreOverrideCursor();
+            Messages::show(trial.report(), 10000);
+            return trial;
+        }
+        if (!trial.deleted.isEmpty()) {
+            QApplication::restoreOverrideCursor();
+            ListBoxes::Box box;
+            box.parent = this;
+            box.icon = ListBoxes::Warning;
+            box.title = QStringLiteral("Tagesklinik speichern");
+            box.text = QStringLiteral("Die geladene Präsenzliste enthält diese gespeicherten "
+                                      "Tagespauschalen nicht; beim Speichern würden sie "
+                                      "gelöscht:\n\n%1\n\nWurden sie nach dem Schreiben der Liste "
+                                      "erfasst, bitte «Abbrechen» wählen und die Liste mit «Neu "
+                                      "laden» verwerfen.")
+                           .arg(trial.deleted.join(QLatin1Char('\n')));
+            box.buttons = QStringList{QStringLiteral("Löschen und speichern"), QStringLiteral("Abbrechen")};
+            box.defaultButton = 1;
+            box.escapeButton = 1;
+            if (ListBoxes::ask(box) != 0) {
+                db.close();
+                result.error = QStringLiteral("Speichern abgebrochen; die Tagespauschalen bleiben, "
+                                              "wie sie gespeichert sind.");
+                Messages::show(result.report(), 8000);
+                return result;
+            }
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        }
+        agreed = trial.deleted;
+        options.confirmedDeletions = &agreed;
+    }
+    result = DayClinic::save(&db, m_period, shown, &m_loaded, options);
     db.close();
     QApplication::restoreOverrideCursor();
     if (result.ok) {
+        m_ticksFromFile = false;
         // What was saved is what is stored now; the deletions stamp stays that of the filling,
         // as the cases shown are those read then.
         m_loaded.rows = shown;
@@ -226,6 +270,29 @@ QString DayClinicWindow::presenceFile() const
 bool DayClinicWindow::saveToFile()
 {
     QDir().mkpath(programFolder() + QStringLiteral("Praesenzlisten_TK"));
+    const FileIdentity onDisk = FileIdentity::of(presenceFile());
+    if (onDisk.isValid() && onDisk != m_fileStamp) {
+        // Another window or workstation wrote the list since this one read or wrote it: its
+        // ticks are not replaced unseen.
+        ListBoxes::Box box;
+        box.parent = this;
+        box.icon = ListBoxes::Warning;
+        box.title = QStringLiteral("Präsenzliste speichern");
+        box.text = QStringLiteral("Die Präsenzliste wurde seit dem Laden von einem anderen "
+                                  "Fenster oder Programm verändert:\n%1\n\nDie Häkchen dieses "
+                                  "Fensters werden nicht darüber gespeichert. «Neu laden» zeigt "
+                                  "die Liste, wie sie jetzt ist; die Häkchen in diesem Fenster "
+                                  "gehen dabei verloren.")
+                       .arg(QDir::toNativeSeparators(presenceFile()));
+        box.buttons = QStringList{QStringLiteral("Neu laden"), QStringLiteral("Abbrechen")};
+        box.defaultButton = 1;
+        box.escapeButton = 1;
+        if (ListBoxes::ask(box) == 0)
+            readPresenceFile();
+        else
+            Messages::show(QStringLiteral(" Die Präsenzliste wurde nicht gespeichert. "), 6000);
+        return false;
+    }
     // Every column and row, also those the grid hides at the moment: the list is read back by
     // the titles of its columns, and hidden marks are marks all the same.
     QList<QStringList> rows;
@@ -239,6 +306,8 @@ bool DayClinicWindow::saveToFile()
         = DayClinic::presenceListBytes(DayClinic::presenceListText(m_period.titles, rows));
     QString error;
     const bool ok = Platform::writeFileAtomically(presenceFile(), bytes, &error);
+    if (ok)
+        m_fileStamp = FileIdentity::of(presenceFile());
     Messages::show(ok ? QStringLiteral("Speichern ist erfolgt")
                       : QStringLiteral(" Die Präsenzliste konnte nicht gespeichert werden: ")
                             + error + QLatin1Char(' '),
@@ -268,8 +337,15 @@ bool DayClinicWindow::loadFromFile()
     // The file's ticks replace those shown: ticks not saved are asked about first.
     if (!settleUnsavedWork())
         return false;
+    return readPresenceFile();
+}
+
+bool DayClinicWindow::readPresenceFile()
+{
     QDir().mkpath(programFolder() + QStringLiteral("Praesenzlisten_TK"));
     QFile file(presenceFile());
+    // Taken before reading: a write between the two is then seen as a change.
+    const FileIdentity stamp = FileIdentity::of(presenceFile());
     if (!file.open(QIODevice::ReadOnly)) {
         Messages::show(QStringLiteral(" Keine Präsenzliste für diese Periode vorhanden. "), 4000);
         return false;
@@ -298,6 +374,8 @@ bool DayClinicWindow::loadFromFile()
     m_list->setUpdatesEnabled(true);
     m_list->adjustAllColumnWidths();
     m_workDropped = false;
+    m_ticksFromFile = true;
+    m_fileStamp = stamp;
     return true;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "dayclinicservices.h"
+#include "fileidentity.h"
 #include "pworkbox.h"
 #include "unsavedwork.h"
 
@@ -34,15 +35,21 @@ public:
     QString presenceFile() const;
 
 public slots:
-    // "Speichern": the flat rates into the unbilled services; the report is shown.
+    // "Speichern": the flat rates into the unbilled services; the report is shown. While the
+    // ticks come from a presence list, the flat rates the save would delete are named first
+    // and deleted only on "Löschen und speichern".
     DayClinic::SaveResult save();
     // "Speichern in Textdatei" / "Laden von Textdatei"; false when the file could not be
-    // written or read (the user is told).
+    // written or read (the user is told). A list changed on disk since this window read or
+    // wrote it (or written by another window while this one never read it) is not written
+    // over: the user may read it instead («Neu laden»).
     bool saveToFile();
     bool loadFromFile();
 
 private:
     void addHeaderRow();
+    // Reads the presence list into the grid, without asking about ticks not saved.
+    bool readPresenceFile();
     void addRow(const QStringList &values);
     // Shows the billed days of the row's case as billed: their marks as billed, coloured.
     void showBilled(int row);
@@ -57,5 +64,9 @@ private:
     QHash<QString, DayClinic::GridRow> m_billed;
     bool m_restoring = false;
     bool m_workDropped = false;
+    // The grid's ticks were read from the presence list since the last filling or saving.
+    bool m_ticksFromFile = false;
+    // The presence list as this window last read or wrote it; not valid before it did.
+    FileIdentity m_fileStamp;
     PListEdit *m_list = nullptr;
 };
