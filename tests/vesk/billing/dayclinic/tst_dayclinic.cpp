@@ -6,6 +6,7 @@
 #include "dayclinicwindow.h"
 #include "casedeletions.h"
 #include "listboxes.h"
+#include "messagesink.h"
 #include "pbutton.h"
 #include "plistedit.h"
 #include "practicedatabase.h"
@@ -606,6 +607,85 @@ private slots:
         QVERIFY(answers.isEmpty());
         QCOMPARE(f.days(), QStringList{"20090105 Halbtags"});
         w.setEmitClosed(false);
+    }
+
+    // A presence list of Muster Anna 1/1; the case is deleted and 1/1 given to Bruno: the list
+    // read in a new window leaves Muster's row out, names it and whom the number names now,
+    // and the save stores nothing under Bruno. The other rows of the list are read.
+    void presenceListOfCaseGivenAgain()
+    {
+        DayClinicFixture f;
+        QVERIFY(f.ok);
+        const int monday = DayClinic::Period::of(QDate(2009, 1, 5)).firstColumns.at(0);
+        {
+            DayClinicWindow w(QDate(2009, 1, 5));
+            QVERIFY(w.fill());
+            QCOMPARE(w.list()->cellText(2, 2), QStringLiteral("Muster"));
+            w.list()->setChecked(2, monday, true);
+            w.list()->setChecked(2, monday + 1, true);
+            w.list()->setChecked(1, monday, true); // Heim
+            QVERIFY(w.saveToFile());
+            w.setEmitClosed(false);
+        }
+        f.run("BEGIN;");
+        f.run("DELETE FROM patienten_1_vesk WHERE nr = 1 AND f_nr = 1;");
+        QVERIFY(CaseDeletions::recordIn(f.db, "1", "1"));
+        f.run("COMMIT;");
+        f.run("INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname,geb) VALUES "
+              "(1,1,'Bruno','Beat','19800101');");
+        QVERIFY(f.ok);
+
+        QStringList shown;
+        const Messages::Sink old
+            = Messages::setSink([&shown](const Messages::Notice &n) { shown << n.text; });
+        const auto restore = qScopeGuard([old] { Messages::setSink(old); });
+        DayClinicWindow w(QDate(2009, 1, 5));
+        QVERIFY(w.fill());
+        QVERIFY(w.loadFromFile());
+        QVERIFY2(shown.join(QLatin1Char('|')).contains(
+                     QStringLiteral("Muster Anna (Patient 1, Fall 1): die Nummer bezeichnet "
+                                    "jetzt Bruno Beat")),
+                 qPrintable(shown.join(QLatin1Char('|'))));
+        QCOMPARE(w.list()->numRows(), 2);
+        QCOMPARE(w.list()->cellText(1, 2), QStringLiteral("Heim"));
+        const DayClinic::SaveResult r = w.save();
+        QVERIFY2(r.ok, qPrintable(r.report()));
+        QCOMPARE(f.services(), (QList<QStringList>{
+                                   {"2", "20090105", "Halbtags", "58.00", "58.00", "Talt", "1"}}));
+        w.setEmitClosed(false);
+    }
+
+    // Whom a list row still names: a name or a birth date corrected since is the same
+    // patient; another birth date, or the same name with another first name, is not.
+    void casesOfList_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("firstName");
+        QTest::addColumn<QString>("birth");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("as stored") << "Muster" << "Anna" << "02.03.1965" << true;
+        QTest::newRow("name corrected since") << "Mustre" << "Anna" << "02.03.1965" << true;
+        QTest::newRow("birth missing in the list") << "Muster" << "Anna" << "" << true;
+        QTest::newRow("other birth date") << "Muster" << "Anna" << "02.03.1966" << false;
+        QTest::newRow("no birth, other first name") << "Muster" << "Otto" << "" << false;
+        QTest::newRow("other patient") << "Zahn" << "Bruno" << "02.03.1965" << false;
+    }
+    void casesOfList()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, firstName);
+        QFETCH(QString, birth);
+        QFETCH(bool, taken);
+        DayClinicFixture f;
+        QVERIFY(f.ok);
+        const QList<QStringList> rows{{"1", "1", name, firstName, birth},
+                                      {"9", "1", "Niemand", "Nora", ""}};
+        const DayClinic::ListedCases listed = DayClinic::casesOfList(&f.db, rows);
+        QVERIFY(listed.error.isEmpty());
+        QCOMPARE(listed.rows.size(), taken ? 1 : 0);
+        QCOMPARE(listed.refused.size(), taken ? 1 : 2);
+        QVERIFY(listed.refused.last().startsWith(
+            QStringLiteral("Niemand Nora (Patient 9, Fall 1): der Fall ist gelöscht")));
     }
 
     // The window: the presence list written and read back carries its marks as ticks, so that

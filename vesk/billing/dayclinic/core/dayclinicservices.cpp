@@ -207,6 +207,71 @@ QList<GridRow> loadRows(PSQLiteDatabase *db, const Period &period)
     return rows;
 }
 
+namespace {
+
+// A birth date as stored (yyyyMMdd) or as the grid shows it (dd.MM.yyyy), as yyyyMMdd; another
+// text as it is.
+QString birthDay(const QString &text)
+{
+    const QString t = text.trimmed();
+    for (const QString &format : {QStringLiteral("yyyyMMdd"), QStringLiteral("dd.MM.yyyy")}) {
+        const QDate d = QDate::fromString(t.left(format.size()), format);
+        if (d.isValid())
+            return d.toString(QStringLiteral("yyyyMMdd"));
+    }
+    return t;
+}
+
+} // namespace
+
+ListedCases casesOfList(PSQLiteDatabase *db, const QList<QStringList> &rows)
+{
+    ListedCases result;
+    const auto same = [](const QString &a, const QString &b) {
+        return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+    };
+    for (const QStringList &row : rows) {
+        const QString patient = row.value(0).trimmed(), caseNumber = row.value(1).trimmed();
+        const QString name = row.value(2), firstName = row.value(3), birth = birthDay(row.value(4));
+        const QString listed = QStringLiteral("%1 (Patient %2, Fall %3)")
+                                   .arg(QString(name.trimmed() + QLatin1Char(' ')
+                                                + firstName.trimmed())
+                                            .trimmed(),
+                                        patient, caseNumber);
+        db->exec(QStringLiteral("SELECT name,gname,vorname,geb FROM patienten_1_vesk WHERE nr = ? "
+                                "AND f_nr = ?;"),
+                 {patient, caseNumber});
+        if (!db->lastError().isEmpty()) {
+            result.rows.clear();
+            result.refused.clear();
+            result.error = db->lastError();
+            return result;
+        }
+        const QList<QStringList> found = db->rows();
+        if (found.isEmpty()) {
+            result.refused << listed + QStringLiteral(": der Fall ist gelöscht");
+            continue;
+        }
+        const QStringList &now = found.first();
+        const QString nowName = now.value(0).trimmed().isEmpty() ? now.value(1) : now.value(0);
+        const QString nowBirth = birthDay(now.value(3));
+        const bool nameSame = same(nowName, name), firstSame = same(now.value(2), firstName);
+        const bool samePatient = birth.isEmpty() || nowBirth.isEmpty()
+                                     ? nameSame && firstSame
+                                     : birth == nowBirth && (nameSame || firstSame);
+        if (samePatient) {
+            result.rows << row;
+            continue;
+        }
+        result.refused << listed
+                              + QStringLiteral(": die Nummer bezeichnet jetzt %1")
+                                    .arg(QString(nowName.trimmed() + QLatin1Char(' ')
+                                                 + now.value(2).trimmed())
+                                             .trimmed());
+    }
+    return result;
+}
+
 Loaded load(PSQLiteDatabase *db, const Period &period)
 {
     Loaded loaded;

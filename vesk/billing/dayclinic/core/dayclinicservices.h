@@ -59,6 +59,20 @@ QStringList storedFlatRates(PSQLiteDatabase *db, const QString &patient, const Q
                             const QString &day);
 Loaded load(PSQLiteDatabase *db, const Period &period);
 
+// The patient rows of a presence list (grid columns: patient, case, name, first name, birth
+// date, ...) whose case is still the patient the list names, and those refused: a case deleted
+// or now another patient's. The list names its patient by name, first name and birth date as the
+// grid showed them; a case still names that patient when the birth dates agree (or one is empty)
+// and the name or the first name does (with a birth date missing: both), so a name corrected
+// since is no other patient. refused: "Name Vorname (Patient p, Fall f): why", German.
+struct ListedCases
+{
+    QList<QStringList> rows;
+    QStringList refused;
+    QString error; // the cases could not be read: nothing is taken
+};
+ListedCases casesOfList(PSQLiteDatabase *db, const QList<QStringList> &rows);
+
 // A day's marks as they are stored and read back: a flat rate for a half day reads as "V", so a
 // day ticked "N" only is the same day as one ticked "V" only. first/second: "V", "N".
 QPair<bool, bool> storedMarks(bool first, bool second);

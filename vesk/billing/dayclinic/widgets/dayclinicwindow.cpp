@@ -366,10 +366,32 @@ bool DayClinicWindow::readPresenceFile()
             6000);
         return false;
     }
+    // The list names each patient by the case's number: a case deleted since, or its number
+    // given to another patient, takes none of the list's ticks.
+    PSQLiteDatabase db{QString()};
+    if (!connectDatabase(&db))
+        return false;
+    const DayClinic::ListedCases listed = DayClinic::casesOfList(&db, read.rows);
+    db.close();
+    if (!listed.error.isEmpty()) {
+        Messages::show(QStringLiteral(" Die Fälle der Präsenzliste konnten nicht gelesen werden; "
+                                      "sie wurde nicht geladen. ")
+                           + listed.error + QLatin1Char(' '),
+                       8000);
+        return false;
+    }
+    if (!listed.refused.isEmpty()) {
+        Messages::show(QStringLiteral(" Diese Zeilen der Präsenzliste gehören nicht mehr zu ihrem "
+                                      "Fall und wurden nicht geladen: %1. ")
+                           .arg(listed.refused.join(QStringLiteral("; "))),
+                       0);
+    }
+    if (listed.rows.isEmpty())
+        return false;
     m_list->setUpdatesEnabled(false);
     m_list->removeAllLines();
     addHeaderRow();
-    for (const QStringList &v : read.rows)
+    for (const QStringList &v : listed.rows)
         addRow(v);
     m_list->setUpdatesEnabled(true);
     m_list->adjustAllColumnWidths();
