@@ -436,6 +436,58 @@ private slots:
         w.setEmitClosed(false);
     }
 
+    // Every way the window writes flat rates keeps a flat rate marked elsewhere since it was
+    // read: "Speichern", "Ja" when the window is closed, and saving ticks read from a presence
+    // list. Each refuses, and the marked row stays as it is.
+    void everyPathKeepsAMarkedFlatRate_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("Speichern") << "button";
+        QTest::newRow("Ja beim Schliessen") << "close";
+        QTest::newRow("Präsenzliste") << "list";
+    }
+    void everyPathKeepsAMarkedFlatRate()
+    {
+        QFETCH(QString, path);
+        DayClinicFixture f;
+        QVERIFY(f.ok);
+        DayClinicWindow w(QDate(2009, 1, 5));
+        QVERIFY(w.fill());
+        PListEdit *list = w.list();
+        const int tuesday = w.period().firstColumns.at(1);
+        list->setChecked(2, tuesday, true);
+        QVERIFY(w.save().ok);
+        f.run("UPDATE rechpos_1_vesk SET pflicht = '#' WHERE k_nr = 1 AND datum = '20090106';");
+        QVERIFY(f.ok);
+        list->setChecked(2, tuesday + 1, true); // a full day
+        QStringList shown;
+        const Messages::Sink oldSink
+            = Messages::setSink([&shown](const Messages::Notice &n) { shown << n.text; });
+        // Reading the list asks about the ticks first: they are in the list, "Nein" drops them.
+        const int answer = path == QLatin1String("list") ? UnsavedWork::Drop : UnsavedWork::Save;
+        const UnsavedWork::Asker oldAsker
+            = UnsavedWork::setAsker([answer](QWidget *, const QString &) { return answer; });
+        const auto restore = qScopeGuard([&] {
+            Messages::setSink(oldSink);
+            UnsavedWork::setAsker(oldAsker);
+        });
+        if (path == QLatin1String("button")) {
+            QVERIFY(clickButton(w, QStringLiteral("Speichern")));
+        } else if (path == QLatin1String("close")) {
+            QVERIFY(!w.settleUnsavedWork());
+        } else {
+            QVERIFY(w.saveToFile());
+            QVERIFY(w.loadFromFile());
+            QVERIFY(!w.save().ok);
+        }
+        QVERIFY2(shown.join(QLatin1Char('|')).contains(QStringLiteral("Muster Anna")),
+                 qPrintable(shown.join(QLatin1Char('|'))));
+        f.db.exec(QStringLiteral("SELECT pos_nr,pflicht FROM rechpos_1_vesk;"));
+        QCOMPARE(f.db.rows(), (QList<QStringList>{{"Halbtags", "#"}}));
+        QVERIFY(w.hasUnsavedWork());
+        w.setEmitClosed(false);
+    }
+
     // The grid read on Anna's case 1/1; the case is deleted (by this program or another
     // workstation) and its number given to Bruno: a day ticked on the old row is refused by
     // the case's number and name, nothing is stored under Bruno.
