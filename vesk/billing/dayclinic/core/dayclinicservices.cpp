@@ -426,7 +426,7 @@ SaveResult save(PSQLiteDatabase *db, const Period &period, const QList<GridRow> 
             const QList<QStringList> stored
                 = flatRateRows(db, g.patient, g.caseNumber, day, day, &read).value(day);
             if (!read && failed())
-                return result;
+                return result; // nothing is known of the day: nothing is written
             if (loaded) {
                 // Compared as stored: a day loaded as ticked "N" reads back as "V".
                 const QPair<bool, bool> wasMarks
@@ -443,8 +443,6 @@ SaveResult save(PSQLiteDatabase *db, const Period &period, const QList<GridRow> 
                 // The day as stored now, every column of its flat rates: a mark set elsewhere
                 // since (not obligatory, a therapist, a session) is a change as much as another
                 // flat rate is.
-                if (failed())
-                    return result;
                 const QString key = flatRateKey(g.patient, g.caseNumber, day);
                 bool nowFirst = false, nowSecond = false;
                 for (const QStringList &r : stored) {
