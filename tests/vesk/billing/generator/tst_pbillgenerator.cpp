@@ -525,6 +525,10 @@ private slots:
         w.updateCurrentRow();
         QCOMPARE(rowChoice(list, 1), QStringLiteral("Muster2b TP UVG bitte an Vormund"));
         QVERIFY(shown.notices.isEmpty());
+        // What the form changed counts as read (name, birth date, law), the user's cells as changed.
+        QCOMPARE(w.changedCells(1), QStringList({"TG/TP «TP»", "Bemerkung «bitte an Vormund»"}));
+        w.updateRow(0);
+        QCOMPARE(w.changedCells(0), QStringList());
 
         QVERIFY(f.exec("UPDATE patienten_1_vesk SET zahl_gesetz = '1' WHERE nr = 3;"));
         list->setCurrentLine(2);
