@@ -291,13 +291,15 @@ void PBillGenerator::createCancel()
 
 void PBillGenerator::reload()
 {
+    if (!mayDropChangedCells(QStringLiteral("Die Liste wird neu geladen")))
+        return;
     std::unique_ptr<PSQLiteDatabase> db = openGeneratorDatabase();
     if (!db)
         return;
     const bool any = OpenCases::hasOpenServices(db.get());
     db->close();
     caseList->setUpdatesEnabled(false);
-    caseList->removeAllLines();
+    clearList();
     if (any) {
         fillList();
         caseList->adjustAllColumnWidths();
@@ -321,22 +323,25 @@ void PBillGenerator::fillList()
     // Taken before the list is read: a case deleted afterwards is found by the run.
     const RecordDeletions::Stamp deletions = RecordDeletions::stamp(*db);
     const bool ok = OpenCases::load(db.get(), &rows, &therapists, &OpenCases::catalogueTotal, &error);
-    loadedCases.clear();
+    QList<RecordStamp> stamps;
     for (QStringList &row : rows)
-        loadedCases.insert(caseKey(row.value(CaseColumn::Nr), row.value(CaseColumn::CaseNr)),
-                           GeneratorCaseStore::read(*db, &row, deletions));
+        stamps << GeneratorCaseStore::read(*db, &row, deletions);
     db->close();
     if (!ok)
         Messages::show(QStringLiteral(" Die offenen Leistungen konnten nicht gelesen werden: ") + error + QLatin1Char(' '),
                        5000);
     caseList->setColComboItems(CaseColumn::Therapist, therapists);
-    for (const QStringList &row : rows)
-        caseList->addLine(row);
+    for (int i = 0; i < rows.size(); ++i)
+        showCase(-1, rows.at(i), stamps.at(i));
     caseList->showLineNumbers(true);
 }
 
 void PBillGenerator::regenerate()
 {
+    // The list afterwards shows the cases of the undone invoices only.
+    if (!mayDropChangedCells(QStringLiteral("Nach dem Zurückgenerieren zeigt die Liste nur die Fälle der "
+                                            "zurückgenommenen Rechnungen")))
+        return;
     const QStringList keys = regenerateBillsDialog();
     std::unique_ptr<PSQLiteDatabase> db = openGeneratorDatabase(true);
     if (!db)
@@ -347,21 +352,15 @@ void PBillGenerator::regenerate()
     }
     const RecordDeletions::Stamp deletions = RecordDeletions::stamp(*db);
     QList<QStringList> rows = OpenCases::casesOfKeys(db.get(), keys);
-    loadedCases.clear();
+    QList<RecordStamp> stamps;
     for (QStringList &row : rows)
-        loadedCases.insert(caseKey(row.value(CaseColumn::Nr), row.value(CaseColumn::CaseNr)),
-                           GeneratorCaseStore::read(*db, &row, deletions));
+        stamps << GeneratorCaseStore::read(*db, &row, deletions);
     db->close();
     caseList->setUpdatesEnabled(false);
-    caseList->removeAllLines();
+    clearList();
     caseList->clearSelection();
-    for (const QStringList &row : rows) {
-        const int found = caseList->findLine(CaseColumn::Nr, row.value(0), CaseColumn::CaseNr, row.value(1));
-        if (found >= 0)
-            caseList->setLine(row, found);
-        else
-            caseList->addLine(row);
-    }
+    for (int i = 0; i < rows.size(); ++i)
+        showCase(-1, rows.at(i), stamps.at(i));
     caseList->setUpdatesEnabled(true);
     caseList->viewport()->update();
 }
@@ -435,7 +434,7 @@ void PBillGenerator::createSelected(bool preview, int row)
         for (int dc = 0; dc < CaseColumn::Count; ++dc)
             cells << caseList->cellValue(r, dc);
         cases << GeneratorCase::fromCells(
-            cells, loadedCases.value(caseKey(cells.value(CaseColumn::Nr), cells.value(CaseColumn::CaseNr))));
+            cells, loadedCases.value(caseKey(cells.value(CaseColumn::Nr), cells.value(CaseColumn::CaseNr))).stamp);
     }
 
     if (preview) {
@@ -553,7 +552,9 @@ void PBillGenerator::help()
         + QStringLiteral("Die Liste zeigt pro Patient und Fall eine Zeile mit den Leistungen, die noch nicht verrechnet "
                          "wurden. Die Spalten 'TP/TG', 'Gesetz', 'Grund', 'Vormund', 'Rechnungsart' und 'Bemerkung' "
                          "können durch einen Doppelklick in die Zelle geändert werden und gelten dann anstelle der "
-                         "Einstellungen in den Stammdaten des Patienten. Mit der rechten Maustaste öffnet sich ein Menu "
+                         "Einstellungen in den Stammdaten des Patienten. Geänderte Zellen bleiben, auch wenn die "
+                         "Stammdaten einer Zeile korrigiert werden; 'Erneut laden' und das Schliessen des Fensters "
+                         "fragen, bevor sie verworfen werden. Mit der rechten Maustaste öffnet sich ein Menu "
                          "mit den Stammdaten und der Vorschau der Rechnung. Die Knöpfe sind dazu gedacht, von links "
                          "nach rechts verwendet zu werden.")
         + section(QStringLiteral("Auswahl gemäss Kriterien"),
@@ -572,7 +573,8 @@ void PBillGenerator::help()
                   QStringLiteral("Macht die zuletzt erstellten Rechnungen rückgängig; ihre Leistungen werden wieder "
                                  "offen. <b>Achtung</b>: alle gewählten Rechnungen werden zurückgeneriert, auch wenn "
                                  "schon eine Zahlung verbucht oder die Rechnung bereits versandt wurde."))
-        + section(QStringLiteral("Erneut laden"), QStringLiteral("Liest alle offenen Leistungen neu ein."))
+        + section(QStringLiteral("Erneut laden"), QStringLiteral("Liest alle offenen Leistungen neu ein. Sind Zellen geändert, wird zuerst "
+                                                            "gefragt, ob diese Änderungen verworfen werden sollen."))
         + section(QStringLiteral("Drucken"),
                   QStringLiteral("Öffnet den Rechnungsdruck mit den Nummern der in diesem Fenster erstellten Rechnungen.")));
 }

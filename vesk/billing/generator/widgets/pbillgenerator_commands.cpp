@@ -351,8 +351,8 @@ void PBillGenerator::updateRow(int row)
 {
     if (row < 0 || row >= caseList->numRows())
         return;
-    const QString nr = caseList->cellValue(row, CaseColumn::Nr);
-    const QString caseNr = caseList->cellValue(row, CaseColumn::CaseNr);
+    const QString nr = caseList->cellValue(row, CaseColumn::Nr).trimmed();
+    const QString caseNr = caseList->cellValue(row, CaseColumn::CaseNr).trimmed();
     std::unique_ptr<PSQLiteDatabase> db = openGeneratorDatabase();
     if (!db)
         return;
@@ -361,24 +361,31 @@ void PBillGenerator::updateRow(int row)
                                           "WHERE nr = ? AND f_nr = ?;"),
                            {nr, caseNr});
     const QStringList p = db->rows().value(0);
-    QStringList cells;
-    for (int dc = 0; dc < CaseColumn::Count; ++dc)
-        cells << caseList->cellValue(row, dc);
-    // The row now stands for the case as stored: its cells and what the run compares with.
-    const RecordStamp stamp = n == 1 ? GeneratorCaseStore::read(*db, &cells, deletions) : RecordStamp();
+    // The columns not read again stay as the list read them, so that a cell the user changed
+    // there (remark, period) still counts as changed.
+    QStringList read = loadedCases.value(caseKey(nr, caseNr)).cells;
+    if (read.size() < CaseColumn::Count) {
+        read.clear();
+        for (int dc = 0; dc < CaseColumn::Count; ++dc)
+            read << caseList->cellValue(row, dc);
+    }
+    const RecordStamp stamp = n == 1 ? GeneratorCaseStore::read(*db, &read, deletions) : RecordStamp();
     db->close();
-    if (n != 1)
+    // A case no longer found keeps its row as it is; the run refuses it by name.
+    if (n != 1 || !stamp.isValid())
         return;
-    loadedCases.insert(caseKey(nr, caseNr), stamp);
     const QString name = p.value(0).trimmed();
-    caseList->setCellText(row, CaseColumn::Name, name.isEmpty() ? p.value(1) : name);
-    caseList->setCellText(row, CaseColumn::FirstName, p.value(2).trimmed());
-    const QString born = p.value(3).trimmed();
-    caseList->setCellText(row, CaseColumn::Born, dateToDisplay(born));
-    for (int dc : {CaseColumn::Tiers, CaseColumn::Law, CaseColumn::Reason, CaseColumn::Guardian})
-        caseList->setCellText(row, dc, cells.value(dc));
-    caseList->setCellText(row, CaseColumn::Payer,
-                          p.value(5).trimmed().toInt() != 0
-                              ? p.value(4).trimmed() + QStringLiteral(" (") + p.value(5).trimmed() + QLatin1Char(')')
-                              : QString());
+    read[CaseColumn::Name] = name.isEmpty() ? p.value(1) : name;
+    read[CaseColumn::FirstName] = p.value(2).trimmed();
+    read[CaseColumn::Born] = p.value(3).trimmed();
+    read[CaseColumn::Payer] = p.value(5).trimmed().toInt() != 0
+                                  ? p.value(4).trimmed() + QStringLiteral(" (") + p.value(5).trimmed() + QLatin1Char(')')
+                                  : QString();
+    const QStringList conflicts = showCase(row, read, stamp);
+    if (!conflicts.isEmpty())
+        Messages::show(QStringLiteral(" Pat.-Nr ") + nr + QStringLiteral(", Fall-Nr ") + caseNr
+                           + QStringLiteral(": ") + conflicts.join(QStringLiteral("; "))
+                           + QStringLiteral(".\n\n Die geänderte Zelle bleibt; so wird die Zeile nicht verrechnet. "
+                                            "Bitte die Zelle prüfen oder die Liste neu laden. "),
+                       8000);
 }
