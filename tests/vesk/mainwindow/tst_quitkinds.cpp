@@ -63,9 +63,16 @@ public:
 // stored of it (the database or the file); and the window to close.
 struct Kind
 {
-    std::function<bool()> holdsWork;
+    std::function<bool()> holdsWork; // shows the work and counts it as unsaved
+    // Shows the work (unsaved or not); empty: the window goes when its work is dropped, and what
+    // it shows meanwhile is not looked at.
+    std::function<bool()> shows;
     std::function<QString()> stored;
     QPointer<QWidget> window;
+    bool seenFromOutside = false; // a library's window: its work is seen through its close only
+    // Before the window's own close: the service window stores its rows when it closes, and
+    // asks only about what it could not store.
+    std::function<void()> beforeOwnClose = [] {};
     std::function<void()> cleanup = [] {};
 };
 
@@ -169,9 +176,12 @@ class TestQuitKinds : public QObject
         ServiceWindowTyping::type(*w, "5");
         ServiceWindowTyping::tab(*w);
         k.window = w;
-        k.holdsWork = [w] {
-            return w->hasUnsavedWork() && w->gridWidget()->cellText(rowOf(w->gridWidget(), "00.0020"), ServiceColumn::Quantity) == "5";
+        k.beforeOwnClose = [this] {
+            m_folder->insertPractice("rechpos_1_vesk", kServiceColumns,
+                                     {{"4", "1", "1", "20261101", "1", "00.0010", "again", "TarM", "1", "7", "", "9.00"}});
         };
+        k.shows = [w] { return w->gridWidget()->cellText(rowOf(w->gridWidget(), "00.0020"), ServiceColumn::Quantity) == "5"; };
+        k.holdsWork = [w, k] { return w->hasUnsavedWork() && k.shows(); };
         k.stored = [this] {
             return m_folder->practiceRows("SELECT CAST(anzahl AS INTEGER) FROM rechpos_1_vesk WHERE pos_nr = '00.0020'").value(0).value(0);
         };
@@ -191,7 +201,8 @@ class TestQuitKinds : public QObject
         const int monday = w->period().firstColumns.at(0);
         w->list()->setChecked(gridRow(w->list(), "1"), monday, true);
         k.window = w;
-        k.holdsWork = [w, monday] { return w->hasUnsavedWork() && w->list()->isChecked(gridRow(w->list(), "1"), monday); };
+        k.shows = [w, monday] { return w->list()->isChecked(gridRow(w->list(), "1"), monday); };
+        k.holdsWork = [w, k] { return w->hasUnsavedWork() && k.shows(); };
         k.stored = [this] { return m_folder->practiceRows("SELECT COUNT(*) FROM rechpos_1_vesk").value(0).value(0); };
         return k;
     }
@@ -211,7 +222,8 @@ class TestQuitKinds : public QObject
         w->grid()->setCellText(urs, LEforMany::PositionCol, "00.0010");
         w->grid()->setCellText(urs, LEforMany::CountCol, "1");
         k.window = w;
-        k.holdsWork = [w, urs] { return w->hasUnsavedWork() && w->grid()->cellText(urs, LEforMany::PositionCol) == "00.0010"; };
+        k.shows = [w, urs] { return w->grid()->cellText(urs, LEforMany::PositionCol) == "00.0010"; };
+        k.holdsWork = [w, k] { return w->hasUnsavedWork() && k.shows(); };
         k.stored = [this] { return m_folder->practiceRows("SELECT COUNT(*) FROM rechpos_1_vesk").value(0).value(0); };
         return k;
     }
@@ -237,7 +249,7 @@ class TestQuitKinds : public QObject
         editor->setFocus();
         QTest::keyClicks(editor, "declined");
         k.window = w;
-        // The library's window is seen through its title and its close only.
+        k.seenFromOutside = true;
         k.holdsWork = [w] { return w->isVisible(); };
         k.stored = [file] {
             QFile f(file);
@@ -311,10 +323,11 @@ private slots:
     void neinThenAnotherAnswer_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<int>("later"); // the later window's answer
+        QTest::addColumn<int>("later"); // the later window's answer; -1: no quit, the window's own close
         for (const char *kind : {"service window", "day clinic", "many-entry", "XML editor", "form"}) {
             QTest::newRow(qPrintable(QStringLiteral("%1: Nein, Abbrechen").arg(kind))) << QString(kind) << 2;
             QTest::newRow(qPrintable(QStringLiteral("%1: Nein, Ja").arg(kind))) << QString(kind) << 0;
+            QTest::newRow(qPrintable(QStringLiteral("%1: own close, Nein").arg(kind))) << QString(kind) << -1;
         }
     }
 
@@ -331,11 +344,31 @@ private slots:
         LaterWindow laterWindow;
         laterWindow.show();
 
+        if (later < 0) {
+            // Closed on its own with "Nein": the window goes, and its work with it.
+            k.beforeOwnClose();
+            m_answers = Answers{{1}};
+            k.window->close();
+            QCoreApplication::processEvents();
+            QCOMPARE(m_answers.asked, 1);
+            QVERIFY(!k.window || !k.window->isVisible());
+            QCOMPARE(k.stored(), before);
+            delete k.window.data();
+            return;
+        }
+
         m_answers = Answers{{1, later}};
         const bool quits = UnsavedWork::settleAll();
         QCOMPARE(m_answers.asked, 2); // the window first, then the later one
         QCOMPARE(quits, later == 0);
         QCOMPARE(k.stored(), before); // nothing of the declined work is stored
+        if (later == 2)
+            QVERIFY(k.holdsWork());
+        else if (!k.seenFromOutside)
+            QVERIFY(!k.holdsWork());
+        // Dropped: the window no longer shows the declined work, should it stay open after all.
+        if (later == 0 && k.shows)
+            QVERIFY(!k.shows());
 
         // The window is closed on its own, "Abbrechen" to any question.
         m_answers = Answers{{2, 2}};
