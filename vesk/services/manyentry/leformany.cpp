@@ -286,9 +286,10 @@ void LEforMany::dropUnsavedWork()
             continue;
         const QString key = m_grid->dataModel()->key(r);
         const ManyEntry::WrittenRow written = m_writtenRows.value(key);
-        m_grid->setCellText(r, DateCol, written.date);
-        m_grid->setCellText(r, PositionCol, written.position);
-        m_grid->setCellText(r, CountCol, written.count);
+        setEntry(r, DateCol, written.date);
+        setEntry(r, PositionCol, written.position);
+        setEntry(r, CountCol, written.count);
+        // The row holds what it stored again: the same entry, no new one.
         m_newEntries.remove(key);
     }
     // A row that still differs (a cell the grid would not take) counts as given up.
