@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QWidget>
 
 namespace {
@@ -59,20 +60,27 @@ void UnsavedWork::commitPendingEdit()
 {
 }
 
-bool UnsavedWork::settleUnsavedWork()
+int UnsavedWork::answerUnsavedWork()
 {
     commitPendingEdit();
     if (!hasUnsavedWork())
-        return true;
+        return Settled;
     switch (askUnsavedWork()) {
     case Save:
-        return saveUnsavedWork() && !hasUnsavedWork();
+        return saveUnsavedWork() && !hasUnsavedWork() ? Settled : Stays;
     case Drop:
-        dropUnsavedWork();
-        return true;
+        return Declined;
     default:
-        return false;
+        return Stays;
     }
+}
+
+bool UnsavedWork::settleUnsavedWork()
+{
+    const int outcome = answerUnsavedWork();
+    if (outcome == Declined)
+        dropUnsavedWork();
+    return outcome != Stays;
 }
 
 bool UnsavedWork::settleOnClose(QCloseEvent *event)
@@ -88,25 +96,57 @@ bool UnsavedWork::settleAll()
     // An open editor holds work too: it is committed before the windows are counted.
     for (UnsavedWork *work : qAsConst(registry()))
         work->commitPendingEdit();
-    for (UnsavedWork *work : withUnsavedWork()) {
-        // A window closed by an earlier answer is gone from the registry.
-        if (registry().contains(work) && !work->settleUnsavedWork())
-            return false;
-    }
+
     // Windows of a library the program loads keep a registry of their own: they mark themselves
-    // with the property and answer the slot settleUnsavedWork().
+    // with the property and answer through the slots. A window of ours that carries the
+    // property as well is asked once, as ours.
+    QSet<QWidget *> ours;
+    for (UnsavedWork *work : qAsConst(registry()))
+        ours << work->unsavedWorkWindow();
     QList<QPointer<QWidget>> foreign;
     for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w->property(kForeignProperty).toBool())
+        if (w->property(kForeignProperty).toBool() && !ours.contains(w))
             foreign << w;
     }
+
+    // First every window is asked; "Nein" is only noted.
+    QList<QPointer<QWidget>> foreignDeclined;
     for (const QPointer<QWidget> &w : qAsConst(foreign)) {
-        bool settled = true;
-        if (w && !QMetaObject::invokeMethod(w, "settleUnsavedWork", Qt::DirectConnection,
-                                            Q_RETURN_ARG(bool, settled)))
-            settled = true;
-        if (!settled)
+        int outcome = Settled;
+        if (!w)
+            continue;
+        if (!QMetaObject::invokeMethod(w, kForeignAnswerSlot, Qt::DirectConnection,
+                                       Q_RETURN_ARG(int, outcome))) {
+            // A window that cannot be asked keeps the program open rather than lose its work.
+            qWarning("UnsavedWork: %s cannot be asked about its unsaved work",
+                     w->metaObject()->className());
             return false;
+        }
+        if (outcome == Stays)
+            return false;
+        if (outcome == Declined)
+            foreignDeclined << w;
+    }
+    QList<UnsavedWork *> declined;
+    for (UnsavedWork *work : withUnsavedWork()) {
+        // A window closed by an earlier answer is gone from the registry.
+        if (!registry().contains(work))
+            continue;
+        const int outcome = work->answerUnsavedWork();
+        if (outcome == Stays)
+            return false;
+        if (outcome == Declined)
+            declined << work;
+    }
+
+    // Every window has answered and none stays: only now is the declined work given up.
+    for (UnsavedWork *work : qAsConst(declined)) {
+        if (registry().contains(work))
+            work->dropUnsavedWork();
+    }
+    for (const QPointer<QWidget> &w : qAsConst(foreignDeclined)) {
+        if (w)
+            QMetaObject::invokeMethod(w, kForeignDropSlot, Qt::DirectConnection);
     }
     return true;
 }

@@ -34,7 +34,8 @@ public:
     virtual bool hasUnsavedWork() const = 0;
     // Stores the work; false when the save failed or was refused, the work then stays as it is.
     virtual bool saveUnsavedWork() = 0;
-    // "Nein": the work is given up, the window may close without it.
+    // "Nein": the work is given up, the window may close without it. Called only once the close
+    // or the quit goes on, never while a later window may still cancel it.
     virtual void dropUnsavedWork() = 0;
     // The window the question is shown over.
     virtual QWidget *unsavedWorkWindow() = 0;
@@ -43,20 +44,35 @@ public:
     // box of its own module overrides it.
     virtual int askUnsavedWork();
 
-    // Commits an open editor first (commitPendingEdit). Without unsaved work true at once; else asks "Ja" / "Nein" / "Abbrechen": true when the
-    // work was stored ("Ja" and the save went through) or given up ("Nein"); false on
-    // "Abbrechen" and on a failed save, and everything stays.
+    // What the question left: the work is stored or there was none (Settled), the user gave it up
+    // with "Nein" and it is still held until it is dropped (Declined), or the window stays with
+    // its work ("Abbrechen", a failed save).
+    enum Outcome { Settled = 0, Declined = 1, Stays = 2 };
+
+    // The first step of settling, which gives nothing up: commits an open editor
+    // (commitPendingEdit); without unsaved work Settled at once; else asks "Ja" / "Nein" /
+    // "Abbrechen" and saves on "Ja". "Nein" only answers Declined: the work stays whole until the
+    // caller drops it (dropUnsavedWork), so a question that is cancelled later loses nothing.
+    int answerUnsavedWork();
+    // Both steps for one window: true when the work was stored ("Ja" and the save went through)
+    // or given up ("Nein", dropped at once); false on "Abbrechen" and on a failed save, and
+    // everything stays.
     bool settleUnsavedWork();
     // For closeEvent: settles, and ignores the event when the window must stay open.
     bool settleOnClose(QCloseEvent *event);
 
-    // Every window with unsaved work, oldest first, is settled in turn; false at the first that
-    // stays (the later ones are not asked).
-    // Windows of a library loaded at run time (their registry is the library's own) are found
-    // among the top-level windows by the property kForeignProperty and asked through their slot
-    // "bool settleUnsavedWork()".
+    // Quitting: every window with unsaved work is asked first (answerUnsavedWork), the windows of
+    // a library loaded at run time first, then ours oldest first. "Ja" is saved when given; the
+    // first window that stays ends the questions with false, and every window keeps its work as
+    // it was, still unsaved, also those answered "Nein". Only when every window has answered are
+    // the "Nein" windows dropped, and the result is true.
+    // Windows of a library keep a registry of their own: they are found among the top-level
+    // windows by the property kForeignProperty and asked through their slots
+    // "int answerUnsavedWork()" (an Outcome) and "void dropDeclinedWork()".
     static bool settleAll();
     static constexpr const char *kForeignProperty = "settlesUnsavedWork";
+    static constexpr const char *kForeignAnswerSlot = "answerUnsavedWork";
+    static constexpr const char *kForeignDropSlot = "dropDeclinedWork";
     // The windows that hold unsaved work now, oldest first.
     static QList<UnsavedWork *> withUnsavedWork();
     static Asker setAsker(Asker asker);

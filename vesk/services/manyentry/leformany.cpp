@@ -279,6 +279,24 @@ bool LEforMany::hasUnsavedWork() const
     return false;
 }
 
+void LEforMany::dropUnsavedWork()
+{
+    for (int r = 0; r < m_grid->numRows(); ++r) {
+        if (!rowHoldsUnsavedWork(r))
+            continue;
+        const QString key = m_grid->dataModel()->key(r);
+        const ManyEntry::WrittenRow written = m_writtenRows.value(key);
+        setEntry(r, DateCol, written.date);
+        setEntry(r, PositionCol, written.position);
+        setEntry(r, CountCol, written.count);
+        // The row holds what it stored again: the same entry, no new one.
+        m_newEntries.remove(key);
+    }
+    // A row that still differs (a cell the grid would not take) counts as given up.
+    m_workDropped = false;
+    m_workDropped = hasUnsavedWork();
+}
+
 QString LEforMany::unsavedWorkQuestion() const
 {
     int hidden = 0;

@@ -34,7 +34,9 @@ public:
     // Shows the hidden rows that hold unsaved typing again, then saves.
     bool saveUnsavedWork() override;
     QString unsavedWorkQuestion() const override;
-    void dropUnsavedWork() override { m_workDropped = true; }
+    // "Nein": each row with typing shows again what it stored last (nothing when it stored
+    // none), so that no later "Speichern" stores a declined row.
+    void dropUnsavedWork() override;
     // A value still in a cell editor goes into its row before any question is asked.
     void commitPendingEdit() override;
     QWidget *unsavedWorkWindow() override { return this; }

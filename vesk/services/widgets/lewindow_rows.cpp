@@ -209,12 +209,31 @@ bool LEwindow::saveUnsavedWork()
 
 void LEwindow::dropUnsavedWork()
 {
-    if (isChangeMode())
-        m_changeOpenedRows = gridRows();
-    else
-        rememberRowsAsStored();
+    // What stands in an open cell goes with the rest: the editor is removed without being taken
+    // into its row, so that nothing writes it when the window hides.
+    if (QWidget *e = m_editor) {
+        m_editor = nullptr;
+        e->disconnect(this);
+        e->hide();
+        if (m_editorIndex.isValid() && grid && grid->indexWidget(m_editorIndex) == e)
+            grid->setIndexWidget(m_editorIndex, nullptr);
+        else
+            e->deleteLater();
+    }
     // A services file whose rows are given up is not recorded as read.
     m_pendingFiles.clear();
+    if (isChangeMode()) {
+        m_changeOpenedRows = gridRows();
+        m_workDropped = true;
+        return;
+    }
+    // The grid shows the case's services as stored again: the declined typing is gone, and a
+    // later save or close cannot write it.
+    reloadCaseRows();
+    if (!hasUnsavedRows())
+        return;
+    // The case could not be read: the rows shown count as given up, and closing writes none.
+    rememberRowsAsStored();
     m_workDropped = true;
 }
 

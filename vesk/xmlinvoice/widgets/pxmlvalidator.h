@@ -120,8 +120,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 public slots:
-    // For the program's quitting, across the library boundary.
-    bool settleUnsavedWork() { return UnsavedWork::settleUnsavedWork(); }
+    // For the program's quitting, across the library boundary: first every window is asked
+    // (an UnsavedWork::Outcome), then the declined ones are dropped.
+    int answerUnsavedWork() { return UnsavedWork::answerUnsavedWork(); }
+    void dropDeclinedWork() { dropUnsavedWork(); }
 
 protected:
 

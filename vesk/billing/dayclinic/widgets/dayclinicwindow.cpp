@@ -315,6 +315,14 @@ bool DayClinicWindow::saveToFile()
     return ok;
 }
 
+void DayClinicWindow::dropUnsavedWork()
+{
+    // When the period cannot be read again, the ticks shown count as given up: closing asks no
+    // more.
+    if (!fill())
+        m_workDropped = true;
+}
+
 bool DayClinicWindow::hasUnsavedWork() const
 {
     if (m_workDropped)

@@ -18,7 +18,9 @@ public:
     // The close protocol: ticks changed or read from a file and not saved.
     bool hasUnsavedWork() const override;
     bool saveUnsavedWork() override { return save().ok; }
-    void dropUnsavedWork() override { m_workDropped = true; }
+    // "Nein": the grid shows the period as stored again, so that no later "Speichern" stores a
+    // declined tick.
+    void dropUnsavedWork() override;
     QWidget *unsavedWorkWindow() override { return this; }
     DayClinicWindow(const QDate &start, QWidget *parent = nullptr);
 
