@@ -476,7 +476,11 @@ private slots:
         } else if (path == QLatin1String("close")) {
             QVERIFY(!w.settleUnsavedWork());
         } else {
+            // The list holds the full day; the grid goes back to what it read, so reading the
+            // list asks nothing (a "Nein" would read the days again and see the mark).
             QVERIFY(w.saveToFile());
+            list->setChecked(2, tuesday + 1, false);
+            QVERIFY(!w.hasUnsavedWork());
             QVERIFY(w.loadFromFile());
             QVERIFY(!w.save().ok);
         }
