@@ -4,6 +4,8 @@
 #include "casechooser.h"
 #include "casestore.h"
 #include "invoicesettings.h"
+#include "invoicerecord.h"
+#include "invoicetherapists.h"
 #include "invoicearchive.h"
 #include "invoicearchiveremoval.h"
 #include "invoiceaddresses.h"
@@ -185,8 +187,58 @@ QStringList keptDifferences(PSQLiteDatabase *db, const QString &number, const QS
     return texts;
 }
 
-// The document of a remake is drawn from the invoice's kept copies: the address blocks, and the
-// patient's data wherever the copy holds something else than the master record.
+// The therapists' keys of the record from the invoice's copies of them, by the role each copy
+// row names (tel2P); a role the archive holds no row for is the biller's. An invoice of an older
+// version without a biller row keeps the keys of the master data.
+void therapistKeysFromCopies(PSQLiteDatabase *db, const QString &number, QMap<QString, QString> *d)
+{
+    const QString table = QStringLiteral("r_therapeuten_1_vesk");
+    db->exec(QStringLiteral("SELECT ") + tableColumnList(table) + QStringLiteral(" FROM ") + table
+                 + QStringLiteral(" WHERE r_nr = ?;"),
+             {number});
+    QMap<QString, QMap<QString, QString>> byRole;
+    for (const QStringList &row : db->rows()) {
+        QMap<QString, QString> t = columnValueMap(table, row);
+        for (auto it = t.begin(); it != t.end(); ++it)
+            it.value() = it.value().simplified();
+        byRole.insert(t.value(QStringLiteral("tel2P")), t);
+    }
+    const QString billerRole = QStringLiteral("Rechnungssteller");
+    if (!byRole.contains(billerRole))
+        return;
+    const QMap<QString, QString> biller = byRole.value(billerRole);
+    const struct { const char *role, *prefix, *idSuffix; int nameLimit; bool full; } roles[] = {
+        {"Rechnungssteller", "arzt", "", 27, true},
+        {"Leistungserbringer", "arztLeist", "Leist", 27, true},
+        {"RechnungsstellerCopy", "arztCopy", "Copy", 27, true},
+        {"LeistungserbringerCopy", "arztLeistCopy", "LeistCopy", 27, true},
+        {"Zahlungsempfaenger", "arztEZ", nullptr, 29, false}};
+    for (const auto &r : roles) {
+        const QMap<QString, QString> t = byRole.value(QLatin1String(r.role), biller);
+        const auto v = [&t](const char *column) { return t.value(QLatin1String(column)); };
+        const QString prefix = QLatin1String(r.prefix);
+        (*d)[prefix + QStringLiteral("Name")] = therapistDisplayName(v("titel"), v("vorname"), v("name"), r.nameLimit);
+        for (const char *field : {"Strasse", "Plz", "Ort"})
+            (*d)[prefix + QLatin1String(field)] = v(QByteArray(field).toLower().constData());
+        if (r.full) {
+            for (const char *field : {"Tel", "Fax", "Email"})
+                (*d)[prefix + QLatin1String(field)] = v(QByteArray(field).toLower().constData());
+        }
+        if (r.idSuffix) {
+            (*d)[QStringLiteral("ean") + QLatin1String(r.idSuffix)] = v("ean");
+            (*d)[QStringLiteral("zsr") + QLatin1String(r.idSuffix)] = v("zsr");
+        }
+    }
+    (*d)[QStringLiteral("arztKanton")] = biller.value(QStringLiteral("kanton"));
+    (*d)[QStringLiteral("arztEZPostfach")]
+        = byRole.value(QStringLiteral("Zahlungsempfaenger"), biller).value(QStringLiteral("postf"));
+}
+
+// The document of a remake is drawn from the invoice's kept copies, every key they decide: the
+// address blocks, the case's keys (caseRecordKeys, the one function a new invoice takes them
+// from the case with), the therapists' and the payer's. The insurance data printed are the
+// dialog's, which the run presets from the same copy (CaseInsurance::readCopy). A value set in
+// the case or the master data after the invoice never reaches its remake.
 void drawFromCopies(PSQLiteDatabase *db, const InvoiceMakeRequest &req, InvoiceWriteRequest *write)
 {
     if (!req.addressee1.isEmpty()) {
@@ -195,45 +247,18 @@ void drawFromCopies(PSQLiteDatabase *db, const InvoiceMakeRequest &req, InvoiceW
         write->addresseeLines2 = a.addressLines(req.addressee2);
         write->payerLines = a.payerLines(req.payer);
     }
-    const QString columns = tableColumnList(QStringLiteral("patienten_1_vesk"));
-    db->exec(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM r_patienten_1_vesk WHERE r_nr = ?;"),
-             {req.number});
-    const QMap<QString, QString> copy
-        = columnValueMap(QStringLiteral("patienten_1_vesk"), db->rows().value(0));
-    db->exec(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
-             {req.patientNr, req.caseNr});
-    const QMap<QString, QString> master
-        = columnValueMap(QStringLiteral("patienten_1_vesk"), db->rows().value(0));
-    if (copy.isEmpty())
-        return;
-    const auto differs = [&](const char *column) {
-        return copy.value(QLatin1String(column)).simplified() != master.value(QLatin1String(column)).simplified();
-    };
-    const auto c = [&](const char *column) { return copy.value(QLatin1String(column)).simplified(); };
     QMap<QString, QString> &d = write->invoiceData;
-    if (differs("name") || differs("gname"))
-        d[QStringLiteral("patName")] = c("name").isEmpty() ? c("gname") : c("name");
-    const struct { const char *column, *key; } plain[] = {
-        {"vorname", "patVorname"}, {"strasse", "patStrasse"}, {"plz", "patPlz"}, {"ort", "patOrt"},
-        {"aufg_ean", "patAuftragEan"}, {"aufg_zsr", "patAuftragZsr"}};
-    for (const auto &field : plain) {
-        if (differs(field.column))
-            d[QLatin1String(field.key)] = c(field.column);
+    const QMap<QString, QString> copy = caseCopyRow(db, req.number);
+    if (!copy.isEmpty()) {
+        const QMap<QString, QString> keys = caseRecordKeys(copy, false);
+        for (auto it = keys.begin(); it != keys.end(); ++it)
+            d[it.key()] = it.value();
     }
-    if (differs("geb"))
-        d[QStringLiteral("patGeboren")] = dateToDisplay(c("geb"));
-    if (differs("geschlecht"))
-        d[QStringLiteral("patSex")] = c("geschlecht") == QLatin1String("1")   ? QStringLiteral("F")
-                                      : c("geschlecht") == QLatin1String("2") ? QStringLiteral("M")
-                                                                             : QStringLiteral("?");
-    if (differs("gesetz_ahv"))
-        d[QStringLiteral("patAhv")] = checkAhvNumber(c("gesetz_ahv"), false);
-    if (differs("diag_katalog") || differs("diag_code") || differs("diag_text")) {
-        QString catalogue = c("diag_katalog"), code = c("diag_code"), text = c("diag_text");
-        defaultDiagnosis(catalogue, code, text);
-        d[QStringLiteral("patDiagKatalog")] = catalogue;
-        d[QStringLiteral("patDiagCode")] = code;
-        d[QStringLiteral("patDiagText")] = text;
+    therapistKeysFromCopies(db, req.number, &d);
+    db->exec(QStringLiteral("SELECT nr,ean FROM r_zahler_1_vesk WHERE r_nr = ?;"), {req.number});
+    if (!db->rows().isEmpty()) {
+        d[QStringLiteral("zahlNr")] = db->rows().first().value(0).simplified();
+        d[QStringLiteral("zEan")] = db->rows().first().value(1).simplified();
     }
 }
 

@@ -202,7 +202,10 @@ void run(InvoiceRunHost *host, bool preview)
 
     InvoiceDialogInput in;
     InvoiceCopies copies;
-    in.insurance = CaseInsurance::read(db.get(), patientNr, caseNr);
+    // A remake starts from the invoice's own copy of the case (corrected there perhaps since the
+    // invoice was made); what the case holds now has nothing to say about it.
+    in.insurance = !preview && changeMode ? CaseInsurance::readCopy(db.get(), number, patientNr, caseNr)
+                                          : CaseInsurance::read(db.get(), patientNr, caseNr);
     in.markedCount = marked.size();
     in.anyV = anyV;
     in.changeMode = changeMode;
