@@ -216,7 +216,7 @@ void run(InvoiceRunHost *host, bool preview)
         // keeps everything; another invoice of the case has nothing to say about it.
         in.storedOptions = InvoiceOptionStore::forInvoice(db.get(), number, patientNr, caseNr);
         if (in.storedOptions.isEmpty())
-            in.storedOptions = InvoiceOptionStore::latestForCase(db.get(), patientNr, caseNr);
+            in.storedOptions = InvoiceOptionStore::fromInvoiceRow(db.get(), number);
         // What the remake keeps of the invoice: its copies and its row's Tiers mode and copy flag.
         copies = InvoiceCopyStore::read(*db, number);
         in.invoiceTiers = copies.tiers();

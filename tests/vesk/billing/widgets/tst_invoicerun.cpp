@@ -2,11 +2,13 @@
 #include "billingfixture.h"
 #include "casestore.h"
 #include "dialoginput.h"
+#include "generatorrun.h"
 #include "invoicechange.h"
 #include "invoicerecord.h"
 #include "invoicerun.h"
 #include "listboxes.h"
 #include "mainsettings.h"
+#include "opencases.h"
 #include "messagewindow.h"
 #include "messagesink.h"
 #include "pinifile.h"
@@ -832,6 +834,111 @@ private slots:
             QVERIFY2(!printed(s), qPrintable(s + QStringLiteral(" printed")));
     }
 
+
+    // An invoice of the generator remade after the case's next invoice was made in the service
+    // window with other options: the remake starts from the generator invoice's own options (its
+    // remark, Zwischenrechnung), and an unedited remake prints them.
+    void remakeOfGeneratorInvoiceKeepsItsOwnOptions()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        validatorOff();
+        QList<QStringList> rows;
+        QStringList therapists;
+        QVERIFY(OpenCases::load(f.db(), &rows, &therapists));
+        QVERIFY(!rows.isEmpty());
+        rows[0][CaseColumn::Remark] = QStringLiteral("Generator: Zahlbar in 30 Tagen");
+        GeneratorSettings s = GeneratorSettings::read();
+        s.writer.esrParticipant = QStringLiteral("010012341");
+        s.writer.slipType = QStringLiteral("04");
+        s.writer.customerIdentification = QStringLiteral("123456");
+        const GeneratorRun::Result run
+            = GeneratorRun::run(f.db(), {GeneratorCaseStore::loaded(f.db(), rows.at(0))}, s, {});
+        QCOMPARE(run.created.size(), 1);
+        const QString n1 = QString::number(run.created.first());
+        QCOMPARE(f.value("SELECT COUNT(*) FROM r_opt_vesk WHERE nr = ?;", {n1}), QStringLiteral("1"));
+
+        // The case's next invoice, in the service window, with a remark and kind of its own.
+        QVERIFY(f.exec("INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,pos_text,liste,session,"
+                       "total,preis,tpw,mwst) VALUES (9,1,1,'20261103','1','M1','Medikament X','Medi','1',"
+                       "'12.00','12.00','1','0.000');"));
+        InvoiceRun::setDialogRunner([](dialogInput *dlg) {
+            dlg->inputLines->setText(QStringLiteral("bemerkung"), QStringLiteral("Rechnung 2: Teilzahlung vereinbart"));
+            dlg->inputLines->setText(QStringLiteral("rechnungsart"), QStringLiteral("Schlussrechnung"));
+            return true;
+        });
+        GridHost host;
+        host.grid = f.gridRows();
+        for (int r = 0; r < host.grid.size(); ++r)
+            host.selected << r;
+        InvoiceRun::make(&host);
+        QCOMPARE(f.value("SELECT COUNT(*) FROM r_vesk;"), QStringLiteral("2"));
+
+        QMap<QString, QString> seen;
+        InvoiceRun::setDialogRunner([&](dialogInput *dlg) {
+            for (const char *key : {"bemerkung", "rechnungsart", "kopie 2"})
+                seen[QLatin1String(key)] = dlg->inputLines->text(QLatin1String(key));
+            return true;
+        });
+        GridHost change;
+        change.inChange = true;
+        change.changeNumber = n1;
+        change.grid = invoiceRowsForChange(*f.db(), n1, PricingContext{QStringLiteral("D"), QStringLiteral("KVG"), false});
+        for (QStringList &row : change.grid)
+            row[ServiceColumn::Invoice] = n1;
+        InvoiceRun::make(&change);
+        QVERIFY2(change.left, qPrintable(m_boxes.join('|') + change.reloaded));
+        QCOMPARE(seen.value("bemerkung"), QStringLiteral("Generator: Zahlbar in 30 Tagen"));
+        QCOMPARE(seen.value("rechnungsart"), QStringLiteral("Zwischenrechnung"));
+        const PdfReadBack::Pdf pdf(sqliteDecodeBinary(f.value("SELECT orig_pdf FROM r_pdf_vesk WHERE nr = ?;", {n1})));
+        const QString text = pdf.text(0);
+        QVERIFY(text.contains(QStringLiteral("Generator: Zahlbar in 30 Tagen")));
+        QVERIFY(!text.contains(QStringLiteral("Teilzahlung vereinbart")));
+        QVERIFY(text.contains(QStringLiteral("Zwischenrechnung")));
+        QVERIFY(!text.contains(QStringLiteral("Schlussrechnung")));
+    }
+
+    // An invoice stored without options (an older version made it) is remade from its own row:
+    // its kind, no remark, never another invoice's.
+    void remakeWithoutStoredOptionsTakesNoOtherInvoicesRemark()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        validatorOff();
+        InvoiceRun::setDialogRunner([](dialogInput *dlg) {
+            dlg->inputLines->setText(QStringLiteral("bemerkung"), QStringLiteral("Bemerkung der Rechnung"));
+            dlg->inputLines->setText(QStringLiteral("rechnungsart"), QStringLiteral("Schlussrechnung"));
+            dlg->inputLines->setText(QStringLiteral("auswahl"), QStringLiteral("Markierte Position"));
+            return true;
+        });
+        GridHost host;
+        host.grid = f.openCase();
+        host.loaded = storedCaseRows(*f.db(), "1", "1");
+        host.selected = {0};
+        InvoiceRun::make(&host);
+        host.selected = {0};
+        InvoiceRun::make(&host);
+        QCOMPARE(f.value("SELECT COUNT(*) FROM r_vesk;"), QStringLiteral("2"));
+        QVERIFY(f.exec("DELETE FROM r_opt_vesk WHERE nr = 1;"));
+        QVERIFY(f.exec("UPDATE r_opt_vesk SET opt = replace(opt, 'Bemerkung der Rechnung', 'Bemerkung von Nr 2') WHERE nr = 2;"));
+        QMap<QString, QString> seen;
+        InvoiceRun::setDialogRunner([&](dialogInput *dlg) {
+            for (const char *key : {"bemerkung", "rechnungsart"})
+                seen[QLatin1String(key)] = dlg->inputLines->text(QLatin1String(key));
+            return true;
+        });
+        GridHost change;
+        change.inChange = true;
+        change.changeNumber = QStringLiteral("1");
+        change.grid = invoiceRowsForChange(*f.db(), QStringLiteral("1"),
+                                           PricingContext{QStringLiteral("D"), QStringLiteral("KVG"), false});
+        for (QStringList &row : change.grid)
+            row[ServiceColumn::Invoice] = QStringLiteral("1");
+        InvoiceRun::make(&change);
+        QVERIFY2(change.left, qPrintable(m_boxes.join('|') + change.reloaded));
+        QCOMPARE(seen.value("bemerkung"), QString());
+        QCOMPARE(seen.value("rechnungsart"), QStringLiteral("Schlussrechnung"));
+    }
 };
 
 VESK_TEST(TestInvoiceRun)
