@@ -59,6 +59,12 @@ QString changedElsewhereMessage(const QStringList &loaded, const QStringList &st
 // the archive is written anew, then stored again under the invoice's number.
 const char *const kCopyTables[] = {"r_patienten_1_vesk", "r_therapeuten_1_vesk", "r_zahler_1_vesk"};
 
+// The columns of the invoice row a remake keeps and compares.
+QStringList invoiceRowColumns()
+{
+    return {QStringLiteral("vergart"), QStringLiteral("kopie")};
+}
+
 QString keptTable(const char *table)
 {
     return QStringLiteral("temp.kept_") + QLatin1String(table);
@@ -111,26 +117,6 @@ bool restoreCopies(PSQLiteDatabase *db, const QString &number, const QString &la
     return true;
 }
 
-QString columnLabel(const QString &column)
-{
-    static const QMap<QString, QString> labels = {
-        {QStringLiteral("name"), QStringLiteral("Name")},
-        {QStringLiteral("vorname"), QStringLiteral("Vorname")},
-        {QStringLiteral("geb"), QStringLiteral("Geburtsdatum")},
-        {QStringLiteral("geschlecht"), QStringLiteral("Geschlecht")},
-        {QStringLiteral("strasse"), QStringLiteral("Strasse")},
-        {QStringLiteral("plz"), QStringLiteral("PLZ")},
-        {QStringLiteral("ort"), QStringLiteral("Ort")},
-        {QStringLiteral("gesetz_ahv"), QStringLiteral("AHV-Nr")},
-        {QStringLiteral("gesetz_nr"), QStringLiteral("Versicherten-Nr")},
-        {QStringLiteral("zahl_gesetz"), QStringLiteral("Gesetz")},
-        {QStringLiteral("gesetz_typ"), QStringLiteral("TG/TP")},
-        {QStringLiteral("zahl_ean"), QStringLiteral("EAN des Versicherers")},
-        {QStringLiteral("ean"), QStringLiteral("EAN")},
-    };
-    return labels.value(column, column);
-}
-
 // The columns in which a kept copy differs from the master record now (trimmed values).
 QStringList differingColumns(PSQLiteDatabase *db, const QString &copyTable, const QString &copyWhere,
                              const QVariantList &copyParams, const QString &masterTable,
@@ -153,7 +139,7 @@ QStringList differingColumns(PSQLiteDatabase *db, const QString &copyTable, cons
         if (skipped.contains(columns.at(i)))
             continue;
         if (copy.first().value(i).trimmed() != master.first().value(i).trimmed())
-            differing << columnLabel(columns.at(i));
+            differing << invoiceCopyColumnLabel(columns.at(i));
     }
     return differing;
 }
@@ -275,8 +261,7 @@ InvoiceCopies InvoiceCopyStore::read(PSQLiteDatabase &db, const QString &number,
     c.therapists = take(db, QStringLiteral("r_therapeuten_1_vesk"), byInvoice, key, columns("r_therapeuten_1_vesk"),
                         deletions, error);
     c.payer = take(db, QStringLiteral("r_zahler_1_vesk"), byInvoice, key, columns("r_zahler_1_vesk"), deletions, error);
-    c.invoice = take(db, QStringLiteral("r_vesk"), {QStringLiteral("nr")}, key,
-                     {QStringLiteral("vergart"), QStringLiteral("kopie")}, deletions, error);
+    c.invoice = take(db, QStringLiteral("r_vesk"), {QStringLiteral("nr")}, key, invoiceRowColumns(), deletions, error);
     return c;
 }
 
@@ -297,7 +282,7 @@ QString InvoiceCopyStore::changedSince(PSQLiteDatabase &db, const InvoiceCopies 
         if (!change.unchanged()) {
             QStringList columns;
             for (const QString &column : change.columns)
-                columns << columnLabel(column);
+                columns << invoiceCopyColumnLabel(column);
             changed << QLatin1String(part.what)
                            + (columns.isEmpty() ? QString() : QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QLatin1Char(')'));
         }
@@ -516,4 +501,123 @@ InvoiceMakeResult makeInvoice(const InvoiceMakeRequest &req)
         return stop(db->lastError());
     result.ok = true;
     return result;
+}
+
+QString invoiceCopyColumnLabel(const QString &column)
+{
+    static const QMap<QString, QString> plain = {
+        {QStringLiteral("r_nr"), QStringLiteral("Rechnungsnummer")},
+        {QStringLiteral("nr"), QStringLiteral("Nummer")},
+        {QStringLiteral("f_nr"), QStringLiteral("Fall-Nr")},
+        {QStringLiteral("id"), QStringLiteral("ID")},
+        {QStringLiteral("anrede"), QStringLiteral("Anrede")},
+        {QStringLiteral("titel"), QStringLiteral("Titel")},
+        {QStringLiteral("name"), QStringLiteral("Name")},
+        {QStringLiteral("gname"), QStringLiteral("Geburtsname")},
+        {QStringLiteral("vorname"), QStringLiteral("Vorname")},
+        {QStringLiteral("vorname2"), QStringLiteral("Zweiter Vorname")},
+        {QStringLiteral("vorname3"), QStringLiteral("Dritter Vorname")},
+        {QStringLiteral("geschlecht"), QStringLiteral("Geschlecht")},
+        {QStringLiteral("geb"), QStringLiteral("Geburtsdatum")},
+        {QStringLiteral("zivil"), QStringLiteral("Zivilstand")},
+        {QStringLiteral("konfess"), QStringLiteral("Konfession")},
+        {QStringLiteral("sprache"), QStringLiteral("Sprache")},
+        {QStringLiteral("beruf"), QStringLiteral("Beruf")},
+        {QStringLiteral("b_ort"), QStringLiteral("Bürgerort")},
+        {QStringLiteral("staat"), QStringLiteral("Staat")},
+        {QStringLiteral("adr_zus"), QStringLiteral("Adresszusatz")},
+        {QStringLiteral("region"), QStringLiteral("Region")},
+        {QStringLiteral("natel"), QStringLiteral("Natel")},
+        {QStringLiteral("eintritt"), QStringLiteral("Eintrittsdatum")},
+        {QStringLiteral("eintrittT"), QStringLiteral("Eintrittszeit")},
+        {QStringLiteral("austritt"), QStringLiteral("Austrittsdatum")},
+        {QStringLiteral("austrittT"), QStringLiteral("Austrittszeit")},
+        {QStringLiteral("diag_katalog"), QStringLiteral("Diagnosekatalog")},
+        {QStringLiteral("diag_code"), QStringLiteral("Diagnosecode")},
+        {QStringLiteral("diag_text"), QStringLiteral("Diagnosetext")},
+        {QStringLiteral("therapeut"), QStringLiteral("Therapeut")},
+        {QStringLiteral("erb_spital"), QStringLiteral("Erbringungsort")},
+        {QStringLiteral("gesetz_kanton"), QStringLiteral("Kanton der Behandlung")},
+        {QStringLiteral("gesetz_grund"), QStringLiteral("Behandlungsgrund")},
+        {QStringLiteral("gesetz_typ"), QStringLiteral("TG/TP")},
+        {QStringLiteral("gesetz_nr"), QStringLiteral("Versicherten-Nr")},
+        {QStringLiteral("gesetz_fallnr"), QStringLiteral("Unfall-/Fall-Nr")},
+        {QStringLiteral("gesetz_datum"), QStringLiteral("Unfall-/Ereignisdatum")},
+        {QStringLiteral("gesetz_vertrag"), QStringLiteral("Vertrags-Nr")},
+        {QStringLiteral("gesetz_ahv"), QStringLiteral("AHV-Nr")},
+        {QStringLiteral("gesetz_ivg"), QStringLiteral("IV-Verfügungs-Nr")},
+        {QStringLiteral("gesetz_id"), QStringLiteral("NIF-/ID-Nr")},
+        {QStringLiteral("zahl_ean"), QStringLiteral("EAN des Versicherers")},
+        {QStringLiteral("zahl_gesetz"), QStringLiteral("Gesetz")},
+        {QStringLiteral("zahl_nr"), QStringLiteral("Versicherer-Nr")},
+        {QStringLiteral("zahl_bemerk"), QStringLiteral("Bemerkung zum Versicherer")},
+        {QStringLiteral("gesetz"), QStringLiteral("Gesetz")},
+        {QStringLiteral("bemerk"), QStringLiteral("Bemerkung")},
+        {QStringLiteral("mwst_nr"), QStringLiteral("MWST-Nr")},
+        {QStringLiteral("spez"), QStringLiteral("Spezialität")},
+        {QStringLiteral("strassePrivat"), QStringLiteral("Strasse privat")},
+        {QStringLiteral("plzPrivat"), QStringLiteral("PLZ privat")},
+        {QStringLiteral("ortPrivat"), QStringLiteral("Ort privat")},
+        {QStringLiteral("telP"), QStringLiteral("Telefon privat")},
+        // The archived therapist keeps the role in this column.
+        {QStringLiteral("tel2P"), QStringLiteral("Rolle")},
+        {QStringLiteral("faxP"), QStringLiteral("Fax privat")},
+        {QStringLiteral("emailP"), QStringLiteral("E-Mail privat")},
+        {QStringLiteral("telG"), QStringLiteral("Telefon Geschäft")},
+        {QStringLiteral("faxG"), QStringLiteral("Fax Geschäft")},
+        {QStringLiteral("vergart"), QStringLiteral("Vergütungsart")},
+        {QStringLiteral("kopie"), QStringLiteral("Kopie")},
+    };
+    // The fields of an address block, after the prefix of whose block it is.
+    static const QMap<QString, QString> fields = {
+        {QStringLiteral("ean"), QStringLiteral("EAN")},
+        {QStringLiteral("zsr"), QStringLiteral("ZSR-Nr")},
+        {QStringLiteral("nr"), QStringLiteral("Nr")},
+        {QStringLiteral("id"), QStringLiteral("ID")},
+        {QStringLiteral("personJN"), QStringLiteral("Person")},
+        {QStringLiteral("bez"), QStringLiteral("Bezeichnung")},
+        {QStringLiteral("abt"), QStringLiteral("Abteilung")},
+        {QStringLiteral("div"), QStringLiteral("Zusatz")},
+        {QStringLiteral("sach"), QStringLiteral("Sachbearbeiter")},
+        {QStringLiteral("anrede"), QStringLiteral("Anrede")},
+        {QStringLiteral("titel"), QStringLiteral("Titel")},
+        {QStringLiteral("name"), QStringLiteral("Name")},
+        {QStringLiteral("vorname"), QStringLiteral("Vorname")},
+        {QStringLiteral("postf"), QStringLiteral("Postfach")},
+        {QStringLiteral("strasse"), QStringLiteral("Strasse")},
+        {QStringLiteral("plz"), QStringLiteral("PLZ")},
+        {QStringLiteral("ort"), QStringLiteral("Ort")},
+        {QStringLiteral("land"), QStringLiteral("Land")},
+        {QStringLiteral("kanton"), QStringLiteral("Kanton")},
+        {QStringLiteral("tel"), QStringLiteral("Telefon")},
+        {QStringLiteral("tel2"), QStringLiteral("Telefon 2")},
+        {QStringLiteral("tel3"), QStringLiteral("Telefon 3")},
+        {QStringLiteral("fax"), QStringLiteral("Fax")},
+        {QStringLiteral("fax2"), QStringLiteral("Fax 2")},
+        {QStringLiteral("email"), QStringLiteral("E-Mail")},
+        {QStringLiteral("verw"), QStringLiteral("Verwandtschaft")},
+        {QStringLiteral("adress"), QStringLiteral("Adresse")},
+    };
+    static const struct { const char *prefix, *block; } blocks[] = {
+        {"arb_", "Arbeitgeber"}, {"gar_", "Garant"}, {"aufg_", "Auftraggeber"}, {"erb_", "Erbringer"},
+        {"zahl_firma_", "Versicherer"}, {"zahl_", "Versicherer"}, {"firma_", "Firma"},
+        {"a1_", "Angehörige 1"}, {"a2_", "Angehörige 2"}, {"a3_", "Angehörige 3"}};
+    if (plain.contains(column))
+        return plain.value(column);
+    for (const auto &b : blocks) {
+        const QLatin1String prefix(b.prefix);
+        if (column.startsWith(prefix) && fields.contains(column.mid(prefix.size())))
+            return QLatin1String(b.block) + QLatin1Char(' ') + fields.value(column.mid(prefix.size()));
+    }
+    return fields.value(column, column);
+}
+
+QStringList InvoiceCopyStore::namedColumns()
+{
+    QStringList columns;
+    for (const char *table : kCopyTables)
+        columns += tableColumnList(QLatin1String(table)).split(QLatin1Char(','));
+    columns += invoiceRowColumns();
+    columns.removeDuplicates();
+    return columns;
 }

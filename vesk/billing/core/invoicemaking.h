@@ -37,7 +37,13 @@ public:
     // Inside the remake's transaction: "" while the copies are still as loaded, else the refusal
     // naming what was corrected meanwhile. *ok false on a database error.
     static QString changedSince(PSQLiteDatabase &db, const InvoiceCopies &loaded, const QString &number, bool *ok);
+    // Every column read() keeps and changedSince and the remake's notice of kept differences
+    // may name.
+    static QStringList namedColumns();
 };
+
+// The German name of a column of an invoice's copies or row, as the remake's notices name it.
+QString invoiceCopyColumnLabel(const QString &column);
 
 struct InvoiceMakeRequest
 {

@@ -7,6 +7,7 @@
 #include "invoiceoptionstore.h"
 #include "invoiceundo.h"
 #include "pdfreadback.h"
+#include "practiceschema.h"
 #include "reminders.h"
 #include "servicegrid.h"
 
@@ -742,6 +743,40 @@ private slots:
         QCOMPARE(valueOf(text, "bemerkung"), QString());
         QCOMPARE(valueOf(text, "auswahl"), QStringLiteral("0"));
         QVERIFY(text.endsWith(QStringLiteral("bemerkung\tT\t")));
+    }
+
+    // The notices of a remake name the columns of the invoice's copies in German: every column
+    // the kept copies are compared by (the stamps a remake loads, and the case columns of the
+    // notice of kept differences) has a label of its own, never its raw name.
+    void copyColumnsHaveGermanLabels()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.gridRows())).ok);
+        const InvoiceCopies copies = InvoiceCopyStore::read(*f.db(), QStringLiteral("1"));
+        QVERIFY(copies.isValid());
+        QStringList compared = tableColumnList(QStringLiteral("patienten_1_vesk")).split(',');
+        for (const RecordStamp *stamp : {&copies.patient, &copies.therapists, &copies.payer, &copies.invoice})
+            compared += stamp->columns();
+        QVERIFY(compared.size() > 200);
+        const QStringList named = InvoiceCopyStore::namedColumns();
+        QStringList raw;
+        for (const QString &column : qAsConst(compared)) {
+            const QString label = invoiceCopyColumnLabel(column);
+            if (!named.contains(column) || label.isEmpty() || label == column || label.contains('_')
+                || !label.at(0).isUpper())
+                raw << column + QStringLiteral(" -> ") + label;
+        }
+        QVERIFY2(raw.isEmpty(), qPrintable(raw.join(", ")));
+
+        // The refusal of a remake whose copy was corrected meanwhile names them so.
+        QVERIFY(f.exec("UPDATE r_patienten_1_vesk SET gesetz_grund = '1', arb_name = 'Bau AG' WHERE r_nr = 1;"));
+        bool ok = false;
+        const QString refusal = InvoiceCopyStore::changedSince(*f.db(), copies, QStringLiteral("1"), &ok);
+        QVERIFY(ok);
+        QVERIFY2(refusal.contains(QStringLiteral("Behandlungsgrund")) && refusal.contains(QStringLiteral("Arbeitgeber Name"))
+                     && !refusal.contains('_'),
+                 qPrintable(refusal));
     }
 };
 
