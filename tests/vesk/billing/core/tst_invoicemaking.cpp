@@ -2,6 +2,7 @@
 #include "billingfixture.h"
 #include "casestore.h"
 #include "invoicechange.h"
+#include "invoicerecord.h"
 #include "invoicemaking.h"
 #include "invoicenumbering.h"
 #include "invoiceoptionstore.h"
@@ -12,7 +13,10 @@
 #include "servicegrid.h"
 
 #include "testregistry.h"
+#include "testsupport.h"
 
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QtTest>
 
 class TestInvoiceMaking : public QObject
@@ -777,6 +781,47 @@ private slots:
         QVERIFY2(refusal.contains(QStringLiteral("Behandlungsgrund")) && refusal.contains(QStringLiteral("Arbeitgeber Name"))
                      && !refusal.contains('_'),
                  qPrintable(refusal));
+    }
+
+    // The keys of the data record a case decides are made by one function (caseRecordKeys), from
+    // the case for a new invoice and from the invoice's copy for a remake: a path that sets one of
+    // them itself prints the master data or a stale value on its own road. Scans the billing
+    // sources for an assignment of such a key by name outside invoicerecord.cpp. Known: the
+    // generator prints the law, reason and sex it settled from its cells; a remake its own law.
+    void caseKeysAreMadeInOnePlace()
+    {
+        const QStringList keys = caseRecordKeys({}, false).keys();
+        QVERIFY(keys.contains(QStringLiteral("patBehGrund")) && keys.contains(QStringLiteral("patAuftragName")));
+        const QMap<QString, QStringList> known = {
+            {QStringLiteral("vesk/billing/generator/core/generatorrun.cpp"),
+             {QStringLiteral("patGesetzTyp"), QStringLiteral("patBehGrund"), QStringLiteral("patSex")}},
+            {QStringLiteral("vesk/billing/core/invoicemaking.cpp"), {QStringLiteral("patGesetzTyp")}}};
+        // m[QStringLiteral("key")] = ..., m.insert(QStringLiteral("key"), ...), set("key", ...)
+        const QRegularExpression assignment(QStringLiteral(
+            R"re(\[\s*QStringLiteral\(\s*"(\w+)"\s*\)\s*\]\s*=(?!=)|\binsert\(\s*QStringLiteral\(\s*"(\w+)"\s*\)|\bset\(\s*"(\w+)")re"));
+        const QString root = TestSupport::sourceDir() + QStringLiteral("/");
+        QStringList offenders;
+        int scanned = 0;
+        QDirIterator it(root + QStringLiteral("vesk/billing"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString relative = path.mid(root.size());
+            if (relative == QLatin1String("vesk/billing/core/invoicerecord.cpp"))
+                continue;
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            ++scanned;
+            const QString source = QString::fromUtf8(file.readAll());
+            for (auto m = assignment.globalMatch(source); m.hasNext();) {
+                const QRegularExpressionMatch match = m.next();
+                const QString key = match.captured(1) + match.captured(2) + match.captured(3);
+                if (keys.contains(key) && !known.value(relative).contains(key))
+                    offenders << relative + QStringLiteral(": ") + key;
+            }
+        }
+        QVERIFY(scanned > 20);
+        QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QStringLiteral(", "))));
     }
 };
 
