@@ -220,34 +220,6 @@ void therapistKeysFromCopies(PSQLiteDatabase *db, const QString &number, QMap<QS
         = byRole.value(QStringLiteral("Zahlungsempfaenger"), biller).value(QStringLiteral("postf"));
 }
 
-// The document of a remake is drawn from the invoice's kept copies, every key they decide: the
-// address blocks, the case's keys (caseRecordKeys, the one function a new invoice takes them
-// from the case with), the therapists' and the payer's. The insurance data printed are the
-// dialog's, which the run presets from the same copy (CaseInsurance::readCopy). A value set in
-// the case or the master data after the invoice never reaches its remake.
-void drawFromCopies(PSQLiteDatabase *db, const InvoiceMakeRequest &req, InvoiceWriteRequest *write)
-{
-    if (!req.addressee1.isEmpty()) {
-        const InvoiceAddressSource a = InvoiceAddressSource::readArchived(db, req.number, req.postBoxOn);
-        write->addresseeLines1 = a.addressLines(req.addressee1);
-        write->addresseeLines2 = a.addressLines(req.addressee2);
-        write->payerLines = a.payerLines(req.payer);
-    }
-    QMap<QString, QString> &d = write->invoiceData;
-    const QMap<QString, QString> copy = caseCopyRow(db, req.number);
-    if (!copy.isEmpty()) {
-        const QMap<QString, QString> keys = caseRecordKeys(copy, false);
-        for (auto it = keys.begin(); it != keys.end(); ++it)
-            d[it.key()] = it.value();
-    }
-    therapistKeysFromCopies(db, req.number, &d);
-    db->exec(QStringLiteral("SELECT nr,ean FROM r_zahler_1_vesk WHERE r_nr = ?;"), {req.number});
-    if (!db->rows().isEmpty()) {
-        d[QStringLiteral("zahlNr")] = db->rows().first().value(0).simplified();
-        d[QStringLiteral("zEan")] = db->rows().first().value(1).simplified();
-    }
-}
-
 } // namespace
 
 InvoiceCopies InvoiceCopyStore::read(PSQLiteDatabase &db, const QString &number, QString *error)
@@ -292,6 +264,39 @@ QString InvoiceCopyStore::changedSince(PSQLiteDatabase &db, const InvoiceCopies 
     return QStringLiteral("In der Rechnung ") + number + QStringLiteral(" wurden inzwischen ")
            + changed.join(QStringLiteral(", ")) + QStringLiteral(" korrigiert; sie wurde nicht neu erstellt. "
                                                                "Die Leistungen des Falls werden neu geladen.");
+}
+
+// The document of a remake is drawn from the invoice's kept copies, every key they decide: the
+// address blocks, the case's keys (caseRecordKeys, the one function a new invoice takes them
+// from the case with), the therapists' and the payer's. The insurance data printed are the
+// dialog's, which the run presets from the same copy (CaseInsurance::readCopy). A value set in
+// the case or the master data after the invoice never reaches its remake.
+void drawRemakeFromCopies(const InvoiceMakeRequest &req, InvoiceWriteRequest *write)
+{
+    PSQLiteDatabase *db = req.db;
+    if (!db)
+        return;
+    if (!req.addressee1.isEmpty()) {
+        const InvoiceAddressSource a = InvoiceAddressSource::readArchived(db, req.number, req.postBoxOn);
+        write->addresseeLines1 = a.addressLines(req.addressee1);
+        write->addresseeLines2 = a.addressLines(req.addressee2);
+        write->payerLines = a.payerLines(req.payer);
+    }
+    QMap<QString, QString> &d = write->invoiceData;
+    const QMap<QString, QString> copy = caseCopyRow(db, req.number);
+    if (!copy.isEmpty()) {
+        const QMap<QString, QString> keys = caseRecordKeys(copy, false);
+        for (auto it = keys.begin(); it != keys.end(); ++it)
+            d[it.key()] = it.value();
+        // The invoice keeps the law it was made under, whatever the case's law is now.
+        write->lawCode = copy.value(QStringLiteral("zahl_gesetz")).trimmed().toInt();
+    }
+    therapistKeysFromCopies(db, req.number, &d);
+    db->exec(QStringLiteral("SELECT nr,ean FROM r_zahler_1_vesk WHERE r_nr = ?;"), {req.number});
+    if (!db->rows().isEmpty()) {
+        d[QStringLiteral("zahlNr")] = db->rows().first().value(0).simplified();
+        d[QStringLiteral("zEan")] = db->rows().first().value(1).simplified();
+    }
 }
 
 QStringList storedInvoiceRows(PSQLiteDatabase &db, const QString &number)
@@ -415,7 +420,7 @@ InvoiceMakeResult makeInvoice(const InvoiceMakeRequest &req)
             return stop(db->lastError());
         if (!db->rows().isEmpty())
             invoiceLaw = db->rows().first().value(0).trimmed();
-        drawFromCopies(db, req, &write);
+        drawRemakeFromCopies(req, &write);
         if (!keepCopies(db, req.number, &detail) || !removeInvoiceArchive(db, req.number, &detail))
             return stop(detail);
     }

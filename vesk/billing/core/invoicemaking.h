@@ -113,6 +113,13 @@ struct InvoiceMakeResult
 // whatever the case's law is now. Shows nothing.
 InvoiceMakeResult makeInvoice(const InvoiceMakeRequest &request);
 
+// What a remake prints of the copies invoice req.number keeps: the address blocks for req's
+// addressees (when addressee1 is set), every key the copy of the case decides (caseRecordKeys),
+// the therapists' and the payer's keys and the invoice's law. makeInvoice draws every remade
+// document with it; the preview of a remake shows the same. Reads on req.db; shows nothing. An
+// invoice without copies (an older version) keeps write as it is.
+void drawRemakeFromCopies(const InvoiceMakeRequest &req, InvoiceWriteRequest *write);
+
 // The archived positions of a stored invoice, one text per row (every column), sorted: what a
 // window in change mode compares to find out whether the invoice was changed elsewhere.
 QStringList storedInvoiceRows(PSQLiteDatabase &db, const QString &number);

@@ -204,8 +204,8 @@ void run(InvoiceRunHost *host, bool preview)
     InvoiceCopies copies;
     // A remake starts from the invoice's own copy of the case (corrected there perhaps since the
     // invoice was made); what the case holds now has nothing to say about it.
-    in.insurance = !preview && changeMode ? CaseInsurance::readCopy(db.get(), number, patientNr, caseNr)
-                                          : CaseInsurance::read(db.get(), patientNr, caseNr);
+    in.insurance = changeMode ? CaseInsurance::readCopy(db.get(), number, patientNr, caseNr)
+                              : CaseInsurance::read(db.get(), patientNr, caseNr);
     in.markedCount = marked.size();
     in.anyV = anyV;
     in.changeMode = changeMode;
@@ -311,6 +311,19 @@ void run(InvoiceRunHost *host, bool preview)
     InvoiceWriteRequest write = prepareInvoice(db.get(), draft);
 
     if (preview) {
+        // The preview of a remake shows what the remake prints: the invoice's copies.
+        if (changeMode) {
+            InvoiceMakeRequest remake;
+            remake.db = db.get();
+            remake.patientNr = patientNr;
+            remake.caseNr = caseNr;
+            remake.number = number;
+            remake.addressee1 = draft.choices.adressat1;
+            remake.addressee2 = draft.choices.adressat2;
+            remake.payer = draft.choices.zahlender;
+            remake.postBoxOn = postBoxOn;
+            drawRemakeFromCopies(remake, &write);
+        }
         InvoiceWriteResult shown;
         writeInvoicePdf(true, false, true, write.invoiceDate, db.get(), write.language, write.positions,
                         write.invoiceData, write.addresseeLines1, write.addresseeLines2, write.lawCode,

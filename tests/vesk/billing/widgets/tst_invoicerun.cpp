@@ -809,29 +809,40 @@ private slots:
                                            PricingContext{QStringLiteral("D"), QStringLiteral("KVG"), false});
         for (QStringList &row : change.grid)
             row[ServiceColumn::Invoice] = QStringLiteral("1");
+        // Its preview ("Rech. Vorschau" in change mode) and the remake itself print the same.
+        QByteArray previewPdf;
+        const InvoiceViewerSink old = setInvoiceViewerSink([&](const QByteArray &p, const QString &) { previewPdf = p; });
+        InvoiceRun::preview(&change);
+        setInvoiceViewerSink(old);
+        QVERIFY(previewPdf.startsWith("%PDF"));
+        for (QStringList &row : change.grid)
+            row[ServiceColumn::Invoice] = QStringLiteral("1");
         InvoiceRun::make(&change);
         QVERIFY2(change.left, qPrintable(m_boxes.join('|') + change.reloaded));
         // The copy is kept as it was: the document follows it, not the other way round.
         QCOMPARE(f.rows("SELECT * FROM r_patienten_1_vesk WHERE r_nr = 1;").value(0).join('|'), copyBefore);
-        const PdfReadBack::Pdf pdf(sqliteDecodeBinary(f.value("SELECT orig_pdf FROM r_pdf_vesk WHERE nr = '1';")));
-        QVERIFY(pdf.pages() > 0);
-        const QString text = pdf.text(0);
-        // "Label|value": the value on the line of that label; a bare value: anywhere on the page.
-        const auto printed = [&text](const QString &expected) {
-            const QString label = expected.section(QLatin1Char('|'), 0, 0);
-            const QString value = expected.section(QLatin1Char('|'), 1);
-            if (value.isEmpty())
-                return text.contains(label);
-            for (const QString &line : text.split(QLatin1Char('\n'))) {
-                if (line.contains(label) && line.contains(value))
-                    return true;
-            }
-            return false;
-        };
-        for (const QString &s : shown)
-            QVERIFY2(printed(s), qPrintable(s + QStringLiteral(" missing")));
-        for (const QString &s : notShown)
-            QVERIFY2(!printed(s), qPrintable(s + QStringLiteral(" printed")));
+        for (const QByteArray &document :
+             {previewPdf, sqliteDecodeBinary(f.value("SELECT orig_pdf FROM r_pdf_vesk WHERE nr = '1';"))}) {
+            const PdfReadBack::Pdf pdf(document);
+            QVERIFY(pdf.pages() > 0);
+            const QString text = pdf.text(0);
+            // "Label|value": the value on the line of that label; a bare value: anywhere on the page.
+            const auto printed = [&text](const QString &expected) {
+                const QString label = expected.section(QLatin1Char('|'), 0, 0);
+                const QString value = expected.section(QLatin1Char('|'), 1);
+                if (value.isEmpty())
+                    return text.contains(label);
+                for (const QString &line : text.split(QLatin1Char('\n'))) {
+                    if (line.contains(label) && line.contains(value))
+                        return true;
+                }
+                return false;
+            };
+            for (const QString &s : shown)
+                QVERIFY2(printed(s), qPrintable(s + QStringLiteral(" missing")));
+            for (const QString &s : notShown)
+                QVERIFY2(!printed(s), qPrintable(s + QStringLiteral(" printed")));
+        }
     }
 
 
