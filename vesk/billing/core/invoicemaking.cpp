@@ -8,6 +8,8 @@
 #include "invoicearchiveremoval.h"
 #include "invoiceaddresses.h"
 #include "invoiceoptionstore.h"
+#include "invoicerecord.h"
+#include "invoicetherapists.h"
 #include "numbers.h"
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
@@ -56,6 +58,12 @@ QString changedElsewhereMessage(const QStringList &loaded, const QStringList &st
 // The invoice's copies, which a remake keeps: held in temporary tables of the connection while
 // the archive is written anew, then stored again under the invoice's number.
 const char *const kCopyTables[] = {"r_patienten_1_vesk", "r_therapeuten_1_vesk", "r_zahler_1_vesk"};
+
+// The columns of the invoice row a remake keeps and compares.
+QStringList invoiceRowColumns()
+{
+    return {QStringLiteral("vergart"), QStringLiteral("kopie")};
+}
 
 QString keptTable(const char *table)
 {
@@ -109,26 +117,6 @@ bool restoreCopies(PSQLiteDatabase *db, const QString &number, const QString &la
     return true;
 }
 
-QString columnLabel(const QString &column)
-{
-    static const QMap<QString, QString> labels = {
-        {QStringLiteral("name"), QStringLiteral("Name")},
-        {QStringLiteral("vorname"), QStringLiteral("Vorname")},
-        {QStringLiteral("geb"), QStringLiteral("Geburtsdatum")},
-        {QStringLiteral("geschlecht"), QStringLiteral("Geschlecht")},
-        {QStringLiteral("strasse"), QStringLiteral("Strasse")},
-        {QStringLiteral("plz"), QStringLiteral("PLZ")},
-        {QStringLiteral("ort"), QStringLiteral("Ort")},
-        {QStringLiteral("gesetz_ahv"), QStringLiteral("AHV-Nr")},
-        {QStringLiteral("gesetz_nr"), QStringLiteral("Versicherten-Nr")},
-        {QStringLiteral("zahl_gesetz"), QStringLiteral("Gesetz")},
-        {QStringLiteral("gesetz_typ"), QStringLiteral("TG/TP")},
-        {QStringLiteral("zahl_ean"), QStringLiteral("EAN des Versicherers")},
-        {QStringLiteral("ean"), QStringLiteral("EAN")},
-    };
-    return labels.value(column, column);
-}
-
 // The columns in which a kept copy differs from the master record now (trimmed values).
 QStringList differingColumns(PSQLiteDatabase *db, const QString &copyTable, const QString &copyWhere,
                              const QVariantList &copyParams, const QString &masterTable,
@@ -151,7 +139,7 @@ QStringList differingColumns(PSQLiteDatabase *db, const QString &copyTable, cons
         if (skipped.contains(columns.at(i)))
             continue;
         if (copy.first().value(i).trimmed() != master.first().value(i).trimmed())
-            differing << columnLabel(columns.at(i));
+            differing << invoiceCopyColumnLabel(columns.at(i));
     }
     return differing;
 }
@@ -185,56 +173,51 @@ QStringList keptDifferences(PSQLiteDatabase *db, const QString &number, const QS
     return texts;
 }
 
-// The document of a remake is drawn from the invoice's kept copies: the address blocks, and the
-// patient's data wherever the copy holds something else than the master record.
-void drawFromCopies(PSQLiteDatabase *db, const InvoiceMakeRequest &req, InvoiceWriteRequest *write)
+// The therapists' keys of the record from the invoice's copies of them, by the role each copy
+// row names (tel2P); a role the archive holds no row for is the biller's. An invoice of an older
+// version without a biller row keeps the keys of the master data.
+void therapistKeysFromCopies(PSQLiteDatabase *db, const QString &number, QMap<QString, QString> *d)
 {
-    if (!req.addressee1.isEmpty()) {
-        const InvoiceAddressSource a = InvoiceAddressSource::readArchived(db, req.number, req.postBoxOn);
-        write->addresseeLines1 = a.addressLines(req.addressee1);
-        write->addresseeLines2 = a.addressLines(req.addressee2);
-        write->payerLines = a.payerLines(req.payer);
+    const QString table = QStringLiteral("r_therapeuten_1_vesk");
+    db->exec(QStringLiteral("SELECT ") + tableColumnList(table) + QStringLiteral(" FROM ") + table
+                 + QStringLiteral(" WHERE r_nr = ?;"),
+             {number});
+    QMap<QString, QMap<QString, QString>> byRole;
+    for (const QStringList &row : db->rows()) {
+        QMap<QString, QString> t = columnValueMap(table, row);
+        for (auto it = t.begin(); it != t.end(); ++it)
+            it.value() = it.value().simplified();
+        byRole.insert(t.value(QStringLiteral("tel2P")), t);
     }
-    const QString columns = tableColumnList(QStringLiteral("patienten_1_vesk"));
-    db->exec(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM r_patienten_1_vesk WHERE r_nr = ?;"),
-             {req.number});
-    const QMap<QString, QString> copy
-        = columnValueMap(QStringLiteral("patienten_1_vesk"), db->rows().value(0));
-    db->exec(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
-             {req.patientNr, req.caseNr});
-    const QMap<QString, QString> master
-        = columnValueMap(QStringLiteral("patienten_1_vesk"), db->rows().value(0));
-    if (copy.isEmpty())
+    const QString billerRole = QStringLiteral("Rechnungssteller");
+    if (!byRole.contains(billerRole))
         return;
-    const auto differs = [&](const char *column) {
-        return copy.value(QLatin1String(column)).simplified() != master.value(QLatin1String(column)).simplified();
-    };
-    const auto c = [&](const char *column) { return copy.value(QLatin1String(column)).simplified(); };
-    QMap<QString, QString> &d = write->invoiceData;
-    if (differs("name") || differs("gname"))
-        d[QStringLiteral("patName")] = c("name").isEmpty() ? c("gname") : c("name");
-    const struct { const char *column, *key; } plain[] = {
-        {"vorname", "patVorname"}, {"strasse", "patStrasse"}, {"plz", "patPlz"}, {"ort", "patOrt"},
-        {"aufg_ean", "patAuftragEan"}, {"aufg_zsr", "patAuftragZsr"}};
-    for (const auto &field : plain) {
-        if (differs(field.column))
-            d[QLatin1String(field.key)] = c(field.column);
+    const QMap<QString, QString> biller = byRole.value(billerRole);
+    const struct { const char *role, *prefix, *idSuffix; int nameLimit; bool full; } roles[] = {
+        {"Rechnungssteller", "arzt", "", 27, true},
+        {"Leistungserbringer", "arztLeist", "Leist", 27, true},
+        {"RechnungsstellerCopy", "arztCopy", "Copy", 27, true},
+        {"LeistungserbringerCopy", "arztLeistCopy", "LeistCopy", 27, true},
+        {"Zahlungsempfaenger", "arztEZ", nullptr, 29, false}};
+    for (const auto &r : roles) {
+        const QMap<QString, QString> t = byRole.value(QLatin1String(r.role), biller);
+        const auto v = [&t](const char *column) { return t.value(QLatin1String(column)); };
+        const QString prefix = QLatin1String(r.prefix);
+        (*d)[prefix + QStringLiteral("Name")] = therapistDisplayName(v("titel"), v("vorname"), v("name"), r.nameLimit);
+        for (const char *field : {"Strasse", "Plz", "Ort"})
+            (*d)[prefix + QLatin1String(field)] = v(QByteArray(field).toLower().constData());
+        if (r.full) {
+            for (const char *field : {"Tel", "Fax", "Email"})
+                (*d)[prefix + QLatin1String(field)] = v(QByteArray(field).toLower().constData());
+        }
+        if (r.idSuffix) {
+            (*d)[QStringLiteral("ean") + QLatin1String(r.idSuffix)] = v("ean");
+            (*d)[QStringLiteral("zsr") + QLatin1String(r.idSuffix)] = v("zsr");
+        }
     }
-    if (differs("geb"))
-        d[QStringLiteral("patGeboren")] = dateToDisplay(c("geb"));
-    if (differs("geschlecht"))
-        d[QStringLiteral("patSex")] = c("geschlecht") == QLatin1String("1")   ? QStringLiteral("F")
-                                      : c("geschlecht") == QLatin1String("2") ? QStringLiteral("M")
-                                                                             : QStringLiteral("?");
-    if (differs("gesetz_ahv"))
-        d[QStringLiteral("patAhv")] = checkAhvNumber(c("gesetz_ahv"), false);
-    if (differs("diag_katalog") || differs("diag_code") || differs("diag_text")) {
-        QString catalogue = c("diag_katalog"), code = c("diag_code"), text = c("diag_text");
-        defaultDiagnosis(catalogue, code, text);
-        d[QStringLiteral("patDiagKatalog")] = catalogue;
-        d[QStringLiteral("patDiagCode")] = code;
-        d[QStringLiteral("patDiagText")] = text;
-    }
+    (*d)[QStringLiteral("arztKanton")] = biller.value(QStringLiteral("kanton"));
+    (*d)[QStringLiteral("arztEZPostfach")]
+        = byRole.value(QStringLiteral("Zahlungsempfaenger"), biller).value(QStringLiteral("postf"));
 }
 
 } // namespace
@@ -250,8 +233,7 @@ InvoiceCopies InvoiceCopyStore::read(PSQLiteDatabase &db, const QString &number,
     c.therapists = take(db, QStringLiteral("r_therapeuten_1_vesk"), byInvoice, key, columns("r_therapeuten_1_vesk"),
                         deletions, error);
     c.payer = take(db, QStringLiteral("r_zahler_1_vesk"), byInvoice, key, columns("r_zahler_1_vesk"), deletions, error);
-    c.invoice = take(db, QStringLiteral("r_vesk"), {QStringLiteral("nr")}, key,
-                     {QStringLiteral("vergart"), QStringLiteral("kopie")}, deletions, error);
+    c.invoice = take(db, QStringLiteral("r_vesk"), {QStringLiteral("nr")}, key, invoiceRowColumns(), deletions, error);
     return c;
 }
 
@@ -272,7 +254,7 @@ QString InvoiceCopyStore::changedSince(PSQLiteDatabase &db, const InvoiceCopies 
         if (!change.unchanged()) {
             QStringList columns;
             for (const QString &column : change.columns)
-                columns << columnLabel(column);
+                columns << invoiceCopyColumnLabel(column);
             changed << QLatin1String(part.what)
                            + (columns.isEmpty() ? QString() : QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QLatin1Char(')'));
         }
@@ -282,6 +264,39 @@ QString InvoiceCopyStore::changedSince(PSQLiteDatabase &db, const InvoiceCopies 
     return QStringLiteral("In der Rechnung ") + number + QStringLiteral(" wurden inzwischen ")
            + changed.join(QStringLiteral(", ")) + QStringLiteral(" korrigiert; sie wurde nicht neu erstellt. "
                                                                "Die Leistungen des Falls werden neu geladen.");
+}
+
+// The document of a remake is drawn from the invoice's kept copies, every key they decide: the
+// address blocks, the case's keys (caseRecordKeys, the one function a new invoice takes them
+// from the case with), the therapists' and the payer's. The insurance data printed are the
+// dialog's, which the run presets from the same copy (CaseInsurance::readCopy). A value set in
+// the case or the master data after the invoice never reaches its remake.
+void drawRemakeFromCopies(const InvoiceMakeRequest &req, InvoiceWriteRequest *write)
+{
+    PSQLiteDatabase *db = req.db;
+    if (!db)
+        return;
+    if (!req.addressee1.isEmpty()) {
+        const InvoiceAddressSource a = InvoiceAddressSource::readArchived(db, req.number, req.postBoxOn);
+        write->addresseeLines1 = a.addressLines(req.addressee1);
+        write->addresseeLines2 = a.addressLines(req.addressee2);
+        write->payerLines = a.payerLines(req.payer);
+    }
+    QMap<QString, QString> &d = write->invoiceData;
+    const QMap<QString, QString> copy = caseCopyRow(db, req.number);
+    if (!copy.isEmpty()) {
+        const QMap<QString, QString> keys = caseRecordKeys(copy, false);
+        for (auto it = keys.begin(); it != keys.end(); ++it)
+            d[it.key()] = it.value();
+        // The invoice keeps the law it was made under, whatever the case's law is now.
+        write->lawCode = copy.value(QStringLiteral("zahl_gesetz")).trimmed().toInt();
+    }
+    therapistKeysFromCopies(db, req.number, &d);
+    db->exec(QStringLiteral("SELECT nr,ean FROM r_zahler_1_vesk WHERE r_nr = ?;"), {req.number});
+    if (!db->rows().isEmpty()) {
+        d[QStringLiteral("zahlNr")] = db->rows().first().value(0).simplified();
+        d[QStringLiteral("zEan")] = db->rows().first().value(1).simplified();
+    }
 }
 
 QStringList storedInvoiceRows(PSQLiteDatabase &db, const QString &number)
@@ -405,7 +420,7 @@ InvoiceMakeResult makeInvoice(const InvoiceMakeRequest &req)
             return stop(db->lastError());
         if (!db->rows().isEmpty())
             invoiceLaw = db->rows().first().value(0).trimmed();
-        drawFromCopies(db, req, &write);
+        drawRemakeFromCopies(req, &write);
         if (!keepCopies(db, req.number, &detail) || !removeInvoiceArchive(db, req.number, &detail))
             return stop(detail);
     }
@@ -491,4 +506,123 @@ InvoiceMakeResult makeInvoice(const InvoiceMakeRequest &req)
         return stop(db->lastError());
     result.ok = true;
     return result;
+}
+
+QString invoiceCopyColumnLabel(const QString &column)
+{
+    static const QMap<QString, QString> plain = {
+        {QStringLiteral("r_nr"), QStringLiteral("Rechnungsnummer")},
+        {QStringLiteral("nr"), QStringLiteral("Nummer")},
+        {QStringLiteral("f_nr"), QStringLiteral("Fall-Nr")},
+        {QStringLiteral("id"), QStringLiteral("ID")},
+        {QStringLiteral("anrede"), QStringLiteral("Anrede")},
+        {QStringLiteral("titel"), QStringLiteral("Titel")},
+        {QStringLiteral("name"), QStringLiteral("Name")},
+        {QStringLiteral("gname"), QStringLiteral("Geburtsname")},
+        {QStringLiteral("vorname"), QStringLiteral("Vorname")},
+        {QStringLiteral("vorname2"), QStringLiteral("Zweiter Vorname")},
+        {QStringLiteral("vorname3"), QStringLiteral("Dritter Vorname")},
+        {QStringLiteral("geschlecht"), QStringLiteral("Geschlecht")},
+        {QStringLiteral("geb"), QStringLiteral("Geburtsdatum")},
+        {QStringLiteral("zivil"), QStringLiteral("Zivilstand")},
+        {QStringLiteral("konfess"), QStringLiteral("Konfession")},
+        {QStringLiteral("sprache"), QStringLiteral("Sprache")},
+        {QStringLiteral("beruf"), QStringLiteral("Beruf")},
+        {QStringLiteral("b_ort"), QStringLiteral("Bürgerort")},
+        {QStringLiteral("staat"), QStringLiteral("Staat")},
+        {QStringLiteral("adr_zus"), QStringLiteral("Adresszusatz")},
+        {QStringLiteral("region"), QStringLiteral("Region")},
+        {QStringLiteral("natel"), QStringLiteral("Natel")},
+        {QStringLiteral("eintritt"), QStringLiteral("Eintrittsdatum")},
+        {QStringLiteral("eintrittT"), QStringLiteral("Eintrittszeit")},
+        {QStringLiteral("austritt"), QStringLiteral("Austrittsdatum")},
+        {QStringLiteral("austrittT"), QStringLiteral("Austrittszeit")},
+        {QStringLiteral("diag_katalog"), QStringLiteral("Diagnosekatalog")},
+        {QStringLiteral("diag_code"), QStringLiteral("Diagnosecode")},
+        {QStringLiteral("diag_text"), QStringLiteral("Diagnosetext")},
+        {QStringLiteral("therapeut"), QStringLiteral("Therapeut")},
+        {QStringLiteral("erb_spital"), QStringLiteral("Erbringungsort")},
+        {QStringLiteral("gesetz_kanton"), QStringLiteral("Kanton der Behandlung")},
+        {QStringLiteral("gesetz_grund"), QStringLiteral("Behandlungsgrund")},
+        {QStringLiteral("gesetz_typ"), QStringLiteral("TG/TP")},
+        {QStringLiteral("gesetz_nr"), QStringLiteral("Versicherten-Nr")},
+        {QStringLiteral("gesetz_fallnr"), QStringLiteral("Unfall-/Fall-Nr")},
+        {QStringLiteral("gesetz_datum"), QStringLiteral("Unfall-/Ereignisdatum")},
+        {QStringLiteral("gesetz_vertrag"), QStringLiteral("Vertrags-Nr")},
+        {QStringLiteral("gesetz_ahv"), QStringLiteral("AHV-Nr")},
+        {QStringLiteral("gesetz_ivg"), QStringLiteral("IV-Verfügungs-Nr")},
+        {QStringLiteral("gesetz_id"), QStringLiteral("NIF-/ID-Nr")},
+        {QStringLiteral("zahl_ean"), QStringLiteral("EAN des Versicherers")},
+        {QStringLiteral("zahl_gesetz"), QStringLiteral("Gesetz")},
+        {QStringLiteral("zahl_nr"), QStringLiteral("Versicherer-Nr")},
+        {QStringLiteral("zahl_bemerk"), QStringLiteral("Bemerkung zum Versicherer")},
+        {QStringLiteral("gesetz"), QStringLiteral("Gesetz")},
+        {QStringLiteral("bemerk"), QStringLiteral("Bemerkung")},
+        {QStringLiteral("mwst_nr"), QStringLiteral("MWST-Nr")},
+        {QStringLiteral("spez"), QStringLiteral("Spezialität")},
+        {QStringLiteral("strassePrivat"), QStringLiteral("Strasse privat")},
+        {QStringLiteral("plzPrivat"), QStringLiteral("PLZ privat")},
+        {QStringLiteral("ortPrivat"), QStringLiteral("Ort privat")},
+        {QStringLiteral("telP"), QStringLiteral("Telefon privat")},
+        // The archived therapist keeps the role in this column.
+        {QStringLiteral("tel2P"), QStringLiteral("Rolle")},
+        {QStringLiteral("faxP"), QStringLiteral("Fax privat")},
+        {QStringLiteral("emailP"), QStringLiteral("E-Mail privat")},
+        {QStringLiteral("telG"), QStringLiteral("Telefon Geschäft")},
+        {QStringLiteral("faxG"), QStringLiteral("Fax Geschäft")},
+        {QStringLiteral("vergart"), QStringLiteral("Vergütungsart")},
+        {QStringLiteral("kopie"), QStringLiteral("Kopie")},
+    };
+    // The fields of an address block, after the prefix of whose block it is.
+    static const QMap<QString, QString> fields = {
+        {QStringLiteral("ean"), QStringLiteral("EAN")},
+        {QStringLiteral("zsr"), QStringLiteral("ZSR-Nr")},
+        {QStringLiteral("nr"), QStringLiteral("Nr")},
+        {QStringLiteral("id"), QStringLiteral("ID")},
+        {QStringLiteral("personJN"), QStringLiteral("Person")},
+        {QStringLiteral("bez"), QStringLiteral("Bezeichnung")},
+        {QStringLiteral("abt"), QStringLiteral("Abteilung")},
+        {QStringLiteral("div"), QStringLiteral("Zusatz")},
+        {QStringLiteral("sach"), QStringLiteral("Sachbearbeiter")},
+        {QStringLiteral("anrede"), QStringLiteral("Anrede")},
+        {QStringLiteral("titel"), QStringLiteral("Titel")},
+        {QStringLiteral("name"), QStringLiteral("Name")},
+        {QStringLiteral("vorname"), QStringLiteral("Vorname")},
+        {QStringLiteral("postf"), QStringLiteral("Postfach")},
+        {QStringLiteral("strasse"), QStringLiteral("Strasse")},
+        {QStringLiteral("plz"), QStringLiteral("PLZ")},
+        {QStringLiteral("ort"), QStringLiteral("Ort")},
+        {QStringLiteral("land"), QStringLiteral("Land")},
+        {QStringLiteral("kanton"), QStringLiteral("Kanton")},
+        {QStringLiteral("tel"), QStringLiteral("Telefon")},
+        {QStringLiteral("tel2"), QStringLiteral("Telefon 2")},
+        {QStringLiteral("tel3"), QStringLiteral("Telefon 3")},
+        {QStringLiteral("fax"), QStringLiteral("Fax")},
+        {QStringLiteral("fax2"), QStringLiteral("Fax 2")},
+        {QStringLiteral("email"), QStringLiteral("E-Mail")},
+        {QStringLiteral("verw"), QStringLiteral("Verwandtschaft")},
+        {QStringLiteral("adress"), QStringLiteral("Adresse")},
+    };
+    static const struct { const char *prefix, *block; } blocks[] = {
+        {"arb_", "Arbeitgeber"}, {"gar_", "Garant"}, {"aufg_", "Auftraggeber"}, {"erb_", "Erbringer"},
+        {"zahl_firma_", "Versicherer"}, {"zahl_", "Versicherer"}, {"firma_", "Firma"},
+        {"a1_", "Angehörige 1"}, {"a2_", "Angehörige 2"}, {"a3_", "Angehörige 3"}};
+    if (plain.contains(column))
+        return plain.value(column);
+    for (const auto &b : blocks) {
+        const QLatin1String prefix(b.prefix);
+        if (column.startsWith(prefix) && fields.contains(column.mid(prefix.size())))
+            return QLatin1String(b.block) + QLatin1Char(' ') + fields.value(column.mid(prefix.size()));
+    }
+    return fields.value(column, column);
+}
+
+QStringList InvoiceCopyStore::namedColumns()
+{
+    QStringList columns;
+    for (const char *table : kCopyTables)
+        columns += tableColumnList(QLatin1String(table)).split(QLatin1Char(','));
+    columns += invoiceRowColumns();
+    columns.removeDuplicates();
+    return columns;
 }

@@ -37,7 +37,13 @@ public:
     // Inside the remake's transaction: "" while the copies are still as loaded, else the refusal
     // naming what was corrected meanwhile. *ok false on a database error.
     static QString changedSince(PSQLiteDatabase &db, const InvoiceCopies &loaded, const QString &number, bool *ok);
+    // Every column read() keeps and changedSince and the remake's notice of kept differences
+    // may name.
+    static QStringList namedColumns();
 };
+
+// The German name of a column of an invoice's copies or row, as the remake's notices name it.
+QString invoiceCopyColumnLabel(const QString &column);
 
 struct InvoiceMakeRequest
 {
@@ -106,6 +112,13 @@ struct InvoiceMakeResult
 // (its archived case's zahl_gesetz): its law code, its law's name and its archived case say so,
 // whatever the case's law is now. Shows nothing.
 InvoiceMakeResult makeInvoice(const InvoiceMakeRequest &request);
+
+// What a remake prints of the copies invoice req.number keeps: the address blocks for req's
+// addressees (when addressee1 is set), every key the copy of the case decides (caseRecordKeys),
+// the therapists' and the payer's keys and the invoice's law. makeInvoice draws every remade
+// document with it; the preview of a remake shows the same. Reads on req.db; shows nothing. An
+// invoice without copies (an older version) keeps write as it is.
+void drawRemakeFromCopies(const InvoiceMakeRequest &req, InvoiceWriteRequest *write);
 
 // The archived positions of a stored invoice, one text per row (every column), sorted: what a
 // window in change mode compares to find out whether the invoice was changed elsewhere.

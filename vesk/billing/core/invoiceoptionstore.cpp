@@ -27,6 +27,55 @@ QString valueOf(const QString &optionText, const QString &key)
     return QString();
 }
 
+QString fromRecord(const QMap<QString, QString> &data)
+{
+    const auto v = [&data](const char *key) { return data.value(QLatin1String(key)).simplified(); };
+    const auto choice = [](bool second) { return second ? QStringLiteral("1") : QStringLiteral("0"); };
+    const QString kind = v("rechnungArt");
+    const QStringList entries{
+        entry(QStringLiteral("rechnungsart"), QStringLiteral("cI"),
+              choice(kind.contains(QLatin1String("schluss"), Qt::CaseInsensitive))),
+        entry(QStringLiteral("vergütungsart"), QStringLiteral("cI"), choice(v("verguetungArt") == QLatin1String("TP"))),
+        entry(QStringLiteral("bemerkung"), QStringLiteral("T"), data.value(QStringLiteral("bemerkZeileZwei"))),
+        entry(QStringLiteral("betrag chf"), QStringLiteral("T"),
+              v("anzahlung").isEmpty() ? QStringLiteral("0.00") : v("anzahlung")),
+        entry(QStringLiteral("datum der anz"), QStringLiteral("T"), v("dateAnzahlung")),
+        entry(QStringLiteral("titel links 1"), QStringLiteral("cI"), QStringLiteral("0")),
+        entry(QStringLiteral("titel rechts 1"), QStringLiteral("cI"), QStringLiteral("0")),
+        entry(QStringLiteral("kopie 1"), QStringLiteral("cI"), choice(v("kopie_1") == QLatin1String("Ja"))),
+        entry(QStringLiteral("titel links 2"), QStringLiteral("cI"), QStringLiteral("0")),
+        entry(QStringLiteral("titel rechts 2"), QStringLiteral("cI"), QStringLiteral("0")),
+        entry(QStringLiteral("kopie 2"), QStringLiteral("cI"), choice(v("kopie_2") == QLatin1String("Ja"))),
+        entry(QStringLiteral("versnr"), QStringLiteral("cI"), QStringLiteral("0")),
+        entry(QStringLiteral("fallnr"), QStringLiteral("cI"), QStringLiteral("0")),
+        entry(QStringLiteral("falldatum"), QStringLiteral("T"), v("fallDatum")),
+        // The employer line lists nothing first, then the case's employer.
+        entry(QStringLiteral("betrieb"), QStringLiteral("cI"), choice(!v("betriebNrName").isEmpty())),
+        entry(QStringLiteral("erbringungsort"), QStringLiteral("cI"), choice(v("erbringOrt") == QLatin1String("Spital"))),
+    };
+    return entries.join(entrySeparator());
+}
+
+QString fromInvoiceRow(PSQLiteDatabase *db, const QString &number)
+{
+    db->exec(QStringLiteral("SELECT art,vergart,kopie FROM r_vesk WHERE nr = ?;"), {number});
+    if (!db->lastError().isEmpty() || db->rows().isEmpty())
+        return QString();
+    const QStringList row = db->rows().first();
+    const QString art = row.value(0).trimmed();
+    QMap<QString, QString> data;
+    data[QStringLiteral("rechnungArt")] = art == QLatin1String("385")   ? QStringLiteral("Schlussrechnung")
+                                          : art == QLatin1String("384") ? QStringLiteral("Nachtragsrechnung")
+                                                                        : QStringLiteral("Zwischenrechnung");
+    data[QStringLiteral("verguetungArt")] = row.value(1).trimmed();
+    data[QStringLiteral("kopie_1")] = row.value(2).trimmed() == QLatin1String("1") ? QStringLiteral("Ja")
+                                                                                   : QStringLiteral("Nein");
+    // The copy of a Tiers payant invoice is a copy, as a new invoice's dialog presets it.
+    data[QStringLiteral("kopie_2")] = data.value(QStringLiteral("verguetungArt")) == QLatin1String("TP")
+                                          ? QStringLiteral("Ja") : QStringLiteral("Nein");
+    return fromRecord(data);
+}
+
 QString latestForCase(PSQLiteDatabase *db, const QString &patientNr, const QString &caseNr)
 {
     db->exec(QStringLiteral("SELECT nr,opt FROM r_opt_vesk WHERE pat_nr = ? AND pat_fallnr = ?;"),

@@ -1,6 +1,7 @@
 // The options of the invoice dialog stored per invoice in r_opt_vesk, and the option text.
 #pragma once
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +18,18 @@ QString entry(const QString &key, const QString &kind, const QString &value);
 // The value of key in an option text ("" when the key has no entry or the text is in the older
 // form without keys).
 QString valueOf(const QString &optionText, const QString &key);
+
+// The option text of an invoice made without the dialog (the generator), from its data record
+// (rechnungArt, verguetungArt, bemerkZeileZwei, kopie_1, kopie_2, betriebNrName, fallDatum,
+// erbringOrt): what the dialog of its remake starts from, so that an unedited remake prints what
+// it printed. Choice lines by the index the dialog lists the value at; lines the record does not
+// decide (titles, insured and case number) at the first item, which is the invoice's own value.
+QString fromRecord(const QMap<QString, QString> &data);
+
+// The option text a remake of an invoice without stored options (made by an older version)
+// starts from: its kind, Tiers mode and copy flag from its row, no remark; never the options of
+// another invoice. Empty when the row cannot be read.
+QString fromInvoiceRow(PSQLiteDatabase *db, const QString &number);
 
 // The option text stored for the case's highest invoice number (a preview's row 0 counts as 0;
 // among rows with the same number the later one wins); empty when the case has none. Values bound.

@@ -5,6 +5,7 @@
 #include "invoicesettings.h"
 #include "numbers.h"
 #include "pinifile.h"
+#include "practiceschema.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 
@@ -13,14 +14,6 @@
 #include <cmath>
 
 namespace {
-
-QStringList simplifiedRow(PSQLiteDatabase *db, int columns)
-{
-    QStringList row;
-    for (int i = 0; i < columns; ++i)
-        row.append(db->rows().value(0).value(i).simplified());
-    return row;
-}
 
 QString timestampText(const QDateTime &dt)
 {
@@ -52,37 +45,112 @@ QDateTime adjusted(QDateTime d, const QDate &fixedDate, const QString &treatment
 
 } // namespace
 
-CaseInsurance CaseInsurance::read(PSQLiteDatabase *db, const QString &patientNr, const QString &caseNr)
+namespace {
+
+QMap<QString, QString> simplifiedRowMap(PSQLiteDatabase *db)
 {
-    CaseInsurance c;
-    db->exec(QStringLiteral(
-                 "SELECT gesetz_typ,gar_ort,zahl_gesetz,gesetz_nr,gesetz_fallnr,gesetz_datum,"
-                 "gesetz_vertrag,gesetz_ivg,gesetz_id,arb_nr,arb_personJN,arb_bez,arb_abt,arb_name,"
-                 "arb_vorname,arb_plz,arb_ort,erb_spital FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
+    QMap<QString, QString> row;
+    if (db->rows().isEmpty())
+        return row;
+    row = columnValueMap(QStringLiteral("patienten_1_vesk"), db->rows().first());
+    for (auto it = row.begin(); it != row.end(); ++it)
+        it.value() = it.value().simplified();
+    return row;
+}
+
+} // namespace
+
+QMap<QString, QString> caseRow(PSQLiteDatabase *db, const QString &patientNr, const QString &caseNr)
+{
+    db->exec(QStringLiteral("SELECT ") + tableColumnList(QStringLiteral("patienten_1_vesk"))
+                 + QStringLiteral(" FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
              {patientNr, caseNr});
-    const QStringList r = simplifiedRow(db, 18);
-    c.paymentType = r.value(0).toInt();
-    c.guardianPlace = r.value(1);
-    c.lawCode = r.value(2).toInt();
-    c.insuredNr = r.value(3);
-    c.caseNr = r.value(4);
-    c.eventDate = r.value(5);
-    c.decisionNr = r.value(7);
-    c.nif = r.value(8).trimmed();
-    if (!r.value(9).isEmpty())
-        c.employer = r.value(9);
-    else if (!r.value(11).isEmpty())
-        c.employer = r.value(11) + (r.value(12).isEmpty() ? QString() : QLatin1Char(' ') + r.value(12));
-    else if (!r.value(13).isEmpty())
-        c.employer = (r.value(14).isEmpty() ? QString() : r.value(14) + QLatin1Char(' ')) + r.value(13);
-    c.place = r.value(17) == QLatin1String("1") ? QStringLiteral("Spital") : QStringLiteral("Praxis");
-    if (c.nif.isEmpty() && c.lawCode == 2) {
+    return simplifiedRowMap(db);
+}
+
+QMap<QString, QString> caseCopyRow(PSQLiteDatabase *db, const QString &number)
+{
+    db->exec(QStringLiteral("SELECT ") + tableColumnList(QStringLiteral("patienten_1_vesk"))
+                 + QStringLiteral(" FROM r_patienten_1_vesk WHERE r_nr = ?;"),
+             {number.trimmed()});
+    return simplifiedRowMap(db);
+}
+
+CaseInsurance CaseInsurance::fromRow(PSQLiteDatabase *db, const QMap<QString, QString> &row)
+{
+    const auto v = [&row](const char *column) { return row.value(QLatin1String(column)).simplified(); };
+    CaseInsurance c;
+    c.paymentType = v("gesetz_typ").toInt();
+    c.guardianPlace = v("gar_ort");
+    c.lawCode = v("zahl_gesetz").toInt();
+    c.insuredNr = v("gesetz_nr");
+    c.caseNr = v("gesetz_fallnr");
+    c.eventDate = v("gesetz_datum");
+    c.decisionNr = v("gesetz_ivg");
+    c.nif = v("gesetz_id");
+    if (!v("arb_nr").isEmpty())
+        c.employer = v("arb_nr");
+    else if (!v("arb_bez").isEmpty())
+        c.employer = v("arb_bez") + (v("arb_abt").isEmpty() ? QString() : QLatin1Char(' ') + v("arb_abt"));
+    else if (!v("arb_name").isEmpty())
+        c.employer = (v("arb_vorname").isEmpty() ? QString() : v("arb_vorname") + QLatin1Char(' ')) + v("arb_name");
+    c.place = v("erb_spital") == QLatin1String("1") ? QStringLiteral("Spital") : QStringLiteral("Praxis");
+    if (c.nif.isEmpty() && c.lawCode == 2 && db) {
         const QString nr = therapistSetting(QStringLiteral("chefNrLe"),
                                             therapistSetting(QStringLiteral("chefNr"), QStringLiteral("1")));
         db->exec(QStringLiteral("SELECT nif FROM therapeuten_1_vesk WHERE nr = ?;"), {nr});
         c.nif = db->rows().value(0).value(0);
     }
     return c;
+}
+
+CaseInsurance CaseInsurance::read(PSQLiteDatabase *db, const QString &patientNr, const QString &caseNr)
+{
+    return fromRow(db, caseRow(db, patientNr, caseNr));
+}
+
+CaseInsurance CaseInsurance::readCopy(PSQLiteDatabase *db, const QString &number, const QString &patientNr,
+                                      const QString &caseNr)
+{
+    const QMap<QString, QString> copy = caseCopyRow(db, number);
+    return copy.isEmpty() ? read(db, patientNr, caseNr) : fromRow(db, copy);
+}
+
+QMap<QString, QString> caseRecordKeys(const QMap<QString, QString> &row, bool ahvNotice)
+{
+    const auto v = [&row](const char *column) { return row.value(QLatin1String(column)).simplified(); };
+    QMap<QString, QString> m;
+    m[QStringLiteral("patName")] = v("name").isEmpty() ? v("gname") : v("name");
+    m[QStringLiteral("patVorname")] = v("vorname");
+    m[QStringLiteral("patStrasse")] = v("strasse");
+    m[QStringLiteral("patPlz")] = v("plz");
+    m[QStringLiteral("patOrt")] = v("ort");
+    m[QStringLiteral("patGeboren")] = dateToDisplay(v("geb"));
+    // A gender that is not recorded is printed as unknown, never guessed.
+    m[QStringLiteral("patSex")] = v("geschlecht") == QLatin1String("1")   ? QStringLiteral("F")
+                                  : v("geschlecht") == QLatin1String("2") ? QStringLiteral("M")
+                                                                          : QStringLiteral("?");
+    m[QStringLiteral("patAhv")] = checkAhvNumber(v("gesetz_ahv"), ahvNotice);
+    m[QStringLiteral("patGesetzTyp")] = lawNameFromCode(v("zahl_gesetz"));
+    m[QStringLiteral("patBehGrund")] = treatmentReasonFromCode(v("gesetz_grund"));
+    m[QStringLiteral("patAuftragEan")] = v("aufg_ean");
+    m[QStringLiteral("patAuftragZsr")] = v("aufg_zsr");
+    QString doctor = v("aufg_name");
+    if (!doctor.isEmpty()) {
+        if (!v("aufg_vorname").isEmpty())
+            doctor = v("aufg_vorname").left(1) + QStringLiteral(". ") + doctor;
+        if (!v("aufg_titel").isEmpty())
+            doctor = v("aufg_titel") + QLatin1Char(' ') + doctor;
+    }
+    m[QStringLiteral("patAuftragName")] = doctor;
+    m[QStringLiteral("patAuftragPlz")] = v("aufg_plz");
+    m[QStringLiteral("patAuftragOrt")] = v("aufg_ort");
+    QString catalogue = v("diag_katalog"), code = v("diag_code"), text = v("diag_text");
+    defaultDiagnosis(catalogue, code, text);
+    m[QStringLiteral("patDiagKatalog")] = catalogue;
+    m[QStringLiteral("patDiagCode")] = code;
+    m[QStringLiteral("patDiagText")] = text;
+    return m;
 }
 
 InvoiceChoices::Deposit InvoiceChoices::readDeposit(const QString &typed)
@@ -191,48 +259,13 @@ InvoiceTime InvoiceTime::fix(PSQLiteDatabase *db, const QString &treatmentEnd,
 
 QMap<QString, QString> buildInvoiceRecord(PSQLiteDatabase *db, const InvoiceRecordInput &in)
 {
-    db->exec(QStringLiteral(
-                 "SELECT name,vorname,strasse,plz,ort,geb,geschlecht,eintritt,nr,f_nr,gesetz_ahv,"
-                 "gesetz_nr,arb_nr,gesetz_typ,kanton,zahl_gesetz,gesetz_grund,gesetz_vertrag,aufg_ean,"
-                 "aufg_zsr,aufg_titel,aufg_vorname,aufg_name,aufg_plz,aufg_ort,diag_katalog,diag_code,"
-                 "diag_text,gesetz_datum,zahl_nr,gname FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
-             {in.patientNr, in.caseNr});
-    const QStringList p = simplifiedRow(db, 31);
-
+    const QMap<QString, QString> row = caseRow(db, in.patientNr, in.caseNr);
     QMap<QString, QString> m = in.therapists;
+    const QMap<QString, QString> fromCase = caseRecordKeys(row, in.ahvNotice);
+    for (auto it = fromCase.begin(); it != fromCase.end(); ++it)
+        m[it.key()] = it.value();
     m[QStringLiteral("patNr")] = in.patientNr;
     m[QStringLiteral("patFallNr")] = in.caseNr;
-    m[QStringLiteral("patName")] = p.value(0).trimmed().isEmpty() ? p.value(30).trimmed() : p.value(0).trimmed();
-    m[QStringLiteral("patVorname")] = p.value(1);
-    m[QStringLiteral("patStrasse")] = p.value(2);
-    m[QStringLiteral("patPlz")] = p.value(3);
-    m[QStringLiteral("patOrt")] = p.value(4);
-    m[QStringLiteral("patGeboren")] = dateToDisplay(p.value(5));
-    const QString sex = p.value(6);
-    // A gender that is not recorded is printed as unknown, never guessed.
-    m[QStringLiteral("patSex")] = sex.trimmed() == QLatin1String("1")   ? QStringLiteral("F")
-                                  : sex.trimmed() == QLatin1String("2") ? QStringLiteral("M")
-                                                                        : QStringLiteral("?");
-    m[QStringLiteral("patAhv")] = checkAhvNumber(p.value(10), in.ahvNotice);
-    m[QStringLiteral("patGesetzTyp")] = lawNameFromCode(p.value(15));
-    m[QStringLiteral("patBehGrund")] = treatmentReasonFromCode(p.value(16));
-    m[QStringLiteral("patAuftragEan")] = p.value(18);
-    m[QStringLiteral("patAuftragZsr")] = p.value(19);
-    QString doctor = p.value(22).trimmed();
-    if (!doctor.isEmpty()) {
-        if (!p.value(21).trimmed().isEmpty())
-            doctor = p.value(21).trimmed().left(1) + QStringLiteral(". ") + doctor;
-        if (!p.value(20).trimmed().isEmpty())
-            doctor = p.value(20).trimmed() + QLatin1Char(' ') + doctor;
-    }
-    m[QStringLiteral("patAuftragName")] = doctor;
-    m[QStringLiteral("patAuftragPlz")] = p.value(23);
-    m[QStringLiteral("patAuftragOrt")] = p.value(24);
-    QString catalogue = p.value(25), code = p.value(26), text = p.value(27);
-    defaultDiagnosis(catalogue, code, text);
-    m[QStringLiteral("patDiagKatalog")] = catalogue;
-    m[QStringLiteral("patDiagCode")] = code;
-    m[QStringLiteral("patDiagText")] = text;
 
     m[QStringLiteral("ReNr")] = in.number;
     m[QStringLiteral("reTyp")] = QStringLiteral("101");

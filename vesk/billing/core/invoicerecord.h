@@ -21,7 +21,25 @@ struct CaseInsurance
     QString insuredNr, caseNr, eventDate, decisionNr, nif, employer, place;
 
     static CaseInsurance read(PSQLiteDatabase *db, const QString &patientNr, const QString &caseNr);
+    // The same from the copy of the case an invoice keeps (r_patienten_1_vesk): what a remake
+    // starts from. No copy (an invoice of an older version): the case as read() gives it.
+    static CaseInsurance readCopy(PSQLiteDatabase *db, const QString &number, const QString &patientNr,
+                                  const QString &caseNr);
+    // From a case row by column name (columnValueMap of patienten_1_vesk); db only for the NIF of
+    // an IVG case without one (the provider's).
+    static CaseInsurance fromRow(PSQLiteDatabase *db, const QMap<QString, QString> &row);
 };
+
+// The case row (patienten_1_vesk, by column name) of a case, or of the copy invoice number keeps
+// of it; empty when there is none.
+QMap<QString, QString> caseRow(PSQLiteDatabase *db, const QString &patientNr, const QString &caseNr);
+QMap<QString, QString> caseCopyRow(PSQLiteDatabase *db, const QString &number);
+
+// The keys of the invoice data record a case row decides: patient, law, reason, referrer and
+// diagnosis. The one place these keys are made, from the case for a new invoice and from the
+// invoice's own copy for a remake; the insurance data (versNr, fallNr, ...) come from the dialog,
+// which CaseInsurance presets from the same row. A wrong AHV number is told when ahvNotice is set.
+QMap<QString, QString> caseRecordKeys(const QMap<QString, QString> &row, bool ahvNotice);
 
 // What the invoice takes from the options dialog (read by line key), with the case's insurance
 // data replaced by the dialog's lines where the case's law has such lines.

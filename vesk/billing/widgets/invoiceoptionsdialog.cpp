@@ -160,6 +160,16 @@ dialogInput *buildInvoiceOptionsDialog(QWidget *parent, const InvoiceDialogInput
             l->pasteText(in.storedOptions);
         else if (!in.storedOptions.isEmpty())
             l->setTextsFromTabs(in.storedOptions);
+        // A remake shows the insurance data its invoice's copy holds (c is read from it), over
+        // the values the invoice's options were made with: a correction of the copy since then
+        // is what it prints. The choice lines (insured and case number) offer only the copy's
+        // value or nothing, so the options keep a choice not to print one; the date and the
+        // place are the copy's.
+        if (in.changeMode) {
+            if (c.lawCode >= 0 && c.lawCode <= 4)
+                l->setText(QStringLiteral("falldatum"), dateToDisplay(c.eventDate));
+            l->setText(QStringLiteral("erbringungsort"), c.place);
+        }
         l->setText(QStringLiteral("vergütungsart"), tp ? QStringLiteral("Tiers Payant (TP)") : QStringLiteral("Tiers Garant (TG)"));
         l->setText(QStringLiteral("adressat 1"), QString::number(who.original), true);
         l->setText(QStringLiteral("zahlender"), QString::number(who.original), true);

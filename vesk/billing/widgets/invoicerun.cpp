@@ -202,7 +202,10 @@ void run(InvoiceRunHost *host, bool preview)
 
     InvoiceDialogInput in;
     InvoiceCopies copies;
-    in.insurance = CaseInsurance::read(db.get(), patientNr, caseNr);
+    // A remake starts from the invoice's own copy of the case (corrected there perhaps since the
+    // invoice was made); what the case holds now has nothing to say about it.
+    in.insurance = changeMode ? CaseInsurance::readCopy(db.get(), number, patientNr, caseNr)
+                              : CaseInsurance::read(db.get(), patientNr, caseNr);
     in.markedCount = marked.size();
     in.anyV = anyV;
     in.changeMode = changeMode;
@@ -213,7 +216,7 @@ void run(InvoiceRunHost *host, bool preview)
         // keeps everything; another invoice of the case has nothing to say about it.
         in.storedOptions = InvoiceOptionStore::forInvoice(db.get(), number, patientNr, caseNr);
         if (in.storedOptions.isEmpty())
-            in.storedOptions = InvoiceOptionStore::latestForCase(db.get(), patientNr, caseNr);
+            in.storedOptions = InvoiceOptionStore::fromInvoiceRow(db.get(), number);
         // What the remake keeps of the invoice: its copies and its row's Tiers mode and copy flag.
         copies = InvoiceCopyStore::read(*db, number);
         in.invoiceTiers = copies.tiers();
@@ -308,6 +311,19 @@ void run(InvoiceRunHost *host, bool preview)
     InvoiceWriteRequest write = prepareInvoice(db.get(), draft);
 
     if (preview) {
+        // The preview of a remake shows what the remake prints: the invoice's copies.
+        if (changeMode) {
+            InvoiceMakeRequest remake;
+            remake.db = db.get();
+            remake.patientNr = patientNr;
+            remake.caseNr = caseNr;
+            remake.number = number;
+            remake.addressee1 = draft.choices.adressat1;
+            remake.addressee2 = draft.choices.adressat2;
+            remake.payer = draft.choices.zahlender;
+            remake.postBoxOn = postBoxOn;
+            drawRemakeFromCopies(remake, &write);
+        }
         InvoiceWriteResult shown;
         writeInvoicePdf(true, false, true, write.invoiceDate, db.get(), write.language, write.positions,
                         write.invoiceData, write.addresseeLines1, write.addresseeLines2, write.lawCode,

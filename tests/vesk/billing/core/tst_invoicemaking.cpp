@@ -2,16 +2,21 @@
 #include "billingfixture.h"
 #include "casestore.h"
 #include "invoicechange.h"
+#include "invoicerecord.h"
 #include "invoicemaking.h"
 #include "invoicenumbering.h"
 #include "invoiceoptionstore.h"
 #include "invoiceundo.h"
 #include "pdfreadback.h"
+#include "practiceschema.h"
 #include "reminders.h"
 #include "servicegrid.h"
 
 #include "testregistry.h"
+#include "testsupport.h"
 
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QtTest>
 
 class TestInvoiceMaking : public QObject
@@ -742,6 +747,81 @@ private slots:
         QCOMPARE(valueOf(text, "bemerkung"), QString());
         QCOMPARE(valueOf(text, "auswahl"), QStringLiteral("0"));
         QVERIFY(text.endsWith(QStringLiteral("bemerkung\tT\t")));
+    }
+
+    // The notices of a remake name the columns of the invoice's copies in German: every column
+    // the kept copies are compared by (the stamps a remake loads, and the case columns of the
+    // notice of kept differences) has a label of its own, never its raw name.
+    void copyColumnsHaveGermanLabels()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.gridRows())).ok);
+        const InvoiceCopies copies = InvoiceCopyStore::read(*f.db(), QStringLiteral("1"));
+        QVERIFY(copies.isValid());
+        QStringList compared = tableColumnList(QStringLiteral("patienten_1_vesk")).split(',');
+        for (const RecordStamp *stamp : {&copies.patient, &copies.therapists, &copies.payer, &copies.invoice})
+            compared += stamp->columns();
+        QVERIFY(compared.size() > 200);
+        const QStringList named = InvoiceCopyStore::namedColumns();
+        QStringList raw;
+        for (const QString &column : qAsConst(compared)) {
+            const QString label = invoiceCopyColumnLabel(column);
+            if (!named.contains(column) || label.isEmpty() || label == column || label.contains('_')
+                || !label.at(0).isUpper())
+                raw << column + QStringLiteral(" -> ") + label;
+        }
+        QVERIFY2(raw.isEmpty(), qPrintable(raw.join(", ")));
+
+        // The refusal of a remake whose copy was corrected meanwhile names them so.
+        QVERIFY(f.exec("UPDATE r_patienten_1_vesk SET gesetz_grund = '1', arb_name = 'Bau AG' WHERE r_nr = 1;"));
+        bool ok = false;
+        const QString refusal = InvoiceCopyStore::changedSince(*f.db(), copies, QStringLiteral("1"), &ok);
+        QVERIFY(ok);
+        QVERIFY2(refusal.contains(QStringLiteral("Behandlungsgrund")) && refusal.contains(QStringLiteral("Arbeitgeber Name"))
+                     && !refusal.contains('_'),
+                 qPrintable(refusal));
+    }
+
+    // The keys of the data record a case decides are made by one function (caseRecordKeys), from
+    // the case for a new invoice and from the invoice's copy for a remake: a path that sets one of
+    // them itself prints the master data or a stale value on its own road. Scans the billing
+    // sources for an assignment of such a key by name outside invoicerecord.cpp. Known: the
+    // generator prints the law, reason and sex it settled from its cells; a remake its own law.
+    void caseKeysAreMadeInOnePlace()
+    {
+        const QStringList keys = caseRecordKeys({}, false).keys();
+        QVERIFY(keys.contains(QStringLiteral("patBehGrund")) && keys.contains(QStringLiteral("patAuftragName")));
+        const QMap<QString, QStringList> known = {
+            {QStringLiteral("vesk/billing/generator/core/generatorrun.cpp"),
+             {QStringLiteral("patGesetzTyp"), QStringLiteral("patBehGrund"), QStringLiteral("patSex")}},
+            {QStringLiteral("vesk/billing/core/invoicemaking.cpp"), {QStringLiteral("patGesetzTyp")}}};
+        // m[QStringLiteral("key")] = ..., m.insert(QStringLiteral("key"), ...), set("key", ...)
+        const QRegularExpression assignment(QStringLiteral(
+            R"re(\[\s*QStringLiteral\(\s*"(\w+)"\s*\)\s*\]\s*=(?!=)|\binsert\(\s*QStringLiteral\(\s*"(\w+)"\s*\)|\bset\(\s*"(\w+)")re"));
+        const QString root = TestSupport::sourceDir() + QStringLiteral("/");
+        QStringList offenders;
+        int scanned = 0;
+        QDirIterator it(root + QStringLiteral("vesk/billing"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString relative = path.mid(root.size());
+            if (relative == QLatin1String("vesk/billing/core/invoicerecord.cpp"))
+                continue;
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            ++scanned;
+            const QString source = QString::fromUtf8(file.readAll());
+            for (auto m = assignment.globalMatch(source); m.hasNext();) {
+                const QRegularExpressionMatch match = m.next();
+                const QString key = match.captured(1) + match.captured(2) + match.captured(3);
+                if (keys.contains(key) && !known.value(relative).contains(key))
+                    offenders << relative + QStringLiteral(": ") + key;
+            }
+        }
+        QVERIFY(scanned > 20);
+        QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QStringLiteral(", "))));
     }
 };
 

@@ -120,6 +120,8 @@ private slots:
             QCOMPARE(f.count("rechpos_1_vesk", "k_nr = ?", {c.patientNr}), 0);
             QCOMPARE(f.count("r_rechpos_1_vesk", "k_nr = ? AND r_nr = ?", {c.patientNr, o.number}), 3);
             QCOMPARE(f.value("SELECT nr FROM r_patienten_1_vesk WHERE r_nr = ?;", {o.number}), c.patientNr);
+            // The options it was made with, which its remake starts from.
+            QCOMPARE(f.count("r_opt_vesk", "nr = ? AND pat_nr = ?", {o.number, c.patientNr}), 1);
         }
         QVERIFY(r.outcomes.first().reportLine.startsWith(
             (cases.first().tiersPayant() ? QStringLiteral("TP") : QStringLiteral("TG"))
@@ -127,7 +129,7 @@ private slots:
         QCOMPARE(f.count("r_pdf_vesk"), 5);
         QCOMPARE(f.count("r_pdf_vesk", "nr = 2"), 1);
         QCOMPARE(f.count("rechpos_1_vesk"), 3 * 8 + 1);
-        QCOMPARE(f.count("r_opt_vesk"), 0);
+        QCOMPARE(f.count("r_opt_vesk"), r.outcomes.size());
         QCOMPARE(f.value("SELECT datum FROM r_rechpos_1_vesk WHERE r_nr = '1' ORDER BY i LIMIT 1;"),
                  QStringLiteral("20260302"));
     }

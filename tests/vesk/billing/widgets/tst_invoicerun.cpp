@@ -2,11 +2,13 @@
 #include "billingfixture.h"
 #include "casestore.h"
 #include "dialoginput.h"
+#include "generatorrun.h"
 #include "invoicechange.h"
 #include "invoicerecord.h"
 #include "invoicerun.h"
 #include "listboxes.h"
 #include "mainsettings.h"
+#include "opencases.h"
 #include "messagewindow.h"
 #include "messagesink.h"
 #include "pinifile.h"
@@ -16,6 +18,7 @@
 #include "reminders.h"
 #include "servicegrid.h"
 #include "sqlitebinary.h"
+#include "storedinvoicecorrection.h"
 
 #include "testregistry.h"
 
@@ -64,6 +67,8 @@ public:
     void setLoadedRows(const QStringList &rows) override { loaded = rows; }
     void reloadCase(const QString &message) override { reloaded = message; }
 };
+
+using FieldValues = QMap<QString, QString>;
 
 } // namespace
 
@@ -721,6 +726,229 @@ private slots:
         QCOMPARE(f.value("SELECT COUNT(*) FROM r_rechpos_1_vesk WHERE r_nr = '1';"), QStringLiteral("2"));
         QCOMPARE(f.value("SELECT orig_len FROM r_pdf_vesk WHERE nr = '1';"), storedLength);
         Messages::setSink([](const Messages::Notice &) {});
+    }
+
+    // "Rech. neu stellen" of an unchanged invoice prints what the invoice's copy holds, every
+    // field of it: a correction of the copy through "Rechnung Nr … korrigieren" (the stored-invoice
+    // correction) is printed, a value set in the case or the master data after the invoice is
+    // not. Each row: the correction or the change, then the texts the remade document shows
+    // and those it must not show.
+    void remadeDocumentPrintsTheCopy_data()
+    {
+        QTest::addColumn<FieldValues>("correction"); // field number -> value
+        QTest::addColumn<QString>("afterwards");                // SQL on the master data
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("notShown");
+        using Map = FieldValues;
+        QTest::newRow("birth date corrected") << Map{{"12615", "19600201"}} << QString()
+                                              << QStringList{"Geburtsdatum|01.02.1960"} << QStringList{"02.03.1965"};
+        QTest::newRow("insured nr corrected") << Map{{"16720", "80756999222"}} << QString()
+                                              << QStringList{"Versicherten-Nr.|80756999222"} << QStringList{"80756000111"};
+        QTest::newRow("event date corrected") << Map{{"16740", "20260105"}} << QString()
+                                              << QStringList{"05.01.2026"} << QStringList{};
+        QTest::newRow("case nr corrected") << Map{{"16730", "F-777"}} << QString()
+                                           << QStringList{"Unfall-/Verfügungsnr.|F-777"} << QStringList{"F-123"};
+        QTest::newRow("reason corrected") << Map{{"16700", "maternity"}} << QString()
+                                          << QStringList{"Behandlungsgrund|Mutterschaft"} << QStringList{"Behandlungsgrund|Krankheit"};
+        QTest::newRow("place corrected") << Map{{"15010", "hospital"}} << QString()
+                                         << QStringList{"Erbringungsort|Spital"} << QStringList{"Erbringungsort|Praxis"};
+        QTest::newRow("referrer corrected") << Map{{"13603", "Zeller"}} << QString()
+                                            << QStringList{"Auftraggeber|Zeller"} << QStringList{"Ueberweiser"};
+        QTest::newRow("biller EAN corrected") << Map{{"10051", "7601000000017"}} << QString()
+                                              << QStringList{"Rechnungssteller|7601000000017", "EAN-Liste|1/7601000000017"}
+            << QStringList{"7601000000001"};
+        QTest::newRow("accident nr set in the case afterwards")
+            << Map{} << QStringLiteral("UPDATE patienten_1_vesk SET gesetz_fallnr = '4711';")
+            << QStringList{"Unfall-/Verfügungsnr.|F-123"} << QStringList{"4711"};
+        QTest::newRow("insured nr changed in the case afterwards")
+            << Map{} << QStringLiteral("UPDATE patienten_1_vesk SET gesetz_nr = '80756000999';")
+            << QStringList{"Versicherten-Nr.|80756000111"} << QStringList{"80756000999"};
+        QTest::newRow("reason and referrer changed in the case afterwards")
+            << Map{} << QStringLiteral("UPDATE patienten_1_vesk SET gesetz_grund = '1', aufg_name = 'Spaeter';")
+            << QStringList{"Behandlungsgrund|Krankheit", "Auftraggeber|U. Ueberweiser"}
+            << QStringList{"Behandlungsgrund|Unfall", "Spaeter"};
+        QTest::newRow("event date set in the case afterwards")
+            << Map{} << QStringLiteral("UPDATE patienten_1_vesk SET gesetz_datum = '20260303';")
+            << QStringList{} << QStringList{"03.03.2026"};
+        QTest::newRow("therapist EAN changed afterwards")
+            << Map{} << QStringLiteral("UPDATE therapeuten_1_vesk SET ean = '7601000000024';")
+            << QStringList{"Rechnungssteller|7601000000001", "EAN-Liste|1/7601000000001"}
+            << QStringList{"7601000000024"};
+    }
+    void remadeDocumentPrintsTheCopy()
+    {
+        QFETCH(FieldValues, correction);
+        QFETCH(QString, afterwards);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, notShown);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        validatorOff();
+        QVERIFY(f.exec("UPDATE patienten_1_vesk SET gesetz_nr = '80756000111', gesetz_fallnr = 'F-123', "
+                       "gesetz_grund = '0', erb_spital = '0', aufg_name = 'Ueberweiser', aufg_vorname = 'Urs';"));
+        GridHost host;
+        host.grid = f.gridRows();
+        host.selected = {0, 1, 2};
+        InvoiceRun::make(&host);
+        QCOMPARE(f.value("SELECT COUNT(*) FROM r_vesk WHERE nr = '1';"), QStringLiteral("1"));
+        if (!correction.isEmpty()) {
+            const StoredInvoiceCorrection::ReadInvoice read = StoredInvoiceCorrection::read(f.db(), 1);
+            QVERIFY(read.ok);
+            const StoredInvoiceCorrection::Result written = StoredInvoiceCorrection::write(f.db(), 1, correction, read);
+            QVERIFY2(written.outcome == StoredInvoiceCorrection::Outcome::Written, qPrintable(written.error));
+        }
+        if (!afterwards.isEmpty())
+            QVERIFY(f.exec(afterwards));
+        const QString copyBefore = f.rows("SELECT * FROM r_patienten_1_vesk WHERE r_nr = 1;").value(0).join('|');
+
+        // "Rech. ändern" 1, "Rech. neu stellen" with nothing changed in the dialog.
+        GridHost change;
+        change.inChange = true;
+        change.changeNumber = QStringLiteral("1");
+        change.grid = invoiceRowsForChange(*f.db(), QStringLiteral("1"),
+                                           PricingContext{QStringLiteral("D"), QStringLiteral("KVG"), false});
+        for (QStringList &row : change.grid)
+            row[ServiceColumn::Invoice] = QStringLiteral("1");
+        // Its preview ("Rech. Vorschau" in change mode) and the remake itself print the same.
+        QByteArray previewPdf;
+        const InvoiceViewerSink old = setInvoiceViewerSink([&](const QByteArray &p, const QString &) { previewPdf = p; });
+        InvoiceRun::preview(&change);
+        setInvoiceViewerSink(old);
+        QVERIFY(previewPdf.startsWith("%PDF"));
+        for (QStringList &row : change.grid)
+            row[ServiceColumn::Invoice] = QStringLiteral("1");
+        InvoiceRun::make(&change);
+        QVERIFY2(change.left, qPrintable(m_boxes.join('|') + change.reloaded));
+        // The copy is kept as it was: the document follows it, not the other way round.
+        QCOMPARE(f.rows("SELECT * FROM r_patienten_1_vesk WHERE r_nr = 1;").value(0).join('|'), copyBefore);
+        for (const QByteArray &document :
+             {previewPdf, sqliteDecodeBinary(f.value("SELECT orig_pdf FROM r_pdf_vesk WHERE nr = '1';"))}) {
+            const PdfReadBack::Pdf pdf(document);
+            QVERIFY(pdf.pages() > 0);
+            const QString text = pdf.text(0);
+            // "Label|value": the value on the line of that label; a bare value: anywhere on the page.
+            const auto printed = [&text](const QString &expected) {
+                const QString label = expected.section(QLatin1Char('|'), 0, 0);
+                const QString value = expected.section(QLatin1Char('|'), 1);
+                if (value.isEmpty())
+                    return text.contains(label);
+                for (const QString &line : text.split(QLatin1Char('\n'))) {
+                    if (line.contains(label) && line.contains(value))
+                        return true;
+                }
+                return false;
+            };
+            for (const QString &s : shown)
+                QVERIFY2(printed(s), qPrintable(s + QStringLiteral(" missing")));
+            for (const QString &s : notShown)
+                QVERIFY2(!printed(s), qPrintable(s + QStringLiteral(" printed")));
+        }
+    }
+
+
+    // An invoice of the generator remade after the case's next invoice was made in the service
+    // window with other options: the remake starts from the generator invoice's own options (its
+    // remark, Zwischenrechnung), and an unedited remake prints them.
+    void remakeOfGeneratorInvoiceKeepsItsOwnOptions()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        validatorOff();
+        QList<QStringList> rows;
+        QStringList therapists;
+        QVERIFY(OpenCases::load(f.db(), &rows, &therapists));
+        QVERIFY(!rows.isEmpty());
+        rows[0][CaseColumn::Remark] = QStringLiteral("Generator: Zahlbar in 30 Tagen");
+        GeneratorSettings s = GeneratorSettings::read();
+        s.writer.esrParticipant = QStringLiteral("010012341");
+        s.writer.slipType = QStringLiteral("04");
+        s.writer.customerIdentification = QStringLiteral("123456");
+        const GeneratorRun::Result run
+            = GeneratorRun::run(f.db(), {GeneratorCaseStore::loaded(f.db(), rows.at(0))}, s, {});
+        QCOMPARE(run.created.size(), 1);
+        const QString n1 = QString::number(run.created.first());
+        QCOMPARE(f.value("SELECT COUNT(*) FROM r_opt_vesk WHERE nr = ?;", {n1}), QStringLiteral("1"));
+
+        // The case's next invoice, in the service window, with a remark and kind of its own.
+        QVERIFY(f.exec("INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,pos_text,liste,session,"
+                       "total,preis,tpw,mwst) VALUES (9,1,1,'20261103','1','M1','Medikament X','Medi','1',"
+                       "'12.00','12.00','1','0.000');"));
+        InvoiceRun::setDialogRunner([](dialogInput *dlg) {
+            dlg->inputLines->setText(QStringLiteral("bemerkung"), QStringLiteral("Rechnung 2: Teilzahlung vereinbart"));
+            dlg->inputLines->setText(QStringLiteral("rechnungsart"), QStringLiteral("Schlussrechnung"));
+            return true;
+        });
+        GridHost host;
+        host.grid = f.gridRows();
+        for (int r = 0; r < host.grid.size(); ++r)
+            host.selected << r;
+        InvoiceRun::make(&host);
+        QCOMPARE(f.value("SELECT COUNT(*) FROM r_vesk;"), QStringLiteral("2"));
+
+        QMap<QString, QString> seen;
+        InvoiceRun::setDialogRunner([&](dialogInput *dlg) {
+            for (const char *key : {"bemerkung", "rechnungsart", "kopie 2"})
+                seen[QLatin1String(key)] = dlg->inputLines->text(QLatin1String(key));
+            return true;
+        });
+        GridHost change;
+        change.inChange = true;
+        change.changeNumber = n1;
+        change.grid = invoiceRowsForChange(*f.db(), n1, PricingContext{QStringLiteral("D"), QStringLiteral("KVG"), false});
+        for (QStringList &row : change.grid)
+            row[ServiceColumn::Invoice] = n1;
+        InvoiceRun::make(&change);
+        QVERIFY2(change.left, qPrintable(m_boxes.join('|') + change.reloaded));
+        QCOMPARE(seen.value("bemerkung"), QStringLiteral("Generator: Zahlbar in 30 Tagen"));
+        QCOMPARE(seen.value("rechnungsart"), QStringLiteral("Zwischenrechnung"));
+        const PdfReadBack::Pdf pdf(sqliteDecodeBinary(f.value("SELECT orig_pdf FROM r_pdf_vesk WHERE nr = ?;", {n1})));
+        const QString text = pdf.text(0);
+        QVERIFY(text.contains(QStringLiteral("Generator: Zahlbar in 30 Tagen")));
+        QVERIFY(!text.contains(QStringLiteral("Teilzahlung vereinbart")));
+        QVERIFY(text.contains(QStringLiteral("Zwischenrechnung")));
+        QVERIFY(!text.contains(QStringLiteral("Schlussrechnung")));
+    }
+
+    // An invoice stored without options (an older version made it) is remade from its own row:
+    // its kind, no remark, never another invoice's.
+    void remakeWithoutStoredOptionsTakesNoOtherInvoicesRemark()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        validatorOff();
+        InvoiceRun::setDialogRunner([](dialogInput *dlg) {
+            dlg->inputLines->setText(QStringLiteral("bemerkung"), QStringLiteral("Bemerkung der Rechnung"));
+            dlg->inputLines->setText(QStringLiteral("rechnungsart"), QStringLiteral("Schlussrechnung"));
+            dlg->inputLines->setText(QStringLiteral("auswahl"), QStringLiteral("Markierte Position"));
+            return true;
+        });
+        GridHost host;
+        host.grid = f.openCase();
+        host.loaded = storedCaseRows(*f.db(), "1", "1");
+        host.selected = {0};
+        InvoiceRun::make(&host);
+        host.selected = {0};
+        InvoiceRun::make(&host);
+        QCOMPARE(f.value("SELECT COUNT(*) FROM r_vesk;"), QStringLiteral("2"));
+        QVERIFY(f.exec("DELETE FROM r_opt_vesk WHERE nr = 1;"));
+        QVERIFY(f.exec("UPDATE r_opt_vesk SET opt = replace(opt, 'Bemerkung der Rechnung', 'Bemerkung von Nr 2') WHERE nr = 2;"));
+        QMap<QString, QString> seen;
+        InvoiceRun::setDialogRunner([&](dialogInput *dlg) {
+            for (const char *key : {"bemerkung", "rechnungsart"})
+                seen[QLatin1String(key)] = dlg->inputLines->text(QLatin1String(key));
+            return true;
+        });
+        GridHost change;
+        change.inChange = true;
+        change.changeNumber = QStringLiteral("1");
+        change.grid = invoiceRowsForChange(*f.db(), QStringLiteral("1"),
+                                           PricingContext{QStringLiteral("D"), QStringLiteral("KVG"), false});
+        for (QStringList &row : change.grid)
+            row[ServiceColumn::Invoice] = QStringLiteral("1");
+        InvoiceRun::make(&change);
+        QVERIFY2(change.left, qPrintable(m_boxes.join('|') + change.reloaded));
+        QCOMPARE(seen.value("bemerkung"), QString());
+        QCOMPARE(seen.value("rechnungsart"), QStringLiteral("Schlussrechnung"));
     }
 };
 

@@ -6,6 +6,7 @@
 #include "casestore.h"
 #include "invoiceaddresses.h"
 #include "invoicenumbering.h"
+#include "invoiceoptionstore.h"
 #include "invoicerecord.h"
 #include "invoicesettings.h"
 #include "invoicetherapists.h"
@@ -611,6 +612,13 @@ GeneratorRun::Result GeneratorRun::run(PSQLiteDatabase *db, const QList<Generato
             fail(written.error.isEmpty() ? QStringLiteral("Die Rechnung konnte nicht gespeichert werden.")
                                          : written.error,
                  written.detail);
+            continue;
+        }
+        // The options it billed with, as the service window's run stores them: a remake of this
+        // invoice starts from them, not from another invoice of the case.
+        if (!InvoiceOptionStore::storeForInvoice(db, o.number, c.patientNr, c.caseNr,
+                                                 InvoiceOptionStore::fromRecord(request.invoiceData), &error)) {
+            fail(QStringLiteral("Die Rechnungsoptionen konnten nicht gespeichert werden."), error);
             continue;
         }
         if (!archiveAndRemove(db, c, o.number, positions, rowids, &error) || !transaction.commit()) {
