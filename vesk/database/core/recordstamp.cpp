@@ -139,3 +139,29 @@ RecordStamp RecordStore::withRows(const RecordStamp &loaded, const QList<QString
     s.m_rows = now;
     return s;
 }
+
+RecordStamp RecordStore::fromRead(const QString &table, const QStringList &keyColumns, const QStringList &key,
+                                  const QStringList &columns, const QList<QStringList> &rows,
+                                  const RecordDeletions::Stamp &deletions)
+{
+    RecordStamp s;
+    if (!identifiersOk(table, keyColumns, columns) || key.size() != keyColumns.size())
+        return s;
+    // Kept as readRows() keeps them, so that changeSince() compares like with like.
+    for (QStringList row : rows) {
+        while (row.size() < columns.size())
+            row << QString();
+        row = row.mid(0, columns.size());
+        for (QString &value : row)
+            value = value.trimmed();
+        s.m_rows << row;
+    }
+    std::sort(s.m_rows.begin(), s.m_rows.end());
+    s.m_valid = true;
+    s.m_table = table;
+    s.m_keyColumns = keyColumns;
+    s.m_key = key;
+    s.m_columns = columns;
+    s.m_deletions = deletions;
+    return s;
+}

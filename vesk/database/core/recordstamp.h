@@ -68,4 +68,11 @@ protected:
     static Change changeSince(PSQLiteDatabase &db, const RecordStamp &loaded);
     // The stamp with its rows replaced by now (after the store wrote them itself).
     static RecordStamp withRows(const RecordStamp &loaded, const QList<QStringList> &now);
+    // A stamp of rows the store read itself, in one statement for many records (a list of
+    // thousands of cases is not read again row by row): rows hold the values of columns, in their
+    // order, as read under the deletions mark taken before the read. The same checks of table and
+    // column names as take(); an invalid stamp when they fail.
+    static RecordStamp fromRead(const QString &table, const QStringList &keyColumns, const QStringList &key,
+                                const QStringList &columns, const QList<QStringList> &rows,
+                                const RecordDeletions::Stamp &deletions);
 };

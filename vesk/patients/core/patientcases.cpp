@@ -7,6 +7,70 @@
 #include "recordnumbers.h"
 #include "sqltransaction.h"
 
+namespace {
+
+const QStringList &caseKeyColumns()
+{
+    static const QStringList columns = {QStringLiteral("nr"), QStringLiteral("f_nr")};
+    return columns;
+}
+
+// The key columns come first, so that no stored case reads as a row of NULLs; then the person the
+// list names, then the discharge.
+const QStringList &caseColumns()
+{
+    static const QStringList columns = {QStringLiteral("nr"),      QStringLiteral("f_nr"),
+                                        QStringLiteral("name"),    QStringLiteral("gname"),
+                                        QStringLiteral("vorname"), QStringLiteral("geb"),
+                                        QStringLiteral("austritt"), QStringLiteral("austrittT")};
+    return columns;
+}
+
+// Whether the case as stored now names another person than the one loaded. As the forms judge
+// it: the same person is born on the same day and keeps his name or his first name, so a typing
+// slip mended or a name changed with marriage is no other person.
+bool otherPerson(const RecordStamp &loaded, const RecordStore::Change &change)
+{
+    const auto same = [&](const char *column) {
+        const QString name = QLatin1String(column);
+        return loaded.value(name).simplified().compare(change.value(loaded, name).simplified(), Qt::CaseInsensitive)
+               == 0;
+    };
+    if (!same("geb"))
+        return true;
+    // A name left empty tells nothing; without any name loaded the birth date decides.
+    bool named = false;
+    for (const char *column : {"name", "gname", "vorname"}) {
+        if (loaded.value(QLatin1String(column)).trimmed().isEmpty())
+            continue;
+        named = true;
+        if (same(column))
+            return false;
+    }
+    return named;
+}
+
+// The one store of the case rows for the list's actions: it alone takes and compares their stamps.
+class CaseStore : public RecordStore
+{
+public:
+    static RecordStamp stampNow(PSQLiteDatabase &db, const QString &nr, const QString &caseNr)
+    {
+        const RecordDeletions::Stamp deletions = RecordDeletions::stamp(db);
+        return take(db, RecordDeletions::caseTable(), caseKeyColumns(), {nr.trimmed(), caseNr.trimmed()},
+                    caseColumns(), deletions);
+    }
+    static RecordStamp fromListed(const QStringList &row, const RecordDeletions::Stamp &deletions)
+    {
+        return fromRead(RecordDeletions::caseTable(), caseKeyColumns(), {row.value(0).trimmed(), row.value(1).trimmed()},
+                        caseColumns(), {row}, deletions);
+    }
+    using RecordStore::changeSince;
+    using RecordStore::withRows;
+};
+
+} // namespace
+
 
 namespace PatientCases {
 
@@ -28,31 +92,101 @@ QString nextCaseNumber(PSQLiteDatabase *db, const QString &nr)
     return ok ? QString::number(largest + 1) : QString();
 }
 
-Discharge dischargeOf(PSQLiteDatabase *db, const QString &nr, const QString &caseNr)
+RecordStamp caseStamp(PSQLiteDatabase *db, const QString &nr, const QString &caseNr)
+{
+    return CaseStore::stampNow(*db, nr, caseNr);
+}
+
+QString caseKey(const QString &nr, const QString &caseNr)
+{
+    return nr.trimmed() + QLatin1Char('/') + caseNr.trimmed();
+}
+
+Listed listCases(PSQLiteDatabase *db, const QString &sql, const QVariantList &params)
+{
+    Listed listed;
+    // One read transaction: the stamps describe the rows the list shows, not a later state.
+    SqlTransaction reading(db);
+    if (!reading.isActive()) {
+        listed.error = db->lastError();
+        return listed;
+    }
+    const RecordDeletions::Stamp deletions = RecordDeletions::stamp(*db);
+    db->exec(sql, params);
+    if (!db->lastError().isEmpty()) {
+        listed.error = db->lastError();
+        return listed;
+    }
+    listed.rows = db->rows();
+    db->exec(QStringLiteral("SELECT ") + caseColumns().join(QLatin1Char(','))
+             + QStringLiteral(" FROM patienten_1_vesk;"));
+    if (!db->lastError().isEmpty()) {
+        listed.error = db->lastError();
+        listed.rows.clear();
+        return listed;
+    }
+    QHash<QString, QStringList> stored;
+    for (const QStringList &row : db->rows())
+        stored.insert(caseKey(row.value(0), row.value(1)), row);
+    for (const QStringList &row : qAsConst(listed.rows)) {
+        const QString key = caseKey(row.value(0), row.value(1));
+        // A listed number without a stored row (it cannot be, read in one transaction) gets no
+        // stamp, and every action on it is refused.
+        const auto it = stored.constFind(key);
+        if (it != stored.constEnd())
+            listed.stamps.insert(key, CaseStore::fromListed(it.value(), deletions));
+    }
+    reading.commit();
+    listed.ok = true;
+    return listed;
+}
+
+namespace {
+
+// Whether the case of the stamp is still stored as that case; the state now in *change.
+Shown compareShown(PSQLiteDatabase *db, const RecordStamp &shown, RecordStore::Change *change)
+{
+    *change = CaseStore::changeSince(*db, shown);
+    if (!change->ok)
+        return Shown::Failed;
+    if (change->deleted || change->now.isEmpty() || otherPerson(shown, *change))
+        return Shown::Changed;
+    return Shown::Same;
+}
+
+} // namespace
+
+Discharge dischargeOf(PSQLiteDatabase *db, const RecordStamp &shown)
 {
     Discharge d;
-    if (db->exec(QStringLiteral("SELECT austritt,austrittT FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
-                 {nr, caseNr})
-        > 0) {
-        d.found = true;
-        const QStringList row = db->rows().value(0);
-        d.date = row.value(0).trimmed();
-        d.time = row.value(1).trimmed();
-    } else if (db->lastError().isEmpty()) {
-        // A row whose two values are both NULL is dropped by the result; it still exists.
-        d.found = exists(db, nr, caseNr);
-    }
+    RecordStore::Change change;
+    d.shown = compareShown(db, shown, &change);
+    if (d.shown != Shown::Same)
+        return d;
+    d.found = true;
+    d.date = change.value(shown, QStringLiteral("austritt"));
+    d.time = change.value(shown, QStringLiteral("austrittT"));
+    d.loaded = CaseStore::withRows(shown, change.now);
     return d;
 }
 
-bool setDischarge(PSQLiteDatabase *db, const QString &nr, const QString &caseNr, const QString &date,
-                  const QString &time)
+Shown setDischarge(PSQLiteDatabase *db, const RecordStamp &loaded, const QString &date, const QString &time)
 {
-    if (!exists(db, nr, caseNr))
-        return false;
+    SqlTransaction transaction(db, SqlTransaction::Immediate);
+    if (!transaction.isActive())
+        return Shown::Failed;
+    RecordStore::Change change;
+    const Shown shown = compareShown(db, loaded, &change);
+    if (shown != Shown::Same)
+        return shown;
+    // A discharge set elsewhere while the dialog was open is not written over unseen.
+    if (!change.unchanged())
+        return Shown::Changed;
     db->exec(QStringLiteral("UPDATE patienten_1_vesk SET austritt = ?, austrittT = ? WHERE nr = ? AND f_nr = ?;"),
-             {date, time, nr, caseNr});
-    return db->lastError().isEmpty();
+             {date, time, loaded.key().value(0), loaded.key().value(1)});
+    if (!db->lastError().isEmpty() || !transaction.commit())
+        return Shown::Failed;
+    return Shown::Same;
 }
 
 namespace {
@@ -165,14 +299,30 @@ DeleteCheck checkDelete(PSQLiteDatabase *db, const QString &nr, const QString &c
     return db->rows().value(0).value(0).toInt() > 0 ? DeleteCheck::Allowed : DeleteCheck::Missing;
 }
 
-DeleteCheck deleteCase(PSQLiteDatabase *db, const QString &nr, const QString &caseNr)
+DeleteCheck checkDelete(PSQLiteDatabase *db, const RecordStamp &shown)
 {
-    SqlTransaction transaction(db);
+    RecordStore::Change change;
+    switch (compareShown(db, shown, &change)) {
+    case Shown::Failed:
+        return DeleteCheck::Failed;
+    case Shown::Changed:
+        return DeleteCheck::Changed;
+    case Shown::Same:
+        break;
+    }
+    return checkDelete(db, shown.key().value(0), shown.key().value(1));
+}
+
+DeleteCheck deleteCase(PSQLiteDatabase *db, const RecordStamp &shown)
+{
+    SqlTransaction transaction(db, SqlTransaction::Immediate);
     if (!transaction.isActive())
         return DeleteCheck::Failed;
-    const DeleteCheck check = checkDelete(db, nr, caseNr);
+    const DeleteCheck check = checkDelete(db, shown);
     if (check != DeleteCheck::Allowed)
         return check;
+    const QString nr = shown.key().value(0);
+    const QString caseNr = shown.key().value(1);
     db->exec(QStringLiteral("DELETE FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"), {nr, caseNr});
     // Recorded with the deletion, for the windows of every workstation still open on the case.
     if (!db->lastError().isEmpty() || !CaseDeletions::recordIn(*db, nr, caseNr) || !transaction.commit())

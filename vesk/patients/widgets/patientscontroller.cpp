@@ -192,6 +192,22 @@ bool PatientsController::rowNumbers(int row, QString *nr, QString *caseNr) const
     return true;
 }
 
+RecordStamp PatientsController::listedCase(const QString &nr, const QString &caseNr) const
+{
+    return m_listedCases.value(PatientCases::caseKey(nr, caseNr));
+}
+
+void PatientsController::refuseChangedCase(const QString &nr, const QString &caseNr, const QString &shownName) const
+{
+    ListBoxes::ask({m_main, ListBoxes::Warning, QStringLiteral("Achtung!"),
+                    QStringLiteral("Der Fall ") + (shownName.isEmpty() ? QString() : shownName + QLatin1Char(' '))
+                        + QStringLiteral("(Pat.-Nr ") + nr + QStringLiteral(", Fall-Nr ") + caseNr
+                        + QStringLiteral(") wurde inzwischen geändert oder gelöscht; unter seiner Nummer ist "
+                                         "jetzt nicht mehr der Fall gespeichert, den die Liste zeigt.\n"
+                                         "Es wurde nichts gespeichert. Bitte die Patientenliste neu öffnen."),
+                    {QStringLiteral("OK")}});
+}
+
 bool PatientsController::caseExists()
 {
     // connectDatabase shows its own notice when it fails.
@@ -441,6 +457,7 @@ void PatientsController::discharge()
     rowNumbers(row, &nr, &caseNr);
     const QString firstName = m_patientList->cellText(row, 3).trimmed();
     const QString name = m_patientList->cellText(row, 2).trimmed();
+    const QString shownName = firstName + QLatin1Char(' ') + name;
 
     QDialog dialog(m_main);
     dialog.setModal(true);
@@ -463,8 +480,20 @@ void PatientsController::discharge()
     frameLayout->addWidget(lines);
     outer->addWidget(frame);
 
-    const PatientCases::Discharge stored = PatientCases::dischargeOf(&db, nr, caseNr);
+    // The case the row shows, with its discharge as stored now; the dialog writes over that only.
+    const PatientCases::Discharge stored = PatientCases::dischargeOf(&db, listedCase(nr, caseNr));
+    const QString readError = db.lastError();
     db.close();
+    if (stored.shown == PatientCases::Shown::Changed) {
+        refuseChangedCase(nr, caseNr, shownName.trimmed());
+        return;
+    }
+    if (stored.shown == PatientCases::Shown::Failed) {
+        MessageWindow::notice(QStringLiteral(" Das Austrittsdatum konnte nicht gelesen werden: ") + readError
+                                  + QLatin1Char(' '),
+                              8000, QStringLiteral("Fehler"));
+        return;
+    }
     if (stored.found) {
         lines->addTitle(QStringLiteral("Austrittsdaten"));
         lines->addDateLine(QStringLiteral("Datum des Austritts"),
@@ -489,17 +518,17 @@ void PatientsController::discharge()
         return;
     if (!openPractice(&db))
         return;
-    const bool saved = PatientCases::setDischarge(&db, nr, caseNr, lines->text(0), lines->text(1));
+    const PatientCases::Shown saved = PatientCases::setDischarge(&db, stored.loaded, lines->text(0), lines->text(1));
     const QString error = db.lastError();
     db.close();
-    if (saved)
+    if (saved == PatientCases::Shown::Same)
         MessageWindow::notice(QStringLiteral("Speichern war erfolgreich."), 1400,
                               QStringLiteral("Speichern"));
+    else if (saved == PatientCases::Shown::Changed)
+        refuseChangedCase(nr, caseNr, shownName.trimmed());
     else
         MessageWindow::notice(QStringLiteral(" Das Austrittsdatum wurde nicht gespeichert: ")
-                                  + (error.isEmpty() ? QStringLiteral("der Fall %1 des Patienten %2 "
-                                                                      "ist nicht mehr gespeichert.")
-                                                           .arg(caseNr, nr)
+                                  + (error.isEmpty() ? QStringLiteral("die Datenbank konnte nicht geschrieben werden.")
                                                      : error)
                                   + QLatin1Char(' '),
                               8000, QStringLiteral("Fehler"));
@@ -522,7 +551,15 @@ void PatientsController::deleteCase()
         return;
     const QString nr = m_popupNr;
     const QString caseNr = m_popupCaseNr;
-    const PatientCases::DeleteCheck check = PatientCases::checkDelete(&db, nr, caseNr);
+    // The case the list row shows: a case deleted elsewhere whose number went to another patient
+    // is not this one.
+    const RecordStamp shown = listedCase(nr, caseNr);
+    const QString shownName = QString(shown.value(QStringLiteral("vorname")) + QLatin1Char(' ')
+                                      + (shown.value(QStringLiteral("name")).isEmpty()
+                                             ? shown.value(QStringLiteral("gname"))
+                                             : shown.value(QStringLiteral("name"))))
+                                  .trimmed();
+    const PatientCases::DeleteCheck check = PatientCases::checkDelete(&db, shown);
     db.close();
     auto refuse = [this](const QString &text) {
         ListBoxes::ask({m_main, ListBoxes::Warning, QStringLiteral("Achtung!"), text, {QStringLiteral("OK")}});
@@ -562,6 +599,9 @@ void PatientsController::deleteCase()
         case PatientCases::DeleteCheck::Failed:
             refuse(failed);
             break;
+        case PatientCases::DeleteCheck::Changed:
+            refuseChangedCase(nr, caseNr, shownName);
+            break;
         case PatientCases::DeleteCheck::Missing:
             break;
         }
@@ -578,7 +618,7 @@ void PatientsController::deleteCase()
         return;
     // Checked again with the deletion: a case that gained a re-admission, services or an invoice
     // while the question was open stays.
-    const PatientCases::DeleteCheck done = PatientCases::deleteCase(&db, nr, caseNr);
+    const PatientCases::DeleteCheck done = PatientCases::deleteCase(&db, shown);
     db.close();
     if (refused(done))
         return;

@@ -9,6 +9,9 @@
 
 class PDataInput;
 #include "pdatalist.h"
+#include "recordstamp.h"
+
+#include <QHash>
 
 class QMainWindow;
 class QMdiArea;
@@ -122,6 +125,11 @@ private:
     void showForm(PDataInput *form, bool maximized, bool centre);
     void connectToMain(PDataInput *form, const char *signal, const char *slot);
     bool rowNumbers(int row, QString *nr, QString *caseNr) const;
+    // What the patient list showed of the case with these numbers when it was read; an invalid
+    // stamp (every action refuses) for a case it did not list.
+    RecordStamp listedCase(const QString &nr, const QString &caseNr) const;
+    // Tells by name that the case of the list row is no longer the one the list shows.
+    void refuseChangedCase(const QString &nr, const QString &caseNr, const QString &shownName) const;
     QString configFile(const QString &name) const;
     void makeServicesButton(PDataInput *form);
     void onCardFinished(QProcess *process);
@@ -131,6 +139,8 @@ private:
     QPointer<QMainWindow> m_main;
     QPointer<QMdiArea> m_workspace;
     QPointer<PDataList> m_patientList;
+    // The cases of m_patientList as read with its rows, by PatientCases::caseKey().
+    QHash<QString, RecordStamp> m_listedCases;
     QPointer<PDataList> m_exportList;
     QString m_lastTelSearch;
     QString m_popupNr;

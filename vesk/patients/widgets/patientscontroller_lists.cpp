@@ -6,6 +6,7 @@
 #include "windowgrey.h"
 #include "listfont.h"
 #include "messagewindow.h"
+#include "patientcases.h"
 #include "patientlistquery.h"
 #include "pbutton.h"
 #include "pbuttonsunken.h"
@@ -148,9 +149,15 @@ PWorkBox *PatientsController::showList(const QString &modeWord, const QString &p
             delete window;
             return nullptr;
         }
-        if (!query.sql.isEmpty())
-            db.exec(query.sql, query.params);
-        rows = db.rows();
+        // The list keeps what it showed of each case: the discharge and the deletion act on that
+        // case only.
+        if (!query.sql.isEmpty()) {
+            PatientCases::Listed listed = PatientCases::listCases(&db, query.sql, query.params);
+            rows = listed.rows;
+            m_listedCases = listed.stamps;
+        } else {
+            m_listedCases.clear();
+        }
         db.close();
         queried = true;
     }

@@ -18,8 +18,10 @@
 #include "practiceglobals.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
+#include "recorddeletions.h"
 #include "servicegrid.h"
 #include "servicestate.h"
+#include "sqltransaction.h"
 #include "tarmedlists.h"
 #include "taxpoints.h"
 
@@ -157,16 +159,64 @@ void LEwindow::saveKundeLanguage(const QString &language)
     if (language != QLatin1String("deutsch") && language != QStringLiteral("français")
         && language != QLatin1String("italiano"))
         return;
+    const auto showLanguage = [this](const QString &shown) {
+        m_shownLanguage = shown;
+        if (m_languageCombo) {
+            const QSignalBlocker block(m_languageCombo);
+            m_languageCombo->setCurrentText(shown);
+        }
+    };
     // The language belongs to the case's patient record: a deleted case's number may be another
     // patient's by now.
-    if (caseDeleted())
+    if (caseDeleted()) {
+        showLanguage(m_shownLanguage);
         return;
+    }
     PSQLiteDatabase db;
     QString error;
     if (connectDatabase(&db)) {
-        db.exec(QStringLiteral("UPDATE patienten_1_vesk SET sprache = ? WHERE nr = ? AND f_nr = ?;"),
-                {language, m_patientNr, m_caseNr});
-        error = db.lastError();
+        // Compared with what is stored now in the transaction that writes: the case deleted at
+        // another workstation since the check above, or its language changed elsewhere since the
+        // window showed it, is not written over.
+        SqlTransaction transaction(&db, SqlTransaction::Immediate);
+        bool read = transaction.isActive();
+        const bool deleted = read
+                             && RecordDeletions::deletedSince(m_openedAt, db, RecordDeletions::caseTable(),
+                                                              {m_patientNr, m_caseNr}, &read);
+        const CaseHeader now = read && !deleted ? readCaseHeader(db, m_patientNr, m_caseNr) : CaseHeader();
+        if (!read || !db.lastError().isEmpty()) {
+            error = db.lastError().isEmpty() ? QStringLiteral("die Datenbank ist gesperrt") : db.lastError();
+        } else if (deleted || !now.found) {
+            transaction.rollback();
+            db.close();
+            showLanguage(m_shownLanguage);
+            Messages::show(QStringLiteral(" Der Fall (Pat.-Nr ") + m_patientNr + QStringLiteral(", Fall-Nr ") + m_caseNr
+                               + QStringLiteral(") wurde gelöscht. Die Sprache wurde nicht gespeichert; bitte das "
+                                                "Fenster schliessen. "),
+                           8000, QStringLiteral("Fehler"));
+            return;
+        } else if (now.language != m_shownLanguage) {
+            transaction.rollback();
+            db.close();
+            const QString chosen = language;
+            showLanguage(now.language);
+            Messages::show(QStringLiteral(" Die Sprache des Falls (Pat.-Nr ") + m_patientNr
+                               + QStringLiteral(", Fall-Nr ") + m_caseNr
+                               + QStringLiteral(") wurde inzwischen anderswo auf «") + now.language
+                               + QStringLiteral("» geändert; «") + chosen
+                               + QStringLiteral("» wurde nicht gespeichert. Bitte die Sprache erneut wählen. "),
+                           8000, QStringLiteral("Fehler"));
+            return;
+        } else {
+            db.exec(QStringLiteral("UPDATE patienten_1_vesk SET sprache = ? WHERE nr = ? AND f_nr = ?;"),
+                    {language, m_patientNr, m_caseNr});
+            error = db.lastError();
+            if (error.isEmpty() && !transaction.commit())
+                error = db.lastError().isEmpty() ? QStringLiteral("die Änderung liess sich nicht abschliessen")
+                                                 : db.lastError();
+        }
+        if (!error.isEmpty())
+            transaction.rollback();
     } else {
         error = QStringLiteral("keine Verbindung zur Datenbank");
     }
@@ -177,11 +227,7 @@ void LEwindow::saveKundeLanguage(const QString &language)
         const CaseHeader header = db.isOpen() ? readCaseHeader(db, m_patientNr, m_caseNr) : CaseHeader();
         const QString stored = header.found ? header.language : m_shownLanguage;
         db.close();
-        m_shownLanguage = stored;
-        if (m_languageCombo) {
-            const QSignalBlocker block(m_languageCombo);
-            m_languageCombo->setCurrentText(stored);
-        }
+        showLanguage(stored);
         Messages::show(QStringLiteral(" Die Sprache des Falls wurde nicht gespeichert (") + error
                            + QStringLiteral("); er bleibt «") + stored + QStringLiteral("». "),
                        8000, QStringLiteral("Fehler"));

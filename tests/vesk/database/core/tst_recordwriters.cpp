@@ -1,5 +1,6 @@
-// Which source files write the invoices, their copies and the services: a scan of the C++ code
-// that parses each statement's string literals and fails on a write from a file not listed here.
+// Which source files write the invoices, their copies, the services and the cases: a scan of the
+// C++ code that parses each statement's string literals and fails on a write from a file not
+// listed here.
 #include "testsupport.h"
 
 #include "testregistry.h"
@@ -19,7 +20,8 @@ const QStringList kTables = {QStringLiteral("r_vesk"),
                              QStringLiteral("rechpos_1_vesk"),
                              QStringLiteral("r_patienten_1_vesk"),
                              QStringLiteral("r_therapeuten_1_vesk"),
-                             QStringLiteral("r_zahler_1_vesk")};
+                             QStringLiteral("r_zahler_1_vesk"),
+                             QStringLiteral("patienten_1_vesk")};
 
 // One C++ statement (up to a ';' outside literals and comments): its code without literals and
 // the texts of its string literals.
@@ -41,6 +43,7 @@ QList<Statement> statementsOf(const QString &source)
     // The open braces: true for a namespace, class or enum body, false for a block of code.
     QList<bool> scopes;
     int functions = 0;
+    int parens = 0; // open parentheses outside literals and comments
     const auto functionNow = [&scopes, &functions]() {
         return scopes.contains(false) ? functions : -1;
     };
@@ -91,11 +94,16 @@ QList<Statement> statementsOf(const QString &source)
             current.code += QStringLiteral("\"\"");
             continue;
         }
+        if (c == QLatin1Char('('))
+            ++parens;
+        else if (c == QLatin1Char(')') && parens > 0)
+            --parens;
         if (c == QLatin1Char(';') || c == QLatin1Char('{') || c == QLatin1Char('}')) {
-            // Braces end a statement too, except those of an initialiser list ("= {" … "};").
+            // Braces end a statement too, except those of an initialiser list ("= {" … "};") and
+            // of a braced argument or lambda inside a call's parentheses.
             const bool initialiser = c != QLatin1Char(';')
                                      && (current.code.trimmed().endsWith(QLatin1Char('='))
-                                         || current.code.contains(QLatin1String("[] =")));
+                                         || current.code.contains(QLatin1String("[] =")) || parens > 0);
             if (!initialiser) {
                 if (c == QLatin1Char('{')) {
                     static const QRegularExpression scope(
@@ -139,20 +147,38 @@ const QRegularExpression &writerCall()
     return call;
 }
 
+// A table put into a statement from a member or a field (m_tableName, t.table): it may have been
+// set in any function of the file.
+const QRegularExpression &tableHeldElsewhere()
+{
+    static const QRegularExpression held(
+        QStringLiteral("\\+\\s*(m_\\w*table\\w*|\\w+\\s*(\\.|->)\\s*\\w*table\\w*)\\b(?!\\s*\\()"),
+        QRegularExpression::CaseInsensitiveOption);
+    return held;
+}
+
 // The protected tables the source writes: a write statement naming one; a write statement whose
-// table is put in from elsewhere (a variable, an argument) while the file names a table in a
-// literal; a call of a writing function with a table's name as a literal argument.
+// table is put in from elsewhere (a variable, an argument) while the function or, for a table
+// held by a member or field, the file names a table in a literal; a call of a writing function
+// with a table's name as a literal argument (of a copy, the last one named: a copy names its
+// source before its target).
 QSet<QString> writtenTables(const QString &source)
 {
     QSet<QString> written;
     // Table names standing alone in a literal, by the function they stand in (-1: outside any,
     // which every function of the file may use).
     QMap<int, QSet<QString>> named;
+    QSet<QString> namedInFile;
     QSet<int> dynamicWrites;
+    bool heldWrite = false;
+    static const QRegularExpression copyCall(QStringLiteral("\\bcopy\\w*\\s*\\("),
+                                             QRegularExpression::CaseInsensitiveOption);
     for (const Statement &s : statementsOf(source)) {
         for (const QString &literal : s.literals) {
-            if (kTables.contains(literal.trimmed()))
+            if (kTables.contains(literal.trimmed())) {
                 named[s.function] << literal.trimmed();
+                namedInFile << literal.trimmed();
+            }
         }
         const QString sql = s.literals.join(QString());
         QRegularExpressionMatchIterator it = writeVerb().globalMatch(sql);
@@ -160,20 +186,34 @@ QSet<QString> writtenTables(const QString &source)
             const QRegularExpressionMatch m = it.next();
             QString table = m.captured(3).toLower();
             table = table.section(QLatin1Char('.'), -1);
-            if (table.isEmpty())
+            // A table put in between the verb and SET, VALUES or a column list is no name.
+            static const QStringList keywords = {QStringLiteral("set"), QStringLiteral("select"),
+                                                 QStringLiteral("values"), QStringLiteral("default")};
+            if (keywords.contains(table))
+                table.clear();
+            if (table.isEmpty()) {
                 dynamicWrites << s.function;
-            else if (kTables.contains(table))
+                heldWrite = heldWrite || tableHeldElsewhere().match(s.code).hasMatch();
+            } else if (kTables.contains(table)) {
                 written << table;
+            }
         }
         if (writerCall().match(s.code).hasMatch()) {
+            QStringList tables;
             for (const QString &literal : s.literals) {
                 if (kTables.contains(literal.trimmed()))
-                    written << literal.trimmed();
+                    tables << literal.trimmed();
             }
+            if (copyCall.match(s.code).hasMatch() && !writeVerb().match(sql).hasMatch() && !tables.isEmpty())
+                tables = QStringList{tables.last()};
+            for (const QString &table : qAsConst(tables))
+                written << table;
         }
     }
     for (int function : dynamicWrites)
         written += named.value(function) + named.value(-1);
+    if (heldWrite)
+        written += namedInFile;
     return written;
 }
 
@@ -214,6 +254,19 @@ const QMap<QString, QStringList> &allowedWriters()
         {"vesk/services/core/groupchange.cpp", {"rechpos_1_vesk"}},
         {"vesk/services/core/serviceexchange.cpp", {"rechpos_1_vesk"}},
         {"vesk/services/core/manyentrystore.cpp", {"rechpos_1_vesk"}},
+        // The cases. The forms compare what they loaded (every column they save, the record of
+        // deletions and the person of the number) in their save's transaction.
+        {"vesk/forms/pinputlines_db.cpp", {"patienten_1_vesk"}},
+        // The patient list's discharge and deletion, over the stamp the list took of the case.
+        {"vesk/patients/core/patientcases.cpp", {"patienten_1_vesk"}},
+        // The service window's language of its case: the record of deletions and the language it
+        // shows, compared in the transaction that writes.
+        {"vesk/services/widgets/lewindow_case.cpp", {"patienten_1_vesk"}},
+        // Imports of outside records: they load no case; each record goes only to a number whose
+        // cases name its person, or to a new one, checked in the import's transaction.
+        {"vesk/patients/core/mappedimport.cpp", {"patienten_1_vesk"}},
+        {"vesk/patients/core/patientfile.cpp", {"patienten_1_vesk"}},
+        {"vesk/patients/core/personlistimport.cpp", {"patienten_1_vesk"}},
     };
     return allowed;
 }
@@ -253,7 +306,23 @@ private slots:
                                       "tableColumnList(QStringLiteral(\"rechpos_1_vesk\"));"
                                    << QStringList();
         QTest::newRow("in a comment") << "// UPDATE r_vesk SET x = 1;\n/* DELETE FROM rechpos_1_vesk */" << QStringList();
-        QTest::newRow("another table") << "db.exec(\"UPDATE patienten_1_vesk SET a = ?;\", {a});" << QStringList();
+        QTest::newRow("another table") << "db.exec(\"UPDATE zahler_2_vesk SET a = ?;\", {a});" << QStringList();
+        QTest::newRow("the cases") << "db.exec(\"UPDATE patienten_1_vesk SET sprache = ? WHERE nr = ?;\", {a, n});"
+                                   << QStringList{"patienten_1_vesk"};
+        QTest::newRow("a copy is not the case")
+            << "db.exec(\"DELETE FROM r_patienten_1_vesk WHERE r_nr = ?;\", {n});" << QStringList{"r_patienten_1_vesk"};
+        QTest::newRow("table held by a member")
+            << "bool A::isCases() const { return m_tableName == QLatin1String(\"patienten_1_vesk\"); }\n"
+               "void A::save() { db.exec(QLatin1String(\"UPDATE \") + m_tableName + QLatin1String(\" SET a = ?;\"), {a}); }"
+            << QStringList{"patienten_1_vesk"};
+        QTest::newRow("table held by a field")
+            << "void a() { t.table = QStringLiteral(\"patienten_1_vesk\"); }\n"
+               "void b() { const QString u = QStringLiteral(\"UPDATE \") + t.table + QStringLiteral(\" SET x = ?;\"); }"
+            << QStringList{"patienten_1_vesk"};
+        QTest::newRow("copy from the case into its copy")
+            << "return copyRow(cols, QStringLiteral(\"patienten_1_vesk\"), where,\n {a.value(QStringLiteral(\"nr\"))},"
+               " QStringLiteral(\"r_patienten_1_vesk\"), &found);"
+            << QStringList{"r_patienten_1_vesk"};
         QTest::newRow("temporary copy") << "db.exec(\"INSERT INTO r_patienten_1_vesk SELECT * FROM temp.kept;\");"
                                         << QStringList{"r_patienten_1_vesk"};
     }

@@ -119,14 +119,112 @@ private slots:
         QCOMPARE(PatientCases::nextCaseNumber(&db, QStringLiteral("8")), QStringLiteral("11"));
         QCOMPARE(PatientCases::nextCaseNumber(&db, QStringLiteral("99")), QStringLiteral("1"));
 
-        QVERIFY(PatientCases::dischargeOf(&db, QStringLiteral("7"), QStringLiteral("1")).found);
-        QVERIFY(!PatientCases::dischargeOf(&db, QStringLiteral("7"), QStringLiteral("2")).found);
-        QVERIFY(PatientCases::setDischarge(&db, QStringLiteral("7"), QStringLiteral("3"), QStringLiteral("20240131"),
-                                           QStringLiteral("10:'5")));
-        const PatientCases::Discharge d = PatientCases::dischargeOf(&db, QStringLiteral("7"), QStringLiteral("3"));
+        const auto stamp = [&db](const char *nr, const char *caseNr) {
+            return PatientCases::caseStamp(&db, QLatin1String(nr), QLatin1String(caseNr));
+        };
+        QVERIFY(PatientCases::dischargeOf(&db, stamp("7", "1")).found);
+        QVERIFY(!PatientCases::dischargeOf(&db, stamp("7", "2")).found);
+        const PatientCases::Discharge before = PatientCases::dischargeOf(&db, stamp("7", "3"));
+        QCOMPARE(PatientCases::setDischarge(&db, before.loaded, QStringLiteral("20240131"), QStringLiteral("10:'5")),
+                 PatientCases::Shown::Same);
+        const PatientCases::Discharge d = PatientCases::dischargeOf(&db, stamp("7", "3"));
         QCOMPARE(d.date, QStringLiteral("20240131"));
         QCOMPARE(d.time, QStringLiteral("10:'5"));
-        QVERIFY(!PatientCases::setDischarge(&db, QStringLiteral("7"), QStringLiteral("2"), QString(), QString()));
+        QCOMPARE(PatientCases::setDischarge(&db, PatientCases::dischargeOf(&db, stamp("7", "2")).loaded, QString(),
+                                            QString()),
+                 PatientCases::Shown::Changed);
+        db.close();
+    }
+
+    // The discharge and the deletion act only on the case a list showed: what happened to it on
+    // another connection after the list was read decides. A case deleted and its number given to
+    // another patient, or rewritten to another person, is refused; an address or a name corrected
+    // is no conflict (the same person, as the forms judge it); a discharge set elsewhere is shown
+    // by the dialog, and one set while the dialog is open is not written over.
+    void actionsOnTheCaseShown_data()
+    {
+        QTest::addColumn<QString>("elsewhere");
+        QTest::addColumn<bool>("dischargeRefused"); // at the dialog's opening
+        QTest::addColumn<bool>("deleteRefused");
+        QTest::newRow("nothing") << QString() << false << false;
+        QTest::newRow("address corrected") << "UPDATE patienten_1_vesk SET strasse = 'Weg 9' WHERE nr = 3;" << false
+                                           << false;
+        QTest::newRow("discharged elsewhere")
+            << "UPDATE patienten_1_vesk SET austritt = '20260101' WHERE nr = 3;" << false << false;
+        QTest::newRow("number given again")
+            << "DELETE:INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname) VALUES (3,1,'Keller','Bruno');" << true
+            << true;
+        QTest::newRow("deleted") << "DELETE:" << true << true;
+        QTest::newRow("name corrected") << "UPDATE patienten_1_vesk SET name = 'Zahnd' WHERE nr = 3;" << false
+                                        << false;
+        QTest::newRow("other person, same birth date")
+            << "UPDATE patienten_1_vesk SET name = 'Keller', vorname = 'Bruno' WHERE nr = 3;" << true << true;
+        QTest::newRow("other birth date") << "UPDATE patienten_1_vesk SET geb = '19700101' WHERE nr = 3;" << true << true;
+    }
+    void actionsOnTheCaseShown()
+    {
+        QFETCH(QString, elsewhere);
+        QFETCH(bool, dischargeRefused);
+        QFETCH(bool, deleteRefused);
+        PSQLiteDatabase db(freshDatabase());
+        QVERIFY(db.open());
+        QVERIFY(db.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname,geb,strasse) "
+                                       "VALUES (3,1,'Zahn','Anna','19600201','Gasse 1');"))
+                == 0);
+        const PatientCases::Listed listed = PatientCases::listCases(
+            &db, QStringLiteral("SELECT nr,f_nr,name,vorname FROM patienten_1_vesk;"), {});
+        QVERIFY(listed.ok);
+        QCOMPARE(listed.rows, QList<QStringList>({{"3", "1", "Zahn", "Anna"}}));
+        const RecordStamp shown = listed.stamps.value(PatientCases::caseKey(QStringLiteral(" 3"), QStringLiteral("1")));
+        QVERIFY(shown.isValid());
+
+        // Another workstation, on its own connection.
+        {
+            PSQLiteDatabase other(m_db);
+            QVERIFY(other.open());
+            QString sql = elsewhere;
+            if (sql.startsWith(QLatin1String("DELETE:"))) {
+                QCOMPARE(PatientCases::deleteCase(&other, PatientCases::caseStamp(&other, QStringLiteral("3"),
+                                                                                  QStringLiteral("1"))),
+                         PatientCases::DeleteCheck::Allowed);
+                sql = sql.mid(7);
+            }
+            if (!sql.isEmpty()) {
+                other.exec(sql);
+                QCOMPARE(other.lastError(), QString());
+            }
+            other.close();
+        }
+        const auto stored = [&db]() {
+            db.exec(QStringLiteral("SELECT nr,f_nr,name,vorname,austritt,austrittT FROM patienten_1_vesk;"));
+            return db.rows();
+        };
+        const QList<QStringList> before = stored();
+
+        const PatientCases::Discharge d = PatientCases::dischargeOf(&db, shown);
+        QCOMPARE(d.shown, dischargeRefused ? PatientCases::Shown::Changed : PatientCases::Shown::Same);
+        QCOMPARE(PatientCases::setDischarge(&db, d.loaded, QStringLiteral("20261216"), QStringLiteral("10:30")),
+                 dischargeRefused ? PatientCases::Shown::Changed : PatientCases::Shown::Same);
+        if (dischargeRefused) {
+            QCOMPARE(stored(), before);
+        } else {
+            QCOMPARE(stored().value(0).mid(4), QStringList({"20261216", "10:30"}));
+            // A discharge written elsewhere while the dialog was open is not written over.
+            const PatientCases::Discharge again = PatientCases::dischargeOf(&db, shown);
+            QVERIFY(db.exec(QStringLiteral("UPDATE patienten_1_vesk SET austrittT = '11:00';")) == 0);
+            QCOMPARE(PatientCases::setDischarge(&db, again.loaded, QStringLiteral("20261217"), QString()),
+                     PatientCases::Shown::Changed);
+            QCOMPARE(stored().value(0).mid(4), QStringList({"20261216", "11:00"}));
+        }
+
+        const QList<QStringList> beforeDelete = stored();
+        QCOMPARE(PatientCases::checkDelete(&db, shown),
+                 deleteRefused ? PatientCases::DeleteCheck::Changed : PatientCases::DeleteCheck::Allowed);
+        QCOMPARE(PatientCases::deleteCase(&db, shown),
+                 deleteRefused ? PatientCases::DeleteCheck::Changed : PatientCases::DeleteCheck::Allowed);
+        QCOMPARE(stored(), deleteRefused ? beforeDelete : QList<QStringList>());
+        // An action on a case the list did not show is refused.
+        QCOMPARE(PatientCases::deleteCase(&db, RecordStamp()), PatientCases::DeleteCheck::Changed);
         db.close();
     }
 
@@ -153,8 +251,8 @@ private slots:
         QCOMPARE(check("3", "1"), C::HasServices);
         QCOMPARE(check("9", "1"), C::Missing);
 
-        QCOMPARE(PatientCases::deleteCase(&db, QStringLiteral("2"), QStringLiteral("1")), C::LaterCase);
-        QCOMPARE(PatientCases::deleteCase(&db, QStringLiteral("1"), QStringLiteral("2")), C::Allowed);
+        QCOMPARE(PatientCases::deleteCase(&db, PatientCases::caseStamp(&db, QStringLiteral("2"), QStringLiteral("1"))), C::LaterCase);
+        QCOMPARE(PatientCases::deleteCase(&db, PatientCases::caseStamp(&db, QStringLiteral("1"), QStringLiteral("2"))), C::Allowed);
         db.exec(QStringLiteral("SELECT nr,f_nr FROM patienten_1_vesk ORDER BY nr,f_nr;"));
         QCOMPARE(db.rows(), QList<QStringList>({{"1", "1"}, {"2", "1"}, {"2", "3"}, {"3", "1"}}));
         db.close();
@@ -187,8 +285,8 @@ private slots:
 
         using C = PatientCases::DeleteCheck;
         QCOMPARE(PatientCases::checkDelete(&db, QStringLiteral("5"), QStringLiteral("2")), C::Billed);
-        QCOMPARE(PatientCases::deleteCase(&db, QStringLiteral("5"), QStringLiteral("2")), C::Billed);
-        QCOMPARE(PatientCases::deleteCase(&db, QStringLiteral("6"), QStringLiteral("1")), C::Allowed);
+        QCOMPARE(PatientCases::deleteCase(&db, PatientCases::caseStamp(&db, QStringLiteral("5"), QStringLiteral("2"))), C::Billed);
+        QCOMPARE(PatientCases::deleteCase(&db, PatientCases::caseStamp(&db, QStringLiteral("6"), QStringLiteral("1"))), C::Allowed);
         db.exec(QStringLiteral("SELECT nr,f_nr FROM patienten_1_vesk ORDER BY nr,f_nr;"));
         QCOMPARE(db.rows(), QList<QStringList>({{"5", "1"}, {"5", "2"}}));
         // The deletion is recorded with it, for windows still open on the case elsewhere.
@@ -234,8 +332,8 @@ private slots:
 
         using C = PatientCases::DeleteCheck;
         QCOMPARE(PatientCases::checkDelete(&db, QStringLiteral("5"), QStringLiteral("2")), C::History);
-        QCOMPARE(PatientCases::deleteCase(&db, QStringLiteral("5"), QStringLiteral("2")), C::History);
-        QCOMPARE(PatientCases::deleteCase(&db, QStringLiteral("6"), QStringLiteral("2")), C::Allowed);
+        QCOMPARE(PatientCases::deleteCase(&db, PatientCases::caseStamp(&db, QStringLiteral("5"), QStringLiteral("2"))), C::History);
+        QCOMPARE(PatientCases::deleteCase(&db, PatientCases::caseStamp(&db, QStringLiteral("6"), QStringLiteral("2"))), C::Allowed);
         db.exec(QStringLiteral("SELECT nr,f_nr FROM patienten_1_vesk ORDER BY nr,f_nr;"));
         QCOMPARE(db.rows(), QList<QStringList>({{"5", "1"}, {"5", "2"}}));
         db.close();

@@ -10,6 +10,7 @@
 #include "patientdriver.h"
 #include "patientsfixture.h"
 #include "pdatainput.h"
+#include "patientcases.h"
 #include "pdatalist.h"
 #include "pdatein.h"
 #include "pinputlines.h"
@@ -841,6 +842,93 @@ private slots:
         QCOMPARE(desktop.calls.size(), 2);
         QCOMPARE(desktop.calls.at(0).target, QStringLiteral("https://www.local.ch/de/q?what=Eva+Graf&where=3600"));
         QCOMPARE(desktop.calls.at(1).target, QStringLiteral("https://www.local.ch/de/q?where=3600+Seestrasse 4"));
+    }
+
+    // The list acts only on the case a row shows. Another workstation deletes Anna Zahn's case
+    // and gives its number to Bruno: "Austritt" and "Löschen" on Anna's row refuse by name and
+    // leave Bruno's case alone; the same when it happens while the discharge dialog is open.
+    void listActsOnTheCaseItShows()
+    {
+        PatientsFixture f;
+        QVERIFY(f.isValid());
+        MessageWindow::Recorder messages;
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname,geb) "
+                                      "VALUES (3,1,'Zahn','Anna','19600201'),(5,1,'Roth','Eva','19700303');")));
+        const auto givenToBruno = [&f](const char *nr) {
+            PSQLiteDatabase other(f.database());
+            QVERIFY(other.open());
+            QCOMPARE(PatientCases::deleteCase(&other, PatientCases::caseStamp(&other, QLatin1String(nr),
+                                                                              QStringLiteral("1"))),
+                     PatientCases::DeleteCheck::Allowed);
+            other.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname) VALUES (?,1,'Keller','Bruno');"),
+                       {QLatin1String(nr)});
+            QCOMPARE(other.lastError(), QString());
+            other.close();
+        };
+        // Answers the discharge dialog with a time and "OK", after running elsewhere first.
+        bool dialogShown = false;
+        const auto answerDischarge = [&dialogShown](const std::function<void()> &elsewhere) {
+            QTimer::singleShot(0, [&dialogShown, elsewhere] {
+                auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                if (!dialog)
+                    return;
+                dialogShown = true;
+                if (elsewhere)
+                    elsewhere();
+                dialog->findChild<PInputLines *>()->setText(1, QStringLiteral("10:30"));
+                for (QPushButton *b : dialog->findChildren<QPushButton *>()) {
+                    if (b->text() == QStringLiteral("OK"))
+                        b->click();
+                }
+            });
+        };
+        const QString refusedAnna = QStringLiteral(
+            "Achtung!|Der Fall Anna Zahn (Pat.-Nr 3, Fall-Nr 1) wurde inzwischen geändert oder gelöscht; unter "
+            "seiner Nummer ist jetzt nicht mehr der Fall gespeichert, den die Liste zeigt.\n"
+            "Es wurde nichts gespeichert. Bitte die Patientenliste neu öffnen.");
+        QVERIFY(f.patients->showList(QStringLiteral("all"), QString()));
+        PDataList *list = f.patients->patientList();
+        const int anna = rowOf(list, "3", "1");
+        list->setCurrentLine(anna);
+        givenToBruno("3");
+
+        answerDischarge({});
+        f.patients->discharge();
+        QCOMPARE(m_boxes, QStringList({refusedAnna}));
+        QVERIFY(!messages.texts().contains(QStringLiteral("Speichern war erfolgreich.")));
+        std::unique_ptr<QMenu> menu(f.patients->casePopupMenu(anna));
+        m_boxes.clear();
+        action(menu.get(), QStringLiteral("Löschen"))->trigger();
+        QCOMPARE(m_boxes, QStringList({refusedAnna}));
+        QCOMPARE(f.query(QStringLiteral("SELECT nr,f_nr,name,vorname,austritt,austrittT FROM patienten_1_vesk "
+                                        "ORDER BY nr;")),
+                 QList<QStringList>({{"3", "1", "Keller", "Bruno", "", ""}, {"5", "1", "Roth", "Eva", "", ""}}));
+
+        // While the dialog of Eva Roth's discharge is open.
+        dialogShown = false;
+        m_boxes.clear();
+        list->setCurrentLine(rowOf(list, "5", "1"));
+        answerDischarge([&givenToBruno] { givenToBruno("5"); });
+        f.patients->discharge();
+        QVERIFY(dialogShown);
+        QCOMPARE(m_boxes.size(), 1);
+        QVERIFY2(m_boxes.first().contains(QStringLiteral("Der Fall Eva Roth (Pat.-Nr 5, Fall-Nr 1) wurde inzwischen")),
+                 qPrintable(m_boxes.join('|')));
+        QVERIFY(!messages.texts().contains(QStringLiteral("Speichern war erfolgreich.")));
+        QCOMPARE(f.query(QStringLiteral("SELECT name,austritt,austrittT FROM patienten_1_vesk WHERE nr = 5;")),
+                 QList<QStringList>({{"Keller", "", ""}}));
+
+        // A list read again shows Bruno, and acts on him.
+        QVERIFY(f.patients->showList(QStringLiteral("all"), QString()));
+        list = f.patients->patientList();
+        list->setCurrentLine(rowOf(list, "3", "1"));
+        m_boxes.clear();
+        answerDischarge({});
+        f.patients->discharge();
+        QVERIFY(m_boxes.isEmpty());
+        QVERIFY(messages.texts().contains(QStringLiteral("Speichern war erfolgreich.")));
+        QCOMPARE(f.query(QStringLiteral("SELECT name,austrittT FROM patienten_1_vesk WHERE nr = 3;")),
+                 QList<QStringList>({{"Keller", "10:30"}}));
     }
 
     // A billed case whose open services are gone (invoiced and archived) is refused with its

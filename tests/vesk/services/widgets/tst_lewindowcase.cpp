@@ -876,6 +876,37 @@ private slots:
                  before);
     }
 
+    // The language changed in the case form elsewhere while the window shows the old one: the
+    // window's choice does not write over it unseen; it names the language stored now and shows
+    // it, and a choice made after that is stored.
+    void languageChangedElsewhereIsNotWrittenOver()
+    {
+        SampleFolder f;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        TarmedChoice choice;
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.languageComboBox()->currentText(), QString("deutsch"));
+        QVERIFY(f.exec("praxis.db", "UPDATE patienten_1_vesk SET sprache = 'F' WHERE nr = '1' AND f_nr = '1';"));
+        f.notices.clear();
+        w.languageComboBox()->setCurrentText("italiano");
+        emit w.languageComboBox()->textActivated("italiano");
+        QCOMPARE(f.practiceRows("SELECT sprache FROM patienten_1_vesk WHERE nr = '1' AND f_nr = '1';"),
+                 QList<QStringList>{{"F"}});
+        QCOMPARE(w.languageComboBox()->currentText(), QString("français"));
+        bool told = false;
+        for (const Messages::Notice &n : f.notices)
+            told = told || n.text.contains("(Pat.-Nr 1, Fall-Nr 1) wurde inzwischen anderswo auf «français» geändert");
+        QVERIFY(told);
+
+        w.languageComboBox()->setCurrentText("italiano");
+        emit w.languageComboBox()->textActivated("italiano");
+        QCOMPARE(f.practiceRows("SELECT sprache FROM patienten_1_vesk WHERE nr = '1' AND f_nr = '1';"),
+                 QList<QStringList>{{"italiano"}});
+        QCOMPARE(w.languageComboBox()->currentText(), QString("italiano"));
+    }
+
     // Changing an invoice: the grid holds the invoice's rows, whose keys are those of open
     // services of the case. Group changes and the delegated therapist leave the open services
     // as they are and stay in the grid for the invoice made anew.

@@ -71,6 +71,9 @@ private slots:
     void selection();
     void updateIsAllOrNothing();
     void updateLeavesFreedNumbers();
+    void updateSkipsInvoicesChangedSince_data();
+    void updateSkipsInvoicesChangedSince();
+    void toolNamesInvoiceCorrectedMeanwhile();
     void dialogCycle();
     void typingIsLimited();
 };
@@ -125,8 +128,8 @@ void TestBulkChange::selection()
     c.reason = reasonCode(reason);
     c.canton = canton;
     bool ok = false;
-    const QList<int> got = byPatient ? selectByPatientNumbers(fx.db(), list, c, &ok)
-                                     : selectByInvoiceNumbers(fx.db(), list, c, &ok);
+    const QList<int> got = byPatient ? selectByPatientNumbers(fx.db(), list, c, &ok).invoices
+                                     : selectByInvoiceNumbers(fx.db(), list, c, &ok).invoices;
     QVERIFY(ok);
     QCOMPARE(got, selected);
 }
@@ -135,17 +138,22 @@ void TestBulkChange::updateIsAllOrNothing()
 {
     ArchiveFixture fx;
     QVERIFY(fx.isValid() && fill(fx));
-    QString error;
-    QList<int> freed;
-    QVERIFY(setTiersMode(fx.db(), {1, 3}, QStringLiteral("TP"), RecordDeletions::stamp(*fx.db()), &freed, &error));
-    QCOMPARE(freed, ints({}));
+    const auto chosen = [&fx](const char *list) {
+        return selectByInvoiceNumbers(fx.db(), QLatin1String(list), Conditions());
+    };
+    TiersResult r = setTiersMode(fx.db(), chosen("1,3"), QStringLiteral("TP"));
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(r.written, ints({1, 3}));
+    QCOMPARE(r.freed, ints({}));
+    QCOMPARE(r.changed, ints({}));
     QCOMPARE(fx.tiersModes(), QStringList({"1=TP", "2=TG", "3=TP", "5=TG", "8=TG"}));
 
     // One row refuses: none of them changes.
     fx.db()->exec(QStringLiteral("CREATE TRIGGER keep8 BEFORE UPDATE ON r_vesk WHEN old.nr = 8 "
                                  "BEGIN SELECT RAISE(ABORT, 'Rechnung 8 gesperrt'); END;"));
-    QVERIFY(!setTiersMode(fx.db(), {2, 5, 8}, QStringLiteral("TP"), RecordDeletions::stamp(*fx.db()), &freed, &error));
-    QVERIFY2(error.contains(QStringLiteral("gesperrt")), qPrintable(error));
+    r = setTiersMode(fx.db(), chosen("2,5,8"), QStringLiteral("TP"));
+    QVERIFY(!r.ok);
+    QVERIFY2(r.error.contains(QStringLiteral("gesperrt")), qPrintable(r.error));
     QCOMPARE(fx.tiersModes(), QStringList({"1=TP", "2=TG", "3=TP", "5=TG", "8=TG"}));
 }
 
@@ -155,11 +163,10 @@ void TestBulkChange::updateLeavesFreedNumbers()
 {
     ArchiveFixture fx;
     QVERIFY(fx.isValid() && fill(fx));
-    const RecordDeletions::Stamp selectedAt = RecordDeletions::stamp(*fx.db());
     bool ok = false;
-    const QList<int> selected = selectByPatientNumbers(fx.db(), QStringLiteral("10"), Conditions(), &ok);
+    const Selection selection = selectByPatientNumbers(fx.db(), QStringLiteral("10"), Conditions(), &ok);
     QVERIFY(ok);
-    QCOMPARE(selected, ints({1, 2, 3}));
+    QCOMPARE(selection.invoices, ints({1, 2, 3}));
 
     QString error;
     QVERIFY2(freeInvoiceNumber(fx.db(), QStringLiteral("3"), &error), qPrintable(error));
@@ -171,10 +178,98 @@ void TestBulkChange::updateLeavesFreedNumbers()
     next.canton = QStringLiteral("BE");
     QVERIFY(fx.add(next));
 
-    QList<int> freed;
-    QVERIFY2(setTiersMode(fx.db(), selected, QStringLiteral("TP"), selectedAt, &freed, &error), qPrintable(error));
-    QCOMPARE(freed, ints({3}));
+    const TiersResult r = setTiersMode(fx.db(), selection, QStringLiteral("TP"));
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(r.freed, ints({3}));
+    QCOMPARE(r.written, ints({1, 2}));
     QCOMPARE(fx.tiersModes(), QStringList({"1=TP", "2=TP", "3=TG", "5=TG", "8=TG"}));
+}
+
+// An invoice corrected elsewhere after the selection was read (on another connection, inside
+// the questions) is not written over: it is left as it is and named with what differs; the
+// others change. A correction that already gives the mode chosen is no conflict.
+void TestBulkChange::updateSkipsInvoicesChangedSince_data()
+{
+    QTest::addColumn<QString>("elsewhere");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QStringList>("modes");
+    QTest::addColumn<QStringList>("changes");
+    QTest::newRow("nothing") << QString() << "TG" << QStringList({"1=TG", "2=TG", "3=TG", "5=TG", "8=TG"})
+                             << QStringList();
+    QTest::newRow("Tiers mode corrected")
+        << "UPDATE r_vesk SET vergart = 'TP' WHERE nr = 1;" << "TG"
+        << QStringList({"1=TP", "2=TG", "3=TG", "5=TG", "8=TG"}) << QStringList({"Nr 1: Tiers-Modus jetzt TP"});
+    QTest::newRow("corrected to the mode chosen")
+        << "UPDATE r_vesk SET vergart = 'TP' WHERE nr = 1;" << "TP"
+        << QStringList({"1=TP", "2=TP", "3=TP", "5=TP", "8=TP"}) << QStringList();
+    QTest::newRow("law corrected")
+        << "UPDATE r_patienten_1_vesk SET zahl_gesetz = '1' WHERE r_nr = 2;" << "TP"
+        << QStringList({"1=TP", "2=TG", "3=TP", "5=TP", "8=TP"})
+        << QStringList({"Nr 2: Patient, Fall, Gesetz, Grund oder Kanton geändert"});
+    QTest::newRow("deleted without a record")
+        << "DELETE FROM r_vesk WHERE nr = 8;" << "TP" << QStringList({"1=TP", "2=TP", "3=TP", "5=TP"})
+        << QStringList({"Nr 8: nicht mehr gespeichert"});
+}
+
+void TestBulkChange::updateSkipsInvoicesChangedSince()
+{
+    QFETCH(QString, elsewhere);
+    QFETCH(QString, mode);
+    QFETCH(QStringList, modes);
+    QFETCH(QStringList, changes);
+    ArchiveFixture fx;
+    QVERIFY(fx.isValid() && fill(fx));
+    bool ok = false;
+    const Selection selection = selectByInvoiceNumbers(fx.db(), QStringLiteral("1-8"), Conditions(), &ok);
+    QVERIFY(ok);
+    QCOMPARE(selection.invoices, ints({1, 2, 3, 5, 8}));
+    if (!elsewhere.isEmpty()) {
+        PSQLiteDatabase other(fx.db()->databaseName());
+        QVERIFY(other.open());
+        other.exec(elsewhere);
+        QCOMPARE(other.lastError(), QString());
+        other.close();
+    }
+    const TiersResult r = setTiersMode(fx.db(), selection, mode);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(r.changes, changes);
+    QCOMPARE(r.changed.size(), changes.size());
+    QCOMPARE(r.written.size() + r.changed.size(), 5);
+    QCOMPARE(fx.tiersModes(), modes);
+}
+
+// The same through the tool: "Rechnung Nr 1 korrigieren" sets TP while the two questions are
+// open; "Tiers Garant" for invoices 1 to 3 leaves invoice 1 and names it.
+void TestBulkChange::toolNamesInvoiceCorrectedMeanwhile()
+{
+    ArchiveFixture fx;
+    QVERIFY(fx.isValid() && fill(fx));
+    fx.db()->exec(QStringLiteral("UPDATE r_vesk SET vergart = 'TP' WHERE nr IN (2, 3);"));
+    QCOMPARE(fx.db()->lastError(), QString());
+    QStringList notices;
+    const Messages::Sink previous = Messages::setSink([&](const Messages::Notice &n) { notices << n.text; });
+    {
+        DialogScript script({fillAndAccept({{QStringLiteral("11010"), QStringLiteral("Tiers Garant")},
+                                            {QStringLiteral("Rechnungsnummern"), QStringLiteral("1-3")}}),
+                             pressButton(QStringLiteral("Ja, weiter")),
+                             [&fx](QDialog *d) {
+                                 PSQLiteDatabase other(fx.db()->databaseName());
+                                 if (other.open())
+                                     other.exec(QStringLiteral("UPDATE r_vesk SET vergart = 'TP' WHERE nr = 1;"));
+                                 other.close();
+                                 return pressButton(QStringLiteral("Ja, ändern"))(d);
+                             }});
+        BulkChangeTool::run(nullptr);
+        QCOMPARE(script.unexpected, 0);
+    }
+    Messages::setSink(previous);
+    QCOMPARE(fx.tiersModes(), QStringList({"1=TP", "2=TG", "3=TG", "5=TG", "8=TG"}));
+    QCOMPARE(notices.size(), 1);
+    QVERIFY2(notices.first().contains(QStringLiteral("Die Rechnungen mit den Nummern 1 wurden seit der Auswahl "
+                                                     "anderswo geändert und nicht geändert (Nr 1: Tiers-Modus jetzt TP)")),
+             qPrintable(notices.first()));
+    QVERIFY2(notices.first().contains(QStringLiteral("Die übrigen Rechnungen (2, 3) wurden geändert.")),
+             qPrintable(notices.first()));
 }
 
 void TestBulkChange::dialogCycle()

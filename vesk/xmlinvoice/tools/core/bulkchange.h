@@ -5,6 +5,7 @@
 
 #include "recorddeletions.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -30,19 +31,42 @@ struct Conditions
     QString canton; // gesetz_kanton or ""
 };
 
-// The stored invoices (r_nr of r_patienten_1_vesk) named by the invoice-number list, or whose
-// patient number (nr) is in the patient-number list, that meet the conditions; ascending and
-// distinct. *ok is false when the database refused the query.
-QList<int> selectByInvoiceNumbers(PSQLiteDatabase *db, const QString &list, const Conditions &conditions,
-                                  bool *ok = nullptr);
-QList<int> selectByPatientNumbers(PSQLiteDatabase *db, const QString &list, const Conditions &conditions,
-                                  bool *ok = nullptr);
+// What a selection read of its invoices, to be compared when it writes: per invoice its Tiers
+// mode (vergart of r_vesk) and the patient, case, law, reason and canton it was chosen by (its rows
+// of r_patienten_1_vesk that meet the conditions), with the mark of the record of deletions taken
+// before the read.
+struct Selection
+{
+    QList<int> invoices;          // ascending, distinct
+    QHash<int, QString> modes;    // vergart as read
+    QHash<int, QString> copies;   // the rows of the patient copy meeting the conditions, as read
+    Conditions conditions;
+    RecordDeletions::Stamp at;
+};
 
-// Sets vergart of r_vesk to mode for every invoice, all in one transaction: either all rows
-// change or none. `selectedAt` is the stamp taken before the invoices were selected: a number
-// undone or deleted since may already name another invoice, so it is left as it is and listed in
-// *freed (checked inside the transaction). False with the database's error text in *error.
-bool setTiersMode(PSQLiteDatabase *db, const QList<int> &invoices, const QString &mode,
-                  const RecordDeletions::Stamp &selectedAt, QList<int> *freed, QString *error);
+// The stored invoices (r_nr of r_patienten_1_vesk) named by the invoice-number list, or whose
+// patient number (nr) is in the patient-number list, that meet the conditions, with what was read
+// of them (one read transaction). *ok is false when the database refused the query.
+Selection selectByInvoiceNumbers(PSQLiteDatabase *db, const QString &list, const Conditions &conditions,
+                                 bool *ok = nullptr);
+Selection selectByPatientNumbers(PSQLiteDatabase *db, const QString &list, const Conditions &conditions,
+                                 bool *ok = nullptr);
+
+struct TiersResult
+{
+    bool ok = false;     // false: nothing was changed (error says why)
+    QString error;
+    QList<int> written;  // set to the mode (or holding it already)
+    QList<int> freed;    // undone or deleted since the selection: the number may name another invoice
+    QList<int> changed;  // changed elsewhere since the selection (Tiers mode, patient, law, ...)
+    QStringList changes; // per changed invoice, what differs: "Nr 3: Tiers-Modus jetzt TP"
+};
+
+// Sets vergart of r_vesk to mode for the selected invoices, all in one transaction: either all
+// rows it writes change or none. Compared inside that transaction with what the selection read:
+// an invoice whose number was freed since, or that was changed elsewhere since (a Tiers mode
+// corrected, the invoice's patient, law, reason or canton), is left as it is and named; one that
+// holds the mode already by another's change is no conflict.
+TiersResult setTiersMode(PSQLiteDatabase *db, const Selection &selection, const QString &mode);
 
 } // namespace BulkChange

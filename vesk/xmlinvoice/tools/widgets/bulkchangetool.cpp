@@ -155,21 +155,28 @@ void run(QWidget *parent)
         if (canton != QLatin1String("Bei allen Kantonen"))
             conditions.canton = canton;
 
-        QList<int> selected;
-        // Taken before the selection is read: a number freed while the questions are open is
-        // not changed, it may already name another invoice.
-        RecordDeletions::Stamp selectedAt;
+        // What the selection read of each invoice (taken with the mark of the record of
+        // deletions before the read): an invoice freed or corrected elsewhere while the questions
+        // are open is not changed, and is named.
+        BulkChange::Selection selection;
         {
             PSQLiteDatabase db;
             if (!connectDatabase(&db))
                 return;
             QApplication::setOverrideCursor(Qt::WaitCursor);
-            selectedAt = RecordDeletions::stamp(db);
-            selected = invoices.isEmpty() ? BulkChange::selectByPatientNumbers(&db, patients, conditions)
-                                          : BulkChange::selectByInvoiceNumbers(&db, invoices, conditions);
+            bool read = false;
+            selection = invoices.isEmpty() ? BulkChange::selectByPatientNumbers(&db, patients, conditions, &read)
+                                           : BulkChange::selectByInvoiceNumbers(&db, invoices, conditions, &read);
+            const QString error = db.lastError();
             QApplication::restoreOverrideCursor();
             db.close();
+            if (!read) {
+                info->setText(errorText(QStringLiteral("Die Rechnungen konnten nicht gelesen werden: ")
+                                        + error.toHtmlEscaped()));
+                continue;
+            }
         }
+        const QList<int> &selected = selection.invoices;
         if (selected.isEmpty()) {
             info->setText(errorText(
                 QStringLiteral("Es sind keine Rechnungen unter den gewünschten Bedingungen in der Datenbank vorhanden.")));
@@ -196,28 +203,34 @@ void run(QWidget *parent)
         const QString mode = BulkChange::tiersValue(lines->text(QStringLiteral("11010")));
         if (!mode.isEmpty()) {
             QApplication::setOverrideCursor(Qt::WaitCursor);
-            QString error;
-            QList<int> freed;
-            const bool ok = BulkChange::setTiersMode(&db, selected, mode, selectedAt, &freed, &error);
+            const BulkChange::TiersResult result = BulkChange::setTiersMode(&db, selection, mode);
             QApplication::restoreOverrideCursor();
-            if (ok && !freed.isEmpty()) {
+            if (result.ok && (!result.freed.isEmpty() || !result.changed.isEmpty())) {
                 Messages::Notice notice;
-                notice.text = QStringLiteral(" Die Rechnungen mit den Nummern ") + BulkChange::runList(freed)
-                              + QStringLiteral(" wurden inzwischen zurückgeneriert oder gelöscht; ihre Nummern "
-                                               "können schon anderen Rechnungen gehören.<br>Sie wurden nicht "
-                                               "geändert")
-                              + (freed.size() < selected.size() ? QStringLiteral(", die übrigen Rechnungen schon. ")
-                                                                : QStringLiteral(". "));
+                if (!result.freed.isEmpty())
+                    notice.text += QStringLiteral(" Die Rechnungen mit den Nummern ") + BulkChange::runList(result.freed)
+                                   + QStringLiteral(" wurden inzwischen zurückgeneriert oder gelöscht; ihre Nummern "
+                                                    "können schon anderen Rechnungen gehören.<br>Sie wurden nicht "
+                                                    "geändert.<br>");
+                if (!result.changed.isEmpty())
+                    notice.text += QStringLiteral(" Die Rechnungen mit den Nummern ") + BulkChange::runList(result.changed)
+                                   + QStringLiteral(" wurden seit der Auswahl anderswo geändert und nicht geändert (")
+                                   + result.changes.join(QStringLiteral("; ")).toHtmlEscaped()
+                                   + QStringLiteral(").<br>Bitte prüfen und bei Bedarf erneut auswählen.<br>");
+                notice.text += result.written.isEmpty()
+                                   ? QStringLiteral(" Es wurde keine Rechnung geändert. ")
+                                   : QStringLiteral(" Die übrigen Rechnungen (") + BulkChange::runList(result.written)
+                                         + QStringLiteral(") wurden geändert. ");
                 notice.caption = QStringLiteral("Rechnungsdaten ändern");
                 notice.ms = 10000;
                 Messages::show(notice);
             }
-            if (!ok) {
+            if (!result.ok) {
                 // All or nothing: the rows keep their mode; the user must know it did not happen.
                 Messages::Notice notice;
                 notice.text = QStringLiteral(" Die Rechnungsdaten konnten nicht geändert werden;<br>"
                                              "es wurde keine Rechnung geändert.<br><br>")
-                              + error.toHtmlEscaped() + QLatin1Char(' ');
+                              + result.error.toHtmlEscaped() + QLatin1Char(' ');
                 notice.caption = QStringLiteral("Fehler");
                 notice.ms = 8000;
                 Messages::show(notice);

@@ -85,18 +85,29 @@ bool fill(PSQLiteDatabase *db)
 
 // The bare form of the bulk change: the selection statement and the update in chunks of 500,
 // in one transaction.
+// The statements of the bulk change: the selection with what it reads of each invoice (its
+// patient copy and its Tiers mode), then, in the write transaction, the same read again for the
+// comparison and the update.
 int bareBulkChange(sqlite3 *db, const QString &mode)
 {
-    QList<QStringList> rows;
-    if (bare(db, "SELECT DISTINCT r_nr, r_nr FROM r_patienten_1_vesk WHERE r_nr BETWEEN ? AND ? AND zahl_gesetz = ?;",
-             {1, kInvoices, QStringLiteral("0")}, &rows)
-        < 0)
+    const char *copies = "SELECT DISTINCT r_nr, r_nr, nr, f_nr, zahl_gesetz, gesetz_grund, gesetz_kanton "
+                         "FROM r_patienten_1_vesk WHERE r_nr BETWEEN ? AND ? AND zahl_gesetz = ?;";
+    const char *modes = "SELECT nr, vergart FROM r_vesk WHERE nr BETWEEN ? AND ?;";
+    QList<QStringList> rows, read;
+    bare(db, "BEGIN;", {});
+    if (bare(db, copies, {1, kInvoices, QStringLiteral("0")}, &rows) < 0)
         return -1;
     QList<int> numbers;
     for (const QStringList &r : qAsConst(rows))
         numbers << r.value(1).toInt();
     std::sort(numbers.begin(), numbers.end());
-    bare(db, "BEGIN;", {});
+    if (numbers.isEmpty() || bare(db, modes, {numbers.first(), numbers.last()}, &read) < 0)
+        return -1;
+    bare(db, "COMMIT;", {});
+    bare(db, "BEGIN IMMEDIATE;", {});
+    if (bare(db, modes, {numbers.first(), numbers.last()}, &read) < 0
+        || bare(db, copies, {numbers.first(), numbers.last(), QStringLiteral("0")}, &rows) < 0)
+        return -1;
     for (int i = 0; i < numbers.size(); i += 500) {
         QVariantList params{mode};
         QByteArray marks;
@@ -159,16 +170,15 @@ int main(int argc, char **argv)
         t.start();
         BulkChange::Conditions c;
         c.law = BulkChange::lawCode(QStringLiteral("KVG"));
-        const RecordDeletions::Stamp selectedAt = RecordDeletions::stamp(db);
-        const QList<int> chosen = BulkChange::selectByInvoiceNumbers(&db, QStringLiteral("1-") + QString::number(kInvoices), c);
-        QString error;
-        QList<int> freed;
-        if (!BulkChange::setTiersMode(&db, chosen, mode, selectedAt, &freed, &error)) {
-            out << "bulk change failed: " << error << "\n";
+        const BulkChange::Selection chosen
+            = BulkChange::selectByInvoiceNumbers(&db, QStringLiteral("1-") + QString::number(kInvoices), c);
+        const BulkChange::TiersResult result = BulkChange::setTiersMode(&db, chosen, mode);
+        if (!result.ok || result.written.size() != chosen.invoices.size()) {
+            out << "bulk change failed: " << result.error << "\n";
             return 1;
         }
         best = qMin(best, ms(t));
-        changed = chosen.size();
+        changed = chosen.invoices.size();
         t.restart();
         if (bareBulkChange(raw, mode) != changed) {
             out << "floor bulk change failed\n";
