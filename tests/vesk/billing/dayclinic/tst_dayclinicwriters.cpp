@@ -161,8 +161,9 @@ private slots:
             QStringLiteral("\\b(INSERT|UPDATE|DELETE|REPLACE)\\b"),
             QRegularExpression::CaseInsensitiveOption);
         static const QRegularExpression saveCall(QStringLiteral("\\bDayClinic::save\\s*\\("));
+        // (Any other writer of files is refused across the sources by the atomic writer's scan.)
         static const QRegularExpression fileWrite(QStringLiteral(
-            "\\b(writeFileAtomically|QSaveFile|WriteOnly|ReadWrite|Append)\\b"));
+            "\\b(writeFileAtomically|WriteOnly|ReadWrite|Append)\\b"));
         QStringList sqlWriters, saveCallers, fileWriters;
         for (const Body &b : bodies) {
             if (sqlWrite.match(b.literals).hasMatch())
