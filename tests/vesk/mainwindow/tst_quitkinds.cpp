@@ -12,6 +12,7 @@
 #include "pdatalist.h"
 #include "pinputlines.h"
 #include "plistedit.h"
+#include "ptt_window.h"
 #include "samplefolder.h"
 #include "servicegrid.h"
 #include "servicewindowtyping.h"
@@ -282,8 +283,27 @@ class TestQuitKinds : public QObject
         return k;
     }
 
+    Kind bookkeeping()
+    {
+        Kind k;
+        auto *w = new PTT_Window;
+        w->setRows({{"05.01.2024", "Miete", "", "", "1500.00", "", "", "6000", "1020"}});
+        w->show();
+        w->list()->setCurrentLine(0);
+        w->insertEmptyRow_BeforeSelected();
+        k.window = w;
+        k.holdsWork = [w] { return w->hasUnsavedWork() && w->list()->numRows() == 2; };
+        k.stored = [w] {
+            QFile f(w->listFileName());
+            return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QStringLiteral("<keine>");
+        };
+        return k;
+    }
+
     Kind make(const QString &kind)
     {
+        if (kind == "bookkeeping")
+            return bookkeeping();
         if (kind == "service window")
             return serviceWindow();
         if (kind == "day clinic")
@@ -324,7 +344,7 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("later"); // the later window's answer; -1: no quit, the window's own close
-        for (const char *kind : {"service window", "day clinic", "many-entry", "XML editor", "form"}) {
+        for (const char *kind : {"service window", "day clinic", "many-entry", "XML editor", "form", "bookkeeping"}) {
             QTest::newRow(qPrintable(QStringLiteral("%1: Nein, Abbrechen").arg(kind))) << QString(kind) << 2;
             QTest::newRow(qPrintable(QStringLiteral("%1: Nein, Ja").arg(kind))) << QString(kind) << 0;
             QTest::newRow(qPrintable(QStringLiteral("%1: own close, Nein").arg(kind))) << QString(kind) << -1;

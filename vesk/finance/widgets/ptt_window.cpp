@@ -184,27 +184,31 @@ void PTT_Window::markSaved()
     m_list->clearChangedLines();
 }
 
-bool PTT_Window::settleUnsaved()
+void PTT_Window::commitPendingEdit()
 {
-    // An account still in its cell editor counts as typed.
     m_list->commitOpenEditor();
-    if (!hasUnsavedChanges())
-        return true;
-    ListBoxes::Box box = ListBoxes::question(
-        this, windowTitle(),
-        QStringLiteral("Sie haben Daten geändert und noch nicht gespeichert!\n\nSollen diese "
-                       "jetzt gespeichert werden?"),
-        {QStringLiteral("Ja"), QStringLiteral("Nein"), QStringLiteral("Abbrechen")});
+}
+
+bool PTT_Window::saveUnsavedWork()
+{
+    return m_importedList ? saveUnderChosenName() : save(listFileName());
+}
+
+int PTT_Window::askUnsavedWork()
+{
+    ListBoxes::Box box = ListBoxes::question(this, windowTitle(), unsavedWorkQuestion(),
+                                             {QStringLiteral("Ja"), QStringLiteral("Nein"),
+                                              QStringLiteral("Abbrechen")});
     box.icon = ListBoxes::Warning;
     box.defaultButton = 0;
     box.escapeButton = 2;
     const int answer = ListBoxes::ask(box);
-    if (answer == 0)
-        return m_importedList ? saveUnderChosenName() : save(listFileName());
-    if (answer != 1)
-        return false;
-    markSaved();
-    return true;
+    return answer == 0 ? Save : answer == 1 ? Drop : Cancel;
+}
+
+bool PTT_Window::settleUnsaved()
+{
+    return settleUnsavedWork();
 }
 
 void PTT_Window::closeEvent(QCloseEvent *event)

@@ -5,6 +5,7 @@
 
 #include "bookkeepingrow.h"
 #include "pworkbox.h"
+#include "unsavedwork.h"
 
 #include <QPointer>
 
@@ -18,7 +19,7 @@ class XmlFileView;
 
 // A workspace window; it owns its list and the row buffer of the context menu. The account
 // report it opens is a window of its own that the user closes.
-class PTT_Window : public PWorkBox
+class PTT_Window : public PWorkBox, public UnsavedWork
 {
     Q_OBJECT
 public:
@@ -102,6 +103,16 @@ public slots:
     void showKreditor();
     void showAbrechBeleg();
     void actualizeShow();
+
+    // The close protocol (closing, "Alle schliessen", quitting): "Ja" saves into the list file
+    // (an imported list asks for a name), "Nein" gives the changes up, "Abbrechen" keeps them.
+    // An account still in its cell editor counts as typed.
+    void commitPendingEdit() override;
+    bool hasUnsavedWork() const override { return hasUnsavedChanges(); }
+    bool saveUnsavedWork() override;
+    void dropUnsavedWork() override { markSaved(); }
+    QWidget *unsavedWorkWindow() override { return this; }
+    int askUnsavedWork() override;
 
 protected:
     // With unsaved changes: "Ja" saves (the window stays open when that fails), "Nein" drops
