@@ -78,19 +78,13 @@ RecordStamp RecordStore::take(PSQLiteDatabase &db, const QString &table, const Q
         return s;
     }
     QString failure;
-    s.m_rows = readRows(db, table, keyColumns, key, columns, &failure);
+    const QList<QStringList> rows = readRows(db, table, keyColumns, key, columns, &failure);
     if (!failure.isEmpty()) {
         if (error)
             *error = failure;
         return s;
     }
-    s.m_valid = true;
-    s.m_table = table;
-    s.m_keyColumns = keyColumns;
-    s.m_key = key;
-    s.m_columns = columns;
-    s.m_deletions = deletions;
-    return s;
+    return fromRead(table, keyColumns, key, columns, rows, deletions);
 }
 
 RecordStore::Change RecordStore::changeSince(PSQLiteDatabase &db, const RecordStamp &loaded)

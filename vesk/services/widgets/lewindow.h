@@ -258,6 +258,8 @@ private:
     int addEmptyRow();
     void openEditor(int row, int col);
     void closeEditor();
+    // Removes the open cell editor without taking what stands in it into its row.
+    void removeEditor();
     void closeLeftEditor(QWidget *editor);
     // Checks and completes what the open cell editor holds before it is left: a short date is
     // written in full, a quantity that is not positive and an unknown position number are refused

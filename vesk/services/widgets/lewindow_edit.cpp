@@ -96,16 +96,23 @@ void LEwindow::closeEditor()
 {
     if (m_editor) {
         commitEditor();
-        QWidget *e = m_editor;
-        m_editor = nullptr;
-        e->disconnect(this);
-        e->hide();
-        // Through the grid, so that it forgets the cell widget before it is deleted.
-        if (m_editorIndex.isValid() && grid && grid->indexWidget(m_editorIndex) == e)
-            grid->setIndexWidget(m_editorIndex, nullptr);
-        else
-            e->deleteLater();
+        removeEditor();
     }
+}
+
+void LEwindow::removeEditor()
+{
+    QWidget *e = m_editor;
+    if (!e)
+        return;
+    m_editor = nullptr;
+    e->disconnect(this);
+    e->hide();
+    // Through the grid, so that it forgets the cell widget before it is deleted.
+    if (m_editorIndex.isValid() && grid && grid->indexWidget(m_editorIndex) == e)
+        grid->setIndexWidget(m_editorIndex, nullptr);
+    else
+        e->deleteLater();
 }
 
 void LEwindow::commitEditor()

@@ -211,15 +211,7 @@ void LEwindow::dropUnsavedWork()
 {
     // What stands in an open cell goes with the rest: the editor is removed without being taken
     // into its row, so that nothing writes it when the window hides.
-    if (QWidget *e = m_editor) {
-        m_editor = nullptr;
-        e->disconnect(this);
-        e->hide();
-        if (m_editorIndex.isValid() && grid && grid->indexWidget(m_editorIndex) == e)
-            grid->setIndexWidget(m_editorIndex, nullptr);
-        else
-            e->deleteLater();
-    }
+    removeEditor();
     // A services file whose rows are given up is not recorded as read.
     m_pendingFiles.clear();
     if (isChangeMode()) {
