@@ -2,6 +2,8 @@
 #include "invoicemaking.h"
 
 #include "casechooser.h"
+#include "basetext.h"
+#include "caselaw.h"
 #include "casestore.h"
 #include "invoicesettings.h"
 #include "invoicearchive.h"
@@ -13,6 +15,7 @@
 #include "numbers.h"
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
+#include "serviceexchange.h"
 #include "servicekeys.h"
 #include "servicegrid.h"
 #include "sqltransaction.h"
@@ -468,14 +471,32 @@ InvoiceMakeResult makeInvoice(const InvoiceMakeRequest &req)
             return stop(detail);
         // What was taken off the invoice is billed no more but is still a service the practice
         // gave: it is open again, a row without text too (it was on the invoice).
+        // The case's law changed since the invoice was made: its TARMED rows come back without
+        // their totals, priced under the case's law at their date as every open row is
+        // (billedRows), never billed at the old law's tax-point value. The percentage supplements
+        // of their dates are priced with the day's main services.
+        const QStringList caseLaw = db->firstRow(
+            QStringLiteral("SELECT zahl_gesetz FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
+            {req.patientNr, req.caseNr});
+        if (!db->lastError().isEmpty())
+            return stop(db->lastError());
+        const bool lawChanged = invoiceLaw && !caseLaw.isEmpty() && lawOfCode(*invoiceLaw) != lawOfCode(caseLaw.value(0));
         QList<QStringList> takenOff;
+        QStringList takenOffDates;
         for (QStringList row : req.takenOffRows) {
             row[ServiceColumn::Invoice].clear();
+            if (lawChanged && row.value(ServiceColumn::List).trimmed() == QLatin1String("TarM"))
+                row[ServiceColumn::Total].clear();
+            takenOffDates << dateToStored(row.value(ServiceColumn::Date).trimmed());
             takenOff.append(row);
         }
         if (!insertCasePositions(*db, QStringLiteral("rechpos_1_vesk"), req.patientNr, req.caseNr,
                                  takenOff, req.dayClinic, openKey + result.remainingRows.size(),
                                  &detail, true))
+            return stop(detail);
+        takenOffDates.removeDuplicates();
+        detail = ServiceExchange::priceStoredSupplements(*db, req.patientNr, req.caseNr, takenOffDates);
+        if (!detail.isEmpty())
             return stop(detail);
     } else {
         db->exec(QStringLiteral("DELETE FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ?;"),

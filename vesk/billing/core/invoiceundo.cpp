@@ -2,13 +2,16 @@
 #include "invoiceundo.h"
 
 #include "casechooser.h"
+#include "caselaw.h"
 #include "invoicearchiveremoval.h"
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
+#include "serviceexchange.h"
 #include "servicekeys.h"
 #include "sqltransaction.h"
 #include "storeddocuments.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -18,17 +21,47 @@ namespace InvoiceUndo {
 
 namespace {
 
+// The law invoice nr was made under (its archived case's zahl_gesetz) differs from its case's law
+// now: the case's law was changed after the invoice was made. False when either is not stored
+// (an older invoice without its case's copy keeps its rows as they are).
+bool lawChangedSince(PSQLiteDatabase *db, const QString &nr, const QString &patientNr, const QString &caseNr,
+                     QString *error)
+{
+    const QStringList made = db->firstRow(QStringLiteral("SELECT zahl_gesetz FROM r_patienten_1_vesk WHERE r_nr = ?;"), {nr});
+    if (!db->lastError().isEmpty()) {
+        *error = db->lastError();
+        return false;
+    }
+    const QStringList now = db->firstRow(QStringLiteral("SELECT zahl_gesetz FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
+                                         {patientNr, caseNr});
+    if (!db->lastError().isEmpty()) {
+        *error = db->lastError();
+        return false;
+    }
+    if (made.isEmpty() || now.isEmpty())
+        return false;
+    return lawOfCode(made.value(0)) != lawOfCode(now.value(0));
+}
+
 // Brings the archived rows of invoice nr back among the open services of their case. Each gets
 // a key no open row of its case has: the archive numbers its rows on its own, and a key shared
-// with an open row would take a later change of that row to this one too. The error text; ""
-// when all were restored.
+// with an open row would take a later change of that row to this one too. The case's law
+// changed since the invoice was made: its TARMED rows come back without their totals, so that
+// they are priced under the case's law at their date as on every path (billedRows), never billed
+// at the old law's tax-point value. The percentage supplements of every date a row comes back to
+// are priced with the day's main services (ServiceExchange::priceStoredSupplements). The error
+// text; "" when all were restored.
 QString restorePositions(PSQLiteDatabase *db, const QString &nr, const QString &columns)
 {
-    QList<QStringList> archived;
-    db->forEachRow(QStringLiteral("SELECT rowid,k_nr,k_f_nr FROM r_rechpos_1_vesk WHERE r_nr = ? "
+    struct Archived
+    {
+        QString rowid, patientNr, caseNr, date, list;
+    };
+    QList<Archived> archived;
+    db->forEachRow(QStringLiteral("SELECT rowid,k_nr,k_f_nr,datum,TRIM(liste) FROM r_rechpos_1_vesk WHERE r_nr = ? "
                                   "ORDER BY CAST(i AS INTEGER),rowid;"),
                    {nr}, [&archived](const PSQLiteDatabase::Row &r) {
-                       archived.append({r.value(0), r.value(1), r.value(2)});
+                       archived.append({r.value(0), r.value(1), r.value(2), r.value(3).trimmed(), r.value(4)});
                    });
     if (!db->lastError().isEmpty())
         return db->lastError();
@@ -37,13 +70,39 @@ QString restorePositions(PSQLiteDatabase *db, const QString &nr, const QString &
     const QString insert = QStringLiteral("INSERT INTO rechpos_1_vesk (") + columns
                            + QStringLiteral(") SELECT ") + picked.join(QLatin1Char(','))
                            + QStringLiteral(" FROM r_rechpos_1_vesk WHERE rowid = ?;");
-    for (const QStringList &row : archived) {
-        const qint64 key = ServiceKeys::next(*db, row.at(1), row.at(2));
+    QHash<QString, bool> lawChanged;
+    QHash<QString, QStringList> datesOfCase;
+    QStringList cases; // in the order first met
+    for (const Archived &row : archived) {
+        const QString owner = row.patientNr + QLatin1Char('\t') + row.caseNr;
+        if (!lawChanged.contains(owner)) {
+            QString error;
+            lawChanged.insert(owner, lawChangedSince(db, nr, row.patientNr, row.caseNr, &error));
+            if (!error.isEmpty())
+                return error;
+            cases << owner;
+        }
+        const qint64 key = ServiceKeys::next(*db, row.patientNr, row.caseNr);
         if (key < 0)
             return db->lastError();
-        db->exec(insert, {key, row.at(0)});
+        db->exec(insert, {key, row.rowid});
         if (!db->lastError().isEmpty())
             return db->lastError();
+        if (lawChanged.value(owner) && row.list == QLatin1String("TarM")) {
+            db->exec(QStringLiteral("UPDATE rechpos_1_vesk SET total = '' WHERE k_nr = ? AND k_f_nr = ? AND i = ?;"),
+                     {row.patientNr, row.caseNr, key});
+            if (!db->lastError().isEmpty())
+                return db->lastError();
+        }
+        datesOfCase[owner] << row.date;
+    }
+    for (const QString &owner : cases) {
+        QStringList dates = datesOfCase.value(owner);
+        dates.removeDuplicates();
+        const QString error = ServiceExchange::priceStoredSupplements(*db, owner.section(QLatin1Char('\t'), 0, 0),
+                                                                      owner.section(QLatin1Char('\t'), 1, 1), dates);
+        if (!error.isEmpty())
+            return error;
     }
     return QString();
 }

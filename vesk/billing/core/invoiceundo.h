@@ -49,7 +49,10 @@ struct Result
 // (freeInvoiceNumber; the caller announces each of undone after the commit). An invoice whose positions
 // cannot be copied back is left whole and the others go on; when the transaction cannot be
 // committed nothing is changed. When one of the invoices is paid, reminded or cancelled nothing
-// is changed and error names it. progress(i, number) after each undone invoice.
+// is changed and error names it. The percentage supplements of every date a row comes back to are
+// priced with the day's main services; when the case's law changed since the invoice was made,
+// its TARMED rows come back without their totals and are priced under the case's law, at their
+// date, when they are billed. progress(i, number) after each undone invoice.
 Result undo(PSQLiteDatabase *db, const QList<qint64> &numbers,
             const std::function<void(int, qint64)> &progress = {});
 

@@ -1,6 +1,7 @@
 #include "serviceexchange.h"
 
 #include "basetext.h"
+#include "billingsettings.h"
 #include "casestore.h"
 #include "invoicecount.h"
 #include "outsiderecords.h"
@@ -19,6 +20,7 @@
 #include <QPair>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ServiceExchange {
@@ -509,6 +511,88 @@ QHash<QString, int> storedServiceCounts(PSQLiteDatabase &db, const QString &pati
     return counts;
 }
 
+QString priceStoredSupplements(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
+                               const QStringList &dates, QStringList *notices)
+{
+    if (dates.isEmpty())
+        return QString();
+    const CaseHeader header = readCaseHeader(db, patientNr, caseNr);
+    if (!db.lastError().isEmpty())
+        return db.lastError();
+    const PricingContext context{caseLanguageLetter(header.language), header.law, reductionFactorSwitch};
+    // The case's rows as the service window lists them, each as it bills: the supplements take
+    // their points from the main services of their date wherever they stand.
+    const QString columns = tableColumnList(QStringLiteral("rechpos_1_vesk"));
+    db.exec(QStringLiteral("SELECT rowid,") + columns
+                + QStringLiteral(" FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ?;"),
+            {patientNr, caseNr});
+    if (!db.lastError().isEmpty())
+        return db.lastError();
+    QList<QPair<ServicePosition, qlonglong>> positions;
+    for (const QStringList &r : db.rows()) {
+        ServicePosition p;
+        p.setFromList(r.mid(1));
+        positions.append({p, r.value(0).toLongLong()});
+    }
+    std::stable_sort(positions.begin(), positions.end(),
+                     [](const QPair<ServicePosition, qlonglong> &a, const QPair<ServicePosition, qlonglong> &b) {
+                         return a.first < b.first;
+                     });
+    QList<QStringList> stored;
+    for (const auto &p : positions)
+        stored << storedGridRow(p.first);
+    QList<QStringList> rows = billedRows(stored, context);
+    QList<QStringList> ofDates;
+    for (const QStringList &r : rows) {
+        if (dates.contains(dateToStored(r.value(ServiceColumn::Date).trimmed())))
+            ofDates << r;
+    }
+    const RowPricing pricing = priceSupplementsOfDates(rows, ofDates, context);
+    if (notices)
+        *notices << pricing.notices;
+    // Every supplement of those dates is written as it is priced now: one stored without a total
+    // (the file's) as well as one whose amount changed with the day's main services.
+    static const QList<QPair<int, const char *>> pricedColumns{
+        {ServiceColumn::Quantity, "anzahl"}, {ServiceColumn::Price, "preis"},   {ServiceColumn::TpAl, "tpal"},
+        {ServiceColumn::TpTl, "tptl"},       {ServiceColumn::TpwAl, "tpw"},     {ServiceColumn::TpwTl, "tpw_tl"},
+        {ServiceColumn::Total, "total"},     {ServiceColumn::Vat, "mwst"},      {29, "is_al"},
+        {30, "es_al"},                       {31, "is_tl"},                     {32, "es_tl"}};
+    for (int r = 0; r < rows.size(); ++r) {
+        if (!isTarmedPercentRow(rows.at(r))
+            || !dates.contains(dateToStored(rows.at(r).value(ServiceColumn::Date).trimmed())))
+            continue;
+        QStringList sets;
+        QVariantList values;
+        for (const auto &c : pricedColumns) {
+            const QString now = rows.at(r).value(c.first);
+            if (now == stored.at(r).value(c.first))
+                continue;
+            sets << QLatin1String(c.second) + QStringLiteral(" = ?");
+            values << (now.isNull() ? QString(QLatin1String("")) : now);
+        }
+        // A supplement a file stored without its text takes the text it is priced with (an invoice
+        // record needs it); a stored text stays as it is.
+        static const QList<QPair<int, const char *>> textColumns{{ServiceColumn::Text, "pos_text"},
+                                                                {ServiceColumn::Text2, "pos_text2"}};
+        for (const auto &c : textColumns) {
+            const QString now = rows.at(r).value(c.first);
+            if (!stored.at(r).value(c.first).trimmed().isEmpty() || now.trimmed().isEmpty())
+                continue;
+            sets << QLatin1String(c.second) + QStringLiteral(" = ?");
+            values << now;
+        }
+        if (sets.isEmpty())
+            continue;
+        values << positions.at(r).second;
+        db.exec(QStringLiteral("UPDATE rechpos_1_vesk SET ") + sets.join(QLatin1Char(','))
+                    + QStringLiteral(" WHERE rowid = ?;"),
+                values);
+        if (!db.lastError().isEmpty())
+            return db.lastError();
+    }
+    return QString();
+}
+
 ImportResult storeFileLines(PSQLiteDatabase &db, const QStringList &lines, const FileMark *mark,
                             const QString &patientNr, const QString &caseNr)
 {
@@ -528,6 +612,8 @@ ImportResult storeFileLines(PSQLiteDatabase &db, const QStringList &lines, const
     // Each line is numbered after the lines stored before it: the case's highest number is read
     // once, then counted on. The rows go in groups of one statement each.
     QHash<QString, qint64> highest;
+    // The dates each case gets services on: their supplements are priced with them.
+    QHash<QString, QStringList> datesOfCase;
     QVariantList values;
     int pending = 0;
     const auto flush = [&]() {
@@ -570,6 +656,7 @@ ImportResult storeFileLines(PSQLiteDatabase &db, const QStringList &lines, const
             it = highest.insert(key, next - 1);
         }
         const qint64 i = ++it.value();
+        datesOfCase[key] << f.value(3);
         values << QString::number(i) << f.value(1) << f.value(2) << f.value(3) << storedCount(f.value(4)) << f.value(5)
                << f.value(6) << sessionOrOne(f.value(7)) << f.value(8) << f.value(9);
         if (++pending == 80 && !flush())
@@ -581,6 +668,19 @@ ImportResult storeFileLines(PSQLiteDatabase &db, const QStringList &lines, const
                                       "hinzugefügt.");
         result.detail = db.lastError();
         return result;
+    }
+    for (auto c = datesOfCase.cbegin(); c != datesOfCase.cend(); ++c) {
+        QStringList dates = c.value();
+        dates.removeDuplicates();
+        const QStringList owner = c.key().split(tab);
+        const QString error = priceStoredSupplements(db, owner.value(0), owner.value(1), dates, &result.notices);
+        if (!error.isEmpty()) {
+            result.stored = 0;
+            result.error = QStringLiteral("Die Zuschläge der hinzugefügten Tage konnten nicht berechnet werden; es "
+                                          "wurden keine Leistungen hinzugefügt.");
+            result.detail = error;
+            return result;
+        }
     }
     if (mark && !recordFile(db, *mark, patientNr, caseNr, result.stored, QDateTime::currentDateTime())) {
         result.stored = 0;

@@ -321,7 +321,10 @@ void importFromFile(QWidget *parent, const QString &patientNr, const QString &ca
     }
     // Lines of other cases than the window's are not added to it, and the closing message says so.
     const QString others = otherCasesText(otherCases);
-    const QString twice = ServiceExchange::alreadyStoredText(result.alreadyStored);
+    // A supplement the added lines leave without its main service is named: no "erfolgreich".
+    const QString twice = ServiceExchange::alreadyStoredText(result.alreadyStored)
+                          + (result.notices.isEmpty() ? QString()
+                                                      : QStringLiteral("\n\n") + result.notices.join(QLatin1Char('\n')));
     if (result.ok && result.stored > 0 && twice.isEmpty()) {
         Messages::show(ServiceExchange::importDoneText(result.stored, otherCases), otherCases.isEmpty() ? 3500 : 12000,
                        QStringLiteral("Meldung"));
