@@ -15,6 +15,7 @@
 #include "numbers.h"
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
+#include "rowcalculation.h"
 #include "serviceexchange.h"
 #include "servicekeys.h"
 #include "servicegrid.h"
@@ -473,8 +474,7 @@ InvoiceMakeResult makeInvoice(const InvoiceMakeRequest &req)
         // gave: it is open again, a row without text too (it was on the invoice).
         // The case's law changed since the invoice was made: its TARMED rows come back without
         // their totals, priced under the case's law at their date as every open row is
-        // (billedRows), never billed at the old law's tax-point value. The percentage supplements
-        // of their dates are priced with the day's main services.
+        // (billedRows), never billed at the old law's tax-point value.
         const QStringList caseLaw = db->firstRow(
             QStringLiteral("SELECT zahl_gesetz FROM patienten_1_vesk WHERE nr = ? AND f_nr = ?;"),
             {req.patientNr, req.caseNr});
@@ -487,7 +487,11 @@ InvoiceMakeResult makeInvoice(const InvoiceMakeRequest &req)
             row[ServiceColumn::Invoice].clear();
             if (lawChanged && row.value(ServiceColumn::List).trimmed() == QLatin1String("TarM"))
                 row[ServiceColumn::Total].clear();
-            takenOffDates << dateToStored(row.value(ServiceColumn::Date).trimmed());
+            // A main service taken off joins the open services of its day: the day's supplements
+            // follow it. A supplement taken off alone keeps its amount; every run refuses it by
+            // name while its day has no main service.
+            if (row.value(ServiceColumn::List).trimmed() == QLatin1String("TarM") && !isTarmedPercentRow(row))
+                takenOffDates << dateToStored(row.value(ServiceColumn::Date).trimmed());
             takenOff.append(row);
         }
         if (!insertCasePositions(*db, QStringLiteral("rechpos_1_vesk"), req.patientNr, req.caseNr,
