@@ -55,9 +55,12 @@ QStringList withPercentPoints(QStringList priced, const QString &al, const QStri
 // (percentPointsOfDate), counted once; with no such points it is refused (false, message
 // percentWithoutMainText). A row given a total without a VAT rate gets the rate "0.00"; a row the
 // lookup gives nothing keeps what it holds. False when the lookup gave nothing. message, when
-// given, receives the lookup's notice (e.g. a supplement without a valid reference).
+// given, receives the lookup's notice (e.g. a supplement without a valid reference). at is where
+// the row stands among above (its index in the whole list); -1 places it after them. Of equal
+// supplements of one day the first in the list takes the Rappen left over, so a path that prices
+// a row standing among others passes its place.
 bool priceGridRow(QStringList &row, const QList<QStringList> &above, const PricingContext &context,
-                  QString *message = nullptr);
+                  QString *message = nullptr, int at = -1);
 
 // "Der Zuschlag '00.9999' bezieht sich auf keine Tarmed-Leistung dieses Falls vom 20.12.2024;
 // bitte zuerst die Hauptleistung erfassen.": a percentage supplement with nothing to refer to.
