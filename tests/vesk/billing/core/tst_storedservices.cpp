@@ -1969,6 +1969,56 @@ private slots:
         }
     }
 
+    // 00.0020 typed after 00.0010 of session 1: the typed row stores no session, which every run
+    // and document reads as session 1, so the rule check finds its reference in its session and
+    // the window's run bills both rows as the generator does.
+    void aTypedSupplementFindsItsReferenceInSessionOne_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("window run, validator off") << "window run, validator off";
+        QTest::newRow("window run, validator on") << "window run, validator on";
+        QTest::newRow("generator") << "generator";
+    }
+
+    void aTypedSupplementFindsItsReferenceInSessionOne()
+    {
+        QFETCH(QString, path);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(SampleFolder::copyTariffsInto(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
+        billingValues[int(BillingValue::VatServices)] = QStringLiteral("8.100");
+        currentPatientNr = currentCaseNr = QStringLiteral("1");
+        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        QVERIFY(f.exec(QLatin1String(kInsert) + QStringLiteral(
+            "(1,1,1,'20241220','1','00.0010','Konsultation','','10.42','8.19','0.89','0.89','17.90','TarM',1,'1','1',"
+            "'8.100','');")));
+        QStringList said;
+        Messages::setSink([&said](const Messages::Notice &n) { said << n.text; });
+        LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+        QVERIFY(w.isBuilt());
+        w.resize(1400, 800);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        using namespace ServiceWindowTyping;
+        w.editNew();
+        QVERIFY(type(w, QStringLiteral("20.12.2024")) && tab(w) && type(w, QStringLiteral("1")) && tab(w)
+                && type(w, QStringLiteral("00.0020")) && tab(w));
+        QTest::keyClick(w.cellEditor(), Qt::Key_Down);
+        w.saveAllRows();
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk WHERE pos_nr = '00.0020';")),
+                 QStringLiteral("1"));
+        if (path == QLatin1String("generator")) {
+            const GeneratorRun::Result run = runGenerator(f);
+            QCOMPARE(run.created.size(), 1);
+        } else {
+            setValidator(path.endsWith(QLatin1String("on")));
+            w.billDef();
+        }
+        QVERIFY2(!said.join(QLatin1Char(' ')).contains(QLatin1String("Bezugsleistung")), qPrintable(said.join('|')));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_rechpos_1_vesk;")), QStringLiteral("2"));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_vesk;")), QStringLiteral("1"));
+    }
+
     // The generator's list shows for a case what its run bills: 00.0010 twice stored at 35.81
     // and its supplement stored without an amount, which the run prices from the services above
     // it (the list used to price it alone, at nothing, and showed 35.81).
