@@ -1828,11 +1828,14 @@ private slots:
             }
         }
         QStringList totals;
+        QStringList apart;
         for (const Platform::PositionNumbers &n : supplements) {
             totals << n.total;
-            QCOMPARE(numbersApartFromAmount(n), QString());
+            apart << numbersApartFromAmount(n);
         }
         QCOMPARE(totals, expected);
+        apart.removeAll(QString());
+        QCOMPARE(apart, QStringList());
     }
 
     // Equal supplements of a day share its amount to the Rappen, and each stores the points that
@@ -1897,16 +1900,19 @@ private slots:
             expected << QString::number(double(each + (k == 0 ? dayCents - each * count : 0)) / 100.0, 'f', 2);
         QList<bool> priced;
         const QList<QStringList> billed = billedRows(stored, context, &priced);
+        QStringList apart;
         for (const QList<QStringList> &rows : {typed, billed}) {
             QStringList totals;
             for (const QStringList &r : rows) {
                 if (r.value(ServiceColumn::Number) != QLatin1String("00.9999"))
                     continue;
                 totals << r.value(ServiceColumn::Total);
-                QCOMPARE(numbersApartFromAmount(numbersOfGridRow(r)), QString());
+                apart << numbersApartFromAmount(numbersOfGridRow(r));
             }
             QCOMPARE(totals, expected);
         }
+        apart.removeAll(QString());
+        QCOMPARE(apart, QStringList());
     }
 
     // Two sessions of one day, 00.0010 and 00.0010 + 00.0030, a supplement typed for each: they
@@ -1948,11 +1954,12 @@ private slots:
         for (const QStringList &r : f.gridRows()) {
             if (r.value(ServiceColumn::Number).trimmed() != QLatin1String("00.9999"))
                 continue;
-            totals << r.value(ServiceColumn::Total);
+            totals << r.value(ServiceColumn::Total) + QLatin1Char('@') + r.value(ServiceColumn::TpAl) + QLatin1Char('/')
+                          + r.value(ServiceColumn::TpTl);
             QCOMPARE(numbersApartFromAmount(numbersOfGridRow(r)), QString());
         }
         totals.sort();
-        QCOMPARE(totals, (QStringList{"8.24", "8.25"}));
+        QCOMPARE(totals, (QStringList{"8.24@6.52/2.04", "8.25@6.52/2.06"}));
 
         setValidator(false);
         w.billDef();
