@@ -547,7 +547,7 @@ QStringList withSharedPercent(const QStringList &priced, const QList<QStringList
         return dayNet == 0 ? 0 : std::llround(double(netUpTo) * double(dayAlCents) / double(dayNet));
     };
     const qint64 amount = amountOfShare(before);
-    const qint64 al = qBound<qint64>(0, alUpTo(netBefore + net) - alUpTo(netBefore), net);
+    const qint64 al = qBound<qint64>(qMin<qint64>(0, net), alUpTo(netBefore + net) - alUpTo(netBefore), qMax<qint64>(0, net));
     const QString shareAl = pointsForAmount(al, valueAl);
     const QString shareTl = pointsForAmount(net - al, valueTl);
     if (!shareAl.isEmpty() && !shareTl.isEmpty())

@@ -29,8 +29,9 @@ bool directFillRow(QList<QStringList> &rows, int row, const QString &code, const
 // of its date among rows, wherever they stand in the list (other percentage rows, flat rates and
 // other lists passed over), each to the Rappen; the same supplement recorded more than once that
 // day shares them equally, so the day's percentage is billed once (the pricing splits the day's
-// amount among them to the Rappen, the first of them in the list taking the Rappen left over). The one rule of the direct
-// fill, the pricing of a changed row and of the many-patient entry.
+// amount among them to the Rappen, the first of them in the list taking the Rappen left over, and
+// each share stores the points that give its own amount). The one rule of the direct fill, the
+// pricing of a changed row and of the many-patient entry.
 QPair<QString, QString> percentPointsOfDate(const QList<QStringList> &rows, int row,
                                            const QString &percentAl, const QString &percentTl);
 
