@@ -113,6 +113,18 @@ PositionAmount positionAmount(const PositionNumbers &n)
     return a;
 }
 
+int billedSession(const QString &stored)
+{
+    bool ok = false;
+    const int session = stored.trimmed().toInt(&ok);
+    return ok ? billedSession(session) : 1;
+}
+
+int billedSession(int stored)
+{
+    return stored < 1 ? 1 : stored;
+}
+
 bool isObligatoryService(const QString &pflicht)
 {
     const QString mark = pflicht.trimmed();

@@ -17,6 +17,12 @@ double roundedToRappen(double amount);
 // The VAT of an amount before VAT at rate percent, rounded as roundedToRappen.
 double vatOf(double net, double rate);
 
+// The session a service is billed in: its stored number, 1 for a blank, 0 or a text that is no
+// number (a row typed into the service window stores none). Every check and every document that
+// groups services by session reads it through here.
+int billedSession(const QString &stored);
+int billedSession(int stored);
+
 // The stored numbers of a position as texts (the columns of rechpos_1_vesk).
 struct PositionNumbers
 {

@@ -1,6 +1,7 @@
 // The one summation of an invoice's parts: every part to the Rappen, the parts by kind over all
 // positions of the kind, obligations by the one obligation rule.
 #include "invoiceparts.h"
+#include "positionamount.h"
 
 #include "testregistry.h"
 #include "testsupport.h"
@@ -303,6 +304,30 @@ private slots:
         QFETCH(int, obligationRules);
         QCOMPARE(ownSummations(QStringLiteral("x.cpp"), code).size(), summations);
         QCOMPARE(ownObligationRules(QStringLiteral("x.cpp"), code).size(), obligationRules);
+    }
+
+    // A service is billed in its stored session; a blank, 0 or a text that is no number (a row
+    // typed into the service window stores none) is session 1.
+    void aBlankSessionIsSessionOne_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("billed");
+        QTest::newRow("blank") << "" << 1;
+        QTest::newRow("blanks") << "  " << 1;
+        QTest::newRow("0") << "0" << 1;
+        QTest::newRow("negative") << "-2" << 1;
+        QTest::newRow("no number") << "x" << 1;
+        QTest::newRow("1") << "1" << 1;
+        QTest::newRow("3, with blanks") << " 3 " << 3;
+    }
+    void aBlankSessionIsSessionOne()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, billed);
+        QCOMPARE(Platform::billedSession(stored), billed);
+        bool ok = false;
+        const int number = stored.trimmed().toInt(&ok);
+        QCOMPARE(Platform::billedSession(ok ? number : 0), billed);
     }
 };
 

@@ -18,6 +18,8 @@
 
 #include <QDate>
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <QSet>
 #include <QVector>
 
@@ -468,11 +470,32 @@ QStringList withPercentPoints(QStringList priced, const QString &al, const QStri
 
 namespace {
 
+// The stored tax points (two decimals) whose amount at the given tax-point value and factor comes
+// nearest to cents, so a share's points give the share's amount; empty without a value to go by.
+QString pointsForAmount(qint64 cents, double valueTimesFactor)
+{
+    if (valueTimesFactor <= 0.0)
+        return QString();
+    const double centre = Platform::roundedToRappen(double(cents) / 100.0 / valueTimesFactor);
+    double best = centre;
+    qint64 bestOff = -1;
+    for (const double points : {centre, centre - 0.01, centre + 0.01}) {
+        const qint64 off
+            = std::llabs(std::llround(Platform::roundedToRappen(points * valueTimesFactor) * 100.0) - cents);
+        if (bestOff < 0 || off < bestOff) {
+            best = points;
+            bestOff = off;
+        }
+    }
+    return f2(best);
+}
+
 // The percentage row rows[row] as the pricing gives it (priced, grid-shaped, with its tax-point
 // values, factors and VAT rate): its share of the points of its date (percentPointsOfDate) and of
 // the day's amount. Equal supplements of one day share the amount the percentage gives the day,
 // to the Rappen: each bills the same Rappen, the first of them in the list the Rappen left over,
-// so that their amounts add up to the day's amount exactly.
+// so that their amounts add up to the day's amount exactly. Each share stores the points that give
+// its own amount (AL and TL), so every document that reads its points and factors finds its amount.
 QStringList withSharedPercent(const QStringList &priced, const QList<QStringList> &rows, int row,
                               const QString &percentAl, const QString &percentTl)
 {
@@ -494,11 +517,42 @@ QStringList withSharedPercent(const QStringList &priced, const QList<QStringList
     if (shares == 1)
         return shared;
     const QPair<double, double> sums = pointsOfDate(rows, row);
-    const QStringList whole = withPercentPoints(priced, f2(sums.first * amountOf(percentAl) * 0.01),
-                                                f2(sums.second * amountOf(percentTl) * 0.01));
-    const qint64 day = qRound64(amountOf(whole.at(Total)) * 100);
+    const QString dayAl = f2(sums.first * amountOf(percentAl) * 0.01);
+    const QString dayTl = f2(sums.second * amountOf(percentTl) * 0.01);
+    const QStringList whole = withPercentPoints(priced, dayAl, dayTl);
+    const double valueAl = amountOf(shared.at(TpwAl)) * Platform::scaleFactor(shared.at(29));
+    const double valueTl = (shared.at(TpwTl).trimmed().isEmpty() ? amountOf(shared.at(TpwAl)) : amountOf(shared.at(TpwTl)))
+                           * Platform::scaleFactor(shared.at(31));
+    const auto cents = [](double amount) { return std::llround(Platform::roundedToRappen(amount) * 100.0); };
+    const QString vatText = priced.value(Vat).trimmed().isEmpty() ? billingValue(BillingValue::VatServices) : priced.value(Vat);
+    const double rate = amountOf(vatText);
+    // The day's amount (with VAT) and the AL part of its net, in Rappen.
+    const qint64 day = cents(amountOf(whole.at(Total)));
+    const qint64 dayAlCents = cents(amountOf(dayAl) * valueAl);
+    const qint64 dayNet = dayAlCents + cents(amountOf(dayTl) * valueTl);
+    // Share k's amount: the same Rappen each, the first the Rappen left over. Its net is what
+    // every document reads from the amount (the VAT taken off to the Rappen); its AL part a
+    // running share of the day's, so every share's AL and TL add up to its net.
     const qint64 each = day / shares;
-    shared[Total] = f2(double(each + (before == 0 ? day - each * shares : 0)) / 100.0);
+    const auto amountOfShare = [&](int k) { return each + (k == 0 ? day - each * shares : 0); };
+    const auto netOfShare = [&](int k) {
+        const double total = double(amountOfShare(k)) / 100.0;
+        return cents(rate == 0.0 ? total : total / (1.0 + rate / 100.0));
+    };
+    qint64 netBefore = 0;
+    for (int k = 0; k < before; ++k)
+        netBefore += netOfShare(k);
+    const qint64 net = netOfShare(before);
+    const auto alUpTo = [&](qint64 netUpTo) {
+        return dayNet == 0 ? 0 : std::llround(double(netUpTo) * double(dayAlCents) / double(dayNet));
+    };
+    const qint64 amount = amountOfShare(before);
+    const qint64 al = qBound<qint64>(qMin<qint64>(0, net), alUpTo(netBefore + net) - alUpTo(netBefore), qMax<qint64>(0, net));
+    const QString shareAl = pointsForAmount(al, valueAl);
+    const QString shareTl = pointsForAmount(net - al, valueTl);
+    if (!shareAl.isEmpty() && !shareTl.isEmpty())
+        shared = withPercentPoints(priced, shareAl, shareTl);
+    shared[Total] = f2(double(amount) / 100.0);
     return shared;
 }
 
@@ -514,7 +568,7 @@ QString percentWithoutMainText(const QString &number, const QString &date)
 }
 
 bool priceGridRow(QStringList &row, const QList<QStringList> &above, const PricingContext &context,
-                  QString *message)
+                  QString *message, int at)
 {
     while (row.size() < Count)
         row.append(QString());
@@ -534,10 +588,13 @@ bool priceGridRow(QStringList &row, const QList<QStringList> &above, const Prici
     // a file or the exchange carries the percentages where a typed one carries points. Its
     // points are always those percentages of the TARMED points of the rows above it on its date.
     if (position.value(List) == QLatin1String("TarM") && isPercentPosition(position)) {
+        // The row among the others where it stands: the first of equal supplements takes the
+        // Rappen left over, whichever path prices it.
         QList<QStringList> rows = above;
-        rows << row;
+        const int index = at >= 0 && at <= rows.size() ? at : rows.size();
+        rows.insert(index, row);
         const QPair<QString, QString> points = percentPointsOfDate(
-            rows, rows.size() - 1, position.value(TpAl), position.value(TpTl));
+            rows, index, position.value(TpAl), position.value(TpTl));
         if (amountOf(points.first) == 0.0 && amountOf(points.second) == 0.0) {
             if (message)
                 *message = percentWithoutMainText(row.at(Number), row.at(Date));
@@ -545,7 +602,7 @@ bool priceGridRow(QStringList &row, const QList<QStringList> &above, const Prici
         }
         applyPositionRow(row, position);
         row[List] = QStringLiteral("TarM");
-        row = withSharedPercent(row, rows, rows.size() - 1, position.value(TpAl), position.value(TpTl));
+        row = withSharedPercent(row, rows, index, position.value(TpAl), position.value(TpTl));
         return true;
     }
     // The row's total is priced anew: it carries the rate of that pricing, none when the lookup
@@ -561,7 +618,7 @@ namespace {
 // One stored row as it bills among above (the other rows of its case, as they bill): a row with a
 // total as stored, one without priced. Only billedRows calls it, with all the other rows.
 QStringList billedRow(const QStringList &storedRow, const QList<QStringList> &above,
-                      const PricingContext &context, bool *priced, QString *message)
+                      const PricingContext &context, bool *priced, QString *message, int at = -1)
 {
     QStringList row = storedRow;
     while (row.size() < Count)
@@ -574,7 +631,7 @@ QStringList billedRow(const QStringList &storedRow, const QList<QStringList> &ab
         return row;
     }
     QStringList pricedRow = row;
-    if (!priceGridRow(pricedRow, above, context, message))
+    if (!priceGridRow(pricedRow, above, context, message, at))
         return row;
     if (priced)
         *priced = true;
@@ -607,7 +664,7 @@ QList<QStringList> billedRows(const QList<QStringList> &storedRows, const Pricin
         others.removeAt(r);
         bool p = false;
         QString notice;
-        billed[r] = billedRow(storedRows.at(r), others, context, &p, &notice);
+        billed[r] = billedRow(storedRows.at(r), others, context, &p, &notice, r);
         pricedNow[r] = p;
         notices[r] = notice;
     }
@@ -667,7 +724,7 @@ void priceSupplementsOf(QList<QStringList> &rows, const QStringList &dates, int 
             supplement = withSharedPercent(supplement, rows, s, position.value(TpAl), position.value(TpTl));
         } else {
             QString notice;
-            priceGridRow(supplement, othersThan(rows, s), context, &notice);
+            priceGridRow(supplement, othersThan(rows, s), context, &notice, s);
             if (!notice.isEmpty())
                 result.notices << notice;
         }
@@ -777,7 +834,7 @@ RowPricing priceServiceRow(QList<QStringList> &rows, int row, const QStringList 
         // A change of date, position or reference prices the row from what is known for its
         // date, in the context of its own case and provider.
         QStringList attempt = cells;
-        priced = priceGridRow(attempt, othersThan(rows, row), rowContext, &notice);
+        priced = priceGridRow(attempt, othersThan(rows, row), rowContext, &notice, row);
         // A supplement without reference refers to the main position of its date above it.
         if (!priced && cells.at(List) == QLatin1String("TarM") && cells.at(Reference).trimmed().isEmpty()) {
             const QString reference = referenceAbove(rows, row);
@@ -785,7 +842,7 @@ RowPricing priceServiceRow(QList<QStringList> &rows, int row, const QStringList 
                 QStringList withReference = cells;
                 withReference[Reference] = reference;
                 QString again;
-                if (priceGridRow(withReference, othersThan(rows, row), rowContext, &again)) {
+                if (priceGridRow(withReference, othersThan(rows, row), rowContext, &again, row)) {
                     attempt = withReference;
                     notice = again;
                     priced = true;

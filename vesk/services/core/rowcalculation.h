@@ -29,8 +29,9 @@ bool directFillRow(QList<QStringList> &rows, int row, const QString &code, const
 // of its date among rows, wherever they stand in the list (other percentage rows, flat rates and
 // other lists passed over), each to the Rappen; the same supplement recorded more than once that
 // day shares them equally, so the day's percentage is billed once (the pricing splits the day's
-// amount among them to the Rappen, the first of them in the list taking the Rappen left over). The one rule of the direct
-// fill, the pricing of a changed row and of the many-patient entry.
+// amount among them to the Rappen, the first of them in the list taking the Rappen left over, and
+// each share stores the points that give its own amount). The one rule of the direct fill, the
+// pricing of a changed row and of the many-patient entry.
 QPair<QString, QString> percentPointsOfDate(const QList<QStringList> &rows, int row,
                                            const QString &percentAl, const QString &percentTl);
 
@@ -55,9 +56,12 @@ QStringList withPercentPoints(QStringList priced, const QString &al, const QStri
 // (percentPointsOfDate), counted once; with no such points it is refused (false, message
 // percentWithoutMainText). A row given a total without a VAT rate gets the rate "0.00"; a row the
 // lookup gives nothing keeps what it holds. False when the lookup gave nothing. message, when
-// given, receives the lookup's notice (e.g. a supplement without a valid reference).
+// given, receives the lookup's notice (e.g. a supplement without a valid reference). at is where
+// the row stands among above (its index in the whole list); -1 places it after them. Of equal
+// supplements of one day the first in the list takes the Rappen left over, so a path that prices
+// a row standing among others passes its place.
 bool priceGridRow(QStringList &row, const QList<QStringList> &above, const PricingContext &context,
-                  QString *message = nullptr);
+                  QString *message = nullptr, int at = -1);
 
 // "Der Zuschlag '00.9999' bezieht sich auf keine Tarmed-Leistung dieses Falls vom 20.12.2024;
 // bitte zuerst die Hauptleistung erfassen.": a percentage supplement with nothing to refer to.

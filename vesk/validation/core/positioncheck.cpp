@@ -3,6 +3,7 @@
 
 #include "caselaw.h"
 #include "medicamentmonths.h"
+#include "positionamount.h"
 #include "practicedatabase.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
@@ -247,14 +248,16 @@ bool PositionCheck::referenceExists(const QString &reference, const QString &dat
     return m_tarmed.lastError().isEmpty() && m_tarmed.rowCount() > 0;
 }
 
-// Position numbers of the rows billed on the same day in the same session as the row.
+// Position numbers of the rows billed on the same day in the same session as the row; a blank
+// session is session 1, as the invoices bill it.
 QStringList PositionCheck::sameSessionNumbers(int index) const
 {
     QStringList numbers;
     const ServicePosition &p = m_positions.at(index);
     for (int i = 0; i < m_positions.size(); ++i) {
         const ServicePosition &other = m_positions.at(i);
-        if (m_dates.at(i) == m_dates.at(index) && other.session == p.session)
+        if (m_dates.at(i) == m_dates.at(index)
+            && Platform::billedSession(other.session) == Platform::billedSession(p.session))
             numbers.append(other.pos_nr);
     }
     return numbers;

@@ -142,7 +142,7 @@ TarValService serviceFromPosition(const ServicePosition &position)
     s.referenceCode = position.bezif;
     s.quantity = quantityNumber(position.anzahl);
     s.date = dateToDisplay(position.datum);
-    s.session = position.session;
+    s.session = Platform::billedSession(position.session);
     s.side = sideNumber(position.koerper);
     return s;
 }

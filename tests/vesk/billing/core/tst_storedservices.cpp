@@ -20,8 +20,10 @@
 #include "patientscontroller.h"
 #include "pdatainput.h"
 #include "pinputlines.h"
+#include "positionamount.h"
 #include "positionrow.h"
 #include "practiceschema.h"
+#include "pricingcontext.h"
 #include "pdatalist.h"
 #include "pdatatree.h"
 #include "reminders.h"
@@ -238,6 +240,151 @@ QStringList runRuleGaps(const QString &path, QString text)
     if (calls("applySelection") && !calls("splitSupplementsText"))
         gaps << path + QStringLiteral(": a selection without the supplement rule");
     return gaps;
+}
+
+// Where a TARMED row's own numbers and its amount part ways: AL and TL as its points x tax-point
+// value x factor give them, against the parts every document reads from its amount
+// (positionAmount: the XML's amount_mt and amount_tt, the PDF's AL and TL); "" when they agree.
+QString numbersApartFromAmount(const Platform::PositionNumbers &n)
+{
+    double al = 0;
+    double tl = 0;
+    Platform::positionParts(n, &al, &tl);
+    const Platform::PositionAmount a = Platform::positionAmount(n);
+    const auto cents = [](double v) { return qRound64(Platform::roundedToRappen(v) * 100); };
+    if (cents(al) == cents(a.al) && cents(tl) == cents(a.tl))
+        return QString();
+    return QStringLiteral("%1 at %2 / %3 points: they give AL %4 / TL %5, the amount AL %6 / TL %7")
+        .arg(n.total, n.tpal, n.tptl, QString::number(al, 'f', 2), QString::number(tl, 'f', 2),
+             QString::number(a.al, 'f', 2), QString::number(a.tl, 'f', 2));
+}
+
+// The numbers of a grid-shaped row.
+Platform::PositionNumbers numbersOfGridRow(const QStringList &r)
+{
+    using namespace ServiceColumn;
+    return {r.value(List), r.value(Quantity), r.value(Price), r.value(TpAl), r.value(TpTl), r.value(TpwAl),
+            r.value(TpwTl), r.value(29), r.value(31), r.value(Total), r.value(Vat)};
+}
+
+// The supplement rows 00.9999 an invoice archived, in the order it lists them, as numbers.
+QList<Platform::PositionNumbers> billedSupplements(BillingFixture &f)
+{
+    QList<Platform::PositionNumbers> numbers;
+    f.db()->exec(QStringLiteral("SELECT liste,anzahl,preis,tpal,tptl,tpw,tpw_tl,is_al,is_tl,total,mwst "
+                                "FROM r_rechpos_1_vesk WHERE pos_nr = '00.9999' ORDER BY rowid;"));
+    for (const QStringList &r : f.db()->rows())
+        numbers.append({r.value(0), r.value(1), r.value(2), r.value(3), r.value(4), r.value(5), r.value(6),
+                        r.value(7), r.value(8), r.value(9), r.value(10)});
+    return numbers;
+}
+
+// The records of a position in an XML invoice whose written amount_mt (4.0: amount.mt) is not its
+// unit_mt x unit_factor_mt x scale_factor_mt x quantity to the Rappen, and the count of records.
+QStringList recordsApart(const QString &xml, const QString &code, int *records)
+{
+    QStringList apart;
+    *records = 0;
+    const QRegularExpression tag(QStringLiteral("<[^<>]*\\bcode=\"") + QRegularExpression::escape(code)
+                                 + QStringLiteral("\"[^<>]*>"));
+    const auto attribute = [](const QString &element, const QString &name, const QString &otherwise) {
+        const QRegularExpressionMatch m
+            = QRegularExpression(QStringLiteral("\\s") + QString(name).replace(QLatin1Char('_'), QStringLiteral("[._]"))
+                                 + QStringLiteral("=\"([^\"]*)\"")).match(element);
+        return m.hasMatch() ? m.captured(1) : otherwise;
+    };
+    for (auto it = tag.globalMatch(xml); it.hasNext();) {
+        const QString element = it.next().captured(0);
+        if (!element.contains(QRegularExpression(QStringLiteral("\\samount[._]mt="))))
+            continue;
+        ++*records;
+        const double fromFactors = attribute(element, QStringLiteral("unit_mt"), QStringLiteral("0")).toDouble()
+                                   * attribute(element, QStringLiteral("unit_factor_mt"), QStringLiteral("1")).toDouble()
+                                   * attribute(element, QStringLiteral("scale_factor_mt"), QStringLiteral("1")).toDouble()
+                                   * attribute(element, QStringLiteral("quantity"), QStringLiteral("1")).toDouble();
+        const double written = attribute(element, QStringLiteral("amount_mt"), QString()).toDouble();
+        if (qRound64(Platform::roundedToRappen(fromFactors) * 100) != qRound64(written * 100))
+            apart << element;
+    }
+    return apart;
+}
+
+// The insurance data both XML standards require, as the patient form stores them.
+const char *const kInsuranceData
+    = "UPDATE patienten_1_vesk SET anrede = 'Frau', gesetz_ahv = '756.1234.5678.97', "
+      "gesetz_nr = '80756012345678901234', gesetz_kanton = 'BE', gesetz_grund = '0', "
+      "zahl_ean = '7601003000015', zahl_firma_bez = 'Krankenkasse Muster', "
+      "zahl_strasse = 'Kassenweg 5', zahl_plz = '3001', zahl_ort = 'Bern', land = 'CH', "
+      "zahl_gesetz = '0', diag_katalog = '0', diag_code = 'J06.9' WHERE nr = 1 AND f_nr = 1;";
+
+// Invoice 1 of the fixture (in the program folder `folder`) written as XML 4.0 by the batch and
+// as XML 4.40 by the transfer program's run, each valid against its schema: the two texts.
+void writeBothXmls(BillingFixture &f, const QString &folder, QString *text40, QString *text440)
+{
+    // XML 4.0: the batch's selection keeps the invoice, the batch writes it.
+    const XmlBatchOptions::Selection selection = XmlBatchOptions::select(f.db(), QStringLiteral("1"));
+    QCOMPARE(selection.numbers, QList<int>{1});
+    QVERIFY(selection.refused.isEmpty());
+    QVERIFY(QFile::copy(TestSupport::sharedDir() + QStringLiteral("/xsd/MDInvoiceRequest_400.xsd"),
+                        folder + QStringLiteral("/MDInvoiceRequest_400.xsd")));
+    const QString target = folder + QStringLiteral("/medidata/XMLinvoices/created");
+    QVERIFY(QDir().mkpath(target));
+    XmlFillContext context;
+    context.programVersion = QStringLiteral("1.070.08");
+    context.esrParticipant = QStringLiteral("010012341");
+    XmlBatchRequest request;
+    request.invoiceNumbers = selection.numbers;
+    request.targetFolder = target;
+    request.documentKind = QStringLiteral("Original");
+    request.settings = QStringList{QStringLiteral("Nicht eingestellt"), QStringLiteral("Nicht eingestellt"),
+                                   QString(), QString(), QStringLiteral("test"), QString(),
+                                   QStringLiteral("7601001304307"), QStringLiteral("false"),
+                                   QStringLiteral("MediData")};
+    request.markerWords = QStringLiteral(" medidata_NotPrint  medidata_NotSendToTrust  trustcenter_ean_  medidata_TEST ");
+    QuietBatchUi ui;
+    XmlInvoiceBatch batch(&ui, context, nullptr);
+    const QString saved = QDir::currentPath();
+    QDir::setCurrent(folder);
+    const XmlInvoiceBatch::End end = batch.run(request);
+    QDir::setCurrent(saved);
+    QVERIFY2(end == XmlInvoiceBatch::End::Finished, qPrintable(ui.asked.join(QLatin1Char('|'))));
+    QCOMPARE(batch.writtenFiles().size(), 1);
+    QCOMPARE(xmllint(batch.writtenFiles().first(), QStringLiteral("MDInvoiceRequest_400.xsd")), QString());
+    QFile xml40(batch.writtenFiles().first());
+    QVERIFY(xml40.open(QIODevice::ReadOnly));
+    *text40 = QString::fromUtf8(xml40.readAll());
+
+    // XML 4.40: the transfer program's run writes it.
+    Z5::CreationContext c;
+    c.baseFolder = folder;
+    c.createdFolder = folder + QStringLiteral("/medidata440/XMLinvoices/created");
+    c.transmittedFolder = folder + QStringLiteral("/medidata440/XMLinvoices/transmitted");
+    c.archiveFolder = folder + QStringLiteral("/medidata440/XMLinvoices/archive");
+    for (const QString &path : {c.createdFolder, c.transmittedFolder, c.archiveFolder})
+        QVERIFY(QDir().mkpath(path));
+    c.databaseFile = f.file();
+    c.settingsFile = veskIniPath();
+    c.versionText = QStringLiteral("1.70.8");
+    Z5::DialogValues dialog;
+    dialog.numbers = QStringLiteral("1");
+    dialog.role = QStringLiteral("TEST");
+    dialog.eanTransmitter = QStringLiteral("7601000000001");
+    dialog.eanIntermediate = QStringLiteral("7601001304307");
+    dialog.printMedidata = QStringLiteral("Nein");
+    dialog.sentTrustcenter = QStringLiteral("Nein");
+    dialog.type = QStringLiteral("Original");
+    dialog.canton = QStringLiteral("BE");
+    dialog.setPrefix = QStringLiteral("Präfix nur beim Dateinamen setzen");
+    QStringList messages;
+    Z5::XmlCreation creation(c);
+    creation.showMessage = [&](const QString &, const QString &text, int) { messages << text; };
+    const Z5::CreationOutcome outcome = creation.run(dialog);
+    QVERIFY2(outcome.writtenFiles.size() == 1,
+             qPrintable(messages.join(QLatin1Char('|')) + QLatin1Char(' ') + outcome.report));
+    QCOMPARE(xmllint(outcome.writtenFiles.first(), QStringLiteral("generalInvoiceRequest_440.xsd")), QString());
+    QFile xml440(outcome.writtenFiles.first());
+    QVERIFY(xml440.open(QIODevice::ReadOnly));
+    *text440 = QString::fromUtf8(xml440.readAll());
 }
 
 class TestStoredServices : public QObject
@@ -1439,13 +1586,7 @@ private slots:
         const QString folder = QFileInfo(f.file()).absolutePath();
         QVERIFY(SampleFolder::copyTariffsInto(folder + QLatin1Char('/')));
         QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
-        // The insurance data both standards require, as the patient form stores them.
-        QVERIFY(f.exec(QStringLiteral(
-            "UPDATE patienten_1_vesk SET anrede = 'Frau', gesetz_ahv = '756.1234.5678.97', "
-            "gesetz_nr = '80756012345678901234', gesetz_kanton = 'BE', gesetz_grund = '0', "
-            "zahl_ean = '7601003000015', zahl_firma_bez = 'Krankenkasse Muster', "
-            "zahl_strasse = 'Kassenweg 5', zahl_plz = '3001', zahl_ort = 'Bern', land = 'CH', "
-            "zahl_gesetz = '0', diag_katalog = '0', diag_code = 'J06.9' WHERE nr = 1 AND f_nr = 1;")));
+        QVERIFY(f.exec(QLatin1String(kInsuranceData)));
         currentPatientNr = currentCaseNr = QStringLiteral("1");
 
         if (kind == QLatin1String("day clinic")) {
@@ -1504,71 +1645,11 @@ private slots:
         QVERIFY2(made.ok, qPrintable(made.error + QLatin1Char(' ') + made.detail));
         QCOMPARE(f.value(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = '1';")), billed);
 
-        // XML 4.0: the batch's selection keeps the invoice, the batch writes it.
-        const XmlBatchOptions::Selection selection = XmlBatchOptions::select(f.db(), QStringLiteral("1"));
-        QCOMPARE(selection.numbers, QList<int>{1});
-        QVERIFY(selection.refused.isEmpty());
-        QVERIFY(QFile::copy(TestSupport::sharedDir() + QStringLiteral("/xsd/MDInvoiceRequest_400.xsd"),
-                            folder + QStringLiteral("/MDInvoiceRequest_400.xsd")));
-        const QString target = folder + QStringLiteral("/medidata/XMLinvoices/created");
-        QVERIFY(QDir().mkpath(target));
-        XmlFillContext context;
-        context.programVersion = QStringLiteral("1.070.08");
-        context.esrParticipant = QStringLiteral("010012341");
-        XmlBatchRequest request;
-        request.invoiceNumbers = selection.numbers;
-        request.targetFolder = target;
-        request.documentKind = QStringLiteral("Original");
-        request.settings = QStringList{QStringLiteral("Nicht eingestellt"), QStringLiteral("Nicht eingestellt"),
-                                       QString(), QString(), QStringLiteral("test"), QString(),
-                                       QStringLiteral("7601001304307"), QStringLiteral("false"),
-                                       QStringLiteral("MediData")};
-        request.markerWords = QStringLiteral(" medidata_NotPrint  medidata_NotSendToTrust  trustcenter_ean_  medidata_TEST ");
-        QuietBatchUi ui;
-        XmlInvoiceBatch batch(&ui, context, nullptr);
-        const QString saved = QDir::currentPath();
-        QDir::setCurrent(folder);
-        const XmlInvoiceBatch::End end = batch.run(request);
-        QDir::setCurrent(saved);
-        QVERIFY2(end == XmlInvoiceBatch::End::Finished, qPrintable(ui.asked.join(QLatin1Char('|'))));
-        QCOMPARE(batch.writtenFiles().size(), 1);
-        QCOMPARE(xmllint(batch.writtenFiles().first(), QStringLiteral("MDInvoiceRequest_400.xsd")), QString());
-        QFile xml40(batch.writtenFiles().first());
-        QVERIFY(xml40.open(QIODevice::ReadOnly));
-        const QString text40 = QString::fromUtf8(xml40.readAll());
+        QString text40, text440;
+        writeBothXmls(f, folder, &text40, &text440);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(text40.contains(QStringLiteral("amount_due=\"") + billed + QLatin1Char('"')), qPrintable(text40));
-
-        // XML 4.40: the transfer program's run writes it.
-        Z5::CreationContext c;
-        c.baseFolder = folder;
-        c.createdFolder = folder + QStringLiteral("/medidata440/XMLinvoices/created");
-        c.transmittedFolder = folder + QStringLiteral("/medidata440/XMLinvoices/transmitted");
-        c.archiveFolder = folder + QStringLiteral("/medidata440/XMLinvoices/archive");
-        for (const QString &path : {c.createdFolder, c.transmittedFolder, c.archiveFolder})
-            QVERIFY(QDir().mkpath(path));
-        c.databaseFile = f.file();
-        c.settingsFile = veskIniPath();
-        c.versionText = QStringLiteral("1.70.8");
-        Z5::DialogValues dialog;
-        dialog.numbers = QStringLiteral("1");
-        dialog.role = QStringLiteral("TEST");
-        dialog.eanTransmitter = QStringLiteral("7601000000001");
-        dialog.eanIntermediate = QStringLiteral("7601001304307");
-        dialog.printMedidata = QStringLiteral("Nein");
-        dialog.sentTrustcenter = QStringLiteral("Nein");
-        dialog.type = QStringLiteral("Original");
-        dialog.canton = QStringLiteral("BE");
-        dialog.setPrefix = QStringLiteral("Präfix nur beim Dateinamen setzen");
-        QStringList messages;
-        Z5::XmlCreation creation(c);
-        creation.showMessage = [&](const QString &, const QString &text, int) { messages << text; };
-        const Z5::CreationOutcome outcome = creation.run(dialog);
-        QVERIFY2(outcome.writtenFiles.size() == 1,
-                 qPrintable(messages.join(QLatin1Char('|')) + QLatin1Char(' ') + outcome.report));
-        QCOMPARE(xmllint(outcome.writtenFiles.first(), QStringLiteral("generalInvoiceRequest_440.xsd")), QString());
-        QFile xml440(outcome.writtenFiles.first());
-        QVERIFY(xml440.open(QIODevice::ReadOnly));
-        const QString text440 = QString::fromUtf8(xml440.readAll());
         QVERIFY2(text440.contains(QStringLiteral("amount_due=\"") + billed + QLatin1Char('"')), qPrintable(text440.left(6000)));
     }
 
@@ -1688,6 +1769,261 @@ private slots:
             QVERIFY(w.isChangeMode());
         }
         QCOMPARE(supplementOf(w.gridRows()), total);
+    }
+
+    // Equal supplements of one day stored without an amount (the services file, the exchange, an
+    // older version) share the day's 6.59 to the Rappen on every path, the first of them listed
+    // taking the Rappen left over, and each stores points that give its own amount.
+    void equalSupplementsStoredWithoutAmountShareTheDay_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("path");
+        for (const char *path : {"generator", "window run", "window opened"}) {
+            QTest::newRow(qPrintable(QStringLiteral("two, ") + QString::fromLatin1(path))) << 2 << QString::fromLatin1(path);
+            QTest::newRow(qPrintable(QStringLiteral("three, ") + QString::fromLatin1(path))) << 3 << QString::fromLatin1(path);
+        }
+    }
+
+    void equalSupplementsStoredWithoutAmountShareTheDay()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, path);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
+        QVERIFY(SampleFolder::copyTariffsInto(folder));
+        QVERIFY(addSupplementToCatalogue(folder));
+        billingValues[int(BillingValue::VatServices)] = QStringLiteral("8.100");
+        currentPatientNr = currentCaseNr = QStringLiteral("1");
+        QString rows = QStringLiteral(
+            "(1,1,1,'20241220','1','00.0010','Konsultation','','10.42','8.19','0.89','0.89','17.90','TarM',1,'1','1',"
+            "'8.100','')");
+        for (int k = 0; k < count; ++k)
+            rows += QStringLiteral(",(%1,1,1,'20241220','1','00.9999','','','','','','','','TarM',1,'','','','')").arg(k + 2);
+        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        QVERIFY(f.exec(QLatin1String(kInsert) + rows + QLatin1Char(';')));
+        // The day's 6.59 (see above): the first 3.30, then 3.29; or 2.21, 2.19, 2.19.
+        const QStringList expected = count == 2 ? QStringList{"3.30", "3.29"} : QStringList{"2.21", "2.19", "2.19"};
+
+        QList<Platform::PositionNumbers> supplements;
+        if (path == QLatin1String("generator")) {
+            const GeneratorRun::Result run = runGenerator(f);
+            QCOMPARE(run.created.size(), 1);
+            supplements = billedSupplements(f);
+        } else {
+            LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+            QVERIFY(w.isBuilt());
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            if (path == QLatin1String("window opened")) {
+                for (const QStringList &r : w.gridRows()) {
+                    if (r.value(ServiceColumn::Number).trimmed() == QLatin1String("00.9999"))
+                        supplements << numbersOfGridRow(r);
+                }
+            } else {
+                setValidator(false);
+                w.billDef();
+                QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_vesk;")), QStringLiteral("1"));
+                supplements = billedSupplements(f);
+            }
+        }
+        QStringList totals;
+        QStringList apart;
+        for (const Platform::PositionNumbers &n : supplements) {
+            totals << n.total;
+            apart << numbersApartFromAmount(n);
+        }
+        QCOMPARE(totals, expected);
+        apart.removeAll(QString());
+        QCOMPARE(apart, QStringList());
+    }
+
+    // Equal supplements of a day share its amount to the Rappen, and each stores the points that
+    // give its share: across ten kinds of day, priced as the window prices each new row and as a
+    // run bills them stored without an amount. Their sum is what one supplement bills that day.
+    void equalSupplementsShareTheDayWithTheirOwnNumbers_data()
+    {
+        QTest::addColumn<QStringList>("mains");
+        QTest::addColumn<int>("count");
+        const QList<QStringList> days = {{"00.0010"},
+                                         {"00.0010", "00.0030"},
+                                         {"00.0010", "00.0010", "00.0030"},
+                                         {"00.0010", "00.0015"},
+                                         {"00.0010", "00.0010", "00.0015", "00.0030"}};
+        for (const QStringList &mains : days) {
+            for (int count = 2; count <= 3; ++count)
+                QTest::newRow(qPrintable(mains.join(QLatin1Char('+')) + QStringLiteral(" x %1").arg(count)))
+                    << mains << count;
+        }
+    }
+
+    void equalSupplementsShareTheDayWithTheirOwnNumbers()
+    {
+        QFETCH(QStringList, mains);
+        QFETCH(int, count);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
+        QVERIFY(SampleFolder::copyTariffsInto(folder));
+        QVERIFY(addSupplementToCatalogue(folder));
+        billingValues[int(BillingValue::VatServices)] = QStringLiteral("8.100");
+        const PricingContext context{QStringLiteral("D"), QStringLiteral("KVG"), false};
+        const auto row = [](const QString &number, int session) {
+            QStringList r = QVector<QString>(ServiceColumn::Count).toList();
+            r[ServiceColumn::Date] = QStringLiteral("20.12.2024");
+            r[ServiceColumn::Quantity] = QStringLiteral("1");
+            r[ServiceColumn::Number] = number;
+            r[ServiceColumn::List] = QStringLiteral("TarM");
+            r[ServiceColumn::Session] = QString::number(session);
+            return r;
+        };
+        // Typed one after the other, as the window prices each new row; the first with the
+        // supplement once gives the day's amount.
+        QList<QStringList> typed;
+        QString day;
+        for (const QString &m : mains) {
+            typed << row(m, 1);
+            QVERIFY(priceServiceRow(typed, typed.size() - 1, {}, context).priced);
+        }
+        QList<QStringList> stored = typed;
+        for (int k = 0; k < count; ++k) {
+            typed << row(QStringLiteral("00.9999"), k + 1);
+            QVERIFY(priceServiceRow(typed, typed.size() - 1, {}, context).priced);
+            if (k == 0)
+                day = typed.last().value(ServiceColumn::Total);
+            stored << row(QStringLiteral("00.9999"), k + 1);
+        }
+        const qint64 dayCents = qRound64(day.toDouble() * 100);
+        const qint64 each = dayCents / count;
+        QStringList expected;
+        for (int k = 0; k < count; ++k)
+            expected << QString::number(double(each + (k == 0 ? dayCents - each * count : 0)) / 100.0, 'f', 2);
+        QList<bool> priced;
+        const QList<QStringList> billed = billedRows(stored, context, &priced);
+        QStringList apart;
+        for (const QList<QStringList> &rows : {typed, billed}) {
+            QStringList totals;
+            for (const QStringList &r : rows) {
+                if (r.value(ServiceColumn::Number) != QLatin1String("00.9999"))
+                    continue;
+                totals << r.value(ServiceColumn::Total);
+                apart << numbersApartFromAmount(numbersOfGridRow(r));
+            }
+            QCOMPARE(totals, expected);
+        }
+        apart.removeAll(QString());
+        QCOMPARE(apart, QStringList());
+    }
+
+    // Two sessions of one day, 00.0010 and 00.0010 + 00.0030, a supplement typed for each: they
+    // share the day's 16.49 (AL 50 % of 26.05 = 13.03, TL 20 % of 20.48 = 4.10; 11.60 + 3.65 +
+    // 8.1 %), each with the points that give its amount, and both XML standards write amounts
+    // their own factors give.
+    void twoSessionsWithASupplementEachWriteTheirOwnNumbers()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        const QString folder = QFileInfo(f.file()).absolutePath();
+        QVERIFY(SampleFolder::copyTariffsInto(folder + QLatin1Char('/')));
+        QVERIFY(addSupplementToCatalogue(folder + QLatin1Char('/')));
+        QVERIFY(f.exec(QLatin1String(kInsuranceData)));
+        billingValues[int(BillingValue::VatServices)] = QStringLiteral("8.100");
+        currentPatientNr = currentCaseNr = QStringLiteral("1");
+        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        QVERIFY(f.exec(QLatin1String(kInsert) + QStringLiteral(
+            "(1,1,1,'20241220','1','00.0010','Konsultation','','10.42','8.19','0.89','0.89','17.90','TarM',1,'1','1',"
+            "'8.100',''),"
+            "(2,1,1,'20241220','1','00.0010','Konsultation','','10.42','8.19','0.89','0.89','17.90','TarM',2,'1','1',"
+            "'8.100',''),"
+            "(3,1,1,'20241220','1','00.0030','Konsultation letzte 5 Min','','5.21','4.1','0.89','0.89','8.96','TarM',2,"
+            "'1','1','8.100','');")));
+        LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+        QVERIFY(w.isBuilt());
+        w.resize(1400, 800);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        using namespace ServiceWindowTyping;
+        for (int k = 0; k < 2; ++k) {
+            w.editNew();
+            QVERIFY(type(w, QStringLiteral("20.12.2024")) && tab(w) && type(w, QStringLiteral("1")) && tab(w)
+                    && type(w, QStringLiteral("00.9999")) && tab(w));
+            QTest::keyClick(w.cellEditor(), Qt::Key_Down);
+            w.saveAllRows();
+        }
+        QStringList totals;
+        for (const QStringList &r : f.gridRows()) {
+            if (r.value(ServiceColumn::Number).trimmed() != QLatin1String("00.9999"))
+                continue;
+            totals << r.value(ServiceColumn::Total) + QLatin1Char('@') + r.value(ServiceColumn::TpAl) + QLatin1Char('/')
+                          + r.value(ServiceColumn::TpTl);
+            QCOMPARE(numbersApartFromAmount(numbersOfGridRow(r)), QString());
+        }
+        totals.sort();
+        QCOMPARE(totals, (QStringList{"8.24@6.52/2.04", "8.25@6.52/2.06"}));
+
+        setValidator(false);
+        w.billDef();
+        QCOMPARE(f.value(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = '1';")), QStringLiteral("61.25"));
+        QCOMPARE(f.amountDisagreement(QStringLiteral("1")), QString());
+        QString text40, text440;
+        writeBothXmls(f, folder, &text40, &text440);
+        if (QTest::currentTestFailed())
+            return;
+        for (const QString &xml : {text40, text440}) {
+            int records = 0;
+            QCOMPARE(recordsApart(xml, QStringLiteral("00.9999"), &records), QStringList());
+            QCOMPARE(records, 2);
+        }
+    }
+
+    // 00.0020 typed after 00.0010 of session 1: the typed row stores no session, which every run
+    // and document reads as session 1, so the rule check finds its reference in its session and
+    // the window's run bills both rows as the generator does.
+    void aTypedSupplementFindsItsReferenceInSessionOne_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("window run, validator off") << "window run, validator off";
+        QTest::newRow("window run, validator on") << "window run, validator on";
+        QTest::newRow("generator") << "generator";
+    }
+
+    void aTypedSupplementFindsItsReferenceInSessionOne()
+    {
+        QFETCH(QString, path);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(SampleFolder::copyTariffsInto(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')));
+        billingValues[int(BillingValue::VatServices)] = QStringLiteral("8.100");
+        currentPatientNr = currentCaseNr = QStringLiteral("1");
+        QVERIFY(f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")));
+        QVERIFY(f.exec(QLatin1String(kInsert) + QStringLiteral(
+            "(1,1,1,'20241220','1','00.0010','Konsultation','','10.42','8.19','0.89','0.89','17.90','TarM',1,'1','1',"
+            "'8.100','');")));
+        QStringList said;
+        Messages::setSink([&said](const Messages::Notice &n) { said << n.text; });
+        LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+        QVERIFY(w.isBuilt());
+        w.resize(1400, 800);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        using namespace ServiceWindowTyping;
+        w.editNew();
+        QVERIFY(type(w, QStringLiteral("20.12.2024")) && tab(w) && type(w, QStringLiteral("1")) && tab(w)
+                && type(w, QStringLiteral("00.0020")) && tab(w));
+        QTest::keyClick(w.cellEditor(), Qt::Key_Down);
+        w.saveAllRows();
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk WHERE pos_nr = '00.0020';")),
+                 QStringLiteral("1"));
+        if (path == QLatin1String("generator")) {
+            const GeneratorRun::Result run = runGenerator(f);
+            QCOMPARE(run.created.size(), 1);
+        } else {
+            setValidator(path.endsWith(QLatin1String("on")));
+            w.billDef();
+        }
+        QVERIFY2(!said.join(QLatin1Char(' ')).contains(QLatin1String("Bezugsleistung")), qPrintable(said.join('|')));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_rechpos_1_vesk;")), QStringLiteral("2"));
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM r_vesk;")), QStringLiteral("1"));
     }
 
     // The generator's list shows for a case what its run bills: 00.0010 twice stored at 35.81

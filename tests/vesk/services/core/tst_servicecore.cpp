@@ -1064,6 +1064,67 @@ private slots:
         QCOMPARE(codeOnly("a; // r[Total] = x\n\"[Total] = \" /* [Total] = */ b"), QString("a; \n\"\"   b"));
     }
 
+    // A row priced among the other rows of its list (othersThan(rows, row)) is priced in its own
+    // place: equal supplements of a day share its amount with the first of them listed taking the
+    // Rappen left over, so a call that leaves the place out prices a share as if it were listed
+    // last. Every such call of priceGridRow passes the row's index as its place.
+    void aRowPricedAmongTheOthersIsPricedInItsPlace()
+    {
+        // The calls of priceGridRow whose rows are othersThan(list, index) without that index as
+        // their place, each as "file:line".
+        const auto unplaced = [](const QString &code, const QString &place) {
+            QStringList found;
+            static const QRegularExpression call(QStringLiteral(R"(\bpriceGridRow\s*\()"));
+            for (auto m = call.globalMatch(code); m.hasNext();) {
+                const QRegularExpressionMatch c = m.next();
+                // The arguments at the call's own level of parentheses and braces.
+                QStringList args{QString()};
+                int depth = 0;
+                for (int i = c.capturedEnd(); i < code.size(); ++i) {
+                    const QChar ch = code.at(i);
+                    if (depth == 0 && ch == QLatin1Char(')'))
+                        break;
+                    if (ch == QLatin1Char('(') || ch == QLatin1Char('{') || ch == QLatin1Char('<'))
+                        ++depth;
+                    else if (ch == QLatin1Char(')') || ch == QLatin1Char('}')
+                             || (ch == QLatin1Char('>') && code.at(i - 1) != QLatin1Char('-')))
+                        --depth;
+                    if (depth == 0 && ch == QLatin1Char(','))
+                        args << QString();
+                    else
+                        args.last() += ch;
+                }
+                static const QRegularExpression others(QStringLiteral(R"(^othersThan\s*\(\s*\w+\s*,\s*(\w+)\s*\)$)"));
+                const QRegularExpressionMatch o = others.match(args.value(1).simplified());
+                if (o.hasMatch() && args.value(4).simplified() != o.captured(1))
+                    found << place + QLatin1Char(':') + QString::number(code.left(c.capturedStart()).count('\n') + 1);
+            }
+            return found;
+        };
+        QCOMPARE(unplaced(codeOnly(QStringLiteral("a;\npriceGridRow(r, othersThan(rows, row), c, &n);\n"
+                                                  "priceGridRow(r, othersThan(rows, row), w->context(), &n, row);\n"
+                                                  "priceGridRow(r, above, c);")),
+                          QStringLiteral("x.cpp")),
+                 QStringList{"x.cpp:2"});
+        const QString root = TestSupport::sourceDir() + QLatin1Char('/');
+        QStringList found;
+        int calls = 0;
+        for (const char *folder : {"vesk", "vesk_transfer", "vesk_validator", "vesk_card", "vesk_print", "platform"}) {
+            QDirIterator it(root + QLatin1String(folder), {"*.cpp"}, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                QFile file(path);
+                if (!file.open(QIODevice::ReadOnly))
+                    continue;
+                const QString code = codeOnly(QString::fromUtf8(file.readAll()));
+                calls += code.count(QRegularExpression(QStringLiteral(R"(\bpriceGridRow\s*\([^;]*othersThan)")));
+                found << unplaced(code, path.mid(root.size()));
+            }
+        }
+        QVERIFY2(calls > 0, "the scan finds no row priced among the others");
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(", ")));
+    }
+
     // A stored row bills among all the rows of its case (billedRows): a supplement counts the main
     // services of its date wherever they are listed. The one row's billing (billedRow) is used
     // only inside the pricing: a caller that hands it the rows listed above would bill by order.

@@ -4,13 +4,50 @@
 #include "psqlitedatabase.h"
 #include "samplefolder.h"
 #include "testregistry.h"
+#include "testsupport.h"
 
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QtTest>
 
 using Positions = QList<ServicePosition>;
 Q_DECLARE_METATYPE(Positions)
 
 namespace {
+
+// The source without comments and string literals, so a word in either is no code.
+QString codeOnly(const QString &source)
+{
+    static const QRegularExpression noise(
+        QStringLiteral("//[^\\n]*|/\\*.*?\\*/|\"(?:\\\\.|[^\"\\\\])*\"|'(?:\\\\.|[^'\\\\])*'"),
+        QRegularExpression::DotMatchesEverythingOption);
+    QString code = source;
+    return code.replace(noise, QStringLiteral(" "));
+}
+
+// The reads of a stored service's session (a ServicePosition's `session`) in a source that do not
+// go through Platform::billedSession, each as "name.session" with its line number.
+QStringList rawSessionReads(const QString &source)
+{
+    const QString code = codeOnly(source);
+    QStringList names;
+    static const QRegularExpression declared(QStringLiteral("\\bServicePosition\\b\\s*[&*]?\\s*(\\w+)"));
+    for (auto it = declared.globalMatch(code); it.hasNext();)
+        names << it.next().captured(1);
+    names.removeDuplicates();
+    QStringList raw;
+    for (const QString &name : names) {
+        const QRegularExpression read(QStringLiteral("\\b") + name + QStringLiteral("\\s*(?:\\.|->)\\s*session\\b(?!\\s*=[^=])"));
+        for (auto it = read.globalMatch(code); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            if (QStringView(code).left(m.capturedStart()).trimmed().endsWith(QLatin1String("billedSession(")))
+                continue;
+            raw << m.captured(0).simplified() + QStringLiteral(" line ") + QString::number(code.left(m.capturedStart()).count(QLatin1Char('\n')) + 1);
+        }
+    }
+    raw.sort();
+    return raw;
+}
 
 const QString kvg = QStringLiteral("tariffs/tarmed_KVG.db");
 
@@ -149,6 +186,14 @@ private slots:
                            + "Korrekturvorschlag: die Bezugsziffer 00.0010 einsetzen.<br>"};
         QTest::newRow("supplement, main in another session")
             << Positions{pos("TarM", d, "1", "00.0010", "", 1), pos("TarM", d, "1", "00.0020", "00.0010", 2)} << "" << "" << false
+            << QStringList{header(2, d, t, "00.0020", "1") + hint("00.0020", " wurde die Bezugsziffer 00.0010" + notBilled)};
+        // A row typed into the service window stores no session: it is session 1, as billed.
+        QTest::newRow("supplement typed without session, main in session 1")
+            << Positions{pos("TarM", d, "1", "00.0010", "", 1), pos("TarM", d, "1", "00.0020", "00.0010", 0)} << "" << ""
+            << false << QStringList();
+        QTest::newRow("main typed without session, supplement in session 2")
+            << Positions{pos("TarM", d, "1", "00.0010", "", 0), pos("TarM", d, "1", "00.0020", "00.0010", 2)} << "" << ""
+            << false
             << QStringList{header(2, d, t, "00.0020", "1") + hint("00.0020", " wurde die Bezugsziffer 00.0010" + notBilled)};
         QTest::newRow("supplement, two mains, one billed")
             << Positions{pos("TarM", d, "1", "00.0060"), pos("TarM", d, "1", "00.0070")} << "" << "" << false
@@ -292,6 +337,30 @@ private slots:
                  QStringList{"FEHLER: die Datenbankdatei tariffs/tariffs.db nicht vorhanden."});
         Positions none;
         QCOMPARE(validatePositions(none, "", "", "", nullptr, nullptr, false), QStringList());
+    }
+    // The rule check groups services by session through one rule, the one the invoices bill by: a
+    // blank session is session 1. No source of the check reads a stored service's session raw.
+    void theRuleCheckReadsSessionsAsBilled()
+    {
+        QCOMPARE(rawSessionReads(QStringLiteral(
+                     "void f(const ServicePosition &p, const ServicePosition &other) {\n"
+                     "    // p.session == other.session\n"
+                     "    if (other.session == p.session) {}\n"
+                     "    if (Platform::billedSession(p.session) == 1) {}\n"
+                     "    p.session = 2; }")),
+                 (QStringList{"other.session line 3", "p.session line 3"}));
+        QStringList raw;
+        int files = 0;
+        for (QDirIterator it(TestSupport::sourceDir() + QStringLiteral("/vesk/validation/core"), {"*.cpp"});
+             it.hasNext();) {
+            QFile file(it.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            ++files;
+            for (const QString &read : rawSessionReads(QString::fromUtf8(file.readAll())))
+                raw << QFileInfo(file).fileName() + QStringLiteral(": ") + read;
+        }
+        QVERIFY(files > 0);
+        QCOMPARE(raw, QStringList());
     }
 };
 
