@@ -478,7 +478,7 @@ private slots:
                          QStringLiteral("93.05"));
                 QCOMPARE(f.amountDisagreement(QStringLiteral("1")), QString());
             }
-        } else if (path == QLatin1String("Daten ändern")) {
+        } else if (path == QString::fromUtf8("Daten ändern")) {
             // Confirmed without a change: nothing priced again, nothing else stored.
             w.gridWidget()->selectRow(1);
             DialogDriver driver({fillAndOk({})});
@@ -1696,7 +1696,7 @@ private slots:
             QCOMPARE(f.value(QStringLiteral("SELECT total FROM r_rechpos_1_vesk WHERE pos_nr = '00.9999';")), total);
             return;
         }
-        if (path == QLatin1String("Rech. ändern")) {
+        if (path == QString::fromUtf8("Rech. ändern")) {
             // An invoice of an older version that archived the supplement without its amount.
             QVERIFY(f.exec(QStringLiteral("INSERT INTO r_rechpos_1_vesk SELECT * FROM rechpos_1_vesk;")));
             QVERIFY(f.exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET r_nr = '1';")));
@@ -1706,7 +1706,7 @@ private slots:
         QVERIFY(w.isBuilt());
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        if (path == QLatin1String("Rech. ändern")) {
+        if (path == QString::fromUtf8("Rech. ändern")) {
             w.billDefChange(QStringLiteral("1"));
             QVERIFY(w.isChangeMode());
         }
