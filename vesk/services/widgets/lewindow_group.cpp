@@ -3,6 +3,7 @@
 #include "lewindow.h"
 
 #include "basetext.h"
+#include "billedservicesclip.h"
 #include "casestate.h"
 #include "dialoginput.h"
 #include "groupchange.h"
@@ -509,7 +510,10 @@ void LEwindow::pasteClipboard(bool intoDatabase)
         return;
     const QString text = QApplication::clipboard()->text();
     const QStringList lines = ServiceExchange::splitLines(text);
-    if (lines.isEmpty() || lines.first() != ServiceExchange::clipboardHeader()) {
+    // The services of an invoice ("Leistungen aus einer Rechnung kopieren") carry the values they
+    // were billed with after the nine fields.
+    const bool billed = !lines.isEmpty() && BilledServicesClip::isTitle(lines.first());
+    if (lines.isEmpty() || (lines.first() != ServiceExchange::clipboardHeader() && !billed)) {
         qDebug() << "Kein Import der Positionen möglich. Falsches Format.";
         return;
     }
@@ -530,10 +534,22 @@ void LEwindow::pasteClipboard(bool intoDatabase)
         }
     }
     WaitCursor wait;
-    const QStringList errors = ServiceExchange::checkClipboardLines(lines);
+    const PricingContext context = billed ? pricingContext() : PricingContext();
+    const BilledServicesClip::Pasted pasted
+        = billed ? BilledServicesClip::rowsOfLines(lines, context.law) : BilledServicesClip::Pasted();
+    const QStringList errors = ServiceExchange::checkClipboardLines(lines) + pasted.errors;
     QStringList unknown;
-    if (errors.isEmpty())
+    if (errors.isEmpty() && !billed) {
         unknown = unpricedClipboardLines(lines);
+    } else if (errors.isEmpty()) {
+        // A service that bills the values it was billed with needs no catalogue.
+        QList<QStringList> pricedNow;
+        for (int n = 0; n < pasted.rows.size(); ++n) {
+            if (!pasted.stored.at(n))
+                pricedNow << pasted.rows.at(n);
+        }
+        unknown = ServiceExchange::unpricedRows(pricedNow, context.language, context.law);
+    }
     if (!errors.isEmpty()) {
         ServiceExchangeUi::showRejectReport(ServiceExchange::rejectReport(
             errors, QString(), text,
@@ -542,6 +558,19 @@ void LEwindow::pasteClipboard(bool intoDatabase)
         // A row the catalogue does not price gets no text and could not be stored: the paste is
         // refused as a whole before any of it is shown.
         Messages::show(ServiceExchange::unpricedMessage(unknown), 8000, QStringLiteral("Leistungserfassung"));
+    } else if (billed) {
+        // As the invoice billed them: each row is priced as a row whose values are its own (a
+        // stored row), so it keeps them, and the supplements of its date follow the main services
+        // of that day. Stored with the grid's next save, all rows or none.
+        const int first = grid->numRows();
+        for (const QStringList &row : pasted.rows)
+            grid->addLine(row);
+        for (int n = 0; n < pasted.rows.size(); ++n)
+            calculateRow(first + n, pasted.stored.at(n) ? pasted.rows.at(n) : QStringList());
+        calculateTotal();
+        const QString notice = BilledServicesClip::pricedAnewText(pasted, context.law);
+        if (!notice.isEmpty())
+            Messages::show(QLatin1Char(' ') + notice + QLatin1Char(' '), 12000, QStringLiteral("Leistungserfassung"));
     } else if (intoDatabase) {
         // All lines or none, only over the rows the window loaded: the grid gets the rows once
         // they are stored.

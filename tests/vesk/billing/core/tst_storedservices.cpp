@@ -4,6 +4,7 @@
 #include "billingfixture.h"
 
 #include "billingsettings.h"
+#include "billedservicesclip.h"
 #include "casestate.h"
 #include "dayclinicservices.h"
 #include "dialogdriver.h"
@@ -43,6 +44,7 @@
 
 #include "testregistry.h"
 
+#include <QClipboard>
 #include <QDirIterator>
 #include <QMainWindow>
 #include <QRegularExpression>
@@ -433,7 +435,7 @@ private slots:
         for (const char *path :
              {"window", "run, validator on", "run, validator off", "cancelled run", "generator",
               "undo", "Rech. ändern", "Alte Rechnung neu erstellen", "Daten ändern",
-              "case list", "reminder"})
+              "case list", "reminder", "Kopieren aus Rechnung"})
             QTest::newRow(path) << QString::fromUtf8(path);
     }
 
@@ -464,9 +466,11 @@ private slots:
         const QString storedSql = QStringLiteral("SELECT * FROM rechpos_1_vesk ORDER BY i;");
 
         // An invoice made of them before anything changed: the one to change or remake.
-        const bool changePath = path == QLatin1String("Rech. ändern")
-                                || path == QLatin1String("Alte Rechnung neu erstellen");
-        if (changePath || path == QLatin1String("reminder")) {
+        const bool changePath = path == QString::fromUtf8("Rech. ändern")
+                                || path == QString::fromUtf8("Alte Rechnung neu erstellen");
+        // The invoice cancelled and billed again: its services copied and pasted into the case.
+        const bool reissuePath = path == QLatin1String("Kopieren aus Rechnung");
+        if (changePath || reissuePath || path == QLatin1String("reminder")) {
             const InvoiceMakeResult made = makeInvoice(f.request(QStringLiteral("1"), f.gridRows()));
             QVERIFY2(made.ok, qPrintable(made.error + QLatin1Char(' ') + made.detail));
         }
@@ -550,14 +554,33 @@ private slots:
             return;
         }
 
+        if (reissuePath) {
+            QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET storno = '1' WHERE nr = 1;")));
+            QApplication::clipboard()->setText(BilledServicesClip::text(f.db(), QStringLiteral("1")));
+        }
         LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
         QVERIFY(w.isBuilt());
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         // Opening writes nothing, and the window shows what is stored.
         QCOMPARE(f.rows(storedSql), before);
-        if (!changePath)
+        if (!changePath && !reissuePath)
             QCOMPARE(gridBilled(w), kStored);
+
+        if (reissuePath) {
+            w.addLEfromClipboard();
+            QCOMPARE(gridBilled(w), kStored);
+            QCOMPARE(open(), kStored);
+            setValidator(false);
+            w.billDef();
+            const QString number = f.value(QStringLiteral("SELECT MAX(nr) FROM r_vesk;"));
+            QCOMPARE(number, QStringLiteral("2"));
+            QCOMPARE(archived(number), kStored);
+            QCOMPARE(f.value(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = 2;")),
+                     QStringLiteral("93.05"));
+            QCOMPARE(f.amountDisagreement(number), QString());
+            return;
+        }
 
         if (path == QLatin1String("run, validator on") || path == QLatin1String("run, validator off")) {
             setValidator(path == QLatin1String("run, validator on"));
@@ -602,7 +625,7 @@ private slots:
                          QStringLiteral("93.05"));
                 QCOMPARE(f.amountDisagreement(QStringLiteral("1")), QString());
             }
-        } else if (path == QLatin1String("Daten ändern")) {
+        } else if (path == QString::fromUtf8("Daten ändern")) {
             // Confirmed without a change: nothing priced again, nothing else stored.
             w.gridWidget()->selectRow(1);
             DialogDriver driver({fillAndOk({})});
@@ -1754,7 +1777,7 @@ private slots:
             QCOMPARE(f.value(QStringLiteral("SELECT total FROM r_rechpos_1_vesk WHERE pos_nr = '00.9999';")), total);
             return;
         }
-        if (path == QLatin1String("Rech. ändern")) {
+        if (path == QString::fromUtf8("Rech. ändern")) {
             // An invoice of an older version that archived the supplement without its amount.
             QVERIFY(f.exec(QStringLiteral("INSERT INTO r_rechpos_1_vesk SELECT * FROM rechpos_1_vesk;")));
             QVERIFY(f.exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET r_nr = '1';")));
@@ -1764,7 +1787,7 @@ private slots:
         QVERIFY(w.isBuilt());
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        if (path == QLatin1String("Rech. ändern")) {
+        if (path == QString::fromUtf8("Rech. ändern")) {
             w.billDefChange(QStringLiteral("1"));
             QVERIFY(w.isChangeMode());
         }

@@ -15,6 +15,7 @@
 #include "pinputlines.h"
 #include "plistedit.h"
 #include "positioncheck.h"
+#include "positionrow.h"
 #include "practicedatabase.h"
 #include "practiceglobals.h"
 #include "programfolder.h"
@@ -256,13 +257,24 @@ void PBillGenerator::chooseBy()
         if (caseList->cellValue(r, CaseColumn::From).toLongLong() > to.toLongLong()
             || caseList->cellValue(r, CaseColumn::To).toLongLong() < from.toLongLong())
             continue;
-        db->exec(QStringLiteral("SELECT datum,total FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ? "
-                                "AND datum >= ? AND datum <= ?;"),
-                 {caseList->cellValue(r, CaseColumn::Nr), caseList->cellValue(r, CaseColumn::CaseNr),
-                  from.rightJustified(8, QLatin1Char('0')), to});
-        double sum = 0;
-        for (const QStringList &s : db->rows())
-            sum = QString::number(sum + s.value(1).toDouble(), 'f', 2).toDouble();
+        // The amount the run bills for the case's services of the period: the services as the run
+        // reads and bills them, counted only where they bill (as the list's own total).
+        QStringList cells;
+        for (int c = 0; c < CaseColumn::Count; ++c)
+            cells << caseList->cellValue(r, c);
+        cells[CaseColumn::From] = from.rightJustified(8, QLatin1Char('0'));
+        cells[CaseColumn::To] = to.rightJustified(8, QLatin1Char('0'));
+        const GeneratorCase period = GeneratorCase::fromCells(cells);
+        QList<ServicePosition> positions;
+        QList<bool> bills;
+        GeneratorInvoice::readServices(db.get(), period, GeneratorInvoice::caseLanguage(db.get(), period), &positions,
+                                       nullptr, nullptr, &bills);
+        qint64 rappen = 0;
+        for (int i = 0; i < positions.size(); ++i) {
+            if (bills.value(i))
+                rappen += qRound64(amountOf(positions.at(i).total) * 100.0);
+        }
+        const double sum = double(rappen) / 100.0;
         if (amountFrom > sum + 1e-9 || amountTo < sum - 1e-9)
             continue;
         if (from != QLatin1String("0"))

@@ -11,6 +11,7 @@
 #include "invoicearchiveremoval.h"
 #include "paymentstore.h"
 #include "servicegrid.h"
+#include "serviceexchange.h"
 #include "testsupport.h"
 
 #include "testregistry.h"
@@ -2596,13 +2597,45 @@ private slots:
         const QStringList lines
             = BilledServicesClip::text(f.db(), QStringLiteral(" 1 ")).split(QStringLiteral("\r\n"));
         QCOMPARE(lines.size(), 5); // titles, three services, the end of the last line
-        QCOMPARE(lines.first().split(QLatin1Char('\t')).size(), 9);
+        // The nine titles of every services clipboard text, then the values as billed and the law.
+        const QStringList titles = lines.first().split(QLatin1Char('\t'));
+        QCOMPARE(titles.mid(0, 9).join(QLatin1Char('\t')), ServiceExchange::clipboardHeader());
+        QCOMPARE(titles.mid(9), BilledServicesClip::valueColumns() + QStringList{QStringLiteral("gesetz")});
+        QVERIFY(BilledServicesClip::isTitle(lines.first()));
+        QVERIFY(!BilledServicesClip::isTitle(ServiceExchange::clipboardHeader()));
         QVERIFY(lines.last().isEmpty());
         const QStringList first = lines.at(1).split(QLatin1Char('\t'));
-        QCOMPARE(first.size(), 9);
+        QCOMPARE(first.size(), titles.size());
         QCOMPARE(first.at(0), QString());
         QCOMPARE(first.at(2), QStringLiteral("02.11.2026"));
         QCOMPARE(first.at(4), QStringLiteral("00.0010"));
+        QCOMPARE(first.last(), QStringLiteral("KVG"));
+        // Read back, each service is the row it billed: every stored value as written, a text
+        // with a tab or a line end in it too.
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET pos_text = 'A\tB\r\nC \\ D' "
+                                            "WHERE r_nr = 1 AND pos_nr = '00.0010';")));
+        const QStringList again = ServiceExchange::splitLines(BilledServicesClip::text(f.db(), QStringLiteral("1")));
+        const BilledServicesClip::Pasted pasted = BilledServicesClip::rowsOfLines(again, QStringLiteral("KVG"));
+        QCOMPARE(pasted.errors, QStringList());
+        QCOMPARE(pasted.stored, (QList<bool>{true, true, true}));
+        f.db()->exec(QStringLiteral("SELECT pos_nr,pos_text,preis,tpal,tptl,tpw,tpw_tl,total,mwst,is_al,is_tl "
+                                    "FROM r_rechpos_1_vesk WHERE r_nr = 1 ORDER BY rowid;"));
+        const QList<QStringList> stored = f.db()->rows();
+        QList<QStringList> read;
+        using namespace ServiceColumn;
+        for (const QStringList &r : pasted.rows)
+            read << QStringList{r.at(Number), r.at(Text), r.at(Price), r.at(TpAl), r.at(TpTl), r.at(TpwAl),
+                                r.at(TpwTl), r.at(Total), r.at(Vat), r.at(29), r.at(31)};
+        QCOMPARE(read, stored);
+        QCOMPARE(read.first().at(1), QStringLiteral("A\tB\r\nC \\ D"));
+        for (const QStringList &r : pasted.rows)
+            QCOMPARE(r.at(Invoice), QString());
+        // Pasted into a case of another law, the TARMED services carry no values; the medicament
+        // keeps its own.
+        const BilledServicesClip::Pasted uvg = BilledServicesClip::rowsOfLines(again, QStringLiteral("UVG"));
+        QCOMPARE(uvg.stored, (QList<bool>{false, false, true}));
+        QCOMPARE(uvg.rows.first().at(Total), QString());
+        QVERIFY(BilledServicesClip::pricedAnewText(uvg, QStringLiteral("UVG")).contains(QStringLiteral("nach KVG")));
         QCOMPARE(BilledServicesClip::text(f.db(), QStringLiteral("7")), QString());
     }
 };

@@ -1,0 +1,398 @@
+// A cancelled invoice billed again: its services copied with "Leistungen aus einer Rechnung
+// kopieren" and pasted into the service window bill what the cancelled invoice billed, after the
+// own tariff's price, the tax-point value and the reduction changed; supplements follow the main
+// services of their day; a TARMED service pasted into a case of another law is priced under it.
+#include "billingfixture.h"
+
+#include "billedservicesclip.h"
+#include "billingsettings.h"
+#include "casestate.h"
+#include "generatorrun.h"
+#include "invoicerun.h"
+#include "lewindow.h"
+#include "listboxes.h"
+#include "mainsettings.h"
+#include "messagesink.h"
+#include "opencases.h"
+#include "pinifile.h"
+#include "programfolder.h"
+#include "psqlitedatabase.h"
+#include "rowcalculation.h"
+#include "samplefolder.h"
+#include "servicegrid.h"
+
+#include "testregistry.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QTextBrowser>
+#include <QtTest>
+
+namespace {
+
+// The supplement 00.9999 ("+ 50 % Zuschlag", TP AL 50 / TL 20 as percentages) in the TARMED
+// catalogues of the given laws.
+bool addReissueSupplement(const QString &folder, const QStringList &laws)
+{
+    for (const QString &law : laws) {
+        PSQLiteDatabase t(folder + QStringLiteral("tariffs/tarmed_") + law + QStringLiteral(".db"));
+        if (!t.open())
+            return false;
+        t.exec(QStringLiteral("INSERT INTO LEISTUNG (LNR,LEISTUNG_TYP,TP_AL,TP_TL,F_AL,F_TL,GUELTIG_VON,GUELTIG_BIS) "
+                              "VALUES ('00.9999','Z','50','20','1','1','20180101','99991231');"));
+        t.exec(QStringLiteral("INSERT INTO LEISTUNG_TEXT (LNR,SPRACHE,BEZ_255,GUELTIG_VON,GUELTIG_BIS) "
+                              "VALUES ('00.9999','D','+ 50 % Zuschlag','20180101','99991231');"));
+        const bool ok = t.lastError().isEmpty();
+        t.close();
+        if (!ok)
+            return false;
+    }
+    PSQLiteDatabase c(folder + QStringLiteral("tariffs/tariffs.db"));
+    if (!c.open())
+        return false;
+    c.exec(QStringLiteral("INSERT INTO CODE_LISTS (CODE,LIST_TYP) VALUES ('00.9999','tarmed');"));
+    const bool listed = c.lastError().isEmpty();
+    c.close();
+    return listed;
+}
+
+// Billed in invoice 1: the own tariff T1 of 2023 at 50.00 and 7.7 % (53.85); 00.0010 of 2024 at
+// 0.89 with the reduced AL factor 0.93 (17.20); its supplement at the same values (AL 5.21, TL
+// 1.64 points: 6.24); a medicament of 2024 at 2.35 and 2.5 % (4.82, an older row's rate).
+const char *const kReissueBilled
+    = "INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,pos_text,preis,tpal,tptl,tpw,tpw_tl,total,"
+      "liste,session,is_al,is_tl,mwst,bezif) VALUES "
+      "(1,1,1,'20231220','1','T1','Eigene Leistung','50.00','','','1.00','','53.85','Talt',1,'','','7.700',''),"
+      "(2,1,1,'20240110','1','00.0010','Konsultation','','10.42','8.19','0.89','0.89','17.20','TarM',1,'0.93','1',"
+      "'8.100',''),"
+      "(3,1,1,'20240110','1','00.9999','+ 50 % Zuschlag','','5.21','1.64','0.89','0.89','6.24','TarM',1,'0.93','1',"
+      "'8.100',''),"
+      "(4,1,1,'20240110','2','2321636','Dafalgan Supp 150 mg 10 Stk','2.35','','','1.00','','4.82','Medi',1,'','',"
+      "'2.500','');";
+
+// "number=total" of each row, sorted.
+QStringList reissueTotals(const QList<QStringList> &rows)
+{
+    QStringList totals;
+    for (const QStringList &r : rows)
+        totals << r.value(0).trimmed() + QLatin1Char('=') + r.value(1);
+    totals.sort();
+    return totals;
+}
+
+const QStringList kReissueAsBilled = {"00.0010=17.20", "00.9999=6.24", "2321636=4.82", "T1=53.85"};
+
+void setReissueValidator(bool on)
+{
+    PIniFile ini(veskIniPath());
+    ini.setGroup(QStringLiteral("Validatoren"));
+    ini.writeEntry(QStringLiteral("VESK"), on ? QStringLiteral("Ein") : QStringLiteral("Aus"));
+    ini.save();
+}
+
+GeneratorRun::Result runReissueGenerator(BillingFixture &f)
+{
+    QList<QStringList> cases;
+    if (!OpenCases::load(f.db(), &cases, nullptr) || cases.isEmpty())
+        return {};
+    GeneratorSettings settings = GeneratorSettings::read();
+    settings.writer.esrParticipant = QStringLiteral("010012341");
+    settings.writer.slipType = QStringLiteral("04");
+    settings.writer.customerIdentification = QStringLiteral("123456");
+    return GeneratorRun::run(f.db(), {GeneratorCaseStore::loaded(f.db(), cases.first())}, settings, {});
+}
+
+// The report window of a refused paste, if one is shown: its text.
+QString reissueReportText()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *browser = qobject_cast<QTextBrowser *>(w);
+        if (browser && browser->objectName() == QLatin1String("serviceImportReport") && browser->isVisible())
+            return browser->toPlainText();
+    }
+    return QString();
+}
+
+void closeReissueReports()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QLatin1String("serviceImportReport"))
+            w->close();
+    }
+}
+
+} // namespace
+
+class TestReissue : public QObject
+{
+    Q_OBJECT
+
+    QStringList m_savedValues;
+    bool m_savedReduction = false;
+    SlipLayout m_savedSlip;
+    BankAccount m_savedAccount;
+    QStringList m_notices;
+
+    // Invoice 1 made of kReissueBilled and cancelled; then T1 costs 60.00, the KVG tax-point value is
+    // 0.95 and the reduction is off. The clipboard holds the invoice's services as copied.
+    bool cancelledInvoice(BillingFixture &f, const QStringList &laws = {QStringLiteral("KVG")})
+    {
+        const QString folder = QFileInfo(f.file()).absolutePath() + QLatin1Char('/');
+        if (!SampleFolder::copyTariffsInto(folder) || !addReissueSupplement(folder, laws))
+            return false;
+        if (!f.exec(QStringLiteral("DELETE FROM rechpos_1_vesk;")) || !f.exec(QLatin1String(kReissueBilled))
+            || !f.exec(QStringLiteral("INSERT INTO tarife_vesk (nr,text,sfr) VALUES ('T1','Eigene Leistung','50.00');")))
+            return false;
+        reductionFactorSwitch = true;
+        const InvoiceMakeResult made = makeInvoice(f.request(QStringLiteral("1"), f.gridRows()));
+        if (!made.ok) {
+            qWarning("%s", qPrintable(made.error + QLatin1Char(' ') + made.detail));
+            return false;
+        }
+        if (reissueTotals(f.rows(QStringLiteral("SELECT pos_nr,total FROM r_rechpos_1_vesk WHERE r_nr = 1;"))) != kReissueAsBilled)
+            return false;
+        reductionFactorSwitch = false;
+        if (!f.exec(QStringLiteral("UPDATE r_vesk SET storno = '1' WHERE nr = 1;"))
+            || !f.exec(QStringLiteral("UPDATE tarife_vesk SET sfr = '60.00', text = 'Neu benannt' WHERE nr = 'T1';"))
+            || !f.exec(QStringLiteral("UPDATE tpw_kvg_vesk SET wert = '0.95';")))
+            return false;
+        const QString clip = BilledServicesClip::text(f.db(), QStringLiteral("1"));
+        if (clip.isEmpty())
+            return false;
+        QApplication::clipboard()->setText(clip);
+        return true;
+    }
+
+private slots:
+    void init()
+    {
+        m_savedValues = billingValues;
+        m_savedReduction = reductionFactorSwitch;
+        billingValues = QStringList{"0.800", "0.890", "8.100", "2.600", "0.000",
+                                    "0.000", "0.000", "1.000", "1.000", "1.000"};
+        m_savedSlip = slipLayout;
+        m_savedAccount = bankAccount;
+        slipLayout.esrParticipant = QStringLiteral("010012341");
+        slipLayout.trustCentre = QStringLiteral("04");
+        bankAccount.customerNumber = QStringLiteral("123456");
+        m_notices.clear();
+        Messages::setSink([this](const Messages::Notice &n) { m_notices << n.text; });
+        ListBoxes::setAsker([](const ListBoxes::Box &) { return 0; });
+        InvoiceRun::setDialogRunner([](dialogInput *) { return true; });
+        currentPatientNr = currentCaseNr = QStringLiteral("1");
+    }
+    void cleanup()
+    {
+        closeReissueReports();
+        billingValues = m_savedValues;
+        reductionFactorSwitch = m_savedReduction;
+        slipLayout = m_savedSlip;
+        bankAccount = m_savedAccount;
+        ListBoxes::setAsker({});
+        InvoiceRun::setDialogRunner({});
+        Messages::setSink({});
+    }
+
+    // Pasted into the case, stored with the values the cancelled invoice billed, and billed with
+    // them again by the window's run, the generator, and the remake of another invoice the rows
+    // were pasted into ("Rech. ändern").
+    void theReissueBillsWhatTheCancelledInvoiceBilled_data()
+    {
+        QTest::addColumn<QString>("path");
+        for (const char *path : {"window run", "generator", "Rech. ändern"})
+            QTest::newRow(path) << QString::fromUtf8(path);
+    }
+
+    void theReissueBillsWhatTheCancelledInvoiceBilled()
+    {
+        QFETCH(QString, path);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(cancelledInvoice(f));
+        setReissueValidator(false);
+        const auto archived = [&f](const QString &number) {
+            return reissueTotals(f.rows(QStringLiteral("SELECT pos_nr,total FROM r_rechpos_1_vesk WHERE r_nr = ?;")
+                                       .replace(QLatin1Char('?'), QLatin1Char('\'') + number + QLatin1Char('\''))));
+        };
+        const QString open = QStringLiteral("SELECT pos_nr,total FROM rechpos_1_vesk;");
+
+        if (path.startsWith(QLatin1String("Rech."))) {
+            // Another invoice of the case, made of one service, is changed: the copied services
+            // are pasted into it and it is made anew.
+            const QString clip = QApplication::clipboard()->text();
+            QVERIFY(f.exec(QStringLiteral(
+                "INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,pos_text,preis,tpal,tptl,tpw,tpw_tl,"
+                "total,liste,session,is_al,is_tl,mwst,bezif) VALUES (9,1,1,'20240301','1','00.0010','Konsultation',"
+                "'','10.42','8.19','0.95','0.95','19.11','TarM',1,'1','1','8.100','');")));
+            const GeneratorRun::Result made = runReissueGenerator(f);
+            QCOMPARE(made.created.size(), 1);
+            const QString number = QString::number(made.created.first());
+            LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+            QVERIFY(w.isBuilt());
+            w.resize(1400, 800);
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            w.billDefChange(number);
+            QVERIFY(w.isChangeMode());
+            QApplication::clipboard()->setText(clip);
+            w.addWinLEfromClipboard();
+            QStringList all = kReissueAsBilled;
+            all << QStringLiteral("00.0010=19.11");
+            all.sort();
+            QList<QStringList> shown;
+            for (const QStringList &r : w.gridRows())
+                shown << QStringList{r.value(ServiceColumn::Number), r.value(ServiceColumn::Total)};
+            QCOMPARE(reissueTotals(shown), all);
+            w.billDef();
+            QVERIFY(!w.isChangeMode());
+            QCOMPARE(archived(number), all);
+            QCOMPARE(f.value(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = ?;"), {number}),
+                     QStringLiteral("101.20"));
+            return;
+        }
+
+        {
+            LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+            QVERIFY(w.isBuilt());
+            w.resize(1400, 800);
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QCOMPARE(w.gridRows().size(), 0);
+            w.addLEfromClipboard();
+            QCOMPARE(reissueReportText(), QString());
+            // Stored as billed: the own tariff's price, the tax-point value and the reduced
+            // factor it was billed with, and nothing left unsaved in the window.
+            QCOMPARE(reissueTotals(f.rows(open)), kReissueAsBilled);
+            QCOMPARE(f.rows(QStringLiteral("SELECT pos_nr,preis,tpw,is_al,mwst,r_nr FROM rechpos_1_vesk "
+                                           "WHERE pos_nr IN ('T1','00.0010') ORDER BY pos_nr;")),
+                     (QList<QStringList>{{"00.0010", "", "0.89", "0.93", "8.100", ""},
+                                         {"T1", "50.00", "1.00", "", "7.700", ""}}));
+            QCOMPARE(f.value(QStringLiteral("SELECT pos_text FROM rechpos_1_vesk WHERE pos_nr = 'T1';")),
+                     QStringLiteral("Eigene Leistung"));
+            QVERIFY(!w.hasUnsavedWork());
+            if (path == QLatin1String("window run")) {
+                w.billDef();
+                const QString number = f.value(QStringLiteral("SELECT MAX(nr) FROM r_vesk;"));
+                QCOMPARE(number, QStringLiteral("2"));
+                QCOMPARE(archived(number), kReissueAsBilled);
+                QCOMPARE(f.value(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = 2;")),
+                         f.value(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = 1;")));
+                QCOMPARE(f.amountDisagreement(number), QString());
+                return;
+            }
+        }
+        const GeneratorRun::Result run = runReissueGenerator(f);
+        QCOMPARE(run.created.size(), 1);
+        const QString number = QString::number(run.created.first());
+        QCOMPARE(archived(number), kReissueAsBilled);
+        QCOMPARE(f.value(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = ?;"), {number}),
+                 f.value(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = 1;")));
+        QCOMPARE(f.amountDisagreement(number), QString());
+    }
+
+    // Pasted onto a day that holds another open main service, the copied supplement follows the
+    // day's main services (50 % / 20 % of both), at its own tax-point value and factor; the
+    // copied main services keep their values.
+    void aCopiedSupplementFollowsTheMainServicesOfItsDay()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(cancelledInvoice(f));
+        QVERIFY(f.exec(QStringLiteral(
+            "INSERT INTO rechpos_1_vesk (i,k_nr,k_f_nr,datum,anzahl,pos_nr,pos_text,preis,tpal,tptl,tpw,tpw_tl,"
+            "total,liste,session,is_al,is_tl,mwst,bezif) VALUES (9,1,1,'20240110','1','00.0010','Konsultation',"
+            "'','10.42','8.19','0.89','0.89','17.20','TarM',1,'0.93','1','8.100','');")));
+        LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+        QVERIFY(w.isBuilt());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.addLEfromClipboard();
+        // AL 20.84 and TL 16.38 points that day: 10.42 / 3.28 at 0.89, AL factor 0.93, 8.1 %:
+        // 8.62 + 2.92 = 11.54, 12.47 with VAT.
+        QCOMPARE(f.rows(QStringLiteral("SELECT tpal,tptl,tpw,is_al,total FROM rechpos_1_vesk WHERE pos_nr = '00.9999';")),
+                 (QList<QStringList>{{"10.42", "3.28", "0.89", "0.93", "12.47"}}));
+        QCOMPARE(reissueTotals(f.rows(QStringLiteral("SELECT pos_nr,total FROM rechpos_1_vesk WHERE pos_nr <> '00.9999';"))),
+                 (QStringList{"00.0010=17.20", "00.0010=17.20", "2321636=4.82", "T1=53.85"}));
+    }
+
+    // A case whose law changed since (KVG to UVG): the TARMED services are priced under UVG, as
+    // a row stored without values bills there, and the user is told which; the others keep the
+    // values they were billed with.
+    void aTarmedServiceOfAnotherLawIsPricedUnderTheCaseLaw()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(cancelledInvoice(f, {QStringLiteral("KVG"), QStringLiteral("UVG")}));
+        QVERIFY(f.exec(QStringLiteral("UPDATE patienten_1_vesk SET zahl_gesetz = '1' WHERE nr = 1 AND f_nr = 1;")));
+        LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+        QVERIFY(w.isBuilt());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.addLEfromClipboard();
+        QCOMPARE(reissueReportText(), QString());
+        const QString told = m_notices.join(QLatin1Char('\n'));
+        QVERIFY2(told.contains(QStringLiteral("nach KVG verrechnet")) && told.contains(QStringLiteral("nach UVG"))
+                     && told.contains(QStringLiteral("00.0010 vom 10.01.2024")),
+                 qPrintable(told));
+        // What the two TARMED services bill under UVG when stored without values.
+        QList<QStringList> unpriced;
+        for (const char *number : {"00.0010", "00.9999"}) {
+            QStringList row;
+            for (int c = 0; c < ServiceColumn::Count; ++c)
+                row << QString();
+            row[ServiceColumn::Date] = QStringLiteral("10.01.2024");
+            row[ServiceColumn::Quantity] = QStringLiteral("1");
+            row[ServiceColumn::Number] = QLatin1String(number);
+            row[ServiceColumn::List] = QStringLiteral("TarM");
+            row[ServiceColumn::Session] = QStringLiteral("1");
+            unpriced << row;
+        }
+        const QList<QStringList> underUvg
+            = billedRows(unpriced, PricingContext{QStringLiteral("D"), QStringLiteral("UVG"), false});
+        QVERIFY(!underUvg.at(0).value(ServiceColumn::Total).isEmpty());
+        QVERIFY(underUvg.at(0).value(ServiceColumn::Total) != QLatin1String("17.20"));
+        QCOMPARE(reissueTotals(f.rows(QStringLiteral("SELECT pos_nr,total FROM rechpos_1_vesk;"))),
+                 (QStringList{"00.0010=" + underUvg.at(0).value(ServiceColumn::Total),
+                              "00.9999=" + underUvg.at(1).value(ServiceColumn::Total), "2321636=4.82",
+                              "T1=53.85"}));
+    }
+
+    // A copied line whose values were changed into something that is no number, or that lost
+    // its values, is refused by name; nothing is stored or shown.
+    void aDamagedCopyIsRefusedByName_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("total no number") << "\t53.85\t" << "\t53,8x\t" << "Der Wert '53,8x' in total ist keine Zahl";
+        QTest::newRow("values cut off") << "\t53.85\t" << "\n" << "Die Werte der verrechneten Leistung fehlen";
+    }
+
+    void aDamagedCopyIsRefusedByName()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, named);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(cancelledInvoice(f));
+        QString clip = QApplication::clipboard()->text();
+        QVERIFY(clip.contains(from));
+        if (to == QLatin1String("\n"))
+            clip = clip.left(clip.indexOf(from)) + QStringLiteral("\r\n") + clip.mid(clip.indexOf(QStringLiteral("\r\n"), clip.indexOf(from)) + 2);
+        else
+            clip.replace(from, to);
+        QApplication::clipboard()->setText(clip);
+        LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+        QVERIFY(w.isBuilt());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.addLEfromClipboard();
+        QVERIFY2(reissueReportText().contains(named), qPrintable(reissueReportText()));
+        QCOMPARE(w.gridRows().size(), 0);
+        QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk;")), QStringLiteral("0"));
+    }
+};
+
+VESK_TEST(TestReissue)
+#include "tst_reissue.moc"
