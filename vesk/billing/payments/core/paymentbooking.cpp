@@ -1022,14 +1022,20 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
             // before the number was freed (a slip made afresh for the freed invoice, or a number
             // freed by a version that kept no references) was for the freed invoice. A slip
             // made afresh for the invoice now holding the number carries the moment it was
-            // made, after the number was freed and not after now.
+            // made, after the number was freed. A moment after now is the date of an invoice
+            // dated ahead: where the references the number carried are known (above), it is the
+            // present invoice's own earlier slip, booked by its number and listed for checking;
+            // where they are not, it may be the freed invoice's and is only listed.
+            bool datedAhead = false;
             if (row >= 0 && rows.at(row).numberFreedAt > 0
                 && (ownReference || r.reference.left(8) == rows.at(row).reference.left(8))) {
                 bool timed = false;
                 const qint64 made = r.reference.mid(8, 10).toLongLong(&timed);
                 const qint64 now = QDateTime::currentSecsSinceEpoch();
+                datedAhead = r.reference.size() == 27 && timed && made > now;
                 if (r.reference.size() == 27 && timed
-                    && (made < rows.at(row).numberFreedAt || made > now)) {
+                    && (made < rows.at(row).numberFreedAt
+                        || (datedAhead && rows.at(row).freedReferences.isEmpty()))) {
                     listed();
                     result.unmatched << describeRecord(r)
                                             + QStringLiteral(" (die Referenz gehört zu einer "
@@ -1040,7 +1046,10 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
             }
             if (row >= 0)
                 result.byInvoiceNumber
-                    << describeRecord(r) + QStringLiteral(" → Rechnung Nr. ") + rows.at(row).number;
+                    << describeRecord(r) + QStringLiteral(" → Rechnung Nr. ") + rows.at(row).number
+                           + (datedAhead ? QStringLiteral(" (die Referenz trägt einen Zeitpunkt "
+                                                          "nach heute: bitte prüfen)")
+                                         : QString());
         }
         if (row < 0) {
             listed();

@@ -1209,6 +1209,31 @@ private slots:
                      qPrintable(passed.report("c")));
             QCOMPARE(freed.at(0).paid, qint64(0));
         }
+        // The invoice now holding the number dated ahead itself, then made anew ("Rech.
+        // ändern"): where the references the number carried are known, its own first slip
+        // (a moment after now, none of them) is booked on it by the number and listed for
+        // checking; the freed invoice's slip stays listed.
+        const QString freedSlip = Esr::referenceNumber(
+            QString(), QDateTime::fromSecsSinceEpoch(now + 10 * 86400), row.number);
+        for (const bool ownSlip : {true, false}) {
+            QList<PaymentRow> ahead{row};
+            ahead[0].freedReferences.insert(freedSlip);
+            ahead[0].reference = Esr::referenceNumber(
+                QString(), QDateTime::fromSecsSinceEpoch(now + 15 * 86400 + 60), row.number);
+            PaymentLedger fresh;
+            const BookingResult first = PaymentBooking::book(
+                parseEsrData(ownSlip ? pay(now + 15 * 86400)
+                                     : (paymentLine("002", freedSlip, 5440, "261216")
+                                        + QLatin1Char('\n') + paymentTotal(5440, 1))
+                                           .toLatin1()),
+                "d", ahead, fresh, QStringLiteral("010062182"));
+            const QString report = first.report("d");
+            QCOMPARE(first.applied.size(), ownSlip ? 1 : 0);
+            QCOMPARE(ahead.at(0).paid, ownSlip ? qint64(5440) : qint64(0));
+            QVERIFY2(report.contains(ownSlip ? QStringLiteral("nach heute: bitte prüfen")
+                                             : QStringLiteral("zurückgenommenen Rechnung Nr. 1")),
+                     qPrintable(report));
+        }
     }
 
     // A paid amount stored in a form this program never writes reads as no amount: a payment
