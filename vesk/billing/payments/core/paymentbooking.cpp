@@ -462,7 +462,7 @@ QList<QPair<int, qint64>> PaymentLedger::openHandEntries(const QString &invoiceR
 }
 
 QList<int> PaymentLedger::handAskedStanding(const QString &invoiceReference,
-                                            qint64 typedByHand) const
+                                            qint64 typedByHand, qint64 *typedLeft) const
 {
     const QHash<int, int> takers = handTakers(invoiceReference);
     QSet<int> taking; // the notes whose hand entry is left
@@ -495,6 +495,8 @@ QList<int> PaymentLedger::handAskedStanding(const QString &invoiceReference,
         if (stands)
             standing << i;
     }
+    if (typedLeft)
+        *typedLeft = typed;
     return standing;
 }
 
@@ -502,20 +504,9 @@ qint64 PaymentLedger::typedLeft(const QString &invoiceReference, qint64 typedByH
 {
     if (typedByHand == 0)
         return 0;
-    const QHash<int, int> takers = handTakers(invoiceReference);
-    QSet<int> named;
-    for (auto it = takers.constBegin(); it != takers.constEnd(); ++it)
-        named.insert(it.value());
-    qint64 typed = typedByHand;
-    for (const int i : m_notesByInvoice.value(invoiceReference)) {
-        const PaymentNote &n = m_notes.at(i);
-        if (n.kind != PaymentNote::HandAsked || n.beside != PaymentNote::kBesideTyped
-            || named.contains(i) || n.record.rappen == 0)
-            continue;
-        if ((typed > 0) == (n.record.rappen > 0) && qAbs(typed) >= qAbs(n.record.rappen))
-            typed -= n.record.rappen;
-    }
-    return typed;
+    qint64 left = 0;
+    handAskedStanding(invoiceReference, typedByHand, &left);
+    return left;
 }
 
 QList<int> PaymentLedger::waitingReversals(const QString &invoiceReference, const QString &number,

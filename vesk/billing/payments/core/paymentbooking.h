@@ -221,7 +221,9 @@ public:
     // amount typed and not saved (typedByHand, of the list that reads) or the hand entry the
     // save made of it; a paid amount stored without a note. Note indexes, in order. A record
     // whose hand entry was corrected to nothing is none: a read books it.
-    QList<int> handAskedStanding(const QString &invoiceReference, qint64 typedByHand) const;
+    // typedLeft (optional): what of typedByHand no record was listed beside.
+    QList<int> handAskedStanding(const QString &invoiceReference, qint64 typedByHand,
+                                 qint64 *typedLeft = nullptr) const;
     // What of the amount typed and not saved (typedByHand) no record was listed beside yet.
     qint64 typedLeft(const QString &invoiceReference, qint64 typedByHand) const;
     // The reversals of the invoice waiting for their credit: by its reference, and by its number
