@@ -420,6 +420,8 @@ QHash<int, int> PaymentLedger::handTakers(const QString &invoiceReference) const
 {
     QHash<int, int> takers;
     const QVector<int> hands = m_handsByInvoice.value(invoiceReference);
+    if (hands.isEmpty())
+        return takers;
     QHash<qint64, int> byId;
     for (const int h : hands)
         byId.insert(m_notes.at(h).id, h);
