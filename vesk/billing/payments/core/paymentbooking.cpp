@@ -436,9 +436,12 @@ QHash<int, int> PaymentLedger::handTakers(const QString &invoiceReference) const
         if (h >= 0 && !takers.contains(h))
             takers.insert(h, i);
     }
+    // A record noted beside nothing by an earlier version (0) may have been listed beside a
+    // typed amount as well: the save's entry after it of that amount is the typing.
     for (const int i : notes) {
         const PaymentNote &n = m_notes.at(i);
-        if (n.kind != PaymentNote::HandAsked || n.beside != PaymentNote::kBesideTyped)
+        if (n.kind != PaymentNote::HandAsked
+            || (n.beside != PaymentNote::kBesideTyped && n.beside != 0))
             continue;
         for (const int h : hands) {
             const PaymentNote &hand = m_notes.at(h);
@@ -464,7 +467,8 @@ QList<QPair<int, qint64>> PaymentLedger::openHandEntries(const QString &invoiceR
 }
 
 QList<int> PaymentLedger::handAskedStanding(const QString &invoiceReference,
-                                            qint64 typedByHand, qint64 *typedLeft) const
+                                            qint64 typedByHand, qint64 unnotedByHand,
+                                            qint64 *typedLeft) const
 {
     const QHash<int, int> takers = handTakers(invoiceReference);
     QSet<int> taking; // the notes whose hand entry is left
@@ -478,20 +482,25 @@ QList<int> PaymentLedger::handAskedStanding(const QString &invoiceReference,
         named.insert(it.value());
     QList<int> standing;
     qint64 typed = typedByHand;
+    qint64 unnoted = unnotedByHand;
     for (const int i : m_notesByInvoice.value(invoiceReference)) {
         const PaymentNote &n = m_notes.at(i);
         if (n.kind != PaymentNote::HandAsked)
             continue;
         bool stands = false;
-        if (n.beside == 0) {
-            stands = true; // a paid amount stored without a note: nothing says it went
-        } else if (named.contains(i)) {
+        if (named.contains(i)) {
             stands = taking.contains(i);
         } else if (n.beside == PaymentNote::kBesideTyped && n.record.rappen != 0
                    && (typed > 0) == (n.record.rappen > 0)
                    && qAbs(typed) >= qAbs(n.record.rappen)) {
             // Still typed in this list, not saved yet.
             typed -= n.record.rappen;
+            stands = true;
+        } else if (n.beside == 0 && n.record.rappen != 0
+                   && (unnoted > 0) == (n.record.rappen > 0)
+                   && qAbs(unnoted) >= qAbs(n.record.rappen)) {
+            // A paid amount stored without a note, still there.
+            unnoted -= n.record.rappen;
             stands = true;
         }
         if (stands)
@@ -507,7 +516,7 @@ qint64 PaymentLedger::typedLeft(const QString &invoiceReference, qint64 typedByH
     if (typedByHand == 0)
         return 0;
     qint64 left = 0;
-    handAskedStanding(invoiceReference, typedByHand, &left);
+    handAskedStanding(invoiceReference, typedByHand, 0, &left);
     return left;
 }
 
@@ -1120,7 +1129,8 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
         // while the amount it was listed beside is there. Once that was corrected to nothing
         // (the typing cleared, before or after saving), the record is decided anew.
         if (noted >= 0 && ledger.notes().at(noted).kind == PaymentNote::HandAsked
-            && ledger.handAskedStanding(rec.invoiceReference, rows.at(row).typedByHand)
+            && ledger.handAskedStanding(rec.invoiceReference, rows.at(row).typedByHand,
+                                        unnotedOf(row))
                    .contains(noted)) {
             result.handBooked << possiblySecond
                                      + handText(ledger.handEntriesAfter(rec.invoiceReference, 0),
@@ -1176,7 +1186,8 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
                           - qMax(qint64(0), ledger.typedLeft(target.reference, target.typedByHand));
             for (const auto &hand : ledger.openHandEntries(target.reference))
                 room -= qMax(qint64(0), hand.second);
-            for (const int i : ledger.handAskedStanding(target.reference, target.typedByHand)) {
+            for (const int i :
+                 ledger.handAskedStanding(target.reference, target.typedByHand, unnotedOf(row))) {
                 const PaymentRecord &beside = ledger.notes().at(i).record;
                 if (beside.rappen > 0 && beside.date > day)
                     room -= beside.rappen;

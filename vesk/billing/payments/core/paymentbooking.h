@@ -219,11 +219,14 @@ public:
     // The records of the invoice listed beside an amount entered by hand (HandAsked) whose
     // amount is still there: the hand entry named, netted as openHandEntries nets them; the
     // amount typed and not saved (typedByHand, of the list that reads) or the hand entry the
-    // save made of it; a paid amount stored without a note. Note indexes, in order. A record
+    // save made of it; a paid amount stored without a note, while the row still holds it. Note
+    // indexes, in order. A record
     // whose hand entry was corrected to nothing is none: a read books it.
-    // typedLeft (optional): what of typedByHand no record was listed beside.
+    // unnotedByHand: what the row holds that neither a booking nor a hand entry explains (a
+    // paid amount stored without a note). typedLeft (optional): what of typedByHand no record
+    // was listed beside.
     QList<int> handAskedStanding(const QString &invoiceReference, qint64 typedByHand,
-                                 qint64 *typedLeft = nullptr) const;
+                                 qint64 unnotedByHand, qint64 *typedLeft = nullptr) const;
     // What of the amount typed and not saved (typedByHand) no record was listed beside yet.
     qint64 typedLeft(const QString &invoiceReference, qint64 typedByHand) const;
     // The reversals of the invoice waiting for their credit: by its reference, and by its number

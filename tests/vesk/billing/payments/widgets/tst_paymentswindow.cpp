@@ -1361,7 +1361,8 @@ private slots:
     // "Einbezahlt" in a list filled afresh and saves; "type:X" types X more into the open list,
     // "set:T" replaces the cell's text, neither saved; "read:a,b" reads those files in that
     // order; "save"; "new" and "open" save and fill a new list ("Alle Rech.", "Offene Rech.");
-    // "expect:X" checks the cell of the open list.
+    // "expect:X" checks the cell of the open list; "earlier" makes the notes of records listed
+    // beside a hand entry name none, as an earlier version stored them.
     void handEntriesAndReversalsSettleInAnyOrder_data()
     {
         QTest::addColumn<QStringList>("steps");
@@ -1401,6 +1402,15 @@ private slots:
         QTest::newRow("typed and saved, read, cleared, saved")
             << QStringList{"hand:5440", "read:c", "set:", "save", "new", "read:c", "new",
                            "read:c"}
+            << "54.40" << false;
+        // The same where an earlier version noted the record beside nothing.
+        QTest::newRow("typed, read, saved, noted by an earlier version, then the reversal")
+            << QStringList{"type:5440", "read:c", "save", "earlier", "new", "read:r",
+                           "expect:0.00"}
+            << "0.00" << true;
+        QTest::newRow("typed, read, cleared, saved, noted by an earlier version")
+            << QStringList{"type:5440", "read:c", "set:", "save", "earlier", "new", "read:c",
+                           "expect:54.40"}
             << "54.40" << false;
         QTest::newRow("typed, read, cleared, read again in the same list")
             << QStringList{"type:5440", "read:c", "set:", "read:c", "expect:54.40"} << "54.40" << false;
@@ -1489,6 +1499,8 @@ private slots:
                          qPrintable(report));
             } else if (step == QLatin1String("save")) {
                 QVERIFY(w->save());
+            } else if (step == QLatin1String("earlier")) {
+                QVERIFY(f.exec(QStringLiteral("UPDATE esr_vermerke_vesk SET neben = 0 WHERE art = 'V';")));
             } else if (step.startsWith(QLatin1String("expect:"))) {
                 QVERIFY2(w->list()->numRows() > 0
                              && w->list()->cellText(0, C::Paid) == arg,
