@@ -334,8 +334,6 @@ void PaymentLedger::indexNote(int index)
     }
     if (n.kind != PaymentNote::Hand && !n.record.invoice.trimmed().isEmpty())
         m_notesByNumber[n.record.invoice.trimmed()].append(index);
-    if (n.beside > 0)
-        ++m_named[n.beside];
 }
 
 void PaymentLedger::reindexNotes()
@@ -344,7 +342,6 @@ void PaymentLedger::reindexNotes()
     m_notesByInvoice.clear();
     m_handsByInvoice.clear();
     m_notesByNumber.clear();
-    m_named.clear();
     for (int i = 0; i < m_notes.size(); ++i)
         indexNote(i);
 }
@@ -395,18 +392,16 @@ QList<int> PaymentLedger::handEntriesAfter(const QString &invoiceReference, qint
     return found;
 }
 
-QList<QPair<int, qint64>> PaymentLedger::openHandEntries(const QString &invoiceReference) const
+QList<QPair<int, qint64>> PaymentLedger::handEntriesLeft(const QString &invoiceReference) const
 {
     // The net hand amount: an entry that takes back exactly an amount entered before (a typing
     // slip corrected to nothing) cancels the latest such entry, so that what was entered and
-    // corrected is no payment any more. Where the two were a payment and its reversal typed
-    // from the bank's statement, their files book both, which nets alike. Any other entry that
-    // takes back (a reversal typed by hand) stays an entry of its own.
-    // An entry a record was listed beside is taken by that record and cancels nothing.
+    // corrected is no payment any more, also where a record was listed beside it (that record
+    // then stands beside nothing). Where the two were a payment and its reversal typed from the
+    // bank's statement, their files book both, which nets alike. Any other entry that takes
+    // back (a reversal typed by hand) stays an entry of its own.
     QList<QPair<int, qint64>> left;
     for (const int i : handEntriesAfter(invoiceReference, 0)) {
-        if (m_named.value(m_notes.at(i).id) > 0)
-            continue;
         const qint64 rappen = m_notes.at(i).record.rappen;
         bool cancelled = false;
         for (int at = left.size() - 1; rappen < 0 && at >= 0 && !cancelled; --at) {
@@ -418,6 +413,110 @@ QList<QPair<int, qint64>> PaymentLedger::openHandEntries(const QString &invoiceR
         if (!cancelled && rappen != 0)
             left.append({i, rappen});
     }
+    return left;
+}
+
+QHash<int, int> PaymentLedger::handTakers(const QString &invoiceReference) const
+{
+    QHash<int, int> takers;
+    const QVector<int> hands = m_handsByInvoice.value(invoiceReference);
+    if (hands.isEmpty())
+        return takers;
+    QHash<qint64, int> byId;
+    for (const int h : hands)
+        byId.insert(m_notes.at(h).id, h);
+    // Named by id first: a record listed beside a typed amount takes the first entry after it
+    // of that amount that no other record names.
+    const QVector<int> notes = m_notesByInvoice.value(invoiceReference);
+    for (const int i : notes) {
+        const PaymentNote &n = m_notes.at(i);
+        if (n.kind != PaymentNote::HandAsked || n.beside <= 0)
+            continue;
+        const int h = byId.value(n.beside, -1);
+        if (h >= 0 && !takers.contains(h))
+            takers.insert(h, i);
+    }
+    // A record noted beside nothing by an earlier version (0) may have been listed beside a
+    // typed amount as well: the save's entry after it of that amount is the typing.
+    for (const int i : notes) {
+        const PaymentNote &n = m_notes.at(i);
+        if (n.kind != PaymentNote::HandAsked
+            || (n.beside != PaymentNote::kBesideTyped && n.beside != 0))
+            continue;
+        for (const int h : hands) {
+            const PaymentNote &hand = m_notes.at(h);
+            if (hand.id > n.id && hand.record.rappen == n.record.rappen && !takers.contains(h)) {
+                takers.insert(h, i);
+                break;
+            }
+        }
+    }
+    return takers;
+}
+
+QList<QPair<int, qint64>> PaymentLedger::openHandEntries(const QString &invoiceReference) const
+{
+    // An entry a record was listed beside is taken by that record.
+    const QHash<int, int> takers = handTakers(invoiceReference);
+    QList<QPair<int, qint64>> open;
+    for (const auto &entry : handEntriesLeft(invoiceReference)) {
+        if (!takers.contains(entry.first))
+            open << entry;
+    }
+    return open;
+}
+
+QList<int> PaymentLedger::handAskedStanding(const QString &invoiceReference,
+                                            qint64 typedByHand, qint64 unnotedByHand,
+                                            qint64 *typedLeft) const
+{
+    const QHash<int, int> takers = handTakers(invoiceReference);
+    QSet<int> taking; // the notes whose hand entry is left
+    for (const auto &entry : handEntriesLeft(invoiceReference)) {
+        const int taker = takers.value(entry.first, -1);
+        if (taker >= 0)
+            taking.insert(taker);
+    }
+    QSet<int> named; // the notes whose hand entry was saved
+    for (auto it = takers.constBegin(); it != takers.constEnd(); ++it)
+        named.insert(it.value());
+    QList<int> standing;
+    qint64 typed = typedByHand;
+    qint64 unnoted = unnotedByHand;
+    for (const int i : m_notesByInvoice.value(invoiceReference)) {
+        const PaymentNote &n = m_notes.at(i);
+        if (n.kind != PaymentNote::HandAsked)
+            continue;
+        bool stands = false;
+        if (named.contains(i)) {
+            stands = taking.contains(i);
+        } else if (n.beside == PaymentNote::kBesideTyped && n.record.rappen != 0
+                   && (typed > 0) == (n.record.rappen > 0)
+                   && qAbs(typed) >= qAbs(n.record.rappen)) {
+            // Still typed in this list, not saved yet.
+            typed -= n.record.rappen;
+            stands = true;
+        } else if (n.beside == 0 && n.record.rappen != 0
+                   && (unnoted > 0) == (n.record.rappen > 0)
+                   && qAbs(unnoted) >= qAbs(n.record.rappen)) {
+            // A paid amount stored without a note, still there.
+            unnoted -= n.record.rappen;
+            stands = true;
+        }
+        if (stands)
+            standing << i;
+    }
+    if (typedLeft)
+        *typedLeft = typed;
+    return standing;
+}
+
+qint64 PaymentLedger::typedLeft(const QString &invoiceReference, qint64 typedByHand) const
+{
+    if (typedByHand == 0)
+        return 0;
+    qint64 left = 0;
+    handAskedStanding(invoiceReference, typedByHand, 0, &left);
     return left;
 }
 
@@ -469,12 +568,8 @@ void PaymentLedger::setNoteKind(int index, PaymentNote::Kind kind, qint64 beside
         if (!noted)
             m_noteChanges.append({index, n.kind, n.beside});
     }
-    if (n.beside > 0 && --m_named[n.beside] <= 0)
-        m_named.remove(n.beside);
     n.kind = kind;
     n.beside = beside;
-    if (beside > 0)
-        ++m_named[beside];
 }
 
 QList<int> PaymentLedger::pendingNotes() const
@@ -749,8 +844,9 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
         // Source: the note index, -1 typed, -2 unnoted.
         QList<QPair<int, qint64>> open;
         open << ledger.openHandEntries(r.reference);
-        if (r.typedByHand != 0 && !taken.contains(0))
-            open.append({-1, r.typedByHand});
+        const qint64 typed = ledger.typedLeft(r.reference, r.typedByHand);
+        if (typed != 0 && !taken.contains(0))
+            open.append({-1, typed});
         const qint64 rest = unnotedOf(row);
         if (rest != 0 && !taken.contains(1))
             open.append({-2, rest});
@@ -771,6 +867,8 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
                 m.beside = ledger.notes().at(o.first).id;
             else
                 taken.insert(o.first == -1 ? 0 : 1);
+            if (o.first == -1)
+                m.beside = PaymentNote::kBesideTyped;
             return m;
         }
         qint64 room = 0;
@@ -791,6 +889,9 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
     };
     QList<int> rowOrder;
     QHash<int, QList<Pending>> perRow;
+    // The rows a record of this read was listed beside a hand entry on: that entry is then
+    // known to be the record's money, and a reversal waiting for its credit may find it.
+    QSet<int> handListed;
     int recordIndex = -1;
     for (const EsrRecord &r : file.records) {
         ++recordIndex;
@@ -923,14 +1024,20 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
             // before the number was freed (a slip made afresh for the freed invoice, or a number
             // freed by a version that kept no references) was for the freed invoice. A slip
             // made afresh for the invoice now holding the number carries the moment it was
-            // made, after the number was freed and not after now.
+            // made, after the number was freed. A moment after now is the date of an invoice
+            // dated ahead: where the references the number carried are known (above), it is the
+            // present invoice's own earlier slip, booked by its number and listed for checking;
+            // where they are not, it may be the freed invoice's and is only listed.
+            bool datedAhead = false;
             if (row >= 0 && rows.at(row).numberFreedAt > 0
                 && (ownReference || r.reference.left(8) == rows.at(row).reference.left(8))) {
                 bool timed = false;
                 const qint64 made = r.reference.mid(8, 10).toLongLong(&timed);
                 const qint64 now = QDateTime::currentSecsSinceEpoch();
+                datedAhead = r.reference.size() == 27 && timed && made > now;
                 if (r.reference.size() == 27 && timed
-                    && (made < rows.at(row).numberFreedAt || made > now)) {
+                    && (made < rows.at(row).numberFreedAt
+                        || (datedAhead && rows.at(row).freedReferences.isEmpty()))) {
                     listed();
                     result.unmatched << describeRecord(r)
                                             + QStringLiteral(" (die Referenz gehört zu einer "
@@ -941,7 +1048,10 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
             }
             if (row >= 0)
                 result.byInvoiceNumber
-                    << describeRecord(r) + QStringLiteral(" → Rechnung Nr. ") + rows.at(row).number;
+                    << describeRecord(r) + QStringLiteral(" → Rechnung Nr. ") + rows.at(row).number
+                           + (datedAhead ? QStringLiteral(" (die Referenz trägt einen Zeitpunkt "
+                                                          "nach heute: bitte prüfen)")
+                                         : QString());
         }
         if (row < 0) {
             listed();
@@ -1015,8 +1125,13 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
         // same amount and sign, whenever it was made (before or after the record was first
         // shown), that no other record was listed beside yet; the amount typed and not saved;
         // the paid amount stored without any note (entered by hand by an earlier version).
-        // Listed beside it for the user to decide; a record so listed is never booked by a read.
-        if (noted >= 0 && ledger.notes().at(noted).kind == PaymentNote::HandAsked) {
+        // Listed beside it for the user to decide; a record so listed is not booked by a read
+        // while the amount it was listed beside is there. Once that was corrected to nothing
+        // (the typing cleared, before or after saving), the record is decided anew.
+        if (noted >= 0 && ledger.notes().at(noted).kind == PaymentNote::HandAsked
+            && ledger.handAskedStanding(rec.invoiceReference, rows.at(row).typedByHand,
+                                        unnotedOf(row))
+                   .contains(noted)) {
             result.handBooked << possiblySecond
                                      + handText(ledger.handEntriesAfter(rec.invoiceReference, 0),
                                                 rows.at(row).typedByHand);
@@ -1024,6 +1139,7 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
         }
         const HandMatch hand = matchHand(row, rec.rappen, rec.reference);
         if (hand.kind == HandMatch::Exact) {
+            handListed.insert(row);
             result.handBooked << possiblySecond + hand.text;
             if (noted >= 0)
                 ledger.setNoteKind(noted, PaymentNote::HandAsked, hand.beside);
@@ -1040,6 +1156,14 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
             rowOrder << row;
         perRow[row].append({rec, &r, noted, describeRecord(r)});
     }
+    QList<int> listedRows = handListed.values();
+    std::sort(listedRows.begin(), listedRows.end());
+    for (const int row : qAsConst(listedRows)) {
+        if (!perRow.contains(row)) {
+            rowOrder << row;
+            perRow.insert(row, {});
+        }
+    }
     QHash<int, int> touchedIndex;
     for (const int row : qAsConst(rowOrder)) {
         QList<Pending> records = perRow[row];
@@ -1055,12 +1179,19 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
         // matter; the credits beside it are money received and booked.
         // An amount entered by hand that no record was listed beside yet may be a payment whose
         // file is still to come, of any day: it is no credit a reversal can be seen to take back.
+        // A record listed beside a hand entry is that entry's money, of the record's day.
         const PaymentLedger::PaymentsLeft booked = ledger.paymentsLeft(target.reference);
-        qint64 openByHand = qMax(qint64(0), target.typedByHand);
-        for (const auto &hand : ledger.openHandEntries(target.reference))
-            openByHand += qMax(qint64(0), hand.second);
         auto roomOn = [&](const QString &day, const QList<Pending> &with) {
-            qint64 room = target.paid - openByHand;
+            qint64 room = target.paid
+                          - qMax(qint64(0), ledger.typedLeft(target.reference, target.typedByHand));
+            for (const auto &hand : ledger.openHandEntries(target.reference))
+                room -= qMax(qint64(0), hand.second);
+            for (const int i :
+                 ledger.handAskedStanding(target.reference, target.typedByHand, unnotedOf(row))) {
+                const PaymentRecord &beside = ledger.notes().at(i).record;
+                if (beside.rappen > 0 && beside.date > day)
+                    room -= beside.rappen;
+            }
             for (const auto &l : booked.left) {
                 if (l.first > day)
                     room -= l.second;
@@ -1099,7 +1230,7 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
                                                 "wird).")
                                      .arg(target.number, EsrAmounts::text(target.paid));
             }
-            if (kept.isEmpty())
+            if (kept.isEmpty() && !handListed.contains(row))
                 continue;
             records = kept;
             net = 0;
@@ -1109,7 +1240,7 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
         // A reversal that waits comes with a credit of its day or before, as far as the invoice
         // then holds it. A hand entry since it was listed may be it: then it is listed beside
         // that entry instead.
-        bool credits = false;
+        bool credits = handListed.contains(row);
         for (const Pending &p : qAsConst(records))
             credits = credits || p.record.rappen > 0;
         if (credits) {
@@ -1142,6 +1273,8 @@ BookingResult book(const EsrFile &file, const QString &fileName, QList<PaymentRo
                 ++result.earlierReversals;
             }
         }
+        if (records.isEmpty())
+            continue;
         const QString dateBefore = target.paidDate;
         target.paid += net;
         if (target.cancelled)

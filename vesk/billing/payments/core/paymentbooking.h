@@ -144,7 +144,11 @@ struct PaymentNote
     // invoiceReference where it was found on one. Hand: invoice, invoiceReference, rappen (what
     // was entered, signed) and date (the day it was saved).
     PaymentRecord record;
-    qint64 beside = 0; // HandAsked: the id of the hand entry it was listed beside, 0 none
+    // HandAsked: the id of the hand entry it was listed beside; kBesideTyped: the amount typed
+    // into the list and not saved yet, which the save makes the first hand entry after it of the
+    // same amount; 0 none (a paid amount stored without a note).
+    qint64 beside = 0;
+    static constexpr qint64 kBesideTyped = -1;
     bool stored = false;
     // Whether the two records are one payment as far as a note can tell: reference, amount and
     // credit day alike, and nothing tells them apart (PaymentRecord::tellApart).
@@ -212,6 +216,19 @@ public:
     // of it once later entries that take back are netted (an entry corrected to nothing is
     // none): note index and signed amount left.
     QList<QPair<int, qint64>> openHandEntries(const QString &invoiceReference) const;
+    // The records of the invoice listed beside an amount entered by hand (HandAsked) whose
+    // amount is still there: the hand entry named, netted as openHandEntries nets them; the
+    // amount typed and not saved (typedByHand, of the list that reads) or the hand entry the
+    // save made of it; a paid amount stored without a note, while the row still holds it. Note
+    // indexes, in order. A record
+    // whose hand entry was corrected to nothing is none: a read books it.
+    // unnotedByHand: what the row holds that neither a booking nor a hand entry explains (a
+    // paid amount stored without a note). typedLeft (optional): what of typedByHand no record
+    // was listed beside.
+    QList<int> handAskedStanding(const QString &invoiceReference, qint64 typedByHand,
+                                 qint64 unnotedByHand, qint64 *typedLeft = nullptr) const;
+    // What of the amount typed and not saved (typedByHand) no record was listed beside yet.
+    qint64 typedLeft(const QString &invoiceReference, qint64 typedByHand) const;
     // The reversals of the invoice waiting for their credit: by its reference, and by its number
     // those noted under an earlier reference of it (not one of freedReferences).
     QList<int> waitingReversals(const QString &invoiceReference, const QString &number = QString(),
@@ -261,15 +278,18 @@ private:
     };
     QList<NoteChange> m_noteChanges;
     qint64 m_nextNote = 1;
-    // The notes by reference, amount and credit day, and by the invoice they are on; the ids of
-    // the hand entries a note was listed beside (how many notes name each).
+    // The notes by reference, amount and credit day, and by the invoice they are on.
     QHash<QString, QVector<int>> m_notesByRecord;
     QHash<QString, QVector<int>> m_notesByInvoice;
     QHash<QString, QVector<int>> m_handsByInvoice; // the hand entries alone
     QHash<QString, QVector<int>> m_notesByNumber;  // the notes of records by invoice number
-    QHash<qint64, int> m_named;
     void indexNote(int index);
     void reindexNotes();
+    // The hand entries of the invoice after netting those that take back (every one, also those
+    // a record was listed beside), and the HandAsked note that takes each: hand entry's note
+    // index -> the note's index.
+    QList<QPair<int, qint64>> handEntriesLeft(const QString &invoiceReference) const;
+    QHash<int, int> handTakers(const QString &invoiceReference) const;
 };
 
 // What booking one file did.

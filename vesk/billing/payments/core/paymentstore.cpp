@@ -842,8 +842,6 @@ bool PaymentStore::save(PSQLiteDatabase *db, const QList<PaymentEdit> &given,
     for (const PaymentEdit &e : edits) {
         auto rappen = [](const QString &t) { return t.trimmed().isEmpty() ? 0 : EsrAmounts::parse(t); };
         qint64 byHand = rappen(e.after.paid) - rappen(e.before.paid);
-        if (byHand == 0)
-            continue;
         byHand -= filed.value(e.number.trimmed());
         if (byHand == 0)
             continue;

@@ -1210,6 +1210,31 @@ private slots:
                      qPrintable(passed.report("c")));
             QCOMPARE(freed.at(0).paid, qint64(0));
         }
+        // The invoice now holding the number dated ahead itself, then made anew ("Rech.
+        // ändern"): where the references the number carried are known, its own first slip
+        // (a moment after now, none of them) is booked on it by the number and listed for
+        // checking; the freed invoice's slip stays listed.
+        const QString freedSlip = Esr::referenceNumber(
+            QString(), QDateTime::fromSecsSinceEpoch(now + 10 * 86400), row.number);
+        for (const bool ownSlip : {true, false}) {
+            QList<PaymentRow> ahead{row};
+            ahead[0].freedReferences.insert(freedSlip);
+            ahead[0].reference = Esr::referenceNumber(
+                QString(), QDateTime::fromSecsSinceEpoch(now + 15 * 86400 + 60), row.number);
+            PaymentLedger fresh;
+            const BookingResult first = PaymentBooking::book(
+                parseEsrData(ownSlip ? pay(now + 15 * 86400)
+                                     : (paymentLine("002", freedSlip, 5440, "261216")
+                                        + QLatin1Char('\n') + paymentTotal(5440, 1))
+                                           .toLatin1()),
+                "d", ahead, fresh, QStringLiteral("010062182"));
+            const QString report = first.report("d");
+            QCOMPARE(first.applied.size(), ownSlip ? 1 : 0);
+            QCOMPARE(ahead.at(0).paid, ownSlip ? qint64(5440) : qint64(0));
+            QVERIFY2(report.contains(ownSlip ? QStringLiteral("nach heute: bitte prüfen")
+                                             : QStringLiteral("zurückgenommenen Rechnung Nr. 1")),
+                     qPrintable(report));
+        }
     }
 
     // A paid amount stored in a form this program never writes reads as no amount: a payment
@@ -1323,6 +1348,71 @@ private slots:
         QVERIFY(inStore >= 2);
         QVERIFY(writes.match(QStringLiteral("insert or replace into esr_vermerke_vesk (lfd)")).hasMatch());
         QVERIFY(!writes.match(QStringLiteral("SELECT lfd FROM esr_vermerke_vesk")).hasMatch());
+    }
+
+    // Which hand entry a record listed beside one takes (the entry named, or the one the save
+    // makes of a typed amount), and whether that entry still stands, is decided in one place,
+    // the ledger's handTakers and handAskedStanding: no other function of the programs compares
+    // a note's "beside" or looks a hand entry up by it (a source scan of the code, comments and
+    // string literals left out, each hit named by the function it is in).
+    void handEntriesTakenAreDecidedInOnePlace()
+    {
+        const QRegularExpression strip(
+            QStringLiteral("//[^\\n]*|/\\*.*?\\*/|\"(?:[^\"\\\\\\n]|\\\\.)*\"|'(?:[^'\\\\\\n]|\\\\.)*'"),
+            QRegularExpression::DotMatchesEverythingOption);
+        const QRegularExpression decides(QStringLiteral(
+            "\\bm_named\\b"
+            "|\\bbeside\\s*(==|!=|<=|>=|<(?!<)|>(?!>))"
+            "|(==|!=|<=|>=)\\s*[\\w.>\\-]*\\bbeside\\b"
+            "|\\b(value|contains|find|constFind|count|remove)\\s*\\(\\s*[\\w.>\\-]*\\bbeside\\b"
+            "|\\[\\s*[\\w.>\\-]*\\bbeside\\s*\\]"));
+        // A definition starts at the line's beginning: its qualified name before "(".
+        const QRegularExpression definition(
+            QStringLiteral("^(?![ \\t#])[^;\\n]*?\\b((?:\\w+::)*~?\\w+)\\s*\\([^;\\n]*$"),
+            QRegularExpression::MultilineOption);
+        auto functionsDeciding = [&](const QString &code) {
+            QStringList names;
+            const QString bare = QString(code).replace(strip, QStringLiteral(" "));
+            for (auto m = decides.globalMatch(bare); m.hasNext();) {
+                const int at = m.next().capturedStart();
+                QString name = QStringLiteral("(außerhalb einer Funktion)");
+                for (auto d = definition.globalMatch(bare.left(at)); d.hasNext();)
+                    name = d.next().captured(1);
+                names << name;
+            }
+            return names;
+        };
+        const QStringList allowed{QStringLiteral("PaymentLedger::handTakers"),
+                                  QStringLiteral("PaymentLedger::handAskedStanding"),
+                                  QStringLiteral("PaymentLedger::setNoteKind")};
+        const QStringList files = sourceFiles({QStringLiteral("vesk"), QStringLiteral("vesk_transfer"),
+                                               QStringLiteral("vesk_validator"),
+                                               QStringLiteral("vesk_card"),
+                                               QStringLiteral("vesk_print"),
+                                               QStringLiteral("platform")});
+        QVERIFY(files.size() > 100);
+        QStringList found;
+        QSet<QString> inLedger;
+        for (const QString &path : files) {
+            for (const QString &name : functionsDeciding(QString::fromUtf8(TestSupport::readFile(path)))) {
+                if (allowed.contains(name))
+                    inLedger.insert(name);
+                else
+                    found << QFileInfo(path).fileName() + QStringLiteral(": ") + name;
+            }
+        }
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+        QVERIFY(inLedger.contains(QStringLiteral("PaymentLedger::handTakers")));
+        // The scan finds such a decision where one is written, and names its function.
+        const QStringList hits = functionsDeciding(QStringLiteral(
+            "void PaymentLedger::indexNote(int index)\n{\n    if (n.beside > 0)\n"
+            "        ++m_named[n.beside];\n}\n"
+            "static bool takenBy(const PaymentNote &n,\n                    qint64 id)\n{\n"
+            "    return ids.contains(n.beside) || id == note.beside; // n.beside > 0\n}\n"
+            "void f()\n{\n    ledger.setNoteKind(w, PaymentNote::HandAsked, hand.beside);\n"
+            "    m.beside = 0;\n}\n"));
+        QCOMPARE(hits, QStringList({"PaymentLedger::indexNote", "PaymentLedger::indexNote",
+                                    "PaymentLedger::indexNote", "takenBy", "takenBy"}));
     }
 
     // Payment files are booked through one path, the read of the payments window, which

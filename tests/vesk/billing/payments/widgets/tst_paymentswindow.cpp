@@ -1030,21 +1030,28 @@ private slots:
     // before their file is read (as seen in e-banking); the files read in "Offene Rech.",
     // "Alle Rech." or "Offen > 30 d", with restarts between; at last the whole folder again.
     // Never more booked than received, and nothing left out: what was typed and what the files
-    // booked make exactly what was received.
+    // booked make exactly what was received. "typed": each hand entry is typed into the list
+    // that reads the next file and saved after that read, at times withdrawn after it (the file
+    // has the payment); so the reversal may also be read before the credit beside a typing.
     void everydaySequencesBookWhatWasReceived_data()
     {
         QTest::addColumn<int>("seed");
         QTest::addColumn<bool>("withReversal");
+        QTest::addColumn<bool>("typed");
         for (int seed = 1; seed <= 20; ++seed) {
-            QTest::addRow("seed %d", seed) << seed << false;
-            QTest::addRow("seed %d with reversal", seed) << seed << true;
+            QTest::addRow("seed %d", seed) << seed << false << false;
+            QTest::addRow("seed %d with reversal", seed) << seed << true << false;
+            QTest::addRow("seed %d, typed", seed) << seed << false << true;
+            QTest::addRow("seed %d with reversal, typed", seed) << seed << true << true;
         }
     }
     void everydaySequencesBookWhatWasReceived()
     {
         QFETCH(int, seed);
         QFETCH(bool, withReversal);
-        QRandomGenerator random(quint32(seed) * 7919u + (withReversal ? 1u : 0u));
+        QFETCH(bool, typed);
+        QRandomGenerator random(quint32(seed) * 7919u + (withReversal ? 1u : 0u)
+                                + (typed ? 104729u : 0u));
         BillingFixture f;
         QVERIFY(f.isValid());
         QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.openCase())).ok);
@@ -1088,27 +1095,53 @@ private slots:
                                        : PaymentSelection::overdue(30, QDate::currentDate()));
         };
         QVERIFY(refill());
+        qint64 typing = 0; // typed into the open list and not saved yet
+        bool withdraw = false;
+        auto paidCell = [&] {
+            const QString text = w->list()->cellText(0, C::Paid).trimmed();
+            return text.isEmpty() ? qint64(0) : EsrAmounts::parse(text);
+        };
         for (const int e : qAsConst(events)) {
             if (random.bounded(2)) {
                 if (w->hasUnsavedChanges())
                     QVERIFY(w->save());
+                typing = 0;
                 w = std::make_unique<PaymentsWindow>();
                 w->setEmitClosed(false);
                 log << QStringLiteral("restart");
                 QVERIFY(refill());
             }
             if (e < n) {
-                w->readFiles({files.at(e)});
+                const QString report = w->readFiles({files.at(e)});
+                QVERIFY2(!report.contains(QStringLiteral("(von Hand eingetragen: )")),
+                         qPrintable(report));
                 log << QStringLiteral("file %1").arg(EsrAmounts::text(pay.at(e)));
+                if (typing != 0 && withdraw) {
+                    // The file has it: the typing is taken back before saving.
+                    typeIntoPaymentsCell(w->list(), 0, C::Paid,
+                                         EsrAmounts::text(paidCell() - typing));
+                    log << QStringLiteral("withdrawn");
+                }
+                if (typing != 0 && w->hasUnsavedChanges())
+                    QVERIFY(w->save());
+                typing = 0;
                 continue;
             }
             if (w->hasUnsavedChanges())
                 QVERIFY(w->save());
-            QVERIFY(w->fill(PaymentSelection::all()));
-            const qint64 now = EsrAmounts::parse(w->list()->cellText(0, C::Paid));
+            typing = 0;
+            if (!typed || w->list()->numRows() == 0)
+                QVERIFY(w->fill(PaymentSelection::all()));
+            const qint64 now = paidCell();
             if (now + pay.at(e - n) < 0)
                 continue; // nothing to take back by hand yet
             typeIntoPaymentsCell(w->list(), 0, C::Paid, EsrAmounts::text(now + pay.at(e - n)));
+            if (typed) {
+                typing = pay.at(e - n);
+                withdraw = random.bounded(4) == 0;
+                log << QStringLiteral("typed %1").arg(EsrAmounts::text(typing));
+                continue;
+            }
             QVERIFY(w->save());
             log << QStringLiteral("hand %1").arg(EsrAmounts::text(pay.at(e - n)));
         }
@@ -1320,6 +1353,175 @@ private slots:
                 != QLatin1String("1"));
         QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM esr_zahlungen_vesk;")),
                  QStringLiteral("2"));
+    }
+
+    // Hand entries, the files of the same payments and their reversals, in the orders a
+    // practice meets them: every order ends at what was received, and the date of payment is
+    // never the day of a payment that was taken back. Steps: "hand:X" types X more into
+    // "Einbezahlt" in a list filled afresh and saves; "type:X" types X more into the open list,
+    // "set:T" replaces the cell's text, neither saved; "read:a,b" reads those files in that
+    // order; "save"; "new" and "open" save and fill a new list ("Alle Rech.", "Offene Rech.");
+    // "expect:X" checks the cell of the open list; "earlier" makes the notes of records listed
+    // beside a hand entry name none, as an earlier version stored them.
+    void handEntriesAndReversalsSettleInAnyOrder_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("paid");
+        QTest::addColumn<bool>("reversed"); // the payment of 02.12 was taken back
+        // A typed amount, then the day's file before saving: the save's hand entry is the one
+        // the file was listed beside, so the bank's later reversal finds it.
+        QTest::newRow("typed, read, saved, then the reversal")
+            << QStringList{"type:5440", "read:c", "save", "new", "read:r", "expect:0.00",
+                           "new", "read:c,r"}
+            << "0.00" << true;
+        QTest::newRow("typed, saved, read, then the reversal")
+            << QStringList{"type:5440", "save", "read:c", "new", "read:r", "new", "read:c,r"}
+            << "0.00" << true;
+        QTest::newRow("typed, read, the reversal in the same list, saved")
+            << QStringList{"type:5440", "read:c", "read:r", "expect:0.00", "save", "new",
+                           "read:c,r"}
+            << "0.00" << true;
+        // A hand entry, then the reversal before its credit: the credit listed beside the hand
+        // entry lets the reversal that waited take it back.
+        QTest::newRow("hand, one read, the reversal sorts first")
+            << QStringList{"hand:5440", "read:r,c", "expect:0.00", "new", "read:r,c"} << "0.00" << true;
+        QTest::newRow("hand, the reversal one day, the credit the next")
+            << QStringList{"hand:5440", "read:r", "expect:54.40", "new", "read:c",
+                           "expect:0.00", "new", "read:c"}
+            << "0.00" << true;
+        QTest::newRow("hand, the credit first")
+            << QStringList{"hand:5440", "read:c,r", "expect:0.00"} << "0.00" << true;
+        // A typing withdrawn after the file was listed beside it: the file's payment is booked.
+        QTest::newRow("typed, read, cleared, saved")
+            << QStringList{"type:5440", "read:c", "set:", "save", "new", "read:c",
+                           "expect:54.40"}
+            << "54.40" << false;
+        QTest::newRow("typed, read, set to 0.00, saved")
+            << QStringList{"type:5440", "read:c", "set:0.00", "save", "new", "read:c"}
+            << "54.40" << false;
+        QTest::newRow("typed and saved, read, cleared, saved")
+            << QStringList{"hand:5440", "read:c", "set:", "save", "new", "read:c", "new",
+                           "read:c"}
+            << "54.40" << false;
+        // The same where an earlier version noted the record beside nothing.
+        QTest::newRow("typed, read, saved, noted by an earlier version, then the reversal")
+            << QStringList{"type:5440", "read:c", "save", "earlier", "new", "read:r",
+                           "expect:0.00"}
+            << "0.00" << true;
+        QTest::newRow("typed, read, cleared, saved, noted by an earlier version")
+            << QStringList{"type:5440", "read:c", "set:", "save", "earlier", "new", "read:c",
+                           "expect:54.40"}
+            << "54.40" << false;
+        QTest::newRow("typed, read, cleared, read again in the same list")
+            << QStringList{"type:5440", "read:c", "set:", "read:c", "expect:54.40"} << "54.40" << false;
+        // P2 typed by hand and its file listed beside it: the reversal of P1 (of an earlier
+        // day) waits for P1's credit instead of taking back P2's money.
+        QTest::newRow("hand P2, its camt, P1 reversed, P1's credit")
+            << QStringList{"hand:3440", "read:d2", "new", "read:rv", "expect:34.40", "new",
+                           "read:d1", "expect:34.40", "new", "read:d1,d1b,d2,rv,rvb"}
+            << "34.40" << true;
+        QTest::newRow("hand P2, P1 reversed, its camt, P1's credit")
+            << QStringList{"hand:3440", "read:rv", "new", "read:d2", "expect:34.40", "new",
+                           "read:d1", "new", "read:d1,d1b,d2,rv,rvb"}
+            << "34.40" << true;
+        QTest::newRow("hand P2, v11 files")
+            << QStringList{"hand:3440", "read:v2", "new", "read:vr", "expect:34.40", "new",
+                           "read:v1", "expect:34.40", "new", "read:v1,v2,vr"}
+            << "34.40" << true;
+        QTest::newRow("reversal's second download first, hand P2, downloads, lists")
+            << QStringList{"read:rvb", "new", "hand:3440", "read:d1b", "new", "read:d1",
+                           "read:d2", "open", "read:rv", "new", "read:d1,d1b,d2,rv,rvb", "new",
+                           "read:d1,d1b,d2,rv,rvb"}
+            << "34.40" << true;
+    }
+    void handEntriesAndReversalsSettleInAnyOrder()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, paid);
+        QFETCH(bool, reversed);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.openCase())).ok);
+        const QString r = firstPaymentsReference(f);
+        QHash<QString, QString> files;
+        // Invoice 1 (54.40) paid in one, and reversed; or P1 20.00 (02.12, reversed 04.12) and
+        // P2 34.40 (05.12), downloads with the bank's number per download, and as v11 files.
+        files["c"] = writePaymentsFile(f, "k7f20b.v11", "002", r, 5440, "261202");
+        files["r"] = writePaymentsFile(f, "a19c2e.v11", "005", r, 5440, "261204");
+        files["v1"] = writePaymentsFile(f, "v1.v11", "002", r, 2000, "261202");
+        files["v2"] = writePaymentsFile(f, "v2.v11", "002", r, 3440, "261205");
+        files["vr"] = writePaymentsFile(f, "vr.v11", "005", r, 2000, "261204");
+        const QString ntry = QStringLiteral("010012341");
+        files["d1"] = writeCamtDownload(f, "d1.xml", "D1", {{r, 2000, "2026-12-02", "DL1202A"}}, ntry);
+        files["d1b"] = writeCamtDownload(f, "d1b.xml", "D1B", {{r, 2000, "2026-12-02", "DL1203B"}}, ntry);
+        files["d2"] = writeCamtDownload(f, "d2.xml", "D2", {{r, 3440, "2026-12-05", "DL1205C"}}, ntry);
+        files["rv"] = writeCamtDownload(f, "rv.xml", "RV", {{r, -2000, "2026-12-04", "DL1204R"}}, ntry);
+        files["rvb"] = writeCamtDownload(f, "rvb.xml", "RVB", {{r, -2000, "2026-12-04", "DL1206S"}}, ntry);
+        for (const QString &path : qAsConst(files))
+            QVERIFY(!path.isEmpty());
+        QStringList log;
+        auto w = std::make_unique<PaymentsWindow>();
+        w->setEmitClosed(false);
+        QVERIFY(w->fill(PaymentSelection::all()));
+        auto cell = [&] {
+            const QString text = w->list()->numRows() > 0 ? w->list()->cellText(0, C::Paid).trimmed()
+                                                          : QString();
+            return text.isEmpty() ? qint64(0) : EsrAmounts::parse(text);
+        };
+        for (const QString &step : qAsConst(steps)) {
+            log << step;
+            const QString arg = step.section(QLatin1Char(':'), 1);
+            if (step == QLatin1String("new") || step == QLatin1String("open")) {
+                if (w->hasUnsavedChanges())
+                    QVERIFY(w->save());
+                w = std::make_unique<PaymentsWindow>();
+                w->setEmitClosed(false);
+                QVERIFY(w->fill(step == QLatin1String("open") ? PaymentSelection::open()
+                                                              : PaymentSelection::all()));
+            } else if (step.startsWith(QLatin1String("hand:"))) {
+                if (w->hasUnsavedChanges())
+                    QVERIFY(w->save());
+                QVERIFY(w->fill(PaymentSelection::all()));
+                typeIntoPaymentsCell(w->list(), 0, C::Paid,
+                                     EsrAmounts::text(cell() + arg.toLongLong()));
+                QVERIFY(w->save());
+            } else if (step.startsWith(QLatin1String("type:"))) {
+                typeIntoPaymentsCell(w->list(), 0, C::Paid,
+                                     EsrAmounts::text(cell() + arg.toLongLong()));
+            } else if (step.startsWith(QLatin1String("set:"))) {
+                typeIntoPaymentsCell(w->list(), 0, C::Paid, arg);
+            } else if (step.startsWith(QLatin1String("read:"))) {
+                QStringList paths;
+                for (const QString &name : arg.split(QLatin1Char(',')))
+                    paths << files.value(name);
+                const QString report = w->readFiles(paths);
+                QVERIFY2(!report.contains(QStringLiteral("(von Hand eingetragen: )")),
+                         qPrintable(report));
+            } else if (step == QLatin1String("save")) {
+                QVERIFY(w->save());
+            } else if (step == QLatin1String("earlier")) {
+                QVERIFY(f.exec(QStringLiteral("UPDATE esr_vermerke_vesk SET neben = 0 WHERE art = 'V';")));
+            } else if (step.startsWith(QLatin1String("expect:"))) {
+                QVERIFY2(w->list()->numRows() > 0
+                             && w->list()->cellText(0, C::Paid) == arg,
+                         qPrintable(w->list()->cellText(0, C::Paid) + QStringLiteral(": ")
+                                    + log.join(QStringLiteral(", "))));
+            } else {
+                QFAIL(qPrintable(step));
+            }
+        }
+        if (w->hasUnsavedChanges())
+            QVERIFY(w->save());
+        w->setEmitClosed(false);
+        QCOMPARE(f.value(QStringLiteral("SELECT COALESCE(bezahlt_betrag,'') FROM r_vesk WHERE nr = 1;")),
+                 paid);
+        // The date of payment is never the day of a payment that was taken back.
+        const QString day = f.value(QStringLiteral("SELECT COALESCE(bezahlt_datum,'') FROM r_vesk "
+                                                   "WHERE nr = 1;"));
+        if (reversed)
+            QVERIFY2(!day.contains(QStringLiteral("20261202"))
+                         && !day.contains(QStringLiteral("02.12.2026")),
+                     qPrintable(day));
     }
 
     // A reversal read before its credit waits for it also across "Rech. ändern", which gives
