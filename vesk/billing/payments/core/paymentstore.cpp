@@ -97,27 +97,43 @@ bool paymentStoreRun(PSQLiteDatabase *db, const QString &sql, const QVariantList
     return false;
 }
 
-// Whether the stored state still is the one an edit started from, in the columns the edit
-// writes and in the cancellation; amounts compare by value ("150" and "150.00", "" and "0" are
-// the same).
+// The columns a save writes for an edit: those whose shown text differs from the loaded one.
+// The writing and the check against the stored state both take them from here, so that no column
+// is written without that check ("" and "0.00" in "Einbezahlt" are written, so they are checked).
+struct PaymentWrites
+{
+    bool storno, ok, paidDate, paid, reminder, sent;
+    explicit PaymentWrites(const PaymentEdit &e)
+        : storno(e.before.storno != e.after.storno), ok(e.before.ok != e.after.ok),
+          paidDate(e.before.paidDate != e.after.paidDate), paid(e.before.paid != e.after.paid),
+          reminder(e.before.reminder != e.after.reminder), sent(e.before.sent != e.after.sent)
+    {
+    }
+};
+
+// The amount paid as a value, the same way on both sides of a comparison: "" and "0.00" are
+// nothing paid, "150" and "150.00" the same; text that is no amount compares as it stands.
+QString paymentStorePaidValue(const QString &t)
+{
+    if (t.trimmed().isEmpty())
+        return QStringLiteral("0");
+    bool ok = false;
+    const qint64 v = EsrAmounts::parse(t, &ok);
+    return ok ? QString::number(v) : t.trimmed();
+}
+
+// Whether the stored state still is the one an edit started from, in every column the edit
+// writes and in the cancellation.
 bool paymentStoreUnchanged(const PaymentState &stored, const PaymentEdit &e)
 {
     const PaymentState &before = e.before;
-    const PaymentState &after = e.after;
-    auto rappen = [](const QString &t) {
-        bool ok = false;
-        const qint64 v = EsrAmounts::parse(t, &ok);
-        return ok ? QString::number(v) : t.trimmed();
-    };
-    auto paid = [&rappen](const QString &t) {
-        return t.trimmed().isEmpty() ? QStringLiteral("0") : rappen(t);
-    };
-    const bool paidChanged = paid(after.paid) != paid(before.paid);
-    return stored.storno == before.storno && (after.ok == before.ok || stored.ok == before.ok)
-           && (after.paidDate == before.paidDate || stored.paidDate == before.paidDate)
-           && (!paidChanged || paid(stored.paid) == paid(before.paid))
-           && (after.reminder == before.reminder || stored.reminder == before.reminder)
-           && (after.sent == before.sent || stored.sent == before.sent);
+    const PaymentWrites writes(e);
+    return stored.storno == before.storno && (!writes.ok || stored.ok == before.ok)
+           && (!writes.paidDate || stored.paidDate == before.paidDate)
+           && (!writes.paid
+               || paymentStorePaidValue(stored.paid) == paymentStorePaidValue(before.paid))
+           && (!writes.reminder || stored.reminder == before.reminder)
+           && (!writes.sent || stored.sent == before.sent);
 }
 
 // Takes into `into` the columns that `e` changes, both edits being of one invoice. False when
@@ -665,11 +681,12 @@ bool PaymentStore::save(PSQLiteDatabase *db, const QList<PaymentEdit> &given,
             sets << QLatin1String(column) + QStringLiteral(" = ?");
             params << value;
         };
-        if (e.before.storno != e.after.storno)
+        const PaymentWrites writes(e);
+        if (writes.storno)
             set("storno", e.after.storno ? QStringLiteral("1") : QString());
-        if (e.before.ok != e.after.ok)
+        if (writes.ok)
             set("bezahlt_ok", e.after.ok ? QStringLiteral("1") : QString());
-        if (e.before.paidDate != e.after.paidDate) {
+        if (writes.paidDate) {
             if (!paidDateValid(e.after.paidDate)) {
                 *error = QStringLiteral("Rechnung Nr. %1, Spalte \"E Datum\": \"%2\" ist kein "
                                         "gültiges Datum.")
@@ -678,7 +695,7 @@ bool PaymentStore::save(PSQLiteDatabase *db, const QList<PaymentEdit> &given,
             }
             set("bezahlt_datum", e.after.paidDate);
         }
-        if (e.before.paid != e.after.paid) {
+        if (writes.paid) {
             bool ok = false;
             const qint64 v = EsrAmounts::parse(e.after.paid, &ok);
             if (!e.after.paid.isEmpty() && !ok) {
@@ -695,9 +712,9 @@ bool PaymentStore::save(PSQLiteDatabase *db, const QList<PaymentEdit> &given,
             }
             set("bezahlt_betrag", e.after.paid.isEmpty() ? QString() : EsrAmounts::text(v));
         }
-        if (e.before.reminder != e.after.reminder)
+        if (writes.reminder)
             set("mahnung", e.after.reminder);
-        if (e.before.sent != e.after.sent) {
+        if (writes.sent) {
             sets << (e.after.sent
                          ? QStringLiteral(
                              "protect = CASE WHEN protect = '2' THEN '3' WHEN protect IN "

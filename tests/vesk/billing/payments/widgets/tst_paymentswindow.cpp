@@ -1634,6 +1634,75 @@ private slots:
         first.setEmitClosed(false);
         second.setEmitClosed(false);
     }
+
+    // Two workstations, both lists filled; B saves 54.40 on invoice 1. A's row still shows what
+    // was stored before, and whatever A puts into "Einbezahlt" ("0" or "0.00" into the empty
+    // cell, "20" over 20.00, through the cell editor or from a file whose credit and reversal net
+    // to nothing) is refused on saving, by name: B's 54.40 stays.
+    void staleListWritesNoPaidOverANewerOne_data()
+    {
+        QTest::addColumn<QString>("storedBefore");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("0.00 into the empty cell") << QString() << "set" << "0.00";
+        QTest::newRow("0 into the empty cell, editor") << QString() << "editor" << "0";
+        QTest::newRow("20 over 20.00, editor") << "20.00" << "editor" << "20";
+        QTest::newRow("20 over 20.00") << "20.00" << "set" << "20";
+        QTest::newRow("credit and reversal net to nothing") << QString() << "file" << QString();
+    }
+    void staleListWritesNoPaidOverANewerOne()
+    {
+        QFETCH(QString, storedBefore);
+        QFETCH(QString, how);
+        QFETCH(QString, typed);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.openCase())).ok);
+        if (!storedBefore.isEmpty())
+            QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET bezahlt_betrag = '%1' WHERE nr = 1;")
+                               .arg(storedBefore)));
+        PaymentsWindow a;
+        PaymentsWindow b;
+        a.setEmitClosed(false);
+        b.setEmitClosed(false);
+        QVERIFY(a.fill(PaymentSelection::all()));
+        QVERIFY(b.fill(PaymentSelection::all()));
+        typeIntoPaymentsCell(b.list(), 0, C::Paid, QStringLiteral("54.40"));
+        QVERIFY(b.save());
+        if (how == QLatin1String("set")) {
+            typeIntoPaymentsCell(a.list(), 0, C::Paid, typed);
+        } else if (how == QLatin1String("editor")) {
+            a.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&a));
+            QVERIFY(a.list()->editCell(0, C::Paid));
+            auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            QVERIFY(editor);
+            editor->selectAll();
+            QTest::keyClicks(editor, typed);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QCoreApplication::processEvents();
+        } else {
+            const QString r = firstPaymentsReference(f);
+            const QString path = writeCamtDownload(
+                f, QStringLiteral("net.xml"), QStringLiteral("NET"),
+                {{r, 2000, QStringLiteral("2026-12-02"), QStringLiteral("NET1")},
+                 {r, -2000, QStringLiteral("2026-12-04"), QStringLiteral("NET2")}},
+                QString());
+            QVERIFY(!path.isEmpty());
+            a.readFiles({path});
+        }
+        if (a.hasUnsavedChanges()) {
+            QString asked;
+            answerPaymentsQuestion(QMessageBox::Ok, &asked);
+            QVERIFY(!a.save());
+            QVERIFY2(asked.contains(QStringLiteral("Nr. 1"))
+                         && asked.contains(QStringLiteral("anderswo geändert")),
+                     qPrintable(asked));
+            QVERIFY(a.hasUnsavedChanges());
+        }
+        QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 1;")),
+                 QStringLiteral("54.40"));
+    }
 };
 
 VESK_TEST(TestPaymentsWindow)
