@@ -261,6 +261,7 @@ private:
     };
     QList<NoteChange> m_noteChanges;
     qint64 m_nextNote = 1;
+    QHash<QString, QByteArray> m_storedDigests; // PaymentStore: the stored record as read, per invoice and reference
     // The notes by reference, amount and credit day, and by the invoice they are on; the ids of
     // the hand entries a note was listed beside (how many notes name each).
     QHash<QString, QVector<int>> m_notesByRecord;
