@@ -278,6 +278,7 @@ private:
     };
     QList<NoteChange> m_noteChanges;
     qint64 m_nextNote = 1;
+    QHash<QString, QByteArray> m_storedDigests; // PaymentStore: the stored record as read, per invoice and reference
     // The notes by reference, amount and credit day, and by the invoice they are on.
     QHash<QString, QVector<int>> m_notesByRecord;
     QHash<QString, QVector<int>> m_notesByInvoice;

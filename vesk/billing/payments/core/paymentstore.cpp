@@ -7,9 +7,12 @@
 #include "psqlitedatabase.h"
 #include "sqltransaction.h"
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDateTime>
 #include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -97,27 +100,43 @@ bool paymentStoreRun(PSQLiteDatabase *db, const QString &sql, const QVariantList
     return false;
 }
 
-// Whether the stored state still is the one an edit started from, in the columns the edit
-// writes and in the cancellation; amounts compare by value ("150" and "150.00", "" and "0" are
-// the same).
+// The columns a save writes for an edit: those whose shown text differs from the loaded one.
+// The writing and the check against the stored state both take them from here, so that no column
+// is written without that check ("" and "0.00" in "Einbezahlt" are written, so they are checked).
+struct PaymentWrites
+{
+    bool storno, ok, paidDate, paid, reminder, sent;
+    explicit PaymentWrites(const PaymentEdit &e)
+        : storno(e.before.storno != e.after.storno), ok(e.before.ok != e.after.ok),
+          paidDate(e.before.paidDate != e.after.paidDate), paid(e.before.paid != e.after.paid),
+          reminder(e.before.reminder != e.after.reminder), sent(e.before.sent != e.after.sent)
+    {
+    }
+};
+
+// The amount paid as a value, the same way on both sides of a comparison: "" and "0.00" are
+// nothing paid, "150" and "150.00" the same; text that is no amount compares as it stands.
+QString paymentStorePaidValue(const QString &t)
+{
+    if (t.trimmed().isEmpty())
+        return QStringLiteral("0");
+    bool ok = false;
+    const qint64 v = EsrAmounts::parse(t, &ok);
+    return ok ? QString::number(v) : t.trimmed();
+}
+
+// Whether the stored state still is the one an edit started from, in every column the edit
+// writes and in the cancellation.
 bool paymentStoreUnchanged(const PaymentState &stored, const PaymentEdit &e)
 {
     const PaymentState &before = e.before;
-    const PaymentState &after = e.after;
-    auto rappen = [](const QString &t) {
-        bool ok = false;
-        const qint64 v = EsrAmounts::parse(t, &ok);
-        return ok ? QString::number(v) : t.trimmed();
-    };
-    auto paid = [&rappen](const QString &t) {
-        return t.trimmed().isEmpty() ? QStringLiteral("0") : rappen(t);
-    };
-    const bool paidChanged = paid(after.paid) != paid(before.paid);
-    return stored.storno == before.storno && (after.ok == before.ok || stored.ok == before.ok)
-           && (after.paidDate == before.paidDate || stored.paidDate == before.paidDate)
-           && (!paidChanged || paid(stored.paid) == paid(before.paid))
-           && (after.reminder == before.reminder || stored.reminder == before.reminder)
-           && (after.sent == before.sent || stored.sent == before.sent);
+    const PaymentWrites writes(e);
+    return stored.storno == before.storno && (!writes.ok || stored.ok == before.ok)
+           && (!writes.paidDate || stored.paidDate == before.paidDate)
+           && (!writes.paid
+               || paymentStorePaidValue(stored.paid) == paymentStorePaidValue(before.paid))
+           && (!writes.reminder || stored.reminder == before.reminder)
+           && (!writes.sent || stored.sent == before.sent);
 }
 
 // Takes into `into` the columns that `e` changes, both edits being of one invoice. False when
@@ -357,6 +376,159 @@ int PaymentStore::count(PSQLiteDatabase *db, const PaymentSelection &selection)
     return db->rows().value(0).value(0).toInt();
 }
 
+namespace {
+
+// The keys under which the stored record of booked payments and notes is compared: the invoice
+// number a row names and each reference it names (the payment's and the invoice's), so that a
+// row is found from the invoice and from a record on it alike.
+QString paymentStoreInvoiceKey(const QString &number)
+{
+    const QString n = number.trimmed();
+    return n.isEmpty() || n == QLatin1String("0") ? QString() : QStringLiteral("nr:") + n;
+}
+
+QString paymentStoreReferenceKey(const QString &reference)
+{
+    const QString r = reference.trimmed();
+    return r.isEmpty() ? QString() : QStringLiteral("ref:") + r;
+}
+
+// One digest per key over every stored row of esr_zahlungen_vesk and esr_vermerke_vesk that names
+// it, all of the row's columns in the order of the rows; a key no row names has none. With only,
+// the rows of those keys alone. False when the tables could not be read.
+bool paymentStoreLedgerDigests(PSQLiteDatabase *db, const QSet<QString> *only,
+                               QHash<QString, QByteArray> *digests)
+{
+    digests->clear();
+    QHash<QString, QCryptographicHash *> hashes;
+    auto add = [&](const QString &key, const QByteArray &row) {
+        if (key.isEmpty() || (only && !only->contains(key)))
+            return;
+        QCryptographicHash *&h = hashes[key];
+        if (!h)
+            h = new QCryptographicHash(QCryptographicHash::Sha256);
+        h->addData(row);
+    };
+    QStringList numbers, references;
+    if (only) {
+        for (const QString &key : *only) {
+            if (key.startsWith(QLatin1String("nr:")))
+                numbers << key.mid(3);
+            else if (key.startsWith(QLatin1String("ref:")))
+                references << key.mid(4);
+        }
+    }
+    bool good = true;
+    for (const char *table : {"esr_zahlungen_vesk", "esr_vermerke_vesk"}) {
+        const QString name = QLatin1String(table);
+        if (!db->tableExists(name))
+            continue;
+        const bool withInvoiceReference
+            = name == QLatin1String("esr_vermerke_vesk")
+              || paymentStoreHasColumn(db, QStringLiteral("r_referenz"));
+        const QString head = QStringLiteral("SELECT nr,referenz,%1,* FROM %2")
+                                 .arg(withInvoiceReference ? QStringLiteral("r_referenz")
+                                                           : QStringLiteral("NULL"),
+                                      name);
+        auto read = [&](const QString &where, const QVariantList &params) {
+            db->forEachRow(head + where + QStringLiteral(" ORDER BY rowid;"), params,
+                           [&](const PSQLiteDatabase::Row &r) {
+                               QByteArray row = name.toLatin1();
+                               for (int c = 3; c < r.columnCount(); ++c)
+                                   row += '\x1f' + r.value(c).toUtf8();
+                               row += '\x1e';
+                               add(paymentStoreInvoiceKey(r.value(0)), row);
+                               const QString payment = paymentStoreReferenceKey(r.value(1));
+                               const QString invoice = paymentStoreReferenceKey(r.value(2));
+                               add(payment, row);
+                               if (invoice != payment)
+                                   add(invoice, row);
+                           });
+            good = good && db->lastError().isEmpty();
+        };
+        // Few keys: their rows alone, in one statement (so in the order of the full read). Many:
+        // every row, the others left out by add().
+        const int bound = int(numbers.size() + 2 * references.size());
+        if (!only || bound > 300) {
+            read(QString(), {});
+            continue;
+        }
+        QStringList conditions;
+        QVariantList params;
+        auto inList = [](const char *column, int count) -> QString {
+            return QLatin1String(column) + QStringLiteral(" IN (")
+                   + QStringLiteral("?,").repeated(count).chopped(1) + QLatin1Char(')');
+        };
+        if (!numbers.isEmpty()) {
+            conditions << inList("CAST(nr AS TEXT)", int(numbers.size()));
+            for (const QString &n : qAsConst(numbers))
+                params << n;
+        }
+        if (!references.isEmpty()) {
+            conditions << inList("referenz", int(references.size()));
+            for (const QString &r : qAsConst(references))
+                params << r;
+            if (withInvoiceReference) {
+                conditions << inList("r_referenz", int(references.size()));
+                for (const QString &r : qAsConst(references))
+                    params << r;
+            }
+        }
+        if (!conditions.isEmpty())
+            read(QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" OR ")), params);
+    }
+    for (auto it = hashes.constBegin(); it != hashes.constEnd(); ++it) {
+        digests->insert(it.key(), it.value()->result());
+        delete it.value();
+    }
+    return good;
+}
+
+// The keys a save or a note touches for the record.
+void paymentStoreTouch(QSet<QString> *keys, const PaymentRecord &r)
+{
+    for (const QString &key : {paymentStoreInvoiceKey(r.invoice),
+                               paymentStoreReferenceKey(r.reference),
+                               paymentStoreReferenceKey(r.invoiceReference)}) {
+        if (!key.isEmpty())
+            keys->insert(key);
+    }
+}
+
+} // namespace
+
+// Whether the stored record of booked payments and notes is, for each key, the one the ledger
+// read; otherwise error names the first invoice or reference that differs. now gets the digests
+// as stored.
+bool PaymentStore::ledgerUnchanged(PSQLiteDatabase *db, const PaymentLedger &ledger,
+                                   const QSet<QString> &keys, QHash<QString, QByteArray> *now,
+                                   const QString &headline, QString *error)
+{
+    if (keys.isEmpty()) {
+        now->clear();
+        return true;
+    }
+    if (!paymentStoreLedgerDigests(db, &keys, now)) {
+        *error = headline + db->lastError();
+        return false;
+    }
+    QStringList sorted(keys.cbegin(), keys.cend());
+    std::sort(sorted.begin(), sorted.end());
+    for (const QString &key : qAsConst(sorted)) {
+        if (now->value(key) == ledger.m_storedDigests.value(key))
+            continue;
+        *error = (key.startsWith(QLatin1String("nr:"))
+                      ? QStringLiteral("Die verbuchten Zahlungen der Rechnung Nr. %1")
+                      : QStringLiteral("Die verbuchten Zahlungen zur Referenz %1"))
+                         .arg(key.mid(key.indexOf(QLatin1Char(':')) + 1))
+                 + QStringLiteral(" wurden inzwischen anderswo geändert (z. B. an einem zweiten "
+                                  "Arbeitsplatz). Bitte die Liste neu anzeigen und die Dateien "
+                                  "neu einlesen.");
+        return false;
+    }
+    return true;
+}
+
 bool PaymentStore::loadLedger(PSQLiteDatabase *db, PaymentLedger *ledger)
 {
     ledger->m_files.clear();
@@ -371,6 +543,9 @@ bool PaymentStore::loadLedger(PSQLiteDatabase *db, PaymentLedger *ledger)
     ledger->reindexNotes();
     ledger->m_nextNote = 1;
     ledger->clearPending();
+    // What a save compares with the record as stored then, for what it touches.
+    if (!paymentStoreLedgerDigests(db, nullptr, &ledger->m_storedDigests))
+        return false;
     if (db->tableExists(QStringLiteral("esr_vermerke_vesk"))) {
         db->forEachRow(
             QStringLiteral("SELECT lfd,art,datei,format,teilnehmer,referenz,nr,betrag,zart,datum,"
@@ -518,6 +693,16 @@ bool PaymentStore::saveShown(PSQLiteDatabase *db, PaymentLedger *ledger, QString
                  + db->lastError();
         return false;
     }
+    // Noted only over the record as the list read it: a note beside another workstation's
+    // booking made since would not say what that list was shown.
+    QSet<QString> touched;
+    for (const int i : pending)
+        paymentStoreTouch(&touched, ledger->m_notes.at(i).record);
+    QHash<QString, QByteArray> written;
+    if (!ledgerUnchanged(db, *ledger, touched, &written,
+                         QStringLiteral("Die angezeigten Zahlungen konnten nicht vermerkt werden: "),
+                         error))
+        return false;
     if (!paymentStoreRun(db, QLatin1String(kPaymentNotesTable), {}, error))
         return false;
     const QStringList last
@@ -537,6 +722,11 @@ bool PaymentStore::saveShown(PSQLiteDatabase *db, PaymentLedger *ledger, QString
         if (!paymentStoreNote(db, n, first + i, kind, now, error))
             return false;
     }
+    if (!paymentStoreLedgerDigests(db, &touched, &written)) {
+        *error = QStringLiteral("Die angezeigten Zahlungen konnten nicht vermerkt werden: ")
+                 + db->lastError();
+        return false;
+    }
     if (!tx.commit()) {
         *error = QStringLiteral("Die angezeigten Zahlungen konnten nicht vermerkt werden: ")
                  + db->lastError();
@@ -550,6 +740,8 @@ bool PaymentStore::saveShown(PSQLiteDatabase *db, PaymentLedger *ledger, QString
             ledger->m_noteChanges.append({pending.at(i), PaymentNote::Listed, n.beside});
     }
     ledger->m_nextNote = qMax(ledger->m_nextNote, first + pending.size());
+    for (const QString &key : qAsConst(touched))
+        ledger->m_storedDigests.insert(key, written.value(key));
     return true;
 }
 
@@ -656,6 +848,33 @@ bool PaymentStore::save(PSQLiteDatabase *db, const QList<PaymentEdit> &given,
             return false;
         }
     }
+    // The record of booked payments and notes of every invoice and record this save touches, as
+    // the list read it: another workstation's booking, listing, waiting reversal or twin noted
+    // since would be unknown to what this list booked.
+    QSet<QString> touched;
+    for (const PaymentEdit &e : edits) {
+        const auto now = stored.constFind(e.number.trimmed());
+        for (const QString &key : {paymentStoreInvoiceKey(e.number),
+                                   paymentStoreReferenceKey(e.before.reference),
+                                   paymentStoreReferenceKey(now != stored.constEnd() ? now->reference
+                                                                                     : QString())}) {
+            if (!key.isEmpty())
+                touched.insert(key);
+        }
+    }
+    for (const PaymentRecord &r : ledger->pendingRecords())
+        paymentStoreTouch(&touched, r);
+    for (const QList<int> &notes : {ledger->pendingNotes(), ledger->changedNotes()}) {
+        for (const int i : notes)
+            paymentStoreTouch(&touched, ledger->m_notes.at(i).record);
+    }
+    {
+        QHash<QString, QByteArray> now;
+        if (!ledgerUnchanged(db, *ledger, touched, &now,
+                             QStringLiteral("Die Zahlungen konnten nicht gespeichert werden: "),
+                             error))
+            return false;
+    }
     for (const PaymentEdit &e : edits) {
         if (e.before == e.after)
             continue;
@@ -665,11 +884,12 @@ bool PaymentStore::save(PSQLiteDatabase *db, const QList<PaymentEdit> &given,
             sets << QLatin1String(column) + QStringLiteral(" = ?");
             params << value;
         };
-        if (e.before.storno != e.after.storno)
+        const PaymentWrites writes(e);
+        if (writes.storno)
             set("storno", e.after.storno ? QStringLiteral("1") : QString());
-        if (e.before.ok != e.after.ok)
+        if (writes.ok)
             set("bezahlt_ok", e.after.ok ? QStringLiteral("1") : QString());
-        if (e.before.paidDate != e.after.paidDate) {
+        if (writes.paidDate) {
             if (!paidDateValid(e.after.paidDate)) {
                 *error = QStringLiteral("Rechnung Nr. %1, Spalte \"E Datum\": \"%2\" ist kein "
                                         "gültiges Datum.")
@@ -678,7 +898,7 @@ bool PaymentStore::save(PSQLiteDatabase *db, const QList<PaymentEdit> &given,
             }
             set("bezahlt_datum", e.after.paidDate);
         }
-        if (e.before.paid != e.after.paid) {
+        if (writes.paid) {
             bool ok = false;
             const qint64 v = EsrAmounts::parse(e.after.paid, &ok);
             if (!e.after.paid.isEmpty() && !ok) {
@@ -695,9 +915,9 @@ bool PaymentStore::save(PSQLiteDatabase *db, const QList<PaymentEdit> &given,
             }
             set("bezahlt_betrag", e.after.paid.isEmpty() ? QString() : EsrAmounts::text(v));
         }
-        if (e.before.reminder != e.after.reminder)
+        if (writes.reminder)
             set("mahnung", e.after.reminder);
-        if (e.before.sent != e.after.sent) {
+        if (writes.sent) {
             sets << (e.after.sent
                          ? QStringLiteral(
                              "protect = CASE WHEN protect = '2' THEN '3' WHEN protect IN "
@@ -887,11 +1107,20 @@ bool PaymentStore::save(PSQLiteDatabase *db, const QList<PaymentEdit> &given,
                 return false;
         }
     }
+    // The record as this save leaves it, for the next save of this list.
+    QHash<QString, QByteArray> written;
+    if (!paymentStoreLedgerDigests(db, &touched, &written)) {
+        *error
+            = QStringLiteral("Die Zahlungen konnten nicht gespeichert werden: ") + db->lastError();
+        return false;
+    }
     if (!tx.commit()) {
         *error
             = QStringLiteral("Die Zahlungen konnten nicht gespeichert werden: ") + db->lastError();
         return false;
     }
+    for (const QString &key : qAsConst(touched))
+        ledger->m_storedDigests.insert(key, written.value(key));
     // The notes as stored: the numbers they got, the hand entries of this save after them.
     if (nextNote > 0) {
         QHash<qint64, qint64> ids;

@@ -5,7 +5,9 @@
 #include "paymentbooking.h"
 #include "recorddeletions.h"
 
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -136,6 +138,14 @@ public:
     static bool saveShown(PSQLiteDatabase *db, PaymentLedger *ledger, QString *error);
     // Marks every invoice as sent ("1" from NULL/""/"0", "3" from "2").
     static bool markAllSent(PSQLiteDatabase *db);
+
+private:
+    // Whether the stored record of booked payments and notes under each key (an invoice number
+    // or a reference) is still the one the ledger read; error (headline + detail, or naming the
+    // invoice or reference) otherwise. now gets the digests of the keys as stored.
+    static bool ledgerUnchanged(PSQLiteDatabase *db, const PaymentLedger &ledger,
+                                const QSet<QString> &keys, QHash<QString, QByteArray> *now,
+                                const QString &headline, QString *error);
 };
 
 // The fields of the search dialog "Rechnungen suchen nach:"; empty fields add no condition.

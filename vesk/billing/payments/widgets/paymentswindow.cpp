@@ -25,6 +25,7 @@
 #include "progressbar.h"
 #include "psqlitedatabase.h"
 #include "settingsave.h"
+#include "sqltransaction.h"
 #include "showpdfinviewer.h"
 
 #include <QApplication>
@@ -213,6 +214,8 @@ bool PaymentsWindow::fill(const PaymentSelection &selection, bool noLimit)
             chosen = narrowed;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The invoices and the record of booked payments and notes in one read, as one state.
+    SqlTransaction oneRead(&db);
     const QList<QStringList> rows = PaymentStore::load(&db, chosen);
     QString readError = db.lastError();
     if (shown.stored < 0 && readError.isEmpty())
@@ -222,6 +225,7 @@ bool PaymentsWindow::fill(const PaymentSelection &selection, bool noLimit)
     if (readError.isEmpty() && !PaymentStore::loadLedger(&db, &ledger))
         readError
             = db.lastError().isEmpty() ? QStringLiteral("unbekannter Fehler") : db.lastError();
+    oneRead.rollback();
     db.close();
     if (!readError.isEmpty()) {
         // An empty or partial list would take the booked payments as missing.
@@ -430,28 +434,52 @@ QString PaymentsWindow::readFiles(const QStringList &paths)
     // reversal comes; "Offen > 30 d" a young one). An invoice the list lacks joins it when a
     // payment is booked on it.
     QList<QStringList> stored;
+    QString readErrorOfFiles;
+    // The record of booked payments and notes as stored now, read with the invoices: what
+    // another workstation booked, listed or left waiting since the list was filled is known to
+    // this read. A list holding bookings not saved yet keeps the record it booked them on; its
+    // save then refuses whatever changed since under the invoices it touches.
+    const bool keepLedger = !m_ledger.pendingRecords().isEmpty()
+                            || !m_ledger.pendingFiles().isEmpty()
+                            || !m_ledger.pendingNotes().isEmpty()
+                            || !m_ledger.changedNotes().isEmpty();
+    PaymentLedger ledger;
     {
         PSQLiteDatabase db{QString()};
         if (!connectDatabase(&db))
             return QString();
         bool read = false;
-        freedLines = freedInvoiceCodingLines(&db, &read);
-        QString readError = db.lastError();
-        if (read) {
-            stored = PaymentStore::load(&db, PaymentSelection::all());
-            readError = db.lastError();
-            read = readError.isEmpty();
+        {
+            SqlTransaction oneRead(&db);
+            freedLines = freedInvoiceCodingLines(&db, &read);
+            QString readError = db.lastError();
+            if (read) {
+                stored = PaymentStore::load(&db, PaymentSelection::all());
+                readError = db.lastError();
+                read = readError.isEmpty();
+            }
+            if (read && !keepLedger && !PaymentStore::loadLedger(&db, &ledger)) {
+                readError = db.lastError().isEmpty() ? QStringLiteral("unbekannter Fehler")
+                                                     : db.lastError();
+                read = false;
+            }
+            oneRead.rollback();
+            if (!read)
+                readErrorOfFiles = readError;
         }
         db.close();
         if (!read) {
-            m_lastReport = QStringLiteral("Die Rechnungen oder die Liste der zurückgenommenen "
-                                          "Rechnungen konnten nicht gelesen werden (ist die "
-                                          "Datenbank gesperrt?): %1\nEs wurde nichts eingelesen.")
-                               .arg(readError);
+            m_lastReport = QStringLiteral("Die Rechnungen, die verbuchten Zahlungen oder die Liste "
+                                          "der zurückgenommenen Rechnungen konnten nicht gelesen "
+                                          "werden (ist die Datenbank gesperrt?): %1\nEs wurde "
+                                          "nichts eingelesen.")
+                               .arg(readErrorOfFiles);
             QMessageBox::warning(this, QStringLiteral("ESR-Dateien"), m_lastReport);
             return m_lastReport;
         }
     }
+    if (!keepLedger)
+        m_ledger = ledger;
     auto rowOf = [&](const QStringList &values) {
         PaymentRow row = paymentRowFromValues(values);
         row.numberFreedAt = freedAt.value(row.number.trimmed(), 0);
@@ -459,6 +487,52 @@ QString PaymentsWindow::readFiles(const QStringList &paths)
             row.freedReferences.insert(PaymentStore::referenceOfCodingLine(line));
         return row;
     };
+    // The rows the list shows without edits, as stored now, like the record of booked payments:
+    // a payment another workstation saved since the fill is known to this read, not booked over
+    // as if it had not happened. A row with edits keeps them; its save compares with what is
+    // stored then.
+    {
+        QHash<QString, int> storedAt;
+        for (int i = 0; i < stored.size(); ++i) {
+            if (!storedAt.contains(stored.at(i).value(C::Number)))
+                storedAt.insert(stored.at(i).value(C::Number), i);
+        }
+        const QList<int> edited = m_list->changedLines();
+        const QSet<int> editedRows(edited.cbegin(), edited.cend());
+        auto setRow = [this](int row, const QStringList &values) {
+            m_list->setLine(values.mid(0, C::Count), row);
+            for (int dc : {int(C::Storno), int(C::Ok), int(C::Sent)})
+                m_list->setChecked(row, dc, values.at(dc) == QLatin1String("1"));
+        };
+        // The rows taken as stored now: as they were shown and loaded.
+        QHash<int, QPair<QStringList, PaymentState>> before;
+        for (int row = 0; row < m_list->numRows(); ++row) {
+            const QString number = m_list->cellText(row, C::Number);
+            const auto at = storedAt.constFind(number);
+            if (editedRows.contains(row) || at == storedAt.constEnd())
+                continue;
+            const QStringList &values = stored.at(at.value());
+            const PaymentState now = PaymentState::fromValues(values);
+            const PaymentState loaded = m_loaded.value(number);
+            if (now == loaded && loaded.sameInvoice(now))
+                continue;
+            before.insert(row, qMakePair(paymentsWindowValues(m_list, row), loaded));
+            setRow(row, values);
+            m_loaded.insert(number, now);
+            m_participants.insert(number, values.value(C::Participant));
+        }
+        // A row typed and taken back before counts as changed now: it stays as it was, and so
+        // does what it was loaded with.
+        if (!before.isEmpty()) {
+            for (const int row : m_list->changedLines()) {
+                const auto was = before.constFind(row);
+                if (was == before.constEnd())
+                    continue;
+                setRow(row, was->first);
+                m_loaded.insert(m_list->cellText(row, C::Number), was->second);
+            }
+        }
+    }
     QList<PaymentRow> storedRows;
     storedRows.reserve(stored.size());
     for (const QStringList &values : qAsConst(stored)) {

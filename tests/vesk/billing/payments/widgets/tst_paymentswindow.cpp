@@ -22,6 +22,7 @@
 #include "psqlitedatabase.h"
 
 #include "testregistry.h"
+#include "testsupport.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -32,6 +33,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTimer>
 #include <QtTest>
@@ -130,6 +132,105 @@ QString firstPaymentsReference(BillingFixture &f)
     return PaymentStore::referenceOfCodingLine(
         f.value(QStringLiteral("SELECT esr FROM r_vesk WHERE nr = 1;")));
 }
+
+// Two workstations on one practice database, each a payments window filled with every invoice.
+// A save refused is met as its message asks: the list filled anew and the files it read since it
+// was filled read again, then saved; the messages shown are kept.
+class TwoWorkstations
+{
+public:
+    TwoWorkstations()
+    {
+        for (Station &s : m_stations)
+            restart(&s);
+        // Every message box (a refused save) is answered at once and its text kept.
+        m_answer.setInterval(0);
+        QObject::connect(&m_answer, &QTimer::timeout, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            messages << box->text();
+            if (QAbstractButton *ok = box->button(QMessageBox::Ok))
+                ok->click();
+            else
+                box->reject();
+        });
+        m_answer.start();
+    }
+    PaymentsWindow *window(int i) { return m_stations[i].w.get(); }
+    // A new window at the workstation (the program started anew), filled.
+    bool restart(int i)
+    {
+        if (!save(i))
+            return false;
+        restart(&m_stations[i]);
+        return m_stations[i].w->fill(PaymentSelection::all());
+    }
+    bool fill(int i)
+    {
+        m_stations[i].read.clear();
+        return m_stations[i].w->fill(PaymentSelection::all());
+    }
+    void read(int i, const QStringList &files)
+    {
+        m_stations[i].w->readFiles(files);
+        m_stations[i].read << files;
+    }
+    bool save(int i)
+    {
+        Station &s = m_stations[i];
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!s.w->hasUnsavedChanges() || s.w->save())
+                return true;
+            ++refusals;
+            s.w->dropUnsavedWork();
+            const QStringList again = s.read;
+            if (!fill(i))
+                return false;
+            if (!again.isEmpty())
+                read(i, again);
+        }
+        return false;
+    }
+    // A payment seen in e-banking typed at the workstation on invoice 1 (the first row).
+    bool hand(int i, qint64 rappen)
+    {
+        Station &s = m_stations[i];
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!save(i) || !fill(i))
+                return false;
+            const QString cell = s.w->list()->cellText(0, C::Paid).trimmed();
+            const qint64 now = cell.isEmpty() ? 0 : EsrAmounts::parse(cell);
+            if (now + rappen < 0)
+                return true; // nothing to take back by hand yet
+            typeIntoPaymentsCell(s.w->list(), 0, C::Paid, EsrAmounts::text(now + rappen));
+            if (s.w->save())
+                return true;
+            ++refusals;
+            s.w->dropUnsavedWork();
+        }
+        return false;
+    }
+    QStringList messages;
+    int refusals = 0;
+
+private:
+    struct Station
+    {
+        std::unique_ptr<PaymentsWindow> w;
+        QStringList read; // the files read since the list was filled
+    };
+    static void restart(Station *s)
+    {
+        if (s->w)
+            s->w->setEmitClosed(false);
+        s->w = std::make_unique<PaymentsWindow>();
+        s->w->setEmitClosed(false);
+        s->read.clear();
+    }
+    Station m_stations[2];
+    QTimer m_answer;
+};
 
 } // namespace
 
@@ -1171,18 +1272,26 @@ private slots:
     {
         QTest::addColumn<int>("seed");
         QTest::addColumn<int>("bank");
+        QTest::addColumn<int>("workstations");
         const char *const banks[] = {"number per download, NtryRef", "number per download",
                                      "v11 and camt twins", "reversal in two downloads",
                                      "reversal as v11 and camt twin"};
         for (int bank = 0; bank < 5; ++bank) {
             for (int seed = 1; seed <= 16; ++seed)
-                QTest::addRow("%s, seed %d", banks[bank], seed) << seed << bank;
+                QTest::addRow("%s, seed %d", banks[bank], seed) << seed << bank << 1;
+        }
+        // Two workstations on one database: each file read and each hand entry at one of them,
+        // drawn; a read saved at once or left until that workstation's next step.
+        for (int bank = 0; bank < 5; ++bank) {
+            for (int seed = 1; seed <= 16; ++seed)
+                QTest::addRow("two workstations, %s, seed %d", banks[bank], seed) << seed << bank << 2;
         }
     }
     void everydayDownloadsBookWhatWasReceived()
     {
         QFETCH(int, seed);
         QFETCH(int, bank);
+        QFETCH(int, workstations);
         QRandomGenerator random(quint32(seed) * 104729u + quint32(bank));
         BillingFixture f;
         QVERIFY(f.isValid());
@@ -1249,6 +1358,52 @@ private slots:
             events.insert(int(random.bounded(first + 1)), 10 + p);
         }
         QStringList log;
+        if (workstations == 2) {
+            TwoWorkstations two;
+            QVERIFY(two.fill(0));
+            QVERIFY(two.fill(1));
+            for (const int e : qAsConst(events)) {
+                const int at = int(random.bounded(2));
+                const QString station = at == 0 ? QStringLiteral("A ") : QStringLiteral("B ");
+                if (random.bounded(3) == 0) {
+                    QVERIFY(two.restart(at));
+                    log << station + QStringLiteral("restart");
+                }
+                if (e < 10) {
+                    two.read(at, {files.at(e)});
+                    log << station + QFileInfo(files.at(e)).fileName();
+                    if (random.bounded(2)) {
+                        QVERIFY(two.save(at));
+                        log << station + QStringLiteral("saves");
+                    }
+                    continue;
+                }
+                QVERIFY(two.hand(at, e == 10 ? 2000 : 3440));
+                log << station + QStringLiteral("hand P%1").arg(e - 9);
+            }
+            QVERIFY(two.save(0));
+            QVERIFY(two.save(1));
+            // At last a fresh list reads the whole folder.
+            QVERIFY(two.restart(0));
+            QStringList folder = files;
+            std::sort(folder.begin(), folder.end());
+            two.read(0, folder);
+            QVERIFY(two.save(0));
+            const QString paid = f.value(QStringLiteral("SELECT COALESCE(bezahlt_betrag,'') FROM "
+                                                        "r_vesk WHERE nr = 1;"));
+            QVERIFY2(EsrAmounts::parse(paid) == received,
+                     qPrintable(paid + QStringLiteral(" for ") + EsrAmounts::text(received)
+                                + QStringLiteral(": ") + log.join(QStringLiteral(", "))
+                                + QStringLiteral("; booked ")
+                                + f.value(QStringLiteral(
+                                    "SELECT group_concat(format || art || ':' || betrag || ':' "
+                                    "|| datum, ' ') FROM esr_zahlungen_vesk;"))
+                                + QStringLiteral("; notes ")
+                                + f.value(QStringLiteral(
+                                    "SELECT group_concat(lfd || art || ':' || betrag || ':' || "
+                                    "datum || ':' || neben, ' ') FROM esr_vermerke_vesk;"))));
+            return;
+        }
         auto w = std::make_unique<PaymentsWindow>();
         w->setEmitClosed(false);
         QVERIFY(w->fill(PaymentSelection::all()));
@@ -1835,6 +1990,238 @@ private slots:
         QCOMPARE(f.value(QStringLiteral("SELECT mahnung FROM r_vesk WHERE nr = 1;")), QStringLiteral("1"));
         first.setEmitClosed(false);
         second.setEmitClosed(false);
+    }
+
+    // Two workstations, both lists filled; B saves 54.40 on invoice 1. A's row still shows what
+    // was stored before, and whatever A puts into "Einbezahlt" ("0" or "0.00" into the empty
+    // cell, "20" over 20.00, through the cell editor or from a file whose credit and reversal net
+    // to nothing) is refused on saving, by name: B's 54.40 stays.
+    void staleListWritesNoPaidOverANewerOne_data()
+    {
+        QTest::addColumn<QString>("storedBefore");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("0.00 into the empty cell") << QString() << "set" << "0.00";
+        QTest::newRow("0 into the empty cell, editor") << QString() << "editor" << "0";
+        QTest::newRow("20 over 20.00, editor") << "20.00" << "editor" << "20";
+        QTest::newRow("20 over 20.00") << "20.00" << "set" << "20";
+        QTest::newRow("credit and reversal net to nothing") << QString() << "file" << QString();
+    }
+    void staleListWritesNoPaidOverANewerOne()
+    {
+        QFETCH(QString, storedBefore);
+        QFETCH(QString, how);
+        QFETCH(QString, typed);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.openCase())).ok);
+        if (!storedBefore.isEmpty())
+            QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET bezahlt_betrag = '%1' WHERE nr = 1;")
+                               .arg(storedBefore)));
+        PaymentsWindow a;
+        PaymentsWindow b;
+        a.setEmitClosed(false);
+        b.setEmitClosed(false);
+        QVERIFY(a.fill(PaymentSelection::all()));
+        QVERIFY(b.fill(PaymentSelection::all()));
+        typeIntoPaymentsCell(b.list(), 0, C::Paid, QStringLiteral("54.40"));
+        QVERIFY(b.save());
+        if (how == QLatin1String("set")) {
+            typeIntoPaymentsCell(a.list(), 0, C::Paid, typed);
+        } else if (how == QLatin1String("editor")) {
+            a.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&a));
+            QVERIFY(a.list()->editCell(0, C::Paid));
+            auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            QVERIFY(editor);
+            editor->selectAll();
+            QTest::keyClicks(editor, typed);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QCoreApplication::processEvents();
+        } else {
+            const QString r = firstPaymentsReference(f);
+            const QString path = writeCamtDownload(
+                f, QStringLiteral("net.xml"), QStringLiteral("NET"),
+                {{r, 2000, QStringLiteral("2026-12-02"), QStringLiteral("NET1")},
+                 {r, -2000, QStringLiteral("2026-12-04"), QStringLiteral("NET2")}},
+                QString());
+            QVERIFY(!path.isEmpty());
+            a.readFiles({path});
+        }
+        if (a.hasUnsavedChanges()) {
+            QString asked;
+            answerPaymentsQuestion(QMessageBox::Ok, &asked);
+            QVERIFY(!a.save());
+            QVERIFY2(asked.contains(QStringLiteral("Nr. 1"))
+                         && asked.contains(QStringLiteral("anderswo geändert")),
+                     qPrintable(asked));
+            QVERIFY(a.hasUnsavedChanges());
+        }
+        QCOMPARE(f.value(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr = 1;")),
+                 QStringLiteral("54.40"));
+    }
+
+    // The record of booked payments and notes is written only by the payment store's save and
+    // its noting of a read, and each of them compares that record with what its list read
+    // (ledgerUnchanged) before its first write: a scan of the store's code, comments left out,
+    // that finds each write of the two tables and the function it stands in.
+    void ledgerWritesCompareWithWhatWasRead()
+    {
+        const QRegularExpression comment(QStringLiteral("//[^\\n]*|/\\*.*?\\*/"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+        const QRegularExpression writes(
+            QStringLiteral("\\b(INSERT\\s+(OR\\s+\\w+\\s+)?INTO|UPDATE|DELETE\\s+FROM|REPLACE\\s+INTO)"
+                           "\\s+(esr_zahlungen_vesk|esr_vermerke_vesk)\\b"),
+            QRegularExpression::CaseInsensitiveOption);
+        // A function defined at the file's top level: its name, then its body up to the next.
+        const QRegularExpression definition(
+            QStringLiteral("^(?:static\\s+)?[A-Za-z_][\\w:<>,\\s\\*&]*?\\b([A-Za-z_]\\w*(?:::\\w+)?)\\s*\\("
+                           "[^;{]*\\)\\s*(?:const\\s*)?\\{"),
+            QRegularExpression::MultilineOption);
+        QString code = QString::fromUtf8(TestSupport::readFile(
+            TestSupport::sourceDir() + QStringLiteral("/vesk/billing/payments/core/paymentstore.cpp")));
+        QVERIFY(!code.isEmpty());
+        code.remove(comment);
+        QList<QPair<int, QString>> functions;
+        for (auto m = definition.globalMatch(code); m.hasNext();) {
+            const QRegularExpressionMatch d = m.next();
+            functions << qMakePair(int(d.capturedStart()), d.captured(1));
+        }
+        auto functionAt = [&functions](int at) {
+            QString name;
+            for (const auto &fn : qAsConst(functions)) {
+                if (fn.first <= at)
+                    name = fn.second;
+            }
+            return name;
+        };
+        auto bodyOf = [&](const QString &name) {
+            for (int i = 0; i < functions.size(); ++i) {
+                if (functions.at(i).second == name)
+                    return code.mid(functions.at(i).first,
+                                    (i + 1 < functions.size() ? functions.at(i + 1).first : code.size())
+                                        - functions.at(i).first);
+            }
+            return QString();
+        };
+        // The writers: save, saveShown and the helper that writes one note for them.
+        QSet<QString> writers;
+        for (auto m = writes.globalMatch(code); m.hasNext();)
+            writers.insert(functionAt(int(m.next().capturedStart())));
+        const QSet<QString> allowed{QStringLiteral("PaymentStore::save"),
+                                    QStringLiteral("PaymentStore::saveShown"),
+                                    QStringLiteral("paymentStoreNote")};
+        QVERIFY2(writers.subtract(allowed).isEmpty(),
+                 qPrintable(QStringList(writers.cbegin(), writers.cend()).join(QLatin1Char(' '))));
+        const QRegularExpression noteCall(QStringLiteral("\\bpaymentStoreNote\\s*\\(\\s*db"));
+        for (auto m = noteCall.globalMatch(code); m.hasNext();) {
+            const QString in = functionAt(int(m.next().capturedStart()));
+            QVERIFY2(in == QLatin1String("PaymentStore::save")
+                         || in == QLatin1String("PaymentStore::saveShown"),
+                     qPrintable(in));
+        }
+        // In each, the comparison comes before the first write.
+        for (const char *name : {"PaymentStore::save", "PaymentStore::saveShown"}) {
+            const QString body = bodyOf(QLatin1String(name));
+            QVERIFY2(!body.isEmpty(), name);
+            const int compared = int(body.indexOf(QRegularExpression(QStringLiteral("\\bledgerUnchanged\\s*\\("))));
+            int firstWrite = int(body.indexOf(writes));
+            const int firstNote = int(body.indexOf(noteCall));
+            if (firstNote >= 0 && (firstWrite < 0 || firstNote < firstWrite))
+                firstWrite = firstNote;
+            QVERIFY2(compared >= 0 && firstWrite >= 0 && compared < firstWrite, name);
+        }
+        // The scan finds a write where one is written.
+        QVERIFY(writes.match(QStringLiteral("UPDATE esr_vermerke_vesk SET art = ?")).hasMatch());
+        QVERIFY(!writes.match(QStringLiteral("SELECT lfd FROM esr_vermerke_vesk")).hasMatch());
+        QCOMPARE(definition.match(QStringLiteral("bool PaymentStore::saveShown(PSQLiteDatabase *db, "
+                                                 "PaymentLedger *ledger, QString *error)\n{"))
+                     .captured(1),
+                 QStringLiteral("PaymentStore::saveShown"));
+    }
+
+    // Two workstations, both lists filled in the morning; invoice 1 (54.40) paid on 02.12 and
+    // the payment reversed by the bank on 04.12: nothing received. What one workstation booked,
+    // listed or left waiting is known to the other's next read, and a save over a record that
+    // changed since its read is refused by name (then the list is filled and read anew). The
+    // invoice ends at 0.00, not marked paid, also after a fresh list reads the whole folder.
+    // Steps: "A:file" reads, "A!" saves.
+    void twoWorkstationsBookWhatWasReceived_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("v11 reversal at A waits, v11 credit at B")
+            << QStringList{"A:rv.v11", "B:cr.v11", "B!"};
+        QTest::newRow("camt reversal at A waits, camt credit at B")
+            << QStringList{"A:rv.xml", "B:cr.xml", "B!"};
+        QTest::newRow("credit and reversal netted at A, the credit's day download at B")
+            << QStringList{"A:month.xml", "A!", "B:cr.xml", "B!"};
+        QTest::newRow("v11 credit and reversal at A, the credit's camt twin at B")
+            << QStringList{"A:cr.v11", "A:rv.v11", "A!", "B:twin.xml", "B!"};
+        QTest::newRow("credit read at B, reversal booked at A before B saves")
+            << QStringList{"B:cr.v11", "A:cr.xml", "A:rv.v11", "A!", "B!"};
+        QTest::newRow("reversal waiting at B unsaved, credit and reversal saved at A")
+            << QStringList{"B:rv.xml", "B:cr.v11", "A:month.xml", "A!", "B!"};
+    }
+    void twoWorkstationsBookWhatWasReceived()
+    {
+        QFETCH(QStringList, steps);
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.openCase())).ok);
+        const QString r = firstPaymentsReference(f);
+        const DownloadRecord credit{r, 5440, QStringLiteral("2026-12-02"), QStringLiteral("CR0212")};
+        const DownloadRecord back{r, -5440, QStringLiteral("2026-12-04"), QStringLiteral("RV0412")};
+        QHash<QString, QString> files;
+        files[QStringLiteral("cr.v11")] = writePaymentsFile(
+            f, QStringLiteral("cr.v11"), QStringLiteral("002"), r, 5440, QStringLiteral("261202"));
+        files[QStringLiteral("rv.v11")] = writePaymentsFile(
+            f, QStringLiteral("rv.v11"), QStringLiteral("005"), r, 5440, QStringLiteral("261204"));
+        files[QStringLiteral("cr.xml")]
+            = writeCamtDownload(f, QStringLiteral("cr.xml"), QStringLiteral("CR"), {credit}, QString());
+        files[QStringLiteral("rv.xml")]
+            = writeCamtDownload(f, QStringLiteral("rv.xml"), QStringLiteral("RV"), {back}, QString());
+        files[QStringLiteral("month.xml")] = writeCamtDownload(
+            f, QStringLiteral("month.xml"), QStringLiteral("M"),
+            {{r, 5440, QStringLiteral("2026-12-02"), QStringLiteral("M1")},
+             {r, -5440, QStringLiteral("2026-12-04"), QStringLiteral("M2")}},
+            QString());
+        files[QStringLiteral("twin.xml")] = writeCamtDownload(
+            f, QStringLiteral("twin.xml"), QStringLiteral("TW"),
+            {{r, 5440, QStringLiteral("2026-12-02"), QString()}}, QString());
+        for (const QString &path : qAsConst(files))
+            QVERIFY(!path.isEmpty());
+        TwoWorkstations two;
+        QVERIFY(two.fill(0));
+        QVERIFY(two.fill(1));
+        for (const QString &step : steps) {
+            const int at = step.startsWith(QLatin1Char('A')) ? 0 : 1;
+            if (step.endsWith(QLatin1Char('!')))
+                QVERIFY2(two.save(at), qPrintable(two.messages.join(QLatin1Char('\n'))));
+            else
+                two.read(at, {files.value(step.mid(2))});
+        }
+        QVERIFY(two.save(0));
+        QVERIFY(two.save(1));
+        const QString done = f.value(QStringLiteral(
+            "SELECT COALESCE(bezahlt_betrag,'') || '|' || COALESCE(bezahlt_ok,'') FROM r_vesk WHERE nr = 1;"));
+        QVERIFY2((done.startsWith(QLatin1String("0.00|")) || done.startsWith(QLatin1Char('|')))
+                     && !done.endsWith(QLatin1String("|1")),
+                 qPrintable(done + QLatin1Char(' ') + two.messages.join(QLatin1Char('\n'))));
+        // A refusal names the invoice whose record changed.
+        for (const QString &m : qAsConst(two.messages))
+            QVERIFY2(!m.contains(QStringLiteral("anderswo geändert")) || m.contains(QStringLiteral("Nr. 1")),
+                     qPrintable(m));
+        // The next day, a fresh list reads the whole folder.
+        QVERIFY(two.restart(0));
+        QStringList folder = files.values();
+        std::sort(folder.begin(), folder.end());
+        two.read(0, folder);
+        QVERIFY(two.save(0));
+        QCOMPARE(EsrAmounts::parse(f.value(QStringLiteral(
+                     "SELECT COALESCE(NULLIF(bezahlt_betrag,''),'0') FROM r_vesk WHERE nr = 1;"))),
+                 qint64(0));
+        QVERIFY(f.value(QStringLiteral("SELECT COALESCE(bezahlt_ok,'') FROM r_vesk WHERE nr = 1;"))
+                != QLatin1String("1"));
     }
 };
 
