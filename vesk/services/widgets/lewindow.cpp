@@ -756,15 +756,7 @@ void LEwindow::saveAllRows()
         Messages::show(QStringLiteral(" ") + result.error + QStringLiteral(" "), 8000, QStringLiteral("Fehler"));
         return;
     }
-    m_storedRows = result.storedRows;
-    rememberRowsAsStored();
-    for (int r : result.insertedRows) {
-        const QString i = QString::number(r + 1);
-        if (grid->cellText(r, ServiceColumn::RunningNr) != i)
-            grid->setCellText(r, ServiceColumn::RunningNr, i);
-        if (grid->cellText(r, ServiceColumn::SaveMark) != QLatin1String("1"))
-            grid->setCellText(r, ServiceColumn::SaveMark, QStringLiteral("1"));
-    }
+    tookStoredGrid(result);
     if (!reportingOn || reportingList.size() < 2)
         return;
     PSQLiteDatabase db(file);
@@ -776,6 +768,21 @@ void LEwindow::saveAllRows()
     if (!messages.isEmpty() && text != lastReportText) {
         Messages::show(text, messages.size() == 1 ? 6000 : messages.size() == 2 ? 12000 : 18000);
         lastReportText = text;
+    }
+}
+
+void LEwindow::tookStoredGrid(const CaseSaveResult &result)
+{
+    m_reloadedSinceSave = false;
+    m_keysAfterReload.clear();
+    m_storedRows = result.storedRows;
+    rememberRowsAsStored();
+    for (int r : result.insertedRows) {
+        const QString i = QString::number(r + 1);
+        if (grid->cellText(r, ServiceColumn::RunningNr) != i)
+            grid->setCellText(r, ServiceColumn::RunningNr, i);
+        if (grid->cellText(r, ServiceColumn::SaveMark) != QLatin1String("1"))
+            grid->setCellText(r, ServiceColumn::SaveMark, QStringLiteral("1"));
     }
 }
 

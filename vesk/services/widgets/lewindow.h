@@ -143,6 +143,8 @@ public slots:
     void saveAllRows();
     // Stores the grid as the case's open services, with the record of the files imported into it.
     CaseSaveResult storeGrid(const QString &databaseFile);
+    // After storeGrid stored the grid: the rows as stored and their running keys and marks.
+    void tookStoredGrid(const CaseSaveResult &result);
     void showList(const QString &code);
     void setText(const QString &text);
     void moveTarif();

@@ -1,5 +1,5 @@
 // The laboratory surcharge in the service window: it follows its analyses in the open services and
-// in an invoice under change.
+// in an invoice under change, and a deleted analysis takes it out of the database with it.
 #include "../dialogs/dialogdriver.h"
 #include "billingfixture.h"
 #include "billingsettings.h"
@@ -191,6 +191,70 @@ private slots:
         archived.sort();
         QCOMPARE(LabTest::stored(f, "r_rechpos_1_vesk", " WHERE r_nr = '1'"), archived);
         QCOMPARE(LabTest::stored(f, "rechpos_1_vesk"), QStringList());
+    }
+
+    // A deleted analysis takes its surcharge out of the database in the same save: in the open
+    // services (the grid left empty, or with another day's analysis) and taken off an invoice
+    // under change, where it goes back to the open services with its analysis.
+    void deletedAnalysisTakesItsSurcharge_data()
+    {
+        QTest::addColumn<bool>("changeMode");
+        QTest::addColumn<bool>("otherDay");
+        QTest::newRow("open, alone") << false << false;
+        QTest::newRow("open, another day") << false << true;
+        QTest::newRow("Rech. ändern") << true << true;
+    }
+    void deletedAnalysisTakesItsSurcharge()
+    {
+        QFETCH(bool, changeMode);
+        QFETCH(bool, otherDay);
+        InvoiceSettings settings;
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(prepareLaboratory(f));
+        auto w = std::make_unique<LEwindow>(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+        QVERIFY(w->isBuilt());
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QVERIFY(addAnalysis(*w, "20.12.2024", "2"));
+        if (otherDay)
+            QVERIFY(addAnalysis(*w, "21.12.2024", "1"));
+        w->saveAllRows();
+        QCOMPARE(LabTest::stored(f, "rechpos_1_vesk", " WHERE pos_nr = '4707.10'").size(), otherDay ? 2 : 1);
+        if (changeMode) {
+            w->billDef();
+            w->billDefChange(QStringLiteral("1"));
+            QVERIFY(w->isChangeMode());
+        }
+        const int analysis = LabTest::rowOf(*w, "1999.00", "20.12.2024");
+        QVERIFY(analysis >= 0);
+        w->gridWidget()->clearSelection();
+        w->gridWidget()->selectRow(analysis);
+        {
+            DialogDriver driver({clickButton("Ja")});
+            w->posDelete();
+        }
+        const QStringList left = otherDay ? QStringList{"21.12.2024 1999.00 x1=3.00", "21.12.2024 4707.10 x1=1.50"}
+                                          : QStringList();
+        QCOMPARE(LabTest::shown(w->gridRows()), left);
+        if (changeMode) {
+            w->billDef();
+            QVERIFY2(!w->isChangeMode(), qPrintable(settings.said.join('|')));
+            QCOMPARE(LabTest::stored(f, "r_rechpos_1_vesk", " WHERE r_nr = '1'"),
+                     (QStringList{"20241221|1999.00|1|3.00", "20241221|4707.10|1|1.50"}));
+            QCOMPARE(f.value(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = '1';")), QStringLiteral("4.50"));
+            // Taken off with its analysis, the surcharge is open again beside it.
+            QCOMPARE(LabTest::stored(f, "rechpos_1_vesk"), (QStringList{"20241220|1999.00|2|6.00", "20241220|4707.10|2|3.00"}));
+            return;
+        }
+        QStringList storedLeft;
+        if (otherDay)
+            storedLeft = QStringList{"20241221|1999.00|1|3.00", "20241221|4707.10|1|1.50"};
+        QCOMPARE(LabTest::stored(f, "rechpos_1_vesk"), storedLeft);
+        QVERIFY(!w->hasUnsavedWork());
+        w.reset();
+        LEwindow second(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+        QCOMPARE(LabTest::shown(second.gridRows()), left);
     }
 };
 
