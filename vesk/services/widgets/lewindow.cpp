@@ -641,14 +641,16 @@ void LEwindow::calculateRow(int row, const QStringList &rowBefore)
     if (!pricing.notices.isEmpty())
         Messages::show(QStringLiteral(" ") + pricing.notices.join(QLatin1Char(' ')) + QStringLiteral(" "), 6000);
     for (int r : pricing.changed) {
+        if (r != row) {
+            writeRepricedRow(r, rows.at(r));
+            continue;
+        }
         for (int dc = 3; dc < ServiceColumn::Count; ++dc) {
             if (dc == ServiceColumn::RunningNr || dc == ServiceColumn::SaveMark)
                 continue;
             if (rows.at(r).value(dc) != before.at(r).value(dc))
                 grid->setCellText(r, dc, rows.at(r).value(dc));
         }
-        if (r != row)
-            grid->setCellText(r, ServiceColumn::SaveMark, QString());
     }
     followLabSurcharge({rowBefore, asStored, gridRows().value(row)});
 }
@@ -658,20 +660,33 @@ bool LEwindow::priceSupplementsAfterRemoval(const QList<QStringList> &removed)
     if (!grid || removed.isEmpty())
         return false;
     QList<QStringList> rows = gridRows();
-    const QList<QStringList> before = rows;
     const RowPricing pricing = ::priceSupplementsAfterRemoval(rows, removed, pricingContext());
     if (!pricing.notices.isEmpty())
         Messages::show(QStringLiteral(" ") + pricing.notices.join(QLatin1Char(' ')) + QStringLiteral(" "), 6000);
-    for (int r : pricing.changed) {
-        for (int dc = 3; dc < ServiceColumn::Count; ++dc) {
-            if (dc != ServiceColumn::RunningNr && dc != ServiceColumn::SaveMark
-                && rows.at(r).value(dc) != before.at(r).value(dc))
-                grid->setCellText(r, dc, rows.at(r).value(dc));
-        }
-        grid->setCellText(r, ServiceColumn::SaveMark, QString());
-    }
+    for (int r : pricing.changed)
+        writeRepricedRow(r, rows.at(r));
     const bool surcharged = followLabSurcharge(removed);
     return !pricing.changed.isEmpty() || surcharged;
+}
+
+void LEwindow::writeRepricedRow(int row, const QStringList &cells)
+{
+    if (!grid || row < 0 || row >= grid->numRows())
+        return;
+    for (int dc = 3; dc < ServiceColumn::Count; ++dc) {
+        if (dc != ServiceColumn::RunningNr && dc != ServiceColumn::SaveMark
+            && grid->cellText(row, dc) != cells.value(dc))
+            grid->setCellText(row, dc, cells.value(dc));
+    }
+    grid->setCellText(row, ServiceColumn::SaveMark, QString());
+    // The row's values are the program's now, stored with this change: a value of the row typed
+    // and typed back, or a cell of it left as it was, gives these, never what it held before the
+    // program priced it.
+    const QString key = rowKey(row);
+    if (m_rowsAsLoaded.contains(key))
+        m_rowsAsLoaded.insert(key, storedCellsOf(row));
+    if (m_editor && m_editorIndex.isValid() && m_editorIndex.row() == row)
+        m_editorRowBefore = gridRows().value(row);
 }
 
 void LEwindow::calculateRow()

@@ -140,13 +140,7 @@ bool LEwindow::applyLabSurcharge(const QString &date, const QString &session)
     // A recounted surcharge keeps its own unit values and VAT rate (the program recounts it, the
     // user changed nothing in it); a new surcharge row is priced as every added row.
     for (const SurchargeChanges::Changed &c : changes.changed) {
-        const QStringList before = gridRows().value(c.row);
-        const QStringList recounted = recountedRow(before, c.count);
-        for (int dc = 3; dc < ServiceColumn::Count; ++dc) {
-            if (recounted.value(dc) != before.value(dc))
-                grid->setCellText(c.row, dc, recounted.value(dc));
-        }
-        grid->setCellText(c.row, SaveMark, QString());
+        writeRepricedRow(c.row, recountedRow(gridRows().value(c.row), c.count));
     }
     // In an invoice under change a surcharge its analyses call for there is on that invoice with
     // them, billed when it is made anew.
