@@ -679,12 +679,10 @@ void LEwindow::writeRepricedRow(int row, const QStringList &cells)
             grid->setCellText(row, dc, cells.value(dc));
     }
     grid->setCellText(row, ServiceColumn::SaveMark, QString());
-    // The row's values are the program's now, stored with this change: a value of the row typed
-    // and typed back, or a cell of it left as it was, gives these, never what it held before the
-    // program priced it.
-    const QString key = rowKey(row);
-    if (m_rowsAsLoaded.contains(key))
-        m_rowsAsLoaded.insert(key, storedCellsOf(row));
+    // The row's values are the program's now, stored with this change: a cell of the row standing
+    // open and left as it was gives these, never what the row held before the program priced it.
+    // (A value typed back is compared with the row as loaded, whose supplements the pricing
+    // shares anew from their day.)
     if (m_editor && m_editorIndex.isValid() && m_editorIndex.row() == row)
         m_editorRowBefore = gridRows().value(row);
 }

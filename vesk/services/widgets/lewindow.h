@@ -182,9 +182,9 @@ public slots:
     // dates priced again (priceSupplementsAfterRemoval); true when a row changed.
     bool priceSupplementsAfterRemoval(const QList<QStringList> &removed);
     // The one way the program writes a row it priced again that the user did not change (a
-    // supplement of a changed day, a recounted laboratory surcharge): its cells, unsaved, and every
-    // baseline the window keeps for the row (the row as loaded, the row as its open cell was
-    // opened) becomes these cells, so that a later edit of the row compares with them.
+    // supplement of a changed day, a recounted laboratory surcharge): its cells, unsaved, and the
+    // row as its open cell was opened becomes these cells, so that leaving that cell as it was
+    // keeps them.
     void writeRepricedRow(int row, const QStringList &cells);
     void calculateTotal();
     void calculateTotal(QString number, QString *al, QString *tl);

@@ -425,8 +425,6 @@ void LEwindow::posDelete()
                     const QString now = rowKey(at);
                     if (m_rowsAsStored.contains(was))
                         m_rowsAsStored.insert(now, m_rowsAsStored.take(was));
-                    if (m_rowsAsLoaded.contains(was))
-                        m_rowsAsLoaded.insert(now, m_rowsAsLoaded.take(was));
                 }
                 for (int dc = 0; dc < Count && dc < cells.size(); ++dc) {
                     if (grid->cellText(at, dc) != cells.at(dc))
