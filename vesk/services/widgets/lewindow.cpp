@@ -641,14 +641,16 @@ void LEwindow::calculateRow(int row, const QStringList &rowBefore)
     if (!pricing.notices.isEmpty())
         Messages::show(QStringLiteral(" ") + pricing.notices.join(QLatin1Char(' ')) + QStringLiteral(" "), 6000);
     for (int r : pricing.changed) {
+        if (r != row) {
+            writeRepricedRow(r, rows.at(r));
+            continue;
+        }
         for (int dc = 3; dc < ServiceColumn::Count; ++dc) {
             if (dc == ServiceColumn::RunningNr || dc == ServiceColumn::SaveMark)
                 continue;
             if (rows.at(r).value(dc) != before.at(r).value(dc))
                 grid->setCellText(r, dc, rows.at(r).value(dc));
         }
-        if (r != row)
-            grid->setCellText(r, ServiceColumn::SaveMark, QString());
     }
     followLabSurcharge({rowBefore, asStored, gridRows().value(row)});
 }
@@ -658,20 +660,31 @@ bool LEwindow::priceSupplementsAfterRemoval(const QList<QStringList> &removed)
     if (!grid || removed.isEmpty())
         return false;
     QList<QStringList> rows = gridRows();
-    const QList<QStringList> before = rows;
     const RowPricing pricing = ::priceSupplementsAfterRemoval(rows, removed, pricingContext());
     if (!pricing.notices.isEmpty())
         Messages::show(QStringLiteral(" ") + pricing.notices.join(QLatin1Char(' ')) + QStringLiteral(" "), 6000);
-    for (int r : pricing.changed) {
-        for (int dc = 3; dc < ServiceColumn::Count; ++dc) {
-            if (dc != ServiceColumn::RunningNr && dc != ServiceColumn::SaveMark
-                && rows.at(r).value(dc) != before.at(r).value(dc))
-                grid->setCellText(r, dc, rows.at(r).value(dc));
-        }
-        grid->setCellText(r, ServiceColumn::SaveMark, QString());
-    }
+    for (int r : pricing.changed)
+        writeRepricedRow(r, rows.at(r));
     const bool surcharged = followLabSurcharge(removed);
     return !pricing.changed.isEmpty() || surcharged;
+}
+
+void LEwindow::writeRepricedRow(int row, const QStringList &cells)
+{
+    if (!grid || row < 0 || row >= grid->numRows())
+        return;
+    for (int dc = 3; dc < ServiceColumn::Count; ++dc) {
+        if (dc != ServiceColumn::RunningNr && dc != ServiceColumn::SaveMark
+            && grid->cellText(row, dc) != cells.value(dc))
+            grid->setCellText(row, dc, cells.value(dc));
+    }
+    grid->setCellText(row, ServiceColumn::SaveMark, QString());
+    // The row's values are the program's now, stored with this change: a cell of the row standing
+    // open and left as it was gives these, never what the row held before the program priced it.
+    // (A value typed back is compared with the row as loaded, whose supplements the pricing
+    // shares anew from their day.)
+    if (m_editor && m_editorIndex.isValid() && m_editorIndex.row() == row)
+        m_editorRowBefore = gridRows().value(row);
 }
 
 void LEwindow::calculateRow()
@@ -756,15 +769,7 @@ void LEwindow::saveAllRows()
         Messages::show(QStringLiteral(" ") + result.error + QStringLiteral(" "), 8000, QStringLiteral("Fehler"));
         return;
     }
-    m_storedRows = result.storedRows;
-    rememberRowsAsStored();
-    for (int r : result.insertedRows) {
-        const QString i = QString::number(r + 1);
-        if (grid->cellText(r, ServiceColumn::RunningNr) != i)
-            grid->setCellText(r, ServiceColumn::RunningNr, i);
-        if (grid->cellText(r, ServiceColumn::SaveMark) != QLatin1String("1"))
-            grid->setCellText(r, ServiceColumn::SaveMark, QStringLiteral("1"));
-    }
+    tookStoredGrid(result);
     if (!reportingOn || reportingList.size() < 2)
         return;
     PSQLiteDatabase db(file);
@@ -776,6 +781,21 @@ void LEwindow::saveAllRows()
     if (!messages.isEmpty() && text != lastReportText) {
         Messages::show(text, messages.size() == 1 ? 6000 : messages.size() == 2 ? 12000 : 18000);
         lastReportText = text;
+    }
+}
+
+void LEwindow::tookStoredGrid(const CaseSaveResult &result)
+{
+    m_reloadedSinceSave = false;
+    m_keysAfterReload.clear();
+    m_storedRows = result.storedRows;
+    rememberRowsAsStored();
+    for (int r : result.insertedRows) {
+        const QString i = QString::number(r + 1);
+        if (grid->cellText(r, ServiceColumn::RunningNr) != i)
+            grid->setCellText(r, ServiceColumn::RunningNr, i);
+        if (grid->cellText(r, ServiceColumn::SaveMark) != QLatin1String("1"))
+            grid->setCellText(r, ServiceColumn::SaveMark, QStringLiteral("1"));
     }
 }
 

@@ -143,6 +143,8 @@ public slots:
     void saveAllRows();
     // Stores the grid as the case's open services, with the record of the files imported into it.
     CaseSaveResult storeGrid(const QString &databaseFile);
+    // After storeGrid stored the grid: the rows as stored and their running keys and marks.
+    void tookStoredGrid(const CaseSaveResult &result);
     void showList(const QString &code);
     void setText(const QString &text);
     void moveTarif();
@@ -179,6 +181,11 @@ public slots:
     // After rows were taken out of the grid (removed, as they were): the supplements of their
     // dates priced again (priceSupplementsAfterRemoval); true when a row changed.
     bool priceSupplementsAfterRemoval(const QList<QStringList> &removed);
+    // The one way the program writes a row it priced again that the user did not change (a
+    // supplement of a changed day, a recounted laboratory surcharge): its cells, unsaved, and the
+    // row as its open cell was opened becomes these cells, so that leaving that cell as it was
+    // keeps them.
+    void writeRepricedRow(int row, const QStringList &cells);
     void calculateTotal();
     void calculateTotal(QString number, QString *al, QString *tl);
     void calculateZuschlag(QString, QString, QString, QString, QString *, QString *);

@@ -32,6 +32,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
+#include <QHash>
 
 #include <cmath>
 
@@ -320,8 +322,19 @@ void LEwindow::posDelete()
             removed << all.value(r);
             grid->removeLine(r);
         }
-        // A supplement whose main service was taken off is priced again with it.
+        // A supplement whose main service was taken off is priced again with it; a laboratory
+        // surcharge of the invoice that goes with its analyses (nothing else leaves the grid
+        // here) goes back to the open services with them.
+        QHash<QString, QStringList> onInvoice;
+        for (int r = 0; r < grid->numRows(); ++r) {
+            if (grid->cellText(r, Invoice) == m_changeInvoiceNr)
+                onInvoice.insert(rowKey(r), gridRows().value(r));
+        }
         priceSupplementsAfterRemoval(removed);
+        for (auto s = onInvoice.cbegin(); s != onInvoice.cend(); ++s) {
+            if (grid->dataModel()->rowOfKey(s.key()) < 0)
+                m_changeTakenOff.append(s.value());
+        }
         if (!rows.isEmpty())
             calculateTotal();
         return;
@@ -331,6 +344,7 @@ void LEwindow::posDelete()
     PSQLiteDatabase db;
     if (!connectDatabase(&db))
         return;
+    const QString file = db.databaseName();
     bool deleted = false;
     QStringList notDeleted;
     const auto reportNotDeleted = [&notDeleted] {
@@ -343,10 +357,17 @@ void LEwindow::posDelete()
         n.ms = 8000;
         Messages::show(n);
     };
-    int last = -1;
-    QList<QStringList> removedRows;
-    for (int r : rows) {
-        last = r;
+    // The marked rows by key: a deleted analysis may take its surcharge out of the grid as well,
+    // and the rows below it move up.
+    QStringList keys;
+    for (int r : rows)
+        keys << rowKey(r);
+    QString lastKey;
+    for (const QString &key : qAsConst(keys)) {
+        const int r = grid->dataModel()->rowOfKey(key);
+        if (r < 0)
+            continue;
+        lastKey = key;
         QStringList row;
         for (int dc = 0; dc < Count; ++dc)
             row << grid->cellText(r, dc);
@@ -380,34 +401,57 @@ void LEwindow::posDelete()
             reportNotDeleted();
             return;
         }
-        if (box.clickedButton() == yes) {
-            // Only a row whose stored service is gone leaves the grid; nothing is deleted once
-            // the case's rows changed elsewhere since the window loaded or wrote them.
-            const CaseSaveResult result
-                = GroupChange::deleteStored(db, row, m_patientNr, m_caseNr, m_storedRows, m_openedAt);
+        if (box.clickedButton() != yes)
+            continue;
+        // The row goes with what it moves: the supplements of its day priced again, its
+        // laboratory surcharge recounted or gone. All of it is stored in one transaction by the
+        // window's store, or nothing is, and the grid shows what is stored.
+        QList<QPair<QString, QStringList>> gridBefore;
+        for (int g = 0; g < grid->numRows(); ++g)
+            gridBefore.append({rowKey(g), gridRows().value(g)});
+        grid->removeLine(r);
+        priceSupplementsAfterRemoval({row});
+        db.close();
+        const CaseSaveResult result = storeGrid(file);
+        if (!result.ok) {
+            // Nothing was stored: the grid shows the rows as they were, the deleted row and
+            // what it moved among them, each with the baselines it had.
+            for (int g = 0; g < gridBefore.size(); ++g) {
+                const QString &was = gridBefore.at(g).first;
+                const QStringList &cells = gridBefore.at(g).second;
+                int at = grid->dataModel()->rowOfKey(was);
+                if (at < 0) {
+                    grid->dataModel()->insertLine(g, cells);
+                    at = g;
+                    const QString now = rowKey(at);
+                    if (m_rowsAsStored.contains(was))
+                        m_rowsAsStored.insert(now, m_rowsAsStored.take(was));
+                }
+                for (int dc = 0; dc < Count && dc < cells.size(); ++dc) {
+                    if (grid->cellText(at, dc) != cells.at(dc))
+                        grid->setCellText(at, dc, cells.at(dc));
+                }
+            }
+            notDeleted << (row.at(Number).isEmpty() ? row.at(Text) : row.at(Number));
             if (result.changedUnderneath || result.caseDeleted) {
-                db.close();
                 reportNotDeleted();
                 if (deleted)
                     calculateTotal();
                 refusedByStore(result);
                 return;
             }
-            if (result.ok) {
-                m_storedRows = result.storedRows;
-                deleted = true;
-                removedRows << row;
-                grid->removeLine(r);
-            } else {
-                notDeleted << (row.at(Number).isEmpty() ? row.at(Text) : row.at(Number));
-            }
+            if (!connectDatabase(&db))
+                return;
+            continue;
         }
+        tookStoredGrid(result);
+        deleted = true;
+        if (!connectDatabase(&db))
+            return;
     }
     db.close();
     reportNotDeleted();
-    // A supplement whose main service was deleted is priced again with it, and stored so.
-    if (priceSupplementsAfterRemoval(removedRows))
-        saveRow();
+    const int last = grid->dataModel()->rowOfKey(lastKey);
     if (deleted) {
         calculateTotal();
     } else if (last >= 0 && last < grid->numRows() && grid->cellText(last, Text).isEmpty()) {

@@ -114,10 +114,9 @@ void LEwindow::finishAdding(QWidget *catalogue)
 
 bool LEwindow::followLabSurcharge(const QList<QStringList> &rows)
 {
-    // The rows of an invoice under change are not recounted behind the user's back: a row taken
-    // off there goes back to the case's open services, which only the user decides; a surcharge
-    // left without its analyses is refused by name when the invoice is made anew.
-    if (!labSupplementOn || !grid || isChangeMode())
+    // The same in the open services and in an invoice under change: the surcharge bills what
+    // its analyses count, whichever grid they stand in.
+    if (!labSupplementOn || !grid)
         return false;
     QList<QPair<QString, QString>> days;
     for (const QStringList &row : rows) {
@@ -141,16 +140,21 @@ bool LEwindow::applyLabSurcharge(const QString &date, const QString &session)
     // A recounted surcharge keeps its own unit values and VAT rate (the program recounts it, the
     // user changed nothing in it); a new surcharge row is priced as every added row.
     for (const SurchargeChanges::Changed &c : changes.changed) {
-        const QStringList before = gridRows().value(c.row);
-        const QStringList recounted = recountedRow(before, c.count);
-        for (int dc = 3; dc < ServiceColumn::Count; ++dc) {
-            if (recounted.value(dc) != before.value(dc))
-                grid->setCellText(c.row, dc, recounted.value(dc));
-        }
-        grid->setCellText(c.row, SaveMark, QString());
+        writeRepricedRow(c.row, recountedRow(gridRows().value(c.row), c.count));
     }
-    for (const QStringList &row : changes.appended)
+    // In an invoice under change a surcharge its analyses call for there is on that invoice with
+    // them, billed when it is made anew.
+    bool onInvoice = false;
+    for (const QStringList &row : gridRows()) {
+        onInvoice = onInvoice
+                    || (isChangeMode() && isLabAnalysis(row) && row.value(Invoice) == m_changeInvoiceNr
+                        && dateToStored(row.value(Date).trimmed()) == date && row.value(Session) == session);
+    }
+    for (const QStringList &row : changes.appended) {
         appendPositionRow(row);
+        if (onInvoice)
+            grid->setCellText(grid->numRows() - 1, Invoice, m_changeInvoiceNr);
+    }
     for (int r : changes.removed)
         grid->removeLine(r);
     return !changes.isEmpty();

@@ -390,8 +390,8 @@ private slots:
         QCOMPARE(query(f, "SELECT i FROM rechpos_1_vesk;").size(), 3);
     }
 
-    // A row whose stored service the database refuses to delete stays in the grid and is named,
-    // also after another row of the same run was deleted.
+    // A row whose delete the database refuses stays in the grid and is named; another row of the
+    // same run is deleted all the same.
     void refusedDeleteKeepsTheRow()
     {
         SampleFolder f;
@@ -400,8 +400,10 @@ private slots:
         LEwindow w(nullptr, "1", "1", "childLEWspace");
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // A delete stores the case's rows without the deleted one: the write that keeps 00.0010
+        // fails, the one that leaves only 00.0020 goes through.
         QVERIFY(f.exec("praxis.db",
-                       "CREATE TRIGGER refuse BEFORE DELETE ON rechpos_1_vesk WHEN OLD.i + 0 = 1 "
+                       "CREATE TRIGGER refuse BEFORE INSERT ON rechpos_1_vesk WHEN NEW.pos_nr = '00.0010' "
                        "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
         PDataList *grid = w.gridWidget();
         grid->clearSelection();
@@ -411,10 +413,11 @@ private slots:
         DialogDriver driver({clickButton("Ja"), clickButton("Ja")});
         QTest::keyClick(grid, Qt::Key_Delete);
         QTRY_COMPARE(driver.pending(), 0);
-        QCOMPARE(query(f, "SELECT pos_nr FROM rechpos_1_vesk;"), (QList<QStringList>{{"00.0010"}}));
+        QCOMPARE(query(f, "SELECT pos_nr FROM rechpos_1_vesk;"), (QList<QStringList>{{"00.0020"}}));
         QCOMPARE(grid->numRows(), 1);
-        QCOMPARE(grid->cellText(0, Number), QString("00.0010"));
-        QVERIFY(f.noticeContains("Die Position 00.0010 konnte nicht gelöscht werden"));
+        QCOMPARE(grid->cellText(0, Number), QString("00.0020"));
+        QVERIFY(f.noticeContains("Die Position 00.0020 konnte nicht gelöscht werden"));
+        QVERIFY(!w.hasUnsavedWork());
     }
 
     // An export that cannot be remembered as exported says so instead of "erfolgreich": the
