@@ -1136,6 +1136,78 @@ private slots:
                  (QList<QStringList>{{"20261102", "4", "00.0010"}, {"20261102", "2", "00.0020"}}));
     }
 
+    // «Verwerfen» of an invoice under change, asked by "Patient auswählen", shows the invoice as
+    // stored again: after the chooser is closed with "Abbrechen" the window is still in change
+    // mode with nothing unsaved, and the next "Rech. stellen" bills the invoice unchanged.
+    void changeModeDiscardShowsInvoiceAsStored_data()
+    {
+        QTest::addColumn<bool>("takeOff");
+        QTest::newRow("count typed 2 -> 5") << false;
+        QTest::newRow("row taken off") << true;
+    }
+
+    void changeModeDiscardShowsInvoiceAsStored()
+    {
+        QFETCH(bool, takeOff);
+        SampleFolder f;
+        QVERIFY(prepareTwoCases(f));
+        PIniFile ini(veskIniPath());
+        ini.setGroup("Validatoren");
+        ini.writeEntry("VESK", "Aus");
+        QVERIFY(ini.save());
+        TarmedChoice choice;
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        PDataList *grid = w.gridWidget();
+        QStringList boxes;
+        ListBoxes::setAsker([&](const ListBoxes::Box &b) {
+            boxes << b.text;
+            return 0;
+        });
+        InvoiceRun::setDialogRunner([](dialogInput *) { return true; });
+        QTest::mouseClick(w.invoiceButton(), Qt::LeftButton);
+        const QString invoiced = "SELECT r_nr,pos_nr,anzahl,total FROM r_rechpos_1_vesk "
+                                 "WHERE k_nr = '1' ORDER BY pos_nr;";
+        const QList<QStringList> stored = f.practiceRows(invoiced);
+        QCOMPARE(stored, (QList<QStringList>{{"1", "00.0010", "1", "10.00"},
+                                             {"1", "00.0020", "2", "20.00"}}));
+
+        w.billDefChange("1");
+        QVERIFY(w.isChangeMode());
+        const QList<QStringList> opened = w.gridRows();
+        if (takeOff) {
+            grid->clearSelection();
+            grid->selectRow(grid->findLine(Number, "00.0020"));
+            QVERIFY(QMetaObject::invokeMethod(&w, "posDelete"));
+            QCOMPARE(grid->numRows(), 1);
+        } else {
+            caseTypeQuantity(w, grid->findLine(Number, "00.0020"), "5");
+            QCOMPARE(grid->cellText(grid->findLine(Number, "00.0020"), Quantity), QString("5"));
+        }
+        QVERIFY(w.hasUnsavedWork());
+
+        // "Patient auswählen": «Verwerfen», then the chooser is closed with "Abbrechen".
+        boxes.clear();
+        DialogDriver chooser({[](QWidget *d) { qobject_cast<QDialog *>(d)->reject(); }});
+        w.kundeChoose();
+        QCOMPARE(chooser.pending(), 0);
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY(boxes.first().contains("verworfen"));
+        QVERIFY(w.isChangeMode());
+        QCOMPARE(w.gridRows(), opened);
+        QVERIFY(w.changeTakenOffRows().isEmpty());
+        QVERIFY(!w.hasUnsavedWork());
+
+
+        QTest::mouseClick(w.invoiceButton(), Qt::LeftButton);
+        InvoiceRun::setDialogRunner({});
+        ListBoxes::setAsker({});
+        QVERIFY2(!w.isChangeMode(), qPrintable(boxes.join('|')));
+        QCOMPARE(f.practiceRows(invoiced), stored);
+        QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "pos_nr"), QList<QStringList>());
+    }
+
     void changeModeLeavesOpenServices()
     {
         SampleFolder f;
