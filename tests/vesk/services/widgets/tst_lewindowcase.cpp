@@ -1208,6 +1208,75 @@ private slots:
         QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "pos_nr"), QList<QStringList>());
     }
 
+    // A remake refused because the invoice changed since "Rech. ändern" (a part payment booked,
+    // its copy corrected while the options dialog was open) asks whether to give up the changes:
+    // "Abbrechen" keeps the typing and the change mode, «Verwerfen» loads the case anew.
+    void refusedRemakeAsksBeforeDroppingChanges_data()
+    {
+        QTest::addColumn<bool>("payment");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("copy corrected, Abbrechen") << false << 1;
+        QTest::newRow("part payment, Abbrechen") << true << 1;
+        QTest::newRow("part payment, Verwerfen") << true << 0;
+    }
+
+    void refusedRemakeAsksBeforeDroppingChanges()
+    {
+        QFETCH(bool, payment);
+        QFETCH(int, answer);
+        SampleFolder f;
+        QVERIFY(prepareTwoCases(f));
+        PIniFile ini(veskIniPath());
+        ini.setGroup("Validatoren");
+        ini.writeEntry("VESK", "Aus");
+        QVERIFY(ini.save());
+        TarmedChoice choice;
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        PDataList *grid = w.gridWidget();
+        InvoiceRun::setDialogRunner([](dialogInput *) { return true; });
+        QTest::mouseClick(w.invoiceButton(), Qt::LeftButton);
+        const QString invoiced = "SELECT r_nr,pos_nr,anzahl,total FROM r_rechpos_1_vesk "
+                                 "WHERE k_nr = '1' ORDER BY pos_nr;";
+        const QList<QStringList> stored = f.practiceRows(invoiced);
+        QCOMPARE(stored.size(), 2);
+
+        w.billDefChange("1");
+        QVERIFY(w.isChangeMode());
+        caseTypeQuantity(w, grid->findLine(Number, "00.0020"), "5");
+        QStringList questions;
+        ListBoxes::setAsker([&](const ListBoxes::Box &b) {
+            questions << b.text;
+            return b.buttons.size() > answer ? answer : 0;
+        });
+        if (payment) {
+            QVERIFY(f.exec("praxis.db", "UPDATE r_vesk SET bezahlt_betrag = '10.00' WHERE nr = 1;"));
+        } else {
+            InvoiceRun::setDialogRunner([&f](dialogInput *) {
+                return f.exec("praxis.db", "UPDATE r_patienten_1_vesk SET gesetz_nr = "
+                                           "'756.1111.2222.33' WHERE r_nr = 1;");
+            });
+        }
+        QTest::mouseClick(w.invoiceButton(), Qt::LeftButton);
+        InvoiceRun::setDialogRunner({});
+        ListBoxes::setAsker({});
+        QCOMPARE(questions.size(), 1);
+        QVERIFY(questions.first().contains("verworfen"));
+        QCOMPARE(f.practiceRows(invoiced), stored);
+        QCOMPARE(w.isChangeMode(), answer == 1);
+        if (answer == 1) {
+            QCOMPARE(grid->numRows(), 2);
+            QCOMPARE(grid->cellText(grid->findLine(Number, "00.0020"), Quantity), QString("5"));
+            QVERIFY(w.hasUnsavedWork());
+            QVERIFY(f.noticeContains("bleiben im Fenster"));
+        } else {
+            QCOMPARE(grid->findLine(Number, "00.0020"), -1);
+            QVERIFY(!w.hasUnsavedWork());
+        }
+        QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "pos_nr"), QList<QStringList>());
+    }
+
     void changeModeLeavesOpenServices()
     {
         SampleFolder f;
