@@ -22,14 +22,17 @@
 #include "servicegrid.h"
 #include "tarmedchoice.h"
 #include "testregistry.h"
+#include "testsupport.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QtTest>
 
@@ -1275,6 +1278,39 @@ private slots:
             QVERIFY(!w.hasUnsavedWork());
         }
         QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "pos_nr"), QList<QStringList>());
+    }
+
+    // The rows of an invoice under change count as opened only where the invoice is read
+    // ("Rech. ändern") or made anew: a path that gives up the changes shows the invoice again
+    // instead of taking what the grid holds as the invoice (the discard would then bill it).
+    void changeOpenedRowsTakenOnlyWhenInvoiceLoaded()
+    {
+        const QDir dir(TestSupport::sourceDir() + "/vesk/services/widgets");
+        const QStringList files = dir.entryList({"lewindow*.cpp", "lewindow*.h"}, QDir::Files);
+        QVERIFY(files.size() > 3);
+        static const QRegularExpression assignment(R"(\bm_changeOpenedRows\s*=(?!=))");
+        static const QRegularExpression definition(R"(^[^\s#/][^;\n]*\bLEwindow::(\w+)\s*\()",
+                                                   QRegularExpression::MultilineOption);
+        QStringList takers;
+        for (const QString &name : files) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(file.readAll());
+            for (auto it = assignment.globalMatch(text); it.hasNext();) {
+                const int at = it.next().capturedStart();
+                QString function = "(outside a function)";
+                for (auto defs = definition.globalMatch(text); defs.hasNext();) {
+                    const auto def = defs.next();
+                    if (def.capturedStart() > at)
+                        break;
+                    function = def.captured(1);
+                }
+                takers << name + ":" + function;
+            }
+        }
+        takers.sort();
+        QCOMPARE(takers, (QStringList{"lewindow_positions.cpp:billDefChange",
+                                      "lewindow_rows.cpp:changeStored"}));
     }
 
     void changeModeLeavesOpenServices()
