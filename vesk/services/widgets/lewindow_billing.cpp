@@ -3,6 +3,7 @@
 
 #include "casestate.h"
 #include "invoicerun.h"
+#include "messagesink.h"
 #include "pbutton.h"
 #include "pdatalist.h"
 #include "servicegrid.h"
@@ -81,8 +82,21 @@ public:
     QList<QStringList> takenOffRows() const override { return m_w->changeTakenOffRows(); }
     void reloadCase(const QString &message) override
     {
-        if (m_w->isChangeMode())
+        if (m_w->isChangeMode()) {
+            // Leaving the change asks about the changes; "Abbrechen" keeps them and the window
+            // in change mode, and only the reason of the refusal is shown.
             m_w->billDefChange(QString());
+            if (m_w->isChangeMode()) {
+                Messages::show(QStringLiteral(" ") + message
+                                   + QStringLiteral(" Die Änderungen an der Rechnung ")
+                                   + m_w->changeInvoiceNr()
+                                   + QStringLiteral(" bleiben im Fenster, sind aber nicht "
+                                                    "übernommen; mit «Zurück» wird der Fall neu "
+                                                    "geladen. "),
+                               8000, QStringLiteral("Achtung"));
+                return;
+            }
+        }
         m_w->reloadChangedCase(message);
     }
 

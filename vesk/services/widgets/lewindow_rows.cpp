@@ -215,8 +215,12 @@ void LEwindow::dropUnsavedWork()
     // A services file whose rows are given up is not recorded as read.
     m_pendingFiles.clear();
     if (isChangeMode()) {
-        m_changeOpenedRows = gridRows();
-        m_workDropped = true;
+        // «Verwerfen»: the grid shows the invoice again as it was opened, every row taken off is
+        // on it again, and a later "Rech. stellen" bills the invoice as stored. The window stays
+        // in change mode without unsaved work, so what is typed next is asked about again.
+        loadGrid(m_changeOpenedRows);
+        m_changeTakenOff.clear();
+        calculateTotal();
         return;
     }
     // The grid shows the case's services as stored again: the declined typing is gone, and a

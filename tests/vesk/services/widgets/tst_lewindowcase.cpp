@@ -22,14 +22,17 @@
 #include "servicegrid.h"
 #include "tarmedchoice.h"
 #include "testregistry.h"
+#include "testsupport.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QtTest>
 
@@ -1134,6 +1137,180 @@ private slots:
         QCOMPARE(f.practiceRows("SELECT fall FROM le_importe_vesk WHERE art = 'I';"), QList<QStringList>());
         QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "datum,CAST(anzahl AS INTEGER),pos_nr"),
                  (QList<QStringList>{{"20261102", "4", "00.0010"}, {"20261102", "2", "00.0020"}}));
+    }
+
+    // «Verwerfen» of an invoice under change, asked by "Patient auswählen", shows the invoice as
+    // stored again: after the chooser is closed with "Abbrechen" the window is still in change
+    // mode with nothing unsaved, and the next "Rech. stellen" bills the invoice unchanged.
+    void changeModeDiscardShowsInvoiceAsStored_data()
+    {
+        QTest::addColumn<bool>("takeOff");
+        QTest::newRow("count typed 2 -> 5") << false;
+        QTest::newRow("row taken off") << true;
+    }
+
+    void changeModeDiscardShowsInvoiceAsStored()
+    {
+        QFETCH(bool, takeOff);
+        SampleFolder f;
+        QVERIFY(prepareTwoCases(f));
+        PIniFile ini(veskIniPath());
+        ini.setGroup("Validatoren");
+        ini.writeEntry("VESK", "Aus");
+        QVERIFY(ini.save());
+        TarmedChoice choice;
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        PDataList *grid = w.gridWidget();
+        QStringList boxes;
+        ListBoxes::setAsker([&](const ListBoxes::Box &b) {
+            boxes << b.text;
+            return 0;
+        });
+        InvoiceRun::setDialogRunner([](dialogInput *) { return true; });
+        QTest::mouseClick(w.invoiceButton(), Qt::LeftButton);
+        const QString invoiced = "SELECT r_nr,pos_nr,anzahl,total FROM r_rechpos_1_vesk "
+                                 "WHERE k_nr = '1' ORDER BY pos_nr;";
+        const QList<QStringList> stored = f.practiceRows(invoiced);
+        QCOMPARE(stored, (QList<QStringList>{{"1", "00.0010", "1", "10.00"},
+                                             {"1", "00.0020", "2", "20.00"}}));
+
+        w.billDefChange("1");
+        QVERIFY(w.isChangeMode());
+        const QList<QStringList> opened = w.gridRows();
+        if (takeOff) {
+            grid->clearSelection();
+            grid->selectRow(grid->findLine(Number, "00.0020"));
+            QVERIFY(QMetaObject::invokeMethod(&w, "posDelete"));
+            QCOMPARE(grid->numRows(), 1);
+        } else {
+            caseTypeQuantity(w, grid->findLine(Number, "00.0020"), "5");
+            QCOMPARE(grid->cellText(grid->findLine(Number, "00.0020"), Quantity), QString("5"));
+        }
+        QVERIFY(w.hasUnsavedWork());
+
+        // "Patient auswählen": «Verwerfen», then the chooser is closed with "Abbrechen".
+        boxes.clear();
+        DialogDriver chooser({[](QWidget *d) { qobject_cast<QDialog *>(d)->reject(); }});
+        w.kundeChoose();
+        QCOMPARE(chooser.pending(), 0);
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY(boxes.first().contains("verworfen"));
+        QVERIFY(w.isChangeMode());
+        QCOMPARE(w.gridRows(), opened);
+        QVERIFY(w.changeTakenOffRows().isEmpty());
+        QVERIFY(!w.hasUnsavedWork());
+
+
+        QTest::mouseClick(w.invoiceButton(), Qt::LeftButton);
+        InvoiceRun::setDialogRunner({});
+        ListBoxes::setAsker({});
+        QVERIFY2(!w.isChangeMode(), qPrintable(boxes.join('|')));
+        QCOMPARE(f.practiceRows(invoiced), stored);
+        QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "pos_nr"), QList<QStringList>());
+    }
+
+    // A remake refused because the invoice changed since "Rech. ändern" (a part payment booked,
+    // its copy corrected while the options dialog was open) asks whether to give up the changes:
+    // "Abbrechen" keeps the typing and the change mode, «Verwerfen» loads the case anew.
+    void refusedRemakeAsksBeforeDroppingChanges_data()
+    {
+        QTest::addColumn<bool>("payment");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("copy corrected, Abbrechen") << false << 1;
+        QTest::newRow("part payment, Abbrechen") << true << 1;
+        QTest::newRow("part payment, Verwerfen") << true << 0;
+    }
+
+    void refusedRemakeAsksBeforeDroppingChanges()
+    {
+        QFETCH(bool, payment);
+        QFETCH(int, answer);
+        SampleFolder f;
+        QVERIFY(prepareTwoCases(f));
+        PIniFile ini(veskIniPath());
+        ini.setGroup("Validatoren");
+        ini.writeEntry("VESK", "Aus");
+        QVERIFY(ini.save());
+        TarmedChoice choice;
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        PDataList *grid = w.gridWidget();
+        InvoiceRun::setDialogRunner([](dialogInput *) { return true; });
+        QTest::mouseClick(w.invoiceButton(), Qt::LeftButton);
+        const QString invoiced = "SELECT r_nr,pos_nr,anzahl,total FROM r_rechpos_1_vesk "
+                                 "WHERE k_nr = '1' ORDER BY pos_nr;";
+        const QList<QStringList> stored = f.practiceRows(invoiced);
+        QCOMPARE(stored.size(), 2);
+
+        w.billDefChange("1");
+        QVERIFY(w.isChangeMode());
+        caseTypeQuantity(w, grid->findLine(Number, "00.0020"), "5");
+        QStringList questions;
+        ListBoxes::setAsker([&](const ListBoxes::Box &b) {
+            questions << b.text;
+            return b.buttons.size() > answer ? answer : 0;
+        });
+        if (payment) {
+            QVERIFY(f.exec("praxis.db", "UPDATE r_vesk SET bezahlt_betrag = '10.00' WHERE nr = 1;"));
+        } else {
+            InvoiceRun::setDialogRunner([&f](dialogInput *) {
+                return f.exec("praxis.db", "UPDATE r_patienten_1_vesk SET gesetz_nr = "
+                                           "'756.1111.2222.33' WHERE r_nr = 1;");
+            });
+        }
+        QTest::mouseClick(w.invoiceButton(), Qt::LeftButton);
+        InvoiceRun::setDialogRunner({});
+        ListBoxes::setAsker({});
+        QCOMPARE(questions.size(), 1);
+        QVERIFY(questions.first().contains("verworfen"));
+        QCOMPARE(f.practiceRows(invoiced), stored);
+        QCOMPARE(w.isChangeMode(), answer == 1);
+        if (answer == 1) {
+            QCOMPARE(grid->numRows(), 2);
+            QCOMPARE(grid->cellText(grid->findLine(Number, "00.0020"), Quantity), QString("5"));
+            QVERIFY(w.hasUnsavedWork());
+            QVERIFY(f.noticeContains("bleiben im Fenster"));
+        } else {
+            QCOMPARE(grid->findLine(Number, "00.0020"), -1);
+            QVERIFY(!w.hasUnsavedWork());
+        }
+        QCOMPARE(caseRowsOf(f, "rechpos_1_vesk", "1", "pos_nr"), QList<QStringList>());
+    }
+
+    // The rows of an invoice under change count as opened only where the invoice is read
+    // ("Rech. ändern") or made anew: a path that gives up the changes shows the invoice again
+    // instead of taking what the grid holds as the invoice (the discard would then bill it).
+    void changeOpenedRowsTakenOnlyWhenInvoiceLoaded()
+    {
+        const QDir dir(TestSupport::sourceDir() + "/vesk/services/widgets");
+        const QStringList files = dir.entryList({"lewindow*.cpp", "lewindow*.h"}, QDir::Files);
+        QVERIFY(files.size() > 3);
+        static const QRegularExpression assignment(R"(\bm_changeOpenedRows\s*=(?!=))");
+        static const QRegularExpression definition(R"(^[^\s#/][^;\n]*\bLEwindow::(\w+)\s*\()",
+                                                   QRegularExpression::MultilineOption);
+        QStringList takers;
+        for (const QString &name : files) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(file.readAll());
+            for (auto it = assignment.globalMatch(text); it.hasNext();) {
+                const int at = it.next().capturedStart();
+                QString function = "(outside a function)";
+                for (auto defs = definition.globalMatch(text); defs.hasNext();) {
+                    const auto def = defs.next();
+                    if (def.capturedStart() > at)
+                        break;
+                    function = def.captured(1);
+                }
+                takers << name + ":" + function;
+            }
+        }
+        takers.sort();
+        QCOMPARE(takers, (QStringList{"lewindow_positions.cpp:billDefChange",
+                                      "lewindow_rows.cpp:changeStored"}));
     }
 
     void changeModeLeavesOpenServices()
