@@ -14,6 +14,7 @@
 #include "sqltransaction.h"
 #include "textimport.h"
 
+#include <QSet>
 #include <QCryptographicHash>
 #include <QDate>
 #include <QHash>
@@ -512,10 +513,48 @@ QHash<QString, int> storedServiceCounts(PSQLiteDatabase &db, const QString &pati
 }
 
 QString priceStoredSupplements(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
-                               const QStringList &dates, QStringList *notices)
+                               const QStringList &dates, QStringList *notices, QHash<QString, bool> *percentKnown)
 {
     if (dates.isEmpty())
         return QString();
+    // Only a supplement of those dates is priced again: without one the dates have nothing to
+    // follow. The few columns that tell it are read first; the catalogue is asked once for each
+    // position and date (across the cases of one import with percentKnown).
+    {
+        db.exec(QStringLiteral("SELECT liste,pos_nr,datum,pos_text,tpal FROM rechpos_1_vesk WHERE k_nr = ? AND "
+                               "k_f_nr = ? AND TRIM(liste) = 'TarM';"),
+                {patientNr, caseNr});
+        if (!db.lastError().isEmpty())
+            return db.lastError();
+        const QSet<QString> dateSet(dates.cbegin(), dates.cend());
+        QHash<QString, bool> ownKnown;
+        QHash<QString, bool> &known = percentKnown ? *percentKnown : ownKnown;
+        bool supplementOnDates = false;
+        QStringList row;
+        for (int c = 0; c < ServiceColumn::Count; ++c)
+            row << QString();
+        for (const QStringList &r : db.rows()) {
+            const QString date = dateToStored(r.value(2).trimmed());
+            if (r.value(0).trimmed() != QLatin1String("TarM") || !dateSet.contains(date))
+                continue;
+            row[ServiceColumn::List] = r.value(0).trimmed();
+            row[ServiceColumn::Number] = r.value(1);
+            row[ServiceColumn::Date] = dateToDisplay(date);
+            row[ServiceColumn::Text] = r.value(3);
+            row[ServiceColumn::TpAl] = r.value(4);
+            const QString key = row.value(ServiceColumn::Number) + QLatin1Char('\t') + date + QLatin1Char('\t')
+                                + row.value(ServiceColumn::Text) + QLatin1Char('\t') + row.value(ServiceColumn::TpAl);
+            auto it = known.constFind(key);
+            if (it == known.constEnd())
+                it = known.insert(key, isTarmedPercentRow(row));
+            if (it.value()) {
+                supplementOnDates = true;
+                break;
+            }
+        }
+        if (!supplementOnDates)
+            return QString();
+    }
     const CaseHeader header = readCaseHeader(db, patientNr, caseNr);
     if (!db.lastError().isEmpty())
         return db.lastError();
@@ -669,11 +708,13 @@ ImportResult storeFileLines(PSQLiteDatabase &db, const QStringList &lines, const
         result.detail = db.lastError();
         return result;
     }
+    QHash<QString, bool> percentKnown;
     for (auto c = datesOfCase.cbegin(); c != datesOfCase.cend(); ++c) {
         QStringList dates = c.value();
         dates.removeDuplicates();
         const QStringList owner = c.key().split(tab);
-        const QString error = priceStoredSupplements(db, owner.value(0), owner.value(1), dates, &result.notices);
+        const QString error
+            = priceStoredSupplements(db, owner.value(0), owner.value(1), dates, &result.notices, &percentKnown);
         if (!error.isEmpty()) {
             result.stored = 0;
             result.error = QStringLiteral("Die Zuschläge der hinzugefügten Tage konnten nicht berechnet werden; es "

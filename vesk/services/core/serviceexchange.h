@@ -184,9 +184,11 @@ ImportResult storeFileLines(PSQLiteDatabase &db, const QStringList &lines,
 // (priceSupplementsOfDates over the case's rows as they bill, under the case's law now), and their
 // new values written, on the caller's connection inside the caller's transaction. A supplement
 // left without a main service is set to 0.00 (no run bills it) and named in *notices. The
-// database error; "" when done.
+// database error; "" when done. percentKnown, when given, keeps which position of which date is a
+// percentage supplement across calls of one import (the catalogue is asked once for each).
 QString priceStoredSupplements(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
-                               const QStringList &dates, QStringList *notices = nullptr);
+                               const QStringList &dates, QStringList *notices = nullptr,
+                               QHash<QString, bool> *percentKnown = nullptr);
 
 // The HTML of the report of a rejected import: the errors, then what was read (a file's path and
 // text, or the clipboard text when path is empty; clipboardWord is the heading word of the
