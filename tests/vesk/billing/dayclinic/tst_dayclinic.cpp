@@ -14,10 +14,12 @@
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "testsupport.h"
+#include "unsavedwork.h"
 
 #include "testregistry.h"
 
 #include <QAbstractButton>
+#include <memory>
 #include <QScopeGuard>
 #include <QTextCodec>
 #include <QtTest>
@@ -228,8 +230,18 @@ private slots:
         QVERIFY(window.loadFromFile());
         window.list()->setChecked(row, wednesday, true);
         window.list()->setChecked(row, p.firstColumns.at(3), true); // Thursday: a new day
+        QStringList asked; // the list's new day is named; the billed one is not
+        const ListBoxes::Asker oldAsker = ListBoxes::setAsker([&asked](const ListBoxes::Box &box) {
+            asked << box.text;
+            return 0;
+        });
         const DayClinic::SaveResult saved = window.save();
+        ListBoxes::setAsker(oldAsker);
         QVERIFY2(saved.ok, qPrintable(saved.error));
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked.first().contains(QStringLiteral("Muster Anna, 08.01.2009: keine → Halbtags 58.00"))
+                     && !asked.first().contains(QStringLiteral("07.01.2009")),
+                 qPrintable(asked.first()));
         QCOMPARE(f.days(), QStringList{QStringLiteral("20090108 Halbtags")});
         window.setEmitClosed(false);
 
@@ -562,7 +574,9 @@ private slots:
     }
 
     // Two windows on one period: the second does not write its presence list over the one the
-    // first wrote since; it names the file, and «Neu laden» shows the first one's ticks.
+    // first wrote since the second opened the period; it names the file and keeps its tick.
+    // «Neu laden» asks about the tick first: "Abbrechen" keeps it unread, "Ja" stores it and
+    // then shows the first one's list. Read once, the list is the second window's to write.
     void presenceListWrittenElsewhere()
     {
         DayClinicFixture f;
@@ -579,31 +593,179 @@ private slots:
         file.close();
 
         two.list()->setChecked(1, tuesday, true); // Heim
-        QList<int> answers{1, 0}; // "Abbrechen", then «Neu laden»
+        QList<int> answers{1, 0, 0}; // "Abbrechen", then «Neu laden» twice
         QStringList asked;
         const ListBoxes::Asker old = ListBoxes::setAsker([&](const ListBoxes::Box &box) {
             asked << box.text;
             return answers.takeFirst();
         });
-        const auto restore = qScopeGuard([old] { ListBoxes::setAsker(old); });
+        QList<int> settle{UnsavedWork::Cancel, UnsavedWork::Save};
+        const UnsavedWork::Asker oldAsker = UnsavedWork::setAsker(
+            [&settle](QWidget *, const QString &) { return settle.takeFirst(); });
+        const auto restore = qScopeGuard([&] {
+            ListBoxes::setAsker(old);
+            UnsavedWork::setAsker(oldAsker);
+        });
         QVERIFY(!two.saveToFile());
-        QVERIFY(!two.saveToFile());
-        QVERIFY(answers.isEmpty());
-        QCOMPARE(asked.size(), 2);
+        QVERIFY(two.list()->isChecked(1, tuesday));
+        QVERIFY(!two.saveToFile()); // «Neu laden», the tick's question "Abbrechen"
+        QVERIFY(two.list()->isChecked(1, tuesday) && !two.list()->isChecked(2, monday));
+        QVERIFY(two.hasUnsavedWork());
+        QVERIFY(!two.saveToFile()); // «Neu laden», the tick saved first
+        QVERIFY(answers.isEmpty() && settle.isEmpty());
+        QCOMPARE(asked.size(), 3);
         QVERIFY2(asked.first().contains(QStringLiteral("verändert"))
                      && asked.first().contains(QStringLiteral("2009_01_05.txt")),
                  qPrintable(asked.first()));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), first);
         file.close();
+        QCOMPARE(f.days(), QStringList{"20090106 Halbtags"});
         QVERIFY(two.list()->isChecked(2, monday));
-        QVERIFY(!two.list()->isChecked(1, tuesday));
-        // Read once, the list is the second window's to write.
         two.list()->setChecked(1, tuesday, true);
         QVERIFY(two.saveToFile());
-        QCOMPARE(asked.size(), 2);
+        QCOMPARE(asked.size(), 3);
         one.setEmitClosed(false);
         two.setEmitClosed(false);
+    }
+
+    // The list written yesterday; after a restart a new window of the period ticks Heim's
+    // Tuesday and writes the list: it names the existing list and asks. "Abbrechen" keeps the
+    // file and the tick; "Ersetzen" writes the window's ticks.
+    void presenceListOfAnEarlierWindow()
+    {
+        DayClinicFixture f;
+        QVERIFY(f.ok);
+        const DayClinic::Period p = DayClinic::Period::of(QDate(2009, 1, 5));
+        const int monday = p.firstColumns.at(0), tuesday = p.firstColumns.at(1);
+        QByteArray first;
+        {
+            DayClinicWindow w(QDate(2009, 1, 5));
+            QVERIFY(w.fill());
+            w.list()->setChecked(2, monday, true); // Muster
+            QVERIFY(w.saveToFile());
+            QFile file(w.presenceFile());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            first = file.readAll();
+            w.setEmitClosed(false);
+        }
+        DayClinicWindow w(QDate(2009, 1, 5));
+        QVERIFY(w.fill());
+        w.list()->setChecked(1, tuesday, true); // Heim
+        QList<int> answers{1, 0}; // "Abbrechen", then "Ersetzen"
+        QList<ListBoxes::Box> asked;
+        const ListBoxes::Asker old = ListBoxes::setAsker([&](const ListBoxes::Box &box) {
+            asked << box;
+            return answers.takeFirst();
+        });
+        const auto restore = qScopeGuard([old] { ListBoxes::setAsker(old); });
+        QFile file(w.presenceFile());
+        QVERIFY(!w.saveToFile());
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().buttons, (QStringList{"Ersetzen", "Abbrechen"}));
+        QCOMPARE(asked.first().defaultButton, 1);
+        QVERIFY2(asked.first().text.contains(QStringLiteral("2009_01_05.txt")),
+                 qPrintable(asked.first().text));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), first);
+        file.close();
+        QVERIFY(w.list()->isChecked(1, tuesday) && w.hasUnsavedWork());
+        QVERIFY(w.saveToFile());
+        QVERIFY(answers.isEmpty());
+        QVERIFY(w.saveToFile()); // written by this window: no more question
+        QCOMPARE(asked.size(), 2);
+        DayClinicWindow reader(QDate(2009, 1, 5));
+        QVERIFY(reader.fill() && reader.loadFromFile());
+        QVERIFY(reader.list()->isChecked(1, tuesday) && !reader.list()->isChecked(2, monday));
+        w.setEmitClosed(false);
+        reader.setEmitClosed(false);
+    }
+
+    // A presence list written in the morning (Muster's Monday), the day corrected at noon, the
+    // list read in the afternoon (in the same window or a new one) and Heim's Tuesday ticked:
+    // the save names every day it would change, as stored → list, and "Abbrechen" (the
+    // default) keeps the noon's flat rate; "Ändern und speichern" stores the list's days.
+    void olderPresenceListOverCorrectedDays_data()
+    {
+        QTest::addColumn<bool>("secondWindow");
+        QTest::addColumn<bool>("fullDay");  // the morning's Monday
+        QTest::addColumn<QString>("noon");  // the correction: "half", "doctor", "absent"
+        QTest::addColumn<QString>("stored"); // Muster's Monday after the noon
+        QTest::addColumn<QString>("listed"); // and after the list is saved
+        QTest::newRow("half day at noon") << false << true << "half" << "Halbtags 58.00"
+                                          << "Ganztags 72.00";
+        QTest::newRow("Arzt at noon, second window")
+            << true << true << "doctor" << "Ganztags (+) 95.00" << "Ganztags 72.00";
+        QTest::newRow("absent, second window")
+            << true << false << "absent" << "keine" << "Halbtags 58.00";
+    }
+    void olderPresenceListOverCorrectedDays()
+    {
+        QFETCH(bool, secondWindow);
+        QFETCH(bool, fullDay);
+        QFETCH(QString, noon);
+        QFETCH(QString, stored);
+        QFETCH(QString, listed);
+        DayClinicFixture f;
+        QVERIFY(f.ok);
+        // Muster's Monday as "code total", or "keine".
+        PSQLiteDatabase *db = &f.db;
+        const auto monday = [db]() {
+            db->exec(QStringLiteral("SELECT pos_nr, total FROM rechpos_1_vesk WHERE k_nr = 1;"));
+            const QList<QStringList> r = db->rows();
+            return r.isEmpty() ? QStringLiteral("keine") : r.first().join(QLatin1Char(' '));
+        };
+        auto morning = std::make_unique<DayClinicWindow>(QDate(2009, 1, 5));
+        morning->setEmitClosed(false);
+        QVERIFY(morning->fill());
+        const int mo = morning->period().firstColumns.at(0);
+        const int tu = morning->period().firstColumns.at(1);
+        QCOMPARE(morning->list()->cellText(2, 2), QStringLiteral("Muster"));
+        morning->list()->setChecked(2, mo, true);
+        morning->list()->setChecked(2, mo + 1, fullDay);
+        QVERIFY(morning->saveToFile());
+        QVERIFY(morning->save().ok);
+        if (noon == QLatin1String("half"))
+            morning->list()->setChecked(2, mo + 1, false);
+        else if (noon == QLatin1String("doctor"))
+            morning->list()->setChecked(2, 5, true);
+        else
+            morning->list()->setChecked(2, mo, false);
+        QVERIFY(morning->save().ok);
+        QCOMPARE(monday(), stored);
+
+        std::unique_ptr<DayClinicWindow> second;
+        DayClinicWindow *w = morning.get();
+        if (secondWindow) {
+            second = std::make_unique<DayClinicWindow>(QDate(2009, 1, 5));
+            second->setEmitClosed(false);
+            QVERIFY(second->fill());
+            w = second.get();
+        }
+        QVERIFY(w->loadFromFile());
+        w->list()->setChecked(1, tu, true); // Heim
+        QList<int> answers{1, 0}; // "Abbrechen", then "Ändern und speichern"
+        QList<ListBoxes::Box> asked;
+        const ListBoxes::Asker old = ListBoxes::setAsker([&](const ListBoxes::Box &box) {
+            asked << box;
+            return answers.takeFirst();
+        });
+        const auto restore = qScopeGuard([old] { ListBoxes::setAsker(old); });
+        const DayClinic::SaveResult kept = w->save();
+        QVERIFY(!kept.ok);
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().defaultButton, 1);
+        QCOMPARE(asked.first().buttons.value(1), QStringLiteral("Abbrechen"));
+        for (const QString &line : {QStringLiteral("Muster Anna, 05.01.2009: %1 → %2").arg(stored, listed),
+                                    QStringLiteral("Heim Beat, 06.01.2009: keine → Halbtags 58.00")})
+            QVERIFY2(asked.first().text.contains(line), qPrintable(asked.first().text));
+        QCOMPARE(monday(), stored);
+        QVERIFY(!f.days().contains(QStringLiteral("20090106 Halbtags")));
+        const DayClinic::SaveResult saved = w->save();
+        QVERIFY2(saved.ok, qPrintable(saved.report()));
+        QVERIFY(answers.isEmpty());
+        QCOMPARE(monday(), listed);
+        QVERIFY(f.days().contains(QStringLiteral("20090106 Halbtags")));
     }
 
     // One window: the list written in the morning, Heim's Tuesday stored at noon, the list
@@ -651,7 +813,7 @@ private slots:
         QVERIFY(!list->isChecked(1, tuesday));
         const DayClinic::SaveResult kept = w.save();
         QVERIFY(!kept.ok);
-        QVERIFY2(asked.value(0).contains(QStringLiteral("Heim Beat, 06.01.2009, Halbtags")),
+        QVERIFY2(asked.value(0).contains(QStringLiteral("Heim Beat, 06.01.2009: Halbtags 58.00 → keine")),
                  qPrintable(asked.value(0)));
         QVERIFY(!kept.report().contains(QStringLiteral("Keine Leistungspositionen")));
         QCOMPARE(f.days(), (QStringList{"20090105 Halbtags", "20090106 Halbtags"}));
@@ -695,6 +857,12 @@ private slots:
         const Messages::Sink old
             = Messages::setSink([&shown](const Messages::Notice &n) { shown << n.text; });
         const auto restore = qScopeGuard([old] { Messages::setSink(old); });
+        QStringList asked;
+        const ListBoxes::Asker oldAsker = ListBoxes::setAsker([&asked](const ListBoxes::Box &box) {
+            asked << box.text;
+            return 0; // "Ändern und speichern"
+        });
+        const auto restoreAsker = qScopeGuard([oldAsker] { ListBoxes::setAsker(oldAsker); });
         DayClinicWindow w(QDate(2009, 1, 5));
         QVERIFY(w.fill());
         QVERIFY(w.loadFromFile());
@@ -706,6 +874,10 @@ private slots:
         QCOMPARE(w.list()->cellText(1, 2), QStringLiteral("Heim"));
         const DayClinic::SaveResult r = w.save();
         QVERIFY2(r.ok, qPrintable(r.report()));
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked.first().contains(QStringLiteral("Heim Beat, 05.01.2009: keine → Halbtags 58.00"))
+                     && !asked.first().contains(QStringLiteral("Bruno")),
+                 qPrintable(asked.first()));
         QCOMPARE(f.services(), (QList<QStringList>{
                                    {"2", "20090105", "Halbtags", "58.00", "58.00", "Talt", "1"}}));
         w.setEmitClosed(false);
@@ -750,6 +922,10 @@ private slots:
     {
         DayClinicFixture f;
         QVERIFY(f.ok);
+        // The list is written anew after each filling ("Ersetzen") and its ticks saved ("Ändern
+        // und speichern"); the questions themselves are tested above.
+        const ListBoxes::Asker oldBoxes = ListBoxes::setAsker([](const ListBoxes::Box &) { return 0; });
+        const auto restoreBoxes = qScopeGuard([oldBoxes] { ListBoxes::setAsker(oldBoxes); });
         DayClinicWindow w(QDate(2009, 1, 5));
         QVERIFY(w.fill());
         PListEdit *list = w.list();

@@ -354,6 +354,7 @@ SaveResult save(PSQLiteDatabase *db, const Period &period, const QList<GridRow> 
     const int obligatoryAt = columns.indexOf(QStringLiteral("pflicht"));
     const int therapistAt = columns.indexOf(QStringLiteral("th_nr"));
     const int sessionAt = columns.indexOf(QStringLiteral("session"));
+    const int totalAt = columns.indexOf(QStringLiteral("total"));
     const auto nullIfEmpty = [](const QString &v) {
         return v.isEmpty() ? QVariant() : QVariant(v);
     };
@@ -481,6 +482,17 @@ SaveResult save(PSQLiteDatabase *db, const Period &period, const QList<GridRow> 
                 return result;
             touched << QStringList{g.patient, g.caseNumber, day};
             const bool first = g.halfDays.value(2 * w), second = g.halfDays.value(2 * w + 1);
+            QStringList was;
+            for (const QStringList &r : stored)
+                was << r.value(codeAt).trimmed() + QLatin1Char(' ') + r.value(totalAt).trimmed();
+            const FlatRate rate = flatRate(first && second, g.doctor);
+            result.changed << QStringLiteral("%1, %2: %3 → %4")
+                                  .arg(displayName(g),
+                                       period.weekdays.at(w).toString(QStringLiteral("dd.MM.yyyy")),
+                                       was.isEmpty() ? QStringLiteral("keine")
+                                                     : was.join(QStringLiteral(" + ")),
+                                       first || second ? rate.code + QLatin1Char(' ') + rate.price
+                                                       : QStringLiteral("keine"));
             if (!first && !second) {
                 for (const QStringList &r : stored)
                     result.deleted << QStringLiteral("%1, %2, %3")
@@ -490,7 +502,6 @@ SaveResult save(PSQLiteDatabase *db, const Period &period, const QList<GridRow> 
                                                r.value(codeAt).trimmed());
                 continue;
             }
-            const FlatRate rate = flatRate(first && second, g.doctor);
             // The day's flat rate replaced by another keeps what was marked on it; a new one is
             // obligatory, of no delegated therapist, session 1.
             QVariant obligatory, therapist, session = QStringLiteral("1");
@@ -516,16 +527,17 @@ SaveResult save(PSQLiteDatabase *db, const Period &period, const QList<GridRow> 
                 ++result.fullDays;
         }
     }
-    if (options.confirmedDeletions) {
-        QStringList agreed = *options.confirmedDeletions, deleting = result.deleted;
+    if (options.confirmedChanges) {
+        QStringList agreed = *options.confirmedChanges, changing = result.changed;
         agreed.sort();
-        deleting.sort();
-        if (agreed != deleting) {
-            // Stored since the user was asked: what would go now is not what was agreed.
+        changing.sort();
+        if (agreed != changing) {
+            // Stored since the user was asked: what would change now is not what was agreed.
             result.positions = result.fullDays = result.billedKept = 0;
             result.deleted.clear();
+            result.changed.clear();
             result.error = QStringLiteral("Die Tagespauschalen haben sich geändert, seit nach dem "
-                                          "Löschen gefragt wurde. Es wurde nichts gespeichert. "
+                                          "Ersetzen gefragt wurde. Es wurde nichts gespeichert. "
                                           "Bitte erneut speichern.");
             return result;
         }
@@ -544,6 +556,7 @@ SaveResult save(PSQLiteDatabase *db, const Period &period, const QList<GridRow> 
     if (!tx.commit()) {
         result.written.clear();
         result.deleted.clear();
+        result.changed.clear();
         result.error = db->lastError();
         result.positions = result.fullDays = result.billedKept = 0;
         return result;

@@ -87,6 +87,10 @@ struct SaveResult
     // The unbilled flat rates the save deleted (or, on trial, would delete): days no longer
     // marked, each "Name Vorname, dd.MM.yyyy, code".
     QStringList deleted;
+    // Every day the save wrote (or, on trial, would write) against what is stored now: a flat
+    // rate replaced, added or deleted, each "Name Vorname, dd.MM.yyyy: stored → grid" with the
+    // code and the amount as stored ("keine" for no flat rate).
+    QStringList changed;
     // After a save: the flat rates of the days it wrote, as stored now (by flatRateKey; an empty
     // list for a day left without one), for the window's Loaded.
     QHash<QString, QStringList> written;
@@ -107,12 +111,13 @@ struct SaveResult
 // the row it replaces: its obligatory flag, therapist and session.
 // New flat rates get keys above those of their case's open rows.
 // trial: everything is checked and done, then rolled back; the result tells what a save would
-// write and delete. confirmedDeletions: the flat rates the user agreed to delete (the deleted
-// list of a trial); a save that would delete any other, or not all of them, writes nothing.
+// write and delete. confirmedChanges: the days the user agreed to change (the changed list of
+// a trial); a save that would change any other day, or a day otherwise, or not all of them,
+// writes nothing.
 struct SaveOptions
 {
     bool trial = false;
-    const QStringList *confirmedDeletions = nullptr;
+    const QStringList *confirmedChanges = nullptr;
 };
 SaveResult save(PSQLiteDatabase *db, const Period &period, const QList<GridRow> &rows,
                 const Loaded *loaded = nullptr, const SaveOptions &options = SaveOptions());

@@ -129,6 +129,10 @@ bool DayClinicWindow::fill()
     if (!connectDatabase(&db))
         return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The presence list as it is when the period is read: only a change since then is another
+    // window's; a list this window has not read is asked about before it is replaced.
+    m_fileStamp = FileIdentity::of(presenceFile());
+    m_fileRead = false;
     m_loaded = DayClinic::load(&db, m_period);
     db.close();
     const QList<DayClinic::GridRow> &rows = m_loaded.rows;
@@ -195,8 +199,9 @@ DayClinic::SaveResult DayClinicWindow::save()
     DayClinic::SaveOptions options;
     QStringList agreed;
     if (m_ticksFromFile) {
-        // A presence list may be older than the flat rates stored since: what it leaves out
-        // is deleted only when the user agrees, each flat rate named.
+        // A presence list may be older than the flat rates stored since: every day its ticks
+        // would change against what is stored now (a flat rate replaced, added or deleted) is
+        // named, and changed only when the user agrees.
         options.trial = true;
         const DayClinic::SaveResult trial = DayClinic::save(&db, m_period, shown, &m_loaded, options);
         options.trial = false;
@@ -206,19 +211,20 @@ DayClinic::SaveResult DayClinicWindow::save()
             Messages::show(trial.report(), 10000);
             return trial;
         }
-        if (!trial.deleted.isEmpty()) {
+        if (!trial.changed.isEmpty()) {
             QApplication::restoreOverrideCursor();
             ListBoxes::Box box;
             box.parent = this;
             box.icon = ListBoxes::Warning;
             box.title = QStringLiteral("Tagesklinik speichern");
-            box.text = QStringLiteral("Die geladene Präsenzliste enthält diese gespeicherten "
-                                      "Tagespauschalen nicht; beim Speichern würden sie "
-                                      "gelöscht:\n\n%1\n\nWurden sie nach dem Schreiben der Liste "
-                                      "erfasst, bitte «Abbrechen» wählen und die Liste mit «Neu "
-                                      "laden» verwerfen.")
-                           .arg(trial.deleted.join(QLatin1Char('\n')));
-            box.buttons = QStringList{QStringLiteral("Löschen und speichern"), QStringLiteral("Abbrechen")};
+            box.text = QStringLiteral("Die Häkchen der geladenen Präsenzliste ändern diese "
+                                      "gespeicherten Tagespauschalen (gespeichert → Liste):\n\n"
+                                      "%1\n\nWurde ein Tag nach dem Schreiben der Liste "
+                                      "korrigiert, bitte «Abbrechen» wählen und die Liste mit "
+                                      "«Neu laden» verwerfen.")
+                           .arg(trial.changed.join(QLatin1Char('\n')));
+            box.buttons = QStringList{QStringLiteral("Ändern und speichern"),
+                                      QStringLiteral("Abbrechen")};
             box.defaultButton = 1;
             box.escapeButton = 1;
             if (ListBoxes::ask(box) != 0) {
@@ -230,8 +236,8 @@ DayClinic::SaveResult DayClinicWindow::save()
             }
             QApplication::setOverrideCursor(Qt::WaitCursor);
         }
-        agreed = trial.deleted;
-        options.confirmedDeletions = &agreed;
+        agreed = trial.changed;
+        options.confirmedChanges = &agreed;
     }
     result = DayClinic::save(&db, m_period, shown, &m_loaded, options);
     db.close();
@@ -271,27 +277,55 @@ bool DayClinicWindow::saveToFile()
 {
     QDir().mkpath(programFolder() + QStringLiteral("Praesenzlisten_TK"));
     const FileIdentity onDisk = FileIdentity::of(presenceFile());
+    const QString shownFile = QDir::toNativeSeparators(presenceFile());
     if (onDisk.isValid() && onDisk != m_fileStamp) {
-        // Another window or workstation wrote the list since this one read or wrote it: its
-        // ticks are not replaced unseen.
+        // Another window or workstation wrote the list since this one opened the period, read
+        // or wrote it: its ticks are not replaced unseen.
         ListBoxes::Box box;
         box.parent = this;
         box.icon = ListBoxes::Warning;
         box.title = QStringLiteral("Präsenzliste speichern");
-        box.text = QStringLiteral("Die Präsenzliste wurde seit dem Laden von einem anderen "
-                                  "Fenster oder Programm verändert:\n%1\n\nDie Häkchen dieses "
-                                  "Fensters werden nicht darüber gespeichert. «Neu laden» zeigt "
-                                  "die Liste, wie sie jetzt ist; die Häkchen in diesem Fenster "
-                                  "gehen dabei verloren.")
-                       .arg(QDir::toNativeSeparators(presenceFile()));
+        box.text = QStringLiteral("Die Präsenzliste wurde verändert, seit dieses Fenster sie "
+                                  "geladen oder die Periode geöffnet hat (von einem anderen "
+                                  "Fenster oder Programm):\n%1\n\nDie Häkchen dieses Fensters "
+                                  "werden nicht darüber gespeichert. «Neu laden» zeigt die Liste, "
+                                  "wie sie jetzt ist; vorher wird gefragt, ob die Häkchen dieses "
+                                  "Fensters gespeichert werden sollen.")
+                       .arg(shownFile);
         box.buttons = QStringList{QStringLiteral("Neu laden"), QStringLiteral("Abbrechen")};
         box.defaultButton = 1;
         box.escapeButton = 1;
         if (ListBoxes::ask(box) == 0)
-            readPresenceFile();
+            loadFromFile();
         else
             Messages::show(QStringLiteral(" Die Präsenzliste wurde nicht gespeichert. "), 6000);
         return false;
+    }
+    if (onDisk.isValid() && !m_fileRead) {
+        // A list this window never read (written before it opened the period): replaced only
+        // when the user says so.
+        ListBoxes::Box box;
+        box.parent = this;
+        box.icon = ListBoxes::Question;
+        box.title = QStringLiteral("Präsenzliste speichern");
+        box.text = QStringLiteral("Für diese Periode besteht bereits eine Präsenzliste, die dieses "
+                                  "Fenster nicht geladen hat:\n%1\n\nSoll sie durch die Häkchen "
+                                  "dieses Fensters ersetzt werden?")
+                       .arg(shownFile);
+        box.buttons = QStringList{QStringLiteral("Ersetzen"), QStringLiteral("Abbrechen")};
+        box.defaultButton = 1;
+        box.escapeButton = 1;
+        if (ListBoxes::ask(box) != 0) {
+            Messages::show(QStringLiteral(" Die Präsenzliste wurde nicht gespeichert. "), 6000);
+            return false;
+        }
+        if (FileIdentity::of(presenceFile()) != onDisk) {
+            Messages::show(QStringLiteral(" Die Präsenzliste %1 wurde während der Frage verändert "
+                                          "und nicht ersetzt. ")
+                               .arg(shownFile),
+                           8000);
+            return false;
+        }
     }
     // Every column and row, also those the grid hides at the moment: the list is read back by
     // the titles of its columns, and hidden marks are marks all the same.
@@ -306,8 +340,10 @@ bool DayClinicWindow::saveToFile()
         = DayClinic::presenceListBytes(DayClinic::presenceListText(m_period.titles, rows));
     QString error;
     const bool ok = Platform::writeFileAtomically(presenceFile(), bytes, &error);
-    if (ok)
+    if (ok) {
         m_fileStamp = FileIdentity::of(presenceFile());
+        m_fileRead = true;
+    }
     Messages::show(ok ? QStringLiteral("Speichern ist erfolgt")
                       : QStringLiteral(" Die Präsenzliste konnte nicht gespeichert werden: ")
                             + error + QLatin1Char(' '),
@@ -406,6 +442,7 @@ bool DayClinicWindow::readPresenceFile()
     m_workDropped = false;
     m_ticksFromFile = true;
     m_fileStamp = stamp;
+    m_fileRead = true;
     return true;
 }
 

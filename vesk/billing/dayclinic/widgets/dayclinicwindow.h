@@ -38,13 +38,14 @@ public:
 
 public slots:
     // "Speichern": the flat rates into the unbilled services; the report is shown. While the
-    // ticks come from a presence list, the flat rates the save would delete are named first
-    // and deleted only on "Löschen und speichern".
+    // ticks come from a presence list, every flat rate the save would replace, add or delete
+    // against what is stored now is named first, and changed only on "Ändern und speichern".
     DayClinic::SaveResult save();
     // "Speichern in Textdatei" / "Laden von Textdatei"; false when the file could not be
-    // written or read (the user is told). A list changed on disk since this window read or
-    // wrote it (or written by another window while this one never read it) is not written
-    // over: the user may read it instead («Neu laden»).
+    // written or read (the user is told). A list changed on disk since this window filled the
+    // period, read or wrote it is not written over: the user may read it instead («Neu laden»,
+    // after the question about the ticks not saved). A list this window never read is replaced
+    // only on "Ersetzen".
     bool saveToFile();
     bool loadFromFile();
 
@@ -68,7 +69,10 @@ private:
     bool m_workDropped = false;
     // The grid's ticks were read from the presence list since the last filling or saving.
     bool m_ticksFromFile = false;
-    // The presence list as this window last read or wrote it; not valid before it did.
+    // The presence list as it was when this window last filled the period, read or wrote it
+    // (not valid when there was none).
     FileIdentity m_fileStamp;
+    // This window read or wrote the presence list since it last filled the period.
+    bool m_fileRead = false;
     PListEdit *m_list = nullptr;
 };
