@@ -102,6 +102,17 @@ QString caseKey(const QString &nr, const QString &caseNr)
     return nr.trimmed() + QLatin1Char('/') + caseNr.trimmed();
 }
 
+QString stampedColumns()
+{
+    return caseColumns().join(QLatin1Char(','));
+}
+
+RecordStamp Listed::stamp(const QString &key) const
+{
+    const auto it = stored.constFind(key);
+    return it == stored.constEnd() ? RecordStamp() : CaseStore::fromListed(it.value(), deletions);
+}
+
 Listed listCases(PSQLiteDatabase *db, const QString &sql, const QVariantList &params)
 {
     Listed listed;
@@ -117,25 +128,19 @@ Listed listCases(PSQLiteDatabase *db, const QString &sql, const QVariantList &pa
         listed.error = db->lastError();
         return listed;
     }
-    listed.rows = db->rows();
-    db->exec(QStringLiteral("SELECT ") + caseColumns().join(QLatin1Char(','))
-             + QStringLiteral(" FROM patienten_1_vesk;"));
-    if (!db->lastError().isEmpty()) {
-        listed.error = db->lastError();
-        listed.rows.clear();
-        return listed;
+    // Each row ends with the stamped columns (stampedColumns()): the list shows the others.
+    const int stamped = caseColumns().size();
+    for (const QStringList &row : db->rows()) {
+        if (row.size() < stamped) {
+            listed.error = QStringLiteral("Die Liste liest die Spalten der Fälle nicht.");
+            listed.rows.clear();
+            return listed;
+        }
+        const QStringList own = row.mid(row.size() - stamped);
+        listed.rows << row.mid(0, row.size() - stamped);
+        listed.stored.insert(caseKey(own.value(0), own.value(1)), own);
     }
-    QHash<QString, QStringList> stored;
-    for (const QStringList &row : db->rows())
-        stored.insert(caseKey(row.value(0), row.value(1)), row);
-    for (const QStringList &row : qAsConst(listed.rows)) {
-        const QString key = caseKey(row.value(0), row.value(1));
-        // A listed number without a stored row (it cannot be, read in one transaction) gets no
-        // stamp, and every action on it is refused.
-        const auto it = stored.constFind(key);
-        if (it != stored.constEnd())
-            listed.stamps.insert(key, CaseStore::fromListed(it.value(), deletions));
-    }
+    listed.deletions = deletions;
     reading.commit();
     listed.ok = true;
     return listed;

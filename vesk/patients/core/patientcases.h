@@ -37,8 +37,15 @@ struct Listed {
     bool ok = false;
     QString error;
     QList<QStringList> rows;
-    QHash<QString, RecordStamp> stamps; // by caseKey()
+    // The stamp of a listed case by caseKey(); invalid for a case not listed. Made when asked:
+    // a list of thousands of cases keeps only what it read.
+    RecordStamp stamp(const QString &key) const;
+
+    QHash<QString, QStringList> stored; // the stamped columns of each listed case, by caseKey()
+    RecordDeletions::Stamp deletions;
 };
+// The columns a list's statement ends its rows with, after those it shows: "nr,f_nr,…".
+QString stampedColumns();
 Listed listCases(PSQLiteDatabase *db, const QString &sql, const QVariantList &params);
 
 enum class Shown {

@@ -1,12 +1,19 @@
 // The patient list windows' modes: captions, column titles and the query of each mode.
 #include "patientlistquery.h"
 
+#include "patientcases.h"
+
 namespace PatientList {
 
 namespace {
 
-const char kSelect[] = "SELECT nr,f_nr,CASE WHEN name!='' THEN name ELSE gname END AS ng,vorname,geb,"
-                       "strasse,plz,ort,eintritt,austritt FROM patienten_1_vesk ";
+// The shown columns, then those the list keeps of each case to act on it (PatientCases).
+QString selectList()
+{
+    return QStringLiteral("SELECT nr,f_nr,CASE WHEN name!='' THEN name ELSE gname END AS ng,vorname,geb,"
+                          "strasse,plz,ort,eintritt,austritt,")
+           + PatientCases::stampedColumns() + QStringLiteral(" FROM patienten_1_vesk ");
+}
 const char kOrder[] = " ORDER BY name,vorname;";
 
 } // namespace
@@ -76,7 +83,7 @@ QString phonePattern(const QString &entry)
 
 Query query(Mode mode, const QString &phone)
 {
-    const QString select = QLatin1String(kSelect);
+    const QString select = selectList();
     switch (mode) {
     case Mode::All:
         return {select.trimmed() + QLatin1String(kOrder), {}};

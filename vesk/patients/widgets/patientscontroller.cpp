@@ -194,7 +194,7 @@ bool PatientsController::rowNumbers(int row, QString *nr, QString *caseNr) const
 
 RecordStamp PatientsController::listedCase(const QString &nr, const QString &caseNr) const
 {
-    return m_listedCases.value(PatientCases::caseKey(nr, caseNr));
+    return m_listedCases.stamp(PatientCases::caseKey(nr, caseNr));
 }
 
 void PatientsController::refuseChangedCase(const QString &nr, const QString &caseNr, const QString &shownName) const

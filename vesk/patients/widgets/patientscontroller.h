@@ -9,6 +9,7 @@
 
 class PDataInput;
 #include "pdatalist.h"
+#include "patientcases.h"
 #include "recordstamp.h"
 
 #include <QHash>
@@ -140,7 +141,7 @@ private:
     QPointer<QMdiArea> m_workspace;
     QPointer<PDataList> m_patientList;
     // The cases of m_patientList as read with its rows, by PatientCases::caseKey().
-    QHash<QString, RecordStamp> m_listedCases;
+    PatientCases::Listed m_listedCases;
     QPointer<PDataList> m_exportList;
     QString m_lastTelSearch;
     QString m_popupNr;

@@ -152,11 +152,10 @@ PWorkBox *PatientsController::showList(const QString &modeWord, const QString &p
         // The list keeps what it showed of each case: the discharge and the deletion act on that
         // case only.
         if (!query.sql.isEmpty()) {
-            PatientCases::Listed listed = PatientCases::listCases(&db, query.sql, query.params);
-            rows = listed.rows;
-            m_listedCases = listed.stamps;
+            m_listedCases = PatientCases::listCases(&db, query.sql, query.params);
+            rows = m_listedCases.rows;
         } else {
-            m_listedCases.clear();
+            m_listedCases = PatientCases::Listed();
         }
         db.close();
         queried = true;

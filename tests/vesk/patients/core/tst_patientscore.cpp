@@ -172,10 +172,11 @@ private slots:
                                        "VALUES (3,1,'Zahn','Anna','19600201','Gasse 1');"))
                 == 0);
         const PatientCases::Listed listed = PatientCases::listCases(
-            &db, QStringLiteral("SELECT nr,f_nr,name,vorname FROM patienten_1_vesk;"), {});
+            &db, QStringLiteral("SELECT nr,f_nr,name,vorname,") + PatientCases::stampedColumns()
+                     + QStringLiteral(" FROM patienten_1_vesk;"), {});
         QVERIFY(listed.ok);
         QCOMPARE(listed.rows, QList<QStringList>({{"3", "1", "Zahn", "Anna"}}));
-        const RecordStamp shown = listed.stamps.value(PatientCases::caseKey(QStringLiteral(" 3"), QStringLiteral("1")));
+        const RecordStamp shown = listed.stamp(PatientCases::caseKey(QStringLiteral(" 3"), QStringLiteral("1")));
         QVERIFY(shown.isValid());
 
         // Another workstation, on its own connection.
