@@ -472,3 +472,30 @@ QString serviceCaption(const CaseHeader &header, const QString &patientNr, const
            + header.displayName + QStringLiteral(" (Nr ") + patientNr + QStringLiteral(", Fall ")
            + caseNr + QStringLiteral(", Gesetz: ") + header.law + QLatin1Char(')');
 }
+
+bool loadCaseRows(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
+                  const PricingContext &context, CaseRows *out)
+{
+    const QString columns = tableColumnList(QStringLiteral("rechpos_1_vesk"));
+    db.exec(QStringLiteral("SELECT rowid,") + columns
+                + QStringLiteral(" FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ?;"),
+            {patientNr, caseNr});
+    if (!db.lastError().isEmpty())
+        return false;
+    QList<QPair<ServicePosition, qlonglong>> positions;
+    for (const QStringList &r : db.rows()) {
+        ServicePosition p;
+        p.setFromList(r.mid(1));
+        positions.append({p, r.value(0).toLongLong()});
+    }
+    std::stable_sort(positions.begin(), positions.end(),
+                     [](const QPair<ServicePosition, qlonglong> &a, const QPair<ServicePosition, qlonglong> &b) {
+                         return a.first < b.first;
+                     });
+    for (const auto &p : positions) {
+        out->rowids << p.second;
+        out->stored << storedGridRow(p.first);
+    }
+    out->billed = billedRows(out->stored, context);
+    return true;
+}

@@ -11,6 +11,7 @@
 #include <functional>
 
 class PSQLiteDatabase;
+struct PricingContext;
 
 // What the service window shows of a case (patienten_1_vesk).
 struct CaseHeader
@@ -139,3 +140,16 @@ QString lawChangeQuestion(const QString &fromLaw, const QString &toLaw, const QS
 bool insertCasePositions(PSQLiteDatabase &db, const QString &table, const QString &patientNr,
                          const QString &caseNr, const QList<QStringList> &gridRows, bool dayClinic,
                          int firstKey, QString *error, bool keepRowsWithoutText = false);
+
+// The case's stored services as the service window lists them (in its order, each as it bills),
+// with their rowids and stored forms. A supplement stored without a total (older entries) is
+// priced from the main services of its date among all of them, wherever they stand.
+struct CaseRows
+{
+    QList<qlonglong> rowids;
+    QList<QStringList> stored;
+    QList<QStringList> billed;
+};
+// Reads them on the caller's connection; false when the statement failed (db's lastError).
+bool loadCaseRows(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
+                  const PricingContext &context, CaseRows *out);

@@ -59,43 +59,6 @@ QString savedRowHtml(const EntryRow &row, const QString &n, const QString &count
            + row.position.toHtmlEscaped() + before + QStringLiteral("</td></tr>");
 }
 
-// The case's stored services as the service window lists them (in its order, each as it bills),
-// with their rowids and stored forms. A supplement stored without a total (older entries) is
-// priced from the main services of its date among all of them, wherever they stand.
-struct CaseRows
-{
-    QList<qlonglong> rowids;
-    QList<QStringList> stored;
-    QList<QStringList> billed;
-};
-
-bool loadCaseRows(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
-                  const PricingContext &context, CaseRows *out)
-{
-    const QString columns = tableColumnList(QStringLiteral("rechpos_1_vesk"));
-    db.exec(QStringLiteral("SELECT rowid,") + columns
-                + QStringLiteral(" FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ?;"),
-            {patientNr, caseNr});
-    if (!db.lastError().isEmpty())
-        return false;
-    QList<QPair<ServicePosition, qlonglong>> positions;
-    for (const QStringList &r : db.rows()) {
-        ServicePosition p;
-        p.setFromList(r.mid(1));
-        positions.append({p, r.value(0).toLongLong()});
-    }
-    std::stable_sort(positions.begin(), positions.end(),
-                     [](const QPair<ServicePosition, qlonglong> &a, const QPair<ServicePosition, qlonglong> &b) {
-                         return a.first < b.first;
-                     });
-    for (const auto &p : positions) {
-        out->rowids << p.second;
-        out->stored << storedGridRow(p.first);
-    }
-    out->billed = billedRows(out->stored, context);
-    return true;
-}
-
 // Writes the cells of grid row `grid` that differ from the stored form `stored` (the count
 // always when writeCount) into the service rowid; texts are left as stored. The database error.
 QString writeGridRow(PSQLiteDatabase &db, qlonglong rowid, const QStringList &grid, const QStringList &stored,

@@ -561,26 +561,11 @@ QString priceStoredSupplements(PSQLiteDatabase &db, const QString &patientNr, co
     const PricingContext context{caseLanguageLetter(header.language), header.law, reductionFactorSwitch};
     // The case's rows as the service window lists them, each as it bills: the supplements take
     // their points from the main services of their date wherever they stand.
-    const QString columns = tableColumnList(QStringLiteral("rechpos_1_vesk"));
-    db.exec(QStringLiteral("SELECT rowid,") + columns
-                + QStringLiteral(" FROM rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = ?;"),
-            {patientNr, caseNr});
-    if (!db.lastError().isEmpty())
+    CaseRows caseRows;
+    if (!loadCaseRows(db, patientNr, caseNr, context, &caseRows))
         return db.lastError();
-    QList<QPair<ServicePosition, qlonglong>> positions;
-    for (const QStringList &r : db.rows()) {
-        ServicePosition p;
-        p.setFromList(r.mid(1));
-        positions.append({p, r.value(0).toLongLong()});
-    }
-    std::stable_sort(positions.begin(), positions.end(),
-                     [](const QPair<ServicePosition, qlonglong> &a, const QPair<ServicePosition, qlonglong> &b) {
-                         return a.first < b.first;
-                     });
-    QList<QStringList> stored;
-    for (const auto &p : positions)
-        stored << storedGridRow(p.first);
-    QList<QStringList> rows = billedRows(stored, context);
+    const QList<QStringList> &stored = caseRows.stored;
+    QList<QStringList> rows = caseRows.billed;
     QList<QStringList> ofDates;
     for (const QStringList &r : rows) {
         if (dates.contains(dateToStored(r.value(ServiceColumn::Date).trimmed())))
@@ -622,7 +607,7 @@ QString priceStoredSupplements(PSQLiteDatabase &db, const QString &patientNr, co
         }
         if (sets.isEmpty())
             continue;
-        values << positions.at(r).second;
+        values << caseRows.rowids.at(r);
         db.exec(QStringLiteral("UPDATE rechpos_1_vesk SET ") + sets.join(QLatin1Char(','))
                     + QStringLiteral(" WHERE rowid = ?;"),
                 values);
