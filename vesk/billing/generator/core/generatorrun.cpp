@@ -223,7 +223,7 @@ bool readServices(PSQLiteDatabase *db, const GeneratorCase &c, const QString &la
         auto f = [&row](int i) { return row.value(i + 1).trimmed(); };
         ServicePosition p;
         p.datum = dateToDisplay(f(0));
-        p.session = std::max(1, f(1).toInt());
+        p.session = Platform::billedSession(f(1));
         p.pos_nr = f(2);
         p.pflicht = Platform::isObligatoryService(f(3)) ? QString() : QStringLiteral("#");
         p.anzahl = f(4);
