@@ -1,0 +1,154 @@
+// The journal of sendings, shared by both programs that send invoice files through a MediData
+// client (the practice program's XML 4.0 send and the transfer program's 4.40 send).
+//
+// One sending at a time: SendingLock, a lock file in the practice's program folder, taken for the
+// whole sending by both programs on every workstation sharing the folder.
+// Before anything is handed over, each file's invoice is read as it is now (through
+// Platform::invoiceCounts) and compared with what the file says and with what the invoice was when
+// the file was written (Journal::check). Each file handed to the client is recorded before the
+// client starts, under the name the program chose for the copy it hands over; each report of the
+// client is matched to that record (matchReportedPath), never to text cut out of the report; a
+// file handed over whose report never came (a crash, a cancel, a killed client) is named at the
+// next sending (Journal::unreported).
+//
+// The journal lives in the practice database beside the record of sendings (table
+// "versand_journal_vesk", made by the first write), so it goes into every backup with the
+// invoices it speaks of. Every value is bound; the connection waits for the other program's lock.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QLockFile;
+class QTextCodec;
+struct sqlite3;
+
+namespace SentRecord {
+
+// The lock of a sending: "<program folder>/versand.lock". A lock left by a program that ended
+// without releasing it (same host, process gone) is taken over.
+class SendingLock
+{
+public:
+    explicit SendingLock(const QString &programFolder);
+    ~SendingLock(); // releases the lock when held
+    SendingLock(const SendingLock &) = delete;
+    SendingLock &operator=(const SendingLock &) = delete;
+
+    // False when another sending holds the lock, or the lock file cannot be made; then
+    // holderText() says which sending, or why.
+    bool tryLock();
+    bool isLocked() const;
+    void unlock();
+    // A German sentence for the user naming the other sending: its program, workstation and
+    // process ("Auf dem Arbeitsplatz praxis2 läuft bereits ein Versand (vesk_transfer, Prozess
+    // 4711). Warten Sie, bis er beendet ist."), or why the lock could not be taken.
+    QString holderText() const;
+
+private:
+    std::unique_ptr<QLockFile> m_lock;
+    QString m_path;
+    QString m_holder;
+};
+
+// What an invoice file (XML 4.0 or 4.40 request, reminder included) says of its invoice.
+struct FileInvoice
+{
+    int number = 0;        // the last eight characters of the base name, as both programs read it
+    QString amount;        // the balance's amount as written ("58.55"); empty when none
+    bool reminder = false; // a reminder request
+    bool readable = false; // the bytes are XML with a balance
+};
+FileInvoice readFileInvoice(const QString &fileName, const QByteArray &bytes);
+
+// Why a file may not be handed over.
+struct Hold
+{
+    enum Reason {
+        None,          // it may go
+        NoDatabase,    // the practice database cannot be read: nothing may go
+        Undone,        // no invoice of that number (undone or deleted): its services are open again
+        Cancelled,     // the invoice is cancelled
+        Paid,          // a reminder of an invoice paid in full since
+        Changed,       // the invoice changed since the file was written (amount, positions, payments)
+        Unreadable,    // the file names no invoice or no amount
+        Unreported,    // handed over by an earlier sending that never reported it
+    };
+    Reason reason = None;
+    QString text; // a German sentence naming the file and the invoice ("Die Rechnung Nr 123 ist storniert.")
+};
+
+// One file as handed to the client.
+struct HandedFile
+{
+    QString handedPath; // the copy the client is handed, at a path and name the program chose
+    QString path;       // the file in the folder of created files
+    QByteArray bytes;   // what the copy holds
+    int number = 0;     // the invoice number
+    QString program;    // "vesk" or "vesk_transfer"
+    QString handedAt;   // ISO date and time, filled by handOver
+};
+
+class Journal
+{
+public:
+    // An existing practice database file (never created); refused like Store when DatabaseGuard
+    // refuses writes (then isOpen() is false and error() says why).
+    explicit Journal(const QString &databaseFile);
+    ~Journal();
+    Journal(const Journal &) = delete;
+    Journal &operator=(const Journal &) = delete;
+
+    bool isOpen() const { return m_db != nullptr; }
+    QString error() const { return m_error; }
+
+    // Called by every writer of an invoice file right after the file is written: the file's
+    // name (without folder), its bytes, and the invoice number. Records the invoice's stamp as
+    // it is now, which check() compares with later. False (error() says why) when it could not
+    // be recorded; the file is then checked by its amount and state alone.
+    bool recordWritten(const QString &fileName, const QByteArray &bytes, int number);
+
+    // The check before a file is handed over: the invoice behind it read now (through
+    // Platform::invoiceCounts), its amount against the file's, its stamp against the one
+    // recorded when the file was written (when one was), a reminder against the invoice's
+    // payments, and the file against the files handed over without a report.
+    Hold check(const QString &path, const QByteArray &bytes);
+
+    // Records the files as handed over, all in one transaction, before the client starts.
+    // False when they could not be recorded: then nothing may be handed over.
+    bool handOver(QList<HandedFile> &files);
+
+    // The outcome of a handed-over file, by its handed path: accepted with MediData's id (any
+    // text: it is stored bound, never used as a name here), or refused by the client.
+    bool settle(const QString &handedPath, bool accepted, const QString &documentId = QString());
+
+    // Files handed over by an earlier sending (of either program) that never got a report. The
+    // user is shown them at the start of a sending; they stay held (check() gives Unreported)
+    // until release() says they were not received.
+    QList<HandedFile> unreported();
+    bool release(const QString &handedPath);
+
+private:
+    QString m_file;
+    sqlite3 *m_db = nullptr;
+    QString m_error;
+};
+
+// The stamp of an invoice as it is now: a digest of its row in r_vesk, its archived positions and
+// its payments; empty when there is no such invoice.
+QString invoiceStamp(sqlite3 *db, int number, bool *ok = nullptr);
+
+// Which of the handed paths a client report names. `reportTail` is the report from where the
+// path begins (after "MDID_EXISTS_InvoiceNumber: " and the like) to the end of the record, as
+// decoded with the client's codec; the path is the longest handed path the tail starts with
+// after both went through that codec (a letter the codec cannot hold reads as the client wrote
+// it), so "END" inside a folder or prefix name cuts nothing. *consumed (if given) is the length
+// of the report text the path took. Empty when the report names none of them.
+QString matchReportedPath(const QString &reportTail, const QStringList &handedPaths, QTextCodec *clientCodec,
+                          int *consumed = nullptr);
+
+} // namespace SentRecord
