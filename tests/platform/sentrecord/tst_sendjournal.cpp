@@ -222,6 +222,12 @@ private slots:
         again.unlock();
         QVERIFY(!again.isLocked());
         QFile::remove(link);
+
+        // A folder that is not there: no lock, and the reason.
+        SentRecord::SendingLock nowhere(folder.file(QStringLiteral("fehlt/")));
+        QVERIFY(!nowhere.tryLock());
+        QVERIFY2(nowhere.holderText().contains(QStringLiteral("versand.lock kann nicht angelegt werden")),
+                 qPrintable(nowhere.holderText()));
     }
 
     // A lock left by a process of this workstation that is gone is taken over; one of another
@@ -492,6 +498,8 @@ private slots:
             const SentRecord::Hold hold
                 = journal.check(QStringLiteral("/c/Rechnung_00000001.xml"), invoice40(QStringLiteral("1.00")));
             QCOMPARE(int(hold.reason), int(SentRecord::Hold::NoDatabase));
+            QCOMPARE(int(journal.check(QStringLiteral("/c/Rechnung.xml"), "<request/>").reason),
+                     int(SentRecord::Hold::NoDatabase));
             QVERIFY2(hold.text.startsWith(QStringLiteral("Rechnung_00000001.xml: Die Praxisdatenbank kann nicht "
                                                          "gelesen werden")),
                      qPrintable(hold.text));
@@ -545,6 +553,10 @@ private slots:
         QCOMPARE(hold.text, QStringLiteral("Rechnung_00000001.xml: Die Rechnung Nr 1 wurde bei einem früheren Versand "
                                            "übergeben, ohne dass eine Meldung zurückkam. Prüfen Sie im MediData-Portal, "
                                            "ob sie angekommen ist."));
+        // Named so before anything the invoice says now.
+        QVERIFY(p.exec(QStringLiteral("UPDATE r_vesk SET storno = '1' WHERE nr = 1;")));
+        QCOMPARE(int(journal.check(files.at(0).path, one).reason), int(SentRecord::Hold::Unreported));
+        QVERIFY(p.exec(QStringLiteral("UPDATE r_vesk SET storno = '0' WHERE nr = 1;")));
 
         // The id is stored bound, whatever it holds.
         const QString id = QStringLiteral("77'); DROP TABLE r_vesk; --");
