@@ -108,6 +108,9 @@ Balance readBalance(const QString &fileName, const QByteArray &bytes)
     bool ok = false;
     const int n = base.mid(start).toInt(&ok);
     f.number = ok && n > 0 ? n : 0;
+    // Both programs name the annulment of an invoice so.
+    if (nameOf(fileName).contains(QLatin1String("Anuller_")))
+        f.annulment = true;
 
     QXmlStreamReader xml(bytes);
     bool root = true;
@@ -128,8 +131,13 @@ Balance readBalance(const QString &fileName, const QByteArray &bytes)
         const QXmlStreamAttributes attributes = xml.attributes();
         if (name == QLatin1String("reminder"))
             f.reminder = true;
-        else if (name == QLatin1String("payload") && attributes.value(QLatin1String("type")) == QLatin1String("reminder"))
-            f.reminder = true;
+        else if (name == QLatin1String("payload")) {
+            if (attributes.value(QLatin1String("type")) == QLatin1String("reminder"))
+                f.reminder = true;
+            const QStringRef storno = attributes.value(QLatin1String("storno"));
+            if (storno == QLatin1String("true") || storno == QLatin1String("1"))
+                f.annulment = true;
+        }
         else if (name == QLatin1String("balance") || name == QLatin1String("balance_tg")
                  || name == QLatin1String("balance_tp")) {
             const QString amount = attributes.value(QLatin1String("amount")).toString().trimmed();
@@ -471,7 +479,8 @@ Hold Journal::check(const QString &path, const QByteArray &bytes)
         return held(Hold::Undone, name, invoice + QStringLiteral(" wurde rückgängig gemacht."));
     if (rc != SQLITE_ROW)
         return noDatabase();
-    if (!Platform::invoiceCounts(columnText(row.stmt, 0)))
+    // The annulment of an invoice is what goes out once it is cancelled.
+    if (!Platform::invoiceCounts(columnText(row.stmt, 0)) && !file.annulment)
         return held(Hold::Cancelled, name, invoice + QStringLiteral(" ist storniert."));
     const QString total = columnText(row.stmt, 1).trimmed();
     const QString prepaid = columnText(row.stmt, 2);

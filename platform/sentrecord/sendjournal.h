@@ -66,6 +66,7 @@ struct FileInvoice
     int number = 0;        // the last eight characters of the base name, as both programs read it
     QString amount;        // the balance's amount as written ("58.55"); empty when none
     bool reminder = false; // a reminder request
+    bool annulment = false; // the annulment of a cancelled invoice ("..._Anuller_Orig_..." or a 4.40 storno)
     bool readable = false; // the bytes are XML with a balance
 };
 // fileName may be a path: its name alone counts. Never trusts the bytes: a file without one

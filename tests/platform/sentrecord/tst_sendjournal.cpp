@@ -324,6 +324,17 @@ private slots:
         QTEST(f.readable, "readable");
     }
 
+    void annulmentIsReadFromNameAndPayload()
+    {
+        const QByteArray invoice = invoice40(QStringLiteral("1.00"));
+        QVERIFY(SentRecord::readFileInvoice(QStringLiteral("ENDO_Anuller_Orig_00000002.xml"), invoice).annulment);
+        QVERIFY(!SentRecord::readFileInvoice(QStringLiteral("Invoice_Orig_00000002.xml"), invoice).annulment);
+        QByteArray storno = sample("md_440_tg_kvg_de.xml");
+        QVERIFY(!SentRecord::readFileInvoice(QStringLiteral("Invoice_Orig_00000002.xml"), storno).annulment);
+        storno.replace("storno=\"0\"", "storno=\"true\"");
+        QVERIFY(SentRecord::readFileInvoice(QStringLiteral("Invoice_Orig_00000002.xml"), storno).annulment);
+    }
+
     // --- the invoice's stamp ---
 
     void stampFollowsRowPositionsAndPayments()
@@ -394,6 +405,8 @@ private slots:
         QTest::newRow("cancelled, blanks") << "Rechnung_00000124.xml" << invoice40(QStringLiteral("58.55"))
                                            << int(SentRecord::Hold::Cancelled)
                                            << "Rechnung_00000124.xml: Die Rechnung Nr 124 ist storniert.";
+        QTest::newRow("annulment of a cancelled invoice") << "Anuller_Orig_00000123.xml" << invoice40(QStringLiteral("58.55"))
+                                                          << int(SentRecord::Hold::None) << "";
         QTest::newRow("undone") << "Rechnung_00000125.xml" << invoice40(QStringLiteral("58.55"))
                                 << int(SentRecord::Hold::Undone)
                                 << "Rechnung_00000125.xml: Die Rechnung Nr 125 wurde rückgängig gemacht.";
