@@ -397,6 +397,57 @@ private slots:
         w.setEmitClosed(false);
     }
 
+    // A day billed (by the generator, in another window) while the grid is open: the grid's
+    // change of that day is left, named by patient and date, and the grid shows the day as
+    // billed, so that nothing unsaved is left behind that is not stored; another patient's tick
+    // of the same save is stored.
+    void dayBilledWhileTheGridIsOpen()
+    {
+        DayClinicFixture f;
+        QVERIFY(f.ok);
+        DayClinicWindow w(QDate(2009, 1, 5));
+        QVERIFY(w.fill());
+        PListEdit *list = w.list();
+        const int monday = w.period().firstColumns.at(0);
+        const int tuesday = w.period().firstColumns.at(1);
+        QCOMPARE(list->cellText(2, 0), QStringLiteral("1")); // Muster Anna; row 1 is Heim
+        list->setChecked(2, monday, true);
+        list->setChecked(2, monday + 1, true);
+        QVERIFY(w.save().ok);
+        QCOMPARE(f.days(), QStringList{"20090105 Ganztags"});
+
+        // Billed as invoice 9: the flat rate moves to the invoice's positions.
+        f.run("INSERT INTO r_vesk (nr,storno) VALUES (9,'0');");
+        f.run("INSERT INTO r_rechpos_1_vesk (r_nr,k_nr,k_f_nr,datum,pos_nr) VALUES "
+              "(9,1,1,'20090105','Ganztags');");
+        f.run("DELETE FROM rechpos_1_vesk WHERE datum = '20090105';");
+        QVERIFY(f.ok);
+
+        list->setChecked(2, monday + 1, false); // a half day, on the stale grid
+        list->setChecked(1, tuesday, true);     // another patient's day
+        const DayClinic::SaveResult saved = w.save();
+        QVERIFY2(saved.ok, qPrintable(saved.report()));
+        QCOMPARE(saved.billedKept, 1);
+        QVERIFY2(saved.report().contains(QStringLiteral("1 bereits verrechneter Tag blieb unverändert: "
+                                                        "Muster Anna (Patient 1, Fall 1) am 05.01.2009")),
+                 qPrintable(saved.report()));
+        QCOMPARE(f.days(), QStringList{"20090106 Halbtags"});
+        // The grid shows what was billed, and holds nothing that is not stored.
+        QVERIFY(list->isChecked(2, monday) && list->isChecked(2, monday + 1));
+        QVERIFY(!w.hasUnsavedWork());
+        // A further click on the day is stopped at the cell.
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QRect cell = list->visualRect(list->model()->index(2, monday + 1 + 2));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+        QVERIFY(list->isChecked(2, monday + 1));
+        // (the same click on a day not billed ticks it)
+        const QRect free = list->visualRect(list->model()->index(1, monday + 2));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, free.center());
+        QVERIFY(list->isChecked(1, monday));
+        w.setEmitClosed(false);
+    }
+
     // A flat rate marked in the service window after the grid read it (not obligatory, a
     // delegated therapist, session 2): the stale grid's change of that day (full day, "Arzt")
     // is refused by the patient's name and the date, the marked row stays; after "Neu laden"

@@ -7,6 +7,7 @@
 #include "servicekeys.h"
 #include "sqltransaction.h"
 
+#include <QDate>
 #include <QHash>
 
 namespace DayClinic {
@@ -305,9 +306,13 @@ QString SaveResult::report() const
                + error + QLatin1Char(' ');
     const QString kept
         = billedKept > 0
-              ? QStringLiteral(" %1 bereits verrechnete %2 blieben unverändert. ")
-                    .arg(billedKept)
-                    .arg(billedKept == 1 ? QStringLiteral("Tag") : QStringLiteral("Tage"))
+              ? (billedKept == 1 ? QStringLiteral(" 1 bereits verrechneter Tag blieb unverändert")
+                                 : QStringLiteral(" %1 bereits verrechnete Tage blieben unverändert")
+                                       .arg(billedKept))
+                    + (billedKeptDays.isEmpty()
+                           ? QString()
+                           : QStringLiteral(": ") + billedKeptDays.join(QStringLiteral("; ")))
+                    + QStringLiteral(". ")
               : QString();
     const QString gone
         = deleted.isEmpty()
@@ -418,9 +423,16 @@ SaveResult save(PSQLiteDatabase *db, const Period &period, const QList<GridRow> 
             const QString day = days.at(w);
             if (billed.contains(w)) {
                 const QPair<bool, bool> marks = billed.value(w);
+                result.billedDays.append({g.patient, g.caseNumber, w, marks.first, marks.second});
                 if (g.halfDays.value(2 * w) != marks.first
-                    || g.halfDays.value(2 * w + 1) != marks.second)
+                    || g.halfDays.value(2 * w + 1) != marks.second) {
                     ++result.billedKept;
+                    result.billedKeptDays
+                        << QStringLiteral("%1 %2 (Patient %3, Fall %4) am %5")
+                               .arg(g.name.trimmed(), g.firstName.trimmed(), g.patient, g.caseNumber,
+                                    QDate::fromString(day, QStringLiteral("yyyyMMdd"))
+                                        .toString(QStringLiteral("dd.MM.yyyy")));
+                }
                 continue;
             }
             bool read = false;
@@ -534,6 +546,8 @@ SaveResult save(PSQLiteDatabase *db, const Period &period, const QList<GridRow> 
         if (agreed != changing) {
             // Stored since the user was asked: what would change now is not what was agreed.
             result.positions = result.fullDays = result.billedKept = 0;
+            result.billedKeptDays.clear();
+            result.billedDays.clear();
             result.deleted.clear();
             result.changed.clear();
             result.error = QStringLiteral("Die Tagespauschalen haben sich geändert, seit nach dem "
@@ -559,6 +573,8 @@ SaveResult save(PSQLiteDatabase *db, const Period &period, const QList<GridRow> 
         result.changed.clear();
         result.error = db->lastError();
         result.positions = result.fullDays = result.billedKept = 0;
+        result.billedKeptDays.clear();
+        result.billedDays.clear();
         return result;
     }
     result.ok = true;

@@ -83,6 +83,17 @@ struct SaveResult
     int positions = 0;
     int fullDays = 0;
     int billedKept = 0; // days marked otherwise than billed, left as billed
+    // Those days, each "Name Vorname (Patient p, Fall f) am dd.MM.yyyy", for the report.
+    QStringList billedKeptDays;
+    // Every day of the grid's cases with a billed flat rate as stored at the save, billed before
+    // the grid was filled or since: its marks as billed, so that the window shows it as billed.
+    struct BilledDay
+    {
+        QString patient, caseNumber;
+        int weekday = -1; // index into the period's weekdays
+        bool first = false, second = false;
+    };
+    QList<BilledDay> billedDays;
     QString error;
     // The unbilled flat rates the save deleted (or, on trial, would delete): days no longer
     // marked, each "Name Vorname, dd.MM.yyyy, code".

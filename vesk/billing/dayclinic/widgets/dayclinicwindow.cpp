@@ -186,6 +186,34 @@ QList<DayClinic::GridRow> DayClinicWindow::rows() const
     return rows;
 }
 
+void DayClinicWindow::markBilled(QList<DayClinic::GridRow> *rows,
+                                 const DayClinic::SaveResult::BilledDay &day)
+{
+    const QString key = dayClinicCaseKey(day.patient, day.caseNumber);
+    for (DayClinic::GridRow &g : *rows) {
+        if (dayClinicCaseKey(g.patient, g.caseNumber) != key)
+            continue;
+        while (g.halfDays.size() < 2 * (day.weekday + 1))
+            g.halfDays << false;
+        g.halfDays[2 * day.weekday] = day.first;
+        g.halfDays[2 * day.weekday + 1] = day.second;
+        DayClinic::GridRow &billed = m_billed[key];
+        if (billed.patient.isEmpty())
+            billed = g;
+        while (billed.billedDays.size() < m_period.weekdays.size())
+            billed.billedDays << false;
+        while (billed.halfDays.size() < 2 * m_period.weekdays.size())
+            billed.halfDays << false;
+        billed.billedDays[day.weekday] = true;
+        billed.halfDays[2 * day.weekday] = day.first;
+        billed.halfDays[2 * day.weekday + 1] = day.second;
+    }
+    for (int row = 1; row < m_list->numRows(); ++row) {
+        if (dayClinicCaseKey(m_list->cellText(row, 0), m_list->cellText(row, 1)) == key)
+            showBilled(row);
+    }
+}
+
 DayClinic::SaveResult DayClinicWindow::save()
 {
     DayClinic::SaveResult result;
@@ -246,7 +274,12 @@ DayClinic::SaveResult DayClinicWindow::save()
         m_ticksFromFile = false;
         // What was saved is what is stored now; the deletions stamp stays that of the filling,
         // as the cases shown are those read then.
-        m_loaded.rows = shown;
+        // A day billed since the grid was filled is shown as billed from now on, with the marks
+        // it was billed with: the grid then holds what is stored.
+        QList<DayClinic::GridRow> saved = shown;
+        for (const DayClinic::SaveResult::BilledDay &b : result.billedDays)
+            markBilled(&saved, b);
+        m_loaded.rows = saved;
         for (auto it = result.written.constBegin(); it != result.written.constEnd(); ++it) {
             if (it.value().isEmpty())
                 m_loaded.flatRates.remove(it.key());

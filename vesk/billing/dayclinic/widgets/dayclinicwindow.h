@@ -56,6 +56,8 @@ private:
     void addRow(const QStringList &values);
     // Shows the billed days of the row's case as billed: their marks as billed, coloured.
     void showBilled(int row);
+    // Shows a day billed as stored at a save as billed, in the rows and in the grid.
+    void markBilled(QList<DayClinic::GridRow> *rows, const DayClinic::SaveResult::BilledDay &day);
     // A click on a billed day's cell is taken back.
     void keepBilled(int row, int dc);
 
