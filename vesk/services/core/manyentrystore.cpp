@@ -518,7 +518,7 @@ SaveResult saveRows(PSQLiteDatabase &db, const QString &programFolder, const QLi
             const QString now = storedRowValues(db, written.rowid);
             if (now.isEmpty())
                 errors << n + QStringLiteral(". Zeile: Die gespeicherte Leistung dieser Zeile wurde inzwischen "
-                                             "gelöscht; bitte im Leistungsfenster prüfen.");
+                                             "verrechnet oder gelöscht; bitte im Leistungsfenster prüfen.");
             else if (now != written.stored)
                 errors << n + QStringLiteral(". Zeile: Die gespeicherte Leistung dieser Zeile wurde inzwischen "
                                              "geändert; bitte im Leistungsfenster prüfen.");

@@ -87,7 +87,10 @@ public:
             // in change mode, and only the reason of the refusal is shown.
             m_w->billDefChange(QString());
             if (m_w->isChangeMode()) {
-                Messages::show(QStringLiteral(" ") + message
+                // The case is not loaded again: the refusal's closing sentence says otherwise.
+                QString reason = message;
+                reason.remove(QStringLiteral(" Die Leistungen des Falls werden neu geladen."));
+                Messages::show(QStringLiteral(" ") + reason
                                    + QStringLiteral(" Die Änderungen an der Rechnung ")
                                    + m_w->changeInvoiceNr()
                                    + QStringLiteral(" bleiben im Fenster, sind aber nicht "

@@ -284,7 +284,7 @@ private slots:
         const QString panel = w.infoPanel()->toPlainText();
         QVERIFY2(panel.contains("1. Zeile: Die gespeicherte Leistung dieser Zeile wurde inzwischen geändert"),
                  qPrintable(panel));
-        QVERIFY2(panel.contains("2. Zeile: Die gespeicherte Leistung dieser Zeile wurde inzwischen gelöscht"),
+        QVERIFY2(panel.contains("2. Zeile: Die gespeicherte Leistung dieser Zeile wurde inzwischen verrechnet oder gelöscht"),
                  qPrintable(panel));
     }
 

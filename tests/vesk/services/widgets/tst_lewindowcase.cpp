@@ -1273,6 +1273,7 @@ private slots:
             QCOMPARE(grid->cellText(grid->findLine(Number, "00.0020"), Quantity), QString("5"));
             QVERIFY(w.hasUnsavedWork());
             QVERIFY(f.noticeContains("bleiben im Fenster"));
+            QVERIFY(!f.noticeContains("werden neu geladen"));
         } else {
             QCOMPARE(grid->findLine(Number, "00.0020"), -1);
             QVERIFY(!w.hasUnsavedWork());
