@@ -522,6 +522,7 @@ public:
 
 private:
     QString m_tarifNrSelected; // the own-tariff position of the last context menu
+    QStringList m_tarifRowSelected; // that position's row as the list shows it, every column
 public:
     // The backup actions behind these slots; made at first use.
     BackupActions *backupActions();

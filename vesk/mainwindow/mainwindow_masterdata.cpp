@@ -11,7 +11,9 @@
 #include "metatariffupdate.h"
 #include "patientscontroller.h"
 #include "practicedatabase.h"
+#include "practiceschema.h"
 #include "psqlitedatabase.h"
+#include "sqltransaction.h"
 #include "pworkspace.h"
 #include "therapistroleactions.h"
 
@@ -241,6 +243,9 @@ void mainWindow::tarifPopup(int row, int, const QPoint &pos)
     if (!list || list->numRows() == 0 || row < 0 || row >= list->numRows())
         return;
     m_tarifNrSelected = list->cellText(row, 0).trimmed();
+    m_tarifRowSelected.clear();
+    for (int c = 0; c < list->numDataCols(); ++c)
+        m_tarifRowSelected << list->cellText(row, c);
     QMenu menu;
     menu.addAction(QStringLiteral("Spaltenbreite anpassen"), this,
                    &mainWindow::tarifeListColsAdjust);
@@ -259,15 +264,48 @@ void mainWindow::tarifeListColsAdjust()
 void mainWindow::tarifDelete()
 {
     const QString nr = m_tarifNrSelected;
+    const QStringList listed = m_tarifRowSelected;
+    // The position is deleted only while it is stored as the list shows it: a number deleted and
+    // given again, or a position changed at another workstation since the list was read, is
+    // named and kept.
+    const auto storedNow = [&nr](PSQLiteDatabase &db, bool *read) {
+        // The list shows the number trimmed; an imported one may be stored with blanks around it.
+        db.exec(QStringLiteral("SELECT ") + tableColumnList(QStringLiteral("tarife_vesk"))
+                    + QStringLiteral(" FROM tarife_vesk WHERE trim(nr) = ?;"),
+                {nr});
+        *read = db.lastError().isEmpty();
+        return db.rows();
+    };
+    // Stored as listed: one row, equal in every column the list shows.
+    const auto asListed = [&listed](const QList<QStringList> &rows) {
+        return rows.size() == 1 && !listed.isEmpty() && rows.first().mid(0, listed.size()) == listed;
+    };
+    const auto refuseChanged = [this, &nr](const QList<QStringList> &rows) {
+        const QString now = rows.isEmpty() ? QStringLiteral("nicht mehr gespeichert")
+                                           : QStringLiteral("jetzt gespeichert als «")
+                                                 + rows.first().mid(0, 2).join(QStringLiteral(" "))
+                                                       .simplified()
+                                                 + QStringLiteral("»");
+        ListBoxes::ask(ListBoxes::question(
+            this, QStringLiteral("Achtung!"),
+            QStringLiteral("Die Tarifposition Nr. %1 wurde seit dem Öffnen der Tarifliste "
+                           "an anderer Stelle geändert (%2) und wurde nicht gelöscht. Bitte die "
+                           "Tarifliste neu öffnen.")
+                .arg(nr, now),
+            {QStringLiteral("OK")}));
+    };
     PSQLiteDatabase db;
     if (!connectDatabase(&db))
         return;
-    // The list shows the number trimmed; an imported one may be stored with blanks around it.
-    const bool found
-        = db.exec(QStringLiteral("SELECT nr FROM tarife_vesk WHERE trim(nr) = ?;"), {nr}) > 0;
+    bool read = false;
+    QList<QStringList> rows = storedNow(db, &read);
     db.close();
-    if (!found)
+    if (!read || rows.isEmpty())
         return;
+    if (!asListed(rows)) {
+        refuseChanged(rows);
+        return;
+    }
     if (ListBoxes::ask(
             ListBoxes::question(this, QStringLiteral("Achtung!"),
                                 QStringLiteral("Wollen Sie die Tarifposition Nr. \n\n") + nr
@@ -277,9 +315,24 @@ void mainWindow::tarifDelete()
         return;
     if (!connectDatabase(&db))
         return;
-    db.exec(QStringLiteral("DELETE FROM tarife_vesk WHERE trim(nr) = ?;"), {nr});
-    const bool deleted = db.lastError().isEmpty();
+    bool deleted = false;
+    bool changed = false;
+    {
+        SqlTransaction transaction(&db, SqlTransaction::Immediate);
+        rows = storedNow(db, &read);
+        if (transaction.isActive() && read) {
+            changed = !asListed(rows);
+            if (!changed) {
+                db.exec(QStringLiteral("DELETE FROM tarife_vesk WHERE trim(nr) = ?;"), {nr});
+                deleted = db.lastError().isEmpty() && transaction.commit();
+            }
+        }
+    }
     db.close();
+    if (changed) {
+        refuseChanged(rows);
+        return;
+    }
     if (!deleted) {
         MessageWindow::notice(QStringLiteral(" Löschen war nicht erfolgreich! "), 3000);
         return;

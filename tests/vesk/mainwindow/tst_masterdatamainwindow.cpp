@@ -99,6 +99,49 @@ private slots:
         ListBoxes::setAsker(previous);
     }
 
+    // The position the list shows is deleted, never another stored under its number since: a
+    // number deleted and given again, or a position changed elsewhere, is named and kept.
+    void deleteRefusesAPositionChangedSinceListed()
+    {
+        MainWindowFixture f;
+        const auto run = [&f](const char *sql) {
+            PSQLiteDatabase db(f.folder.file(connectionSettings.databaseFile));
+            QVERIFY(db.open());
+            db.exec(sql);
+            QVERIFY2(db.lastError().isEmpty(), qPrintable(db.lastError()));
+            db.close();
+        };
+        run("INSERT INTO tarife_vesk VALUES ('1001', 'Massage 30 Min', '30', '45.00'), "
+            "('1002', 'Lymphdrainage', '40', '60.00');");
+        QStringList asked;
+        const auto previous = ListBoxes::setAsker([&](const ListBoxes::Box &box) {
+            asked << box.text;
+            return 0;
+        });
+        f.window->tarifeListShow();
+        auto *list = f.window->findChild<PDataList *>("tariffList");
+        QVERIFY(list);
+        // Elsewhere: 1001 deleted and made again as another position; 1002 corrected.
+        run("DELETE FROM tarife_vesk WHERE nr = '1001';");
+        run("INSERT INTO tarife_vesk VALUES ('1001', 'Physiotherapie Sitzung', '32', '48.50');");
+        run("UPDATE tarife_vesk SET sfr = '65.00' WHERE nr = '1002';");
+        for (int row : {0, 1}) {
+            chooseInNextPopup(QStringLiteral("Löschen"));
+            emit list->contextMenuRequested(row, 1, list->mapToGlobal(QPoint(10, 10)));
+        }
+        QCOMPARE(asked.size(), 2);
+        QVERIFY2(asked.at(0).contains(QStringLiteral("Nr. 1001 wurde seit dem Öffnen"))
+                     && asked.at(0).contains(QStringLiteral("«1001 Physiotherapie Sitzung»")),
+                 qPrintable(asked.at(0)));
+        QVERIFY2(asked.at(1).contains(QStringLiteral("Nr. 1002 wurde seit dem Öffnen")), qPrintable(asked.at(1)));
+        PSQLiteDatabase db(f.folder.file(connectionSettings.databaseFile));
+        QVERIFY(db.open());
+        db.exec("SELECT nr, text FROM tarife_vesk ORDER BY nr;");
+        QCOMPARE(db.rows(), (QList<QStringList>{{"1001", "Physiotherapie Sitzung"}, {"1002", "Lymphdrainage"}}));
+        db.close();
+        ListBoxes::setAsker(previous);
+    }
+
     // A number stored with blanks around it (imports keep values as they stand) is deleted too.
     void deleteOwnTariffWithBlanks()
     {
