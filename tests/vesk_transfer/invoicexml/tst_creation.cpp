@@ -150,7 +150,11 @@ private slots:
         dialog.eanTransmitter = sender;
         const Run run = create(f, dialog);
         const QString report = run.outcome.report;
-        QCOMPARE(run.outcome.writtenFiles.size(), 1);
+        // A file the schema refuses is named and not written among the files to send.
+        QCOMPARE(run.outcome.writtenFiles.size(), schemaError ? 0 : 1);
+        QCOMPARE(QDir(f.context().createdFolder).entryList({QStringLiteral("*.xml")}, QDir::Files).size(),
+                 schemaError ? 0 : 1);
+        QCOMPARE(report.contains(QStringLiteral("Invoice_Orig_00000001.xml wurde nicht erstellt")), schemaError);
         QVERIFY2(!report.contains(QStringLiteral("Prüfziffer falsch")) || !warning.isEmpty(),
                  qPrintable(report));
         if (!warning.isEmpty()) {
@@ -631,6 +635,94 @@ private slots:
         const Z5::CreationOutcome out = creation.run(XmlFixture::dialog());
         QVERIFY(out.writtenFiles.isEmpty());
         QVERIFY2(out.report.contains(QStringLiteral("konnte nicht geschrieben werden")), qPrintable(out.report));
+    }
+
+    // A name, street or city longer than the schema allows is refused by its field, with its
+    // length, and no file is written; never cut without a word. The schema counts characters:
+    // 35 of them, umlauts and emoji included, are written whole.
+    void overlongNamesAreRefusedByField_data()
+    {
+        QTest::addColumn<QString>("update");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QStringList>("named"); // empty: written whole
+        const QString street41 = QStringLiteral("Obere Bahnhofstrasse beim Kreisel 12a-14b");
+        QTest::newRow("patient's street") << "UPDATE r_patienten_1_vesk SET strasse = ? WHERE r_nr = 1;" << street41
+                                          << QStringList{"Strasse des Patienten: 41 Zeichen, höchstens 35 erlaubt"};
+        QTest::newRow("patient's name, also the guarantor's")
+            << "UPDATE r_patienten_1_vesk SET name = ? WHERE r_nr = 1;"
+            << QStringLiteral("Müller-Lüdenscheidt von Hohenzollern")
+            << QStringList{"Name des Patienten: 36 Zeichen", "Name des Garanten (Rechnungsempfänger): 36 Zeichen"};
+        QTest::newRow("insurer's name") << "UPDATE r_patienten_1_vesk SET zahl_firma_bez = ? WHERE r_nr = 1;"
+                                        << QStringLiteral("Krankenversicherung der Zentralschweiz AG")
+                                        << QStringList{"Firmenname des Versicherers: 41 Zeichen"};
+        QTest::newRow("therapist's street") << "UPDATE r_therapeuten_1_vesk SET strasse = ? WHERE r_nr = 1;" << street41
+                                            << QStringList{"Strasse des Rechnungsstellers: 41 Zeichen"};
+        QTest::newRow("35 characters with umlauts") << "UPDATE r_patienten_1_vesk SET strasse = ? WHERE r_nr = 1;"
+                                                    << QStringLiteral("Überlandstrasse bei der Müündung 1ä")
+                                                    << QStringList();
+        QTest::newRow("35 characters with an emoji")
+            << "UPDATE r_patienten_1_vesk SET strasse = ? WHERE r_nr = 1;"
+            << QStringLiteral("Sonnenweg beim grossen Spielplatz ") + QString::fromUcs4(U"\U0001F600", 1) << QStringList();
+    }
+
+    void overlongNamesAreRefusedByField()
+    {
+        QFETCH(QString, update);
+        QFETCH(QString, value);
+        QFETCH(QStringList, named);
+        XmlFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.makeInvoice({}));
+        QVERIFY(f.exec(update, {value}));
+        const Run run = create(f, XmlFixture::dialog());
+        const QString report = run.outcome.report;
+        if (named.isEmpty()) {
+            QCOMPARE(run.outcome.writtenFiles.size(), 1);
+            QCOMPARE(XmlFixture::xmllint(run.outcome.writtenFiles.first()), QString());
+            QVERIFY(QString::fromUtf8(XmlFixture::fileText(run.outcome.writtenFiles.first())).contains(value));
+            return;
+        }
+        QVERIFY(run.outcome.writtenFiles.isEmpty());
+        QVERIFY(QDir(f.context().createdFolder).entryList({QStringLiteral("*.xml")}, QDir::Files).isEmpty());
+        QVERIFY2(report.contains(QStringLiteral("Rechnungsnummer 1: Zu lange Angaben, bitte kürzen")), qPrintable(report));
+        for (const QString &field : named)
+            QVERIFY2(report.contains(field), qPrintable(field + QStringLiteral(" / ") + report));
+        QVERIFY(report.contains(value.toHtmlEscaped()));
+        QVERIFY(report.contains(QStringLiteral("wurde nicht erstellt")));
+    }
+
+    // The remark is cut to the 350 characters the schema allows where a character ends: an
+    // emoji at the limit is kept whole or left out, never split into half a surrogate pair.
+    void remarkIsCutWhereACharacterEnds_data()
+    {
+        QTest::addColumn<QString>("tail");
+        QTest::addColumn<QString>("kept");
+        const QString smile = QString::fromUcs4(U"\U0001F600", 1);
+        const QString thumb = QString::fromUcs4(U"\U0001F44D\U0001F3FD", 2); // with its skin tone
+        QTest::newRow("emoji as character 350") << smile + QStringLiteral("xyz") << smile;
+        QTest::newRow("emoji with modifier across 350") << thumb + QStringLiteral("xyz") << QString();
+        QTest::newRow("plain letters") << QStringLiteral("bcd") << QStringLiteral("b");
+    }
+
+    void remarkIsCutWhereACharacterEnds()
+    {
+        QFETCH(QString, tail);
+        QFETCH(QString, kept);
+        XmlFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.makeInvoice({}));
+        const QString remark = QString(349, QLatin1Char('a')) + tail;
+        const QString separator = QStringLiteral("\n") + QString(3, QChar(0x00A3)) + QStringLiteral("\n");
+        const QString opt = QStringLiteral("auswahl\tcI\t1") + separator + QStringLiteral("bemerkung\tT\t") + remark;
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_opt_vesk SET opt = ? WHERE nr = 1;"), {opt}));
+        const Run run = create(f, XmlFixture::dialog());
+        QVERIFY2(run.outcome.writtenFiles.size() == 1, qPrintable(run.outcome.report));
+        QCOMPARE(XmlFixture::xmllint(run.outcome.writtenFiles.first()), QString());
+        const QDomNodeList remarks = XmlFixture::document(run.outcome.writtenFiles.first())
+                                         .elementsByTagNameNS(QStringLiteral("http://www.forum-datenaustausch.ch/invoice"),
+                                                              QStringLiteral("remark"));
+        QCOMPARE(remarks.size(), 1);
+        QCOMPARE(remarks.at(0).toElement().text(), QString(349, QLatin1Char('a')) + kept);
     }
 
     void helpers()
