@@ -10,6 +10,7 @@
 #include "invoicecount.h"
 #include "mandatorydatacheck.h"
 #include "scalefactor.h"
+#include "sendjournal.h"
 #include "sentrecord.h"
 #include "tabletexts.h"
 #include "xmlchars.h"
@@ -580,6 +581,11 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
         beforeWriting();
     // One connection for all invoices of the run: the database is only read.
     const bool open = db && db->open(true);
+    // Each file written is recorded in the journal of sendings with the invoice's stamp of now,
+    // which the sending compares with the invoice as it is then.
+    std::unique_ptr<SentRecord::Journal> journal;
+    if (QFileInfo(m_context.databaseFile).isFile())
+        journal.reset(new SentRecord::Journal(m_context.databaseFile));
     for (int i = 0; i < numbers.size(); ++i) {
         const int number = numbers.at(i);
         if (cancelled(i)) {
@@ -685,11 +691,18 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
             continue;
         }
         QString writeError;
-        const bool written = Platform::writeFileAtomically(
-            path, writer.xml().toUtf8() + commentLine(m_context.versionText, markers, path).toUtf8(),
-            &writeError);
+        const QByteArray bytes = writer.xml().toUtf8() + commentLine(m_context.versionText, markers, path).toUtf8();
+        const bool written = Platform::writeFileAtomically(path, bytes, &writeError);
         if (written) {
             out.writtenFiles << path;
+            if (!journal || !journal->recordWritten(path, bytes, number))
+                out.warningText += QStringLiteral("<br>Rechnungsnummer ") + QString::number(number)
+                                   + QStringLiteral(": Die Datei ") + name
+                                   + QStringLiteral(" wurde erstellt, aber nicht im Journal der Sendungen "
+                                                    "vermerkt (")
+                                   + (journal ? journal->error() : QStringLiteral("keine Praxisdatenbank")).toHtmlEscaped()
+                                   + QStringLiteral("). Beim Versand wird sie nur nach Betrag und Stand "
+                                                    "der Rechnung geprüft.<br>");
             for (const QString &warning : glnWarnings(map))
                 out.warningText += QStringLiteral("<br>Rechnungsnummer ") + QString::number(number)
                                    + QStringLiteral(": ") + warning.toHtmlEscaped()

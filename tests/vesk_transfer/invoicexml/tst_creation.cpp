@@ -8,13 +8,19 @@
 #include "dialogstart.h"
 #include "inifile.h"
 #include "pinifile.h"
+#include "sendjournal.h"
 #include "testregistry.h"
+#include "testsupport.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QDomElement>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QtTest>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -38,6 +44,38 @@ Run create(XmlFixture &f, const Z5::DialogValues &dialog)
     creation.showMessage = [&](const QString &, const QString &text, int) { run.messages << text; };
     run.outcome = creation.run(dialog);
     return run;
+}
+
+// Every row of every table of the practice database but the journal of sendings, as text.
+QString practiceTables(const QString &file)
+{
+    sqlite3 *db = nullptr;
+    QString text;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return text;
+    }
+    QStringList tables;
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name != 'versand_journal_vesk' "
+                           "ORDER BY name;", -1, &st, nullptr);
+    while (st && sqlite3_step(st) == SQLITE_ROW)
+        tables << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    for (const QString &table : qAsConst(tables)) {
+        text += table + QLatin1Char('\n');
+        // Names from the file's own schema, quoted.
+        const QByteArray sql = "SELECT * FROM \"" + table.toUtf8().replace('"', "\"\"") + "\" ORDER BY rowid;";
+        sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+        while (st && sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                text += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c))) + QLatin1Char('|');
+            text += QLatin1Char('\n');
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return text;
 }
 
 } // namespace
@@ -231,7 +269,9 @@ private slots:
         QVERIFY(!QFileInfo::exists(context.settingsFile));
 
         QVERIFY(f.makeInvoice({}));
-        const QByteArray before = XmlFixture::fileText(f.context().databaseFile);
+        // The run reads the practice's tables; it writes only the journal of sendings there.
+        const QString before = practiceTables(f.context().databaseFile);
+        QVERIFY(!before.isEmpty());
         QVERIFY(QFile::setPermissions(f.context().databaseFile,
                                       QFile::ReadOwner | QFile::ReadUser));
         Z5::CreationContext present = f.context();
@@ -239,7 +279,7 @@ private slots:
         Z5::createDialogStart(present);
         Z5::XmlCreation reading(present);
         QCOMPARE(reading.run(XmlFixture::dialog()).writtenFiles.size(), 1);
-        QCOMPARE(XmlFixture::fileText(present.databaseFile), before);
+        QCOMPARE(practiceTables(present.databaseFile), before);
     }
 
     void layoutAndComment()
@@ -723,6 +763,83 @@ private slots:
                                                               QStringLiteral("remark"));
         QCOMPARE(remarks.size(), 1);
         QCOMPARE(remarks.at(0).toElement().text(), QString(349, QLatin1Char('a')) + kept);
+    }
+
+    // Each file written is recorded in the journal of sendings with the invoice as it was then:
+    // the check before sending lets it go while the invoice is unchanged and holds it once the
+    // invoice changed, though its amount stayed.
+    void writtenFilesAreRecordedInTheJournal()
+    {
+        XmlFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.makeInvoice({}));
+        const Run run = create(f, XmlFixture::dialog());
+        QCOMPARE(run.outcome.writtenFiles.size(), 1);
+        QVERIFY2(!run.outcome.report.contains(QStringLiteral("Journal")), qPrintable(run.outcome.report));
+        const QString path = run.outcome.writtenFiles.first();
+        const QByteArray bytes = XmlFixture::fileText(path);
+        {
+            SentRecord::Journal journal(f.context().databaseFile);
+            QVERIFY2(journal.isOpen(), qPrintable(journal.error()));
+            const SentRecord::Hold hold = journal.check(path, bytes);
+            QVERIFY2(hold.reason == SentRecord::Hold::None, qPrintable(hold.text));
+        }
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET pos_text = 'Konsultation, geändert' "
+                                      "WHERE r_nr = 1 AND liste = 'TarM';")));
+        SentRecord::Journal journal(f.context().databaseFile);
+        const SentRecord::Hold hold = journal.check(path, bytes);
+        QVERIFY2(hold.reason == SentRecord::Hold::Changed, qPrintable(hold.text));
+    }
+
+    // The creation's one write of a file is XmlCreation::run's, and the journal hears of it right
+    // after: a source scan of the creation's folders names any other function that writes a file
+    // and any write in run() not followed by recordWritten.
+    void everyWrittenFileReachesTheJournal()
+    {
+        const QRegularExpression definition(
+            QStringLiteral("^[A-Za-z][^;]*?\\b((?:[A-Za-z_]\\w*::)+~?[A-Za-z_]\\w*)\\s*\\("));
+        const QRegularExpression write(QStringLiteral(
+            "\\bwriteFileAtomically\\s*\\(|\\bQSaveFile\\b|QIODevice::(?:WriteOnly|ReadWrite|Append)|"
+            "\\bQFile::(?:copy|rename)\\s*\\(|\\bwriteTextFile\\s*\\("));
+        QStringList files;
+        QDirIterator it(TestSupport::sourceDir() + QStringLiteral("/vesk_transfer/invoicexml"),
+                        {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        QVERIFY(files.size() > 5);
+        QStringList bypasses;
+        int writes = 0;
+        for (const QString &file : qAsConst(files)) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+            QString function;
+            int pendingWrite = -1;
+            for (int i = 0; i < lines.size(); ++i) {
+                const QString code = lines.at(i).section(QStringLiteral("//"), 0, 0);
+                const QRegularExpressionMatch d = definition.match(code);
+                const bool ends = !d.hasMatch() && code.startsWith(QLatin1Char('}'));
+                if (d.hasMatch() || ends) {
+                    if (pendingWrite >= 0)
+                        bypasses << QFileInfo(file).fileName() + QLatin1Char(':') + QString::number(pendingWrite + 1)
+                                        + QStringLiteral(" not recorded in the journal");
+                    pendingWrite = -1;
+                    function = ends ? QString() : d.captured(1);
+                }
+                if (code.contains(QStringLiteral("recordWritten(")))
+                    pendingWrite = -1;
+                if (!write.match(code).hasMatch())
+                    continue;
+                ++writes;
+                if (function != QLatin1String("XmlCreation::run"))
+                    bypasses << QFileInfo(file).fileName() + QLatin1Char(':') + QString::number(i + 1)
+                                    + QStringLiteral(" in ") + function;
+                else
+                    pendingWrite = i;
+            }
+        }
+        QVERIFY2(bypasses.isEmpty(), qPrintable(bypasses.join(QStringLiteral("; "))));
+        QCOMPARE(writes, 1);
     }
 
     void helpers()
