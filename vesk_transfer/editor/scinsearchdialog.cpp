@@ -92,15 +92,25 @@ void ScinSearchDialog::replaceAll()
     if (!sheet || sheet->isReadOnly())
         return;
     const QString s = searchBox()->currentText();
-    const Qt::CaseSensitivity cs = caseOption()->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive;
-    if (!s.isEmpty() && sheet->text().contains(s, cs)) {
-        QString t = sheet->text();
-        t.replace(s, replaceBox()->currentText(), cs);
-        // One undo step instead of a new text, which would drop the undo history.
+    if (s.isEmpty()) {
+        focusBack();
+        return;
+    }
+    // The sheet's own search finds each place, with the options the search and "Ersetzen" use:
+    // case and whole words. Each replacement goes on after the text it put in, so a replacement
+    // that holds the searched text is not replaced again. One undo step for all of them.
+    int line, index;
+    sheet->getCursorPosition(&line, &index);
+    bool found = sheet->findFirst(s, false, caseOption()->isChecked(), wholeWordsOption()->isChecked(),
+                                  false, true, 0, 0, false, false, false);
+    if (found) {
         sheet->beginUndoAction();
-        sheet->selectAll(true);
-        sheet->replaceSelectedText(t);
+        while (found) {
+            sheet->replace(replaceBox()->currentText());
+            found = sheet->findNext();
+        }
         sheet->endUndoAction();
+        sheet->setCursorPosition(qMin(line, qMax(0, sheet->lines() - 1)), 0);
     }
     focusBack();
 }

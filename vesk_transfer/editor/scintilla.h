@@ -11,6 +11,8 @@
 #include <QList>
 #include <QPointer>
 
+#include <functional>
+
 class QComboBox;
 class QToolBar;
 class QsciPrinter;
@@ -113,7 +115,12 @@ public:
     void setDropsLoadFiles(bool load) { m_dropsLoadFiles = load; }
     // Writes the text in the sheet's encoding (utf8 as isUtf8()), or else in UTF-8 or the 8-bit
     // code page as utf8 says; an XML declaration's encoding goes first (savingEncoding).
+    // Every write of the sheet's text goes through it ("Speichern", "Speichern unter", "Ja" on
+    // closing or quitting); the write check, when set, may refuse the text first.
     bool writeFile(const QString &fileName, bool utf8);
+    // The window holding the sheet decides which texts may be written (an XML invoice never
+    // empty): the check tells the user why it refuses and answers false; nothing is written then.
+    void setWriteCheck(std::function<bool(const QString &text)> check) { m_writeCheck = std::move(check); }
     // Whether the sheet may be closed: unchanged, read-only, or the question answered "Ja" (and
     // saved) or "Nein". The close protocol's question (settleUnsavedWork).
     bool closeQuestion();
@@ -257,6 +264,7 @@ private:
     QString m_diskFile;
     DiskStamp m_diskStamp;
     bool m_dropsLoadFiles = true;
+    std::function<bool(const QString &text)> m_writeCheck;
 };
 
 // The process-wide pieces that live with the editor state (not owned by a sheet).

@@ -151,9 +151,11 @@ bool Scintilla::reloadFromDisk()
 
 bool Scintilla::writeFile(const QString &fileName, bool utf8)
 {
+    const QString content = text();
+    if (m_writeCheck && !m_writeCheck(content))
+        return false;
     QString error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QString content = text();
     const TextCoding::Encoding chosen
         = utf8 == isUtf8()
               ? m_encoding

@@ -33,6 +33,9 @@ XmlValidator::XmlValidator(QWidget *parent) : QSplitter(parent)
     auto *upper = new VBox(this);
     m_editorView = new ScinMultiView(upper);
     editor()->setCoding_UTF8();
+    // Every write of the text ("Speichern", "Speichern unter", "Ja" on closing or quitting)
+    // refuses an emptied text: a 0-byte file would take the invoice's place.
+    editor()->setWriteCheck([this](const QString &text) { return acceptsText(text); });
     // The bar is one row 32 pixels high where the window is wide enough. Its buttons keep their
     // widths and break into a further row on a narrower window (at 700 pixels, the size the
     // transfer window opens it at, with a large font), so that the window never has to be wider
@@ -371,9 +374,21 @@ bool XmlValidator::writeText(const QString &fileName)
     return editor()->writeFile(fileName, editor()->isUtf8());
 }
 
+bool XmlValidator::acceptsText(const QString &text)
+{
+    if (!text.trimmed().isEmpty())
+        return true;
+    QMessageBox::warning(this, QStringLiteral("Speichern"),
+                         QStringLiteral("Der Text ist leer und wird nicht gespeichert:\n")
+                             + (m_xmlFile.isEmpty() ? editor()->windowTitle() : m_xmlFile)
+                             + QStringLiteral("\n\nEine leere Datei wäre keine Rechnung mehr. Mit "
+                                              "«Rückgängig» kommt der Text zurück."));
+    return false;
+}
+
 void XmlValidator::save()
 {
-    if (m_readOnly || editor()->text().trimmed().isEmpty() || m_xmlFile.isEmpty())
+    if (m_readOnly || m_xmlFile.isEmpty())
         return;
     // Never over a file changed since it was loaded, nor anew where a file was moved away (a sent
     // invoice would be in created/ again, ready to be sent a second time): the editor says so.
@@ -384,7 +399,7 @@ void XmlValidator::save()
 
 void XmlValidator::saveAs()
 {
-    if (editor()->text().trimmed().isEmpty())
+    if (!acceptsText(editor()->text()))
         return;
     const QString file =
         QFileDialog::getSaveFileName(this, QStringLiteral("XML-Datei speichern"), m_startFolder,
@@ -560,13 +575,17 @@ void XmlValidator::dropUnsavedWork()
 
 void XmlValidator::closeEvent(QCloseEvent *event)
 {
+    // The schema window first asks about its own typing: "Abbrechen" there keeps it and this
+    // window, and a "Nein" here afterwards gives up nothing of the schema window's.
+    if (m_schemaView && !m_schemaView->close()) {
+        event->ignore();
+        return;
+    }
     if (!editor()->closeQuestion()) {
         event->ignore();
         return;
     }
     editor()->close();
-    if (m_schemaView)
-        m_schemaView->close();
     QSplitter::closeEvent(event);
 }
 

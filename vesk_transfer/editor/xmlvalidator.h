@@ -95,6 +95,9 @@ private:
     void showTitle();
     void selectNamedItem(const QString &piece, int line);
     bool writeText(const QString &fileName);
+    // The write check of the editor: false, with the reason shown, for a text that must not be
+    // written (an emptied one).
+    bool acceptsText(const QString &text);
 
     ScinMultiView *m_editorView = nullptr;
     QTextEdit *m_reportView = nullptr;

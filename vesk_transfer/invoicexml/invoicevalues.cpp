@@ -14,9 +14,11 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QTextBoundaryFinder>
 #include <QTextStream>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -24,9 +26,48 @@ namespace Z5 {
 
 namespace {
 
+// At most n characters, as the schema counts them (code points), cut where a character ends:
+// never inside a surrogate pair nor inside a character made of several code points (an emoji
+// with its modifier, a letter with its accent).
 QString cut(const QString &text, int n)
 {
-    return text.size() > n ? text.left(n) : text;
+    int units = 0;
+    for (int chars = 0; units < text.size() && chars < n; ++chars)
+        units += text.at(units).isHighSurrogate() && units + 1 < text.size() && text.at(units + 1).isLowSurrogate()
+                     ? 2
+                     : 1;
+    if (units >= text.size())
+        return text;
+    QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, text);
+    boundaries.setPosition(units);
+    if (!boundaries.isAtBoundary()) {
+        const int previous = boundaries.toPreviousBoundary();
+        units = previous < 0 ? 0 : previous;
+    }
+    return text.left(units);
+}
+
+// The unit a record with VAT writes. Its amount is what the invoice bills, VAT included, and
+// the record's amount is quantity x unit x unit factor x external factor (1): so the unit is the
+// unit price with its VAT, to the cent where that gives the amount, else with the decimals it
+// takes (at most six). Empty when the quantity or the factor gives no unit.
+QString unitWithVat(double amount, double quantity, double factor)
+{
+    const double count = std::fabs(quantity) * factor;
+    if (count <= 0.0)
+        return QString();
+    const double unit = std::fabs(amount) / count;
+    const double wanted = Platform::roundedToRappen(std::fabs(amount));
+    QString text;
+    for (int decimals = 2; decimals <= 6; ++decimals) {
+        text = QString::number(unit, 'f', decimals);
+        if (Platform::roundedToRappen(text.toDouble() * count) == wanted)
+            break;
+    }
+    while (text.contains(QLatin1Char('.')) && text.endsWith(QLatin1Char('0'))
+           && text.size() - text.indexOf(QLatin1Char('.')) > 3)
+        text.chop(1);
+    return text;
 }
 
 double number(const QString &text)
@@ -150,15 +191,17 @@ struct Party
 // Writes the keys of a party as a person or a company; none when zip or city is empty.
 void putParty(XmlSection &tiers, const QString &choiceKey, const QString &word, Party p)
 {
-    p.salutation = cut(p.salutation.trimmed(), 35);
-    p.title = cut(p.title.trimmed(), 35);
-    p.familyName = cut(p.familyName.trimmed(), 35);
-    p.givenName = cut(p.givenName.trimmed(), 35);
-    p.companyName = cut(p.companyName.trimmed(), 35);
-    p.poBox = cut(p.poBox.trimmed(), 35);
-    p.street = cut(p.street.trimmed(), 35);
-    p.zip = cut(p.zip.trimmed(), 9);
-    p.city = cut(p.city.trimmed(), 35);
+    // Whole: a value longer than the schema allows is refused by name before the file is
+    // written (XmlCreation::overlongFields), never cut without a word.
+    p.salutation = p.salutation.trimmed();
+    p.title = p.title.trimmed();
+    p.familyName = p.familyName.trimmed();
+    p.givenName = p.givenName.trimmed();
+    p.companyName = p.companyName.trimmed();
+    p.poBox = p.poBox.trimmed();
+    p.street = p.street.trimmed();
+    p.zip = p.zip.trimmed();
+    p.city = p.city.trimmed();
     if (p.zip.isEmpty() || p.city.isEmpty())
         return;
     const bool person = !p.givenName.isEmpty();
@@ -582,14 +625,14 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
     tiers[QStringLiteral("atPatientBirthdate")] = xmlDate(p("geb"));
     // The schema takes the number as digits only; the patient data keeps it dotted.
     tiers[QStringLiteral("atPatientSsn")] = withoutMarks(normaliseAhvNumber(p("gesetz_ahv")), QStringLiteral("-._ "));
-    tiers[QStringLiteral("chPatientFamilyname")] = cut(p("name").trimmed(), 35);
-    tiers[QStringLiteral("chPatientGivenname")] = cut(p("vorname").trimmed(), 35);
+    tiers[QStringLiteral("chPatientFamilyname")] = p("name").trimmed();
+    tiers[QStringLiteral("chPatientGivenname")] = p("vorname").trimmed();
     if (!p("postf").trimmed().isEmpty())
-        tiers[QStringLiteral("chPatientPoBox")] = cut(p("postf").trimmed(), 35);
+        tiers[QStringLiteral("chPatientPoBox")] = p("postf").trimmed();
     if (!p("strasse").trimmed().isEmpty())
-        tiers[QStringLiteral("chPatientStreet")] = cut(p("strasse").trimmed(), 35);
-    tiers[QStringLiteral("chPatientZip")] = cut(p("plz").simplified().remove(QLatin1Char(' ')), 9);
-    tiers[QStringLiteral("chPatientCity")] = cut(p("ort").trimmed(), 35);
+        tiers[QStringLiteral("chPatientStreet")] = p("strasse").trimmed();
+    tiers[QStringLiteral("chPatientZip")] = p("plz").simplified().remove(QLatin1Char(' '));
+    tiers[QStringLiteral("chPatientCity")] = p("ort").trimmed();
 
     Party guarantor;
     if (p("gar_bez").isEmpty() && p("gar_name").isEmpty()) {
@@ -611,7 +654,7 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
         insurer.city = p("zahl_ort");
         putParty(tiers, QStringLiteral("insurance"), QStringLiteral("Insurance"), insurer);
         if (!p("zahl_firma_abt").trimmed().isEmpty() && tiers.contains(QStringLiteral("insurance")))
-            tiers[QStringLiteral("chInsuranceDepartment")] = cut(p("zahl_firma_abt").trimmed(), 35);
+            tiers[QStringLiteral("chInsuranceDepartment")] = p("zahl_firma_abt").trimmed();
     }
     {
         // A referrer marked as no person ("aufg_personJN" 0) is written as a company, as is one
@@ -631,7 +674,7 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
         }
         putParty(tiers, QStringLiteral("referrer"), QStringLiteral("Referrer"), referrer);
         if (asCompany && tiers.contains(QStringLiteral("referrer"))) {
-            const QString contact = cut(p("aufg_sach").trimmed(), 35);
+            const QString contact = p("aufg_sach").trimmed();
             if (!contact.isEmpty())
                 tiers[QStringLiteral("chReferrerSubaddressing")] = contact;
         }
@@ -811,6 +854,14 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
                 Platform::decimalNumber(c("preis")) != 0.0 ? c("preis") : c("tpal"));
             service[QStringLiteral("atUnit_factor")] = kind == QLatin1String("record_other") ? XmlValue(c("tpw")) : XmlValue("1.0");
             service[QStringLiteral("atExternal_factor")] = XmlValue("1.0");
+        }
+        // With VAT the amount holds it: the unit written is the one that gives the amount.
+        if (billed.rate != 0.0 && kind != QLatin1String("record_tarmed") && service.contains(QStringLiteral("atUnit"))) {
+            const QString factorText = service.value(QStringLiteral("atUnit_factor")).value();
+            const double factor = factorText.trimmed().isEmpty() ? 1.0 : Platform::decimalNumber(factorText);
+            const QString unit = unitWithVat(billed.total, Platform::decimalNumber(c("anzahl")), factor);
+            if (!unit.isEmpty())
+                service[QStringLiteral("atUnit")] = unit;
         }
     }
     return map;

@@ -10,6 +10,7 @@
 #include "invoicecount.h"
 #include "mandatorydatacheck.h"
 #include "scalefactor.h"
+#include "sendjournal.h"
 #include "sentrecord.h"
 #include "tabletexts.h"
 #include "xmlchars.h"
@@ -182,6 +183,44 @@ QStringList XmlCreation::glnWarnings(const XmlValueMap &map)
             warnings << warning;
     }
     return warnings;
+}
+
+QStringList XmlCreation::overlongFields(const XmlValueMap &map)
+{
+    static const struct
+    {
+        const char *word, *label;
+    } parties[] = {{"Patient", "des Patienten"},
+                   {"Guarantor", "des Garanten (Rechnungsempfänger)"},
+                   {"Provider", "des Leistungserbringers"},
+                   {"Biller", "des Rechnungsstellers"},
+                   {"Insurance", "des Versicherers"},
+                   {"Referrer", "des Zuweisers"}};
+    static const struct
+    {
+        const char *prefix, *field, *label;
+        int most;
+    } fields[] = {{"at", "Salutation", "Anrede", 35},      {"at", "Title", "Titel", 35},
+                  {"ch", "Familyname", "Name", 35},         {"ch", "Givenname", "Vorname", 35},
+                  {"ch", "Companyname", "Firmenname", 35},  {"ch", "Department", "Abteilung", 35},
+                  {"ch", "Subaddressing", "Kontaktperson", 35}, {"ch", "PoBox", "Postfach", 35},
+                  {"ch", "Street", "Strasse", 35},          {"ch", "Zip", "Postleitzahl", 9},
+                  {"ch", "City", "Ort", 35}};
+    QStringList found;
+    for (const auto &party : parties) {
+        for (const auto &field : fields) {
+            const QString key = QLatin1String(field.prefix) + QLatin1String(party.word) + QLatin1String(field.field);
+            const QString value = lookup(map, QStringLiteral("tiers"), key);
+            // Characters as the schema counts them.
+            const int length = value.toUcs4().size();
+            if (length <= field.most)
+                continue;
+            found << QString::fromUtf8(field.label) + QLatin1Char(' ') + QString::fromUtf8(party.label)
+                         + QStringLiteral(": %1 Zeichen, höchstens %2 erlaubt («").arg(length).arg(field.most)
+                         + value + QStringLiteral("»)");
+        }
+    }
+    return found;
 }
 
 QString XmlCreation::markerText(const DialogValues &dialog) const
@@ -542,6 +581,11 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
         beforeWriting();
     // One connection for all invoices of the run: the database is only read.
     const bool open = db && db->open(true);
+    // Each file written is recorded in the journal of sendings with the invoice's stamp of now,
+    // which the sending compares with the invoice as it is then.
+    std::unique_ptr<SentRecord::Journal> journal;
+    if (QFileInfo(m_context.databaseFile).isFile())
+        journal.reset(new SentRecord::Journal(m_context.databaseFile));
     for (int i = 0; i < numbers.size(); ++i) {
         const int number = numbers.at(i);
         if (cancelled(i)) {
@@ -617,6 +661,17 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
                              + QStringLiteral("Die Datei ") + name + QStringLiteral(" wurde nicht erstellt.<br>");
             continue;
         }
+        const QStringList overlong = overlongFields(map);
+        if (!overlong.isEmpty()) {
+            // Cut, the value would name another person or address: the user shortens it.
+            QStringList named;
+            for (const QString &line : overlong)
+                named << line.toHtmlEscaped();
+            out.errorText += QStringLiteral("<br>Rechnungsnummer ") + QString::number(number)
+                             + QStringLiteral(": Zu lange Angaben, bitte kürzen:<br>") + named.join(QStringLiteral("<br>"))
+                             + QStringLiteral("<br>Die Datei ") + name + QStringLiteral(" wurde nicht erstellt.<br>");
+            continue;
+        }
         XmlInvoice writer(map);
         if (!writer.invalidCharacter().isEmpty()) {
             // The file would not be XML: not written until the value is corrected.
@@ -626,16 +681,28 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
                              + QStringLiteral(" wurde nicht erstellt.<br>");
             continue;
         }
-        if (!writer.isValid())
+        if (!writer.isValid()) {
+            // A file the schema refuses is never put among the files to send: it would be
+            // refused there or block the sending of the others. Named, not written.
             out.errorText += QStringLiteral("<br>Rechnungsnummer ") + QString::number(number) + QStringLiteral(": Die Datei ")
                              + name + QStringLiteral(" entspricht nicht dem Schema: ")
-                             + writer.validationError().toHtmlEscaped() + QStringLiteral("<br>");
+                             + writer.validationError().toHtmlEscaped() + QStringLiteral("<br>Die Datei ") + name
+                             + QStringLiteral(" wurde nicht erstellt.<br>");
+            continue;
+        }
         QString writeError;
-        const bool written = Platform::writeFileAtomically(
-            path, writer.xml().toUtf8() + commentLine(m_context.versionText, markers, path).toUtf8(),
-            &writeError);
+        const QByteArray bytes = writer.xml().toUtf8() + commentLine(m_context.versionText, markers, path).toUtf8();
+        const bool written = Platform::writeFileAtomically(path, bytes, &writeError);
         if (written) {
             out.writtenFiles << path;
+            if (!journal || !journal->recordWritten(path, bytes, number))
+                out.warningText += QStringLiteral("<br>Rechnungsnummer ") + QString::number(number)
+                                   + QStringLiteral(": Die Datei ") + name
+                                   + QStringLiteral(" wurde erstellt, aber nicht im Journal der Sendungen "
+                                                    "vermerkt (")
+                                   + (journal ? journal->error() : QStringLiteral("keine Praxisdatenbank")).toHtmlEscaped()
+                                   + QStringLiteral("). Beim Versand wird sie nur nach Betrag und Stand "
+                                                    "der Rechnung geprüft.<br>");
             for (const QString &warning : glnWarnings(map))
                 out.warningText += QStringLiteral("<br>Rechnungsnummer ") + QString::number(number)
                                    + QStringLiteral(": ") + warning.toHtmlEscaped()

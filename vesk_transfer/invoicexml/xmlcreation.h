@@ -64,6 +64,10 @@ public:
     // ("GLN 7601000000001 (EAN Sender): Prüfziffer falsch"). A GLN that is not 13 digits is
     // left to the schema check, which refuses it.
     static QStringList glnWarnings(const XmlValueMap &map);
+    // The names, addresses and contacts of an invoice longer than the schema allows, one line
+    // each naming its field, its length and the limit ("Strasse des Patienten: 41 Zeichen,
+    // höchstens 35 erlaubt (…)"); such an invoice is refused, never cut without a word.
+    static QStringList overlongFields(const XmlValueMap &map);
     static QString commentLine(const QString &version, const QString &markers, const QString &path);
 
 private:

@@ -660,6 +660,56 @@ private slots:
         delete a;
     }
 
+    // "Alle ersetzen" with "Nur ganze Wörter" changes the whole words only, as the search and
+    // "Ersetzen" find them: no digits inside a reference or an amount, no part of a street.
+    void replaceAllKeepsToWholeWords_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("replacement");
+        QTest::addColumn<bool>("caseSensitive");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("zip code, not the reference nor the amount")
+            << QStringLiteral("<zip>8000</zip>\n<esr ref=\"800012345678\" amount=\"18000.00\"/>\n<city zip=\"8000\">")
+            << QStringLiteral("8000") << QStringLiteral("8001") << true
+            << QStringLiteral("<zip>8001</zip>\n<esr ref=\"800012345678\" amount=\"18000.00\"/>\n<city zip=\"8001\">");
+        QTest::newRow("town, not the street nor the bank")
+            << QStringLiteral("<city>Bern</city><street>Bernstrasse 3</street><bank>Berner Kantonalbank</bank> bern")
+            << QStringLiteral("Bern") << QStringLiteral("Biel") << false
+            << QStringLiteral("<city>Biel</city><street>Bernstrasse 3</street><bank>Berner Kantonalbank</bank> Biel");
+        QTest::newRow("replacement holding the searched word")
+            << QStringLiteral("a 8000 b 8000") << QStringLiteral("8000") << QStringLiteral("8000 8000") << true
+            << QStringLiteral("a 8000 8000 b 8000 8000");
+    }
+
+    void replaceAllKeepsToWholeWords()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, search);
+        QFETCH(QString, replacement);
+        QFETCH(bool, caseSensitive);
+        QFETCH(QString, expected);
+        Scintilla sheet;
+        sheet.setText(text);
+        sheet.setCursorPosition(1, 3);
+        sheet.search();
+        ScinSearchDialog *dialog = sheet.searchDialog();
+        dialog->wholeWordsOption()->setChecked(true);
+        dialog->caseOption()->setChecked(caseSensitive);
+        dialog->searchBox()->setEditText(search);
+        dialog->replaceBox()->setEditText(replacement);
+        dialog->replaceAll();
+        QCOMPARE(sheet.text(), expected);
+        // The search agrees: no whole word is left to find.
+        if (!replacement.contains(search))
+            QVERIFY(!sheet.findFirst(search, false, caseSensitive, true, false, true, 0, 0, false));
+        // One undo step takes all of it back.
+        sheet.undo();
+        QCOMPARE(sheet.text(), text);
+        dialog->hide();
+        sheet.setModified(false);
+    }
+
     void contextMenus()
     {
         ScinMultiView view;

@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QTextEdit>
 
 using namespace P5;
@@ -168,6 +169,133 @@ private slots:
         EditorTest::answerNextBox(QStringLiteral("Nein"));
         QVERIFY(w->close());
         QTRY_VERIFY(!guard);
+    }
+
+    // "Abbrechen" on the schema window's question keeps the schema window with its typing and
+    // the validator; "Nein" then closes both.
+    void schemaQuestionCancelKeepsBothWindows()
+    {
+        auto *w = new XmlValidator;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<XmlValidator> guard(w);
+        QVERIFY(w->loadFile(sample(QStringLiteral("existing4_2.xml")), QString()));
+        w->show();
+        w->showSchema();
+        QPointer<ScinMultiView> schema = w->schemaView();
+        QVERIFY(schema && schema->isVisible());
+        schema->mainSheet()->insertAt(QStringLiteral("<!-- Notiz -->"), 0, 0);
+        QVERIFY(schema->mainSheet()->isModified());
+
+        QList<EditorTest::BoxSeen> seen;
+        EditorTest::answerBoxes({QStringLiteral("Abbrechen")}, &seen);
+        QVERIFY(!w->close());
+        QCOMPARE(seen.size(), 1);
+        QVERIFY(guard);
+        QVERIFY(w->isVisible());
+        QVERIFY(schema && schema->isVisible());
+        QVERIFY(schema->mainSheet()->text().startsWith(QStringLiteral("<!-- Notiz -->")));
+        QVERIFY(schema->mainSheet()->isModified());
+
+        EditorTest::answerNextBox(QStringLiteral("Nein"));
+        QVERIFY(w->close());
+        QTRY_VERIFY(!guard);
+        QVERIFY(!schema);
+    }
+
+    // An emptied text is never written over the invoice: "Speichern", "Ja" on closing and "Ja"
+    // when quitting refuse it alike, name why, and keep the window with its text.
+    void emptiedTextIsNeverWritten_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("Speichern") << QStringLiteral("save");
+        QTest::newRow("Ja beim Schliessen") << QStringLiteral("close");
+        QTest::newRow("Ja beim Beenden") << QStringLiteral("quit");
+    }
+
+    void emptiedTextIsNeverWritten()
+    {
+        QFETCH(QString, road);
+        const QString file = sample(QStringLiteral("existing4_2.xml"));
+        const QByteArray original = readBytes(file);
+        auto *w = new XmlValidator;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<XmlValidator> guard(w);
+        QVERIFY(w->loadFile(file, QString()));
+        w->show();
+        w->editor()->selectAll(true);
+        w->editor()->removeSelectedText();
+        QVERIFY(w->editor()->isModified());
+
+        QList<EditorTest::BoxSeen> seen;
+        if (road == QLatin1String("save")) {
+            EditorTest::answerBoxes({QStringLiteral("OK")}, &seen);
+            w->save();
+        } else if (road == QLatin1String("close")) {
+            EditorTest::answerBoxes({QStringLiteral("Ja"), QStringLiteral("OK")}, &seen);
+            QVERIFY(!w->close());
+        } else {
+            const UnsavedWork::Asker before
+                = UnsavedWork::setAsker([](QWidget *, const QString &) { return int(UnsavedWork::Save); });
+            EditorTest::answerBoxes({QStringLiteral("OK")}, &seen);
+            QVERIFY(!UnsavedWork::settleAll());
+            UnsavedWork::setAsker(before);
+        }
+        QTRY_VERIFY(!seen.isEmpty());
+        QVERIFY(seen.last().text.contains(QStringLiteral("leer")));
+        QVERIFY(seen.last().text.contains(file));
+        QCOMPARE(readBytes(file), original);
+        QVERIFY(guard);
+        QVERIFY(w->isVisible());
+        QVERIFY(w->editor()->isModified());
+
+        w->undo();
+        QVERIFY(w->editor()->text().contains(QStringLiteral("<invoice:")));
+        w->editor()->setModified(false);
+        QVERIFY(w->close());
+        QTRY_VERIFY(!guard);
+    }
+
+    // The one road of the editors' text to disk is Scintilla::writeFile, which asks the window's
+    // write check first: a source scan names any function of the editor folder that writes a
+    // file some other way, or a writeFile that writes before the check.
+    void editorTextReachesDiskOnlyThroughWriteFile()
+    {
+        const QRegularExpression definition(
+            QStringLiteral("^[A-Za-z][^;]*?\\b((?:[A-Za-z_]\\w*::)+~?[A-Za-z_]\\w*)\\s*\\("));
+        const QRegularExpression write(QStringLiteral(
+            "\\bwriteTextFile\\s*\\(|\\bQSaveFile\\b|\\bwriteFileAtomically\\s*\\(|"
+            "QIODevice::(?:WriteOnly|ReadWrite|Append)|\\bQFile::copy\\s*\\(|\\bQFile::rename\\s*\\("));
+        const QDir folder(TestSupport::sourceDir() + QStringLiteral("/vesk_transfer/editor"));
+        const QStringList files = folder.entryList({QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files);
+        QVERIFY(files.contains(QStringLiteral("scintillafiles.cpp")));
+        QStringList bypasses;
+        bool checkedFirst = false;
+        for (const QString &name : files) {
+            QFile f(folder.filePath(name));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QString function;
+            int checkLine = -1;
+            const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+            for (int i = 0; i < lines.size(); ++i) {
+                const QString code = lines.at(i).section(QStringLiteral("//"), 0, 0);
+                const QRegularExpressionMatch d = definition.match(code);
+                if (d.hasMatch())
+                    function = d.captured(1);
+                else if (code.startsWith(QLatin1Char('}')))
+                    function.clear();
+                if (function == QLatin1String("Scintilla::writeFile") && code.contains(QStringLiteral("m_writeCheck(")))
+                    checkLine = i;
+                if (!write.match(code).hasMatch())
+                    continue;
+                if (function == QLatin1String("Scintilla::writeFile") && checkLine >= 0)
+                    checkedFirst = true;
+                else
+                    bypasses << name + QLatin1Char(':') + QString::number(i + 1) + QStringLiteral(" in ")
+                                    + (function.isEmpty() ? QStringLiteral("?") : function);
+            }
+        }
+        QVERIFY2(bypasses.isEmpty(), qPrintable(bypasses.join(QStringLiteral("; "))));
+        QVERIFY(checkedFirst);
     }
 
     // Ctrl+W in the editor closes the validator window (after the close question), never the

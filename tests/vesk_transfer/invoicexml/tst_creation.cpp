@@ -8,13 +8,19 @@
 #include "dialogstart.h"
 #include "inifile.h"
 #include "pinifile.h"
+#include "sendjournal.h"
 #include "testregistry.h"
+#include "testsupport.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QDomElement>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QtTest>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -38,6 +44,38 @@ Run create(XmlFixture &f, const Z5::DialogValues &dialog)
     creation.showMessage = [&](const QString &, const QString &text, int) { run.messages << text; };
     run.outcome = creation.run(dialog);
     return run;
+}
+
+// Every row of every table of the practice database but the journal of sendings, as text.
+QString practiceTables(const QString &file)
+{
+    sqlite3 *db = nullptr;
+    QString text;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return text;
+    }
+    QStringList tables;
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name != 'versand_journal_vesk' "
+                           "ORDER BY name;", -1, &st, nullptr);
+    while (st && sqlite3_step(st) == SQLITE_ROW)
+        tables << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    for (const QString &table : qAsConst(tables)) {
+        text += table + QLatin1Char('\n');
+        // Names from the file's own schema, quoted.
+        const QByteArray sql = "SELECT * FROM \"" + table.toUtf8().replace('"', "\"\"") + "\" ORDER BY rowid;";
+        sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+        while (st && sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                text += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c))) + QLatin1Char('|');
+            text += QLatin1Char('\n');
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return text;
 }
 
 } // namespace
@@ -150,7 +188,11 @@ private slots:
         dialog.eanTransmitter = sender;
         const Run run = create(f, dialog);
         const QString report = run.outcome.report;
-        QCOMPARE(run.outcome.writtenFiles.size(), 1);
+        // A file the schema refuses is named and not written among the files to send.
+        QCOMPARE(run.outcome.writtenFiles.size(), schemaError ? 0 : 1);
+        QCOMPARE(QDir(f.context().createdFolder).entryList({QStringLiteral("*.xml")}, QDir::Files).size(),
+                 schemaError ? 0 : 1);
+        QCOMPARE(report.contains(QStringLiteral("Invoice_Orig_00000001.xml wurde nicht erstellt")), schemaError);
         QVERIFY2(!report.contains(QStringLiteral("Prüfziffer falsch")) || !warning.isEmpty(),
                  qPrintable(report));
         if (!warning.isEmpty()) {
@@ -227,7 +269,9 @@ private slots:
         QVERIFY(!QFileInfo::exists(context.settingsFile));
 
         QVERIFY(f.makeInvoice({}));
-        const QByteArray before = XmlFixture::fileText(f.context().databaseFile);
+        // The run reads the practice's tables; it writes only the journal of sendings there.
+        const QString before = practiceTables(f.context().databaseFile);
+        QVERIFY(!before.isEmpty());
         QVERIFY(QFile::setPermissions(f.context().databaseFile,
                                       QFile::ReadOwner | QFile::ReadUser));
         Z5::CreationContext present = f.context();
@@ -235,7 +279,7 @@ private slots:
         Z5::createDialogStart(present);
         Z5::XmlCreation reading(present);
         QCOMPARE(reading.run(XmlFixture::dialog()).writtenFiles.size(), 1);
-        QCOMPARE(XmlFixture::fileText(present.databaseFile), before);
+        QCOMPARE(practiceTables(present.databaseFile), before);
     }
 
     void layoutAndComment()
@@ -631,6 +675,171 @@ private slots:
         const Z5::CreationOutcome out = creation.run(XmlFixture::dialog());
         QVERIFY(out.writtenFiles.isEmpty());
         QVERIFY2(out.report.contains(QStringLiteral("konnte nicht geschrieben werden")), qPrintable(out.report));
+    }
+
+    // A name, street or city longer than the schema allows is refused by its field, with its
+    // length, and no file is written; never cut without a word. The schema counts characters:
+    // 35 of them, umlauts and emoji included, are written whole.
+    void overlongNamesAreRefusedByField_data()
+    {
+        QTest::addColumn<QString>("update");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QStringList>("named"); // empty: written whole
+        const QString street41 = QStringLiteral("Obere Bahnhofstrasse beim Kreisel 12a-14b");
+        QTest::newRow("patient's street") << "UPDATE r_patienten_1_vesk SET strasse = ? WHERE r_nr = 1;" << street41
+                                          << QStringList{"Strasse des Patienten: 41 Zeichen, höchstens 35 erlaubt"};
+        QTest::newRow("patient's name, also the guarantor's")
+            << "UPDATE r_patienten_1_vesk SET name = ? WHERE r_nr = 1;"
+            << QStringLiteral("Müller-Lüdenscheidt von Hohenzollern")
+            << QStringList{"Name des Patienten: 36 Zeichen", "Name des Garanten (Rechnungsempfänger): 36 Zeichen"};
+        QTest::newRow("insurer's name") << "UPDATE r_patienten_1_vesk SET zahl_firma_bez = ? WHERE r_nr = 1;"
+                                        << QStringLiteral("Krankenversicherung der Zentralschweiz AG")
+                                        << QStringList{"Firmenname des Versicherers: 41 Zeichen"};
+        QTest::newRow("therapist's street") << "UPDATE r_therapeuten_1_vesk SET strasse = ? WHERE r_nr = 1;" << street41
+                                            << QStringList{"Strasse des Rechnungsstellers: 41 Zeichen"};
+        QTest::newRow("35 characters with umlauts") << "UPDATE r_patienten_1_vesk SET strasse = ? WHERE r_nr = 1;"
+                                                    << QStringLiteral("Überlandstrasse bei der Müündung 1ä")
+                                                    << QStringList();
+        QTest::newRow("35 characters with an emoji")
+            << "UPDATE r_patienten_1_vesk SET strasse = ? WHERE r_nr = 1;"
+            << QStringLiteral("Sonnenweg beim grossen Spielplatz ") + QString::fromUcs4(U"\U0001F600", 1) << QStringList();
+    }
+
+    void overlongNamesAreRefusedByField()
+    {
+        QFETCH(QString, update);
+        QFETCH(QString, value);
+        QFETCH(QStringList, named);
+        XmlFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.makeInvoice({}));
+        QVERIFY(f.exec(update, {value}));
+        const Run run = create(f, XmlFixture::dialog());
+        const QString report = run.outcome.report;
+        if (named.isEmpty()) {
+            QCOMPARE(run.outcome.writtenFiles.size(), 1);
+            QCOMPARE(XmlFixture::xmllint(run.outcome.writtenFiles.first()), QString());
+            QVERIFY(QString::fromUtf8(XmlFixture::fileText(run.outcome.writtenFiles.first())).contains(value));
+            return;
+        }
+        QVERIFY(run.outcome.writtenFiles.isEmpty());
+        QVERIFY(QDir(f.context().createdFolder).entryList({QStringLiteral("*.xml")}, QDir::Files).isEmpty());
+        QVERIFY2(report.contains(QStringLiteral("Rechnungsnummer 1: Zu lange Angaben, bitte kürzen")), qPrintable(report));
+        for (const QString &field : named)
+            QVERIFY2(report.contains(field), qPrintable(field + QStringLiteral(" / ") + report));
+        QVERIFY(report.contains(value.toHtmlEscaped()));
+        QVERIFY(report.contains(QStringLiteral("wurde nicht erstellt")));
+    }
+
+    // The remark is cut to the 350 characters the schema allows where a character ends: an
+    // emoji at the limit is kept whole or left out, never split into half a surrogate pair.
+    void remarkIsCutWhereACharacterEnds_data()
+    {
+        QTest::addColumn<QString>("tail");
+        QTest::addColumn<QString>("kept");
+        const QString smile = QString::fromUcs4(U"\U0001F600", 1);
+        const QString thumb = QString::fromUcs4(U"\U0001F44D\U0001F3FD", 2); // with its skin tone
+        QTest::newRow("emoji as character 350") << smile + QStringLiteral("xyz") << smile;
+        QTest::newRow("emoji with modifier across 350") << thumb + QStringLiteral("xyz") << QString();
+        QTest::newRow("plain letters") << QStringLiteral("bcd") << QStringLiteral("b");
+    }
+
+    void remarkIsCutWhereACharacterEnds()
+    {
+        QFETCH(QString, tail);
+        QFETCH(QString, kept);
+        XmlFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.makeInvoice({}));
+        const QString remark = QString(349, QLatin1Char('a')) + tail;
+        const QString separator = QStringLiteral("\n") + QString(3, QChar(0x00A3)) + QStringLiteral("\n");
+        const QString opt = QStringLiteral("auswahl\tcI\t1") + separator + QStringLiteral("bemerkung\tT\t") + remark;
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_opt_vesk SET opt = ? WHERE nr = 1;"), {opt}));
+        const Run run = create(f, XmlFixture::dialog());
+        QVERIFY2(run.outcome.writtenFiles.size() == 1, qPrintable(run.outcome.report));
+        QCOMPARE(XmlFixture::xmllint(run.outcome.writtenFiles.first()), QString());
+        const QDomNodeList remarks = XmlFixture::document(run.outcome.writtenFiles.first())
+                                         .elementsByTagNameNS(QStringLiteral("http://www.forum-datenaustausch.ch/invoice"),
+                                                              QStringLiteral("remark"));
+        QCOMPARE(remarks.size(), 1);
+        QCOMPARE(remarks.at(0).toElement().text(), QString(349, QLatin1Char('a')) + kept);
+    }
+
+    // Each file written is recorded in the journal of sendings with the invoice as it was then:
+    // the check before sending lets it go while the invoice is unchanged and holds it once the
+    // invoice changed, though its amount stayed.
+    void writtenFilesAreRecordedInTheJournal()
+    {
+        XmlFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.makeInvoice({}));
+        const Run run = create(f, XmlFixture::dialog());
+        QCOMPARE(run.outcome.writtenFiles.size(), 1);
+        QVERIFY2(!run.outcome.report.contains(QStringLiteral("Journal")), qPrintable(run.outcome.report));
+        const QString path = run.outcome.writtenFiles.first();
+        const QByteArray bytes = XmlFixture::fileText(path);
+        {
+            SentRecord::Journal journal(f.context().databaseFile);
+            QVERIFY2(journal.isOpen(), qPrintable(journal.error()));
+            const SentRecord::Hold hold = journal.check(path, bytes);
+            QVERIFY2(hold.reason == SentRecord::Hold::None, qPrintable(hold.text));
+        }
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET pos_text = 'Konsultation, geändert' "
+                                      "WHERE r_nr = 1 AND liste = 'TarM';")));
+        SentRecord::Journal journal(f.context().databaseFile);
+        const SentRecord::Hold hold = journal.check(path, bytes);
+        QVERIFY2(hold.reason == SentRecord::Hold::Changed, qPrintable(hold.text));
+    }
+
+    // The creation's one write of a file is XmlCreation::run's, and the journal hears of it right
+    // after: a source scan of the creation's folders names any other function that writes a file
+    // and any write in run() not followed by recordWritten.
+    void everyWrittenFileReachesTheJournal()
+    {
+        const QRegularExpression definition(
+            QStringLiteral("^[A-Za-z][^;]*?\\b((?:[A-Za-z_]\\w*::)+~?[A-Za-z_]\\w*)\\s*\\("));
+        const QRegularExpression write(QStringLiteral(
+            "\\bwriteFileAtomically\\s*\\(|\\bQSaveFile\\b|QIODevice::(?:WriteOnly|ReadWrite|Append)|"
+            "\\bQFile::(?:copy|rename)\\s*\\(|\\bwriteTextFile\\s*\\("));
+        QStringList files;
+        QDirIterator it(TestSupport::sourceDir() + QStringLiteral("/vesk_transfer/invoicexml"),
+                        {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        QVERIFY(files.size() > 5);
+        QStringList bypasses;
+        int writes = 0;
+        for (const QString &file : qAsConst(files)) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+            QString function;
+            int pendingWrite = -1;
+            for (int i = 0; i < lines.size(); ++i) {
+                const QString code = lines.at(i).section(QStringLiteral("//"), 0, 0);
+                const QRegularExpressionMatch d = definition.match(code);
+                const bool ends = !d.hasMatch() && code.startsWith(QLatin1Char('}'));
+                if (d.hasMatch() || ends) {
+                    if (pendingWrite >= 0)
+                        bypasses << QFileInfo(file).fileName() + QLatin1Char(':') + QString::number(pendingWrite + 1)
+                                        + QStringLiteral(" not recorded in the journal");
+                    pendingWrite = -1;
+                    function = ends ? QString() : d.captured(1);
+                }
+                if (code.contains(QStringLiteral("recordWritten(")))
+                    pendingWrite = -1;
+                if (!write.match(code).hasMatch())
+                    continue;
+                ++writes;
+                if (function != QLatin1String("XmlCreation::run"))
+                    bypasses << QFileInfo(file).fileName() + QLatin1Char(':') + QString::number(i + 1)
+                                    + QStringLiteral(" in ") + function;
+                else
+                    pendingWrite = i;
+            }
+        }
+        QVERIFY2(bypasses.isEmpty(), qPrintable(bypasses.join(QStringLiteral("; "))));
+        QCOMPARE(writes, 1);
     }
 
     void helpers()

@@ -1,6 +1,7 @@
 // The 4.40 request bills what the invoice's document bills: positions without a stored total by
 // the same rule and rounding, stored amounts with a decimal comma, credits as a negative quantity
-// of a non-negative unit; the file is valid under the schema.
+// of a non-negative unit, and each record's quantity x unit gives its amount, VAT included; the
+// file is valid under the schema.
 #include "invoiceamounts.h"
 #include "xmlcreation.h"
 #include "xmlfixture.h"
@@ -49,6 +50,10 @@ QList<ServicePosition> requestSet(const QString &name)
         return {requestPosition("Medi", "2321636", "2", "2.30", "2.30", "", "", "", "2.5"),
                 requestPosition("TarM", "00.0010", "1", "", "10.42", "8.19", "0.95", "", "0"),
                 requestPosition("Talt", "9997", "2", "", "12.50", "", "", "", "0")};
+    if (name == QLatin1String("vat on units"))
+        return {requestPosition("Medi", "2321636", "2", "2.35", "2.35", "", "", "4.82", "2.6"),
+                requestPosition("Talt", "9996", "3", "12.35", "12.35", "", "", "40.05", "8.1"),
+                requestPosition("MiGe", "99.01.01.00.1", "7", "1.00", "1.00", "", "", "7.57", "8.1")};
     return {requestPosition("Medi", "2321636", "2", "2.35", "2.35", "", "", "4,82", "2,5")};
 }
 
@@ -67,6 +72,7 @@ private slots:
         QTest::newRow("no stored totals")
             << QStringLiteral("no stored totals") << QStringLiteral("0.12");
         QTest::newRow("decimal comma") << QStringLiteral("decimal comma") << QStringLiteral("0.12");
+        QTest::newRow("vat on units") << QStringLiteral("vat on units") << QStringLiteral("3.69");
     }
     void recordsBillWhatTheDocumentBills()
     {
@@ -102,10 +108,26 @@ private slots:
             QVERIFY2(e.attribute(QStringLiteral("unit"), QStringLiteral("0")).toDouble() >= 0
                          && !e.attribute(QStringLiteral("unit"), QStringLiteral("0")).isEmpty(),
                      qPrintable(e.attribute(QStringLiteral("code"))));
+            // The record's amount is quantity x unit x unit factor x external factor, VAT
+            // included: with VAT the unit written is the unit price with its VAT.
+            if (e.hasAttribute(QStringLiteral("unit"))) {
+                auto number = [&e](const char *name) {
+                    return e.attribute(QLatin1String(name), QStringLiteral("1")).toDouble();
+                };
+                const double product
+                    = number("quantity") * number("unit") * number("unit_factor") * number("external_factor");
+                QVERIFY2(QString::number(product, 'f', 2) == e.attribute(QStringLiteral("amount")),
+                         qPrintable(e.attribute(QStringLiteral("code")) + QLatin1Char(' ')
+                                    + e.attribute(QStringLiteral("quantity")) + QStringLiteral(" x ")
+                                    + e.attribute(QStringLiteral("unit")) + QStringLiteral(" = ")
+                                    + e.attribute(QStringLiteral("amount"))));
+            }
             if (e.attribute(QStringLiteral("code")) == QLatin1String("9998")) {
                 QCOMPARE(e.attribute(QStringLiteral("quantity")), QStringLiteral("-1"));
-                QCOMPARE(e.attribute(QStringLiteral("unit")), QStringLiteral("46.25"));
+                QCOMPARE(e.attribute(QStringLiteral("unit")), QStringLiteral("50.00"));
             }
+            if (e.attribute(QStringLiteral("code")) == QLatin1String("2321636") && set == QLatin1String("vat on units"))
+                QCOMPARE(e.attribute(QStringLiteral("unit")), QStringLiteral("2.41"));
         }
         for (double amount : document.amount)
             billed << QString::number(amount, 'f', 2);

@@ -22,6 +22,7 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QTextBrowser>
+#include <QTimer>
 
 namespace P5 {
 
@@ -79,6 +80,41 @@ InvoiceXmlCreator::InvoiceXmlCreator(const Z5::CreationContext &c, QWidget *wind
     , context(c)
     , m_window(window)
 {
+    if (window)
+        window->installEventFilter(this);
+}
+
+bool InvoiceXmlCreator::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_window || event->type() != QEvent::Close || !m_creating)
+        return QObject::eventFilter(watched, event);
+    // The run is on the stack below this close (it processes events between the invoices): the
+    // window must not go before the run has returned. Asked once; "Ja" stops the run after the
+    // file being written, and the window closes when the run is over.
+    event->ignore();
+    if (m_closeAfterRun)
+        return true;
+    QPointer<InvoiceXmlCreator> self(this);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Erstellen der XML-Dateien"),
+                    QStringLiteral("Die XML-Dateien werden gerade erstellt. Abbrechen und schliessen?\n\n"
+                                   "«Ja» hält nach der Datei an, die gerade geschrieben wird: die "
+                                   "geschriebenen Dateien bleiben ganz. «Nein» erstellt weiter."),
+                    QMessageBox::Yes | QMessageBox::No, m_window);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Ja"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Nein"));
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    const bool stop = box.exec() == QMessageBox::Yes;
+    if (!self)
+        return true;
+    if (stop && m_creating) {
+        cancelCreation = true;
+        m_closeAfterRun = true;
+    } else if (stop && m_window) {
+        // The run ended while the question was shown.
+        QTimer::singleShot(0, m_window.data(), &QWidget::close);
+    }
+    return true;
 }
 
 InvoiceXmlCreator::~InvoiceXmlCreator()
@@ -202,8 +238,11 @@ void InvoiceXmlCreator::showMessage(const QString &title, const QString &text, i
 
 void InvoiceXmlCreator::createXmlFiles()
 {
+    if (m_creating)
+        return;
     const Z5::DialogValues values = dialogValues();
     cancelCreation = false;
+    m_closeAfterRun = false;
     if (progressBar)
         progressBar->close();
     auto *progress = new ProgressBar(nullptr);
@@ -214,39 +253,53 @@ void InvoiceXmlCreator::createXmlFiles()
     progress->show();
     progress->setText(QStringLiteral("  Bitte warten ...  "));
 
+    // The run processes events between the invoices: whatever happens meanwhile, no callback
+    // touches this object or its window once they are gone, and the run then stops.
+    QPointer<InvoiceXmlCreator> self(this);
     Z5::XmlCreation creation(context);
-    creation.showMessage = [this](const QString &title, const QString &text, int ms) {
-        showMessage(title, text, ms, createDialog ? static_cast<QWidget *>(createDialog.data()) : m_window.data());
+    creation.showMessage = [self](const QString &title, const QString &text, int ms) {
+        if (self)
+            self->showMessage(title, text, ms,
+                              self->createDialog ? static_cast<QWidget *>(self->createDialog.data())
+                                                 : self->m_window.data());
     };
-    creation.setRange = [this](int minimum, int maximum) {
-        if (progressBar)
-            progressBar->setRange(minimum, maximum);
+    creation.setRange = [self](int minimum, int maximum) {
+        if (self && self->progressBar)
+            self->progressBar->setRange(minimum, maximum);
     };
-    creation.setValue = [this](int value) {
-        if (progressBar)
-            progressBar->setValue(value);
+    creation.setValue = [self](int value) {
+        if (self && self->progressBar)
+            self->progressBar->setValue(value);
     };
-    creation.setText = [this](const QString &text) {
-        if (progressBar)
-            progressBar->setText(text);
+    creation.setText = [self](const QString &text) {
+        if (self && self->progressBar)
+            self->progressBar->setText(text);
     };
-    creation.cancelRequested = [this]() {
+    creation.cancelRequested = [self]() {
         QCoreApplication::processEvents();
-        return cancelCreation;
+        return !self || self->cancelCreation;
     };
-    creation.beforeWriting = [this]() {
-        if (progressBar)
-            progressBar->setWindowTitle(QStringLiteral("Erstellen der XML-Dateien"));
-        if (createDialog)
-            createDialog->close();
-        emit pauseWatchers();
+    creation.beforeWriting = [self]() {
+        if (!self)
+            return;
+        if (self->progressBar)
+            self->progressBar->setWindowTitle(QStringLiteral("Erstellen der XML-Dateien"));
+        if (self->createDialog)
+            self->createDialog->close();
+        emit self->pauseWatchers();
     };
     bool writing = false;
-    creation.afterWriting = [this, &writing]() {
+    creation.afterWriting = [self, &writing]() {
         writing = true;
-        emit resumeWatchers();
+        if (self)
+            emit self->resumeWatchers();
     };
-    lastOutcome = creation.run(values);
+    m_creating = true;
+    const Z5::CreationOutcome outcome = creation.run(values);
+    if (!self)
+        return;
+    m_creating = false;
+    lastOutcome = outcome;
     cancelCreation = false;
 
     if (lastOutcome.end != Z5::CreationOutcome::Written) {
@@ -255,6 +308,7 @@ void InvoiceXmlCreator::createXmlFiles()
         // Stopped while writing: the files written so far were not seen by the paused watchers.
         if (writing)
             emit createdFilesChanged();
+        closeWindowAfterRun();
         return;
     }
     QPointer<ProgressBar> closing = progressBar;
@@ -262,9 +316,22 @@ void InvoiceXmlCreator::createXmlFiles()
         if (closing)
             closing->close();
     });
-    if (!lastOutcome.report.isEmpty())
+    if (!lastOutcome.report.isEmpty() && !m_closeAfterRun)
         showReport(values.numbers, lastOutcome.report);
     emit createdFilesChanged();
+    closeWindowAfterRun();
+}
+
+void InvoiceXmlCreator::closeWindowAfterRun()
+{
+    if (!m_closeAfterRun)
+        return;
+    m_closeAfterRun = false;
+    if (progressBar)
+        progressBar->close();
+    // Closed from the event loop, after the click that started the run has returned.
+    if (m_window)
+        QTimer::singleShot(0, m_window.data(), &QWidget::close);
 }
 
 void InvoiceXmlCreator::showReport(const QString &numbers, const QString &report)

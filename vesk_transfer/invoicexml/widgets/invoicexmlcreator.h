@@ -35,6 +35,8 @@ public:
 
     // The dialog's values by field name (combo fields as their texts).
     Z5::DialogValues dialogValues() const;
+    // True while a run of the creation is on its way (createXmlFiles has not returned).
+    bool isCreating() const { return m_creating; }
 
 signals:
     // The created files changed (the window refills its list).
@@ -51,11 +53,20 @@ public slots:
     void cancelCreating();
     void printErrorInfo();
 
+protected:
+    // The owning window's close while a run is on its way: asks whether to stop the run; the
+    // window closes once the run has stopped ("Ja") or stays ("Nein"), never in between.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void showMessage(const QString &title, const QString &text, int ms, QWidget *over);
     void showReport(const QString &numbers, const QString &report);
+    // "Ja" to the close question during the run: the window closes now that the run is over.
+    void closeWindowAfterRun();
 
     QPointer<QWidget> m_window;
+    bool m_creating = false;
+    bool m_closeAfterRun = false;
 };
 
 } // namespace P5
