@@ -305,6 +305,8 @@ InvoiceTransfer_Window::~InvoiceTransfer_Window()
         thread->disconnect(this);
         thread->stopAndWait();
     }
+    // Every report the client gave is handled before it is stopped.
+    drainReports();
     if (process) {
         process->disconnect(this);
         process->kill();

@@ -142,6 +142,12 @@ private:
     void removeHandedCopies();
     void appendTransferText(const QString &html);
     void handleRecord(const QString &record, bool *stop);
+    // The client's output: read into the log and the queue of records (readClientOutput), the
+    // records handled in order (handleQueuedRecords); drainReports handles all it gave so far,
+    // the record not closed yet included, before the client is stopped.
+    void readClientOutput();
+    void handleQueuedRecords();
+    void drainReports();
     void showInfo(const QString &text);
 
     // Side actions.
@@ -206,6 +212,10 @@ private:
     QHash<QString, QString> m_handedOriginal;
     QString m_handedFolder;
     QString m_pendingOutput;
+    QStringList m_pendingRecords;
+    bool m_recordsStopped = false; // a report said no further record of this sending counts
+    bool m_draining = false;
+    bool m_errorBoxOpen = false;
 };
 
 } // namespace P5

@@ -227,6 +227,10 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
     SendPlan plan = Sending::plan(files, senderEan, sendMarkedOnly, [&bytesOf](const QString &path) {
         return TransferRow::decodeText(bytesOf.value(path.trimmed()));
     });
+    if (!plan.notTaken.isEmpty())
+        showInfo(QStringLiteral("Die folgenden Dateien werden nicht versandt: ihr Name endet nicht auf '.xml', oder "
+                                "sie bestehen nicht mehr:<br><br>")
+                 + plan.notTaken.join(QStringLiteral("\n")).toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
     if (plan.refusal != SendPlan::None) {
         showInfo(plan.message);
         return;
@@ -273,6 +277,8 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
     openTransferWindow(plan.matching.size());
     const QStringList args = Sending::clientArguments(baseDir, timeout, plan);
     m_pendingOutput.clear();
+    m_pendingRecords.clear();
+    m_recordsStopped = false;
 
     process = new QProcess;
     Platform::ExternalProgram::prepare(*process, Platform::ExternalProgram::MediPortSend440,
@@ -333,6 +339,10 @@ void InvoiceTransfer_Window::appendTransferText(const QString &html)
 
 void InvoiceTransfer_Window::finishTransfer()
 {
+    if (!process || m_draining)
+        return;
+    // Every report the client gave is handled before it is stopped.
+    drainReports();
     if (!process)
         return;
     runningTask.remove(QStringLiteral("sendInvoice"));
@@ -357,8 +367,25 @@ void InvoiceTransfer_Window::finishTransfer()
     }
 }
 
+void InvoiceTransfer_Window::drainReports()
+{
+    if (!process || m_draining)
+        return;
+    m_draining = true;
+    readClientOutput();
+    // The last record, not closed by "SEMICOLON" yet, is a report all the same.
+    if (!m_recordsStopped && !m_pendingOutput.trimmed().isEmpty())
+        m_pendingRecords << m_pendingOutput;
+    m_pendingOutput.clear();
+    handleQueuedRecords();
+    m_draining = false;
+}
+
 void InvoiceTransfer_Window::cancelTransfer()
 {
+    if (!process)
+        return;
+    drainReports();
     if (!process)
         return;
     appendTransferText(QStringLiteral("<br><b>Der Versand wurde manuell abgebrochen</b>."));
@@ -393,16 +420,21 @@ void InvoiceTransfer_Window::medidataPrgError()
     }
     if (!err.trimmed().isEmpty())
         appendTransferText(QStringLiteral("<br>") + err.trimmed().toHtmlEscaped());
-    runningTask.remove(QStringLiteral("sendInvoice"));
+    // One box at a time; the sending goes on while it is up, so every report the client gives
+    // meanwhile is handled. It ends once the box is closed.
+    if (m_errorBoxOpen)
+        return;
+    m_errorBoxOpen = true;
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Vesk-MediPort-Programm:"),
                     QStringLiteral("Das Programm konnte nicht ausgeführt werden."), QMessageBox::NoButton, nullptr);
     box.addButton(QStringLiteral("Okay"), QMessageBox::AcceptRole);
     box.setModal(true);
     box.exec();
+    m_errorBoxOpen = false;
     finishTransfer();
 }
 
-void InvoiceTransfer_Window::medidataPrgOutput()
+void InvoiceTransfer_Window::readClientOutput()
 {
     if (!process)
         return;
@@ -418,24 +450,41 @@ void InvoiceTransfer_Window::medidataPrgOutput()
                << QStringLiteral("--------------") << '\n'
                << text;
     }
-    if (!isSending() || !process)
+    if (m_recordsStopped)
         return;
     // A record cut between two pieces of output waits for the rest.
     QStringList records = QString(m_pendingOutput + text).split(QStringLiteral("SEMICOLON"));
     m_pendingOutput = records.takeLast();
-    for (const QString &record : qAsConst(records)) {
+    m_pendingRecords << records;
+}
+
+void InvoiceTransfer_Window::handleQueuedRecords()
+{
+    while (!m_pendingRecords.isEmpty() && !m_recordsStopped) {
         bool stop = false;
-        handleRecord(record, &stop);
-        if (stop) {
-            m_pendingOutput.clear();
-            return;
-        }
+        handleRecord(m_pendingRecords.takeFirst(), &stop);
     }
+}
+
+void InvoiceTransfer_Window::medidataPrgOutput()
+{
+    if (!process)
+        return;
+    readClientOutput();
+    handleQueuedRecords();
 }
 
 void InvoiceTransfer_Window::handleRecord(const QString &record, bool *stop)
 {
     const QList<SendReaction> reactions = SendOutput::reactions(record);
+    // No record after this one is handled, not even by the closing steps it starts.
+    for (const SendReaction &r : reactions) {
+        if (r.kind == SendReaction::StopRecords) {
+            m_recordsStopped = true;
+            m_pendingRecords.clear();
+            m_pendingOutput.clear();
+        }
+    }
     for (const SendReaction &r : reactions) {
         switch (r.kind) {
         case SendReaction::AppendLine:
@@ -497,7 +546,7 @@ void InvoiceTransfer_Window::handleRecord(const QString &record, bool *stop)
                                          "entfernt werden. Sie ist mit ihrer Kopie im Ordner "
                                          "'transmitted' als versandt vermerkt und wird nicht noch "
                                          "einmal versandt.</font><br>"));
-            } else if (m_sentFiles.contains(path) && FileMoves::isSafeDocumentId(r.id)) {
+            } else if (m_sentFiles.contains(path)) {
                 // Accepted all the same: this run never hands it over again, and the user is warned.
                 m_sentFiles.remove(path);
                 appendTransferText(QStringLiteral("<font color=#C00000><b>Die Datei '") + path.toHtmlEscaped()
@@ -528,17 +577,9 @@ void InvoiceTransfer_Window::medidataPrgState(QProcess::ProcessState state)
         break;
     case QProcess::NotRunning: {
         // What is left of the output is read and its last record handled before the end.
-        medidataPrgOutput();
+        drainReports();
         if (!process)
             return;
-        if (isSending() && !m_pendingOutput.trimmed().isEmpty()) {
-            const QString rest = m_pendingOutput;
-            m_pendingOutput.clear();
-            bool stop = false;
-            handleRecord(rest, &stop);
-            if (!process)
-                return;
-        }
         int code = process->exitCode();
         const bool crashed = process->exitStatus() == QProcess::CrashExit && process->error() == QProcess::Crashed;
         qDebug() << "The process is not running" << QStringLiteral("exitCode: %1  exitStatus: %2").arg(code).arg(process->exitStatus());

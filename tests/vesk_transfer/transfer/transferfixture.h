@@ -44,9 +44,10 @@ struct Folder
     QString base;
     QString created, transmitted, archive;
 
-    explicit Folder(bool withSchemas = true)
+    // `sub`: the program folder lies in that folder of the temporary one (a name of the user's).
+    explicit Folder(bool withSchemas = true, const QString &sub = QString())
     {
-        base = QDir(program.path()).absolutePath();
+        base = QDir(program.path() + sub).absolutePath();
         created = base + QStringLiteral("/medidata440/XMLinvoices/created");
         transmitted = base + QStringLiteral("/medidata440/XMLinvoices/transmitted");
         archive = base + QStringLiteral("/medidata440/XMLinvoices/archive");
@@ -61,16 +62,20 @@ struct Folder
         const QString client = base + QStringLiteral("/medidata440/mediPortAppl_v2");
         QFile::copy(QStringLiteral(FAKE_MEDIPORT), client);
         QFile(client).setPermissions(QFile(client).permissions() | QFileDevice::ExeOwner);
-        program.write(QStringLiteral("vesk.ini"), "[XML-Dateien]\nTimeOut=30\n");
+        TestSupport::writeFile(file(QStringLiteral("vesk.ini")), "[XML-Dateien]\nTimeOut=30\n");
         // A practice database (one table): the record of sendings lives in it.
         {
             sqlite3 *db = nullptr;
-            if (sqlite3_open(QFile::encodeName(program.file(QStringLiteral("praxis.db"))).constData(), &db)
+            if (sqlite3_open(QFile::encodeName(file(QStringLiteral("praxis.db"))).constData(), &db)
                 == SQLITE_OK)
                 sqlite3_exec(db, "CREATE TABLE patienten_1_vesk (nr INTEGER);", nullptr, nullptr, nullptr);
             sqlite3_close(db);
         }
     }
+
+    // A file of the program folder.
+    QString file(const QString &relative) const { return base + QLatin1Char('/') + relative; }
+    QByteArray read(const QString &relative) const { return TestSupport::readFile(file(relative)); }
 
     QString copySample(const QString &sample, const QString &folder, const QString &name = QString()) const
     {
@@ -84,7 +89,7 @@ struct Folder
     // The client's scenario (one command per line, see the stand-in).
     void scenario(const QString &lines) const
     {
-        program.write(QStringLiteral("medidata440/fake_scenario.txt"), lines.toUtf8());
+        TestSupport::writeFile(file(QStringLiteral("medidata440/fake_scenario.txt")), lines.toUtf8());
     }
 };
 

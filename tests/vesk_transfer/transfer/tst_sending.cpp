@@ -42,12 +42,15 @@ struct Sending {
     QPointer<InvoiceTransfer_Window> w;
     QStringList files;
 
-    explicit Sending(const QString &scenario, int count = 2)
+    // `sub`: the folder the program folder lies in; `prefix`: the practice's prefix of the names.
+    explicit Sending(const QString &scenario, int count = 2, const QString &sub = QString(),
+                     const QString &prefix = QStringLiteral("Rechnung_"))
+        : f(true, sub)
     {
         // Two files of other bytes: equal bytes in one sending go once.
         for (int i = 0; i < count; ++i)
             files << f.copySample(QStringLiteral("existing44_%1.xml").arg(1 + i % 2), f.created,
-                                  QStringLiteral("Rechnung_0000012%1.xml").arg(3 + i));
+                                  prefix + QStringLiteral("0000012%1.xml").arg(3 + i));
         f.scenario(scenario);
         w = openWindow(f);
         w->fillData();
@@ -71,9 +74,50 @@ struct Sending {
     QString html() const { return w->sendText() ? w->sendText()->toHtml() : QString(); }
     QStringList args() const
     {
-        return QString::fromUtf8(f.program.read(QStringLiteral("medidata440/log/fake_args.txt"))).split('\n');
+        return QString::fromUtf8(f.read(QStringLiteral("medidata440/log/fake_args.txt"))).split('\n');
     }
 };
+
+// Clicks the button on the next modal message box once `ready` holds; its text lands in *seen.
+void answerBoxWhen(const QString &button, std::function<bool()> ready, QString *seen)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, button, ready, seen]() {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !ready())
+            return;
+        *seen = box->windowTitle() + QLatin1Char('|') + box->text();
+        for (QAbstractButton *b : box->buttons())
+            if (b->text() == button)
+                b->click();
+        timer->stop();
+        timer->deleteLater();
+    });
+    timer->start();
+}
+
+// The MediData ids the record of sendings holds for the file name, as stored.
+QStringList recordedIds(const Folder &f, const QString &fileName)
+{
+    QStringList ids;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(f.file(QStringLiteral("praxis.db"))).constData(), &db, SQLITE_OPEN_READONLY,
+                        nullptr)
+        == SQLITE_OK) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT mdid FROM versand_xml_vesk WHERE datei = ? ORDER BY rowid;", -1, &st, nullptr)
+            == SQLITE_OK) {
+            const QByteArray name = fileName.toUtf8();
+            sqlite3_bind_text(st, 1, name.constData(), name.size(), SQLITE_TRANSIENT);
+            while (sqlite3_step(st) == SQLITE_ROW)
+                ids << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return ids;
+}
 
 } // namespace
 
@@ -107,8 +151,12 @@ private slots:
         QTest::newRow("test sender sends test files")
             << QStringList{"a.xml", "b.xml"} << QStringList{invoice("2099988871120", "test"), invoice(a)}
             << "2099988871120" << false << int(SendPlan::None) << 1;
-        QTest::newRow("path without .xml is skipped") << QStringList{"a.XML"} << QStringList{invoice(a)} << a << false
+        QTest::newRow("upper-case .XML is taken") << QStringList{"a.XML"} << QStringList{invoice(a)} << a << false
+                                                  << int(SendPlan::None) << 1;
+        QTest::newRow("path without .xml is skipped") << QStringList{"a.txt"} << QStringList{invoice(a)} << a << false
                                                       << int(SendPlan::NoFiles) << 0;
+        QTest::newRow("a name not taken beside a file") << QStringList{"a.xml", "b.txt"} << QStringList{invoice(a), invoice(a)}
+                                                        << a << false << int(SendPlan::None) << 1;
     }
 
     void checksBeforeSending()
@@ -133,6 +181,10 @@ private slots:
         const SendPlan plan = P5::Sending::plan(paths, settingsEan, marked, [&](const QString &p) { return byPath.value(p); });
         QTEST(int(plan.refusal), "refusal");
         QTEST(plan.matching.size(), "matching");
+        // A name the sending does not take is named, apart from the files it takes.
+        QCOMPARE(plan.notTaken.size(), plan.listed.size() - plan.taken().size());
+        for (const QString &name : plan.notTaken)
+            QVERIFY(!name.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive));
         if (plan.refusal == SendPlan::NoFiles)
             QCOMPARE(plan.message, marked ? QStringLiteral(" Sie haben keine Rechnungen zum Versenden markiert. ")
                                           : QStringLiteral(" Es sind keine XML-Dateien von Rechnungen zum Versenden erstellt worden. "));
@@ -171,7 +223,7 @@ private slots:
         QCOMPARE(placesOf(s.f, "Rechnung_00000124"), QStringList{"created/Rechnung_00000124.xml"});
         QFile sample(sampleFile("existing44_1.xml"));
         QVERIFY(sample.open(QIODevice::ReadOnly));
-        QCOMPARE(s.f.program.read("medidata440/XMLinvoices/transmitted/Rechnung_00000123_1000.xml"), sample.readAll());
+        QCOMPARE(s.f.read("medidata440/XMLinvoices/transmitted/Rechnung_00000123_1000.xml"), sample.readAll());
         const QString text = s.text();
         QVERIFY(text.contains(QStringLiteral("Die Rechnung Nr 123 wurde erfolgreich versandt. Die ID von MediData lautet bei dieser Rechnung: 1000")));
         QVERIFY(text.contains(QStringLiteral("Die Rechnung Nr 124 wurde nicht versandt, weil diese schon früher versandt wurde.")));
@@ -180,7 +232,7 @@ private slots:
         QCOMPARE(s.w->sendProgress()->cancelButton->text(), QStringLiteral("Schliessen"));
         QCOMPARE(s.w->sendProgress()->totalBar->value(), 1);
         // The log: one record per piece of output, with its date header, in Latin-1.
-        const QByteArray log = s.f.program.read("medidata440/log/vesk_transfer.log");
+        const QByteArray log = s.f.read("medidata440/log/vesk_transfer.log");
         QVERIFY(QRegularExpression("^--------------\\d{4}-\\S+-\\d\\d-\\d\\d:\\d\\d:\\d\\d\\.\\d{3}--------------\n")
                     .match(QString::fromLatin1(log)).hasMatch());
         QVERIFY(log.contains(" MDID_EXISTS_MDID: 1000 "));
@@ -206,28 +258,53 @@ private slots:
         QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"transmitted/Rechnung_00000123_4711.xml"});
         QVERIFY(s.text().contains(QStringLiteral("lautet bei dieser Rechnung: 4711")));
         // Four pieces, four log records; the client's IBM 850 text is logged in Latin-1.
-        const QByteArray log = s.f.program.read("medidata440/log/vesk_transfer.log");
+        const QByteArray log = s.f.read("medidata440/log/vesk_transfer.log");
         QCOMPARE(log.count("--------------\n"), 4);
         QVERIFY(log.contains("Gr\xFCsse"));
     }
 
-    void hostileReportsMoveNothing()
+    // An id that may not be part of a name is MediData's all the same: the acceptance is recorded
+    // with the id as given, and the file moves under a name of safe characters into the folder of
+    // sent files, never elsewhere. A report of a file the client was not given moves nothing.
+    void hostileReportsMoveNothingAstray()
     {
         Sending s(QString(), 1);
         const QString sent = s.files.at(0);
-        // A file that was not given to the client, and ids that would leave the folder.
         const QString other = s.f.copySample(QStringLiteral("existing44_2.xml"), s.f.created, QStringLiteral("Other_00000999.xml"));
         s.f.scenario(QStringLiteral("out  MDID_EXISTS_MDID: ../../../evil MDID_EXISTS_InvoiceNumber: %1ENDSEMICOLON\n"
                                     "out  MDID_EXISTS_MDID: 5 MDID_EXISTS_InvoiceNumber: %2ENDSEMICOLON\n"
                                     "out  MDID_EXISTS_MDID: a/b MDID_EXISTS_InvoiceNumber: %1ENDSEMICOLON\n"
                                     "out  CONNECTION_CLOSED SEMICOLON\nexit 1\n").arg(sent, other));
         QVERIFY(s.send());
-        QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"created/Rechnung_00000123.xml"});
+        const QStringList places = placesOf(s.f, "Rechnung_00000123");
+        QCOMPARE(places.size(), 1);
+        QVERIFY2(QRegularExpression(QStringLiteral("^transmitted/Rechnung_00000123_[A-Za-z0-9_-][A-Za-z0-9._-]*\\.xml$"))
+                     .match(places.at(0))
+                     .hasMatch(),
+                 qPrintable(places.at(0)));
+        QCOMPARE(recordedIds(s.f, QStringLiteral("Rechnung_00000123.xml")), QStringList{"../../../evil"});
         QCOMPARE(placesOf(s.f, "Other_00000999"), QStringList{"created/Other_00000999.xml"});
-        QDirIterator it(s.f.base, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            QVERIFY2(!it.next().contains(QLatin1String("evil")), qPrintable(it.filePath()));
+        QVERIFY(recordedIds(s.f, QStringLiteral("Other_00000999.xml")).isEmpty());
+        // Nothing lands outside the folders of the program.
+        QDirIterator it(QFileInfo(s.f.base).path(), QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QVERIFY2(!path.contains(QLatin1String("evil")) || path.startsWith(s.f.transmitted + QLatin1Char('/')),
+                     qPrintable(path));
+        }
+        QVERIFY(s.text().contains(QStringLiteral("Die Rechnung Nr 123 wurde erfolgreich versandt")));
+        // The second report of the same file finds it sent already and moves nothing more.
         QVERIFY(s.text().contains(QStringLiteral("wurde nicht in den Ordner der versandten Dateien verschoben")));
+        // The file is not sent again.
+        QVERIFY(QFile::remove(other));
+        QFile::remove(s.f.file(QStringLiteral("medidata440/log/fake_args.txt")));
+        s.f.copySample(QStringLiteral("existing44_1.xml"), s.f.created, QStringLiteral("Rechnung_00000123.xml"));
+        s.w->fillData();
+        QVERIFY(settle(s.w));
+        takeMessages();
+        s.w->transferAllToMediData();
+        QVERIFY(!s.w->isSending());
+        QVERIFY(takeMessages().join(QString()).contains(QStringLiteral("schon versandt")));
     }
 
     void clientFailures_data()
@@ -270,18 +347,66 @@ private slots:
         QVERIFY(s.text().contains(QStringLiteral("Möglicherweise liegt ein Installationsfehler vor.")));
     }
 
+    // What the client says on its error output is shown in a box; the reports the client gives
+    // while the box is up are handled (the acceptance is recorded and the file moved), and the
+    // sending ends once the box is closed.
     void errorOutputIsShownAndEndsTheSending()
     {
-        Sending s(QStringLiteral("out  CONNECTION_SUCCESSFULL SEMICOLON\nsleep 200\nerr Zertifikat fehlt\nsleep 300\n"
-                                 "out  MDID_EXISTS_MDID: 1 MDID_EXISTS_InvoiceNumber: x ENDSEMICOLON\nsleep 3000\nexit 1\n"));
+        Sending s(QString(), 1);
+        s.f.scenario(QStringLiteral("out  CONNECTION_SUCCESSFULL SEMICOLON\nsleep 200\nerr Zertifikat fehlt\nsleep 300\n"
+                                    "out  MDID_EXISTS_MDID: 1 MDID_EXISTS_InvoiceNumber: %1ENDSEMICOLON\nsleep 20000\nexit 1\n")
+                         .arg(s.files.at(0)));
         QString seen;
-        answerNextBox(QStringLiteral("Okay"), &seen);
+        const Folder &f = s.f;
+        answerBoxWhen(QStringLiteral("Okay"),
+                      [&f] { return f.read(QStringLiteral("medidata440/log/vesk_transfer.log")).contains("MDID_EXISTS_MDID: 1 "); },
+                      &seen);
         QVERIFY(s.send());
         QCOMPARE(seen, QStringLiteral("Vesk-MediPort-Programm:|Das Programm konnte nicht ausgeführt werden."));
         QVERIFY(s.text().contains(QStringLiteral("Zertifikat fehlt")));
-        QVERIFY(!s.text().contains(QStringLiteral("erfolgreich versandt")));
-        QVERIFY(s.f.program.read("medidata440/log/vesk_transfer.log").contains("Zertifikat fehlt"));
-        QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"created/Rechnung_00000123.xml"});
+        QVERIFY2(s.text().contains(QStringLiteral("Die Rechnung Nr 123 wurde erfolgreich versandt")), qPrintable(s.text()));
+        QVERIFY(s.f.read("medidata440/log/vesk_transfer.log").contains("Zertifikat fehlt"));
+        QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"transmitted/Rechnung_00000123_1.xml"});
+        QTRY_VERIFY(s.w->client() == nullptr);
+    }
+
+    // A report the client gave without its closing "SEMICOLON" yet is handled before the client
+    // is stopped: by "Abbrechen", by closing the send window, by the main window going.
+    void heldBackReportIsHandledBeforeTheClientStops_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::newRow("Abbrechen") << 0;
+        QTest::newRow("send window closed") << 1;
+        QTest::newRow("main window gone") << 2;
+    }
+
+    void heldBackReportIsHandledBeforeTheClientStops()
+    {
+        QFETCH(int, how);
+        Sending s(QString(), 1);
+        s.f.scenario(QStringLiteral("out  CONNECTION_SUCCESSFULL SEMICOLON MDID_EXISTS_MDID: 77 MDID_EXISTS_InvoiceNumber: "
+                                    "%1END\nsleep 20000\nexit 1\n")
+                         .arg(s.files.at(0)));
+        s.w->transferAllToMediData();
+        QVERIFY(s.w->isSending());
+        QTRY_VERIFY_WITH_TIMEOUT(s.f.read(QStringLiteral("medidata440/log/vesk_transfer.log")).contains("MDID_EXISTS_MDID: 77"),
+                                 10000);
+        QPointer<QProcess> client = s.w->client();
+        QPointer<QWidget> window = s.w->sendWindow();
+        if (how == 0)
+            QTest::mouseClick(s.w->sendProgress()->cancelButton, Qt::LeftButton);
+        else if (how == 1)
+            QVERIFY(!window->close());
+        else
+            delete s.w;
+        QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"transmitted/Rechnung_00000123_77.xml"});
+        QCOMPARE(recordedIds(s.f, QStringLiteral("Rechnung_00000123.xml")), QStringList{"77"});
+        if (how != 2) {
+            QVERIFY2(s.text().contains(QStringLiteral("Die Rechnung Nr 123 wurde erfolgreich versandt")), qPrintable(s.text()));
+            QVERIFY(s.text().contains(QStringLiteral("Der Versand wurde manuell abgebrochen")));
+        }
+        QTRY_VERIFY(client.isNull());
+        QTRY_VERIFY(how != 2 || window.isNull());
     }
 
     void cancelKillsTheClient()
@@ -395,7 +520,7 @@ private slots:
         QVERIFY(!w->isSending());
         QVERIFY(takeMessages().join(QString()).contains(QStringLiteral("Sie haben nicht valide Rechnungen in der Liste.")));
         QVERIFY(settle(w));
-        QVERIFY(!QFile::exists(f.program.file(QStringLiteral("medidata440/log/fake_args.txt"))));
+        QVERIFY(!QFile::exists(f.file(QStringLiteral("medidata440/log/fake_args.txt"))));
         QCOMPARE(placesOf(f, "a_00000001"), QStringList{"created/a_00000001.xml"});
         QCOMPARE(placesOf(f, "b_00000002"), QStringList{"created/b_00000002.xml"});
         delete w;
@@ -454,6 +579,26 @@ private slots:
         QCOMPARE(s.text().count(QStringLiteral("erfolgreich versandt")), 1);
     }
 
+    // The list shows ".xml" in any case, and the sending takes what the list shows: a name in
+    // capitals goes with the others, never stopping them with a message about the sender.
+    void upperCaseXmlIsSentWithTheOthers()
+    {
+        Sending s(QStringLiteral("auto\n"), 1);
+        s.f.copySample(QStringLiteral("existing44_2.xml"), s.f.created, QStringLiteral("Rechnung_00000124.XML"));
+        s.w->fillData();
+        QVERIFY(settle(s.w));
+        QCOMPARE(s.w->createdList()->rowCount(), 2);
+        takeMessages();
+        s.w->transferAllToMediData();
+        const QString messages = takeMessages().join(QString());
+        QVERIFY2(s.w->isSending(), qPrintable(messages));
+        QTRY_VERIFY_WITH_TIMEOUT(!s.w->isSending(), 15000);
+        QVERIFY(placesOf(s.f, "Rechnung_00000123").value(0).startsWith(QStringLiteral("transmitted/")));
+        QVERIFY2(placesOf(s.f, "Rechnung_00000124").value(0).startsWith(QStringLiteral("transmitted/")),
+                 qPrintable(placesOf(s.f, "Rechnung_00000124").join('|') + s.text()));
+        QCOMPARE(s.text().count(QStringLiteral("erfolgreich versandt")), 2);
+    }
+
     // Each sending is recorded by its bytes' digest in the practice database: the same bytes are
     // refused again once their copy is archived, and once it is gone; other bytes go out.
     void sentAndArchivedIsNotSentAgain()
@@ -470,12 +615,12 @@ private slots:
             s.f.copySample(QStringLiteral("existing44_1.xml"), s.f.created, QStringLiteral("Rechnung_00000123.xml"));
             s.w->fillData();
             QVERIFY(settle(s.w));
-            QFile::remove(s.f.program.file(QStringLiteral("medidata440/log/fake_args.txt")));
+            QFile::remove(s.f.file(QStringLiteral("medidata440/log/fake_args.txt")));
             takeMessages();
             s.w->transferAllToMediData();
             QVERIFY(!s.w->isSending());
             QVERIFY(takeMessages().join(QString()).contains(QStringLiteral("schon versandt")));
-            QVERIFY(!QFile::exists(s.f.program.file(QStringLiteral("medidata440/log/fake_args.txt"))));
+            QVERIFY(!QFile::exists(s.f.file(QStringLiteral("medidata440/log/fake_args.txt"))));
         }
         // Other bytes of the same name are another file.
         QVERIFY(QFile::remove(s.f.created + QStringLiteral("/Rechnung_00000123.xml")));
@@ -527,7 +672,7 @@ private slots:
     {
         Sending s(QStringLiteral("sleep 500\nkeep\nauto\n"), 1);
         const QString path = s.files.first();
-        const QByteArray handed = s.f.program.read(QStringLiteral("medidata440/XMLinvoices/created/Rechnung_00000123.xml"));
+        const QByteArray handed = s.f.read(QStringLiteral("medidata440/XMLinvoices/created/Rechnung_00000123.xml"));
         QFile second(sampleFile("existing44_2.xml"));
         QVERIFY(second.open(QIODevice::ReadOnly));
         const QByteArray newer = second.readAll();
@@ -543,11 +688,11 @@ private slots:
         QVERIFY(!s.w->isSending());
         QCOMPARE(placesOf(s.f, "Rechnung_00000123"),
                  (QStringList{"created/Rechnung_00000123.xml", "transmitted/Rechnung_00000123_1000.xml"}));
-        QCOMPARE(s.f.program.read(QStringLiteral("medidata440/XMLinvoices/transmitted/Rechnung_00000123_1000.xml")),
+        QCOMPARE(s.f.read(QStringLiteral("medidata440/XMLinvoices/transmitted/Rechnung_00000123_1000.xml")),
                  handed);
-        QCOMPARE(s.f.program.read(QStringLiteral("medidata440/XMLinvoices/created/Rechnung_00000123.xml")), newer);
+        QCOMPARE(s.f.read(QStringLiteral("medidata440/XMLinvoices/created/Rechnung_00000123.xml")), newer);
         QVERIFY2(s.text().contains(QStringLiteral("durch eine neue Fassung ersetzt")), qPrintable(s.text()));
-        QCOMPARE(s.f.program.read(QStringLiteral("medidata440/log/fake_read/Rechnung_00000123.xml")), handed);
+        QCOMPARE(s.f.read(QStringLiteral("medidata440/log/fake_read/Rechnung_00000123.xml")), handed);
         // The new version is no sending of the old one.
         s.f.scenario(QStringLiteral("outcome *123 accept 2000\nauto\n"));
         s.w->fillData();
@@ -556,7 +701,7 @@ private slots:
         QVERIFY(s.send());
         QCOMPARE(placesOf(s.f, "Rechnung_00000123"),
                  (QStringList{"transmitted/Rechnung_00000123_1000.xml", "transmitted/Rechnung_00000123_2000.xml"}));
-        QCOMPARE(s.f.program.read(QStringLiteral("medidata440/XMLinvoices/transmitted/Rechnung_00000123_2000.xml")),
+        QCOMPARE(s.f.read(QStringLiteral("medidata440/XMLinvoices/transmitted/Rechnung_00000123_2000.xml")),
                  newer);
     }
 
@@ -573,14 +718,14 @@ private slots:
             s.f.copySample(QStringLiteral("existing44_2.xml"), s.f.created, name);
             s.w->fillData();
             QVERIFY(settle(s.w));
-            QFile::remove(s.f.program.file(QStringLiteral("medidata440/log/fake_args.txt")));
+            QFile::remove(s.f.file(QStringLiteral("medidata440/log/fake_args.txt")));
             takeMessages();
             s.w->transferAllToMediData();
             QVERIFY(!s.w->isSending());
             const QString messages = takeMessages().join(QString());
             QVERIFY2(messages.contains(QStringLiteral("nicht als zweites Original versandt")), qPrintable(messages));
             QVERIFY(messages.contains(name));
-            QVERIFY(!QFile::exists(s.f.program.file(QStringLiteral("medidata440/log/fake_args.txt"))));
+            QVERIFY(!QFile::exists(s.f.file(QStringLiteral("medidata440/log/fake_args.txt"))));
             QVERIFY(QFile::exists(s.f.created + QLatin1Char('/') + name));
             QVERIFY(QFile::remove(sent));
         }
@@ -608,12 +753,12 @@ private slots:
             QCOMPARE(placesOf(s.f, "Rechnung_00000123"),
                      (QStringList{"created/Rechnung_00000123.xml", "transmitted/Rechnung_00000123_1000.xml"}));
             QVERIFY2(s.text().contains(QStringLiteral("wird nicht noch einmal versandt")), qPrintable(s.text()));
-            QFile::remove(s.f.program.file(QStringLiteral("medidata440/log/fake_args.txt")));
+            QFile::remove(s.f.file(QStringLiteral("medidata440/log/fake_args.txt")));
             takeMessages();
             s.w->transferAllToMediData();
             QVERIFY(!s.w->isSending());
             QVERIFY(takeMessages().join(QString()).contains(QStringLiteral("schon versandt")));
-            QVERIFY(!QFile::exists(s.f.program.file(QStringLiteral("medidata440/log/fake_args.txt"))));
+            QVERIFY(!QFile::exists(s.f.file(QStringLiteral("medidata440/log/fake_args.txt"))));
         }
         P5::FileMoves::removeSentSource = previous;
     }
