@@ -12,6 +12,7 @@
 #include "invoicexmlcreator.h"
 #include "progressbar.h"
 #include "schemavalidation.h"
+#include "sendjournal.h"
 #include "splitter.h"
 #include "tabledata.h"
 #include "tablemodel.h"

@@ -247,6 +247,51 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(s.w->transmittedList()->rowCount(), 1, 5000);
     }
 
+    // The client reports the path it was handed, as its code page renders it: "END" in the
+    // practice's prefix or in a folder's name, or a letter the code page lacks, cuts nothing. The
+    // accepted file is recorded and moved, and not sent again.
+    void acceptedWhateverThePathHolds_data()
+    {
+        QTest::addColumn<QString>("sub");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("prefix ENDO") << QString() << QStringLiteral("ENDO_Invoice_Orig_");
+        QTest::newRow("folder VENDOR") << QStringLiteral("Praxis VENDOR/") << QStringLiteral("Rechnung_");
+        QTest::newRow("folder BENDER, prefix ENDO") << QStringLiteral("BENDER/") << QStringLiteral("ENDO_");
+        QTest::newRow("folder Petrović") << QStringLiteral("Praxis Petrovi\u0107/") << QStringLiteral("Rechnung_");
+    }
+
+    void acceptedWhateverThePathHolds()
+    {
+        QFETCH(QString, sub);
+        QFETCH(QString, prefix);
+        Sending s(QStringLiteral("auto\n"), 2, sub, prefix);
+        QCOMPARE(s.w->createdList()->rowCount(), 2);
+        QVERIFY(s.send());
+        QVERIFY2(s.args().value(11 + 5).startsWith(s.f.base + QStringLiteral("/medidata440/temp/")),
+                 qPrintable(s.args().value(11 + 5)));
+        QCOMPARE(placesOf(s.f, prefix + "00000123"), QStringList{"transmitted/" + prefix + "00000123_1000.xml"});
+        QCOMPARE(placesOf(s.f, prefix + "00000124"), QStringList{"transmitted/" + prefix + "00000124_1001.xml"});
+        QCOMPARE(recordedIds(s.f, prefix + "00000123.xml"), QStringList{"1000"});
+        const QString text = s.text();
+        QVERIFY2(text.contains(QStringLiteral("Die Rechnung Nr 123 wurde erfolgreich versandt")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Die Rechnung Nr 124 wurde erfolgreich versandt")));
+        QVERIFY(!text.contains(QStringLiteral("nicht in den Ordner der versandten Dateien verschoben")));
+    }
+
+    // A file refused by the client names its invoice and its reason, whatever the path holds.
+    void refusedWhateverThePathHolds()
+    {
+        Sending s(QStringLiteral("outcome *123 fail Zertifikat abgelaufen\noutcome *124 past\nauto\n"), 2,
+                  QStringLiteral("VENDOR/"), QStringLiteral("ENDO_"));
+        QVERIFY(s.send());
+        const QString text = s.text();
+        QVERIFY2(text.contains(QStringLiteral("Die Rechnung Nr 123 wurde nicht versandt, weil ein Versandfehler "
+                                              "aufgetreten ist. Zertifikat abgelaufen.")),
+                 qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Die Rechnung Nr 124 wurde nicht versandt, weil diese schon früher versandt wurde.")));
+        QCOMPARE(placesOf(s.f, "ENDO_00000123"), QStringList{"created/ENDO_00000123.xml"});
+    }
+
     void confirmationSplitAcrossPieces()
     {
         Sending s(QString(), 1);
@@ -436,9 +481,13 @@ private slots:
         QTest::mouseClick(row->cancelButton, Qt::LeftButton);
         QTRY_VERIFY(window.isNull());
         QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"created/Rechnung_00000123.xml"});
-        // A second sending may start now, and a send action during it does nothing.
+        // A second sending may start now, and a send action during it does nothing. The files
+        // handed over to the client killed are named first; released, they go.
         s.f.scenario(QStringLiteral("sleep 500\nauto\n"));
+        QString asked;
+        answerNextBox(QStringLiteral("Freigeben"), &asked);
         s.w->transferAllToMediData();
+        QVERIFY2(asked.contains(QStringLiteral("Rechnung_00000123.xml")), qPrintable(asked));
         QVERIFY(s.w->isSending());
         QPointer<QWidget> first = s.w->sendWindow();
         s.w->transferAllToMediData();
@@ -469,6 +518,7 @@ private slots:
 
         // The main window goes while a sending runs: the send window and the client go with it.
         s.f.scenario(QStringLiteral("out  CONNECTION_SUCCESSFULL SEMICOLON\nsleep 20000\nauto\n"));
+        answerNextBox(QStringLiteral("Freigeben"));
         s.w->transferAllToMediData();
         QVERIFY(s.w->isSending());
         client = s.w->client();
@@ -556,26 +606,29 @@ private slots:
     }
 
     // A copy of a file made in the folder goes once: the second of equal bytes in one sending
-    // is named and stays, never sent as a second invoice.
+    // is named and stays, never sent as a second invoice; a copy whose name gives no invoice
+    // number is held and named.
     void equalBytesInOneSendingGoOnce()
     {
         Sending s(QStringLiteral("auto\n"), 1);
+        s.f.copySample(QStringLiteral("existing44_1.xml"), s.f.created, QStringLiteral("Rechnung_Kopie_00000123.xml"));
         s.f.copySample(QStringLiteral("existing44_1.xml"), s.f.created,
                        QStringLiteral("Rechnung_00000123 - Kopie.xml"));
         s.w->fillData();
         QVERIFY(settle(s.w));
-        QCOMPARE(s.w->createdList()->rowCount(), 2);
+        QCOMPARE(s.w->createdList()->rowCount(), 3);
         takeMessages();
         s.w->transferAllToMediData();
         const QString messages = takeMessages().join(QString());
         QTRY_VERIFY_WITH_TIMEOUT(!s.w->isSending(), 15000);
-        QVERIFY2(messages.contains(QStringLiteral("gleich wie eine andere Datei")),
+        QVERIFY2(messages.contains(QStringLiteral("gleich wie eine andere Datei dieses Versands und werden nicht noch "
+                                                  "einmal versandt:<br><br>Rechnung_Kopie_00000123.xml")),
                  qPrintable(messages + s.text()));
-        const QStringList places = placesOf(s.f, "Rechnung_00000123");
-        QCOMPARE(places.size(), 2);
-        QVERIFY2(places.at(0).startsWith(QStringLiteral("created/"))
-                     && places.at(1).startsWith(QStringLiteral("transmitted/")),
-                 qPrintable(places.join('|')));
+        QVERIFY2(messages.contains(QStringLiteral("Rechnung_00000123 - Kopie.xml: Der Dateiname nennt keine Rechnungsnummer")),
+                 qPrintable(messages + placesOf(s.f, "Rechnung_").join("|") + s.text()));
+        QCOMPARE(placesOf(s.f, "Rechnung_"),
+                 (QStringList{"created/Rechnung_00000123 - Kopie.xml", "created/Rechnung_Kopie_00000123.xml",
+                              "transmitted/Rechnung_00000123_1000.xml"}));
         QCOMPARE(s.text().count(QStringLiteral("erfolgreich versandt")), 1);
     }
 
