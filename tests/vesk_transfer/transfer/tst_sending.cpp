@@ -119,6 +119,146 @@ QStringList recordedIds(const Folder &f, const QString &fileName)
     return ids;
 }
 
+// The code of a source with comments removed and the insides of string and character literals
+// kept (the scan looks for literals), so braces in comments never count.
+QString withoutComments(const QString &code)
+{
+    QString out;
+    for (int i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (c == QLatin1Char('/') && i + 1 < code.size() && code.at(i + 1) == QLatin1Char('/')) {
+            while (i < code.size() && code.at(i) != QLatin1Char('\n'))
+                ++i;
+            out += QLatin1Char('\n');
+        } else if (c == QLatin1Char('/') && i + 1 < code.size() && code.at(i + 1) == QLatin1Char('*')) {
+            const int end = code.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? code.size() : end + 1;
+            out += QLatin1Char(' ');
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            out += c;
+            for (++i; i < code.size() && code.at(i) != c; ++i) {
+                if (code.at(i) == QLatin1Char('\\') && i + 1 < code.size())
+                    out += code.at(i++);
+                out += code.at(i);
+            }
+            if (i < code.size())
+                out += c;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The bodies of the functions defined in the code, by name (the last part of a qualified name):
+// from the "{" after the parameter list to its matching "}", braces inside literals skipped.
+QMap<QString, QStringList> functionBodies(const QString &code)
+{
+    QMap<QString, QStringList> bodies;
+    static const QRegularExpression head(
+        QStringLiteral("(?:^|\\n)[A-Za-z_][^;{}()\\n]*?\\b(\\w+)\\s*\\(([^;{}]|\\n)*?\\)\\s*(?:const\\s*)?(?:override\\s*)?\\{"));
+    auto it = head.globalMatch(code);
+    int after = 0;
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.capturedStart() < after)
+            continue;
+        int depth = 0;
+        int i = m.capturedEnd() - 1;
+        const int start = i;
+        for (; i < code.size(); ++i) {
+            const QChar c = code.at(i);
+            if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+                for (++i; i < code.size() && code.at(i) != c; ++i)
+                    if (code.at(i) == QLatin1Char('\\'))
+                        ++i;
+            } else if (c == QLatin1Char('{')) {
+                ++depth;
+            } else if (c == QLatin1Char('}') && --depth == 0) {
+                break;
+            }
+        }
+        bodies[m.captured(1)] << code.mid(start, i - start + 1);
+        after = i;
+    }
+    return bodies;
+}
+
+// What breaks the rules of a sending in the sources of the transfer window's sending: a path read
+// out of a client report other than through the handed paths, the client started before its
+// files are in the journal or without the lock, an accepted file moved without its report in the
+// journal. Each finding names the rule and the function.
+QStringList sendingRuleBreaks(const QString &sendOutputCode, const QMap<QString, QString> &windowCodes)
+{
+    QStringList found;
+    const QString output = withoutComments(sendOutputCode);
+    const QMap<QString, QStringList> outputBodies = functionBodies(output);
+    // 1. "END" is read only where no path is: a field that is no path, the text of a report
+    //    naming no handed path, the reason after a path.
+    static const QRegularExpression endLiteral(QStringLiteral("\"END\""));
+    for (auto it = outputBodies.constBegin(); it != outputBodies.constEnd(); ++it) {
+        if (it.key() == QLatin1String("field") || it.key() == QLatin1String("reported")
+            || it.key() == QLatin1String("reasonOf"))
+            continue;
+        for (const QString &body : it.value())
+            if (endLiteral.match(body).hasMatch())
+                found << QStringLiteral("sendoutput: \"END\" read in ") + it.key();
+    }
+    // 2. Every path of a reaction is one the matcher found (reported()).
+    static const QRegularExpression pathAssign(QStringLiteral("\\.path\\s*=\\s*([^;]+);"));
+    auto assigns = pathAssign.globalMatch(output);
+    while (assigns.hasNext()) {
+        const QString rhs = assigns.next().captured(1).simplified();
+        const QRegularExpressionMatch var
+            = QRegularExpression(QStringLiteral("^(\\w+)\\.path$")).match(rhs);
+        const bool fromReported
+            = rhs.startsWith(QLatin1String("reported("))
+              || rhs == QLatin1String("matchPath ? matchPath(tail, &consumed) : QString()")
+              || (var.hasMatch()
+                  && QRegularExpression(QStringLiteral("Reported\\s+") + var.captured(1) + QStringLiteral("\\s*=\\s*reported\\("))
+                         .match(output)
+                         .hasMatch());
+        if (!fromReported)
+            found << QStringLiteral("sendoutput: a path taken from ") + rhs;
+    }
+    // 3. The window: the client starts in one function only, after the lock and the journal's
+    //    handOver; every acceptance is settled in the journal before its file moves; every
+    //    report is read with the handed paths.
+    int starts = 0;
+    for (auto file = windowCodes.constBegin(); file != windowCodes.constEnd(); ++file) {
+        const QMap<QString, QStringList> bodies = functionBodies(withoutComments(file.value()));
+        for (auto it = bodies.constBegin(); it != bodies.constEnd(); ++it) {
+            for (const QString &body : it.value()) {
+                const int start = body.indexOf(QRegularExpression(QStringLiteral("process->start\\(")));
+                if (start >= 0) {
+                    ++starts;
+                    const int lock = body.indexOf(QLatin1String("->tryLock()"));
+                    const int hand = body.indexOf(QLatin1String(".handOver("));
+                    if (lock < 0 || lock > start || hand < 0 || hand > start)
+                        found << file.key() + QStringLiteral(": client started without lock and handOver in ") + it.key();
+                }
+                int move = body.indexOf(QLatin1String("FileMoves::moveAccepted("));
+                while (move >= 0) {
+                    const int settle = body.lastIndexOf(QLatin1String("settleHanded("), move);
+                    const int caseAt = body.lastIndexOf(QLatin1String("case "), move);
+                    if (settle < 0 || settle < caseAt)
+                        found << file.key() + QStringLiteral(": an accepted file moved unsettled in ") + it.key();
+                    move = body.indexOf(QLatin1String("FileMoves::moveAccepted("), move + 1);
+                }
+                int reacts = body.indexOf(QLatin1String("SendOutput::reactions("));
+                while (reacts >= 0) {
+                    if (!body.mid(reacts, 400).contains(QLatin1String("SentRecord::matchReportedPath(")))
+                        found << file.key() + QStringLiteral(": reports read without the handed paths in ") + it.key();
+                    reacts = body.indexOf(QLatin1String("SendOutput::reactions("), reacts + 1);
+                }
+            }
+        }
+    }
+    if (starts == 0)
+        found << QStringLiteral("the client's start was not found");
+    return found;
+}
+
 } // namespace
 
 class TestTransferSending : public QObject
@@ -290,6 +430,174 @@ private slots:
                  qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("Die Rechnung Nr 124 wurde nicht versandt, weil diese schon früher versandt wurde.")));
         QCOMPARE(placesOf(s.f, "ENDO_00000123"), QStringList{"created/ENDO_00000123.xml"});
+    }
+
+    // The invoice behind each file is read at sending: a file whose invoice was cancelled,
+    // undone or changed since, or a reminder of an invoice paid since, stays in the created folder
+    // and is named with the reason; the others go.
+    void filesOfInvoicesNoLongerAsWrittenAreHeld_data()
+    {
+        QTest::addColumn<QString>("sample");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("cancelled") << "existing44_1.xml" << "UPDATE r_vesk SET storno = '1' WHERE nr = ?;"
+                                   << "Rechnung_00000123.xml: Die Rechnung Nr 123 ist storniert.";
+        QTest::newRow("undone") << "existing44_1.xml" << "DELETE FROM r_vesk WHERE nr = ?;"
+                                << "Rechnung_00000123.xml: Die Rechnung Nr 123 wurde rückgängig gemacht.";
+        QTest::newRow("changed") << "existing44_1.xml" << "UPDATE r_vesk SET gesamt_betrag = '22.70' WHERE nr = ?;"
+                                 << "Rechnung_00000123.xml: Die Rechnung Nr 123 wurde geändert, seit die Datei erstellt "
+                                    "wurde (Betrag 5217.76 in der Datei, 22.70 gespeichert).";
+        QTest::newRow("paid reminder") << "212_m1.xml" << "UPDATE r_vesk SET bezahlt_ok = '1' WHERE nr = ?;"
+                                       << "Rechnung_00000123.xml: Die Rechnung Nr 123 ist bezahlt.";
+    }
+
+    void filesOfInvoicesNoLongerAsWrittenAreHeld()
+    {
+        QFETCH(QString, sample);
+        QFETCH(QString, change);
+        QFETCH(QString, reason);
+        Sending s(QStringLiteral("auto\n"), 0);
+        s.f.copySample(sample, s.f.created, QStringLiteral("Rechnung_00000123.xml"));
+        s.f.copySample(QStringLiteral("existing44_2.xml"), s.f.created, QStringLiteral("Rechnung_00000124.xml"));
+        QVERIFY(s.f.exec(change.toUtf8().constData(), {QStringLiteral("123")}));
+        s.w->fillData();
+        QVERIFY(settle(s.w));
+        QCOMPARE(s.w->createdList()->rowCount(), 2);
+        takeMessages();
+        s.w->transferAllToMediData();
+        const QString messages = takeMessages().join(QString());
+        QVERIFY2(messages.contains(reason), qPrintable(messages));
+        QVERIFY(messages.contains(QStringLiteral("bleiben im Ordner 'created'")));
+        QTRY_VERIFY_WITH_TIMEOUT(!s.w->isSending(), 15000);
+        // Only the other file was handed to the client.
+        QCOMPARE(s.args().value(10), QStringLiteral("1"));
+        QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"created/Rechnung_00000123.xml"});
+        QCOMPARE(placesOf(s.f, "Rechnung_00000124"), QStringList{"transmitted/Rechnung_00000124_1000.xml"});
+        QVERIFY(!s.text().contains(QStringLiteral("Die Rechnung Nr 123 wurde erfolgreich versandt")));
+    }
+
+    // Two windows on one program folder (two clicks in the practice program's menu): while one
+    // sends, the other sends nothing and names the sending that runs; once it has ended, or its
+    // window is gone, the other may send.
+    void twoWindowsSendOneAtATime()
+    {
+        Sending s(QStringLiteral("out  CONNECTION_SUCCESSFULL SEMICOLON\nsleep 1000\nauto\n"), 1);
+        QPointer<InvoiceTransfer_Window> second = openWindow(s.f);
+        second->fillData();
+        QVERIFY(settle(second));
+        s.w->transferAllToMediData();
+        QVERIFY(s.w->isSending());
+        takeMessages();
+        second->transferAllToMediData();
+        QVERIFY(!second->isSending());
+        const QString messages = takeMessages().join(QString());
+        QVERIFY2(messages.contains(QStringLiteral("Es wurde nichts versandt")), qPrintable(messages));
+        QVERIFY2(messages.contains(QString::number(QCoreApplication::applicationPid())), qPrintable(messages));
+        QTRY_VERIFY_WITH_TIMEOUT(!s.w->isSending(), 15000);
+        QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"transmitted/Rechnung_00000123_1000.xml"});
+        QCOMPARE(s.f.read(QStringLiteral("medidata440/log/vesk_transfer.log")).count("MDID_EXISTS_MDID"), 1);
+
+        // The first window's sending has ended: the second one sends.
+        s.f.copySample(QStringLiteral("existing44_2.xml"), s.f.created, QStringLiteral("Rechnung_00000124.xml"));
+        second->fillData();
+        QVERIFY(settle(second));
+        s.f.scenario(QStringLiteral("out  CONNECTION_SUCCESSFULL SEMICOLON\nsleep 20000\nauto\n"));
+        second->transferAllToMediData();
+        QVERIFY(second->isSending());
+        // The first window refuses now; the second one's window goes, and its lock with it.
+        takeMessages();
+        s.w->fillData();
+        QVERIFY(settle(s.w));
+        s.w->transferAllToMediData();
+        QVERIFY(!s.w->isSending());
+        QVERIFY(takeMessages().join(QString()).contains(QStringLiteral("Es wurde nichts versandt")));
+        delete second;
+        s.f.scenario(QStringLiteral("auto\n"));
+        answerNextBox(QStringLiteral("Freigeben"));
+        QVERIFY(s.send());
+        QCOMPARE(placesOf(s.f, "Rechnung_00000124"), QStringList{"transmitted/Rechnung_00000124_1000.xml"});
+    }
+
+    // A file handed to the client whose report never came (the client killed, the program
+    // crashed) is named at the next sending and held until the user releases it.
+    void filesHandedWithoutReportAreNamedAndHeld()
+    {
+        Sending s(QStringLiteral("out  CONNECTION_SUCCESSFULL SEMICOLON\nsleep 20000\nauto\n"), 1);
+        s.w->transferAllToMediData();
+        QTRY_VERIFY(s.text().contains(QStringLiteral("erfolgreich.")));
+        QPointer<QProcess> client = s.w->client();
+        // The program goes without a word (no report handled, the journal untouched since).
+        s.w->client()->kill();
+        QTRY_VERIFY(!s.w->isSending());
+        delete s.w;
+        QTRY_VERIFY(client.isNull());
+
+        s.f.scenario(QStringLiteral("auto\n"));
+        s.w = openWindow(s.f);
+        s.w->fillData();
+        QVERIFY(settle(s.w));
+        // Kept held (the default): named, not sent.
+        QString asked;
+        answerNextBox(QStringLiteral("Weiter zurückhalten"), &asked);
+        takeMessages();
+        s.w->transferAllToMediData();
+        QVERIFY2(asked.contains(QStringLiteral("Rechnung_00000123.xml (Rechnung Nr 123")), qPrintable(asked));
+        QVERIFY(!s.w->isSending());
+        const QString messages = takeMessages().join(QString());
+        QVERIFY2(messages.contains(QStringLiteral("Rechnung_00000123.xml: Die Rechnung Nr 123 wurde bei einem früheren "
+                                                  "Versand übergeben, ohne dass eine Meldung zurückkam.")),
+                 qPrintable(messages));
+        QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"created/Rechnung_00000123.xml"});
+        // Released: it goes.
+        answerNextBox(QStringLiteral("Freigeben"), &asked);
+        QVERIFY(s.send());
+        QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"transmitted/Rechnung_00000123_1000.xml"});
+        // Nothing is named any more.
+        s.f.copySample(QStringLiteral("existing44_2.xml"), s.f.created, QStringLiteral("Rechnung_00000124.xml"));
+        s.w->fillData();
+        QVERIFY(settle(s.w));
+        asked.clear();
+        QVERIFY(s.send());
+        QVERIFY(asked.isEmpty());
+    }
+
+    // The rules of a sending hold by construction: the scan of the sources finds no path read
+    // out of a report by its marks, no start of the client before its lock and its journal, no
+    // accepted file moved without its report in the journal; and it finds each kind of break
+    // in code that has one.
+    void sendingRoadsKeepTheirRules()
+    {
+        const QString root = TestSupport::sourceDir() + QStringLiteral("/vesk_transfer/transfer/");
+        const QString output = QString::fromUtf8(TestSupport::readFile(root + QStringLiteral("core/sendoutput.cpp")));
+        QMap<QString, QString> window;
+        QDirIterator it(root, {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            window.insert(path.mid(root.size()), QString::fromUtf8(TestSupport::readFile(path)));
+        }
+        QVERIFY(window.size() > 5);
+        const QStringList found = sendingRuleBreaks(output, window);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
+
+        // Each rule fires on a break of it.
+        const QString sending = window.value(QStringLiteral("sending.cpp"));
+        QVERIFY(!sending.isEmpty());
+        const QString cut = QStringLiteral("QList<SendReaction> x(const QString &record)\n{\n    SendReaction r{SendReaction::Accepted};\n"
+                                           "    r.path = record.left(record.indexOf(QLatin1String(\"END\")));\n    return {r};\n}\n");
+        QCOMPARE(sendingRuleBreaks(output + cut, window).size(), 2);
+        QMap<QString, QString> early = window;
+        early[QStringLiteral("sending.cpp")] = sending + QStringLiteral("\nvoid InvoiceTransfer_Window::again()\n{\n    process->start();\n}\n");
+        QCOMPARE(sendingRuleBreaks(output, early).size(), 1);
+        QMap<QString, QString> unsettled = window;
+        unsettled[QStringLiteral("sending.cpp")]
+            = sending + QStringLiteral("\nvoid InvoiceTransfer_Window::quick(const SendReaction &r)\n{\n    switch (r.kind) {\n    "
+                                       "case SendReaction::Accepted:\n        FileMoves::moveAccepted(r.path, r.id, a, b);\n    }\n}\n");
+        QCOMPARE(sendingRuleBreaks(output, unsettled).size(), 1);
+        QMap<QString, QString> unmatched = window;
+        unmatched[QStringLiteral("sending.cpp")]
+            = sending + QStringLiteral("\nvoid InvoiceTransfer_Window::plain(const QString &record)\n{\n    const auto list = "
+                                       "SendOutput::reactions(record, {});\n}\n");
+        QCOMPARE(sendingRuleBreaks(output, unmatched).size(), 1);
     }
 
     void confirmationSplitAcrossPieces()
@@ -644,8 +952,9 @@ private slots:
         takeMessages();
         s.w->transferAllToMediData();
         const QString messages = takeMessages().join(QString());
-        QVERIFY2(s.w->isSending(), qPrintable(messages));
+        QVERIFY2(!messages.contains(QStringLiteral("Sender")), qPrintable(messages));
         QTRY_VERIFY_WITH_TIMEOUT(!s.w->isSending(), 15000);
+        QCOMPARE(s.args().value(10), QStringLiteral("2"));
         QVERIFY(placesOf(s.f, "Rechnung_00000123").value(0).startsWith(QStringLiteral("transmitted/")));
         QVERIFY2(placesOf(s.f, "Rechnung_00000124").value(0).startsWith(QStringLiteral("transmitted/")),
                  qPrintable(placesOf(s.f, "Rechnung_00000124").join('|') + s.text()));

@@ -20,8 +20,8 @@ QString field(const QString &record, const QString &token)
 }
 
 // The path a report names after the token: the handed path found by the matcher, and the report
-// text after it. A report naming none of them is shown as the client wrote it, up to the mark of
-// its end (its last "END"), and names no path.
+// text after it. A report naming none of them names no path; it is shown as the client wrote it,
+// up to its first "END".
 struct Reported
 {
     QString path;  // the handed path; empty when the report names none
@@ -43,9 +43,20 @@ Reported reported(const QString &record, const QString &token, const PathMatcher
         r.rest = tail.mid(consumed);
         return r;
     }
-    const int end = tail.lastIndexOf(QLatin1String("END"));
+    // Naming no handed path: shown as the client wrote it up to its first mark.
+    const int end = tail.indexOf(QLatin1String("END"));
     r.shown = end < 0 ? tail : tail.left(end);
+    r.rest = end < 0 ? QString() : tail.mid(end);
     return r;
+}
+
+// The reason after a path: "END", the reason, "END".
+QString reasonOf(QString rest)
+{
+    if (rest.startsWith(QLatin1String("END")))
+        rest = rest.mid(3);
+    const int end = rest.lastIndexOf(QLatin1String("END"));
+    return end < 0 ? rest : rest.left(end);
 }
 
 QString withFullStop(QString text)
@@ -158,19 +169,8 @@ QList<SendReaction> reactions(const QString &record, const PathMatcher &matchPat
     if (record.contains(QLatin1String(" INVOICE_NOT_SEND EXCEPTION_ERROR "))) {
         // The path, "END", the reason, "END".
         const Reported rep = reported(record, QStringLiteral(" INVOICE_NOT_SEND EXCEPTION_ERROR "), matchPath);
-        QString path = rep.shown;
-        QString reason = rep.rest;
-        if (rep.path.isEmpty()) {
-            // Naming no handed path: the text up to its first mark is taken for the path.
-            const int cut = path.indexOf(QLatin1String("END"));
-            reason = cut < 0 ? QString() : path.mid(cut + 3);
-            path = cut < 0 ? path : path.left(cut);
-        }
-        if (reason.startsWith(QLatin1String("END")))
-            reason = reason.mid(3);
-        const int reasonEnd = reason.lastIndexOf(QLatin1String("END"));
-        if (reasonEnd >= 0)
-            reason = reason.left(reasonEnd);
+        const QString path = rep.shown;
+        const QString reason = reasonOf(rep.rest);
         out << line(QStringLiteral("Die Rechnung Nr ") + QString::number(invoiceNumber(path))
                     + QStringLiteral(" wurde nicht versandt, weil ein Versandfehler aufgetreten ist. ")
                     + withFullStop(reason) + QStringLiteral("<br>"));
