@@ -261,7 +261,7 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
             QFile file(path.trimmed());
             const bool readable = file.open(QIODevice::ReadOnly);
             const QByteArray bytes = readable ? file.readAll() : QByteArray();
-            if (readable && Sending::takesFile(path.trimmed())) {
+            if (Sending::takesFile(path.trimmed())) {
                 const SentRecord::Hold hold = journal.check(path.trimmed(), bytes);
                 if (hold.reason == SentRecord::Hold::NoDatabase) {
                     notices << (QStringLiteral("Es wurde nichts versandt: ") + hold.text.toHtmlEscaped());
@@ -653,7 +653,8 @@ void InvoiceTransfer_Window::handleRecord(const QString &record, bool *stop)
         case SendReaction::Accepted: {
             // The client reports the copy it was handed; the file of the created folder is meant.
             const QString path = m_handedOriginal.value(r.path, r.path);
-            if (!path.isEmpty())
+            // A second report of a file handled already changes nothing.
+            if (m_sentFiles.contains(path))
                 settleHanded(r.path, true, r.id);
             if (path.isEmpty()) {
                 appendTransferText(QStringLiteral("Die Datei '") + r.text.toHtmlEscaped()

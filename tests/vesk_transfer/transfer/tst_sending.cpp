@@ -648,6 +648,7 @@ private slots:
         QVERIFY(s.text().contains(QStringLiteral("Die Rechnung Nr 123 wurde erfolgreich versandt")));
         // The second report of the same file finds it sent already and moves nothing more.
         QVERIFY(s.text().contains(QStringLiteral("wurde nicht in den Ordner der versandten Dateien verschoben")));
+        QVERIFY2(!s.text().contains(QStringLiteral("Journal")), qPrintable(s.text()));
         // The file is not sent again.
         QVERIFY(QFile::remove(other));
         QFile::remove(s.f.file(QStringLiteral("medidata440/log/fake_args.txt")));
