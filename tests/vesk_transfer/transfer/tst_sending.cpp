@@ -440,15 +440,22 @@ private slots:
         QTest::addColumn<QString>("sample");
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("cancelled") << "existing44_1.xml" << "UPDATE r_vesk SET storno = '1' WHERE nr = ?;"
-                                   << "Rechnung_00000123.xml: Die Rechnung Nr 123 ist storniert.";
-        QTest::newRow("undone") << "existing44_1.xml" << "DELETE FROM r_vesk WHERE nr = ?;"
-                                << "Rechnung_00000123.xml: Die Rechnung Nr 123 wurde rückgängig gemacht.";
-        QTest::newRow("changed") << "existing44_1.xml" << "UPDATE r_vesk SET gesamt_betrag = '22.70' WHERE nr = ?;"
-                                 << "Rechnung_00000123.xml: Die Rechnung Nr 123 wurde geändert, seit die Datei erstellt "
-                                    "wurde (Betrag 5217.76 in der Datei, 22.70 gespeichert).";
-        QTest::newRow("paid reminder") << "212_m1.xml" << "UPDATE r_vesk SET bezahlt_ok = '1' WHERE nr = ?;"
-                                       << "Rechnung_00000123.xml: Die Rechnung Nr 123 ist bezahlt.";
+        QTest::addColumn<bool>("marked");
+        const QList<QStringList> cases{
+            {"cancelled", "existing44_1.xml", "UPDATE r_vesk SET storno = '1' WHERE nr = ?;",
+             "Rechnung_00000123.xml: Die Rechnung Nr 123 ist storniert."},
+            {"undone", "existing44_1.xml", "DELETE FROM r_vesk WHERE nr = ?;",
+             "Rechnung_00000123.xml: Die Rechnung Nr 123 wurde rückgängig gemacht."},
+            {"changed", "existing44_1.xml", "UPDATE r_vesk SET gesamt_betrag = '22.70' WHERE nr = ?;",
+             "Rechnung_00000123.xml: Die Rechnung Nr 123 wurde geändert, seit die Datei erstellt wurde (Betrag "
+             "5217.76 in der Datei, 22.70 gespeichert)."},
+            {"paid reminder", "212_m1.xml", "UPDATE r_vesk SET bezahlt_ok = '1' WHERE nr = ?;",
+             "Rechnung_00000123.xml: Die Rechnung Nr 123 ist bezahlt."}};
+        // Both roads of a sending: "Alle versenden" and "Markierte versenden".
+        for (const bool marked : {false, true})
+            for (const QStringList &c : cases)
+                QTest::newRow(qPrintable(c.at(0) + (marked ? QStringLiteral(", marked") : QStringLiteral(", all"))))
+                    << c.at(1) << c.at(2) << c.at(3) << marked;
     }
 
     void filesOfInvoicesNoLongerAsWrittenAreHeld()
@@ -456,6 +463,7 @@ private slots:
         QFETCH(QString, sample);
         QFETCH(QString, change);
         QFETCH(QString, reason);
+        QFETCH(bool, marked);
         Sending s(QStringLiteral("auto\n"), 0);
         s.f.copySample(sample, s.f.created, QStringLiteral("Rechnung_00000123.xml"));
         s.f.copySample(QStringLiteral("existing44_2.xml"), s.f.created, QStringLiteral("Rechnung_00000124.xml"));
@@ -464,7 +472,13 @@ private slots:
         QVERIFY(settle(s.w));
         QCOMPARE(s.w->createdList()->rowCount(), 2);
         takeMessages();
-        s.w->transferAllToMediData();
+        if (marked) {
+            markRows(s.w->createdList(), {0, 1});
+            QCOMPARE(s.w->createdList()->markedRows().size(), 2);
+            s.w->transferSelectedToMediData();
+        } else {
+            s.w->transferAllToMediData();
+        }
         const QString messages = takeMessages().join(QString());
         QVERIFY2(messages.contains(reason), qPrintable(messages));
         QVERIFY(messages.contains(QStringLiteral("bleiben im Ordner 'created'")));
