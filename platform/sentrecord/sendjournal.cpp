@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSet>
 #include <QTextCodec>
 #include <QXmlStreamReader>
 
@@ -556,11 +557,32 @@ bool Journal::handOver(QList<HandedFile> &files)
     if (!tx.isOpen() || !makeTable(m_db, &m_error))
         return false;
     const QString at = now();
+    QSet<QString> paths;
     for (const HandedFile &f : qAsConst(files)) {
+        // Each copy has a path of its own, among these files and among those still waiting for
+        // their report: a report names one copy.
         if (f.handedPath.isEmpty()) {
             m_error = QStringLiteral("Eine übergebene Datei hat keinen Pfad.");
             return false;
         }
+        Statement open;
+        if (!open.prepare(m_db, "SELECT 1 FROM versand_journal_vesk WHERE art = ? AND uebergabe = ? AND zustand = ? "
+                                "LIMIT 1;")
+            || !bindText(open.stmt, 1, QLatin1String(kHanded)) || !bindText(open.stmt, 2, f.handedPath)
+            || !bindText(open.stmt, 3, QLatin1String(kHanded))) {
+            m_error = PracticeSqlite::errorOf(m_db);
+            return false;
+        }
+        const int rc = sqlite3_step(open.stmt);
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+            m_error = PracticeSqlite::errorOf(m_db);
+            return false;
+        }
+        if (rc == SQLITE_ROW || paths.contains(f.handedPath)) {
+            m_error = QStringLiteral("Die Datei %1 wurde schon übergeben und wartet auf ihre Meldung.").arg(f.handedPath);
+            return false;
+        }
+        paths.insert(f.handedPath);
         bool ok = false;
         const QString stamp = invoiceStamp(m_db, f.number, &ok);
         Statement ins;

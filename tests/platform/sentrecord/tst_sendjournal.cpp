@@ -603,7 +603,13 @@ private slots:
         QVERIFY(files.at(0).handedAt.isEmpty());
         QVERIFY(journal.unreported().isEmpty());
         files.removeLast();
+        // One path twice, in one handing over or while the first waits for its report.
+        QList<SentRecord::HandedFile> twice{files.at(0), files.at(0)};
+        QVERIFY(!journal.handOver(twice));
+        QVERIFY(journal.unreported().isEmpty());
         QVERIFY(journal.handOver(files));
+        QVERIFY(!journal.handOver(files));
+        QCOMPARE(journal.unreported().size(), 1);
         QVERIFY(journal.settle(files.at(0).handedPath, false));
         QVERIFY(journal.unreported().isEmpty());
         QCOMPARE(p.query(QStringLiteral("SELECT zustand FROM versand_journal_vesk;")),
