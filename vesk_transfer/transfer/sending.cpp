@@ -503,6 +503,16 @@ void InvoiceTransfer_Window::drainReports()
     if (!process || m_draining)
         return;
     m_draining = true;
+    // What the client wrote and the program has not read yet is read first (each piece is
+    // handled as it comes in, through medidataPrgOutput).
+    for (int piece = 0; piece < 1000 && process && process->state() == QProcess::Running
+                        && process->waitForReadyRead(0);
+         ++piece) {
+    }
+    if (!process) {
+        m_draining = false;
+        return;
+    }
     readClientOutput();
     // The last record, not closed by "SEMICOLON" yet, is a report all the same.
     if (!m_recordsStopped && !m_pendingOutput.trimmed().isEmpty())

@@ -746,19 +746,28 @@ private slots:
         QTest::newRow("Abbrechen") << 0;
         QTest::newRow("send window closed") << 1;
         QTest::newRow("main window gone") << 2;
+        QTest::newRow("Abbrechen, the report not read yet") << 3;
     }
 
     void heldBackReportIsHandledBeforeTheClientStops()
     {
         QFETCH(int, how);
         Sending s(QString(), 1);
-        s.f.scenario(QStringLiteral("out  CONNECTION_SUCCESSFULL SEMICOLON MDID_EXISTS_MDID: 77 MDID_EXISTS_InvoiceNumber: "
-                                    "%1END\nsleep 20000\nexit 1\n")
+        s.f.scenario(QStringLiteral("out  CONNECTION_SUCCESSFULL SEMICOLON\nsleep 100\nout  MDID_EXISTS_MDID: 77 "
+                                    "MDID_EXISTS_InvoiceNumber: %1END\nsleep 20000\nexit 1\n")
                          .arg(s.files.at(0)));
         s.w->transferAllToMediData();
         QVERIFY(s.w->isSending());
-        QTRY_VERIFY_WITH_TIMEOUT(s.f.read(QStringLiteral("medidata440/log/vesk_transfer.log")).contains("MDID_EXISTS_MDID: 77"),
-                                 10000);
+        if (how == 3) {
+            // The report lies in the pipe: the program reads nothing more before "Abbrechen".
+            QTRY_VERIFY_WITH_TIMEOUT(s.text().contains(QStringLiteral("erfolgreich.")), 10000);
+            QThread::msleep(2000);
+            QVERIFY(!s.f.read(QStringLiteral("medidata440/log/vesk_transfer.log")).contains("MDID_EXISTS_MDID: 77"));
+            how = 0;
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(
+                s.f.read(QStringLiteral("medidata440/log/vesk_transfer.log")).contains("MDID_EXISTS_MDID: 77"), 10000);
+        }
         QPointer<QProcess> client = s.w->client();
         QPointer<QWidget> window = s.w->sendWindow();
         if (how == 0)
