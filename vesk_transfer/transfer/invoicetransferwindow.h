@@ -146,7 +146,7 @@ private:
     void transferFilesToMediData(const QStringList &files);
     // Names the files handed over by an earlier sending without a report and asks whether to
     // release them (default: they stay held); what could not be released goes into *notices.
-    bool settleUnreported(SentRecord::Journal &journal, QStringList *notices);
+    void settleUnreported(SentRecord::Journal &journal, QStringList *notices);
     // The outcome of a handed file in the journal, by the path the report names.
     void settleHanded(const QString &reportedPath, bool accepted, const QString &documentId);
     void finishTransfer();

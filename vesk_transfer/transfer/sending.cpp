@@ -151,11 +151,11 @@ QString listHtml(const QStringList &lines)
 
 } // namespace
 
-bool InvoiceTransfer_Window::settleUnreported(SentRecord::Journal &journal, QStringList *notices)
+void InvoiceTransfer_Window::settleUnreported(SentRecord::Journal &journal, QStringList *notices)
 {
     const QList<SentRecord::HandedFile> unreported = journal.unreported();
     if (unreported.isEmpty())
-        return true;
+        return;
     QStringList lines;
     for (const SentRecord::HandedFile &file : unreported)
         lines << QFileInfo(file.path).fileName() + QStringLiteral(" (Rechnung Nr ") + QString::number(file.number)
@@ -175,7 +175,7 @@ bool InvoiceTransfer_Window::settleUnreported(SentRecord::Journal &journal, QStr
     box.setEscapeButton(keep);
     box.exec();
     if (box.clickedButton() != release)
-        return true;
+        return;
     QStringList failed;
     for (const SentRecord::HandedFile &file : unreported)
         if (!journal.release(file.handedPath))
@@ -183,7 +183,6 @@ bool InvoiceTransfer_Window::settleUnreported(SentRecord::Journal &journal, QStr
     if (!failed.isEmpty())
         *notices << (QStringLiteral("Die folgenden Dateien konnten nicht freigegeben werden und bleiben zurückgehalten:<br><br>")
                  + listHtml(failed) + QStringLiteral("<br><br>") + journal.error().toHtmlEscaped());
-    return true;
 }
 
 void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requested)
