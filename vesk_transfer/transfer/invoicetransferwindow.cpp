@@ -12,6 +12,7 @@
 #include "invoicexmlcreator.h"
 #include "progressbar.h"
 #include "schemavalidation.h"
+#include "sendjournal.h"
 #include "splitter.h"
 #include "tabledata.h"
 #include "tablemodel.h"
@@ -305,6 +306,8 @@ InvoiceTransfer_Window::~InvoiceTransfer_Window()
         thread->disconnect(this);
         thread->stopAndWait();
     }
+    // Every report the client gave is handled before it is stopped.
+    drainReports();
     if (process) {
         process->disconnect(this);
         process->kill();

@@ -14,11 +14,18 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <memory>
+
 class QProgressBar;
 class QTextBrowser;
 
 namespace Utils {
 class FileSystemWatcher;
+}
+
+namespace SentRecord {
+class Journal;
+class SendingLock;
 }
 
 namespace P5 {
@@ -137,11 +144,24 @@ private:
 
     // Sending.
     void transferFilesToMediData(const QStringList &files);
+    // Names the files handed over by an earlier sending without a report and asks whether to
+    // release them (default: they stay held); what could not be released goes into *notices.
+    void settleUnreported(SentRecord::Journal &journal, QStringList *notices);
+    // The outcome of a handed file in the journal, by the path the report names.
+    void settleHanded(const QString &reportedPath, bool accepted, const QString &documentId);
     void finishTransfer();
     void openTransferWindow(int total);
     void removeHandedCopies();
+    // A new folder for the copies handed to the client, under parent; empty when none can be made.
+    static QString makeHandedFolder(const QString &parent);
     void appendTransferText(const QString &html);
     void handleRecord(const QString &record, bool *stop);
+    // The client's output: read into the log and the queue of records (readClientOutput), the
+    // records handled in order (handleQueuedRecords); drainReports handles all it gave so far,
+    // the record not closed yet included, before the client is stopped.
+    void readClientOutput();
+    void handleQueuedRecords();
+    void drainReports();
     void showInfo(const QString &text);
 
     // Side actions.
@@ -206,6 +226,12 @@ private:
     QHash<QString, QString> m_handedOriginal;
     QString m_handedFolder;
     QString m_pendingOutput;
+    QStringList m_pendingRecords;
+    bool m_recordsStopped = false; // a report said no further record of this sending counts
+    bool m_draining = false;
+    bool m_errorBoxOpen = false;
+    // The lock of the program folder, held from the start of a sending's checks to its end.
+    std::unique_ptr<SentRecord::SendingLock> m_sendingLock;
 };
 
 } // namespace P5

@@ -9,6 +9,7 @@
 #include "platformnames.h"
 #include "progressbar.h"
 #include "schemavalidation.h"
+#include "sendjournal.h"
 #include "sendoutput.h"
 #include "tableview.h"
 #include "xmlfilerow.h"
@@ -25,7 +26,7 @@
 #include <QProgressBar>
 #include <QSet>
 #include <QPushButton>
-#include <QTemporaryDir>
+#include <QCoreApplication>
 #include <QTextBrowser>
 #include <QTextStream>
 
@@ -123,18 +124,106 @@ void InvoiceTransfer_Window::transferSelectedToMediData()
     transferFilesToMediData(files);
 }
 
+namespace {
+
+// The notices of one start of a sending, shown together in one message at its end: an
+// information message closes when another one takes the focus, so one each would hide the rest.
+struct Notices
+{
+    std::function<void(const QString &)> show;
+    QStringList texts;
+    Notices &operator<<(const QString &text)
+    {
+        texts << text;
+        return *this;
+    }
+    ~Notices()
+    {
+        if (!texts.isEmpty())
+            show(texts.join(QStringLiteral("<br><br>")));
+    }
+};
+
+QString listHtml(const QStringList &lines)
+{
+    return lines.join(QStringLiteral("\n")).toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+}
+
+} // namespace
+
+void InvoiceTransfer_Window::settleUnreported(SentRecord::Journal &journal, QStringList *notices)
+{
+    const QList<SentRecord::HandedFile> unreported = journal.unreported();
+    if (unreported.isEmpty())
+        return;
+    QStringList lines;
+    for (const SentRecord::HandedFile &file : unreported)
+        lines << QFileInfo(file.path).fileName() + QStringLiteral(" (Rechnung Nr ") + QString::number(file.number)
+                     + QStringLiteral(", übergeben ") + file.handedAt + QStringLiteral(", ") + file.program
+                     + QLatin1Char(')');
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Versand ohne Meldung"),
+                    QStringLiteral("Die folgenden Dateien wurden bei einem früheren Versand an MediData übergeben, "
+                                   "ohne dass eine Meldung zurückkam:<br><br>")
+                        + listHtml(lines)
+                        + QStringLiteral("<br><br>Prüfen Sie im MediData-Portal, ob sie angekommen sind. Solange sie "
+                                         "zurückgehalten werden, werden sie nicht noch einmal versandt.<br><br>"
+                                         "Sind sie <b>nicht</b> angekommen, können Sie sie für den Versand freigeben."),
+                    QMessageBox::NoButton, this);
+    QPushButton *keep = box.addButton(QStringLiteral("Weiter zurückhalten"), QMessageBox::RejectRole);
+    QPushButton *release = box.addButton(QStringLiteral("Freigeben"), QMessageBox::AcceptRole);
+    box.setDefaultButton(keep);
+    box.setEscapeButton(keep);
+    box.exec();
+    if (box.clickedButton() != release)
+        return;
+    QStringList failed;
+    for (const SentRecord::HandedFile &file : unreported)
+        if (!journal.release(file.handedPath))
+            failed << QFileInfo(file.path).fileName();
+    if (!failed.isEmpty())
+        *notices << (QStringLiteral("Die folgenden Dateien konnten nicht freigegeben werden und bleiben zurückgehalten:<br><br>")
+                 + listHtml(failed) + QStringLiteral("<br><br>") + journal.error().toHtmlEscaped());
+}
+
 void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requested)
 {
     if (isSending())
         return;
+    Notices notices{[this](const QString &text) { showInfo(text); }, {}};
+    if (requested.isEmpty()) {
+        notices << (Sending::plan({}, QString(), sendMarkedOnly, [](const QString &) { return QString(); }).message);
+        return;
+    }
+    // One sending at a time on the program folder, whichever program or workstation starts it:
+    // held from before the checks to the end of the sending.
+    auto lock = std::make_unique<SentRecord::SendingLock>(baseDir);
+    if (!lock->tryLock()) {
+        notices << (QStringLiteral("Es wurde nichts versandt.<br><br>") + lock->holderText().toHtmlEscaped());
+        return;
+    }
     QDir().mkdir(baseDir + QStringLiteral("/medidata440/log"));
     QDir().mkdir(baseDir + QStringLiteral("/medidata440/temp"));
+
+    SentRecord::Journal journal(databaseFile);
+    if (!journal.isOpen()) {
+        notices << (QStringLiteral("Es wurde nichts versandt: das Journal der Versände in der Datenbank kann nicht "
+                                "geöffnet werden.<br><br>")
+                 + databaseFile.toHtmlEscaped() + QStringLiteral("<br>") + journal.error().toHtmlEscaped());
+        return;
+    }
+    // Files handed over earlier without a report are named first; they stay held unless released.
+    settleUnreported(journal, &notices.texts);
 
     // A file whose schema cannot be read has no verdict yet: it waits until it can be checked.
     // A file whose bytes were sent before (the record of sendings, or a copy in the transmitted or
     // the archive folder) is not sent again.
     // An original whose name was sent with other bytes is a new version: not a second original.
-    QStringList files, unchecked, alreadySent, resent, doubled;
+    // A file whose invoice does not let it go as it is (cancelled, undone, paid, changed, handed
+    // over before without a report) is held and named.
+    // Each file is read once: its checks, the bytes a confirmation is matched against and the
+    // copy the client is handed are all those bytes, whatever happens to the file meanwhile.
+    QStringList files, unchecked, alreadySent, resent, doubled, held;
+    QHash<QString, QByteArray> bytesOf;
     {
         // Two files of the same bytes in one sending (a copy made in the folder) are one invoice:
         // only the first goes.
@@ -151,61 +240,72 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
                                     && FileMoves::resentOriginal(path, transmittedDir, archiveDir, databaseFile,
                                                                  &recordOk);
             if (!recordOk) {
-                showInfo(QStringLiteral("Es wurde nichts versandt: die Liste der versandten Rechnungen in der "
+                notices << (QStringLiteral("Es wurde nichts versandt: die Liste der versandten Rechnungen in der "
                                         "Datenbank kann nicht gelesen werden.<br><br>")
                          + databaseFile.toHtmlEscaped());
                 return;
             }
-            if (sent)
+            if (sent) {
                 alreadySent << QFileInfo(path).fileName();
-            else if (resentName)
+                continue;
+            }
+            if (resentName) {
                 resent << QFileInfo(path).fileName();
-            else if (!validator.schemaUsable(schemaOf.value(path)))
+                continue;
+            }
+            if (!validator.schemaUsable(schemaOf.value(path))) {
                 unchecked << QFileInfo(path).fileName();
-            else {
-                QFile file(path.trimmed());
-                const QByteArray digest
-                    = file.open(QIODevice::ReadOnly)
-                          ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
-                          : QByteArray();
-                if (!digest.isEmpty() && digests.contains(digest)) {
-                    doubled << QFileInfo(path).fileName();
-                } else {
-                    digests.insert(digest);
-                    files << path;
+                continue;
+            }
+            QFile file(path.trimmed());
+            const bool readable = file.open(QIODevice::ReadOnly);
+            const QByteArray bytes = readable ? file.readAll() : QByteArray();
+            if (Sending::takesFile(path.trimmed())) {
+                const SentRecord::Hold hold = journal.check(path.trimmed(), bytes);
+                if (hold.reason == SentRecord::Hold::NoDatabase) {
+                    notices << (QStringLiteral("Es wurde nichts versandt: ") + hold.text.toHtmlEscaped());
+                    return;
+                }
+                if (hold.reason != SentRecord::Hold::None) {
+                    held << hold.text;
+                    continue;
                 }
             }
+            const QByteArray digest = readable ? QCryptographicHash::hash(bytes, QCryptographicHash::Sha256) : QByteArray();
+            if (!digest.isEmpty() && digests.contains(digest)) {
+                doubled << QFileInfo(path).fileName();
+                continue;
+            }
+            digests.insert(digest);
+            files << path;
+            if (readable)
+                bytesOf.insert(path.trimmed(), bytes);
         }
     }
-    if (!alreadySent.isEmpty()) {
-        showInfo(QStringLiteral("Die folgenden XML-Dateien wurden schon versandt (ihre Kopie liegt im Ordner "
+    if (!alreadySent.isEmpty())
+        notices << (QStringLiteral("Die folgenden XML-Dateien wurden schon versandt (ihre Kopie liegt im Ordner "
                                 "'transmitted') und werden nicht noch einmal versandt:<br><br>")
-                 + alreadySent.join(QStringLiteral("\n")).toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
-        if (files.isEmpty() && unchecked.isEmpty() && resent.isEmpty())
-            return;
-    }
-    if (!doubled.isEmpty()) {
-        showInfo(QStringLiteral("Die folgenden XML-Dateien sind Byte für Byte gleich wie eine andere Datei "
+                 + listHtml(alreadySent));
+    if (!held.isEmpty())
+        notices << (QStringLiteral("Die folgenden XML-Dateien werden nicht versandt und bleiben im Ordner "
+                                "'created':<br><br>")
+                 + listHtml(held));
+    if (!doubled.isEmpty())
+        notices << (QStringLiteral("Die folgenden XML-Dateien sind Byte für Byte gleich wie eine andere Datei "
                                 "dieses Versands und werden nicht noch einmal versandt:<br><br>")
-                 + doubled.join(QStringLiteral("\n")).toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
-        if (files.isEmpty() && unchecked.isEmpty() && resent.isEmpty())
-            return;
-    }
-    if (!resent.isEmpty()) {
-        showInfo(QStringLiteral("Unter dem Namen der folgenden XML-Dateien wurde bereits ein Original versandt; die "
+                 + listHtml(doubled));
+    if (!resent.isEmpty())
+        notices << (QStringLiteral("Unter dem Namen der folgenden XML-Dateien wurde bereits ein Original versandt; die "
                                 "geänderte Datei wird nicht als zweites Original versandt. Erstellen Sie die "
                                 "Rechnung als Kopie oder als Korrektur neu:<br><br>")
-                 + resent.join(QStringLiteral("\n")).toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
-        if (files.isEmpty() && unchecked.isEmpty())
-            return;
-    }
-    if (!unchecked.isEmpty()) {
-        showInfo(QStringLiteral("Die folgenden XML-Dateien können nicht gegen ihre Schemadatei geprüft werden "
+                 + listHtml(resent));
+    if (!unchecked.isEmpty())
+        notices << (QStringLiteral("Die folgenden XML-Dateien können nicht gegen ihre Schemadatei geprüft werden "
                                 "(Schemadatei fehlt oder ist nicht lesbar) und werden daher nicht versandt:<br><br>")
-                 + unchecked.join(QStringLiteral("\n")).toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
-        if (files.isEmpty())
-            return;
-    }
+                 + listHtml(unchecked));
+    if (files.isEmpty() && (!alreadySent.isEmpty() || !held.isEmpty() || !doubled.isEmpty() || !resent.isEmpty()
+                            || !unchecked.isEmpty()))
+        return;
 
     QString senderEan, timeout = QStringLiteral("60");
     {
@@ -216,37 +316,31 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
             timeout = ini.readEntry(QStringLiteral("TimeOut"), QStringLiteral("60"));
         }
     }
-    // Each file is read once: its checks, the bytes a confirmation is matched against and the
-    // copy the client is handed are all those bytes, whatever happens to the file meanwhile.
-    QHash<QString, QByteArray> bytesOf;
-    for (const QString &raw : qAsConst(files)) {
-        QFile file(raw.trimmed());
-        if (file.open(QIODevice::ReadOnly))
-            bytesOf.insert(raw.trimmed(), file.readAll());
-    }
     SendPlan plan = Sending::plan(files, senderEan, sendMarkedOnly, [&bytesOf](const QString &path) {
         return TransferRow::decodeText(bytesOf.value(path.trimmed()));
     });
+    if (!plan.notTaken.isEmpty())
+        notices << (QStringLiteral("Die folgenden Dateien werden nicht versandt: ihr Name endet nicht auf '.xml', oder "
+                                "sie bestehen nicht mehr:<br><br>")
+                 + listHtml(plan.notTaken));
     if (plan.refusal != SendPlan::None) {
-        showInfo(plan.message);
+        notices << (plan.message);
         return;
     }
 
     removeHandedCopies();
     m_sentFiles.clear();
     {
-        QTemporaryDir handed(baseDir + QStringLiteral("/medidata440/temp/send-XXXXXX"));
-        handed.setAutoRemove(false);
-        QString failed = handed.isValid() ? QString() : baseDir + QStringLiteral("/medidata440/temp");
-        if (handed.isValid())
-            m_handedFolder = handed.path();
+        const QString handedFolder = makeHandedFolder(baseDir + QStringLiteral("/medidata440/temp"));
+        QString failed = handedFolder.isEmpty() ? baseDir + QStringLiteral("/medidata440/temp") : QString();
+        m_handedFolder = handedFolder;
         for (const QString &raw : plan.toSend()) {
             if (!failed.isEmpty())
                 break;
             const QString path = raw.trimmed();
             if (!plan.arguments.contains(path))
                 continue;
-            QString folder = handed.path() + QLatin1Char('/');
+            QString folder = handedFolder + QLatin1Char('/');
             if (m_handedOriginal.contains(folder + QFileInfo(path).fileName())) {
                 folder += QString::number(m_handedOriginal.size()) + QLatin1Char('/');
                 QDir().mkpath(folder);
@@ -264,15 +358,41 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
         if (!failed.isEmpty()) {
             removeHandedCopies();
             m_sentFiles.clear();
-            showInfo(QStringLiteral("Es wurde nichts versandt: die Datei '") + failed.toHtmlEscaped()
+            notices << (QStringLiteral("Es wurde nichts versandt: die Datei '") + failed.toHtmlEscaped()
                      + QStringLiteral("' konnte nicht in den Ordner 'medidata440/temp' kopiert werden."));
             return;
         }
     }
 
+    // The copies are in the journal before the client gets them: a report that never comes (a
+    // crash, a cancel) leaves them named at the next sending. Nothing goes when that fails.
+    {
+        QList<SentRecord::HandedFile> handed;
+        for (auto it = m_handedOriginal.constBegin(); it != m_handedOriginal.constEnd(); ++it) {
+            SentRecord::HandedFile file;
+            file.handedPath = it.key();
+            file.path = it.value();
+            file.bytes = m_sentFiles.value(it.value());
+            file.number = SendOutput::invoiceNumber(it.value());
+            file.program = QStringLiteral("vesk_transfer");
+            handed << file;
+        }
+        if (!journal.handOver(handed)) {
+            removeHandedCopies();
+            m_sentFiles.clear();
+            notices << (QStringLiteral("Es wurde nichts versandt: die Übergabe an MediData kann nicht im Journal der "
+                                    "Versände vermerkt werden.<br><br>")
+                     + journal.error().toHtmlEscaped());
+            return;
+        }
+    }
+    m_sendingLock = std::move(lock);
+
     openTransferWindow(plan.matching.size());
     const QStringList args = Sending::clientArguments(baseDir, timeout, plan);
     m_pendingOutput.clear();
+    m_pendingRecords.clear();
+    m_recordsStopped = false;
 
     process = new QProcess;
     Platform::ExternalProgram::prepare(*process, Platform::ExternalProgram::MediPortSend440,
@@ -285,6 +405,21 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
     connect(process, &QProcess::stateChanged, this, &InvoiceTransfer_Window::medidataPrgState);
     runningTask += QStringLiteral("sendInvoice");
     process->start(QIODevice::ReadWrite);
+}
+
+QString InvoiceTransfer_Window::makeHandedFolder(const QString &parent)
+{
+    // The name holds only hexadecimal digits after "send-": no word of the client's reports can
+    // be read into it.
+    static quint32 counter = 0;
+    const QString pid = QString::number(QCoreApplication::applicationPid(), 16);
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const QString folder = parent + QStringLiteral("/send-") + pid + QLatin1Char('-')
+                               + QString::number(++counter, 16);
+        if (!QFileInfo::exists(folder) && QDir().mkdir(folder))
+            return folder;
+    }
+    return QString();
 }
 
 void InvoiceTransfer_Window::removeHandedCopies()
@@ -333,11 +468,16 @@ void InvoiceTransfer_Window::appendTransferText(const QString &html)
 
 void InvoiceTransfer_Window::finishTransfer()
 {
+    if (!process || m_draining)
+        return;
+    // Every report the client gave is handled before it is stopped.
+    drainReports();
     if (!process)
         return;
     runningTask.remove(QStringLiteral("sendInvoice"));
     process->disconnect(this);
     removeHandedCopies();
+    m_sendingLock.reset();
     if (transferProgress) {
         QPushButton *cancel = transferProgress->cancelButton;
         disconnect(cancel, &QPushButton::clicked, this, &InvoiceTransfer_Window::cancelTransfer);
@@ -357,8 +497,35 @@ void InvoiceTransfer_Window::finishTransfer()
     }
 }
 
+void InvoiceTransfer_Window::drainReports()
+{
+    if (!process || m_draining)
+        return;
+    m_draining = true;
+    // What the client wrote and the program has not read yet is read first (each piece is
+    // handled as it comes in, through medidataPrgOutput).
+    for (int piece = 0; piece < 1000 && process && process->state() == QProcess::Running
+                        && process->waitForReadyRead(0);
+         ++piece) {
+    }
+    if (!process) {
+        m_draining = false;
+        return;
+    }
+    readClientOutput();
+    // The last record, not closed by "SEMICOLON" yet, is a report all the same.
+    if (!m_recordsStopped && !m_pendingOutput.trimmed().isEmpty())
+        m_pendingRecords << m_pendingOutput;
+    m_pendingOutput.clear();
+    handleQueuedRecords();
+    m_draining = false;
+}
+
 void InvoiceTransfer_Window::cancelTransfer()
 {
+    if (!process)
+        return;
+    drainReports();
     if (!process)
         return;
     appendTransferText(QStringLiteral("<br><b>Der Versand wurde manuell abgebrochen</b>."));
@@ -393,16 +560,21 @@ void InvoiceTransfer_Window::medidataPrgError()
     }
     if (!err.trimmed().isEmpty())
         appendTransferText(QStringLiteral("<br>") + err.trimmed().toHtmlEscaped());
-    runningTask.remove(QStringLiteral("sendInvoice"));
+    // One box at a time; the sending goes on while it is up, so every report the client gives
+    // meanwhile is handled. It ends once the box is closed.
+    if (m_errorBoxOpen)
+        return;
+    m_errorBoxOpen = true;
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Vesk-MediPort-Programm:"),
                     QStringLiteral("Das Programm konnte nicht ausgeführt werden."), QMessageBox::NoButton, nullptr);
     box.addButton(QStringLiteral("Okay"), QMessageBox::AcceptRole);
     box.setModal(true);
     box.exec();
+    m_errorBoxOpen = false;
     finishTransfer();
 }
 
-void InvoiceTransfer_Window::medidataPrgOutput()
+void InvoiceTransfer_Window::readClientOutput()
 {
     if (!process)
         return;
@@ -418,24 +590,48 @@ void InvoiceTransfer_Window::medidataPrgOutput()
                << QStringLiteral("--------------") << '\n'
                << text;
     }
-    if (!isSending() || !process)
+    if (m_recordsStopped)
         return;
     // A record cut between two pieces of output waits for the rest.
     QStringList records = QString(m_pendingOutput + text).split(QStringLiteral("SEMICOLON"));
     m_pendingOutput = records.takeLast();
-    for (const QString &record : qAsConst(records)) {
+    m_pendingRecords << records;
+}
+
+void InvoiceTransfer_Window::handleQueuedRecords()
+{
+    while (!m_pendingRecords.isEmpty() && !m_recordsStopped) {
         bool stop = false;
-        handleRecord(record, &stop);
-        if (stop) {
-            m_pendingOutput.clear();
-            return;
-        }
+        handleRecord(m_pendingRecords.takeFirst(), &stop);
     }
+}
+
+void InvoiceTransfer_Window::medidataPrgOutput()
+{
+    if (!process)
+        return;
+    readClientOutput();
+    handleQueuedRecords();
 }
 
 void InvoiceTransfer_Window::handleRecord(const QString &record, bool *stop)
 {
-    const QList<SendReaction> reactions = SendOutput::reactions(record);
+    // The client reports the copy it was handed (a report naming the file of the created folder
+    // is taken too): found among them, never cut out of the report.
+    QStringList handed = m_handedOriginal.keys();
+    handed += m_handedOriginal.values();
+    const QList<SendReaction> reactions
+        = SendOutput::reactions(record, [&handed](const QString &tail, int *consumed) {
+              return SentRecord::matchReportedPath(tail, handed, Platform::mediPortCodec(), consumed);
+          });
+    // No record after this one is handled, not even by the closing steps it starts.
+    for (const SendReaction &r : reactions) {
+        if (r.kind == SendReaction::StopRecords) {
+            m_recordsStopped = true;
+            m_pendingRecords.clear();
+            m_pendingOutput.clear();
+        }
+    }
     for (const SendReaction &r : reactions) {
         switch (r.kind) {
         case SendReaction::AppendLine:
@@ -459,9 +655,22 @@ void InvoiceTransfer_Window::handleRecord(const QString &record, bool *stop)
         case SendReaction::StopRecords:
             *stop = true;
             return;
+        case SendReaction::Settled:
+            if (!r.path.isEmpty())
+                settleHanded(r.path, r.accepted, QString());
+            break;
         case SendReaction::Accepted: {
             // The client reports the copy it was handed; the file of the created folder is meant.
-            const QString path = m_handedOriginal.value(r.path.trimmed(), r.path.trimmed());
+            const QString path = m_handedOriginal.value(r.path, r.path);
+            // A second report of a file handled already changes nothing.
+            if (m_sentFiles.contains(path))
+                settleHanded(r.path, true, r.id);
+            if (path.isEmpty()) {
+                appendTransferText(QStringLiteral("Die Datei '") + r.text.toHtmlEscaped()
+                                   + QStringLiteral("' wurde nicht in den Ordner der versandten Dateien verschoben: "
+                                                    "sie wurde mit diesem Versand nicht übergeben.<br>"));
+                break;
+            }
             bool sourceLeft = false;
             bool notRecorded = false;
             bool replaced = false;
@@ -497,7 +706,7 @@ void InvoiceTransfer_Window::handleRecord(const QString &record, bool *stop)
                                          "entfernt werden. Sie ist mit ihrer Kopie im Ordner "
                                          "'transmitted' als versandt vermerkt und wird nicht noch "
                                          "einmal versandt.</font><br>"));
-            } else if (m_sentFiles.contains(path) && FileMoves::isSafeDocumentId(r.id)) {
+            } else if (m_sentFiles.contains(path)) {
                 // Accepted all the same: this run never hands it over again, and the user is warned.
                 m_sentFiles.remove(path);
                 appendTransferText(QStringLiteral("<font color=#C00000><b>Die Datei '") + path.toHtmlEscaped()
@@ -514,6 +723,21 @@ void InvoiceTransfer_Window::handleRecord(const QString &record, bool *stop)
     }
 }
 
+void InvoiceTransfer_Window::settleHanded(const QString &reportedPath, bool accepted, const QString &documentId)
+{
+    const QString handed
+        = m_handedOriginal.contains(reportedPath) ? reportedPath : m_handedOriginal.key(reportedPath);
+    if (handed.isEmpty())
+        return;
+    SentRecord::Journal journal(databaseFile);
+    if (!journal.settle(handed, accepted, documentId))
+        appendTransferText(QStringLiteral("<font color=#C00000>Die Meldung zur Datei '")
+                           + QFileInfo(m_handedOriginal.value(handed)).fileName().toHtmlEscaped()
+                           + QStringLiteral("' konnte nicht im Journal der Versände vermerkt werden; beim nächsten "
+                                            "Versand wird sie als Datei ohne Meldung genannt.</font><br>")
+                           + journal.error().toHtmlEscaped() + QStringLiteral("<br>"));
+}
+
 void InvoiceTransfer_Window::medidataPrgState(QProcess::ProcessState state)
 {
     if (!process)
@@ -528,16 +752,14 @@ void InvoiceTransfer_Window::medidataPrgState(QProcess::ProcessState state)
         break;
     case QProcess::NotRunning: {
         // What is left of the output is read and its last record handled before the end.
-        medidataPrgOutput();
+        drainReports();
         if (!process)
             return;
-        if (isSending() && !m_pendingOutput.trimmed().isEmpty()) {
-            const QString rest = m_pendingOutput;
-            m_pendingOutput.clear();
-            bool stop = false;
-            handleRecord(rest, &stop);
-            if (!process)
-                return;
+        // A client that never started has sent nothing: its files are no longer handed over.
+        if (process->error() == QProcess::FailedToStart) {
+            const QStringList handed = m_handedOriginal.keys();
+            for (const QString &path : handed)
+                settleHanded(path, false, QString());
         }
         int code = process->exitCode();
         const bool crashed = process->exitStatus() == QProcess::CrashExit && process->error() == QProcess::Crashed;

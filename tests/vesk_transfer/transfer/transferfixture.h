@@ -5,6 +5,7 @@
 
 #include "invoicetransferwindow.h"
 #include "message.h"
+#include "sendjournal.h"
 #include "tableview.h"
 #include "testsupport.h"
 #include "threadvalidate.h"
@@ -44,9 +45,10 @@ struct Folder
     QString base;
     QString created, transmitted, archive;
 
-    explicit Folder(bool withSchemas = true)
+    // `sub`: the program folder lies in that folder of the temporary one (a name of the user's).
+    explicit Folder(bool withSchemas = true, const QString &sub = QString())
     {
-        base = QDir(program.path()).absolutePath();
+        base = QDir(program.path() + sub).absolutePath();
         created = base + QStringLiteral("/medidata440/XMLinvoices/created");
         transmitted = base + QStringLiteral("/medidata440/XMLinvoices/transmitted");
         archive = base + QStringLiteral("/medidata440/XMLinvoices/archive");
@@ -61,30 +63,77 @@ struct Folder
         const QString client = base + QStringLiteral("/medidata440/mediPortAppl_v2");
         QFile::copy(QStringLiteral(FAKE_MEDIPORT), client);
         QFile(client).setPermissions(QFile(client).permissions() | QFileDevice::ExeOwner);
-        program.write(QStringLiteral("vesk.ini"), "[XML-Dateien]\nTimeOut=30\n");
+        TestSupport::writeFile(file(QStringLiteral("vesk.ini")), "[XML-Dateien]\nTimeOut=30\n");
         // A practice database (one table): the record of sendings lives in it.
         {
             sqlite3 *db = nullptr;
-            if (sqlite3_open(QFile::encodeName(program.file(QStringLiteral("praxis.db"))).constData(), &db)
+            if (sqlite3_open(QFile::encodeName(file(QStringLiteral("praxis.db"))).constData(), &db)
                 == SQLITE_OK)
-                sqlite3_exec(db, "CREATE TABLE patienten_1_vesk (nr INTEGER);", nullptr, nullptr, nullptr);
+                sqlite3_exec(db,
+                             "CREATE TABLE patienten_1_vesk (nr INTEGER);"
+                             "CREATE TABLE r_vesk (nr INT4, esr CHAR(60), storno CHAR(1), protect CHAR(1), "
+                             "release CHAR(8), mahnung CHAR(1), ref INT8, datum_uhr CHAR(22), art CHAR(3), "
+                             "kopie CHAR(1), vergart CHAR(2), pat_nr INT4, pat_fallnr INT4, gesamt_betrag CHAR(10), "
+                             "anz_betrag CHAR(10), anz_datum CHAR(10), bezahlt_betrag CHAR(10), "
+                             "bezahlt_datum CHAR(10), bezahlt_ok CHAR(1));",
+                             nullptr, nullptr, nullptr);
             sqlite3_close(db);
         }
     }
 
+    // A file of the program folder.
+    QString file(const QString &relative) const { return base + QLatin1Char('/') + relative; }
+    QByteArray read(const QString &relative) const { return TestSupport::readFile(file(relative)); }
+
+    // A statement on the practice database with bound values; false on an error.
+    bool exec(const char *sql, const QStringList &values = {}) const
+    {
+        sqlite3 *db = nullptr;
+        bool ok = sqlite3_open(QFile::encodeName(file(QStringLiteral("praxis.db"))).constData(), &db) == SQLITE_OK;
+        sqlite3_stmt *st = nullptr;
+        ok = ok && sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK;
+        QList<QByteArray> texts;
+        for (int i = 0; ok && i < values.size(); ++i) {
+            texts << values.at(i).toUtf8();
+            ok = sqlite3_bind_text(st, i + 1, texts.last().constData(), texts.last().size(), SQLITE_TRANSIENT) == SQLITE_OK;
+        }
+        ok = ok && sqlite3_step(st) == SQLITE_DONE;
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return ok;
+    }
+
+    // The invoice of a file in the practice database as the file says it is (number and amount):
+    // an invoice that may be sent.
+    bool registerInvoice(const QString &path) const
+    {
+        const SentRecord::FileInvoice invoice
+            = SentRecord::readFileInvoice(QFileInfo(path).fileName(), TestSupport::readFile(path));
+        if (!invoice.readable)
+            return false;
+        const QString number = QString::number(invoice.number);
+        return exec("DELETE FROM r_vesk WHERE nr = ?;", {number})
+               && exec("INSERT INTO r_vesk (nr, storno, mahnung, gesamt_betrag) VALUES (?, '0', '0', ?);",
+                       {number, invoice.amount});
+    }
+
+    // A sample copied into the folder; one copied into the created folder has its invoice in the
+    // practice database, as the creation leaves it.
     QString copySample(const QString &sample, const QString &folder, const QString &name = QString()) const
     {
         const QString target = folder + QLatin1Char('/') + (name.isEmpty() ? sample : name);
         QFile::remove(target);
         QFile::copy(sampleFile(sample), target);
         QFile(target).setPermissions(QFile(target).permissions() | QFileDevice::WriteOwner);
+        if (folder == created)
+            registerInvoice(target);
         return target;
     }
 
     // The client's scenario (one command per line, see the stand-in).
     void scenario(const QString &lines) const
     {
-        program.write(QStringLiteral("medidata440/fake_scenario.txt"), lines.toUtf8());
+        TestSupport::writeFile(file(QStringLiteral("medidata440/fake_scenario.txt")), lines.toUtf8());
     }
 };
 

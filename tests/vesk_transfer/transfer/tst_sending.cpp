@@ -42,12 +42,15 @@ struct Sending {
     QPointer<InvoiceTransfer_Window> w;
     QStringList files;
 
-    explicit Sending(const QString &scenario, int count = 2)
+    // `sub`: the folder the program folder lies in; `prefix`: the practice's prefix of the names.
+    explicit Sending(const QString &scenario, int count = 2, const QString &sub = QString(),
+                     const QString &prefix = QStringLiteral("Rechnung_"))
+        : f(true, sub)
     {
         // Two files of other bytes: equal bytes in one sending go once.
         for (int i = 0; i < count; ++i)
             files << f.copySample(QStringLiteral("existing44_%1.xml").arg(1 + i % 2), f.created,
-                                  QStringLiteral("Rechnung_0000012%1.xml").arg(3 + i));
+                                  prefix + QStringLiteral("0000012%1.xml").arg(3 + i));
         f.scenario(scenario);
         w = openWindow(f);
         w->fillData();
@@ -71,9 +74,190 @@ struct Sending {
     QString html() const { return w->sendText() ? w->sendText()->toHtml() : QString(); }
     QStringList args() const
     {
-        return QString::fromUtf8(f.program.read(QStringLiteral("medidata440/log/fake_args.txt"))).split('\n');
+        return QString::fromUtf8(f.read(QStringLiteral("medidata440/log/fake_args.txt"))).split('\n');
     }
 };
+
+// Clicks the button on the next modal message box once `ready` holds; its text lands in *seen.
+void answerBoxWhen(const QString &button, std::function<bool()> ready, QString *seen)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, button, ready, seen]() {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !ready())
+            return;
+        *seen = box->windowTitle() + QLatin1Char('|') + box->text();
+        for (QAbstractButton *b : box->buttons())
+            if (b->text() == button)
+                b->click();
+        timer->stop();
+        timer->deleteLater();
+    });
+    timer->start();
+}
+
+// The MediData ids the record of sendings holds for the file name, as stored.
+QStringList recordedIds(const Folder &f, const QString &fileName)
+{
+    QStringList ids;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(f.file(QStringLiteral("praxis.db"))).constData(), &db, SQLITE_OPEN_READONLY,
+                        nullptr)
+        == SQLITE_OK) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT mdid FROM versand_xml_vesk WHERE datei = ? ORDER BY rowid;", -1, &st, nullptr)
+            == SQLITE_OK) {
+            const QByteArray name = fileName.toUtf8();
+            sqlite3_bind_text(st, 1, name.constData(), name.size(), SQLITE_TRANSIENT);
+            while (sqlite3_step(st) == SQLITE_ROW)
+                ids << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return ids;
+}
+
+// The code of a source with comments removed and the insides of string and character literals
+// kept (the scan looks for literals), so braces in comments never count.
+QString withoutComments(const QString &code)
+{
+    QString out;
+    for (int i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (c == QLatin1Char('/') && i + 1 < code.size() && code.at(i + 1) == QLatin1Char('/')) {
+            while (i < code.size() && code.at(i) != QLatin1Char('\n'))
+                ++i;
+            out += QLatin1Char('\n');
+        } else if (c == QLatin1Char('/') && i + 1 < code.size() && code.at(i + 1) == QLatin1Char('*')) {
+            const int end = code.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? code.size() : end + 1;
+            out += QLatin1Char(' ');
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            out += c;
+            for (++i; i < code.size() && code.at(i) != c; ++i) {
+                if (code.at(i) == QLatin1Char('\\') && i + 1 < code.size())
+                    out += code.at(i++);
+                out += code.at(i);
+            }
+            if (i < code.size())
+                out += c;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The bodies of the functions defined in the code, by name (the last part of a qualified name):
+// from the "{" after the parameter list to its matching "}", braces inside literals skipped.
+QMap<QString, QStringList> functionBodies(const QString &code)
+{
+    QMap<QString, QStringList> bodies;
+    static const QRegularExpression head(
+        QStringLiteral("(?:^|\\n)[A-Za-z_][^;{}()\\n]*?\\b(\\w+)\\s*\\(([^;{}]|\\n)*?\\)\\s*(?:const\\s*)?(?:override\\s*)?\\{"));
+    auto it = head.globalMatch(code);
+    int after = 0;
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.capturedStart() < after)
+            continue;
+        int depth = 0;
+        int i = m.capturedEnd() - 1;
+        const int start = i;
+        for (; i < code.size(); ++i) {
+            const QChar c = code.at(i);
+            if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+                for (++i; i < code.size() && code.at(i) != c; ++i)
+                    if (code.at(i) == QLatin1Char('\\'))
+                        ++i;
+            } else if (c == QLatin1Char('{')) {
+                ++depth;
+            } else if (c == QLatin1Char('}') && --depth == 0) {
+                break;
+            }
+        }
+        bodies[m.captured(1)] << code.mid(start, i - start + 1);
+        after = i;
+    }
+    return bodies;
+}
+
+// What breaks the rules of a sending in the sources of the transfer window's sending: a path read
+// out of a client report other than through the handed paths, the client started before its
+// files are in the journal or without the lock, an accepted file moved without its report in the
+// journal. Each finding names the rule and the function.
+QStringList sendingRuleBreaks(const QString &sendOutputCode, const QMap<QString, QString> &windowCodes)
+{
+    QStringList found;
+    const QString output = withoutComments(sendOutputCode);
+    const QMap<QString, QStringList> outputBodies = functionBodies(output);
+    // 1. "END" is read only where no path is: a field that is no path, the text of a report
+    //    naming no handed path, the reason after a path.
+    static const QRegularExpression endLiteral(QStringLiteral("\"END\""));
+    for (auto it = outputBodies.constBegin(); it != outputBodies.constEnd(); ++it) {
+        if (it.key() == QLatin1String("field") || it.key() == QLatin1String("reported")
+            || it.key() == QLatin1String("reasonOf"))
+            continue;
+        for (const QString &body : it.value())
+            if (endLiteral.match(body).hasMatch())
+                found << QStringLiteral("sendoutput: \"END\" read in ") + it.key();
+    }
+    // 2. Every path of a reaction is one the matcher found (reported()).
+    static const QRegularExpression pathAssign(QStringLiteral("\\.path\\s*=\\s*([^;]+);"));
+    auto assigns = pathAssign.globalMatch(output);
+    while (assigns.hasNext()) {
+        const QString rhs = assigns.next().captured(1).simplified();
+        const QRegularExpressionMatch var
+            = QRegularExpression(QStringLiteral("^(\\w+)\\.path$")).match(rhs);
+        const bool fromReported
+            = rhs.startsWith(QLatin1String("reported("))
+              || rhs == QLatin1String("matchPath ? matchPath(tail, &consumed) : QString()")
+              || (var.hasMatch()
+                  && QRegularExpression(QStringLiteral("Reported\\s+") + var.captured(1) + QStringLiteral("\\s*=\\s*reported\\("))
+                         .match(output)
+                         .hasMatch());
+        if (!fromReported)
+            found << QStringLiteral("sendoutput: a path taken from ") + rhs;
+    }
+    // 3. The window: the client starts in one function only, after the lock and the journal's
+    //    handOver; every acceptance is settled in the journal before its file moves; every
+    //    report is read with the handed paths.
+    int starts = 0;
+    for (auto file = windowCodes.constBegin(); file != windowCodes.constEnd(); ++file) {
+        const QMap<QString, QStringList> bodies = functionBodies(withoutComments(file.value()));
+        for (auto it = bodies.constBegin(); it != bodies.constEnd(); ++it) {
+            for (const QString &body : it.value()) {
+                const int start = body.indexOf(QRegularExpression(QStringLiteral("process->start\\(")));
+                if (start >= 0) {
+                    ++starts;
+                    const int lock = body.indexOf(QLatin1String("->tryLock()"));
+                    const int hand = body.indexOf(QLatin1String(".handOver("));
+                    if (lock < 0 || lock > start || hand < 0 || hand > start)
+                        found << file.key() + QStringLiteral(": client started without lock and handOver in ") + it.key();
+                }
+                int move = body.indexOf(QLatin1String("FileMoves::moveAccepted("));
+                while (move >= 0) {
+                    const int settle = body.lastIndexOf(QLatin1String("settleHanded("), move);
+                    const int caseAt = body.lastIndexOf(QLatin1String("case "), move);
+                    if (settle < 0 || settle < caseAt)
+                        found << file.key() + QStringLiteral(": an accepted file moved unsettled in ") + it.key();
+                    move = body.indexOf(QLatin1String("FileMoves::moveAccepted("), move + 1);
+                }
+                int reacts = body.indexOf(QLatin1String("SendOutput::reactions("));
+                while (reacts >= 0) {
+                    if (!body.mid(reacts, 400).contains(QLatin1String("SentRecord::matchReportedPath(")))
+                        found << file.key() + QStringLiteral(": reports read without the handed paths in ") + it.key();
+                    reacts = body.indexOf(QLatin1String("SendOutput::reactions("), reacts + 1);
+                }
+            }
+        }
+    }
+    if (starts == 0)
+        found << QStringLiteral("the client's start was not found");
+    return found;
+}
 
 } // namespace
 
@@ -107,8 +291,12 @@ private slots:
         QTest::newRow("test sender sends test files")
             << QStringList{"a.xml", "b.xml"} << QStringList{invoice("2099988871120", "test"), invoice(a)}
             << "2099988871120" << false << int(SendPlan::None) << 1;
-        QTest::newRow("path without .xml is skipped") << QStringList{"a.XML"} << QStringList{invoice(a)} << a << false
+        QTest::newRow("upper-case .XML is taken") << QStringList{"a.XML"} << QStringList{invoice(a)} << a << false
+                                                  << int(SendPlan::None) << 1;
+        QTest::newRow("path without .xml is skipped") << QStringList{"a.txt"} << QStringList{invoice(a)} << a << false
                                                       << int(SendPlan::NoFiles) << 0;
+        QTest::newRow("a name not taken beside a file") << QStringList{"a.xml", "b.txt"} << QStringList{invoice(a), invoice(a)}
+                                                        << a << false << int(SendPlan::None) << 1;
     }
 
     void checksBeforeSending()
@@ -133,6 +321,10 @@ private slots:
         const SendPlan plan = P5::Sending::plan(paths, settingsEan, marked, [&](const QString &p) { return byPath.value(p); });
         QTEST(int(plan.refusal), "refusal");
         QTEST(plan.matching.size(), "matching");
+        // A name the sending does not take is named, apart from the files it takes.
+        QCOMPARE(plan.notTaken.size(), plan.listed.size() - plan.taken().size());
+        for (const QString &name : plan.notTaken)
+            QVERIFY(!name.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive));
         if (plan.refusal == SendPlan::NoFiles)
             QCOMPARE(plan.message, marked ? QStringLiteral(" Sie haben keine Rechnungen zum Versenden markiert. ")
                                           : QStringLiteral(" Es sind keine XML-Dateien von Rechnungen zum Versenden erstellt worden. "));
@@ -171,7 +363,7 @@ private slots:
         QCOMPARE(placesOf(s.f, "Rechnung_00000124"), QStringList{"created/Rechnung_00000124.xml"});
         QFile sample(sampleFile("existing44_1.xml"));
         QVERIFY(sample.open(QIODevice::ReadOnly));
-        QCOMPARE(s.f.program.read("medidata440/XMLinvoices/transmitted/Rechnung_00000123_1000.xml"), sample.readAll());
+        QCOMPARE(s.f.read("medidata440/XMLinvoices/transmitted/Rechnung_00000123_1000.xml"), sample.readAll());
         const QString text = s.text();
         QVERIFY(text.contains(QStringLiteral("Die Rechnung Nr 123 wurde erfolgreich versandt. Die ID von MediData lautet bei dieser Rechnung: 1000")));
         QVERIFY(text.contains(QStringLiteral("Die Rechnung Nr 124 wurde nicht versandt, weil diese schon früher versandt wurde.")));
@@ -180,7 +372,7 @@ private slots:
         QCOMPARE(s.w->sendProgress()->cancelButton->text(), QStringLiteral("Schliessen"));
         QCOMPARE(s.w->sendProgress()->totalBar->value(), 1);
         // The log: one record per piece of output, with its date header, in Latin-1.
-        const QByteArray log = s.f.program.read("medidata440/log/vesk_transfer.log");
+        const QByteArray log = s.f.read("medidata440/log/vesk_transfer.log");
         QVERIFY(QRegularExpression("^--------------\\d{4}-\\S+-\\d\\d-\\d\\d:\\d\\d:\\d\\d\\.\\d{3}--------------\n")
                     .match(QString::fromLatin1(log)).hasMatch());
         QVERIFY(log.contains(" MDID_EXISTS_MDID: 1000 "));
@@ -195,6 +387,233 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(s.w->transmittedList()->rowCount(), 1, 5000);
     }
 
+    // The client reports the path it was handed, as its code page renders it: "END" in the
+    // practice's prefix or in a folder's name, or a letter the code page lacks, cuts nothing. The
+    // accepted file is recorded and moved, and not sent again.
+    void acceptedWhateverThePathHolds_data()
+    {
+        QTest::addColumn<QString>("sub");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("prefix ENDO") << QString() << QStringLiteral("ENDO_Invoice_Orig_");
+        QTest::newRow("folder VENDOR") << QStringLiteral("Praxis VENDOR/") << QStringLiteral("Rechnung_");
+        QTest::newRow("folder BENDER, prefix ENDO") << QStringLiteral("BENDER/") << QStringLiteral("ENDO_");
+        QTest::newRow("folder Petrović") << QStringLiteral("Praxis Petrovi\u0107/") << QStringLiteral("Rechnung_");
+    }
+
+    void acceptedWhateverThePathHolds()
+    {
+        QFETCH(QString, sub);
+        QFETCH(QString, prefix);
+        Sending s(QStringLiteral("auto\n"), 2, sub, prefix);
+        QCOMPARE(s.w->createdList()->rowCount(), 2);
+        QVERIFY(s.send());
+        QVERIFY2(s.args().value(11 + 5).startsWith(s.f.base + QStringLiteral("/medidata440/temp/")),
+                 qPrintable(s.args().value(11 + 5)));
+        QCOMPARE(placesOf(s.f, prefix + "00000123"), QStringList{"transmitted/" + prefix + "00000123_1000.xml"});
+        QCOMPARE(placesOf(s.f, prefix + "00000124"), QStringList{"transmitted/" + prefix + "00000124_1001.xml"});
+        QCOMPARE(recordedIds(s.f, prefix + "00000123.xml"), QStringList{"1000"});
+        const QString text = s.text();
+        QVERIFY2(text.contains(QStringLiteral("Die Rechnung Nr 123 wurde erfolgreich versandt")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Die Rechnung Nr 124 wurde erfolgreich versandt")));
+        QVERIFY(!text.contains(QStringLiteral("nicht in den Ordner der versandten Dateien verschoben")));
+    }
+
+    // A file refused by the client names its invoice and its reason, whatever the path holds.
+    void refusedWhateverThePathHolds()
+    {
+        Sending s(QStringLiteral("outcome *123 fail Zertifikat abgelaufen\noutcome *124 past\nauto\n"), 2,
+                  QStringLiteral("VENDOR/"), QStringLiteral("ENDO_"));
+        QVERIFY(s.send());
+        const QString text = s.text();
+        QVERIFY2(text.contains(QStringLiteral("Die Rechnung Nr 123 wurde nicht versandt, weil ein Versandfehler "
+                                              "aufgetreten ist. Zertifikat abgelaufen.")),
+                 qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Die Rechnung Nr 124 wurde nicht versandt, weil diese schon früher versandt wurde.")));
+        QCOMPARE(placesOf(s.f, "ENDO_00000123"), QStringList{"created/ENDO_00000123.xml"});
+    }
+
+    // The invoice behind each file is read at sending: a file whose invoice was cancelled,
+    // undone or changed since, or a reminder of an invoice paid since, stays in the created folder
+    // and is named with the reason; the others go.
+    void filesOfInvoicesNoLongerAsWrittenAreHeld_data()
+    {
+        QTest::addColumn<QString>("sample");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("marked");
+        const QList<QStringList> cases{
+            {"cancelled", "existing44_1.xml", "UPDATE r_vesk SET storno = '1' WHERE nr = ?;",
+             "Rechnung_00000123.xml: Die Rechnung Nr 123 ist storniert."},
+            {"undone", "existing44_1.xml", "DELETE FROM r_vesk WHERE nr = ?;",
+             "Rechnung_00000123.xml: Die Rechnung Nr 123 wurde rückgängig gemacht."},
+            {"changed", "existing44_1.xml", "UPDATE r_vesk SET gesamt_betrag = '22.70' WHERE nr = ?;",
+             "Rechnung_00000123.xml: Die Rechnung Nr 123 wurde geändert, seit die Datei erstellt wurde (Betrag "
+             "5217.76 in der Datei, 22.70 gespeichert)."},
+            {"paid reminder", "212_m1.xml", "UPDATE r_vesk SET bezahlt_ok = '1' WHERE nr = ?;",
+             "Rechnung_00000123.xml: Die Rechnung Nr 123 ist bezahlt."}};
+        // Both roads of a sending: "Alle versenden" and "Markierte versenden".
+        for (const bool marked : {false, true})
+            for (const QStringList &c : cases)
+                QTest::newRow(qPrintable(c.at(0) + (marked ? QStringLiteral(", marked") : QStringLiteral(", all"))))
+                    << c.at(1) << c.at(2) << c.at(3) << marked;
+    }
+
+    void filesOfInvoicesNoLongerAsWrittenAreHeld()
+    {
+        QFETCH(QString, sample);
+        QFETCH(QString, change);
+        QFETCH(QString, reason);
+        QFETCH(bool, marked);
+        Sending s(QStringLiteral("auto\n"), 0);
+        s.f.copySample(sample, s.f.created, QStringLiteral("Rechnung_00000123.xml"));
+        s.f.copySample(QStringLiteral("existing44_2.xml"), s.f.created, QStringLiteral("Rechnung_00000124.xml"));
+        QVERIFY(s.f.exec(change.toUtf8().constData(), {QStringLiteral("123")}));
+        s.w->fillData();
+        QVERIFY(settle(s.w));
+        QCOMPARE(s.w->createdList()->rowCount(), 2);
+        takeMessages();
+        if (marked) {
+            markRows(s.w->createdList(), {0, 1});
+            QCOMPARE(s.w->createdList()->markedRows().size(), 2);
+            s.w->transferSelectedToMediData();
+        } else {
+            s.w->transferAllToMediData();
+        }
+        const QString messages = takeMessages().join(QString());
+        QVERIFY2(messages.contains(reason), qPrintable(messages));
+        QVERIFY(messages.contains(QStringLiteral("bleiben im Ordner 'created'")));
+        QTRY_VERIFY_WITH_TIMEOUT(!s.w->isSending(), 15000);
+        // Only the other file was handed to the client.
+        QCOMPARE(s.args().value(10), QStringLiteral("1"));
+        QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"created/Rechnung_00000123.xml"});
+        QCOMPARE(placesOf(s.f, "Rechnung_00000124"), QStringList{"transmitted/Rechnung_00000124_1000.xml"});
+        QVERIFY(!s.text().contains(QStringLiteral("Die Rechnung Nr 123 wurde erfolgreich versandt")));
+    }
+
+    // Two windows on one program folder (two clicks in the practice program's menu): while one
+    // sends, the other sends nothing and names the sending that runs; once it has ended, or its
+    // window is gone, the other may send.
+    void twoWindowsSendOneAtATime()
+    {
+        Sending s(QStringLiteral("out  CONNECTION_SUCCESSFULL SEMICOLON\nsleep 1000\nauto\n"), 1);
+        QPointer<InvoiceTransfer_Window> second = openWindow(s.f);
+        second->fillData();
+        QVERIFY(settle(second));
+        s.w->transferAllToMediData();
+        QVERIFY(s.w->isSending());
+        takeMessages();
+        second->transferAllToMediData();
+        QVERIFY(!second->isSending());
+        const QString messages = takeMessages().join(QString());
+        QVERIFY2(messages.contains(QStringLiteral("Es wurde nichts versandt")), qPrintable(messages));
+        QVERIFY2(messages.contains(QString::number(QCoreApplication::applicationPid())), qPrintable(messages));
+        QTRY_VERIFY_WITH_TIMEOUT(!s.w->isSending(), 15000);
+        QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"transmitted/Rechnung_00000123_1000.xml"});
+        QCOMPARE(s.f.read(QStringLiteral("medidata440/log/vesk_transfer.log")).count("MDID_EXISTS_MDID"), 1);
+
+        // The first window's sending has ended: the second one sends.
+        s.f.copySample(QStringLiteral("existing44_2.xml"), s.f.created, QStringLiteral("Rechnung_00000124.xml"));
+        second->fillData();
+        QVERIFY(settle(second));
+        s.f.scenario(QStringLiteral("out  CONNECTION_SUCCESSFULL SEMICOLON\nsleep 20000\nauto\n"));
+        second->transferAllToMediData();
+        QVERIFY(second->isSending());
+        // The first window refuses now; the second one's window goes, and its lock with it.
+        takeMessages();
+        s.w->fillData();
+        QVERIFY(settle(s.w));
+        s.w->transferAllToMediData();
+        QVERIFY(!s.w->isSending());
+        QVERIFY(takeMessages().join(QString()).contains(QStringLiteral("Es wurde nichts versandt")));
+        delete second;
+        s.f.scenario(QStringLiteral("auto\n"));
+        answerNextBox(QStringLiteral("Freigeben"));
+        QVERIFY(s.send());
+        QCOMPARE(placesOf(s.f, "Rechnung_00000124"), QStringList{"transmitted/Rechnung_00000124_1000.xml"});
+    }
+
+    // A file handed to the client whose report never came (the client killed, the program
+    // crashed) is named at the next sending and held until the user releases it.
+    void filesHandedWithoutReportAreNamedAndHeld()
+    {
+        Sending s(QStringLiteral("out  CONNECTION_SUCCESSFULL SEMICOLON\nsleep 20000\nauto\n"), 1);
+        s.w->transferAllToMediData();
+        QTRY_VERIFY(s.text().contains(QStringLiteral("erfolgreich.")));
+        QPointer<QProcess> client = s.w->client();
+        // The program goes without a word (no report handled, the journal untouched since).
+        s.w->client()->kill();
+        QTRY_VERIFY(!s.w->isSending());
+        delete s.w;
+        QTRY_VERIFY(client.isNull());
+
+        s.f.scenario(QStringLiteral("auto\n"));
+        s.w = openWindow(s.f);
+        s.w->fillData();
+        QVERIFY(settle(s.w));
+        // Kept held (the default): named, not sent.
+        QString asked;
+        answerNextBox(QStringLiteral("Weiter zurückhalten"), &asked);
+        takeMessages();
+        s.w->transferAllToMediData();
+        QVERIFY2(asked.contains(QStringLiteral("Rechnung_00000123.xml (Rechnung Nr 123")), qPrintable(asked));
+        QVERIFY(!s.w->isSending());
+        const QString messages = takeMessages().join(QString());
+        QVERIFY2(messages.contains(QStringLiteral("Rechnung_00000123.xml: Die Rechnung Nr 123 wurde bei einem früheren "
+                                                  "Versand übergeben, ohne dass eine Meldung zurückkam.")),
+                 qPrintable(messages));
+        QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"created/Rechnung_00000123.xml"});
+        // Released: it goes.
+        answerNextBox(QStringLiteral("Freigeben"), &asked);
+        QVERIFY(s.send());
+        QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"transmitted/Rechnung_00000123_1000.xml"});
+        // Nothing is named any more.
+        s.f.copySample(QStringLiteral("existing44_2.xml"), s.f.created, QStringLiteral("Rechnung_00000124.xml"));
+        s.w->fillData();
+        QVERIFY(settle(s.w));
+        asked.clear();
+        QVERIFY(s.send());
+        QVERIFY(asked.isEmpty());
+    }
+
+    // The rules of a sending hold by construction: the scan of the sources finds no path read
+    // out of a report by its marks, no start of the client before its lock and its journal, no
+    // accepted file moved without its report in the journal; and it finds each kind of break
+    // in code that has one.
+    void sendingRoadsKeepTheirRules()
+    {
+        const QString root = TestSupport::sourceDir() + QStringLiteral("/vesk_transfer/transfer/");
+        const QString output = QString::fromUtf8(TestSupport::readFile(root + QStringLiteral("core/sendoutput.cpp")));
+        QMap<QString, QString> window;
+        QDirIterator it(root, {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            window.insert(path.mid(root.size()), QString::fromUtf8(TestSupport::readFile(path)));
+        }
+        QVERIFY(window.size() > 5);
+        const QStringList found = sendingRuleBreaks(output, window);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
+
+        // Each rule fires on a break of it.
+        const QString sending = window.value(QStringLiteral("sending.cpp"));
+        QVERIFY(!sending.isEmpty());
+        const QString cut = QStringLiteral("QList<SendReaction> x(const QString &record)\n{\n    SendReaction r{SendReaction::Accepted};\n"
+                                           "    r.path = record.left(record.indexOf(QLatin1String(\"END\")));\n    return {r};\n}\n");
+        QCOMPARE(sendingRuleBreaks(output + cut, window).size(), 2);
+        QMap<QString, QString> early = window;
+        early[QStringLiteral("sending.cpp")] = sending + QStringLiteral("\nvoid InvoiceTransfer_Window::again()\n{\n    process->start();\n}\n");
+        QCOMPARE(sendingRuleBreaks(output, early).size(), 1);
+        QMap<QString, QString> unsettled = window;
+        unsettled[QStringLiteral("sending.cpp")]
+            = sending + QStringLiteral("\nvoid InvoiceTransfer_Window::quick(const SendReaction &r)\n{\n    switch (r.kind) {\n    "
+                                       "case SendReaction::Accepted:\n        FileMoves::moveAccepted(r.path, r.id, a, b);\n    }\n}\n");
+        QCOMPARE(sendingRuleBreaks(output, unsettled).size(), 1);
+        QMap<QString, QString> unmatched = window;
+        unmatched[QStringLiteral("sending.cpp")]
+            = sending + QStringLiteral("\nvoid InvoiceTransfer_Window::plain(const QString &record)\n{\n    const auto list = "
+                                       "SendOutput::reactions(record, {});\n}\n");
+        QCOMPARE(sendingRuleBreaks(output, unmatched).size(), 1);
+    }
+
     void confirmationSplitAcrossPieces()
     {
         Sending s(QString(), 1);
@@ -206,28 +625,54 @@ private slots:
         QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"transmitted/Rechnung_00000123_4711.xml"});
         QVERIFY(s.text().contains(QStringLiteral("lautet bei dieser Rechnung: 4711")));
         // Four pieces, four log records; the client's IBM 850 text is logged in Latin-1.
-        const QByteArray log = s.f.program.read("medidata440/log/vesk_transfer.log");
+        const QByteArray log = s.f.read("medidata440/log/vesk_transfer.log");
         QCOMPARE(log.count("--------------\n"), 4);
         QVERIFY(log.contains("Gr\xFCsse"));
     }
 
-    void hostileReportsMoveNothing()
+    // An id that may not be part of a name is MediData's all the same: the acceptance is recorded
+    // with the id as given, and the file moves under a name of safe characters into the folder of
+    // sent files, never elsewhere. A report of a file the client was not given moves nothing.
+    void hostileReportsMoveNothingAstray()
     {
         Sending s(QString(), 1);
         const QString sent = s.files.at(0);
-        // A file that was not given to the client, and ids that would leave the folder.
         const QString other = s.f.copySample(QStringLiteral("existing44_2.xml"), s.f.created, QStringLiteral("Other_00000999.xml"));
         s.f.scenario(QStringLiteral("out  MDID_EXISTS_MDID: ../../../evil MDID_EXISTS_InvoiceNumber: %1ENDSEMICOLON\n"
                                     "out  MDID_EXISTS_MDID: 5 MDID_EXISTS_InvoiceNumber: %2ENDSEMICOLON\n"
                                     "out  MDID_EXISTS_MDID: a/b MDID_EXISTS_InvoiceNumber: %1ENDSEMICOLON\n"
                                     "out  CONNECTION_CLOSED SEMICOLON\nexit 1\n").arg(sent, other));
         QVERIFY(s.send());
-        QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"created/Rechnung_00000123.xml"});
+        const QStringList places = placesOf(s.f, "Rechnung_00000123");
+        QCOMPARE(places.size(), 1);
+        QVERIFY2(QRegularExpression(QStringLiteral("^transmitted/Rechnung_00000123_[A-Za-z0-9_-][A-Za-z0-9._-]*\\.xml$"))
+                     .match(places.at(0))
+                     .hasMatch(),
+                 qPrintable(places.at(0)));
+        QCOMPARE(recordedIds(s.f, QStringLiteral("Rechnung_00000123.xml")), QStringList{"../../../evil"});
         QCOMPARE(placesOf(s.f, "Other_00000999"), QStringList{"created/Other_00000999.xml"});
-        QDirIterator it(s.f.base, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            QVERIFY2(!it.next().contains(QLatin1String("evil")), qPrintable(it.filePath()));
+        QVERIFY(recordedIds(s.f, QStringLiteral("Other_00000999.xml")).isEmpty());
+        // Nothing lands outside the folders of the program.
+        QDirIterator it(QFileInfo(s.f.base).path(), QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QVERIFY2(!path.contains(QLatin1String("evil")) || path.startsWith(s.f.transmitted + QLatin1Char('/')),
+                     qPrintable(path));
+        }
+        QVERIFY(s.text().contains(QStringLiteral("Die Rechnung Nr 123 wurde erfolgreich versandt")));
+        // The second report of the same file finds it sent already and moves nothing more.
         QVERIFY(s.text().contains(QStringLiteral("wurde nicht in den Ordner der versandten Dateien verschoben")));
+        QVERIFY2(!s.text().contains(QStringLiteral("Journal")), qPrintable(s.text()));
+        // The file is not sent again.
+        QVERIFY(QFile::remove(other));
+        QFile::remove(s.f.file(QStringLiteral("medidata440/log/fake_args.txt")));
+        s.f.copySample(QStringLiteral("existing44_1.xml"), s.f.created, QStringLiteral("Rechnung_00000123.xml"));
+        s.w->fillData();
+        QVERIFY(settle(s.w));
+        takeMessages();
+        s.w->transferAllToMediData();
+        QVERIFY(!s.w->isSending());
+        QVERIFY(takeMessages().join(QString()).contains(QStringLiteral("schon versandt")));
     }
 
     void clientFailures_data()
@@ -270,18 +715,75 @@ private slots:
         QVERIFY(s.text().contains(QStringLiteral("Möglicherweise liegt ein Installationsfehler vor.")));
     }
 
+    // What the client says on its error output is shown in a box; the reports the client gives
+    // while the box is up are handled (the acceptance is recorded and the file moved), and the
+    // sending ends once the box is closed.
     void errorOutputIsShownAndEndsTheSending()
     {
-        Sending s(QStringLiteral("out  CONNECTION_SUCCESSFULL SEMICOLON\nsleep 200\nerr Zertifikat fehlt\nsleep 300\n"
-                                 "out  MDID_EXISTS_MDID: 1 MDID_EXISTS_InvoiceNumber: x ENDSEMICOLON\nsleep 3000\nexit 1\n"));
+        Sending s(QString(), 1);
+        s.f.scenario(QStringLiteral("out  CONNECTION_SUCCESSFULL SEMICOLON\nsleep 200\nerr Zertifikat fehlt\nsleep 300\n"
+                                    "out  MDID_EXISTS_MDID: 1 MDID_EXISTS_InvoiceNumber: %1ENDSEMICOLON\nsleep 20000\nexit 1\n")
+                         .arg(s.files.at(0)));
         QString seen;
-        answerNextBox(QStringLiteral("Okay"), &seen);
+        const Folder &f = s.f;
+        answerBoxWhen(QStringLiteral("Okay"),
+                      [&f] { return f.read(QStringLiteral("medidata440/log/vesk_transfer.log")).contains("MDID_EXISTS_MDID: 1 "); },
+                      &seen);
         QVERIFY(s.send());
         QCOMPARE(seen, QStringLiteral("Vesk-MediPort-Programm:|Das Programm konnte nicht ausgeführt werden."));
         QVERIFY(s.text().contains(QStringLiteral("Zertifikat fehlt")));
-        QVERIFY(!s.text().contains(QStringLiteral("erfolgreich versandt")));
-        QVERIFY(s.f.program.read("medidata440/log/vesk_transfer.log").contains("Zertifikat fehlt"));
-        QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"created/Rechnung_00000123.xml"});
+        QVERIFY2(s.text().contains(QStringLiteral("Die Rechnung Nr 123 wurde erfolgreich versandt")), qPrintable(s.text()));
+        QVERIFY(s.f.read("medidata440/log/vesk_transfer.log").contains("Zertifikat fehlt"));
+        QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"transmitted/Rechnung_00000123_1.xml"});
+        QTRY_VERIFY(s.w->client() == nullptr);
+    }
+
+    // A report the client gave without its closing "SEMICOLON" yet is handled before the client
+    // is stopped: by "Abbrechen", by closing the send window, by the main window going.
+    void heldBackReportIsHandledBeforeTheClientStops_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::newRow("Abbrechen") << 0;
+        QTest::newRow("send window closed") << 1;
+        QTest::newRow("main window gone") << 2;
+        QTest::newRow("Abbrechen, the report not read yet") << 3;
+    }
+
+    void heldBackReportIsHandledBeforeTheClientStops()
+    {
+        QFETCH(int, how);
+        Sending s(QString(), 1);
+        s.f.scenario(QStringLiteral("out  CONNECTION_SUCCESSFULL SEMICOLON\nsleep 100\nout  MDID_EXISTS_MDID: 77 "
+                                    "MDID_EXISTS_InvoiceNumber: %1END\nsleep 20000\nexit 1\n")
+                         .arg(s.files.at(0)));
+        s.w->transferAllToMediData();
+        QVERIFY(s.w->isSending());
+        if (how == 3) {
+            // The report lies in the pipe: the program reads nothing more before "Abbrechen".
+            QTRY_VERIFY_WITH_TIMEOUT(s.text().contains(QStringLiteral("erfolgreich.")), 10000);
+            QThread::msleep(2000);
+            QVERIFY(!s.f.read(QStringLiteral("medidata440/log/vesk_transfer.log")).contains("MDID_EXISTS_MDID: 77"));
+            how = 0;
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(
+                s.f.read(QStringLiteral("medidata440/log/vesk_transfer.log")).contains("MDID_EXISTS_MDID: 77"), 10000);
+        }
+        QPointer<QProcess> client = s.w->client();
+        QPointer<QWidget> window = s.w->sendWindow();
+        if (how == 0)
+            QTest::mouseClick(s.w->sendProgress()->cancelButton, Qt::LeftButton);
+        else if (how == 1)
+            QVERIFY(!window->close());
+        else
+            delete s.w;
+        QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"transmitted/Rechnung_00000123_77.xml"});
+        QCOMPARE(recordedIds(s.f, QStringLiteral("Rechnung_00000123.xml")), QStringList{"77"});
+        if (how != 2) {
+            QVERIFY2(s.text().contains(QStringLiteral("Die Rechnung Nr 123 wurde erfolgreich versandt")), qPrintable(s.text()));
+            QVERIFY(s.text().contains(QStringLiteral("Der Versand wurde manuell abgebrochen")));
+        }
+        QTRY_VERIFY(client.isNull());
+        QTRY_VERIFY(how != 2 || window.isNull());
     }
 
     void cancelKillsTheClient()
@@ -311,9 +813,13 @@ private slots:
         QTest::mouseClick(row->cancelButton, Qt::LeftButton);
         QTRY_VERIFY(window.isNull());
         QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"created/Rechnung_00000123.xml"});
-        // A second sending may start now, and a send action during it does nothing.
+        // A second sending may start now, and a send action during it does nothing. The files
+        // handed over to the client killed are named first; released, they go.
         s.f.scenario(QStringLiteral("sleep 500\nauto\n"));
+        QString asked;
+        answerNextBox(QStringLiteral("Freigeben"), &asked);
         s.w->transferAllToMediData();
+        QVERIFY2(asked.contains(QStringLiteral("Rechnung_00000123.xml")), qPrintable(asked));
         QVERIFY(s.w->isSending());
         QPointer<QWidget> first = s.w->sendWindow();
         s.w->transferAllToMediData();
@@ -344,6 +850,7 @@ private slots:
 
         // The main window goes while a sending runs: the send window and the client go with it.
         s.f.scenario(QStringLiteral("out  CONNECTION_SUCCESSFULL SEMICOLON\nsleep 20000\nauto\n"));
+        answerNextBox(QStringLiteral("Freigeben"));
         s.w->transferAllToMediData();
         QVERIFY(s.w->isSending());
         client = s.w->client();
@@ -395,7 +902,7 @@ private slots:
         QVERIFY(!w->isSending());
         QVERIFY(takeMessages().join(QString()).contains(QStringLiteral("Sie haben nicht valide Rechnungen in der Liste.")));
         QVERIFY(settle(w));
-        QVERIFY(!QFile::exists(f.program.file(QStringLiteral("medidata440/log/fake_args.txt"))));
+        QVERIFY(!QFile::exists(f.file(QStringLiteral("medidata440/log/fake_args.txt"))));
         QCOMPARE(placesOf(f, "a_00000001"), QStringList{"created/a_00000001.xml"});
         QCOMPARE(placesOf(f, "b_00000002"), QStringList{"created/b_00000002.xml"});
         delete w;
@@ -431,27 +938,51 @@ private slots:
     }
 
     // A copy of a file made in the folder goes once: the second of equal bytes in one sending
-    // is named and stays, never sent as a second invoice.
+    // is named and stays, never sent as a second invoice; a copy whose name gives no invoice
+    // number is held and named.
     void equalBytesInOneSendingGoOnce()
     {
         Sending s(QStringLiteral("auto\n"), 1);
+        s.f.copySample(QStringLiteral("existing44_1.xml"), s.f.created, QStringLiteral("Rechnung_Kopie_00000123.xml"));
         s.f.copySample(QStringLiteral("existing44_1.xml"), s.f.created,
                        QStringLiteral("Rechnung_00000123 - Kopie.xml"));
+        s.w->fillData();
+        QVERIFY(settle(s.w));
+        QCOMPARE(s.w->createdList()->rowCount(), 3);
+        takeMessages();
+        s.w->transferAllToMediData();
+        const QString messages = takeMessages().join(QString());
+        QTRY_VERIFY_WITH_TIMEOUT(!s.w->isSending(), 15000);
+        QVERIFY2(messages.contains(QStringLiteral("gleich wie eine andere Datei dieses Versands und werden nicht noch "
+                                                  "einmal versandt:<br><br>Rechnung_Kopie_00000123.xml")),
+                 qPrintable(messages + s.text()));
+        QVERIFY2(messages.contains(QStringLiteral("Rechnung_00000123 - Kopie.xml: Der Dateiname nennt keine Rechnungsnummer")),
+                 qPrintable(messages + placesOf(s.f, "Rechnung_").join("|") + s.text()));
+        QCOMPARE(placesOf(s.f, "Rechnung_"),
+                 (QStringList{"created/Rechnung_00000123 - Kopie.xml", "created/Rechnung_Kopie_00000123.xml",
+                              "transmitted/Rechnung_00000123_1000.xml"}));
+        QCOMPARE(s.text().count(QStringLiteral("erfolgreich versandt")), 1);
+    }
+
+    // The list shows ".xml" in any case, and the sending takes what the list shows: a name in
+    // capitals goes with the others, never stopping them with a message about the sender.
+    void upperCaseXmlIsSentWithTheOthers()
+    {
+        Sending s(QStringLiteral("auto\n"), 1);
+        s.f.copySample(QStringLiteral("existing44_2.xml"), s.f.created, QStringLiteral("Rechnung_00000124.XML"));
         s.w->fillData();
         QVERIFY(settle(s.w));
         QCOMPARE(s.w->createdList()->rowCount(), 2);
         takeMessages();
         s.w->transferAllToMediData();
         const QString messages = takeMessages().join(QString());
+        QVERIFY2(!messages.contains(QStringLiteral("Sender")), qPrintable(messages));
         QTRY_VERIFY_WITH_TIMEOUT(!s.w->isSending(), 15000);
-        QVERIFY2(messages.contains(QStringLiteral("gleich wie eine andere Datei")),
-                 qPrintable(messages + s.text()));
-        const QStringList places = placesOf(s.f, "Rechnung_00000123");
-        QCOMPARE(places.size(), 2);
-        QVERIFY2(places.at(0).startsWith(QStringLiteral("created/"))
-                     && places.at(1).startsWith(QStringLiteral("transmitted/")),
-                 qPrintable(places.join('|')));
-        QCOMPARE(s.text().count(QStringLiteral("erfolgreich versandt")), 1);
+        QCOMPARE(s.args().value(10), QStringLiteral("2"));
+        QVERIFY(placesOf(s.f, "Rechnung_00000123").value(0).startsWith(QStringLiteral("transmitted/")));
+        QVERIFY2(placesOf(s.f, "Rechnung_00000124").value(0).startsWith(QStringLiteral("transmitted/")),
+                 qPrintable(placesOf(s.f, "Rechnung_00000124").join('|') + s.text()));
+        QCOMPARE(s.text().count(QStringLiteral("erfolgreich versandt")), 2);
     }
 
     // Each sending is recorded by its bytes' digest in the practice database: the same bytes are
@@ -470,12 +1001,12 @@ private slots:
             s.f.copySample(QStringLiteral("existing44_1.xml"), s.f.created, QStringLiteral("Rechnung_00000123.xml"));
             s.w->fillData();
             QVERIFY(settle(s.w));
-            QFile::remove(s.f.program.file(QStringLiteral("medidata440/log/fake_args.txt")));
+            QFile::remove(s.f.file(QStringLiteral("medidata440/log/fake_args.txt")));
             takeMessages();
             s.w->transferAllToMediData();
             QVERIFY(!s.w->isSending());
             QVERIFY(takeMessages().join(QString()).contains(QStringLiteral("schon versandt")));
-            QVERIFY(!QFile::exists(s.f.program.file(QStringLiteral("medidata440/log/fake_args.txt"))));
+            QVERIFY(!QFile::exists(s.f.file(QStringLiteral("medidata440/log/fake_args.txt"))));
         }
         // Other bytes of the same name are another file.
         QVERIFY(QFile::remove(s.f.created + QStringLiteral("/Rechnung_00000123.xml")));
@@ -527,7 +1058,7 @@ private slots:
     {
         Sending s(QStringLiteral("sleep 500\nkeep\nauto\n"), 1);
         const QString path = s.files.first();
-        const QByteArray handed = s.f.program.read(QStringLiteral("medidata440/XMLinvoices/created/Rechnung_00000123.xml"));
+        const QByteArray handed = s.f.read(QStringLiteral("medidata440/XMLinvoices/created/Rechnung_00000123.xml"));
         QFile second(sampleFile("existing44_2.xml"));
         QVERIFY(second.open(QIODevice::ReadOnly));
         const QByteArray newer = second.readAll();
@@ -543,11 +1074,11 @@ private slots:
         QVERIFY(!s.w->isSending());
         QCOMPARE(placesOf(s.f, "Rechnung_00000123"),
                  (QStringList{"created/Rechnung_00000123.xml", "transmitted/Rechnung_00000123_1000.xml"}));
-        QCOMPARE(s.f.program.read(QStringLiteral("medidata440/XMLinvoices/transmitted/Rechnung_00000123_1000.xml")),
+        QCOMPARE(s.f.read(QStringLiteral("medidata440/XMLinvoices/transmitted/Rechnung_00000123_1000.xml")),
                  handed);
-        QCOMPARE(s.f.program.read(QStringLiteral("medidata440/XMLinvoices/created/Rechnung_00000123.xml")), newer);
+        QCOMPARE(s.f.read(QStringLiteral("medidata440/XMLinvoices/created/Rechnung_00000123.xml")), newer);
         QVERIFY2(s.text().contains(QStringLiteral("durch eine neue Fassung ersetzt")), qPrintable(s.text()));
-        QCOMPARE(s.f.program.read(QStringLiteral("medidata440/log/fake_read/Rechnung_00000123.xml")), handed);
+        QCOMPARE(s.f.read(QStringLiteral("medidata440/log/fake_read/Rechnung_00000123.xml")), handed);
         // The new version is no sending of the old one.
         s.f.scenario(QStringLiteral("outcome *123 accept 2000\nauto\n"));
         s.w->fillData();
@@ -556,7 +1087,7 @@ private slots:
         QVERIFY(s.send());
         QCOMPARE(placesOf(s.f, "Rechnung_00000123"),
                  (QStringList{"transmitted/Rechnung_00000123_1000.xml", "transmitted/Rechnung_00000123_2000.xml"}));
-        QCOMPARE(s.f.program.read(QStringLiteral("medidata440/XMLinvoices/transmitted/Rechnung_00000123_2000.xml")),
+        QCOMPARE(s.f.read(QStringLiteral("medidata440/XMLinvoices/transmitted/Rechnung_00000123_2000.xml")),
                  newer);
     }
 
@@ -573,14 +1104,14 @@ private slots:
             s.f.copySample(QStringLiteral("existing44_2.xml"), s.f.created, name);
             s.w->fillData();
             QVERIFY(settle(s.w));
-            QFile::remove(s.f.program.file(QStringLiteral("medidata440/log/fake_args.txt")));
+            QFile::remove(s.f.file(QStringLiteral("medidata440/log/fake_args.txt")));
             takeMessages();
             s.w->transferAllToMediData();
             QVERIFY(!s.w->isSending());
             const QString messages = takeMessages().join(QString());
             QVERIFY2(messages.contains(QStringLiteral("nicht als zweites Original versandt")), qPrintable(messages));
             QVERIFY(messages.contains(name));
-            QVERIFY(!QFile::exists(s.f.program.file(QStringLiteral("medidata440/log/fake_args.txt"))));
+            QVERIFY(!QFile::exists(s.f.file(QStringLiteral("medidata440/log/fake_args.txt"))));
             QVERIFY(QFile::exists(s.f.created + QLatin1Char('/') + name));
             QVERIFY(QFile::remove(sent));
         }
@@ -608,12 +1139,12 @@ private slots:
             QCOMPARE(placesOf(s.f, "Rechnung_00000123"),
                      (QStringList{"created/Rechnung_00000123.xml", "transmitted/Rechnung_00000123_1000.xml"}));
             QVERIFY2(s.text().contains(QStringLiteral("wird nicht noch einmal versandt")), qPrintable(s.text()));
-            QFile::remove(s.f.program.file(QStringLiteral("medidata440/log/fake_args.txt")));
+            QFile::remove(s.f.file(QStringLiteral("medidata440/log/fake_args.txt")));
             takeMessages();
             s.w->transferAllToMediData();
             QVERIFY(!s.w->isSending());
             QVERIFY(takeMessages().join(QString()).contains(QStringLiteral("schon versandt")));
-            QVERIFY(!QFile::exists(s.f.program.file(QStringLiteral("medidata440/log/fake_args.txt"))));
+            QVERIFY(!QFile::exists(s.f.file(QStringLiteral("medidata440/log/fake_args.txt"))));
         }
         P5::FileMoves::removeSentSource = previous;
     }

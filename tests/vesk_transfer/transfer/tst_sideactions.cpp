@@ -22,6 +22,8 @@
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QtTest>
@@ -230,12 +232,27 @@ private slots:
         QVERIFY(!P5::FileMoves::moveToArchive(file, dir.path()));
         QCOMPARE(readAll(file), QByteArray("abc"));
         QVERIFY(!P5::FileMoves::moveToArchive(dir.filePath("none.xml"), dir.path()));
-        // Accepted files: only those sent, only ids of safe characters.
+        // Accepted files: only those sent. Any id is MediData's: one that may not be part of a name
+        // gives a name of safe characters in the sent folder, its own for each id.
         QDir(dir.path()).mkdir("sent");
         QCOMPARE(P5::FileMoves::moveAccepted(file, "12", dir.filePath("sent"), {}), QString());
         const QHash<QString, QByteArray> sent{{file, QByteArray("abc")}};
-        for (const QString &id : {QStringLiteral("../x"), QStringLiteral(".hidden"), QStringLiteral("a b"), QString()})
-            QCOMPARE(P5::FileMoves::moveAccepted(file, id, dir.filePath("sent"), sent), QString());
+        QSet<QString> targets;
+        for (const QString &id : {QStringLiteral("../x"), QStringLiteral(".._x"), QStringLiteral(".hidden"),
+                                  QStringLiteral("a b"), QString(), QStringLiteral("Petrovi\u0107"), QString(70, 'x')}) {
+            QVERIFY(TestSupport::writeFile(file, "abc"));
+            const QString target = P5::FileMoves::moveAccepted(file, id, dir.filePath("sent"), sent);
+            QCOMPARE(QFileInfo(target).path(), dir.filePath("sent"));
+            QVERIFY2(QRegularExpression(QStringLiteral("^a_[A-Za-z0-9_-][A-Za-z0-9._-]{0,63}\\.xml$"))
+                         .match(QFileInfo(target).fileName())
+                         .hasMatch(),
+                     qPrintable(target));
+            QVERIFY(!targets.contains(target));
+            targets.insert(target);
+            QCOMPARE(readAll(target), QByteArray("abc"));
+            QVERIFY(!QFile::exists(file));
+        }
+        QVERIFY(TestSupport::writeFile(file, "abc"));
         QCOMPARE(P5::FileMoves::moveAccepted(file, "MD-12.3_x", dir.filePath("sent"), sent),
                  dir.filePath("sent/a_MD-12.3_x.xml"));
         QVERIFY(!QFile::exists(file));

@@ -4,6 +4,7 @@
 #include "sendplan.h"
 #include "sentrecord.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +15,24 @@ namespace FileMoves {
 bool isSafeDocumentId(const QString &id)
 {
     return SentRecord::isSafeDocumentId(id);
+}
+
+QString documentIdForName(const QString &id)
+{
+    if (isSafeDocumentId(id))
+        return id;
+    QString name;
+    for (const QChar c : id) {
+        const ushort u = c.unicode();
+        const bool safe = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '.'
+                          || u == '_' || u == '-';
+        name += safe ? c : QLatin1Char('_');
+    }
+    if (name.startsWith(QLatin1Char('.')))
+        name[0] = QLatin1Char('_');
+    name = name.left(40);
+    const QByteArray digest = QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    return name + QLatin1Char('-') + QString::fromLatin1(digest);
 }
 
 bool copyVerified(const QString &source, const QString &target)
@@ -112,12 +131,13 @@ QString moveAccepted(const QString &path, const QString &id, const QString &tran
         *replaced = false;
     const QString source = path.trimmed();
     const auto handed = sentFiles.constFind(source);
-    if (source.isEmpty() || handed == sentFiles.constEnd() || !isSafeDocumentId(id))
+    if (source.isEmpty() || handed == sentFiles.constEnd())
         return QString();
     const QString base = Sending::baseName(source);
     if (base.isEmpty())
         return QString();
-    const QString target = QDir(transmittedDir).absoluteFilePath(base + QLatin1Char('_') + id + QStringLiteral(".xml"));
+    const QString target = QDir(transmittedDir).absoluteFilePath(base + QLatin1Char('_') + documentIdForName(id)
+                                                                 + QStringLiteral(".xml"));
     if (QFileInfo(target).absoluteFilePath() == QFileInfo(source).absoluteFilePath())
         return QString();
     // What was sent are the bytes handed to the client; the file may have been replaced by a new

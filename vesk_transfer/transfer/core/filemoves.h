@@ -15,9 +15,16 @@ namespace FileMoves {
 // or "."; no leading dot.
 bool isSafeDocumentId(const QString &id);
 
-// Moves an accepted file to transmittedDir + "/" + base name + "_" + id + ".xml" (an older file
-// of that name is replaced). Only a path among `sentFiles` (the files given to the client, each
-// with the bytes it held when given; null bytes: not read then) and a safe id are accepted. The
+// The id as part of a file name: a safe id (isSafeDocumentId) itself; any other (empty, too
+// long, "/", "..", letters outside ASCII) its characters outside [A-Za-z0-9._-] replaced by "_",
+// a leading "." by "_", cut to 40, then "-" and the first 16 hexadecimal digits of its SHA-256, so
+// two ids never share a name and the name is always safe.
+QString documentIdForName(const QString &id);
+
+// Moves an accepted file to transmittedDir + "/" + base name + "_" + documentIdForName(id) +
+// ".xml" (an older file of that name is replaced); the record of sendings keeps the id as given.
+// Only a path among `sentFiles` (the files given to the client, each with the bytes it held when
+// given; null bytes: not read then) is accepted. The
 // bytes given to the client are what was sent: they are written to the target, and the source is
 // removed only while it still holds them. Returns the target path once the copy is there and reads
 // back identical, or an empty text when nothing was copied (the source then stays where it was).

@@ -7,7 +7,8 @@ namespace SendOutput {
 
 namespace {
 
-// The text after the token up to the next "END" (to the end without one).
+// A field that is no path (a number, a message): the text after the token up to the next "END"
+// (to the end without one). Paths are read by reported().
 QString field(const QString &record, const QString &token)
 {
     const int at = record.indexOf(token);
@@ -16,6 +17,46 @@ QString field(const QString &record, const QString &token)
     const int start = at + token.size();
     const int end = record.indexOf(QLatin1String("END"), start);
     return end < 0 ? record.mid(start) : record.mid(start, end - start);
+}
+
+// The path a report names after the token: the handed path found by the matcher, and the report
+// text after it. A report naming none of them names no path; it is shown as the client wrote it,
+// up to its first "END".
+struct Reported
+{
+    QString path;  // the handed path; empty when the report names none
+    QString shown; // the path for the user
+    QString rest;  // the report after the path
+};
+
+Reported reported(const QString &record, const QString &token, const PathMatcher &matchPath)
+{
+    Reported r;
+    const int at = record.indexOf(token);
+    if (at < 0)
+        return r;
+    const QString tail = record.mid(at + token.size());
+    int consumed = 0;
+    r.path = matchPath ? matchPath(tail, &consumed) : QString();
+    if (!r.path.isEmpty()) {
+        r.shown = r.path;
+        r.rest = tail.mid(consumed);
+        return r;
+    }
+    // Naming no handed path: shown as the client wrote it up to its first mark.
+    const int end = tail.indexOf(QLatin1String("END"));
+    r.shown = end < 0 ? tail : tail.left(end);
+    r.rest = end < 0 ? QString() : tail.mid(end);
+    return r;
+}
+
+// The reason after a path: "END", the reason, "END".
+QString reasonOf(QString rest)
+{
+    if (rest.startsWith(QLatin1String("END")))
+        rest = rest.mid(3);
+    const int end = rest.lastIndexOf(QLatin1String("END"));
+    return end < 0 ? rest : rest.left(end);
 }
 
 QString withFullStop(QString text)
@@ -52,7 +93,7 @@ QString counterText(int done, int total)
            + QStringLiteral(" ") + QString::number(total) + QStringLiteral(" ");
 }
 
-QList<SendReaction> reactions(const QString &record)
+QList<SendReaction> reactions(const QString &record, const PathMatcher &matchPath)
 {
     QList<SendReaction> out;
     const QString read = QStringLiteral(".xml wurde eingelesen");
@@ -96,19 +137,29 @@ QList<SendReaction> reactions(const QString &record)
         }
     }
     const auto numberOf = [&](const char *token) {
-        return QString::number(invoiceNumber(field(record, QLatin1String(token))));
+        return QString::number(invoiceNumber(reported(record, QLatin1String(token), matchPath).shown));
+    };
+    // The outcome of a handed file for the journal.
+    const auto settled = [&](const char *token, bool accepted) {
+        SendReaction r{SendReaction::Settled};
+        r.path = reported(record, QLatin1String(token), matchPath).path;
+        r.accepted = accepted;
+        return r;
     };
     if (record.contains(QLatin1String(" INVOICE_NOT_PRINT PARTNER_NOT_FOUND ")))
         out << line(QStringLiteral("Die Rechnung Nr ") + numberOf(" INVOICE_NOT_PRINT PARTNER_NOT_FOUND ")
                     + QStringLiteral(" wurde <u>nicht</u> versandt, weil der Kostenträger keinen elektronischen Empfang "
-                                     "akzeptiert. Die Rechnung muss auf Papier versandt werden.<br>"));
+                                     "akzeptiert. Die Rechnung muss auf Papier versandt werden.<br>"))
+            << settled(" INVOICE_NOT_PRINT PARTNER_NOT_FOUND ", false);
     if (record.contains(QLatin1String(" INVOICE_PRINT PARTNER_NOT_FOUND ")))
         out << line(QStringLiteral("Die Rechnung Nr ") + numberOf(" INVOICE_PRINT PARTNER_NOT_FOUND ")
                     + QStringLiteral(" wird von MediData gedruckt und per Post versandt, weil der Kostenträger keinen "
-                                     "elektronischen Empfang akzeptiert.<br>"));
+                                     "elektronischen Empfang akzeptiert.<br>"))
+            << settled(" INVOICE_PRINT PARTNER_NOT_FOUND ", true);
     if (record.contains(QLatin1String(" INVOICE_WAS_SEND_IN_THE_PAST ")))
         out << line(QStringLiteral("<b>Die Rechnung Nr ") + numberOf(" INVOICE_WAS_SEND_IN_THE_PAST ")
-                    + QStringLiteral(" wurde <u>nicht</u> versandt</b>, weil diese schon früher versandt wurde.<br>"));
+                    + QStringLiteral(" wurde <u>nicht</u> versandt</b>, weil diese schon früher versandt wurde.<br>"))
+            << settled(" INVOICE_WAS_SEND_IN_THE_PAST ", false);
     if (record.contains(QLatin1String(" NO_TRANSFER NO_MDID ")))
         out << line(QStringLiteral("Die Rechnung Nr ") + numberOf(" NO_TRANSFER NO_MDID ")
                     + QStringLiteral(" wurde nicht versandt, weil keine Bestätigung vom Medidata-Server zurückgemeldet wurde.<br>"));
@@ -116,18 +167,16 @@ QList<SendReaction> reactions(const QString &record)
         out << line(QStringLiteral("<b>") + field(record, QStringLiteral(" EXCEPTION_ERROR sendInvoice: "))
                     + QStringLiteral(" Die Rechnung wurde <u>nicht</u> versandt.<br><br>Das Versenden wurde abgebrochen.</b><br>"));
     if (record.contains(QLatin1String(" INVOICE_NOT_SEND EXCEPTION_ERROR "))) {
-        const QString token = QStringLiteral(" INVOICE_NOT_SEND EXCEPTION_ERROR ");
-        const int start = record.indexOf(token) + token.size();
-        const int end1 = record.indexOf(QLatin1String("END"), start);
-        const QString path = end1 < 0 ? record.mid(start) : record.mid(start, end1 - start);
-        QString reason;
-        if (end1 >= 0) {
-            const int end2 = record.indexOf(QLatin1String("END"), end1 + 3);
-            reason = end2 < 0 ? record.mid(end1 + 3) : record.mid(end1 + 3, end2 - end1 - 3);
-        }
+        // The path, "END", the reason, "END".
+        const Reported rep = reported(record, QStringLiteral(" INVOICE_NOT_SEND EXCEPTION_ERROR "), matchPath);
+        const QString path = rep.shown;
+        const QString reason = reasonOf(rep.rest);
         out << line(QStringLiteral("Die Rechnung Nr ") + QString::number(invoiceNumber(path))
                     + QStringLiteral(" wurde nicht versandt, weil ein Versandfehler aufgetreten ist. ")
                     + withFullStop(reason) + QStringLiteral("<br>"));
+        SendReaction r{SendReaction::Settled};
+        r.path = rep.path;
+        out << r;
     }
     if (record.contains(QLatin1String(" MDID_EXISTS_MDID:"))) {
         const QString idToken = QStringLiteral(" MDID_EXISTS_MDID: ");
@@ -137,9 +186,11 @@ QList<SendReaction> reactions(const QString &record)
         SendReaction r{SendReaction::Accepted};
         if (idAt >= 0 && pathAt > idAt) {
             r.id = record.mid(idAt + idToken.size(), pathAt - idAt - idToken.size());
-            r.path = field(record, pathToken);
+            const Reported rep = reported(record, pathToken, matchPath);
+            r.path = rep.path;
+            r.text = rep.shown;
         }
-        out << line(QStringLiteral("<b>Die Rechnung Nr ") + QString::number(invoiceNumber(r.path))
+        out << line(QStringLiteral("<b>Die Rechnung Nr ") + QString::number(invoiceNumber(r.text))
                     + QStringLiteral(" wurde erfolgreich versandt</b>. Die ID von MediData lautet bei dieser Rechnung: ")
                     + r.id.toHtmlEscaped() + QStringLiteral("<br>"))
             << r;

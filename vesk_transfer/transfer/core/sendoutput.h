@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace P5 {
 
 struct SendReaction
@@ -15,7 +17,10 @@ struct SendReaction
         SetDone,     // number: the files done
         Finish,      // the closing steps of the sending
         StopRecords, // no further record of this output is handled
-        Accepted,    // path and id: MediData accepted the file
+        Accepted,    // path and id: MediData accepted the file (path: the handed path the
+                     // report names, empty when it names none; text: the path as reported)
+        Settled,     // path: the client reported the file without sending it (accepted false), or
+                     // MediData prints and posts it (accepted true)
     };
     explicit SendReaction(Kind k, const QString &t = QString()) : kind(k), text(t) {}
     Kind kind;
@@ -23,6 +28,7 @@ struct SendReaction
     int number = 0;
     QString path;
     QString id;
+    bool accepted = false;
 };
 
 namespace SendOutput {
@@ -30,8 +36,15 @@ namespace SendOutput {
 // The invoice number of a path: the last eight characters of the base name, 0 when not a number.
 int invoiceNumber(const QString &path);
 
-// The reactions to one record (the text between two "SEMICOLON"), in the order of the tokens.
-QList<SendReaction> reactions(const QString &record);
+// Which of the paths the sending handed over a report names: given the report from where its
+// path begins to the end of the record, the path (empty when it names none) and, in *consumed,
+// the length of report text the path took. A path is never cut out of the report by a mark
+// ("END" may stand inside a folder's or the practice's name): it is found among the paths handed.
+using PathMatcher = std::function<QString(const QString &tail, int *consumed)>;
+
+// The reactions to one record (the text between two "SEMICOLON"), in the order of the tokens;
+// every path a report names is read through matchPath.
+QList<SendReaction> reactions(const QString &record, const PathMatcher &matchPath);
 
 // The counter text: a blank, done left-padded with "0" to the digits of total, a blank, total,
 // a blank.

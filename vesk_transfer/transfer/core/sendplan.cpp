@@ -5,6 +5,16 @@
 #include <QFileInfo>
 
 namespace P5 {
+
+QStringList SendPlan::taken() const
+{
+    QStringList paths;
+    for (const QString &path : listed)
+        if (!notTaken.contains(QFileInfo(path).fileName()))
+            paths << path;
+    return paths;
+}
+
 namespace Sending {
 
 const char *const testSenderEan = "2099988871120";
@@ -30,12 +40,12 @@ bool isTestFile(const QString &path, const QString &text)
            || text.contains(QLatin1String("modus=\"test"));
 }
 
-namespace {
-
-bool usable(const QString &path)
+bool takesFile(const QString &path)
 {
-    return path.endsWith(QLatin1String(".xml")) && QFileInfo(path).isFile();
+    return path.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive) && QFileInfo(path).isFile();
 }
+
+namespace {
 
 QString senderOf(const QString &text)
 {
@@ -60,8 +70,10 @@ SendPlan plan(const QStringList &paths, const QString &settingsSenderEan, bool m
     for (const QString &raw : paths) {
         const QString path = raw.trimmed();
         p.listed << path;
-        if (!usable(path))
+        if (!takesFile(path)) {
+            p.notTaken << QFileInfo(path).fileName();
             continue;
+        }
         const QString text = readText(path);
         const bool hasTransport = text.contains(QLatin1String("<invoice:transport"));
         if (p.senderEan.isEmpty() && hasTransport)
@@ -96,7 +108,7 @@ SendPlan plan(const QStringList &paths, const QString &settingsSenderEan, bool m
         p.message = QStringLiteral(" Sie haben XML-Dateien als Test erstellt. ") + QStringLiteral("<br>")
                     + QStringLiteral(" Diese können Sie zur Überprüfung per Mail an '")
                     + QLatin1String(supportAddress) + QStringLiteral("' schicken. ");
-    } else if (p.matching.size() != p.listed.size() && !testSenderUsed) {
+    } else if (p.matching.size() != p.listed.size() - p.notTaken.size() && !testSenderUsed) {
         p.refusal = SendPlan::MixedSender;
         p.message = QStringLiteral(" Es ist nicht in allen Rechnungen dieselbe EAN als Sender eingetragen oder sie fehlt. ");
     }
@@ -136,7 +148,7 @@ QStringList clientArguments(const QString &baseDir, const QString &timeout, cons
                      QString::number(plan.matching.size())};
     for (const QString &raw : plan.toSend()) {
         const QString path = raw.trimmed();
-        if (!usable(path))
+        if (!takesFile(path))
             continue;
         args << plan.arguments.value(path);
     }

@@ -19,9 +19,13 @@ struct SendPlan
     QStringList testFiles;   // paths of test files
     QStringList wrongSender; // base names of files with a sender EAN that is not 13 digits
     QStringList listed;      // the trimmed paths that were asked for
+    QStringList notTaken;    // file names of paths asked for that the sending does not take
+                             // (no file ending in ".xml" in any case, or gone since it was listed)
     QHash<QString, QStringList> arguments; // the client's eight arguments of each readable path, read once
     // The files the client gets: the test files when there are any, else the matching ones.
     QStringList toSend() const { return testFiles.isEmpty() ? matching : testFiles; }
+    // The paths asked for that the sending takes: listed but for notTaken.
+    QStringList taken() const;
 };
 
 namespace Sending {
@@ -31,6 +35,10 @@ extern const char *const supportAddress; // MediData's support address of the te
 extern const char *const serverAddress1;
 extern const char *const serverAddress2;
 extern const char *const requestNamespace; // the generalInvoiceRequest 4.40 namespace
+
+// Whether the sending takes the path: a file whose name ends in ".xml" in any case, as the list of
+// created files shows them.
+bool takesFile(const QString &path);
 
 // The file name without folder and without everything from its first dot.
 QString baseName(const QString &path);
@@ -47,7 +55,7 @@ SendPlan plan(const QStringList &paths, const QString &settingsSenderEan, bool m
 QStringList fileArguments(const QString &path, const QString &text);
 
 // The whole command line: eleven arguments, then eight per file of the plan that still exists
-// and ends in ".xml" (taken from plan.arguments, the text the plan read).
+// and is taken (taken from plan.arguments, the text the plan read).
 QStringList clientArguments(const QString &baseDir, const QString &timeout, const SendPlan &plan);
 
 } // namespace Sending
