@@ -875,10 +875,11 @@ void InvoiceRequestFill::fillBalance(PInvoiceReq *m, Maps &d, const QString &c)
     // The balance's parts are the invoice's parts (Platform::invoiceParts) over the positions
     // that become records (fillServices), as the document and the invoice row carry them: each
     // part over the records of its kind, non-obligatory ones ("#") included, to the Rappen, so
-    // that every part agrees exactly with its records. The amounts carry the VAT as the records'
-    // amounts do; the medical and technical parts and their tax points are before VAT, as in the
-    // records. Tax points are no money: their sums keep two decimals. Only `amount`, the
-    // invoice's total, is rounded to 5 Rappen.
+    // that every part agrees exactly with the document and the invoice row. The parts by kind,
+    // the obligations and the VAT lines carry the VAT, as the document does; the records are
+    // before VAT (fillServices), so each part is the sum of its records and their VAT. The
+    // medical and technical parts and their tax points are before VAT. Tax points are no money:
+    // their sums keep two decimals. Only `amount`, the invoice's total, is rounded to 5 Rappen.
     const QStringList &columns = positionColumns();
     auto place = [&columns](const char *name) { return columns.lastIndexOf(QLatin1String(name)); };
     const int cDatum = place("datum"), cListe = place("liste");
@@ -1483,6 +1484,8 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
                                   : tpal;
         QString code = r.value(at.pos_nr);
         const QString one = QStringLiteral("1"), yes = QStringLiteral("true");
+        // A record's amount is before VAT: its unit x unit factor x quantity (TARMED: amount.mt +
+        // amount.tt); vat_rate names its VAT, which the balance carries.
         const double rate = billed.rate;
         const QString vatRate = rate == 0.0 ? QStringLiteral("0") : vatRateText(rate);
 
@@ -1500,7 +1503,7 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
             else if (s == QLatin1Char('n'))
                 side = QStringLiteral("none");
             m->addRecord(type, {text,
-                                roundToCentsText(billed.total),
+                                roundToCentsText(billed.net),
                                 mt,
                                 tt,
                                 QStringLiteral("both"),
@@ -1534,27 +1537,27 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
         QString tariff, unit, unitFactor = tpw, value;
         if (type == QLatin1String("Drug")) {
             tariff = medicamentTariff(code, datum);
-            value = roundToCentsText(billed.total);
+            value = roundToCentsText(billed.net);
             unit = preis;
             unitFactor = one;
         } else if (type == QLatin1String("Lab")) {
             const QString t = code.trimmed();
             tariff = t.startsWith(QLatin1Char('9')) || t.startsWith(QLatin1Char('8')) ? QStringLiteral("316")
                                                                                       : QStringLiteral("317");
-            value = roundToCentsText(billed.total);
+            value = roundToCentsText(billed.net);
             unit = tpal;
         } else if (type == QLatin1String("Physio")) {
             tariff = QStringLiteral("311");
-            value = roundToCentsText(billed.total);
+            value = roundToCentsText(billed.net);
             unit = tpal;
         } else if (type == QLatin1String("Migel")) {
             tariff = QStringLiteral("452");
-            value = roundToCentsText(billed.total);
+            value = roundToCentsText(billed.net);
             unit = preis;
             unitFactor = one;
         } else {
             tariff = QStringLiteral("999");
-            value = roundToCentsText(billed.total);
+            value = roundToCentsText(billed.net);
             unit = preis;
         }
         QStringList v{text,     value,  code,   date, QString(),  one, session, anzahl,
