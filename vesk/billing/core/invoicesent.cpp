@@ -3,6 +3,7 @@
 
 #include "programfolder.h"
 #include "psqlitedatabase.h"
+#include "sendjournal.h"
 #include "sentrecord.h"
 
 #include <QDir>
@@ -57,11 +58,29 @@ Answer ask(PSQLiteDatabase *db, qint64 number)
         const QDir folder(programFolder() + QLatin1String(sub));
         names << folder.entryList(QDir::Files);
     }
-    a.read = true;
     for (const QString &name : qAsConst(names)) {
         if (namesInvoice(name, number)) {
+            a.read = true;
             a.sent = true;
             a.fileName = name;
+            return a;
+        }
+    }
+    // Handed to the client by a sending whose report never came: it may have arrived.
+    SentRecord::Journal journal(file);
+    const QList<SentRecord::HandedFile> handed = journal.isOpen() ? journal.unreported()
+                                                                  : QList<SentRecord::HandedFile>();
+    if (!journal.error().isEmpty()) {
+        a.error = journal.error();
+        return a;
+    }
+    a.read = true;
+    for (const SentRecord::HandedFile &f : handed) {
+        const QString name = f.path.isEmpty() ? f.handedPath : f.path;
+        if (namesInvoice(name, number)) {
+            a.sent = true;
+            a.unreported = true;
+            a.fileName = QFileInfo(name).fileName();
             return a;
         }
     }
@@ -78,6 +97,12 @@ QString refusal(PSQLiteDatabase *db, qint64 number, const QString &action)
                + QStringLiteral("); sie wurde nicht ") + action + QStringLiteral(".");
     if (!a.sent)
         return QString();
+    if (a.unreported)
+        return QStringLiteral("Die Rechnung Nr ") + nr + QStringLiteral(" wurde dem MediData-Client übergeben (")
+               + a.fileName
+               + QStringLiteral("), seine Rückmeldung kam nie; sie kann nicht ") + action
+               + QStringLiteral(" werden. Ist sie nicht angekommen, geben Sie sie beim nächsten Versand frei; "
+                                "sonst stornieren Sie sie.");
     return QStringLiteral("Die Rechnung Nr ") + nr + QStringLiteral(" wurde bereits an MediData versandt und kann nicht ")
            + action + QStringLiteral(" werden. Stornieren Sie sie.");
 }

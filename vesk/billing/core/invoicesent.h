@@ -13,6 +13,7 @@ struct Answer
 {
     bool read = false;  // false: the sendings could not be read, so nobody can tell
     bool sent = false;
+    bool unreported = false; // handed to the client by a sending whose report never came
     QString fileName;   // the file of the invoice that went out (or was handed over)
     QString error;      // why the sendings could not be read
 };
@@ -26,8 +27,9 @@ bool namesInvoice(const QString &fileName, qint64 number);
 
 // Whether invoice `number` of the practice database that db is connected to went out: a file of
 // it is in the record of sendings (accepted by MediData), lies in the folders of sent files of the
-// program folder, or was handed to the client without a report. Read on a connection of its own:
-// called before the caller's transaction writes anything.
+// program folder, or was handed to the client by a sending whose report never came (the journal
+// of sendings, SentRecord::Journal::unreported). Read on connections of their own: called before
+// the caller's transaction writes anything.
 Answer ask(PSQLiteDatabase *db, qint64 number);
 
 // The German notice refusing `action` ("rückgängig gemacht", "gelöscht") of an invoice that went

@@ -8,6 +8,7 @@
 #include "invoicesent.h"
 #include "invoiceundo.h"
 #include "programfolder.h"
+#include "sendjournal.h"
 #include "sentrecord.h"
 #include "sqltransaction.h"
 #include "xmlfilenaming.h"
@@ -226,6 +227,41 @@ private slots:
             QString error;
             QVERIFY2(removeInvoiceArchive(f.db(), QStringLiteral("2"), ArchiveRemoval::Remake, &error), qPrintable(error));
         }
+    }
+
+    // Handed to the client by a sending whose report never came: it may have arrived, so it stays
+    // until the sending releases it as not received.
+    void handedWithoutReportStays()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(twoInvoices(f));
+        const QString created = programFolder() + QStringLiteral("medidata/XMLinvoices/created/");
+        QVERIFY(QDir().mkpath(created));
+        SentRecord::HandedFile file;
+        file.path = created + QStringLiteral("Invoice_Orig_00000002.xml");
+        file.handedPath = programFolder() + QStringLiteral("medidata/send-1/Invoice_Orig_00000002.xml");
+        file.bytes = QByteArrayLiteral("<request/>");
+        file.number = 2;
+        file.program = QStringLiteral("vesk");
+        {
+            SentRecord::Journal journal(f.file());
+            QList<SentRecord::HandedFile> files{file};
+            QVERIFY2(journal.handOver(files), qPrintable(journal.error()));
+        }
+        const QString before = f.dump();
+        const InvoiceUndo::Result r = InvoiceUndo::undo(f.db(), {2});
+        QVERIFY(!r.ok);
+        QCOMPARE(r.error, QStringLiteral("Die Rechnung Nr 2 wurde dem MediData-Client übergeben "
+                                         "(Invoice_Orig_00000002.xml), seine Rückmeldung kam nie; sie kann nicht "
+                                         "rückgängig gemacht oder gelöscht werden. Ist sie nicht angekommen, geben "
+                                         "Sie sie beim nächsten Versand frei; sonst stornieren Sie sie."));
+        QCOMPARE(f.dump(), before);
+        {
+            SentRecord::Journal journal(f.file());
+            QVERIFY(journal.release(file.handedPath));
+        }
+        QVERIFY(InvoiceUndo::undo(f.db(), {2}).ok);
     }
 
     // The sendings cannot be read: nobody can tell whether the invoice went out, so it stays.

@@ -6,11 +6,15 @@
 #include "invoicerequestfill.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
+#include "sendjournal.h"
+#include "sentrecord.h"
 #include "xmlinvoicebatch.h"
 
 #include "testregistry.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -150,6 +154,100 @@ private slots:
         QCOMPARE(int(run.end), int(XmlInvoiceBatch::End::Finished));
         QCOMPARE(run.files.size(), 2 - refused.size());
         QCOMPARE(ui.finishedTexts, QStringList{text.contains(QLatin1String("%1")) ? text.arg(folder) : text});
+    }
+
+    // Every file the batch writes is in the journal of sendings with the invoice as it was then:
+    // a change of the invoice since (one the amount does not show) holds the file back at the
+    // sending. Original, copy, correction and the TrustCenter road.
+    void writtenFilesAreInTheJournal_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<bool>("sentBefore");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("original") << "Original" << "MediData" << false << "Invoice_Orig_00000012.xml";
+        QTest::newRow("copy") << "Kopie vom Original" << "MediData" << false << "Invoice_Copy_00000012.xml";
+        QTest::newRow("correction") << "Original" << "MediData" << true << "Corr001_Orig_00000012.xml";
+        QTest::newRow("TrustCenter") << "Original" << "TrustCenter" << false << "Invoice_Orig_00000012.xml";
+    }
+    void writtenFilesAreInTheJournal()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, destination);
+        QFETCH(bool, sentBefore);
+        QFETCH(QString, name);
+        XmlBatchFixture fx;
+        QString error;
+        QVERIFY2(fx.makeInvoice(12, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+        const QString database = fx.folder().file(QStringLiteral("praxis.db"));
+        if (sentBefore) {
+            SentRecord::Store store(database);
+            QVERIFY(store.add({QStringLiteral("0"), QStringLiteral("Invoice_Orig_00000012.xml"), QStringLiteral("1")}));
+        }
+        RecordingUi ui; // "Ja" to the correction
+        XmlBatchRequest r;
+        r.invoiceNumbers = {12};
+        r.targetFolder = destination == QLatin1String("MediData")
+                             ? programFolder() + QStringLiteral("medidata/XMLinvoices/created")
+                             : fx.folder().file(QStringLiteral("xml"));
+        QDir().mkpath(r.targetFolder);
+        r.documentKind = kind;
+        r.settings = XmlBatchFixture::settings(QStringLiteral("production"), destination);
+        XmlInvoiceBatch batch(&ui, XmlBatchFixture::context(), nullptr);
+        const QString saved = QDir::currentPath();
+        QDir::setCurrent(programFolder());
+        QCOMPARE(int(batch.run(r)), int(XmlInvoiceBatch::End::Finished));
+        QDir::setCurrent(saved);
+        const QString file = r.targetFolder + QLatin1Char('/') + name;
+        QCOMPARE(batch.writtenFiles(), QStringList{file});
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        SentRecord::Journal journal(database);
+        QVERIFY(journal.isOpen());
+        QCOMPARE(int(journal.check(file, bytes).reason), int(SentRecord::Hold::None));
+        // Changed since: the Tiers mode, the amount the same.
+        fx.db()->exec(QStringLiteral("UPDATE r_vesk SET vergart = 'TP' WHERE nr = 12;"));
+        QVERIFY(fx.db()->lastError().isEmpty());
+        const SentRecord::Hold hold = journal.check(file, bytes);
+        QVERIFY2(hold.reason == SentRecord::Hold::Changed, qPrintable(hold.text));
+    }
+
+    // The XML 4.0 request writer (PXSDWriter, of the practice program) is called by the batch
+    // alone, and the batch notes every file it wrote in the journal where it takes the file's
+    // outcome: a new writer of XML 4.0 files outside it shows here. (The transfer program's 4.40
+    // writer has its own.)
+    void everyWrittenFileIsNoted()
+    {
+        const QRegularExpression call(QStringLiteral("\\b(writeDocumentBytes|writeDocument|writeBody)\\s*\\("));
+        const QRegularExpression comment(QStringLiteral("//[^\\n]*|/\\*.*?\\*/"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+        QStringList callers;
+        for (const char *folder : {"vesk", "platform"}) {
+            QDirIterator it(TestSupport::sourceDir() + QLatin1Char('/') + QLatin1String(folder), {QStringLiteral("*.cpp")},
+                            QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                if (path.endsWith(QLatin1String("/xmlinvoice/core/pxsdwriter.cpp")))
+                    continue;
+                QString code = QString::fromUtf8(TestSupport::readFile(path));
+                code.remove(comment);
+                if (call.match(code).hasMatch())
+                    callers << QFileInfo(path).fileName();
+            }
+        }
+        QCOMPARE(callers, QStringList{QStringLiteral("xmlinvoicebatch.cpp")});
+        QString batch = QString::fromUtf8(TestSupport::readFile(
+            TestSupport::sourceDir() + QStringLiteral("/vesk/xmlinvoice/batch/core/xmlinvoicebatch.cpp")));
+        batch.remove(comment);
+        // One write, in the file thread; its outcome is taken in settle, which notes it at once.
+        QCOMPARE(batch.count(call), 1);
+        const int settle = batch.indexOf(QStringLiteral("XmlInvoiceBatch::settle("));
+        const int taken = batch.indexOf(QStringLiteral("m_written << outcome.path;"), settle);
+        QVERIFY(settle > 0 && taken > settle);
+        QVERIFY(batch.mid(taken).simplified().startsWith(
+            QStringLiteral("m_written << outcome.path; noteWritten(w.number, outcome.path, outcome.bytes);")));
+        QCOMPARE(batch.count(QStringLiteral("m_written <<")), 1);
     }
 };
 

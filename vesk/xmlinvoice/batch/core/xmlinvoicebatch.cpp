@@ -13,6 +13,7 @@
 #include "pxsdreader.h"
 #include "pxsdwriter.h"
 #include "savefile.h"
+#include "sendjournal.h"
 #include "sentrecord.h"
 
 #include <QBuffer>
@@ -482,6 +483,7 @@ XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
 {
     m_written.clear();
     m_ready.clear();
+    m_journal.reset(); // opened anew by the first file of the run
     QStringList settings = request.settings;
     while (settings.size() < 9)
         settings << QString();
@@ -659,9 +661,20 @@ void XmlInvoiceBatch::noteWritten(int number, const QString &path, const QByteAr
 {
     // Every file written (ready to send or put aside): the sending compares the invoice with what
     // it was when the file was written.
-    Q_UNUSED(number)
-    Q_UNUSED(path)
-    Q_UNUSED(bytes)
+    QString error;
+    if (!m_journal && connectionSettings.driver == QLatin1String("SQLite")
+        && !connectionSettings.databaseFile.trimmed().isEmpty())
+        m_journal = std::make_unique<SentRecord::Journal>(programFolder() + connectionSettings.databaseFile);
+    if (!m_journal)
+        error = QStringLiteral("keine Praxisdatenbank");
+    else if (!m_journal->recordWritten(path, bytes, number))
+        error = m_journal->error();
+    if (!error.isEmpty() && m_protocolOpen)
+        write(QStringLiteral("<tr><td colspan=2 bgcolor=#ffdd99><b>Warnung</b>: ")
+              + QString(QStringLiteral("Die Datei ist nicht im Versandjournal vermerkt (") + error
+                        + QStringLiteral("); der Versand prüft sie nur nach Betrag und Zustand der Rechnung."))
+                    .toHtmlEscaped()
+              + QStringLiteral("</td></tr>"));
 }
 
 XmlInvoiceBatch::End XmlInvoiceBatch::stopByButton()
