@@ -15,7 +15,8 @@ namespace InvoiceSent {
 namespace {
 
 // The folders the sending puts the accepted files in (and the user archives them to).
-const char *const kSentFolders[] = {"medidata/XMLinvoices/transmitted", "medidata/XMLinvoices/archive"};
+const char *const kSentFolders[]
+    = {"medidata/XMLinvoices/transmitted", "medidata/XMLinvoices/archive"};
 
 } // namespace
 
@@ -68,8 +69,8 @@ Answer ask(PSQLiteDatabase *db, qint64 number)
     }
     // Handed to the client by a sending whose report never came: it may have arrived.
     SentRecord::Journal journal(file);
-    const QList<SentRecord::HandedFile> handed = journal.isOpen() ? journal.unreported()
-                                                                  : QList<SentRecord::HandedFile>();
+    const QList<SentRecord::HandedFile> handed
+        = journal.isOpen() ? journal.unreported() : QList<SentRecord::HandedFile>();
     if (!journal.error().isEmpty()) {
         a.error = journal.error();
         return a;
@@ -98,13 +99,15 @@ QString refusal(PSQLiteDatabase *db, qint64 number, const QString &action)
     if (!a.sent)
         return QString();
     if (a.unreported)
-        return QStringLiteral("Die Rechnung Nr ") + nr + QStringLiteral(" wurde dem MediData-Client übergeben (")
-               + a.fileName
+        return QStringLiteral("Die Rechnung Nr ") + nr
+               + QStringLiteral(" wurde dem MediData-Client übergeben (") + a.fileName
                + QStringLiteral("), seine Rückmeldung kam nie; sie kann nicht ") + action
-               + QStringLiteral(" werden. Ist sie nicht angekommen, geben Sie sie beim nächsten Versand frei; "
-                                "sonst stornieren Sie sie.");
-    return QStringLiteral("Die Rechnung Nr ") + nr + QStringLiteral(" wurde bereits an MediData versandt und kann nicht ")
-           + action + QStringLiteral(" werden. Stornieren Sie sie.");
+               + QStringLiteral(
+                   " werden. Ist sie nicht angekommen, geben Sie sie beim nächsten Versand frei; "
+                   "sonst stornieren Sie sie.");
+    return QStringLiteral("Die Rechnung Nr ") + nr
+           + QStringLiteral(" wurde bereits an MediData versandt und kann nicht ") + action
+           + QStringLiteral(" werden. Stornieren Sie sie.");
 }
 
 } // namespace InvoiceSent

@@ -11,11 +11,11 @@ namespace InvoiceSent {
 
 struct Answer
 {
-    bool read = false;  // false: the sendings could not be read, so nobody can tell
+    bool read = false; // false: the sendings could not be read, so nobody can tell
     bool sent = false;
     bool unreported = false; // handed to the client by a sending whose report never came
-    QString fileName;   // the file of the invoice that went out (or was handed over)
-    QString error;      // why the sendings could not be read
+    QString fileName;        // the file of the invoice that went out (or was handed over)
+    QString error;           // why the sendings could not be read
 };
 
 // Whether a file name (with or without folder) is a file of invoice `number`: the last eight

@@ -11,7 +11,9 @@
 #include "sendjournal.h"
 #include "sentrecord.h"
 #include "sqltransaction.h"
+#include "xmlbatchui.h"
 #include "xmlfilenaming.h"
+#include "xmlinvoicebatch.h"
 
 #include "testregistry.h"
 
@@ -39,7 +41,8 @@ QString codeOnly(const QString &source, bool keepLiterals)
         if (c == QLatin1Char('/') && i + 1 < out.size() && out.at(i + 1) == QLatin1Char('/')) {
             while (i < out.size() && out.at(i) != QLatin1Char('\n'))
                 out[i++] = QLatin1Char(' ');
-        } else if (c == QLatin1Char('/') && i + 1 < out.size() && out.at(i + 1) == QLatin1Char('*')) {
+        } else if (c == QLatin1Char('/') && i + 1 < out.size()
+                   && out.at(i + 1) == QLatin1Char('*')) {
             const int end = out.indexOf(QStringLiteral("*/"), i + 2);
             const int stop = end < 0 ? out.size() : end + 2;
             while (i < stop) {
@@ -78,8 +81,10 @@ QPair<int, int> functionAround(const QString &blanked, int at)
             while (k >= 0 && blanked.at(k).isSpace())
                 --k;
             const QString before = blanked.mid(qMax(0, k - 7), k + 1 - qMax(0, k - 7));
-            const bool function = k >= 0 && (blanked.at(k) == QLatin1Char(')') || before.endsWith(QLatin1String("const"))
-                                             || before.endsWith(QLatin1String("override")));
+            const bool function
+                = k >= 0
+                  && (blanked.at(k) == QLatin1Char(')') || before.endsWith(QLatin1String("const"))
+                      || before.endsWith(QLatin1String("override")));
             if (bodyStart < 0 && function && i < at)
                 bodyStart = i;
             open << i;
@@ -99,9 +104,11 @@ QPair<int, int> functionAround(const QString &blanked, int at)
 QStringList sources()
 {
     QStringList files;
-    for (const char *folder : {"vesk", "vesk_transfer", "vesk_validator", "vesk_card", "vesk_print", "platform"}) {
+    for (const char *folder :
+         {"vesk", "vesk_transfer", "vesk_validator", "vesk_card", "vesk_print", "platform"}) {
         QDirIterator it(TestSupport::sourceDir() + QLatin1Char('/') + QLatin1String(folder),
-                        {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+                        {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
         while (it.hasNext())
             files << it.next();
     }
@@ -125,11 +132,13 @@ private slots:
         QTest::newRow("correction") << "Corr001_Orig_00000002.xml" << true;
         QTest::newRow("reminder") << "Reminder1_Orig_00000002.xml" << true;
         QTest::newRow("4.40 file") << "Rechnung_00000002.xml" << true;
-        QTest::newRow("with folder") << "/p/medidata/XMLinvoices/transmitted/Invoice_Orig_00000002_4711.xml" << true;
+        QTest::newRow("with folder")
+            << "/p/medidata/XMLinvoices/transmitted/Invoice_Orig_00000002_4711.xml" << true;
         QTest::newRow("sent copy, id") << "Invoice_Orig_00000002_a-b.c_9.xml" << true;
         QTest::newRow("test run") << "TEST_Invoice_Orig_00000002.xml" << false;
         QTest::newRow("invoice 12") << "Invoice_Orig_00000012.xml" << false;
-        QTest::newRow("invoice 12, id of 8 digits") << "Invoice_Orig_00000012_00000002.xml" << false;
+        QTest::newRow("invoice 12, id of 8 digits")
+            << "Invoice_Orig_00000012_00000002.xml" << false;
         QTest::newRow("invoice 20000002") << "Invoice_Orig_20000002.xml" << false;
         QTest::newRow("nine digits") << "Invoice_Orig_100000002.xml" << false;
     }
@@ -149,13 +158,14 @@ private slots:
         QTest::addColumn<QString>("recorded"); // in the record of sendings
         QTest::addColumn<QString>("inFolder"); // in the folder of sent files
         QTest::addColumn<bool>("sent");
-        const QString original = XmlFileNaming::fileName(2, QStringLiteral("Original"), QStringLiteral("production"),
-                                                         QStringLiteral("PRAX"));
+        const QString original = XmlFileNaming::fileName(
+            2, QStringLiteral("Original"), QStringLiteral("production"), QStringLiteral("PRAX"));
         QTest::newRow("sent as XML 4.0") << original << QString() << true;
         QTest::newRow("correction sent") << "Corr001_Orig_00000002.xml" << QString() << true;
         QTest::newRow("copy in transmitted") << QString() << "Invoice_Orig_00000002_77.xml" << true;
         QTest::newRow("invoice 1 sent") << "Invoice_Orig_00000001.xml" << QString() << false;
-        QTest::newRow("test transmission") << "TEST_Invoice_Orig_00000002.xml" << QString() << false;
+        QTest::newRow("test transmission")
+            << "TEST_Invoice_Orig_00000002.xml" << QString() << false;
     }
     void sentInvoiceKeepsItsNumber()
     {
@@ -168,18 +178,25 @@ private slots:
             std::function<QString(BillingFixture &)> run; // "" when it went through
         };
         const QList<Path> paths{
-            {"entry", [](BillingFixture &f) {
-                 return InvoiceUndo::checkEntry(f.db(), QStringLiteral("2"), QStringLiteral("2")).message.trimmed();
+            {"entry",
+             [](BillingFixture &f) {
+                 return InvoiceUndo::checkEntry(f.db(), QStringLiteral("2"), QStringLiteral("2"))
+                     .message.trimmed();
              }},
-            {"undo", [](BillingFixture &f) {
+            {"undo",
+             [](BillingFixture &f) {
                  const InvoiceUndo::Result r = InvoiceUndo::undo(f.db(), {2});
                  return r.ok && r.undone == QList<qint64>{2} ? QString() : r.error + r.detail;
              }},
-            {"delete", [](BillingFixture &f) {
+            {"delete",
+             [](BillingFixture &f) {
                  QString error;
-                 return InvoiceUndo::deleteInvoice(f.db(), QStringLiteral("2"), &error) ? QString() : error.trimmed();
+                 return InvoiceUndo::deleteInvoice(f.db(), QStringLiteral("2"), &error)
+                            ? QString()
+                            : error.trimmed();
              }},
-            {"free the number", [](BillingFixture &f) {
+            {"free the number",
+             [](BillingFixture &f) {
                  SqlTransaction t(f.db());
                  QString error;
                  if (!freeInvoiceNumber(f.db(), QStringLiteral("2"), &error))
@@ -187,18 +204,21 @@ private slots:
                  return t.commit() ? QString() : f.db()->lastError();
              }},
         };
-        const QString notice = QStringLiteral("Die Rechnung Nr 2 wurde bereits an MediData versandt und kann nicht "
-                                              "rückgängig gemacht oder gelöscht werden. Stornieren Sie sie.");
+        const QString notice
+            = QStringLiteral("Die Rechnung Nr 2 wurde bereits an MediData versandt und kann nicht "
+                             "rückgängig gemacht oder gelöscht werden. Stornieren Sie sie.");
         for (const Path &path : paths) {
             BillingFixture f;
             QVERIFY(f.isValid());
             QVERIFY(twoInvoices(f));
             if (!recorded.isEmpty()) {
                 SentRecord::Store store(f.file());
-                QVERIFY(store.add({SentRecord::digestOf(recorded.toUtf8()), recorded, QStringLiteral("4711")}));
+                QVERIFY(store.add(
+                    {SentRecord::digestOf(recorded.toUtf8()), recorded, QStringLiteral("4711")}));
             }
             if (!inFolder.isEmpty()) {
-                const QString folder = programFolder() + QStringLiteral("medidata/XMLinvoices/transmitted/");
+                const QString folder
+                    = programFolder() + QStringLiteral("medidata/XMLinvoices/transmitted/");
                 QVERIFY(QDir().mkpath(folder));
                 QFile copy(folder + inFolder);
                 QVERIFY(copy.open(QIODevice::WriteOnly));
@@ -208,8 +228,10 @@ private slots:
             if (sent) {
                 QVERIFY2(outcome == notice, qPrintable(QLatin1String(path.name) + ": " + outcome));
                 QCOMPARE(f.dump(), before);
-                QCOMPARE(InvoiceNumbering::next(f.db(), QStringLiteral("auto")).number, QStringLiteral("3"));
-                QCOMPARE(InvoiceNumbering::next(f.db(), QStringLiteral("2")).number, QStringLiteral("3"));
+                QCOMPARE(InvoiceNumbering::next(f.db(), QStringLiteral("auto")).number,
+                         QStringLiteral("3"));
+                QCOMPARE(InvoiceNumbering::next(f.db(), QStringLiteral("2")).number,
+                         QStringLiteral("3"));
             } else {
                 QVERIFY2(outcome.isEmpty(), qPrintable(QLatin1String(path.name) + ": " + outcome));
             }
@@ -222,11 +244,69 @@ private slots:
             QVERIFY(twoInvoices(f));
             SentRecord::Store store(f.file());
             if (!recorded.isEmpty())
-                QVERIFY(store.add({SentRecord::digestOf(recorded.toUtf8()), recorded, QStringLiteral("4711")}));
+                QVERIFY(store.add(
+                    {SentRecord::digestOf(recorded.toUtf8()), recorded, QStringLiteral("4711")}));
             SqlTransaction t(f.db());
             QString error;
-            QVERIFY2(removeInvoiceArchive(f.db(), QStringLiteral("2"), ArchiveRemoval::Remake, &error), qPrintable(error));
+            QVERIFY2(
+                removeInvoiceArchive(f.db(), QStringLiteral("2"), ArchiveRemoval::Remake, &error),
+                qPrintable(error));
         }
+    }
+
+    // Invoice 2 written by the XML 4.0 batch and sent (the record of sendings holds the file as the
+    // sending records it): its undo is refused and nothing changes; the next invoice gets number 3,
+    // so the batch never asks to send another patient's invoice as a correction of invoice 2.
+    void invoiceSentAsXml40KeepsItsNumber()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(twoInvoices(f));
+        QVERIFY(
+            QFile::copy(TestSupport::sharedDir() + QStringLiteral("/xsd/MDInvoiceRequest_400.xsd"),
+                        programFolder() + QStringLiteral("MDInvoiceRequest_400.xsd")));
+        XmlBatchUi ui;
+        XmlFillContext context;
+        context.programVersion = QStringLiteral("1.070.08");
+        context.esrParticipant = QStringLiteral("010012341");
+        XmlBatchRequest r;
+        r.invoiceNumbers = {2};
+        r.targetFolder = programFolder() + QStringLiteral("medidata/XMLinvoices/created");
+        QVERIFY(QDir().mkpath(r.targetFolder));
+        r.documentKind = QStringLiteral("Original");
+        r.settings = QStringList{QStringLiteral("Nicht eingestellt"),
+                                 QStringLiteral("Nicht eingestellt"),
+                                 QString(),
+                                 QString(),
+                                 QStringLiteral("production"),
+                                 QString(),
+                                 QStringLiteral("7601001304307"),
+                                 QStringLiteral("false"),
+                                 QStringLiteral("MediData")};
+        XmlInvoiceBatch batch(&ui, context, nullptr);
+        const QString saved = QDir::currentPath();
+        QDir::setCurrent(programFolder());
+        QCOMPARE(int(batch.run(r)), int(XmlInvoiceBatch::End::Finished));
+        QDir::setCurrent(saved);
+        const QString file = r.targetFolder + QStringLiteral("/Invoice_Orig_00000002.xml");
+        QCOMPARE(batch.writtenFiles(), QStringList{file});
+        {
+            SentRecord::Store store(f.file());
+            QVERIFY(store.add({SentRecord::digestOfFile(file), QFileInfo(file).fileName(),
+                               QStringLiteral("77")}));
+        }
+        QVERIFY(QFile::remove(file)); // moved to the folder of sent files, as a sending does
+
+        const QString before = f.dump();
+        const InvoiceUndo::Result undone = InvoiceUndo::undo(f.db(), {2});
+        QVERIFY(!undone.ok);
+        QCOMPARE(
+            undone.error,
+            QStringLiteral("Die Rechnung Nr 2 wurde bereits an MediData versandt und kann nicht "
+                           "rückgängig gemacht oder gelöscht werden. Stornieren Sie sie."));
+        QCOMPARE(f.dump(), before);
+        QCOMPARE(InvoiceNumbering::next(f.db(), QStringLiteral("auto")).number,
+                 QStringLiteral("3"));
     }
 
     // Handed to the client by a sending whose report never came: it may have arrived, so it stays
@@ -240,7 +320,8 @@ private slots:
         QVERIFY(QDir().mkpath(created));
         SentRecord::HandedFile file;
         file.path = created + QStringLiteral("Invoice_Orig_00000002.xml");
-        file.handedPath = programFolder() + QStringLiteral("medidata/send-1/Invoice_Orig_00000002.xml");
+        file.handedPath
+            = programFolder() + QStringLiteral("medidata/send-1/Invoice_Orig_00000002.xml");
         file.bytes = QByteArrayLiteral("<request/>");
         file.number = 2;
         file.program = QStringLiteral("vesk");
@@ -252,10 +333,12 @@ private slots:
         const QString before = f.dump();
         const InvoiceUndo::Result r = InvoiceUndo::undo(f.db(), {2});
         QVERIFY(!r.ok);
-        QCOMPARE(r.error, QStringLiteral("Die Rechnung Nr 2 wurde dem MediData-Client übergeben "
-                                         "(Invoice_Orig_00000002.xml), seine Rückmeldung kam nie; sie kann nicht "
-                                         "rückgängig gemacht oder gelöscht werden. Ist sie nicht angekommen, geben "
-                                         "Sie sie beim nächsten Versand frei; sonst stornieren Sie sie."));
+        QCOMPARE(r.error,
+                 QStringLiteral(
+                     "Die Rechnung Nr 2 wurde dem MediData-Client übergeben "
+                     "(Invoice_Orig_00000002.xml), seine Rückmeldung kam nie; sie kann nicht "
+                     "rückgängig gemacht oder gelöscht werden. Ist sie nicht angekommen, geben "
+                     "Sie sie beim nächsten Versand frei; sonst stornieren Sie sie."));
         QCOMPARE(f.dump(), before);
         {
             SentRecord::Journal journal(f.file());
@@ -274,8 +357,9 @@ private slots:
         const QString before = f.dump();
         const InvoiceUndo::Result r = InvoiceUndo::undo(f.db(), {2});
         QVERIFY(!r.ok);
-        QVERIFY2(r.error.startsWith(QStringLiteral("Ob die Rechnung Nr 2 bereits versandt wurde, konnte nicht gelesen "
-                                                   "werden")),
+        QVERIFY2(r.error.startsWith(QStringLiteral(
+                     "Ob die Rechnung Nr 2 bereits versandt wurde, konnte nicht gelesen "
+                     "werden")),
                  qPrintable(r.error));
         QCOMPARE(f.dump(), before);
     }
@@ -286,11 +370,13 @@ private slots:
     void onlyTheArchiveRemovalDeletesInvoiceRows()
     {
         const QRegularExpression written(
-            QStringLiteral("\\b(DELETE\\s+FROM|REPLACE\\s+INTO|INSERT\\s+OR\\s+REPLACE\\s+INTO|DROP\\s+TABLE(\\s+IF\\s+EXISTS)?|"
+            QStringLiteral("\\b(DELETE\\s+FROM|REPLACE\\s+INTO|INSERT\\s+OR\\s+REPLACE\\s+INTO|"
+                           "DROP\\s+TABLE(\\s+IF\\s+EXISTS)?|"
                            "ALTER\\s+TABLE)\\s+[\"'`]?r_vesk\\b"),
             QRegularExpression::CaseInsensitiveOption);
         const QRegularExpression open(
-            QStringLiteral("\\b(DELETE\\s+FROM|REPLACE\\s+INTO|INSERT\\s+OR\\s+REPLACE\\s+INTO|DROP\\s+TABLE(\\s+IF\\s+EXISTS)?)\\s*$"),
+            QStringLiteral("\\b(DELETE\\s+FROM|REPLACE\\s+INTO|INSERT\\s+OR\\s+REPLACE\\s+INTO|"
+                           "DROP\\s+TABLE(\\s+IF\\s+EXISTS)?)\\s*$"),
             QRegularExpression::CaseInsensitiveOption);
         const QRegularExpression literal(QStringLiteral("\"((?:[^\"\\\\\\n]|\\\\.)*)\""));
         const QStringList files = sources();
@@ -305,13 +391,19 @@ private slots:
                 const QRegularExpressionMatch m = it.next();
                 const QString text = m.captured(1);
                 const QPair<int, int> function = functionAround(blanked, m.capturedStart());
-                const QString body = function.first < 0 ? code : code.mid(function.first, function.second - function.first);
-                const QString head = function.first < 0 ? QString()
-                                                        : blanked.mid(qMax(0, function.first - 200),
-                                                                      function.first - qMax(0, function.first - 200));
+                const QString body
+                    = function.first < 0
+                          ? code
+                          : code.mid(function.first, function.second - function.first);
+                const QString head
+                    = function.first < 0
+                          ? QString()
+                          : blanked.mid(qMax(0, function.first - 200),
+                                        function.first - qMax(0, function.first - 200));
                 const bool statement = written.match(text).hasMatch();
                 // The table put in by the code: the same function names r_vesk on its own.
-                const bool opened = open.match(text).hasMatch() && body.contains(QLatin1String("\"r_vesk\""));
+                const bool opened
+                    = open.match(text).hasMatch() && body.contains(QLatin1String("\"r_vesk\""));
                 if (!statement && !opened)
                     continue;
                 if (path.endsWith(QLatin1String("/billing/core/invoicearchiveremoval.cpp"))
@@ -319,8 +411,10 @@ private slots:
                     // Asked before the first statement, for the removal that frees the number.
                     const int asked = body.indexOf(QLatin1String("InvoiceSent::refusal("));
                     const int first = body.indexOf(QLatin1String("DELETE FROM"));
-                    if (asked < 0 || asked > first || !body.left(asked).contains(QLatin1String("ArchiveRemoval::FreeNumber")))
-                        found << QStringLiteral("removeInvoiceArchive does not ask InvoiceSent first");
+                    if (asked < 0 || asked > first
+                        || !body.left(asked).contains(QLatin1String("ArchiveRemoval::FreeNumber")))
+                        found << QStringLiteral(
+                            "removeInvoiceArchive does not ask InvoiceSent first");
                     ++inRemoval;
                     continue;
                 }
@@ -330,13 +424,16 @@ private slots:
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
         QCOMPARE(inRemoval, 1);
         // The patterns themselves.
-        QVERIFY(written.match(QStringLiteral("insert or replace into r_vesk (nr) values (?)")).hasMatch());
+        QVERIFY(written.match(QStringLiteral("insert or replace into r_vesk (nr) values (?)"))
+                    .hasMatch());
         QVERIFY(written.match(QStringLiteral("DROP TABLE IF EXISTS r_vesk;")).hasMatch());
         QVERIFY(!written.match(QStringLiteral("DELETE FROM r_vesk_alt")).hasMatch());
         QVERIFY(open.match(QStringLiteral("DELETE FROM ")).hasMatch());
-        const QString sample = QStringLiteral("namespace A {\nvoid f(int x)\n{\n    if (x) {\n        g(\"DELETE FROM \");\n"
-                                              "    }\n    h(\"r_vesk\");\n}\n}\n");
-        const QPair<int, int> f = functionAround(codeOnly(sample, false), sample.indexOf(QLatin1String("DELETE")));
+        const QString sample = QStringLiteral(
+            "namespace A {\nvoid f(int x)\n{\n    if (x) {\n        g(\"DELETE FROM \");\n"
+            "    }\n    h(\"r_vesk\");\n}\n}\n");
+        const QPair<int, int> f
+            = functionAround(codeOnly(sample, false), sample.indexOf(QLatin1String("DELETE")));
         QVERIFY(sample.mid(f.first, f.second - f.first).contains(QLatin1String("\"r_vesk\"")));
     }
 };

@@ -28,7 +28,8 @@ struct Run
     QString protocol;
 };
 
-Run runBatch(RecordingUi &ui, const QList<int> &numbers, const QString &targetFolder, const QStringList &settings)
+Run runBatch(RecordingUi &ui, const QList<int> &numbers, const QString &targetFolder,
+             const QStringList &settings)
 {
     XmlBatchRequest r;
     r.invoiceNumbers = numbers;
@@ -66,10 +67,14 @@ private slots:
     void cutBetweenCharacters()
     {
         const QString emoji = QStringLiteral("\U0001F600");
-        QCOMPARE(InvoiceRequestFill::cutAtCharacter(QString(349, 'a') + emoji + "b", 350), QString(349, 'a'));
-        QCOMPARE(InvoiceRequestFill::cutAtCharacter(QString(348, 'a') + emoji + "b", 350), QString(348, 'a') + emoji);
-        QCOMPARE(InvoiceRequestFill::cutAtCharacter(QString(350, 'a') + emoji, 350), QString(350, 'a'));
-        QCOMPARE(InvoiceRequestFill::cutAtCharacter(QStringLiteral("kurz"), 350), QStringLiteral("kurz"));
+        QCOMPARE(InvoiceRequestFill::cutAtCharacter(QString(349, 'a') + emoji + "b", 350),
+                 QString(349, 'a'));
+        QCOMPARE(InvoiceRequestFill::cutAtCharacter(QString(348, 'a') + emoji + "b", 350),
+                 QString(348, 'a') + emoji);
+        QCOMPARE(InvoiceRequestFill::cutAtCharacter(QString(350, 'a') + emoji, 350),
+                 QString(350, 'a'));
+        QCOMPARE(InvoiceRequestFill::cutAtCharacter(QStringLiteral("kurz"), 350),
+                 QStringLiteral("kurz"));
     }
 
     // The remark, the free diagnosis and a position's text of 350 units whose last character is
@@ -83,23 +88,30 @@ private slots:
         const QString remark = QString(349, 'r');
         fx.db()->exec(QStringLiteral("DELETE FROM r_opt_vesk WHERE nr = 6;"));
         fx.db()->exec(QStringLiteral("INSERT INTO r_opt_vesk (nr, opt) VALUES (6, ?);"),
-                      QVariantList{QString(QStringLiteral("bemerkung\tT\t") + remark + emoji + QStringLiteral(" danach"))});
+                      QVariantList{QString(QStringLiteral("bemerkung\tT\t") + remark + emoji
+                                           + QStringLiteral(" danach"))});
         QVERIFY(fx.db()->lastError().isEmpty());
         fx.setPatient(6, QStringLiteral("diag_katalog"), QStringLiteral("3"));
         fx.setPatient(6, QStringLiteral("diag_text"), QString(349, 'd') + emoji);
-        fx.db()->exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET pos_text = ?, pos_text2 = '' WHERE r_nr = 6 AND i = 1;"),
+        fx.db()->exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET pos_text = ?, pos_text2 = '' "
+                                     "WHERE r_nr = 6 AND i = 1;"),
                       QVariantList{QString(QString(349, 'p') + emoji + QStringLiteral("x"))});
         QVERIFY(fx.db()->lastError().isEmpty());
         RecordingUi ui;
-        const BatchTexts::Run run = BatchTexts::runBatch(ui, {6}, programFolder() + QStringLiteral("medidata/XMLinvoices/created"),
-                                 XmlBatchFixture::settings());
+        const BatchTexts::Run run = BatchTexts::runBatch(
+            ui, {6}, programFolder() + QStringLiteral("medidata/XMLinvoices/created"),
+            XmlBatchFixture::settings());
         QCOMPARE(int(run.end), int(XmlInvoiceBatch::End::Finished));
         QVERIFY2(ui.errors.isEmpty(), qPrintable(ui.errors.join('\n')));
-        const QString file = programFolder() + QStringLiteral("medidata/XMLinvoices/created/Invoice_Orig_00000006.xml");
+        const QString file
+            = programFolder()
+              + QStringLiteral("medidata/XMLinvoices/created/Invoice_Orig_00000006.xml");
         QCOMPARE(run.files, QStringList{file});
         QCOMPARE(XmlBatchFixture::lint(file), QString());
         const QString xml = BatchTexts::readAll(file);
-        QVERIFY2(xml.contains(QStringLiteral("<invoice:remark>") + remark + QStringLiteral("</invoice:remark>")), qPrintable(xml.left(4000)));
+        QVERIFY2(xml.contains(QStringLiteral("<invoice:remark>") + remark
+                              + QStringLiteral("</invoice:remark>")),
+                 qPrintable(xml.left(4000)));
         QVERIFY(xml.contains(QStringLiteral(">") + QString(349, 'd') + QStringLiteral("<")));
         QVERIFY(xml.contains(QString(349, 'p') + QStringLiteral("<")));
         QVERIFY(!xml.contains(emoji));
@@ -113,10 +125,12 @@ private slots:
         QVERIFY2(fx.makeInvoice(6, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
         fx.setPatient(6, QStringLiteral("ort"), QStringLiteral("Bern<img src=x>&amp;"));
         RecordingUi ui;
-        const BatchTexts::Run run = BatchTexts::runBatch(ui, {6}, programFolder() + QStringLiteral("medidata/XMLinvoices/created"),
-                                 XmlBatchFixture::settings());
+        const BatchTexts::Run run = BatchTexts::runBatch(
+            ui, {6}, programFolder() + QStringLiteral("medidata/XMLinvoices/created"),
+            XmlBatchFixture::settings());
         QCOMPARE(int(run.end), int(XmlInvoiceBatch::End::Finished));
-        QVERIFY2(run.protocol.contains(QStringLiteral("<td>12810 Patient Ort</td><td>Bern&lt;img src=x&gt;&amp;amp;</td>")),
+        QVERIFY2(run.protocol.contains(QStringLiteral(
+                     "<td>12810 Patient Ort</td><td>Bern&lt;img src=x&gt;&amp;amp;</td>")),
                  qPrintable(run.protocol));
         QVERIFY(!run.protocol.contains(QStringLiteral("<img")));
     }
@@ -127,14 +141,20 @@ private slots:
     {
         QTest::addColumn<QList<int>>("refused");
         QTest::addColumn<QString>("text");
-        QTest::newRow("none refused") << QList<int>{} << QStringLiteral(" Die xml-Dateien sind im Ordner: \n\n %1 \n\n erstellt worden. ");
-        QTest::newRow("one of two") << QList<int>{8}
-                                    << QStringLiteral(" Die xml-Dateien sind im Ordner: \n\n %1 \n\n erstellt worden. \n\n 1 von 2 "
-                                                      "Rechnungen wurden abgelehnt und nicht als versandbereite xml-Datei "
-                                                      "erstellt (siehe Protokoll). ");
-        QTest::newRow("all refused") << QList<int>{8, 9}
-                                     << QStringLiteral(" Es wurde keine versandbereite xml-Datei erstellt: alle 2 Rechnungen "
-                                                       "wurden abgelehnt (siehe Protokoll). ");
+        QTest::newRow("none refused")
+            << QList<int>{}
+            << QStringLiteral(" Die xml-Dateien sind im Ordner: \n\n %1 \n\n erstellt worden. ");
+        QTest::newRow("one of two")
+            << QList<int>{8}
+            << QStringLiteral(
+                   " Die xml-Dateien sind im Ordner: \n\n %1 \n\n erstellt worden. \n\n 1 von 2 "
+                   "Rechnungen wurden abgelehnt und nicht als versandbereite xml-Datei "
+                   "erstellt (siehe Protokoll). ");
+        QTest::newRow("all refused")
+            << QList<int>{8, 9}
+            << QStringLiteral(
+                   " Es wurde keine versandbereite xml-Datei erstellt: alle 2 Rechnungen "
+                   "wurden abgelehnt (siehe Protokoll). ");
     }
     void endOfRunSaysWhatWasRefused()
     {
@@ -146,14 +166,18 @@ private slots:
             QVERIFY2(fx.makeInvoice(n, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
         // A character XML does not allow: the writer refuses the invoice, no file.
         for (int n : refused)
-            fx.setPatient(n, QStringLiteral("name"), QStringLiteral("Mei\x0B" "er"));
+            fx.setPatient(n, QStringLiteral("name"),
+                          QStringLiteral("Mei\x0B"
+                                         "er"));
         RecordingUi ui;
         const QString folder = fx.folder().file(QStringLiteral("xml"));
-        const BatchTexts::Run run = BatchTexts::runBatch(ui, {8, 9}, folder,
-                                 XmlBatchFixture::settings(QStringLiteral("production"), QStringLiteral("TrustCenter")));
+        const BatchTexts::Run run = BatchTexts::runBatch(
+            ui, {8, 9}, folder,
+            XmlBatchFixture::settings(QStringLiteral("production"), QStringLiteral("TrustCenter")));
         QCOMPARE(int(run.end), int(XmlInvoiceBatch::End::Finished));
         QCOMPARE(run.files.size(), 2 - refused.size());
-        QCOMPARE(ui.finishedTexts, QStringList{text.contains(QLatin1String("%1")) ? text.arg(folder) : text});
+        QCOMPARE(ui.finishedTexts,
+                 QStringList{text.contains(QLatin1String("%1")) ? text.arg(folder) : text});
     }
 
     // Every file the batch writes is in the journal of sendings with the invoice as it was then:
@@ -165,10 +189,14 @@ private slots:
         QTest::addColumn<QString>("destination");
         QTest::addColumn<bool>("sentBefore");
         QTest::addColumn<QString>("name");
-        QTest::newRow("original") << "Original" << "MediData" << false << "Invoice_Orig_00000012.xml";
-        QTest::newRow("copy") << "Kopie vom Original" << "MediData" << false << "Invoice_Copy_00000012.xml";
-        QTest::newRow("correction") << "Original" << "MediData" << true << "Corr001_Orig_00000012.xml";
-        QTest::newRow("TrustCenter") << "Original" << "TrustCenter" << false << "Invoice_Orig_00000012.xml";
+        QTest::newRow("original") << "Original"
+                                  << "MediData" << false << "Invoice_Orig_00000012.xml";
+        QTest::newRow("copy") << "Kopie vom Original"
+                              << "MediData" << false << "Invoice_Copy_00000012.xml";
+        QTest::newRow("correction") << "Original"
+                                    << "MediData" << true << "Corr001_Orig_00000012.xml";
+        QTest::newRow("TrustCenter") << "Original"
+                                     << "TrustCenter" << false << "Invoice_Orig_00000012.xml";
     }
     void writtenFilesAreInTheJournal()
     {
@@ -182,7 +210,8 @@ private slots:
         const QString database = fx.folder().file(QStringLiteral("praxis.db"));
         if (sentBefore) {
             SentRecord::Store store(database);
-            QVERIFY(store.add({QStringLiteral("0"), QStringLiteral("Invoice_Orig_00000012.xml"), QStringLiteral("1")}));
+            QVERIFY(store.add({QStringLiteral("0"), QStringLiteral("Invoice_Orig_00000012.xml"),
+                               QStringLiteral("1")}));
         }
         RecordingUi ui; // "Ja" to the correction
         XmlBatchRequest r;
@@ -219,13 +248,14 @@ private slots:
     // writer has its own.)
     void everyWrittenFileIsNoted()
     {
-        const QRegularExpression call(QStringLiteral("\\b(writeDocumentBytes|writeDocument|writeBody)\\s*\\("));
+        const QRegularExpression call(
+            QStringLiteral("\\b(writeDocumentBytes|writeDocument|writeBody)\\s*\\("));
         const QRegularExpression comment(QStringLiteral("//[^\\n]*|/\\*.*?\\*/"),
                                          QRegularExpression::DotMatchesEverythingOption);
         QStringList callers;
         for (const char *folder : {"vesk", "platform"}) {
-            QDirIterator it(TestSupport::sourceDir() + QLatin1Char('/') + QLatin1String(folder), {QStringLiteral("*.cpp")},
-                            QDir::Files, QDirIterator::Subdirectories);
+            QDirIterator it(TestSupport::sourceDir() + QLatin1Char('/') + QLatin1String(folder),
+                            {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
             while (it.hasNext()) {
                 const QString path = it.next();
                 if (path.endsWith(QLatin1String("/xmlinvoice/core/pxsdwriter.cpp")))
@@ -238,15 +268,16 @@ private slots:
         }
         QCOMPARE(callers, QStringList{QStringLiteral("xmlinvoicebatch.cpp")});
         QString batch = QString::fromUtf8(TestSupport::readFile(
-            TestSupport::sourceDir() + QStringLiteral("/vesk/xmlinvoice/batch/core/xmlinvoicebatch.cpp")));
+            TestSupport::sourceDir()
+            + QStringLiteral("/vesk/xmlinvoice/batch/core/xmlinvoicebatch.cpp")));
         batch.remove(comment);
         // One write, in the file thread; its outcome is taken in settle, which notes it at once.
         QCOMPARE(batch.count(call), 1);
         const int settle = batch.indexOf(QStringLiteral("XmlInvoiceBatch::settle("));
         const int taken = batch.indexOf(QStringLiteral("m_written << outcome.path;"), settle);
         QVERIFY(settle > 0 && taken > settle);
-        QVERIFY(batch.mid(taken).simplified().startsWith(
-            QStringLiteral("m_written << outcome.path; noteWritten(w.number, outcome.path, outcome.bytes);")));
+        QVERIFY(batch.mid(taken).simplified().startsWith(QStringLiteral(
+            "m_written << outcome.path; noteWritten(w.number, outcome.path, outcome.bytes);")));
         QCOMPARE(batch.count(QStringLiteral("m_written <<")), 1);
     }
 };
