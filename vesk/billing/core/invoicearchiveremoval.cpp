@@ -1,6 +1,7 @@
 // Removing an invoice's archive rows.
 #include "invoicearchiveremoval.h"
 
+#include "invoicesent.h"
 #include "psqlitedatabase.h"
 #include "recorddeletions.h"
 
@@ -13,8 +14,17 @@ const char *const kFormTables[] = {"r_patienten_1_vesk", "r_therapeuten_1_vesk",
 
 } // namespace
 
-bool removeInvoiceArchive(PSQLiteDatabase *db, const QString &number, QString *error)
+bool removeInvoiceArchive(PSQLiteDatabase *db, const QString &number, ArchiveRemoval why, QString *error)
 {
+    if (why == ArchiveRemoval::FreeNumber) {
+        const QString refused = InvoiceSent::refusal(db, number.trimmed().toLongLong(),
+                                                     QStringLiteral("rückgängig gemacht oder gelöscht"));
+        if (!refused.isEmpty()) {
+            if (error)
+                *error = refused;
+            return false;
+        }
+    }
     static const char *const statements[] = {
         "DELETE FROM r_opt_vesk WHERE nr = ?;",
         "DELETE FROM r_pdf_vesk WHERE nr = ?;",
@@ -74,7 +84,7 @@ bool recordFreedCodingLines(PSQLiteDatabase *db, const QString &number, QString 
 
 bool freeInvoiceNumber(PSQLiteDatabase *db, const QString &number, QString *error)
 {
-    if (!recordFreedCodingLines(db, number, error) || !removeInvoiceArchive(db, number, error))
+    if (!recordFreedCodingLines(db, number, error) || !removeInvoiceArchive(db, number, ArchiveRemoval::FreeNumber, error))
         return false;
     for (const char *table : kFormTables) {
         if (!RecordDeletions::recordIn(*db, QLatin1String(table), {number.trimmed()})) {

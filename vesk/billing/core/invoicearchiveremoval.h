@@ -9,11 +9,25 @@
 
 class PSQLiteDatabase;
 
+// Why an invoice's archive rows are removed.
+enum class ArchiveRemoval {
+    // The invoice is made anew under its own number, for the same case (a remake): it keeps the
+    // number, and a remake of one that went out is sent as its correction.
+    Remake,
+    // Its number is freed (undone or deleted) and goes to the next invoice: refused when the
+    // invoice went out (InvoiceSent), since the next patient's invoice would go out as a
+    // correction of it.
+    FreeNumber,
+};
+
 // Deletes the rows of invoice number from r_opt_vesk, r_pdf_vesk, r_vesk (by nr) and
 // r_patienten_1_vesk, r_therapeuten_1_vesk, r_zahler_1_vesk, r_rechpos_1_vesk (by r_nr), in this
-// order, number bound. Runs inside the caller's transaction; stops at the first failing statement
+// order, number bound: the one place that removes an invoice's row. It asks first whether the
+// invoice went out (InvoiceSent::refusal); for FreeNumber such an invoice is refused with that
+// notice in *error. Runs inside the caller's transaction; stops at the first failing statement
 // and returns false with the database message in *error, so that the caller rolls back.
-bool removeInvoiceArchive(PSQLiteDatabase *db, const QString &number, QString *error = nullptr);
+bool removeInvoiceArchive(PSQLiteDatabase *db, const QString &number, ArchiveRemoval why,
+                          QString *error = nullptr);
 
 // Removes the archive rows of an invoice whose number is freed (undone or deleted, so that the
 // next invoice may take it) as removeInvoiceArchive does, keeps its coding line (with the

@@ -425,7 +425,7 @@ InvoiceMakeResult makeInvoice(const InvoiceMakeRequest &req)
         if (!db->rows().isEmpty())
             invoiceLaw = db->rows().first().value(0).trimmed();
         drawRemakeFromCopies(req, &write);
-        if (!keepCopies(db, req.number, &detail) || !removeInvoiceArchive(db, req.number, &detail))
+        if (!keepCopies(db, req.number, &detail) || !removeInvoiceArchive(db, req.number, ArchiveRemoval::Remake, &detail))
             return stop(detail);
     }
     if (!InvoiceOptionStore::storeForInvoice(db, req.number, req.patientNr, req.caseNr,

@@ -4,6 +4,7 @@
 #include "casechooser.h"
 #include "caselaw.h"
 #include "invoicearchiveremoval.h"
+#include "invoicesent.h"
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
 #include "serviceexchange.h"
@@ -130,8 +131,11 @@ QString closedInvoiceMessage(PSQLiteDatabase *db, qint64 number)
     if (!read)
         return QStringLiteral(" Der Zustand der Rechnung Nr ") + nr
                + QStringLiteral(" konnte nicht gelesen werden; es wurde nichts geändert. ");
-    if (reason.isEmpty())
-        return QString();
+    if (reason.isEmpty()) {
+        // Sent: its number stays with it, else the next invoice would go out as its correction.
+        const QString sent = InvoiceSent::refusal(db, number, QStringLiteral("rückgängig gemacht oder gelöscht"));
+        return sent.isEmpty() ? QString() : QLatin1Char(' ') + sent + QLatin1Char(' ');
+    }
     return QStringLiteral(" Die Rechnung Nr ") + nr + QStringLiteral(" ist ") + reason
            + QStringLiteral(" und kann nicht rückgängig gemacht oder gelöscht werden. ");
 }

@@ -12,8 +12,9 @@ class PSQLiteDatabase;
 
 namespace InvoiceUndo {
 
-// Why invoice `number` may not be undone or deleted (cancelled, paid, part-paid, reminded, or a
-// payment read in for it), as a German notice naming it; empty when it is open.
+// Why invoice `number` may not be undone or deleted (cancelled, paid, part-paid, reminded, a
+// payment read in for it, or sent: InvoiceSent), as a German notice naming it; empty when it is
+// open and never went out.
 QString closedInvoiceMessage(PSQLiteDatabase *db, qint64 number);
 
 // The number of the last invoice (highest r_pdf_vesk.nr); empty when there is none (also "0").

@@ -80,7 +80,9 @@ QString BillingFixture::amountDisagreement(const QString &number)
                 && it.key().endsWith(QLatin1String(".amount")))
                 records += it.value().toDouble();
         }
-        place(QStringLiteral("XML records"), roundTo5CentsText(records));
+        // The records are before VAT; the VAT stands in the balance.
+        place(QStringLiteral("XML records and VAT"),
+              roundTo5CentsText(records + values.value(QStringLiteral("balance.vat.vat")).toDouble()));
     }
 
     for (const QString &p : places) {

@@ -4,6 +4,7 @@
 #include "xmlbatchfixture.h"
 
 #include "invoiceamounts.h"
+#include "numbers.h"
 #include "programfolder.h"
 #include "xmlinvoicebatch.h"
 
@@ -48,6 +49,9 @@ QList<ServicePosition> positionSet(const QString &name)
                 batchPosition("TarM", "00.0010", "1", "", "10.42", "0.95", "", "0"),
                 // 4.60 at 2.5 %: 0.115 of VAT, 0.12 half up
                 batchPosition("Medi", "2321637", "2", "2.30", "2.30", "", "", "2.5")};
+    if (name == QLatin1String("VAT on the positions"))
+        return {batchPosition("Medi", "2321636", "2", "2.35", "2.35", "", "4.82", "2.5"),
+                batchPosition("Talt", "9997", "3", "12.35", "12.35", "", "40.05", "8.1")};
     return {batchPosition("Medi", "2321636", "2", "2.35", "2.35", "", "4,82", "2,5"),
             batchPosition("Medi", "2321637", "0", "2.35", "2.35", "", "2.41", "2.5"),
             batchPosition("Medi", "2321638", "0", "2.35", "2.35", "", "", "2.5")};
@@ -69,6 +73,8 @@ private slots:
             << QStringLiteral("no stored totals") << QStringLiteral("51.47");
         QTest::newRow("decimal comma and count 0")
             << QStringLiteral("decimal comma and count 0") << QStringLiteral("7.23");
+        // 2 x 2.35 at 2.5 % bills 4.82, 3 x 12.35 at 8.1 % bills 40.05.
+        QTest::newRow("VAT on the positions") << QStringLiteral("VAT on the positions") << QStringLiteral("44.87");
     }
     void recordsBillWhatTheDocumentBills()
     {
@@ -107,7 +113,8 @@ private slots:
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(f.readAll());
-        // Every position the document bills is a record of the same amount.
+        // Every position the document bills is a record of its amount before VAT: its unit x unit
+        // factor x quantity; its VAT is in the balance.
         QStringList records;
         QRegularExpressionMatchIterator it
             = QRegularExpression(
@@ -116,8 +123,8 @@ private slots:
         while (it.hasNext())
             records << it.next().captured(1);
         QStringList billed;
-        for (double amount : document.amount)
-            billed << QString::number(amount, 'f', 2);
+        for (int i = 0; i < document.amount.size(); ++i)
+            billed << QString::number(document.amount.at(i) - document.parts.amounts.value(i).vat, 'f', 2);
         records.sort();
         billed.sort();
         QCOMPARE(records, billed);
@@ -128,6 +135,33 @@ private slots:
             document.totalText());
         const QRegularExpression vat(QStringLiteral("<invoice:vat vat=\"([-0-9.]+)\""));
         QCOMPARE(vat.match(text).captured(1).toDouble(), document.vat);
+        double net = 0;
+        for (const QString &record : qAsConst(records))
+            net += record.toDouble();
+        QCOMPARE(roundTo5CentsText(net + document.vat), document.totalText());
+        auto number = [](const QString &record, const char *name) {
+            return QRegularExpression(QStringLiteral("\\b") + QLatin1String(name) + QStringLiteral("=\"([-0-9.]+)\""))
+                .match(record)
+                .captured(1);
+        };
+        // (A position stored with a total and a count of 0 bills its total as it always did.)
+        for (auto m = QRegularExpression(QStringLiteral("<invoice:record_(?!tarmed)\\w+ [^>]*")).globalMatch(text);
+             m.hasNext() && set != QLatin1String("decimal comma and count 0");) {
+            const QString record = m.next().captured(0);
+            const double factor = number(record, "unit_factor").isEmpty() ? 1.0 : number(record, "unit_factor").toDouble();
+            QCOMPARE(number(record, "amount"),
+                     QString::number(roundToCents(number(record, "unit").toDouble() * factor
+                                                  * number(record, "quantity").toDouble()),
+                                     'f', 2));
+        }
+        // The balance, as the document: the parts and the VAT lines with the VAT.
+        if (set == QLatin1String("VAT on the positions")) {
+            QVERIFY2(text.contains(QStringLiteral("vat_rate=\"8.1\" amount=\"40.05\" vat=\"3.00\"")), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("vat_rate=\"2.5\" amount=\"4.82\" vat=\"0.12\"")), qPrintable(text));
+            QCOMPARE(QRegularExpression(QStringLiteral("<invoice:balance [^>]*\\bamount_drug=\"([-0-9.]+)\"")).match(text).captured(1),
+                     QStringLiteral("4.82"));
+            QVERIFY(text.contains(QStringLiteral("amount=\"4.70\"")) && text.contains(QStringLiteral("amount=\"37.05\"")));
+        }
         // A credit: a negative quantity of a non-negative unit.
         const QRegularExpression credit(
             QStringLiteral("<invoice:record_\\w+ [^>]*code=\"9998\"[^>]*"));

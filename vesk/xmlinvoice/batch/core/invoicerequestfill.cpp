@@ -443,6 +443,16 @@ QString InvoiceRequestFill::latin1Html(const QString &text)
     return out;
 }
 
+QString InvoiceRequestFill::cutAtCharacter(const QString &text, int units)
+{
+    if (text.size() <= units)
+        return text;
+    // A character outside the Basic Multilingual Plane takes two units: cut before it, never
+    // through it (half of it is no character, and the schema refuses the document).
+    const bool splits = units > 0 && text.at(units - 1).isHighSurrogate() && text.at(units).isLowSurrogate();
+    return text.left(splits ? units - 1 : units);
+}
+
 QString InvoiceRequestFill::groupedReference(const QString &reference)
 {
     // The reference of the slip: 27 digits as 2 + 5 groups of 5, a 16-digit one as 1 + 3 groups
@@ -506,8 +516,8 @@ QString InvoiceRequestFill::diagnosisType(const QString &c)
 void InvoiceRequestFill::row(const QString &label, const QString &value)
 {
     if (m_writeProtocol)
-        m_stream << QStringLiteral("<tr><td>") << latin1Html(label) << QStringLiteral("</td><td>")
-                 << latin1Html(value) << QStringLiteral("</td></tr>");
+        m_stream << QStringLiteral("<tr><td>") << latin1Html(label.toHtmlEscaped()) << QStringLiteral("</td><td>")
+                 << latin1Html(value.toHtmlEscaped()) << QStringLiteral("</td></tr>");
 }
 
 void InvoiceRequestFill::glnRow(const QString &label, const QString &value)
@@ -516,7 +526,7 @@ void InvoiceRequestFill::glnRow(const QString &label, const QString &value)
     const QString warning = Platform::glnCheckDigitWarning(value.trimmed(), label);
     if (m_writeProtocol && !warning.isEmpty())
         m_stream << QStringLiteral("<tr><td bgcolor=#ffdd99 colspan=2><b>Warnung</b>: ")
-                 << latin1Html(warning) << QStringLiteral("</td></tr>");
+                 << latin1Html(warning.toHtmlEscaped()) << QStringLiteral("</td></tr>");
 }
 
 void InvoiceRequestFill::check(const QString &key, const QString &label, const QString &value)
@@ -842,7 +852,7 @@ void InvoiceRequestFill::fillRoleToHeader(PInvoiceReq *m, Maps &d, const QString
         remark += QStringLiteral("Bei dieser Rechnung wurde die technische Leistung um 8,5% gekürzt. Falls diese "
                                  "Kürzung ab 1. Oktober 2014 gerichtlich als unrechtmässig betrachtet wird, bleibt "
                                  "die Nachforderung der Differenz vorbehalten.");
-    remark = remark.left(350);
+    remark = cutAtCharacter(remark, 350);
     const QString kind = documentKind.toLower();
     const QString resend = kind.contains(QLatin1String("kopie")) && kind.contains(QLatin1String("original"))
                                ? QStringLiteral("true")
@@ -865,10 +875,11 @@ void InvoiceRequestFill::fillBalance(PInvoiceReq *m, Maps &d, const QString &c)
     // The balance's parts are the invoice's parts (Platform::invoiceParts) over the positions
     // that become records (fillServices), as the document and the invoice row carry them: each
     // part over the records of its kind, non-obligatory ones ("#") included, to the Rappen, so
-    // that every part agrees exactly with its records. The amounts carry the VAT as the records'
-    // amounts do; the medical and technical parts and their tax points are before VAT, as in the
-    // records. Tax points are no money: their sums keep two decimals. Only `amount`, the
-    // invoice's total, is rounded to 5 Rappen.
+    // that every part agrees exactly with the document and the invoice row. The parts by kind,
+    // the obligations and the VAT lines carry the VAT, as the document does; the records are
+    // before VAT (fillServices), so each part is the sum of its records and their VAT. The
+    // medical and technical parts and their tax points are before VAT. Tax points are no money:
+    // their sums keep two decimals. Only `amount`, the invoice's total, is rounded to 5 Rappen.
     const QStringList &columns = positionColumns();
     auto place = [&columns](const char *name) { return columns.lastIndexOf(QLatin1String(name)); };
     const int cDatum = place("datum"), cListe = place("liste");
@@ -1032,7 +1043,7 @@ void InvoiceRequestFill::fillParties(PInvoiceReq *m, Maps &d)
     m->setValue(QStringLiteral("insurance.ean_party"), zahlEan);
     glnRow(QStringLiteral("12202 EAN Kostenträger"), zahlEan.simplified());
     check(QStringLiteral("12202_Kostenträger"), QStringLiteral("EAN 12202"), zahlEan.simplified());
-    auto cut = [&p](const char *c, int n) { return trimBlanks(p.value(QLatin1String(c))).left(n); };
+    auto cut = [&p](const char *c, int n) { return cutAtCharacter(trimBlanks(p.value(QLatin1String(c))), n); };
     const QString firm = cut("zahl_firma_bez", 35), zzip = cut("zahl_plz", 9), zcity = cut("zahl_ort", 35);
     if (!firm.isEmpty() && !zzip.isEmpty() && !zcity.isEmpty())
         m->setCompany(QStringLiteral("insurance"), {firm, cut("zahl_firma_abt", 35), cut("zahl_postf", 35),
@@ -1147,11 +1158,11 @@ void InvoiceRequestFill::fillGuarantorReferrer(PInvoiceReq *m, Maps &d)
         else
             m->setPerson(QStringLiteral("guarantor"), m_patientValues);
     } else {
-        const QStringList v{col(QStringLiteral("gar_titel")).trimmed(), col(QStringLiteral("gar_name")).trimmed().left(35),
-                            col(QStringLiteral("gar_vorname")).trimmed().left(35),
-                            col(QStringLiteral("gar_postf")).trimmed().left(35), col(QStringLiteral("gar_strasse")).trimmed(),
-                            col(QStringLiteral("gar_plz")).trimmed().left(9), country(QStringLiteral("gar_land")),
-                            QString(), col(QStringLiteral("gar_ort")).trimmed().left(35)};
+        const QStringList v{col(QStringLiteral("gar_titel")).trimmed(), cutAtCharacter(col(QStringLiteral("gar_name")).trimmed(), 35),
+                            cutAtCharacter(col(QStringLiteral("gar_vorname")).trimmed(), 35),
+                            cutAtCharacter(col(QStringLiteral("gar_postf")).trimmed(), 35), col(QStringLiteral("gar_strasse")).trimmed(),
+                            cutAtCharacter(col(QStringLiteral("gar_plz")).trimmed(), 9), country(QStringLiteral("gar_land")),
+                            QString(), cutAtCharacter(col(QStringLiteral("gar_ort")).trimmed(), 35)};
         const QList<Field> fields{{1, "Name", "13203", "Name", "gar_name"},
                                   {2, "Vorname", "13204", "Vorname", "gar_vorname"},
                                   {5, "PLZ", "13209", "PLZ", "gar_plz"},
@@ -1181,10 +1192,10 @@ void InvoiceRequestFill::fillGuarantorReferrer(PInvoiceReq *m, Maps &d)
     const QString missingR = QStringLiteral("Folgende Angaben vom Auftraggeber würden fehlen:");
     const QString endR = QStringLiteral("Daher wird kein Auftraggeber gesetzt.");
     if (!col(QStringLiteral("aufg_bez")).trimmed().isEmpty()) {
-        const QStringList v{col(QStringLiteral("aufg_bez")).trimmed().left(35), col(QStringLiteral("aufg_sach")).trimmed().left(35),
-                            col(QStringLiteral("aufg_postf")).trimmed(), col(QStringLiteral("aufg_strasse")).trimmed().left(35),
-                            col(QStringLiteral("aufg_plz")).trimmed().left(9), country(QStringLiteral("aufg_land")),
-                            QString(), col(QStringLiteral("aufg_ort")).trimmed().left(35)};
+        const QStringList v{cutAtCharacter(col(QStringLiteral("aufg_bez")).trimmed(), 35), cutAtCharacter(col(QStringLiteral("aufg_sach")).trimmed(), 35),
+                            col(QStringLiteral("aufg_postf")).trimmed(), cutAtCharacter(col(QStringLiteral("aufg_strasse")).trimmed(), 35),
+                            cutAtCharacter(col(QStringLiteral("aufg_plz")).trimmed(), 9), country(QStringLiteral("aufg_land")),
+                            QString(), cutAtCharacter(col(QStringLiteral("aufg_ort")).trimmed(), 35)};
         const QList<Field> fields{{0, "Bezeichnung", "13451", "Bezeichnung", "aufg_bez"},
                                   {4, "PLZ", "13457", "PLZ", "aufg_plz"},
                                   {7, "Ort", "13458", "Ort", "aufg_ort"},
@@ -1194,11 +1205,11 @@ void InvoiceRequestFill::fillGuarantorReferrer(PInvoiceReq *m, Maps &d)
             m->setCompany(QStringLiteral("referrer"), v);
         }
     } else {
-        const QStringList v{col(QStringLiteral("aufg_titel")).trimmed(), col(QStringLiteral("aufg_name")).trimmed().left(35),
-                            col(QStringLiteral("aufg_vorname")).trimmed().left(35),
-                            col(QStringLiteral("aufg_postf")).trimmed().left(9), col(QStringLiteral("aufg_strasse")).trimmed().left(35),
-                            col(QStringLiteral("aufg_plz")).trimmed().left(9), country(QStringLiteral("aufg_land")),
-                            QString(), col(QStringLiteral("aufg_ort")).trimmed().left(35)};
+        const QStringList v{col(QStringLiteral("aufg_titel")).trimmed(), cutAtCharacter(col(QStringLiteral("aufg_name")).trimmed(), 35),
+                            cutAtCharacter(col(QStringLiteral("aufg_vorname")).trimmed(), 35),
+                            cutAtCharacter(col(QStringLiteral("aufg_postf")).trimmed(), 9), cutAtCharacter(col(QStringLiteral("aufg_strasse")).trimmed(), 35),
+                            cutAtCharacter(col(QStringLiteral("aufg_plz")).trimmed(), 9), country(QStringLiteral("aufg_land")),
+                            QString(), cutAtCharacter(col(QStringLiteral("aufg_ort")).trimmed(), 35)};
         const QList<Field> fields{{1, "Name", "13603", "Name", "aufg_name"},
                                   {2, "Vorname", "13604", "Vorname", "aufg_vorname"},
                                   {5, "PLZ", "13609", "PLZ", "aufg_plz"},
@@ -1226,7 +1237,7 @@ void InvoiceRequestFill::fillDetail(PInvoiceReq *m, Maps &d)
     // Diagnosis.
     QString catalogue = col("diag_katalog");
     QString code = col("diag_code").trimmed();
-    QString text = col("diag_text").trimmed().left(350);
+    QString text = cutAtCharacter(col("diag_text").trimmed(), 350);
     if (text.isEmpty() && code.isEmpty())
         defaultDiagnosis(catalogue, code, text, false);
     const QString type = diagnosisType(catalogue);
@@ -1421,7 +1432,7 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
                                                       + QStringLiteral("\")<br>"));
             continue;
         }
-        const QString text = QString(r.value(at.pos_text) + r.value(at.pos_text2)).left(350);
+        const QString text = cutAtCharacter(r.value(at.pos_text) + r.value(at.pos_text2), 350);
         // A row the standard's records cannot carry (no text, a blank factor that does not give
         // its amount): the invoice is not written with it, and not without it either.
         const QString unwritable = Platform::unwritableRow(numbers, text, r.value(at.pos_nr), datum);
@@ -1473,6 +1484,8 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
                                   : tpal;
         QString code = r.value(at.pos_nr);
         const QString one = QStringLiteral("1"), yes = QStringLiteral("true");
+        // A record's amount is before VAT: its unit x unit factor x quantity (TARMED: amount.mt +
+        // amount.tt); vat_rate names its VAT, which the balance carries.
         const double rate = billed.rate;
         const QString vatRate = rate == 0.0 ? QStringLiteral("0") : vatRateText(rate);
 
@@ -1490,7 +1503,7 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
             else if (s == QLatin1Char('n'))
                 side = QStringLiteral("none");
             m->addRecord(type, {text,
-                                roundToCentsText(billed.total),
+                                roundToCentsText(billed.net),
                                 mt,
                                 tt,
                                 QStringLiteral("both"),
@@ -1524,27 +1537,27 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
         QString tariff, unit, unitFactor = tpw, value;
         if (type == QLatin1String("Drug")) {
             tariff = medicamentTariff(code, datum);
-            value = roundToCentsText(billed.total);
+            value = roundToCentsText(billed.net);
             unit = preis;
             unitFactor = one;
         } else if (type == QLatin1String("Lab")) {
             const QString t = code.trimmed();
             tariff = t.startsWith(QLatin1Char('9')) || t.startsWith(QLatin1Char('8')) ? QStringLiteral("316")
                                                                                       : QStringLiteral("317");
-            value = roundToCentsText(billed.total);
+            value = roundToCentsText(billed.net);
             unit = tpal;
         } else if (type == QLatin1String("Physio")) {
             tariff = QStringLiteral("311");
-            value = roundToCentsText(billed.total);
+            value = roundToCentsText(billed.net);
             unit = tpal;
         } else if (type == QLatin1String("Migel")) {
             tariff = QStringLiteral("452");
-            value = roundToCentsText(billed.total);
+            value = roundToCentsText(billed.net);
             unit = preis;
             unitFactor = one;
         } else {
             tariff = QStringLiteral("999");
-            value = roundToCentsText(billed.total);
+            value = roundToCentsText(billed.net);
             unit = preis;
         }
         QStringList v{text,     value,  code,   date, QString(),  one, session, anzahl,

@@ -78,6 +78,8 @@ public:
     // Text for the Latin-1 HTML protocol: every character past Latin-1 as its numeric reference
     // ("Łódź" as "&#321;ód&#378;"), so that no name turns into "?".
     static QString latin1Html(const QString &text);
+    // The text cut to at most `units` UTF-16 units, never through a character (an emoji).
+    static QString cutAtCharacter(const QString &text, int units);
     static QString groupedReference(const QString &reference); // 27 or 16 digits
     static QString formattedParticipant(const QString &digits9);
     static QString amountDueOfCodingLine(const QString &esr);

@@ -13,6 +13,7 @@
 #include "pxsdreader.h"
 #include "pxsdwriter.h"
 #include "savefile.h"
+#include "sendjournal.h"
 #include "sentrecord.h"
 
 #include <QBuffer>
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <atomic>
@@ -132,6 +134,7 @@ struct FileOutcome
     QString errors;     // the validation's, when it was written
     QString path;       // where it was written: the target folder, or the folder put aside
     bool putAside = false;
+    QByteArray bytes;   // what the file holds
 };
 
 // The folder beside the files to send that takes the files not fit to be sent: incomplete ones
@@ -244,8 +247,10 @@ private:
             QDir().mkpath(QFileInfo(asideFile).path());
         outcome.written
             = PXSDWriter::writeDocumentBytes(outcome.path, bytes, false, &outcome.writeError);
-        if (outcome.written)
+        if (outcome.written) {
             QFile::remove(outcome.putAside ? xmlFile : asideFile);
+            outcome.bytes = bytes;
+        }
         return outcome;
     }
 
@@ -477,6 +482,8 @@ bool XmlInvoiceBatch::sentInvoiceNames(QStringList *names, QString *error)
 XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
 {
     m_written.clear();
+    m_ready.clear();
+    m_journal.reset(); // opened anew by the first file of the run
     QStringList settings = request.settings;
     while (settings.size() < 9)
         settings << QString();
@@ -626,9 +633,48 @@ XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
     }
     const QString folder = request.targetFolder.toLower();
     if (!(folder.contains(QLatin1String("medidata")) && folder.contains(QLatin1String("xmlinvoices"))))
-        m_ui->finished(QStringLiteral(" Die xml-Dateien sind im Ordner: \n\n ") + request.targetFolder
-                       + QStringLiteral(" \n\n erstellt worden. "));
+        m_ui->finished(finishedText(request));
     return End::Finished;
+}
+
+QString XmlInvoiceBatch::finishedText(const XmlBatchRequest &request) const
+{
+    const int total = QSet<int>(request.invoiceNumbers.cbegin(), request.invoiceNumbers.cend()).size();
+    const int refused = total - m_ready.size();
+    if (m_ready.isEmpty())
+        return total == 1 ? QStringLiteral(" Es wurde keine versandbereite xml-Datei erstellt: die Rechnung wurde "
+                                           "abgelehnt (siehe Protokoll). ")
+                          : QStringLiteral(" Es wurde keine versandbereite xml-Datei erstellt: alle %1 Rechnungen "
+                                           "wurden abgelehnt (siehe Protokoll). ")
+                                .arg(total);
+    QString text = QStringLiteral(" Die xml-Dateien sind im Ordner: \n\n ") + request.targetFolder
+                   + QStringLiteral(" \n\n erstellt worden. ");
+    if (refused > 0)
+        text += QStringLiteral("\n\n %1 von %2 Rechnungen wurden abgelehnt und nicht als versandbereite "
+                               "xml-Datei erstellt (siehe Protokoll). ")
+                    .arg(refused)
+                    .arg(total);
+    return text;
+}
+
+void XmlInvoiceBatch::noteWritten(int number, const QString &path, const QByteArray &bytes)
+{
+    // Every file written (ready to send or put aside): the sending compares the invoice with what
+    // it was when the file was written.
+    QString error;
+    if (!m_journal && connectionSettings.driver == QLatin1String("SQLite")
+        && !connectionSettings.databaseFile.trimmed().isEmpty())
+        m_journal = std::make_unique<SentRecord::Journal>(programFolder() + connectionSettings.databaseFile);
+    if (!m_journal)
+        error = QStringLiteral("keine Praxisdatenbank");
+    else if (!m_journal->recordWritten(path, bytes, number))
+        error = m_journal->error();
+    if (!error.isEmpty() && m_protocolOpen)
+        write(QStringLiteral("<tr><td colspan=2 bgcolor=#ffdd99><b>Warnung</b>: ")
+              + QString(QStringLiteral("Die Datei ist nicht im Versandjournal vermerkt (") + error
+                        + QStringLiteral("); der Versand prüft sie nur nach Betrag und Zustand der Rechnung."))
+                    .toHtmlEscaped()
+              + QStringLiteral("</td></tr>"));
 }
 
 XmlInvoiceBatch::End XmlInvoiceBatch::stopByButton()
@@ -858,6 +904,9 @@ XmlInvoiceBatch::Step XmlInvoiceBatch::settle(RunState &run, Written &w, End *en
         return Step::Next;
     }
     m_written << outcome.path;
+    noteWritten(w.number, outcome.path, outcome.bytes);
+    if (!outcome.putAside)
+        m_ready.insert(w.number);
     const QString asideRow = outcome.putAside ? putAsideRow(outcome.path, w.missing, !w.fileComplete,
                                                             anonymised(outcome.errors, w.identifiers))
                                               : QString();

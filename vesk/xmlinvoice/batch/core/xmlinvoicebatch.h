@@ -6,12 +6,16 @@
 #include "invoicerequestfill.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 
 class PXSDReader;
+namespace SentRecord {
+class Journal;
+}
 class QFile;
 class XmlBatchUi;
 
@@ -74,6 +78,13 @@ private:
     Step commit(RunState &run, Prepared &p, std::unique_ptr<Written> *written, End *end);
     Step settle(RunState &run, Written &w, End *end, bool *redo);
     End stopByButton();
+    // The words at the end of a run into a folder of the user's (the TrustCenter road): where the
+    // files are, and how many invoices were refused; that none was made when every one was.
+    QString finishedText(const XmlBatchRequest &request) const;
+    // Right after a file of invoice `number` is written (ready to send or put aside; an original,
+    // a copy, a correction, a reminder, on either road): recorded in the journal of sendings with
+    // the invoice's stamp; a protocol warning when it cannot be.
+    void noteWritten(int number, const QString &path, const QByteArray &bytes);
     // The error row of an invoice whose file was not written, or written with missing patient
     // data (then asideRow follows it), and the error window with the protocol as far as it is
     // written.
@@ -105,4 +116,6 @@ private:
     QFile *m_protocol = nullptr;
     bool m_protocolOpen = false;
     QStringList m_written;
+    QSet<int> m_ready; // the invoices of the run whose file is fit to be sent
+    std::unique_ptr<SentRecord::Journal> m_journal; // records each file written
 };

@@ -1,0 +1,442 @@
+// An invoice that went out keeps its number: its undo and its deletion are refused with a notice,
+// so the next patient's invoice never takes the number and never goes out as a correction of it.
+// The record of sendings, the folders of sent files and every path that removes an invoice's row.
+#include "billingfixture.h"
+
+#include "invoicearchiveremoval.h"
+#include "invoicenumbering.h"
+#include "invoicesent.h"
+#include "invoiceundo.h"
+#include "programfolder.h"
+#include "sendjournal.h"
+#include "sentrecord.h"
+#include "sqltransaction.h"
+#include "xmlbatchui.h"
+#include "xmlfilenaming.h"
+#include "xmlinvoicebatch.h"
+
+#include "testregistry.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace {
+
+// Invoice 1 over the first open service, invoice 2 over the other two.
+bool twoInvoices(BillingFixture &f)
+{
+    return makeInvoice(f.request(QStringLiteral("1"), f.gridRows(), false, {0})).ok
+           && makeInvoice(f.request(QStringLiteral("2"), f.gridRows())).ok;
+}
+
+// The source with its comments and string literals blanked (kept as long, so positions agree).
+QString codeOnly(const QString &source, bool keepLiterals)
+{
+    QString out = source;
+    int i = 0;
+    while (i < out.size()) {
+        const QChar c = out.at(i);
+        if (c == QLatin1Char('/') && i + 1 < out.size() && out.at(i + 1) == QLatin1Char('/')) {
+            while (i < out.size() && out.at(i) != QLatin1Char('\n'))
+                out[i++] = QLatin1Char(' ');
+        } else if (c == QLatin1Char('/') && i + 1 < out.size()
+                   && out.at(i + 1) == QLatin1Char('*')) {
+            const int end = out.indexOf(QStringLiteral("*/"), i + 2);
+            const int stop = end < 0 ? out.size() : end + 2;
+            while (i < stop) {
+                if (out.at(i) != QLatin1Char('\n'))
+                    out[i] = QLatin1Char(' ');
+                ++i;
+            }
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            const QChar quote = c;
+            ++i;
+            while (i < out.size() && out.at(i) != quote) {
+                if (out.at(i) == QLatin1Char('\\'))
+                    ++i;
+                else if (!keepLiterals)
+                    out[i] = QLatin1Char(' ');
+                ++i;
+            }
+            ++i;
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+
+// The function around position at: from the start of its outermost block whose brace follows a
+// ")" (a function body, not a namespace) to its end, in the blanked code; empty at file level.
+QPair<int, int> functionAround(const QString &blanked, int at)
+{
+    QList<int> open;
+    int bodyStart = -1;
+    for (int i = 0; i < blanked.size(); ++i) {
+        const QChar c = blanked.at(i);
+        if (c == QLatin1Char('{')) {
+            int k = i - 1;
+            while (k >= 0 && blanked.at(k).isSpace())
+                --k;
+            const QString before = blanked.mid(qMax(0, k - 7), k + 1 - qMax(0, k - 7));
+            const bool function
+                = k >= 0
+                  && (blanked.at(k) == QLatin1Char(')') || before.endsWith(QLatin1String("const"))
+                      || before.endsWith(QLatin1String("override")));
+            if (bodyStart < 0 && function && i < at)
+                bodyStart = i;
+            open << i;
+        } else if (c == QLatin1Char('}') && !open.isEmpty()) {
+            const int from = open.takeLast();
+            if (from == bodyStart) {
+                if (i > at)
+                    return {bodyStart, i};
+                bodyStart = -1;
+            }
+        }
+    }
+    return {-1, -1};
+}
+
+// The C++ sources of every program and the platform.
+QStringList sources()
+{
+    QStringList files;
+    for (const char *folder :
+         {"vesk", "vesk_transfer", "vesk_validator", "vesk_card", "vesk_print", "platform"}) {
+        QDirIterator it(TestSupport::sourceDir() + QLatin1Char('/') + QLatin1String(folder),
+                        {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+    }
+    return files;
+}
+
+} // namespace
+
+class TestInvoiceSent : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // What names invoice 2, in the record of sendings and the folders of sent files.
+    void namesOfTheInvoice_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("names");
+        QTest::newRow("original") << "Invoice_Orig_00000002.xml" << true;
+        QTest::newRow("prefix, copy") << "PRAXIS_Invoice_Copy_00000002.xml" << true;
+        QTest::newRow("correction") << "Corr001_Orig_00000002.xml" << true;
+        QTest::newRow("reminder") << "Reminder1_Orig_00000002.xml" << true;
+        QTest::newRow("4.40 file") << "Rechnung_00000002.xml" << true;
+        QTest::newRow("with folder")
+            << "/p/medidata/XMLinvoices/transmitted/Invoice_Orig_00000002_4711.xml" << true;
+        QTest::newRow("sent copy, id") << "Invoice_Orig_00000002_a-b.c_9.xml" << true;
+        QTest::newRow("test run") << "TEST_Invoice_Orig_00000002.xml" << false;
+        QTest::newRow("invoice 12") << "Invoice_Orig_00000012.xml" << false;
+        QTest::newRow("invoice 12, id of 8 digits")
+            << "Invoice_Orig_00000012_00000002.xml" << false;
+        QTest::newRow("invoice 20000002") << "Invoice_Orig_20000002.xml" << false;
+        QTest::newRow("nine digits") << "Invoice_Orig_100000002.xml" << false;
+    }
+    void namesOfTheInvoice()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, names);
+        QCOMPARE(InvoiceSent::namesInvoice(name, 2), names);
+    }
+
+    // Invoice 2 sent as XML 4.0 (or found sent another way): every path that would free its
+    // number refuses, naming the cancellation as the way, and changes nothing; the next invoice
+    // gets number 3. A remake keeps the number with its own invoice and still may. A sending of
+    // another invoice, or a test transmission, leaves invoice 2 free to undo.
+    void sentInvoiceKeepsItsNumber_data()
+    {
+        QTest::addColumn<QString>("recorded"); // in the record of sendings
+        QTest::addColumn<QString>("inFolder"); // in the folder of sent files
+        QTest::addColumn<bool>("sent");
+        const QString original = XmlFileNaming::fileName(
+            2, QStringLiteral("Original"), QStringLiteral("production"), QStringLiteral("PRAX"));
+        QTest::newRow("sent as XML 4.0") << original << QString() << true;
+        QTest::newRow("correction sent") << "Corr001_Orig_00000002.xml" << QString() << true;
+        QTest::newRow("copy in transmitted") << QString() << "Invoice_Orig_00000002_77.xml" << true;
+        QTest::newRow("invoice 1 sent") << "Invoice_Orig_00000001.xml" << QString() << false;
+        QTest::newRow("test transmission")
+            << "TEST_Invoice_Orig_00000002.xml" << QString() << false;
+    }
+    void sentInvoiceKeepsItsNumber()
+    {
+        QFETCH(QString, recorded);
+        QFETCH(QString, inFolder);
+        QFETCH(bool, sent);
+        struct Path
+        {
+            const char *name;
+            std::function<QString(BillingFixture &)> run; // "" when it went through
+        };
+        const QList<Path> paths{
+            {"entry",
+             [](BillingFixture &f) {
+                 return InvoiceUndo::checkEntry(f.db(), QStringLiteral("2"), QStringLiteral("2"))
+                     .message.trimmed();
+             }},
+            {"undo",
+             [](BillingFixture &f) {
+                 const InvoiceUndo::Result r = InvoiceUndo::undo(f.db(), {2});
+                 return r.ok && r.undone == QList<qint64>{2} ? QString() : r.error + r.detail;
+             }},
+            {"delete",
+             [](BillingFixture &f) {
+                 QString error;
+                 return InvoiceUndo::deleteInvoice(f.db(), QStringLiteral("2"), &error)
+                            ? QString()
+                            : error.trimmed();
+             }},
+            {"free the number",
+             [](BillingFixture &f) {
+                 SqlTransaction t(f.db());
+                 QString error;
+                 if (!freeInvoiceNumber(f.db(), QStringLiteral("2"), &error))
+                     return error;
+                 return t.commit() ? QString() : f.db()->lastError();
+             }},
+        };
+        const QString notice
+            = QStringLiteral("Die Rechnung Nr 2 wurde bereits an MediData versandt und kann nicht "
+                             "rückgängig gemacht oder gelöscht werden. Stornieren Sie sie.");
+        for (const Path &path : paths) {
+            BillingFixture f;
+            QVERIFY(f.isValid());
+            QVERIFY(twoInvoices(f));
+            if (!recorded.isEmpty()) {
+                SentRecord::Store store(f.file());
+                QVERIFY(store.add(
+                    {SentRecord::digestOf(recorded.toUtf8()), recorded, QStringLiteral("4711")}));
+            }
+            if (!inFolder.isEmpty()) {
+                const QString folder
+                    = programFolder() + QStringLiteral("medidata/XMLinvoices/transmitted/");
+                QVERIFY(QDir().mkpath(folder));
+                QFile copy(folder + inFolder);
+                QVERIFY(copy.open(QIODevice::WriteOnly));
+            }
+            const QString before = f.dump();
+            const QString outcome = path.run(f);
+            if (sent) {
+                QVERIFY2(outcome == notice, qPrintable(QLatin1String(path.name) + ": " + outcome));
+                QCOMPARE(f.dump(), before);
+                QCOMPARE(InvoiceNumbering::next(f.db(), QStringLiteral("auto")).number,
+                         QStringLiteral("3"));
+                QCOMPARE(InvoiceNumbering::next(f.db(), QStringLiteral("2")).number,
+                         QStringLiteral("3"));
+            } else {
+                QVERIFY2(outcome.isEmpty(), qPrintable(QLatin1String(path.name) + ": " + outcome));
+            }
+        }
+        if (sent) {
+            // The remake of the sent invoice for its own case keeps the number: it goes out as
+            // the correction of that invoice.
+            BillingFixture f;
+            QVERIFY(f.isValid());
+            QVERIFY(twoInvoices(f));
+            SentRecord::Store store(f.file());
+            if (!recorded.isEmpty())
+                QVERIFY(store.add(
+                    {SentRecord::digestOf(recorded.toUtf8()), recorded, QStringLiteral("4711")}));
+            SqlTransaction t(f.db());
+            QString error;
+            QVERIFY2(
+                removeInvoiceArchive(f.db(), QStringLiteral("2"), ArchiveRemoval::Remake, &error),
+                qPrintable(error));
+        }
+    }
+
+    // Invoice 2 written by the XML 4.0 batch and sent (the record of sendings holds the file as the
+    // sending records it): its undo is refused and nothing changes; the next invoice gets number 3,
+    // so the batch never asks to send another patient's invoice as a correction of invoice 2.
+    void invoiceSentAsXml40KeepsItsNumber()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(twoInvoices(f));
+        QVERIFY(
+            QFile::copy(TestSupport::sharedDir() + QStringLiteral("/xsd/MDInvoiceRequest_400.xsd"),
+                        programFolder() + QStringLiteral("MDInvoiceRequest_400.xsd")));
+        XmlBatchUi ui;
+        XmlFillContext context;
+        context.programVersion = QStringLiteral("1.070.08");
+        context.esrParticipant = QStringLiteral("010012341");
+        XmlBatchRequest r;
+        r.invoiceNumbers = {2};
+        r.targetFolder = programFolder() + QStringLiteral("medidata/XMLinvoices/created");
+        QVERIFY(QDir().mkpath(r.targetFolder));
+        r.documentKind = QStringLiteral("Original");
+        r.settings = QStringList{QStringLiteral("Nicht eingestellt"),
+                                 QStringLiteral("Nicht eingestellt"),
+                                 QString(),
+                                 QString(),
+                                 QStringLiteral("production"),
+                                 QString(),
+                                 QStringLiteral("7601001304307"),
+                                 QStringLiteral("false"),
+                                 QStringLiteral("MediData")};
+        XmlInvoiceBatch batch(&ui, context, nullptr);
+        const QString saved = QDir::currentPath();
+        QDir::setCurrent(programFolder());
+        QCOMPARE(int(batch.run(r)), int(XmlInvoiceBatch::End::Finished));
+        QDir::setCurrent(saved);
+        const QString file = r.targetFolder + QStringLiteral("/Invoice_Orig_00000002.xml");
+        QCOMPARE(batch.writtenFiles(), QStringList{file});
+        {
+            SentRecord::Store store(f.file());
+            QVERIFY(store.add({SentRecord::digestOfFile(file), QFileInfo(file).fileName(),
+                               QStringLiteral("77")}));
+        }
+        QVERIFY(QFile::remove(file)); // moved to the folder of sent files, as a sending does
+
+        const QString before = f.dump();
+        const InvoiceUndo::Result undone = InvoiceUndo::undo(f.db(), {2});
+        QVERIFY(!undone.ok);
+        QCOMPARE(
+            undone.error,
+            QStringLiteral("Die Rechnung Nr 2 wurde bereits an MediData versandt und kann nicht "
+                           "rückgängig gemacht oder gelöscht werden. Stornieren Sie sie."));
+        QCOMPARE(f.dump(), before);
+        QCOMPARE(InvoiceNumbering::next(f.db(), QStringLiteral("auto")).number,
+                 QStringLiteral("3"));
+    }
+
+    // Handed to the client by a sending whose report never came: it may have arrived, so it stays
+    // until the sending releases it as not received.
+    void handedWithoutReportStays()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(twoInvoices(f));
+        const QString created = programFolder() + QStringLiteral("medidata/XMLinvoices/created/");
+        QVERIFY(QDir().mkpath(created));
+        SentRecord::HandedFile file;
+        file.path = created + QStringLiteral("Invoice_Orig_00000002.xml");
+        file.handedPath
+            = programFolder() + QStringLiteral("medidata/send-1/Invoice_Orig_00000002.xml");
+        file.bytes = QByteArrayLiteral("<request/>");
+        file.number = 2;
+        file.program = QStringLiteral("vesk");
+        {
+            SentRecord::Journal journal(f.file());
+            QList<SentRecord::HandedFile> files{file};
+            QVERIFY2(journal.handOver(files), qPrintable(journal.error()));
+        }
+        const QString before = f.dump();
+        const InvoiceUndo::Result r = InvoiceUndo::undo(f.db(), {2});
+        QVERIFY(!r.ok);
+        QCOMPARE(r.error,
+                 QStringLiteral(
+                     "Die Rechnung Nr 2 wurde dem MediData-Client übergeben "
+                     "(Invoice_Orig_00000002.xml), seine Rückmeldung kam nie; sie kann nicht "
+                     "rückgängig gemacht oder gelöscht werden. Ist sie nicht angekommen, geben "
+                     "Sie sie beim nächsten Versand frei; sonst stornieren Sie sie."));
+        QCOMPARE(f.dump(), before);
+        {
+            SentRecord::Journal journal(f.file());
+            QVERIFY(journal.release(file.handedPath));
+        }
+        QVERIFY(InvoiceUndo::undo(f.db(), {2}).ok);
+    }
+
+    // The sendings cannot be read: nobody can tell whether the invoice went out, so it stays.
+    void unreadableRecordRefuses()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(twoInvoices(f));
+        QVERIFY(f.exec(QStringLiteral("CREATE TABLE versand_xml_vesk (anders TEXT);")));
+        const QString before = f.dump();
+        const InvoiceUndo::Result r = InvoiceUndo::undo(f.db(), {2});
+        QVERIFY(!r.ok);
+        QVERIFY2(r.error.startsWith(QStringLiteral(
+                     "Ob die Rechnung Nr 2 bereits versandt wurde, konnte nicht gelesen "
+                     "werden")),
+                 qPrintable(r.error));
+        QCOMPARE(f.dump(), before);
+    }
+
+    // An invoice's row leaves the database in one place, which asks whether the invoice went out
+    // before its first statement; no other statement of the programs deletes, replaces or drops
+    // r_vesk, with the table written out or put in by the code.
+    void onlyTheArchiveRemovalDeletesInvoiceRows()
+    {
+        const QRegularExpression written(
+            QStringLiteral("\\b(DELETE\\s+FROM|REPLACE\\s+INTO|INSERT\\s+OR\\s+REPLACE\\s+INTO|"
+                           "DROP\\s+TABLE(\\s+IF\\s+EXISTS)?|"
+                           "ALTER\\s+TABLE)\\s+[\"'`]?r_vesk\\b"),
+            QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpression open(
+            QStringLiteral("\\b(DELETE\\s+FROM|REPLACE\\s+INTO|INSERT\\s+OR\\s+REPLACE\\s+INTO|"
+                           "DROP\\s+TABLE(\\s+IF\\s+EXISTS)?)\\s*$"),
+            QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpression literal(QStringLiteral("\"((?:[^\"\\\\\\n]|\\\\.)*)\""));
+        const QStringList files = sources();
+        QVERIFY(files.size() > 100);
+        QStringList found;
+        int inRemoval = 0;
+        for (const QString &path : files) {
+            const QString source = QString::fromUtf8(TestSupport::readFile(path));
+            const QString code = codeOnly(source, true);
+            const QString blanked = codeOnly(source, false);
+            for (auto it = literal.globalMatch(code); it.hasNext();) {
+                const QRegularExpressionMatch m = it.next();
+                const QString text = m.captured(1);
+                const QPair<int, int> function = functionAround(blanked, m.capturedStart());
+                const QString body
+                    = function.first < 0
+                          ? code
+                          : code.mid(function.first, function.second - function.first);
+                const QString head
+                    = function.first < 0
+                          ? QString()
+                          : blanked.mid(qMax(0, function.first - 200),
+                                        function.first - qMax(0, function.first - 200));
+                const bool statement = written.match(text).hasMatch();
+                // The table put in by the code: the same function names r_vesk on its own.
+                const bool opened
+                    = open.match(text).hasMatch() && body.contains(QLatin1String("\"r_vesk\""));
+                if (!statement && !opened)
+                    continue;
+                if (path.endsWith(QLatin1String("/billing/core/invoicearchiveremoval.cpp"))
+                    && head.contains(QLatin1String("removeInvoiceArchive("))) {
+                    // Asked before the first statement, for the removal that frees the number.
+                    const int asked = body.indexOf(QLatin1String("InvoiceSent::refusal("));
+                    const int first = body.indexOf(QLatin1String("DELETE FROM"));
+                    if (asked < 0 || asked > first
+                        || !body.left(asked).contains(QLatin1String("ArchiveRemoval::FreeNumber")))
+                        found << QStringLiteral(
+                            "removeInvoiceArchive does not ask InvoiceSent first");
+                    ++inRemoval;
+                    continue;
+                }
+                found << QFileInfo(path).fileName() + QStringLiteral(": ") + text;
+            }
+        }
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+        QCOMPARE(inRemoval, 1);
+        // The patterns themselves.
+        QVERIFY(written.match(QStringLiteral("insert or replace into r_vesk (nr) values (?)"))
+                    .hasMatch());
+        QVERIFY(written.match(QStringLiteral("DROP TABLE IF EXISTS r_vesk;")).hasMatch());
+        QVERIFY(!written.match(QStringLiteral("DELETE FROM r_vesk_alt")).hasMatch());
+        QVERIFY(open.match(QStringLiteral("DELETE FROM ")).hasMatch());
+        const QString sample = QStringLiteral(
+            "namespace A {\nvoid f(int x)\n{\n    if (x) {\n        g(\"DELETE FROM \");\n"
+            "    }\n    h(\"r_vesk\");\n}\n}\n");
+        const QPair<int, int> f
+            = functionAround(codeOnly(sample, false), sample.indexOf(QLatin1String("DELETE")));
+        QVERIFY(sample.mid(f.first, f.second - f.first).contains(QLatin1String("\"r_vesk\"")));
+    }
+};
+
+VESK_TEST(TestInvoiceSent)
+#include "tst_invoicesent.moc"
