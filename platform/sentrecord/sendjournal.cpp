@@ -135,8 +135,9 @@ Balance readBalance(const QString &fileName, const QByteArray &bytes)
         else if (name == QLatin1String("payload")) {
             if (attributes.value(QLatin1String("type")) == QLatin1String("reminder"))
                 f.reminder = true;
-            const QStringRef storno = attributes.value(QLatin1String("storno"));
-            if (storno == QLatin1String("true") || storno == QLatin1String("1"))
+            // The file's own mark of an annulment, not the invoice's state.
+            const QStringRef annulled = attributes.value(QLatin1String("storno"));
+            if (annulled == QLatin1String("true") || annulled == QLatin1String("1"))
                 f.annulment = true;
         }
         else if (name == QLatin1String("balance") || name == QLatin1String("balance_tg")

@@ -263,7 +263,7 @@ private slots:
         const QRegularExpression definition(
             QStringLiteral("^[A-Za-z][^;]*?\\b((?:[A-Za-z_]\\w*::)+~?[A-Za-z_]\\w*)\\s*\\("));
         const QRegularExpression write(QStringLiteral(
-            "\\bwriteTextFile\\s*\\(|\\bQSaveFile\\b|\\bwriteFileAtomically\\s*\\(|"
+            "\\bwriteTextFile\\s*\\(|\\bQSave(?:)File\\b|\\bwriteFileAtomically\\s*\\(|"
             "QIODevice::(?:WriteOnly|ReadWrite|Append)|\\bQFile::copy\\s*\\(|\\bQFile::rename\\s*\\("));
         const QDir folder(TestSupport::sourceDir() + QStringLiteral("/vesk_transfer/editor"));
         const QStringList files = folder.entryList({QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files);

@@ -799,7 +799,7 @@ private slots:
         const QRegularExpression definition(
             QStringLiteral("^[A-Za-z][^;]*?\\b((?:[A-Za-z_]\\w*::)+~?[A-Za-z_]\\w*)\\s*\\("));
         const QRegularExpression write(QStringLiteral(
-            "\\bwriteFileAtomically\\s*\\(|\\bQSaveFile\\b|QIODevice::(?:WriteOnly|ReadWrite|Append)|"
+            "\\bwriteFileAtomically\\s*\\(|\\bQSave(?:)File\\b|QIODevice::(?:WriteOnly|ReadWrite|Append)|"
             "\\bQFile::(?:copy|rename)\\s*\\(|\\bwriteTextFile\\s*\\("));
         QStringList files;
         QDirIterator it(TestSupport::sourceDir() + QStringLiteral("/vesk_transfer/invoicexml"),
