@@ -1,6 +1,7 @@
 // The master-data text files of own tariffs, metatariffs, insurers and therapists.
 #include "masterfiles.h"
 #include "outsiderecords.h"
+#include "payeridentity.h"
 #include "textimport.h"
 
 #include "masterlists.h"
@@ -324,22 +325,10 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
     const QString insert = QStringLiteral("INSERT INTO ") + target + QStringLiteral(" (")
                            + columns.join(QLatin1Char(',')) + QStringLiteral(") VALUES (")
                            + marks(columns.size()) + QStringLiteral(");");
-    // An insurer or therapist is known by its EAN, else by its name: a list of another
-    // installation gives its own numbers. A blank cell of such a line keeps the stored value.
+    // An insurer or therapist is known by its EAN, else by all its content
+    // (Platform::PayerIdentity): a list of another installation gives its own numbers. A blank
+    // cell of such a line keeps the stored value.
     const bool holders = kind == Kind::Insurers || kind == Kind::Therapists;
-    const int eanAt = holders ? columns.indexOf(QStringLiteral("ean")) : -1;
-    QList<int> nameAt;
-    const QStringList nameColumns = kind == Kind::Insurers
-                                        ? QStringList{QStringLiteral("firma_bez")}
-                                        : QStringList{QStringLiteral("name"), QStringLiteral("vorname")};
-    for (const QString &name : nameColumns) {
-        const int at = columns.indexOf(name);
-        if (holders && at >= 0)
-            nameAt << at;
-    }
-    const QString nameSql = kind == Kind::Insurers
-                                ? QStringLiteral("TRIM(COALESCE(firma_bez,''))")
-                                : QStringLiteral("TRIM(COALESCE(name,'') || ' ' || COALESCE(vorname,''))");
     QStringList assignments;
     for (int c = 1; c < columns.size(); ++c)
         assignments << columns.at(c)
@@ -376,38 +365,20 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
     const int keptBefore = mode == Mode::Replace ? stored.size() : 0;
     int keptOverwritten = 0;
     QHash<QString, int> numbersInFile; // number -> its first line
-    QHash<QString, QString> numberOfEan; // EAN -> the number stored or taken with it
-    if (eanAt >= 0) {
-        db.forEachRow(QStringLiteral("SELECT nr, TRIM(COALESCE(ean,'')) FROM ") + target
-                          + QLatin1Char(';'),
-                      {}, [&](const PSQLiteDatabase::Row &row) {
-                          if (!row.value(1).isEmpty())
-                              numberOfEan.insert(row.value(1), masterLineKey(kind, row.value(0)));
-                      });
-    }
-    // The stored insurers or therapists by their fields but number and EAN: a line of a number
-    // not stored that equals one of them in all those fields is that one where either of the two
-    // lacks an EAN (another installation numbers its list as it likes).
-    QStringList contentColumns;
-    for (int c = 1; c < columns.size(); ++c) {
-        if (c != eanAt)
-            contentColumns << columns.at(c);
-    }
-    QHash<QString, QList<QStringList>> storedByContent; // content -> number, EAN, name of each
-    if (holders && !contentColumns.isEmpty()) {
-        db.forEachRow(QStringLiteral("SELECT nr, ")
-                          + (eanAt >= 0 ? QStringLiteral("TRIM(COALESCE(ean,''))")
-                                        : QStringLiteral("''"))
-                          + QStringLiteral(", ") + nameSql + QStringLiteral(", ")
-                          + contentColumns.join(QLatin1Char(',')) + QStringLiteral(" FROM ")
-                          + target + QStringLiteral(" ORDER BY nr;"),
+    // The stored insurers or therapists in the columns of the file's layout, and those the run
+    // takes: every line is decided against them.
+    Platform::PayerIdentity identity;
+    if (holders) {
+        db.forEachRow(QStringLiteral("SELECT ") + columns.join(QLatin1Char(','))
+                          + QStringLiteral(" FROM ") + target + QStringLiteral(" ORDER BY nr;"),
                       {}, [&](const PSQLiteDatabase::Row &row) {
                           QStringList values;
-                          for (int c = 3; c < row.columnCount(); ++c)
+                          for (int c = 0; c < row.columnCount(); ++c)
                               values << row.value(c);
-                          storedByContent[Platform::OutsideRecords::contentKey(values)]
-                              << QStringList{masterLineKey(kind, row.value(0)), row.value(1),
-                                             row.value(2).simplified()};
+                          Platform::PayerIdentity::Holder h
+                              = Platform::PayerIdentity::holderOf(columns, values);
+                          h.number = masterLineKey(kind, row.value(0));
+                          identity.take(h);
                       });
     }
     for (const MasterFileLine &line : lines) {
@@ -501,78 +472,60 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
             fields << QString();
         if (fields.size() > columns.size())
             fields.erase(fields.begin() + columns.size(), fields.end());
-        const QString ean = eanAt >= 0 ? fields.value(eanAt).trimmed() : QString();
-        QStringList names;
-        for (const int at : qAsConst(nameAt))
-            names << fields.value(at).trimmed();
-        const QString name = names.join(QLatin1Char(' ')).simplified();
-        if (!ean.isEmpty() && numberOfEan.value(ean, key) != key) {
+        Platform::PayerIdentity::Holder holder;
+        Platform::PayerIdentity::Decision decision;
+        if (holders) {
+            holder = Platform::PayerIdentity::holderOf(columns, fields);
+            holder.number = key;
+            decision = identity.decide(holder);
+        }
+        using Identity = Platform::PayerIdentity;
+        if (decision.verdict == Identity::IdElsewhere) {
             r.refused << QStringLiteral("Zeile %1: die EAN %2 hat hier die Nummer %3, die Datei "
                                         "nennt die Nummer %4; nicht übernommen")
                              .arg(line.number)
-                             .arg(ean, numberOfEan.value(ean), key);
+                             .arg(holder.id, decision.stored.number, key);
             continue;
         }
-        if (!storedByContent.isEmpty() && !stored.contains(key) && !name.isEmpty()) {
-            QStringList values;
-            for (int c = 1; c < fields.size(); ++c) {
-                if (c != eanAt)
-                    values << fields.at(c);
-            }
-            QString alike;
-            QString alikeName;
-            const auto candidates
-                = storedByContent.constFind(Platform::OutsideRecords::contentKey(values));
-            if (candidates != storedByContent.constEnd()) {
-                for (const QStringList &candidate : candidates.value()) {
-                    if (ean.isEmpty() || candidate.value(1).isEmpty()) {
-                        alike = candidate.value(0);
-                        alikeName = candidate.value(2);
-                        break;
-                    }
-                }
-            }
-            if (!alike.isEmpty()) {
-                ++r.skipped;
-                r.skippedLines << QStringLiteral("Zeile %1: die Nummer %2 gleicht in allen Angaben "
-                                                 "der gespeicherten Nummer %3 (%4); nicht "
-                                                 "hinzugefügt")
-                                      .arg(line.number)
-                                      .arg(key, alike, alikeName);
-                continue;
-            }
+        if (decision.verdict == Identity::Alike) {
+            ++r.skipped;
+            r.skippedLines << QStringLiteral("Zeile %1: die Nummer %2 gleicht in allen Angaben "
+                                             "der gespeicherten Nummer %3 (%4); nicht "
+                                             "hinzugefügt")
+                                  .arg(line.number)
+                                  .arg(key, decision.stored.number, decision.stored.name);
+            continue;
         }
+        // A line naming another one under a stored number: in no mode does it take the row,
+        // whose payer or therapist every patient, case and invoice role of the number means.
+        const QString otherOne
+            = decision.verdict == Identity::Other
+                  ? QStringLiteral("die Nummer %1 ist hier %2, die Datei nennt %3%4")
+                        .arg(key, Platform::PayerIdentity::describe(decision.stored),
+                             Platform::PayerIdentity::describe(holder),
+                             decision.stored.id.isEmpty() || holder.id.isEmpty()
+                                 ? QStringLiteral(" (anders: %1)")
+                                       .arg(decision.differing.join(QStringLiteral(", ")))
+                                 : QString())
+                  : QString();
         if (stored.contains(key)) {
             if (mode == Mode::Add) {
                 ++r.skipped;
-                r.skippedLines << QStringLiteral("Zeile %1: die Nummer \"%2\" ist schon gespeichert")
-                                      .arg(line.number)
-                                      .arg(key);
+                r.skippedLines << (otherOne.isEmpty()
+                                       ? QStringLiteral("Zeile %1: die Nummer \"%2\" ist schon "
+                                                        "gespeichert")
+                                             .arg(line.number)
+                                             .arg(key)
+                                       : QStringLiteral("Zeile %1: %2; nicht hinzugefügt")
+                                             .arg(line.number)
+                                             .arg(otherOne));
                 continue;
             }
-            // An insurer or therapist is the same by its EAN, as in the take-over of the partner
-            // list, else by its name: a list of another installation may give a stored number
-            // to another one, whose values would move every patient or invoice role of that
-            // number to it.
-            if (holders) {
-                db.exec(QStringLiteral("SELECT TRIM(COALESCE(ean,'')),") + nameSql
-                            + QStringLiteral(" FROM ") + target
-                            + QStringLiteral(" WHERE nr = ? LIMIT 1;"),
-                        {key});
-                const QStringList now = db.rows().value(0);
-                if (!Platform::OutsideRecords::sameHolder(now.value(0), ean, now.value(1), name)) {
-                    r.refused << QStringLiteral("Zeile %1: die Nummer %2 ist hier %3%4, die Datei "
-                                                "nennt %5%6; nicht übernommen")
-                                     .arg(line.number)
-                                     .arg(key, now.value(1).simplified(),
-                                          now.value(0).isEmpty()
-                                              ? QString()
-                                              : QStringLiteral(" (EAN %1)").arg(now.value(0)),
-                                          name,
-                                          ean.isEmpty() ? QString()
-                                                        : QStringLiteral(" (EAN %1)").arg(ean));
-                    continue;
-                }
+            if (!otherOne.isEmpty()) {
+                r.refused << QStringLiteral("Zeile %1: %2; nicht übernommen")
+                                 .arg(line.number)
+                                 .arg(otherOne);
+                continue;
             }
             flush();
             // The row under this number becomes the line's: a form still open on it, at another
@@ -593,10 +546,21 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
                     params[i] = QVariant();
             }
             db.exec(update, params);
-            if (!ean.isEmpty())
-                numberOfEan.insert(ean, key);
             if (refuseOnError(db, line, r))
                 continue;
+            if (holders) {
+                // The row as it is now: the line's values, the stored ones where it is blank.
+                Platform::PayerIdentity::Holder now = holder;
+                if (now.id.isEmpty())
+                    now.id = decision.stored.id;
+                if (now.name.isEmpty())
+                    now.name = decision.stored.name;
+                for (int i = 0; i < now.fields.size(); ++i) {
+                    if (now.fields.at(i).isEmpty())
+                        now.fields[i] = decision.stored.fields.value(i);
+                }
+                identity.take(now);
+            }
             ++r.changed;
             if (mode == Mode::Replace)
                 ++keptOverwritten;
@@ -604,8 +568,8 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
         }
         pendingLines << &line;
         pendingRows << fields;
-        if (!ean.isEmpty())
-            numberOfEan.insert(ean, key);
+        if (holders)
+            identity.take(holder);
         if (mode != Mode::Replace)
             stored.insert(key);
     }

@@ -298,7 +298,7 @@ private slots:
             "(2, 'Zwei', NULL, '20200101'), (3, 'Drei', '2', NULL), (4, 'Vier', '1', NULL);"));
         QVERIFY(p.exec("INSERT INTO patienten_1_vesk (nr, f_nr, zahl_nr) VALUES (1, 1, 2);"));
         const QString older = MasterFiles::olderHeader(Kind::Insurers) + "\n";
-        const QString line2 = "2\t\t\t\tZwei neu" + QString("\t").repeated(15) + "\n";
+        const QString line2 = "2\t\t1\t\tZwei" + QString("\t").repeated(15) + "\n";
         const QString line9 = "9\t\t\t\tNeun" + QString("\t").repeated(15) + "\n";
 
         MasterFiles::Result r
@@ -306,12 +306,12 @@ private slots:
         QVERIFY(r.committed);
         QCOMPARE(r.changed, 1);
         QCOMPARE(r.added, 1);
-        QCOMPARE(p.rows("SELECT nr,firma_bez,valid_from FROM zahler_2_vesk ORDER BY nr;"),
-                 (QList<QStringList>{{"1", "Eins", ""},
-                                     {"2", "Zwei neu", "20200101"},
-                                     {"3", "Drei", ""},
-                                     {"4", "Vier", ""},
-                                     {"9", "Neun", ""}}));
+        QCOMPARE(p.rows("SELECT nr,firma_bez,gesetz,valid_from FROM zahler_2_vesk ORDER BY nr;"),
+                 (QList<QStringList>{{"1", "Eins", "", ""},
+                                     {"2", "Zwei", "1", "20200101"},
+                                     {"3", "Drei", "", ""},
+                                     {"4", "Vier", "", ""},
+                                     {"9", "Neun", "", ""}}));
 
         r = MasterFiles::importText(*p.db, Kind::Insurers, Mode::Add,
                                     older + full(Kind::Insurers, "1\t\t\t\tanders", true) + "\n"
@@ -325,7 +325,7 @@ private slots:
         QVERIFY(r.committed);
         QCOMPARE(r.kept, 2);
         QCOMPARE(p.rows("SELECT nr,firma_bez FROM zahler_2_vesk ORDER BY nr;"),
-                 (QList<QStringList>{{"2", "Zwei neu"}, {"3", "Drei"}, {"9", "Neun"}}));
+                 (QList<QStringList>{{"2", "Zwei"}, {"3", "Drei"}, {"9", "Neun"}}));
     }
 
     // An insurer or therapist is known by its EAN, else by its name, never by the list's number
@@ -414,8 +414,166 @@ private slots:
         }
     }
 
+    // Our payer 6 without an EAN, payer of patient 1, and our therapist 3 without a GLN: another
+    // practice's list (or an own older export, once the number was given again) naming someone
+    // else under the number is refused and named in "Aktualisieren" and "Ersetzen", skipped and
+    // named when adding; the stored row stays, so the next invoice goes to our payer.
+    void holderWithoutEanUnderOurNumber_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QStringList>("line"); // name, street
+        QTest::addColumn<QString>("named");
+        const QString payer = "die Nummer 6 ist hier Sozialamt Zürich, die Datei nennt Muster "
+                              "Treuhand AG (anders: Name, strasse)";
+        const QString street = "die Nummer 6 ist hier Sozialamt Zürich, die Datei nennt "
+                               "Sozialamt Zürich (anders: strasse)";
+        const QString therapist = "die Nummer 3 ist hier Beispiel Anna, die Datei nennt Muster "
+                                  "Bruno (anders: Name)";
+        for (const int mode : {int(Mode::Update), int(Mode::Replace), int(Mode::Add)}) {
+            const char *m = mode == int(Mode::Update) ? "update"
+                            : mode == int(Mode::Replace) ? "replace" : "add";
+            QTest::addRow("payer of another practice, %s", m)
+                << 0 << mode << QStringList{"Muster Treuhand AG", "Bahnhofstr. 1"} << payer;
+            QTest::addRow("same name, another street, %s", m)
+                << 0 << mode << QStringList{"Sozialamt Zürich", "Bahnhofstr. 1"} << street;
+            QTest::addRow("therapist without GLN, %s", m)
+                << 1 << mode << QStringList{"Muster Bruno", ""} << therapist;
+        }
+    }
+    void holderWithoutEanUnderOurNumber()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, mode);
+        QFETCH(QStringList, line);
+        QFETCH(QString, named);
+        Practice p;
+        const Kind k = kind == 0 ? Kind::Insurers : Kind::Therapists;
+        QVERIFY(p.exec("INSERT INTO zahler_2_vesk (nr, firma_bez, strasse, ort) VALUES "
+                       "(6, 'Sozialamt Zürich', 'Amtshaus', 'Zürich');"));
+        QVERIFY(p.exec("INSERT INTO therapeuten_1_vesk (nr, name, vorname, ort) VALUES "
+                       "(3, 'Beispiel', 'Anna', 'Luzern');"));
+        QVERIFY(p.exec("INSERT INTO patienten_1_vesk (nr, f_nr, zahl_nr) VALUES (1, 1, 6);"));
+        const QString before = MasterFiles::exportText(*p.db, k);
+        const QStringList name = line.at(0).split(' ');
+        QStringList cells;
+        for (const QString &c : MasterFiles::header(k).split('\t'))
+            cells << (c == "nr"          ? (kind == 0 ? "6" : "3")
+                      : c == "firma_bez" ? line.at(0)
+                      : c == "name"      ? name.value(0)
+                      : c == "vorname"   ? name.value(1)
+                      : c == "strasse"   ? line.at(1)
+                                         : QString());
+        const MasterFiles::Result r = MasterFiles::importText(
+            *p.db, k, Mode(mode), MasterFiles::header(k) + "\n" + cells.join('\t') + "\n", {"3"});
+        QCOMPARE(r.changed + r.added, 0);
+        if (Mode(mode) == Mode::Add) {
+            QVERIFY(r.committed);
+            QCOMPARE(r.skippedLines, QStringList{"Zeile 2: " + named + "; nicht hinzugefügt"});
+        } else {
+            QVERIFY(!r.committed);
+            QCOMPARE(r.refused, QStringList{"Zeile 2: " + named + "; nicht übernommen"});
+        }
+        QCOMPARE(MasterFiles::exportText(*p.db, k), before);
+        const QString report = r.report().text("erfolgreich", "nur zum Teil");
+        QVERIFY2(report.contains(named) && !report.contains("erfolgreich"), qPrintable(report));
+    }
+
+    // Every importer of payers and therapists through the everyday cases: the record again, in
+    // capitals, with a decomposed umlaut, from another installation under its own number, in the
+    // older layout, and again after a restart: the stored row is taken (blank cells keep it) or
+    // named, never doubled or overwritten by another one.
+    void holderEverydayCases_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("older");
+        QTest::addColumn<QStringList>("line"); // nr, name, place
+        QTest::addColumn<int>("changed");
+        QTest::addColumn<QString>("skipped"); // "" none
+        const QString alike = "Zeile 2: die Nummer %1 gleicht in allen Angaben der gespeicherten "
+                              "Nummer %2 (%3); nicht hinzugefügt";
+        const QString decomposed = QString::fromUtf8("Sozialamt Zu\xcc\x88rich");
+        for (const int mode : {int(Mode::Update), int(Mode::Replace), int(Mode::Add)}) {
+            const char *m = mode == int(Mode::Update) ? "update"
+                            : mode == int(Mode::Replace) ? "replace" : "add";
+            const bool adding = mode == int(Mode::Add);
+            const QString stored6 = "Zeile 2: die Nummer \"6\" ist schon gespeichert";
+            const QString stored3 = "Zeile 2: die Nummer \"3\" ist schon gespeichert";
+            QTest::addRow("payer again, %s", m) << 0 << mode << false
+                << QStringList{"6", "Sozialamt Zürich", "Zürich"} << (adding ? 0 : 1)
+                << (adding ? stored6 : QString());
+            QTest::addRow("payer in capitals, %s", m) << 0 << mode << false
+                << QStringList{"6", "SOZIALAMT ZÜRICH", "ZÜRICH"} << (adding ? 0 : 1)
+                << (adding ? stored6 : QString());
+            QTest::addRow("payer, decomposed umlaut, %s", m) << 0 << mode << false
+                << QStringList{"6", decomposed, ""} << (adding ? 0 : 1)
+                << (adding ? stored6 : QString());
+            QTest::addRow("payer in the older layout, %s", m) << 0 << mode << true
+                << QStringList{"6", "Sozialamt Zürich", "Zürich"} << (adding ? 0 : 1)
+                << (adding ? stored6 : QString());
+            QTest::addRow("payer from another installation, %s", m) << 0 << mode << false
+                << QStringList{"12", "SOZIALAMT ZÜRICH", "Zürich"} << 0
+                << alike.arg("12", "6", "Sozialamt Zürich");
+            QTest::addRow("therapist in capitals, %s", m) << 1 << mode << false
+                << QStringList{"3", "BEISPIEL ANNA", "LUZERN"} << (adding ? 0 : 1)
+                << (adding ? stored3 : QString());
+            QTest::addRow("therapist from another installation, %s", m) << 1 << mode << false
+                << QStringList{"9", "Beispiel Anna", "Luzern"} << 0
+                << alike.arg("9", "3", "Beispiel Anna");
+        }
+    }
+    void holderEverydayCases()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, mode);
+        QFETCH(bool, older);
+        QFETCH(QStringList, line);
+        QFETCH(int, changed);
+        QFETCH(QString, skipped);
+        Practice p;
+        const Kind k = kind == 0 ? Kind::Insurers : Kind::Therapists;
+        QVERIFY(p.exec("INSERT INTO zahler_2_vesk (nr, firma_bez, strasse, ort) VALUES "
+                       "(6, 'Sozialamt Zürich', 'Amtshaus', 'Zürich');"));
+        QVERIFY(p.exec("INSERT INTO therapeuten_1_vesk (nr, name, vorname, ort) VALUES "
+                       "(3, 'Beispiel', 'Anna', 'Luzern');"));
+        QVERIFY(p.exec("INSERT INTO patienten_1_vesk (nr, f_nr, zahl_nr) VALUES (1, 1, 6);"));
+        const QString before = MasterFiles::exportText(*p.db, k);
+        const QString head = older ? MasterFiles::olderHeader(k) : MasterFiles::header(k);
+        const QStringList name = line.at(1).split(' ');
+        QStringList cells;
+        for (const QString &c : head.split('\t'))
+            cells << (c == "nr"          ? line.at(0)
+                      : c == "firma_bez" ? line.at(1)
+                      : c == "name"      ? name.value(0)
+                      : c == "vorname"   ? name.value(1)
+                      : c == "strasse"   ? (kind == 0 ? "Amtshaus" : "")
+                      : c == "ort"       ? line.at(2)
+                                         : QString());
+        const QString text = head + "\n" + cells.join('\t') + "\n";
+        for (int run = 0; run < 2; ++run) {
+            if (run == 1) { // after a restart
+                p.db->close();
+                p.db.reset(new PSQLiteDatabase(p.folder.file("praxis.db")));
+                QVERIFY(p.db->open());
+            }
+            const MasterFiles::Result r
+                = MasterFiles::importText(*p.db, k, Mode(mode), text, {"3"});
+            QVERIFY2(r.committed, qPrintable(r.refused.join('\n')));
+            QCOMPARE(r.added, 0);
+            QCOMPARE(r.changed, changed);
+            QCOMPARE(r.skippedLines, skipped.isEmpty() ? QStringList() : QStringList{skipped});
+            const QList<QStringList> rows
+                = p.rows(kind == 0 ? "SELECT nr FROM zahler_2_vesk ORDER BY nr;"
+                                   : "SELECT nr FROM therapeuten_1_vesk ORDER BY nr;");
+            QCOMPARE(rows, QList<QStringList>{{kind == 0 ? "6" : "3"}});
+            if (changed == 0)
+                QCOMPARE(MasterFiles::exportText(*p.db, k), before);
+        }
+    }
+
     // Replacing therapists keeps those of open service positions, overwritten when the file
-    // names them, and drops the others.
+    // names them (the same name, a first name added), and drops the others.
     void therapistsOfServicesKept()
     {
         Practice p;
@@ -423,14 +581,14 @@ private slots:
                        "(3, 'Drei');"));
         QVERIFY(p.exec("INSERT INTO rechpos_1_vesk (i, k_nr, th_nr) VALUES (1, 1, 2), (2, 1, 3);"));
         const QString text = MasterFiles::header(Kind::Therapists)
-                             + "\n" + full(Kind::Therapists, "3\t\t\t\t\t\t\tDrei neu") + "\n"
+                             + "\n" + full(Kind::Therapists, "3\t\t\t\t\t\t\tDrei\tAnna") + "\n"
                              + full(Kind::Therapists, "5\t\t\t\t\t\t\tFünf") + "\n";
         const MasterFiles::Result r
             = MasterFiles::importText(*p.db, Kind::Therapists, Mode::Replace, text);
         QVERIFY(r.committed);
         QCOMPARE(r.kept, 1);
-        QCOMPARE(p.rows("SELECT nr,name FROM therapeuten_1_vesk ORDER BY nr;"),
-                 (QList<QStringList>{{"2", "Zwei"}, {"3", "Drei neu"}, {"5", "Fünf"}}));
+        QCOMPARE(p.rows("SELECT nr,name,vorname FROM therapeuten_1_vesk ORDER BY nr;"),
+                 (QList<QStringList>{{"2", "Zwei", ""}, {"3", "Drei", "Anna"}, {"5", "Fünf", ""}}));
     }
 
     // A metatariff number stored with a blank (values are imported as they stand) keeps its
@@ -509,11 +667,11 @@ private slots:
         MasterFiles::Result r = MasterFiles::importText(*p.db, Kind::Therapists, Mode::Replace,
                                                         MasterFiles::header(Kind::Therapists) + "\n"
                                                             + full(Kind::Therapists,
-                                                                   "01\t\t\t\t\t\t\tEins neu")
+                                                                   "01\t\t\t\t\t\t\tEins\tErster")
                                                             + "\n");
         QVERIFY2(r.committed, qPrintable(r.refused.join("; ")));
-        QCOMPARE(p.rows("SELECT nr,name FROM therapeuten_1_vesk;"),
-                 (QList<QStringList>{{"1", "Eins neu"}}));
+        QCOMPARE(p.rows("SELECT nr,name,vorname FROM therapeuten_1_vesk;"),
+                 (QList<QStringList>{{"1", "Eins", "Erster"}}));
         r = MasterFiles::importText(*p.db, Kind::Therapists, Mode::Replace,
                                     MasterFiles::header(Kind::Therapists) + "\n"
                                         + full(Kind::Therapists, "1.0\t\t\t\t\t\t\tEins") + "\n");
@@ -529,12 +687,12 @@ private slots:
         QVERIFY2(r.committed, qPrintable(r.refused.join("; ")));
         QCOMPARE(r.skipped, 1);
         r = MasterFiles::importText(*p.db, Kind::Insurers, Mode::Update,
-                                    older + full(Kind::Insurers, " 12 \t\t\t\tZwölf neu", true)
+                                    older + full(Kind::Insurers, " 12 \t\t1\t\tZWÖLF", true)
                                         + "\n");
         QVERIFY2(r.committed, qPrintable(r.refused.join("; ")));
         QCOMPARE(r.changed, 1);
-        QCOMPARE(p.rows("SELECT nr,firma_bez FROM zahler_2_vesk ORDER BY nr;"),
-                 (QList<QStringList>{{"12", "Zwölf neu"}, {"13", "Dreizehn"}}));
+        QCOMPARE(p.rows("SELECT nr,firma_bez,gesetz FROM zahler_2_vesk ORDER BY nr;"),
+                 (QList<QStringList>{{"12", "ZWÖLF", "1"}, {"13", "Dreizehn", ""}}));
         // Another installation's list giving a stored number to another insurer (another EAN):
         // refused and named; the same EAN takes the list's values.
         QVERIFY(p.exec("UPDATE zahler_2_vesk SET ean = '7601003000016', firma_bez = 'Helsana' "
