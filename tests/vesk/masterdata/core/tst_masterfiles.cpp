@@ -926,9 +926,10 @@ private slots:
                  (QList<QStringList>{{"1", "neu"}}));
     }
 
-    // Adding metatariffs: a metatariff of the file with the number and title of a stored one gets
-    // only the positions it lacks; one whose title differs from the one stored under its number
-    // is another metatariff and goes in whole under the next free number, named in the report.
+    // Adding metatariffs: a metatariff of the file is its title and all its positions. One with
+    // the number and title of a stored one but other positions is another one: it goes in whole
+    // under the next free number, named, and ours keeps its positions (none merged in, none
+    // skipped); so does one whose title differs from the one stored under its number.
     void metatariffAdding_data()
     {
         QTest::addColumn<QStringList>("lines"); // number, title, code, text (or number, title)
@@ -943,9 +944,12 @@ private slots:
                 .arg(line)
                 .arg(nr, title, here, free);
         };
-        QTest::newRow("same number and title")
+        QTest::newRow("same number and title, other positions")
             << QStringList{"M1\tGrundpaket\t00.0010\tschon da", "M1\tGrundpaket\t00.0030\tneu"}
-            << stored << QList<QStringList>{{"M1", "00.0030", "neu"}} << QStringList();
+            << stored + QList<QStringList>{{"M3", "Grundpaket"}}
+            << QList<QStringList>{{"M3", "00.0010", "schon da"}, {"M3", "00.0030", "neu"}}
+            << QStringList{"Zeile 2: der Metatarif M1 \"Grundpaket\" der Datei hat andere "
+                           "Positionen als Nr. M1 \"Grundpaket\" hier; als Nr. M3 hinzugefügt"};
         QTest::newRow("same number, other title")
             << QStringList{"M1\tPhysio-Paket\t7301\tSitzung", "M1\tPhysio-Paket\t7311\tZuschlag"}
             << stored + QList<QStringList>{{"M3", "Physio-Paket"}}
@@ -1056,31 +1060,161 @@ private slots:
     }
 
     // A code may stand more than once in one metatariff: each line of the file is stored, and
-    // only as many lines are skipped (and named) as the metatariff holds the code already.
+    // the metatariff read again is the same one (its positions counted as often as they stand).
     void metatariffRepeatedCode()
     {
         Practice p;
         QVERIFY(runScript(p, sqlOf(Kind::Metatariffs)));
         const QString head = MasterFiles::header(Kind::Metatariffs) + "\n";
         const QString rest = QString("\t").repeated(9) + "\n";
-        const QString text = head + "M9\tFrei\t1\tFREI\tFrei A" + rest
-                             + "M9\tFrei\t2\tFREI\tFrei B" + rest + "M9\tFrei\t3\tFREI\tFrei C"
-                             + rest + "M1\tGrundpaket\t1\t00.0010\tschon da" + rest
-                             + "M1\tGrundpaket\t2\t00.0010\tein zweites Mal" + rest;
-        const MasterFiles::Result r
-            = MasterFiles::importText(*p.db, Kind::Metatariffs, Mode::Add, text);
+        const QString text = head + "M5\tFrei\t1\tFREI\tFrei A" + rest
+                             + "M5\tFrei\t1\tFREI\tFrei A" + rest + "M5\tFrei\t3\tFREI\tFrei C"
+                             + rest;
+        MasterFiles::Result r = MasterFiles::importText(*p.db, Kind::Metatariffs, Mode::Add, text);
         QVERIFY(r.committed);
-        QCOMPARE(r.added, 4);
+        QCOMPARE(r.added, 3);
+        QCOMPARE(p.rows("SELECT text FROM metatarife_2_vesk WHERE metaNr = 'M5' ORDER BY text;"),
+                 (QList<QStringList>{{"Frei A"}, {"Frei A"}, {"Frei C"}}));
+        // With one of the two equal positions less it is another metatariff.
+        r = MasterFiles::importText(*p.db, Kind::Metatariffs, Mode::Add,
+                                    head + "M5\tFrei\t1\tFREI\tFrei A" + rest
+                                        + "M5\tFrei\t3\tFREI\tFrei C" + rest);
+        QVERIFY(r.committed);
+        QCOMPARE(r.added, 2);
+        QCOMPARE(r.notes, QStringList{"Zeile 2: der Metatarif M5 \"Frei\" der Datei hat andere "
+                                      "Positionen als Nr. M5 \"Frei\" hier; als Nr. M6 "
+                                      "hinzugefügt"});
+        r = MasterFiles::importText(*p.db, Kind::Metatariffs, Mode::Add, text);
+        QVERIFY(r.committed);
+        QCOMPARE(r.added, 0);
         QCOMPARE(r.skippedLines,
-                 QStringList{"Zeile 5: die Position \"00.0010\" des Metatarifs M1 ist schon gespeichert"});
-        QCOMPARE(p.rows("SELECT text FROM metatarife_2_vesk WHERE metaNr = 'M9' AND nr = 'FREI' ORDER BY text;"),
-                 (QList<QStringList>{{"Frei A"}, {"Frei B"}, {"Frei C"}}));
-        QCOMPARE(p.rows("SELECT count(*) FROM metatarife_2_vesk WHERE metaNr = 'M1' AND nr = '00.0010';"),
-                 (QList<QStringList>{{"2"}}));
+                 QStringList{"Zeilen 2–4: der Metatarif M5 \"Frei\" ist schon gespeichert"});
         const Platform::RunReport report = r.report();
         QVERIFY(!report.complete());
-        QVERIFY(report.text(QStringLiteral("erfolgreich"), QStringLiteral("nur zum Teil"))
-                    .contains(QStringLiteral("1 übersprungen:\nZeile 5: ")));
+    }
+
+    // Another installation's export, an own older one and our own one, read into our metatariffs
+    // through the everyday cases: again, in capitals, with decomposed umlauts, under the other
+    // installation's numbers, in the older layout, and again after a restart. A metatariff
+    // stored already (its title and all positions) adds nothing under any number; the second
+    // run changes nothing.
+    void metatariffEverydayCases_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("mode");
+        for (const char *change :
+             {"again", "capitals", "decomposed", "other numbers", "older layout"}) {
+            QTest::addRow("%s, adding", change) << QString(change) << int(Mode::Add);
+        }
+        QTest::addRow("again, replacing") << QString("again") << int(Mode::Replace);
+    }
+    void metatariffEverydayCases()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, mode);
+        Practice p;
+        QVERIFY(runScript(p, sqlOf(Kind::Metatariffs)));
+        const QString ours = MasterFiles::exportText(*p.db, Kind::Metatariffs);
+        QStringList lines = ours.split('\n', Qt::SkipEmptyParts);
+        for (int i = 1; i < lines.size(); ++i) {
+            QStringList f = lines.at(i).split('\t');
+            if (change == "capitals")
+                lines[i] = lines.at(i).toUpper();
+            else if (change == "decomposed")
+                lines[i] = lines.at(i).normalized(QString::NormalizationForm_D);
+            else if (change == "other numbers")
+                lines[i] = QString::number(40 + f.at(0).mid(1).toInt()) + lines.at(i).mid(2);
+            else if (change == "older layout" && f.size() == 14) {
+                f.removeAt(5);
+                lines[i] = f.join('\t');
+            }
+        }
+        if (change == "older layout")
+            lines[0] = MasterFiles::olderHeader(Kind::Metatariffs);
+        const QString text = lines.join('\n') + '\n';
+        QVERIFY(text != ours || change == "again");
+        for (int run = 0; run < 2; ++run) {
+            if (run == 1) {
+                p.db->close();
+                p.db.reset(new PSQLiteDatabase(p.folder.file("praxis.db")));
+                QVERIFY(p.db->open());
+            }
+            const MasterFiles::Result r
+                = MasterFiles::importText(*p.db, Kind::Metatariffs, Mode(mode), text);
+            QVERIFY2(r.committed, qPrintable(r.refused.join('\n')));
+            QVERIFY2(r.notes.isEmpty(), qPrintable(r.notes.join('\n')));
+            if (Mode(mode) == Mode::Add) {
+                QCOMPARE(r.added, 0);
+                QCOMPARE(r.skipped, r.lines);
+                QCOMPARE(MasterFiles::exportText(*p.db, Kind::Metatariffs), ours);
+                if (change == "other numbers")
+                    QVERIFY2(r.skippedLines.join('\n').contains("(als Nr. M1)"),
+                             qPrintable(r.skippedLines.join('\n')));
+            } else {
+                QCOMPARE(r.added, r.lines);
+            }
+        }
+    }
+
+    // Another installation's export added while its number clashes with ours: the first run adds
+    // its metatariff once under the next free number, named; the second run adds nothing. Its
+    // metatariff identical to one of ours under another number is ours, named, not added again;
+    // an own older export gives back no position removed since (its metatariff is another one,
+    // named).
+    void metatariffFromAnotherInstallation()
+    {
+        Practice ours;
+        QVERIFY(ours.exec("INSERT INTO metatitel_vesk VALUES ('1', 'Konsultation'), "
+                          "('2', 'Röntgen Thorax');"));
+        QVERIFY(ours.exec("INSERT INTO metatarife_2_vesk (metaNr, anz, nr, text, liste) VALUES "
+                          "('1', '1', '00.0010', 'Konsultation, erste 5 Min.', 'TarM'),"
+                          "('1', '2', '00.0020', 'Konsultation, jede weitere 5 Min.', 'TarM'),"
+                          "('2', '1', '39.0020', 'Thorax', 'TarM');"));
+        Practice other;
+        QVERIFY(other.exec("INSERT INTO metatitel_vesk VALUES ('1', 'Röntgen Thorax'), "
+                           "('2', 'Grundpaket'), ('3', 'Konsultation');"));
+        QVERIFY(other.exec("INSERT INTO metatarife_2_vesk (metaNr, anz, nr, text, liste) VALUES "
+                           "('1', '1', '39.0020', 'Thorax', 'TarM'),"
+                           "('2', '1', '00.0010', 'Konsultation, erste 5 Min.', 'TarM'),"
+                           "('3', '1', '00.0010', 'Konsultation, erste 5 Min.', 'TarM'),"
+                           "('3', '1', '00.0020', 'Konsultation, jede weitere 5 Min.', 'TarM'),"
+                           "('3', '1', '00.0030', 'Konsultation, letzte 5 Min.', 'TarM');"));
+        const QString text = MasterFiles::exportText(*other.db, Kind::Metatariffs);
+        MasterFiles::Result r = MasterFiles::importText(*ours.db, Kind::Metatariffs, Mode::Add, text);
+        QVERIFY(r.committed);
+        QCOMPARE(r.notes, (QStringList{
+                              "Zeile 2: der Metatarif 2 \"Grundpaket\" der Datei ist ein anderer "
+                              "als \"Röntgen Thorax\" mit dieser Nummer hier; als Nr. 4 "
+                              "hinzugefügt",
+                              "Zeile 3: der Metatarif 3 \"Konsultation\" der Datei hat andere "
+                              "Positionen als Nr. 1 \"Konsultation\" hier; als Nr. 3 hinzugefügt"}));
+        QCOMPARE(r.skippedLines,
+                 QStringList{"Zeile 6: der Metatarif 1 \"Röntgen Thorax\" ist schon gespeichert "
+                             "(als Nr. 2)"});
+        QCOMPARE(ours.rows("SELECT nr, text FROM metatitel_vesk ORDER BY nr;"),
+                 (QList<QStringList>{{"1", "Konsultation"}, {"2", "Röntgen Thorax"},
+                                     {"3", "Konsultation"}, {"4", "Grundpaket"}}));
+        // Ours keeps its positions: 00.0020 twice, no 00.0030.
+        QCOMPARE(ours.rows("SELECT anz, nr FROM metatarife_2_vesk WHERE metaNr = '1' ORDER BY rowid;"),
+                 (QList<QStringList>{{"1", "00.0010"}, {"2", "00.0020"}}));
+        const QString afterFirst = MasterFiles::exportText(*ours.db, Kind::Metatariffs);
+        r = MasterFiles::importText(*ours.db, Kind::Metatariffs, Mode::Add, text);
+        QVERIFY(r.committed);
+        QCOMPARE(r.added, 0);
+        QCOMPARE(r.skipped, r.lines);
+        QCOMPARE(MasterFiles::exportText(*ours.db, Kind::Metatariffs), afterFirst);
+
+        // An own older export, read after a position was removed.
+        const QString older = MasterFiles::exportText(*ours.db, Kind::Metatariffs);
+        QVERIFY(ours.exec("DELETE FROM metatarife_2_vesk WHERE metaNr = '1' AND nr = '00.0020';"));
+        r = MasterFiles::importText(*ours.db, Kind::Metatariffs, Mode::Add, older);
+        QVERIFY(r.committed);
+        QCOMPARE(r.notes.size(), 1);
+        QVERIFY2(r.notes.first().contains("hat andere Positionen als Nr. 1 \"Konsultation\" "
+                                          "hier; als Nr. 5 hinzugefügt"),
+                 qPrintable(r.notes.first()));
+        QCOMPARE(ours.rows("SELECT nr FROM metatarife_2_vesk WHERE metaNr = '1';"),
+                 QList<QStringList>{{"00.0010"}});
     }
 };
 
