@@ -147,18 +147,6 @@ QVector<OutsideRecords::Key> OutsideRecords::keysOfFile(
     return keys;
 }
 
-bool OutsideRecords::sameHolder(const QString &storedId, const QString &givenId,
-                                const QString &storedName, const QString &givenName)
-{
-    const QString a = storedId.trimmed(), b = givenId.trimmed();
-    if (!a.isEmpty() && !b.isEmpty())
-        return a == b;
-    if (a.isEmpty() && b.isEmpty())
-        return true;
-    const QString m = storedName.simplified(), n = givenName.simplified();
-    return m.isEmpty() || n.isEmpty() || m.compare(n, Qt::CaseInsensitive) == 0;
-}
-
 const QString &OutsideRecords::bucketOf(const Key &key)
 {
     return key.core.isEmpty() ? key.content : key.core;

@@ -69,13 +69,6 @@ public:
                                    const std::function<bool(const QString &)> &isPlaceholder = {},
                                    const QStringList &entries = {}, int optionalFrom = -1);
 
-    // Whether a record a list gives under the number of a stored one (a list's running number,
-    // which another installation gives to whom it likes) is that one: by the identifying number
-    // (an EAN) where both give one, otherwise by the name where one of them gives that number;
-    // neither giving one, a new name is the holder's own change.
-    static bool sameHolder(const QString &storedId, const QString &givenId,
-                           const QString &storedName, const QString &givenName);
-
     Match match(const Key &key) const;
     void add(const Key &key);
     // Forgets one add() of the key (a booking that was not saved).

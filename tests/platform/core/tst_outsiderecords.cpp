@@ -136,36 +136,6 @@ private slots:
             QCOMPARE(taken.match(k), OutsideRecords::New);
     }
 
-    // A record a list gives under a stored one's number is that one by the EAN where both give
-    // one, else by the name where one of them gives it; with none on either side, a new name
-    // is the holder's own change.
-    void sameHolder_data()
-    {
-        QTest::addColumn<QStringList>("stored"); // EAN, name
-        QTest::addColumn<QStringList>("given");
-        QTest::addColumn<bool>("same");
-        QTest::newRow("same EAN, other name") << QStringList{"76010", "Helsana"}
-                                              << QStringList{"76010", "Helsana AG"} << true;
-        QTest::newRow("other EAN") << QStringList{"76010", "Helsana"}
-                                   << QStringList{"76011", "Helsana"} << false;
-        QTest::newRow("given without EAN, other name")
-            << QStringList{"76010", "Helsana"} << QStringList{"", "CSS"} << false;
-        QTest::newRow("stored without EAN, other name")
-            << QStringList{"", "Helsana"} << QStringList{"76011", "CSS"} << false;
-        QTest::newRow("stored without EAN, same name in other case")
-            << QStringList{"", "Helsana"} << QStringList{"76011", " HELSANA "} << true;
-        QTest::newRow("no EAN on either side") << QStringList{"", "Zwei"}
-                                               << QStringList{"", "Zwei neu"} << true;
-    }
-    void sameHolder()
-    {
-        QFETCH(QStringList, stored);
-        QFETCH(QStringList, given);
-        QFETCH(bool, same);
-        QCOMPARE(OutsideRecords::sameHolder(stored.at(0), given.at(0), stored.at(1), given.at(1)),
-                 same);
-    }
-
     // Thousands of records alike in everything but an optional field and their occurrence (one
     // reference, seven amounts, 30,000 payments): each is compared with its own content's
     // records of its occurrence and with each other content once, and taken back one by one the

@@ -1,6 +1,8 @@
 // The master-data text files of own tariffs, metatariffs, insurers and therapists.
 #include "masterfiles.h"
 #include "outsiderecords.h"
+#include "payeridentity.h"
+#include "bundleidentity.h"
 #include "textimport.h"
 
 #include "masterlists.h"
@@ -203,8 +205,16 @@ QString nextFreeNumber(const QString &number, const QSet<QString> &used)
     return candidate;
 }
 
-void importMetatariffs(PSQLiteDatabase &db, Mode mode, bool older,
-                       const QList<MasterFileLine> &lines, Result &r)
+// "Zeile N" or "Zeilen N–M" for the lines of a bundle.
+QString lineNumbers(const QList<int> &numbers)
+{
+    if (numbers.size() == 1)
+        return QStringLiteral("Zeile %1").arg(numbers.first());
+    return QStringLiteral("Zeilen %1–%2").arg(numbers.first()).arg(numbers.last());
+}
+
+void importMetatariffs(PSQLiteDatabase &db, bool older, const QList<MasterFileLine> &lines,
+                       Result &r)
 {
     const QString positions
         = older ? QStringLiteral("metatarife_1_vesk") : QStringLiteral("metatarife_2_vesk");
@@ -212,33 +222,59 @@ void importMetatariffs(PSQLiteDatabase &db, Mode mode, bool older,
     const QString insertPosition = QStringLiteral("INSERT INTO metatarife_2_vesk (")
                                    + columns.join(QLatin1Char(',')) + QStringLiteral(") VALUES (")
                                    + marks(columns.size()) + QStringLiteral(");");
-    QSet<QString> titles = storedKeys(db, QStringLiteral("SELECT nr FROM metatitel_vesk;"));
-    // A metatariff is its number and its title: a file of another installation may give its own
-    // metatariff a number that is another one's here (or a file two metatariffs one number).
-    // Such a metatariff goes in whole under the next number free here, with its own title, and
-    // the run names it.
-    QHash<QString, QString> storedTitles;
-    db.forEachRow(QStringLiteral("SELECT nr, COALESCE(text,'') FROM metatitel_vesk;"), {},
-                  [&storedTitles](const PSQLiteDatabase::Row &row) {
-                      storedTitles.insert(row.value(0), row.value(1).simplified());
-                  });
-    QSet<QString> usedNumbers = titles;
-    db.forEachRow(QStringLiteral("SELECT DISTINCT metaNr FROM metatarife_2_vesk;"), {},
-                  [&usedNumbers](const PSQLiteDatabase::Row &row) {
-                      usedNumbers.insert(row.value(0));
-                  });
-    for (const MasterFileLine &line : lines)
-        usedNumbers.insert(line.text.section(QLatin1Char('\t'), 0, 0));
-    QHash<QString, QString> numberHere; // file number TAB title -> the number it went in under
-    // Only positions stored before the run count as present, each as often as it is stored: a
-    // code may stand twice in one metatariff (two "Frei" positions), and a line of the file is
-    // skipped only while a stored position of that code is left to match it.
-    QHash<QString, int> present;
-    if (mode == Mode::Add)
-        db.forEachRow(QStringLiteral("SELECT metaNr,nr FROM metatarife_2_vesk;"), {},
-                      [&present](const PSQLiteDatabase::Row &row) {
-                          ++present[row.value(0) + QLatin1Char('\t') + row.value(1)];
+    // A metatariff is its title and all its positions (Platform::BundleIdentity), not its number:
+    // another installation numbers its own as it likes, and an own older export gives back
+    // positions removed since. One of the file that is stored already, under any number, adds
+    // nothing; any other goes in whole, under its number where that is free here, else under the
+    // next free one, and one alike to a stored metatariff (its title with other positions, or its
+    // positions under another title) is named.
+    Platform::BundleIdentity identity;
+    {
+        // The stored metatariffs by their number without blanks around it, as the service window
+        // reads them, in the columns of the file's layout.
+        QHash<QString, QVector<QStringList>> storedPositions;
+        QStringList positionColumns = columns.mid(1);
+        db.forEachRow(QStringLiteral("SELECT trim(COALESCE(metaNr,'')),")
+                          + positionColumns.join(QLatin1Char(','))
+                          + QStringLiteral(" FROM metatarife_2_vesk ORDER BY rowid;"),
+                      {}, [&storedPositions](const PSQLiteDatabase::Row &row) {
+                          QStringList fields;
+                          for (int c = 1; c < row.columnCount(); ++c)
+                              fields << row.value(c).trimmed();
+                          storedPositions[row.value(0)] << fields;
                       });
+        QSet<QString> titled;
+        db.forEachRow(QStringLiteral("SELECT trim(COALESCE(nr,'')), COALESCE(text,'') FROM "
+                                     "metatitel_vesk ORDER BY rowid;"),
+                      {}, [&](const PSQLiteDatabase::Row &row) {
+                          identity.take({row.value(0), row.value(1),
+                                         storedPositions.value(row.value(0))});
+                          titled.insert(row.value(0));
+                      });
+        for (auto it = storedPositions.constBegin(); it != storedPositions.constEnd(); ++it) {
+            if (!titled.contains(it.key()))
+                identity.take({it.key(), QString(), it.value()});
+        }
+    }
+    // Numbers a metatariff put in under another number must not take: stored, or in the file.
+    QSet<QString> usedNumbers;
+    db.forEachRow(QStringLiteral("SELECT nr FROM metatitel_vesk UNION SELECT metaNr FROM "
+                                 "metatarife_2_vesk;"),
+                  {}, [&usedNumbers](const PSQLiteDatabase::Row &row) {
+                      usedNumbers.insert(row.value(0));
+                      usedNumbers.insert(row.value(0).trimmed());
+                  });
+
+    // The file's metatariffs: its lines by number and title, in the order they first stand.
+    struct FileBundle
+    {
+        Platform::BundleIdentity::Bundle bundle;
+        QString title;                  // as the file gives it
+        QList<QStringList> fields;      // the position lines' fields
+        QList<int> lineNumbers;
+    };
+    QList<FileBundle> bundles;
+    QHash<QString, int> bundleAt; // number TAB title -> index
     const int layoutFields = older ? 13 : 14;
     for (const MasterFileLine &line : lines) {
         const QStringList fields = line.text.split(QLatin1Char('\t'));
@@ -254,63 +290,94 @@ void importMetatariffs(PSQLiteDatabase &db, Mode mode, bool older,
                              .arg(layoutFields);
             continue;
         }
-        QString number = fields.value(0);
-        const auto storedTitle = storedTitles.constFind(number);
-        if (storedTitle != storedTitles.constEnd()
-            && storedTitle.value() != fields.value(1).simplified()) {
-            const QString bundle = number + QLatin1Char('\t') + fields.value(1).simplified();
-            auto here = numberHere.find(bundle);
-            if (here == numberHere.end()) {
-                const QString free = nextFreeNumber(number, usedNumbers);
-                usedNumbers.insert(free);
-                here = numberHere.insert(bundle, free);
-                r.notes << QStringLiteral("Zeile %1: der Metatarif %2 \"%3\" der Datei ist ein "
-                                          "anderer als \"%4\" mit dieser Nummer hier; als Nr. %5 "
-                                          "hinzugefügt")
-                               .arg(line.number)
-                               .arg(number, fields.value(1).simplified(), storedTitle.value(),
-                                    free);
-            }
-            number = here.value();
+        const QString number = fields.value(0);
+        usedNumbers.insert(number);
+        const QString key = number + QLatin1Char('\t') + fields.value(1).simplified();
+        auto at = bundleAt.constFind(key);
+        if (at == bundleAt.constEnd()) {
+            FileBundle b;
+            b.bundle.number = number.trimmed();
+            b.bundle.title = fields.value(1);
+            b.title = fields.value(1);
+            bundles << b;
+            at = bundleAt.insert(key, bundles.size() - 1);
         }
-        const QString positionKey = number + QLatin1Char('\t') + fields.value(3);
-        if (mode == Mode::Add && fields.size() > 3 && present.value(positionKey) > 0) {
-            --present[positionKey];
-            ++r.skipped;
-            r.skippedLines << QStringLiteral("Zeile %1: die Position \"%2\" des Metatarifs %3 ist "
-                                             "schon gespeichert")
-                                  .arg(line.number)
-                                  .arg(fields.value(3), number);
+        FileBundle &b = bundles[at.value()];
+        b.lineNumbers << line.number;
+        if (!titleOnly) {
+            QStringList position;
+            for (int i = 2; i < fields.size(); ++i)
+                position << fields.at(i).trimmed();
+            b.bundle.positions << position;
+            b.fields << fields;
+        }
+    }
+    if (!r.refused.isEmpty())
+        return;
+
+    using Identity = Platform::BundleIdentity;
+    for (FileBundle &b : bundles) {
+        const QString number = b.bundle.number;
+        const QString title = b.title.simplified();
+        const int first = b.lineNumbers.first();
+        const Identity::Decision d = identity.decide(b.bundle);
+        if (d.verdict == Identity::Same) {
+            r.skipped += b.lineNumbers.size();
+            r.skippedLines << QStringLiteral("%1: der Metatarif %2 \"%3\" ist schon gespeichert%4")
+                                  .arg(lineNumbers(b.lineNumbers), number, title,
+                                       d.number == number
+                                           ? QString()
+                                           : QStringLiteral(" (als Nr. %1)").arg(d.number));
             continue;
         }
-        bool added = false;
-        if (fields.size() > 3) {
-            QStringList values{number};
-            for (int i = 2; i < columns.size() + 1; ++i)
-                values << fields.value(i);
+        const QString here = identity.contains(number)
+                                 ? nextFreeNumber(number, usedNumbers)
+                                 : number;
+        usedNumbers.insert(here);
+        QString note;
+        if (d.verdict == Identity::Alike && d.sameTitle)
+            note = QStringLiteral("Zeile %1: der Metatarif %2 \"%3\" der Datei hat andere "
+                                  "Positionen als Nr. %4 \"%5\" hier; als Nr. %6 hinzugefügt")
+                       .arg(first)
+                       .arg(number, title, d.number, d.title, here);
+        else if (d.verdict == Identity::Alike)
+            note = QStringLiteral("Zeile %1: der Metatarif %2 \"%3\" der Datei gleicht in allen "
+                                  "Positionen Nr. %4 \"%5\" hier; als Nr. %6 hinzugefügt")
+                       .arg(first)
+                       .arg(number, title, d.number, d.title, here);
+        else if (here != number)
+            note = QStringLiteral("Zeile %1: der Metatarif %2 \"%3\" der Datei ist ein "
+                                  "anderer als \"%4\" mit dieser Nummer hier; als Nr. %5 "
+                                  "hinzugefügt")
+                       .arg(first)
+                       .arg(number, title, identity.titleOf(number), here);
+        const QString &stored = here;
+        for (int i = 0; i < b.fields.size(); ++i) {
+            QStringList values{stored};
+            for (int c = 2; c < columns.size() + 1; ++c)
+                values << b.fields.at(i).value(c);
             db.exec(insertPosition, asParams(values));
-            if (refuseOnError(db, line, r))
-                continue;
-            added = true;
+            if (!db.lastError().isEmpty()) {
+                r.refused << QStringLiteral("Zeile %1: die Datenbank lehnt sie ab (%2)")
+                                 .arg(first)
+                                 .arg(db.lastError());
+                return;
+            }
         }
-        if (!titles.contains(number)) {
-            db.exec(QStringLiteral("INSERT INTO metatitel_vesk (nr,text) VALUES (?,?);"),
-                    {number, fields.value(1)});
-            if (refuseOnError(db, line, r))
-                continue;
-            titles.insert(number);
-            storedTitles.insert(number, fields.value(1).simplified());
-            added = true;
+        db.exec(QStringLiteral("INSERT INTO metatitel_vesk (nr,text) VALUES (?,?);"),
+                {stored, b.title});
+        if (!db.lastError().isEmpty()) {
+            r.refused << QStringLiteral("Zeile %1: die Datenbank lehnt sie ab (%2)")
+                             .arg(first)
+                             .arg(db.lastError());
+            return;
         }
-        // A title line whose title is there already adds nothing.
-        if (added) {
-            ++r.added;
-        } else {
-            ++r.skipped;
-            r.skippedLines << QStringLiteral("Zeile %1: der Metatarif %2 ist schon gespeichert")
-                                  .arg(line.number)
-                                  .arg(number);
-        }
+        r.added += b.lineNumbers.size();
+        if (!note.isEmpty())
+            r.notes << note;
+        Identity::Bundle taken = b.bundle;
+        taken.number = here;
+        identity.take(taken);
     }
 }
 
@@ -324,22 +391,10 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
     const QString insert = QStringLiteral("INSERT INTO ") + target + QStringLiteral(" (")
                            + columns.join(QLatin1Char(',')) + QStringLiteral(") VALUES (")
                            + marks(columns.size()) + QStringLiteral(");");
-    // An insurer or therapist is known by its EAN, else by its name: a list of another
-    // installation gives its own numbers. A blank cell of such a line keeps the stored value.
+    // An insurer or therapist is known by its EAN, else by all its content
+    // (Platform::PayerIdentity): a list of another installation gives its own numbers. A blank
+    // cell of such a line keeps the stored value.
     const bool holders = kind == Kind::Insurers || kind == Kind::Therapists;
-    const int eanAt = holders ? columns.indexOf(QStringLiteral("ean")) : -1;
-    QList<int> nameAt;
-    const QStringList nameColumns = kind == Kind::Insurers
-                                        ? QStringList{QStringLiteral("firma_bez")}
-                                        : QStringList{QStringLiteral("name"), QStringLiteral("vorname")};
-    for (const QString &name : nameColumns) {
-        const int at = columns.indexOf(name);
-        if (holders && at >= 0)
-            nameAt << at;
-    }
-    const QString nameSql = kind == Kind::Insurers
-                                ? QStringLiteral("TRIM(COALESCE(firma_bez,''))")
-                                : QStringLiteral("TRIM(COALESCE(name,'') || ' ' || COALESCE(vorname,''))");
     QStringList assignments;
     for (int c = 1; c < columns.size(); ++c)
         assignments << columns.at(c)
@@ -376,38 +431,20 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
     const int keptBefore = mode == Mode::Replace ? stored.size() : 0;
     int keptOverwritten = 0;
     QHash<QString, int> numbersInFile; // number -> its first line
-    QHash<QString, QString> numberOfEan; // EAN -> the number stored or taken with it
-    if (eanAt >= 0) {
-        db.forEachRow(QStringLiteral("SELECT nr, TRIM(COALESCE(ean,'')) FROM ") + target
-                          + QLatin1Char(';'),
-                      {}, [&](const PSQLiteDatabase::Row &row) {
-                          if (!row.value(1).isEmpty())
-                              numberOfEan.insert(row.value(1), masterLineKey(kind, row.value(0)));
-                      });
-    }
-    // The stored insurers or therapists by their fields but number and EAN: a line of a number
-    // not stored that equals one of them in all those fields is that one where either of the two
-    // lacks an EAN (another installation numbers its list as it likes).
-    QStringList contentColumns;
-    for (int c = 1; c < columns.size(); ++c) {
-        if (c != eanAt)
-            contentColumns << columns.at(c);
-    }
-    QHash<QString, QList<QStringList>> storedByContent; // content -> number, EAN, name of each
-    if (holders && !contentColumns.isEmpty()) {
-        db.forEachRow(QStringLiteral("SELECT nr, ")
-                          + (eanAt >= 0 ? QStringLiteral("TRIM(COALESCE(ean,''))")
-                                        : QStringLiteral("''"))
-                          + QStringLiteral(", ") + nameSql + QStringLiteral(", ")
-                          + contentColumns.join(QLatin1Char(',')) + QStringLiteral(" FROM ")
-                          + target + QStringLiteral(" ORDER BY nr;"),
+    // The stored insurers or therapists in the columns of the file's layout, and those the run
+    // takes: every line is decided against them.
+    Platform::PayerIdentity identity;
+    if (holders) {
+        db.forEachRow(QStringLiteral("SELECT ") + columns.join(QLatin1Char(','))
+                          + QStringLiteral(" FROM ") + target + QStringLiteral(" ORDER BY nr;"),
                       {}, [&](const PSQLiteDatabase::Row &row) {
                           QStringList values;
-                          for (int c = 3; c < row.columnCount(); ++c)
+                          for (int c = 0; c < row.columnCount(); ++c)
                               values << row.value(c);
-                          storedByContent[Platform::OutsideRecords::contentKey(values)]
-                              << QStringList{masterLineKey(kind, row.value(0)), row.value(1),
-                                             row.value(2).simplified()};
+                          Platform::PayerIdentity::Holder h
+                              = Platform::PayerIdentity::holderOf(columns, values);
+                          h.number = masterLineKey(kind, row.value(0));
+                          identity.take(h);
                       });
     }
     for (const MasterFileLine &line : lines) {
@@ -501,78 +538,60 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
             fields << QString();
         if (fields.size() > columns.size())
             fields.erase(fields.begin() + columns.size(), fields.end());
-        const QString ean = eanAt >= 0 ? fields.value(eanAt).trimmed() : QString();
-        QStringList names;
-        for (const int at : qAsConst(nameAt))
-            names << fields.value(at).trimmed();
-        const QString name = names.join(QLatin1Char(' ')).simplified();
-        if (!ean.isEmpty() && numberOfEan.value(ean, key) != key) {
+        Platform::PayerIdentity::Holder holder;
+        Platform::PayerIdentity::Decision decision;
+        if (holders) {
+            holder = Platform::PayerIdentity::holderOf(columns, fields);
+            holder.number = key;
+            decision = identity.decide(holder);
+        }
+        using Identity = Platform::PayerIdentity;
+        if (decision.verdict == Identity::IdElsewhere) {
             r.refused << QStringLiteral("Zeile %1: die EAN %2 hat hier die Nummer %3, die Datei "
                                         "nennt die Nummer %4; nicht übernommen")
                              .arg(line.number)
-                             .arg(ean, numberOfEan.value(ean), key);
+                             .arg(holder.id, decision.stored.number, key);
             continue;
         }
-        if (!storedByContent.isEmpty() && !stored.contains(key) && !name.isEmpty()) {
-            QStringList values;
-            for (int c = 1; c < fields.size(); ++c) {
-                if (c != eanAt)
-                    values << fields.at(c);
-            }
-            QString alike;
-            QString alikeName;
-            const auto candidates
-                = storedByContent.constFind(Platform::OutsideRecords::contentKey(values));
-            if (candidates != storedByContent.constEnd()) {
-                for (const QStringList &candidate : candidates.value()) {
-                    if (ean.isEmpty() || candidate.value(1).isEmpty()) {
-                        alike = candidate.value(0);
-                        alikeName = candidate.value(2);
-                        break;
-                    }
-                }
-            }
-            if (!alike.isEmpty()) {
-                ++r.skipped;
-                r.skippedLines << QStringLiteral("Zeile %1: die Nummer %2 gleicht in allen Angaben "
-                                                 "der gespeicherten Nummer %3 (%4); nicht "
-                                                 "hinzugefügt")
-                                      .arg(line.number)
-                                      .arg(key, alike, alikeName);
-                continue;
-            }
+        if (decision.verdict == Identity::Alike) {
+            ++r.skipped;
+            r.skippedLines << QStringLiteral("Zeile %1: die Nummer %2 gleicht in allen Angaben "
+                                             "der gespeicherten Nummer %3 (%4); nicht "
+                                             "hinzugefügt")
+                                  .arg(line.number)
+                                  .arg(key, decision.stored.number, decision.stored.name);
+            continue;
         }
+        // A line naming another one under a stored number: in no mode does it take the row,
+        // whose payer or therapist every patient, case and invoice role of the number means.
+        const QString otherOne
+            = decision.verdict == Identity::Other
+                  ? QStringLiteral("die Nummer %1 ist hier %2, die Datei nennt %3%4")
+                        .arg(key, Platform::PayerIdentity::describe(decision.stored),
+                             Platform::PayerIdentity::describe(holder),
+                             decision.stored.id.isEmpty() || holder.id.isEmpty()
+                                 ? QStringLiteral(" (anders: %1)")
+                                       .arg(decision.differing.join(QStringLiteral(", ")))
+                                 : QString())
+                  : QString();
         if (stored.contains(key)) {
             if (mode == Mode::Add) {
                 ++r.skipped;
-                r.skippedLines << QStringLiteral("Zeile %1: die Nummer \"%2\" ist schon gespeichert")
-                                      .arg(line.number)
-                                      .arg(key);
+                r.skippedLines << (otherOne.isEmpty()
+                                       ? QStringLiteral("Zeile %1: die Nummer \"%2\" ist schon "
+                                                        "gespeichert")
+                                             .arg(line.number)
+                                             .arg(key)
+                                       : QStringLiteral("Zeile %1: %2; nicht hinzugefügt")
+                                             .arg(line.number)
+                                             .arg(otherOne));
                 continue;
             }
-            // An insurer or therapist is the same by its EAN, as in the take-over of the partner
-            // list, else by its name: a list of another installation may give a stored number
-            // to another one, whose values would move every patient or invoice role of that
-            // number to it.
-            if (holders) {
-                db.exec(QStringLiteral("SELECT TRIM(COALESCE(ean,'')),") + nameSql
-                            + QStringLiteral(" FROM ") + target
-                            + QStringLiteral(" WHERE nr = ? LIMIT 1;"),
-                        {key});
-                const QStringList now = db.rows().value(0);
-                if (!Platform::OutsideRecords::sameHolder(now.value(0), ean, now.value(1), name)) {
-                    r.refused << QStringLiteral("Zeile %1: die Nummer %2 ist hier %3%4, die Datei "
-                                                "nennt %5%6; nicht übernommen")
-                                     .arg(line.number)
-                                     .arg(key, now.value(1).simplified(),
-                                          now.value(0).isEmpty()
-                                              ? QString()
-                                              : QStringLiteral(" (EAN %1)").arg(now.value(0)),
-                                          name,
-                                          ean.isEmpty() ? QString()
-                                                        : QStringLiteral(" (EAN %1)").arg(ean));
-                    continue;
-                }
+            if (!otherOne.isEmpty()) {
+                r.refused << QStringLiteral("Zeile %1: %2; nicht übernommen")
+                                 .arg(line.number)
+                                 .arg(otherOne);
+                continue;
             }
             flush();
             // The row under this number becomes the line's: a form still open on it, at another
@@ -593,10 +612,21 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
                     params[i] = QVariant();
             }
             db.exec(update, params);
-            if (!ean.isEmpty())
-                numberOfEan.insert(ean, key);
             if (refuseOnError(db, line, r))
                 continue;
+            if (holders) {
+                // The row as it is now: the line's values, the stored ones where it is blank.
+                Platform::PayerIdentity::Holder now = holder;
+                if (now.id.isEmpty())
+                    now.id = decision.stored.id;
+                if (now.name.isEmpty())
+                    now.name = decision.stored.name;
+                for (int i = 0; i < now.fields.size(); ++i) {
+                    if (now.fields.at(i).isEmpty())
+                        now.fields[i] = decision.stored.fields.value(i);
+                }
+                identity.take(now);
+            }
             ++r.changed;
             if (mode == Mode::Replace)
                 ++keptOverwritten;
@@ -604,8 +634,8 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
         }
         pendingLines << &line;
         pendingRows << fields;
-        if (!ean.isEmpty())
-            numberOfEan.insert(ean, key);
+        if (holders)
+            identity.take(holder);
         if (mode != Mode::Replace)
             stored.insert(key);
     }
@@ -896,7 +926,7 @@ Result importText(PSQLiteDatabase &db, Kind kind, Mode mode, const QString &text
         }
     }
     if (kind == Kind::Metatariffs)
-        importMetatariffs(db, mode, older, lines, r);
+        importMetatariffs(db, older, lines, r);
     else
         importRows(db, kind, mode, older, lines, r);
     if (!r.refused.isEmpty()) {

@@ -86,19 +86,23 @@ bool formatAccepted(Kind kind, const QString &text);
 // still need: insurers that are a patient's payer or come from the MediData list (typ "2"), and
 // therapists of open service positions, of patients, or among roleNumbers (the numbers of the
 // invoice roles); a line of the file with such a number overwrites the row. Updating overwrites
-// only the columns the file's layout has. An insurer or therapist line overwrites a stored row
-// only when it names the same one (Platform::OutsideRecords::sameHolder: the EAN, else the
-// name), and its blank cells keep the stored values; a line with the EAN of another stored
-// number is refused, in every mode, by name. Every insurer or therapist a line overwrites or the
-// replacing removes is recorded as deleted (RecordDeletions), so that a form still open on it
-// elsewhere writes nothing over the new values. Insurer and therapist numbers must be whole
+// only the columns the file's layout has. Every insurer or therapist line is decided by
+// Platform::PayerIdentity: it overwrites a stored row of its number only when it is the same one
+// (the same EAN where both give one, else the name and every field both give agree), and its
+// blank cells keep the stored values; one naming another under a stored number is refused when
+// updating or replacing and skipped when adding, both named; a line with the EAN of another
+// stored number is refused, in every mode, by name. Every insurer or therapist a line overwrites
+// or the replacing removes is recorded as deleted (RecordDeletions), so that a form still open on
+// it elsewhere writes nothing over the new values. Insurer and therapist numbers must be whole
 // numbers, are compared as the integer column stores them ("012" is 12) and stand once in a file. A
-// line of another number equal in every other field to a stored insurer or therapist (one of the
-// two without an EAN) is that one: it is not added, and the run names the stored number. A
-// metatariff line has the header's field count, or only number and title. A metatariff of the
-// file whose title differs from the one stored under its number is another metatariff: it is
-// added whole under the next free number with its own title, and the run names that number
-// (notes); one of the same number and title gets only the positions it lacks.
+// line of another number equal in every other field to a stored insurer or therapist, or one the
+// run took (one of the two without an EAN), is that one: it is not added, and the run names the
+// stored number. A metatariff line has the header's field count, or only number and title. The
+// file's metatariffs (one per number and title) are decided by Platform::BundleIdentity: one
+// stored already by title and all positions, under any number, adds nothing and is named
+// (skippedLines); any other goes in whole under its number where that is free, else under the
+// next free number, named (notes) when it went under another number; nothing is merged into a
+// stored metatariff.
 Result importText(PSQLiteDatabase &db, Kind kind, Mode mode, const QString &text,
                   const QStringList &roleNumbers = QStringList());
 

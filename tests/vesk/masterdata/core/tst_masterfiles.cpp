@@ -298,7 +298,7 @@ private slots:
             "(2, 'Zwei', NULL, '20200101'), (3, 'Drei', '2', NULL), (4, 'Vier', '1', NULL);"));
         QVERIFY(p.exec("INSERT INTO patienten_1_vesk (nr, f_nr, zahl_nr) VALUES (1, 1, 2);"));
         const QString older = MasterFiles::olderHeader(Kind::Insurers) + "\n";
-        const QString line2 = "2\t\t\t\tZwei neu" + QString("\t").repeated(15) + "\n";
+        const QString line2 = "2\t\t1\t\tZwei" + QString("\t").repeated(15) + "\n";
         const QString line9 = "9\t\t\t\tNeun" + QString("\t").repeated(15) + "\n";
 
         MasterFiles::Result r
@@ -306,12 +306,12 @@ private slots:
         QVERIFY(r.committed);
         QCOMPARE(r.changed, 1);
         QCOMPARE(r.added, 1);
-        QCOMPARE(p.rows("SELECT nr,firma_bez,valid_from FROM zahler_2_vesk ORDER BY nr;"),
-                 (QList<QStringList>{{"1", "Eins", ""},
-                                     {"2", "Zwei neu", "20200101"},
-                                     {"3", "Drei", ""},
-                                     {"4", "Vier", ""},
-                                     {"9", "Neun", ""}}));
+        QCOMPARE(p.rows("SELECT nr,firma_bez,gesetz,valid_from FROM zahler_2_vesk ORDER BY nr;"),
+                 (QList<QStringList>{{"1", "Eins", "", ""},
+                                     {"2", "Zwei", "1", "20200101"},
+                                     {"3", "Drei", "", ""},
+                                     {"4", "Vier", "", ""},
+                                     {"9", "Neun", "", ""}}));
 
         r = MasterFiles::importText(*p.db, Kind::Insurers, Mode::Add,
                                     older + full(Kind::Insurers, "1\t\t\t\tanders", true) + "\n"
@@ -325,7 +325,7 @@ private slots:
         QVERIFY(r.committed);
         QCOMPARE(r.kept, 2);
         QCOMPARE(p.rows("SELECT nr,firma_bez FROM zahler_2_vesk ORDER BY nr;"),
-                 (QList<QStringList>{{"2", "Zwei neu"}, {"3", "Drei"}, {"9", "Neun"}}));
+                 (QList<QStringList>{{"2", "Zwei"}, {"3", "Drei"}, {"9", "Neun"}}));
     }
 
     // An insurer or therapist is known by its EAN, else by its name, never by the list's number
@@ -414,8 +414,166 @@ private slots:
         }
     }
 
+    // Our payer 6 without an EAN, payer of patient 1, and our therapist 3 without a GLN: another
+    // practice's list (or an own older export, once the number was given again) naming someone
+    // else under the number is refused and named in "Aktualisieren" and "Ersetzen", skipped and
+    // named when adding; the stored row stays, so the next invoice goes to our payer.
+    void holderWithoutEanUnderOurNumber_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QStringList>("line"); // name, street
+        QTest::addColumn<QString>("named");
+        const QString payer = "die Nummer 6 ist hier Sozialamt Zürich, die Datei nennt Muster "
+                              "Treuhand AG (anders: Name, strasse)";
+        const QString street = "die Nummer 6 ist hier Sozialamt Zürich, die Datei nennt "
+                               "Sozialamt Zürich (anders: strasse)";
+        const QString therapist = "die Nummer 3 ist hier Beispiel Anna, die Datei nennt Muster "
+                                  "Bruno (anders: Name)";
+        for (const int mode : {int(Mode::Update), int(Mode::Replace), int(Mode::Add)}) {
+            const char *m = mode == int(Mode::Update) ? "update"
+                            : mode == int(Mode::Replace) ? "replace" : "add";
+            QTest::addRow("payer of another practice, %s", m)
+                << 0 << mode << QStringList{"Muster Treuhand AG", "Bahnhofstr. 1"} << payer;
+            QTest::addRow("same name, another street, %s", m)
+                << 0 << mode << QStringList{"Sozialamt Zürich", "Bahnhofstr. 1"} << street;
+            QTest::addRow("therapist without GLN, %s", m)
+                << 1 << mode << QStringList{"Muster Bruno", ""} << therapist;
+        }
+    }
+    void holderWithoutEanUnderOurNumber()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, mode);
+        QFETCH(QStringList, line);
+        QFETCH(QString, named);
+        Practice p;
+        const Kind k = kind == 0 ? Kind::Insurers : Kind::Therapists;
+        QVERIFY(p.exec("INSERT INTO zahler_2_vesk (nr, firma_bez, strasse, ort) VALUES "
+                       "(6, 'Sozialamt Zürich', 'Amtshaus', 'Zürich');"));
+        QVERIFY(p.exec("INSERT INTO therapeuten_1_vesk (nr, name, vorname, ort) VALUES "
+                       "(3, 'Beispiel', 'Anna', 'Luzern');"));
+        QVERIFY(p.exec("INSERT INTO patienten_1_vesk (nr, f_nr, zahl_nr) VALUES (1, 1, 6);"));
+        const QString before = MasterFiles::exportText(*p.db, k);
+        const QStringList name = line.at(0).split(' ');
+        QStringList cells;
+        for (const QString &c : MasterFiles::header(k).split('\t'))
+            cells << (c == "nr"          ? (kind == 0 ? "6" : "3")
+                      : c == "firma_bez" ? line.at(0)
+                      : c == "name"      ? name.value(0)
+                      : c == "vorname"   ? name.value(1)
+                      : c == "strasse"   ? line.at(1)
+                                         : QString());
+        const MasterFiles::Result r = MasterFiles::importText(
+            *p.db, k, Mode(mode), MasterFiles::header(k) + "\n" + cells.join('\t') + "\n", {"3"});
+        QCOMPARE(r.changed + r.added, 0);
+        if (Mode(mode) == Mode::Add) {
+            QVERIFY(r.committed);
+            QCOMPARE(r.skippedLines, QStringList{"Zeile 2: " + named + "; nicht hinzugefügt"});
+        } else {
+            QVERIFY(!r.committed);
+            QCOMPARE(r.refused, QStringList{"Zeile 2: " + named + "; nicht übernommen"});
+        }
+        QCOMPARE(MasterFiles::exportText(*p.db, k), before);
+        const QString report = r.report().text("erfolgreich", "nur zum Teil");
+        QVERIFY2(report.contains(named) && !report.contains("erfolgreich"), qPrintable(report));
+    }
+
+    // Every importer of payers and therapists through the everyday cases: the record again, in
+    // capitals, with a decomposed umlaut, from another installation under its own number, in the
+    // older layout, and again after a restart: the stored row is taken (blank cells keep it) or
+    // named, never doubled or overwritten by another one.
+    void holderEverydayCases_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("older");
+        QTest::addColumn<QStringList>("line"); // nr, name, place
+        QTest::addColumn<int>("changed");
+        QTest::addColumn<QString>("skipped"); // "" none
+        const QString alike = "Zeile 2: die Nummer %1 gleicht in allen Angaben der gespeicherten "
+                              "Nummer %2 (%3); nicht hinzugefügt";
+        const QString decomposed = QString::fromUtf8("Sozialamt Zu\xcc\x88rich");
+        for (const int mode : {int(Mode::Update), int(Mode::Replace), int(Mode::Add)}) {
+            const char *m = mode == int(Mode::Update) ? "update"
+                            : mode == int(Mode::Replace) ? "replace" : "add";
+            const bool adding = mode == int(Mode::Add);
+            const QString stored6 = "Zeile 2: die Nummer \"6\" ist schon gespeichert";
+            const QString stored3 = "Zeile 2: die Nummer \"3\" ist schon gespeichert";
+            QTest::addRow("payer again, %s", m) << 0 << mode << false
+                << QStringList{"6", "Sozialamt Zürich", "Zürich"} << (adding ? 0 : 1)
+                << (adding ? stored6 : QString());
+            QTest::addRow("payer in capitals, %s", m) << 0 << mode << false
+                << QStringList{"6", "SOZIALAMT ZÜRICH", "ZÜRICH"} << (adding ? 0 : 1)
+                << (adding ? stored6 : QString());
+            QTest::addRow("payer, decomposed umlaut, %s", m) << 0 << mode << false
+                << QStringList{"6", decomposed, ""} << (adding ? 0 : 1)
+                << (adding ? stored6 : QString());
+            QTest::addRow("payer in the older layout, %s", m) << 0 << mode << true
+                << QStringList{"6", "Sozialamt Zürich", "Zürich"} << (adding ? 0 : 1)
+                << (adding ? stored6 : QString());
+            QTest::addRow("payer from another installation, %s", m) << 0 << mode << false
+                << QStringList{"12", "SOZIALAMT ZÜRICH", "Zürich"} << 0
+                << alike.arg("12", "6", "Sozialamt Zürich");
+            QTest::addRow("therapist in capitals, %s", m) << 1 << mode << false
+                << QStringList{"3", "BEISPIEL ANNA", "LUZERN"} << (adding ? 0 : 1)
+                << (adding ? stored3 : QString());
+            QTest::addRow("therapist from another installation, %s", m) << 1 << mode << false
+                << QStringList{"9", "Beispiel Anna", "Luzern"} << 0
+                << alike.arg("9", "3", "Beispiel Anna");
+        }
+    }
+    void holderEverydayCases()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, mode);
+        QFETCH(bool, older);
+        QFETCH(QStringList, line);
+        QFETCH(int, changed);
+        QFETCH(QString, skipped);
+        Practice p;
+        const Kind k = kind == 0 ? Kind::Insurers : Kind::Therapists;
+        QVERIFY(p.exec("INSERT INTO zahler_2_vesk (nr, firma_bez, strasse, ort) VALUES "
+                       "(6, 'Sozialamt Zürich', 'Amtshaus', 'Zürich');"));
+        QVERIFY(p.exec("INSERT INTO therapeuten_1_vesk (nr, name, vorname, ort) VALUES "
+                       "(3, 'Beispiel', 'Anna', 'Luzern');"));
+        QVERIFY(p.exec("INSERT INTO patienten_1_vesk (nr, f_nr, zahl_nr) VALUES (1, 1, 6);"));
+        const QString before = MasterFiles::exportText(*p.db, k);
+        const QString head = older ? MasterFiles::olderHeader(k) : MasterFiles::header(k);
+        const QStringList name = line.at(1).split(' ');
+        QStringList cells;
+        for (const QString &c : head.split('\t'))
+            cells << (c == "nr"          ? line.at(0)
+                      : c == "firma_bez" ? line.at(1)
+                      : c == "name"      ? name.value(0)
+                      : c == "vorname"   ? name.value(1)
+                      : c == "strasse"   ? (kind == 0 ? "Amtshaus" : "")
+                      : c == "ort"       ? line.at(2)
+                                         : QString());
+        const QString text = head + "\n" + cells.join('\t') + "\n";
+        for (int run = 0; run < 2; ++run) {
+            if (run == 1) { // after a restart
+                p.db->close();
+                p.db.reset(new PSQLiteDatabase(p.folder.file("praxis.db")));
+                QVERIFY(p.db->open());
+            }
+            const MasterFiles::Result r
+                = MasterFiles::importText(*p.db, k, Mode(mode), text, {"3"});
+            QVERIFY2(r.committed, qPrintable(r.refused.join('\n')));
+            QCOMPARE(r.added, 0);
+            QCOMPARE(r.changed, changed);
+            QCOMPARE(r.skippedLines, skipped.isEmpty() ? QStringList() : QStringList{skipped});
+            const QList<QStringList> rows
+                = p.rows(kind == 0 ? "SELECT nr FROM zahler_2_vesk ORDER BY nr;"
+                                   : "SELECT nr FROM therapeuten_1_vesk ORDER BY nr;");
+            QCOMPARE(rows, QList<QStringList>{{kind == 0 ? "6" : "3"}});
+            if (changed == 0)
+                QCOMPARE(MasterFiles::exportText(*p.db, k), before);
+        }
+    }
+
     // Replacing therapists keeps those of open service positions, overwritten when the file
-    // names them, and drops the others.
+    // names them (the same name, a first name added), and drops the others.
     void therapistsOfServicesKept()
     {
         Practice p;
@@ -423,14 +581,14 @@ private slots:
                        "(3, 'Drei');"));
         QVERIFY(p.exec("INSERT INTO rechpos_1_vesk (i, k_nr, th_nr) VALUES (1, 1, 2), (2, 1, 3);"));
         const QString text = MasterFiles::header(Kind::Therapists)
-                             + "\n" + full(Kind::Therapists, "3\t\t\t\t\t\t\tDrei neu") + "\n"
+                             + "\n" + full(Kind::Therapists, "3\t\t\t\t\t\t\tDrei\tAnna") + "\n"
                              + full(Kind::Therapists, "5\t\t\t\t\t\t\tFünf") + "\n";
         const MasterFiles::Result r
             = MasterFiles::importText(*p.db, Kind::Therapists, Mode::Replace, text);
         QVERIFY(r.committed);
         QCOMPARE(r.kept, 1);
-        QCOMPARE(p.rows("SELECT nr,name FROM therapeuten_1_vesk ORDER BY nr;"),
-                 (QList<QStringList>{{"2", "Zwei"}, {"3", "Drei neu"}, {"5", "Fünf"}}));
+        QCOMPARE(p.rows("SELECT nr,name,vorname FROM therapeuten_1_vesk ORDER BY nr;"),
+                 (QList<QStringList>{{"2", "Zwei", ""}, {"3", "Drei", "Anna"}, {"5", "Fünf", ""}}));
     }
 
     // A metatariff number stored with a blank (values are imported as they stand) keeps its
@@ -509,11 +667,11 @@ private slots:
         MasterFiles::Result r = MasterFiles::importText(*p.db, Kind::Therapists, Mode::Replace,
                                                         MasterFiles::header(Kind::Therapists) + "\n"
                                                             + full(Kind::Therapists,
-                                                                   "01\t\t\t\t\t\t\tEins neu")
+                                                                   "01\t\t\t\t\t\t\tEins\tErster")
                                                             + "\n");
         QVERIFY2(r.committed, qPrintable(r.refused.join("; ")));
-        QCOMPARE(p.rows("SELECT nr,name FROM therapeuten_1_vesk;"),
-                 (QList<QStringList>{{"1", "Eins neu"}}));
+        QCOMPARE(p.rows("SELECT nr,name,vorname FROM therapeuten_1_vesk;"),
+                 (QList<QStringList>{{"1", "Eins", "Erster"}}));
         r = MasterFiles::importText(*p.db, Kind::Therapists, Mode::Replace,
                                     MasterFiles::header(Kind::Therapists) + "\n"
                                         + full(Kind::Therapists, "1.0\t\t\t\t\t\t\tEins") + "\n");
@@ -529,12 +687,12 @@ private slots:
         QVERIFY2(r.committed, qPrintable(r.refused.join("; ")));
         QCOMPARE(r.skipped, 1);
         r = MasterFiles::importText(*p.db, Kind::Insurers, Mode::Update,
-                                    older + full(Kind::Insurers, " 12 \t\t\t\tZwölf neu", true)
+                                    older + full(Kind::Insurers, " 12 \t\t1\t\tZWÖLF", true)
                                         + "\n");
         QVERIFY2(r.committed, qPrintable(r.refused.join("; ")));
         QCOMPARE(r.changed, 1);
-        QCOMPARE(p.rows("SELECT nr,firma_bez FROM zahler_2_vesk ORDER BY nr;"),
-                 (QList<QStringList>{{"12", "Zwölf neu"}, {"13", "Dreizehn"}}));
+        QCOMPARE(p.rows("SELECT nr,firma_bez,gesetz FROM zahler_2_vesk ORDER BY nr;"),
+                 (QList<QStringList>{{"12", "ZWÖLF", "1"}, {"13", "Dreizehn", ""}}));
         // Another installation's list giving a stored number to another insurer (another EAN):
         // refused and named; the same EAN takes the list's values.
         QVERIFY(p.exec("UPDATE zahler_2_vesk SET ean = '7601003000016', firma_bez = 'Helsana' "
@@ -768,9 +926,10 @@ private slots:
                  (QList<QStringList>{{"1", "neu"}}));
     }
 
-    // Adding metatariffs: a metatariff of the file with the number and title of a stored one gets
-    // only the positions it lacks; one whose title differs from the one stored under its number
-    // is another metatariff and goes in whole under the next free number, named in the report.
+    // Adding metatariffs: a metatariff of the file is its title and all its positions. One with
+    // the number and title of a stored one but other positions is another one: it goes in whole
+    // under the next free number, named, and ours keeps its positions (none merged in, none
+    // skipped); so does one whose title differs from the one stored under its number.
     void metatariffAdding_data()
     {
         QTest::addColumn<QStringList>("lines"); // number, title, code, text (or number, title)
@@ -785,9 +944,12 @@ private slots:
                 .arg(line)
                 .arg(nr, title, here, free);
         };
-        QTest::newRow("same number and title")
+        QTest::newRow("same number and title, other positions")
             << QStringList{"M1\tGrundpaket\t00.0010\tschon da", "M1\tGrundpaket\t00.0030\tneu"}
-            << stored << QList<QStringList>{{"M1", "00.0030", "neu"}} << QStringList();
+            << stored + QList<QStringList>{{"M3", "Grundpaket"}}
+            << QList<QStringList>{{"M3", "00.0010", "schon da"}, {"M3", "00.0030", "neu"}}
+            << QStringList{"Zeile 2: der Metatarif M1 \"Grundpaket\" der Datei hat andere "
+                           "Positionen als Nr. M1 \"Grundpaket\" hier; als Nr. M3 hinzugefügt"};
         QTest::newRow("same number, other title")
             << QStringList{"M1\tPhysio-Paket\t7301\tSitzung", "M1\tPhysio-Paket\t7311\tZuschlag"}
             << stored + QList<QStringList>{{"M3", "Physio-Paket"}}
@@ -898,31 +1060,161 @@ private slots:
     }
 
     // A code may stand more than once in one metatariff: each line of the file is stored, and
-    // only as many lines are skipped (and named) as the metatariff holds the code already.
+    // the metatariff read again is the same one (its positions counted as often as they stand).
     void metatariffRepeatedCode()
     {
         Practice p;
         QVERIFY(runScript(p, sqlOf(Kind::Metatariffs)));
         const QString head = MasterFiles::header(Kind::Metatariffs) + "\n";
         const QString rest = QString("\t").repeated(9) + "\n";
-        const QString text = head + "M9\tFrei\t1\tFREI\tFrei A" + rest
-                             + "M9\tFrei\t2\tFREI\tFrei B" + rest + "M9\tFrei\t3\tFREI\tFrei C"
-                             + rest + "M1\tGrundpaket\t1\t00.0010\tschon da" + rest
-                             + "M1\tGrundpaket\t2\t00.0010\tein zweites Mal" + rest;
-        const MasterFiles::Result r
-            = MasterFiles::importText(*p.db, Kind::Metatariffs, Mode::Add, text);
+        const QString text = head + "M5\tFrei\t1\tFREI\tFrei A" + rest
+                             + "M5\tFrei\t1\tFREI\tFrei A" + rest + "M5\tFrei\t3\tFREI\tFrei C"
+                             + rest;
+        MasterFiles::Result r = MasterFiles::importText(*p.db, Kind::Metatariffs, Mode::Add, text);
         QVERIFY(r.committed);
-        QCOMPARE(r.added, 4);
+        QCOMPARE(r.added, 3);
+        QCOMPARE(p.rows("SELECT text FROM metatarife_2_vesk WHERE metaNr = 'M5' ORDER BY text;"),
+                 (QList<QStringList>{{"Frei A"}, {"Frei A"}, {"Frei C"}}));
+        // With one of the two equal positions less it is another metatariff.
+        r = MasterFiles::importText(*p.db, Kind::Metatariffs, Mode::Add,
+                                    head + "M5\tFrei\t1\tFREI\tFrei A" + rest
+                                        + "M5\tFrei\t3\tFREI\tFrei C" + rest);
+        QVERIFY(r.committed);
+        QCOMPARE(r.added, 2);
+        QCOMPARE(r.notes, QStringList{"Zeile 2: der Metatarif M5 \"Frei\" der Datei hat andere "
+                                      "Positionen als Nr. M5 \"Frei\" hier; als Nr. M6 "
+                                      "hinzugefügt"});
+        r = MasterFiles::importText(*p.db, Kind::Metatariffs, Mode::Add, text);
+        QVERIFY(r.committed);
+        QCOMPARE(r.added, 0);
         QCOMPARE(r.skippedLines,
-                 QStringList{"Zeile 5: die Position \"00.0010\" des Metatarifs M1 ist schon gespeichert"});
-        QCOMPARE(p.rows("SELECT text FROM metatarife_2_vesk WHERE metaNr = 'M9' AND nr = 'FREI' ORDER BY text;"),
-                 (QList<QStringList>{{"Frei A"}, {"Frei B"}, {"Frei C"}}));
-        QCOMPARE(p.rows("SELECT count(*) FROM metatarife_2_vesk WHERE metaNr = 'M1' AND nr = '00.0010';"),
-                 (QList<QStringList>{{"2"}}));
+                 QStringList{"Zeilen 2–4: der Metatarif M5 \"Frei\" ist schon gespeichert"});
         const Platform::RunReport report = r.report();
         QVERIFY(!report.complete());
-        QVERIFY(report.text(QStringLiteral("erfolgreich"), QStringLiteral("nur zum Teil"))
-                    .contains(QStringLiteral("1 übersprungen:\nZeile 5: ")));
+    }
+
+    // Another installation's export, an own older one and our own one, read into our metatariffs
+    // through the everyday cases: again, in capitals, with decomposed umlauts, under the other
+    // installation's numbers, in the older layout, and again after a restart. A metatariff
+    // stored already (its title and all positions) adds nothing under any number; the second
+    // run changes nothing.
+    void metatariffEverydayCases_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("mode");
+        for (const char *change :
+             {"again", "capitals", "decomposed", "other numbers", "older layout"}) {
+            QTest::addRow("%s, adding", change) << QString(change) << int(Mode::Add);
+        }
+        QTest::addRow("again, replacing") << QString("again") << int(Mode::Replace);
+    }
+    void metatariffEverydayCases()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, mode);
+        Practice p;
+        QVERIFY(runScript(p, sqlOf(Kind::Metatariffs)));
+        const QString ours = MasterFiles::exportText(*p.db, Kind::Metatariffs);
+        QStringList lines = ours.split('\n', Qt::SkipEmptyParts);
+        for (int i = 1; i < lines.size(); ++i) {
+            QStringList f = lines.at(i).split('\t');
+            if (change == "capitals")
+                lines[i] = lines.at(i).toUpper();
+            else if (change == "decomposed")
+                lines[i] = lines.at(i).normalized(QString::NormalizationForm_D);
+            else if (change == "other numbers")
+                lines[i] = QString::number(40 + f.at(0).mid(1).toInt()) + lines.at(i).mid(2);
+            else if (change == "older layout" && f.size() == 14) {
+                f.removeAt(5);
+                lines[i] = f.join('\t');
+            }
+        }
+        if (change == "older layout")
+            lines[0] = MasterFiles::olderHeader(Kind::Metatariffs);
+        const QString text = lines.join('\n') + '\n';
+        QVERIFY(text != ours || change == "again");
+        for (int run = 0; run < 2; ++run) {
+            if (run == 1) {
+                p.db->close();
+                p.db.reset(new PSQLiteDatabase(p.folder.file("praxis.db")));
+                QVERIFY(p.db->open());
+            }
+            const MasterFiles::Result r
+                = MasterFiles::importText(*p.db, Kind::Metatariffs, Mode(mode), text);
+            QVERIFY2(r.committed, qPrintable(r.refused.join('\n')));
+            QVERIFY2(r.notes.isEmpty(), qPrintable(r.notes.join('\n')));
+            if (Mode(mode) == Mode::Add) {
+                QCOMPARE(r.added, 0);
+                QCOMPARE(r.skipped, r.lines);
+                QCOMPARE(MasterFiles::exportText(*p.db, Kind::Metatariffs), ours);
+                if (change == "other numbers")
+                    QVERIFY2(r.skippedLines.join('\n').contains("(als Nr. M1)"),
+                             qPrintable(r.skippedLines.join('\n')));
+            } else {
+                QCOMPARE(r.added, r.lines);
+            }
+        }
+    }
+
+    // Another installation's export added while its number clashes with ours: the first run adds
+    // its metatariff once under the next free number, named; the second run adds nothing. Its
+    // metatariff identical to one of ours under another number is ours, named, not added again;
+    // an own older export gives back no position removed since (its metatariff is another one,
+    // named).
+    void metatariffFromAnotherInstallation()
+    {
+        Practice ours;
+        QVERIFY(ours.exec("INSERT INTO metatitel_vesk VALUES ('1', 'Konsultation'), "
+                          "('2', 'Röntgen Thorax');"));
+        QVERIFY(ours.exec("INSERT INTO metatarife_2_vesk (metaNr, anz, nr, text, liste) VALUES "
+                          "('1', '1', '00.0010', 'Konsultation, erste 5 Min.', 'TarM'),"
+                          "('1', '2', '00.0020', 'Konsultation, jede weitere 5 Min.', 'TarM'),"
+                          "('2', '1', '39.0020', 'Thorax', 'TarM');"));
+        Practice other;
+        QVERIFY(other.exec("INSERT INTO metatitel_vesk VALUES ('1', 'Röntgen Thorax'), "
+                           "('2', 'Grundpaket'), ('3', 'Konsultation');"));
+        QVERIFY(other.exec("INSERT INTO metatarife_2_vesk (metaNr, anz, nr, text, liste) VALUES "
+                           "('1', '1', '39.0020', 'Thorax', 'TarM'),"
+                           "('2', '1', '00.0010', 'Konsultation, erste 5 Min.', 'TarM'),"
+                           "('3', '1', '00.0010', 'Konsultation, erste 5 Min.', 'TarM'),"
+                           "('3', '1', '00.0020', 'Konsultation, jede weitere 5 Min.', 'TarM'),"
+                           "('3', '1', '00.0030', 'Konsultation, letzte 5 Min.', 'TarM');"));
+        const QString text = MasterFiles::exportText(*other.db, Kind::Metatariffs);
+        MasterFiles::Result r = MasterFiles::importText(*ours.db, Kind::Metatariffs, Mode::Add, text);
+        QVERIFY(r.committed);
+        QCOMPARE(r.notes, (QStringList{
+                              "Zeile 2: der Metatarif 2 \"Grundpaket\" der Datei ist ein anderer "
+                              "als \"Röntgen Thorax\" mit dieser Nummer hier; als Nr. 4 "
+                              "hinzugefügt",
+                              "Zeile 3: der Metatarif 3 \"Konsultation\" der Datei hat andere "
+                              "Positionen als Nr. 1 \"Konsultation\" hier; als Nr. 3 hinzugefügt"}));
+        QCOMPARE(r.skippedLines,
+                 QStringList{"Zeile 6: der Metatarif 1 \"Röntgen Thorax\" ist schon gespeichert "
+                             "(als Nr. 2)"});
+        QCOMPARE(ours.rows("SELECT nr, text FROM metatitel_vesk ORDER BY nr;"),
+                 (QList<QStringList>{{"1", "Konsultation"}, {"2", "Röntgen Thorax"},
+                                     {"3", "Konsultation"}, {"4", "Grundpaket"}}));
+        // Ours keeps its positions: 00.0020 twice, no 00.0030.
+        QCOMPARE(ours.rows("SELECT anz, nr FROM metatarife_2_vesk WHERE metaNr = '1' ORDER BY rowid;"),
+                 (QList<QStringList>{{"1", "00.0010"}, {"2", "00.0020"}}));
+        const QString afterFirst = MasterFiles::exportText(*ours.db, Kind::Metatariffs);
+        r = MasterFiles::importText(*ours.db, Kind::Metatariffs, Mode::Add, text);
+        QVERIFY(r.committed);
+        QCOMPARE(r.added, 0);
+        QCOMPARE(r.skipped, r.lines);
+        QCOMPARE(MasterFiles::exportText(*ours.db, Kind::Metatariffs), afterFirst);
+
+        // An own older export, read after a position was removed.
+        const QString older = MasterFiles::exportText(*ours.db, Kind::Metatariffs);
+        QVERIFY(ours.exec("DELETE FROM metatarife_2_vesk WHERE metaNr = '1' AND nr = '00.0020';"));
+        r = MasterFiles::importText(*ours.db, Kind::Metatariffs, Mode::Add, older);
+        QVERIFY(r.committed);
+        QCOMPARE(r.notes.size(), 1);
+        QVERIFY2(r.notes.first().contains("hat andere Positionen als Nr. 1 \"Konsultation\" "
+                                          "hier; als Nr. 5 hinzugefügt"),
+                 qPrintable(r.notes.first()));
+        QCOMPARE(ours.rows("SELECT nr FROM metatarife_2_vesk WHERE metaNr = '1';"),
+                 QList<QStringList>{{"00.0010"}});
     }
 };
 

@@ -182,7 +182,6 @@ private slots:
             QVERIFY(MasterLists::deleteNumber(other, table, number));
             break;
         case ImportElsewhere:
-        case KeptTherapistImported:
             // The file gives number 2 to Bruno Brunner.
             QVERIFY(MasterFiles::importText(other, MasterFiles::Kind::Therapists, MasterFiles::Mode::Replace,
                                             masterFile(MasterFiles::Kind::Therapists,
@@ -190,10 +189,21 @@ private slots:
                                                         {{"nr", "2"}, {"name", "Brunner"}, {"vorname", "Bruno"}}}))
                         .committed);
             break;
+        case KeptTherapistImported:
+            // The file gives Anna, kept under her number, a new street: her row changes under the
+            // open form (a file naming another one under her number is refused).
+            QVERIFY(MasterFiles::importText(other, MasterFiles::Kind::Therapists, MasterFiles::Mode::Replace,
+                                            masterFile(MasterFiles::Kind::Therapists,
+                                                       {{{"nr", "1"}, {"name", "Eins"}, {"vorname", "Eva"}},
+                                                        {{"nr", "2"}, {"name", "Aebi"}, {"vorname", "Anna"},
+                                                         {"strasse", "Brunnenweg 3"}}}))
+                        .committed);
+            break;
         case PayerUpdated:
             QVERIFY(MasterFiles::importText(other, MasterFiles::Kind::Insurers, MasterFiles::Mode::Update,
                                             masterFile(MasterFiles::Kind::Insurers,
-                                                       {{{"nr", "2"}, {"firma_bez", "Kasse Bruno"}}}))
+                                                       {{{"nr", "2"}, {"firma_bez", "Kasse Anna"},
+                                                         {"strasse", "Brunnenweg 3"}}}))
                         .committed);
             break;
         }

@@ -201,12 +201,13 @@ private slots:
             << "  Meldung"
             << "Neu,Patientenkasse";
         QTest::newRow("added") << int(Kind::Insurers) << int(Mode::Add)
-                               << insurers + full(Kind::Insurers, "1\t\t\t\t\tanders") + "\n"
+                               << insurers + full(Kind::Insurers, "1\t\t\t\t\tKasse Süd") + "\n"
                                       + full(Kind::Insurers, "30\t\t\t\t\tNeu") + "\n"
                                << ""
                                << " Die Kostenträger wurden nur zum Teil hinzugefügt. \n\n"
                                   "1 hinzugefügt.\n\n1 übersprungen:\n"
-                                  "Zeile 2: die Nummer \"1\" ist schon gespeichert"
+                                  "Zeile 2: die Nummer 1 ist hier Alt, die Datei nennt Kasse Süd "
+                                  "(anders: Name); nicht hinzugefügt"
                                << "  Meldung"
                                << "Alt,Neu,Patientenkasse";
         QTest::newRow("therapists")

@@ -1,0 +1,135 @@
+// Who a payer or a therapist of an outside list is.
+#include "payeridentity.h"
+
+#include "outsiderecords.h"
+
+#include <algorithm>
+
+namespace Platform {
+
+QString PayerIdentity::folded(const QString &text)
+{
+    return text.normalized(QString::NormalizationForm_C).toCaseFolded().simplified();
+}
+
+PayerIdentity::Holder PayerIdentity::holderOf(const QStringList &columns,
+                                              const QStringList &values)
+{
+    Holder h;
+    QStringList names;
+    for (int c = 0; c < columns.size(); ++c) {
+        const QString &column = columns.at(c);
+        const QString value = values.value(c).trimmed();
+        if (column == QLatin1String("nr")) {
+            bool whole = false;
+            const qlonglong n = value.toLongLong(&whole);
+            h.number = whole ? QString::number(n) : value;
+        } else if (column == QLatin1String("ean")) {
+            h.id = value;
+        } else if (column == QLatin1String("firma_bez") || column == QLatin1String("name")
+                   || column == QLatin1String("vorname")) {
+            names << value;
+        } else {
+            h.fields << value;
+            h.fieldNames << column;
+        }
+    }
+    h.nameParts = names;
+    h.name = names.join(QLatin1Char(' ')).simplified();
+    return h;
+}
+
+bool PayerIdentity::sameHolder(const Holder &stored, const Holder &given, QStringList *differing)
+{
+    if (!stored.id.isEmpty() && !given.id.isEmpty())
+        return stored.id == given.id;
+    // Nothing of the sender's tells them apart: the same only where the content is. A field one
+    // of them leaves blank tells nothing (a list's blank cell keeps the stored value).
+    QStringList differ;
+    const auto compare = [&differ](const QString &a, const QString &b, const QString &what) {
+        if (!a.isEmpty() && !b.isEmpty() && folded(a) != folded(b))
+            differ << what;
+    };
+    bool namesDiffer = false;
+    for (int i = 0; i < qMin(stored.nameParts.size(), given.nameParts.size()); ++i) {
+        const QString &a = stored.nameParts.at(i), &b = given.nameParts.at(i);
+        namesDiffer = namesDiffer || (!a.isEmpty() && !b.isEmpty() && folded(a) != folded(b));
+    }
+    if (namesDiffer || stored.nameParts.size() != given.nameParts.size())
+        compare(stored.name, given.name, QStringLiteral("Name"));
+    const int n = qMin(stored.fields.size(), given.fields.size());
+    for (int i = 0; i < n; ++i)
+        compare(stored.fields.at(i), given.fields.at(i),
+                given.fieldNames.value(i, stored.fieldNames.value(i)));
+    if (differing)
+        *differing = differ;
+    return differ.isEmpty();
+}
+
+QString PayerIdentity::contentKey(const Holder &holder)
+{
+    QStringList parts;
+    for (const QString &n : holder.nameParts)
+        parts << folded(n);
+    for (const QString &f : holder.fields)
+        parts << folded(f);
+    return OutsideRecords::contentKey(parts);
+}
+
+void PayerIdentity::take(const Holder &holder)
+{
+    const auto before = m_byNumber.constFind(holder.number);
+    if (before != m_byNumber.constEnd()) {
+        m_numbersOfContent.remove(contentKey(before.value()), holder.number);
+        if (!before->id.isEmpty() && m_numberOfId.value(before->id) == holder.number)
+            m_numberOfId.remove(before->id);
+    }
+    m_byNumber.insert(holder.number, holder);
+    if (!holder.id.isEmpty())
+        m_numberOfId.insert(holder.id, holder.number);
+    if (!holder.name.isEmpty())
+        m_numbersOfContent.insert(contentKey(holder), holder.number);
+}
+
+PayerIdentity::Decision PayerIdentity::decide(const Holder &given) const
+{
+    Decision d;
+    if (!given.id.isEmpty()) {
+        const auto elsewhere = m_numberOfId.constFind(given.id);
+        if (elsewhere != m_numberOfId.constEnd() && elsewhere.value() != given.number) {
+            d.verdict = IdElsewhere;
+            d.stored = m_byNumber.value(elsewhere.value());
+            return d;
+        }
+    }
+    const auto stored = m_byNumber.constFind(given.number);
+    if (stored != m_byNumber.constEnd()) {
+        d.stored = stored.value();
+        d.verdict = sameHolder(stored.value(), given, &d.differing) ? Same : Other;
+        return d;
+    }
+    if (!given.name.isEmpty()) {
+        // Lowest number first: the answer does not depend on the order rows were taken in.
+        QStringList numbers = m_numbersOfContent.values(contentKey(given));
+        std::sort(numbers.begin(), numbers.end(), [](const QString &a, const QString &b) {
+            return a.size() != b.size() ? a.size() < b.size() : a < b;
+        });
+        for (const QString &number : qAsConst(numbers)) {
+            const Holder h = m_byNumber.value(number);
+            if (given.id.isEmpty() || h.id.isEmpty()) {
+                d.verdict = Alike;
+                d.stored = h;
+                return d;
+            }
+        }
+    }
+    return d;
+}
+
+QString PayerIdentity::describe(const Holder &holder)
+{
+    return holder.id.isEmpty() ? holder.name
+                               : QStringLiteral("%1 (EAN %2)").arg(holder.name, holder.id);
+}
+
+} // namespace Platform

@@ -1,0 +1,253 @@
+// Every code that writes payers, therapists or metatariffs and is an importer of outside records
+// asks the one identity of its kind (Platform::PayerIdentity, Platform::BundleIdentity): a scan of
+// the sources' SQL literals finds each writer of those tables, and one that does not name the
+// identity fails here unless it is listed below as no importer.
+#include "testregistry.h"
+#include "testsupport.h"
+
+#include <QDirIterator>
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace IdentityScan {
+
+// The string literals of a C++ source (comments dropped, adjacent literals joined as the compiler
+// joins them) and the code outside literals and comments.
+struct Source
+{
+    QStringList literals;
+    QString code;
+};
+
+Source read(const QString &text)
+{
+    Source s;
+    QString current;
+    bool open = false; // a literal was read and only blanks followed it
+    int i = 0;
+    const int n = text.size();
+    const auto close = [&]() {
+        if (open)
+            s.literals << current;
+        current.clear();
+        open = false;
+    };
+    while (i < n) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('/') && i + 1 < n && text.at(i + 1) == QLatin1Char('/')) {
+            const int end = text.indexOf(QLatin1Char('\n'), i);
+            i = end < 0 ? n : end;
+            continue;
+        }
+        if (c == QLatin1Char('/') && i + 1 < n && text.at(i + 1) == QLatin1Char('*')) {
+            const int end = text.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+            continue;
+        }
+        if (c == QLatin1Char('R') && i + 1 < n && text.at(i + 1) == QLatin1Char('"')) {
+            // A raw literal: R"delim( ... )delim"
+            const int paren = text.indexOf(QLatin1Char('('), i + 2);
+            const QString delimiter
+                = QLatin1Char(')') + text.mid(i + 2, paren - i - 2) + QLatin1Char('"');
+            const int end = text.indexOf(delimiter, paren);
+            current += text.mid(paren + 1, (end < 0 ? n : end) - paren - 1);
+            open = true;
+            i = end < 0 ? n : end + delimiter.size();
+            continue;
+        }
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            int j = i + 1;
+            QString value;
+            while (j < n && text.at(j) != c && text.at(j) != QLatin1Char('\n')) {
+                if (text.at(j) == QLatin1Char('\\') && j + 1 < n) {
+                    value += text.at(j + 1);
+                    j += 2;
+                    continue;
+                }
+                value += text.at(j);
+                ++j;
+            }
+            if (c == QLatin1Char('"')) {
+                current += value;
+                open = true;
+            } else {
+                close();
+            }
+            i = j + 1;
+            continue;
+        }
+        if (!c.isSpace())
+            close();
+        s.code += c;
+        ++i;
+    }
+    close();
+    return s;
+}
+
+const QStringList kHolderTables{QStringLiteral("zahler_2_vesk"),
+                                QStringLiteral("therapeuten_1_vesk")};
+const QStringList kBundleTables{QStringLiteral("metatitel_vesk"),
+                                QStringLiteral("metatarife_2_vesk")};
+
+// The tables of ours the source writes: by a statement naming them, or by a statement whose
+// table is built ("INSERT INTO " + table) in a source that names them.
+QStringList writtenTables(const Source &s)
+{
+    static const QRegularExpression direct(
+        QStringLiteral("\\b(?:INSERT\\s+(?:OR\\s+\\w+\\s+)?INTO|REPLACE\\s+INTO|UPDATE)\\s+"
+                       "(\\w+)\\b"));
+    static const QRegularExpression built(
+        QStringLiteral("^\\s*(?:INSERT\\s+(?:OR\\s+\\w+\\s+)?INTO|REPLACE\\s+INTO|UPDATE)\\s*$"));
+    QStringList written;
+    bool buildsTable = false;
+    QStringList named;
+    for (const QString &literal : s.literals) {
+        auto it = direct.globalMatch(literal);
+        while (it.hasNext()) {
+            const QString table = it.next().captured(1);
+            if ((kHolderTables.contains(table) || kBundleTables.contains(table))
+                && !written.contains(table))
+                written << table;
+        }
+        buildsTable = buildsTable || built.match(literal).hasMatch();
+        static const QRegularExpression anyTable(QStringLiteral(
+            "\\b(zahler_2_vesk|therapeuten_1_vesk|metatitel_vesk|metatarife_2_vesk)\\b"));
+        auto names = anyTable.globalMatch(literal);
+        while (names.hasNext()) {
+            const QString table = names.next().captured(1);
+            if (!named.contains(table))
+                named << table;
+        }
+    }
+    if (buildsTable) {
+        for (const QString &table : qAsConst(named)) {
+            if (!written.contains(table))
+                written << table;
+        }
+    }
+    return written;
+}
+
+// What the source lacks of the identities its writes need: "" where nothing.
+QString missingIdentity(const Source &s, const QStringList &written)
+{
+    const auto calls = [&s](const QString &identity) {
+        return QRegularExpression(QStringLiteral("\\b") + identity + QStringLiteral("\\b"))
+                   .match(s.code)
+                   .hasMatch()
+               && QRegularExpression(QStringLiteral("\\bdecide\\s*\\(")).match(s.code).hasMatch();
+    };
+    QStringList missing;
+    bool holders = false, bundles = false;
+    for (const QString &t : written) {
+        holders = holders || kHolderTables.contains(t);
+        bundles = bundles || kBundleTables.contains(t);
+    }
+    if (holders && !calls(QStringLiteral("PayerIdentity")))
+        missing << QStringLiteral("PayerIdentity");
+    if (bundles && !calls(QStringLiteral("BundleIdentity")))
+        missing << QStringLiteral("BundleIdentity");
+    return missing.join(QStringLiteral(", "));
+}
+
+} // namespace IdentityScan
+
+class IdentityImportersTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The scan itself: statements in code, built ones, and none in comments.
+    void scan_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("missing");
+        QTest::newRow("insert of payers")
+            << "db.exec(QStringLiteral(\"INSERT INTO zahler_2_vesk (nr) VALUES (?);\"));"
+            << "PayerIdentity";
+        QTest::newRow("update split over literals")
+            << "db.exec(QStringLiteral(\"UPDATE \"\n  \"metatitel_vesk SET text = ?\"));"
+            << "BundleIdentity";
+        QTest::newRow("built table name")
+            << "const QString t = \"therapeuten_1_vesk\";\n"
+               "db.exec(QStringLiteral(\"INSERT INTO \") + t + \"(nr) VALUES (?)\");"
+            << "PayerIdentity";
+        QTest::newRow("asks the identity")
+            << "Platform::PayerIdentity ids; if (ids.decide(h).verdict == 0)\n"
+               "db.exec(\"INSERT OR REPLACE INTO zahler_2_vesk VALUES (?)\");"
+            << "";
+        QTest::newRow("the identity named only in a comment")
+            << "// PayerIdentity decide(\ndb.exec(\"INSERT INTO zahler_2_vesk VALUES (?)\");"
+            << "PayerIdentity";
+        QTest::newRow("a statement in a comment") << "// INSERT INTO zahler_2_vesk\nint x;" << "";
+        QTest::newRow("reading only") << "db.exec(\"SELECT nr FROM metatarife_2_vesk;\");" << "";
+        QTest::newRow("archive table") << "db.exec(\"INSERT INTO r_zahler_1_vesk VALUES (?)\");"
+                                       << "";
+    }
+    void scan()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, missing);
+        const IdentityScan::Source s = IdentityScan::read(source);
+        QCOMPARE(IdentityScan::missingIdentity(s, IdentityScan::writtenTables(s)), missing);
+    }
+
+    // Every source that writes payers, therapists or metatariffs either asks their identity or
+    // is no importer of outside records (listed with why).
+    void everyImporterAsksTheIdentity()
+    {
+        const QHash<QString, const char *> noImporter{
+            {QStringLiteral("vesk/catalogue/core/metatariffstore.cpp"),
+             "the metatariff window stores what the user typed"},
+            {QStringLiteral("vesk/masterdata/core/metatariffupdate.cpp"),
+             "gives stored positions the texts and tax points of the catalogue"},
+            {QStringLiteral("vesk/tariffbuild/medidatabuilder.cpp"),
+             "fills the MediData list database it builds, not a practice"},
+            {QStringLiteral("vesk/database/core/payernumbers.cpp"),
+             "writes the number counters by a built table name"},
+            {QStringLiteral("vesk/billing/core/invoicemaking.cpp"),
+             "copies an invoice's rows into its archive tables"},
+            {QStringLiteral("vesk/printing/core/invoicearchive.cpp"),
+             "writes the invoice archive's own tables"},
+            // Importers that still decide by a check of their own, to be routed through
+            // PayerIdentity: the expert import's payers, the take-over of the partner list (and
+            // the upgrade copies of older tables in the same file).
+            {QStringLiteral("vesk/patients/core/mappedimport.cpp"), "expert import, own check"},
+            {QStringLiteral("vesk/database/core/practiceupgrades.cpp"),
+             "partner list by EAN, upgrade copies"},
+        };
+        const QString root = TestSupport::sourceDir() + QLatin1Char('/');
+        QStringList found, writers;
+        int scanned = 0;
+        for (const char *folder : {"vesk", "vesk_transfer", "platform"}) {
+            QDirIterator it(root + QLatin1String(folder),
+                            {QStringLiteral("*.cpp"), QStringLiteral("*.h"),
+                             QStringLiteral("*.cc"), QStringLiteral("*.cxx")},
+                            QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                const QString name = path.mid(root.size());
+                ++scanned;
+                const IdentityScan::Source s
+                    = IdentityScan::read(QString::fromUtf8(TestSupport::readFile(path)));
+                const QStringList written = IdentityScan::writtenTables(s);
+                if (written.isEmpty())
+                    continue;
+                writers << name;
+                const QString missing = IdentityScan::missingIdentity(s, written);
+                if (!missing.isEmpty() && !noImporter.contains(name))
+                    found << name + QStringLiteral(" writes ") + written.join(QLatin1Char(','))
+                                 + QStringLiteral(" without ") + missing;
+            }
+        }
+        QVERIFY(scanned > 100);
+        // The scan finds the master-data import, which writes all four tables.
+        QVERIFY2(writers.contains(QStringLiteral("vesk/masterdata/core/masterfiles.cpp")),
+                 qPrintable(writers.join(QLatin1Char('\n'))));
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+};
+
+VESK_TEST(IdentityImportersTest)
+#include "tst_identityimporters.moc"

@@ -1,0 +1,144 @@
+// Who a payer or therapist of an outside list is: by the EAN where both sides give one, else by
+// all the content both give, names compared by Unicode case folding.
+#include "payeridentity.h"
+#include "testregistry.h"
+
+#include <QtTest>
+
+using Platform::PayerIdentity;
+
+namespace {
+
+const QStringList kColumns{"nr", "ean", "firma_bez", "strasse", "ort"};
+
+PayerIdentity::Holder payer(const QString &nr, const QString &ean, const QString &name,
+                            const QString &street = QString(), const QString &place = QString())
+{
+    return PayerIdentity::holderOf(kColumns, {nr, ean, name, street, place});
+}
+
+} // namespace
+
+class PayerIdentityTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // A record a list gives under a stored one's number is that one by the EAN where both give
+    // one; otherwise only where the name and every field both give agree. Without an EAN on
+    // either side a new name is another payer, not the stored one renamed.
+    void sameHolder_data()
+    {
+        QTest::addColumn<QStringList>("stored"); // EAN, name, street
+        QTest::addColumn<QStringList>("given");
+        QTest::addColumn<bool>("same");
+        QTest::addColumn<QStringList>("differing");
+        QTest::newRow("same EAN, other name") << QStringList{"76010", "Helsana", "A"}
+                                              << QStringList{"76010", "Helsana AG", "B"} << true
+                                              << QStringList();
+        QTest::newRow("other EAN") << QStringList{"76010", "Helsana", ""}
+                                   << QStringList{"76011", "Helsana", ""} << false
+                                   << QStringList();
+        QTest::newRow("given without EAN, other name")
+            << QStringList{"76010", "Helsana", ""} << QStringList{"", "CSS", ""} << false
+            << QStringList{"Name"};
+        QTest::newRow("stored without EAN, other name")
+            << QStringList{"", "Helsana", ""} << QStringList{"76011", "CSS", ""} << false
+            << QStringList{"Name"};
+        QTest::newRow("stored without EAN, same name in other case")
+            << QStringList{"", "Helsana", ""} << QStringList{"76011", " HELSANA ", ""} << true
+            << QStringList();
+        QTest::newRow("no EAN on either side, other name")
+            << QStringList{"", "Sozialamt Zürich", "Amtshaus"}
+            << QStringList{"", "Muster Treuhand AG", "Bahnhofstr. 1"} << false
+            << QStringList{"Name", "strasse"};
+        QTest::newRow("no EAN, same name, other street")
+            << QStringList{"", "Sozialamt Zürich", "Amtshaus"}
+            << QStringList{"", "Sozialamt Zürich", "Bahnhofstr. 1"} << false
+            << QStringList{"strasse"};
+        QTest::newRow("no EAN, capitals with an umlaut, blank street")
+            << QStringList{"", "Sozialamt Zürich", "Amtshaus"}
+            << QStringList{"", "SOZIALAMT  ZÜRICH", ""} << true << QStringList();
+        QTest::newRow("no EAN, decomposed umlaut")
+            << QStringList{"", "Sozialamt Zürich", ""}
+            << QStringList{"", QString::fromUtf8("Sozialamt Zu\xcc\x88rich"), ""} << true
+            << QStringList();
+    }
+    void sameHolder()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(QStringList, given);
+        QFETCH(bool, same);
+        QFETCH(QStringList, differing);
+        QStringList differ;
+        QCOMPARE(PayerIdentity::sameHolder(payer("6", stored.at(0), stored.at(1), stored.at(2)),
+                                           payer("6", given.at(0), given.at(1), given.at(2)),
+                                           &differ),
+                 same);
+        QCOMPARE(differ, differing);
+    }
+
+    // The verdicts on stored payers: the number of another, an EAN stored elsewhere, a payer
+    // equal in everything under another number, a new one; in any order the stored ones were
+    // taken in.
+    void decide_data()
+    {
+        QTest::addColumn<QStringList>("given"); // nr, ean, name, street, place
+        QTest::addColumn<int>("verdict");
+        QTest::addColumn<QString>("storedNumber");
+        QTest::newRow("our payer again") << QStringList{"6", "", "Sozialamt Zürich", "", "Zürich"}
+                                         << int(PayerIdentity::Same) << "6";
+        QTest::newRow("another practice's payer 6")
+            << QStringList{"6", "", "Muster Treuhand AG", "Bahnhofstr. 1", "Zürich"}
+            << int(PayerIdentity::Other) << "6";
+        QTest::newRow("the number with a leading zero")
+            << QStringList{"006", "", "Muster Treuhand AG", "", ""} << int(PayerIdentity::Other)
+            << "6";
+        QTest::newRow("an EAN stored under 7")
+            << QStringList{"40", "7601003000016", "Helsana", "", "Luzern"}
+            << int(PayerIdentity::IdElsewhere) << "7";
+        QTest::newRow("our payer 6 under another number, in capitals")
+            << QStringList{"12", "", "SOZIALAMT ZÜRICH", "Amtshaus", "ZÜRICH"}
+            << int(PayerIdentity::Alike) << "6";
+        QTest::newRow("alike, but both give another EAN")
+            << QStringList{"41", "7601003000082", "Helsana", "", "Luzern"}
+            << int(PayerIdentity::New) << "";
+        QTest::newRow("new") << QStringList{"12", "", "Sozialamt Bern", "", "Bern"}
+                             << int(PayerIdentity::New) << "";
+    }
+    void decide()
+    {
+        QFETCH(QStringList, given);
+        QFETCH(int, verdict);
+        QFETCH(QString, storedNumber);
+        const QList<PayerIdentity::Holder> stored{
+            payer("6", "", "Sozialamt Zürich", "Amtshaus", "Zürich"),
+            payer("7", "7601003000016", "Helsana", "", "Luzern"),
+            payer("8", "7601003000099", "Helsana", "", "Luzern")};
+        for (bool reversed : {false, true}) {
+            PayerIdentity identity;
+            for (int i = 0; i < stored.size(); ++i)
+                identity.take(stored.at(reversed ? stored.size() - 1 - i : i));
+            const PayerIdentity::Decision d = identity.decide(
+                payer(given.at(0), given.at(1), given.at(2), given.at(3), given.at(4)));
+            QCOMPARE(int(d.verdict), verdict);
+            QCOMPARE(d.stored.number, storedNumber);
+        }
+    }
+
+    // A holder taken again under its number replaces the earlier one: its old EAN and content
+    // no longer name it.
+    void takenAgain()
+    {
+        PayerIdentity identity;
+        identity.take(payer("6", "7601003000016", "Alt", "", ""));
+        identity.take(payer("6", "7601003000099", "Neu", "", ""));
+        QCOMPARE(int(identity.decide(payer("9", "7601003000016", "x")).verdict),
+                 int(PayerIdentity::New));
+        QCOMPARE(int(identity.decide(payer("9", "", "Alt")).verdict), int(PayerIdentity::New));
+        QCOMPARE(int(identity.decide(payer("9", "", "NEU")).verdict), int(PayerIdentity::Alike));
+    }
+};
+
+VESK_TEST(PayerIdentityTest)
+#include "tst_payeridentity.moc"
