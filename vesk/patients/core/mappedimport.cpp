@@ -87,6 +87,8 @@ bool sameCase(const QHash<QString, QString> &stored, const QHash<QString, QStrin
 }
 
 // A payer by its content: every column the mapping writes beside the number, folded by Unicode.
+// The rule of every payer import: a payer is known by its EAN where it has one, else by all its
+// content; one equal in content to a stored payer is listed as alike, never added again.
 QString payerContent(const QStringList &values)
 {
     QStringList keys;
@@ -467,9 +469,7 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
                                      name, ean);
                 else if ((ean.isEmpty() || stored.value(0).isEmpty()) && !name.isEmpty()
                          && !stored.value(1).isEmpty()
-                         && name.simplified().compare(stored.value(1).simplified(),
-                                                      Qt::CaseInsensitive)
-                                != 0)
+                         && !Identity::sameName(name, stored.value(1)))
                     clash = QStringLiteral("der Zahler Nr. %1 ist hier %2, die Datei nennt %3")
                                 .arg(record.value(0).trimmed(), stored.value(1), name);
             } else if (!ean.isEmpty()

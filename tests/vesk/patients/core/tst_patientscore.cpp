@@ -160,6 +160,10 @@ private slots:
         QTest::newRow("other person, same birth date")
             << "UPDATE patienten_1_vesk SET name = 'Keller', vorname = 'Bruno' WHERE nr = 3;" << true << true;
         QTest::newRow("other birth date") << "UPDATE patienten_1_vesk SET geb = '19700101' WHERE nr = 3;" << true << true;
+        // A name and a date compare as every import compares persons: the same person.
+        QTest::newRow("same birth date written otherwise, name with umlaut in capitals")
+            << "UPDATE patienten_1_vesk SET geb = '01.02.1960', name = 'ZÄHN', vorname = 'ANNA' WHERE nr = 3;"
+            << false << false;
     }
     void actionsOnTheCaseShown()
     {
