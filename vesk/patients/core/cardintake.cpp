@@ -2,6 +2,7 @@
 #include "cardintake.h"
 
 #include "cantons.h"
+#include "patientfile.h"
 #include "psqlitedatabase.h"
 #include "textimport.h"
 
@@ -226,6 +227,39 @@ Fill fill(const QList<Datum> &data, const Context &context)
             lookUpPayer(d.value, insurerName, context, &result);
     }
     return result;
+}
+
+QString storedPatientNotice(const Fill &fill, const Context &context)
+{
+    PatientFile::Person person{QString(), QString(), QString(), QString(), QString()};
+    for (const auto &line : fill.lines) {
+        if (line.first == QLatin1String("name"))
+            person.name = line.second;
+        else if (line.first == QLatin1String("vorname"))
+            person.firstName = line.second;
+        else if (line.first == QLatin1String("geb"))
+            person.birth = line.second;
+        else if (line.first == QLatin1String("gesetz_ahv"))
+            person.insuranceNumber = line.second;
+    }
+    if (context.databaseFile.isEmpty()
+        || (person.name.trimmed().isEmpty() && person.firstName.trimmed().isEmpty()))
+        return QString();
+    PSQLiteDatabase db(context.databaseFile);
+    if (!db.open())
+        return QString();
+    QString nr;
+    PatientFile::Person stored;
+    const bool found = PatientFile::findStored(db, person, QString(), &nr, &stored);
+    db.close();
+    if (!found)
+        return QString();
+    QString who = QString(stored.name + QLatin1Char(' ') + stored.firstName).simplified();
+    if (!stored.birth.isEmpty())
+        who += QStringLiteral(", geb. ") + stored.birth;
+    return QStringLiteral("Diese Person ist bereits als Patient Nr. %1 erfasst (%2). Bitte den "
+                          "gespeicherten Patienten verwenden, statt ihn nochmals zu erfassen.")
+        .arg(nr, who);
 }
 
 } // namespace CardIntake

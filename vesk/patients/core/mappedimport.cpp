@@ -3,8 +3,11 @@
 
 #include "atomicwriter.h"
 
+#include "caselaw.h"
 #include "casestore.h"
 #include "patientfile.h"
+#include "patientnumbertables.h"
+#include "personidentity.h"
 #include "personlistimport.h"
 
 #include "platformnames.h"
@@ -25,6 +28,73 @@ bool isWholeNumber(const QString &text)
     bool ok = false;
     text.toLongLong(&ok);
     return ok;
+}
+
+namespace Identity = Platform::PersonIdentity;
+
+// What a case is, beside its numbers: law, reason, insurer, the insurer's case number, the date
+// of the accident or event, the begin of treatment and the diagnosis. Another program numbers its
+// cases as it likes: a case of the file is one of ours only when these agree.
+const char *const kCaseColumns[] = {"zahl_gesetz", "gesetz_grund", "zahl_ean", "zahl_firma_bez",
+                                    "gesetz_fallnr", "gesetz_datum", "eintritt", "diag_code",
+                                    "diag_text"};
+
+// The case columns a mapping writes, with their place among the mapping's columns.
+QList<QPair<QString, int>> mappedCaseColumns(const Mapping &m)
+{
+    QList<QPair<QString, int>> columns;
+    for (const char *column : kCaseColumns) {
+        const int c = m.columns.indexOf(QLatin1String(column));
+        if (c >= 0)
+            columns << qMakePair(QString::fromLatin1(column), c);
+    }
+    return columns;
+}
+
+// Whether a stored case (its values by column) and a record of the file are the same case: every
+// case column both give agrees (law as its code reads, dates as dates, texts folded by Unicode;
+// the insurer by its EAN where both have one, else by name). A value only one side gives tells
+// nothing. *compared is false when the record gives no case value at all.
+bool sameCase(const QHash<QString, QString> &stored, const QHash<QString, QString> &inFile,
+              bool *compared)
+{
+    *compared = false;
+    const auto given = [](const QString &v) { return !v.trimmed().isEmpty(); };
+    for (auto it = inFile.cbegin(); it != inFile.cend(); ++it) {
+        const QString &column = it.key();
+        const QString there = it.value();
+        const QString here = stored.value(column);
+        if (!given(there))
+            continue;
+        *compared = true;
+        if (!given(here))
+            continue;
+        bool same = true;
+        if (column == QLatin1String("zahl_gesetz"))
+            same = lawOfCode(here.trimmed()) == lawOfCode(there.trimmed());
+        else if (column == QLatin1String("gesetz_datum") || column == QLatin1String("eintritt"))
+            same = Identity::sameDate(here, there);
+        else if (column == QLatin1String("zahl_firma_bez"))
+            same = (given(stored.value(QStringLiteral("zahl_ean")))
+                    && given(inFile.value(QStringLiteral("zahl_ean"))))
+                   || Identity::sameName(here, there);
+        else
+            same = Identity::sameName(here, there);
+        if (!same)
+            return false;
+    }
+    return true;
+}
+
+// A payer by its content: every column the mapping writes beside the number, folded by Unicode.
+// The rule of every payer import: a payer is known by its EAN where it has one, else by all its
+// content; one equal in content to a stored payer is listed as alike, never added again.
+QString payerContent(const QStringList &values)
+{
+    QStringList keys;
+    for (const QString &v : values)
+        keys << Identity::nameKey(v);
+    return keys.join(QLatin1Char('\t'));
 }
 
 } // namespace
@@ -242,6 +312,96 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
     };
     SqlTransaction transaction(&db);
     int handled = 0;
+    const QList<QPair<QString, int>> caseColumns
+        = target == Target::Patients ? mappedCaseColumns(m) : QList<QPair<QString, int>>();
+    // The case values a record gives, by column.
+    const auto caseOf = [&m, &caseColumns](const QStringList &record) {
+        QHash<QString, QString> values;
+        for (const auto &column : caseColumns)
+            values.insert(column.first, record.value(m.fileColumns.at(column.second)));
+        return values;
+    };
+    // Which stored case of the record's patient is the record's case: 1 with *caseNr set when a
+    // stored case is (its own number first), 0 with *caseNr the next free case number when the
+    // patient has cases and none is, 0 with *caseNr empty when the patient has no case here or
+    // the record gives no case value; -1 on a database error.
+    const auto matchingCase = [&db, &caseColumns, &caseOf](const QStringList &record,
+                                                          const QVariantList &keyValues,
+                                                          QString *caseNr) {
+        caseNr->clear();
+        QStringList columns{QStringLiteral("f_nr")};
+        for (const auto &column : caseColumns)
+            columns << column.first;
+        // Column names from the table's own schema (kCaseColumns), the number bound.
+        db.exec(QStringLiteral("SELECT ") + columns.join(QLatin1Char(','))
+                    + QStringLiteral(" FROM patienten_1_vesk WHERE CAST(nr AS INTEGER) = "
+                                     "CAST(? AS INTEGER) ORDER BY CAST(f_nr AS INTEGER);"),
+                {keyValues.value(0)});
+        if (!db.lastError().isEmpty())
+            return -1;
+        const QList<QStringList> cases = db.rows();
+        if (cases.isEmpty())
+            return 0;
+        const QHash<QString, QString> inFile = caseOf(record);
+        const QString own = QString::number(keyValues.value(1).toString().trimmed().toLongLong());
+        QStringList same;
+        bool compared = false;
+        for (const QStringList &row : cases) {
+            QHash<QString, QString> stored;
+            for (int c = 1; c < columns.size(); ++c)
+                stored.insert(columns.at(c), row.value(c));
+            if (sameCase(stored, inFile, &compared))
+                same << QString::number(row.value(0).trimmed().toLongLong());
+        }
+        if (!compared)
+            return 0;
+        if (same.contains(own)) {
+            *caseNr = own;
+            return 1;
+        }
+        if (!same.isEmpty()) {
+            *caseNr = same.first();
+            return 1;
+        }
+        // A number free here stays the file's; one taken (by another case, or by services of
+        // a deleted one) gives way to the next free number.
+        bool ok = false;
+        if (!PatientNumberTables::caseInUse(db, keyValues.value(0).toString().trimmed(), own, &ok)
+            && ok) {
+            *caseNr = own;
+            return 0;
+        }
+        if (!ok)
+            return -1;
+        const qulonglong largest
+            = PatientNumberTables::largestCaseNr(db, keyValues.value(0).toString().trimmed(), &ok);
+        if (!ok)
+            return -1;
+        *caseNr = QString::number(largest + 1);
+        return 0;
+    };
+    // The payers stored here by their content (payerContent of the mapped columns), for a new
+    // number of the file that names one of them.
+    const auto recordContent = [&m, keys](const QStringList &record) {
+        QStringList values;
+        for (int c = keys; c < m.columns.size(); ++c)
+            values << record.value(m.fileColumns.at(c));
+        return values;
+    };
+    QHash<QString, QString> storedPayers;
+    if (target == Target::Payers && m.columns.size() > keys) {
+        db.exec(QStringLiteral("SELECT nr,") + m.columns.mid(keys).join(QLatin1Char(','))
+                + QStringLiteral(" FROM zahler_2_vesk ORDER BY CAST(nr AS INTEGER);"));
+        if (!db.lastError().isEmpty()) {
+            r.read = records.size();
+            return r;
+        }
+        for (const QStringList &row : db.rows()) {
+            const QString key = payerContent(row.mid(1));
+            if (!storedPayers.contains(key))
+                storedPayers.insert(key, row.value(0).trimmed());
+        }
+    }
     // The numbers of the records taken so far: a number given twice in one file is not taken the
     // second time (the later line would silently overwrite the first).
     QHash<QString, int> numbersInFile;
@@ -309,9 +469,7 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
                                      name, ean);
                 else if ((ean.isEmpty() || stored.value(0).isEmpty()) && !name.isEmpty()
                          && !stored.value(1).isEmpty()
-                         && name.simplified().compare(stored.value(1).simplified(),
-                                                      Qt::CaseInsensitive)
-                                != 0)
+                         && !Identity::sameName(name, stored.value(1)))
                     clash = QStringLiteral("der Zahler Nr. %1 ist hier %2, die Datei nennt %3")
                                 .arg(record.value(0).trimmed(), stored.value(1), name);
             } else if (!ean.isEmpty()
@@ -344,9 +502,11 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
                 const QString cell = record.value(m.fileColumns.at(c));
                 return cell.isNull() ? QString(QLatin1String("")) : cell;
             };
+            const PatientFile::Person given{field("name"), field("gname"), field("vorname"),
+                                            field("geb"), field("gesetz_ahv")};
             QString dbError;
-            QString clash = PatientFile::numberClash(db, record.value(0), field("name"), field("vorname"),
-                                                     field("geb"), &dbError, PatientFile::Blanks::Differ);
+            QString clash = PatientFile::numberClash(db, record.value(0), given, &dbError,
+                                                     PatientFile::Blanks::Differ);
             if (!dbError.isEmpty()) {
                 ++r.failed;
                 continue;
@@ -367,9 +527,7 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
             }
             // The same person stored under another number: a new number would make them twice.
             if (clash.isEmpty())
-                clash = PatientFile::storedUnderOtherNumber(db, record.value(0), field("name"),
-                                                            field("vorname"), field("geb"),
-                                                            &dbError);
+                clash = PatientFile::storedUnderOtherNumber(db, record.value(0), given, &dbError);
             if (!dbError.isEmpty()) {
                 ++r.failed;
                 continue;
@@ -377,6 +535,30 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
             if (!clash.isEmpty()) {
                 r.clashLines << QStringLiteral("Datensatz ") + QString::number(handled) + QStringLiteral(": ") + clash;
                 continue;
+            }
+        }
+        // A case of the file under a number of a stored patient is ours only when its content
+        // is: otherwise it is another case, added under the patient's next free case number and
+        // named, so that no case of ours is written over by another program's numbering.
+        QString caseNote;
+        if (target == Target::Patients && !caseColumns.isEmpty()) {
+            QString caseNr;
+            const int found = matchingCase(record, keyValues, &caseNr);
+            if (found < 0) {
+                ++r.failed;
+                continue;
+            }
+            const QString fileCase = keyValues.value(0).toString().trimmed() + QLatin1Char('/')
+                                     + keyValues.value(1).toString().trimmed();
+            if (!caseNr.isEmpty() && caseNr != keyValues.value(1).toString().trimmed()) {
+                const QString ours
+                    = keyValues.value(0).toString().trimmed() + QLatin1Char('/') + caseNr;
+                caseNote = found == 1
+                               ? QStringLiteral("der Fall %1 der Datei ist hier Fall %2").arg(fileCase, ours)
+                               : QStringLiteral("der Fall %1 ist hier ein anderer Fall; als Fall %2 "
+                                                "hinzugefügt")
+                                     .arg(fileCase, ours);
+                keyValues[1] = caseNr;
             }
         }
         const bool exists = db.exec(QStringLiteral("SELECT nr FROM ") + t.table + where + QLatin1Char(';'), keyValues) > 0;
@@ -407,6 +589,9 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
                 releaseTarmedPrices(db, keyValues.value(0).toString(), keyValues.value(1).toString());
             if (db.lastError().isEmpty()) {
                 ++r.updated;
+                if (!caseNote.isEmpty())
+                    r.caseLines << QStringLiteral("Datensatz ") + QString::number(handled)
+                                       + QStringLiteral(": ") + caseNote;
                 numbersInFile.insert(keyTexts.join(QLatin1Char('/')), handled);
             } else {
                 ++r.failed;
@@ -414,10 +599,29 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
         } else {
             QVariantList values;
             for (int c = 0; c < m.columns.size(); ++c)
-                values << record.value(m.fileColumns.at(c));
+                values << (c < keys ? keyValues.value(c) : record.value(m.fileColumns.at(c)));
+            // A payer equal in content to one stored under another number is that payer: listed
+            // as alike, as the master-data import lists it, never added a second time.
+            QString payerKey;
+            if (target == Target::Payers) {
+                payerKey = m.columns.size() > keys ? payerContent(recordContent(record)) : QString();
+                const QString alike = storedPayers.value(payerKey);
+                if (!payerKey.isEmpty() && !alike.isEmpty()) {
+                    r.alikeLines << QStringLiteral("Datensatz %1: der Zahler Nr. %2 der Datei gleicht "
+                                                   "dem Zahler Nr. %3 hier; nicht hinzugefügt")
+                                        .arg(handled)
+                                        .arg(record.value(0).trimmed(), alike);
+                    continue;
+                }
+            }
             db.exec(insert, values);
             if (db.lastError().isEmpty()) {
                 ++r.inserted;
+                if (!payerKey.isEmpty())
+                    storedPayers.insert(payerKey, record.value(0).trimmed());
+                if (!caseNote.isEmpty())
+                    r.caseLines << QStringLiteral("Datensatz ") + QString::number(handled)
+                                       + QStringLiteral(": ") + caseNote;
                 numbersInFile.insert(keyTexts.join(QLatin1Char('/')), handled);
             } else {
                 ++r.failed;
@@ -434,7 +638,8 @@ QString reportText(Target target, const Result &r, bool *complete)
 {
     // "erfolgreich" only when every line went in: a line already stored is named as well.
     *complete = r.skipped == 0 && r.refused == 0 && r.failed == 0 && r.refusedLines.isEmpty()
-                && r.clashLines.isEmpty() && r.dateLines.isEmpty();
+                && r.clashLines.isEmpty() && r.dateLines.isEmpty() && r.caseLines.isEmpty()
+                && r.alikeLines.isEmpty();
     if (*complete)
         return texts(target).success;
     QString text = QStringLiteral(" Von ") + QString::number(r.read)
@@ -458,6 +663,17 @@ QString reportText(Target target, const Result &r, bool *complete)
                        : QStringLiteral(" Datensätze tragen die Nummer eines anderen oder eines "
                                         "schon erfassten Patienten und wurden nicht übernommen: "))
                 + TextImport::noteList(r.clashLines);
+    if (!r.caseLines.isEmpty())
+        text += QStringLiteral("\n ") + QString::number(r.caseLines.size())
+                + QStringLiteral(" Fälle der Datei tragen hier die Nummer eines anderen Falls "
+                                 "desselben Patienten: ")
+                + TextImport::noteList(r.caseLines);
+    if (!r.alikeLines.isEmpty())
+        text += QStringLiteral("\n ") + QString::number(r.alikeLines.size())
+                + QStringLiteral(" Zahler gleichen einem hier gespeicherten Zahler unter anderer "
+                                 "Nummer und wurden nicht hinzugefügt (bei Bedarf von Hand "
+                                 "erfassen): ")
+                + TextImport::noteList(r.alikeLines);
     if (!r.dateLines.isEmpty())
         text += QStringLiteral("\n ") + QString::number(r.dateLines.size())
                 + QStringLiteral(" Datensätze mit einem Geburtsdatum, das kein Datum ist, wurden "

@@ -86,9 +86,20 @@ struct Result {
     // Per patient record whose birth date is no date (PersonListImport::birthDate): "Datensatz N: "
     // and the date.
     QStringList dateLines;
+    // Per patient record whose case is another stored case of the patient, or another case than
+    // ours of its number (added under the next free one): "Datensatz N: " and both numbers.
+    QStringList caseLines;
+    // Per payer record under a new number equal in content to a stored payer: "Datensatz N: "
+    // and the stored number; not added.
+    QStringList alikeLines;
 };
 // Inserts the records whose key is not stored and, unless mode is NewOnly, updates the mapped
-// columns of those that are. Records with a key that is no whole number are refused; a patient
+// columns of those that are. A patient record's case is the stored case of its number only when
+// their case values agree (law, reason, insurer, the insurer's case number, event date, begin of
+// treatment, diagnosis; a value only one side gives tells nothing): a stored case of the patient
+// that agrees is taken instead, else the record is added under the patient's next free case
+// number; both are named in caseLines. A payer under a new number equal in every mapped column
+// to a stored payer is not added (alikeLines). Records with a key that is no whole number are refused; a patient
 // record whose number belongs here to another person (PatientFile::numberClash) is refused and
 // named in clashLines. A patient's birth date is read and stored as PersonListImport::birthDate
 // gives it before it is compared; a record whose date is no date is refused (dateLines). One

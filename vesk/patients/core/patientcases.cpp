@@ -1,6 +1,8 @@
 // The case actions on patienten_1_vesk: existence, next case number, discharge and deletion.
 #include "patientcases.h"
 
+#include "personidentity.h"
+
 #include "casedeletions.h"
 #include "patientnumbertables.h"
 #include "psqlitedatabase.h"
@@ -31,10 +33,13 @@ const QStringList &caseColumns()
 // slip mended or a name changed with marriage is no other person.
 bool otherPerson(const RecordStamp &loaded, const RecordStore::Change &change)
 {
+    // Names and dates compare as every import compares persons (Platform::PersonIdentity).
     const auto same = [&](const char *column) {
         const QString name = QLatin1String(column);
-        return loaded.value(name).simplified().compare(change.value(loaded, name).simplified(), Qt::CaseInsensitive)
-               == 0;
+        const QString before = loaded.value(name);
+        const QString now = change.value(loaded, name);
+        return qstrcmp(column, "geb") == 0 ? Platform::PersonIdentity::sameDate(before, now)
+                                           : Platform::PersonIdentity::sameName(before, now);
     };
     if (!same("geb"))
         return true;

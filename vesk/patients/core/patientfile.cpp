@@ -38,46 +38,32 @@ QString addImportNumberFault(const QString &nr, const QString &caseNr)
     return QString();
 }
 
-// The person a line or a stored row names: name, first name and birth date.
-struct FilePerson
+// How a person is named in a message: name, first name and birth date.
+QString shown(const Person &p)
 {
-    QString name;
-    QString firstName;
-    QString birth;
-    QString shown() const
-    {
-        QString text = QString(name + QLatin1Char(' ') + firstName).simplified();
-        if (!birth.trimmed().isEmpty())
-            text += QStringLiteral(" (geb. ") + birth.trimmed() + QLatin1Char(')');
-        return text.isEmpty() ? QStringLiteral("(ohne Namen)") : text;
-    }
-};
-
-// Whether a line names the stored person: name, first name and birth date alike wherever both
-// have one (a line without names tells no other person), or, with Blanks::Differ, wherever the
-// stored row has one and the file has the column.
-bool samePerson(const FilePerson &stored, const FilePerson &inFile, PatientFile::Blanks blanks)
-{
-    const auto same = [blanks](const QString &here, const QString &there) {
-        if (here.simplified().isEmpty())
-            return true;
-        if (there.simplified().isEmpty())
-            return blanks == PatientFile::Blanks::Agree || there.isNull();
-        return here.simplified().compare(there.simplified(), Qt::CaseInsensitive) == 0;
-    };
-    return same(stored.name, inFile.name) && same(stored.firstName, inFile.firstName)
-           && same(stored.birth, inFile.birth);
+    QString text = QString(p.name + QLatin1Char(' ') + p.firstName).simplified();
+    if (!p.birth.trimmed().isEmpty())
+        text += QStringLiteral(" (geb. ") + p.birth.trimmed() + QLatin1Char(')');
+    return text.isEmpty() ? QStringLiteral("(ohne Namen)") : text;
 }
+
+// The stored person of a row read as "nr, name, gname, vorname, geb, gesetz_ahv".
+Person personOfRow(const QStringList &row)
+{
+    return Person{row.value(1).trimmed(), row.value(2).trimmed(), row.value(3).trimmed(),
+                  row.value(4).trimmed(), row.value(5).trimmed()};
+}
+
+const char kPersonColumns[] = "SELECT nr,name,gname,vorname,geb,gesetz_ahv FROM patienten_1_vesk ";
 
 } // namespace
 
-QString numberClash(PSQLiteDatabase &db, const QString &nr, const QString &name, const QString &firstName,
-                    const QString &birth, QString *error, Blanks blanks)
+QString numberClash(PSQLiteDatabase &db, const QString &nr, const Person &given, QString *error,
+                    Blanks blanks)
 {
-    // Untrimmed: a null cell (no such column) stays apart from a blank one.
-    const FilePerson inFile{name, firstName, birth};
-    db.exec(QStringLiteral("SELECT name,vorname,geb FROM patienten_1_vesk WHERE nr = ? "
-                           "ORDER BY CAST(f_nr AS INTEGER);"),
+    // The given fields untrimmed: a null cell (no such column) stays apart from a blank one.
+    db.exec(QLatin1String(kPersonColumns)
+                + QStringLiteral("WHERE nr = ? ORDER BY CAST(f_nr AS INTEGER);"),
             {nr});
     if (error)
         *error = db.lastError();
@@ -86,16 +72,56 @@ QString numberClash(PSQLiteDatabase &db, const QString &nr, const QString &name,
     // The patient's cases may name him differently (a name changed with marriage): the line is
     // his when it names the person of one of them. The message names the first case.
     const QList<QStringList> cases = db.rows();
-    const auto personOf = [](const QStringList &row) {
-        return FilePerson{row.value(0).trimmed(), row.value(1).trimmed(), row.value(2).trimmed()};
-    };
     for (const QStringList &row : cases) {
-        if (samePerson(personOf(row), inFile, blanks))
+        if (Platform::PersonIdentity::mayBeStoredPerson(personOfRow(row), given, blanks))
             return QString();
     }
-    const FilePerson stored = personOf(cases.first());
-    return QStringLiteral("die Patienten-Nr ") + nr.trimmed() + QStringLiteral(" gehört hier zu ") + stored.shown()
-           + QStringLiteral(", in der Datei zu ") + inFile.shown();
+    return QStringLiteral("die Patienten-Nr ") + nr.trimmed() + QStringLiteral(" gehört hier zu ")
+           + shown(personOfRow(cases.first())) + QStringLiteral(", in der Datei zu ")
+           + shown(given);
+}
+
+bool findStored(PSQLiteDatabase &db, const Person &given, const QString &exceptNr, QString *nr,
+                Person *stored, QString *error)
+{
+    // SQLite folds ASCII letters only: the names are compared here, on the rows of the birth
+    // date (in every form a stored date may have) and of no birth date.
+    QString sql = QLatin1String(kPersonColumns) + QStringLiteral("WHERE 1");
+    QVariantList values;
+    QDate birth;
+    if (Platform::PersonIdentity::readDate(given.birth, &birth) && birth.isValid()) {
+        const QStringList forms = Platform::PersonIdentity::storedDateForms(birth);
+        sql += QStringLiteral(" AND TRIM(COALESCE(geb,'')) IN (''");
+        for (const QString &form : forms) {
+            sql += QStringLiteral(",?");
+            values << form;
+        }
+        sql += QLatin1Char(')');
+    } else if (!given.birth.trimmed().isEmpty()) {
+        sql += QStringLiteral(" AND TRIM(COALESCE(geb,'')) IN ('',?)");
+        values << given.birth.trimmed();
+    }
+    if (!exceptNr.trimmed().isEmpty()) {
+        sql += QStringLiteral(" AND CAST(nr AS INTEGER) <> CAST(? AS INTEGER)");
+        values << exceptNr.trimmed();
+    }
+    sql += QStringLiteral(" ORDER BY CAST(nr AS INTEGER), CAST(f_nr AS INTEGER);");
+    db.exec(sql, values);
+    if (!db.lastError().isEmpty()) {
+        if (error)
+            *error = db.lastError();
+        return false;
+    }
+    for (const QStringList &row : db.rows()) {
+        const Person candidate = personOfRow(row);
+        if (Platform::PersonIdentity::isStoredPerson(candidate, given)) {
+            *nr = row.value(0).trimmed();
+            if (stored)
+                *stored = candidate;
+            return true;
+        }
+    }
+    return false;
 }
 
 QString header()
@@ -167,6 +193,8 @@ ImportResult addImport(PSQLiteDatabase &db, const QString &text)
     const int nameAt = columnNames.indexOf(QStringLiteral("name"));
     const int firstNameAt = columnNames.indexOf(QStringLiteral("vorname"));
     const int birthAt = columnNames.indexOf(QStringLiteral("geb"));
+    const int birthNameAt = columnNames.indexOf(QStringLiteral("gname"));
+    const int insuranceAt = columnNames.indexOf(QStringLiteral("gesetz_ahv"));
 
     SqlTransaction transaction(&db);
     for (int i = 0; i < lines.size(); ++i) {
@@ -226,13 +254,13 @@ ImportResult addImport(PSQLiteDatabase &db, const QString &text)
             const QString value = fields.value(at);
             return value.isNull() ? QString(QLatin1String("")) : value;
         };
+        const Person given{cell(nameAt), cell(birthNameAt), cell(firstNameAt), cell(birthAt),
+                           cell(insuranceAt)};
         QString dbError;
-        QString clash = numberClash(db, fields.value(0), cell(nameAt), cell(firstNameAt), cell(birthAt),
-                                    &dbError, Blanks::Differ);
+        QString clash = numberClash(db, fields.value(0), given, &dbError, Blanks::Differ);
         // The same person stored under another number: the file's number would make them twice.
         if (clash.isEmpty() && dbError.isEmpty())
-            clash = storedUnderOtherNumber(db, fields.value(0), cell(nameAt), cell(firstNameAt),
-                                           cell(birthAt), &dbError);
+            clash = storedUnderOtherNumber(db, fields.value(0), given, &dbError);
         if (!dbError.isEmpty()) {
             ++r.rejected;
             r.refusedLines << at + QStringLiteral("von der Datenbank abgelehnt (") + dbError + QLatin1Char(')');
@@ -268,32 +296,18 @@ ImportResult addImport(PSQLiteDatabase &db, const QString &text)
     return r;
 }
 
-QString storedUnderOtherNumber(PSQLiteDatabase &db, const QString &nr, const QString &name,
-                               const QString &firstName, const QString &birth, QString *error)
+QString storedUnderOtherNumber(PSQLiteDatabase &db, const QString &nr, const Person &given,
+                               QString *error)
 {
-    if (name.trimmed().isEmpty() || firstName.trimmed().isEmpty())
+    QString storedNr;
+    Person stored;
+    if (!findStored(db, given, nr, &storedNr, &stored, error))
         return QString();
-    // A blank birth date, in the record or stored, is an absent one: it tells nobody apart.
-    const QString given = birth.trimmed();
-    const QString date = given.isEmpty() ? QString(QLatin1String("")) : given;
-    const int found = db.exec(
-        QStringLiteral("SELECT nr, TRIM(COALESCE(geb,'')) FROM patienten_1_vesk WHERE "
-                       "TRIM(name) = ? COLLATE NOCASE AND TRIM(vorname) = ? COLLATE NOCASE AND "
-                       "(? = '' OR TRIM(COALESCE(geb,'')) = '' OR TRIM(geb) = ?) AND "
-                       "CAST(nr AS INTEGER) <> CAST(? AS INTEGER) LIMIT 1;"),
-        {name.trimmed(), firstName.trimmed(), date, date, nr.trimmed()});
-    if (!db.lastError().isEmpty()) {
-        if (error)
-            *error = db.lastError();
-        return QString();
-    }
-    if (found <= 0)
-        return QString();
-    const QString shown = date.isEmpty() ? db.rows().first().value(1) : date;
+    const QString date = given.birth.trimmed().isEmpty() ? stored.birth : given.birth.trimmed();
     return QStringLiteral("%1 %2 (%3) ist hier schon als Patient Nr. %4 erfasst")
-        .arg(firstName.trimmed(), name.trimmed(),
-             shown.isEmpty() ? QStringLiteral("ohne Geburtsdatum") : shown,
-             db.rows().first().value(0).trimmed());
+        .arg(given.firstName.trimmed(),
+             (given.name.trimmed().isEmpty() ? given.birthName : given.name).trimmed(),
+             date.isEmpty() ? QStringLiteral("ohne Geburtsdatum") : date, storedNr);
 }
 
 QString reportText(const ImportResult &r, bool *complete)

@@ -4,6 +4,8 @@
 // encoding itself, so files of older versions in the 8-bit code page still read correctly).
 #pragma once
 
+#include "personidentity.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,22 +16,33 @@ namespace PatientFile {
 // The header line: the column names of patienten_1_vesk in schema order, joined by TAB.
 QString header();
 
-// Where the patient number nr belongs here to another person than the one named (name, first
-// name and birth date differ wherever both have one, from every case of the number): the German
-// "die Patienten-Nr … gehört hier zu …, in der Datei zu …". Empty for the same person, an unknown
-// number or a database error (then in *error).
+// Whether a person is stored here is decided by Platform::PersonIdentity alone (names folded by
+// Unicode, birth dates read as dates, insurance numbers where given); the three functions below
+// read the stored rows for it, bound, and are the only ones every patient import asks.
+using Person = Platform::PersonIdentity::Person;
+using Blanks = Platform::PersonIdentity::Blanks;
+
+// Where the patient number nr belongs here to another person than the one named: no case of the
+// number may be that person (PersonIdentity::mayBeStoredPerson). The German "die Patienten-Nr …
+// gehört hier zu …, in der Datei zu …"; empty for the same person, an unknown number or a
+// database error (then in *error).
 // With `Blanks::Differ` a blank cell tells no match: a blank (empty, not null) name, first name or
 // birth date differs from a stored one; a null one (a column the file does not have) is not
 // compared.
-enum class Blanks { Agree, Differ };
-QString numberClash(PSQLiteDatabase &db, const QString &nr, const QString &name, const QString &firstName,
-                    const QString &birth, QString *error = nullptr, Blanks blanks = Blanks::Agree);
+QString numberClash(PSQLiteDatabase &db, const QString &nr, const Person &given,
+                    QString *error = nullptr, Blanks blanks = Blanks::Agree);
 
-// The person of a record stored here under another number than nr: same name, first name and
-// birth date (each given; blanks never match). A German text naming the stored number, "" when
-// there is none (or on a database error, then set in *error).
-QString storedUnderOtherNumber(PSQLiteDatabase &db, const QString &nr, const QString &name,
-                               const QString &firstName, const QString &birth,
+// A patient stored here whom a record names (PersonIdentity::isStoredPerson), under any number
+// but exceptNr ("" excepts none): the stored rows are read by the record's birth date (every
+// form a stored date may have, and rows without one), the names compared in C++. False when there
+// is none or on a database error (then set in *error); *nr and *stored (when given) name the
+// first such case by number.
+bool findStored(PSQLiteDatabase &db, const Person &given, const QString &exceptNr, QString *nr,
+                Person *stored = nullptr, QString *error = nullptr);
+
+// The person of a record stored here under another number than nr (findStored): a German text
+// naming the stored number, "" when there is none (or on a database error, then set in *error).
+QString storedUnderOtherNumber(PSQLiteDatabase &db, const QString &nr, const Person &given,
                                QString *error = nullptr);
 
 // The whole file text: the header and one line per row ordered by nr, every value trimmed, NULL

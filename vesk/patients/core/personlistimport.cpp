@@ -1,7 +1,9 @@
 // The patient import from a person list.
 #include "personlistimport.h"
 
+#include "patientfile.h"
 #include "patientnumbertables.h"
+#include "personidentity.h"
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
 #include "recordnumbers.h"
@@ -22,23 +24,12 @@ namespace {
 bool personListBirthDate(const QString &text, QString *stored)
 {
     stored->clear();
-    if (text.isEmpty())
-        return true;
-    static const QRegularExpression dotted(
-        QStringLiteral("^([0-9]{1,2})\\.([0-9]{1,2})\\.([0-9]{4})$"));
-    static const QRegularExpression iso(QStringLiteral("^([0-9]{4})-([0-9]{2})-([0-9]{2})$"));
+    static const QRegularExpression storedForm(QStringLiteral("^[0-9]{8}$"));
     QDate date;
-    QRegularExpressionMatch m = dotted.match(text);
-    if (m.hasMatch()) {
-        date = QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
-    } else {
-        m = iso.match(text);
-        if (m.hasMatch())
-            date = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    }
-    if (!date.isValid())
+    if (storedForm.match(text).hasMatch() || !Platform::PersonIdentity::readDate(text, &date))
         return false;
-    *stored = date.toString(QStringLiteral("yyyyMMdd"));
+    if (date.isValid())
+        *stored = date.toString(QStringLiteral("yyyyMMdd"));
     return true;
 }
 
@@ -46,14 +37,13 @@ bool personListBirthDate(const QString &text, QString *stored)
 
 bool birthDate(const QString &text, QString *stored)
 {
-    const QString given = text.trimmed();
-    static const QRegularExpression storedForm(QStringLiteral("^[0-9]{8}$"));
-    if (storedForm.match(given).hasMatch()) {
-        const QDate date = QDate::fromString(given, QStringLiteral("yyyyMMdd"));
-        *stored = date.isValid() ? given : QString();
-        return date.isValid();
-    }
-    return personListBirthDate(given, stored);
+    stored->clear();
+    QDate date;
+    if (!Platform::PersonIdentity::readDate(text, &date))
+        return false;
+    if (date.isValid())
+        *stored = date.toString(QStringLiteral("yyyyMMdd"));
+    return true;
 }
 
 bool headerOk(const QString &firstLine)
@@ -177,24 +167,26 @@ Result import(PSQLiteDatabase &db, const QString &text)
         for (QString &v : payer)
             v = v.trimmed();
 
-        // A blank birth date is an absent one, stored or read: it tells nobody apart, and
-        // names are the same in any case and blanks around them.
-        if (db.exec(QStringLiteral("SELECT nr FROM patienten_1_vesk WHERE (? = '' OR "
-                                   "TRIM(COALESCE(geb,'')) = '' OR TRIM(geb) = ?) AND TRIM(vorname) "
-                                   "= ? COLLATE NOCASE AND (TRIM(name) = ? COLLATE NOCASE OR "
-                                   "TRIM(gname) = ? COLLATE NOCASE);"),
-                    {geb.isNull() ? QString(QLatin1String("")) : geb,
-                     geb.isNull() ? QString(QLatin1String("")) : geb, first.trimmed(),
-                     family.trimmed(), family.trimmed()})
-            > 0) {
+        // Known as PatientFile::findStored knows every imported person: family name against the
+        // stored family or birth name, and first name, folded by Unicode ("MÜLLER" is Müller);
+        // a blank birth date, stored or read, tells nobody apart.
+        QString knownNr;
+        QString readError;
+        if (PatientFile::findStored(db, PatientFile::Person{family, QString(), first, geb, QString()},
+                                    QString(), &knownNr, nullptr, &readError)) {
             ++r.known;
             r.knownLines << at + family + QStringLiteral(", ") + first
                                 + (geb.isEmpty() ? QString()
                                                  : QStringLiteral(", ") + geb.mid(6, 2)
                                                        + QLatin1Char('.') + geb.mid(4, 2)
                                                        + QLatin1Char('.') + geb.left(4))
-                                + QStringLiteral(" (Patient Nr. ") + db.rows().first().value(0)
-                                + QLatin1Char(')');
+                                + QStringLiteral(" (Patient Nr. ") + knownNr + QLatin1Char(')');
+            continue;
+        }
+        if (!readError.isEmpty()) {
+            ++r.refused;
+            r.refusedLines << at + QStringLiteral("von der Datenbank abgelehnt (") + readError
+                                  + QLatin1Char(')');
             continue;
         }
 

@@ -119,6 +119,9 @@ PDataInput *PatientsController::fillFromCardOutput(const QByteArray &output)
     if (fill.payerNotFound)
         ListBoxes::ask({m_main, ListBoxes::Warning, QStringLiteral("Meldung"),
                         QStringLiteral("Der Kostenträger konnte nicht gefunden werden."), {QStringLiteral("OK")}});
+    const QString stored = CardIntake::storedPatientNotice(fill, context);
+    if (!stored.isEmpty())
+        ListBoxes::ask({m_main, ListBoxes::Warning, QStringLiteral("Meldung"), stored, {QStringLiteral("OK")}});
     emit cardFormFilled(form);
     return form;
 }

@@ -330,6 +330,10 @@ private slots:
                                                    << QStringList{"Keller", "Hans", "19700101"};
         QTest::newRow("other case") << QStringList{"Muster", "Anna", "19700101"}
                                     << QStringList{"MUSTER", "anna", "19700101"};
+        QTest::newRow("capitals with umlauts") << QStringList{"Müller", "Jürg", "19610403"}
+                                               << QStringList{"MÜLLER", "JÜRG", "19610403"};
+        QTest::newRow("decomposed umlaut") << QStringList{"Müller", "Jürg", "19610403"}
+                                           << QStringList{"MU\u0308LLER", "ju\u0308rg", ""};
     }
     void importKnowsAPersonUnderAnotherNumber()
     {
@@ -745,6 +749,96 @@ private slots:
                                      {"8", "3", "Rossi-Meier", "Gina", "19800202", "Biel"}}));
     }
 
+    // Every import that decides whether a person is stored knows the stored Müller Jürg of
+    // 03.04.1961 however a file writes his name: in capitals, with the umlaut composed or as u
+    // and a diaeresis, his birth date in any form. Under another installation's number he is
+    // listed as stored and not added; under his own number (an own export) his case is added.
+    // A second run after a restart changes nothing.
+    void everyImportKnowsAStoredPerson_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("number"); // the file's patient number: "3" is his
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("birth");
+        const QString decomposed = QStringLiteral("Mu\u0308ller");
+        const struct {
+            const char *name;
+            QString family;
+            QString first;
+            QString birth;
+        } spellings[] = {{"MÜLLER", "MÜLLER", "Jürg", "03.04.1961"},
+                         {"Müller/JÜRG", "Müller", "JÜRG", "03.04.1961"},
+                         {"decomposed", decomposed, "Jürg", "3.4.1961"},
+                         {"decomposed capitals", decomposed.toUpper(), "JU\u0308RG", "1961-04-03"},
+                         {"no birth date", "müller", "jürg", ""}};
+        for (const auto &s : spellings) {
+            QTest::addRow("person list, %s", s.name) << "list" << "" << s.family << s.first << s.birth;
+            for (const char *path : {"add", "expert"}) {
+                QTest::addRow("%s, other number, %s", path, s.name)
+                    << path << "20" << s.family << s.first << s.birth;
+                // A blank birth date in a file of his number names nobody (refused, tested above).
+                if (!s.birth.isEmpty())
+                    QTest::addRow("%s, his number, %s", path, s.name)
+                        << path << "3" << s.family << s.first << s.birth;
+            }
+        }
+    }
+    void everyImportKnowsAStoredPerson()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, number);
+        QFETCH(QString, family);
+        QFETCH(QString, first);
+        QFETCH(QString, birth);
+        Practice p;
+        p.insert("patienten_1_vesk", {"nr", "f_nr", "name", "vorname", "geb"},
+                 {{"3", "1", "Müller", "Jürg", "19610403"}, {"4", "1", "Keller", "Hans", "19500101"}});
+        // What a run added and what it listed as stored or refused.
+        PSQLiteDatabase &db = p.db;
+        const auto run = [&db, &path, &number, &family, &first, &birth]() -> QPair<int, QStringList> {
+            if (path == "list") {
+                const PersonListImport::Result r = PersonListImport::import(
+                    db, "perId\tperAnrede\tperFamilienname\tperVorname\tperGeb\n"
+                          "1\tHerr\tKELLER\tHans\t01.01.1950\n"
+                          "2\tHerr\t" + family + "\t" + first + "\t" + birth + "\n");
+                return {r.added, r.knownLines + r.refusedLines};
+            }
+            if (path == "add") {
+                QStringList fields;
+                for (const QString &c : tableColumnList("patienten_1_vesk").split(','))
+                    fields << (c == "nr" ? number : c == "f_nr" ? QString("2") : c == "name" ? family
+                               : c == "vorname" ? first : c == "geb" ? birth : QString());
+                const PatientFile::ImportResult r
+                    = PatientFile::addImport(db, PatientFile::header() + "\n" + fields.join('\t') + "\n");
+                return {r.added, r.refusedLines};
+            }
+            using namespace MappedImport;
+            const Result r = transfer(db, Target::Patients,
+                                      mapping(Target::Patients, {"nr", "f_nr", "name", "vorname", "geb"}),
+                                      {{number, "2", family, first, birth}}, Mode::All);
+            return {r.inserted, r.clashLines + r.dateLines};
+        };
+        for (int pass = 0; pass < 2; ++pass) {
+            const QPair<int, QStringList> r = run();
+            const QString listed = r.second.join('\n');
+            if (number == "3") {
+                QCOMPARE(r.first, pass == 0 ? 1 : 0);
+                QVERIFY2(r.second.isEmpty(), qPrintable(listed));
+            } else {
+                QCOMPARE(r.first, 0);
+                QVERIFY2(r.second.size() == (path == "list" ? 2 : 1) && listed.contains("Nr. 3"),
+                         qPrintable(listed));
+            }
+            // A restart between the runs: what the first stored is read from the file again.
+            p.db.close();
+            QVERIFY(p.db.open());
+        }
+        QCOMPARE(p.query("SELECT nr,f_nr,name FROM patienten_1_vesk ORDER BY nr,f_nr"),
+                 number == "3" ? (QList<QStringList>{{"3", "1", "Müller"}, {"3", "2", family}, {"4", "1", "Keller"}})
+                               : (QList<QStringList>{{"3", "1", "Müller"}, {"4", "1", "Keller"}}));
+    }
+
     // A payer is known by its EAN: another payer under a stored number, or a stored payer under
     // another number, is named and takes nothing. A person stored under another number is not
     // added again; a number given twice in one file is taken once; a blank cell never blanks a
@@ -905,10 +999,10 @@ private slots:
                  qPrintable(report));
     }
 
-    // A file that changes a case's law gives its open TARMED services up to be priced under the
-    // new law, as the case form does; a file that leaves the law, or the other services, alone
-    // leaves them as stored.
-    void anImportedLawChangeReleasesOpenTarmedPrices()
+    // A case is the case of its number only when its content is: a file whose case 1 names
+    // another law is another case, added under the next free number and named; the stored case
+    // keeps its law and its services their prices.
+    void aFileCaseOfAnotherLawIsAnotherCase()
     {
         using namespace MappedImport;
         Practice p;
@@ -920,13 +1014,80 @@ private slots:
         const Mapping m = mapping(Target::Patients, {"nr", "f_nr", "name", "zahl_gesetz"});
         Result r = transfer(p.db, Target::Patients, m, {{"1", "1", "Alt", "0"}}, Mode::All);
         QCOMPARE(r.updated, 1);
+        QCOMPARE(r.caseLines, QStringList());
+        r = transfer(p.db, Target::Patients, m, {{"1", "1", "Alt", "1"}}, Mode::All);
+        QCOMPARE(r.updated, 0);
+        QCOMPARE(r.inserted, 1);
+        QCOMPARE(r.caseLines,
+                 QStringList{"Datensatz 1: der Fall 1/1 ist hier ein anderer Fall; als Fall 1/2 hinzugefügt"});
+        QCOMPARE(p.query("SELECT f_nr,zahl_gesetz FROM patienten_1_vesk ORDER BY f_nr"),
+                 (QList<QStringList>{{"1", "0"}, {"2", "1"}}));
         QCOMPARE(p.query("SELECT total FROM rechpos_1_vesk ORDER BY i"),
                  (QList<QStringList>{{"17.84"}, {"4.82"}}));
-        r = transfer(p.db, Target::Patients, m, {{"1", "1", "Alt", "1"}}, Mode::All);
-        QCOMPARE(r.updated, 1);
-        QCOMPARE(p.query("SELECT zahl_gesetz FROM patienten_1_vesk"), (QList<QStringList>{{"1"}}));
-        QCOMPARE(p.query("SELECT total FROM rechpos_1_vesk ORDER BY i"),
-                 (QList<QStringList>{{""}, {"4.82"}}));
+    }
+
+    // Another program's numbering of cases and payers: its case 2 is not our case 2 unless their
+    // content agrees (law, insurer, diagnosis, dates; names in any case), a case equal to one of
+    // ours under another number is ours, and a payer equal in content to a stored one under
+    // another number is listed as alike, not added. A second run changes nothing.
+    void mappedImportTakesCasesAndPayersByContent()
+    {
+        using namespace MappedImport;
+        Practice p;
+        p.insert("patienten_1_vesk", {"nr", "f_nr", "name", "vorname", "geb", "zahl_gesetz", "zahl_firma_bez",
+                                      "diag_text", "gesetz_datum", "ort"},
+                 {{"5", "1", "Muster", "Anna", "19700101", "0", "Helsana", "Grippe", "", "Bern"},
+                  {"5", "2", "Muster", "Anna", "19700101", "1", "Suva", "Unfall Knie", "20240301", "Bern"}});
+        // Services under a case number deleted long ago keep that number from a new case.
+        p.insert("rechpos_1_vesk", {"i", "k_nr", "k_f_nr", "datum", "pos_nr", "total"},
+                 {{"1", "5", "3", "20200101", "00.0010", "17.84"}});
+        const Mapping cases = mapping(Target::Patients, {"nr", "f_nr", "name", "vorname", "geb", "zahl_gesetz",
+                                                         "zahl_firma_bez", "diag_text", "gesetz_datum", "ort"});
+        const QList<QStringList> file{
+            {"5", "1", "MUSTER", "Anna", "01.01.1970", "0", "HELSANA", "grippe", "", "Zug"},
+            {"5", "2", "Muster", "Anna", "19700101", "0", "Helsana", "Rückenschmerzen", "", "Zug"},
+            {"5", "4", "Muster", "Anna", "19700101", "1", "SUVA", "UNFALL KNIE", "01.03.2024", "Zug"}};
+        for (int run = 0; run < 2; ++run) {
+            const Result r = transfer(p.db, Target::Patients, cases, file, Mode::All);
+            QVERIFY(r.committed);
+            QCOMPARE(r.inserted, run == 0 ? 1 : 0);
+            QCOMPARE(r.caseLines,
+                     run == 0 ? (QStringList{"Datensatz 2: der Fall 5/2 ist hier ein anderer Fall; als Fall 5/4 "
+                                             "hinzugefügt",
+                                             "Datensatz 3: der Fall 5/4 der Datei ist hier Fall 5/2"})
+                              : (QStringList{"Datensatz 2: der Fall 5/2 der Datei ist hier Fall 5/4",
+                                             "Datensatz 3: der Fall 5/4 der Datei ist hier Fall 5/2"}));
+            bool complete = true;
+            QVERIFY(reportText(Target::Patients, r, &complete).contains("Datensatz 3: der Fall 5/4"));
+            QVERIFY(!complete);
+        }
+        QCOMPARE(p.query("SELECT f_nr,zahl_gesetz,zahl_firma_bez,diag_text,ort FROM patienten_1_vesk ORDER BY f_nr"),
+                 (QList<QStringList>{{"1", "0", "HELSANA", "grippe", "Zug"},
+                                     {"2", "1", "SUVA", "UNFALL KNIE", "Zug"},
+                                     {"4", "0", "Helsana", "Rückenschmerzen", "Zug"}}));
+
+        p.insert("zahler_2_vesk", {"nr", "ean", "firma_bez", "strasse", "ort"},
+                 {{"6", "", "Sozialamt Zürich", "Werdstrasse 75", "Zürich"}});
+        const Mapping payers = mapping(Target::Payers, {"nr", "ean", "firma_bez", "strasse", "ort"});
+        const QList<QStringList> payerFile{{"12", "", "SOZIALAMT ZÜRICH", "Werdstrasse 75", "ZÜRICH"},
+                                           {"13", "", "Muster Treuhand AG", "Bahnhofstr. 1", "Bern"},
+                                           {"14", "", "Muster Treuhand AG", "Bahnhofstr. 1", "Bern"}};
+        for (int run = 0; run < 2; ++run) {
+            const Result r = transfer(p.db, Target::Payers, payers, payerFile, Mode::NewOnly);
+            QVERIFY(r.committed);
+            QCOMPARE(r.inserted, run == 0 ? 1 : 0);
+            QCOMPARE(r.alikeLines.value(0),
+                     QString("Datensatz 1: der Zahler Nr. 12 der Datei gleicht dem Zahler Nr. 6 hier; nicht "
+                             "hinzugefügt"));
+            QCOMPARE(r.alikeLines.value(1),
+                     QString("Datensatz 3: der Zahler Nr. 14 der Datei gleicht dem Zahler Nr. 13 hier; nicht "
+                             "hinzugefügt"));
+            bool complete = true;
+            QVERIFY(reportText(Target::Payers, r, &complete).contains("gleichen einem hier gespeicherten"));
+            QVERIFY(!complete);
+        }
+        QCOMPARE(p.query("SELECT nr,firma_bez FROM zahler_2_vesk ORDER BY nr"),
+                 (QList<QStringList>{{"6", "Sozialamt Zürich"}, {"13", "Muster Treuhand AG"}}));
     }
 };
 

@@ -160,6 +160,10 @@ private slots:
         QTest::newRow("other person, same birth date")
             << "UPDATE patienten_1_vesk SET name = 'Keller', vorname = 'Bruno' WHERE nr = 3;" << true << true;
         QTest::newRow("other birth date") << "UPDATE patienten_1_vesk SET geb = '19700101' WHERE nr = 3;" << true << true;
+        // A name and a date compare as every import compares persons: the same person.
+        QTest::newRow("same birth date written otherwise, name with umlaut in capitals")
+            << "UPDATE patienten_1_vesk SET geb = '01.02.1960', name = 'ZÄHN', vorname = 'ANNA' WHERE nr = 3;"
+            << false << false;
     }
     void actionsOnTheCaseShown()
     {
@@ -492,6 +496,47 @@ private slots:
         // Without an identification no payer is looked up and nothing is reported.
         fill = CardIntake::fill({{"Client Name", "Muster"}}, context);
         QVERIFY(!fill.payerNotFound);
+    }
+
+    // The card's person stored already is named with the stored number, however the card writes
+    // the name (capitals, a decomposed umlaut) and the birth date; another birth date or another
+    // AHV number is another person.
+    void cardNamesAStoredPatient_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("birth");
+        QTest::addColumn<QString>("ahv");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("capitals") << "MÜLLER" << "JÜRG" << "1961-04-03" << "" << true;
+        QTest::newRow("decomposed") << "MU\u0308LLER" << "Ju\u0308rg" << "03.04.1961" << "" << true;
+        QTest::newRow("same AHV number") << "Müller" << "Jürg" << "03.04.1961" << "7561234567897" << true;
+        QTest::newRow("another AHV number") << "Müller" << "Jürg" << "03.04.1961" << "756.9999.9999.99" << false;
+        QTest::newRow("another day") << "MÜLLER" << "JÜRG" << "1961-04-04" << "" << false;
+    }
+    void cardNamesAStoredPatient()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, first);
+        QFETCH(QString, birth);
+        QFETCH(QString, ahv);
+        QFETCH(bool, stored);
+        PSQLiteDatabase db(freshDatabase());
+        QVERIFY(db.open());
+        db.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname,geb,gesetz_ahv) "
+                               "VALUES (3,1,'Müller','Jürg','19610403','756.1234.5678.97');"));
+        QCOMPARE(db.lastError(), QString());
+        db.close();
+        CardIntake::Context context;
+        context.programFolder = m_folder.path();
+        context.databaseFile = m_db;
+        const CardIntake::Fill fill = CardIntake::fill(
+            {{"Client Name", name}, {"Client Vorname", first}, {"Client Geburtsdatum", birth}, {"Client AHV", ahv}},
+            context);
+        const QString notice = CardIntake::storedPatientNotice(fill, context);
+        QCOMPARE(notice.startsWith("Diese Person ist bereits als Patient Nr. 3 erfasst (Müller Jürg, geb. 19610403)"),
+                 stored);
+        QCOMPARE(notice.isEmpty(), !stored);
     }
 
     void exportTexts()

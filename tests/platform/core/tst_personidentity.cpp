@@ -1,0 +1,128 @@
+// The one comparison of persons from outside with the patients stored: names folded by Unicode,
+// birth dates read as dates, insurance numbers where both give one.
+#include "personidentity.h"
+#include "testregistry.h"
+
+#include <QtTest>
+
+using namespace Platform::PersonIdentity;
+
+namespace {
+
+// "Müller" with the u and its diaeresis as two characters, as some systems write it.
+const QString kDecomposed = QStringLiteral("Mu\u0308ller");
+
+} // namespace
+
+class TestPersonIdentity : public QObject
+{
+    Q_OBJECT
+private slots:
+    void names_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("capitals with umlaut") << "MÜLLER" << "Müller" << true;
+        QTest::newRow("decomposed") << kDecomposed << "Müller" << true;
+        QTest::newRow("decomposed in capitals") << QStringLiteral("MU\u0308LLER") << "müller" << true;
+        QTest::newRow("blanks") << "  Müller   Meier " << "müller meier" << true;
+        QTest::newRow("beyond Latin-1") << "ŁUKASZ" << "Łukasz" << true;
+        QTest::newRow("Greek") << "ΣΩΚΡΆΤΗΣ" << "σωκράτης" << true;
+        QTest::newRow("another vowel") << "Müller" << "Muller" << false;
+        QTest::newRow("another name") << "Müller" << "Möller" << false;
+        QTest::newRow("blank and a name") << "" << "Müller" << false;
+    }
+    void names()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(bool, same);
+        QCOMPARE(sameName(a, b), same);
+        QCOMPARE(sameName(b, a), same);
+    }
+
+    void dates_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("stored") << "19610403" << true << QDate(1961, 4, 3);
+        QTest::newRow("dotted") << "03.04.1961" << true << QDate(1961, 4, 3);
+        QTest::newRow("short dotted") << " 3.4.1961 " << true << QDate(1961, 4, 3);
+        QTest::newRow("iso") << "1961-04-03" << true << QDate(1961, 4, 3);
+        QTest::newRow("blank") << "  " << true << QDate();
+        QTest::newRow("no such day") << "31.02.1961" << false << QDate();
+        QTest::newRow("no such stored day") << "19611331" << false << QDate();
+        QTest::newRow("year only") << "1961" << false << QDate();
+        QTest::newRow("slashes") << "03/04/1961" << false << QDate();
+    }
+    void dates()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, read);
+        QFETCH(QDate, date);
+        QDate got(2000, 1, 1);
+        QCOMPARE(readDate(text, &got), read);
+        QCOMPARE(got, date);
+        if (date.isValid()) {
+            QVERIFY(storedDateForms(date).contains(date.toString("yyyyMMdd")));
+            QVERIFY(sameDate(text, date.toString("yyyyMMdd")));
+        }
+    }
+
+    // Finding a person under any number, and whether a record may be the person of its number.
+    void persons_data()
+    {
+        QTest::addColumn<QStringList>("stored"); // name, birth name, first name, birth, AHV
+        QTest::addColumn<QStringList>("given");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<bool>("mayBe"); // with blanks that differ
+        const QStringList mueller{"Müller", "", "Jürg", "19610403", ""};
+        QTest::newRow("capitals") << mueller << QStringList{"MÜLLER", "", "Jürg", "03.04.1961", ""}
+                                  << true << true;
+        QTest::newRow("first name in capitals")
+            << mueller << QStringList{"Müller", "", "JÜRG", "19610403", ""} << true << true;
+        QTest::newRow("decomposed") << mueller << QStringList{kDecomposed, "", "jürg", "", ""}
+                                    << true << false;
+        QTest::newRow("birth name") << QStringList{"Meier", "Müller", "Eva", "19700101", ""}
+                                    << QStringList{"MÜLLER", "", "Eva", "1970-01-01", ""} << true
+                                    << true;
+        QTest::newRow("another day") << mueller << QStringList{"Müller", "", "Jürg", "04.04.1961", ""}
+                                     << false << false;
+        QTest::newRow("another first name")
+            << mueller << QStringList{"Müller", "", "Jörg", "19610403", ""} << false << false;
+        QTest::newRow("same insurance number written otherwise")
+            << QStringList{"Müller", "", "Jürg", "19610403", "756.1234.5678.97"}
+            << QStringList{"MÜLLER", "", "JÜRG", "19610403", "7561234567897"} << true << true;
+        QTest::newRow("another insurance number")
+            << QStringList{"Müller", "", "Jürg", "19610403", "756.1234.5678.97"}
+            << QStringList{"Müller", "", "Jürg", "19610403", "756.9999.5678.97"} << false << false;
+        QTest::newRow("no first name is no first name")
+            << QStringList{"Keller", "", "", "", ""} << QStringList{"KELLER", "", "", "", ""}
+            << true << true;
+        QTest::newRow("no first name is not every first name")
+            << QStringList{"Keller", "", "Hans", "", ""} << QStringList{"Keller", "", "", "", ""}
+            << false << false;
+        QTest::newRow("no names") << mueller << QStringList{"", "", "", "19610403", ""} << false
+                                  << false;
+    }
+    void persons()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(QStringList, given);
+        QFETCH(bool, found);
+        QFETCH(bool, mayBe);
+        const auto person = [](const QStringList &f) {
+            return Person{f.at(0), f.at(1), f.at(2), f.at(3), f.at(4)};
+        };
+        QCOMPARE(isStoredPerson(person(stored), person(given)), found);
+        QCOMPARE(mayBeStoredPerson(person(stored), person(given), Blanks::Differ), mayBe);
+        // Where the record leaves a field blank, Blanks::Agree lets the stored one stand.
+        if (found)
+            QVERIFY(mayBeStoredPerson(person(stored), person(given), Blanks::Agree));
+    }
+};
+
+VESK_TEST(TestPersonIdentity)
+#include "tst_personidentity.moc"

@@ -1,0 +1,318 @@
+// Every path that decides whether a person is stored goes through one comparison: no SQL compares
+// a person's name (SQLite's NOCASE folds ASCII letters only), and every code that writes new
+// patient rows asks PatientFile's identity functions first.
+#include "testregistry.h"
+#include "testsupport.h"
+
+#include <QDirIterator>
+#include <QRegularExpression>
+#include <QSet>
+#include <QtTest>
+
+namespace {
+
+// One lexical piece of C++ source: a string literal (adjacent literals joined, as the compiler
+// joins them), a char literal, an identifier or number, or an operator; comments are dropped.
+struct Token
+{
+    enum Kind { String, Char, Word, Operator } kind;
+    QString text;
+    int line;
+};
+
+int literalEnd(const QString &text, int quote, QString *value, int *lines)
+{
+    int i = quote + 1;
+    const QChar q = text.at(quote);
+    while (i < text.size() && text.at(i) != q) {
+        if (text.at(i) == QLatin1Char('\\') && i + 1 < text.size()) {
+            if (text.at(i + 1) == QLatin1Char('\n'))
+                ++*lines;
+            value->append(text.at(i + 1) == QLatin1Char('n') ? QStringLiteral("\n")
+                                                             : QString(text.at(i + 1)));
+            i += 2;
+            continue;
+        }
+        if (text.at(i) == QLatin1Char('\n'))
+            break;
+        value->append(text.at(i));
+        ++i;
+    }
+    return i + 1;
+}
+
+QList<Token> tokens(const QString &text)
+{
+    QList<Token> out;
+    int line = 1;
+    int i = 0;
+    const auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    while (i < text.size()) {
+        const QChar c = text.at(i);
+        const QChar next = i + 1 < text.size() ? text.at(i + 1) : QChar();
+        if (c == QLatin1Char('\n')) {
+            ++line;
+            ++i;
+        } else if (c.isSpace()) {
+            ++i;
+        } else if (c == QLatin1Char('/') && next == QLatin1Char('/')) {
+            while (i < text.size() && text.at(i) != QLatin1Char('\n'))
+                ++i;
+        } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
+            const int end = text.indexOf(QStringLiteral("*/"), i + 2);
+            const int stop = end < 0 ? text.size() : end + 2;
+            line += text.midRef(i, stop - i).count(QLatin1Char('\n'));
+            i = stop;
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            Token t{c == QLatin1Char('"') ? Token::String : Token::Char, QString(), line};
+            i = literalEnd(text, i, &t.text, &line);
+            if (t.kind == Token::String && !out.isEmpty() && out.last().kind == Token::String)
+                out.last().text += t.text;
+            else
+                out << t;
+        } else if (isWordChar(c)) {
+            int j = i;
+            while (j < text.size() && isWordChar(text.at(j)))
+                ++j;
+            const QString word = text.mid(i, j - i);
+            if (j < text.size() && text.at(j) == QLatin1Char('"')
+                && QStringList({"R", "u8R", "LR", "uR", "UR"}).contains(word)) {
+                const int open = text.indexOf(QLatin1Char('('), j);
+                const QString close
+                    = QLatin1Char(')') + text.mid(j + 1, open - j - 1) + QLatin1Char('"');
+                const int end = text.indexOf(close, open);
+                const int stop = end < 0 ? text.size() : end;
+                Token t{Token::String, text.mid(open + 1, stop - open - 1), line};
+                line += t.text.count(QLatin1Char('\n'));
+                if (!out.isEmpty() && out.last().kind == Token::String)
+                    out.last().text += t.text;
+                else
+                    out << t;
+                i = stop + close.size();
+                continue;
+            }
+            // The prefix of a literal (u8"", L"") belongs to the literal, not to the code.
+            out << Token{Token::Word, word, line};
+            i = j;
+        } else {
+            const QString two = text.mid(i, 2);
+            if (QStringList({"==", "!=", "<=", ">=", "&&", "||", "::", "->"}).contains(two)) {
+                out << Token{Token::Operator, two, line};
+                i += 2;
+            } else {
+                out << Token{Token::Operator, QString(c), line};
+                ++i;
+            }
+        }
+    }
+    return out;
+}
+
+// SQL text that compares a person's name itself: a name column (name, gname, vorname, also
+// inside TRIM(), UPPER() or LOWER() and with a table prefix) compared by =, LIKE, IN or GLOB
+// with anything but the blank '', or any NOCASE, in a statement on a patient table.
+bool comparesNamesInSql(const QString &literal)
+{
+    static const QRegularExpression personTable(QStringLiteral("\\bpatienten\\w*"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression nameComparison(
+        QStringLiteral("\\b(?:\\w+\\.)?(?:g?name|vorname)\\b\\s*\\)?\\s*(?:==?|\\bLIKE\\b|\\bIN\\b|"
+                       "\\bGLOB\\b|\\bCOLLATE\\b)(?![=\\s]*(''|\"\"))"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression nocase(QStringLiteral("\\bCOLLATE\\s+NOCASE\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (!personTable.match(literal).hasMatch())
+        return false;
+    return nameComparison.match(literal).hasMatch() || nocase.match(literal).hasMatch();
+}
+
+bool isWrapper(const Token &t)
+{
+    static const QStringList wrappers{QStringLiteral("("), QStringLiteral("QStringLiteral"),
+                                      QStringLiteral("QLatin1String"), QStringLiteral("QString"),
+                                      QStringLiteral("fromLatin1"), QStringLiteral("::")};
+    return wrappers.contains(t.text);
+}
+
+// The names a source gives the patient table: a variable, constant or member set to the literal
+// "patienten_1_vesk" (kTable[] = "…", t.table = QStringLiteral("…")), or to such a name.
+QSet<QString> patientTableNames(const QList<Token> &all)
+{
+    QSet<QString> names;
+    const auto assignedName = [&all](int valueAt) {
+        int i = valueAt - 1;
+        while (i >= 0 && isWrapper(all.at(i)))
+            --i;
+        if (i < 0 || all.at(i).text != QLatin1String("="))
+            return QString();
+        --i;
+        while (i >= 0 && (all.at(i).text == QLatin1String("]") || all.at(i).text == QLatin1String("[")))
+            --i;
+        return i >= 0 && all.at(i).kind == Token::Word ? all.at(i).text : QString();
+    };
+    for (int i = 0; i < all.size(); ++i) {
+        if (all.at(i).kind == Token::String && all.at(i).text.trimmed() == QLatin1String("patienten_1_vesk")) {
+            const QString name = assignedName(i);
+            if (!name.isEmpty())
+                names.insert(name);
+        }
+    }
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < all.size(); ++i) {
+            if (all.at(i).kind == Token::Word && names.contains(all.at(i).text)) {
+                const QString name = assignedName(i);
+                if (!name.isEmpty())
+                    names.insert(name);
+            }
+        }
+    }
+    return names;
+}
+
+// Whether a source writes new rows of the patient table: an INSERT naming it, or an INSERT
+// followed by a name the source gives the patient table (patientTableNames).
+bool writesPatients(const QList<Token> &all)
+{
+    static const QRegularExpression literalInsert(
+        QStringLiteral("\\b(INSERT|REPLACE)\\s+(OR\\s+\\w+\\s+)?INTO\\s+patienten_1_vesk\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression openInsert(
+        QStringLiteral("\\b(INSERT|REPLACE)\\s+(OR\\s+\\w+\\s+)?INTO\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QSet<QString> tableNames = patientTableNames(all);
+    for (int i = 0; i < all.size(); ++i) {
+        const Token &t = all.at(i);
+        if (t.kind != Token::String)
+            continue;
+        if (literalInsert.match(t.text).hasMatch())
+            return true;
+        if (!openInsert.match(t.text).hasMatch())
+            continue;
+        // The literal may stand in a QStringLiteral() or QLatin1String(): the table follows
+        // after its closing parenthesis and the "+", itself perhaps wrapped, perhaps a member.
+        int next = i + 1;
+        while (next < all.size() && all.at(next).text == QLatin1String(")"))
+            ++next;
+        if (next >= all.size() || all.at(next).text != QLatin1String("+"))
+            continue;
+        ++next;
+        while (next < all.size() && isWrapper(all.at(next)))
+            ++next;
+        while (next + 2 < all.size()
+               && (all.at(next + 1).text == QLatin1String(".") || all.at(next + 1).text == QLatin1String("->")))
+            next += 2;
+        if (next < all.size() && tableNames.contains(all.at(next).text))
+            return true;
+    }
+    return false;
+}
+
+// Whether a source calls one of the functions that decide whether a person is stored.
+bool asksThePersonIdentity(const QList<Token> &all)
+{
+    static const QStringList entries{QStringLiteral("findStored"),
+                                     QStringLiteral("storedUnderOtherNumber"),
+                                     QStringLiteral("numberClash")};
+    for (int i = 0; i + 1 < all.size(); ++i) {
+        if (all.at(i).kind == Token::Word && entries.contains(all.at(i).text)
+            && all.at(i + 1).text == QLatin1String("("))
+            return true;
+    }
+    return false;
+}
+
+// What the scan finds in one source: "line N: SQL compares names" and "writes patients without
+// asking the person identity".
+QStringList findings(const QString &source)
+{
+    QStringList found;
+    const QList<Token> all = tokens(source);
+    for (const Token &t : all) {
+        if (t.kind == Token::String && comparesNamesInSql(t.text))
+            found << QStringLiteral("line %1: SQL compares names").arg(t.line);
+    }
+    if (writesPatients(all) && !asksThePersonIdentity(all))
+        found << QStringLiteral("writes patients without asking the person identity");
+    return found;
+}
+
+} // namespace
+
+class TestPersonPaths : public QObject
+{
+    Q_OBJECT
+private slots:
+    // The scan finds the ways a path may go around the identity, and leaves a blank check, a
+    // search by another column and a statement on another table.
+    void scanFindsAWayAround_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("NOCASE") << "db.exec(QStringLiteral(\"SELECT nr FROM patienten_1_vesk WHERE \"\n"
+                                   "  \"TRIM(name) = ? COLLATE NOCASE;\"), {n});"
+                                << true;
+        QTest::newRow("bound name") << "q(\"SELECT nr FROM patienten_1_vesk WHERE vorname=:v\");" << true;
+        QTest::newRow("prefixed and upper")
+            << "q(\"SELECT p.nr FROM patienten_1_vesk p WHERE UPPER(p.gname) LIKE ?\");" << true;
+        QTest::newRow("raw string") << "q(R\"(SELECT nr FROM patienten_1_vesk WHERE name IN (?,?))\");" << true;
+        QTest::newRow("blank check") << "q(\"SELECT nr FROM patienten_1_vesk WHERE name = '' OR vorname==''\");"
+                                     << false;
+        QTest::newRow("by number") << "q(\"SELECT name,vorname FROM patienten_1_vesk WHERE nr = ?\");" << false;
+        QTest::newRow("another table") << "q(\"SELECT nr FROM sqlite_master WHERE name = ?\");" << false;
+        QTest::newRow("in a comment") << "// SELECT nr FROM patienten_1_vesk WHERE name = ?\nint x;" << false;
+        QTest::newRow("insert without asking")
+            << "db.exec(QStringLiteral(\"INSERT INTO patienten_1_vesk (nr) VALUES (?);\"), {n});" << true;
+        QTest::newRow("built insert without asking")
+            << "const char t[] = \"patienten_1_vesk\";\nq(QStringLiteral(\"INSERT INTO \") + t);" << true;
+        QTest::newRow("insert after asking")
+            << "if (PatientFile::findStored(db, p, QString(), &nr)) return;\n"
+               "db.exec(\"INSERT INTO patienten_1_vesk (nr) VALUES (?);\", {n});"
+            << false;
+        QTest::newRow("insert into the archive") << "q(\"INSERT INTO r_patienten_1_vesk (r_nr) VALUES (?)\");"
+                                                 << false;
+    }
+    void scanFindsAWayAround()
+    {
+        QFETCH(QString, source);
+        QFETCH(bool, found);
+        QCOMPARE(!findings(source).isEmpty(), found);
+    }
+
+    // No code of the programs compares a person's name in SQL, and every code that adds patient
+    // rows from outside asks the person identity (PatientFile::findStored, numberClash,
+    // storedUnderOtherNumber, all on Platform::PersonIdentity) first.
+    void everyPathAsksThePersonIdentity()
+    {
+        const QString root = TestSupport::sourceDir() + QLatin1Char('/');
+        QStringList found;
+        QStringList writers;
+        int scanned = 0;
+        for (const char *folder :
+             {"vesk", "vesk_transfer", "vesk_validator", "vesk_card", "vesk_print", "platform"}) {
+            QDirIterator it(root + QLatin1String(folder),
+                            {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.cc"),
+                             QStringLiteral("*.cxx")},
+                            QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                const QString name = path.mid(root.size());
+                ++scanned;
+                const QString source = QString::fromUtf8(TestSupport::readFile(path));
+                if (writesPatients(tokens(source)))
+                    writers << name;
+                for (const QString &place : findings(source))
+                    found << name + QStringLiteral(": ") + place;
+            }
+        }
+        QVERIFY(scanned > 100);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+        // The scan sees the imports it is about: a change of how they write would blind it.
+        for (const char *importer : {"vesk/patients/core/personlistimport.cpp",
+                                     "vesk/patients/core/patientfile.cpp",
+                                     "vesk/patients/core/mappedimport.cpp"})
+            QVERIFY2(writers.contains(QLatin1String(importer)), importer);
+    }
+};
+
+VESK_TEST(TestPersonPaths)
+#include "tst_personpaths.moc"
