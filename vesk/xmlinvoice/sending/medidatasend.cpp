@@ -10,7 +10,9 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
-#include <QTemporaryDir>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QSet>
 
 #include <memory>
 
@@ -68,6 +70,48 @@ QString invoiceMessage(const QString &path, const QString &rest)
     return QStringLiteral("Die Rechnung Nr ") + QString::number(invoiceNumberOf(path)) + rest;
 }
 
+// Which invoice a file is, for the rule of one file per invoice and send: its number, a
+// reminder apart from the invoice, a test transmission apart from the real one. "" when the name
+// gives no number.
+QString invoiceKey(const QString &path, const QString &text)
+{
+    const int number = invoiceNumberOf(path);
+    if (number == 0)
+        return QString();
+    const bool test = QFileInfo(path).fileName().startsWith(QLatin1String("TEST_"))
+                      || text.contains(QLatin1String("invoice:request role=\"test"));
+    const bool reminder = text.contains(QLatin1String("<invoice:reminder"));
+    return QLatin1String(test ? "T" : "P") + QLatin1String(reminder ? "R" : "I") + QString::number(number);
+}
+
+// The copy of a file handed to the client, in a folder of this send under <p>medidata/temp/. The
+// folder's name is digits after "send-", so that no word of the client's protocol appears in it.
+QString handCopy(const QString &p, SendPlan &plan, const QString &path, const QByteArray &bytes)
+{
+    if (plan.handedFolder.isEmpty()) {
+        const QString base = p + QStringLiteral("medidata/temp/");
+        QDir().mkpath(base);
+        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmsszzz"));
+        for (int n = 0; n < 1000 && plan.handedFolder.isEmpty(); ++n) {
+            const QString folder = base + QStringLiteral("send-") + stamp + QLatin1Char('-')
+                                   + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-')
+                                   + QString::number(n);
+            // mkdir fails on a folder that exists: the folder is this send's alone.
+            if (QDir().mkdir(folder))
+                plan.handedFolder = folder;
+        }
+        if (plan.handedFolder.isEmpty())
+            return QString();
+    }
+    QString folder = plan.handedFolder + QLatin1Char('/');
+    if (plan.originalOf.contains(folder + QFileInfo(path).fileName())) {
+        folder += QString::number(plan.originalOf.size()) + QLatin1Char('/');
+        QDir().mkpath(folder);
+    }
+    const QString copy = folder + QFileInfo(path).fileName();
+    return Platform::writeFileAtomically(copy, bytes) ? copy : QString();
+}
+
 } // namespace
 
 int invoiceNumberOf(const QString &path)
@@ -113,34 +157,30 @@ SendPlan planSend(const QString &p, const QStringList &items, const QString &set
         }
     }
     const QStringList sentCopies = sentCopiesOf(p);
-    // The copies handed to the client live in a folder of this send only.
-    std::unique_ptr<QTemporaryDir> handed;
-    auto handCopy = [&](const QString &path, const QByteArray &bytes) -> QString {
-        if (!handed) {
-            QDir().mkpath(p + QStringLiteral("medidata/temp"));
-            handed.reset(new QTemporaryDir(p + QStringLiteral("medidata/temp/send-XXXXXX")));
-            handed->setAutoRemove(false);
-            if (!handed->isValid())
-                return QString();
-            plan.handedFolder = handed->path();
-        }
-        if (!handed->isValid())
-            return QString();
-        QString folder = handed->path() + QLatin1Char('/');
-        if (plan.originalOf.contains(folder + QFileInfo(path).fileName())) {
-            folder += QString::number(plan.originalOf.size()) + QLatin1Char('/');
-            QDir().mkpath(folder);
-        }
-        const QString copy = folder + QFileInfo(path).fileName();
-        return Platform::writeFileAtomically(copy, bytes) ? copy : QString();
-    };
-    QStringList fileItems; // eight per valid file, so no file's text outlives its turn
     QStringList sentNames; // of the record and the folders of sent files, read when first needed
     bool sentNamesRead = false;
+
+    // First the files that may go at all; the copies for the client are made only for them.
+    struct Candidate {
+        QString path;
+        QByteArray bytes;
+        QString text;
+    };
+    QList<Candidate> candidates;
     for (const QString &item : items) {
         const QString path = item.trimmed();
-        if (!path.endsWith(QLatin1String(".xml")) || !QFileInfo(path).isFile())
+        if (path.isEmpty())
             continue;
+        if (!QFileInfo(path).isFile()) {
+            plan.missing << path;
+            continue;
+        }
+        // The list of created files offers the files ending in ".xml" only: the send takes no
+        // other, and names them.
+        if (!path.endsWith(QLatin1String(".xml"))) {
+            plan.notXml << path;
+            continue;
+        }
         const QByteArray bytes = readSendFileBytes(path);
         const QString digest = SentRecord::digestOf(bytes);
         bool recorded = false;
@@ -149,8 +189,6 @@ SendPlan planSend(const QString &p, const QStringList &items, const QString &set
             recorded = record->contains(digest, &ok);
             if (!ok) {
                 plan.recordError = record->error();
-                removeHandedCopies(plan);
-                plan.files.clear();
                 return plan;
             }
         }
@@ -171,8 +209,6 @@ SendPlan planSend(const QString &p, const QStringList &items, const QString &set
                 sentNames << record->fileNames(&ok);
                 if (!ok) {
                     plan.recordError = record->error();
-                    removeHandedCopies(plan);
-                    plan.files.clear();
                     return plan;
                 }
             }
@@ -181,25 +217,67 @@ SendPlan planSend(const QString &p, const QStringList &items, const QString &set
             plan.resentOriginals << path;
             continue;
         }
-        const QString text = QString::fromUtf8(bytes);
+        candidates.append({path, bytes, QString::fromUtf8(bytes)});
+    }
+
+    // One invoice, one file per send. A file of the same bytes as an earlier one (a copy made in
+    // the folder) is that invoice: the first goes. Files of one invoice with other bytes (two
+    // versions, or an original beside its copy) cannot tell which is meant: none of them goes.
+    {
+        // Of equal files the one whose name gives the invoice number goes ("… - Kopie.xml" gives
+        // none), else the first.
+        QHash<QByteArray, int> goes;
+        for (int i = 0; i < candidates.size(); ++i) {
+            const Candidate &c = candidates.at(i);
+            const auto it = goes.constFind(c.bytes);
+            if (it == goes.constEnd())
+                goes.insert(c.bytes, i);
+            else if (invoiceNumberOf(candidates.at(*it).path) == 0 && invoiceNumberOf(c.path) != 0)
+                goes[c.bytes] = i;
+        }
+        QList<Candidate> single;
+        for (int i = 0; i < candidates.size(); ++i) {
+            if (goes.value(candidates.at(i).bytes) == i)
+                single << candidates.at(i);
+            else
+                plan.doubled << candidates.at(i).path;
+        }
+        QHash<QString, int> perInvoice;
+        for (const Candidate &c : qAsConst(single))
+            ++perInvoice[invoiceKey(c.path, c.text)];
+        candidates.clear();
+        for (const Candidate &c : qAsConst(single)) {
+            const QString key = invoiceKey(c.path, c.text);
+            if (!key.isEmpty() && perInvoice.value(key) > 1)
+                plan.sameInvoice << c.path;
+            else
+                candidates << c;
+        }
+    }
+
+    for (const Candidate &c : qAsConst(candidates)) {
         if (plan.senderEan.isEmpty())
-            plan.senderEan = senderOf(text);
-        if (isTestFile(text, plan.senderEan))
+            plan.senderEan = senderOf(c.text);
+    }
+    QStringList fileItems; // eight per file
+    for (const Candidate &c : qAsConst(candidates)) {
+        if (isTestFile(c.text, plan.senderEan))
             ++plan.testFiles;
-        const QString copy = handCopy(path, bytes);
+        const QString copy = handCopy(p, plan, c.path, c.bytes);
         if (copy.isEmpty()) {
-            plan.handedError = QStringLiteral("Die Datei ") + QFileInfo(path).fileName()
+            plan.handedError = QStringLiteral("Die Datei ") + QFileInfo(c.path).fileName()
                                + QStringLiteral(" konnte nicht in den Ordner ") + p
                                + QStringLiteral("medidata/temp kopiert werden.");
             removeHandedCopies(plan);
             plan.files.clear();
+            plan.testFiles = 0;
             return plan;
         }
-        plan.files << path;
-        plan.sentBytes.insert(path, bytes);
-        plan.handedPath.insert(path, copy);
-        plan.originalOf.insert(copy, path);
-        fileItems << perFileItems(text, copy);
+        plan.files << c.path;
+        plan.sentBytes.insert(c.path, c.bytes);
+        plan.handedPath.insert(c.path, copy);
+        plan.originalOf.insert(copy, c.path);
+        fileItems << perFileItems(c.text, copy);
     }
     plan.arguments = QStringList{p,
                                  p + QStringLiteral("medidata/temp"),
@@ -237,9 +315,19 @@ void SendOutputParser::setCount(int n)
 SendOutputParser::Outcome SendOutputParser::handle(const QStringList &records)
 {
     Outcome out;
+    // A failed connection ends the handling of the other tokens, but a confirmation the client
+    // wrote all the same is a file MediData has: it is taken, or the file would go out again.
+    bool noConnection = false;
     for (QString record : records) {
-        if (handleSharedTokens(record, out.messages, out.terminate))
-            return out;
+        if (noConnection) {
+            takeDeliveries(record, out.messages);
+            continue;
+        }
+        if (handleSharedTokens(record, out.messages, out.terminate)) {
+            noConnection = true;
+            takeDeliveries(record, out.messages);
+            continue;
+        }
 
         const QString countToken = QStringLiteral(" SENDPROGRESS_COUNT ");
         if (record.contains(countToken))
@@ -285,27 +373,32 @@ SendOutputParser::Outcome SendOutputParser::handle(const QStringList &records)
                                                      + QStringLiteral("<br>"));
         }
 
-        const QString idToken = QStringLiteral(" MDID_EXISTS_MDID: ");
-        const QString numberToken = QStringLiteral(" MDID_EXISTS_InvoiceNumber: ");
-        for (int at = record.indexOf(QLatin1String(" MDID_EXISTS_MDID:")); at >= 0;
-             at = record.indexOf(QLatin1String(" MDID_EXISTS_MDID:"))) {
-            const int idStart = record.indexOf(idToken);
-            const int numberAt = record.indexOf(numberToken);
-            if (idStart < 0 || numberAt < idStart + idToken.size()) {
-                // Not the form the client writes: dropped without a move.
-                record.remove(at, QStringLiteral(" MDID_EXISTS_MDID:").size());
-                continue;
-            }
-            const QString id = record.mid(idStart + idToken.size(), numberAt - idStart - idToken.size());
-            const int pathStart = numberAt + numberToken.size();
-            const int end = record.indexOf(QLatin1String("END"), pathStart);
-            const QString path = end < 0 ? record.mid(pathStart) : record.mid(pathStart, end - pathStart);
-            record.remove(idStart, (end < 0 ? record.size() : qMin(end + 3, record.size())) - idStart);
-            if (m_onDelivered)
-                m_onDelivered(id, path, out.messages);
-        }
+        takeDeliveries(record, out.messages);
     }
     return out;
+}
+
+void SendOutputParser::takeDeliveries(QString &record, QStringList &messages)
+{
+    const QString idToken = QStringLiteral(" MDID_EXISTS_MDID: ");
+    const QString numberToken = QStringLiteral(" MDID_EXISTS_InvoiceNumber: ");
+    for (int at = record.indexOf(QLatin1String(" MDID_EXISTS_MDID:")); at >= 0;
+         at = record.indexOf(QLatin1String(" MDID_EXISTS_MDID:"))) {
+        const int idStart = record.indexOf(idToken);
+        const int numberAt = record.indexOf(numberToken);
+        if (idStart < 0 || numberAt < idStart + idToken.size()) {
+            // Not the form the client writes: dropped without a move.
+            record.remove(at, QStringLiteral(" MDID_EXISTS_MDID:").size());
+            continue;
+        }
+        const QString id = record.mid(idStart + idToken.size(), numberAt - idStart - idToken.size());
+        const int pathStart = numberAt + numberToken.size();
+        const int end = record.indexOf(QLatin1String("END"), pathStart);
+        const QString path = end < 0 ? record.mid(pathStart) : record.mid(pathStart, end - pathStart);
+        record.remove(idStart, (end < 0 ? record.size() : qMin(end + 3, record.size())) - idStart);
+        if (m_onDelivered)
+            m_onDelivered(id, path, messages);
+    }
 }
 
 namespace {
@@ -451,6 +544,13 @@ SendRun::SendRun(const QString &programFolder, const SendPlan &plan, QObject *pa
 
 SendRun::~SendRun()
 {
+    // Closing the program during a send: what the client has written so far is read and
+    // handled before it is stopped, so that no confirmation it gave is lost.
+    if (m_client.isRunning()) {
+        disconnect(&m_client, &ClientRun::ended, this, &SendRun::clientEnded);
+        m_cancelled = true;
+        m_client.killAndFinish();
+    }
     removeHandedCopies(m_plan);
 }
 

@@ -47,6 +47,14 @@ struct SendPlan {
     // archive folder) with other bytes: a new version, which is not sent as a second original.
     // They stay where they are, to be made again as a copy or a correction.
     QStringList resentOriginals;
+    // Items that are not sent, each named to the user: files that are no longer there, files not
+    // ending in ".xml" (the list of created files does not offer them either), files of the same
+    // bytes as an earlier file of this send (a copy made in the folder: the first goes), and files
+    // of one invoice with other bytes (two versions, an original and its copy: none goes).
+    QStringList missing;
+    QStringList notXml;
+    QStringList doubled;
+    QStringList sameInvoice;
     // The practice database holding the record of sendings ("" for none), and why it could not
     // be read; with an error nothing may be sent (files is empty).
     QString recordFile;
@@ -56,12 +64,12 @@ struct SendPlan {
     QStringList arguments; // the client's arguments, without the program
 };
 
-// Checks the items (a valid file ends with ".xml" and exists), takes the sender EAN from the
-// setting or else from the first file naming one, counts the test files and builds the client's
-// command line. programFolder ends with "/".
 // Removes the folder of the copies handed to the client (after its end, or when it never started).
 void removeHandedCopies(const SendPlan &plan);
 
+// Checks the items (a valid file ends with ".xml" and exists), takes the sender EAN from the
+// setting or else from the first file naming one, counts the test files and builds the client's
+// command line. programFolder ends with "/".
 SendPlan planSend(const QString &programFolder, const QStringList &items, const QString &settingSender,
                   const QString &timeOut, const QString &recordFile = QString());
 
@@ -89,6 +97,8 @@ public:
 
 private:
     void setCount(int n);
+    // Takes every confirmation out of the record and hands it to the delivery handler.
+    void takeDeliveries(QString &record, QStringList &messages);
 
     DeliveryHandler m_onDelivered;
     int m_totalSteps = 0;

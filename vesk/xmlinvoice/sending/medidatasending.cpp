@@ -212,42 +212,43 @@ void MediDataSending::send(const QStringList &items, bool selected)
                               10000);
         return;
     }
-    if (!plan.alreadySent.isEmpty()) {
-        // Sent before (the record of sendings holds their bytes): never sent again. A file left
-        // behind by a send whose removal failed is removed now when its copy is kept.
-        QStringList names;
-        for (const QString &path : plan.alreadySent) {
-            if (plan.alreadySentWithCopy.contains(path))
-                MediData::removeSentFile(path);
-            names << QFileInfo(path).fileName();
-        }
-        MessageWindow::notice(
-            QStringLiteral(
-                " Diese Dateien wurden bereits versandt und werden nicht noch einmal versandt: \n ")
-                + names.join(QStringLiteral(", ")) + QStringLiteral(" "),
-            10000);
-        if (plan.files.isEmpty() && plan.resentOriginals.isEmpty())
+    // Every item that does not go is named; nothing is left out without a word.
+    bool named = false;
+    auto nameFiles = [&named](const QString &intro, const QStringList &paths, const QString &outro = QString()) {
+        if (paths.isEmpty())
             return;
-    }
-    if (!plan.resentOriginals.isEmpty()) {
         QStringList names;
-        for (const QString &path : plan.resentOriginals)
+        for (const QString &path : paths)
             names << QFileInfo(path).fileName();
-        MessageWindow::notice(
-            QStringLiteral(" Unter diesem Namen wurde bereits ein Original versandt; die geänderte Datei wird "
-                           "nicht als zweites Original versandt: \n ")
-                + names.join(QStringLiteral(", "))
-                + QStringLiteral(" \n Erstellen Sie die Rechnung als Kopie oder als Korrektur neu. "),
-            10000);
-        if (plan.files.isEmpty())
-            return;
-    }
+        MessageWindow::notice(intro + names.join(QStringLiteral(", ")) + QLatin1Char(' ') + outro, 10000);
+        named = true;
+    };
+    // Sent before (the record of sendings holds their bytes): never sent again. A file left
+    // behind by a send whose removal failed is removed now when its copy is kept.
+    for (const QString &path : plan.alreadySentWithCopy)
+        MediData::removeSentFile(path);
+    nameFiles(QStringLiteral(" Diese Dateien wurden bereits versandt und werden nicht noch einmal versandt: \n "),
+              plan.alreadySent);
+    nameFiles(QStringLiteral(" Unter diesem Namen wurde bereits ein Original versandt; die geänderte Datei wird "
+                             "nicht als zweites Original versandt: \n "),
+              plan.resentOriginals,
+              QStringLiteral("\n Erstellen Sie die Rechnung als Kopie oder als Korrektur neu. "));
+    nameFiles(QStringLiteral(" Diese Dateien sind Byte für Byte gleich wie eine andere Datei dieses Versands "
+                             "und werden nicht noch einmal versandt: \n "),
+              plan.doubled);
+    nameFiles(QStringLiteral(" Diese Dateien gehören zur selben Rechnung, sind aber verschieden; keine davon "
+                             "wird versandt: \n "),
+              plan.sameInvoice,
+              QStringLiteral("\n Entfernen Sie die Fassung, die nicht gelten soll, aus dem Ordner 'created'. "));
+    nameFiles(QStringLiteral(" Diese Dateien enden nicht auf '.xml' und werden nicht versandt: \n "), plan.notXml);
+    nameFiles(QStringLiteral(" Diese Dateien gibt es nicht mehr; sie wurden nicht versandt: \n "), plan.missing);
     if (plan.files.isEmpty()) {
-        MessageWindow::notice(
-            selected ? QStringLiteral(" Sie haben keine Rechnungen zum Versand markiert. ")
-                     : QStringLiteral(
-                         " Es sind keine XML-Dateien von Rechnungen zum Versand erstellt worden. "),
-            10000);
+        if (!named)
+            MessageWindow::notice(
+                selected ? QStringLiteral(" Sie haben keine Rechnungen zum Versand markiert. ")
+                         : QStringLiteral(
+                             " Es sind keine XML-Dateien von Rechnungen zum Versand erstellt worden. "),
+                10000);
         return;
     }
     if (plan.testFiles == plan.files.size()) {
