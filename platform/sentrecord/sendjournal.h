@@ -30,7 +30,12 @@ struct sqlite3;
 namespace SentRecord {
 
 // The lock of a sending: "<program folder>/versand.lock". A lock left by a program that ended
-// without releasing it (same host, process gone) is taken over.
+// without releasing it (same host, process gone) is taken over; one of another workstation is
+// never taken over, however old. The folder may be named with or without a final "/", relative or
+// through a link: the practice program's programFolder() and the transfer program's folder of its
+// command line reach the same file.
+// Use: make one before anything of the sending is read, keep it for the whole sending (the
+// object's life), and when tryLock() fails show holderText() and send nothing.
 class SendingLock
 {
 public:
@@ -61,8 +66,11 @@ struct FileInvoice
     int number = 0;        // the last eight characters of the base name, as both programs read it
     QString amount;        // the balance's amount as written ("58.55"); empty when none
     bool reminder = false; // a reminder request
+    bool annulment = false; // the annulment of a cancelled invoice ("..._Anuller_Orig_..." or a 4.40 storno)
     bool readable = false; // the bytes are XML with a balance
 };
+// fileName may be a path: its name alone counts. Never trusts the bytes: a file without one
+// balance amount that is a number, with a DTD, or not a request is not readable.
 FileInvoice readFileInvoice(const QString &fileName, const QByteArray &bytes);
 
 // Why a file may not be handed over.
@@ -109,27 +117,35 @@ public:
     // Called by every writer of an invoice file right after the file is written: the file's
     // name (without folder), its bytes, and the invoice number. Records the invoice's stamp as
     // it is now, which check() compares with later. False (error() says why) when it could not
-    // be recorded; the file is then checked by its amount and state alone.
+    // be recorded; the file is then checked by its amount and state alone. fileName may be a
+    // path (its name alone is kept); a file written again under its name replaces the record.
     bool recordWritten(const QString &fileName, const QByteArray &bytes, int number);
 
     // The check before a file is handed over: the invoice behind it read now (through
     // Platform::invoiceCounts), its amount against the file's, its stamp against the one
     // recorded when the file was written (when one was), a reminder against the invoice's
-    // payments, and the file against the files handed over without a report.
+    // payments, and the file against the files handed over without a report. `path` is the file
+    // in the folder of created files (its name is what counts), `bytes` what would be handed over.
+    // Reason None: it may go; any other: show Hold::text and leave the file where it is.
     Hold check(const QString &path, const QByteArray &bytes);
 
     // Records the files as handed over, all in one transaction, before the client starts.
-    // False when they could not be recorded: then nothing may be handed over.
+    // False when they could not be recorded: then nothing may be handed over. Each file needs a
+    // handed path of its own (not empty); handedAt is filled for all when it succeeds.
     bool handOver(QList<HandedFile> &files);
 
     // The outcome of a handed-over file, by its handed path: accepted with MediData's id (any
-    // text: it is stored bound, never used as a name here), or refused by the client.
+    // text: it is stored bound, never used as a name here), or refused by the client. False when
+    // no handed-over file of that path waits for its report (never handed, or settled before).
     bool settle(const QString &handedPath, bool accepted, const QString &documentId = QString());
 
     // Files handed over by an earlier sending (of either program) that never got a report. The
     // user is shown them at the start of a sending; they stay held (check() gives Unreported)
-    // until release() says they were not received.
+    // until release() says they were not received. bytes is filled when the file at path still
+    // holds what was handed over. Ask before handOver(): after it, the files of this sending are
+    // unreported until settled.
     QList<HandedFile> unreported();
+    // False when no handed-over file of that path waits for its report.
     bool release(const QString &handedPath);
 
 private:

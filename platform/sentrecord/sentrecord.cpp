@@ -1,6 +1,6 @@
 #include "sentrecord.h"
 
-#include "databaseguard.h"
+#include "practicesqlite.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -23,11 +23,8 @@ const char kCreate[] = "CREATE TABLE IF NOT EXISTS versand_xml_vesk (pruefsumme 
                        "datei VARCHAR(255) NOT NULL, mdid VARCHAR(64), datum_uhr CHAR(19));";
 const char kIndex[] = "CREATE INDEX IF NOT EXISTS versand_xml_vesk_pruefsumme ON versand_xml_vesk (pruefsumme);";
 
-// A prepared statement freed at the end of its scope.
-struct Statement {
-    sqlite3_stmt *stmt = nullptr;
-    ~Statement() { sqlite3_finalize(stmt); }
-};
+using PracticeSqlite::bindText;
+using PracticeSqlite::Statement;
 
 // The sendings that could not be written, per database file (its absolute path), for the rest of
 // the program's run.
@@ -42,12 +39,6 @@ QVector<Sending> unrecordedOf(const QString &file)
 {
     QMutexLocker lock(&unrecordedLock);
     return unrecorded().value(file);
-}
-
-bool bindText(sqlite3_stmt *stmt, int index, const QString &value)
-{
-    const QByteArray utf8 = value.toUtf8();
-    return sqlite3_bind_text(stmt, index, utf8.constData(), utf8.size(), SQLITE_TRANSIENT) == SQLITE_OK;
 }
 
 // A name without its folder and its practice prefix: "TEST_" (the mark of a test run) and the part
@@ -142,39 +133,27 @@ Store::Store(const QString &databaseFile, bool readOnly)
     // beside it, empty, damaged) is only read: a restore may still save it, and a sending is
     // kept in memory instead.
     if (!m_readOnly) {
-        db = DatabaseGuard::openForWriting(databaseFile, DatabaseGuard::Missing::Refuse,
-                                           DatabaseGuard::WholeCheck::AtFirstWrite, 10000, &m_refusal);
+        db = PracticeSqlite::openForWriting(databaseFile, &m_refusal);
         m_readOnly = !db;
     }
     if (!db) {
-        const QByteArray name = QFile::encodeName(databaseFile);
-        if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-            m_error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        db = PracticeSqlite::openReadOnly(databaseFile, &m_error);
+        if (!db) {
             if (!m_refusal.isEmpty())
                 m_error = m_refusal;
-            sqlite3_close(db);
             return;
         }
-        sqlite3_busy_timeout(db, 10000);
     }
     // Nothing is written on opening: a database without the table holds no sending, and the
     // table is made when the first sending is recorded.
-    Statement s;
-    int rc = sqlite3_prepare_v2(
-        db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'versand_xml_vesk';",
-        -1, &s.stmt, nullptr);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_step(s.stmt);
-    if (rc != SQLITE_ROW) {
-        m_error = QString::fromUtf8(sqlite3_errmsg(db));
-        sqlite3_finalize(s.stmt);
-        s.stmt = nullptr;
+    bool read = false;
+    const bool hasTable = PracticeSqlite::tableExists(db, "versand_xml_vesk", &read);
+    if (!read) {
+        m_error = PracticeSqlite::errorOf(db);
         sqlite3_close(db);
         return;
     }
-    m_noTable = sqlite3_column_int(s.stmt, 0) == 0;
-    sqlite3_finalize(s.stmt);
-    s.stmt = nullptr;
+    m_noTable = !hasTable;
     m_db = db;
     storeUnrecorded();
 }

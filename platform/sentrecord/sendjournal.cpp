@@ -1,0 +1,715 @@
+#include "sendjournal.h"
+
+#include "invoicecount.h"
+#include "practicesqlite.h"
+#include "reminderstate.h"
+#include "sentrecord.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSet>
+#include <QTextCodec>
+#include <QXmlStreamReader>
+
+#include <sqlite3.h>
+
+namespace SentRecord {
+
+namespace {
+
+using PracticeSqlite::bindText;
+using PracticeSqlite::columnText;
+using PracticeSqlite::Statement;
+
+// One row per file written (kind "written": the newest of each file name) and per copy handed to
+// a client (kind "handed", with its state: "handed" until its report, then "accepted",
+// "refused", or "released" by the user when it never arrived).
+const char kJournalCreate[] = "CREATE TABLE IF NOT EXISTS versand_journal_vesk (art CHAR(8) NOT NULL, "
+                       "datei VARCHAR(255) NOT NULL, pfad TEXT, uebergabe TEXT, r_nr INT4, stempel CHAR(64), "
+                       "pruefsumme CHAR(64), programm VARCHAR(32), datum_uhr CHAR(19), zustand CHAR(10), "
+                       "mdid TEXT);";
+const char kIndexName[] = "CREATE INDEX IF NOT EXISTS versand_journal_vesk_datei ON versand_journal_vesk (datei);";
+const char kIndexHanded[]
+    = "CREATE INDEX IF NOT EXISTS versand_journal_vesk_uebergabe ON versand_journal_vesk (uebergabe);";
+const char kTable[] = "versand_journal_vesk";
+
+const char kWritten[] = "written";
+const char kHanded[] = "handed";
+
+QString now()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss"));
+}
+
+QString nameOf(const QString &path)
+{
+    return path.mid(qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1);
+}
+
+// A transaction on the journal's connection, rolled back unless commit() ran.
+class Transaction
+{
+public:
+    Transaction(sqlite3 *db, const char *begin, QString *error)
+        : m_db(db)
+    {
+        m_open = PracticeSqlite::exec(db, begin, error);
+    }
+    ~Transaction()
+    {
+        if (m_open)
+            sqlite3_exec(m_db, "ROLLBACK;", nullptr, nullptr, nullptr);
+    }
+    bool isOpen() const { return m_open; }
+    bool commit(QString *error)
+    {
+        if (!m_open)
+            return false;
+        if (!PracticeSqlite::exec(m_db, "COMMIT;", error))
+            return false; // still open: the destructor rolls back
+        m_open = false;
+        return true;
+    }
+
+private:
+    sqlite3 *m_db;
+    bool m_open = false;
+};
+
+bool makeTable(sqlite3 *db, QString *error)
+{
+    for (const char *sql : {kJournalCreate, kIndexName, kIndexHanded}) {
+        if (!PracticeSqlite::exec(db, sql, error))
+            return false;
+    }
+    return true;
+}
+
+// What a file's balance says, beyond FileInvoice.
+struct Balance {
+    FileInvoice invoice;
+    QString amountDue;      // as written; empty when none
+    QString amountReminder; // the reminder's fees (XML 4.40); empty when none
+};
+
+Balance readBalance(const QString &fileName, const QByteArray &bytes)
+{
+    Balance b;
+    FileInvoice &f = b.invoice;
+    // The digits the name ends with, as both sending programs read an invoice number from it.
+    const QString base = QFileInfo(nameOf(fileName)).baseName();
+    int start = base.size();
+    while (start > 0 && base.at(start - 1).isDigit() && base.at(start - 1).unicode() < 128)
+        --start;
+    bool ok = false;
+    const int n = base.mid(start).toInt(&ok);
+    f.number = ok && n > 0 ? n : 0;
+    // Both programs name the annulment of an invoice so.
+    if (nameOf(fileName).contains(QLatin1String("Anuller_")))
+        f.annulment = true;
+
+    QXmlStreamReader xml(bytes);
+    bool root = true;
+    bool balanceSeen = false;
+    bool consistent = true;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference)
+            return b; // no invoice request carries a DTD: never expanded, never read
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        const QStringRef name = xml.name();
+        if (root) {
+            root = false;
+            if (name != QLatin1String("request"))
+                return b;
+        }
+        const QXmlStreamAttributes attributes = xml.attributes();
+        if (name == QLatin1String("reminder"))
+            f.reminder = true;
+        else if (name == QLatin1String("payload")) {
+            if (attributes.value(QLatin1String("type")) == QLatin1String("reminder"))
+                f.reminder = true;
+            const QStringRef storno = attributes.value(QLatin1String("storno"));
+            if (storno == QLatin1String("true") || storno == QLatin1String("1"))
+                f.annulment = true;
+        }
+        else if (name == QLatin1String("balance") || name == QLatin1String("balance_tg")
+                 || name == QLatin1String("balance_tp")) {
+            const QString amount = attributes.value(QLatin1String("amount")).toString().trimmed();
+            const QString due = attributes.value(QLatin1String("amount_due")).toString().trimmed();
+            const QString fees = attributes.value(QLatin1String("amount_reminder")).toString().trimmed();
+            if (balanceSeen && (amount != f.amount || due != b.amountDue || fees != b.amountReminder))
+                consistent = false; // two balances that disagree: the file says no one amount
+            balanceSeen = true;
+            f.amount = amount;
+            b.amountDue = due;
+            b.amountReminder = fees;
+        }
+    }
+    bool amountOk = false;
+    Platform::storedRappen(f.amount, &amountOk);
+    bool dueOk = false;
+    Platform::storedRappen(b.amountDue, &dueOk);
+    bool feesOk = false;
+    Platform::storedRappen(b.amountReminder, &feesOk);
+    f.readable = !xml.hasError() && balanceSeen && consistent && !f.amount.isEmpty() && amountOk && dueOk && feesOk;
+    if (!f.readable) {
+        f.amount.clear();
+        b.amountDue.clear();
+        b.amountReminder.clear();
+    }
+    return b;
+}
+
+// The columns of r_vesk that mark what was done with an invoice (printed or marked sent, the level
+// of its reminders), not what it bills: setting them changes nothing a file of the invoice says.
+bool isMarkColumn(const char *name)
+{
+    return qstricmp(name, "protect") == 0 || qstricmp(name, "mahnung") == 0;
+}
+
+// Adds every row the statement gives to the hash: each column as text, NULL distinct from "".
+// *count (when given) is the number of rows.
+bool hashRows(QCryptographicHash *hash, sqlite3_stmt *stmt, bool skipMarks, int *count)
+{
+    int rc;
+    if (count)
+        *count = 0;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        if (count)
+            ++*count;
+        const int columns = sqlite3_column_count(stmt);
+        for (int c = 0; c < columns; ++c) {
+            if (skipMarks && isMarkColumn(sqlite3_column_name(stmt, c)))
+                continue;
+            if (sqlite3_column_type(stmt, c) == SQLITE_NULL) {
+                hash->addData("\x02", 1);
+                continue;
+            }
+            const char *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+            const int size = sqlite3_column_bytes(stmt, c);
+            const QByteArray head = '\x01' + QByteArray::number(size) + ':';
+            hash->addData(head);
+            hash->addData(text, size);
+        }
+        hash->addData("\x1e", 1);
+    }
+    return rc == SQLITE_DONE;
+}
+
+// An amount in Rappen as text ("58.55"), for the messages.
+QString francs(qint64 rappen)
+{
+    const QString sign = rappen < 0 ? QStringLiteral("-") : QString();
+    const qint64 a = qAbs(rappen);
+    return sign + QString::number(a / 100) + QLatin1Char('.') + QStringLiteral("%1").arg(a % 100, 2, 10, QLatin1Char('0'));
+}
+
+Hold held(Hold::Reason reason, const QString &fileName, const QString &sentence)
+{
+    Hold h;
+    h.reason = reason;
+    h.text = fileName + QStringLiteral(": ") + sentence;
+    return h;
+}
+
+} // namespace
+
+// --- SendingLock -----------------------------------------------------------------------------
+
+SendingLock::SendingLock(const QString &programFolder)
+{
+    // Both programs name the folder in their own way ("/praxis/vesk0000/" from the practice
+    // program, "/praxis/vesk0000" on the transfer program's command line, a link to it): the
+    // lock is the one file of the folder itself.
+    const QFileInfo folder(programFolder.isEmpty() ? QStringLiteral(".") : programFolder);
+    QString path = folder.canonicalFilePath();
+    if (path.isEmpty())
+        path = QDir::cleanPath(folder.absoluteFilePath());
+    m_path = path + QStringLiteral("/versand.lock");
+    m_lock.reset(new QLockFile(m_path));
+    // Never stale by age: a long sending on another workstation keeps its lock. A lock of a
+    // process of this workstation that is gone is taken over.
+    m_lock->setStaleLockTime(0);
+}
+
+SendingLock::~SendingLock()
+{
+    unlock();
+}
+
+bool SendingLock::tryLock()
+{
+    if (m_lock->isLocked())
+        return true;
+    m_holder.clear();
+    if (m_lock->tryLock(0))
+        return true;
+    const QString file = QDir::toNativeSeparators(m_path);
+    switch (m_lock->error()) {
+    case QLockFile::LockFailedError: {
+        qint64 pid = 0;
+        QString host, program;
+        if (m_lock->getLockInfo(&pid, &host, &program)) {
+            m_holder = QStringLiteral("Auf dem Arbeitsplatz %1 läuft bereits ein Versand (%2, Prozess %3). "
+                                      "Warten Sie, bis er beendet ist.")
+                           .arg(host.isEmpty() ? QStringLiteral("?") : host,
+                                program.isEmpty() ? QStringLiteral("?") : program, QString::number(pid));
+        } else {
+            m_holder = QStringLiteral("Es läuft bereits ein Versand (die Sperrdatei %1 ist belegt). "
+                                      "Warten Sie, bis er beendet ist.")
+                           .arg(file);
+        }
+        break;
+    }
+    case QLockFile::PermissionError:
+        m_holder = QStringLiteral("Die Sperrdatei %1 kann nicht angelegt werden (keine Schreibberechtigung im "
+                                  "Programmordner). Es wird nichts versandt.")
+                       .arg(file);
+        break;
+    default:
+        m_holder = QStringLiteral("Die Sperrdatei %1 kann nicht angelegt werden. Es wird nichts versandt.").arg(file);
+        break;
+    }
+    return false;
+}
+
+bool SendingLock::isLocked() const
+{
+    return m_lock->isLocked();
+}
+
+void SendingLock::unlock()
+{
+    if (m_lock && m_lock->isLocked())
+        m_lock->unlock();
+}
+
+QString SendingLock::holderText() const
+{
+    return m_holder;
+}
+
+// --- reading a file --------------------------------------------------------------------------
+
+FileInvoice readFileInvoice(const QString &fileName, const QByteArray &bytes)
+{
+    return readBalance(fileName, bytes).invoice;
+}
+
+// --- the stamp -------------------------------------------------------------------------------
+
+QString invoiceStamp(sqlite3 *db, int number, bool *ok)
+{
+    if (ok)
+        *ok = false;
+    if (!db)
+        return QString();
+    // The invoice's row, its archived positions, its payments: a table that is not there adds
+    // nothing. Every statement is fixed; the number is bound.
+    struct Part {
+        const char *table;
+        const char *sql;
+        bool skipMarks;
+    };
+    static const Part parts[] = {
+        {"r_vesk", "SELECT * FROM r_vesk WHERE nr = ? ORDER BY rowid;", true},
+        {"r_rechpos_1_vesk", "SELECT * FROM r_rechpos_1_vesk WHERE r_nr = ? ORDER BY rowid;", false},
+        {"esr_zahlungen_vesk", "SELECT * FROM esr_zahlungen_vesk WHERE nr = ? ORDER BY rowid;", false},
+    };
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    bool invoiceFound = false;
+    for (const Part &part : parts) {
+        bool read = false;
+        const bool there = PracticeSqlite::tableExists(db, part.table, &read);
+        if (!read)
+            return QString();
+        hash.addData(QByteArray(part.table) + '\x1d');
+        if (!there) {
+            if (qstrcmp(part.table, "r_vesk") == 0)
+                break;
+            continue;
+        }
+        Statement s;
+        if (!s.prepare(db, part.sql) || sqlite3_bind_int64(s.stmt, 1, number) != SQLITE_OK)
+            return QString();
+        int rows = 0;
+        if (!hashRows(&hash, s.stmt, part.skipMarks, &rows))
+            return QString();
+        // No row of the invoice: no such invoice, and no stamp.
+        if (qstrcmp(part.table, "r_vesk") == 0) {
+            invoiceFound = rows > 0;
+            if (!invoiceFound)
+                break;
+        }
+    }
+    if (ok)
+        *ok = true;
+    return invoiceFound ? QString::fromLatin1(hash.result().toHex()) : QString();
+}
+
+// --- the journal -----------------------------------------------------------------------------
+
+Journal::Journal(const QString &databaseFile)
+{
+    if (databaseFile.isEmpty()) {
+        m_error = QStringLiteral("keine Datenbank");
+        return;
+    }
+    m_file = QFileInfo(databaseFile).absoluteFilePath();
+    QString refusal;
+    m_db = PracticeSqlite::openForWriting(databaseFile, &refusal);
+    if (!m_db)
+        m_error = refusal.isEmpty() ? QStringLiteral("Die Datenbank kann nicht geöffnet werden.") : refusal;
+}
+
+Journal::~Journal()
+{
+    sqlite3_close(m_db);
+}
+
+bool Journal::recordWritten(const QString &fileName, const QByteArray &bytes, int number)
+{
+    if (!m_db) {
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("keine Datenbank");
+        return false;
+    }
+    const QString name = nameOf(fileName);
+    if (name.isEmpty()) {
+        m_error = QStringLiteral("kein Dateiname");
+        return false;
+    }
+    Transaction tx(m_db, "BEGIN IMMEDIATE;", &m_error);
+    if (!tx.isOpen() || !makeTable(m_db, &m_error))
+        return false;
+    bool ok = false;
+    const QString stamp = invoiceStamp(m_db, number, &ok);
+    if (!ok) {
+        m_error = PracticeSqlite::errorOf(m_db);
+        return false;
+    }
+    Statement del;
+    if (!del.prepare(m_db, "DELETE FROM versand_journal_vesk WHERE art = ? AND datei = ?;")
+        || !bindText(del.stmt, 1, QLatin1String(kWritten)) || !bindText(del.stmt, 2, name)
+        || sqlite3_step(del.stmt) != SQLITE_DONE) {
+        m_error = PracticeSqlite::errorOf(m_db);
+        return false;
+    }
+    Statement ins;
+    if (!ins.prepare(m_db, "INSERT INTO versand_journal_vesk (art, datei, r_nr, stempel, pruefsumme, programm, "
+                           "datum_uhr) VALUES (?, ?, ?, ?, ?, ?, ?);")
+        || !bindText(ins.stmt, 1, QLatin1String(kWritten)) || !bindText(ins.stmt, 2, name)
+        || sqlite3_bind_int64(ins.stmt, 3, number) != SQLITE_OK || !bindText(ins.stmt, 4, stamp)
+        || !bindText(ins.stmt, 5, digestOf(bytes))
+        || !bindText(ins.stmt, 6, QCoreApplication::applicationName()) || !bindText(ins.stmt, 7, now())
+        || sqlite3_step(ins.stmt) != SQLITE_DONE) {
+        m_error = PracticeSqlite::errorOf(m_db);
+        return false;
+    }
+    return tx.commit(&m_error);
+}
+
+Hold Journal::check(const QString &path, const QByteArray &bytes)
+{
+    const QString name = nameOf(path);
+    const Balance balance = readBalance(name, bytes);
+    const FileInvoice &file = balance.invoice;
+    const QString invoice = QStringLiteral("Die Rechnung Nr ") + QString::number(file.number);
+
+    if (!m_db)
+        return held(Hold::NoDatabase, name,
+                    QStringLiteral("Die Praxisdatenbank kann nicht gelesen werden (%1). Es wird nichts versandt.")
+                        .arg(m_error));
+    auto noDatabase = [&]() {
+        m_error = PracticeSqlite::errorOf(m_db);
+        return held(Hold::NoDatabase, name,
+                    QStringLiteral("Die Praxisdatenbank kann nicht gelesen werden (%1). Es wird nichts versandt.")
+                        .arg(m_error));
+    };
+    if (file.number <= 0)
+        return held(Hold::Unreadable, name,
+                    QStringLiteral("Der Dateiname nennt keine Rechnungsnummer. Die Datei wird nicht versandt."));
+    if (!file.readable)
+        return held(Hold::Unreadable, name,
+                    QStringLiteral("Die Datei ist keine lesbare Rechnung mit einem Betrag. Sie wird nicht versandt."));
+
+    // One reading of the database for the whole check.
+    Transaction tx(m_db, "BEGIN;", &m_error);
+    if (!tx.isOpen())
+        return noDatabase();
+    bool read = false;
+    const bool journal = PracticeSqlite::tableExists(m_db, kTable, &read);
+    if (!read)
+        return noDatabase();
+
+    if (journal) {
+        Statement s;
+        if (!s.prepare(m_db, "SELECT 1 FROM versand_journal_vesk WHERE art = ? AND datei = ? AND zustand = ? "
+                             "LIMIT 1;")
+            || !bindText(s.stmt, 1, QLatin1String(kHanded)) || !bindText(s.stmt, 2, name)
+            || !bindText(s.stmt, 3, QLatin1String(kHanded)))
+            return noDatabase();
+        const int rc = sqlite3_step(s.stmt);
+        if (rc == SQLITE_ROW)
+            return held(Hold::Unreported, name,
+                        invoice
+                            + QStringLiteral(" wurde bei einem früheren Versand übergeben, ohne dass eine Meldung "
+                                             "zurückkam. Prüfen Sie im MediData-Portal, ob sie angekommen ist."));
+        if (rc != SQLITE_DONE)
+            return noDatabase();
+    }
+
+    // The invoice as it is now; of two rows of one number (never written so) the one that counts.
+    static const QByteArray rowSql
+        = (QStringLiteral("SELECT ") + Platform::invoiceCancelledSql(QStringLiteral("a"))
+           + QStringLiteral(", a.gesamt_betrag, a.anz_betrag, a.esr, a.bezahlt_ok, a.bezahlt_betrag "
+                            "FROM r_vesk a WHERE a.nr = ? ORDER BY 1, a.rowid LIMIT 1;"))
+              .toUtf8();
+    Statement row;
+    if (!row.prepare(m_db, rowSql.constData()) || sqlite3_bind_int64(row.stmt, 1, file.number) != SQLITE_OK)
+        return noDatabase();
+    const int rc = sqlite3_step(row.stmt);
+    if (rc == SQLITE_DONE)
+        return held(Hold::Undone, name, invoice + QStringLiteral(" wurde rückgängig gemacht."));
+    if (rc != SQLITE_ROW)
+        return noDatabase();
+    // The annulment of an invoice is what goes out once it is cancelled.
+    if (!Platform::invoiceCounts(columnText(row.stmt, 0)) && !file.annulment)
+        return held(Hold::Cancelled, name, invoice + QStringLiteral(" ist storniert."));
+    const QString total = columnText(row.stmt, 1).trimmed();
+    const QString prepaid = columnText(row.stmt, 2);
+    const QString codingLine = columnText(row.stmt, 3);
+    const Platform::ReminderState state
+        = Platform::reminderStateOf(QStringLiteral("0"), columnText(row.stmt, 4), columnText(row.stmt, 5), total);
+
+    // The amount: the invoice's total, or the prepaid amount and what the slip asks (the total
+    // rounded to 5 Rappen) as the writers put it. A reminder's fees are apart (amount_reminder)
+    // and only in what it asks.
+    const qint64 fileAmount = Platform::storedRappen(file.amount);
+    const qint64 stored = Platform::storedRappen(total);
+    const qint64 slip = Platform::codingLineRappen(codingLine);
+    const bool amountAgrees = fileAmount == stored || fileAmount == Platform::roundedTo5Rappen(stored)
+                              || (slip >= 0 && fileAmount == Platform::storedRappen(prepaid) + slip);
+    const QString changed = QStringLiteral(" wurde geändert, seit die Datei erstellt wurde");
+    const QString remake = QStringLiteral(" Erstellen Sie die Datei neu.");
+    if (!amountAgrees)
+        return held(Hold::Changed, name,
+                    invoice + changed
+                        + QStringLiteral(" (Betrag %1 in der Datei, %2 gespeichert).")
+                              .arg(file.amount, total.isEmpty() ? QStringLiteral("kein Betrag") : total)
+                        + remake);
+
+    if (file.reminder) {
+        const qint64 paid = Platform::storedRappen(state.paid);
+        const Platform::ReminderAmounts asked = Platform::storedReminderAmounts(prepaid, codingLine, state);
+        if (state.paidOk || (paid > 0 && paid >= stored) || (slip >= 0 && !Platform::anythingDue(asked.due)))
+            return held(Hold::Paid, name, invoice + QStringLiteral(" ist bezahlt."));
+        // What is open now against what the reminder asks.
+        if (slip >= 0 && !balance.amountDue.isEmpty()) {
+            const qint64 fileDue = Platform::storedRappen(balance.amountDue) - Platform::storedRappen(balance.amountReminder);
+            if (fileDue != asked.due)
+                return held(Hold::Changed, name,
+                            invoice
+                                + QStringLiteral(" wurde geändert, seit die Mahnung erstellt wurde (offener Betrag "
+                                                 "%1 in der Datei, %2 jetzt). Erstellen Sie die Mahnung neu.")
+                                      .arg(balance.amountDue, francs(asked.due)));
+        }
+    }
+
+    if (journal) {
+        Statement w;
+        if (!w.prepare(m_db, "SELECT r_nr, stempel FROM versand_journal_vesk WHERE art = ? AND datei = ? "
+                             "ORDER BY rowid DESC LIMIT 1;")
+            || !bindText(w.stmt, 1, QLatin1String(kWritten)) || !bindText(w.stmt, 2, name))
+            return noDatabase();
+        const int wrc = sqlite3_step(w.stmt);
+        if (wrc == SQLITE_ROW) {
+            const qint64 recordedNumber = sqlite3_column_int64(w.stmt, 0);
+            const QString recordedStamp = columnText(w.stmt, 1);
+            bool ok = false;
+            const QString stampNow = invoiceStamp(m_db, file.number, &ok);
+            if (!ok)
+                return noDatabase();
+            if (recordedNumber != file.number || recordedStamp != stampNow)
+                return held(Hold::Changed, name, invoice + changed + QLatin1Char('.') + remake);
+        } else if (wrc != SQLITE_DONE) {
+            return noDatabase();
+        }
+    }
+    return Hold();
+}
+
+bool Journal::handOver(QList<HandedFile> &files)
+{
+    if (!m_db) {
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("keine Datenbank");
+        return false;
+    }
+    Transaction tx(m_db, "BEGIN IMMEDIATE;", &m_error);
+    if (!tx.isOpen() || !makeTable(m_db, &m_error))
+        return false;
+    const QString at = now();
+    QSet<QString> paths;
+    for (const HandedFile &f : qAsConst(files)) {
+        // Each copy has a path of its own, among these files and among those still waiting for
+        // their report: a report names one copy.
+        if (f.handedPath.isEmpty()) {
+            m_error = QStringLiteral("Eine übergebene Datei hat keinen Pfad.");
+            return false;
+        }
+        Statement open;
+        if (!open.prepare(m_db, "SELECT 1 FROM versand_journal_vesk WHERE art = ? AND uebergabe = ? AND zustand = ? "
+                                "LIMIT 1;")
+            || !bindText(open.stmt, 1, QLatin1String(kHanded)) || !bindText(open.stmt, 2, f.handedPath)
+            || !bindText(open.stmt, 3, QLatin1String(kHanded))) {
+            m_error = PracticeSqlite::errorOf(m_db);
+            return false;
+        }
+        const int rc = sqlite3_step(open.stmt);
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+            m_error = PracticeSqlite::errorOf(m_db);
+            return false;
+        }
+        if (rc == SQLITE_ROW || paths.contains(f.handedPath)) {
+            m_error = QStringLiteral("Die Datei %1 wurde schon übergeben und wartet auf ihre Meldung.").arg(f.handedPath);
+            return false;
+        }
+        paths.insert(f.handedPath);
+        bool ok = false;
+        const QString stamp = invoiceStamp(m_db, f.number, &ok);
+        Statement ins;
+        if (!ok
+            || !ins.prepare(m_db, "INSERT INTO versand_journal_vesk (art, datei, pfad, uebergabe, r_nr, stempel, "
+                                  "pruefsumme, programm, datum_uhr, zustand) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?);")
+            || !bindText(ins.stmt, 1, QLatin1String(kHanded)) || !bindText(ins.stmt, 2, nameOf(f.path))
+            || !bindText(ins.stmt, 3, f.path) || !bindText(ins.stmt, 4, f.handedPath)
+            || sqlite3_bind_int64(ins.stmt, 5, f.number) != SQLITE_OK || !bindText(ins.stmt, 6, stamp)
+            || !bindText(ins.stmt, 7, digestOf(f.bytes)) || !bindText(ins.stmt, 8, f.program)
+            || !bindText(ins.stmt, 9, at) || !bindText(ins.stmt, 10, QLatin1String(kHanded))
+            || sqlite3_step(ins.stmt) != SQLITE_DONE) {
+            m_error = PracticeSqlite::errorOf(m_db);
+            return false;
+        }
+    }
+    if (!tx.commit(&m_error))
+        return false;
+    for (HandedFile &f : files)
+        f.handedAt = at;
+    return true;
+}
+
+bool Journal::settle(const QString &handedPath, bool accepted, const QString &documentId)
+{
+    if (!m_db)
+        return false;
+    Statement s;
+    if (!s.prepare(m_db, "UPDATE versand_journal_vesk SET zustand = ?, mdid = ? WHERE rowid = (SELECT max(rowid) "
+                         "FROM versand_journal_vesk WHERE art = ? AND uebergabe = ? AND zustand = ?);")
+        || !bindText(s.stmt, 1, accepted ? QStringLiteral("accepted") : QStringLiteral("refused"))
+        || (documentId.isNull() ? sqlite3_bind_null(s.stmt, 2) != SQLITE_OK : !bindText(s.stmt, 2, documentId))
+        || !bindText(s.stmt, 3, QLatin1String(kHanded)) || !bindText(s.stmt, 4, handedPath)
+        || !bindText(s.stmt, 5, QLatin1String(kHanded)) || sqlite3_step(s.stmt) != SQLITE_DONE) {
+        m_error = PracticeSqlite::errorOf(m_db);
+        return false;
+    }
+    if (sqlite3_changes(m_db) != 1) {
+        m_error = QStringLiteral("Keine offene Übergabe von %1.").arg(handedPath);
+        return false;
+    }
+    return true;
+}
+
+QList<HandedFile> Journal::unreported()
+{
+    QList<HandedFile> files;
+    if (!m_db)
+        return files;
+    bool read = false;
+    if (!PracticeSqlite::tableExists(m_db, kTable, &read)) {
+        if (!read)
+            m_error = PracticeSqlite::errorOf(m_db);
+        return files;
+    }
+    Statement s;
+    if (!s.prepare(m_db, "SELECT uebergabe, pfad, r_nr, programm, datum_uhr, pruefsumme FROM versand_journal_vesk "
+                         "WHERE art = ? AND zustand = ? ORDER BY rowid;")
+        || !bindText(s.stmt, 1, QLatin1String(kHanded)) || !bindText(s.stmt, 2, QLatin1String(kHanded))) {
+        m_error = PracticeSqlite::errorOf(m_db);
+        return files;
+    }
+    int rc;
+    while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
+        HandedFile f;
+        f.handedPath = columnText(s.stmt, 0);
+        f.path = columnText(s.stmt, 1);
+        f.number = int(sqlite3_column_int64(s.stmt, 2));
+        f.program = columnText(s.stmt, 3);
+        f.handedAt = columnText(s.stmt, 4);
+        // The bytes when the file is still there as it was handed over.
+        QFile in(f.path);
+        if (!f.path.isEmpty() && in.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = in.readAll();
+            if (digestOf(bytes) == columnText(s.stmt, 5))
+                f.bytes = bytes;
+        }
+        files << f;
+    }
+    if (rc != SQLITE_DONE)
+        m_error = PracticeSqlite::errorOf(m_db);
+    return files;
+}
+
+bool Journal::release(const QString &handedPath)
+{
+    if (!m_db)
+        return false;
+    Statement s;
+    if (!s.prepare(m_db, "UPDATE versand_journal_vesk SET zustand = ? WHERE art = ? AND uebergabe = ? AND zustand = ?;")
+        || !bindText(s.stmt, 1, QStringLiteral("released")) || !bindText(s.stmt, 2, QLatin1String(kHanded))
+        || !bindText(s.stmt, 3, handedPath) || !bindText(s.stmt, 4, QLatin1String(kHanded))
+        || sqlite3_step(s.stmt) != SQLITE_DONE) {
+        m_error = PracticeSqlite::errorOf(m_db);
+        return false;
+    }
+    if (sqlite3_changes(m_db) < 1) {
+        m_error = QStringLiteral("Keine offene Übergabe von %1.").arg(handedPath);
+        return false;
+    }
+    return true;
+}
+
+// --- matching a report -----------------------------------------------------------------------
+
+QString matchReportedPath(const QString &reportTail, const QStringList &handedPaths, QTextCodec *clientCodec,
+                          int *consumed)
+{
+    // A text as it reads after the client wrote it in its code page.
+    auto asWritten = [clientCodec](const QString &text) {
+        return clientCodec ? clientCodec->toUnicode(clientCodec->fromUnicode(text)) : text;
+    };
+    const QString tail = asWritten(reportTail);
+    QString best;
+    int bestLength = -1;
+    for (const QString &handed : handedPaths) {
+        if (handed.isEmpty())
+            continue;
+        const QString written = asWritten(handed);
+        if (written.size() > bestLength && tail.startsWith(written)) {
+            best = handed;
+            bestLength = written.size();
+        }
+    }
+    if (consumed)
+        *consumed = qMax(bestLength, 0);
+    return best;
+}
+
+} // namespace SentRecord

@@ -1,0 +1,691 @@
+// The journal of sendings: the lock of a sending, what a file says of its invoice, the invoice's
+// stamp, the check before a file is handed over, the record of handed files and their reports,
+// and the matching of a client's report to a handed copy. Real SQLite files: a practice database
+// made as the practice program makes it.
+#include "sendjournal.h"
+
+#include "externalprogram.h"
+#include "practicefolder.h"
+#include "sentrecord.h"
+#include "testregistry.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLockFile>
+#include <QProcess>
+#include <QSysInfo>
+#include <QTextCodec>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+namespace {
+
+const char kPayments[]
+    = "CREATE TABLE IF NOT EXISTS esr_zahlungen_vesk (datei CHAR(64), format CHAR(4), teilnehmer CHAR(9), "
+      "referenz CHAR(27), nr INT4, betrag CHAR(12), art CHAR(1), datum CHAR(8), position CHAR(20), "
+      "bankref CHAR(40), gebucht CHAR(14), angaben CHAR(200), r_referenz CHAR(27), vorkommen INT4, "
+      "banknr CHAR(40), datum_vorher CHAR(8));";
+
+// A coding line asking `amount` (e.g. "58.55") on the slip.
+QString codingLine(const QString &amount)
+{
+    const qint64 rappen = qRound64(amount.toDouble() * 100);
+    return QStringLiteral("01%1%2>000000000000000000000012345+ 010001234>").arg(rappen, 10, 10, QLatin1Char('0')).arg(0);
+}
+
+// An XML 4.0 invoice request as the practice program's writer makes it, cut to what the journal
+// reads (the file is never validated here).
+QByteArray invoice40(const QString &amount, const QString &due = QString())
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n"
+                          "<invoice:request role=\"production\" xmlns:invoice=\"http://www.xmlData.ch/xmlInvoice/XSD\">"
+                          "<invoice:header/><invoice:prolog/><invoice:invoice invoice_id=\"1\">"
+                          "<invoice:balance currency=\"CHF\" amount=\"%1\" amount_prepaid=\"0.00\" amount_due=\"%2\">"
+                          "</invoice:balance></invoice:invoice></invoice:request>\n")
+        .arg(amount, due.isEmpty() ? amount : due)
+        .toUtf8();
+}
+
+// A reminder of XML 4.0 as the reminder writer makes it.
+QByteArray reminder40(const QString &amount, const QString &prepaid, const QString &due)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n"
+                          "<invoice:request role=\"production\" xmlns:invoice=\"http://www.xmlData.ch/xmlInvoice/XSD\">"
+                          "<invoice:header/><invoice:prolog/><invoice:reminder invoice_id=\"1\" reminder_level=\"1\">"
+                          "<invoice:remark>Mahnung</invoice:remark>"
+                          "<invoice:balance currency=\"CHF\" amount=\"%1\" amount_prepaid=\"%2\" amount_due=\"%3\">"
+                          "</invoice:balance></invoice:reminder></invoice:request>\n")
+        .arg(amount, prepaid, due)
+        .toUtf8();
+}
+
+QByteArray sample(const char *name)
+{
+    return TestSupport::readFile(TestSupport::sharedDir() + QStringLiteral("/samples/xml/") + QLatin1String(name));
+}
+
+// One lexical piece of C++ source that matters to the scan: a string literal (adjacent ones
+// joined) with its line; comments and everything else are passed over.
+struct Literal {
+    QString text;
+    int line;
+};
+
+QList<Literal> stringLiterals(const QString &text)
+{
+    QList<Literal> out;
+    int line = 1;
+    int i = 0;
+    bool lastWasString = false;
+    while (i < text.size()) {
+        const QChar c = text.at(i);
+        const QChar next = i + 1 < text.size() ? text.at(i + 1) : QChar();
+        if (c == QLatin1Char('\n')) {
+            ++line;
+            ++i;
+        } else if (c.isSpace()) {
+            ++i;
+        } else if (c == QLatin1Char('/') && next == QLatin1Char('/')) {
+            while (i < text.size() && text.at(i) != QLatin1Char('\n'))
+                ++i;
+        } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
+            const int end = text.indexOf(QStringLiteral("*/"), i + 2);
+            const int stop = end < 0 ? text.size() : end + 2;
+            line += text.midRef(i, stop - i).count(QLatin1Char('\n'));
+            i = stop;
+        } else if (c == QLatin1Char('R') && next == QLatin1Char('"')) {
+            // A raw string: R"delim( ... )delim".
+            const int open = text.indexOf(QLatin1Char('('), i + 2);
+            if (open < 0)
+                break;
+            const QString close = QLatin1Char(')') + text.mid(i + 2, open - i - 2) + QLatin1Char('"');
+            const int end = text.indexOf(close, open + 1);
+            const int stop = end < 0 ? text.size() : end + close.size();
+            const QString value = text.mid(open + 1, (end < 0 ? text.size() : end) - open - 1);
+            if (lastWasString)
+                out.last().text += value;
+            else
+                out << Literal{value, line};
+            line += value.count(QLatin1Char('\n'));
+            lastWasString = true;
+            i = stop;
+            continue;
+        } else if (c == QLatin1Char('\'') && i > 0 && text.at(i - 1).isDigit()) {
+            ++i; // a digit separator: 1'000
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            QString value;
+            int j = i + 1;
+            while (j < text.size() && text.at(j) != c && text.at(j) != QLatin1Char('\n')) {
+                if (text.at(j) == QLatin1Char('\\') && j + 1 < text.size()) {
+                    value += text.at(j + 1);
+                    j += 2;
+                    continue;
+                }
+                value += text.at(j++);
+            }
+            i = j + 1;
+            if (c == QLatin1Char('"')) {
+                if (lastWasString)
+                    out.last().text += value;
+                else
+                    out << Literal{value, line};
+                lastWasString = true;
+            } else {
+                lastWasString = false;
+            }
+            continue;
+        } else {
+            lastWasString = false;
+            ++i;
+            continue;
+        }
+    }
+    return out;
+}
+
+// Where source names the journal's table or the sending's lock file in its code.
+QStringList journalNames(const QString &source)
+{
+    QStringList found;
+    for (const Literal &l : stringLiterals(source)) {
+        if (l.text.contains(QLatin1String("versand_journal_vesk")) || l.text.contains(QLatin1String("versand.lock")))
+            found << QString::number(l.line);
+    }
+    return found;
+}
+
+} // namespace
+
+// A practice database with invoices, archived positions and payments.
+class JournalPractice : public TestSupport::PracticeFolder
+{
+public:
+    JournalPractice()
+    {
+        m_ok = isReady() && exec(QLatin1String(kPayments));
+    }
+    bool ok() const { return m_ok; }
+
+    bool addInvoice(int nr, const QString &total, const QString &storno = QStringLiteral("0"),
+                    const QString &paid = QString(), const QString &paidOk = QString())
+    {
+        return exec(QStringLiteral("INSERT INTO r_vesk (nr, storno, gesamt_betrag, anz_betrag, esr, bezahlt_betrag, "
+                                   "bezahlt_ok, protect) VALUES (?, ?, ?, '0.00', ?, ?, ?, '0');"),
+                    {nr, storno, total, codingLine(total), paid, paidOk})
+               && exec(QStringLiteral("INSERT INTO r_rechpos_1_vesk (i, r_nr, pos_nr, anzahl, total) VALUES (?, ?, "
+                                      "'00.0010', 1, ?);"),
+                       {nr * 10, nr, total});
+    }
+
+private:
+    bool m_ok = false;
+};
+
+class SendJournalTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // --- the lock of a sending ---
+
+    void secondLockOnAFolderFailsAndNamesTheFirst()
+    {
+        TestSupport::TempProgramFolder folder;
+        QVERIFY(folder.isValid());
+        QString withoutSlash = folder.path();
+        withoutSlash.chop(1);
+        const QString link = withoutSlash + QStringLiteral("-link");
+        QVERIFY(QFile::link(withoutSlash, link));
+        {
+            SentRecord::SendingLock first(folder.path()); // the practice program: a final "/"
+            QVERIFY(first.tryLock());
+            QVERIFY(first.isLocked());
+            QVERIFY(QFileInfo::exists(folder.file(QStringLiteral("versand.lock"))));
+            // The transfer program names the folder without "/", or through a link.
+            for (const QString &name : {withoutSlash, link}) {
+                SentRecord::SendingLock second(name);
+                QVERIFY(!second.tryLock());
+                QVERIFY(!second.isLocked());
+                const QString text = second.holderText();
+                QVERIFY2(text.contains(QSysInfo::machineHostName()), qPrintable(text));
+                QVERIFY2(text.contains(QString::number(QCoreApplication::applicationPid())), qPrintable(text));
+                QVERIFY2(text.contains(QStringLiteral("läuft bereits ein Versand")), qPrintable(text));
+            }
+        }
+        // Released with the first.
+        QVERIFY(!QFileInfo::exists(folder.file(QStringLiteral("versand.lock"))));
+        SentRecord::SendingLock again(link);
+        QVERIFY(again.tryLock());
+        again.unlock();
+        QVERIFY(!again.isLocked());
+        QFile::remove(link);
+
+        // A folder that is not there: no lock, and the reason.
+        SentRecord::SendingLock nowhere(folder.file(QStringLiteral("fehlt/")));
+        QVERIFY(!nowhere.tryLock());
+        QVERIFY2(nowhere.holderText().contains(QStringLiteral("versand.lock kann nicht angelegt werden")),
+                 qPrintable(nowhere.holderText()));
+    }
+
+    // A lock left by a process of this workstation that is gone is taken over; one of another
+    // workstation stays, however old, and is named.
+    void staleLockOfAGoneProcessIsTakenOver()
+    {
+        TestSupport::TempProgramFolder folder;
+        QProcess gone;
+        gone.start(QStringLiteral("/bin/true"), QStringList());
+        QVERIFY(gone.waitForStarted());
+        const qint64 pid = gone.processId();
+        QVERIFY(gone.waitForFinished());
+        const QString lockFile = folder.file(QStringLiteral("versand.lock"));
+        QVERIFY(TestSupport::writeFile(lockFile, QByteArray::number(pid) + "\nvesk_transfer\n"
+                                                     + QSysInfo::machineHostName().toUtf8() + "\n"));
+        SentRecord::SendingLock lock(folder.path());
+        QVERIFY2(lock.tryLock(), qPrintable(lock.holderText()));
+        lock.unlock();
+
+        QVERIFY(TestSupport::writeFile(lockFile, "4711\nvesk_transfer\npraxis2-elsewhere\n"));
+        {
+            QFile old(lockFile);
+            QVERIFY(old.open(QIODevice::ReadWrite));
+            QVERIFY(old.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime));
+        }
+        SentRecord::SendingLock other(folder.path());
+        QVERIFY(!other.tryLock());
+        QCOMPARE(other.holderText(),
+                 QStringLiteral("Auf dem Arbeitsplatz praxis2-elsewhere läuft bereits ein Versand (vesk_transfer, "
+                                "Prozess 4711). Warten Sie, bis er beendet ist."));
+        QCOMPARE(TestSupport::readFile(lockFile), QByteArray("4711\nvesk_transfer\npraxis2-elsewhere\n"));
+    }
+
+    // --- what a file says ---
+
+    void readFileInvoice_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<bool>("reminder");
+        QTest::addColumn<bool>("readable");
+
+        QTest::newRow("4.0 sample") << "Invoice_Orig_00000123.xml" << sample("existing4_1.xml") << 123 << "17.76"
+                                    << false << true;
+        QTest::newRow("4.0 as written") << "Rechnung_00000002.xml" << invoice40(QStringLiteral("58.55")) << 2
+                                        << "58.55" << false << true;
+        QTest::newRow("4.0 reminder") << "/x/created/Reminder1_Orig_00000002.xml"
+                                      << reminder40(QStringLiteral("58.55"), QStringLiteral("20.00"),
+                                                    QStringLiteral("38.55"))
+                                      << 2 << "58.55" << true << true;
+        QTest::newRow("4.40 sample, balance over lines") << "ENDO_Invoice_Orig_00000001.xml"
+                                                         << sample("md_440_tg_kvg_de.xml") << 1 << "2514.52" << false
+                                                         << true;
+        QTest::newRow("4.40 reminder") << "Reminder1_Orig_000001000212.xml" << sample("212_m1.xml") << 1000212
+                                       << "37.14" << true << true;
+        QTest::newRow("nine digits whole") << "Invoice_Orig_123456789.xml" << invoice40(QStringLiteral("1.00"))
+                                           << 123456789 << "1.00" << false << true;
+        QTest::newRow("a copy's name names none") << "Invoice_Orig_00000002 - Kopie.xml"
+                                                  << invoice40(QStringLiteral("1.00")) << 0 << "1.00" << false << true;
+        QTest::newRow("no balance") << "Invoice_Orig_00000002.xml"
+                                    << QByteArray("<invoice:request xmlns:invoice=\"x\"><invoice:invoice/></invoice:request>")
+                                    << 2 << "" << false << false;
+        QTest::newRow("amount no number") << "Invoice_Orig_00000002.xml" << invoice40(QStringLiteral("1'0.0.0"))
+                                          << 2 << "" << false << false;
+        QTest::newRow("two balances that disagree")
+            << "Invoice_Orig_00000002.xml"
+            << QByteArray("<request><invoice><balance amount=\"1.00\" amount_due=\"1.00\"/></invoice>"
+                          "<balance amount=\"900.00\" amount_due=\"900.00\"/></request>")
+            << 2 << "" << false << false;
+        QTest::newRow("cut off") << "Invoice_Orig_00000002.xml" << invoice40(QStringLiteral("58.55")).left(200) << 2
+                                 << "" << false << false;
+        QTest::newRow("entities") << "Invoice_Orig_00000002.xml"
+                                  << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE request [<!ENTITY a \"58.55\">]>"
+                                                "<request><balance amount=\"&a;\" amount_due=\"1\"/></request>")
+                                  << 2 << "" << false << false;
+        QTest::newRow("another root") << "Invoice_Orig_00000002.xml"
+                                      << QByteArray("<response><balance amount=\"1.00\" amount_due=\"1.00\"/></response>")
+                                      << 2 << "" << false << false;
+        QTest::newRow("not XML") << "Invoice_Orig_00000002.xml" << QByteArray("%PDF-1.4\n\xff\xfe") << 2 << ""
+                                 << false << false;
+    }
+
+    void readFileInvoice()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QVERIFY(!bytes.isEmpty());
+        const SentRecord::FileInvoice f = SentRecord::readFileInvoice(name, bytes);
+        QTEST(f.number, "number");
+        QTEST(f.amount, "amount");
+        QTEST(f.reminder, "reminder");
+        QTEST(f.readable, "readable");
+    }
+
+    void annulmentIsReadFromNameAndPayload()
+    {
+        const QByteArray invoice = invoice40(QStringLiteral("1.00"));
+        QVERIFY(SentRecord::readFileInvoice(QStringLiteral("ENDO_Anuller_Orig_00000002.xml"), invoice).annulment);
+        QVERIFY(!SentRecord::readFileInvoice(QStringLiteral("Invoice_Orig_00000002.xml"), invoice).annulment);
+        QByteArray storno = sample("md_440_tg_kvg_de.xml");
+        QVERIFY(!SentRecord::readFileInvoice(QStringLiteral("Invoice_Orig_00000002.xml"), storno).annulment);
+        storno.replace("storno=\"0\"", "storno=\"true\"");
+        QVERIFY(SentRecord::readFileInvoice(QStringLiteral("Invoice_Orig_00000002.xml"), storno).annulment);
+    }
+
+    // --- the invoice's stamp ---
+
+    void stampFollowsRowPositionsAndPayments()
+    {
+        JournalPractice p;
+        QVERIFY(p.ok());
+        QVERIFY(p.addInvoice(2, QStringLiteral("58.55")));
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(p.database()).constData(), &db), SQLITE_OK);
+        auto stamp = [db](int nr) -> QString {
+            bool ok = false;
+            const QString s = SentRecord::invoiceStamp(db, nr, &ok);
+            return ok ? s : QStringLiteral("<not read>");
+        };
+        const QString first = stamp(2);
+        QCOMPARE(first.size(), 64);
+        QCOMPARE(stamp(2), first);
+        QCOMPARE(stamp(3), QString()); // no such invoice
+        // What marks the invoice printed or reminded changes nothing it bills.
+        QVERIFY(p.exec(QStringLiteral("UPDATE r_vesk SET protect = '1', mahnung = '1' WHERE nr = 2;")));
+        QCOMPARE(stamp(2), first);
+
+        QStringList seen{first};
+        auto changed = [&](const QString &sql, const QVariantList &params = {}) -> QString {
+            if (!p.exec(sql, params))
+                return QStringLiteral("statement failed: ") + sql;
+            const QString now = stamp(2);
+            if (now.size() != 64 || seen.contains(now))
+                return QStringLiteral("stamp unchanged by ") + sql;
+            seen << now;
+            return QString();
+        };
+        QCOMPARE(changed(QStringLiteral("UPDATE r_vesk SET gesamt_betrag = '22.70' WHERE nr = 2;")), QString());
+        QCOMPARE(changed(QStringLiteral("UPDATE r_vesk SET anz_datum = '' WHERE nr = 2;")), QString()); // NULL -> ""
+        QCOMPARE(changed(QStringLiteral("UPDATE r_rechpos_1_vesk SET anzahl = 2 WHERE r_nr = 2;")), QString());
+        QCOMPARE(changed(QStringLiteral("INSERT INTO r_rechpos_1_vesk (i, r_nr, total) VALUES (21, 2, '1.00');")),
+                 QString());
+        QCOMPARE(changed(QStringLiteral("INSERT INTO esr_zahlungen_vesk (nr, betrag) VALUES (2, '10.00');")), QString());
+        // Another invoice's payment is not this one's.
+        const QString before = stamp(2);
+        QVERIFY(p.exec(QStringLiteral("INSERT INTO esr_zahlungen_vesk (nr, betrag) VALUES (3, '10.00');")));
+        QCOMPARE(stamp(2), before);
+        // Without the tables of positions and payments the row alone makes the stamp.
+        QVERIFY(p.exec(QStringLiteral("DROP TABLE esr_zahlungen_vesk;")));
+        QVERIFY(p.exec(QStringLiteral("DROP TABLE r_rechpos_1_vesk;")));
+        QCOMPARE(stamp(2).size(), 64);
+        sqlite3_close(db);
+    }
+
+    // --- the check before a file is handed over ---
+
+    void check_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("counts") << "Rechnung_00000001.xml" << invoice40(QStringLiteral("58.55")) << int(SentRecord::Hold::None)
+                                << "";
+        QTest::newRow("same amount written shorter") << "Rechnung_00000006.xml" << invoice40(QStringLiteral("58.5"))
+                                                     << int(SentRecord::Hold::None) << "";
+        QTest::newRow("total rounded to 5 Rappen") << "Invoice_Orig_00000008.xml" << invoice40(QStringLiteral("17.75"))
+                                                   << int(SentRecord::Hold::None) << "";
+        QTest::newRow("cancelled") << "Rechnung_00000123.xml" << invoice40(QStringLiteral("58.55"))
+                                   << int(SentRecord::Hold::Cancelled)
+                                   << "Rechnung_00000123.xml: Die Rechnung Nr 123 ist storniert.";
+        QTest::newRow("cancelled, blanks") << "Rechnung_00000124.xml" << invoice40(QStringLiteral("58.55"))
+                                           << int(SentRecord::Hold::Cancelled)
+                                           << "Rechnung_00000124.xml: Die Rechnung Nr 124 ist storniert.";
+        QTest::newRow("annulment of a cancelled invoice") << "Anuller_Orig_00000123.xml" << invoice40(QStringLiteral("58.55"))
+                                                          << int(SentRecord::Hold::None) << "";
+        QTest::newRow("undone") << "Rechnung_00000125.xml" << invoice40(QStringLiteral("58.55"))
+                                << int(SentRecord::Hold::Undone)
+                                << "Rechnung_00000125.xml: Die Rechnung Nr 125 wurde rückgängig gemacht.";
+        QTest::newRow("changed") << "Rechnung_00000002.xml" << invoice40(QStringLiteral("58.55"))
+                                 << int(SentRecord::Hold::Changed)
+                                 << "Rechnung_00000002.xml: Die Rechnung Nr 2 wurde geändert, seit die Datei erstellt "
+                                    "wurde (Betrag 58.55 in der Datei, 22.70 gespeichert). Erstellen Sie die Datei neu.";
+        QTest::newRow("reminder, open") << "Reminder1_Orig_00000003.xml"
+                                        << reminder40(QStringLiteral("58.55"), QStringLiteral("0.00"), QStringLiteral("58.55"))
+                                        << int(SentRecord::Hold::None) << "";
+        QTest::newRow("reminder, paid") << "Reminder1_Orig_00000004.xml"
+                                        << reminder40(QStringLiteral("58.55"), QStringLiteral("0.00"), QStringLiteral("58.55"))
+                                        << int(SentRecord::Hold::Paid)
+                                        << "Reminder1_Orig_00000004.xml: Die Rechnung Nr 4 ist bezahlt.";
+        QTest::newRow("reminder, marked paid") << "Reminder1_Orig_00000007.xml"
+                                               << reminder40(QStringLiteral("58.55"), QStringLiteral("0.00"),
+                                                             QStringLiteral("58.55"))
+                                               << int(SentRecord::Hold::Paid)
+                                               << "Reminder1_Orig_00000007.xml: Die Rechnung Nr 7 ist bezahlt.";
+        QTest::newRow("reminder, paid in part since")
+            << "Reminder1_Orig_00000005.xml"
+            << reminder40(QStringLiteral("58.55"), QStringLiteral("0.00"), QStringLiteral("58.55"))
+            << int(SentRecord::Hold::Changed)
+            << "Reminder1_Orig_00000005.xml: Die Rechnung Nr 5 wurde geändert, seit die Mahnung erstellt wurde "
+               "(offener Betrag 58.55 in der Datei, 38.55 jetzt). Erstellen Sie die Mahnung neu.";
+        QTest::newRow("reminder, paid in part before")
+            << "Reminder1_Orig_00000005.xml"
+            << reminder40(QStringLiteral("58.55"), QStringLiteral("20.00"), QStringLiteral("38.55"))
+            << int(SentRecord::Hold::None) << "";
+        QTest::newRow("no number") << "Rechnung.xml" << invoice40(QStringLiteral("58.55"))
+                                   << int(SentRecord::Hold::Unreadable)
+                                   << "Rechnung.xml: Der Dateiname nennt keine Rechnungsnummer. Die Datei wird nicht "
+                                      "versandt.";
+        QTest::newRow("no amount") << "Rechnung_00000001.xml" << QByteArray("<request/>")
+                                   << int(SentRecord::Hold::Unreadable)
+                                   << "Rechnung_00000001.xml: Die Datei ist keine lesbare Rechnung mit einem Betrag. "
+                                      "Sie wird nicht versandt.";
+    }
+
+    void check()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        JournalPractice p;
+        QVERIFY(p.ok());
+        QVERIFY(p.addInvoice(1, QStringLiteral("58.55")));
+        QVERIFY(p.addInvoice(2, QStringLiteral("22.70")));
+        QVERIFY(p.addInvoice(3, QStringLiteral("58.55")));
+        QVERIFY(p.addInvoice(4, QStringLiteral("58.55"), QStringLiteral("0"), QStringLiteral("58.55")));
+        QVERIFY(p.addInvoice(5, QStringLiteral("58.55"), QStringLiteral("0"), QStringLiteral("20.00")));
+        QVERIFY(p.addInvoice(6, QStringLiteral("58.50")));
+        QVERIFY(p.addInvoice(7, QStringLiteral("58.55"), QStringLiteral("0"), QString(), QStringLiteral("1")));
+        QVERIFY(p.addInvoice(8, QStringLiteral("17.76")));
+        QVERIFY(p.addInvoice(123, QStringLiteral("58.55"), QStringLiteral("1")));
+        QVERIFY(p.addInvoice(124, QStringLiteral("58.55"), QStringLiteral(" 1 ")));
+        SentRecord::Journal journal(p.database());
+        QVERIFY2(journal.isOpen(), qPrintable(journal.error()));
+        const SentRecord::Hold hold = journal.check(p.file(QStringLiteral("medidata/XMLinvoices/created/")) + name, bytes);
+        QTEST(int(hold.reason), "reason");
+        QTEST(hold.text, "text");
+    }
+
+    // The stamp recorded when a file was written holds it back after the invoice changed, even
+    // where the amount stayed (a position replaced by one of equal amount).
+    void checkComparesTheStampOfWriting()
+    {
+        JournalPractice p;
+        QVERIFY(p.ok());
+        QVERIFY(p.addInvoice(2, QStringLiteral("58.55")));
+        const QByteArray bytes = invoice40(QStringLiteral("58.55"));
+        SentRecord::Journal journal(p.database());
+        QVERIFY(journal.recordWritten(QStringLiteral("Rechnung_00000002.xml"), bytes, 2));
+        QCOMPARE(int(journal.check(QStringLiteral("/c/Rechnung_00000002.xml"), bytes).reason), int(SentRecord::Hold::None));
+        QVERIFY(p.exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET pos_nr = '00.0020' WHERE r_nr = 2;")));
+        const SentRecord::Hold hold = journal.check(QStringLiteral("/c/Rechnung_00000002.xml"), bytes);
+        QCOMPARE(int(hold.reason), int(SentRecord::Hold::Changed));
+        QCOMPARE(hold.text, QStringLiteral("Rechnung_00000002.xml: Die Rechnung Nr 2 wurde geändert, seit die Datei "
+                                           "erstellt wurde. Erstellen Sie die Datei neu."));
+        // Written anew: the newest record counts, one per file name.
+        QVERIFY(journal.recordWritten(QStringLiteral("/c/Rechnung_00000002.xml"), bytes, 2));
+        QCOMPARE(int(journal.check(QStringLiteral("/c/Rechnung_00000002.xml"), bytes).reason), int(SentRecord::Hold::None));
+        QCOMPARE(p.query(QStringLiteral("SELECT count(*) FROM versand_journal_vesk WHERE datei = ?;"),
+                         {QStringLiteral("Rechnung_00000002.xml")}),
+                 QList<QStringList>{{QStringLiteral("1")}});
+    }
+
+    // Nothing may go when the practice database cannot be read; a database the guard refuses is
+    // never written to, a missing one never made.
+    void noDatabaseHoldsEverything()
+    {
+        TestSupport::TempProgramFolder folder;
+        const QString missing = folder.file(QStringLiteral("praxis.db"));
+        const QString empty = folder.file(QStringLiteral("leer.db"));
+        QVERIFY(TestSupport::writeFile(empty, QByteArray()));
+        const QString damaged = folder.file(QStringLiteral("kaputt.db"));
+        QVERIFY(TestSupport::writeFile(damaged, QByteArray("SQLite format 3") + QByteArray(4096, '\x7f')));
+        for (const QString &file : {missing, empty, damaged}) {
+            const QByteArray before = TestSupport::readFile(file);
+            SentRecord::Journal journal(file);
+            QVERIFY(!journal.isOpen());
+            QVERIFY(!journal.error().isEmpty());
+            const SentRecord::Hold hold
+                = journal.check(QStringLiteral("/c/Rechnung_00000001.xml"), invoice40(QStringLiteral("1.00")));
+            QCOMPARE(int(hold.reason), int(SentRecord::Hold::NoDatabase));
+            QCOMPARE(int(journal.check(QStringLiteral("/c/Rechnung.xml"), "<request/>").reason),
+                     int(SentRecord::Hold::NoDatabase));
+            QVERIFY2(hold.text.startsWith(QStringLiteral("Rechnung_00000001.xml: Die Praxisdatenbank kann nicht "
+                                                         "gelesen werden")),
+                     qPrintable(hold.text));
+            QList<SentRecord::HandedFile> files{{QStringLiteral("/s/a.xml"), QStringLiteral("/c/a.xml"), "x", 1,
+                                                 QStringLiteral("vesk"), QString()}};
+            QVERIFY(!journal.handOver(files));
+            QVERIFY(!journal.recordWritten(QStringLiteral("a.xml"), "x", 1));
+            QCOMPARE(TestSupport::readFile(file), before);
+        }
+        QVERIFY(!QFileInfo::exists(missing));
+    }
+
+    // --- handed files and their reports ---
+
+    void handOverSettleAndRelease()
+    {
+        JournalPractice p;
+        QVERIFY(p.ok());
+        QVERIFY(p.addInvoice(1, QStringLiteral("58.55")));
+        QVERIFY(p.addInvoice(2, QStringLiteral("22.70")));
+        const QString created = p.file(QStringLiteral("medidata/XMLinvoices/created/"));
+        const QByteArray one = invoice40(QStringLiteral("58.55"));
+        const QByteArray two = invoice40(QStringLiteral("22.70"));
+        QVERIFY(TestSupport::writeFile(created + QStringLiteral("Rechnung_00000001.xml"), one));
+        QList<SentRecord::HandedFile> files{
+            {QStringLiteral("/tmp/send-1/Rechnung_00000001.xml"), created + QStringLiteral("Rechnung_00000001.xml"), one,
+             1, QStringLiteral("vesk"), QString()},
+            {QStringLiteral("/tmp/send-1/Rechnung_00000002.xml"), created + QStringLiteral("Rechnung_00000002.xml"), two,
+             2, QStringLiteral("vesk"), QString()},
+        };
+        {
+            SentRecord::Journal journal(p.database());
+            QVERIFY(journal.unreported().isEmpty());
+            QVERIFY2(journal.handOver(files), qPrintable(journal.error()));
+            QVERIFY(!files.at(0).handedAt.isEmpty());
+            QCOMPARE(files.at(1).handedAt, files.at(0).handedAt);
+        }
+        // A new connection (the next start) names both as unreported and holds them.
+        SentRecord::Journal journal(p.database());
+        QList<SentRecord::HandedFile> open = journal.unreported();
+        QCOMPARE(open.size(), 2);
+        QCOMPARE(open.at(0).handedPath, files.at(0).handedPath);
+        QCOMPARE(open.at(0).path, files.at(0).path);
+        QCOMPARE(open.at(0).number, 1);
+        QCOMPARE(open.at(0).program, QStringLiteral("vesk"));
+        QCOMPARE(open.at(0).handedAt, files.at(0).handedAt);
+        QCOMPARE(open.at(0).bytes, one);        // still there as handed
+        QCOMPARE(open.at(1).bytes, QByteArray()); // gone from the folder
+        const SentRecord::Hold hold = journal.check(files.at(0).path, one);
+        QCOMPARE(int(hold.reason), int(SentRecord::Hold::Unreported));
+        QCOMPARE(hold.text, QStringLiteral("Rechnung_00000001.xml: Die Rechnung Nr 1 wurde bei einem früheren Versand "
+                                           "übergeben, ohne dass eine Meldung zurückkam. Prüfen Sie im MediData-Portal, "
+                                           "ob sie angekommen ist."));
+        // Named so before anything the invoice says now.
+        QVERIFY(p.exec(QStringLiteral("UPDATE r_vesk SET storno = '1' WHERE nr = 1;")));
+        QCOMPARE(int(journal.check(files.at(0).path, one).reason), int(SentRecord::Hold::Unreported));
+        QVERIFY(p.exec(QStringLiteral("UPDATE r_vesk SET storno = '0' WHERE nr = 1;")));
+
+        // The id is stored bound, whatever it holds.
+        const QString id = QStringLiteral("77'); DROP TABLE r_vesk; --");
+        QVERIFY(journal.settle(files.at(0).handedPath, true, id));
+        QVERIFY(!journal.settle(files.at(0).handedPath, true, id)); // settled once
+        QCOMPARE(p.query(QStringLiteral("SELECT zustand, mdid FROM versand_journal_vesk WHERE uebergabe = ?;"),
+                         {files.at(0).handedPath}),
+                 (QList<QStringList>{{QStringLiteral("accepted"), id}}));
+        QCOMPARE(p.query(QStringLiteral("SELECT count(*) FROM r_vesk;")), QList<QStringList>{{QStringLiteral("2")}});
+        QCOMPARE(journal.unreported().size(), 1);
+        QVERIFY(!journal.settle(QStringLiteral("/tmp/send-1/other.xml"), false));
+        QVERIFY(journal.release(files.at(1).handedPath));
+        QVERIFY(!journal.release(files.at(1).handedPath));
+        QVERIFY(journal.unreported().isEmpty());
+        QCOMPARE(int(journal.check(files.at(1).path, two).reason), int(SentRecord::Hold::None));
+    }
+
+    // A refused file is settled too; nothing of a handing over that fails is recorded.
+    void handOverIsAllOrNothing()
+    {
+        JournalPractice p;
+        QVERIFY(p.ok());
+        SentRecord::Journal journal(p.database());
+        QList<SentRecord::HandedFile> files{
+            {QStringLiteral("/tmp/send-2/a_00000001.xml"), QStringLiteral("/c/a_00000001.xml"), "a", 1,
+             QStringLiteral("vesk_transfer"), QString()},
+            {QString(), QStringLiteral("/c/b_00000002.xml"), "b", 2, QStringLiteral("vesk_transfer"), QString()},
+        };
+        QVERIFY(!journal.handOver(files));
+        QVERIFY(!journal.error().isEmpty());
+        QVERIFY(files.at(0).handedAt.isEmpty());
+        QVERIFY(journal.unreported().isEmpty());
+        files.removeLast();
+        // One path twice, in one handing over or while the first waits for its report.
+        QList<SentRecord::HandedFile> twice{files.at(0), files.at(0)};
+        QVERIFY(!journal.handOver(twice));
+        QVERIFY(journal.unreported().isEmpty());
+        QVERIFY(journal.handOver(files));
+        QVERIFY(!journal.handOver(files));
+        QCOMPARE(journal.unreported().size(), 1);
+        QVERIFY(journal.settle(files.at(0).handedPath, false));
+        QVERIFY(journal.unreported().isEmpty());
+        QCOMPARE(p.query(QStringLiteral("SELECT zustand FROM versand_journal_vesk;")),
+                 QList<QStringList>{{QStringLiteral("refused")}});
+    }
+
+    // --- matching a report ---
+
+    void matchReportedPath_data()
+    {
+        QTest::addColumn<QString>("tail");
+        QTest::addColumn<QStringList>("handed");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("consumed");
+
+        const QString vendor = QStringLiteral("/home/praxis/VENDOR/vesk0000/medidata440/send-LNFKcf/");
+        const QString endo = vendor + QStringLiteral("ENDO_Invoice_Orig_00000001.xml");
+        const QString other = vendor + QStringLiteral("ENDO_Invoice_Orig_00000002.xml");
+        QTest::newRow("END in folder and prefix") << endo + QStringLiteral(" END 1000") << QStringList{other, endo}
+                                                  << endo << endo.size();
+        const QString petrovic = QStringLiteral("/home/Petrović/vesk0000/send-x/Invoice_Orig_00000003.xml");
+        QTextCodec *codec = Platform::mediPortCodec();
+        const QString asWritten = codec->toUnicode(codec->fromUnicode(petrovic + QStringLiteral(" END")));
+        QTest::newRow("letter outside code page 850") << asWritten << QStringList{endo, petrovic} << petrovic
+                                                      << petrovic.size();
+        const QString shortPath = QStringLiteral("/s/Invoice_Orig_00000004.xml");
+        const QString longPath = shortPath + QStringLiteral(" END.xml");
+        QTest::newRow("the longer of two") << longPath + QStringLiteral(" END") << QStringList{shortPath, longPath}
+                                           << longPath << longPath.size();
+        QTest::newRow("the shorter of two") << shortPath + QStringLiteral(" END") << QStringList{longPath, shortPath}
+                                            << shortPath << shortPath.size();
+        QTest::newRow("names none") << QStringLiteral("/s/Invoice_Orig_00000009.xml END") << QStringList{shortPath, endo}
+                                    << QString() << 0;
+        QTest::newRow("a part of a name") << QStringLiteral("/s/Invoice_Orig") << QStringList{shortPath} << QString() << 0;
+        QTest::newRow("empty handed path") << QStringLiteral("/s/x.xml") << QStringList{QString()} << QString() << 0;
+    }
+
+    void matchReportedPath()
+    {
+        QFETCH(QString, tail);
+        QFETCH(QStringList, handed);
+        int consumed = -1;
+        QTEST(SentRecord::matchReportedPath(tail, handed, Platform::mediPortCodec(), &consumed), "expected");
+        QTEST(consumed, "consumed");
+    }
+
+    // --- one way to the journal ---
+
+    // The journal's table and the sending's lock file are reached through this header alone: no
+    // other code names them (comments aside).
+    void noOtherCodeNamesTheJournal()
+    {
+        QCOMPARE(journalNames(QStringLiteral("// versand_journal_vesk\nconst char *t = \"versand_\"\n  \"journal_vesk\";")),
+                 QStringList{QStringLiteral("2")});
+        QCOMPARE(journalNames(QStringLiteral("/* \"versand.lock\" */ QLockFile f(R\"x(a/versand.lock)x\");")),
+                 QStringList{QStringLiteral("1")});
+        const QString root = TestSupport::sourceDir() + QLatin1Char('/');
+        QStringList found;
+        int scanned = 0;
+        for (const char *folder : {"vesk", "vesk_transfer", "vesk_validator", "vesk_card", "vesk_print", "platform"}) {
+            QDirIterator it(root + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                const QString name = path.mid(root.size());
+                if (name == QLatin1String("platform/sentrecord/sendjournal.cpp"))
+                    continue;
+                ++scanned;
+                for (const QString &line : journalNames(QString::fromUtf8(TestSupport::readFile(path))))
+                    found << name + QLatin1Char(':') + line;
+            }
+        }
+        QVERIFY(scanned > 100);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+};
+
+VESK_TEST(SendJournalTest)
+#include "tst_sendjournal.moc"
