@@ -2,6 +2,11 @@
 
 #include "atomicwriter.h"
 #include "lcdcount.h"
+#include "practicedatabase.h"
+#include "practiceglobals.h"
+#include "programfolder.h"
+#include "externalprogram.h"
+#include "sendjournal.h"
 #include "sentrecord.h"
 
 #include <QDebug>
@@ -65,6 +70,12 @@ bool isTestFile(const QString &text, const QString &sender)
     return sender.trimmed() != testSender() && text.contains(QLatin1String("invoice:request role=\"test"));
 }
 
+// Where a value that ends at `end` is cut: after its "END" when one follows.
+int throughEnd(const QString &record, int end)
+{
+    return record.midRef(end, 3) == QLatin1String("END") ? end + 3 : end;
+}
+
 QString invoiceMessage(const QString &path, const QString &rest)
 {
     return QStringLiteral("Die Rechnung Nr ") + QString::number(invoiceNumberOf(path)) + rest;
@@ -114,6 +125,14 @@ QString handCopy(const QString &p, SendPlan &plan, const QString &path, const QB
 
 } // namespace
 
+QString practiceDatabaseFile()
+{
+    if (connectionSettings.driver != QLatin1String("SQLite"))
+        return QString();
+    const QString name = practiceDatabaseName(connectionSettings.databaseFile);
+    return name.isEmpty() ? QString() : programFolder() + name;
+}
+
 int invoiceNumberOf(const QString &path)
 {
     // The digits the name ends with: eight or more, an invoice number of nine digits whole.
@@ -142,18 +161,74 @@ QStringList perFileItems(const QString &text, const QString &path)
             QString()};
 }
 
+namespace {
+SendPlan planUnderLock(const QString &p, const QStringList &items, const QString &settingSender,
+                       const QString &timeOut, const QString &givenRecordFile,
+                       const ReleaseQuestion &releaseUnreported);
+} // namespace
+
 SendPlan planSend(const QString &p, const QStringList &items, const QString &settingSender, const QString &timeOut,
-                  const QString &recordFile)
+                  const QString &recordFile, const ReleaseQuestion &releaseUnreported)
+{
+    SendPlan plan = planUnderLock(p, items, settingSender, timeOut, recordFile, releaseUnreported);
+    // A plan that sends nothing never starts: its lock goes at once.
+    if (plan.files.isEmpty())
+        plan.lock.reset();
+    return plan;
+}
+
+namespace {
+SendPlan planUnderLock(const QString &p, const QStringList &items, const QString &settingSender,
+                       const QString &timeOut, const QString &givenRecordFile,
+                       const ReleaseQuestion &releaseUnreported)
 {
     SendPlan plan;
     plan.senderEan = settingSender;
+    const QString recordFile = givenRecordFile.isEmpty() ? practiceDatabaseFile() : givenRecordFile;
     plan.recordFile = recordFile;
-    std::unique_ptr<SentRecord::Store> record;
-    if (!recordFile.isEmpty()) {
-        record.reset(new SentRecord::Store(recordFile, true));
-        if (!record->isOpen()) {
-            plan.recordError = record->error();
-            return plan;
+    // One sending at a time on the program folder, on every workstation and in both programs.
+    QString folder = p;
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    auto lock = std::make_shared<SentRecord::SendingLock>(folder);
+    if (!lock->tryLock()) {
+        plan.lockError = lock->holderText();
+        return plan;
+    }
+    plan.lock = lock;
+    // The journal of sendings and the record of sent files live in the practice database: without
+    // it no invoice can be checked, and nothing goes.
+    if (recordFile.isEmpty()) {
+        plan.recordError = QStringLiteral("Die Datenbankdatei der Praxis ist nicht bekannt.");
+        return plan;
+    }
+    std::unique_ptr<SentRecord::Store> record(new SentRecord::Store(recordFile, true));
+    if (!record->isOpen()) {
+        plan.recordError = record->error();
+        return plan;
+    }
+    SentRecord::Journal journal(recordFile);
+    if (!journal.isOpen()) {
+        plan.recordError = journal.error();
+        return plan;
+    }
+    // Files an earlier sending handed over whose report never came: the user is asked whether
+    // they were received; unless released they stay held.
+    {
+        const QList<SentRecord::HandedFile> open = journal.unreported();
+        QStringList names;
+        for (const SentRecord::HandedFile &f : open)
+            names << QFileInfo(f.path).fileName() + QStringLiteral(" (übergeben am ") + f.handedAt
+                         + QLatin1Char(')');
+        if (!open.isEmpty() && releaseUnreported && releaseUnreported(names)) {
+            for (const SentRecord::HandedFile &f : open) {
+                if (!journal.release(f.handedPath)) {
+                    plan.recordError = journal.error();
+                    return plan;
+                }
+            }
+        } else {
+            plan.unreported = names;
         }
     }
     const QStringList sentCopies = sentCopiesOf(p);
@@ -255,6 +330,23 @@ SendPlan planSend(const QString &p, const QStringList &items, const QString &set
         }
     }
 
+    // The invoice behind each file as it is now: a file of a cancelled, undone, changed or paid
+    // invoice stays where it is, named with the reason.
+    {
+        QList<Candidate> checked;
+        for (const Candidate &c : qAsConst(candidates)) {
+            const SentRecord::Hold hold = journal.check(c.path, c.bytes);
+            if (hold.reason == SentRecord::Hold::NoDatabase) {
+                plan.recordError = hold.text;
+                return plan;
+            }
+            if (hold.reason != SentRecord::Hold::None)
+                plan.held.append({c.path, hold.text});
+            else
+                checked << c;
+        }
+        candidates = checked;
+    }
     for (const Candidate &c : qAsConst(candidates)) {
         if (plan.senderEan.isEmpty())
             plan.senderEan = senderOf(c.text);
@@ -293,6 +385,7 @@ SendPlan planSend(const QString &p, const QStringList &items, const QString &set
     plan.arguments << fileItems;
     return plan;
 }
+} // namespace
 
 void removeHandedCopies(const SendPlan &plan)
 {
@@ -354,28 +447,53 @@ SendOutputParser::Outcome SendOutputParser::handle(const QStringList &records)
         };
         for (const auto &s : simple) {
             const QString token = QString::fromUtf8(s.token);
-            while (record.contains(token)) {
-                const QString path = takeValue(record, token);
+            for (int at = record.indexOf(token); at >= 0; at = record.indexOf(token)) {
+                int end = 0;
+                const QString path = reportedPath(record, at + token.size(), &end);
+                record.remove(at, throughEnd(record, end) - at);
                 out.messages << invoiceMessage(path, QString::fromUtf8(s.text));
+                // MediData prints and posts the invoice: it is not refused, and stays held until
+                // the user says it was not received.
+                if (m_onRefused && qstrcmp(s.token, " INVOICE_PRINT PARTNER_NOT_FOUND ") != 0)
+                    m_onRefused(path);
             }
         }
 
         const QString notSent = QStringLiteral(" INVOICE_NOT_SEND EXCEPTION_ERROR ");
         for (int at = record.indexOf(notSent); at >= 0; at = record.indexOf(notSent)) {
             const int start = at + notSent.size();
-            const int end1 = record.indexOf(QLatin1String("END"), start);
-            const QString path = end1 < 0 ? record.mid(start) : record.mid(start, end1 - start);
+            int pathEnd = 0;
+            const QString path = reportedPath(record, start, &pathEnd);
+            const int end1 = record.midRef(pathEnd, 3) == QLatin1String("END") ? pathEnd : -1;
             const int end2 = end1 < 0 ? -1 : record.indexOf(QLatin1String("END"), end1 + 3);
             const QString error = end1 < 0 ? QString() : end2 < 0 ? record.mid(end1 + 3) : record.mid(end1 + 3, end2 - end1 - 3);
             record.remove(at, (end2 < 0 ? record.size() : qMin(end2 + 9, record.size())) - at);
             out.messages << invoiceMessage(path, QStringLiteral(" wurde nicht versandt, weil ein Versandfehler aufgetreten ist. ")
                                                      + sentenceEnd(error.simplified()).toHtmlEscaped()
                                                      + QStringLiteral("<br>"));
+            if (m_onRefused)
+                m_onRefused(path);
         }
 
         takeDeliveries(record, out.messages);
     }
     return out;
+}
+
+QString SendOutputParser::reportedPath(const QString &record, int start, int *end) const
+{
+    if (!m_handed.isEmpty()) {
+        int consumed = 0;
+        const QString handed
+            = SentRecord::matchReportedPath(record.mid(start), m_handed, Platform::mediPortCodec(), &consumed);
+        if (!handed.isEmpty()) {
+            *end = start + consumed;
+            return handed;
+        }
+    }
+    const int at = record.indexOf(QLatin1String("END"), start);
+    *end = at < 0 ? record.size() : at;
+    return record.mid(start, *end - start);
 }
 
 void SendOutputParser::takeDeliveries(QString &record, QStringList &messages)
@@ -392,10 +510,9 @@ void SendOutputParser::takeDeliveries(QString &record, QStringList &messages)
             continue;
         }
         const QString id = record.mid(idStart + idToken.size(), numberAt - idStart - idToken.size());
-        const int pathStart = numberAt + numberToken.size();
-        const int end = record.indexOf(QLatin1String("END"), pathStart);
-        const QString path = end < 0 ? record.mid(pathStart) : record.mid(pathStart, end - pathStart);
-        record.remove(idStart, (end < 0 ? record.size() : qMin(end + 3, record.size())) - idStart);
+        int end = 0;
+        const QString path = reportedPath(record, numberAt + numberToken.size(), &end);
+        record.remove(idStart, throughEnd(record, end) - idStart);
         if (m_onDelivered)
             m_onDelivered(id, path, messages);
     }
@@ -483,6 +600,11 @@ SendRun::SendRun(const QString &programFolder, const SendPlan &plan, QObject *pa
         // The client reports the copy it was handed; the file of the created folder is meant.
         const QString path = m_plan.originalOf.value(reported.trimmed(), reported);
         const Delivery result = deliverFile(m_folder, path, id, m_pending, m_plan.sentBytes, m_plan.recordFile);
+        // Accepted: the journal closes the hand-over. A report it cannot take (a path not sent, an
+        // id that is no plain word) leaves the file handed over without a report: the next
+        // sending holds it and asks.
+        if (result != Delivery::UnknownPath && result != Delivery::BadId)
+            settle(path, true, id.trimmed());
         switch (result) {
         case Delivery::UnknownPath:
             messages << QStringLiteral("<font color=#C00000>Die Bestätigung für die Datei ") + path.toHtmlEscaped()
@@ -538,8 +660,23 @@ SendRun::SendRun(const QString &programFolder, const SendPlan &plan, QObject *pa
         emit fileSent(m_folder + QStringLiteral("medidata/XMLinvoices/transmitted/") + QFileInfo(path.trimmed()).baseName()
                       + QLatin1Char('_') + id.trimmed() + QStringLiteral(".xml"));
     });
+    m_parser.setRefusalHandler([this](const QString &reported) {
+        const QString path = m_plan.originalOf.value(reported.trimmed(), reported.trimmed());
+        if (m_pending.contains(path))
+            settle(path, false);
+    });
+    m_parser.setHandedPaths(m_plan.originalOf.keys());
     connect(&m_client, &ClientRun::records, this, &SendRun::handleRecords);
     connect(&m_client, &ClientRun::ended, this, &SendRun::clientEnded);
+}
+
+void SendRun::settle(const QString &path, bool accepted, const QString &documentId)
+{
+    const QString handed = m_plan.handedPath.value(path);
+    if (!m_journal || handed.isEmpty())
+        return;
+    if (!m_journal->settle(handed, accepted, documentId))
+        qWarning("Meldung nicht im Journal vermerkt: %s", qPrintable(m_journal->error()));
 }
 
 SendRun::~SendRun()
@@ -557,6 +694,9 @@ SendRun::~SendRun()
 void SendRun::clientEnded()
 {
     removeHandedCopies(m_plan);
+    // The sending is over: the next one may start (files without a report stay handed over in
+    // the journal and are named then).
+    m_plan.lock.reset();
     if (!m_closed) {
         emit message(
             m_cancelled
@@ -582,8 +722,37 @@ void SendRun::clientEnded()
 
 bool SendRun::start()
 {
-    return m_client.start(Platform::ExternalProgram::MediPortSend, m_folder + QStringLiteral("medidata\\mediPortAppl.exe"),
-                          m_plan.arguments, m_folder + QStringLiteral("medidata"));
+    // Only a plan that holds the lock of the sending goes, and only after the journal has
+    // recorded each file handed over: a crash or a cancel later leaves them to be named.
+    if (!m_plan.lock || !m_plan.lock->isLocked()) {
+        m_startError = m_plan.lockError.isEmpty() ? QStringLiteral("Der Versand ist nicht gesperrt.") : m_plan.lockError;
+        return false;
+    }
+    m_journal.reset(new SentRecord::Journal(m_plan.recordFile));
+    QList<SentRecord::HandedFile> handed;
+    for (const QString &path : qAsConst(m_plan.files)) {
+        SentRecord::HandedFile f;
+        f.handedPath = m_plan.handedPath.value(path);
+        f.path = path;
+        f.bytes = m_plan.sentBytes.value(path);
+        f.number = invoiceNumberOf(path);
+        f.program = QStringLiteral("vesk");
+        handed << f;
+    }
+    if (!m_journal->isOpen() || !m_journal->handOver(handed)) {
+        m_startError = QStringLiteral("Die Übergabe der Dateien konnte nicht in der Datenbank vermerkt werden: ")
+                       + m_journal->error();
+        m_journal.reset();
+        return false;
+    }
+    if (m_client.start(Platform::ExternalProgram::MediPortSend, m_folder + QStringLiteral("medidata\\mediPortAppl.exe"),
+                          m_plan.arguments, m_folder + QStringLiteral("medidata"))) {
+        return true;
+    }
+    // Nothing was handed over after all.
+    for (const QString &path : qAsConst(m_plan.files))
+        settle(path, false);
+    return false;
 }
 
 void SendRun::handleRecords(const QStringList &records)

@@ -97,6 +97,24 @@ QStringList fakeArgs(const Folder &folder, const QString &logFolder = QStringLit
     return lines;
 }
 
+// The practice database of the folder: the record and the journal of sendings.
+QString recordOf(const Folder &f)
+{
+    return f.path() + QStringLiteral("praxis.db");
+}
+
+// A practice database without any record of sendings: what the folders of sent files tell alone.
+QString emptyRecordOf(const Folder &f)
+{
+    const QString file = f.path() + QStringLiteral("leer.db");
+    PSQLiteDatabase db(file);
+    if (db.open()) {
+        db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS patienten_1_vesk (nr INT4);"));
+        db.close();
+    }
+    return file;
+}
+
 QString created(const Folder &f, const QString &name) { return f.created() + QLatin1Char('/') + name; }
 
 QStringList filesIn(const QString &folder)
@@ -109,7 +127,7 @@ QStringList runSend(const Folder &folder, const QStringList &items, const QStrin
                     const QString &timeOut = QStringLiteral("60"))
 {
     qputenv("VESK_FAKE_MEDIPORT_SCENARIO", scenarioFile.toUtf8());
-    const MediData::SendPlan plan = MediData::planSend(folder.path(), items, QString(), timeOut);
+    const MediData::SendPlan plan = MediData::planSend(folder.path(), items, QString(), timeOut, recordOf(folder));
     MediData::SendRun run(folder.path(), plan);
     QStringList messages;
     QObject::connect(&run, &MediData::SendRun::message, [&messages](const QString &m) { messages << m; });
@@ -164,9 +182,6 @@ private slots:
                                 created(folder, QStringLiteral("Invoice_Orig_00000003.XML")),
                                 created(folder, QStringLiteral("missing.xml")),
                                 created(folder, QStringLiteral("Invoice_Orig_00000002.xml"))};
-        const MediData::SendPlan plan = MediData::planSend(p, items, QString(), QStringLiteral("45"));
-        QCOMPARE(plan.files.size(), 2);
-        QCOMPARE(plan.testFiles, 1);
         const QStringList expected = QStringList{p, p + "medidata/temp", p + "medidata/log/", p + "medidata/",
                                                  MediData::firstServer(), MediData::secondServer(), "45", "sendInvoice",
                                                  "7601000000001", MediData::requestSchemaLocation(), "2",
@@ -174,7 +189,17 @@ private slots:
                                                  created(folder, "Invoice_Orig_00000001.xml"), "Invoice_Orig_00000001", "",
                                                  "", "medidata_NotPrint", "APost", "medidata_NotSendToTrust", "TEST",
                                                  created(folder, "Invoice_Orig_00000002.xml"), "Invoice_Orig_00000002", ""};
-        // The client is named copies of the files, with their names, in a folder of this send.
+        {
+        const MediData::SendPlan plan = MediData::planSend(p, items, QString(), QStringLiteral("45"), recordOf(folder));
+        QCOMPARE(plan.files.size(), 2);
+        QCOMPARE(plan.testFiles, 1);
+        // What is not sent is named.
+        QCOMPARE(plan.notXml, QStringList{created(folder, QStringLiteral("Invoice_Orig_00000003.XML"))});
+        QCOMPARE(plan.missing, QStringList{created(folder, QStringLiteral("missing.xml"))});
+        // The client is named copies of the files, with their names, in a folder of this send
+        // whose name holds no word of the client's protocol ("END"): digits after "send-".
+        QVERIFY2(QRegularExpression(QStringLiteral("/medidata/temp/send-[0-9-]+$")).match(plan.handedFolder).hasMatch(),
+                 qPrintable(plan.handedFolder));
         QStringList handed = expected;
         handed[16] = plan.handedPath.value(created(folder, "Invoice_Orig_00000001.xml"));
         handed[24] = plan.handedPath.value(created(folder, "Invoice_Orig_00000002.xml"));
@@ -186,6 +211,7 @@ private slots:
         }
         MediData::removeHandedCopies(plan);
         QVERIFY(!QFileInfo::exists(plan.handedFolder));
+        }
         QVERIFY(MediData::requestSchemaLocation().endsWith(QLatin1String("/xmlInvoice/XSD MDInvoiceRequest_400.xsd")));
 
         runSend(folder, items, scenario(folder, "s.txt", "auto\n"), "45");
@@ -198,7 +224,7 @@ private slots:
 
         // The test sender: files with role test are no test files then.
         const MediData::SendPlan fromTestSender = MediData::planSend(p, {created(folder, "Invoice_Orig_00000002.xml")},
-                                                                     MediData::testSender(), "60");
+                                                                     MediData::testSender(), "60", recordOf(folder));
         QCOMPARE(fromTestSender.testFiles, 0);
         QCOMPARE(fromTestSender.arguments.value(8), QStringLiteral("2099988871120"));
     }
@@ -330,7 +356,7 @@ private slots:
         QVERIFY2(all.contains("wird nicht noch einmal versandt"), qPrintable(all));
         QVERIFY2(!all.contains("noch zu versenden"), qPrintable(all));
 
-        const MediData::SendPlan plan = MediData::planSend(folder.path(), {path}, QString(), "60");
+        const MediData::SendPlan plan = MediData::planSend(folder.path(), {path}, QString(), "60", recordOf(folder));
         QVERIFY(plan.files.isEmpty());
         QCOMPARE(plan.alreadySent, QStringList{path});
         // "Alle versenden": no client, a message, the leftover removed.
@@ -360,7 +386,7 @@ private slots:
         qputenv("VESK_FAKE_MEDIPORT_SCENARIO",
                 scenario(folder, "s.txt", "sleep 1500\nkeep\noutcome * accept 4711\nauto\n").toUtf8());
         const QString record = folder.path() + QStringLiteral("praxis.db");
-        const MediData::SendPlan plan = MediData::planSend(folder.path(), {path}, QString(), "60", record);
+        MediData::SendPlan plan = MediData::planSend(folder.path(), {path}, QString(), "60", record);
         // The client reads the file it is named itself: it is named a copy of the bytes kept,
         // with the same file name, which the new version cannot reach.
         const QString handed = plan.arguments.value(16);
@@ -377,6 +403,7 @@ private slots:
         QSignalSpy finished(&run, &MediData::SendRun::finished);
         QVERIFY(run.start());
         QVERIFY(finished.wait(15000));
+        plan = MediData::SendPlan(); // the plan of the sending that ended goes, with its lock
         QCOMPARE(fakeArgs(folder).value(16), handed);
         // What the client read when it sent is what is recorded as sent.
         QCOMPARE(folder.temp.read("medidata/log/fake_read/Invoice_Orig_00000001.xml"), first);
@@ -393,7 +420,7 @@ private slots:
         QCOMPARE(again.resentOriginals, QStringList{path});
         QVERIFY(QFile::rename(folder.transmitted() + "/Invoice_Orig_00000001_4711.xml",
                               folder.path() + "medidata/XMLinvoices/archive/Invoice_Orig_00000001_4711.xml"));
-        QCOMPARE(MediData::planSend(folder.path(), {path}, QString(), "60").resentOriginals, QStringList{path});
+        QCOMPARE(MediData::planSend(folder.path(), {path}, QString(), "60", emptyRecordOf(folder)).resentOriginals, QStringList{path});
         QVERIFY(QFile::remove(folder.path() + "medidata/XMLinvoices/archive/Invoice_Orig_00000001_4711.xml"));
         QCOMPARE(MediData::planSend(folder.path(), {path}, QString(), "60", record).resentOriginals, QStringList{path});
         QCOMPARE(folder.temp.read("medidata/XMLinvoices/created/Invoice_Orig_00000001.xml"), second);
@@ -406,10 +433,11 @@ private slots:
         const QString test = created(folder, "TEST_Invoice_Orig_00000001.xml");
         QVERIFY(folder.writeTransmitted("Invoice_Copy_00000001_4712.xml", first));
         QVERIFY(folder.writeTransmitted("TEST_Invoice_Orig_00000001_4713.xml", first));
-        const MediData::SendPlan others = MediData::planSend(folder.path(), {copy, test}, QString(), "60", record);
-        QCOMPARE(others.files, (QStringList{copy, test}));
-        MediData::removeHandedCopies(others);
-        MediData::removeHandedCopies(again);
+        {
+            const MediData::SendPlan others = MediData::planSend(folder.path(), {copy, test}, QString(), "60", record);
+            QCOMPARE(others.files, (QStringList{copy, test}));
+            MediData::removeHandedCopies(others);
+        }
         folder.writeCreated("Invoice_Orig_00000001.xml", first);
         QCOMPARE(MediData::planSend(folder.path(), {path}, QString(), "60", record).alreadySent, QStringList{path});
     }
@@ -435,7 +463,7 @@ private slots:
         QVERIFY(QFile::rename(folder.transmitted() + "/Invoice_Orig_00000001_4711.xml",
                               folder.path() + "medidata/XMLinvoices/archive/Invoice_Orig_00000001_4711.xml"));
         folder.writeCreated("Invoice_Orig_00000001.xml", bytes);
-        QCOMPARE(MediData::planSend(folder.path(), {path}, QString(), "60").alreadySent, QStringList{path});
+        QCOMPARE(MediData::planSend(folder.path(), {path}, QString(), "60", emptyRecordOf(folder)).alreadySent, QStringList{path});
         QVERIFY(QFile::remove(folder.path() + "medidata/XMLinvoices/archive/Invoice_Orig_00000001_4711.xml"));
         const MediData::SendPlan plan = MediData::planSend(folder.path(), {path}, QString(), "60", record);
         QCOMPARE(plan.alreadySent, QStringList{path});
@@ -484,7 +512,7 @@ private slots:
         QVERIFY(filesIn(folder.created()).isEmpty());
         QCOMPARE(filesIn(folder.transmitted()), QStringList{"Invoice_Orig_00000001_MD-2026_07.3.xml"});
         folder.writeCreated("Invoice_Orig_00000001.xml", bytes);
-        const MediData::SendPlan byCopy = MediData::planSend(folder.path(), {path}, QString(), "60");
+        const MediData::SendPlan byCopy = MediData::planSend(folder.path(), {path}, QString(), "60", emptyRecordOf(folder));
         QCOMPARE(byCopy.alreadySent, QStringList{path});
         QCOMPARE(byCopy.alreadySentWithCopy, QStringList{path});
         QVERIFY(QFile::remove(folder.transmitted() + "/Invoice_Orig_00000001_MD-2026_07.3.xml"));
@@ -540,7 +568,9 @@ private slots:
         QVERIFY(messages.contains(QStringLiteral("Schliessen Sie das Fenster.<br>")));
 
         qputenv("VESK_FAKE_MEDIPORT_SCENARIO", scenario(folder, "t.txt", "ignore-term\nsleep 30000\n").toUtf8());
-        MediData::SendRun run(folder.path(), MediData::planSend(folder.path(), {path}, QString(), "60"));
+        // The first client never reported the file: it is released to go again.
+        MediData::SendRun run(folder.path(), MediData::planSend(folder.path(), {path}, QString(), "60", recordOf(folder),
+                                                                [](const QStringList &) { return true; }));
         QSignalSpy finished(&run, &MediData::SendRun::finished);
         QVERIFY(run.start());
         clock.restart();
@@ -673,42 +703,44 @@ private slots:
         QTRY_VERIFY(!sending.sendBox());
     }
 
-    // Two sends of the same file at once (two workstations): both are confirmed and kept, but the
-    // later confirmation finds the file gone and says that it may have been sent twice.
+    // Two sends of the same file at once (two windows, two workstations): the second finds the
+    // sending of the folder locked, names it and sends nothing; the file goes once. When the first
+    // has ended, the next send finds the file sent.
     void sameFileInTwoSends()
     {
         Folder folder;
         installClient(folder, QStringLiteral("mediPortAppl"));
         createInvoice(folder, "Invoice_Orig_00000001.xml", "medidata_Production");
         const QString a = created(folder, "Invoice_Orig_00000001.xml");
-        const QString record = folder.path() + QStringLiteral("praxis.db");
-        const MediData::SendPlan firstPlan = MediData::planSend(folder.path(), {a}, QString(), "60", record);
-        const MediData::SendPlan secondPlan = MediData::planSend(folder.path(), {a}, QString(), "60", record);
-        QCOMPARE(secondPlan.files, QStringList{a});
-        QStringList firstMessages, secondMessages;
         qputenv("VESK_FAKE_MEDIPORT_SCENARIO", scenario(folder, "a.txt", "sleep 800\noutcome * accept A1\nauto\n").toUtf8());
-        MediData::SendRun first(folder.path(), firstPlan);
-        QObject::connect(&first, &MediData::SendRun::message, [&](const QString &m) { firstMessages << m; });
-        QSignalSpy firstDone(&first, &MediData::SendRun::finished);
-        QVERIFY(first.start());
+        QMainWindow main;
+        MediDataSending sending(&main, nullptr);
+        sending.sendAll();
+        QVERIFY(sending.sendRun());
+        // The other window's send, and a plan made beside it.
         qputenv("VESK_FAKE_MEDIPORT_SCENARIO", scenario(folder, "b.txt", "outcome * accept B2\nauto\n").toUtf8());
-        MediData::SendRun second(folder.path(), secondPlan);
-        QObject::connect(&second, &MediData::SendRun::message, [&](const QString &m) { secondMessages << m; });
-        QSignalSpy secondDone(&second, &MediData::SendRun::finished);
-        QVERIFY(second.start());
-        QVERIFY(secondDone.wait(10000));
-        QVERIFY(firstDone.wait(10000));
-        QCOMPARE(filesIn(folder.transmitted()), (QStringList{"Invoice_Orig_00000001_A1.xml", "Invoice_Orig_00000001_B2.xml"}));
+        MediDataSending other(&main, nullptr);
+        MessageWindow::Recorder recorder;
+        other.sendAll();
+        QVERIFY(!other.sendRun());
+        QVERIFY2(recorder.texts().value(0).contains(QStringLiteral("läuft bereits ein Versand")),
+                 qPrintable(recorder.texts().join('\n')));
+        const MediData::SendPlan second = MediData::planSend(folder.path(), {a}, QString(), "60", recordOf(folder));
+        QVERIFY(second.files.isEmpty());
+        QVERIFY(second.lockError.contains(QStringLiteral("läuft bereits ein Versand")));
+        QTRY_VERIFY_WITH_TIMEOUT(!sending.sendRun(), 10000);
+        QCOMPARE(filesIn(folder.transmitted()), QStringList{"Invoice_Orig_00000001_A1.xml"});
         QVERIFY(filesIn(folder.created()).isEmpty());
-        const QString later = firstMessages.join(QLatin1Char('\n'));
-        QVERIFY2(!later.contains("erfolgreich versandt"), qPrintable(later));
-        QVERIFY2(later.contains("ein anderer Versand"), qPrintable(later));
-        QVERIFY2(later.contains("zweimal an MediData"), qPrintable(later));
-        QVERIFY2(secondMessages.join(QLatin1Char('\n')).contains("Die Rechnung Nr 1 wurde erfolgreich versandt"),
-                 qPrintable(secondMessages.join(QLatin1Char('\n'))));
+        QVERIFY(sending.sendBox()->view()->toPlainText().contains("Die Rechnung Nr 1 wurde erfolgreich versandt"));
+        // The bytes put back: sent, never again.
+        folder.writeCreated("Invoice_Orig_00000001.xml", folder.temp.read("medidata/XMLinvoices/transmitted/Invoice_Orig_00000001_A1.xml"));
+        const MediData::SendPlan later = MediData::planSend(folder.path(), {a}, QString(), "60", recordOf(folder));
+        QVERIFY(later.lockError.isEmpty());
+        QCOMPARE(later.alreadySent, QStringList{a});
     }
 
-    // Two send runs at once, each confirming only its own files.
+    // A send of other files while one runs waits for its end: refused, then it goes once the
+    // first has ended (the run's end releases the lock, even before the run is deleted).
     void twoSendRuns()
     {
         Folder folder;
@@ -718,16 +750,20 @@ private slots:
         const QString a = created(folder, "Invoice_Orig_00000001.xml");
         const QString b = created(folder, "Invoice_Orig_00000002.xml");
         qputenv("VESK_FAKE_MEDIPORT_SCENARIO", scenario(folder, "a.txt", "sleep 800\noutcome * accept A1\nauto\n").toUtf8());
-        MediData::SendRun first(folder.path(), MediData::planSend(folder.path(), {a}, QString(), "60"));
+        MediData::SendRun first(folder.path(), MediData::planSend(folder.path(), {a}, QString(), "60", recordOf(folder)));
         QSignalSpy firstDone(&first, &MediData::SendRun::finished);
         QVERIFY(first.start());
+        {
+            MediData::SendRun refused(folder.path(), MediData::planSend(folder.path(), {b}, QString(), "60", recordOf(folder)));
+            QVERIFY(!refused.start());
+            QVERIFY(refused.startError().contains(QStringLiteral("läuft bereits ein Versand")));
+        }
+        QVERIFY(firstDone.wait(10000));
         qputenv("VESK_FAKE_MEDIPORT_SCENARIO", scenario(folder, "b.txt", "outcome * accept B2\nauto\n").toUtf8());
-        MediData::SendRun second(folder.path(), MediData::planSend(folder.path(), {b}, QString(), "60"));
+        MediData::SendRun second(folder.path(), MediData::planSend(folder.path(), {b}, QString(), "60", recordOf(folder)));
         QSignalSpy secondDone(&second, &MediData::SendRun::finished);
         QVERIFY(second.start());
         QVERIFY(secondDone.wait(10000));
-        QVERIFY(first.isRunning());
-        QVERIFY(firstDone.wait(10000));
         QCOMPARE(filesIn(folder.transmitted()), (QStringList{"Invoice_Orig_00000001_A1.xml", "Invoice_Orig_00000002_B2.xml"}));
         QVERIFY(filesIn(folder.created()).isEmpty());
     }
