@@ -6,6 +6,7 @@
 #include "medidatasentlist.h"
 #include "messagewindow.h"
 #include "pdatatree.h"
+#include "pinvoicewindow.h"
 #include "platformconfig.h"
 #include "pprogressbars.h"
 #include "pworkbox.h"
@@ -15,6 +16,7 @@
 #include "testregistry.h"
 #include "transferprograms.h"
 
+#include <QDirIterator>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -874,6 +876,398 @@ private slots:
     }
 };
 
+// What a test sets up before a send, beside a file that goes.
+enum class Setup { Cancelled, Undone, Changed, PaidReminder, ReminderPartPaid };
+
+namespace {
+
+// A reminder for invoice 4711 made from the list of sent files, as the user makes it.
+void makeReminder(const Folder &folder)
+{
+    QVERIFY(folder.writeTransmitted(QStringLiteral("Invoice_Orig_00004711_99.xml"), invoiceXml(QStringLiteral("4711"))));
+    QVERIFY(folder.addInvoice(4711, QStringLiteral("17.76")));
+    PInvoice_Window w(nullptr, false, QString(), QString());
+    w.buildPopup(true, w.sentList()->topLevelItem(0), 0)->deleteLater();
+    MessageWindow::Recorder recorder;
+    w.createReminderXml(QStringLiteral("1"), true);
+    QVERIFY2(QFileInfo::exists(folder.created() + QStringLiteral("/Reminder1_Orig_00004711.xml")),
+             qPrintable(recorder.texts().join('\n')));
+}
+
+void execSql(const Folder &folder, const QString &sql)
+{
+    PSQLiteDatabase db(folder.path() + QStringLiteral("praxis.db"));
+    QVERIFY(db.open());
+    db.exec(sql);
+    QVERIFY2(db.lastError().isEmpty(), qPrintable(db.lastError()));
+    db.close();
+}
+
+// The code of a source file without comments and without the text of string and character
+// literals (blanked, so that positions stay), for scans of what the code does.
+QString codeOf(const QString &source)
+{
+    QString code = source;
+    int i = 0;
+    while (i < code.size()) {
+        const QChar c = code.at(i);
+        if (c == QLatin1Char('/') && i + 1 < code.size() && code.at(i + 1) == QLatin1Char('/')) {
+            while (i < code.size() && code.at(i) != QLatin1Char('\n'))
+                code[i++] = QLatin1Char(' ');
+        } else if (c == QLatin1Char('/') && i + 1 < code.size() && code.at(i + 1) == QLatin1Char('*')) {
+            while (i < code.size() && !(code.at(i) == QLatin1Char('*') && i + 1 < code.size() && code.at(i + 1) == QLatin1Char('/'))) {
+                if (code.at(i) != QLatin1Char('\n'))
+                    code[i] = QLatin1Char(' ');
+                ++i;
+            }
+            if (i + 1 < code.size()) {
+                code[i] = code[i + 1] = QLatin1Char(' ');
+                i += 2;
+            }
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            ++i;
+            while (i < code.size() && code.at(i) != c) {
+                if (code.at(i) == QLatin1Char('\\') && i + 1 < code.size())
+                    code[i++] = QLatin1Char(' ');
+                if (code.at(i) != QLatin1Char('\n'))
+                    code[i] = QLatin1Char(' ');
+                ++i;
+            }
+            ++i;
+        } else {
+            ++i;
+        }
+    }
+    return code;
+}
+
+// The body of the function defined as `head` ("bool SendRun::start()"), braces included; "" when
+// there is none.
+QString bodyOf(const QString &code, const QString &head)
+{
+    const int at = code.indexOf(QRegularExpression(QRegularExpression::escape(head).replace(QStringLiteral("\\ "), QStringLiteral("\\s+"))
+                                                   + QStringLiteral("[^;{]*\\{")));
+    if (at < 0)
+        return QString();
+    const int open = code.indexOf(QLatin1Char('{'), at);
+    int depth = 0;
+    for (int i = open; i < code.size(); ++i) {
+        if (code.at(i) == QLatin1Char('{'))
+            ++depth;
+        else if (code.at(i) == QLatin1Char('}') && --depth == 0)
+            return code.mid(open, i - open + 1);
+    }
+    return QString();
+}
+
+int lineOf(const QString &code, int at)
+{
+    return code.left(at).count(QLatin1Char('\n')) + 1;
+}
+
+} // namespace
+
+// One invoice, one sending: every file goes through the lock, the journal's check and the
+// hand-over, whichever way the send is started; a report is matched to the copy handed over.
+class TestOneSending : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        qunsetenv("VESK_FAKE_MEDIPORT_SCENARIO");
+    }
+
+    // A cancelled, an undone, a changed invoice and a paid or part-paid reminder stay in the
+    // created folder, each named with its reason; the invoice beside them goes. Both ways of
+    // sending: "Alle versenden" and the marked files.
+    void heldFilesStayInCreated_data()
+    {
+        QTest::addColumn<int>("setup");
+        QTest::addColumn<bool>("marked");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("reason");
+        const struct {
+            Setup setup;
+            const char *name;
+            const char *file;
+            const char *reason;
+        } rows[] = {
+            {Setup::Cancelled, "cancelled", "Invoice_Orig_00000123.xml", "Die Rechnung Nr 123 ist storniert."},
+            {Setup::Undone, "undone", "Invoice_Orig_00000124.xml", "Die Rechnung Nr 124 wurde rückgängig gemacht."},
+            {Setup::Changed, "changed", "Invoice_Orig_00000002.xml",
+             "Die Rechnung Nr 2 wurde geändert, seit die Datei erstellt wurde (Betrag 58.55 in der Datei, 22.70 gespeichert)."},
+            {Setup::PaidReminder, "paid reminder", "Reminder1_Orig_00004711.xml", "Die Rechnung Nr 4711 ist bezahlt."},
+            {Setup::ReminderPartPaid, "reminder, payment booked after it", "Reminder1_Orig_00004711.xml",
+             "Die Rechnung Nr 4711 wurde geändert, seit die Datei erstellt wurde."},
+        };
+        for (const auto &row : rows) {
+            for (const bool marked : {false, true})
+                QTest::newRow(qPrintable(QString::fromUtf8(row.name) + (marked ? QStringLiteral(", marked") : QStringLiteral(", all"))))
+                    << int(row.setup) << marked << QString::fromUtf8(row.file) << QString::fromUtf8(row.reason);
+        }
+    }
+
+    void heldFilesStayInCreated()
+    {
+        QFETCH(int, setup);
+        QFETCH(bool, marked);
+        QFETCH(QString, file);
+        QFETCH(QString, reason);
+        Folder folder;
+        folder.installClient();
+        const QString client = folder.path() + QStringLiteral("medidata/mediPortAppl");
+        QFile::remove(client);
+        QVERIFY(QFile::copy(QStringLiteral(FAKE_MEDIPORT), client));
+        QFile(client).setPermissions(QFile(client).permissions() | QFileDevice::ExeOwner);
+        createInvoice(folder, QStringLiteral("Invoice_Orig_00000001.xml"));
+        switch (Setup(setup)) {
+        case Setup::Cancelled:
+            createInvoice(folder, file);
+            execSql(folder, QStringLiteral("UPDATE r_vesk SET storno = '1' WHERE nr = 123;"));
+            break;
+        case Setup::Undone:
+            folder.writeCreated(file, requestFile(QStringLiteral("medidata_Production"), QStringLiteral("production"),
+                                                  QStringLiteral("7601000000001"), file));
+            break;
+        case Setup::Changed:
+            createInvoice(folder, file);
+            execSql(folder, QStringLiteral("UPDATE r_vesk SET gesamt_betrag = '22.70' WHERE nr = 2;"));
+            break;
+        case Setup::PaidReminder:
+            makeReminder(folder);
+            execSql(folder, QStringLiteral("UPDATE r_vesk SET bezahlt_betrag = '17.76', bezahlt_ok = '1' WHERE nr = 4711;"));
+            break;
+        case Setup::ReminderPartPaid:
+            makeReminder(folder);
+            execSql(folder, QStringLiteral("UPDATE r_vesk SET bezahlt_betrag = '5.00' WHERE nr = 4711;"));
+            break;
+        }
+        const QByteArray before = folder.temp.read(QStringLiteral("medidata/XMLinvoices/created/") + file);
+        qputenv("VESK_FAKE_MEDIPORT_SCENARIO", scenario(folder, "s.txt", "auto\n").toUtf8());
+        QMainWindow main;
+        MediDataSending sending(&main, nullptr);
+        MessageWindow::Recorder recorder;
+        if (marked)
+            sending.send({created(folder, "Invoice_Orig_00000001.xml"), created(folder, file)}, true);
+        else
+            sending.sendAll();
+        QVERIFY(sending.sendRun());
+        QTRY_VERIFY_WITH_TIMEOUT(!sending.sendRun(), 10000);
+        QCOMPARE(filesIn(folder.transmitted()).filter(QStringLiteral("_1000.xml")),
+                 QStringList{"Invoice_Orig_00000001_1000.xml"});
+        QCOMPARE(filesIn(folder.created()), QStringList{file});
+        QCOMPARE(folder.temp.read(QStringLiteral("medidata/XMLinvoices/created/") + file), before);
+        const QString shown = recorder.texts().join(QLatin1Char('\n'));
+        QVERIFY2(shown.contains(QStringLiteral("bleiben im Ordner 'created'")), qPrintable(shown));
+        QVERIFY2(shown.contains(file + QStringLiteral(": ") + reason), qPrintable(shown));
+        // Only the file that went was handed to the client.
+        QCOMPARE(fakeArgs(folder).value(10), QStringLiteral("1"));
+    }
+
+    // A report names the copy handed over by its whole path, whatever the program folder or the
+    // practice's prefix hold: "END" (a prefix "ENDO", folders "VENDOR", "BENDER") or a letter the
+    // client's code page 850 has not ("Petrović", written back as "?"). The accepted invoice is
+    // recorded, moved under its number and never sent again; a refused one is named by its number.
+    void reportedPathsHoldingEnd_data()
+    {
+        QTest::addColumn<QString>("programFolder");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("prefix ENDO") << QString() << "ENDO_Invoice_Orig_00000001.xml" << true;
+        QTest::newRow("folder VENDOR") << "VENDOR/" << "Invoice_Orig_00000001.xml" << true;
+        QTest::newRow("folder Petrović") << "Praxis Petrović/" << "Invoice_Orig_00000001.xml" << true;
+        QTest::newRow("BENDER, Petrović and ENDO") << "BENDER Petrović/" << "ENDO_Invoice_Orig_00000001.xml" << true;
+        QTest::newRow("refused, ENDO in VENDOR") << "VENDOR/" << "ENDO_Invoice_Orig_00000001.xml" << false;
+    }
+
+    void reportedPathsHoldingEnd()
+    {
+        QFETCH(QString, programFolder);
+        QFETCH(QString, file);
+        QFETCH(bool, accepted);
+        Folder folder;
+        const QString p = folder.path() + programFolder;
+        for (const char *sub : {"medidata/XMLinvoices/created", "medidata/XMLinvoices/transmitted", "medidata/log"})
+            QVERIFY(QDir().mkpath(p + QLatin1String(sub)));
+        const QString record = p + QStringLiteral("praxis.db");
+        if (!programFolder.isEmpty())
+            QVERIFY(QFile::copy(folder.path() + QStringLiteral("praxis.db"), record));
+        QVERIFY(QFile::copy(QStringLiteral(FAKE_MEDIPORT), p + QStringLiteral("medidata/mediPortAppl")));
+        QFile(p + QStringLiteral("medidata/mediPortAppl")).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        const QByteArray bytes = requestFile(QStringLiteral("medidata_Production"), QStringLiteral("production"),
+                                             QStringLiteral("7601000000001"), file);
+        const QString path = p + QStringLiteral("medidata/XMLinvoices/created/") + file;
+        QVERIFY(folder.temp.write(programFolder + QStringLiteral("medidata/XMLinvoices/created/") + file, bytes));
+        {
+            PSQLiteDatabase db(record);
+            QVERIFY(db.open());
+            db.exec(QStringLiteral("CREATE TABLE r_vesk (nr INT4, storno CHAR(1), gesamt_betrag CHAR(10), bezahlt_betrag CHAR(10), "
+                                   "bezahlt_ok CHAR(1), anz_betrag CHAR(10), esr VARCHAR(60));"));
+            db.exec(QStringLiteral("INSERT INTO r_vesk (nr, gesamt_betrag) VALUES (1, '58.55');"));
+            QVERIFY(db.lastError().isEmpty());
+            db.close();
+        }
+        qputenv("VESK_FAKE_MEDIPORT_SCENARIO",
+                scenario(folder, "s.txt", accepted ? "outcome * accept 4711\nauto\n" : "outcome * fail Server nicht bereit\nauto\n")
+                    .toUtf8());
+        QStringList messages;
+        {
+            MediData::SendRun run(p, MediData::planSend(p, {path}, QString(), "60", record));
+            QObject::connect(&run, &MediData::SendRun::message, [&messages](const QString &m) { messages << m; });
+            QSignalSpy finished(&run, &MediData::SendRun::finished);
+            QVERIFY(run.start());
+            QVERIFY(finished.wait(15000));
+        }
+        const QString all = messages.join(QLatin1Char('\n'));
+        const QString base = QFileInfo(file).baseName();
+        if (accepted) {
+            QVERIFY2(all.contains(QStringLiteral("Die Rechnung Nr 1 wurde erfolgreich versandt. Die ID von MediData lautet bei "
+                                                 "dieser Rechnung: 4711<br>")),
+                     qPrintable(all));
+            QVERIFY2(!all.contains(QStringLiteral("nicht angenommen")) && !all.contains(QStringLiteral("nicht in den Ordner")),
+                     qPrintable(all));
+            QCOMPARE(filesIn(p + QStringLiteral("medidata/XMLinvoices/transmitted")), QStringList{base + QStringLiteral("_4711.xml")});
+            QVERIFY(filesIn(p + QStringLiteral("medidata/XMLinvoices/created")).isEmpty());
+            // Put back: sent, and no report is waiting for it.
+            QVERIFY(folder.temp.write(programFolder + QStringLiteral("medidata/XMLinvoices/created/") + file, bytes));
+            const MediData::SendPlan again = MediData::planSend(p, {path}, QString(), "60", record);
+            QCOMPARE(again.alreadySent, QStringList{path});
+            QVERIFY(again.unreported.isEmpty());
+        } else {
+            QVERIFY2(all.contains(QStringLiteral("Die Rechnung Nr 1 wurde nicht versandt, weil ein Versandfehler aufgetreten "
+                                                 "ist. Server nicht bereit.<br>")),
+                     qPrintable(all));
+            QCOMPARE(filesIn(p + QStringLiteral("medidata/XMLinvoices/created")), QStringList{file});
+            // Refused is settled: the file may go again without a question.
+            const MediData::SendPlan again = MediData::planSend(p, {path}, QString(), "60", record);
+            QCOMPARE(again.files, QStringList{path});
+            QVERIFY(again.unreported.isEmpty());
+            MediData::removeHandedCopies(again);
+        }
+    }
+
+    // A sending that ended without a report for a file (cancelled before the client answered):
+    // the next send names it and asks; «Zurückhalten» (the default) keeps it held and sends
+    // nothing of it, «Freigeben» lets it go.
+    void unreportedFilesAreAskedAbout()
+    {
+        Folder folder;
+        folder.installClient();
+        const QString client = folder.path() + QStringLiteral("medidata/mediPortAppl");
+        QFile::remove(client);
+        QVERIFY(QFile::copy(QStringLiteral(FAKE_MEDIPORT), client));
+        QFile(client).setPermissions(QFile(client).permissions() | QFileDevice::ExeOwner);
+        createInvoice(folder, QStringLiteral("Invoice_Orig_00000001.xml"));
+        qputenv("VESK_FAKE_MEDIPORT_SCENARIO", scenario(folder, "s.txt", "sleep 30000\n").toUtf8());
+        QMainWindow main;
+        MediDataSending sending(&main, nullptr);
+        sending.sendAll();
+        QVERIFY(sending.sendRun());
+        sending.sendBox()->bars()->cancelButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!sending.sendRun(), 10000);
+
+        static QStringList asked;
+        static bool answer = false;
+        asked.clear();
+        auto *previous = MediDataSending::releaseQuestion;
+        MediDataSending::releaseQuestion = [](QWidget *, const QStringList &files) {
+            asked << files;
+            return answer;
+        };
+        qputenv("VESK_FAKE_MEDIPORT_SCENARIO", scenario(folder, "t.txt", "auto\n").toUtf8());
+        QFile::remove(folder.path() + "medidata/log/fake_args.txt");
+        MessageWindow::Recorder recorder;
+        answer = false;
+        sending.sendAll();
+        QVERIFY(!sending.sendRun());
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked.value(0).startsWith(QStringLiteral("Invoice_Orig_00000001.xml (übergeben am ")), qPrintable(asked.value(0)));
+        QVERIFY(!QFile::exists(folder.path() + "medidata/log/fake_args.txt"));
+        const QString shown = recorder.texts().join(QLatin1Char('\n'));
+        QVERIFY2(shown.contains(QStringLiteral("Invoice_Orig_00000001.xml: Die Rechnung Nr 1 wurde bei einem früheren Versand übergeben")),
+                 qPrintable(shown));
+        QCOMPARE(filesIn(folder.created()), QStringList{"Invoice_Orig_00000001.xml"});
+
+        answer = true;
+        sending.sendAll();
+        QTRY_VERIFY_WITH_TIMEOUT(!sending.sendRun(), 10000);
+        MediDataSending::releaseQuestion = previous;
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(filesIn(folder.transmitted()), QStringList{"Invoice_Orig_00000001_1000.xml"});
+        QVERIFY(filesIn(folder.created()).isEmpty());
+    }
+
+    // The one road of the XML 4.0 send, in the code: the client for sending is started in
+    // SendRun::start only, after the lock is checked and the files are handed over in the
+    // journal; a plan is made and a run built only by the send of the window's controller; the
+    // plan takes the lock before it reads the journal, and checks each file before it makes a copy.
+    void oneRoadToTheClient()
+    {
+        const QString root = TestSupport::sourceDir() + QLatin1Char('/');
+        const QString home = QStringLiteral("vesk/xmlinvoice/sending/medidatasend.cpp");
+        const QString controller = QStringLiteral("vesk/xmlinvoice/sending/medidatasending.cpp");
+        QStringList found;
+        int scanned = 0;
+        const QRegularExpression clientStart(QStringLiteral("\\bMediPortSend\\b"));
+        const QRegularExpression planCall(QStringLiteral("\\bplanSend\\s*\\("));
+        const QRegularExpression runMade(QStringLiteral("\\bnew\\s+(MediData\\s*::\\s*)?SendRun\\s*\\(|\\bSendRun\\s+\\w+\\s*[({]"));
+        for (const char *top : {"vesk", "vesk_transfer", "platform"}) {
+            QDirIterator it(root + QLatin1String(top), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                const QString name = path.mid(root.size());
+                if (name == QLatin1String("platform/external/externalprogram.h")
+                    || name == QLatin1String("platform/external/externalprogram.cpp"))
+                    continue;
+                ++scanned;
+                const QString code = codeOf(QString::fromUtf8(TestSupport::readFile(path)));
+                for (auto m = clientStart.globalMatch(code); m.hasNext();) {
+                    const int at = m.next().capturedStart();
+                    if (name != home)
+                        found << name + QLatin1Char(':') + QString::number(lineOf(code, at)) + QStringLiteral(" starts the send client");
+                }
+                if (name.endsWith(QLatin1String(".h")) || name == home)
+                    continue;
+                for (auto m = planCall.globalMatch(code); m.hasNext();) {
+                    const int at = m.next().capturedStart();
+                    if (name != controller)
+                        found << name + QLatin1Char(':') + QString::number(lineOf(code, at)) + QStringLiteral(" plans a send");
+                }
+                for (auto m = runMade.globalMatch(code); m.hasNext();) {
+                    const int at = m.next().capturedStart();
+                    if (name != controller)
+                        found << name + QLatin1Char(':') + QString::number(lineOf(code, at)) + QStringLiteral(" builds a send run");
+                }
+            }
+        }
+        QVERIFY(scanned > 100);
+        const QString code = codeOf(QString::fromUtf8(TestSupport::readFile(root + home)));
+        // In the home of the send: the client is started in SendRun::start alone, after the
+        // lock's check and the hand-over.
+        const QString start = bodyOf(code, QStringLiteral("bool SendRun::start()"));
+        QVERIFY(!start.isEmpty());
+        QCOMPARE(code.count(clientStart), 1);
+        const int startsClient = start.indexOf(clientStart);
+        QVERIFY2(startsClient > 0, "SendRun::start does not start the client");
+        QVERIFY2(start.indexOf(QStringLiteral("isLocked(")) >= 0 && start.indexOf(QStringLiteral("isLocked(")) < startsClient,
+                 "the client starts without the lock's check");
+        QVERIFY2(start.indexOf(QStringLiteral("handOver(")) >= 0 && start.indexOf(QStringLiteral("handOver(")) < startsClient,
+                 "the client starts before the hand-over is recorded");
+        const QString plan = bodyOf(code, QStringLiteral("SendPlan planUnderLock("));
+        QVERIFY(!plan.isEmpty());
+        const int locked = plan.indexOf(QStringLiteral("tryLock("));
+        const int journal = plan.indexOf(QStringLiteral("SentRecord::Journal"));
+        const int checked = plan.indexOf(QStringLiteral(".check("));
+        const int copied = plan.indexOf(QStringLiteral("handCopy("));
+        QVERIFY2(locked >= 0 && locked < journal && journal < checked && checked < copied,
+                 "the plan must lock, open the journal, check each file and only then copy it");
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+};
+
 class TestMediDataSentList : public QObject
 {
     Q_OBJECT
@@ -1124,6 +1518,7 @@ private slots:
 };
 
 VESK_TEST(TestMediDataSend)
+VESK_TEST(TestOneSending)
 VESK_TEST(TestMediDataSentList)
 VESK_TEST(TestTransferPrograms)
 #include "tst_medidatasend.moc"
