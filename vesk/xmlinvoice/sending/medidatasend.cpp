@@ -82,17 +82,14 @@ QString invoiceMessage(const QString &path, const QString &rest)
 }
 
 // Which invoice a file is, for the rule of one file per invoice and send: its number, a
-// reminder apart from the invoice, a test transmission apart from the real one. "" when the name
-// gives no number.
-QString invoiceKey(const QString &path, const QString &text)
+// reminder or an annulment apart from the invoice, a test transmission apart from the real one.
+QString invoiceKey(const QString &path, const QByteArray &bytes, const QString &text)
 {
-    const int number = invoiceNumberOf(path);
-    if (number == 0)
-        return QString();
+    const SentRecord::FileInvoice file = SentRecord::readFileInvoice(path, bytes);
     const bool test = QFileInfo(path).fileName().startsWith(QLatin1String("TEST_"))
                       || text.contains(QLatin1String("invoice:request role=\"test"));
-    const bool reminder = text.contains(QLatin1String("<invoice:reminder"));
-    return QLatin1String(test ? "T" : "P") + QLatin1String(reminder ? "R" : "I") + QString::number(number);
+    return QLatin1String(test ? "T" : "P") + QLatin1String(file.reminder ? "R" : file.annulment ? "A" : "I")
+           + QString::number(file.number);
 }
 
 // The copy of a file handed to the client, in a folder of this send under <p>medidata/temp/. The
@@ -202,9 +199,9 @@ SendPlan planUnderLock(const QString &p, const QStringList &items, const QString
         plan.recordError = QStringLiteral("Die Datenbankdatei der Praxis ist nicht bekannt.");
         return plan;
     }
-    std::unique_ptr<SentRecord::Store> record(new SentRecord::Store(recordFile, true));
-    if (!record->isOpen()) {
-        plan.recordError = record->error();
+    SentRecord::Store record(recordFile, true);
+    if (!record.isOpen()) {
+        plan.recordError = record.error();
         return plan;
     }
     SentRecord::Journal journal(recordFile);
@@ -258,14 +255,11 @@ SendPlan planUnderLock(const QString &p, const QStringList &items, const QString
         }
         const QByteArray bytes = readSendFileBytes(path);
         const QString digest = SentRecord::digestOf(bytes);
-        bool recorded = false;
-        if (record) {
-            bool ok = false;
-            recorded = record->contains(digest, &ok);
-            if (!ok) {
-                plan.recordError = record->error();
-                return plan;
-            }
+        bool ok = false;
+        const bool recorded = record.contains(digest, &ok);
+        if (!ok) {
+            plan.recordError = record.error();
+            return plan;
         }
         const bool copied = hasIdenticalSentCopy(sentCopies, path, bytes);
         if (recorded || copied) {
@@ -279,13 +273,11 @@ SendPlan planUnderLock(const QString &p, const QStringList &items, const QString
         if (!sentNamesRead) {
             sentNamesRead = true;
             sentNames << sentCopies;
-            if (record) {
-                bool ok = false;
-                sentNames << record->fileNames(&ok);
-                if (!ok) {
-                    plan.recordError = record->error();
-                    return plan;
-                }
+            bool namesOk = false;
+            sentNames << record.fileNames(&namesOk);
+            if (!namesOk) {
+                plan.recordError = record.error();
+                return plan;
             }
         }
         if (SentRecord::isResentOriginal(path, sentNames)) {
@@ -296,11 +288,9 @@ SendPlan planUnderLock(const QString &p, const QStringList &items, const QString
     }
 
     // One invoice, one file per send. A file of the same bytes as an earlier one (a copy made in
-    // the folder) is that invoice: the first goes. Files of one invoice with other bytes (two
-    // versions, or an original beside its copy) cannot tell which is meant: none of them goes.
+    // the folder) is that invoice: one of them goes, the one whose name gives the invoice number
+    // ("… - Kopie.xml" gives none), else the first.
     {
-        // Of equal files the one whose name gives the invoice number goes ("… - Kopie.xml" gives
-        // none), else the first.
         QHash<QByteArray, int> goes;
         for (int i = 0; i < candidates.size(); ++i) {
             const Candidate &c = candidates.at(i);
@@ -317,17 +307,7 @@ SendPlan planUnderLock(const QString &p, const QStringList &items, const QString
             else
                 plan.doubled << candidates.at(i).path;
         }
-        QHash<QString, int> perInvoice;
-        for (const Candidate &c : qAsConst(single))
-            ++perInvoice[invoiceKey(c.path, c.text)];
-        candidates.clear();
-        for (const Candidate &c : qAsConst(single)) {
-            const QString key = invoiceKey(c.path, c.text);
-            if (!key.isEmpty() && perInvoice.value(key) > 1)
-                plan.sameInvoice << c.path;
-            else
-                candidates << c;
-        }
+        candidates = single;
     }
 
     // The invoice behind each file as it is now: a file of a cancelled, undone, changed or paid
@@ -346,6 +326,22 @@ SendPlan planUnderLock(const QString &p, const QStringList &items, const QString
                 checked << c;
         }
         candidates = checked;
+    }
+
+    // Of the files that may go, two of one invoice with other bytes (two versions, an original
+    // beside its copy) cannot tell which is meant: none of them goes.
+    {
+        QHash<QString, int> perInvoice;
+        for (const Candidate &c : qAsConst(candidates))
+            ++perInvoice[invoiceKey(c.path, c.bytes, c.text)];
+        QList<Candidate> single;
+        for (const Candidate &c : qAsConst(candidates)) {
+            if (perInvoice.value(invoiceKey(c.path, c.bytes, c.text)) > 1)
+                plan.sameInvoice << c.path;
+            else
+                single << c;
+        }
+        candidates = single;
     }
     for (const Candidate &c : qAsConst(candidates)) {
         if (plan.senderEan.isEmpty())

@@ -99,6 +99,8 @@ QStringList fakeArgs(const Folder &folder, const QString &logFolder = QStringLit
     return lines;
 }
 
+void execSql(const Folder &folder, const QString &sql);
+
 // The practice database of the folder: the record and the journal of sendings.
 QString recordOf(const Folder &f)
 {
@@ -786,15 +788,22 @@ private slots:
         folder.writeCreated("Invoice_Orig_00000005.XML",
                             requestFile("medidata_Production", "production", "7601000000001", "Invoice_Orig_00000005.XML"));
         storeInvoiceOf(folder, "Invoice_Orig_00000005.XML");
+        // A cancelled invoice and its annulment: the original is held, so the annulment is the
+        // invoice's one file and goes.
+        createInvoice(folder, "Invoice_Orig_00000006.xml");
+        folder.writeCreated("Anuller_Orig_00000006.xml",
+                            requestFile("medidata_Production", "production", "7601000000001", "Anuller_Orig_00000006.xml"));
+        execSql(folder, QStringLiteral("UPDATE r_vesk SET storno = '1' WHERE nr = 6;"));
         qputenv("VESK_FAKE_MEDIPORT_SCENARIO", scenario(folder, "s.txt", "auto\n").toUtf8());
         QMainWindow main;
         MediDataSending sending(&main, nullptr);
         MessageWindow::Recorder recorder;
         sending.sendAll();
         QTRY_VERIFY_WITH_TIMEOUT(!sending.sendRun(), 10000);
-        QCOMPARE(filesIn(folder.transmitted()), QStringList{"Invoice_Orig_00000002_1000.xml"});
+        QCOMPARE(filesIn(folder.transmitted()), (QStringList{"Anuller_Orig_00000006_1000.xml", "Invoice_Orig_00000002_1001.xml"}));
         QCOMPARE(filesIn(folder.created()), (QStringList{"Invoice_Copy_00000004.xml", "Invoice_Orig_00000002 - Kopie.xml",
-                                                         "Invoice_Orig_00000004.xml", "Invoice_Orig_00000005.XML"}));
+                                                         "Invoice_Orig_00000004.xml", "Invoice_Orig_00000005.XML",
+                                                         "Invoice_Orig_00000006.xml"}));
         const QString shown = recorder.texts().join(QLatin1Char('\n'));
         for (const char *named : {"Byte für Byte gleich wie eine andere Datei dieses Versands und werden nicht noch "
                                   "einmal versandt: \n Invoice_Orig_00000002 - Kopie.xml ",
@@ -1016,11 +1025,7 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QString, reason);
         Folder folder;
-        folder.installClient();
-        const QString client = folder.path() + QStringLiteral("medidata/mediPortAppl");
-        QFile::remove(client);
-        QVERIFY(QFile::copy(QStringLiteral(FAKE_MEDIPORT), client));
-        QFile(client).setPermissions(QFile(client).permissions() | QFileDevice::ExeOwner);
+        installClient(folder, QStringLiteral("mediPortAppl"));
         createInvoice(folder, QStringLiteral("Invoice_Orig_00000001.xml"));
         switch (Setup(setup)) {
         case Setup::Cancelled:
@@ -1154,11 +1159,7 @@ private slots:
     void unreportedFilesAreAskedAbout()
     {
         Folder folder;
-        folder.installClient();
-        const QString client = folder.path() + QStringLiteral("medidata/mediPortAppl");
-        QFile::remove(client);
-        QVERIFY(QFile::copy(QStringLiteral(FAKE_MEDIPORT), client));
-        QFile(client).setPermissions(QFile(client).permissions() | QFileDevice::ExeOwner);
+        installClient(folder, QStringLiteral("mediPortAppl"));
         createInvoice(folder, QStringLiteral("Invoice_Orig_00000001.xml"));
         qputenv("VESK_FAKE_MEDIPORT_SCENARIO", scenario(folder, "s.txt", "sleep 30000\n").toUtf8());
         QMainWindow main;
