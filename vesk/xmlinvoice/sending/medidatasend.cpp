@@ -711,7 +711,10 @@ void SendRun::clientEnded()
         if (!left.isEmpty())
             emit message(
                 QStringLiteral("Diese Rechnungen sind noch zu versenden (Ordner 'created'):<br>")
-                + left);
+                + left
+                + QStringLiteral("Sie wurden dem MediData-Programm übergeben, ohne dass eine Meldung kam. "
+                                 "Der nächste Versand fragt, ob sie wieder freigegeben werden; prüfen Sie "
+                                 "vorher im MediData-Portal, ob sie angekommen sind.<br>"));
     }
     emit finished();
 }
