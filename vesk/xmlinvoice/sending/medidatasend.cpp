@@ -1,22 +1,22 @@
 #include "medidatasend.h"
 
 #include "atomicwriter.h"
+#include "externalprogram.h"
 #include "lcdcount.h"
 #include "practicedatabase.h"
 #include "practiceglobals.h"
 #include "programfolder.h"
-#include "externalprogram.h"
 #include "sendjournal.h"
 #include "sentrecord.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
-#include <QCoreApplication>
-#include <QDateTime>
 #include <QSet>
 
 #include <memory>

@@ -1,5 +1,6 @@
-// Sending XML 4.0 invoices through the MediData client's stand-in, the list of sent invoices, the
-// client logs, the start of vesk_transfer and the trust centre's TrustX hand-off.
+// Sending XML 4.0 invoices through the MediData client's stand-in (under the lock of the sending
+// and the journal of sendings), the list of sent invoices, the client logs, the start of
+// vesk_transfer and the trust centre's TrustX hand-off.
 #include "comobject.h"
 #include "medidatasend.h"
 #include "medidatasending.h"
@@ -10,9 +11,9 @@
 #include "platformconfig.h"
 #include "pprogressbars.h"
 #include "pworkbox.h"
+#include "psqlitedatabase.h"
 #include "sendingfixtures.h"
 #include "sentrecord.h"
-#include "psqlitedatabase.h"
 #include "testregistry.h"
 #include "transferprograms.h"
 
@@ -1198,6 +1199,35 @@ private slots:
         QCOMPARE(asked.size(), 2);
         QCOMPARE(filesIn(folder.transmitted()), QStringList{"Invoice_Orig_00000001_1000.xml"});
         QVERIFY(filesIn(folder.created()).isEmpty());
+    }
+
+    // The files go only once the journal has recorded them as handed over: a journal that
+    // cannot take them (here a view where its table should be) starts no client, says why, and
+    // leaves the files where they are; the lock is free again.
+    void nothingGoesWithoutTheHandOver()
+    {
+        Folder folder;
+        installClient(folder, QStringLiteral("mediPortAppl"));
+        createInvoice(folder, QStringLiteral("Invoice_Orig_00000001.xml"));
+        const QString path = created(folder, "Invoice_Orig_00000001.xml");
+        qputenv("VESK_FAKE_MEDIPORT_SCENARIO", scenario(folder, "s.txt", "auto\n").toUtf8());
+        {
+            MediData::SendRun run(folder.path(), MediData::planSend(folder.path(), {path}, QString(), "60", recordOf(folder)));
+            execSql(folder, QStringLiteral("DROP TABLE IF EXISTS versand_journal_vesk;"));
+            execSql(folder, QStringLiteral("CREATE VIEW versand_journal_vesk AS SELECT 1 AS art;"));
+            QVERIFY(!run.start());
+            QVERIFY2(run.startError().contains(QStringLiteral("Übergabe der Dateien konnte nicht in der Datenbank vermerkt werden")),
+                     qPrintable(run.startError()));
+            QVERIFY(!run.isRunning());
+        }
+        QVERIFY(!QFile::exists(folder.path() + "medidata/log/fake_args.txt"));
+        QCOMPARE(filesIn(folder.created()), QStringList{"Invoice_Orig_00000001.xml"});
+        QVERIFY(filesIn(folder.transmitted()).isEmpty());
+        execSql(folder, QStringLiteral("DROP VIEW versand_journal_vesk;"));
+        const MediData::SendPlan again = MediData::planSend(folder.path(), {path}, QString(), "60", recordOf(folder));
+        QVERIFY(again.lockError.isEmpty());
+        QCOMPARE(again.files, QStringList{path});
+        MediData::removeHandedCopies(again);
     }
 
     // The one road of the XML 4.0 send, in the code: the client for sending is started in
