@@ -162,6 +162,16 @@ void ClientRun::kill()
         m_process->kill();
 }
 
+void ClientRun::killAndFinish()
+{
+    if (!isRunning())
+        return;
+    m_process->kill();
+    // Waiting reads what the client wrote before its end and delivers the finished signal.
+    m_process->waitForFinished(5000);
+    processEnded();
+}
+
 void ClientRun::readOutput()
 {
     if (!m_process)

@@ -64,6 +64,9 @@ public slots:
     void terminateClient();
     // Ends the client at once (the cancel button).
     void kill();
+    // Ends the client at once and waits for its end: its last output is read and handed on as
+    // records, and ended() is emitted, before this returns.
+    void killAndFinish();
 
 signals:
     // Whole records of the output, in order.

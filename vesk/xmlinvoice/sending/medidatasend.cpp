@@ -1,16 +1,23 @@
 #include "medidatasend.h"
 
 #include "atomicwriter.h"
+#include "externalprogram.h"
 #include "lcdcount.h"
+#include "practicedatabase.h"
+#include "practiceglobals.h"
+#include "programfolder.h"
+#include "sendjournal.h"
 #include "sentrecord.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
-#include <QTemporaryDir>
+#include <QSet>
 
 #include <memory>
 
@@ -63,12 +70,65 @@ bool isTestFile(const QString &text, const QString &sender)
     return sender.trimmed() != testSender() && text.contains(QLatin1String("invoice:request role=\"test"));
 }
 
+// Where a value that ends at `end` is cut: after its "END" when one follows.
+int throughEnd(const QString &record, int end)
+{
+    return record.midRef(end, 3) == QLatin1String("END") ? end + 3 : end;
+}
+
 QString invoiceMessage(const QString &path, const QString &rest)
 {
     return QStringLiteral("Die Rechnung Nr ") + QString::number(invoiceNumberOf(path)) + rest;
 }
 
+// Which invoice a file is, for the rule of one file per invoice and send: its number, a
+// reminder or an annulment apart from the invoice, a test transmission apart from the real one.
+QString invoiceKey(const QString &path, const QByteArray &bytes, const QString &text)
+{
+    const SentRecord::FileInvoice file = SentRecord::readFileInvoice(path, bytes);
+    const bool test = QFileInfo(path).fileName().startsWith(QLatin1String("TEST_"))
+                      || text.contains(QLatin1String("invoice:request role=\"test"));
+    return QLatin1String(test ? "T" : "P") + QLatin1String(file.reminder ? "R" : file.annulment ? "A" : "I")
+           + QString::number(file.number);
+}
+
+// The copy of a file handed to the client, in a folder of this send under <p>medidata/temp/. The
+// folder's name is digits after "send-", so that no word of the client's protocol appears in it.
+QString handCopy(const QString &p, SendPlan &plan, const QString &path, const QByteArray &bytes)
+{
+    if (plan.handedFolder.isEmpty()) {
+        const QString base = p + QStringLiteral("medidata/temp/");
+        QDir().mkpath(base);
+        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmsszzz"));
+        for (int n = 0; n < 1000 && plan.handedFolder.isEmpty(); ++n) {
+            const QString folder = base + QStringLiteral("send-") + stamp + QLatin1Char('-')
+                                   + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-')
+                                   + QString::number(n);
+            // mkdir fails on a folder that exists: the folder is this send's alone.
+            if (QDir().mkdir(folder))
+                plan.handedFolder = folder;
+        }
+        if (plan.handedFolder.isEmpty())
+            return QString();
+    }
+    QString folder = plan.handedFolder + QLatin1Char('/');
+    if (plan.originalOf.contains(folder + QFileInfo(path).fileName())) {
+        folder += QString::number(plan.originalOf.size()) + QLatin1Char('/');
+        QDir().mkpath(folder);
+    }
+    const QString copy = folder + QFileInfo(path).fileName();
+    return Platform::writeFileAtomically(copy, bytes) ? copy : QString();
+}
+
 } // namespace
+
+QString practiceDatabaseFile()
+{
+    if (connectionSettings.driver != QLatin1String("SQLite"))
+        return QString();
+    const QString name = practiceDatabaseName(connectionSettings.databaseFile);
+    return name.isEmpty() ? QString() : programFolder() + name;
+}
 
 int invoiceNumberOf(const QString &path)
 {
@@ -98,61 +158,108 @@ QStringList perFileItems(const QString &text, const QString &path)
             QString()};
 }
 
+namespace {
+SendPlan planUnderLock(const QString &p, const QStringList &items, const QString &settingSender,
+                       const QString &timeOut, const QString &givenRecordFile,
+                       const ReleaseQuestion &releaseUnreported);
+} // namespace
+
 SendPlan planSend(const QString &p, const QStringList &items, const QString &settingSender, const QString &timeOut,
-                  const QString &recordFile)
+                  const QString &recordFile, const ReleaseQuestion &releaseUnreported)
+{
+    SendPlan plan = planUnderLock(p, items, settingSender, timeOut, recordFile, releaseUnreported);
+    // A plan that sends nothing never starts: its lock goes at once.
+    if (plan.files.isEmpty())
+        plan.lock.reset();
+    return plan;
+}
+
+namespace {
+SendPlan planUnderLock(const QString &p, const QStringList &items, const QString &settingSender,
+                       const QString &timeOut, const QString &givenRecordFile,
+                       const ReleaseQuestion &releaseUnreported)
 {
     SendPlan plan;
     plan.senderEan = settingSender;
+    const QString recordFile = givenRecordFile.isEmpty() ? practiceDatabaseFile() : givenRecordFile;
     plan.recordFile = recordFile;
-    std::unique_ptr<SentRecord::Store> record;
-    if (!recordFile.isEmpty()) {
-        record.reset(new SentRecord::Store(recordFile, true));
-        if (!record->isOpen()) {
-            plan.recordError = record->error();
-            return plan;
+    // One sending at a time on the program folder, on every workstation and in both programs.
+    QString folder = p;
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    auto lock = std::make_shared<SentRecord::SendingLock>(folder);
+    if (!lock->tryLock()) {
+        plan.lockError = lock->holderText();
+        return plan;
+    }
+    plan.lock = lock;
+    // The journal of sendings and the record of sent files live in the practice database: without
+    // it no invoice can be checked, and nothing goes.
+    if (recordFile.isEmpty()) {
+        plan.recordError = QStringLiteral("Die Datenbankdatei der Praxis ist nicht bekannt.");
+        return plan;
+    }
+    SentRecord::Store record(recordFile, true);
+    if (!record.isOpen()) {
+        plan.recordError = record.error();
+        return plan;
+    }
+    SentRecord::Journal journal(recordFile);
+    if (!journal.isOpen()) {
+        plan.recordError = journal.error();
+        return plan;
+    }
+    // Files an earlier sending handed over whose report never came: the user is asked whether
+    // they were received; unless released they stay held.
+    {
+        const QList<SentRecord::HandedFile> open = journal.unreported();
+        QStringList names;
+        for (const SentRecord::HandedFile &f : open)
+            names << QFileInfo(f.path).fileName() + QStringLiteral(" (übergeben am ") + f.handedAt
+                         + QLatin1Char(')');
+        if (!open.isEmpty() && releaseUnreported && releaseUnreported(names)) {
+            for (const SentRecord::HandedFile &f : open) {
+                if (!journal.release(f.handedPath)) {
+                    plan.recordError = journal.error();
+                    return plan;
+                }
+            }
+        } else {
+            plan.unreported = names;
         }
     }
     const QStringList sentCopies = sentCopiesOf(p);
-    // The copies handed to the client live in a folder of this send only.
-    std::unique_ptr<QTemporaryDir> handed;
-    auto handCopy = [&](const QString &path, const QByteArray &bytes) -> QString {
-        if (!handed) {
-            QDir().mkpath(p + QStringLiteral("medidata/temp"));
-            handed.reset(new QTemporaryDir(p + QStringLiteral("medidata/temp/send-XXXXXX")));
-            handed->setAutoRemove(false);
-            if (!handed->isValid())
-                return QString();
-            plan.handedFolder = handed->path();
-        }
-        if (!handed->isValid())
-            return QString();
-        QString folder = handed->path() + QLatin1Char('/');
-        if (plan.originalOf.contains(folder + QFileInfo(path).fileName())) {
-            folder += QString::number(plan.originalOf.size()) + QLatin1Char('/');
-            QDir().mkpath(folder);
-        }
-        const QString copy = folder + QFileInfo(path).fileName();
-        return Platform::writeFileAtomically(copy, bytes) ? copy : QString();
-    };
-    QStringList fileItems; // eight per valid file, so no file's text outlives its turn
     QStringList sentNames; // of the record and the folders of sent files, read when first needed
     bool sentNamesRead = false;
+
+    // First the files that may go at all; the copies for the client are made only for them.
+    struct Candidate {
+        QString path;
+        QByteArray bytes;
+        QString text;
+    };
+    QList<Candidate> candidates;
     for (const QString &item : items) {
         const QString path = item.trimmed();
-        if (!path.endsWith(QLatin1String(".xml")) || !QFileInfo(path).isFile())
+        if (path.isEmpty())
             continue;
+        if (!QFileInfo(path).isFile()) {
+            plan.missing << path;
+            continue;
+        }
+        // The list of created files offers the files ending in ".xml" only: the send takes no
+        // other, and names them.
+        if (!path.endsWith(QLatin1String(".xml"))) {
+            plan.notXml << path;
+            continue;
+        }
         const QByteArray bytes = readSendFileBytes(path);
         const QString digest = SentRecord::digestOf(bytes);
-        bool recorded = false;
-        if (record) {
-            bool ok = false;
-            recorded = record->contains(digest, &ok);
-            if (!ok) {
-                plan.recordError = record->error();
-                removeHandedCopies(plan);
-                plan.files.clear();
-                return plan;
-            }
+        bool ok = false;
+        const bool recorded = record.contains(digest, &ok);
+        if (!ok) {
+            plan.recordError = record.error();
+            return plan;
         }
         const bool copied = hasIdenticalSentCopy(sentCopies, path, bytes);
         if (recorded || copied) {
@@ -166,40 +273,99 @@ SendPlan planSend(const QString &p, const QStringList &items, const QString &set
         if (!sentNamesRead) {
             sentNamesRead = true;
             sentNames << sentCopies;
-            if (record) {
-                bool ok = false;
-                sentNames << record->fileNames(&ok);
-                if (!ok) {
-                    plan.recordError = record->error();
-                    removeHandedCopies(plan);
-                    plan.files.clear();
-                    return plan;
-                }
+            bool namesOk = false;
+            sentNames << record.fileNames(&namesOk);
+            if (!namesOk) {
+                plan.recordError = record.error();
+                return plan;
             }
         }
         if (SentRecord::isResentOriginal(path, sentNames)) {
             plan.resentOriginals << path;
             continue;
         }
-        const QString text = QString::fromUtf8(bytes);
+        candidates.append({path, bytes, QString::fromUtf8(bytes)});
+    }
+
+    // One invoice, one file per send. A file of the same bytes as an earlier one (a copy made in
+    // the folder) is that invoice: one of them goes, the one whose name gives the invoice number
+    // ("… - Kopie.xml" gives none), else the first.
+    {
+        QHash<QByteArray, int> goes;
+        for (int i = 0; i < candidates.size(); ++i) {
+            const Candidate &c = candidates.at(i);
+            const auto it = goes.constFind(c.bytes);
+            if (it == goes.constEnd())
+                goes.insert(c.bytes, i);
+            else if (invoiceNumberOf(candidates.at(*it).path) == 0 && invoiceNumberOf(c.path) != 0)
+                goes[c.bytes] = i;
+        }
+        QList<Candidate> single;
+        for (int i = 0; i < candidates.size(); ++i) {
+            if (goes.value(candidates.at(i).bytes) == i)
+                single << candidates.at(i);
+            else
+                plan.doubled << candidates.at(i).path;
+        }
+        candidates = single;
+    }
+
+    // The invoice behind each file as it is now: a file of a cancelled, undone, changed or paid
+    // invoice stays where it is, named with the reason.
+    {
+        QList<Candidate> checked;
+        for (const Candidate &c : qAsConst(candidates)) {
+            const SentRecord::Hold hold = journal.check(c.path, c.bytes);
+            if (hold.reason == SentRecord::Hold::NoDatabase) {
+                plan.recordError = hold.text;
+                return plan;
+            }
+            if (hold.reason != SentRecord::Hold::None)
+                plan.held.append({c.path, hold.text});
+            else
+                checked << c;
+        }
+        candidates = checked;
+    }
+
+    // Of the files that may go, two of one invoice with other bytes (two versions, an original
+    // beside its copy) cannot tell which is meant: none of them goes.
+    {
+        QHash<QString, int> perInvoice;
+        for (const Candidate &c : qAsConst(candidates))
+            ++perInvoice[invoiceKey(c.path, c.bytes, c.text)];
+        QList<Candidate> single;
+        for (const Candidate &c : qAsConst(candidates)) {
+            if (perInvoice.value(invoiceKey(c.path, c.bytes, c.text)) > 1)
+                plan.sameInvoice << c.path;
+            else
+                single << c;
+        }
+        candidates = single;
+    }
+    for (const Candidate &c : qAsConst(candidates)) {
         if (plan.senderEan.isEmpty())
-            plan.senderEan = senderOf(text);
-        if (isTestFile(text, plan.senderEan))
+            plan.senderEan = senderOf(c.text);
+    }
+    QStringList fileItems; // eight per file
+    for (const Candidate &c : qAsConst(candidates)) {
+        if (isTestFile(c.text, plan.senderEan))
             ++plan.testFiles;
-        const QString copy = handCopy(path, bytes);
+        const QString copy = handCopy(p, plan, c.path, c.bytes);
         if (copy.isEmpty()) {
-            plan.handedError = QStringLiteral("Die Datei ") + QFileInfo(path).fileName()
+            plan.handedError = QStringLiteral("Die Datei ") + QFileInfo(c.path).fileName()
                                + QStringLiteral(" konnte nicht in den Ordner ") + p
                                + QStringLiteral("medidata/temp kopiert werden.");
             removeHandedCopies(plan);
             plan.files.clear();
+            plan.testFiles = 0;
             return plan;
         }
-        plan.files << path;
-        plan.sentBytes.insert(path, bytes);
-        plan.handedPath.insert(path, copy);
-        plan.originalOf.insert(copy, path);
-        fileItems << perFileItems(text, copy);
+        plan.files << c.path;
+        plan.sentBytes.insert(c.path, c.bytes);
+        plan.handedPath.insert(c.path, copy);
+        plan.originalOf.insert(copy, c.path);
+        fileItems << perFileItems(c.text, copy);
     }
     plan.arguments = QStringList{p,
                                  p + QStringLiteral("medidata/temp"),
@@ -215,6 +381,7 @@ SendPlan planSend(const QString &p, const QStringList &items, const QString &set
     plan.arguments << fileItems;
     return plan;
 }
+} // namespace
 
 void removeHandedCopies(const SendPlan &plan)
 {
@@ -237,9 +404,19 @@ void SendOutputParser::setCount(int n)
 SendOutputParser::Outcome SendOutputParser::handle(const QStringList &records)
 {
     Outcome out;
+    // A failed connection ends the handling of the other tokens, but a confirmation the client
+    // wrote all the same is a file MediData has: it is taken, or the file would go out again.
+    bool noConnection = false;
     for (QString record : records) {
-        if (handleSharedTokens(record, out.messages, out.terminate))
-            return out;
+        if (noConnection) {
+            takeDeliveries(record, out.messages);
+            continue;
+        }
+        if (handleSharedTokens(record, out.messages, out.terminate)) {
+            noConnection = true;
+            takeDeliveries(record, out.messages);
+            continue;
+        }
 
         const QString countToken = QStringLiteral(" SENDPROGRESS_COUNT ");
         if (record.contains(countToken))
@@ -266,46 +443,75 @@ SendOutputParser::Outcome SendOutputParser::handle(const QStringList &records)
         };
         for (const auto &s : simple) {
             const QString token = QString::fromUtf8(s.token);
-            while (record.contains(token)) {
-                const QString path = takeValue(record, token);
+            for (int at = record.indexOf(token); at >= 0; at = record.indexOf(token)) {
+                int end = 0;
+                const QString path = reportedPath(record, at + token.size(), &end);
+                record.remove(at, throughEnd(record, end) - at);
                 out.messages << invoiceMessage(path, QString::fromUtf8(s.text));
+                // MediData prints and posts the invoice: it is not refused, and stays held until
+                // the user says it was not received.
+                if (m_onRefused && qstrcmp(s.token, " INVOICE_PRINT PARTNER_NOT_FOUND ") != 0)
+                    m_onRefused(path);
             }
         }
 
         const QString notSent = QStringLiteral(" INVOICE_NOT_SEND EXCEPTION_ERROR ");
         for (int at = record.indexOf(notSent); at >= 0; at = record.indexOf(notSent)) {
             const int start = at + notSent.size();
-            const int end1 = record.indexOf(QLatin1String("END"), start);
-            const QString path = end1 < 0 ? record.mid(start) : record.mid(start, end1 - start);
+            int pathEnd = 0;
+            const QString path = reportedPath(record, start, &pathEnd);
+            const int end1 = record.midRef(pathEnd, 3) == QLatin1String("END") ? pathEnd : -1;
             const int end2 = end1 < 0 ? -1 : record.indexOf(QLatin1String("END"), end1 + 3);
             const QString error = end1 < 0 ? QString() : end2 < 0 ? record.mid(end1 + 3) : record.mid(end1 + 3, end2 - end1 - 3);
             record.remove(at, (end2 < 0 ? record.size() : qMin(end2 + 9, record.size())) - at);
             out.messages << invoiceMessage(path, QStringLiteral(" wurde nicht versandt, weil ein Versandfehler aufgetreten ist. ")
                                                      + sentenceEnd(error.simplified()).toHtmlEscaped()
                                                      + QStringLiteral("<br>"));
+            if (m_onRefused)
+                m_onRefused(path);
         }
 
-        const QString idToken = QStringLiteral(" MDID_EXISTS_MDID: ");
-        const QString numberToken = QStringLiteral(" MDID_EXISTS_InvoiceNumber: ");
-        for (int at = record.indexOf(QLatin1String(" MDID_EXISTS_MDID:")); at >= 0;
-             at = record.indexOf(QLatin1String(" MDID_EXISTS_MDID:"))) {
-            const int idStart = record.indexOf(idToken);
-            const int numberAt = record.indexOf(numberToken);
-            if (idStart < 0 || numberAt < idStart + idToken.size()) {
-                // Not the form the client writes: dropped without a move.
-                record.remove(at, QStringLiteral(" MDID_EXISTS_MDID:").size());
-                continue;
-            }
-            const QString id = record.mid(idStart + idToken.size(), numberAt - idStart - idToken.size());
-            const int pathStart = numberAt + numberToken.size();
-            const int end = record.indexOf(QLatin1String("END"), pathStart);
-            const QString path = end < 0 ? record.mid(pathStart) : record.mid(pathStart, end - pathStart);
-            record.remove(idStart, (end < 0 ? record.size() : qMin(end + 3, record.size())) - idStart);
-            if (m_onDelivered)
-                m_onDelivered(id, path, out.messages);
-        }
+        takeDeliveries(record, out.messages);
     }
     return out;
+}
+
+QString SendOutputParser::reportedPath(const QString &record, int start, int *end) const
+{
+    if (!m_handed.isEmpty()) {
+        int consumed = 0;
+        const QString handed
+            = SentRecord::matchReportedPath(record.mid(start), m_handed, Platform::mediPortCodec(), &consumed);
+        if (!handed.isEmpty()) {
+            *end = start + consumed;
+            return handed;
+        }
+    }
+    const int at = record.indexOf(QLatin1String("END"), start);
+    *end = at < 0 ? record.size() : at;
+    return record.mid(start, *end - start);
+}
+
+void SendOutputParser::takeDeliveries(QString &record, QStringList &messages)
+{
+    const QString idToken = QStringLiteral(" MDID_EXISTS_MDID: ");
+    const QString numberToken = QStringLiteral(" MDID_EXISTS_InvoiceNumber: ");
+    for (int at = record.indexOf(QLatin1String(" MDID_EXISTS_MDID:")); at >= 0;
+         at = record.indexOf(QLatin1String(" MDID_EXISTS_MDID:"))) {
+        const int idStart = record.indexOf(idToken);
+        const int numberAt = record.indexOf(numberToken);
+        if (idStart < 0 || numberAt < idStart + idToken.size()) {
+            // Not the form the client writes: dropped without a move.
+            record.remove(at, QStringLiteral(" MDID_EXISTS_MDID:").size());
+            continue;
+        }
+        const QString id = record.mid(idStart + idToken.size(), numberAt - idStart - idToken.size());
+        int end = 0;
+        const QString path = reportedPath(record, numberAt + numberToken.size(), &end);
+        record.remove(idStart, throughEnd(record, end) - idStart);
+        if (m_onDelivered)
+            m_onDelivered(id, path, messages);
+    }
 }
 
 namespace {
@@ -390,6 +596,11 @@ SendRun::SendRun(const QString &programFolder, const SendPlan &plan, QObject *pa
         // The client reports the copy it was handed; the file of the created folder is meant.
         const QString path = m_plan.originalOf.value(reported.trimmed(), reported);
         const Delivery result = deliverFile(m_folder, path, id, m_pending, m_plan.sentBytes, m_plan.recordFile);
+        // Accepted: the journal closes the hand-over. A report it cannot take (a path not sent, an
+        // id that is no plain word) leaves the file handed over without a report: the next
+        // sending holds it and asks.
+        if (result != Delivery::UnknownPath && result != Delivery::BadId)
+            settle(path, true, id.trimmed());
         switch (result) {
         case Delivery::UnknownPath:
             messages << QStringLiteral("<font color=#C00000>Die Bestätigung für die Datei ") + path.toHtmlEscaped()
@@ -445,18 +656,43 @@ SendRun::SendRun(const QString &programFolder, const SendPlan &plan, QObject *pa
         emit fileSent(m_folder + QStringLiteral("medidata/XMLinvoices/transmitted/") + QFileInfo(path.trimmed()).baseName()
                       + QLatin1Char('_') + id.trimmed() + QStringLiteral(".xml"));
     });
+    m_parser.setRefusalHandler([this](const QString &reported) {
+        const QString path = m_plan.originalOf.value(reported.trimmed(), reported.trimmed());
+        if (m_pending.contains(path))
+            settle(path, false);
+    });
+    m_parser.setHandedPaths(m_plan.originalOf.keys());
     connect(&m_client, &ClientRun::records, this, &SendRun::handleRecords);
     connect(&m_client, &ClientRun::ended, this, &SendRun::clientEnded);
 }
 
+void SendRun::settle(const QString &path, bool accepted, const QString &documentId)
+{
+    const QString handed = m_plan.handedPath.value(path);
+    if (!m_journal || handed.isEmpty())
+        return;
+    if (!m_journal->settle(handed, accepted, documentId))
+        qWarning("Meldung nicht im Journal vermerkt: %s", qPrintable(m_journal->error()));
+}
+
 SendRun::~SendRun()
 {
+    // Closing the program during a send: what the client has written so far is read and
+    // handled before it is stopped, so that no confirmation it gave is lost.
+    if (m_client.isRunning()) {
+        disconnect(&m_client, &ClientRun::ended, this, &SendRun::clientEnded);
+        m_cancelled = true;
+        m_client.killAndFinish();
+    }
     removeHandedCopies(m_plan);
 }
 
 void SendRun::clientEnded()
 {
     removeHandedCopies(m_plan);
+    // The sending is over: the next one may start (files without a report stay handed over in
+    // the journal and are named then).
+    m_plan.lock.reset();
     if (!m_closed) {
         emit message(
             m_cancelled
@@ -475,15 +711,47 @@ void SendRun::clientEnded()
         if (!left.isEmpty())
             emit message(
                 QStringLiteral("Diese Rechnungen sind noch zu versenden (Ordner 'created'):<br>")
-                + left);
+                + left
+                + QStringLiteral("Sie wurden dem MediData-Programm übergeben, ohne dass eine Meldung kam. "
+                                 "Der nächste Versand fragt, ob sie wieder freigegeben werden; prüfen Sie "
+                                 "vorher im MediData-Portal, ob sie angekommen sind.<br>"));
     }
     emit finished();
 }
 
 bool SendRun::start()
 {
-    return m_client.start(Platform::ExternalProgram::MediPortSend, m_folder + QStringLiteral("medidata\\mediPortAppl.exe"),
-                          m_plan.arguments, m_folder + QStringLiteral("medidata"));
+    // Only a plan that holds the lock of the sending goes, and only after the journal has
+    // recorded each file handed over: a crash or a cancel later leaves them to be named.
+    if (!m_plan.lock || !m_plan.lock->isLocked()) {
+        m_startError = m_plan.lockError.isEmpty() ? QStringLiteral("Der Versand ist nicht gesperrt.") : m_plan.lockError;
+        return false;
+    }
+    m_journal.reset(new SentRecord::Journal(m_plan.recordFile));
+    QList<SentRecord::HandedFile> handed;
+    for (const QString &path : qAsConst(m_plan.files)) {
+        SentRecord::HandedFile f;
+        f.handedPath = m_plan.handedPath.value(path);
+        f.path = path;
+        f.bytes = m_plan.sentBytes.value(path);
+        f.number = invoiceNumberOf(path);
+        f.program = QStringLiteral("vesk");
+        handed << f;
+    }
+    if (!m_journal->isOpen() || !m_journal->handOver(handed)) {
+        m_startError = QStringLiteral("Die Übergabe der Dateien konnte nicht in der Datenbank vermerkt werden: ")
+                       + m_journal->error();
+        m_journal.reset();
+        return false;
+    }
+    if (m_client.start(Platform::ExternalProgram::MediPortSend, m_folder + QStringLiteral("medidata\\mediPortAppl.exe"),
+                          m_plan.arguments, m_folder + QStringLiteral("medidata"))) {
+        return true;
+    }
+    // Nothing was handed over after all.
+    for (const QString &path : qAsConst(m_plan.files))
+        settle(path, false);
+    return false;
 }
 
 void SendRun::handleRecords(const QStringList &records)

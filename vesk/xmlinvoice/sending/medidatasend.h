@@ -7,13 +7,25 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
+
+namespace SentRecord {
+class Journal;
+class SendingLock;
+}
 
 namespace MediData {
+
+// The practice database file, which holds the record and the journal of sendings; "" when the
+// practice has none (no SQLite file).
+QString practiceDatabaseFile();
 
 // Invoice number of a file: the last 8 characters of its base name as a number, 0 when none.
 int invoiceNumberOf(const QString &path);
@@ -47,6 +59,25 @@ struct SendPlan {
     // archive folder) with other bytes: a new version, which is not sent as a second original.
     // They stay where they are, to be made again as a copy or a correction.
     QStringList resentOriginals;
+    // Items that are not sent, each named to the user: files that are no longer there, files not
+    // ending in ".xml" (the list of created files does not offer them either), files of the same
+    // bytes as an earlier file of this send (a copy made in the folder: the first goes), and files
+    // of one invoice with other bytes (two versions, an original and its copy: none goes).
+    QStringList missing;
+    QStringList notXml;
+    QStringList doubled;
+    QStringList sameInvoice;
+    // Files the journal of sendings holds back (cancelled, undone, changed or paid since written,
+    // no invoice to be read, handed over earlier without a report), each with the sentence that
+    // says why. They stay in the created folder.
+    QList<QPair<QString, QString>> held;
+    // Files handed over by an earlier sending without a report that the user did not release:
+    // "name (übergeben am …)".
+    QStringList unreported;
+    // The lock of the sending, held from the planning to the end of the run; a plan that could
+    // not take it holds no files and lockError names the other sending.
+    std::shared_ptr<SentRecord::SendingLock> lock;
+    QString lockError;
     // The practice database holding the record of sendings ("" for none), and why it could not
     // be read; with an error nothing may be sent (files is empty).
     QString recordFile;
@@ -56,14 +87,24 @@ struct SendPlan {
     QStringList arguments; // the client's arguments, without the program
 };
 
-// Checks the items (a valid file ends with ".xml" and exists), takes the sender EAN from the
-// setting or else from the first file naming one, counts the test files and builds the client's
-// command line. programFolder ends with "/".
 // Removes the folder of the copies handed to the client (after its end, or when it never started).
 void removeHandedCopies(const SendPlan &plan);
 
+// Asked with the files an earlier sending handed over without a report; true releases them (they
+// were not received), false keeps them held.
+using ReleaseQuestion = std::function<bool(const QStringList &files)>;
+
+// The one way to a send: takes the lock of the sending on the program folder (nothing else happens
+// when another sending holds it), opens the journal of sendings in the practice database
+// (recordFile; without it nothing may go), asks about the files of an earlier sending that never
+// got a report, checks the items (a valid file ends with ".xml" and exists), refuses files sent
+// before, a second file of one invoice and every file the journal holds, takes the sender EAN from
+// the setting or else from the first file naming one, counts the test files, makes the copies
+// handed to the client and builds its command line. programFolder ends with "/"; recordFile ""
+// is the practice database of the program (practiceDatabaseFile()).
 SendPlan planSend(const QString &programFolder, const QStringList &items, const QString &settingSender,
-                  const QString &timeOut, const QString &recordFile = QString());
+                  const QString &timeOut, const QString &recordFile = QString(),
+                  const ReleaseQuestion &releaseUnreported = {});
 
 // The text of the client's output for one send, record by record.
 class SendOutputParser
@@ -77,8 +118,16 @@ public:
     // messages.
     using DeliveryHandler = std::function<void(const QString &id, const QString &path, QStringList &messages)>;
 
+    // Called for each file the client reports as not accepted (not sent, an error, sent in the
+    // past), with the path as reported.
+    using RefusalHandler = std::function<void(const QString &path)>;
+
     explicit SendOutputParser(int fileCount = 0);
     void setDeliveryHandler(DeliveryHandler handler) { m_onDelivered = std::move(handler); }
+    void setRefusalHandler(RefusalHandler handler) { m_onRefused = std::move(handler); }
+    // The paths the client was handed: a report's path is the one of them it begins with, so a
+    // path holding "END" (a prefix "ENDO", a folder "VENDOR") is read whole.
+    void setHandedPaths(const QStringList &paths) { m_handed = paths; }
 
     Outcome handle(const QStringList &records);
 
@@ -89,8 +138,15 @@ public:
 
 private:
     void setCount(int n);
+    // Takes every confirmation out of the record and hands it to the delivery handler.
+    void takeDeliveries(QString &record, QStringList &messages);
+    // The path a report names from `start` on: the handed path the text begins with, else the
+    // text up to the next "END". *end is where the path ends in the record.
+    QString reportedPath(const QString &record, int start, int *end) const;
 
     DeliveryHandler m_onDelivered;
+    RefusalHandler m_onRefused;
+    QStringList m_handed;
     int m_totalSteps = 0;
     int m_progress = 0;
     int m_lcdDigits = 3;
@@ -137,7 +193,11 @@ public:
     SendRun(const QString &programFolder, const SendPlan &plan, QObject *parent = nullptr);
     ~SendRun() override;
 
+    // Records the files as handed over in the journal of sendings and starts the client; false
+    // when the plan holds no lock, the journal could not record them (startError() says why; no
+    // file has gone) or the client could not be started.
     bool start();
+    QString startError() const { return m_startError; }
     bool isRunning() const { return m_client.isRunning(); }
     const SendOutputParser &parser() const { return m_parser; }
     ClientRun &client() { return m_client; }
@@ -158,6 +218,8 @@ signals:
 
 private:
     void handleRecords(const QStringList &records);
+    // The outcome of a file of the plan in the journal of sendings.
+    void settle(const QString &path, bool accepted, const QString &documentId = QString());
     // The end of the client: when it ended without closing the connection (crashed, killed),
     // the messages that the sending failed or was cancelled and which files are still to be
     // sent; then finished().
@@ -169,6 +231,8 @@ private:
     bool m_closed = false; // the client closed the connection or reported that it had none
     bool m_cancelled = false;
     QSet<QString> m_pending;
+    QString m_startError;
+    std::unique_ptr<SentRecord::Journal> m_journal; // open from the start of the client
     SendOutputParser m_parser;
     ClientRun m_client;
 };

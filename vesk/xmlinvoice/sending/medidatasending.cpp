@@ -72,8 +72,28 @@ void readClientSettings(QString &sender, QString &timeOut)
     timeOut = ini.readEntry(QStringLiteral("TimeOut"), QStringLiteral("60"));
 }
 
+// The files an earlier sending handed over without a report: released only on «Freigeben»; the
+// default keeps them held.
+bool defaultReleaseQuestion(QWidget *parent, const QStringList &files)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Versand an MediData"),
+                    QStringLiteral("Diese Dateien wurden bei einem früheren Versand dem MediData-Programm übergeben, "
+                                   "ohne dass eine Meldung zurückkam:\n\n")
+                        + files.join(QLatin1Char('\n'))
+                        + QStringLiteral("\n\nPrüfen Sie im MediData-Portal, ob sie angekommen sind. Nur wenn sie "
+                                         "nicht angekommen sind, geben Sie sie zum erneuten Versand frei."),
+                    QMessageBox::NoButton, parent);
+    QPushButton *release = box.addButton(QStringLiteral("Freigeben"), QMessageBox::AcceptRole);
+    QPushButton *keep = box.addButton(QStringLiteral("Zurückhalten"), QMessageBox::RejectRole);
+    box.setDefaultButton(keep);
+    box.setEscapeButton(keep);
+    box.exec();
+    return box.clickedButton() == release;
+}
+
 } // namespace
 
+bool (*MediDataSending::releaseQuestion)(QWidget *parent, const QStringList &files) = defaultReleaseQuestion;
 void (*MediDataSending::criticalBox)(QWidget *, const QString &, const QString &) = defaultCriticalBox;
 QString (*MediDataSending::chooseProgram)(QWidget *, const QString &) = defaultChooseProgram;
 
@@ -195,11 +215,14 @@ void MediDataSending::send(const QStringList &items, bool selected)
         QDir().mkpath(p + QLatin1String(sub));
     QString sender, timeOut;
     readClientSettings(sender, timeOut);
-    const QString record = connectionSettings.driver == QLatin1String("SQLite")
-                                   && !connectionSettings.databaseFile.trimmed().isEmpty()
-                               ? p + connectionSettings.databaseFile
-                               : QString();
-    const MediData::SendPlan plan = MediData::planSend(p, items, sender, timeOut, record);
+    const QString record = MediData::practiceDatabaseFile();
+    const MediData::SendPlan plan = MediData::planSend(p, items, sender, timeOut, record, [this](const QStringList &files) {
+        return releaseQuestion(m_main, files);
+    });
+    if (!plan.lockError.isEmpty()) {
+        MessageWindow::notice(QStringLiteral(" Es wurde nichts versandt. \n ") + plan.lockError + QLatin1Char(' '), 10000);
+        return;
+    }
     if (!plan.recordError.isEmpty()) {
         MessageWindow::notice(QStringLiteral(" Es wurde nichts versandt: die Liste der versandten Rechnungen "
                                              "in der Datenbank kann nicht gelesen werden. \n ")
@@ -212,42 +235,59 @@ void MediDataSending::send(const QStringList &items, bool selected)
                               10000);
         return;
     }
-    if (!plan.alreadySent.isEmpty()) {
-        // Sent before (the record of sendings holds their bytes): never sent again. A file left
-        // behind by a send whose removal failed is removed now when its copy is kept.
-        QStringList names;
-        for (const QString &path : plan.alreadySent) {
-            if (plan.alreadySentWithCopy.contains(path))
-                MediData::removeSentFile(path);
-            names << QFileInfo(path).fileName();
-        }
-        MessageWindow::notice(
-            QStringLiteral(
-                " Diese Dateien wurden bereits versandt und werden nicht noch einmal versandt: \n ")
-                + names.join(QStringLiteral(", ")) + QStringLiteral(" "),
-            10000);
-        if (plan.files.isEmpty() && plan.resentOriginals.isEmpty())
+    // Every item that does not go is named; nothing is left out without a word.
+    bool named = false;
+    auto nameFiles = [&named](const QString &intro, const QStringList &paths, const QString &outro = QString()) {
+        if (paths.isEmpty())
             return;
-    }
-    if (!plan.resentOriginals.isEmpty()) {
         QStringList names;
-        for (const QString &path : plan.resentOriginals)
+        for (const QString &path : paths)
             names << QFileInfo(path).fileName();
-        MessageWindow::notice(
-            QStringLiteral(" Unter diesem Namen wurde bereits ein Original versandt; die geänderte Datei wird "
-                           "nicht als zweites Original versandt: \n ")
-                + names.join(QStringLiteral(", "))
-                + QStringLiteral(" \n Erstellen Sie die Rechnung als Kopie oder als Korrektur neu. "),
-            10000);
-        if (plan.files.isEmpty())
-            return;
+        MessageWindow::notice(intro + names.join(QStringLiteral(", ")) + QLatin1Char(' ') + outro, 10000);
+        named = true;
+    };
+    // Sent before (the record of sendings holds their bytes): never sent again. A file left
+    // behind by a send whose removal failed is removed now when its copy is kept.
+    for (const QString &path : plan.alreadySentWithCopy)
+        MediData::removeSentFile(path);
+    nameFiles(QStringLiteral(" Diese Dateien wurden bereits versandt und werden nicht noch einmal versandt: \n "),
+              plan.alreadySent);
+    nameFiles(QStringLiteral(" Unter diesem Namen wurde bereits ein Original versandt; die geänderte Datei wird "
+                             "nicht als zweites Original versandt: \n "),
+              plan.resentOriginals,
+              QStringLiteral("\n Erstellen Sie die Rechnung als Kopie oder als Korrektur neu. "));
+    nameFiles(QStringLiteral(" Diese Dateien sind Byte für Byte gleich wie eine andere Datei dieses Versands "
+                             "und werden nicht noch einmal versandt: \n "),
+              plan.doubled);
+    nameFiles(QStringLiteral(" Diese Dateien gehören zur selben Rechnung, sind aber verschieden; keine davon "
+                             "wird versandt: \n "),
+              plan.sameInvoice,
+              QStringLiteral("\n Entfernen Sie die Fassung, die nicht gelten soll, aus dem Ordner 'created'. "));
+    if (!plan.held.isEmpty()) {
+        QStringList reasons;
+        for (const auto &held : plan.held)
+            reasons << held.second;
+        MessageWindow::notice(QStringLiteral(" Diese Dateien werden nicht versandt und bleiben im Ordner 'created': \n ")
+                                  + reasons.join(QStringLiteral(" \n ")) + QLatin1Char(' '),
+                              10000);
+        named = true;
     }
+    if (!plan.unreported.isEmpty()) {
+        MessageWindow::notice(QStringLiteral(" Diese Dateien wurden einem früheren Versand übergeben, ohne dass eine "
+                                             "Meldung zurückkam; sie bleiben zurückgehalten, bis Sie sie freigeben: \n ")
+                                  + plan.unreported.join(QStringLiteral(", ")) + QLatin1Char(' '),
+                              10000);
+        named = true;
+    }
+    nameFiles(QStringLiteral(" Diese Dateien enden nicht auf '.xml' und werden nicht versandt: \n "), plan.notXml);
+    nameFiles(QStringLiteral(" Diese Dateien gibt es nicht mehr; sie wurden nicht versandt: \n "), plan.missing);
     if (plan.files.isEmpty()) {
-        MessageWindow::notice(
-            selected ? QStringLiteral(" Sie haben keine Rechnungen zum Versand markiert. ")
-                     : QStringLiteral(
-                         " Es sind keine XML-Dateien von Rechnungen zum Versand erstellt worden. "),
-            10000);
+        if (!named)
+            MessageWindow::notice(
+                selected ? QStringLiteral(" Sie haben keine Rechnungen zum Versand markiert. ")
+                         : QStringLiteral(
+                             " Es sind keine XML-Dateien von Rechnungen zum Versand erstellt worden. "),
+                10000);
         return;
     }
     if (plan.testFiles == plan.files.size()) {
@@ -264,8 +304,12 @@ void MediDataSending::send(const QStringList &items, bool selected)
     auto *run = new MediData::SendRun(p, plan, this);
     m_sendRun = run;
     if (!run->start()) {
+        const QString why = run->startError();
         delete run;
-        criticalBox(m_main, QStringLiteral("Vesk-MediPort-Programm:"), QStringLiteral("Das Programm konnte nicht ausgeführt werden."));
+        if (!why.isEmpty())
+            MessageWindow::notice(QStringLiteral(" Es wurde nichts versandt. \n ") + why + QLatin1Char(' '), 10000);
+        else
+            criticalBox(m_main, QStringLiteral("Vesk-MediPort-Programm:"), QStringLiteral("Das Programm konnte nicht ausgeführt werden."));
         return;
     }
     const MediData::SendOutputParser &parser = run->parser();

@@ -87,6 +87,9 @@ public:
     // Test seams: the start-failure box and the program chooser of TrustX.
     static void (*criticalBox)(QWidget *parent, const QString &caption, const QString &text);
     static QString (*chooseProgram)(QWidget *parent, const QString &startPath);
+    // The question whether files handed over by an earlier sending without a report may go
+    // again; true releases them.
+    static bool (*releaseQuestion)(QWidget *parent, const QStringList &files);
 
 signals:
     // A confirmed file has been moved to the transmitted folder.

@@ -6,6 +6,7 @@
 #include "files.h"
 #include "invoicecount.h"
 #include "listfont.h"
+#include "medidatasend.h"
 #include "messagewindow.h"
 #include "openfailure.h"
 #include "pbutton.h"
@@ -18,6 +19,7 @@
 #include "pxmlrequesthandler.h"
 #include "reminderxml.h"
 #include "schemastatechecker.h"
+#include "sendjournal.h"
 #include "textimport.h"
 #include "windowgrey.h"
 #include "xmlschemavalidation.h"
@@ -799,6 +801,13 @@ void PInvoice_Window::createReminderXml(const QString &level, bool fromSentList)
                            nullptr))
             ->showCentered(5000);
         return;
+    }
+    // The invoice as it is now goes into the journal of sendings with the file: a payment or a
+    // change booked before the reminder is sent holds it back then.
+    {
+        SentRecord::Journal journal(MediData::practiceDatabaseFile());
+        if (!journal.isOpen() || !journal.recordWritten(r.fileName, r.text.toUtf8(), number.toInt()))
+            qWarning("Mahnung nicht im Journal vermerkt: %s", qPrintable(journal.error()));
     }
 
     if (!refreshList(true))

@@ -74,7 +74,7 @@ bool Folder::addInvoice(int number, const QString &total, const QString &paid, c
     if (!db.open())
         return false;
     db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS r_vesk (nr INT4, storno CHAR(1), gesamt_betrag CHAR(10), "
-                           "bezahlt_betrag CHAR(10), bezahlt_ok CHAR(1), anz_betrag CHAR(10));"));
+                           "bezahlt_betrag CHAR(10), bezahlt_ok CHAR(1), anz_betrag CHAR(10), esr VARCHAR(60));"));
     db.exec(QStringLiteral("INSERT INTO r_vesk (nr, storno, gesamt_betrag, bezahlt_betrag, bezahlt_ok, anz_betrag) "
                            "VALUES (?, ?, ?, ?, ?, ?);"),
             {number, cancelled, total, paid, paidOk, deposit});
