@@ -6,6 +6,7 @@
 #include "filemoves.h"
 #include "inifile.h"
 #include "message.h"
+#include "ownerfiles.h"
 #include "platformnames.h"
 #include "progressbar.h"
 #include "schemavalidation.h"
@@ -127,8 +128,8 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
 {
     if (isSending())
         return;
-    QDir().mkdir(baseDir + QStringLiteral("/medidata440/log"));
-    QDir().mkdir(baseDir + QStringLiteral("/medidata440/temp"));
+    Platform::makeOwnerOnlyFolder(baseDir + QStringLiteral("/medidata440/log"));
+    Platform::makeOwnerOnlyFolder(baseDir + QStringLiteral("/medidata440/temp"));
 
     // A file whose schema cannot be read has no verdict yet: it waits until it can be checked.
     // A file whose bytes were sent before (the record of sendings, or a copy in the transmitted or
@@ -249,7 +250,7 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
             QString folder = handed.path() + QLatin1Char('/');
             if (m_handedOriginal.contains(folder + QFileInfo(path).fileName())) {
                 folder += QString::number(m_handedOriginal.size()) + QLatin1Char('/');
-                QDir().mkpath(folder);
+                Platform::makeOwnerOnlyPath(folder);
             }
             const QString copy = folder + QFileInfo(path).fileName();
             const QByteArray bytes = bytesOf.value(path);
@@ -386,7 +387,7 @@ void InvoiceTransfer_Window::medidataPrgError()
     const QString err = Platform::mediPortCodec()->toUnicode(process->readAllStandardError());
     qDebug() << err;
     QFile log(logFile());
-    if (log.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    if (Platform::openOwnerOnly(log, QIODevice::WriteOnly | QIODevice::Append)) {
         QTextStream stream(&log);
         stream.setCodec(Platform::ansiCodec());
         stream << QStringLiteral("-------------- Fehlerausgabe --------------\n") << err;
@@ -410,7 +411,7 @@ void InvoiceTransfer_Window::medidataPrgOutput()
     if (text.isEmpty())
         return;
     QFile log(logFile());
-    if (log.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    if (Platform::openOwnerOnly(log, QIODevice::WriteOnly | QIODevice::Append)) {
         QTextStream stream(&log);
         stream.setCodec(Platform::ansiCodec());
         stream << QStringLiteral("--------------")

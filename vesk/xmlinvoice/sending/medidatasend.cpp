@@ -2,6 +2,7 @@
 
 #include "atomicwriter.h"
 #include "lcdcount.h"
+#include "ownerfiles.h"
 #include "sentrecord.h"
 
 #include <QDebug>
@@ -117,7 +118,7 @@ SendPlan planSend(const QString &p, const QStringList &items, const QString &set
     std::unique_ptr<QTemporaryDir> handed;
     auto handCopy = [&](const QString &path, const QByteArray &bytes) -> QString {
         if (!handed) {
-            QDir().mkpath(p + QStringLiteral("medidata/temp"));
+            Platform::makeOwnerOnlyPath(p + QStringLiteral("medidata/temp"));
             handed.reset(new QTemporaryDir(p + QStringLiteral("medidata/temp/send-XXXXXX")));
             handed->setAutoRemove(false);
             if (!handed->isValid())
@@ -129,7 +130,7 @@ SendPlan planSend(const QString &p, const QStringList &items, const QString &set
         QString folder = handed->path() + QLatin1Char('/');
         if (plan.originalOf.contains(folder + QFileInfo(path).fileName())) {
             folder += QString::number(plan.originalOf.size()) + QLatin1Char('/');
-            QDir().mkpath(folder);
+            Platform::makeOwnerOnlyPath(folder);
         }
         const QString copy = folder + QFileInfo(path).fileName();
         return Platform::writeFileAtomically(copy, bytes) ? copy : QString();
@@ -348,7 +349,7 @@ Delivery deliverFile(const QString &programFolder, const QString &reportedPath, 
     }
 
     const QString folder = programFolder + QStringLiteral("medidata/XMLinvoices/transmitted/");
-    QDir().mkpath(folder);
+    Platform::makeOwnerOnlyPath(folder);
     const QString target = folder + QFileInfo(path).baseName() + QLatin1Char('_') + id + QStringLiteral(".xml");
     // MediData has accepted the file: it is sent, whatever becomes of the copy. Recorded first, so
     // that a copy that fails (a full disk) never lets the file go out a second time.
