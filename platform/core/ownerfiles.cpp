@@ -31,14 +31,14 @@ bool openOwnerOnly(QFile &file, QIODevice::OpenMode mode)
     }
     // A file made by an older version (or by another program) is made private before anything is
     // written to it; one of another owner cannot be changed and stays as its owner keeps it.
-    if (::fchmod(fd, 0600) != 0 && errno != EPERM) {
-        ::close(fd);
-        return file.open(mode) && ::fchmod(file.handle(), 0600) == 0;
-    }
-    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    const bool privateNow = ::fchmod(fd, 0600) == 0 || errno == EPERM;
+    ::close(fd);
+    // QFile opens the file it names again (a QFile opened on a descriptor forgets its name); the
+    // file is there now, so the open neither makes it nor changes its rights.
+    if (!file.open(mode & ~QIODevice::NewOnly))
         return false;
-    }
+    if (!privateNow)
+        static_cast<void>(::fchmod(file.handle(), 0600));
     return true;
 }
 

@@ -436,6 +436,8 @@ private slots:
                                                  ? QIODevice::WriteOnly | QIODevice::Truncate
                                                  : QIODevice::WriteOnly | QIODevice::NewOnly;
             ok = Platform::openOwnerOnly(file, mode) && file.write("Zeile\n") == 6 && file.flush();
+            // The file keeps its name for whoever reads it back (a validator, a viewer).
+            QCOMPARE(file.fileName(), target);
         }
         QVERIFY2(ok, qPrintable(error));
         QCOMPARE(QString::number(permissionsOf(target), 8), QStringLiteral("600"));
