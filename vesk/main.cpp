@@ -1,5 +1,6 @@
 // The practice program: fixes its program folder, logs in and runs the main window.
 #include "fontwarmup.h"
+#include "germanbuttons.h"
 #include "mainwindow.h"
 #include "messagewindow.h"
 #include "startup.h"
@@ -22,6 +23,7 @@ int main(int argc, char **argv)
     StartupClock::start();
     FontWarmUp::start();
     QApplication app(argc, argv);
+    Platform::useGermanDialogs(app);
     StartupClock::step("application");
     MessageWindow::installAsMessageSink();
     installDatabaseWindowHooks();

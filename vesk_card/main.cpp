@@ -2,6 +2,7 @@
 // the insured person's data to standard output for the practice program.
 #include "cardoutput.h"
 #include "covercard.h"
+#include "germanbuttons.h"
 #include "platformnames.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@ int main(int argc, char **argv)
     // not silence them.
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=true"));
     QApplication app(argc, argv);
+    Platform::useGermanDialogs(app);
     // The program ends when the lookup says so, not when a message window happens to be hidden.
     app.setQuitOnLastWindowClosed(false);
 

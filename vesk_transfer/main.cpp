@@ -1,5 +1,6 @@
 // The transfer program: lists, validates, sends and archives the XML invoice files of the
 // practice. The practice program starts it with ten arguments (see startup.h).
+#include "germanbuttons.h"
 #include "startup.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    Platform::useGermanDialogs(app);
     const P5::StartOptions options = P5::startOptions(QCoreApplication::arguments(), QDir::currentPath());
     if (options.fromArguments) {
         const QString source = P5::schemaSourceFolder(options.createdFolder);

@@ -1,5 +1,6 @@
 // The validator program: with three or more arguments it validates the case given on the command
 // line at once and answers on standard output; with fewer it opens the developer window.
+#include "germanbuttons.h"
 #include "tarmedvalidator.h"
 
 #include <QApplication>
@@ -45,6 +46,7 @@ void loadValidatorSample(Z5::TarmedValidator *window)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    Platform::useGermanDialogs(app);
     // The practice program writes the arguments as UTF-8, whatever this process's locale says.
     QStringList args;
     for (int i = 0; i < argc; ++i)

@@ -158,7 +158,7 @@ bool AtomicWriter::open()
         if (!(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) || ::access(target.constData(), W_OK) != 0)
             return fail(QStringLiteral("Die Datei ist schreibgeschützt"));
     }
-    const mode_t mode = m_access == Access::OwnerOnly ? 0600 : 0666;
+    const mode_t mode = m_access == Access::Shared ? 0666 : 0600;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray temp =
             target + '.' + QByteArray::number(QRandomGenerator::global()->generate() % 0xFFFFFF, 36);
@@ -167,7 +167,7 @@ bool AtomicWriter::open()
             if (errno == EEXIST)
                 continue;
             // A secret file this process may write, in a folder it may not: replaced in place.
-            if ((errno == EACCES || errno == EPERM) && exists && m_access == Access::OwnerOnly)
+            if ((errno == EACCES || errno == EPERM) && exists && m_access == Access::Secret)
                 return openInPlace(target);
             return failErrno(errno);
         }
@@ -177,7 +177,10 @@ bool AtomicWriter::open()
     }
     if (m_fd < 0)
         return failErrno(EEXIST);
-    if (m_access == Access::Keep && exists && ::fchmod(m_fd, st.st_mode & 07777) != 0)
+    // Owner-only files are made so explicitly: the temporary file of a folder with a default ACL
+    // would otherwise take the group's rights from it.
+    const mode_t wanted = m_access != Access::Shared ? mode_t(0600) : exists ? st.st_mode & 07777 : 0;
+    if (wanted != 0 && ::fchmod(m_fd, wanted) != 0)
         return failErrno(errno);
     m_device = new AtomicWriterDevice(m_fd);
     m_device->open(QIODevice::WriteOnly | QIODevice::Unbuffered);
@@ -383,6 +386,16 @@ bool moveFileVerified(const QString &from, const QString &to, QString *error)
         return false;
     }
     return true;
+}
+
+bool renameOwnerOnly(const QString &from, const QString &to)
+{
+    if (from.isEmpty() || to.isEmpty() || QFileInfo::exists(to) || QFileInfo(to).isSymLink())
+        return false;
+    // Before the rename, so that the file is never readable under its new name; one of another
+    // owner stays as that owner keeps it.
+    static_cast<void>(::chmod(QFile::encodeName(from).constData(), 0600));
+    return QFile::rename(from, to);
 }
 
 QByteArray fileDigest(const QString &path)

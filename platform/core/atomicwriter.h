@@ -15,13 +15,17 @@ class AtomicWriterDevice;
 class AtomicWriter
 {
 public:
-    // Keep: a replaced file keeps its permissions, a new one gets the usual ones (umask).
-    // OwnerOnly: the file is readable and writable by its owner only (secrets). A secret file
-    // this process may write in a folder it may not is replaced in place instead: its room is
-    // taken first, so a full disk still leaves the old content.
-    enum class Access { Keep, OwnerOnly };
+    // OwnerOnly (the default): the file is readable and writable by its owner only (0600), a new
+    // one and a replaced one alike: the suite's files hold patient data (invoices, protocols,
+    // lists, exports) or settings, and no other user of the machine reads them.
+    // Secret: as OwnerOnly; besides, a secret file this process may write in a folder it may not
+    // is replaced in place instead: its room is taken first, so a full disk still leaves the old
+    // content.
+    // Shared: for program files every user of the machine runs or reads (an update's programs and
+    // libraries): a new file gets the usual permissions (umask), a replaced one keeps its own.
+    enum class Access { OwnerOnly, Secret, Shared };
 
-    explicit AtomicWriter(const QString &path, Access access = Access::Keep);
+    explicit AtomicWriter(const QString &path, Access access = Access::OwnerOnly);
     ~AtomicWriter(); // an uncommitted temporary file is removed
     AtomicWriter(const AtomicWriter &) = delete;
     AtomicWriter &operator=(const AtomicWriter &) = delete;
@@ -66,16 +70,21 @@ private:
 // The whole content in one call. *error (if given) receives errorString() on failure.
 [[nodiscard]] bool writeFileAtomically(const QString &path, const QByteArray &bytes,
                                        QString *error = nullptr,
-                                       AtomicWriter::Access access = AtomicWriter::Access::Keep);
+                                       AtomicWriter::Access access = AtomicWriter::Access::OwnerOnly);
 
 // Moves a file to another place so that it is never lost: the content is written to the target
-// through AtomicWriter, read back and compared, and only then is the source removed. On failure
-// the source stays, a target that did not exist before is gone again, and *error names the file.
-// A target that exists is replaced.
+// through AtomicWriter (owner-only, whatever the source's permissions), read back and compared,
+// and only then is the source removed. On failure the source stays, a target that did not exist
+// before is gone again, and *error names the file. A target that exists is replaced.
 [[nodiscard]] bool moveFileVerified(const QString &from, const QString &to, QString *error = nullptr);
 
-// Copies a file the same way (written atomically and read back), leaving the source.
+// Copies a file the same way (written atomically, owner-only, and read back), leaving the source.
 [[nodiscard]] bool copyFileVerified(const QString &from, const QString &to, QString *error = nullptr);
+
+// Gives a file another name or folder in one step, as QFile::rename (false when `to` exists or
+// the rename failed), and makes it its owner's only first: a file an older version left readable
+// does not arrive readable in its new place.
+[[nodiscard]] bool renameOwnerOnly(const QString &from, const QString &to);
 
 // What a file holds now, to tell before writing over it whether it changed since it was read:
 // the SHA-256 of its bytes, or a mark for a file that is missing or cannot be read.

@@ -1,5 +1,6 @@
 // Folder tree copy without following links.
 #include "foldercopy.h"
+#include "ownerfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,7 +43,7 @@ struct TreeCopy
 
     bool copyFolder(const QString &from, const QString &to)
     {
-        if (!QDir().mkdir(to)) {
+        if (!Platform::makeOwnerOnlyFolder(to)) {
             result = 2;
             return false;
         }

@@ -1,6 +1,7 @@
 #include "printsupport.h"
 #include "atomicwriter.h"
 
+#include "ownerfiles.h"
 #include "platformconfig.h"
 
 #include <QDebug>
@@ -72,7 +73,7 @@ void PrintSupport::prepare(QPrinter &printer)
     if (folder.isEmpty())
         return;
     QDir dir(folder);
-    dir.mkpath(QStringLiteral("."));
+    Platform::makeOwnerOnlyPath(dir.filePath(QStringLiteral(".")));
     const QString number = QStringLiteral("%1").arg(nextJobNumber(dir), 3, 10, QLatin1Char('0'));
     const QString pdfName = number + QStringLiteral(".pdf");
 

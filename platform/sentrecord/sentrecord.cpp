@@ -307,7 +307,7 @@ bool placeSentFile(const QString &source, const QByteArray &bytes, const QString
     if (Platform::writeFileAtomically(target, bytes) && holds(target))
         return true;
     // No room for a copy: the file itself goes, if it is still the one sent and the target is free.
-    if (QFileInfo::exists(target) || !holds(source) || !QFile::rename(source, target))
+    if (QFileInfo::exists(target) || !holds(source) || !Platform::renameOwnerOnly(source, target))
         return false;
     if (renamed)
         *renamed = true;

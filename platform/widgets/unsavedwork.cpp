@@ -1,4 +1,5 @@
 #include "unsavedwork.h"
+#include "germanbuttons.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,9 +20,12 @@ QList<UnsavedWork *> &registry()
 int askByBox(QWidget *window, const QString &question)
 {
     const QString title = window ? window->windowTitle() : QString();
-    const auto answer = QMessageBox::warning(window, title, question,
-                                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                             QMessageBox::Yes);
+    QMessageBox box(QMessageBox::Warning, title, question,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, window);
+    box.setDefaultButton(QMessageBox::Yes);
+    // German whatever translation the program loaded (the transfer program loads none).
+    Platform::germanButtons(&box);
+    const auto answer = box.exec();
     return answer == QMessageBox::Yes ? UnsavedWork::Save
            : answer == QMessageBox::No ? UnsavedWork::Drop
                                        : UnsavedWork::Cancel;

@@ -11,6 +11,7 @@
 #include "mainsettings.h"
 #include "menubuilder.h"
 #include "messagesink.h"
+#include "ownerfiles.h"
 #include "paymentstore.h"
 #include "paymentswindow.h"
 #include "pbutton.h"
@@ -131,7 +132,7 @@ void mainWindow::allBillsSended()
 void mainWindow::optionRemind(int level)
 {
     const QString folder = programFolder() + QStringLiteral("reminder");
-    QDir().mkpath(folder);
+    Platform::makeOwnerOnlyPath(folder);
     const QString path = folder + QStringLiteral("/remind_%1.txt").arg(level);
     QString text;
     QFile in(path);

@@ -1,6 +1,7 @@
 // mainWindow: the window of XML invoices to send through MediData and the window of responses.
 #include "mainwindow.h"
 
+#include "ownerfiles.h"
 #include "pinvoiceresponsewindow.h"
 #include "pinvoicewindow.h"
 #include "programfolder.h"
@@ -28,7 +29,7 @@ void mainWindow::showFilesForTransferMediData()
         return;
     for (const char *sub : {"medidata", "medidata/XMLinvoices", "medidata/XMLinvoices/transmitted",
                             "medidata/XMLinvoices/created", "medidata/XMLinvoices/archive"})
-        QDir().mkpath(programFolder() + QLatin1String(sub));
+        Platform::makeOwnerOnlyPath(programFolder() + QLatin1String(sub));
     auto *window = new PInvoice_Window(m_workspace, false, QString(), QString());
     window->setAttribute(Qt::WA_DeleteOnClose);
     connectIfPresent(window, SIGNAL(signalTransfer()), this, SLOT(transferMediData()));

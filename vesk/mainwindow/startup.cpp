@@ -9,6 +9,7 @@
 #include "mainwidget.h"
 #include "mainwindow.h"
 #include "messagewindow.h"
+#include "ownerfiles.h"
 #include "pdftext.h"
 #include "piconfactory.h"
 #include "pinifile.h"
@@ -78,7 +79,7 @@ QString Startup::locateProgramFolder(const QString &programPath, bool *fallback)
         folder = QDir::fromNativeSeparators(folder);
         if (!folder.endsWith(QLatin1Char('/')))
             folder += QLatin1Char('/');
-        QDir().mkpath(folder);
+        Platform::makeOwnerOnlyPath(folder);
         QString shown = folder;
         shown.chop(1);
         auto *notice = new MessageWindow(

@@ -1,6 +1,7 @@
 // Conversion of the settings files of earlier releases.
 #include "settingsmigration.h"
 
+#include "ownerfiles.h"
 #include "pinifile.h"
 #include "platformnames.h"
 #include "programfolder.h"
@@ -263,8 +264,8 @@ QStringList SettingsMigration::run()
     notes = &problems;
     const auto done = qScopeGuard([] { notes = nullptr; });
     QDir folder(programFolder());
-    folder.mkpath(QStringLiteral("ini.old"));
-    folder.mkpath(QStringLiteral("config_1"));
+    Platform::makeOwnerOnlyPath(folder.filePath(QStringLiteral("ini.old")));
+    Platform::makeOwnerOnlyPath(folder.filePath(QStringLiteral("config_1")));
     if (!QFile::exists(inFolder(QStringLiteral("vesk.ini"))))
         PIniFile ini(inFolder(QStringLiteral("vesk.ini")));
     migrateListFiles();

@@ -3,6 +3,7 @@
 
 #include "buildfiles.h"
 #include "comobject.h"
+#include "ownerfiles.h"
 #include "psqlitedatabase.h"
 #include "tarmedlists.h"
 
@@ -173,7 +174,7 @@ public:
         const QString reason
             = QStringLiteral("Die Datei %1 konnte nicht ergänzt werden.").arg(path);
         // Every byte checked up to the flush, where a full disk shows.
-        bool appended = file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(bytes) == bytes.size()
+        bool appended = Platform::openOwnerOnly(file, QIODevice::WriteOnly | QIODevice::Append) && file.write(bytes) == bytes.size()
                         && file.flush();
         file.close();
         appended = appended && file.error() == QFileDevice::NoError;

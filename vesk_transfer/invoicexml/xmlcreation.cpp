@@ -1,5 +1,6 @@
 #include "xmlcreation.h"
 
+#include "ownerfiles.h"
 #include "scalefactor.h"
 #include "atomicwriter.h"
 
@@ -575,7 +576,7 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
     // 15./16. The invoices
     if (setRange)
         setRange(0, numbers.size());
-    QDir().mkpath(m_context.createdFolder);
+    Platform::makeOwnerOnlyPath(m_context.createdFolder);
     out.numbers = numbers;
     if (beforeWriting)
         beforeWriting();

@@ -6,6 +6,7 @@
 #include "filemoves.h"
 #include "inifile.h"
 #include "message.h"
+#include "ownerfiles.h"
 #include "platformnames.h"
 #include "progressbar.h"
 #include "schemavalidation.h"
@@ -201,8 +202,8 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
         notices << (QStringLiteral("Es wurde nichts versandt.<br><br>") + lock->holderText().toHtmlEscaped());
         return;
     }
-    QDir().mkdir(baseDir + QStringLiteral("/medidata440/log"));
-    QDir().mkdir(baseDir + QStringLiteral("/medidata440/temp"));
+    Platform::makeOwnerOnlyFolder(baseDir + QStringLiteral("/medidata440/log"));
+    Platform::makeOwnerOnlyFolder(baseDir + QStringLiteral("/medidata440/temp"));
 
     SentRecord::Journal journal(databaseFile);
     if (!journal.isOpen()) {
@@ -343,7 +344,7 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
             QString folder = handedFolder + QLatin1Char('/');
             if (m_handedOriginal.contains(folder + QFileInfo(path).fileName())) {
                 folder += QString::number(m_handedOriginal.size()) + QLatin1Char('/');
-                QDir().mkpath(folder);
+                Platform::makeOwnerOnlyPath(folder);
             }
             const QString copy = folder + QFileInfo(path).fileName();
             const QByteArray bytes = bytesOf.value(path);
@@ -416,7 +417,7 @@ QString InvoiceTransfer_Window::makeHandedFolder(const QString &parent)
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const QString folder = parent + QStringLiteral("/send-") + pid + QLatin1Char('-')
                                + QString::number(++counter, 16);
-        if (!QFileInfo::exists(folder) && QDir().mkdir(folder))
+        if (!QFileInfo::exists(folder) && Platform::makeOwnerOnlyFolder(folder))
             return folder;
     }
     return QString();
@@ -553,7 +554,7 @@ void InvoiceTransfer_Window::medidataPrgError()
     const QString err = Platform::mediPortCodec()->toUnicode(process->readAllStandardError());
     qDebug() << err;
     QFile log(logFile());
-    if (log.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    if (Platform::openOwnerOnly(log, QIODevice::WriteOnly | QIODevice::Append)) {
         QTextStream stream(&log);
         stream.setCodec(Platform::ansiCodec());
         stream << QStringLiteral("-------------- Fehlerausgabe --------------\n") << err;
@@ -582,7 +583,7 @@ void InvoiceTransfer_Window::readClientOutput()
     if (text.isEmpty())
         return;
     QFile log(logFile());
-    if (log.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    if (Platform::openOwnerOnly(log, QIODevice::WriteOnly | QIODevice::Append)) {
         QTextStream stream(&log);
         stream.setCodec(Platform::ansiCodec());
         stream << QStringLiteral("--------------")

@@ -3,6 +3,7 @@
 // no source of the suite writes a file past it.
 #include "atomicwriter.h"
 #include "filesizelimit.h"
+#include "ownerfiles.h"
 #include "testregistry.h"
 #include "testsupport.h"
 #include "textcoding.h"
@@ -11,12 +12,14 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 namespace {
 
@@ -30,7 +33,7 @@ bool writeBy(Way way, const QString &path, const QByteArray &content, QString *e
         return Platform::writeFileAtomically(path, content, error);
     case Way::Secret:
         return Platform::writeFileAtomically(path, content, error,
-                                             Platform::AtomicWriter::Access::OwnerOnly);
+                                             Platform::AtomicWriter::Access::Secret);
     case Way::TextCoding:
         return TextCoding::writeAtomically(path, content, error);
     case Way::Stream: {
@@ -64,6 +67,194 @@ bool writeBy(Way way, const QString &path, const QByteArray &content, QString *e
 QStringList filesIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// The permission bits of a path (-1 when it is missing).
+int permissionsOf(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// The mask of the usual desktop session for the length of a test: without it a test run under a
+// strict mask would see owner-only files anyway.
+class UsualMask
+{
+public:
+    UsualMask() : m_old(::umask(022)) {}
+    ~UsualMask() { ::umask(m_old); }
+
+private:
+    mode_t m_old;
+};
+
+// The source with comments gone and the text of string and character literals blanked (their
+// quotes stay), so that neither a comment nor a message is taken for code.
+QString writerScanCode(const QString &source)
+{
+    QString out = source;
+    enum { Code, Line, Block, String, Char } state = Code;
+    for (int i = 0; i < out.size(); ++i) {
+        const QChar c = out.at(i);
+        const QChar next = i + 1 < out.size() ? out.at(i + 1) : QChar();
+        switch (state) {
+        case Code:
+            if (c == QLatin1Char('/') && next == QLatin1Char('/')) {
+                state = Line;
+                out[i] = QLatin1Char(' ');
+            } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
+                state = Block;
+                out[i] = QLatin1Char(' ');
+            } else if (c == QLatin1Char('"')) {
+                state = String;
+            } else if (c == QLatin1Char('\'') && !(i > 0 && out.at(i - 1).isDigit())) {
+                state = Char;
+            }
+            break;
+        case Line:
+            if (c == QLatin1Char('\n'))
+                state = Code;
+            else
+                out[i] = QLatin1Char(' ');
+            break;
+        case Block:
+            if (c == QLatin1Char('*') && next == QLatin1Char('/')) {
+                out[i] = out[i + 1] = QLatin1Char(' ');
+                ++i;
+                state = Code;
+            } else if (c != QLatin1Char('\n')) {
+                out[i] = QLatin1Char(' ');
+            }
+            break;
+        case String:
+        case Char:
+            if (c == QLatin1Char('\\')) {
+                out[i] = QLatin1Char(' ');
+                if (i + 1 < out.size() && out.at(i + 1) != QLatin1Char('\n'))
+                    out[++i] = QLatin1Char(' ');
+            } else if (c == QLatin1Char(state == String ? '"' : '\'')) {
+                state = Code;
+            } else if (c != QLatin1Char('\n')) {
+                out[i] = QLatin1Char('x');
+            }
+            break;
+        }
+    }
+    return out;
+}
+
+// The arguments of the call whose "(" is at `open`, split at the commas of their own level.
+QStringList writerCallArguments(const QString &code, int open)
+{
+    QStringList args;
+    int depth = 0;
+    int start = open + 1;
+    for (int i = open; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (c == QLatin1Char('(') || c == QLatin1Char('[') || c == QLatin1Char('{')) {
+            ++depth;
+        } else if (c == QLatin1Char(')') || c == QLatin1Char(']') || c == QLatin1Char('}')) {
+            if (--depth == 0) {
+                args << code.mid(start, i - start).simplified();
+                return args;
+            }
+        } else if (c == QLatin1Char(',') && depth == 1) {
+            args << code.mid(start, i - start).simplified();
+            start = i + 1;
+        }
+    }
+    return args;
+}
+
+// Every place in the code of one file that makes or fills a file or a folder past the owner-only
+// writers, as "<kind>" per finding (the line in `lines`): files opened for writing (QFile and the
+// like; a QBuffer, a process or a socket is no file), files created by the system call with
+// another mode than 0600, folders made with another mode than 0700 or past makeOwnerOnlyPath,
+// copies and renames (they keep the source's permissions), and the C and C++ file streams,
+// QSaveFile and pictures saved straight into a file.
+QStringList writersIn(const QString &code, const QString &declarations, QStringList *lines)
+{
+    QStringList found;
+    auto add = [&](const QString &kind, int at) {
+        found << kind;
+        lines->append(QString::number(code.leftRef(at).count(QLatin1Char('\n')) + 1));
+    };
+    const QRegularExpression call(QStringLiteral(
+        "(?:\\b(\\w+)\\s*(?:\\((?:[^()]|\\([^()]*\\))*\\))?\\s*(\\.|->)\\s*|(\\bQFile|\\bQDir|\\bstd)?\\s*(::)\\s*|\\b)"
+        "(open|openat|creat|fopen|freopen|mkdir|mkdirat|mkpath|rename|renameat|renameat2|renameOver|copy|save)\\s*\\("));
+    const QRegularExpression writeMode(
+        QStringLiteral("\\b(WriteOnly|ReadWrite|Append|Truncate|NewOnly|O_CREAT|O_WRONLY|O_RDWR)\\b"));
+    auto it = call.globalMatch(code);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const QString object = m.captured(1);
+        const bool member = !m.captured(2).isEmpty();
+        const QString scope = m.captured(3);
+        const bool scoped = !m.captured(4).isEmpty();
+        const QString name = m.captured(5);
+        const int at = m.capturedStart(5);
+        // A declaration or definition of a function of that name is no call.
+        const QString before = code.mid(qMax(0, m.capturedStart() - 40), m.capturedStart() - qMax(0, m.capturedStart() - 40));
+        if (!member && !scoped
+            && QRegularExpression(QStringLiteral("(\\bbool|\\bint|\\bvoid|\\bFILE\\s*\\*|\\bQString|::)\\s*$")).match(before).hasMatch())
+            continue;
+        const QStringList args = writerCallArguments(code, m.capturedEnd() - 1);
+        const QString all = args.join(QLatin1Char(','));
+        if (name == QLatin1String("open") || name == QLatin1String("openat") || name == QLatin1String("creat")) {
+            if (name == QLatin1String("creat")) {
+                add(QStringLiteral("create"), at);
+                continue;
+            }
+            if (!writeMode.match(all).hasMatch())
+                continue;
+            if (all.contains(QLatin1String("O_CREAT")) || all.contains(QLatin1String("O_WRONLY")) || all.contains(QLatin1String("O_RDWR"))) {
+                // The system call: a new file must be the owner's only.
+                if (all.contains(QLatin1String("O_CREAT")) && args.last() != QLatin1String("0600"))
+                    add(QStringLiteral("create with mode ") + args.last(), at);
+                continue;
+            }
+            if (!member)
+                continue;
+            // The object's declared type: buffers, processes and sockets are no files.
+            const QRegularExpression declared(
+                QStringLiteral("\\b(QBuffer|QProcess|QTcpSocket|QLocalSocket|QSslSocket|AtomicWriterDevice)\\b[^;(){}]*\\b%1\\b").arg(object));
+            if (object.isEmpty() || declared.match(declarations).hasMatch())
+                continue;
+            add(QStringLiteral("open for writing"), at);
+        } else if (name == QLatin1String("fopen") || name == QLatin1String("freopen")) {
+            if (!member)
+                add(QStringLiteral("fopen"), at);
+        } else if (name == QLatin1String("mkdir") || name == QLatin1String("mkdirat")
+                   || name == QLatin1String("mkpath")) {
+            // The system call with 0700 is what makeOwnerOnlyPath does; QDir's make 0777 - umask.
+            if (!member && args.size() >= 2 && args.last() == QLatin1String("0700"))
+                continue;
+            add(QStringLiteral("make folder"), at);
+        } else if (name.startsWith(QLatin1String("rename"))) {
+            if (member && object != QLatin1String("QDir") && !declarations.contains(
+                                  QRegularExpression(QStringLiteral("\\bQ(Dir|File)\\b[^;(){}]*\\b%1\\b").arg(object))))
+                continue;
+            add(QStringLiteral("rename"), at);
+        } else if (name == QLatin1String("copy")) {
+            if (scope == QLatin1String("QFile"))
+                add(QStringLiteral("copy"), at);
+        } else if (name == QLatin1String("save")) {
+            // A picture saved into a file: the first argument names the file, the second is the
+            // format. A QBuffer given by address is no file.
+            if (args.size() >= 2 && args.at(1).startsWith(QLatin1Char('"'))
+                && !args.at(0).startsWith(QLatin1Char('&')))
+                add(QStringLiteral("picture saved into a file"), at);
+        }
+    }
+    for (const char *stream : {"ofstream", "fstream", "QSaveFile", "QPdfWriter"}) {
+        const QRegularExpression type(QStringLiteral("\\b%1\\b").arg(QLatin1String(stream)));
+        auto t = type.globalMatch(code);
+        while (t.hasNext()) {
+            const auto m = t.next();
+            add(QLatin1String(stream), m.capturedStart());
+        }
+    }
+    return found;
 }
 
 } // namespace
@@ -154,8 +345,8 @@ private slots:
                                           : QStringList());
     }
 
-    // A link stays a link: the file it names is written. A replaced file keeps its permissions;
-    // a secret one is its owner's only.
+    // A link stays a link: the file it names is written, its owner's only; a program file
+    // replaced keeps its permissions; a secret one is its owner's only.
     void linksAndPermissions()
     {
         QTemporaryDir dir;
@@ -169,15 +360,136 @@ private slots:
         QCOMPARE(TestSupport::readFile(real), QByteArray("neu"));
         struct stat st;
         QCOMPARE(::stat(QFile::encodeName(real).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0600);
+        // A program file keeps what it had.
+        QVERIFY(QFile::setPermissions(real, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        QVERIFY(Platform::writeFileAtomically(link, "neu", nullptr,
+                                              Platform::AtomicWriter::Access::Shared));
+        QCOMPARE(::stat(QFile::encodeName(real).constData(), &st), 0);
         QCOMPARE(int(st.st_mode & 0777), 0640);
 
         const QString secret = dir.filePath(QStringLiteral("pwd"));
         QVERIFY(TestSupport::writeFile(secret, "alt"));
         QVERIFY(QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
         QVERIFY(Platform::writeFileAtomically(secret, "neu", nullptr,
-                                              Platform::AtomicWriter::Access::OwnerOnly));
+                                              Platform::AtomicWriter::Access::Secret));
         QCOMPARE(::stat(QFile::encodeName(secret).constData(), &st), 0);
         QCOMPARE(int(st.st_mode & 0777), 0600);
+    }
+
+    // Patient data is its owner's only whichever way it is written: whole (new, over a file an
+    // older version left readable, over an owner-only one), through a stream, copied, moved,
+    // renamed, appended to or rewritten line by line.
+    void ownerOnlyFiles_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<int>("before"); // the target's mode before, -1: no target
+        for (const char *way : {"whole", "stream", "copy", "move", "rename", "append", "truncate",
+                                "new only"}) {
+            for (int before : {-1, 0644, 0600}) {
+                if (before != -1 && (QByteArray(way) == "rename" || QByteArray(way) == "new only"))
+                    continue; // they never replace a file
+                QTest::addRow("%s, %s", way,
+                              before == -1 ? "new" : before == 0644 ? "over 0644" : "over 0600")
+                    << QString::fromLatin1(way) << before;
+            }
+        }
+    }
+    void ownerOnlyFiles()
+    {
+        QFETCH(QString, way);
+        QFETCH(int, before);
+        const UsualMask mask;
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("created/Rechnung_00000123.xml"));
+        const QString target = dir.filePath(QStringLiteral("transmitted/Rechnung_00000123_77.xml"));
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("transmitted"))));
+        // The source as an older version left it: readable by all.
+        QVERIFY(TestSupport::writeFile(source, "<request/>"));
+        QVERIFY(QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                                  | QFile::ReadOther));
+        if (before != -1) {
+            QVERIFY(TestSupport::writeFile(target, "alt\n"));
+            QVERIFY(::chmod(QFile::encodeName(target).constData(), mode_t(before)) == 0);
+        }
+        QString error;
+        bool ok = false;
+        if (way == QLatin1String("whole")) {
+            ok = Platform::writeFileAtomically(target, "<request/>", &error);
+        } else if (way == QLatin1String("stream")) {
+            Platform::AtomicWriter writer(target);
+            ok = writer.open();
+            QTextStream stream(&writer.device());
+            stream << "<request/>";
+            stream.flush();
+            ok = ok && writer.commit();
+        } else if (way == QLatin1String("copy")) {
+            ok = Platform::copyFileVerified(source, target, &error);
+        } else if (way == QLatin1String("move")) {
+            ok = Platform::moveFileVerified(source, target, &error);
+        } else if (way == QLatin1String("rename")) {
+            ok = Platform::renameOwnerOnly(source, target);
+        } else {
+            QFile file(target);
+            const QIODevice::OpenMode mode = way == QLatin1String("append") ? QIODevice::Append
+                                             : way == QLatin1String("truncate")
+                                                 ? QIODevice::WriteOnly | QIODevice::Truncate
+                                                 : QIODevice::WriteOnly | QIODevice::NewOnly;
+            ok = Platform::openOwnerOnly(file, mode) && file.write("Zeile\n") == 6 && file.flush();
+            // The file keeps its name for whoever reads it back (a validator, a viewer).
+            QCOMPARE(file.fileName(), target);
+        }
+        QVERIFY2(ok, qPrintable(error));
+        QCOMPARE(QString::number(permissionsOf(target), 8), QStringLiteral("600"));
+        if (way == QLatin1String("append"))
+            QCOMPARE(TestSupport::readFile(target), QByteArray(before == -1 ? "Zeile\n" : "alt\nZeile\n"));
+        // Nothing else is left beside it.
+        QCOMPARE(filesIn(dir.filePath(QStringLiteral("transmitted"))),
+                 QStringList{QStringLiteral("Rechnung_00000123_77.xml")});
+    }
+
+    // What the owner-only openings refuse: a file that exists for "new only", a rename onto a
+    // file that exists (both stay as they were), a file in a folder that is missing.
+    void ownerOnlyRefusals()
+    {
+        QTemporaryDir dir;
+        const QString taken = dir.filePath(QStringLiteral("Praesenzliste.txt"));
+        QVERIFY(TestSupport::writeFile(taken, "alt"));
+        QFile file(taken);
+        QVERIFY(!Platform::openOwnerOnly(file, QIODevice::WriteOnly | QIODevice::NewOnly));
+        QCOMPARE(TestSupport::readFile(taken), QByteArray("alt"));
+        const QString other = dir.filePath(QStringLiteral("other.txt"));
+        QVERIFY(TestSupport::writeFile(other, "neu"));
+        QVERIFY(!Platform::renameOwnerOnly(other, taken));
+        QCOMPARE(TestSupport::readFile(taken), QByteArray("alt"));
+        QFile missing(dir.filePath(QStringLiteral("fehlt/log.txt")));
+        QVERIFY(!Platform::openOwnerOnly(missing, QIODevice::Append));
+        QVERIFY(!missing.errorString().isEmpty());
+    }
+
+    // The folders a program makes for its files are its owner's only; a folder that exists
+    // keeps its permissions. Program files of an update get the usual permissions.
+    void ownerOnlyFoldersAndSharedFiles()
+    {
+        const UsualMask mask;
+        QTemporaryDir dir;
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+        const QString deep = dir.filePath(QStringLiteral("medidata/XMLinvoices/created"));
+        QVERIFY(Platform::makeOwnerOnlyPath(deep));
+        QVERIFY(Platform::makeOwnerOnlyPath(deep)); // there already
+        for (const QString &folder : {dir.filePath(QStringLiteral("medidata")),
+                                      dir.filePath(QStringLiteral("medidata/XMLinvoices")), deep})
+            QCOMPARE(QString::number(permissionsOf(folder), 8), QStringLiteral("700"));
+        QCOMPARE(QString::number(permissionsOf(dir.path()), 8), QStringLiteral("755"));
+        QVERIFY(Platform::makeOwnerOnlyFolder(dir.filePath(QStringLiteral("xml_log"))));
+        QCOMPARE(QString::number(permissionsOf(dir.filePath(QStringLiteral("xml_log"))), 8), QStringLiteral("700"));
+        QVERIFY(!Platform::makeOwnerOnlyFolder(dir.filePath(QStringLiteral("xml_log"))));
+        QVERIFY(!Platform::makeOwnerOnlyFolder(dir.filePath(QStringLiteral("a/b"))));
+
+        const QString program = dir.filePath(QStringLiteral("vesk_transfer"));
+        QVERIFY(Platform::writeFileAtomically(program, "#!/bin/sh\n", nullptr,
+                                              Platform::AtomicWriter::Access::Shared));
+        QCOMPARE(QString::number(permissionsOf(program), 8), QStringLiteral("644"));
     }
 
     // An abandoned writer leaves nothing behind; the target is untouched until commit().
@@ -270,6 +582,91 @@ private slots:
             }
         }
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
+    // No file of the suite is written, appended to, copied or renamed, nor a folder made, past the
+    // owner-only writers (the atomic writer, openOwnerOnly, renameOwnerOnly, makeOwnerOnlyPath):
+    // each source is read as code (comments and texts left out) and every call that makes or
+    // fills a file or a folder is found. What remains is listed here with the reason it may.
+    void noWriterAroundTheOwnerOnlyOnes()
+    {
+        // The writers themselves.
+        const QStringList writers{QStringLiteral("platform/core/atomicwriter.cpp"),
+                                  QStringLiteral("platform/core/ownerfiles.cpp")};
+        // file -> the kinds found there and how many of each may be.
+        const QHash<QString, QHash<QString, int>> allowed{
+            // A plain copy of the program folder keeps each file's permissions, as documented.
+            {QStringLiteral("platform/core/foldercopy.cpp"), {{"copy", 1}, {"open for writing", 1}}},
+            // The backups: files made owner-only by the system call, the database's own copies
+            // (owner-only as the database) and the restore's renames of them.
+            {QStringLiteral("vesk/backup/core/databasesnapshot.cpp"), {{"copy", 2}}},
+            {QStringLiteral("vesk/backup/core/foldercontainer.cpp"),
+             {{"copy", 2}, {"open for writing", 1}, {"rename", 4}}},
+            {QStringLiteral("vesk/backup/widgets/backupactions.cpp"), {{"rename", 1}}},
+            // Renames of the owner-only temporary files written just before.
+            {QStringLiteral("vesk/base/core/savefile.cpp"), {{"rename", 3}}},
+            {QStringLiteral("vesk/settings/passwordchange.cpp"), {{"rename", 3}}},
+            // A file renamed within its folder keeps what it had.
+            {QStringLiteral("vesk/database/core/pdftext.cpp"), {{"rename", 1}}},
+            {QStringLiteral("vesk/finance/core/receiptrenaming.cpp"), {{"rename", 1}}},
+            // Published lists, tariffs and schemas, and the program files of an update: no
+            // patient's data, and other users of the machine may run the programs.
+            {QStringLiteral("vesk/catalogue/core/taxpointupdate.cpp"), {{"copy", 1}, {"rename", 1}}},
+            {QStringLiteral("vesk/update/core/listupdate.cpp"), {{"copy", 1}}},
+            {QStringLiteral("vesk/update/core/tariffreplacement.cpp"), {{"rename", 3}}},
+            {QStringLiteral("vesk/update/core/updatepackage.cpp"), {{"make folder", 5}, {"rename", 9}}},
+            {QStringLiteral("vesk/update/widgets/updatewindows.cpp"), {{"copy", 1}}},
+            {QStringLiteral("vesk_transfer/transfer/startup.cpp"), {{"copy", 1}}},
+            {QStringLiteral("vesk/tariffbuild/buildfiles.cpp"), {{"make folder", 1}, {"rename", 3}}},
+            {QStringLiteral("vesk/tariffbuild/sampletariffbuilder.cpp"), {{"copy", 1}, {"rename", 1}}},
+            {QStringLiteral("vesk/tariffbuild/tariffschema.cpp"), {{"make folder", 1}}},
+            {QStringLiteral("vesk/tariffbuild/tarmedcomponentlists.cpp"), {{"make folder", 1}, {"rename", 1}}},
+            {QStringLiteral("vesk/tariffbuild/tarmeddatabase.cpp"), {{"make folder", 1}}},
+            {QStringLiteral("vesk/tariffbuild/tarmedlists.cpp"), {{"make folder", 1}}},
+        };
+        QStringList found;
+        const QString root = TestSupport::sourceDir() + QLatin1Char('/');
+        for (const char *folder : {"platform", "vesk", "vesk_transfer", "vesk_validator", "vesk_card", "vesk_print"}) {
+            QDirIterator it(root + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                            QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                const QString name = path.mid(root.size());
+                if (writers.contains(name))
+                    continue;
+                const QString code = writerScanCode(QString::fromUtf8(TestSupport::readFile(path)));
+                // The declarations of the members a .cpp file uses are in its header.
+                QString declarations = code;
+                const QString header = path.left(path.lastIndexOf(QLatin1Char('.'))) + QStringLiteral(".h");
+                if (path.endsWith(QLatin1String(".cpp")) && QFileInfo::exists(header))
+                    declarations += writerScanCode(QString::fromUtf8(TestSupport::readFile(header)));
+                QStringList lines;
+                const QStringList kinds = writersIn(code, declarations, &lines);
+                QHash<QString, int> count;
+                for (const QString &kind : kinds)
+                    ++count[kind];
+                for (int i = 0; i < kinds.size(); ++i) {
+                    if (count.value(kinds.at(i)) > allowed.value(name).value(kinds.at(i)))
+                        found << name + QLatin1Char(':') + lines.at(i) + QStringLiteral(": ") + kinds.at(i);
+                }
+            }
+        }
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+
+        // The scan itself: what it must find and what it must leave.
+        QStringList lines;
+        const QString sample = writerScanCode(QStringLiteral(
+            "QFile log(p); if (log.open(QIODevice::WriteOnly | QIODevice::Append)) {}\n"
+            "QBuffer rows(&b); rows.open(QIODevice::WriteOnly);\n"
+            "// log.open(QIODevice::Append) in a comment\n"
+            "msg(\"file.open(QIODevice::WriteOnly)\");\n"
+            "QDir().mkpath(folder); QFile::copy(a, b); std::rename(a, b);\n"
+            "int fd = ::open(p, O_WRONLY | O_CREAT, 0644); int ok = ::open(p, O_WRONLY | O_CREAT, 0600);\n"
+            "view->pageImage(view->currentPage()).save(path, \"PNG\"); image.save(&buffer, \"PNG\");\n"
+            "std::ofstream out(path); FILE *f = fopen(path, \"w\");\n"));
+        QCOMPARE(writersIn(sample, sample, &lines),
+                 (QStringList{"open for writing", "make folder", "copy", "rename", "create with mode 0644",
+                              "picture saved into a file", "fopen", "ofstream"}));
     }
 
     // Nor does a printer write a file straight into its target (a full stick would leave a cut

@@ -323,12 +323,15 @@ private slots:
         QVERIFY(!readFile(file).contains("1000") && !readFile(file).contains("1e3"));
     }
 
-    void withoutPasswordTheFileKeepsItsRights()
+    // Without a password the file is its owner's only all the same, as every file of the suite.
+    void withoutPasswordTheFileIsTheOwnersOnly()
     {
         QPointer<InputWindow> window = makeWindow();
         const QString file = path(QStringLiteral("open.ini"));
         QVERIFY(window->saveToIniFile(file));
-        QVERIFY(QFile::permissions(file) & QFile::ReadOther);
+        QCOMPARE(int(QFile::permissions(file) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther
+                                                 | QFile::WriteOther)),
+                 0);
     }
 
     void choiceEntriesAreStoredAsText()

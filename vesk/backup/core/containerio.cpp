@@ -425,7 +425,7 @@ QString openContainer(QFile &file, ElementReader &reader, const QString &path, c
 }
 
 AtomicFile::AtomicFile(const QString &path)
-    : m_writer(path, Platform::AtomicWriter::Access::OwnerOnly)
+    : m_writer(path, Platform::AtomicWriter::Access::Secret)
 {
 }
 

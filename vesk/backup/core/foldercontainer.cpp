@@ -568,7 +568,7 @@ QString writeContainer(const Job &job, const QByteArray &keyText, int keyLength,
     const QByteArray rootBytes = QFile::encodeName(sourcePath);
     const QString targetFolder = QFileInfo(target).absolutePath();
     const qint64 freeBefore = freeRoom(targetFolder);
-    Platform::AtomicWriter out(target, Platform::AtomicWriter::Access::OwnerOnly);
+    Platform::AtomicWriter out(target, Platform::AtomicWriter::Access::Secret);
     if (!out.open())
         return textCannotWrite(target);
     struct stat self

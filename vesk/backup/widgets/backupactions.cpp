@@ -13,6 +13,7 @@
 #include "foldercontainer.h"
 #include "foldercopydialog.h"
 #include "messagewindow.h"
+#include "ownerfiles.h"
 #include "pbutton.h"
 #include "pinifile.h"
 #include "pinputlines.h"
@@ -920,7 +921,7 @@ void BackupActions::restore()
                 automatic = false;
                 break;
             }
-            if (!QDir().mkdir(walk)) {
+            if (!Platform::makeOwnerOnlyFolder(walk)) {
                 QMessageBox::warning(
                     m_window, QStringLiteral("Wiederherstellung"),
                     QStringLiteral("Der Ordner\n\n%1\n\nkann nicht angelegt werden!").arg(walk));
@@ -931,7 +932,7 @@ void BackupActions::restore()
     target = Backup::numberedTarget(target);
     bool madeTarget = false;
     if (Backup::restoreChooseFolder(iniFile()) && automatic) {
-        const bool made = QDir().mkdir(target);
+        const bool made = Platform::makeOwnerOnlyFolder(target);
         const QString chosen = withoutSlash(slashes(QFileDialog::getExistingDirectory(
             m_window, QStringLiteral("Zielverzeichnis für den Restore bestätigen:"), target)));
         if (made && chosen != target)
@@ -999,7 +1000,7 @@ void BackupActions::backupVESK0000()
     const QString copyFolder
         = withoutSlash(chosen) + QStringLiteral("/vesk_backup")
           + QDateTime::currentDateTime().toString(QStringLiteral("_yyyy_MM_dd_hh_mm_ss"));
-    const bool made = !QFileInfo::exists(copyFolder) && QDir().mkpath(copyFolder);
+    const bool made = !QFileInfo::exists(copyFolder) && Platform::makeOwnerOnlyPath(copyFolder);
     QStringList links;
     const int code = Platform::copyFolderTree(
         source, copyFolder, QStringLiteral("Backup von 'vesk0000' wird gesichert ..."), m_window,

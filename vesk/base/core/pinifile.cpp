@@ -1,5 +1,6 @@
 // PIniFile: the settings file class of the practice program.
 #include "pinifile.h"
+#include "ownerfiles.h"
 #include "textimport.h"
 
 #include "fileidentity.h"
@@ -71,7 +72,7 @@ PIniFile::PIniFile(const QString &fileName)
     const bool exists = ::stat(QFile::encodeName(m_fileName).constData(), &st) == 0;
     if (!exists) {
         QFile f(m_fileName);
-        if (f.open(QIODevice::WriteOnly))
+        if (Platform::openOwnerOnly(f, QIODevice::WriteOnly))
             f.close();
     }
     m_loaded = load(exists ? &st : nullptr);

@@ -32,10 +32,12 @@ bool writeAll(int fd, const char *data, int size)
 // temporary file is removed again.
 bool writeTempAt(int folderFd, const QByteArray &temp, const char *data, int size)
 {
-    const int fd = ::openat(folderFd, temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Owner-only, as every file of the suite (Platform::AtomicWriter): a left-over temporary
+    // file of another mode is made so too.
+    const int fd = ::openat(folderFd, temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    bool ok = writeAll(fd, data, size);
+    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, data, size);
     ok = ::close(fd) == 0 && ok;
     if (!ok)
         ::unlinkat(folderFd, temp.constData(), 0);
@@ -122,7 +124,7 @@ bool syncFileSystem(const QString &folder)
 bool writeSecretFile(const QString &fileName, const QByteArray &content, QString *error)
 {
     return Platform::writeFileAtomically(fileName, content, error,
-                                         Platform::AtomicWriter::Access::OwnerOnly);
+                                         Platform::AtomicWriter::Access::Secret);
 }
 
 bool renameOver(const QString &from, const QString &to)

@@ -15,7 +15,7 @@ bool mayReplaceFile(const QString &fileName);
                                   QString *error = nullptr);
 
 // For a series of files written in one run: each file is written under a temporary name beside
-// it ("<name>.part") and renamed over the target, so a file of the final name is always whole (a
+// it ("<name>.part", its owner's only, as the atomic writer's files) and renamed over the target, so a file of the final name is always whole (a
 // failed write leaves the earlier file or none), but nothing is synced file by file. The run ends
 // with one syncFileSystem of the folder before anyone is told that the files are there.
 // writeWholeFileAt works in an open folder (name without folder); writeWholeFileUnsynced takes a

@@ -1,6 +1,7 @@
 // CopyFtpToLocal: listing, the file queue, writing, server times and the end of a download run.
 #include "copyftptolocal.h"
 
+#include "ownerfiles.h"
 #include "pftp.h"
 #include "pprogressbars.h"
 
@@ -285,7 +286,7 @@ void CopyFtpToLocal::fetchNext()
         }
         m_current = m_jobs.takeFirst();
         m_file.setFileName(m_current.localPath);
-        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (!Platform::openOwnerOnly(m_file, QIODevice::WriteOnly | QIODevice::Truncate)) {
             m_incomplete = true;
             writeError(QStringLiteral("Die Datei ") + m_current.localPath
                        + QStringLiteral(" kann nicht geschrieben werden: ") + m_file.errorString());
@@ -308,7 +309,7 @@ void CopyFtpToLocal::completeFile(const QDateTime &time)
     if (time.isValid()) {
         // The time can only be set on an open file; opening for append leaves the bytes alone.
         QFile file(m_current.localPath);
-        if (file.open(QIODevice::Append))
+        if (Platform::openOwnerOnly(file, QIODevice::Append))
             file.setFileTime(time, QFileDevice::FileModificationTime);
     }
     m_doneBytes += m_fileBytes;

@@ -5,6 +5,7 @@
 #include "messagewindow.h"
 #include "ppdfview.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -190,7 +191,14 @@ void PPdfViewer::savePagePicture()
         return;
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Bild der Seite speichern"),
                                                       QString(), QStringLiteral("Bild (*.png)"));
-    if (!path.isEmpty() && !view->pageImage(view->currentPage()).save(path, "PNG"))
+    if (path.isEmpty())
+        return;
+    // Encoded in memory first: the picture goes through the one writer of the suite (whole or
+    // not at all, its owner's only).
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !view->pageImage(view->currentPage()).save(&buffer, "PNG")
+        || !Platform::writeFileAtomically(path, png))
         MessageWindow::notice(
             QStringLiteral("Das Bild konnte nicht gespeichert werden:<br>") + path, 3000);
 }

@@ -1,6 +1,7 @@
 #include "tpwlistdownload.h"
 
 #include "copyftptolocal.h"
+#include "ownerfiles.h"
 #include "pftp.h"
 #include "pinifile.h"
 #include "platformconfig.h"
@@ -67,7 +68,7 @@ void TpwListDownload::start()
 {
     const QString staging = tpwStagingFolder(m_folder);
     QDir(staging).removeRecursively();
-    if (!QDir().mkpath(staging)) {
+    if (!Platform::makeOwnerOnlyPath(staging)) {
         if (m_log)
             m_log->append(QStringLiteral(
                 "<font color=#ff0000>Der Ordner für den Download kann nicht angelegt "

@@ -6,6 +6,7 @@
 #include "listboxes.h"
 #include "listfile.h"
 #include "messagewindow.h"
+#include "ownerfiles.h"
 #include "pbutton.h"
 #include "pbuttonsunken.h"
 #include "plistedit.h"
@@ -360,7 +361,7 @@ bool PTT_Window::save(QString fileName)
     }
     const QByteArray bytes
         = Bookkeeping::listFileText(Bookkeeping::columnTitles(), listRows()).toLocal8Bit();
-    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    Platform::makeOwnerOnlyPath(QFileInfo(fileName).absolutePath());
     // The payers and amounts of the bookkeeping: for the practice's user only, as its database.
     if (!writeSecretFile(fileName, bytes)) {
         wait.set(false);
@@ -480,7 +481,7 @@ void PTT_Window::extractKonten()
     qDebug() << (QFileInfo::exists(planFile) ? "Kontoplan gefunden" : "Keinen Kontoplan gefunden");
     const QMap<QString, QString> plan = Bookkeeping::readAccountPlan(planFile);
 
-    QDir().mkpath(programFolder() + QStringLiteral("finance"));
+    Platform::makeOwnerOnlyPath(programFolder() + QStringLiteral("finance"));
     PSQLiteDatabase db(programFolder() + QStringLiteral("finance/konten001.db"));
     QString error;
     bool transferred = false;

@@ -6,6 +6,7 @@
 #include "listfont.h"
 #include "masterlists.h"
 #include "messagewindow.h"
+#include "ownerfiles.h"
 #include "pbutton.h"
 #include "pbuttonsunken.h"
 #include "pdatainput.h"
@@ -51,7 +52,7 @@ QMdiSubWindow *masterFrameOf(QWidget *w)
 
 QString masterConfigFile(const QString &name)
 {
-    QDir(programFolder()).mkpath(QStringLiteral("config_1"));
+    Platform::makeOwnerOnlyPath(QDir(programFolder()).filePath(QStringLiteral("config_1")));
     return programFolder() + QStringLiteral("config_1/") + name;
 }
 

@@ -3,6 +3,7 @@
 
 #include "colouredbox.h"
 #include "desktop.h"
+#include "ownerfiles.h"
 #include "windowgrey.h"
 #include "listfont.h"
 #include "listtexts.h"
@@ -400,7 +401,7 @@ int AddressWindows::listToVCards()
     if (chosen.isEmpty())
         return 0;
     const QString folder = chosen + QStringLiteral("/VESK_vCards");
-    if (!QDir().mkpath(folder) || !QFileInfo(folder).isWritable()) {
+    if (!Platform::makeOwnerOnlyPath(folder) || !QFileInfo(folder).isWritable()) {
         MessageWindow::notice(QStringLiteral(" Die vCards konnten nicht geschrieben werden: \n Der Ordner ")
                                   + QDir::toNativeSeparators(folder)
                                   + QStringLiteral(" kann nicht angelegt oder beschrieben werden. "),

@@ -7,6 +7,7 @@
 #include "listboxes.h"
 #include "listtexts.h"
 #include "messagewindow.h"
+#include "ownerfiles.h"
 #include "patientcases.h"
 #include "patientlistquery.h"
 #include "pdatainput.h"
@@ -87,7 +88,7 @@ PatientsController::~PatientsController() = default;
 
 QString PatientsController::configFile(const QString &name) const
 {
-    QDir(programFolder()).mkpath(QStringLiteral("config_1"));
+    Platform::makeOwnerOnlyPath(QDir(programFolder()).filePath(QStringLiteral("config_1")));
     return programFolder() + QStringLiteral("config_1/") + name;
 }
 

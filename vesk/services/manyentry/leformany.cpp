@@ -9,6 +9,7 @@
 #include "mainsettings.h"
 #include "manyentrystore.h"
 #include "messagewindow.h"
+#include "ownerfiles.h"
 #include "pbutton.h"
 #include "pbuttonsunken.h"
 #include "pcalendar.h"
@@ -414,7 +415,7 @@ void LEforMany::showPatientForm(bool quick)
     if (nr.toInt(&okNr) < 1 || !okNr || caseNr.toInt(&okCase) < 1 || !okCase)
         return;
     const QString folder = programFolder() + QStringLiteral("config_1");
-    QDir().mkpath(folder);
+    Platform::makeOwnerOnlyPath(folder);
     const QString file = folder + (quick ? QStringLiteral("/patienten_notw_1_vesk003.ini")
                                          : QStringLiteral("/patienten_1_vesk002.ini"));
     if (!QFileInfo::exists(file))

@@ -9,6 +9,7 @@
 #include "mainsettings.h"
 #include "listboxes.h"
 #include "messagesink.h"
+#include "ownerfiles.h"
 #include "pcombotableitem.h"
 #include "pdatainput.h"
 #include "pinputlines.h"
@@ -135,7 +136,7 @@ void LEwindow::reloadCaseRows()
 void LEwindow::kundeShowDat()
 {
     const QString folder = programFolder() + QStringLiteral("config_1");
-    QDir().mkpath(folder);
+    Platform::makeOwnerOnlyPath(folder);
     const QString config = folder + QStringLiteral("/patienten_notw_1_vesk003.ini");
     if (!QFileInfo::exists(config) || caseDeleted())
         return;

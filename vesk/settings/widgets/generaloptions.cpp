@@ -6,6 +6,7 @@
 #include "mainsettings.h"
 #include "messagewindow.h"
 #include "officelauncher.h"
+#include "ownerfiles.h"
 #include "pdatalist.h"
 #include "pdatatree.h"
 #include "pinifile.h"
@@ -301,7 +302,7 @@ bool editOfficePaths(QWidget *parent)
 bool editEsrFiles(QWidget *parent)
 {
     const QString folder = SettingsFiles::inFolder(QStringLiteral("esr"));
-    QDir().mkpath(folder);
+    Platform::makeOwnerOnlyPath(folder);
     const QStringList keys = {QStringLiteral("Pfad"),
                               QStringLiteral("Dialoganzeige"),
                               QStringLiteral("Referenznummer"),

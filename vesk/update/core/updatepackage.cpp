@@ -621,7 +621,8 @@ bool install(const QList<Entry> &allEntries, const QString &programFolder,
         const QString path = QDir(staging).filePath(e.path);
         QString written;
         if (!QDir().mkpath(QFileInfo(path).path())
-            || !Platform::writeFileAtomically(path, e.content, &written)) {
+            || !Platform::writeFileAtomically(path, e.content, &written,
+                                              Platform::AtomicWriter::Access::Shared)) {
             QDir(staging).removeRecursively();
             return fail(
                 QStringLiteral("Die Datei '%1' des Updates konnte nicht geschrieben werden. %2")

@@ -5,6 +5,7 @@
 #include "dialoglist.h"
 #include "listboxes.h"
 #include "messagesink.h"
+#include "ownerfiles.h"
 #include "pbutton.h"
 #include "plistedit.h"
 #include "programfolder.h"
@@ -258,7 +259,7 @@ QString OwnMedicamentEditor::writeBackup()
             v << m_list->cellText(r, dc);
         shown << v;
     }
-    if (!QDir().mkpath(ownMediBackupFolder()))
+    if (!Platform::makeOwnerOnlyPath(ownMediBackupFolder()))
         return QString();
     const QString path
         = QDir(ownMediBackupFolder())
@@ -305,7 +306,7 @@ bool OwnMedicamentEditor::addRowsFromFile(const QString &path)
 
 void OwnMedicamentEditor::loadFromFile()
 {
-    QDir().mkpath(ownMediBackupFolder());
+    Platform::makeOwnerOnlyPath(ownMediBackupFolder());
     QFileDialog dialog(this, QStringLiteral("Liste auswählen"), ownMediBackupFolder());
     dialog.setNameFilters({QStringLiteral("Dateien (*.txt)"), QStringLiteral("Alle Dateien (*)")});
     dialog.setFileMode(QFileDialog::ExistingFile);

@@ -3,6 +3,7 @@
 
 #include "invoicesettings.h"
 #include "listboxes.h"
+#include "ownerfiles.h"
 #include "pinifile.h"
 #include "platformnames.h"
 #include "practicedatabase.h"
@@ -46,7 +47,7 @@ bool startStandard(const QString &note)
 {
     if (!QFileInfo(programPath()).isFile())
         return false;
-    if (!QDir().mkpath(messagesFolder()))
+    if (!Platform::makeOwnerOnlyPath(messagesFolder()))
         return false;
     if (!startMessageProgram(QStringLiteral("standard"), note)) {
         ListBoxes::ask({nullptr,

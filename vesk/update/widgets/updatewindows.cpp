@@ -4,6 +4,7 @@
 
 #include "copyftptolocal.h"
 #include "listboxes.h"
+#include "ownerfiles.h"
 #include "pftp.h"
 #include "platformnames.h"
 #include "pprogressbars.h"
@@ -210,7 +211,7 @@ void UpdateWindows::connectedToServer(QTextEdit *log, PFtp *ftp, PProgressBars *
     if (kind != Kind::Tariffs) {
         // Nothing in use is replaced before the download has arrived whole.
         target = ListUpdate::stagingFolder(programFolder());
-        QDir().mkpath(target);
+        Platform::makeOwnerOnlyPath(target);
     }
     const UpdateServer server = UpdateServer::fromSettings();
     auto *download = new CopyFtpToLocal(

@@ -1,5 +1,6 @@
 #include "medidataclient.h"
 
+#include "ownerfiles.h"
 #include "platformnames.h"
 #include "reminderxml.h"
 
@@ -181,7 +182,7 @@ void ClientRun::readOutput()
         return;
     const QString text = m_output.decode(bytes);
     QFile log(m_logFile);
-    if (log.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    if (Platform::openOwnerOnly(log, QIODevice::WriteOnly | QIODevice::Append)) {
         const QString block = logBlock(text);
         log.write(m_encoding == Utf8Log ? block.toUtf8() : Platform::ansiCodec()->fromUnicode(block));
     }

@@ -7,6 +7,7 @@
 #include "practiceglobals.h"
 #include "programfolder.h"
 #include "sendjournal.h"
+#include "ownerfiles.h"
 #include "sentrecord.h"
 
 #include <QCoreApplication>
@@ -98,14 +99,14 @@ QString handCopy(const QString &p, SendPlan &plan, const QString &path, const QB
 {
     if (plan.handedFolder.isEmpty()) {
         const QString base = p + QStringLiteral("medidata/temp/");
-        QDir().mkpath(base);
+        Platform::makeOwnerOnlyPath(base);
         const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmsszzz"));
         for (int n = 0; n < 1000 && plan.handedFolder.isEmpty(); ++n) {
             const QString folder = base + QStringLiteral("send-") + stamp + QLatin1Char('-')
                                    + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-')
                                    + QString::number(n);
             // mkdir fails on a folder that exists: the folder is this send's alone.
-            if (QDir().mkdir(folder))
+            if (Platform::makeOwnerOnlyFolder(folder))
                 plan.handedFolder = folder;
         }
         if (plan.handedFolder.isEmpty())
@@ -114,7 +115,7 @@ QString handCopy(const QString &p, SendPlan &plan, const QString &path, const QB
     QString folder = plan.handedFolder + QLatin1Char('/');
     if (plan.originalOf.contains(folder + QFileInfo(path).fileName())) {
         folder += QString::number(plan.originalOf.size()) + QLatin1Char('/');
-        QDir().mkpath(folder);
+        Platform::makeOwnerOnlyPath(folder);
     }
     const QString copy = folder + QFileInfo(path).fileName();
     return Platform::writeFileAtomically(copy, bytes) ? copy : QString();
@@ -554,7 +555,7 @@ Delivery deliverFile(const QString &programFolder, const QString &reportedPath, 
     }
 
     const QString folder = programFolder + QStringLiteral("medidata/XMLinvoices/transmitted/");
-    QDir().mkpath(folder);
+    Platform::makeOwnerOnlyPath(folder);
     const QString target = folder + QFileInfo(path).baseName() + QLatin1Char('_') + id + QStringLiteral(".xml");
     // MediData has accepted the file: it is sent, whatever becomes of the copy. Recorded first, so
     // that a copy that fails (a full disk) never lets the file go out a second time.

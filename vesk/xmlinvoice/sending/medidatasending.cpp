@@ -5,6 +5,7 @@
 #include "medidatasend.h"
 #include "medidatasentlist.h"
 #include "messagewindow.h"
+#include "ownerfiles.h"
 #include "pboldbutton.h"
 #include "pdatatree.h"
 #include "pinifile.h"
@@ -212,7 +213,7 @@ void MediDataSending::send(const QStringList &items, bool selected)
     const QString p = programFolder();
     for (const char *sub : {"medidata", "medidata/XMLinvoices", "medidata/XMLinvoices/transmitted",
                             "medidata/XMLinvoices/created", "medidata/log", "medidata/temp"})
-        QDir().mkpath(p + QLatin1String(sub));
+        Platform::makeOwnerOnlyPath(p + QLatin1String(sub));
     QString sender, timeOut;
     readClientSettings(sender, timeOut);
     const QString record = MediData::practiceDatabaseFile();
@@ -339,7 +340,7 @@ void MediDataSending::requestSentList()
         return;
     const QString p = programFolder();
     for (const char *sub : {"medidata", "medidata/XMLgetSent", "medidata/XMLgetSent/received", "medidata/log_S", "medidata/temp_S"})
-        QDir().mkpath(p + QLatin1String(sub));
+        Platform::makeOwnerOnlyPath(p + QLatin1String(sub));
     dialogInput dialog(m_main, "NoTitle");
     dialog.setWindowTitle(QStringLiteral("Datumsbereich der Suche"));
     dialog.resize(380, 120);
@@ -360,7 +361,7 @@ void MediDataSending::requestSentList(const QString &fromYmd, const QString &toY
         return;
     const QString p = programFolder();
     for (const char *sub : {"medidata", "medidata/XMLgetSent", "medidata/XMLgetSent/received", "medidata/log_S", "medidata/temp_S"})
-        QDir().mkpath(p + QLatin1String(sub));
+        Platform::makeOwnerOnlyPath(p + QLatin1String(sub));
     const MediData::DateRange range = MediData::completeRange(fromYmd, toYmd, QDate::currentDate());
     QString sender, timeOut;
     readClientSettings(sender, timeOut);

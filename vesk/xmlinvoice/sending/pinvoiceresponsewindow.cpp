@@ -6,6 +6,7 @@
 #include "listfont.h"
 #include "medidataclient.h"
 #include "messagewindow.h"
+#include "ownerfiles.h"
 #include "pbutton.h"
 #include "pbuttonsunken.h"
 #include "pdatatree.h"
@@ -146,7 +147,7 @@ PInvoiceResponse_Window::PInvoiceResponse_Window(QWidget *parent, const QString 
     connect(m_tree, &PDataTree::contextMenuRequested, this, &PInvoiceResponse_Window::listviewPopup);
 
     for (const char *sub : {"medidata", "medidata/XMLresponses", "medidata/XMLresponses/received"})
-        QDir().mkpath(programFolder() + QLatin1String(sub));
+        Platform::makeOwnerOnlyPath(programFolder() + QLatin1String(sub));
     loadFolder(programFolder() + QStringLiteral("medidata/XMLresponses/received"));
 
     m_tree->setColumnWidth(1, 300);
@@ -471,7 +472,7 @@ void PInvoiceResponse_Window::downloadResponses(const QString &deleteFlag)
     const QString p = programFolder();
     for (const char *sub : {"medidata", "medidata/XMLresponses", "medidata/XMLresponses/received",
                             "medidata/log_R", "medidata/temp_R"})
-        QDir().mkpath(p + QLatin1String(sub));
+        Platform::makeOwnerOnlyPath(p + QLatin1String(sub));
     QString sender, timeOut;
     {
         PIniFile ini(p + QStringLiteral("vesk.ini"));
@@ -551,7 +552,7 @@ void PInvoiceResponse_Window::downloadResponses(const QString &deleteFlag)
 void PInvoiceResponse_Window::appendLog(const QString &text)
 {
     QFile log(programFolder() + QStringLiteral("medidata/XMLresponses/vesk_getResponses.log"));
-    if (!log.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!Platform::openOwnerOnly(log, QIODevice::WriteOnly | QIODevice::Append))
         return;
     const QString entry = QStringLiteral("--------------")
                           + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MMM-dd-hh:mm:ss.zzz"))

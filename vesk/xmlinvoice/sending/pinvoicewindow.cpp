@@ -9,6 +9,7 @@
 #include "medidatasend.h"
 #include "messagewindow.h"
 #include "openfailure.h"
+#include "ownerfiles.h"
 #include "pbutton.h"
 #include "pdatatree.h"
 #include "practicedatabase.h"
@@ -700,7 +701,7 @@ void PInvoice_Window::createReminderXml(const QString &level, bool fromSentList)
     in.invoiceText = QString::fromUtf8(invoice.readAll());
     invoice.close();
     const QString remindLevel = level.toLower() == QLatin1String("test") ? QStringLiteral("1") : level;
-    QDir().mkpath(programFolder() + QStringLiteral("reminder"));
+    Platform::makeOwnerOnlyPath(programFolder() + QStringLiteral("reminder"));
     QFile remarkFile(programFolder() + QStringLiteral("reminder/remind_") + remindLevel + QStringLiteral(".txt"));
     if (remarkFile.open(QIODevice::ReadOnly))
         in.remarkFileText = TextImport::decode(remarkFile.readAll())
@@ -754,7 +755,7 @@ void PInvoice_Window::createReminderXml(const QString &level, bool fromSentList)
     }
 
     const QString createdFolder = programFolder() + QStringLiteral("medidata/XMLinvoices/created/");
-    QDir().mkpath(createdFolder);
+    Platform::makeOwnerOnlyPath(createdFolder);
     const QString target = createdFolder + r.fileName;
     // The reminder is checked under a hidden name of its own: an earlier reminder of the same
     // name is replaced only by one that passed the check.
@@ -897,7 +898,7 @@ void PInvoice_Window::putXMLfileToArchive()
         }
         // The sent file goes only once its copy in the archive has been read back whole.
         QString error;
-        if (!QDir().mkpath(QFileInfo(target).absolutePath())
+        if (!Platform::makeOwnerOnlyPath(QFileInfo(target).absolutePath())
             || !Platform::moveFileVerified(f.second, target, &error)) {
             failures << (error.isEmpty() ? QStringLiteral("Der Archivordner für %1 kann nicht angelegt werden.")
                                                .arg(QDir::toNativeSeparators(f.second))
@@ -971,7 +972,7 @@ void PInvoice_Window::showDirectoryArchive()
         base = programFolder() + QStringLiteral("medidata/XMLinvoices");
     }
     const QString folder = base + QStringLiteral("/archive/");
-    QDir().mkdir(folder);
+    Platform::makeOwnerOnlyFolder(folder);
     openFolder(folder);
 }
 
@@ -981,7 +982,7 @@ void PInvoice_Window::showTrustXFolder(const QString &subFolder)
     if (work.isNull())
         return;
     const QString folder = work + QLatin1Char('/') + subFolder;
-    QDir().mkdir(folder);
+    Platform::makeOwnerOnlyFolder(folder);
     openFolder(folder);
 }
 

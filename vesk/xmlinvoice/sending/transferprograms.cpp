@@ -1,6 +1,7 @@
 #include "transferprograms.h"
 
 #include "comobject.h"
+#include "ownerfiles.h"
 #include "platformconfig.h"
 #include "platformnames.h"
 
@@ -44,7 +45,7 @@ bool startTransferProgram(const QString &mode, const QString &p, const QString &
 {
     for (const char *sub : {"medidata440", "medidata440/XMLinvoices", "medidata440/XMLinvoices/transmitted",
                             "medidata440/XMLinvoices/created", "medidata440/XMLinvoices/archive"})
-        QDir().mkpath(p + QLatin1String(sub));
+        Platform::makeOwnerOnlyPath(p + QLatin1String(sub));
     return QProcess::startDetached(transferProgram(p), transferArguments(mode, p, databaseFile, version));
 }
 
@@ -78,27 +79,27 @@ TrustFolders trustCenterFolders(const QString &p, const QString &pfad)
             folders.input = trustx.property("inputDirectory").toString();
             qDebug().noquote() << ">>>>>>>> billDir: \n" + folders.input;
             if (!folders.input.isEmpty() && !QFileInfo::exists(folders.input))
-                QDir().mkpath(folders.input);
+                Platform::makeOwnerOnlyPath(folders.input);
             const QString work = trustx.property("workDirectory").toString();
             if (!folders.input.isEmpty() && !QFileInfo::exists(folders.input)) {
                 folders.input = work + QStringLiteral("/Rechnungen");
-                QDir().mkpath(folders.input);
+                Platform::makeOwnerOnlyPath(folders.input);
             }
             folders.output = work + QStringLiteral("/output");
             qDebug().noquote() << ">>>>>>>> transmittedDir: \n" + folders.output;
             if (!QFileInfo::exists(folders.output))
-                QDir().mkpath(folders.output);
+                Platform::makeOwnerOnlyPath(folders.output);
         } else {
             folders.trustxMissing = true;
         }
     }
     if (folders.input.isEmpty() || !QFileInfo::exists(folders.input)) {
         folders.input = p + QStringLiteral("xml");
-        QDir().mkpath(folders.input);
+        Platform::makeOwnerOnlyPath(folders.input);
     }
     if (folders.output.isEmpty() || !QFileInfo::exists(folders.output)) {
         folders.output = folders.input + QStringLiteral("/output");
-        QDir().mkpath(folders.output);
+        Platform::makeOwnerOnlyPath(folders.output);
     }
     return folders;
 }

@@ -2,6 +2,7 @@
 #include "pxmlvalidator.h"
 
 #include "fileprint.h"
+#include "ownerfiles.h"
 #include "pbutton.h"
 #include "programfolder.h"
 #include "pscintilla.h"
@@ -358,7 +359,7 @@ void PXmlValidator::revalidate()
     // read-only (a share), and nothing is left beside it.
     QTemporaryDir folder;
     QFile copy(folder.isValid() ? folder.filePath(kTempFile) : QString());
-    if (!folder.isValid() || !copy.open(QIODevice::WriteOnly)
+    if (!folder.isValid() || !Platform::openOwnerOnly(copy, QIODevice::WriteOnly)
         || copy.write(bytes) != bytes.size() || !copy.flush()) {
         const QString why = folder.isValid() ? copy.errorString() : folder.errorString();
         showRefusal(QStringLiteral("Die Datei kann nicht geprüft werden: die Kopie für die "

@@ -1,5 +1,6 @@
 #include "pdfdocstate.h"
 #include "atomicwriter.h"
+#include "ownerfiles.h"
 
 #include "pdfclaims.h"
 #include "pdffiles.h"
@@ -54,7 +55,7 @@ QString writeNewFile(const QString &folder, const QString &stem, const QString &
         const QString path = folder + QLatin1Char('/') + stem
                              + (i == 1 ? QString() : QStringLiteral(" (%1)").arg(i)) + QLatin1Char('.') + ext;
         QFile claim(path);
-        if (!claim.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (!Platform::openOwnerOnly(claim, QIODevice::WriteOnly | QIODevice::NewOnly)) {
             if (QFileInfo::exists(path))
                 continue;
             qDebug() << "Error creating file" << path << claim.errorString();

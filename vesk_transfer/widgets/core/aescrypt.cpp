@@ -253,7 +253,7 @@ int encryptDataToFile(const char *data, qint64 length, const QString &fileName, 
     Key key;
     if (const int rc = fileKey(hexKey, key))
         return rc;
-    Platform::AtomicWriter out(fileName, Platform::AtomicWriter::Access::OwnerOnly);
+    Platform::AtomicWriter out(fileName, Platform::AtomicWriter::Access::Secret);
     if (!out.open()) {
         say("The output file could not be opened");
         return -6;
@@ -372,7 +372,7 @@ bool passwordMatchesDigest(const QString &password, const QByteArray &stored)
 bool writePasswordFile(const QString &password, const QString &fileName)
 {
     return Platform::writeFileAtomically(fileName, passwordDigest(password).toLatin1(), nullptr,
-                                         Platform::AtomicWriter::Access::OwnerOnly);
+                                         Platform::AtomicWriter::Access::Secret);
 }
 
 bool checkPasswordFile(const QString &password, const QString &fileName)

@@ -2,6 +2,7 @@
 
 #include "atomicwriter.h"
 #include "inilines.h"
+#include "ownerfiles.h"
 #include "textimport.h"
 
 #include <QDebug>
@@ -15,7 +16,7 @@ IniFile::IniFile(const QString &fileName, bool createIfMissing)
 {
     if (createIfMissing && !QFileInfo::exists(m_path)) {
         QFile f(m_path);
-        if (f.open(QIODevice::WriteOnly))
+        if (Platform::openOwnerOnly(f, QIODevice::WriteOnly))
             f.close();
     }
     m_loaded = load();

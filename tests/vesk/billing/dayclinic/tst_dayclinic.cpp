@@ -638,6 +638,12 @@ private slots:
         const int tuesday = one.period().firstColumns.at(1);
         one.list()->setChecked(2, monday, true); // Muster
         QVERIFY(one.saveToFile());
+        // The list names patients, their birth dates and days: its owner's only, as its folder.
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+                                                | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                                | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QCOMPARE(int(QFileInfo(one.presenceFile()).permissions() & others), 0);
+        QCOMPARE(int(QFileInfo(QFileInfo(one.presenceFile()).path()).permissions() & others), 0);
         QFile file(one.presenceFile());
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray first = file.readAll();

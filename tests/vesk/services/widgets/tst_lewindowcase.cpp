@@ -1118,6 +1118,11 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.exportLEtoFile();
+        // The file names a patient's services: its owner's only.
+        QCOMPARE(int(QFileInfo(path).permissions()
+                     & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
+                        | QFileDevice::WriteOther)),
+                 0);
         QFile exported(path);
         QVERIFY(exported.open(QIODevice::ReadOnly));
         QByteArray later = exported.readAll();

@@ -4,6 +4,7 @@
 
 #include "listboxes.h"
 #include "messagesink.h"
+#include "ownerfiles.h"
 #include "pbuttonbar.h"
 #include "plistedit.h"
 #include "practicedatabase.h"
@@ -308,7 +309,7 @@ QString DayClinicWindow::presenceFile() const
 
 bool DayClinicWindow::saveToFile()
 {
-    QDir().mkpath(programFolder() + QStringLiteral("Praesenzlisten_TK"));
+    Platform::makeOwnerOnlyPath(programFolder() + QStringLiteral("Praesenzlisten_TK"));
     const FileIdentity onDisk = FileIdentity::of(presenceFile());
     const QString shownFile = QDir::toNativeSeparators(presenceFile());
     if (onDisk.isValid() && onDisk != m_fileStamp) {
@@ -419,7 +420,7 @@ bool DayClinicWindow::loadFromFile()
 
 bool DayClinicWindow::readPresenceFile()
 {
-    QDir().mkpath(programFolder() + QStringLiteral("Praesenzlisten_TK"));
+    Platform::makeOwnerOnlyPath(programFolder() + QStringLiteral("Praesenzlisten_TK"));
     QFile file(presenceFile());
     // Taken before reading: a write between the two is then seen as a change.
     const FileIdentity stamp = FileIdentity::of(presenceFile());

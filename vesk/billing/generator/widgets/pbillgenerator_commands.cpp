@@ -9,6 +9,7 @@
 #include "invoicenumbering.h"
 #include "messagesink.h"
 #include "opencases.h"
+#include "ownerfiles.h"
 #include "pbutton.h"
 #include "pdatainput.h"
 #include "pinifile.h"
@@ -315,7 +316,7 @@ void PBillGenerator::showPatientForm(bool quick)
     if (nr.toInt() <= 0 || caseNr.toInt() <= 0)
         return;
     const QString folder = programFolder() + QStringLiteral("config_1");
-    QDir().mkpath(folder);
+    Platform::makeOwnerOnlyPath(folder);
     const QString config = folder + (quick ? QStringLiteral("/patienten_notw_1_vesk003.ini")
                                            : QStringLiteral("/patienten_1_vesk002.ini"));
     if (!QFileInfo::exists(config))

@@ -9,6 +9,7 @@
 #include "invoicearchiveremoval.h"
 #include "invoicesettings.h"
 #include "mainsettings.h"
+#include "ownerfiles.h"
 #include "paymentsliplayout.h"
 #include "pbutton.h"
 #include "pbuttonbar.h"
@@ -670,7 +671,7 @@ void PaymentsWindow::readFileDialog()
     PIniFile ini(veskIniPath());
     ini.setGroup(QStringLiteral("ESR-Dateien"));
     const QString defaultFolder = programFolder() + QStringLiteral("esr");
-    QDir().mkpath(defaultFolder);
+    Platform::makeOwnerOnlyPath(defaultFolder);
     const QString start = ini.readEntry(QStringLiteral("Pfad"), defaultFolder);
     const QString file = QFileDialog::getOpenFileName(
         this, QStringLiteral("Zahlungseingänge(ESR Recorddatei) einlesen"), start,
@@ -691,7 +692,7 @@ void PaymentsWindow::readFolderDialog()
     PIniFile ini(veskIniPath());
     ini.setGroup(QStringLiteral("ESR-Dateien"));
     const QString defaultFolder = programFolder() + QStringLiteral("esr");
-    QDir().mkpath(defaultFolder);
+    Platform::makeOwnerOnlyPath(defaultFolder);
     QString folder = ini.readEntry(QStringLiteral("Pfad"), defaultFolder);
     if (ini.readEntry(QStringLiteral("Dialoganzeige"), QStringLiteral("Ja"))
         == QLatin1String("Ja")) {

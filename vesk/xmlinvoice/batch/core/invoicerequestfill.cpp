@@ -3,6 +3,7 @@
 
 #include "invoicecount.h"
 #include "medicamentmonths.h"
+#include "ownerfiles.h"
 #include "positionamount.h"
 #include "scalefactor.h"
 #include "xmlbatchui.h"
@@ -717,9 +718,9 @@ PInvoiceReq *InvoiceRequestFill::fill(int invoiceNumber, const QString &document
                 m_stream.setCodec(codec);
         }
     } else {
-        QDir().mkpath(programFolder() + QStringLiteral("xml_log"));
+        Platform::makeOwnerOnlyPath(programFolder() + QStringLiteral("xml_log"));
         m_protocol.reset(new QFile(protocolFile));
-        if (m_writeProtocol && m_protocol->open(QIODevice::WriteOnly | QIODevice::Append)) {
+        if (m_writeProtocol && Platform::openOwnerOnly(*m_protocol, QIODevice::WriteOnly | QIODevice::Append)) {
             m_stream.setDevice(m_protocol.get());
             if (QTextCodec *codec = latin1Codec())
                 m_stream.setCodec(codec);

@@ -1,6 +1,7 @@
 // The XML 4.0 batch.
 #include "xmlinvoicebatch.h"
 
+#include "ownerfiles.h"
 #include "xmlbatchui.h"
 #include "cachedschemavalidator.h"
 #include "xmlfilenaming.h"
@@ -244,7 +245,7 @@ private:
         outcome.putAside = !complete || !outcome.errors.isEmpty();
         outcome.path = outcome.putAside ? asideFile : xmlFile;
         if (outcome.putAside)
-            QDir().mkpath(QFileInfo(asideFile).path());
+            Platform::makeOwnerOnlyPath(QFileInfo(asideFile).path());
         outcome.written
             = PXSDWriter::writeDocumentBytes(outcome.path, bytes, false, &outcome.writeError);
         if (outcome.written) {
@@ -433,7 +434,7 @@ bool XmlInvoiceBatch::openProtocol()
 {
     if (!m_protocol)
         m_protocol = new QFile(m_protocolPath);
-    m_protocolOpen = m_protocol->open(QIODevice::WriteOnly | QIODevice::Truncate);
+    m_protocolOpen = Platform::openOwnerOnly(*m_protocol, QIODevice::WriteOnly | QIODevice::Truncate);
     return m_protocolOpen;
 }
 
@@ -521,7 +522,7 @@ XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
     m_ui->progressOpen(request.invoiceNumbers.size());
 
     const QDateTime start = QDateTime::currentDateTime();
-    QDir().mkpath(programFolder() + QStringLiteral("xml_log"));
+    Platform::makeOwnerOnlyPath(programFolder() + QStringLiteral("xml_log"));
     m_protocolPath = newProtocolPath(start);
     bool writeProtocol = openProtocol();
     if (writeProtocol) {

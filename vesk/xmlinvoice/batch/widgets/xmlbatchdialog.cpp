@@ -1,6 +1,7 @@
 // The options dialog of the XML 4.0 batch.
 #include "xmlbatchdialog.h"
 
+#include "ownerfiles.h"
 #include "xmlbatchoptions.h"
 #include "xmlbatchwindows.h"
 #include "xmlinvoicebatch.h"
@@ -295,14 +296,14 @@ void XmlBatchDialog::run(QWidget *mainWindow, const QString &destination, bool *
     }
     if (target.isEmpty() || !QFileInfo(target).isDir()) {
         target = programFolder() + QStringLiteral("xml");
-        QDir().mkpath(target);
+        Platform::makeOwnerOnlyPath(target);
         if (!QFileInfo(target).isDir())
             target.clear();
     }
     const QString helpFolder = target;
     if (medidata) {
         target = programFolder() + QStringLiteral("medidata/XMLinvoices/created");
-        QDir().mkpath(target);
+        Platform::makeOwnerOnlyPath(target);
     }
 
     const XmlFillContext context = XmlFillContext::fromProgram();

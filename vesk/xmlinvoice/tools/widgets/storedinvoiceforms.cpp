@@ -1,6 +1,7 @@
 // The correction forms of a stored invoice's payer, therapist and patient.
 #include "storedinvoiceforms.h"
 
+#include "ownerfiles.h"
 #include "toolwindows.h"
 
 #include "practiceglobals.h"
@@ -67,7 +68,7 @@ PDataInput *openNumber(QMainWindow *mainWindow, QMdiArea *workspace, Member memb
             return nullptr;
         }
     }
-    QDir(programFolder()).mkpath(QStringLiteral("config_1"));
+    Platform::makeOwnerOnlyPath(QDir(programFolder()).filePath(QStringLiteral("config_1")));
     const QString config = programFolder() + QStringLiteral("config_1/") + d.configFile;
     if (!QFileInfo::exists(config))
         return nullptr;
