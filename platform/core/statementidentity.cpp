@@ -144,9 +144,11 @@ QVector<StatementIdentity::Match> StatementIdentity::takeFile(const QVector<Line
         const QString c = lineContent(line);
         const int nc = ++content[c];
         if (!id.isEmpty()) {
-            const int n = ++identifiers[id];
+            // The identifier with the line's content: a line under a known identifier with
+            // another date or amount is listed, never dropped.
+            const int n = ++identifiers[OutsideRecords::contentKey({id, c})];
             // Another identifier is another line, unless one without any matches it.
-            if (n <= m_identifiers.value(id))
+            if (n <= m_identifiers.value(OutsideRecords::contentKey({id, c})))
                 result << Same;
             else if (nc <= m_contentLoose.value(c))
                 result << Alike;

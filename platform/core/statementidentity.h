@@ -48,8 +48,8 @@ public:
     // The content of a line that one format gives like another: date, sign and amount.
     static QString lineContent(const Line &line);
 
-    // New: never taken. Same: taken before (the same identifier, or without one the same date,
-    // amount, sign and text). Alike: without anything of the bank's to tell them apart, equal in
+    // New: never taken. Same: taken before (the same identifier with the same date, amount and
+    // sign, or without an identifier the same date, amount, sign and text). Alike: without anything of the bank's to tell them apart, equal in
     // date, amount and sign to a line taken before: the user takes it by hand or leaves it.
     enum Match { New, Same, Alike };
     // Matches the lines of one file with those of the files taken before, then takes them. Two

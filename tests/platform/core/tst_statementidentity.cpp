@@ -89,6 +89,9 @@ private slots:
         StatementIdentity other;
         other.takeFile({cashWithout});
         QCOMPARE(other.takeFile({cash}), QVector<StatementIdentity::Match>{StatementIdentity::Alike});
+        // A known identifier with another amount is listed, not dropped.
+        QCOMPARE(other.takeFile({L{"PF.5", "03.10.2024", "45.00", "", "Bareinzahlung"}}),
+                 QVector<StatementIdentity::Match>{StatementIdentity::New});
     }
 };
 
