@@ -1358,7 +1358,7 @@ struct FolderImport
                                "Sammelauftrag vom %2 (%3) gleicht in Datum und Beträgen dem Avis "
                                "%4, und keine Nummer der Bank unterscheidet sie. Es ist nicht in "
                                "der Liste; bitte prüfen und allenfalls von Hand erfassen:<br>%5")
-                    .arg(fileName.toHtmlEscaped(), date, amountText(sum),
+                    .arg(fileName.toHtmlEscaped(), date.toHtmlEscaped(), amountText(sum),
                          earlier.value().toHtmlEscaped(), lines.join(QStringLiteral("<br>"))));
             return true;
         }
