@@ -8,6 +8,7 @@
 #include "pdfadvice.h"
 #include "pinifile.h"
 #include "postfinancexml.h"
+#include "statementidentity.h"
 #include "textimport.h"
 
 #include <QCryptographicHash>
@@ -35,9 +36,7 @@ using Bookkeeping::Rows;
 
 QString importStatementKey(const QString &identifier)
 {
-    QString k = identifier.simplified();
-    k.remove(QLatin1Char('.'));
-    return k.left(23);
+    return Platform::StatementIdentity::identifierKey(identifier);
 }
 
 // The rows R with the statement lines as anchors: detail rows are gathered per anchor and put in
@@ -376,6 +375,7 @@ QStringList dropRepeatedSettlements(QList<Settlement> *settlements, QStringList 
     QStringList notes;
     QHash<QString, int> most;    // content -> the most times an earlier file held it
     QHash<QString, QString> where; // content -> the first file that held it
+    QHash<QString, QString> writtenAs; // content -> its head as that file wrote it
     QHash<QString, int> inFile;
     QString current;
     auto endFile = [&]() {
@@ -392,19 +392,21 @@ QStringList dropRepeatedSettlements(QList<Settlement> *settlements, QStringList 
             endFile();
             current = file;
         }
-        QStringList fields = s.head;
-        for (const QStringList &e : s.entries)
-            fields << QString(QChar(0x1e)) << e;
-        const QString key = Platform::OutsideRecords::contentKey(fields);
+        // Amounts compare in Rappen and dates as dates: "250.-" is "250.00", "5.10.2024" is
+        // "05.10.2024".
+        const QString key = Platform::StatementIdentity::settlementKey(s.head, s.entries);
         if (++inFile[key] <= most.value(key)) {
             notes << QStringLiteral("ACHTUNG: Die Abrechnung %1 in %2 gleicht in allen Angaben "
-                                    "einer aus %3; sie wurde ausgelassen (bitte prüfen und "
+                                    "einer aus %3 (%4); sie wurde ausgelassen (bitte prüfen und "
                                     "allenfalls von Hand erfassen).")
-                         .arg(s.head.join(QLatin1Char(' ')), file, where.value(key));
+                         .arg(s.head.join(QLatin1Char(' ')), file, where.value(key),
+                              writtenAs.value(key));
             continue;
         }
-        if (!where.contains(key))
+        if (!where.contains(key)) {
             where.insert(key, file);
+            writtenAs.insert(key, s.head.join(QLatin1Char(' ')));
+        }
         kept << s;
         keptFiles << file;
     }
@@ -616,9 +618,8 @@ struct FolderImport
     std::unordered_map<Payment, TwinCount, PaymentHash> twins;
     QSet<QString> formatsRead;
     std::vector<std::pair<Payment, std::pair<QString, QString>>> listedBeforeTwins;
-    // Lines of statement files read before (XML and HTML alike), with the most times one file
-    // held each: a file saved again later repeats the earlier one's lines.
-    QHash<QString, int> seenStatementLines;
+    // Lines of statement files read before (XML and HTML alike).
+    Platform::StatementIdentity statementLines;
     QStringList unmatched;
     QStringList keys, dates; // statement keys K and "transaktion" dates T
     QHash<QString, QString> dateTexts;
@@ -735,35 +736,51 @@ struct FolderImport
         return true;
     }
 
-    // The lines of a statement file, XML or HTML; a line that an earlier file held (the same month
-    // downloaded twice, or saved once as XML and once as HTML) is left out and counted in the
-    // report. Lines are the same when identifier, date, amounts and text are, whatever the format
-    // they came in. A file that holds a line twice holds two bookings, and a later file repeats
-    // as many of them as it holds.
+    // The lines of a statement file, XML or HTML, through the identity of statement lines
+    // (Platform::StatementIdentity): a line that an earlier file held (the same month downloaded
+    // twice, or saved once as XML and once as HTML) is left out and counted in the report. A line
+    // with the bank's identifier is that identifier; a line without one is its date, amount and
+    // sign, whatever the format it came in. A line without an identifier that is equal in those
+    // to a line read before, but not in its text (or an identified line equal to one read before
+    // without an identifier), may be the same booking: it is not listed but named for the user.
+    // A file that holds a line twice holds two bookings, and a later file repeats as many of them
+    // as it holds.
     void appendStatements(const Rows &statements, const QString &path)
     {
-        QHash<QString, int> inFile;
+        QVector<Platform::StatementIdentity::Line> lines;
+        lines.reserve(statements.size());
+        for (const Row &row : statements)
+            lines.append({row.value(Identifier), row.value(Datum), row.value(Gutschrift),
+                          row.value(Lastschrift), row.value(Text).simplified()});
+        const QVector<Platform::StatementIdentity::Match> matches = statementLines.takeFile(lines);
         int twice = 0;
-        for (const Row &row : statements) {
-            const QString key = Platform::OutsideRecords::contentKey(
-                {importStatementKey(row.value(Identifier)), row.value(Datum),
-                 row.value(Gutschrift), row.value(Lastschrift), row.value(Text).simplified()});
-            const int n = ++inFile[key];
-            if (n <= seenStatementLines.value(key)) {
+        QStringList alike;
+        for (int i = 0; i < statements.size(); ++i) {
+            const Row &row = statements.at(i);
+            if (matches.at(i) == Platform::StatementIdentity::Same) {
                 ++twice;
-                continue;
+            } else if (matches.at(i) == Platform::StatementIdentity::Alike) {
+                const QString amount = row.value(Gutschrift).trimmed().isEmpty()
+                                           ? row.value(Lastschrift).trimmed() + QStringLiteral(" Belastung")
+                                           : row.value(Gutschrift).trimmed() + QStringLiteral(" Gutschrift");
+                alike << QString(row.value(Datum) + QLatin1Char(' ') + amount
+                                 + QLatin1Char(' ') + row.value(Text).simplified())
+                             .toHtmlEscaped();
+            } else {
+                rows.appendStatement(row);
             }
-            rows.appendStatement(row);
         }
-        keepMostTimes(inFile, &seenStatementLines);
         noteRepeatedLines(twice, path);
-    }
-
-    // Lines counted in one file: each line's count is kept where it is the most a file held.
-    static void keepMostTimes(const QHash<QString, int> &inFile, QHash<QString, int> *most)
-    {
-        for (auto it = inFile.constBegin(); it != inFile.constEnd(); ++it)
-            (*most)[it.key()] = qMax(most->value(it.key()), it.value());
+        if (!alike.isEmpty())
+            report->notes.append(
+                QStringLiteral("ACHTUNG, möglicherweise schon eingelesen: %1 Zeilen der Datei %2 "
+                               "gleichen in Datum und Betrag einer Zeile einer früher "
+                               "eingelesenen Datei, und keine Nummer der Bank unterscheidet sie. "
+                               "Sie sind nicht in der Liste; bitte prüfen und allenfalls von Hand "
+                               "erfassen:<br>%3")
+                    .arg(alike.size())
+                    .arg(QFileInfo(path).fileName().toHtmlEscaped(),
+                         alike.join(QStringLiteral("<br>"))));
     }
 
     // Lines of a statement file that an earlier file of the folder held, left out.
@@ -1072,6 +1089,8 @@ struct FolderImport
     // settlement whose total or entries are no amounts, or whose entries do not add up to its
     // total, is not placed; each statement line takes at most one settlement, the nearest by date
     // first. What is not placed is named in the report.
+    // How many days a settlement's credit may lie before or after the settlement's date.
+    static constexpr int kSettlementDays = 14;
     void placeSettlements(const QString &folder, const ImportSettings &settings)
     {
         struct Found
@@ -1103,11 +1122,15 @@ struct FolderImport
             const Settlement &s = read.at(k);
             const QString &fileName = readFrom.at(k);
             {
-                Found f{s, fileName, 0, {}, QDate::fromString(s.head.value(1),
-                                                              QStringLiteral("d.M.yyyy")),
+                Found f{s, fileName, 0, {}, Platform::StatementIdentity::dateOf(s.head.value(1)),
                         receipts.at(k)};
                 const QString name = fileName + QStringLiteral(": ")
                                      + s.head.join(QLatin1Char(' ')).toHtmlEscaped();
+                // Without its date a settlement has no line: it could take any month's.
+                if (!f.date.isValid()) {
+                    refused << name + QStringLiteral(" (das Datum ist kein Datum)");
+                    continue;
+                }
                 if (!settlementRappen(s.head.value(2), &f.total)) {
                     refused << name + QStringLiteral(" (das Total ist kein Betrag)");
                     continue;
@@ -1180,10 +1203,11 @@ struct FolderImport
                     continue;
                 const QDate day = QDate::fromString(statement.at(Datum),
                                                     QStringLiteral("dd.MM.yyyy"));
-                const qint64 distance = f.date.isValid() && day.isValid()
-                                            ? qAbs(f.date.daysTo(day))
-                                            : std::numeric_limits<qint64>::max();
-                pairs.push_back({distance, k, i});
+                // A credit long before or after the settlement is another month's: an October
+                // settlement without its line never takes the November credit.
+                if (!day.isValid() || qAbs(f.date.daysTo(day)) > kSettlementDays)
+                    continue;
+                pairs.push_back({qAbs(f.date.daysTo(day)), k, i});
             }
         }
         std::stable_sort(pairs.begin(), pairs.end(), [](const Pair &a, const Pair &b) {
@@ -1242,8 +1266,10 @@ struct FolderImport
                 + refused.join(QStringLiteral("<br>")));
         if (!unplaced.isEmpty())
             report->notes.append(
-                QStringLiteral("Abrechnungen ohne passende Zeile im Kontoauszug, nicht in der "
-                               "Liste:<br>")
+                QStringLiteral("Abrechnungen ohne passende Zeile im Kontoauszug (eine Gutschrift "
+                               "des Zahlers mit dem Total, höchstens %1 Tage vor oder nach der "
+                               "Abrechnung), nicht in der Liste:<br>")
+                    .arg(kSettlementDays)
                 + unplaced.join(QStringLiteral("<br>")));
     }
 
@@ -1283,30 +1309,63 @@ struct FolderImport
 
     // Advices read so far, by collective order, execution date and total, with the file they
     // came from: the PDF and the XML advice of one order, or an advice downloaded twice, differ in
-    // their bytes and payment texts, not in these. Two advices without an order number are told
-    // apart by their payments (payee text and amount).
+    // their bytes and payment texts, not in these. An advice without an order number is its date
+    // and the amounts of its payments (Platform::StatementIdentity::adviceContent), which a PDF
+    // and an XML advice give alike: one equal in those to an advice read before is the same when
+    // its payment texts are too, and otherwise maybe the same advice in another format; it is
+    // then not listed but named for the user.
     QHash<QString, QString> seenAdvices;
+    QHash<QString, QHash<QString, QString>> seenAdviceTexts; // -> payment texts -> file
     bool adviceReadBefore(const QString &order, const QString &date, double sum,
                           const Rows &payments, const QString &fileName)
     {
-        QStringList key{importStatementKey(order), date.simplified(),
-                        QString::number(qRound64(sum * 100))};
-        if (key.first().isEmpty()) {
-            key << QString::number(payments.size());
-            for (const Row &payment : payments)
-                key << payment.value(Text).simplified() + QChar(0x1e)
-                           + payment.value(BetragAvis).simplified();
+        QString joined;
+        QString texts;
+        if (importStatementKey(order).isEmpty()) {
+            QStringList amounts, textList;
+            for (const Row &payment : payments) {
+                amounts << payment.value(BetragAvis);
+                textList << payment.value(Text).simplified();
+            }
+            joined = Platform::StatementIdentity::adviceContent(date, amounts);
+            textList.sort();
+            texts = Platform::OutsideRecords::contentKey(textList);
+        } else {
+            joined = Platform::OutsideRecords::contentKey(
+                {importStatementKey(order), Platform::StatementIdentity::dateOf(date).isValid()
+                                                ? Platform::StatementIdentity::dateOf(date)
+                                                      .toString(Qt::ISODate)
+                                                : date.simplified(),
+                 QString::number(qRound64(sum * 100))});
         }
-        const QString joined = Platform::OutsideRecords::contentKey(key);
         const auto earlier = seenAdvices.constFind(joined);
         if (earlier == seenAdvices.constEnd()) {
             seenAdvices.insert(joined, fileName);
+            seenAdviceTexts[joined].insert(texts, fileName);
             return false;
+        }
+        // An advice named before as maybe the same counts as read: it is named once.
+        const QHash<QString, QString> &shown = seenAdviceTexts[joined];
+        if (!shown.contains(texts)) {
+            seenAdviceTexts[joined].insert(texts, fileName);
+            QStringList lines;
+            for (const Row &payment : payments)
+                lines << QString(payment.value(BetragAvis) + QLatin1Char(' ')
+                                 + payment.value(Text).simplified())
+                             .toHtmlEscaped();
+            report->notes.append(
+                QStringLiteral("ACHTUNG, möglicherweise schon eingelesen: Das Avis %1 ohne "
+                               "Sammelauftrag vom %2 (%3) gleicht in Datum und Beträgen dem Avis "
+                               "%4, und keine Nummer der Bank unterscheidet sie. Es ist nicht in "
+                               "der Liste; bitte prüfen und allenfalls von Hand erfassen:<br>%5")
+                    .arg(fileName.toHtmlEscaped(), date.toHtmlEscaped(), amountText(sum),
+                         earlier.value().toHtmlEscaped(), lines.join(QStringLiteral("<br>"))));
+            return true;
         }
         report->notes.append(QStringLiteral("Das Avis %1 (Sammelauftrag %2 vom %3, %4) stand "
                                             "schon in %5; es wurde ausgelassen.")
                                  .arg(fileName, order.simplified(), date, amountText(sum),
-                                      earlier.value()));
+                                      shown.value(texts)));
         return true;
     }
 

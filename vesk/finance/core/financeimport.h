@@ -48,8 +48,10 @@ using PdfTextFunction = std::function<QString(const QString &path)>;
 // (*.pdf, *.xml advices), esr (ESR payment files: v11 records or camt.054) and abrech (settlement
 // files), sorted by date. Detail rows that match no statement line are kept at their own date and
 // named in the report. A settlement goes above the statement line that names its payer and shows
-// its total as a number, each line taking one settlement, the nearest by date; settlements that
-// find no line or whose amounts do not add up are named and left out.
+// its total as a number, dated at most 14 days from the settlement, each line taking one
+// settlement, the nearest by date; settlements that find no line, have no date or whose amounts
+// do not add up are named and left out. Statement lines, advices and settlements read before
+// are told apart by Platform::StatementIdentity; what only may be the same is named, not listed.
 Rows importFolder(const QString &dirName, const ImportSettings &settings,
                   const PdfTextFunction &pdfText, ImportReport *report);
 
@@ -70,10 +72,12 @@ struct Settlement
 };
 QList<Settlement> settlementsOfText(const QString &text);
 // Leaves out the settlements of a later file that an earlier one held (a settlement file saved
-// twice, with other line ends or under another name): settlements are the same when their head
-// and entries are. Two equal settlements of one file are two, and a later file repeats as many
-// of them as it holds. files gives each settlement's file name, in reading order (the
-// settlements of a file one after the other). Returns a German note for each left out.
+// twice, with other line ends, under another name, or written otherwise): settlements are the
+// same when their head and entries are as Platform::StatementIdentity::settlementKey compares
+// them (amounts in Rappen, dates as dates, names by Unicode case folding). Two equal
+// settlements of one file are two, and a later file repeats as many of them as it holds. files
+// gives each settlement's file name, in reading order (the settlements of a file one after the
+// other). Returns a German note for each left out, naming the settlement it repeats.
 QStringList dropRepeatedSettlements(QList<Settlement> *settlements, QStringList *files);
 
 // An amount of a settlement in Rappen: "250.00", "1'030.00", "250.-"; false for an empty text,

@@ -3,6 +3,7 @@
 
 #include "files.h"
 #include "financeimport.h"
+#include "statementidentity.h"
 #include "textimport.h"
 
 #include <QDate>
@@ -34,6 +35,21 @@ bool receiptShowsTotal(const QString &text, const QString &total, bool *readable
     qint64 rappen = 0, shown = 0;
     return Bookkeeping::settlementRappen(total, &rappen)
            && Bookkeeping::receiptTotal(text, &shown) && shown == rappen;
+}
+
+// Why a receipt is not the settlement's by its date, "" when it may be: a receipt whose text
+// shows dates must show the settlement's date among them; one that shows none cannot tell.
+QString receiptDateFault(const QString &text, const QString &settlementDate)
+{
+    const QList<QDate> shown = Platform::StatementIdentity::datesInText(text);
+    const QDate date = Platform::StatementIdentity::dateOf(settlementDate);
+    if (shown.isEmpty() || shown.contains(date))
+        return QString();
+    QStringList dates;
+    for (const QDate &d : shown)
+        dates << d.toString(QStringLiteral("dd.MM.yyyy"));
+    return QStringLiteral("der Beleg zeigt das Datum %1 nicht, sondern %2")
+        .arg(settlementDate, dates.join(QStringLiteral(", ")));
 }
 
 // Why a settlement's receipt name cannot be given, "" when it can: the date must be a date and
@@ -206,12 +222,24 @@ QString renameReceipts(const QString &settlementFolder, const QString &receiptFo
                   + QStringLiteral("<br>NewName: ") + newPath.toHtmlEscaped()
                   + QStringLiteral("<br>");
         bool readable = false;
-        if (!receiptShowsTotal(pdfText ? pdfText(oldPath) : QString(), head.at(2), &readable)) {
+        const QString text = pdfText ? pdfText(oldPath) : QString();
+        if (!receiptShowsTotal(text, head.at(2), &readable)) {
             report += QStringLiteral("NICHT umbenannt: der Beleg zeigt den Betrag ")
                       + head.at(2).toHtmlEscaped()
                       + QStringLiteral(
                           " nicht. Die Reihenfolge der Belege passt nicht zu den Abrechnungen; "
                           "es wird nichts weiter umbenannt.<br><br>");
+            break;
+        }
+        // A receipt whose text shows dates must show the settlement's: two settlements of one
+        // payer and total a month apart are told apart by it.
+        const QString dateFault = receiptDateFault(text, head.at(1));
+        if (!dateFault.isEmpty()) {
+            report += QStringLiteral("NICHT umbenannt: ") + dateFault.toHtmlEscaped()
+                      + QStringLiteral(". Der Beleg gehört nicht zur Abrechnung ")
+                      + head.join(QLatin1Char(' ')).toHtmlEscaped()
+                      + QStringLiteral("; die Reihenfolge der Belege passt nicht zu den "
+                                       "Abrechnungen, es wird nichts weiter umbenannt.<br><br>");
             break;
         }
         if (QFileInfo::exists(newPath))

@@ -10,8 +10,9 @@ namespace Bookkeeping {
 // top to bottom) that have no receipt yet with the PDF receipts in name order that carry no
 // settlement's name yet, and renames each receipt to its settlement's receipt name. A receipt
 // that carries a settlement's name (or the shape of one) keeps it; when the two counts differ,
-// nothing is renamed. A receipt whose text can be read must show the settlement's total: when it
-// does not, the pairing is out of step and nothing further is renamed. Files that are no PDF take
+// nothing is renamed. A receipt whose text can be read must show the settlement's total, and
+// where it shows dates the settlement's date among them: when it does not, the pairing is out of
+// step, the pair is named and nothing further is renamed. Files that are no PDF take
 // no share in the pairing. Returns the report as rich text (lines ending "<br>"); both folders
 // must be given.
 QString renameReceipts(const QString &settlementFolder, const QString &receiptFolder,

@@ -641,8 +641,9 @@ private slots:
         QCOMPARE(order, (QStringList{"Rechnung Nr. 5", "K0", "D1", "KK", "Rechnung Nr. 1", "K1",
                                      "Rechnung Nr. 2", "K2", "Rechnung Nr. 3", "K3"}));
         QCOMPARE(report.notes,
-                 QStringList{"Abrechnungen ohne passende Zeile im Kontoauszug, nicht in der "
-                             "Liste:<br>a.txt: Kasse 04.01.2024 250.00"});
+                 QStringList{"Abrechnungen ohne passende Zeile im Kontoauszug (eine Gutschrift "
+                             "des Zahlers mit dem Total, höchstens 14 Tage vor oder nach der "
+                             "Abrechnung), nicht in der Liste:<br>a.txt: Kasse 04.01.2024 250.00"});
     }
 
     // Two settlements of one payer, date and total: each row names a receipt of its own, as the
@@ -710,15 +711,31 @@ private slots:
 
     // A settlement file saved twice (only the line ends differ): its settlement is placed once,
     // on its own line, the copy named for the user; the renaming counts it once.
+    // The copy of a settlement file, saved with other line ends or written by hand with the
+    // total as "250.-" or the date as "5.10.2024": the settlement is placed once, the copy named
+    // with the settlement it repeats, and the November scan never takes the October name.
+    void settlementFileSavedTwice_data()
+    {
+        QTest::addColumn<QByteArray>("copy");
+        QTest::addColumn<QString>("copyHead");
+        QTest::newRow("line ends") << QByteArray("Kasse\t05.10.2024\t250.00\r\n7\t250.00\r\n")
+                                   << "Kasse 05.10.2024 250.00";
+        QTest::newRow("total 250.-") << QByteArray("Kasse\t05.10.2024\t250.-\n7\t250.00\n")
+                                     << "Kasse 05.10.2024 250.-";
+        QTest::newRow("date 5.10.2024") << QByteArray("Kasse\t5.10.2024\t250.00\n7\t250.-\n")
+                                        << "Kasse 5.10.2024 250.00";
+    }
     void settlementFileSavedTwice()
     {
+        QFETCH(QByteArray, copy);
+        QFETCH(QString, copyHead);
         QTemporaryDir dir;
         importWrite(dir.filePath("konaus/k.xml"),
                     importStatement(importGroup("250.00", "20241005", "KASSE 250.00", true, "K1")
                                     + importGroup("250.00", "20241105", "KASSE 250.00", true,
                                                   "K2")));
         importWrite(dir.filePath("abrech/a.txt"), "Kasse\t05.10.2024\t250.00\n7\t250.00\n");
-        importWrite(dir.filePath("abrech/b.txt"), "Kasse\t05.10.2024\t250.00\r\n7\t250.00\r\n");
+        importWrite(dir.filePath("abrech/b.txt"), copy);
         Bookkeeping::ImportReport report;
         QStringList order;
         for (const Bookkeeping::Row &r : Bookkeeping::importFolder(dir.path(), {}, {}, &report))
@@ -726,9 +743,9 @@ private slots:
                           ? r.at(Bookkeeping::Identifier)
                           : r.at(Bookkeeping::Text) + " " + r.at(Bookkeeping::Dateiname));
         QCOMPARE(order, (QStringList{"Rechnung Nr. 7 kasse20241005_250.00.pdf", "K1", "K2"}));
-        QVERIFY2(report.notes.join('\n').contains("ACHTUNG: Die Abrechnung Kasse 05.10.2024 "
-                                                  "250.00 in b.txt gleicht in allen Angaben einer "
-                                                  "aus a.txt"),
+        QVERIFY2(report.notes.join('\n').contains("ACHTUNG: Die Abrechnung " + copyHead
+                                                  + " in b.txt gleicht in allen Angaben einer "
+                                                    "aus a.txt (Kasse 05.10.2024 250.00)"),
                  qPrintable(report.notes.join('\n')));
         const QString belege = dir.filePath("belege");
         importWrite(belege + "/Scan001.pdf", "%PDF-1.4 oktober");
@@ -743,9 +760,9 @@ private slots:
         QVERIFY2(renamed.contains("ACHTUNG: Die Abrechnung"), qPrintable(renamed));
     }
 
-    // XML advices: two without a collective order number, of one day and sum but other payees,
-    // are two advices; the same advice downloaded twice is listed once, also by the simpler
-    // import of the finance folder.
+    // XML advices: two without a collective order number, of one day and amounts but other
+    // payees, may be one advice in two formats: the second is named, not listed; the same advice
+    // downloaded twice is left out, also by the simpler import of the finance folder.
     void xmlAdvicesTwiceAndWithoutOrder()
     {
         QTemporaryDir dir;
@@ -767,17 +784,26 @@ private slots:
             found.sort();
             return found;
         };
+        // Without an order number nothing of the bank's tells the advice of B apart from the
+        // advice of A in another format (whose payment texts differ): B is named, not listed.
         Bookkeeping::ImportReport report;
         QCOMPARE(payees(Bookkeeping::importFolder(dir.path(), {}, {}, &report)),
-                 (QStringList{"Lieferant A", "Lieferant B"}));
+                 (QStringList{"Lieferant A"}));
         Bookkeeping::ImportReport simple;
         QCOMPARE(payees(Bookkeeping::importFinanceFolder(dir.path(),
                                                          Bookkeeping::FinanceStatements::Xml, {},
                                                          &simple)),
-                 (QStringList{"Lieferant A", "Lieferant B"}));
-        QVERIFY2(simple.notes.join('\n').contains("stand schon in b(1).xml")
-                     || simple.notes.join('\n').contains("stand schon in b.xml"),
-                 qPrintable(simple.notes.join('\n')));
+                 (QStringList{"Lieferant A"}));
+        for (const Bookkeeping::ImportReport &r : {report, simple}) {
+            const QString notes = r.notes.join('\n');
+            QVERIFY2(notes.contains("ACHTUNG, möglicherweise schon eingelesen: Das Avis b(1).xml "
+                                    "ohne Sammelauftrag vom 02.10.2017 (100.00) gleicht in Datum "
+                                    "und Beträgen dem Avis a.xml")
+                         && notes.contains("<br>100.00 - Lieferant B")
+                         && notes.contains("Das Avis b.xml (Sammelauftrag  vom 02.10.2017, "
+                                           "100.00) stand schon in b(1).xml"),
+                     qPrintable(notes));
+        }
     }
 
     // A typing slip corrected in a settlement whose receipt is named: the settlement keeps its
@@ -1012,6 +1038,172 @@ private slots:
         QCOMPARE(amounts, (QStringList{"100.00 -", "200.00 -", "300.00 -", ""}));
         QVERIFY2(report.notes.join('\n').contains("stand schon in a.pdf"),
                  qPrintable(report.notes.join('\n')));
+    }
+
+    // An October settlement whose statement line is missing does not take the November credit
+    // of the same payer and total: a settlement pairs only with a credit near its date.
+    void settlementOnlyNearItsCredit()
+    {
+        QTemporaryDir dir;
+        importWrite(dir.filePath("konaus/k.xml"),
+                    importStatement(importGroup("250.00", "20241106", "KASSE 250.00", true, "K2")));
+        importWrite(dir.filePath("abrech/a.txt"), "Kasse\t05.10.2024\t250.00\n7\t250.00\n\n"
+                                                  "Kasse\t31.12.2024\t250.00\n8\t250.00\n\n"
+                                                  "Kasse\tOktober\t250.00\n9\t250.00\n");
+        Bookkeeping::ImportReport report;
+        QStringList rows;
+        for (const Bookkeeping::Row &r : Bookkeeping::importFolder(dir.path(), {}, {}, &report))
+            rows << r.at(Bookkeeping::Text).simplified();
+        QCOMPARE(rows, QStringList{"KASSE 250.00"});
+        const QString notes = report.notes.join('\n');
+        QVERIFY2(notes.contains("höchstens 14 Tage vor oder nach der Abrechnung), nicht in der "
+                                "Liste:<br>a.txt: Kasse 05.10.2024 250.00<br>a.txt: Kasse "
+                                "31.12.2024 250.00")
+                     && notes.contains("a.txt: Kasse Oktober 250.00 (das Datum ist kein Datum)"),
+                 qPrintable(notes));
+    }
+
+    // Each importer of settlements, statement lines and advices through the everyday cases: the
+    // record again, in capitals, with an umlaut, from another installation, in another format; a
+    // second run (after a restart) gives the same. One record is listed once, and what only may
+    // be the same is named, not listed.
+    void everydayCases_data()
+    {
+        QTest::addColumn<QVariantMap>("files");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QString>("note");
+        const QByteArray credits
+            = importStatement(importGroup("250.00", "20241005", "KASSE 250.00", true, "K1")
+                              + importGroup("250.00", "20241105", "KASSE 250.00", true, "K2"));
+        const QStringList settled{"Abr.beleg 05.10.2024 250.00 +", "Auszug 05.10.2024 250.00",
+                                  "Auszug 05.11.2024 250.00"};
+        const QByteArray settlement = "Kasse\t05.10.2024\t250.00\n7\t250.00\tM\xc3\xbcller J\xc3\xbcrg\n";
+        const auto settlementCase = [&](const char *name, const QByteArray &copy,
+                                        const QString &copyHead) {
+            QTest::newRow(name) << QVariantMap{{"konaus/k.xml", credits},
+                                               {"abrech/a.txt", settlement},
+                                               {"abrech/b.txt", copy}}
+                                << settled
+                                << "ACHTUNG: Die Abrechnung " + copyHead + " in b.txt gleicht";
+        };
+        settlementCase("settlement again", QByteArray(settlement + "\n\n"), "Kasse 05.10.2024 250.00");
+        settlementCase("settlement in capitals",
+                       "KASSE\t05.10.2024\t250.00\n7\t250.00\tM\xc3\x9cLLER J\xc3\x9cRG\n",
+                       "KASSE 05.10.2024 250.00");
+        settlementCase("settlement with a decomposed umlaut",
+                       "Kasse\t05.10.2024\t250.00\n7\t250.00\tMu\xcc\x88ller Ju\xcc\x88rg\n",
+                       "Kasse 05.10.2024 250.00");
+        settlementCase("settlement from another installation",
+                       "Kasse\t5.10.2024\t250.-\r\n7\t250.-\tM\xfcller J\xfcrg\r\n\r\n",
+                       "Kasse 5.10.2024 250.-");
+
+        const QByteArray fee = importGroup("2.00", "20241012", "Geb\xc3\xbchr", false, "");
+        const QByteArray lines = importStatement(
+            fee + importGroup("40.00", "20241003", "Bareinzahlung", true, "PF.5"));
+        const QStringList statementRows{"Auszug 03.10.2024 40.00", "Auszug 12.10.2024 2.00"};
+        QTest::newRow("statement again")
+            << QVariantMap{{"konaus/a.xml", lines},
+                           {"konaus/b.xml", QByteArray(lines + "\n")}}
+            << statementRows << "2 Zeilen der Datei b.xml waren schon eingelesen";
+        QTest::newRow("statement in capitals with an umlaut")
+            << QVariantMap{{"konaus/a.xml", lines},
+                           {"konaus/b.xml",
+                            importStatement(importGroup("2.00", "20241012", "GEB\xc3\x9cHR", false, "")
+                                            + importGroup("40.00", "20241003", "BAREINZAHLUNG",
+                                                          true, "PF.5"))}}
+            << statementRows << "2 Zeilen der Datei b.xml waren schon eingelesen";
+        // The HTML page gives the line without its getEinzel link, the XML with its identifier.
+        QTest::newRow("statement in another format")
+            << QVariantMap{{"konaus/a.xml", lines},
+                           {"konaus/b.htm",
+                            QByteArray("<html><tbody>\n<tr><td>0</td><td><a>03.10.2024</a></td>"
+                                       "<td>Bareinzahlung Schalter</td><td class=\"r\">40.00</td>"
+                                       "<td class=\"r\">&nbsp;</td><td>-</td><td>-</td></tr>\n"
+                                       "</tbody></html>")}}
+            << statementRows
+            << "ACHTUNG, möglicherweise schon eingelesen: 1 Zeilen der Datei b.htm gleichen in "
+               "Datum und Betrag einer Zeile einer früher eingelesenen Datei, und keine Nummer "
+               "der Bank unterscheidet sie. Sie sind nicht in der Liste; bitte prüfen und "
+               "allenfalls von Hand erfassen:<br>03.10.2024 40.00 Gutschrift Bareinzahlung "
+               "Schalter";
+
+        const QByteArray advice
+            = "<AVIS><SG6><D_2380>20240403</D_2380><D_5004>100.00</D_5004><D_3124>Lieferant A"
+              "</D_3124></SG6><SG6><D_5004>200.00</D_5004><D_3124>Lieferant B</D_3124></SG6>"
+              "</AVIS>";
+        const QStringList adviceRows{"Avis 03.04.2024 100.00 -", "Avis 03.04.2024 200.00 -",
+                                     "Avis Total 03.04.2024 300.00 -"};
+        QTest::newRow("advice again")
+            << QVariantMap{{"avis/a.xml", advice}, {"avis/b.xml", QByteArray(advice + "\n")}}
+            << adviceRows << "Das Avis b.xml (Sammelauftrag  vom 03.04.2024, 300.00) stand schon in a.xml";
+        // The PDF names the payees otherwise than the XML; neither has an order number.
+        QTest::newRow("advice in another format")
+            << QVariantMap{{"avis/a.pdf", QByteArray("%PDF-1.4 a")}, {"avis/b.xml", advice}}
+            << adviceRows
+            << "ACHTUNG, möglicherweise schon eingelesen: Das Avis b.xml ohne Sammelauftrag vom "
+               "03.04.2024 (300.00) gleicht in Datum und Beträgen dem Avis a.pdf";
+    }
+    void everydayCases()
+    {
+        QFETCH(QVariantMap, files);
+        QFETCH(QStringList, listed);
+        QFETCH(QString, note);
+        QTemporaryDir dir;
+        for (auto it = files.constBegin(); it != files.constEnd(); ++it)
+            importWrite(dir.filePath(it.key()), it.value().toByteArray());
+        const auto pdfText = [](const QString &) {
+            return QString("Ausführungsdatum: 03.04.2024\nWäh-\nrung\nWäh-\nrung\n"
+                           "CHF 100.00\nHans Muster\nZusatzinformationen\nRechnung 5\n"
+                           "CHF 200.00\nEva Graf\nTotal 300.00\n");
+        };
+        const auto summary = [](const Bookkeeping::Rows &rows) {
+            QStringList found;
+            for (const Bookkeeping::Row &r : rows) {
+                QString amount = r.at(Bookkeeping::Gutschrift);
+                if (amount.isEmpty())
+                    amount = r.at(Bookkeeping::Lastschrift);
+                if (amount.isEmpty())
+                    amount = r.at(Bookkeeping::BetragAvis);
+                found << r.at(Bookkeeping::Bemerkung) + " " + r.at(Bookkeeping::Datum) + " "
+                             + amount.trimmed();
+            }
+            found.sort();
+            return found;
+        };
+        // The folder import twice (a restart between): the same rows and notes.
+        Bookkeeping::ImportReport first, second;
+        QCOMPARE(summary(Bookkeeping::importFolder(dir.path(), {}, pdfText, &first)), listed);
+        QVERIFY2(first.notes.join('\n').contains(note), qPrintable(first.notes.join('\n')));
+        QCOMPARE(summary(Bookkeeping::importFolder(dir.path(), {}, pdfText, &second)), listed);
+        QCOMPARE(second.notes, first.notes);
+
+        // The finance folder's import reads XML statements and advices.
+        if (!files.contains("konaus/b.htm") && !files.contains("avis/a.pdf")
+            && !files.contains("abrech/a.txt")) {
+            Bookkeeping::ImportReport simple;
+            QStringList simpleListed;
+            for (const QString &row : listed) {
+                if (!row.startsWith("Avis Total"))
+                    simpleListed << row;
+            }
+            QCOMPARE(summary(Bookkeeping::importFinanceFolder(
+                         dir.path(), Bookkeeping::FinanceStatements::Xml, {}, &simple)),
+                     simpleListed);
+            QVERIFY2(simple.notes.join('\n').contains(note), qPrintable(simple.notes.join('\n')));
+        }
+
+        // The receipt renaming reads the settlements: one settlement, one scan, renamed.
+        if (files.contains("abrech/a.txt")) {
+            const QString belege = dir.filePath("belege");
+            importWrite(belege + "/Scan001.pdf", "%PDF-1.4 oktober");
+            const QString report = Bookkeeping::renameReceipts(
+                dir.filePath("abrech"), belege,
+                [](const QString &) { return QString("Kasse, Abrechnung vom 05.10.2024\nTotal CHF 250.00"); });
+            QCOMPARE(QDir(belege).entryList(QDir::Files),
+                     QStringList{"kasse20241005_250.00.pdf"});
+            QVERIFY2(report.contains(note.section(" in b.txt", 0, 0).toHtmlEscaped()),
+                     qPrintable(report));
+        }
     }
 
     void categoryLabels_data()

@@ -68,6 +68,53 @@ private slots:
         QVERIFY(report.contains("NICHT umbenannt: der Beleg zeigt den Betrag 250.00 nicht."));
     }
 
+    // Two settlements of one payer and total a month apart, the November scan sorting first:
+    // a receipt whose text shows dates must show its settlement's, else the renaming stops and
+    // names the pair. A receipt that shows no date, or the settlement's beside another, is
+    // renamed as before.
+    void receiptDateDecides_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("said");
+        const QStringList renamed{"kasse20241005_250.00.pdf", "kasse20241105_250.00.pdf"};
+        QTest::newRow("november scan first")
+            << "Kasse, Abrechnung vom 05.11.2024\nTotal CHF 250.00"
+            << "Kasse, Abrechnung vom 5.10.2024\nTotal CHF 250.00"
+            << QStringList{"Scan001.pdf", "Scan002.pdf"}
+            << "NICHT umbenannt: der Beleg zeigt das Datum 05.10.2024 nicht, sondern 05.11.2024. "
+               "Der Beleg gehört nicht zur Abrechnung Kasse 05.10.2024 250.00";
+        QTest::newRow("in step") << "Abrechnung 2024-10-05, Total CHF 250.00"
+                                 << "Abrechnung vom 05.11.2024\nTotal CHF 250.00" << renamed
+                                 << "ERFOLGREICH umbenannt";
+        QTest::newRow("no date shown") << "Total CHF 250.00" << "Total CHF 250.00" << renamed
+                                       << "ERFOLGREICH umbenannt";
+        QTest::newRow("printed later")
+            << "Abrechnung 05.10.2024, gedruckt 12.10.2024\nTotal CHF 250.00"
+            << "Total CHF 250.00" << renamed << "ERFOLGREICH umbenannt";
+    }
+    void receiptDateDecides()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QStringList, names);
+        QFETCH(QString, said);
+        QTemporaryDir dir;
+        const QString abrech = dir.filePath("abrech"), belege = dir.filePath("belege");
+        receiptWrite(abrech + "/a.txt",
+                     "Kasse\t05.10.2024\t250.00\n7\t250.00\n\nKasse\t05.11.2024\t250.00\n8\t250.00\n");
+        receiptWrite(belege + "/Scan001.pdf", "%PDF-1.4 1");
+        receiptWrite(belege + "/Scan002.pdf", "%PDF-1.4 2");
+        const QString report = Bookkeeping::renameReceipts(abrech, belege, [&](const QString &path) {
+            return path.endsWith("Scan001.pdf") ? first : second;
+        });
+        QCOMPARE(receiptNames(belege), names);
+        QVERIFY2(report.contains(said), qPrintable(report));
+        if (names.first() == "Scan001.pdf")
+            QVERIFY2(!report.contains("ERFOLGREICH"), qPrintable(report));
+    }
+
     // However the receipt's text writes the thousands of 1250.00, the receipt is renamed.
     void thousandsMarksOfReceipts_data()
     {

@@ -1,0 +1,99 @@
+// The identity of settlements and statement lines: how amounts, dates and names compare, and
+// which lines of a later file are the same, alike or new.
+#include "statementidentity.h"
+
+#include "testregistry.h"
+
+#include <QtTest>
+
+using Platform::StatementIdentity;
+
+class TestStatementIdentity : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void amountsAndDates_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("isAmount");
+        QTest::addColumn<qint64>("rappen");
+        QTest::newRow("plain") << "250.00" << true << qint64(25000);
+        QTest::newRow("dash") << "250.-" << true << qint64(25000);
+        QTest::newRow("en dash") << QString::fromUtf8("250.\xe2\x80\x93") << true << qint64(25000);
+        QTest::newRow("comma, one decimal") << "12,5" << true << qint64(1250);
+        QTest::newRow("apostrophe") << "1'030.00" << true << qint64(103000);
+        QTest::newRow("negative") << "-12.50" << true << qint64(-1250);
+        QTest::newRow("parts of a Rappen") << "12.505" << false << qint64(0);
+        QTest::newRow("wrong groups") << "1'03.00" << false << qint64(0);
+        QTest::newRow("no number") << "zweihundert" << false << qint64(0);
+        QTest::newRow("empty") << "" << false << qint64(0);
+    }
+    void amountsAndDates()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, isAmount);
+        QFETCH(qint64, rappen);
+        qint64 read = 0;
+        QCOMPARE(StatementIdentity::rappenOf(text, &read), isAmount);
+        if (isAmount)
+            QCOMPARE(read, rappen);
+        // Dates: each way of writing one day, and what is none.
+        const QDate day(2024, 10, 5);
+        for (const char *d : {"5.10.2024", "05.10.2024", "20241005", "2024-10-05"})
+            QCOMPARE(StatementIdentity::dateOf(QString::fromLatin1(d)), day);
+        for (const char *d : {"31.02.2024", "Oktober", "5.10.24", ""})
+            QVERIFY2(!StatementIdentity::dateOf(QString::fromLatin1(d)).isValid(), d);
+        QCOMPARE(StatementIdentity::datesInText("Abrechnung 5.10.2024, Druck 2024-10-12, "
+                                                "Nr. 105.10.20245, 05.10.2024"),
+                 (QList<QDate>{day, QDate(2024, 10, 12)}));
+    }
+
+    void settlements()
+    {
+        const QString key = StatementIdentity::settlementKey(
+            {"Kasse", "05.10.2024", "250.00"}, {{"7", "250.00", QString::fromUtf8("Müller")}});
+        QCOMPARE(StatementIdentity::settlementKey(
+                     {"KASSE", "5.10.2024", "250.-"},
+                     {{"7", "250.-", QString::fromUtf8("MU\xcc\x88LLER")}}),
+                 key);
+        QVERIFY(StatementIdentity::settlementKey({"Kasse", "05.11.2024", "250.00"},
+                                                 {{"7", "250.00", QString::fromUtf8("Müller")}})
+                != key);
+        QVERIFY(StatementIdentity::settlementKey({"Kasse", "05.10.2024", "250.00"},
+                                                 {{"8", "250.00", QString::fromUtf8("Müller")}})
+                != key);
+    }
+
+    // A later file's lines against the files taken before.
+    void statementLines()
+    {
+        using L = StatementIdentity::Line;
+        StatementIdentity taken;
+        const L fee{"", "12.10.2024", "", "2.00", QString::fromUtf8("Gebühr")};
+        const L cash{"PF.5", "03.10.2024", "40.00", "", "Bareinzahlung"};
+        QCOMPARE(taken.takeFile({fee, fee, cash}),
+                 (QVector<StatementIdentity::Match>{StatementIdentity::New, StatementIdentity::New,
+                                                    StatementIdentity::New}));
+        // Again, in capitals, without the identifier (another format), a third fee, a credit of
+        // the fee's amount, another identifier of the same content.
+        const L feeCapitals{"", "12.10.2024", "", "2.-", QString::fromUtf8("GEBÜHR")};
+        const L cashWithout{"", "03.10.2024", "40.00", "", "Bareinzahlung Schalter"};
+        const L feeCredit{"", "12.10.2024", "2.00", "", "Zins"};
+        const L cashOther{"PF.6", "03.10.2024", "40.00", "", "Bareinzahlung"};
+        QCOMPARE(taken.takeFile({feeCapitals, fee, fee, cashWithout, feeCredit, cashOther}),
+                 (QVector<StatementIdentity::Match>{
+                     StatementIdentity::Same, StatementIdentity::Same, StatementIdentity::New,
+                     StatementIdentity::Alike, StatementIdentity::New, StatementIdentity::New}));
+        // The identified line after one without: alike, whichever came first.
+        StatementIdentity other;
+        other.takeFile({cashWithout});
+        QCOMPARE(other.takeFile({cash}), QVector<StatementIdentity::Match>{StatementIdentity::Alike});
+        // A known identifier with another amount is listed, not dropped.
+        QCOMPARE(other.takeFile({L{"PF.5", "03.10.2024", "45.00", "", "Bareinzahlung"}}),
+                 QVector<StatementIdentity::Match>{StatementIdentity::New});
+    }
+};
+
+VESK_TEST(TestStatementIdentity)
+#include "tst_statementidentity.moc"

@@ -1,0 +1,249 @@
+// Every importer of settlements, statement lines and advices goes through the one identity of
+// those records (Platform::StatementIdentity, reached through dropRepeatedSettlements,
+// appendStatements and adviceReadBefore): a scan of the sources finds each function that reads
+// such records and fails when it does not hand them to the entry point of their kind.
+#include "testregistry.h"
+#include "testsupport.h"
+
+#include <QDirIterator>
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace StatementScan {
+
+// The code without comments and without the content of its literals (quotes kept).
+QString codeOf(const QString &text)
+{
+    QString code;
+    code.reserve(text.size());
+    const int n = text.size();
+    for (int i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        const QChar next = i + 1 < n ? text.at(i + 1) : QChar();
+        if (c == QLatin1Char('/') && next == QLatin1Char('/')) {
+            while (i < n && text.at(i) != QLatin1Char('\n'))
+                ++i;
+            code += QLatin1Char('\n');
+        } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
+            const int end = text.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 1;
+            code += QLatin1Char(' ');
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            code += c;
+            for (++i; i < n && text.at(i) != c; ++i) {
+                if (text.at(i) == QLatin1Char('\\'))
+                    ++i;
+            }
+            code += c;
+        } else {
+            code += c;
+        }
+    }
+    return code;
+}
+
+struct Function
+{
+    QString head;
+    QString body;
+};
+
+// The outermost function bodies of code (member functions of a class or struct each apart;
+// lambdas and blocks belong to their function).
+QList<Function> functionsOf(const QString &code)
+{
+    static const QRegularExpression endsLikeFunction(
+        QStringLiteral("\\)\\s*(const\\s*)?(noexcept\\s*)?(override\\s*)?(final\\s*)?$"));
+    static const QRegularExpression control(
+        QStringLiteral("^(if|for|while|switch|catch|else|do)\\b"));
+    QList<Function> functions;
+    QList<bool> stack; // true: a function's brace
+    int lastBoundary = 0, start = -1;
+    QString head;
+    for (int i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (c == QLatin1Char(';')) {
+            lastBoundary = i + 1;
+        } else if (c == QLatin1Char('{')) {
+            const QString before = code.mid(lastBoundary, i - lastBoundary).simplified();
+            const bool inFunction = stack.contains(true);
+            const bool isFunction = !inFunction && endsLikeFunction.match(before).hasMatch()
+                                    && !control.match(before).hasMatch()
+                                    && !before.contains(QLatin1Char('['))
+                                    && !before.contains(QLatin1Char('='));
+            if (isFunction) {
+                start = i;
+                head = before;
+            }
+            stack.append(isFunction);
+            lastBoundary = i + 1;
+        } else if (c == QLatin1Char('}')) {
+            if (!stack.isEmpty() && stack.takeLast())
+                functions.append({head, code.mid(start, i - start + 1)});
+            lastBoundary = i + 1;
+        }
+    }
+    return functions;
+}
+
+// A reader of a kind and the entry point its records must reach in the same function.
+struct Rule
+{
+    QString kind;
+    QRegularExpression reader;
+    QRegularExpression entry;
+};
+
+const QList<Rule> &rules()
+{
+    static const QList<Rule> list{
+        {QStringLiteral("settlements"),
+         QRegularExpression(QStringLiteral("\\bsettlementsOfText\\s*\\(")),
+         QRegularExpression(QStringLiteral("\\bdropRepeatedSettlements\\s*\\("))},
+        {QStringLiteral("statement lines"),
+         QRegularExpression(QStringLiteral("\\bhtmlStatementRows\\s*\\(|\\breadHtmlStatement\\s*\\("
+                                           "|\\bPostFinanceKind::Statement\\b")),
+         QRegularExpression(QStringLiteral("\\bappendStatements\\s*\\("))},
+        {QStringLiteral("advices"),
+         QRegularExpression(QStringLiteral("\\bpdfAdviceFromText\\s*\\(|\\bPostFinanceKind::Advice\\b")),
+         QRegularExpression(QStringLiteral("\\badviceReadBefore\\s*\\("))},
+    };
+    return list;
+}
+
+// Functions that read such records but import none: a reader that hands its rows to its caller
+// (whose call the scan follows) and the viewer that only shows a file.
+const QList<QPair<QString, QString>> kNoImporters{
+    {QStringLiteral("vesk/finance/core/htmlstatement.cpp"), QStringLiteral("readHtmlStatement")},
+    {QStringLiteral("vesk/finance/core/postfinancexml.cpp"), QStringLiteral("postFinanceXmlRows")},
+    {QStringLiteral("vesk/finance/widgets/financeviewers.cpp"),
+     QStringLiteral("postFinanceShowFile")},
+};
+
+// The functions of a source that read records of a kind and do not reach its entry point:
+// "kind: head".
+QStringList bypasses(const QString &file, const QString &text)
+{
+    QStringList found;
+    for (const Function &f : functionsOf(codeOf(text))) {
+        bool listed = false;
+        for (const auto &no : kNoImporters)
+            listed = listed || (file == no.first && f.head.contains(no.second + QLatin1Char('(')));
+        if (listed)
+            continue;
+        for (const Rule &r : rules()) {
+            if (r.reader.match(f.body).hasMatch() && !r.entry.match(f.body).hasMatch())
+                found << r.kind + QStringLiteral(": ") + f.head;
+        }
+    }
+    return found;
+}
+
+// The body of the definition of an entry point, "" where none.
+QString entryBody(const QString &text, const QString &name)
+{
+    const QRegularExpression head(QStringLiteral("\\b") + name + QStringLiteral("\\s*\\("));
+    for (const Function &f : functionsOf(codeOf(text))) {
+        if (head.match(f.head).hasMatch())
+            return f.body;
+    }
+    return QString();
+}
+
+QStringList sourceFiles()
+{
+    QStringList files;
+    const QString root = TestSupport::sourceDir();
+    for (const QString &top : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (top != QLatin1String("platform") && !top.startsWith(QLatin1String("vesk")))
+            continue;
+        QDirIterator it(root + QLatin1Char('/') + top, {QStringLiteral("*.cpp")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << QDir(root).relativeFilePath(it.next());
+    }
+    files.sort();
+    return files;
+}
+
+QString readSource(const QString &file)
+{
+    QFile f(TestSupport::sourceDir() + QLatin1Char('/') + file);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+} // namespace StatementScan
+
+class TestStatementIdentityScan : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The scan itself: a reader that keeps its rows for itself is found, one that hands them to
+    // the entry point is not, also when it is a member of a struct, reads in a lambda, or names
+    // the reader only in a comment or a text.
+    void scanFindsABypass_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("settlements kept") << "QList<Settlement> mine(const QString &t)\n{\n"
+                                             "    return settlementsOfText(t);\n}\n"
+                                          << QStringList{"settlements: QList<Settlement> mine(const QString &t)"};
+        QTest::newRow("settlements handed on")
+            << "void ok(QString t)\n{\n    auto s = settlementsOfText(t);\n"
+               "    dropRepeatedSettlements(&s, &files);\n}\n"
+            << QStringList();
+        QTest::newRow("member reading html in a lambda")
+            << "struct Run\n{\n    void read(const QString &p)\n    {\n"
+               "        const auto rows = [&]() { return htmlStatementRows(p, l); };\n"
+               "        if (x) {\n            keep(rows());\n        }\n    }\n};\n"
+            << QStringList{"statement lines: void read(const QString &p)"};
+        QTest::newRow("xml advice in a class") << "void Run::take() const\n{\n"
+                                                  "    readXml(p, PostFinanceKind::Advice, n, &a);\n"
+                                                  "    mergeAdvice(a);\n}\n"
+                                               << QStringList{"advices: void Run::take() const"};
+        QTest::newRow("comment and text")
+            << "void shown()\n{\n    // settlementsOfText(t) is not called here\n"
+               "    say(\"htmlStatementRows(\");\n}\n"
+            << QStringList();
+    }
+    void scanFindsABypass()
+    {
+        QFETCH(QString, source);
+        QFETCH(QStringList, found);
+        QCOMPARE(StatementScan::bypasses(QStringLiteral("x.cpp"), source), found);
+    }
+
+    // Every function of the program that reads settlements, statements or advices reaches the
+    // entry point of their kind, and each entry point asks the identity.
+    void everyImporterReachesTheIdentity()
+    {
+        QStringList bypassing;
+        int readers = 0;
+        for (const QString &file : StatementScan::sourceFiles()) {
+            const QString text = StatementScan::readSource(file);
+            for (const QString &b : StatementScan::bypasses(file, text))
+                bypassing << file + QStringLiteral(" ") + b;
+            for (const StatementScan::Function &f :
+                 StatementScan::functionsOf(StatementScan::codeOf(text))) {
+                for (const StatementScan::Rule &r : StatementScan::rules())
+                    readers += r.reader.match(f.body).hasMatch() ? 1 : 0;
+            }
+        }
+        QVERIFY2(bypassing.isEmpty(), qPrintable(bypassing.join('\n')));
+        // The scan sees the importers (folder import, finance folder import, receipt renaming).
+        QVERIFY2(readers >= 6, qPrintable(QString::number(readers)));
+        const QString import = StatementScan::readSource("vesk/finance/core/financeimport.cpp");
+        for (const QString &entry : {QStringLiteral("dropRepeatedSettlements"),
+                                     QStringLiteral("appendStatements"),
+                                     QStringLiteral("adviceReadBefore")}) {
+            const QString body = StatementScan::entryBody(import, entry);
+            QVERIFY2(body.contains(QRegularExpression(
+                         QStringLiteral("\\bStatementIdentity::\\w+\\s*\\(|\\bstatementLines\\.takeFile\\s*\\("))),
+                     qPrintable(entry));
+        }
+    }
+};
+
+VESK_TEST(TestStatementIdentityScan)
+#include "tst_statementidentityscan.moc"
