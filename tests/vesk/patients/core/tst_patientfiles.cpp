@@ -1100,6 +1100,21 @@ private slots:
                  (QList<QStringList>{{"1", "0"}, {"2", "1"}}));
         QCOMPARE(p.query("SELECT total FROM rechpos_1_vesk ORDER BY i"),
                  (QList<QStringList>{{"17.84"}, {"4.82"}}));
+
+        // A case stored without a law (billed as KVG) takes the file's law: its open TARMED
+        // services are given up to be priced under it, the medicine keeps its amount.
+        p.insert("patienten_1_vesk", {"nr", "f_nr", "name", "vorname", "zahl_gesetz"},
+                 {{"2", "1", "Neu", "Ida", ""}});
+        p.insert("rechpos_1_vesk", {"i", "k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "liste", "total"},
+                 {{"3", "2", "1", "20231220", "1", "00.0010", "TarM", "17.84"},
+                  {"4", "2", "1", "20231220", "2", "2321636", "Medi", "4.82"}});
+        r = transfer(p.db, Target::Patients, m, {{"2", "1", "Neu", "1"}}, Mode::All);
+        QCOMPARE(r.updated, 1);
+        QCOMPARE(r.caseLines, QStringList());
+        QCOMPARE(p.query("SELECT zahl_gesetz FROM patienten_1_vesk WHERE nr = 2"),
+                 (QList<QStringList>{{"1"}}));
+        QCOMPARE(p.query("SELECT total FROM rechpos_1_vesk WHERE k_nr = 2 ORDER BY i"),
+                 (QList<QStringList>{{""}, {"4.82"}}));
     }
 
     // Another program's numbering of cases and payers: its case 2 is not our case 2 unless their
