@@ -7,6 +7,7 @@
 #include "messagewindow.h"
 #include "patientnumbertables.h"
 #include "payernumbers.h"
+#include "personidentity.h"
 #include "pinputlines_parts.h"
 #include "psqlitedatabase.h"
 #include "recorddeletions.h"
@@ -229,9 +230,14 @@ bool PInputLines::samePatientHoldsNumber(PSQLiteDatabase &db, const QString &nr)
     db.exec(QStringLiteral("SELECT name,vorname,geb FROM patienten_1_vesk WHERE nr = ?;"), {nr.trimmed()});
     if (!db.lastError().isEmpty())
         return false;
+    // Names compared as every path compares persons (composed, Unicode case folded: "MÜLLER" is
+    // a decomposed "Müller"), the birth date as a date.
     const auto same = [this](const QString &column, const QString &stored) {
-        return !m_loadedStored.contains(column)
-               || m_loadedStored.value(column).simplified().compare(stored.simplified(), Qt::CaseInsensitive) == 0;
+        if (!m_loadedStored.contains(column))
+            return true;
+        const QString loaded = m_loadedStored.value(column);
+        return column == QLatin1String("geb") ? Platform::PersonIdentity::sameDate(loaded, stored)
+                                              : Platform::PersonIdentity::sameName(loaded, stored);
     };
     const auto samePerson = [this, &same](const QStringList &stored) {
         if (!same(QStringLiteral("geb"), stored.value(2)))

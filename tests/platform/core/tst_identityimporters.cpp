@@ -210,12 +210,14 @@ private slots:
              "copies an invoice's rows into its archive tables"},
             {QStringLiteral("vesk/printing/core/invoicearchive.cpp"),
              "writes the invoice archive's own tables"},
-            // Importers that still decide by a check of their own, to be routed through
-            // PayerIdentity: the expert import's payers, the take-over of the partner list (and
-            // the upgrade copies of older tables in the same file).
-            {QStringLiteral("vesk/patients/core/mappedimport.cpp"), "expert import, own check"},
+        };
+        // Sources that write some of the tables as no importer and others as one: only the
+        // tables named here are left out of their scan.
+        const QHash<QString, QStringList> noImporterOf{
+            // The upgrade copies the practice's own older metatariff table; its take-over of the
+            // partner list asks PayerIdentity.
             {QStringLiteral("vesk/database/core/practiceupgrades.cpp"),
-             "partner list by EAN, upgrade copies"},
+             {QStringLiteral("metatarife_2_vesk")}},
         };
         const QString root = TestSupport::sourceDir() + QLatin1Char('/');
         QStringList found, writers;
@@ -231,9 +233,11 @@ private slots:
                 ++scanned;
                 const IdentityScan::Source s
                     = IdentityScan::read(QString::fromUtf8(TestSupport::readFile(path)));
-                const QStringList written = IdentityScan::writtenTables(s);
+                QStringList written = IdentityScan::writtenTables(s);
                 if (written.isEmpty())
                     continue;
+                for (const QString &table : noImporterOf.value(name))
+                    written.removeAll(table);
                 writers << name;
                 const QString missing = IdentityScan::missingIdentity(s, written);
                 if (!missing.isEmpty() && !noImporter.contains(name))
@@ -242,9 +246,12 @@ private slots:
             }
         }
         QVERIFY(scanned > 100);
-        // The scan finds the master-data import, which writes all four tables.
-        QVERIFY2(writers.contains(QStringLiteral("vesk/masterdata/core/masterfiles.cpp")),
-                 qPrintable(writers.join(QLatin1Char('\n'))));
+        // The scan finds the payer importers (the master-data import writes all four tables).
+        for (const char *importer : {"vesk/masterdata/core/masterfiles.cpp",
+                                     "vesk/patients/core/mappedimport.cpp",
+                                     "vesk/database/core/practiceupgrades.cpp"})
+            QVERIFY2(writers.contains(QLatin1String(importer)),
+                     qPrintable(writers.join(QLatin1Char('\n'))));
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 };

@@ -3,6 +3,7 @@
 #include "practiceupgrades.h"
 
 #include "messagesink.h"
+#include "payeridentity.h"
 #include "payernumbers.h"
 #include "pinifile.h"
 #include "practicedatabase.h"
@@ -168,8 +169,29 @@ struct StoredPartner
     QString law;
     QString name;
     QStringList values; // in the columns of the partner list
+    Platform::PayerIdentity::Holder holder;
     bool matched = false;
 };
+
+// Who a partner of the list or of the practice is, for the payer rule: every column of the list
+// but the number and what the take-over itself writes (the validity and the note of a partner
+// that left the list).
+Platform::PayerIdentity::Holder partnerHolder(const QStringList &names, const QStringList &row,
+                                              const QString &number)
+{
+    QStringList columns, values;
+    for (int c = 0; c < names.size(); ++c) {
+        const QString &name = names.at(c);
+        if (name == QLatin1String("nr") || name == QLatin1String("valid_from")
+            || name == QLatin1String("valid_to") || name == QLatin1String("bemerk"))
+            continue;
+        columns << name;
+        values << row.value(c);
+    }
+    Platform::PayerIdentity::Holder holder = Platform::PayerIdentity::holderOf(columns, values);
+    holder.number = number;
+    return holder;
+}
 
 // Takes the partners of the list (rows in the columns names) into zahler_2_vesk: a partner
 // keeps the number it has in the practice, found by its EAN (and, where the list holds that EAN
@@ -194,9 +216,15 @@ bool mergePartners(PSQLiteDatabase &db, const QStringList &names, const QList<QS
     if (!ok(db))
         return fail();
     QList<StoredPartner> stored;
-    for (const QStringList &row : db.rows())
-        stored.append({row.value(nrColumn).trimmed(), row.value(eanColumn).trimmed(),
-                       row.value(lawColumn).trimmed(), row.value(nameColumn).trimmed(), row});
+    for (const QStringList &row : db.rows()) {
+        const QString nr = row.value(nrColumn).trimmed();
+        stored.append({nr, row.value(eanColumn).trimmed(), row.value(lawColumn).trimmed(),
+                       row.value(nameColumn).trimmed(), row, partnerHolder(names, row, nr)});
+    }
+    // The list's numbers are not ours: a row of the list is decided without one.
+    QVector<Platform::PayerIdentity::Holder> given;
+    for (const QStringList &row : rows)
+        given.append(partnerHolder(names, row, QString()));
 
     QStringList assignments;
     QStringList marks;
@@ -215,7 +243,10 @@ bool mergePartners(PSQLiteDatabase &db, const QStringList &names, const QList<QS
     if (next == 0)
         return fail();
 
-    // Matching from the closest likeness down (EAN, law and name; EAN and law; EAN alone), so
+    // A partner of the list is a stored one as every payer import decides it (PayerIdentity):
+    // by its EAN where both give one, otherwise by all its content. Several partners of one EAN
+    // (an insurer's laws and branches) are paired from the closest likeness down (EAN, law and
+    // name; EAN and law; EAN alone), so
     // that two partners of one EAN keep their numbers when the list changes their order. Within
     // a level the pairs that agree in the most other columns (address, branch) go first, so
     // that two branches of one EAN and law renamed in the same list keep their own numbers.
@@ -236,7 +267,9 @@ bool mergePartners(PSQLiteDatabase &db, const QStringList &names, const QList<QS
             const QString name = rows.at(n).value(nameColumn).trimmed();
             for (int s = 0; s < stored.size(); ++s) {
                 const StoredPartner &partner = stored.at(s);
-                if (partner.matched || partner.ean != ean || (level >= 1 && partner.law != law)
+                if (partner.matched
+                    || !Platform::PayerIdentity::sameHolder(partner.holder, given.at(n))
+                    || (level >= 1 && partner.law != law)
                     || (level == 2 && partner.name != name))
                     continue;
                 int likeness = 0;
@@ -256,6 +289,28 @@ bool mergePartners(PSQLiteDatabase &db, const QStringList &names, const QList<QS
                 continue;
             stored[pair.partner].matched = true;
             matchOf[pair.row] = pair.partner;
+        }
+    }
+
+    // A partner of the list without an EAN is the stored partner equal to it in all content (one
+    // of the two without an EAN), and keeps that one's number; the rest are new.
+    Platform::PayerIdentity unpaired;
+    for (const StoredPartner &partner : qAsConst(stored)) {
+        if (!partner.matched)
+            unpaired.take(partner.holder);
+    }
+    for (int n = 0; n < rows.size(); ++n) {
+        if (matchOf.at(n) >= 0)
+            continue;
+        const Platform::PayerIdentity::Decision d = unpaired.decide(given.at(n));
+        if (d.verdict != Platform::PayerIdentity::Alike)
+            continue;
+        for (int s = 0; s < stored.size(); ++s) {
+            if (!stored.at(s).matched && stored.at(s).nr == d.stored.number) {
+                stored[s].matched = true;
+                matchOf[n] = s;
+                break;
+            }
         }
     }
 

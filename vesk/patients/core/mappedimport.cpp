@@ -7,6 +7,7 @@
 #include "casestore.h"
 #include "patientfile.h"
 #include "patientnumbertables.h"
+#include "payeridentity.h"
 #include "personidentity.h"
 #include "personlistimport.h"
 
@@ -84,17 +85,6 @@ bool sameCase(const QHash<QString, QString> &stored, const QHash<QString, QStrin
             return false;
     }
     return true;
-}
-
-// A payer by its content: every column the mapping writes beside the number, folded by Unicode.
-// The rule of every payer import: a payer is known by its EAN where it has one, else by all its
-// content; one equal in content to a stored payer is listed as alike, never added again.
-QString payerContent(const QStringList &values)
-{
-    QStringList keys;
-    for (const QString &v : values)
-        keys << Identity::nameKey(v);
-    return keys.join(QLatin1Char('\t'));
 }
 
 } // namespace
@@ -305,11 +295,6 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
     if (!update.isEmpty())
         update = QStringLiteral("UPDATE ") + t.table + QStringLiteral(" SET ") + update + where + QLatin1Char(';');
 
-    // A cell of the file by the table column it is mapped to; null where the file has none.
-    const auto cellOf = [&m](const QStringList &record, const char *column) {
-        const int c = m.columns.indexOf(QLatin1String(column));
-        return c < 0 ? QString() : record.value(m.fileColumns.at(c)).trimmed();
-    };
     SqlTransaction transaction(&db);
     int handled = 0;
     const QList<QPair<QString, int>> caseColumns
@@ -380,27 +365,33 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
         *caseNr = QString::number(largest + 1);
         return 0;
     };
-    // The payers stored here by their content (payerContent of the mapped columns), for a new
-    // number of the file that names one of them.
-    const auto recordContent = [&m, keys](const QStringList &record) {
-        QStringList values;
-        for (int c = keys; c < m.columns.size(); ++c)
-            values << record.value(m.fileColumns.at(c));
-        return values;
+    // Who the payers stored here are, by the one rule of every payer import: the EAN where both
+    // give one, else all content. The stored rows are read in the mapped columns (and the EAN,
+    // which names a stored payer where the file has none), so that both sides give their fields
+    // in the same order; each record written is taken again as it is stored now.
+    Platform::PayerIdentity payerIds;
+    QStringList payerColumns = m.columns;
+    if (!payerColumns.contains(QStringLiteral("ean")))
+        payerColumns << QStringLiteral("ean");
+    // Column names from the table's own schema (mapping() drops any other), the number bound.
+    const QString payerRowSql = QStringLiteral("SELECT ") + payerColumns.join(QLatin1Char(','))
+                                + QStringLiteral(" FROM zahler_2_vesk");
+    const auto takeStoredPayer = [&db, &payerIds, &payerColumns, &payerRowSql](const QString &nr) {
+        db.exec(payerRowSql + QStringLiteral(" WHERE nr = ?;"), {nr});
+        if (!db.lastError().isEmpty())
+            return false;
+        for (const QStringList &row : db.rows())
+            payerIds.take(Platform::PayerIdentity::holderOf(payerColumns, row));
+        return true;
     };
-    QHash<QString, QString> storedPayers;
-    if (target == Target::Payers && m.columns.size() > keys) {
-        db.exec(QStringLiteral("SELECT nr,") + m.columns.mid(keys).join(QLatin1Char(','))
-                + QStringLiteral(" FROM zahler_2_vesk ORDER BY CAST(nr AS INTEGER);"));
+    if (target == Target::Payers) {
+        db.exec(payerRowSql + QStringLiteral(" ORDER BY CAST(nr AS INTEGER);"));
         if (!db.lastError().isEmpty()) {
             r.read = records.size();
             return r;
         }
-        for (const QStringList &row : db.rows()) {
-            const QString key = payerContent(row.mid(1));
-            if (!storedPayers.contains(key))
-                storedPayers.insert(key, row.value(0).trimmed());
-        }
+        for (const QStringList &row : db.rows())
+            payerIds.take(Platform::PayerIdentity::holderOf(payerColumns, row));
     }
     // The numbers of the records taken so far: a number given twice in one file is not taken the
     // second time (the later line would silently overwrite the first).
@@ -450,43 +441,41 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
                                 .arg(firstLine);
             continue;
         }
-        // A payer is the same payer by its EAN, as in the takeover of the partner list: a stored
-        // payer of that number with another EAN (or, where an EAN is missing, another name) is
-        // another payer, and a payer whose EAN is stored under another number is there already.
+        // A payer of the file is a stored one by its EAN where both give one, else by all its
+        // content: another payer under a stored number, or one whose EAN is stored under another
+        // number, is named and takes nothing; one equal in content to a payer stored under
+        // another number is that payer, listed as alike and not added again.
         if (target == Target::Payers) {
-            const QString ean = cellOf(record, "ean");
-            const QString name = cellOf(record, "firma_bez");
-            QString clash;
-            if (db.exec(QStringLiteral("SELECT TRIM(COALESCE(ean,'')),TRIM(COALESCE(firma_bez,'')) "
-                                       "FROM zahler_2_vesk WHERE nr = ? LIMIT 1;"),
-                        {record.value(0)})
-                > 0) {
-                const QStringList stored = db.rows().first();
-                if (!ean.isEmpty() && !stored.value(0).isEmpty() && ean != stored.value(0))
-                    clash = QStringLiteral("der Zahler Nr. %1 ist hier %2 (EAN %3), die Datei "
-                                           "nennt %4 (EAN %5)")
-                                .arg(record.value(0).trimmed(), stored.value(1), stored.value(0),
-                                     name, ean);
-                else if ((ean.isEmpty() || stored.value(0).isEmpty()) && !name.isEmpty()
-                         && !stored.value(1).isEmpty()
-                         && !Identity::sameName(name, stored.value(1)))
-                    clash = QStringLiteral("der Zahler Nr. %1 ist hier %2, die Datei nennt %3")
-                                .arg(record.value(0).trimmed(), stored.value(1), name);
-            } else if (!ean.isEmpty()
-                       && db.exec(QStringLiteral("SELECT nr FROM zahler_2_vesk WHERE TRIM(ean) = ? "
-                                                 "LIMIT 1;"),
-                                  {ean})
-                              > 0) {
-                clash = QStringLiteral("%1 (EAN %2) ist hier schon als Zahler Nr. %3 erfasst")
-                            .arg(name, ean, db.rows().first().value(0).trimmed());
-            }
-            if (!db.lastError().isEmpty()) {
-                ++r.failed;
+            QStringList values;
+            for (int c = 0; c < m.columns.size(); ++c)
+                values << record.value(m.fileColumns.at(c));
+            const Platform::PayerIdentity::Holder given
+                = Platform::PayerIdentity::holderOf(m.columns, values);
+            const Platform::PayerIdentity::Decision d = payerIds.decide(given);
+            const QString line = QStringLiteral("Datensatz ") + QString::number(handled)
+                                 + QStringLiteral(": ");
+            if (d.verdict == Platform::PayerIdentity::Other) {
+                QString clash = QStringLiteral("der Zahler Nr. %1 ist hier %2, die Datei nennt %3")
+                                    .arg(given.number, Platform::PayerIdentity::describe(d.stored),
+                                         Platform::PayerIdentity::describe(given));
+                if (!d.differing.isEmpty())
+                    clash += QStringLiteral(" (verschieden: ") + d.differing.join(QStringLiteral(", "))
+                             + QLatin1Char(')');
+                r.clashLines << line + clash;
                 continue;
             }
-            if (!clash.isEmpty()) {
-                r.clashLines << QStringLiteral("Datensatz ") + QString::number(handled)
-                                    + QStringLiteral(": ") + clash;
+            if (d.verdict == Platform::PayerIdentity::IdElsewhere) {
+                r.clashLines << line
+                                    + QStringLiteral("%1 ist hier schon als Zahler Nr. %2 erfasst")
+                                          .arg(Platform::PayerIdentity::describe(d.stored),
+                                               d.stored.number);
+                continue;
+            }
+            if (d.verdict == Platform::PayerIdentity::Alike) {
+                r.alikeLines << line
+                                    + QStringLiteral("der Zahler Nr. %1 der Datei gleicht dem Zahler "
+                                                     "Nr. %2 hier; nicht hinzugefügt")
+                                          .arg(given.number, d.stored.number);
                 continue;
             }
         }
@@ -587,6 +576,9 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
             db.exec(update, values + keyValues);
             if (db.lastError().isEmpty() && lawMapped && lawNow() != lawBefore)
                 releaseTarmedPrices(db, keyValues.value(0).toString(), keyValues.value(1).toString());
+            // Later records are decided against the payer as it is stored now.
+            if (db.lastError().isEmpty() && target == Target::Payers)
+                takeStoredPayer(keyValues.value(0).toString());
             if (db.lastError().isEmpty()) {
                 ++r.updated;
                 if (!caseNote.isEmpty())
@@ -600,25 +592,11 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
             QVariantList values;
             for (int c = 0; c < m.columns.size(); ++c)
                 values << (c < keys ? keyValues.value(c) : record.value(m.fileColumns.at(c)));
-            // A payer equal in content to one stored under another number is that payer: listed
-            // as alike, as the master-data import lists it, never added a second time.
-            QString payerKey;
-            if (target == Target::Payers) {
-                payerKey = m.columns.size() > keys ? payerContent(recordContent(record)) : QString();
-                const QString alike = storedPayers.value(payerKey);
-                if (!payerKey.isEmpty() && !alike.isEmpty()) {
-                    r.alikeLines << QStringLiteral("Datensatz %1: der Zahler Nr. %2 der Datei gleicht "
-                                                   "dem Zahler Nr. %3 hier; nicht hinzugefügt")
-                                        .arg(handled)
-                                        .arg(record.value(0).trimmed(), alike);
-                    continue;
-                }
-            }
             db.exec(insert, values);
+            if (db.lastError().isEmpty() && target == Target::Payers)
+                takeStoredPayer(keyValues.value(0).toString());
             if (db.lastError().isEmpty()) {
                 ++r.inserted;
-                if (!payerKey.isEmpty())
-                    storedPayers.insert(payerKey, record.value(0).trimmed());
                 if (!caseNote.isEmpty())
                     r.caseLines << QStringLiteral("Datensatz ") + QString::number(handled)
                                        + QStringLiteral(": ") + caseNote;

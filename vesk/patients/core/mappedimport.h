@@ -98,8 +98,11 @@ struct Result {
 // their case values agree (law, reason, insurer, the insurer's case number, event date, begin of
 // treatment, diagnosis; a value only one side gives tells nothing): a stored case of the patient
 // that agrees is taken instead, else the record is added under the patient's next free case
-// number; both are named in caseLines. A payer under a new number equal in every mapped column
-// to a stored payer is not added (alikeLines). Records with a key that is no whole number are refused; a patient
+// number; both are named in caseLines. A payer record is decided by Platform::PayerIdentity (its
+// EAN where both sides give one, else all mapped content): another payer under a stored number,
+// or a stored EAN under another number, is refused and named in clashLines; a payer under a new
+// number equal in content to a stored payer (one of them without EAN) is not added (alikeLines).
+// Records with a key that is no whole number are refused; a patient
 // record whose number belongs here to another person (PatientFile::numberClash) is refused and
 // named in clashLines. A patient's birth date is read and stored as PersonListImport::birthDate
 // gives it before it is compared; a record whose date is no date is refused (dateLines). One

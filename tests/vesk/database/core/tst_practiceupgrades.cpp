@@ -167,6 +167,8 @@ private slots:
     void partnerImportKeepsOldListWhenARowFails();
     void partnerKeepsItsNumberByEan();
     void partnersOfOneEanKeepTheirNumbersInAnyOrder();
+    void partnerWithoutEanKeepsItsNumberByContent_data();
+    void partnerWithoutEanKeepsItsNumberByContent();
     void removedPartnerNumberNeverGivenAgain();
     void ownPayersAndPartnersNeverShareNumbers();
 
@@ -869,6 +871,61 @@ void TstPracticeUpgrades::partnersOfOneEanKeepTheirNumbersInAnyOrder()
     QVERIFY(makePartnerList(m_folder->path(), list, "20240401120000", places));
     QCOMPARE(addMediDataPayers(), MediDataImport::Imported);
     QCOMPARE(sqliteRows(db(), byPlace), placed);
+}
+
+// A partner the list gives without an EAN (a "MDP" row) is the stored one equal to it in all its
+// content, in any case and Unicode form: it keeps its number from one list to the next, and a
+// case insured with it is not left with an ended partner beside a new copy.
+void TstPracticeUpgrades::partnerWithoutEanKeepsItsNumberByContent_data()
+{
+    QTest::addColumn<QString>("again");  // the partner's name in the next list
+    QTest::addColumn<bool>("keeps");     // whether it is the stored partner
+    QTest::newRow("the same row") << "Sozialamt Zürich" << true;
+    QTest::newRow("in capitals") << "SOZIALAMT ZÜRICH" << true;
+    QTest::newRow("decomposed umlaut") << QString::fromUtf8("Sozialamt Zu\xcc\x88rich") << true;
+    QTest::newRow("another partner") << "Sozialamt Bern" << false;
+}
+
+void TstPracticeUpgrades::partnerWithoutEanKeepsItsNumberByContent()
+{
+    QFETCH(QString, again);
+    QFETCH(bool, keeps);
+    QList<QPair<QString, QString>> list;
+    for (int n = 0; n < 10; ++n)
+        list.append({"76010000400" + QString::number(n).rightJustified(2, '0'),
+                     QString("Kasse %1").arg(n)});
+    const auto writeList = [&](const QString &name, const QString &stamp) {
+        if (!makePartnerList(m_folder->path(), list, stamp))
+            return false;
+        PSQLiteDatabase file(m_folder->path() + "medidata/medidata.db");
+        QVariantList row = payer(33010, "MDP", name);
+        row[1] = QString();
+        return file.open() && insertPayer(file, row);
+    };
+    QVERIFY(writeList("Sozialamt Zürich", "20240101120000"));
+    QVERIFY(createPracticeDatabase(db()));
+    QCOMPARE(addMediDataPayers(), MediDataImport::Imported);
+    const QString number
+        = sqliteRows(db(), "SELECT nr FROM zahler_2_vesk WHERE typ = 'MDP';").value(0).value(0);
+    QVERIFY(!number.isEmpty());
+    {
+        PSQLiteDatabase practice(db());
+        QVERIFY(practice.open());
+        QVERIFY(run(practice, "INSERT INTO patienten_1_vesk (nr, f_nr, zahl_nr) VALUES (7, 1, ?);",
+                    {number}));
+    }
+    QVERIFY(writeList(again, "20240201120000"));
+    QCOMPARE(addMediDataPayers(), MediDataImport::Imported);
+    const QList<QStringList> mdp = sqliteRows(
+        db(), "SELECT nr, firma_bez, valid_to FROM zahler_2_vesk WHERE typ = 'MDP' ORDER BY nr;");
+    const QString today = QDate::currentDate().toString("yyyyMMdd");
+    if (keeps) {
+        QCOMPARE(mdp, QList<QStringList>({{number, again, "99991231"}}));
+    } else {
+        QCOMPARE(mdp.size(), 2);
+        QCOMPARE(mdp.value(0), QStringList({number, "Sozialamt Zürich", today}));
+        QVERIFY(mdp.value(1).value(0) != number);
+    }
 }
 
 // A practice whose largest given number was never recorded (an older version): the number of a

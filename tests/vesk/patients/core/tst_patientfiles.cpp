@@ -863,7 +863,7 @@ private slots:
                               "Datensatz 2: Helsana (EAN 7601003000016) ist hier schon als Zahler "
                               "Nr. 5 erfasst",
                               "Datensatz 3: der Zahler Nr. 6 ist hier Kasse Ost, die Datei nennt "
-                              "Kasse West"}));
+                              "Kasse West (verschieden: Name, ort)"}));
         QCOMPARE(r.updated, 1);
         QCOMPARE(r.inserted, 0);
         QCOMPARE(p.query("SELECT nr,ean,firma_bez,ort FROM zahler_2_vesk ORDER BY nr"),
@@ -888,6 +888,82 @@ private slots:
         QCOMPARE(p.query("SELECT nr,name,strasse,ort FROM patienten_1_vesk ORDER BY nr"),
                  (QList<QStringList>{{"5", "Muster", "Gasse 1", "Zug"},
                                      {"7", "Graf", "Platz 3", "Biel"}}));
+    }
+
+    // The expert payer import through the everyday cases, each run twice with a restart between:
+    // a payer without EAN is the stored one of its number only when all its content is (an own
+    // payer is never overwritten by another practice's payer of the same number and name), and a
+    // payer without EAN equal in content to one stored with an EAN is that one.
+    void mappedPayerImportKnowsPayersByTheirIdentity_data()
+    {
+        QTest::addColumn<QStringList>("columns");
+        QTest::addColumn<QStringList>("record");
+        QTest::addColumn<QString>("listed"); // the clash or alike line; "" for none
+        QTest::addColumn<int>("inserted");   // in the first run; the second updates it
+        QTest::addColumn<int>("updated");
+        QTest::addColumn<QString>("payer6"); // name and place of payer 6 afterwards
+        QTest::addColumn<int>("payers");     // rows stored afterwards
+        const QStringList all{"nr", "ean", "firma_bez", "ort"};
+        QTest::newRow("the record again") << all << QStringList{"6", "", "Sozialamt Zürich", "Zürich"}
+                                          << "" << 0 << 1 << "Sozialamt Zürich|Zürich" << 2;
+        QTest::newRow("in capitals with an umlaut")
+            << all << QStringList{"06", "", "SOZIALAMT ZÜRICH", "ZÜRICH"} << "" << 0 << 1
+            << "SOZIALAMT ZÜRICH|ZÜRICH" << 2;
+        QTest::newRow("decomposed umlaut")
+            << all << QStringList{"6", "", "Sozialamt Zu\u0308rich", "Zu\u0308rich"} << "" << 0 << 1
+            << "Sozialamt Zu\u0308rich|Zu\u0308rich" << 2;
+        QTest::newRow("another mapping, fewer columns")
+            << QStringList{"nr", "firma_bez"} << QStringList{"6", "SOZIALAMT ZÜRICH"} << "" << 0 << 1
+            << "SOZIALAMT ZÜRICH|Zürich" << 2;
+        QTest::newRow("another installation's payer of our number")
+            << all << QStringList{"6", "", "Muster Treuhand AG", "Bern"}
+            << "Datensatz 1: der Zahler Nr. 6 ist hier Sozialamt Zürich, die Datei nennt Muster "
+               "Treuhand AG (verschieden: Name, ort)"
+            << 0 << 0 << "Sozialamt Zürich|Zürich" << 2;
+        QTest::newRow("our name, another place")
+            << all << QStringList{"6", "", "Sozialamt Zürich", "Winterthur"}
+            << "Datensatz 1: der Zahler Nr. 6 ist hier Sozialamt Zürich, die Datei nennt "
+               "Sozialamt Zürich (verschieden: ort)"
+            << 0 << 0 << "Sozialamt Zürich|Zürich" << 2;
+        QTest::newRow("a stored EAN under another number")
+            << all << QStringList{"9", "7601003000016", "Helsana", "Dübendorf"}
+            << "Datensatz 1: Helsana (EAN 7601003000016) ist hier schon als Zahler Nr. 5 erfasst"
+            << 0 << 0 << "Sozialamt Zürich|Zürich" << 2;
+        QTest::newRow("a stored payer with EAN, in the file without")
+            << all << QStringList{"12", "", "HELSANA", "Dübendorf"}
+            << "Datensatz 1: der Zahler Nr. 12 der Datei gleicht dem Zahler Nr. 5 hier; nicht "
+               "hinzugefügt"
+            << 0 << 0 << "Sozialamt Zürich|Zürich" << 2;
+        QTest::newRow("a new payer") << all << QStringList{"13", "", "Muster Treuhand AG", "Bern"}
+                                     << "" << 1 << 0 << "Sozialamt Zürich|Zürich" << 3;
+    }
+    void mappedPayerImportKnowsPayersByTheirIdentity()
+    {
+        using namespace MappedImport;
+        QFETCH(QStringList, columns);
+        QFETCH(QStringList, record);
+        QFETCH(QString, listed);
+        QFETCH(int, inserted);
+        QFETCH(int, updated);
+        QFETCH(QString, payer6);
+        QFETCH(int, payers);
+        Practice p;
+        p.insert("zahler_2_vesk", {"nr", "ean", "firma_bez", "ort"},
+                 {{"5", "7601003000016", "Helsana", "Dübendorf"}, {"6", "", "Sozialamt Zürich", "Zürich"}});
+        for (int run = 0; run < 2; ++run) {
+            const Result r = transfer(p.db, Target::Payers, mapping(Target::Payers, columns), {record},
+                                      Mode::All);
+            QVERIFY(r.committed);
+            QCOMPARE((r.clashLines + r.alikeLines).join('\n'), listed);
+            QCOMPARE(r.inserted, run == 0 ? inserted : 0);
+            QCOMPARE(r.updated, run == 0 ? updated : updated + inserted);
+            // A restart between the runs: the second decides against what the first stored.
+            p.db.close();
+            QVERIFY(p.db.open());
+        }
+        const QList<QStringList> six = p.query("SELECT firma_bez,ort FROM zahler_2_vesk WHERE nr = 6");
+        QCOMPARE(six.value(0).join('|'), payer6);
+        QCOMPARE(p.query("SELECT nr FROM zahler_2_vesk").size(), payers);
     }
 
     // A mapping without name and birth date cannot tell who a stored number's person is: such a
@@ -1024,6 +1100,21 @@ private slots:
                  (QList<QStringList>{{"1", "0"}, {"2", "1"}}));
         QCOMPARE(p.query("SELECT total FROM rechpos_1_vesk ORDER BY i"),
                  (QList<QStringList>{{"17.84"}, {"4.82"}}));
+
+        // A case stored without a law (billed as KVG) takes the file's law: its open TARMED
+        // services are given up to be priced under it, the medicine keeps its amount.
+        p.insert("patienten_1_vesk", {"nr", "f_nr", "name", "vorname", "zahl_gesetz"},
+                 {{"2", "1", "Neu", "Ida", ""}});
+        p.insert("rechpos_1_vesk", {"i", "k_nr", "k_f_nr", "datum", "anzahl", "pos_nr", "liste", "total"},
+                 {{"3", "2", "1", "20231220", "1", "00.0010", "TarM", "17.84"},
+                  {"4", "2", "1", "20231220", "2", "2321636", "Medi", "4.82"}});
+        r = transfer(p.db, Target::Patients, m, {{"2", "1", "Neu", "1"}}, Mode::All);
+        QCOMPARE(r.updated, 1);
+        QCOMPARE(r.caseLines, QStringList());
+        QCOMPARE(p.query("SELECT zahl_gesetz FROM patienten_1_vesk WHERE nr = 2"),
+                 (QList<QStringList>{{"1"}}));
+        QCOMPARE(p.query("SELECT total FROM rechpos_1_vesk WHERE k_nr = 2 ORDER BY i"),
+                 (QList<QStringList>{{""}, {"4.82"}}));
     }
 
     // Another program's numbering of cases and payers: its case 2 is not our case 2 unless their

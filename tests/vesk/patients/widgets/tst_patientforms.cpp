@@ -659,22 +659,35 @@ private slots:
                  QList<QStringList>({{"1"}}));
     }
 
-    // The name corrected in another form while a new-case form is open: still the same person,
-    // so the new case is stored under the patient's number.
-    void newCaseAfterNameCorrectedElsewhere()
+    // The name corrected in another form, or written again by an import in another Unicode form
+    // and case, while a new-case form is open: still the same person, so the new case is stored
+    // under the patient's number.
+    void newCaseAfterNameChangedElsewhere_data()
     {
+        QTest::addColumn<QString>("stored");  // name, first name of the form's patient
+        QTest::addColumn<QString>("changed"); // the same, as another path writes them meanwhile
+        QTest::newRow("name corrected") << "Rosi|Anna" << "Rossi|Anna";
+        QTest::newRow("capitals, decomposed umlauts")
+            << "MÜLLER|JÜRG" << QString::fromUtf8("Mu\xcc\x88ller|Ju\xcc\x88rg");
+    }
+    void newCaseAfterNameChangedElsewhere()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, changed);
         PatientsFixture f;
         QVERIFY(f.isValid());
         MessageWindow::Recorder messages;
         QVERIFY(f.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname,geb,ort) "
-                                      "VALUES (4,1,'Rosi','Anna','19700101','Bern');")));
+                                      "VALUES (4,1,?,?,'19700101','Bern');"),
+                       {stored.section('|', 0, 0), stored.section('|', 1, 1)}));
         QVERIFY(f.patients->showList(QStringLiteral("all"), QString()));
         PDataList *list = f.patients->patientList();
         list->setCurrentLine(rowOf(list, "4", "1"));
         QPointer<PDataInput> newCase = f.patients->newCase();
         QVERIFY(newCase);
         newCase->form()->setText(QStringLiteral("ort"), QStringLiteral("Zug"));
-        QVERIFY(f.exec(QStringLiteral("UPDATE patienten_1_vesk SET name = 'Rossi' WHERE nr = 4;")));
+        QVERIFY(f.exec(QStringLiteral("UPDATE patienten_1_vesk SET name = ?, vorname = ? WHERE nr = 4;"),
+                       {changed.section('|', 0, 0), changed.section('|', 1, 1)}));
         messages.shown.clear();
         clickSave(newCase);
         QVERIFY2(messages.texts().contains(QStringLiteral(" Speichern war erfolgreich. ")),
