@@ -9,6 +9,7 @@
 #include "inifile.h"
 #include "invoiceparts.h"
 #include "positionamount.h"
+#include "recordunit.h"
 #include "scalefactor.h"
 
 #include <QDate>
@@ -18,7 +19,6 @@
 #include <QTextStream>
 
 #include <algorithm>
-#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -45,29 +45,6 @@ QString cut(const QString &text, int n)
         units = previous < 0 ? 0 : previous;
     }
     return text.left(units);
-}
-
-// The unit a record with VAT writes. Its amount is what the invoice bills, VAT included, and
-// the record's amount is quantity x unit x unit factor x external factor (1): so the unit is the
-// unit price with its VAT, to the cent where that gives the amount, else with the decimals it
-// takes (at most six). Empty when the quantity or the factor gives no unit.
-QString unitWithVat(double amount, double quantity, double factor)
-{
-    const double count = std::fabs(quantity) * factor;
-    if (count <= 0.0)
-        return QString();
-    const double unit = std::fabs(amount) / count;
-    const double wanted = Platform::roundedToRappen(std::fabs(amount));
-    QString text;
-    for (int decimals = 2; decimals <= 6; ++decimals) {
-        text = QString::number(unit, 'f', decimals);
-        if (Platform::roundedToRappen(text.toDouble() * count) == wanted)
-            break;
-    }
-    while (text.contains(QLatin1Char('.')) && text.endsWith(QLatin1Char('0'))
-           && text.size() - text.indexOf(QLatin1Char('.')) > 3)
-        text.chop(1);
-    return text;
 }
 
 double number(const QString &text)
@@ -842,26 +819,22 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
                 = c("tpw_tl").trimmed().isEmpty() ? c("tpw") : c("tpw_tl");
             service[QStringLiteral("atExternal_factor_mt")] = XmlValue("1");
             service[QStringLiteral("atExternal_factor_tt")] = XmlValue("1");
-        } else if (kind == QLatin1String("record_lab") || kind == QLatin1String("record_paramed")) {
-            service[QStringLiteral("atAmount")] = roundToCentsText(billed.total);
-            service[QStringLiteral("atUnit")] = unsignedRecordNumber(c("tpal"));
-            service[QStringLiteral("atUnit_factor")] = c("tpw");
-            service[QStringLiteral("atExternal_factor")] = XmlValue("1.0");
         } else {
-            service[QStringLiteral("atAmount")] = roundToCentsText(billed.total);
-            // Priced in francs: the price; else the tax points.
-            service[QStringLiteral("atUnit")] = unsignedRecordNumber(
-                Platform::decimalNumber(c("preis")) != 0.0 ? c("preis") : c("tpal"));
-            service[QStringLiteral("atUnit_factor")] = kind == QLatin1String("record_other") ? XmlValue(c("tpw")) : XmlValue("1.0");
-            service[QStringLiteral("atExternal_factor")] = XmlValue("1.0");
-        }
-        // With VAT the amount holds it: the unit written is the one that gives the amount.
-        if (billed.rate != 0.0 && kind != QLatin1String("record_tarmed") && service.contains(QStringLiteral("atUnit"))) {
-            const QString factorText = service.value(QStringLiteral("atUnit_factor")).value();
-            const double factor = factorText.trimmed().isEmpty() ? 1.0 : Platform::decimalNumber(factorText);
-            const QString unit = unitWithVat(billed.total, Platform::decimalNumber(c("anzahl")), factor);
-            if (!unit.isEmpty())
-                service[QStringLiteral("atUnit")] = unit;
+            // Laboratory and physiotherapy: tax points at their value; others priced in francs:
+            // the price, else the tax points (at their value for other services).
+            const bool points = kind == QLatin1String("record_lab") || kind == QLatin1String("record_paramed");
+            const QString storedUnit = unsignedRecordNumber(
+                points || Platform::decimalNumber(c("preis")) == 0.0 ? c("tpal") : c("preis"));
+            const QString unitFactor
+                = points || kind == QLatin1String("record_other") ? c("tpw") : QStringLiteral("1.0");
+            const QString externalFactor = QStringLiteral("1.0");
+            // The amount is the stored total, VAT included, and the unit the one that gives it.
+            const Platform::RecordUnit written = Platform::recordUnit(storedUnit, billed.total, c("anzahl"),
+                                                                      unitFactor, externalFactor, billed.rate);
+            service[QStringLiteral("atAmount")] = written.amount;
+            service[QStringLiteral("atUnit")] = written.unit;
+            service[QStringLiteral("atUnit_factor")] = unitFactor;
+            service[QStringLiteral("atExternal_factor")] = externalFactor;
         }
     }
     return map;

@@ -9,8 +9,6 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#include <cmath>
-
 namespace {
 
 QString cents(const QString &text)
@@ -50,16 +48,14 @@ QString attribute(const QString &tag, const QString &name)
 }
 
 // The records of an XML file by kind: the sums of their amounts (and TARMED parts) and of the
-// amounts of the records not obligatory. A check of the writer from outside, in the test. With
-// beforeVat the file's records are before VAT (the XML 4.0 request): each counts with its VAT at
-// its vat_rate, to the Rappen, as the document bills it.
+// amounts of the records not obligatory. A check of the writer from outside, in the test.
 struct RecordSums
 {
     QMap<QString, double> byKind;
     double mt = 0, tt = 0, notObligatory = 0;
 };
 
-RecordSums recordSums(const QString &xml, bool beforeVat = false)
+RecordSums recordSums(const QString &xml)
 {
     RecordSums s;
     QRegularExpressionMatchIterator it
@@ -67,9 +63,7 @@ RecordSums recordSums(const QString &xml, bool beforeVat = false)
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         const QString tag = m.captured(0);
-        double amount = attribute(tag, QStringLiteral("amount")).toDouble();
-        if (beforeVat)
-            amount += std::round(amount * attribute(tag, QStringLiteral("vat_rate")).toDouble()) / 100.0;
+        const double amount = attribute(tag, QStringLiteral("amount")).toDouble();
         s.byKind[m.captured(1)] += amount;
         s.mt += attribute(tag, QStringLiteral("amount_mt")).toDouble()
                 + attribute(tag, QStringLiteral("amount.mt")).toDouble();
@@ -144,7 +138,7 @@ PartsTable partsOfOutputs(const QString &databaseFile, const QString &number,
         put("PFL", "xml40", a("amount_obligations"));
         put("Gesamtbetrag", "xml40", a("amount"));
         put("Fälliger Betrag", "xml40", a("amount_due"));
-        put("NPFL", "xml40", cents(recordSums(xml40, true).notObligatory));
+        put("NPFL", "xml40", cents(recordSums(xml40).notObligatory));
     }
     const QString xml440 = fileText(xml440File);
     if (!xml440.isEmpty()) {

@@ -36,7 +36,7 @@ public:
     // "" when every place that carries the amount of stored invoice `number` agrees to the Rappen:
     // its archived positions (their totals, rounded to 5 Rappen), the invoice row (r_vesk total),
     // the coding line of the slip, the original document (PDF text read back) and the XML 4.0
-    // request the batch fills from it (balance, and the sum of its records with the VAT). Otherwise the places
+    // request the batch fills from it (balance and the sum of its records). Otherwise the places
     // and their amounts.
     QString amountDisagreement(const QString &number);
 

@@ -80,9 +80,7 @@ QString BillingFixture::amountDisagreement(const QString &number)
                 && it.key().endsWith(QLatin1String(".amount")))
                 records += it.value().toDouble();
         }
-        // The records are before VAT; the VAT stands in the balance.
-        place(QStringLiteral("XML records and VAT"),
-              roundTo5CentsText(records + values.value(QStringLiteral("balance.vat.vat")).toDouble()));
+        place(QStringLiteral("XML records"), roundTo5CentsText(records));
     }
 
     for (const QString &p : places) {

@@ -399,7 +399,7 @@ private slots:
         // out (its filling names it and the batch writes no file for the invoice).
         QCOMPARE(f.amountDisagreement(QStringLiteral("1")),
                  QStringLiteral("positions=54.40, invoice row=54.40, coding line=54.40, document total=54.40, "
-                                "document coding line=54.40, XML balance=54.40, XML records and VAT=49.70"));
+                                "document coding line=54.40, XML balance=54.40, XML records=49.70"));
         QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk;")),
                  QStringLiteral("0"));
         QStringList archived;

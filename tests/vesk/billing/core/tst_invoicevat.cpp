@@ -25,8 +25,6 @@
 
 #include <QtTest>
 
-#include <cmath>
-
 #include <memory>
 
 namespace {
@@ -173,24 +171,14 @@ private slots:
         // The XML 4.0 request: a block per rate and the VAT.
         const QMap<QString, QString> xml = xml40Values(1);
         QCOMPARE(xml.value(QStringLiteral("balance.vat.vat")), vat);
-        // A record's amount is before VAT (unit x unit factor x quantity); with the VAT at its
-        // vat_rate, to the Rappen, it is what the document bills for the position.
-        auto billed = [&xml](const QString &key) {
-            const double amount = xml.value(key).toDouble();
-            if (!key.endsWith(QLatin1String(".amount")))
-                return amount; // the TARMED parts, before VAT
-            const double rate = xml.value(key.chopped(7) + QStringLiteral(".vat_rate")).toDouble();
-            return amount + std::round(amount * rate) / 100.0;
-        };
-        // The TARMED sum is that of the TARMED records with their VAT.
+        // The TARMED sum is that of the TARMED records, VAT included.
         double tarmedRecords = 0;
         for (auto it = xml.begin(); it != xml.end(); ++it) {
             if (it.key().endsWith(QLatin1String(".record_tarmed.amount")))
-                tarmedRecords += billed(it.key());
+                tarmedRecords += it.value().toDouble();
         }
         QCOMPARE(xml.value(QStringLiteral("balance.amount_tarmed")), roundToCentsText(tarmedRecords));
-        // Each part of the balance is the exact sum of its records with their VAT, "#" ones
-        // included; the TARMED
+        // Each part of the balance is the exact sum of its records, "#" ones included; the TARMED
         // parts are those of the TARMED records; the obligations leave out the "#" records. Only
         // the total is rounded to 5 Rappen.
         const QList<QPair<QString, QString>> parts = {
@@ -205,7 +193,7 @@ private slots:
             double sum = 0;
             for (auto it = xml.begin(); it != xml.end(); ++it) {
                 if (it.key().endsWith(part.second))
-                    sum += billed(it.key());
+                    sum += it.value().toDouble();
             }
             QCOMPARE(xml.value(part.first), roundToCentsText(sum));
             if (!part.first.contains(QLatin1Char('.')) || part.first.count(QLatin1Char('.')) == 1)
@@ -229,7 +217,7 @@ private slots:
         double obligations = 0;
         for (auto it = xml.begin(); it != xml.end(); ++it) {
             if (it.key().endsWith(QLatin1String(".obligation")) && it.value() == QLatin1String("true"))
-                obligations += billed(it.key().chopped(11) + QStringLiteral(".amount"));
+                obligations += xml.value(it.key().chopped(11) + QStringLiteral(".amount")).toDouble();
         }
         QCOMPARE(xml.value(QStringLiteral("balance.amount_obligations")), roundToCentsText(obligations));
         if (!marked.isEmpty()) {
@@ -403,11 +391,9 @@ private slots:
                            + QLatin1Char('@') + v("scale_factor.mt") + QLatin1Char('=') + v("amount");
         }
         records.sort();
-        // A record's amount is before VAT: its medical and technical parts (8.1 % VAT on them make
-        // the 17.20 and 11.35 billed, in the balance).
-        QCOMPARE(records, QStringList({"00.0010=8.62+7.29@0.93=15.91", "00.0020=8.62+7.29@0.93=15.91",
-                                       "39.5015=10.50+0.00@1=10.50"}));
-        // The balance's parts are the exact sums of these records, amount_tarmed with their VAT.
+        QCOMPARE(records, QStringList({"00.0010=8.62+7.29@0.93=17.20", "00.0020=8.62+7.29@0.93=17.20",
+                                       "39.5015=10.50+0.00@1=11.35"}));
+        // The balance's parts are the exact sums of these records.
         QCOMPARE(xml.value(QStringLiteral("balance.amount_tarmed.mt")), QStringLiteral("27.74"));
         QCOMPARE(xml.value(QStringLiteral("balance.amount_tarmed.tt")), QStringLiteral("14.58"));
         QCOMPARE(xml.value(QStringLiteral("balance.amount_tarmed")), QStringLiteral("45.75"));

@@ -1,6 +1,6 @@
 // The XML 4.0 batch bills what the invoice's document bills: positions without a stored total
 // computed by the same rule, VAT rounded the same way, credits written so that the schema takes
-// them.
+// them, and each record's quantity x unit x unit factor gives its amount, VAT included.
 #include "xmlbatchfixture.h"
 
 #include "invoiceamounts.h"
@@ -51,7 +51,8 @@ QList<ServicePosition> positionSet(const QString &name)
                 batchPosition("Medi", "2321637", "2", "2.30", "2.30", "", "", "2.5")};
     if (name == QLatin1String("VAT on the positions"))
         return {batchPosition("Medi", "2321636", "2", "2.35", "2.35", "", "4.82", "2.5"),
-                batchPosition("Talt", "9997", "3", "12.35", "12.35", "", "40.05", "8.1")};
+                batchPosition("Talt", "9997", "3", "12.35", "12.35", "", "40.05", "8.1"),
+                batchPosition("MiGe", "99.01.01.00.1", "7", "1.00", "1.00", "", "7.57", "8.1")};
     return {batchPosition("Medi", "2321636", "2", "2.35", "2.35", "", "4,82", "2,5"),
             batchPosition("Medi", "2321637", "0", "2.35", "2.35", "", "2.41", "2.5"),
             batchPosition("Medi", "2321638", "0", "2.35", "2.35", "", "", "2.5")};
@@ -73,8 +74,8 @@ private slots:
             << QStringLiteral("no stored totals") << QStringLiteral("51.47");
         QTest::newRow("decimal comma and count 0")
             << QStringLiteral("decimal comma and count 0") << QStringLiteral("7.23");
-        // 2 x 2.35 at 2.5 % bills 4.82, 3 x 12.35 at 8.1 % bills 40.05.
-        QTest::newRow("VAT on the positions") << QStringLiteral("VAT on the positions") << QStringLiteral("44.87");
+        // 2 x 2.35 at 2.5 % bills 4.82, 3 x 12.35 at 8.1 % 40.05, 7 x 1.00 at 8.1 % 7.57.
+        QTest::newRow("VAT on the positions") << QStringLiteral("VAT on the positions") << QStringLiteral("52.44");
     }
     void recordsBillWhatTheDocumentBills()
     {
@@ -113,8 +114,7 @@ private slots:
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(f.readAll());
-        // Every position the document bills is a record of its amount before VAT: its unit x unit
-        // factor x quantity; its VAT is in the balance.
+        // Every position the document bills is a record of the same amount.
         QStringList records;
         QRegularExpressionMatchIterator it
             = QRegularExpression(
@@ -123,8 +123,8 @@ private slots:
         while (it.hasNext())
             records << it.next().captured(1);
         QStringList billed;
-        for (int i = 0; i < document.amount.size(); ++i)
-            billed << QString::number(document.amount.at(i) - document.parts.amounts.value(i).vat, 'f', 2);
+        for (double amount : document.amount)
+            billed << QString::number(amount, 'f', 2);
         records.sort();
         billed.sort();
         QCOMPARE(records, billed);
@@ -135,32 +135,33 @@ private slots:
             document.totalText());
         const QRegularExpression vat(QStringLiteral("<invoice:vat vat=\"([-0-9.]+)\""));
         QCOMPARE(vat.match(text).captured(1).toDouble(), document.vat);
-        double net = 0;
-        for (const QString &record : qAsConst(records))
-            net += record.toDouble();
-        QCOMPARE(roundTo5CentsText(net + document.vat), document.totalText());
-        auto number = [](const QString &record, const char *name) {
+        // Each record's quantity x unit x unit factor gives its amount, VAT included: with VAT
+        // the unit is the unit price with its VAT. (A count of 0 with a stored total bills that
+        // total, as the document does.)
+        auto attribute = [](const QString &record, const char *name) {
             return QRegularExpression(QStringLiteral("\\b") + QLatin1String(name) + QStringLiteral("=\"([-0-9.]+)\""))
                 .match(record)
                 .captured(1);
         };
-        // (A position stored with a total and a count of 0 bills its total as it always did.)
+        QStringList units;
         for (auto m = QRegularExpression(QStringLiteral("<invoice:record_(?!tarmed)\\w+ [^>]*")).globalMatch(text);
-             m.hasNext() && set != QLatin1String("decimal comma and count 0");) {
+             m.hasNext();) {
             const QString record = m.next().captured(0);
-            const double factor = number(record, "unit_factor").isEmpty() ? 1.0 : number(record, "unit_factor").toDouble();
-            QCOMPARE(number(record, "amount"),
-                     QString::number(roundToCents(number(record, "unit").toDouble() * factor
-                                                  * number(record, "quantity").toDouble()),
-                                     'f', 2));
+            units << attribute(record, "unit");
+            if (attribute(record, "quantity").toDouble() == 0.0)
+                continue;
+            const QString factor = attribute(record, "unit_factor");
+            QVERIFY2(QString::number(roundToCents(attribute(record, "quantity").toDouble()
+                                                  * attribute(record, "unit").toDouble()
+                                                  * (factor.isEmpty() ? 1.0 : factor.toDouble())),
+                                     'f', 2)
+                         == attribute(record, "amount"),
+                     qPrintable(record));
         }
-        // The balance, as the document: the parts and the VAT lines with the VAT.
         if (set == QLatin1String("VAT on the positions")) {
-            QVERIFY2(text.contains(QStringLiteral("vat_rate=\"8.1\" amount=\"40.05\" vat=\"3.00\"")), qPrintable(text));
+            QCOMPARE(units, QStringList({"2.41", "13.35", "1.081"}));
+            QVERIFY2(text.contains(QStringLiteral("vat_rate=\"8.1\" amount=\"47.62\" vat=\"3.57\"")), qPrintable(text));
             QVERIFY2(text.contains(QStringLiteral("vat_rate=\"2.5\" amount=\"4.82\" vat=\"0.12\"")), qPrintable(text));
-            QCOMPARE(QRegularExpression(QStringLiteral("<invoice:balance [^>]*\\bamount_drug=\"([-0-9.]+)\"")).match(text).captured(1),
-                     QStringLiteral("4.82"));
-            QVERIFY(text.contains(QStringLiteral("amount=\"4.70\"")) && text.contains(QStringLiteral("amount=\"37.05\"")));
         }
         // A credit: a negative quantity of a non-negative unit.
         const QRegularExpression credit(
@@ -170,7 +171,7 @@ private slots:
         if (!creditRecord.isEmpty()) {
             QVERIFY2(creditRecord.contains(QLatin1String("quantity=\"-1\"")),
                      qPrintable(creditRecord));
-            QVERIFY2(creditRecord.contains(QLatin1String("unit=\"46.25\"")),
+            QVERIFY2(creditRecord.contains(QLatin1String("unit=\"50.00\"")),
                      qPrintable(creditRecord));
         }
     }

@@ -49,6 +49,9 @@ QString g_kind;
 bool g_correcting = false;
 // The birthday test's own flag: a timer of another test still pending checks g_correcting only.
 bool g_typingBirthday = false;
+// Set while the list is corrected over a copy changed elsewhere: a flag of its own, so that no
+// timer another test left behind acts in its list.
+bool g_typingOverNewer = false;
 // The Escape test's own flag, for the same reason.
 bool g_escaping = false;
 QStringList g_captions;
@@ -79,9 +82,11 @@ private slots:
     void selection();
     void patientCorrection();
     void patientCorrectionAfterSorting();
+    void correctionKeepsANewerOne();
     void correctedBirthdays_data();
     void correctedBirthdays();
     void impossibleBirthdayInTheList();
+    void listKeepsACorrectionMadeElsewhere();
     void escapeWithTypedCorrectionAsks_data();
     void escapeWithTypedCorrectionAsks();
     void dialogWritesTheFile();
@@ -236,6 +241,43 @@ void TestXmlBatchOptions::patientCorrection()
     QCOMPARE(stored.at(0).at(1), s.faulty.at(0).at(2));
     QCOMPARE(stored.at(1).at(1), QStringLiteral("O'Brien"));
     QVERIFY(select(fx.db(), QStringLiteral("5,6")).faulty.isEmpty());
+}
+
+// A copy corrected elsewhere after the list was read keeps that correction: its line is named
+// (invoice, field, value stored now) and not written; the other lines are, and so is a line whose
+// copy changed only in a field it leaves alone.
+void TestXmlBatchOptions::correctionKeepsANewerOne()
+{
+    XmlBatchFixture fx;
+    QString error;
+    for (int n : {1, 2, 3})
+        QVERIFY2(fx.makeInvoice(n, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    fx.setPatient(1, QStringLiteral("geb"), QStringLiteral(""));
+    fx.setPatient(2, QStringLiteral("geschlecht"), QStringLiteral(""));
+    fx.setPatient(3, QStringLiteral("plz"), QStringLiteral(""));
+    const Selection s = select(fx.db(), QStringLiteral("1,2,3"));
+    QCOMPARE(s.faultyInvoices, (QList<QList<int>>{{1}, {2}, {3}}));
+    QList<QStringList> rows = s.faulty;
+    rows[0][4] = QStringLiteral("01.02.1960");
+    rows[1][5] = QStringLiteral("1");
+    rows[2][6] = QStringLiteral("3000");
+    // Meanwhile, in another window: invoice 1's copy gets its birth date, invoice 2's copy a new
+    // place (a field its line does not change).
+    fx.setPatient(1, QStringLiteral("geb"), QStringLiteral("19600102"));
+    fx.setPatient(2, QStringLiteral("ort"), QStringLiteral("Biel"));
+    QStringList refused;
+    QVERIFY(savePatientCorrections(fx.db(), rows, s.faulty, s.faultyInvoices, &refused));
+    QCOMPARE(refused, QStringList{QStringLiteral("Die Korrektur von ") + s.faulty.at(0).at(2) + QLatin1Char(' ')
+                                  + s.faulty.at(0).at(3)
+                                  + QStringLiteral(" wurde nicht gespeichert: Rechnung Nr 1: Geburtsdatum ist "
+                                                   "inzwischen als '19600102' gespeichert.")});
+    fx.db()->exec(QStringLiteral("SELECT r_nr, geb, geschlecht, plz, ort FROM r_patienten_1_vesk "
+                                 "WHERE r_nr IN (1, 2, 3) ORDER BY r_nr;"));
+    const QList<QStringList> stored = fx.db()->rows();
+    QCOMPARE(stored.value(0).mid(0, 2), (QStringList{"1", "19600102"}));
+    QCOMPARE(stored.value(1).value(2), QStringLiteral("1"));
+    QCOMPARE(stored.value(1).value(4), QStringLiteral("Biel"));
+    QCOMPARE(stored.value(2).value(3), QStringLiteral("3000"));
 }
 
 // A birthday typed in the correction list is stored as yyyyMMdd when it is a possible date; an
@@ -431,6 +473,63 @@ void TestXmlBatchOptions::impossibleBirthdayInTheList()
 // Escape in the correction list with a correction typed asks as the other editors do:
 // "Abbrechen" keeps the list open with the typing, "Nein" leaves it without storing, "Ja" stores
 // the correction (and the batch ends there, as Escape asked). Without typing Escape just leaves.
+// The list open, invoice 5's copy gets its birth date at another workstation; the date typed
+// over the empty one listed is not saved over it, and the notice names the invoice, the field and
+// the value stored.
+void TestXmlBatchOptions::listKeepsACorrectionMadeElsewhere()
+{
+    XmlBatchFixture fx;
+    QString error;
+    QVERIFY2(fx.makeInvoice(5, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    fx.setPatient(5, QStringLiteral("geb"), QStringLiteral(""));
+    int shown = 0;
+    QStringList notices;
+    const Messages::Sink previous
+        = Messages::setSink([&notices](const Messages::Notice &n) { notices << n.text; });
+    std::function<void()> correct = [&]() {
+        if (!g_typingOverNewer)
+            return;
+        auto *dialog = qobject_cast<dialogList *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            QTimer::singleShot(20, correct);
+            return;
+        }
+        if (++shown > 1) {
+            dialog->reject();
+            return;
+        }
+        dialog->list->setCellText(0, 4, QStringLiteral("01.02.1960"));
+        // Elsewhere, through a connection of its own.
+        fx.setPatient(5, QStringLiteral("geb"), QStringLiteral("19600102"));
+        QTimer::singleShot(20, correct);
+        QTest::mouseClick(dialog->buttonOk, Qt::LeftButton);
+    };
+    g_typingOverNewer = true;
+    QTimer::singleShot(0, correct);
+    g_numbers = QStringLiteral("5");
+    g_kind.clear();
+    g_captions.clear();
+    RecordingUi ui;
+    XmlBatchDialog::setDialogHook(fillAndAccept);
+    XmlBatchDialog::setBatchUi(&ui);
+    bool cancel = false;
+    const QString saved = QDir::currentPath();
+    QDir::setCurrent(programFolder());
+    XmlBatchDialog::run(nullptr, QStringLiteral("MediData"), &cancel);
+    g_typingOverNewer = false;
+    Messages::setSink(previous);
+    QDir::setCurrent(saved);
+    XmlBatchDialog::setDialogHook(nullptr);
+    XmlBatchDialog::setBatchUi(nullptr);
+    QCOMPARE(shown, 1);
+    QVERIFY2(notices.join(QLatin1Char('|'))
+                 .contains(QStringLiteral("wurde nicht gespeichert: Rechnung Nr 5: Geburtsdatum ist inzwischen als "
+                                          "'19600102' gespeichert.")),
+             qPrintable(notices.join(QLatin1Char('|'))));
+    fx.db()->exec(QStringLiteral("SELECT geb FROM r_patienten_1_vesk WHERE r_nr = 5;"));
+    QCOMPARE(fx.db()->rows().value(0), QStringList{QStringLiteral("19600102")});
+}
+
 void TestXmlBatchOptions::escapeWithTypedCorrectionAsks_data()
 {
     QTest::addColumn<bool>("typed");

@@ -202,10 +202,10 @@ void TestXmlInvoiceBatch::medicamentAfterTheNewestListKeepsItsTariff()
              qPrintable(text));
 }
 
-// The records carry the amounts and VAT rates the invoice billed and, with the VAT, add up to its
-// balance: a medicament at 2.5 % VAT is a record of its amount before VAT (2 x 2.35) naming the
-// rate, its VAT in the balance (whose parts and VAT lines carry it, as the document does); a
-// TARMED position stored without scale factors counts them 1.
+// The records carry the amounts and VAT rates the invoice billed and add up to its balance: a
+// medicament at 2.5 % VAT bills its total with the VAT (and names the rate), its unit the price
+// with the VAT so that 2 x 2.41 gives the 4.82; a TARMED position stored without scale factors
+// counts them 1.
 void TestXmlInvoiceBatch::recordsBillWhatTheInvoiceBilled()
 {
     XmlBatchFixture fx;
@@ -236,8 +236,12 @@ void TestXmlInvoiceBatch::recordsBillWhatTheInvoiceBilled()
               .globalMatch(text);
     while (it.hasNext())
         records += it.next().captured(1).toDouble();
-    QCOMPARE(roundTo5CentsText(records + 0.12), QStringLiteral("54.50"));
-    QVERIFY2(text.contains(QStringLiteral("amount=\"4.70\" vat_rate=\"2.5\"")), qPrintable(text));
+    QCOMPARE(roundTo5CentsText(records), QStringLiteral("54.50"));
+    QVERIFY2(text.contains(QStringLiteral("amount=\"4.82\" vat_rate=\"2.5\"")), qPrintable(text));
+    const QString drug = QRegularExpression(QStringLiteral("<invoice:record_drug [^>]*")).match(text).captured(0);
+    QVERIFY2(drug.contains(QStringLiteral(" quantity=\"2\"")) && drug.contains(QStringLiteral(" unit=\"2.41\""))
+                 && drug.contains(QStringLiteral(" amount=\"4.82\"")),
+             qPrintable(drug));
     QVERIFY(text.contains(QStringLiteral("amount=\"33.13\"")));
     QVERIFY(text.contains(QStringLiteral("amount.mt=\"18.55\"")));
     QVERIFY(text.contains(QStringLiteral("scale_factor.mt=\"1\"")));

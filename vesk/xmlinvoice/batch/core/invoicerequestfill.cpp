@@ -5,6 +5,7 @@
 #include "medicamentmonths.h"
 #include "ownerfiles.h"
 #include "positionamount.h"
+#include "recordunit.h"
 #include "scalefactor.h"
 #include "xmlbatchui.h"
 #include "xmlfilenaming.h"
@@ -876,11 +877,11 @@ void InvoiceRequestFill::fillBalance(PInvoiceReq *m, Maps &d, const QString &c)
     // The balance's parts are the invoice's parts (Platform::invoiceParts) over the positions
     // that become records (fillServices), as the document and the invoice row carry them: each
     // part over the records of its kind, non-obligatory ones ("#") included, to the Rappen, so
-    // that every part agrees exactly with the document and the invoice row. The parts by kind,
-    // the obligations and the VAT lines carry the VAT, as the document does; the records are
-    // before VAT (fillServices), so each part is the sum of its records and their VAT. The
-    // medical and technical parts and their tax points are before VAT. Tax points are no money:
-    // their sums keep two decimals. Only `amount`, the invoice's total, is rounded to 5 Rappen.
+    // that every part agrees exactly with its records, the document and the invoice row. The
+    // amounts carry the VAT as the records' amounts do (fillServices), and each VAT line's amount
+    // holds its VAT; the medical and technical parts and their tax points are before VAT, as in
+    // the records. Tax points are no money: their sums keep two decimals. Only `amount`, the
+    // invoice's total, is rounded to 5 Rappen.
     const QStringList &columns = positionColumns();
     auto place = [&columns](const char *name) { return columns.lastIndexOf(QLatin1String(name)); };
     const int cDatum = place("datum"), cListe = place("liste");
@@ -1485,8 +1486,8 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
                                   : tpal;
         QString code = r.value(at.pos_nr);
         const QString one = QStringLiteral("1"), yes = QStringLiteral("true");
-        // A record's amount is before VAT: its unit x unit factor x quantity (TARMED: amount.mt +
-        // amount.tt); vat_rate names its VAT, which the balance carries.
+        // A record's amount is the position's stored total, VAT included, at its vat_rate (TARMED:
+        // amount.mt and amount.tt before VAT, the amount their sum with the VAT).
         const double rate = billed.rate;
         const QString vatRate = rate == 0.0 ? QStringLiteral("0") : vatRateText(rate);
 
@@ -1504,7 +1505,7 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
             else if (s == QLatin1Char('n'))
                 side = QStringLiteral("none");
             m->addRecord(type, {text,
-                                roundToCentsText(billed.net),
+                                roundToCentsText(billed.total),
                                 mt,
                                 tt,
                                 QStringLiteral("both"),
@@ -1535,34 +1536,32 @@ bool InvoiceRequestFill::fillServices(PInvoiceReq *m, Maps &d)
                                 obligation});
             continue;
         }
-        QString tariff, unit, unitFactor = tpw, value;
+        QString tariff, unit, unitFactor = tpw;
         if (type == QLatin1String("Drug")) {
             tariff = medicamentTariff(code, datum);
-            value = roundToCentsText(billed.net);
             unit = preis;
             unitFactor = one;
         } else if (type == QLatin1String("Lab")) {
             const QString t = code.trimmed();
             tariff = t.startsWith(QLatin1Char('9')) || t.startsWith(QLatin1Char('8')) ? QStringLiteral("316")
                                                                                       : QStringLiteral("317");
-            value = roundToCentsText(billed.net);
             unit = tpal;
         } else if (type == QLatin1String("Physio")) {
             tariff = QStringLiteral("311");
-            value = roundToCentsText(billed.net);
             unit = tpal;
         } else if (type == QLatin1String("Migel")) {
             tariff = QStringLiteral("452");
-            value = roundToCentsText(billed.net);
             unit = preis;
             unitFactor = one;
         } else {
             tariff = QStringLiteral("999");
-            value = roundToCentsText(billed.net);
             unit = preis;
         }
-        QStringList v{text,     value,  code,   date, QString(),  one, session, anzahl,
-                      recordId, remark, tariff, unit, unitFactor, yes, vatRate, obligation};
+        // The amount is the stored total, VAT included, and the unit the one that gives it.
+        const Platform::RecordUnit written
+            = Platform::recordUnit(unit, billed.total, r.value(at.anzahl), unitFactor, one, rate);
+        QStringList v{text,     written.amount, code,   date,         QString(),  one, session, anzahl,
+                      recordId, remark,         tariff, written.unit, unitFactor, yes, vatRate, obligation};
         if (type == QLatin1String("Physio"))
             v << billerEan << billerEan;
         m->addRecord(type, v);

@@ -362,13 +362,42 @@ Selection select(PSQLiteDatabase *db, const QString &numbersText)
 
 namespace {
 
+// The field of the patient copy a column of the correction list writes, as the list names it.
+QString correctionFieldName(int c)
+{
+    static const char *const names[] = {"Name", "Vorname", "Geburtsdatum", "Geschlecht", "PLZ", "Ort"};
+    return QString::fromUtf8(names[c]);
+}
+
+// A value of field c of a copy as the list shows it: trimmed, the gender code 0 unless 1 or 2.
+QString shownValue(int c, const QString &value)
+{
+    if (c != 3)
+        return value.trimmed();
+    const int code = value.trimmed().toInt();
+    return QString::number(code >= 0 && code <= 2 ? code : 0);
+}
+
+// A stored copy's field c (name, vorname, geb, geschlecht, plz, ort, gname) as the list shows
+// it: the name is the family name or, without one, the maiden name.
+QString listedValue(const QStringList &stored, int c)
+{
+    if (c == 0 && stored.value(0).trimmed().isEmpty())
+        return stored.value(6).trimmed();
+    return shownValue(c, stored.value(c));
+}
+
 bool writePatientCorrections(PSQLiteDatabase *db, const QList<QStringList> &rows,
-                             const QList<QStringList> &faulty, const QList<QList<int>> &faultyInvoices)
+                             const QList<QStringList> &faulty, const QList<QList<int>> &faultyInvoices,
+                             QStringList *refused)
 {
     if (db->exec(QStringLiteral("SAVEPOINT xml_patient_correction;")), !db->lastError().isEmpty())
         return false;
+    // A write first, so the copies read below stay as read until the corrections are written:
+    // another program correcting them meanwhile waits, or this write fails and nothing is changed.
+    db->exec(QStringLiteral("UPDATE r_patienten_1_vesk SET nr = nr WHERE 0;"));
+    bool ok = db->lastError().isEmpty();
     static const char *const columns[] = {"name", "vorname", "geb", "geschlecht", "plz", "ort"};
-    bool ok = true;
     for (int i = 0; ok && i < rows.size(); ++i) {
         const QStringList &r = rows.at(i);
         if (r.value(0).trimmed().isEmpty() || r.value(1).trimmed().isEmpty())
@@ -380,6 +409,7 @@ bool writePatientCorrections(PSQLiteDatabase *db, const QList<QStringList> &rows
             break;
         const QList<int> invoices = faultyInvoices.at(i);
         QStringList sets;
+        QList<int> changed;
         QVariantList params;
         for (int c = 0; c < 6; ++c) {
             if (faulty.at(i).value(c + 2) == r.value(c + 2) && faulty.at(i).value(0) == r.value(0)
@@ -387,15 +417,44 @@ bool writePatientCorrections(PSQLiteDatabase *db, const QList<QStringList> &rows
                 continue;
             sets << QLatin1String(columns[c]) + QStringLiteral(" = ?");
             params << r.value(c + 2);
+            changed << c;
         }
         if (sets.isEmpty() || invoices.isEmpty())
             continue;
-        params << r.value(0) << r.value(1);
         QStringList marks;
+        QVariantList keys{r.value(0), r.value(1)};
         for (int n : invoices) {
             marks << QStringLiteral("?");
-            params << n;
+            keys << n;
         }
+        // The copies as stored now: a field changed since the list was read (corrected in
+        // another window or program) is not overwritten with what was typed over the old value;
+        // the line is left out and named.
+        db->exec(QStringLiteral("SELECT r_nr, name, vorname, geb, geschlecht, plz, ort, gname FROM "
+                                "r_patienten_1_vesk WHERE nr = ? AND f_nr = ? AND r_nr IN (")
+                     + marks.join(QLatin1Char(',')) + QStringLiteral(") ORDER BY r_nr;"),
+                 keys);
+        if (!(ok = db->lastError().isEmpty()))
+            break;
+        QStringList moved;
+        for (const QStringList &stored : db->rows()) {
+            const QStringList values = stored.mid(1);
+            for (int c : qAsConst(changed)) {
+                if (listedValue(values, c) == shownValue(c, faulty.at(i).value(c + 2)))
+                    continue;
+                moved << QStringLiteral("Rechnung Nr ") + stored.value(0) + QStringLiteral(": ")
+                             + correctionFieldName(c) + QStringLiteral(" ist inzwischen als '")
+                             + values.value(c).trimmed() + QStringLiteral("' gespeichert");
+            }
+        }
+        if (!moved.isEmpty()) {
+            if (refused)
+                *refused << QStringLiteral("Die Korrektur von ") + faulty.at(i).value(2).trimmed() + QLatin1Char(' ')
+                                + faulty.at(i).value(3).trimmed() + QStringLiteral(" wurde nicht gespeichert: ")
+                                + moved.join(QStringLiteral("; ")) + QLatin1Char('.');
+            continue;
+        }
+        params << keys;
         db->exec(QStringLiteral("UPDATE r_patienten_1_vesk SET ") + sets.join(QStringLiteral(", "))
                      + QStringLiteral(" WHERE nr = ? AND f_nr = ? AND r_nr IN (") + marks.join(QLatin1Char(','))
                      + QStringLiteral(");"),
@@ -405,10 +464,12 @@ bool writePatientCorrections(PSQLiteDatabase *db, const QList<QStringList> &rows
     if (!ok) {
         db->exec(QStringLiteral("ROLLBACK TO xml_patient_correction;"));
         db->exec(QStringLiteral("RELEASE xml_patient_correction;"));
+        if (refused)
+            refused->clear();
         return false;
     }
     db->exec(QStringLiteral("RELEASE xml_patient_correction;"));
-    return true;
+    return db->lastError().isEmpty();
 }
 
 } // namespace
@@ -442,7 +503,8 @@ QString birthdayFault(const QStringList &row, int line, const QDate &today)
 }
 
 bool savePatientCorrections(PSQLiteDatabase *db, const QList<QStringList> &rows,
-                            const QList<QStringList> &faulty, const QList<QList<int>> &faultyInvoices)
+                            const QList<QStringList> &faulty, const QList<QList<int>> &faultyInvoices,
+                            QStringList *refused)
 {
     // An impossible birthday is not stored: nothing is written.
     const QDate today = QDate::currentDate();
@@ -456,7 +518,7 @@ bool savePatientCorrections(PSQLiteDatabase *db, const QList<QStringList> &rows,
             return false;
         r[4] = geb;
     }
-    return writePatientCorrections(db, checked, faulty, faultyInvoices);
+    return writePatientCorrections(db, checked, faulty, faultyInvoices, refused);
 }
 
 

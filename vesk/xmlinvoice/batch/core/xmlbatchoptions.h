@@ -102,9 +102,14 @@ QString birthdayFault(const QStringList &row, int line, const QDate &today);
 // and only into the invoices holding it, so a patient who moved keeps each invoice's address (an
 // empty row writes nothing: its line was removed). A row beyond the faulty copies writes nothing:
 // it belongs to no copy. The list hands each line back in the place of its
-// copy, whatever order the user sorted it into.
+// copy, whatever order the user sorted it into. Each copy is compared as stored now, in the
+// transaction that writes: a line whose changed field was changed meanwhile (another window or
+// program corrected the copy since it was listed) is not written and named in *refused (its line,
+// the invoice, the field and the value stored now); the other lines are written, and the result
+// is true.
 bool savePatientCorrections(PSQLiteDatabase *db, const QList<QStringList> &rows,
-                            const QList<QStringList> &faulty = {}, const QList<QList<int>> &faultyInvoices = {});
+                            const QList<QStringList> &faulty = {}, const QList<QList<int>> &faultyInvoices = {},
+                            QStringList *refused = nullptr);
 
 } // namespace XmlBatchOptions
 

@@ -212,12 +212,19 @@ private:
             for (QString &v : r)
                 v = v.trimmed();
         }
-        if (!XmlBatchOptions::savePatientCorrections(m_db, rows, shown, m_faultyInvoices)) {
+        QStringList refused;
+        if (!XmlBatchOptions::savePatientCorrections(m_db, rows, shown, m_faultyInvoices, &refused)) {
             Messages::show(QStringLiteral(" Die Korrekturen der Patientendaten konnten nicht gespeichert "
                                           "werden; nichts wurde geändert. "),
                            8000);
             return false;
         }
+        // The others are stored; a copy corrected elsewhere meanwhile keeps that correction, and
+        // an invoice whose copy is still incomplete is put aside by the batch, named.
+        if (!refused.isEmpty())
+            Messages::show(QLatin1Char(' ') + refused.join(QLatin1Char(' '))
+                               + QStringLiteral(" Die übrigen Korrekturen wurden gespeichert. "),
+                           15000);
         m_stored = true;
         return true;
     }
