@@ -539,8 +539,19 @@ private slots:
         QCOMPARE(own->gridWidget()->numRows(), 4);
         QCOMPARE(other->gridWidget()->numRows(), otherRows);
 
-        // Lines added to the grid are recorded as imported only with the save that stores them.
+        // "Rech. ändern" reading the same file again: its lines equal rows the grid shows, so
+        // none is added and each is named.
         QVERIFY(f.exec("praxis.db", "DELETE FROM le_importe_vesk WHERE art = 'I';"));
+        f.notices.clear();
+        own->addWinLEfromFile();
+        QCOMPARE(own->gridWidget()->numRows(), 4);
+        QVERIFY(f.noticeContains("Es wurden 0 Leistungen hinzugefügt."));
+        QVERIFY(f.noticeContains("2 Leistungen der Datei stehen bereits in der Liste"));
+        QVERIFY(f.noticeContains("03.11.2026"));
+
+        // Lines added to the grid are recorded as imported only with the save that stores them.
+        later.replace("\t20261103\t", "\t20261104\t");
+        QVERIFY(f.write("leistungen.txt", later));
         own->addWinLEfromFile();
         QCOMPARE(own->gridWidget()->numRows(), 6);
         QCOMPARE(query(f, "SELECT COUNT(*) FROM le_importe_vesk WHERE art = 'I';"), (QList<QStringList>{{"0"}}));
