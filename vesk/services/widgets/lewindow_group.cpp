@@ -673,55 +673,29 @@ void LEwindow::addWinLEfromFile()
         return;
     QStringList otherCases;
     ServiceExchange::FileMark mark;
-    const QStringList lines = ServiceExchangeUi::readFileForCase(this, m_patientNr, m_caseNr, &otherCases, &mark);
-    if (!otherCases.isEmpty())
-        Messages::show((lines.size() <= 4 ? QStringLiteral("Es wurden keine Leistungen hinzugefügt!")
-                                          : QStringLiteral("Die Leistungen wurden hinzugefügt."))
-                           + ServiceExchangeUi::otherCasesText(otherCases),
-                       12000, QStringLiteral("Leistungserfassung"));
-    if (lines.size() <= 4)
-        return;
     // A line equal to a row the grid shows already is not added but named, as the services
-    // import names a line its case holds: the n-th equal line is there when the grid has n.
-    QHash<QString, int> inGrid;
-    for (const QStringList &row : gridRows())
-        ++inGrid[ServiceExchange::serviceContentKey(
-            ServiceExchange::splitFields(ServiceExchange::gridServiceLine(row, m_patientNr, m_caseNr)).mid(1, 9))];
-    QHash<QString, int> inFile;
+    // import names a line its case holds.
     QStringList alreadyShown;
-    int added = 0;
-    for (int n = 4; n < lines.size(); ++n) {
-        const QStringList fields = ServiceExchange::splitFields(lines.at(n));
-        const QString key = ServiceExchange::serviceContentKey(fields.mid(1, 9));
-        if (++inFile[key] <= inGrid.value(key)) {
-            const QStringList row = ServiceExchange::gridRowOfLine(fields, ServiceExchange::LineForm::File);
-            alreadyShown << QStringLiteral("%1. Zeile: %2, %3 %4, Anzahl %5")
-                                .arg(n + 1)
-                                .arg(row.value(ServiceColumn::Date), row.value(ServiceColumn::List),
-                                     row.value(ServiceColumn::Number), row.value(ServiceColumn::Quantity));
-            continue;
-        }
-        grid->addLine(ServiceExchange::gridRowOfLine(fields, ServiceExchange::LineForm::File));
-        calculateRow(grid->numRows() - 1);
-        ++added;
+    const QStringList lines = ServiceExchangeUi::readFileForCase(this, m_patientNr, m_caseNr, gridRows(),
+                                                                 &alreadyShown, &otherCases, &mark);
+    const int added = std::max(0, int(lines.size()) - 4);
+    if (!otherCases.isEmpty() || !alreadyShown.isEmpty()) {
+        const QString done = added == 0   ? QStringLiteral("Es wurden keine Leistungen hinzugefügt!")
+                             : added == 1 ? QStringLiteral("Es wurde 1 Leistung hinzugefügt.")
+                                          : QStringLiteral("Es wurden %1 Leistungen hinzugefügt.").arg(added);
+        Messages::show(done + ServiceExchangeUi::alreadyShownText(alreadyShown)
+                           + ServiceExchangeUi::otherCasesText(otherCases),
+                       alreadyShown.isEmpty() ? 12000 : 20000, QStringLiteral("Leistungserfassung"));
     }
-    if (added > 0)
-        m_pendingFiles.append({mark, added});
+    if (added == 0)
+        return;
+    m_pendingFiles.append({mark, added});
+    for (int n = 4; n < lines.size(); ++n) {
+        grid->addLine(ServiceExchange::gridRowOfLine(ServiceExchange::splitFields(lines.at(n)),
+                                                     ServiceExchange::LineForm::File));
+        calculateRow(grid->numRows() - 1);
+    }
     calculateTotal();
-    if (!alreadyShown.isEmpty())
-        Messages::show((added == 1 ? QStringLiteral("Es wurde 1 Leistung hinzugefügt.")
-                                   : QStringLiteral("Es wurden %1 Leistungen hinzugefügt.").arg(added))
-                           + QStringLiteral("\n\nACHTUNG: %1 der Datei %2 bereits in der Liste und "
-                                            "wurde%3 nicht nochmals hinzugefügt (bitte prüfen und "
-                                            "allenfalls von Hand erfassen):\n")
-                                 .arg(alreadyShown.size() == 1
-                                          ? QStringLiteral("1 Leistung")
-                                          : QStringLiteral("%1 Leistungen").arg(alreadyShown.size()),
-                                      alreadyShown.size() == 1 ? QStringLiteral("steht")
-                                                               : QStringLiteral("stehen"),
-                                      alreadyShown.size() == 1 ? QString() : QStringLiteral("n"))
-                           + alreadyShown.join(QLatin1Char('\n')),
-                       20000, QStringLiteral("Leistungserfassung"));
 }
 
 void LEwindow::exportLEtoFile()
