@@ -720,6 +720,45 @@ private slots:
         QVERIFY(probe.first().second.contains(fileRow) && !probe.first().second.contains(readForGrid));
     }
 
+    // A bundle is billed only as the tree shows it: every function that reads a bundle's rows to
+    // bill them first compares the stored bundle with the one shown, and the tree is filled by
+    // the same read of the stored bundle.
+    void bundlesAreBilledAsShown()
+    {
+        static const QRegularExpression bill(QStringLiteral("\\bmetatariffBundle\\s*\\("));
+        static const QRegularExpression compare(QStringLiteral("\\bstored\\s*!=\\s*shownBundleOutline\\s*\\("));
+        static const QRegularExpression outline(QStringLiteral("\\bstoredBundleOutline\\s*\\("));
+        QStringList unchecked;
+        int billing = 0;
+        bool treeReadsTheStoredBundle = false;
+        for (const auto &function : functionBodies({"vesk", "vesk_transfer", "platform"})) {
+            if (function.first.startsWith(QLatin1String("vesk/services/core/metatariffadding.cpp:")))
+                continue;
+            if (function.first.endsWith(QLatin1String(":LEwindow::loadMetaTree")))
+                treeReadsTheStoredBundle = function.second.contains(outline);
+            const QRegularExpressionMatch call = bill.match(function.second);
+            if (!call.hasMatch())
+                continue;
+            ++billing;
+            // The stored bundle read, then compared with the one shown, before the rows are read.
+            const QRegularExpressionMatch read = QRegularExpression(QStringLiteral("\\bstored\\s*=\\s*storedBundleOutline\\s*\\("))
+                                                     .match(function.second);
+            const QRegularExpressionMatch checked = compare.match(function.second);
+            if (!read.hasMatch() || !checked.hasMatch() || read.capturedStart() > checked.capturedStart()
+                || checked.capturedStart() > call.capturedStart())
+                unchecked << function.first;
+        }
+        QVERIFY(billing >= 1);
+        QVERIFY(treeReadsTheStoredBundle);
+        QVERIFY2(unchecked.isEmpty(), qPrintable(unchecked.join('\n')));
+        // A function that bills without the comparison is found.
+        const auto probe = functionBodiesOf("void LEwindow::other(QTreeWidgetItem *item)\n{\n"
+                                            "    const MetatariffBundle b = metatariffBundle(db, item->text(0), {}, {}, {}, {}, {}, {});\n}\n",
+                                            "probe.cpp");
+        QCOMPARE(probe.size(), 1);
+        QVERIFY(bill.match(probe.first().second).hasMatch() && !compare.match(probe.first().second).hasMatch());
+    }
+
     // A services file with lines the catalogues do not price is refused with each of them named,
     // and nothing is stored; the lines of another case are named, never dropped without a word.
     void importRefusesUnpricedAndNamesOtherCases()
