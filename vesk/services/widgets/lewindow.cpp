@@ -351,33 +351,63 @@ void LEwindow::buildLeftPane()
     buttons->addStretch();
 }
 
+QList<QStringList> LEwindow::storedBundleOutline(PSQLiteDatabase &db, const QString &bundleNr)
+{
+    QList<QStringList> outline;
+    db.exec(QStringLiteral("SELECT nr,text FROM metatitel_vesk WHERE trim(nr) = ? ORDER BY nr;"),
+            {bundleNr.trimmed()});
+    const QList<QStringList> titles = db.rows();
+    if (titles.isEmpty() || !db.lastError().isEmpty())
+        return outline;
+    outline << QStringList{titles.first().value(0).trimmed(), titles.first().value(1).trimmed()};
+    db.exec(QStringLiteral("SELECT ") + tableColumnList(QStringLiteral("metatarife_2_vesk"))
+                + QStringLiteral(" FROM metatarife_2_vesk WHERE trim(metaNr) = ?;"),
+            {bundleNr.trimmed()});
+    for (const QStringList &r : db.rows())
+        outline << QStringList{r.value(1).trimmed(), r.value(2).trimmed(), r.value(3).trimmed(),
+                               r.value(4).trimmed()};
+    return outline;
+}
+
+QList<QStringList> LEwindow::shownBundleOutline(const QTreeWidgetItem *bundle)
+{
+    QList<QStringList> outline;
+    if (!bundle)
+        return outline;
+    outline << QStringList{bundle->text(0).trimmed(), bundle->text(1).trimmed()};
+    for (int i = 0; i < bundle->childCount(); ++i) {
+        const QTreeWidgetItem *p = bundle->child(i);
+        outline << QStringList{p->text(0).trimmed(), p->text(1).trimmed(), p->text(2).trimmed(),
+                               p->text(3).trimmed()};
+    }
+    return outline;
+}
+
 void LEwindow::loadMetaTree()
 {
     PSQLiteDatabase db;
     if (!connectDatabase(&db))
         return;
     QString text;
-    const auto cell = [](const QString &v) { return v.trimmed().isEmpty() ? QStringLiteral(" ") : v.trimmed(); };
+    const auto cell = [](const QString &v) { return v.isEmpty() ? QStringLiteral(" ") : v; };
     const QList<QStringList> titles = [&db] {
-        db.exec(QStringLiteral("SELECT ") + tableColumnList(QStringLiteral("metatitel_vesk"))
-                + QStringLiteral(" FROM metatitel_vesk ORDER BY nr;"));
+        db.exec(QStringLiteral("SELECT nr FROM metatitel_vesk ORDER BY nr;"));
         return db.rows();
     }();
     for (const QStringList &title : titles) {
-        text += cell(title.value(0)) + QLatin1Char('\t') + cell(title.value(1)) + QLatin1Char('\n');
-        db.exec(QStringLiteral("SELECT ") + tableColumnList(QStringLiteral("metatarife_2_vesk"))
-                    + QStringLiteral(" FROM metatarife_2_vesk WHERE trim(metaNr) = ?;"),
-                {title.value(0).trimmed()});
-        for (const QStringList &r : db.rows()) {
-            text += QLatin1Char('\t') + r.value(1).trimmed() + QLatin1Char('\t') + r.value(2).trimmed()
-                    + QLatin1Char('\t') + r.value(3).trimmed() + QLatin1Char('\t') + r.value(4).trimmed()
-                    + QLatin1Char('\n');
+        const QList<QStringList> outline = storedBundleOutline(db, title.value(0));
+        for (int i = 0; i < outline.size(); ++i) {
+            const QStringList &line = outline.at(i);
+            if (i == 0)
+                text += cell(line.value(0)) + QLatin1Char('\t') + cell(line.value(1));
+            else
+                text += QLatin1Char('\t') + line.join(QLatin1Char('\t'));
+            text += QLatin1Char('\n');
         }
     }
     db.close();
     // The outline is the text itself; position leaves (text in column 2) get the picture.
-    if (!text.isEmpty())
-        metaTree->loadData(text, 0, 2, -1, false);
+    metaTree->loadData(text, 0, 2, -1, false);
 }
 
 void LEwindow::buildRightPane(const QString &caption)

@@ -234,6 +234,11 @@ private:
     void buildLeftPane();
     void buildRightPane(const QString &caption);
     void loadMetaTree();
+    // A bundle as the metatariff tree shows it: its number and title, then each position's
+    // count, number, text and reference, every value trimmed. Stored: as metatitel_vesk and
+    // metatarife_2_vesk hold it now (no lines where the bundle is gone); shown: the tree item's.
+    static QList<QStringList> storedBundleOutline(PSQLiteDatabase &db, const QString &bundleNr);
+    static QList<QStringList> shownBundleOutline(const QTreeWidgetItem *bundle);
     // Shows the stored positions, each as it bills (billedRows); true when a row stored without a
     // total was priced now (and is to be stored once).
     bool showPositions(const QList<ServicePosition> &positions);

@@ -673,15 +673,23 @@ void LEwindow::addWinLEfromFile()
         return;
     QStringList otherCases;
     ServiceExchange::FileMark mark;
-    const QStringList lines = ServiceExchangeUi::readFileForCase(this, m_patientNr, m_caseNr, &otherCases, &mark);
-    if (!otherCases.isEmpty())
-        Messages::show((lines.size() <= 4 ? QStringLiteral("Es wurden keine Leistungen hinzugefügt!")
-                                          : QStringLiteral("Die Leistungen wurden hinzugefügt."))
+    // A line equal to a row the grid shows already is not added but named, as the services
+    // import names a line its case holds.
+    QStringList alreadyShown;
+    const QStringList lines = ServiceExchangeUi::readFileForCase(this, m_patientNr, m_caseNr, gridRows(),
+                                                                 &alreadyShown, &otherCases, &mark);
+    const int added = std::max(0, int(lines.size()) - 4);
+    if (!otherCases.isEmpty() || !alreadyShown.isEmpty()) {
+        const QString done = added == 0   ? QStringLiteral("Es wurden keine Leistungen hinzugefügt!")
+                             : added == 1 ? QStringLiteral("Es wurde 1 Leistung hinzugefügt.")
+                                          : QStringLiteral("Es wurden %1 Leistungen hinzugefügt.").arg(added);
+        Messages::show(done + ServiceExchangeUi::alreadyShownText(alreadyShown)
                            + ServiceExchangeUi::otherCasesText(otherCases),
-                       12000, QStringLiteral("Leistungserfassung"));
-    if (lines.size() <= 4)
+                       alreadyShown.isEmpty() ? 12000 : 20000, QStringLiteral("Leistungserfassung"));
+    }
+    if (added == 0)
         return;
-    m_pendingFiles.append({mark, int(lines.size() - 4)});
+    m_pendingFiles.append({mark, added});
     for (int n = 4; n < lines.size(); ++n) {
         grid->addLine(ServiceExchange::gridRowOfLine(ServiceExchange::splitFields(lines.at(n)),
                                                      ServiceExchange::LineForm::File));

@@ -312,6 +312,34 @@ void LEwindow::moveMetatarif(QTreeWidgetItem *item)
         return;
     const bool position = item->parent() || !item->icon(0).isNull();
     const QString bundleNr = (position && item->parent() ? item->parent()->text(0) : item->text(0)).trimmed();
+    // The tree shows the bundles as they were when it was read: the bundle is billed only while
+    // it is stored as shown (not replaced, changed or deleted meanwhile by an import, the
+    // metatariff window or another workstation); otherwise it is refused by name and the tree
+    // read again.
+    const QTreeWidgetItem *shown = item->parent() ? item->parent() : item;
+    const QList<QStringList> stored = storedBundleOutline(db, bundleNr);
+    if (!db.lastError().isEmpty()) {
+        db.close();
+        BusyNote::clear();
+        Messages::show(QStringLiteral(" Der Metatarif ") + bundleNr
+                           + QStringLiteral(" konnte nicht gelesen werden und wurde nicht übernommen. "),
+                       6000, QStringLiteral("Fehler"));
+        return;
+    }
+    if (stored != shownBundleOutline(shown)) {
+        db.close();
+        BusyNote::clear();
+        const QString name = bundleNr + QStringLiteral(" «") + shown->text(1).trimmed()
+                             + QStringLiteral("»");
+        Messages::show(QStringLiteral(" Der Metatarif ") + name
+                           + (stored.isEmpty() ? QStringLiteral(" wurde inzwischen gelöscht")
+                                               : QStringLiteral(" wurde inzwischen geändert"))
+                           + QStringLiteral(" und wurde nicht übernommen. Die Liste der Metatarife "
+                                            "wurde neu gelesen; bitte prüfen und nochmals wählen. "),
+                       10000, QStringLiteral("Achtung"));
+        loadMetaTree();
+        return;
+    }
     const MetatariffBundle bundle
         = metatariffBundle(db, bundleNr, position ? item->text(1).trimmed() : QString(), count,
                            date, session, m_patientNr, m_caseNr);

@@ -10,6 +10,7 @@
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "serviceexchange.h"
+#include "servicegrid.h"
 
 #include <QApplication>
 #include <QDesktopWidget>
@@ -386,8 +387,51 @@ QString otherCasesText(const QStringList &otherCases)
            + otherCases.join(QLatin1Char('\n'));
 }
 
-QStringList readFileForCase(QWidget *parent, const QString &patientNr, const QString &caseNr, QStringList *otherCases,
-                            ServiceExchange::FileMark *fileMark)
+QString alreadyShownText(const QStringList &alreadyShown)
+{
+    if (alreadyShown.isEmpty())
+        return QString();
+    const bool one = alreadyShown.size() == 1;
+    return QStringLiteral("\n\nACHTUNG: %1 der Datei %2 bereits in der Liste und wurde%3 nicht "
+                          "nochmals hinzugefügt (bitte prüfen und allenfalls von Hand erfassen):\n")
+               .arg(one ? QStringLiteral("1 Leistung") : QStringLiteral("%1 Leistungen").arg(alreadyShown.size()),
+                    one ? QStringLiteral("steht") : QStringLiteral("stehen"), one ? QString() : QStringLiteral("n"))
+           + alreadyShown.join(QLatin1Char('\n'));
+}
+
+namespace {
+
+// The service lines (index 4 on) not equal to a row shown, by the import's identity of a service.
+QStringList linesNotShown(const QStringList &lines, const QList<QStringList> &shownRows, const QString &patientNr,
+                          const QString &caseNr, QStringList *alreadyShown)
+{
+    QHash<QString, int> shown;
+    for (const QStringList &row : shownRows)
+        ++shown[ServiceExchange::serviceContentKey(
+            ServiceExchange::splitFields(ServiceExchange::gridServiceLine(row, patientNr, caseNr)).mid(1, 9))];
+    QStringList kept = lines.mid(0, 4);
+    QHash<QString, int> inFile;
+    for (int n = 4; n < lines.size(); ++n) {
+        const QStringList fields = ServiceExchange::splitFields(lines.at(n));
+        const QString key = ServiceExchange::serviceContentKey(fields.mid(1, 9));
+        if (++inFile[key] <= shown.value(key)) {
+            const QStringList row = ServiceExchange::gridRowOfLine(fields, ServiceExchange::LineForm::File);
+            if (alreadyShown)
+                *alreadyShown << QStringLiteral("%1, %2 %3, Anzahl %4")
+                                     .arg(row.value(ServiceColumn::Date), row.value(ServiceColumn::List),
+                                          row.value(ServiceColumn::Number), row.value(ServiceColumn::Quantity));
+            continue;
+        }
+        kept << lines.at(n);
+    }
+    return kept;
+}
+
+} // namespace
+
+QStringList readFileForCase(QWidget *parent, const QString &patientNr, const QString &caseNr,
+                            const QList<QStringList> &shownRows, QStringList *alreadyShown,
+                            QStringList *otherCases, ServiceExchange::FileMark *fileMark)
 {
     QStringList others;
     const QString path = chooseFile(parent, QStringLiteral("Leistungen hinzufügen aus Datei"), false);
@@ -410,7 +454,9 @@ QStringList readFileForCase(QWidget *parent, const QString &patientNr, const QSt
     }
     if (otherCases)
         *otherCases = others;
-    return lines;
+    if (lines.size() <= 4)
+        return lines;
+    return linesNotShown(lines, shownRows, patientNr, caseNr, alreadyShown);
 }
 
 void showRejectReport(const QString &html)

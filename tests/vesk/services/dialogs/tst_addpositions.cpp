@@ -782,6 +782,73 @@ private slots:
         QCOMPARE(stored(f, "pos_nr").size(), 3);
     }
 
+    // The tree shows the bundles as they were when the window opened. A bundle replaced since
+    // (an import: same number and title, other positions) or deleted is not billed from the stale
+    // tree: refused by name, and the tree is read again, so the next choice bills what is stored.
+    void staleMetatariffIsRefused()
+    {
+        SampleFolder f;
+        Setup s;
+        QVERIFY(f.isValid() && prepareServiceCase(f));
+        QVERIFY(f.insertPractice("metatitel_vesk", {"nr", "text"}, {{"7", "Konsultation kurz"}, {"8", "Kurz"}}));
+        QVERIFY(f.insertPractice("metatarife_2_vesk", {"metaNr", "anz", "nr", "text", "liste", "bezif"},
+                                 {{"7", "1", "00.0010", "Konsultation", "TarM", ""},
+                                  {"8", "1", "00.0010", "Konsultation", "TarM", ""}}));
+        LEwindow w(nullptr, "1", "1", "childLEWspace");
+        PDataTree *meta = w.metaTreeWidget();
+        QCOMPARE(meta->topLevelItemCount(), 2);
+        QVERIFY(f.exec("praxis.db", "DELETE FROM metatarife_2_vesk WHERE metaNr = '7';"));
+        QVERIFY(f.insertPractice("metatarife_2_vesk", {"metaNr", "anz", "nr", "text", "liste", "bezif"},
+                                 {{"7", "6", "00.0020", "Weitere 5 Min", "TarM", "00.0010"},
+                                  {"7", "1", "00.0010", "Konsultation", "TarM", ""}}));
+        QVERIFY(f.exec("praxis.db", "DELETE FROM metatitel_vesk WHERE nr = '8';"));
+        QVERIFY(f.exec("praxis.db", "DELETE FROM metatarife_2_vesk WHERE metaNr = '8';"));
+        PDataList *grid = w.gridWidget();
+        struct Case
+        {
+            int item;       // top-level item of the stale tree
+            bool position;  // its first position instead of the bundle
+            const char *notice;
+        };
+        for (const Case &c : {Case{0, false, "Der Metatarif 7 «Konsultation kurz» wurde inzwischen geändert"},
+                              Case{0, true, "Der Metatarif 7 «Konsultation kurz» wurde inzwischen geändert"},
+                              Case{1, false, "Der Metatarif 8 «Kurz» wurde inzwischen gelöscht"}}) {
+            // Each case on the tree as it was read at opening.
+            QTreeWidgetItem *bundle = nullptr;
+            if (c.item == 0 || meta->topLevelItemCount() == 2) {
+                bundle = meta->topLevelItem(c.item);
+            }
+            if (!bundle || bundle->text(1) != (c.item == 0 ? "Konsultation kurz" : "Kurz")
+                || bundle->childCount() != 1) {
+                // The tree was read again by the case before: put the stale outline back.
+                meta->clear();
+                for (const QStringList &t : {QStringList{"7", "Konsultation kurz"}, QStringList{"8", "Kurz"}}) {
+                    auto *top = new QTreeWidgetItem(meta, t);
+                    new QTreeWidgetItem(top, {"1", "00.0010", "Konsultation", ""});
+                }
+                bundle = meta->topLevelItem(c.item);
+            }
+            s.notices.clear();
+            DialogDriver driver({fillAndOk({{"Datum", "02.11.2026"}})});
+            w.moveMetatarif(c.position ? bundle->child(0) : bundle);
+            waitFor(driver);
+            QCOMPARE(grid->numRows(), 0);
+            QVERIFY2(s.notices.join("\n").contains(QString::fromUtf8(c.notice)), qPrintable(s.notices.join("\n")));
+            QCOMPARE(stored(f, "pos_nr").size(), 0);
+            // The tree shows what is stored now.
+            QCOMPARE(meta->topLevelItemCount(), 1);
+            QCOMPARE(meta->topLevelItem(0)->childCount(), 2);
+            QCOMPARE(meta->topLevelItem(0)->child(0)->text(0), QString("6"));
+        }
+        // Chosen again from the tree read anew: the stored bundle, 6 × 00.0020 and 00.0010.
+        DialogDriver fresh({fillAndOk({{"Datum", "02.11.2026"}})});
+        w.moveMetatarif(meta->topLevelItem(0));
+        waitFor(fresh);
+        QCOMPARE(grid->numRows(), 2);
+        QCOMPARE(grid->cellText(0, Quantity), QString("6"));
+        QCOMPARE(stored(f, "pos_nr").size(), 2);
+    }
+
     // A bundle that lists a percentage supplement before its main service: the supplement counts
     // the main service of its date wherever the bundle lists it, and the bundle is taken whole.
     void metatariffSupplementListedFirst()

@@ -23,6 +23,8 @@
 #include "validationreportwindow.h"
 
 #include <QClipboard>
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QMenu>
 #include <QMessageBox>
 #include <QAbstractTextDocumentLayout>
@@ -89,6 +91,54 @@ void closePopup(LEwindow &w)
 {
     for (QMenu *m : w.findChildren<QMenu *>("LEpopup"))
         delete m;
+}
+
+// The functions a C++ source defines, each named "file:name", comments and string literals
+// blanked: each definition at the start of a line, its body to the matching brace.
+QList<QPair<QString, QString>> functionBodiesOf(QString text, const QString &file)
+{
+    static const QRegularExpression noise(
+        QStringLiteral("//[^\\n]*|/\\*.*?\\*/|\"(?:[^\"\\\\\\n]|\\\\.)*\"|'(?:[^'\\\\\\n]|\\\\.)*'"),
+        QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression head(QStringLiteral("^[A-Za-z_][\\w:<>,*& ]*?\\b([\\w:~]+)\\s*\\(([^;{}]*)\\)\\s*(?:const\\s*)?\\{"),
+                                         QRegularExpression::MultilineOption);
+    for (auto m = noise.globalMatch(text); m.hasNext();) {
+        const QRegularExpressionMatch one = m.next();
+        const bool literal = one.captured().startsWith(QLatin1Char('"'));
+        text.replace(one.capturedStart(), one.capturedLength(),
+                     literal ? QStringLiteral("\"%1\"").arg(QString(one.capturedLength() - 2, QLatin1Char(' ')))
+                             : QString(one.capturedLength(), QLatin1Char(' ')));
+    }
+    QList<QPair<QString, QString>> bodies;
+    for (auto m = head.globalMatch(text); m.hasNext();) {
+        const QRegularExpressionMatch one = m.next();
+        int depth = 0;
+        int end = one.capturedEnd() - 1;
+        for (; end < text.size(); ++end) {
+            if (text.at(end) == QLatin1Char('{'))
+                ++depth;
+            else if (text.at(end) == QLatin1Char('}') && --depth == 0)
+                break;
+        }
+        bodies.append({file + QLatin1Char(':') + one.captured(1), text.mid(one.capturedStart(), end - one.capturedStart() + 1)});
+    }
+    return bodies;
+}
+
+// The functions defined in the C++ sources below the folders of the repository.
+QList<QPair<QString, QString>> functionBodies(const QStringList &folders)
+{
+    QList<QPair<QString, QString>> bodies;
+    for (const QString &folder : folders) {
+        QDirIterator it(TestSupport::sourceDir() + QLatin1Char('/') + folder, {QStringLiteral("*.cpp")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            bodies += functionBodiesOf(QString::fromUtf8(TestSupport::readFile(path)),
+                                       path.mid(TestSupport::sourceDir().size() + 1));
+        }
+    }
+    return bodies;
 }
 
 QTextBrowser *importReport()
@@ -539,13 +589,174 @@ private slots:
         QCOMPARE(own->gridWidget()->numRows(), 4);
         QCOMPARE(other->gridWidget()->numRows(), otherRows);
 
-        // Lines added to the grid are recorded as imported only with the save that stores them.
+        // "Rech. ändern" reading the same file again: its lines equal rows the grid shows, so
+        // none is added and each is named.
         QVERIFY(f.exec("praxis.db", "DELETE FROM le_importe_vesk WHERE art = 'I';"));
+        f.notices.clear();
+        own->addWinLEfromFile();
+        QCOMPARE(own->gridWidget()->numRows(), 4);
+        QVERIFY(f.noticeContains("Es wurden keine Leistungen hinzugefügt!"));
+        QVERIFY(f.noticeContains("2 Leistungen der Datei stehen bereits in der Liste"));
+        QVERIFY(f.noticeContains("03.11.2026"));
+
+        // Lines added to the grid are recorded as imported only with the save that stores them.
+        later.replace("\t20261103\t", "\t20261104\t");
+        QVERIFY(f.write("leistungen.txt", later));
         own->addWinLEfromFile();
         QCOMPARE(own->gridWidget()->numRows(), 6);
         QCOMPARE(query(f, "SELECT COUNT(*) FROM le_importe_vesk WHERE art = 'I';"), (QList<QStringList>{{"0"}}));
         own->saveAllRows();
         QCOMPARE(query(f, "SELECT fall,zeilen FROM le_importe_vesk WHERE art = 'I';"), (QList<QStringList>{{"1/1", "2"}}));
+    }
+
+    // A services file's lines reach the practice by two paths: the import into the case (stored
+    // rows) and "Hinzufügen aus Datei" of a changed invoice (the grid). Each compares a line with
+    // what is there by the import's identity of a service, so the same everyday cases give the
+    // same outcome: the file again, the same services in another installation's export, after a
+    // restart, and a file with one service more. A line already there is named, never added.
+    void servicesFileLinesAlreadyThere_data()
+    {
+        QTest::addColumn<bool>("changing");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("import") << false << "sind bereits gespeichert";
+        QTest::newRow("invoice changed") << true << "stehen bereits in der Liste";
+    }
+    void servicesFileLinesAlreadyThere()
+    {
+        QFETCH(bool, changing);
+        QFETCH(QString, named);
+        SampleFolder f;
+        QVERIFY(prepare(f));
+        TarmedChoice choice;
+        const QString path = f.file("leistungen.txt");
+        ServiceExchangeUi::setFileAsker([path](const QString &, bool) { return path; });
+        ServiceExchangeUi::setAsker([](const QString &, const QString &) { return true; });
+        auto window = std::make_unique<LEwindow>(nullptr, "1", "1", "childLEWspace");
+        window->exportLEtoFile();
+        QFile exported(path);
+        QVERIFY(exported.open(QIODevice::ReadOnly));
+        const QByteArray own = exported.readAll();
+        exported.close();
+        QByteArray elsewhere = own;
+        // Another installation's export of the same services: its own time stamp and biller.
+        elsewhere.replace(own.indexOf('\t') + 1, 14, "20270101080000");
+        elsewhere.replace("7601000000001", "7601000000002");
+        const QByteArray oneMore = own + "3\t1\t1\t20261103\t1\t00.0010\tTarM\t1\t\t\r\n";
+        struct Step
+        {
+            const char *what;
+            QByteArray file;
+            bool restart;
+            int added;
+            int alreadyThere;
+        };
+        for (const Step &step : {Step{"again", own, false, 0, 2}, Step{"another installation", elsewhere, false, 0, 2},
+                                 Step{"after a restart", own, true, 0, 2}, Step{"one more", oneMore, false, 1, 2}}) {
+            if (step.restart)
+                window = std::make_unique<LEwindow>(nullptr, "1", "1", "childLEWspace");
+            if (changing)
+                window->changeButton()->setText("Zurück");
+            QVERIFY(f.write("leistungen.txt", step.file));
+            const int rows = window->gridWidget()->numRows();
+            const QList<QStringList> stored = query(f, "SELECT COUNT(*) FROM rechpos_1_vesk;");
+            f.notices.clear();
+            if (changing)
+                window->addWinLEfromFile();
+            else
+                window->addLEfromFile();
+            QVERIFY2(window->gridWidget()->numRows() == rows + step.added, step.what);
+            QVERIFY2(f.noticeContains(QStringLiteral("ACHTUNG: %1 Leistungen der Datei ").arg(step.alreadyThere) + named),
+                     step.what);
+            QVERIFY2(!f.noticeContains("erfolgreich"), step.what);
+            if (changing) {
+                QVERIFY2(query(f, "SELECT COUNT(*) FROM rechpos_1_vesk;") == stored, step.what);
+                window->changeButton()->setText("Rech. ändern");
+                window->saveAllRows();
+            }
+        }
+        QCOMPARE(query(f, "SELECT datum,pos_nr,anzahl FROM rechpos_1_vesk ORDER BY CAST(i AS INTEGER);"),
+                 (QList<QStringList>{{"20261102", "00.0010", "1"}, {"20261102", "00.0020", "2"},
+                                     {"20261103", "00.0010", "1"}}));
+    }
+
+    // The lines of a services file reach a grid only through the read that leaves out those the
+    // grid shows already, and the database only through the import that leaves out those its case
+    // holds: no other function turns a file's line into a grid row or stores it.
+    void servicesFileLinesHaveOneWay()
+    {
+        static const QRegularExpression fileRow(QStringLiteral("gridRowOfLine\\s*\\([^;]*LineForm::File"));
+        static const QRegularExpression readForGrid(QStringLiteral("ServiceExchangeUi::readFileForCase\\s*\\("));
+        static const QRegularExpression store(QStringLiteral("\\bstoreFileLines\\s*\\("));
+        static const QRegularExpression readFile(QStringLiteral("ServiceExchange::(?:fileText|fileShapeError)\\s*\\("));
+        QStringList bypass;
+        int seen = 0;
+        for (const auto &function : functionBodies({"vesk", "vesk_transfer", "platform"})) {
+            const QString &where = function.first;
+            const QString &body = function.second;
+            const bool core = where.startsWith(QLatin1String("vesk/services/core/serviceexchange.cpp:"));
+            const bool ui = where.startsWith(QLatin1String("vesk/services/widgets/serviceexchangeui.cpp:"));
+            if (body.contains(fileRow)) {
+                ++seen;
+                if (!core && !ui && !body.contains(readForGrid))
+                    bypass << where + QStringLiteral(": a file's line into a grid");
+            }
+            if (body.contains(store) && !core && where != QLatin1String("vesk/services/widgets/serviceexchangeui.cpp:importFromFile"))
+                bypass << where + QStringLiteral(": stores a file's lines");
+            if (body.contains(readFile) && !core && !ui)
+                bypass << where + QStringLiteral(": reads a services file");
+        }
+        QVERIFY(seen >= 2);
+        QVERIFY2(bypass.isEmpty(), qPrintable(bypass.join('\n')));
+
+        // The scan finds a new path that goes around the read.
+        const auto probe = functionBodiesOf(
+            "// \"}\" in a comment\nvoid LEwindow::addOther(const QStringList &lines)\n{\n"
+            "    for (const QString &l : lines) {\n        const char *brace = \"{\";\n"
+            "        grid->addLine(ServiceExchange::gridRowOfLine(ServiceExchange::splitFields(l),\n"
+            "                                                     ServiceExchange::LineForm::File));\n    }\n}\n",
+            "probe.cpp");
+        QCOMPARE(probe.size(), 1);
+        QCOMPARE(probe.first().first, QString("probe.cpp:LEwindow::addOther"));
+        QVERIFY(probe.first().second.contains(fileRow) && !probe.first().second.contains(readForGrid));
+    }
+
+    // A bundle is billed only as the tree shows it: every function that reads a bundle's rows to
+    // bill them first compares the stored bundle with the one shown, and the tree is filled by
+    // the same read of the stored bundle.
+    void bundlesAreBilledAsShown()
+    {
+        static const QRegularExpression bill(QStringLiteral("\\bmetatariffBundle\\s*\\("));
+        static const QRegularExpression compare(QStringLiteral("\\bstored\\s*!=\\s*shownBundleOutline\\s*\\("));
+        static const QRegularExpression outline(QStringLiteral("\\bstoredBundleOutline\\s*\\("));
+        QStringList unchecked;
+        int billing = 0;
+        bool treeReadsTheStoredBundle = false;
+        for (const auto &function : functionBodies({"vesk", "vesk_transfer", "platform"})) {
+            if (function.first.startsWith(QLatin1String("vesk/services/core/metatariffadding.cpp:")))
+                continue;
+            if (function.first.endsWith(QLatin1String(":LEwindow::loadMetaTree")))
+                treeReadsTheStoredBundle = function.second.contains(outline);
+            const QRegularExpressionMatch call = bill.match(function.second);
+            if (!call.hasMatch())
+                continue;
+            ++billing;
+            // The stored bundle read, then compared with the one shown, before the rows are read.
+            const QRegularExpressionMatch read = QRegularExpression(QStringLiteral("\\bstored\\s*=\\s*storedBundleOutline\\s*\\("))
+                                                     .match(function.second);
+            const QRegularExpressionMatch checked = compare.match(function.second);
+            if (!read.hasMatch() || !checked.hasMatch() || read.capturedStart() > checked.capturedStart()
+                || checked.capturedStart() > call.capturedStart())
+                unchecked << function.first;
+        }
+        QVERIFY(billing >= 1);
+        QVERIFY(treeReadsTheStoredBundle);
+        QVERIFY2(unchecked.isEmpty(), qPrintable(unchecked.join('\n')));
+        // A function that bills without the comparison is found.
+        const auto probe = functionBodiesOf("void LEwindow::other(QTreeWidgetItem *item)\n{\n"
+                                            "    const MetatariffBundle b = metatariffBundle(db, item->text(0), {}, {}, {}, {}, {}, {});\n}\n",
+                                            "probe.cpp");
+        QCOMPARE(probe.size(), 1);
+        QVERIFY(bill.match(probe.first().second).hasMatch() && !compare.match(probe.first().second).hasMatch());
     }
 
     // A services file with lines the catalogues do not price is refused with each of them named,

@@ -77,7 +77,9 @@ QStringList PaymentRecord::contentFields() const
     bool feeGiven = false;
     const qint64 feeRappen = field(3).toLongLong(&feeGiven);
     const QString fee = Platform::OutsideRecords::optionalAmountField(feeGiven ? feeRappen : -1);
-    return {format, participant, reference, QString::number(rappen), date, field(1), field(2), fee};
+    // The participant comes after the core: a camt file gives it only where the bank writes it
+    // into NtryRef, so one download with it and another without tell nothing apart.
+    return {format, reference, QString::number(rappen), date, participant, field(1), field(2), fee};
 }
 
 QString PaymentRecord::contentKey() const

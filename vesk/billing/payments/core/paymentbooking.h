@@ -80,9 +80,10 @@ struct PaymentRecord
     // number, prefixed with kFileNumberMark where it does not tell the payment apart.
     bool numberTellsApart = false;
     static constexpr const char kFileNumberMark[] = "~";
-    // The content fields from here on a bank may leave out of one download (the payer's day, the
-    // processing or booking day, the fee): blank in one and given in another tells nothing apart.
-    static constexpr int kOptionalFrom = 5;
+    // The content fields from here on a bank may leave out of one download (the participant, the
+    // payer's day, the processing or booking day, the fee): blank in one and given in another
+    // tells nothing apart; given differently in both, they are two payments.
+    static constexpr int kOptionalFrom = 4;
     // The how-many-th record of its file with this content (contentKey), counted over every
     // record of the file, booked or not; recorded with the payment (vorkommen).
     int occurrence = 0;
@@ -90,8 +91,8 @@ struct PaymentRecord
     // Reference, signed amount and date: what a payment and its twin in the other format
     // (v11 and camt of the same day's payments) have alike.
     QString twinKey() const;
-    // The record's own content: format, participant, reference, signed amount, credit day,
-    // payer's day, processing day and fee. Never the file, message or notification it came in,
+    // The record's own content: format, reference, signed amount, credit day, then what a
+    // download may leave out: participant, payer's day, processing day and fee. Never the file, message or notification it came in,
     // nor a bank reference that is no number of its own for it.
     QString contentKey() const;
     QStringList contentFields() const;

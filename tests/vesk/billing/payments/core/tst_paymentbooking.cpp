@@ -925,6 +925,59 @@ private slots:
         }
     }
 
+    // A field one download gives and another leaves out (the participant number in NtryRef, the
+    // payer's day, the booking day, the charges) tells nothing apart: the same payment in both
+    // is named, never booked twice, in either order. Two equal payments downloaded first with the
+    // field and the bank's own transaction numbers, then without any, are both named.
+    void fieldGivenInOneDownloadOnly_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("givenFirst");
+        for (const char *field : {"participant", "payer's day", "booking day", "charges"}) {
+            QTest::addRow("%s given first", field) << QString(field) << true;
+            QTest::addRow("%s given second", field) << QString(field) << false;
+        }
+    }
+    void fieldGivenInOneDownloadOnly()
+    {
+        QFETCH(QString, field);
+        QFETCH(bool, givenFirst);
+        PaymentsFixture f;
+        QVERIFY(f.ok());
+        const QString ref2 = f.addInvoiceTwo(10000);
+        const QString ref3 = Esr::referenceNumber(
+            QString(), QDateTime::fromSecsSinceEpoch(1700000003), QStringLiteral("3"));
+        QVERIFY(!ref2.isEmpty() && f.addInvoice(3, ref3, 10000));
+        const QString day = QStringLiteral("2024-03-01");
+        auto given = [&](CamtCredit c) {
+            if (field == QLatin1String("participant"))
+                c.entryRef = QStringLiteral("010062182");
+            else if (field == QLatin1String("payer's day"))
+                c.accepted = QStringLiteral("2024-02-28");
+            else if (field == QLatin1String("booking day"))
+                c.booked = QStringLiteral("2024-03-01");
+            else
+                c.charges = QStringLiteral("0.50");
+            return c;
+        };
+        const CamtCredit plain{ref2, 2720, day, QString()};
+        const CamtCredit bare{ref3, 5000, day, QString()};
+        CamtCredit first = given(bare), second = given(bare);
+        first.bankReference = QStringLiteral("BANK-1");
+        second.bankReference = QStringLiteral("BANK-2");
+        const QByteArray with
+            = paymentNotification("MSG-1", "NTF-1", QString(), {given(plain), first, second});
+        const QByteArray without
+            = paymentNotification("MSG-2", "NTF-2", QString(), {plain, bare, bare});
+        bookInTurn(f, {{givenFirst ? with : without, 3, 0, 0, 0},
+                       {givenFirst ? without : with, 0, 0, 3, 0}});
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(f.rows(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr IN (2,3) "
+                                       "ORDER BY nr;")),
+                 (QList<QStringList>{{"27.20"}, {"100.00"}}));
+    }
+
     // A transaction reference the bank gives two entries of one file tells those two not apart,
     // but still names a booked payment: the same payment downloaded again with it is not booked
     // again but named for the user; one that differs in reference or amount is booked.
