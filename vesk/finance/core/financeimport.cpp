@@ -602,9 +602,10 @@ struct FolderImport
     };
     // The payments of the ESR files read.
     Platform::OutsideRecords seenRecords;
-    // The content fields from here on a bank may leave out of one download: the payer's and
-    // the processing day, the fee.
-    static constexpr int kOptionalPaymentFields = 5;
+    // The content fields from here on a bank may leave out of one download: the participant
+    // (a camt file gives it only where the bank writes it into NtryRef), the payer's and the
+    // processing day, the fee. The payments window orders them alike.
+    static constexpr int kOptionalPaymentFields = 4;
     // Per format ("v11" or "camt" as rest) and reference, amount and credit day: the records
     // listed, and those recognised as the twin of one listed from the other format (the bank
     // sends the same payments as record file and as camt.054).
@@ -907,10 +908,10 @@ struct FolderImport
                 if (rec.kind == EsrRecord::Reversal)
                     continue;
                 contents << QStringList{format,
-                                        rec.participant,
                                         rec.reference,
                                         QString::number(rec.rappen),
                                         rec.date,
+                                        rec.participant,
                                         rec.paymentDate,
                                         rec.processingDate,
                                         Platform::OutsideRecords::optionalAmountField(

@@ -354,29 +354,37 @@ private slots:
     {
         QTest::addColumn<QByteArrayList>("first");
         QTest::addColumn<QByteArrayList>("second");
+        QTest::addColumn<QByteArray>("firstParticipant"); // the NtryRef of the first download
         // Each credit: amount, AcctSvcrRef ("" none), booking day ("" none), charges ("" none).
+        QTest::newRow("participant in one download only")
+            << QByteArrayList{"219.00", "", "", ""} << QByteArrayList{"219.00", "", "", ""}
+            << QByteArray("010062182");
         QTest::newRow("one number a download")
             << QByteArrayList{"219.00", "20171009000001", "", ""}
-            << QByteArrayList{"219.00", "20171010000077", "", ""};
+            << QByteArrayList{"219.00", "20171010000077", "", ""} << QByteArray();
         QTest::newRow("numbered payments, then a download's number")
             << QByteArrayList{"219.00", "R-1", "", "", "50.00", "R-2", "", ""}
-            << QByteArrayList{"219.00", "F-9", "", "", "30.00", "F-9", "", ""};
+            << QByteArrayList{"219.00", "F-9", "", "", "30.00", "F-9", "", ""} << QByteArray();
         QTest::newRow("booking day in one download only")
-            << QByteArrayList{"219.00", "", "", ""} << QByteArrayList{"219.00", "", "2017-10-09", ""};
+            << QByteArrayList{"219.00", "", "", ""} << QByteArrayList{"219.00", "", "2017-10-09", ""} << QByteArray();
         // Charges of nothing are charges not given, as in the payments window.
         QTest::newRow("charges 0.00 in one download only")
-            << QByteArrayList{"219.00", "", "", ""} << QByteArrayList{"219.00", "", "", "0.00"};
+            << QByteArrayList{"219.00", "", "", ""} << QByteArrayList{"219.00", "", "", "0.00"} << QByteArray();
     }
     void overlappingEsrDownloads()
     {
         QFETCH(QByteArrayList, first);
         QFETCH(QByteArrayList, second);
+        QFETCH(QByteArray, firstParticipant);
         const QByteArray x = "970599013600000001850215856", y = "970599013600000006950211027";
-        auto download = [&](const QByteArray &id, const QByteArrayList &credits) -> QByteArray {
+        auto download = [&](const QByteArray &id, const QByteArrayList &credits,
+                            const QByteArray &participant = QByteArray()) -> QByteArray {
             QByteArray entries;
             for (int i = 0; i + 3 < credits.size(); i += 4) {
                 const QByteArray amount = credits.at(i);
-                entries += "<Ntry><Amt Ccy=\"CHF\">" + amount
+                entries += "<Ntry>"
+                           + (participant.isEmpty() ? QByteArray() : "<NtryRef>" + participant + "</NtryRef>")
+                           + "<Amt Ccy=\"CHF\">" + amount
                            + "</Amt><CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts>"
                            + (credits.at(i + 2).isEmpty()
                                   ? QByteArray()
@@ -404,7 +412,7 @@ private slots:
         for (const bool secondFirst : {false, true}) {
             QTemporaryDir dir;
             writeImportFolder(dir.path());
-            importWrite(dir.filePath(secondFirst ? "esr/b.xml" : "esr/a.xml"), download("1", first));
+            importWrite(dir.filePath(secondFirst ? "esr/b.xml" : "esr/a.xml"), download("1", first, firstParticipant));
             importWrite(dir.filePath(secondFirst ? "esr/a.xml" : "esr/b.xml"), download("2", second));
             for (const bool financeFolder : {false, true}) {
                 Bookkeeping::ImportReport report;
