@@ -152,10 +152,10 @@ private slots:
                "Rechnungssteller, Leistungserbringer oder Zahlungsempfänger ausgewählt ist."
             << false;
         QTest::newRow("no") << ""
-                            << "" << 1 << "Wollen Sie den Therapeuten (Nr 7)\nwirklich löschen?"
+                            << "" << 1 << "Wollen Sie den Therapeuten «Eva Sieben» (Nr 7)\nwirklich löschen?"
                             << false;
         QTest::newRow("yes") << ""
-                             << "" << 0 << "Wollen Sie den Therapeuten (Nr 7)\nwirklich löschen?"
+                             << "" << 0 << "Wollen Sie den Therapeuten «Eva Sieben» (Nr 7)\nwirklich löschen?"
                              << true;
     }
 
@@ -211,7 +211,7 @@ private slots:
             << false;
         QTest::newRow("another biller for all roles")
             << "2"
-            << "Wollen Sie den Therapeuten (Nr 1)\nwirklich löschen?" << true;
+            << "Wollen Sie den Therapeuten «Eva Eins» (Nr 1)\nwirklich löschen?" << true;
     }
 
     // The invoices take therapist 1 for every role left empty in [Therapeut] (the provider,
@@ -483,7 +483,7 @@ private slots:
             "Löschen");
         QCOMPARE(f.boxes.size(), 2);
         QCOMPARE(f.boxes.at(1).text,
-                 QStringLiteral("Wollen Sie den Kostenträger (Nr 12)\nwirklich löschen?"));
+                 QStringLiteral("Wollen Sie den Kostenträger «Zwölf» (Nr 12)\nwirklich löschen?"));
         QCOMPARE(f.boxes.at(1).buttons, (QStringList{"Ja", "Nein, abbrechen"}));
         QCOMPARE(f.query("SELECT nr FROM zahler_2_vesk;"), QList<QStringList>{{"123"}});
         QCOMPARE(column(f.masterData->list(MasterDataController::Insurers), 0), QStringList{"123"});

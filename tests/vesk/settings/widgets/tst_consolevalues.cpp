@@ -521,6 +521,77 @@ private slots:
         QCOMPARE(billingValues.join(QLatin1Char('\n')).toLatin1(), stored);
     }
 
+    // Workstation A started with the old VAT rates; workstation B stores new ones (and a TARMED
+    // value of the hidden lines) before or while A's dialog is open. A's OK writes only the line
+    // A changed, over the file as it is then; a line changed on both is refused by name, the
+    // typing stays, and a second OK stores it knowingly.
+    void billingValuesOfAnotherWorkstation_data()
+    {
+        QTest::addColumn<bool>("beforeOpening");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QByteArray>("stored");
+        const QByteArray bNew = "0.800\n0.970\n8.100\n2.600\n8.100\n0.000\n8.100\n0.950\n1.000\n1.000";
+        QTest::newRow("new rates stored before the dialog opened")
+            << true << 0 << "0.85" << QString()
+            << QByteArray("0.850\n0.970\n8.100\n2.600\n8.100\n0.000\n8.100\n0.950\n1.000\n1.000");
+        QTest::newRow("new rates stored while the dialog is open")
+            << false << 0 << "0.85" << QString()
+            << QByteArray("0.850\n0.970\n8.100\n2.600\n8.100\n0.000\n8.100\n0.950\n1.000\n1.000");
+        QTest::newRow("the same rate changed here and there")
+            << false << 6 << "2.7"
+            << QStringLiteral(" Der Wert 'MwSt für Medikamente' wurde inzwischen an einem anderen "
+                              "Arbeitsplatz geändert (jetzt 2.600). ")
+            << bNew;
+    }
+
+    void billingValuesOfAnotherWorkstation()
+    {
+        QFETCH(bool, beforeOpening);
+        QFETCH(int, line);
+        QFETCH(QString, typed);
+        QFETCH(QString, refusal);
+        QFETCH(QByteArray, stored);
+        const QByteArray aStart
+            = "0.800\n0.970\n7.700\n2.500\n7.700\n0.000\n7.700\n1.000\n1.000\n1.000";
+        const QByteArray bNew
+            = "0.800\n0.970\n8.100\n2.600\n8.100\n0.000\n8.100\n0.950\n1.000\n1.000";
+        QVERIFY(m_folder->write(QStringLiteral("rwerte"), aStart));
+        MainSettings::readBillingValues();
+        if (beforeOpening)
+            QVERIFY(m_folder->write(QStringLiteral("rwerte"), bNew));
+        BillingValuesDialog d(nullptr);
+        d.show();
+        if (beforeOpening) {
+            QCOMPARE(d.inputLines->text(5), QStringLiteral("8.100"));
+            QCOMPARE(billingValues.join(QLatin1Char('\n')).toLatin1(), bNew);
+        } else {
+            QVERIFY(m_folder->write(QStringLiteral("rwerte"), bNew));
+        }
+        SettingsDriver::typeLine(d.inputLines->lineEdit(line), typed);
+        MessageWindow::Recorder notices;
+        QTest::mouseClick(d.buttonOk, Qt::LeftButton);
+        QCOMPARE(m_folder->read(QStringLiteral("rwerte")), stored);
+        if (refusal.isEmpty()) {
+            QCOMPARE(d.result(), int(QDialog::Accepted));
+            QVERIFY(notices.shown.isEmpty());
+            QCOMPARE(billingValues.join(QLatin1Char('\n')).toLatin1(), stored);
+            return;
+        }
+        QVERIFY(d.isVisible());
+        QCOMPARE(notices.shown.size(), 1);
+        QVERIFY2(notices.texts().first().startsWith(refusal), qPrintable(notices.texts().first()));
+        QCOMPARE(d.inputLines->text(line), typed);
+        QCOMPARE(d.inputLines->text(5), QStringLiteral("8.100")); // untouched lines show B's values
+        QCOMPARE(billingValues.join(QLatin1Char('\n')).toLatin1(), bNew);
+        // Told, the user keeps the typing: the second OK stores it over B's values.
+        QTest::mouseClick(d.buttonOk, Qt::LeftButton);
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(m_folder->read(QStringLiteral("rwerte")),
+                 QByteArray("0.800\n0.970\n8.100\n2.700\n8.100\n0.000\n8.100\n0.950\n1.000\n1.000"));
+    }
+
     // A value that is no number is named and nothing is stored (it would have become a tax-point
     // value of 0).
     void billingValuesRefuseATypingError()
