@@ -235,6 +235,7 @@ private slots:
                                : f.exec("UPDATE zahler_2_vesk SET firma_bez = 'CSS Versicherung', "
                                         "ean = '7601000000099' WHERE nr = 5;"));
             QCOMPARE(nameAt5(), oldAt5); // nothing told this window
+            f.answers << 0; // were it asked, "Ja"
         } else {
             const QMap<QString, QString> first
                 = therapists ? QMap<QString, QString>{{"nr", "2"}, {"name", "Eins"}, {"vorname", "Eva"}, {"ean", "7601000000011"}}
