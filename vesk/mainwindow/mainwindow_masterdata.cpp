@@ -185,6 +185,7 @@ MasterFileActions *mainWindow::masterFiles()
         showBusyMessage(text, false);
     });
     connect(actions, &MasterFileActions::tariffsChanged, this, &mainWindow::tarifeListShow);
+    masterData()->followImports(actions);
     return actions;
 }
 

@@ -1,12 +1,29 @@
 // The billing values and the validator switch.
 #include "billingvalues.h"
 
+#include "mainsettings.h"
 #include "platformnames.h"
 #include "practiceglobals.h"
 #include "savefile.h"
 #include "settingsfiles.h"
 
 namespace BillingValues {
+
+namespace {
+
+// The ten values (file order) joined by line feeds into rwerte, replacing the file as a whole
+// (temporary file and rename); on success billingValues takes them. False (file and
+// billingValues unchanged) when the file cannot be written.
+bool write(const QStringList &values)
+{
+    if (!writeWholeFile(SettingsFiles::inFolder(QStringLiteral("rwerte")),
+                        Platform::toAnsi(values.join(QLatin1Char('\n')))))
+        return false;
+    billingValues = values;
+    return true;
+}
+
+} // namespace
 
 bool normalise(const QStringList &texts, QStringList *out, int *badIndex)
 {
@@ -28,13 +45,24 @@ bool normalise(const QStringList &texts, QStringList *out, int *badIndex)
     return true;
 }
 
-bool write(const QStringList &values)
+Save saveChanges(const QStringList &loaded, const QMap<int, QString> &changed)
 {
-    if (!writeWholeFile(SettingsFiles::inFolder(QStringLiteral("rwerte")),
-                        Platform::toAnsi(values.join(QLatin1Char('\n')))))
-        return false;
-    billingValues = values;
-    return true;
+    Save result;
+    result.storedNow = MainSettings::storedBillingValues();
+    QStringList out = result.storedNow;
+    for (auto it = changed.cbegin(); it != changed.cend(); ++it) {
+        const int line = it.key();
+        if (line < 0 || line >= out.size())
+            continue;
+        if (result.storedNow.at(line) != loaded.value(line)) {
+            result.changedElsewhere = line;
+            billingValues = result.storedNow;
+            return result;
+        }
+        out[line] = it.value();
+    }
+    result.written = write(out);
+    return result;
 }
 
 } // namespace BillingValues

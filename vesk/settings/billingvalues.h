@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QMap>
 #include <QStringList>
 
 namespace BillingValues {
@@ -14,10 +15,19 @@ const int kDialogToFile[10] = {0, 1, 7, 8, 9, 2, 3, 4, 5, 6};
 // False, with *badIndex the position of the first text that is empty, no number or negative,
 // and out unchanged.
 bool normalise(const QStringList &texts, QStringList *out, int *badIndex = nullptr);
-// The ten values (file order) joined by line feeds into rwerte, replacing the file as a whole;
-// on success billingValues takes them. False (file and billingValues unchanged) when the file
-// cannot be written.
-bool write(const QStringList &values);
+
+// The outcome of saveChanges().
+struct Save {
+    bool written = false;
+    int changedElsewhere = -1; // file line of a value changed both here and in rwerte meanwhile
+    QStringList storedNow;     // the values rwerte held at the save (file order)
+};
+// The one save of the billing values: the values the user changed (file line -> normalised
+// value) go over rwerte as it is now, every other line keeps what the file holds now (the hidden
+// TARMED lines included). `loaded` are the values the window showed when it opened. When a line
+// the user changed was also changed in the file since, nothing is written and changedElsewhere
+// names it. On success billingValues takes the written values; on a refusal the values stored now.
+Save saveChanges(const QStringList &loaded, const QMap<int, QString> &changed);
 
 } // namespace BillingValues
 

@@ -213,42 +213,44 @@ QString defaultFileText(const QString &name)
     return QString();
 }
 
-void readBillingValues()
+QStringList storedBillingValues(QStringList *unreadable)
 {
-    QFile file(inFolder(QStringLiteral("rwerte")));
-    if (!file.exists()) {
-        billingValues = defaultFileText(QStringLiteral("rwerte")).split(QLatin1Char('\n'));
-        writeText(QStringLiteral("rwerte"), billingValues.join(QLatin1Char('\n')));
-        return;
-    }
     QStringList values = defaultBillingValues();
     bool opened = false;
-    const QString text = readText(QStringLiteral("rwerte"), &opened);
-    if (!opened) {
-        for (QString &v : values)
-            v = threeDecimals(v);
-        billingValues = values;
-        return;
-    }
-    const QStringList lines = splitLines(text);
-    // A line that is no number keeps the line's start value instead of becoming 0 (a tax-point
-    // value of 0 prices every service at nothing); "0,89" is read as 0.89. The user is told which
-    // line to correct.
-    QStringList unreadable;
-    for (int i = 0; i < values.size() && i < lines.size(); ++i) {
-        QString line = lines.at(i).trimmed();
-        line.replace(QLatin1Char(','), QLatin1Char('.'));
-        bool ok = false;
-        const double number = line.toDouble(&ok);
-        if (ok && number >= 0 && qIsFinite(number)) {
-            values[i] = line;
-        } else if (!line.isEmpty()) {
-            unreadable << QStringLiteral(" Zeile %1: '%2' ").arg(i + 1).arg(lines.at(i).trimmed());
+    const QString text = QFile::exists(inFolder(QStringLiteral("rwerte")))
+                             ? readText(QStringLiteral("rwerte"), &opened)
+                             : QString();
+    if (opened) {
+        const QStringList lines = splitLines(text);
+        // A line that is no number keeps the line's start value instead of becoming 0 (a
+        // tax-point value of 0 prices every service at nothing); "0,89" is read as 0.89.
+        for (int i = 0; i < values.size() && i < lines.size(); ++i) {
+            QString line = lines.at(i).trimmed();
+            line.replace(QLatin1Char(','), QLatin1Char('.'));
+            bool ok = false;
+            const double number = line.toDouble(&ok);
+            if (ok && number >= 0 && qIsFinite(number)) {
+                values[i] = line;
+            } else if (!line.isEmpty() && unreadable) {
+                *unreadable
+                    << QStringLiteral(" Zeile %1: '%2' ").arg(i + 1).arg(lines.at(i).trimmed());
+            }
         }
     }
     for (QString &v : values)
         v = threeDecimals(v);
-    billingValues = values;
+    return values;
+}
+
+void readBillingValues()
+{
+    if (!QFile::exists(inFolder(QStringLiteral("rwerte")))) {
+        billingValues = defaultFileText(QStringLiteral("rwerte")).split(QLatin1Char('\n'));
+        writeText(QStringLiteral("rwerte"), billingValues.join(QLatin1Char('\n')));
+        return;
+    }
+    QStringList unreadable;
+    billingValues = storedBillingValues(&unreadable);
     if (!unreadable.isEmpty()) {
         Messages::Notice notice;
         notice.text = QStringLiteral(" Die Datei 'rwerte' enthält Werte, die keine Zahlen sind: \n")

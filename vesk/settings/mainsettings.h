@@ -104,6 +104,9 @@ QString connectionFileText();
 // missing. "," counts as the decimal mark; a line that is no number keeps its default and is
 // reported (Messages::show), an empty one keeps its default silently.
 void readBillingValues();
+// The ten values rwerte holds now, read as readBillingValues() reads them, without touching
+// billingValues, the file or the user; unreadable lines are added to *unreadable.
+QStringList storedBillingValues(QStringList *unreadable = nullptr);
 void readSlipLayout();
 void readInvoiceTitles();
 void readBankAccount();

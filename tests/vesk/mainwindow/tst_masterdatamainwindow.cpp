@@ -2,6 +2,7 @@
 // the own-tariff list through its context menu.
 #include "listboxes.h"
 #include "mainwindowfixture.h"
+#include "masterdatacontroller.h"
 #include "masterfileactions.h"
 #include "masterfiles.h"
 #include "messagewindow.h"
@@ -193,6 +194,39 @@ private slots:
         QVERIFY2(notices.texts().first().startsWith(
                      " Die Positionswerte der Metatarife konnten nicht aktualisiert werden"),
                  qPrintable(notices.texts().first()));
+    }
+
+    // An insurer import from the menu shows the open insurer list anew: a row still listing the
+    // insurer the import replaced would offer it for deletion under a number another one holds.
+    void insurerImportShowsTheOpenListAnew()
+    {
+        MainWindowFixture f;
+        {
+            PSQLiteDatabase db(f.folder.file(connectionSettings.databaseFile));
+            QVERIFY(db.open());
+            db.exec("INSERT INTO zahler_2_vesk (nr, firma_bez) VALUES (5, 'Helsana');");
+            QVERIFY(db.lastError().isEmpty());
+            db.close();
+        }
+        QStringList fields = MasterFiles::header(MasterFiles::Kind::Insurers).split('\t');
+        for (QString &field : fields)
+            field = field.trimmed() == "nr" ? "5" : field.trimmed() == "firma_bez" ? "CSS Versicherung" : QString();
+        QVERIFY(f.folder.write("kassen.txt", MasterFiles::header(MasterFiles::Kind::Insurers).toLatin1()
+                                                 + "\n" + fields.join('\t').toLatin1() + "\n"));
+        const auto previousAsker = MasterFileActions::setFileAsker(
+            [&f](const QString &, bool) { return f.folder.file("kassen.txt"); });
+        const auto previousBoxes = ListBoxes::setAsker([](const ListBoxes::Box &) { return 0; });
+        MessageWindow::Recorder notices;
+        f.window->garantListShow();
+        f.window->garantenImport();
+        MasterFileActions::setFileAsker(previousAsker);
+        ListBoxes::setAsker(previousBoxes);
+        QVERIFY2(notices.texts().value(0).contains("erfolgreich"), qPrintable(notices.texts().join('|')));
+        PDataList *list = f.window->masterData()->list(MasterDataController::Insurers);
+        QVERIFY(list);
+        const int row = list->findLine(0, "5");
+        QVERIFY(row >= 0);
+        QCOMPARE(list->cellText(row, 3).trimmed(), QStringLiteral("CSS Versicherung"));
     }
 
     // While the metatariff window is open, importing or updating metatariffs is refused: the

@@ -249,16 +249,112 @@ QString therapistRefusal(Use use)
     }
 }
 
-bool deleteNumber(PSQLiteDatabase &db, const QString &table, const QString &nr)
+ListedRecord listedRecord(bool therapist, const QStringList &listRow)
 {
-    SqlTransaction transaction(&db);
-    if (!transaction.isActive())
+    ListedRecord r;
+    r.therapist = therapist;
+    r.nr = listRow.value(0).trimmed();
+    r.ean = listRow.value(1).trimmed();
+    r.name = therapist ? QString(listRow.value(4).trimmed() + QLatin1Char(' ')
+                                 + listRow.value(3).trimmed())
+                             .trimmed()
+                       : listRow.value(3).trimmed();
+    return r;
+}
+
+ListedRecord storedRecord(PSQLiteDatabase &db, bool therapist, const QString &nr)
+{
+    db.exec(therapist ? QStringLiteral("SELECT nr,ean,zsr,name,vorname FROM therapeuten_1_vesk "
+                                       "WHERE nr = ?;")
+                      : QStringLiteral("SELECT nr,ean,gesetz,firma_bez FROM zahler_2_vesk "
+                                       "WHERE nr = ?;"),
+            {nr});
+    const QList<QStringList> rows = db.rows();
+    if (!db.lastError().isEmpty() || rows.isEmpty()) {
+        ListedRecord none;
+        none.therapist = therapist;
+        return none;
+    }
+    return listedRecord(therapist, rows.first());
+}
+
+namespace {
+
+bool sameRecord(const ListedRecord &listed, const ListedRecord &stored)
+{
+    // A changed address or a corrected EAN typed where none was is still the same partner; another
+    // name, or another EAN where both have one, is not.
+    if (listed.name.toCaseFolded() != stored.name.toCaseFolded())
         return false;
-    db.exec(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE nr = ?;"), {nr});
+    return listed.ean.isEmpty() || stored.ean.isEmpty() || listed.ean == stored.ean;
+}
+
+QString recordNoun(const ListedRecord &r)
+{
+    return r.therapist ? QStringLiteral("Der Therapeut Nr ") : QStringLiteral("Der Kostenträger Nr ");
+}
+
+QString quoted(const QString &name)
+{
+    return QStringLiteral("«") + (name.isEmpty() ? QStringLiteral("ohne Namen") : name)
+           + QStringLiteral("»");
+}
+
+} // namespace
+
+Deletion deletionRefusal(PSQLiteDatabase &db, const ListedRecord &listed,
+                         const QStringList &roleNumbers)
+{
+    Deletion result;
+    const ListedRecord stored = storedRecord(db, listed.therapist, listed.nr);
+    if (!db.lastError().isEmpty()) {
+        result.refusal = QStringLiteral("Die Datenbank konnte nicht gelesen werden.");
+        return result;
+    }
+    if (stored.nr.isEmpty()) {
+        result.stale = true;
+        result.refusal = recordNoun(listed) + listed.nr + QStringLiteral(" ") + quoted(listed.name)
+                         + QStringLiteral(" ist inzwischen gelöscht worden.");
+        return result;
+    }
+    if (!sameRecord(listed, stored)) {
+        result.stale = true;
+        result.refusal = recordNoun(listed) + listed.nr + QStringLiteral(" ist jetzt als ")
+                         + quoted(stored.name) + QStringLiteral(" gespeichert, nicht mehr als ")
+                         + quoted(listed.name)
+                         + QStringLiteral(
+                             " wie in der Liste (geändert an einem anderen Arbeitsplatz oder "
+                             "durch einen Import).\nEs wurde nichts gelöscht. Die Liste zeigt "
+                             "jetzt die gespeicherten Einträge.");
+        return result;
+    }
+    const Use use = listed.therapist ? therapistUse(db, listed.nr, roleNumbers)
+                                     : insurerUse(db, listed.nr);
+    if (use != Use::Free)
+        result.refusal = listed.therapist ? therapistRefusal(use) : insurerRefusal(use);
+    return result;
+}
+
+Deletion deleteListed(PSQLiteDatabase &db, const ListedRecord &listed,
+                      const QStringList &roleNumbers)
+{
+    const QString table = listed.therapist ? QStringLiteral("therapeuten_1_vesk")
+                                           : QStringLiteral("zahler_2_vesk");
+    // Immediate: between the comparison and the deletion no other workstation or import may give
+    // the number to another record or a patient to it.
+    SqlTransaction transaction(&db, SqlTransaction::Immediate);
+    if (!transaction.isActive())
+        return Deletion();
+    Deletion result = deletionRefusal(db, listed, roleNumbers);
+    if (!result.refusal.isEmpty())
+        return result;
+    db.exec(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE nr = ?;"), {listed.nr});
     // The number may be given to the next new record: forms still open on this one, here or at
     // another workstation, must not write into that one.
-    return db.lastError().isEmpty() && RecordDeletions::recordIn(db, table, {numberKey(nr)})
-           && transaction.commit();
+    result.deleted = db.lastError().isEmpty()
+                     && RecordDeletions::recordIn(db, table, {numberKey(listed.nr)})
+                     && transaction.commit();
+    return result;
 }
 
 } // namespace MasterLists

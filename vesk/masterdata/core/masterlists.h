@@ -67,8 +67,34 @@ Use therapistUse(PSQLiteDatabase &db, const QString &nr, const QStringList &role
 QString insurerRefusal(Use use);
 QString therapistRefusal(Use use);
 
-// Deletes the row and records the deletion (RecordDeletions) in one transaction; false when it
-// failed. The caller tells this program's windows after it.
-bool deleteNumber(PSQLiteDatabase &db, const QString &table, const QString &nr);
+// The insurer or therapist a list row stood for, as the user saw it: number, EAN and the name
+// the deletion question shows (the insurer's name; the therapist's first and last name).
+struct ListedRecord {
+    bool therapist = false;
+    QString nr;
+    QString ean;
+    QString name;
+};
+// From a row of insurerRows() or therapistRows().
+ListedRecord listedRecord(bool therapist, const QStringList &listRow);
+// The record as stored now under the number; an empty nr when none is.
+ListedRecord storedRecord(PSQLiteDatabase &db, bool therapist, const QString &nr);
+
+struct Deletion {
+    bool deleted = false;
+    bool stale = false; // the listed record is gone or another one holds its number now
+    QString refusal;    // the German reason when nothing was deleted; empty after a failed write
+};
+// What stands in the way of deleting the listed record, without writing: the checks of
+// deleteListed(). Nothing when it may be deleted.
+Deletion deletionRefusal(PSQLiteDatabase &db, const ListedRecord &listed,
+                         const QStringList &roleNumbers);
+// The one deletion of an insurer or therapist. In one write transaction: the record stored under
+// the listed number must still be the one listed (same name, compared by case folding, and no
+// other EAN) and unused (insurerUse / therapistUse), then the row is deleted and the deletion
+// recorded (RecordDeletions). Otherwise nothing changes and the refusal names the record stored
+// now. The caller tells this program's windows after it.
+Deletion deleteListed(PSQLiteDatabase &db, const ListedRecord &listed,
+                      const QStringList &roleNumbers);
 
 } // namespace MasterLists

@@ -4,6 +4,7 @@
 #include "colouredbox.h"
 #include "listboxes.h"
 #include "listfont.h"
+#include "masterfileactions.h"
 #include "masterlists.h"
 #include "messagewindow.h"
 #include "ownerfiles.h"
@@ -420,6 +421,16 @@ void MasterDataController::refreshList(Kind kind)
     }
 }
 
+void MasterDataController::followImports(MasterFileActions *actions)
+{
+    connect(actions, &MasterFileActions::recordsImported, this, [this](MasterFiles::Kind kind) {
+        if (kind == MasterFiles::Kind::Insurers)
+            refreshList(Insurers);
+        else if (kind == MasterFiles::Kind::Therapists)
+            refreshList(Therapists);
+    });
+}
+
 PWorkBox *MasterDataController::showMedidataList()
 {
     if (!m_main || !m_workspace)
@@ -643,8 +654,13 @@ PDataInput *MasterDataController::openRecordAt(Kind kind, int row, const QPoint 
 QMenu *MasterDataController::popupMenu(Kind kind, int row)
 {
     PDataList *l = list(kind);
-    m_selected[kind == Therapists ? 1 : 0]
-        = l && row >= 0 && row < l->numRows() ? l->cellText(row, 0).trimmed() : QString();
+    const int k = kind == Therapists ? 1 : 0;
+    m_selectedRow[k].clear();
+    if (l && row >= 0 && row < l->numRows()) {
+        for (int c = 0; c < l->numCols(); ++c)
+            m_selectedRow[k] << l->cellText(row, c);
+    }
+    m_selected[k] = m_selectedRow[k].value(0).trimmed();
     auto *menu = new QMenu;
     menu->addAction(QStringLiteral("Spaltenbreite anpassen"), this,
                     [this, kind] { adjustColumns(kind); });
@@ -673,32 +689,36 @@ void MasterDataController::deleteRecord(Kind kind)
 {
     if (!recordExists(kind))
         return;
-    const QString nr = selectedNumber(kind);
-    const QString table = QLatin1String(spec(kind).table);
-    PSQLiteDatabase db;
-    if (!connectDatabase(&db))
-        return;
-    const MasterLists::Use use
-        = kind == Insurers ? MasterLists::insurerUse(db, nr)
-                           : MasterLists::therapistUse(db, nr, TherapistRoles::roleNumbers());
-    db.close();
-    const QString refusal
-        = kind == Insurers ? MasterLists::insurerRefusal(use) : MasterLists::therapistRefusal(use);
-    if (!refusal.isEmpty()) {
+    // What the user saw in the row is what is deleted: when the number now belongs to another
+    // record (an import, another workstation), nothing is deleted and the list is built anew.
+    const MasterLists::ListedRecord listed
+        = MasterLists::listedRecord(kind == Therapists, m_selectedRow[kind == Therapists ? 1 : 0]);
+    const QStringList roles
+        = kind == Therapists ? TherapistRoles::roleNumbers() : QStringList();
+    auto refuse = [this, kind](const MasterLists::Deletion &d) {
         ListBoxes::ask({nullptr,
                         ListBoxes::Warning,
                         QStringLiteral("Achtung!"),
-                        refusal,
+                        d.refusal,
                         {QStringLiteral("OK")},
                         0,
                         0});
+        if (d.stale)
+            showList(kind);
+    };
+    PSQLiteDatabase db;
+    if (!connectDatabase(&db))
+        return;
+    const MasterLists::Deletion before = MasterLists::deletionRefusal(db, listed, roles);
+    db.close();
+    if (!before.refusal.isEmpty()) {
+        refuse(before);
         return;
     }
-    if (use != MasterLists::Use::Free)
-        return;
-    const QString question = (kind == Insurers ? QStringLiteral("Wollen Sie den Kostenträger (Nr ")
-                                               : QStringLiteral("Wollen Sie den Therapeuten (Nr "))
-                             + nr + QStringLiteral(")\nwirklich löschen?");
+    const QString question
+        = (kind == Insurers ? QStringLiteral("Wollen Sie den Kostenträger «")
+                            : QStringLiteral("Wollen Sie den Therapeuten «"))
+          + listed.name + QStringLiteral("» (Nr ") + listed.nr + QStringLiteral(")\nwirklich löschen?");
     if (ListBoxes::ask(
             ListBoxes::question(m_main, QStringLiteral("Achtung!"), question,
                                 {QStringLiteral("Ja"), QStringLiteral("Nein, abbrechen")}))
@@ -707,22 +727,22 @@ void MasterDataController::deleteRecord(Kind kind)
     // An open form of the record goes first: saved later it would store the record again. When
     // its user keeps unsaved changes, nothing is deleted.
     bool maximized = false;
-    if (closeRecordForms(kind, nr, &maximized))
+    if (closeRecordForms(kind, listed.nr, &maximized))
         return;
     if (!connectDatabase(&db))
         return;
-    // Checked again right before the deletion: a service or patient may have come meanwhile.
-    const MasterLists::Use again
-        = kind == Insurers ? MasterLists::insurerUse(db, nr)
-                           : MasterLists::therapistUse(db, nr, TherapistRoles::roleNumbers());
-    bool deleted = false;
-    if (again == MasterLists::Use::Free)
-        deleted = MasterLists::deleteNumber(db, table, nr);
+    // Checked again in the deletion's own transaction: a service, a patient or another record
+    // under this number may have come while the question was open.
+    const MasterLists::Deletion done = MasterLists::deleteListed(db, listed, roles);
     db.close();
-    if (!deleted) {
+    if (!done.refusal.isEmpty()) {
+        refuse(done);
+        return;
+    }
+    if (!done.deleted) {
         MessageWindow::notice(QStringLiteral(" Löschen war nicht erfolgreich! "), 3000);
         return;
     }
-    RecordDeletions::record(table, {MasterLists::numberKey(nr)});
+    RecordDeletions::record(QLatin1String(spec(kind).table), {MasterLists::numberKey(listed.nr)});
     showList(kind);
 }

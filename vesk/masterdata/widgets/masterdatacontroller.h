@@ -8,7 +8,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
+class MasterFileActions;
 class PDataInput;
 class PWorkBox;
 class QMainWindow;
@@ -51,10 +53,13 @@ public:
     QMenu *popupMenu(Kind kind, int row);
     void popup(Kind kind, int row, const QPoint &globalPos);
     void adjustColumns(Kind kind);
-    // Deletes the record of the last context menu after the checks and the question.
+    // Deletes the record of the last context menu after the checks and the question, which names
+    // it; refused by name when its number now holds another record (the list is then built anew).
     void deleteRecord(Kind kind);
     // Rebuilds the list of the kind when its window is open (visible or minimized).
     void refreshList(Kind kind);
+    // Rebuilds the open insurer and therapist lists after each import of those by `actions`.
+    void followImports(MasterFileActions *actions);
 
     // Refills the insurer list (when one is open) for a list-type text and stores the text as
     // [KostentraegerListe] LetzteWahl in vesk.ini (when the file exists).
@@ -100,5 +105,6 @@ private:
     QPointer<QMdiArea> m_workspace;
     QPointer<PDataList> m_lists[2];
     QString m_selected[2];
+    QStringList m_selectedRow[2]; // the cells of that row as the list showed them
     QPointer<PDataList> m_medidataList;
 };

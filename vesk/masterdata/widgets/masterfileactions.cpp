@@ -341,6 +341,7 @@ void MasterFileActions::importFile(Kind kind, Mode mode)
     }
     if (kind == Kind::Tariffs)
         emit tariffsChanged();
+    emit recordsImported(kind);
     // "erfolgreich" only when every line went in; otherwise the lines left out are named.
     const Platform::RunReport report = r.report();
     QString message = report.text(successMessage(kind, mode),

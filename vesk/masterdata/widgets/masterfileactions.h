@@ -41,6 +41,9 @@ public:
 signals:
     // Own tariffs were imported or added: the own-tariff list is to be shown anew.
     void tariffsChanged();
+    // An import changed the stored rows of the kind (also when only some lines went in): lists
+    // of them still open show rows that may no longer be stored under their numbers.
+    void recordsImported(MasterFiles::Kind kind);
 
 private:
     QString askFile(const QString &caption, bool save, const QString &okText);

@@ -2,6 +2,7 @@
 #include "billingvaluesdialog.h"
 
 #include "billingvalues.h"
+#include "mainsettings.h"
 #include "messagewindow.h"
 #include "pinputlines.h"
 #include "practiceglobals.h"
@@ -21,6 +22,10 @@ BillingValuesDialog::BillingValuesDialog(QWidget *parent) : dialogInput(parent)
 {
     setWindowTitle(QStringLiteral("Einstellen der Werte für die Abrechnung"));
     resize(300, 320);
+    // The values stored now, not those of the program's start: another workstation may have
+    // changed them since, and the program's own values follow them from here on.
+    MainSettings::readBillingValues();
+    m_loaded = billingValues;
     for (int i = 0; i < 10; ++i) {
         if (i == 0)
             inputLines->addTitle(QStringLiteral("Taxpunktwerte"));
@@ -37,6 +42,8 @@ BillingValuesDialog::BillingValuesDialog(QWidget *parent) : dialogInput(parent)
         inputLines->hideLine(i);
     }
     inputLines->setForbidCopyPaste(true);
+    for (int i = 0; i < 10; ++i)
+        m_shown << inputLines->text(i);
 }
 
 void BillingValuesDialog::done(int result)
@@ -58,10 +65,44 @@ void BillingValuesDialog::done(int result)
                               4000, QStringLiteral("Fehler"));
         return;
     }
-    QStringList fileOrder = normalised;
-    for (int i = 0; i < 10; ++i)
-        fileOrder[BillingValues::kDialogToFile[i]] = normalised.at(i);
-    if (!BillingValues::write(fileOrder)) {
+    // Only the lines the user changed are written; every other line keeps what rwerte holds at
+    // the save, also when it differs from what this dialog showed.
+    QStringList shownValues;
+    BillingValues::normalise(m_shown, &shownValues);
+    QMap<int, QString> changed;
+    for (int i = 0; i < 10; ++i) {
+        if (normalised.at(i) != shownValues.value(i))
+            changed.insert(BillingValues::kDialogToFile[i], normalised.at(i));
+    }
+    const BillingValues::Save save = BillingValues::saveChanges(m_loaded, changed);
+    if (save.changedElsewhere >= 0) {
+        int line = 0;
+        while (line < 9 && BillingValues::kDialogToFile[line] != save.changedElsewhere)
+            ++line;
+        const QString now = save.storedNow.at(save.changedElsewhere);
+        MessageWindow::notice(
+            QStringLiteral(" Der Wert '") + QString::fromUtf8(kBillingValueLabels[line])
+                + QStringLiteral("' wurde inzwischen an einem anderen Arbeitsplatz geändert "
+                                 "(jetzt ")
+                + now
+                + QStringLiteral("). \n\n Die Werte wurden nicht gespeichert. Ihre Eingaben "
+                                 "bleiben stehen; die übrigen Zeilen zeigen jetzt die "
+                                 "gespeicherten Werte. Mit OK speichern Sie Ihre Eingaben über "
+                                 "die neuen Werte. "),
+            10000, QStringLiteral("Nicht gespeichert"));
+        // The stored values become what this dialog loaded: lines the user did not touch show
+        // them, typed lines keep the typing, and a second OK is a decision over the new values.
+        m_loaded = save.storedNow;
+        for (int i = 0; i < 10; ++i) {
+            const int fileLine = BillingValues::kDialogToFile[i];
+            const QString stored = m_loaded.at(fileLine);
+            if (!changed.contains(fileLine))
+                inputLines->setText(i, stored);
+            m_shown[i] = stored;
+        }
+        return;
+    }
+    if (!save.written) {
         MessageWindow::notice(QStringLiteral(" Die Datei 'rwerte' kann nicht geschrieben werden. "
                                              "\n\n Die Werte wurden nicht gespeichert. "),
                               4000, QStringLiteral("Fehler"));

@@ -178,9 +178,12 @@ private slots:
             QVERIFY(InvoiceUndo::undo(&other, {2}).ok);
             break;
         case TherapistElsewhere:
-        case PayerElsewhere:
-            QVERIFY(MasterLists::deleteNumber(other, table, number));
+        case PayerElsewhere: {
+            const bool therapist = table == QLatin1String("therapeuten_1_vesk");
+            QVERIFY(MasterLists::deleteListed(other, MasterLists::storedRecord(other, therapist, number), {})
+                        .deleted);
             break;
+        }
         case ImportElsewhere:
             // The file gives number 2 to Bruno Brunner.
             QVERIFY(MasterFiles::importText(other, MasterFiles::Kind::Therapists, MasterFiles::Mode::Replace,

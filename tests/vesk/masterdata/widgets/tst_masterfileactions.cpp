@@ -3,11 +3,13 @@
 #include "masterdatafixture.h"
 #include "masterfileactions.h"
 #include "masterfiles.h"
+#include "pdatalist.h"
 #include "pdatainput.h"
 #include "pinputlines.h"
 #include "psqlitedatabase.h"
 #include "testregistry.h"
 
+#include <QMenu>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -21,6 +23,32 @@ QByteArray full(Kind kind, const QByteArray &line)
 {
     const int missing = MasterFiles::header(kind).count('\t') - line.count('\t');
     return line + QByteArray("\t").repeated(missing);
+}
+
+// A file line with the named fields (header names), the others empty.
+QByteArray byName(Kind kind, const QMap<QString, QString> &fields)
+{
+    QStringList out;
+    for (const QString &column : MasterFiles::header(kind).split(QLatin1Char('\t')))
+        out << fields.value(column.trimmed());
+    return out.join(QLatin1Char('\t')).toLatin1();
+}
+
+QStringList listed(PDataList *list, int nameColumn)
+{
+    QStringList out;
+    for (int r = 0; list && r < list->numRows(); ++r)
+        out << list->cellText(r, 0).trimmed() + QLatin1Char(' ') + list->cellText(r, nameColumn).trimmed();
+    return out;
+}
+
+void chooseDelete(QMenu *menu)
+{
+    for (QAction *a : menu->actions()) {
+        if (a->text() == QStringLiteral("Löschen"))
+            a->trigger();
+    }
+    delete menu;
 }
 
 } // namespace
@@ -153,6 +181,107 @@ private slots:
         QCOMPARE(f.query("SELECT nr,firma_bez FROM zahler_2_vesk ORDER BY nr;"),
                  (QList<QStringList>{{"30", "Neu"}}));
         QVERIFY(!form || !form->isVisible());
+    }
+
+    // An insurer or therapist list left open while number 5 comes to hold another record (an
+    // import through the menu, or another workstation): the import shows the lists anew, and
+    // "Löschen" on a row still showing the old record deletes nothing, says which record the
+    // number holds now and shows the list anew. The question names the record it deletes.
+    void openListFollowsItsRecords_data()
+    {
+        QTest::addColumn<bool>("therapists");
+        QTest::addColumn<int>("change"); // Mode of an import through the menu; -1 another workstation
+        QTest::addColumn<QString>("nowAt5");
+        QTest::newRow("insurers, replacing import") << false << int(Mode::Replace) << "CSS Versicherung";
+        QTest::newRow("insurers, adding import") << false << int(Mode::Add) << "Helsana";
+        QTest::newRow("insurers, another workstation") << false << -1 << "CSS Versicherung";
+        QTest::newRow("therapists, replacing import") << true << int(Mode::Replace) << "Nora Neu";
+        QTest::newRow("therapists, another workstation") << true << -1 << "Nora Neu";
+    }
+
+    void openListFollowsItsRecords()
+    {
+        QFETCH(bool, therapists);
+        QFETCH(int, change);
+        QFETCH(QString, nowAt5);
+        MasterDataFixture f;
+        QVERIFY(f.isValid());
+        const Kind kind = therapists ? Kind::Therapists : Kind::Insurers;
+        const auto listKind = therapists ? MasterDataController::Therapists : MasterDataController::Insurers;
+        const QString table = therapists ? "therapeuten_1_vesk" : "zahler_2_vesk";
+        if (therapists)
+            QVERIFY(f.exec("INSERT INTO therapeuten_1_vesk (nr, name, vorname, ean) VALUES "
+                           "(2, 'Eins', 'Eva', '7601000000011'), (5, 'Alt', 'Anna', '7601000000055');"));
+        else
+            QVERIFY(f.exec("INSERT INTO zahler_2_vesk (nr, firma_bez, ean) VALUES "
+                           "(2, 'Kasse Eins', '7601000000011'), (5, 'Helsana', '7601000000055');"));
+        QVERIFY(f.masterData->showList(listKind));
+        const QString oldAt5 = therapists ? "Anna Alt" : "Helsana";
+        auto nameAt5 = [&] {
+            PDataList *list = f.masterData->list(listKind);
+            const int row = list ? list->findLine(0, "5") : -1;
+            if (row < 0)
+                return QString();
+            return therapists ? list->cellText(row, 4).trimmed() + ' ' + list->cellText(row, 3).trimmed()
+                              : list->cellText(row, 3).trimmed();
+        };
+        QCOMPARE(nameAt5(), oldAt5);
+
+        MasterFileActions actions(&f.window);
+        f.masterData->followImports(&actions);
+        if (change < 0) {
+            QVERIFY(therapists ? f.exec("UPDATE therapeuten_1_vesk SET name = 'Neu', vorname = 'Nora', "
+                                        "ean = '7601000000099' WHERE nr = 5;")
+                               : f.exec("UPDATE zahler_2_vesk SET firma_bez = 'CSS Versicherung', "
+                                        "ean = '7601000000099' WHERE nr = 5;"));
+            QCOMPARE(nameAt5(), oldAt5); // nothing told this window
+            f.answers << 0; // were it asked, "Ja"
+        } else {
+            const QMap<QString, QString> first
+                = therapists ? QMap<QString, QString>{{"nr", "2"}, {"name", "Eins"}, {"vorname", "Eva"}, {"ean", "7601000000011"}}
+                             : QMap<QString, QString>{{"nr", "2"}, {"firma_bez", "Kasse Eins"}, {"ean", "7601000000011"}};
+            const QMap<QString, QString> other
+                = therapists ? QMap<QString, QString>{{"nr", "5"}, {"name", "Neu"}, {"vorname", "Nora"}, {"ean", "7601000000099"}}
+                : change == int(Mode::Add)
+                    ? QMap<QString, QString>{{"nr", "6"}, {"firma_bez", "CSS Versicherung"}, {"ean", "7601000000099"}}
+                    : QMap<QString, QString>{{"nr", "5"}, {"firma_bez", "CSS Versicherung"}, {"ean", "7601000000099"}};
+            QVERIFY(f.folder.write("list.txt", MasterFiles::header(kind).toLatin1() + "\n"
+                                                   + (change == int(Mode::Add) ? QByteArray() : byName(kind, first) + "\n")
+                                                   + byName(kind, other) + "\n"));
+            m_answer = f.folder.file("list.txt");
+            if (change != int(Mode::Add))
+                f.answers << 0; // "Ja" to replacing the stored rows
+            actions.importFile(kind, Mode(change));
+            QVERIFY2(f.notices.texts().value(0).contains("erfolgreich"), qPrintable(f.notices.texts().join('|')));
+            // The open list shows what is stored now.
+            QStringList stored;
+            for (const QStringList &row : f.query(therapists ? "SELECT nr, name FROM therapeuten_1_vesk ORDER BY nr;"
+                                                             : "SELECT nr, firma_bez FROM zahler_2_vesk ORDER BY nr;"))
+                stored << row.join(' ');
+            QStringList shown = listed(f.masterData->list(listKind), 3);
+            shown.sort();
+            QCOMPARE(shown, stored);
+            QCOMPARE(nameAt5(), nowAt5);
+            f.answers << 1; // "Nein, abbrechen" to the deletion's question
+        }
+        f.boxes.clear();
+        PDataList *list = f.masterData->list(listKind);
+        list->setCurrentLine(list->findLine(0, "5"));
+        chooseDelete(f.masterData->popupMenu(listKind, list->findLine(0, "5")));
+        QVERIFY2(f.boxes.size() == 1, qPrintable(f.notices.texts().join('|')));
+        const QString noun = therapists ? "Therapeut" : "Kostenträger";
+        if (change < 0) {
+            QCOMPARE(f.boxes.first().text,
+                     "Der " + noun + " Nr 5 ist jetzt als «" + nowAt5 + "» gespeichert, nicht mehr als «"
+                         + oldAt5 + "» wie in der Liste (geändert an einem anderen Arbeitsplatz oder "
+                         "durch einen Import).\nEs wurde nichts gelöscht. Die Liste zeigt jetzt die "
+                         "gespeicherten Einträge.");
+            QCOMPARE(nameAt5(), nowAt5);
+        } else {
+            QCOMPARE(f.boxes.first().text, "Wollen Sie den " + QString(therapists ? "Therapeuten" : "Kostenträger")
+                                               + " «" + nowAt5 + "» (Nr 5)\nwirklich löschen?");
+        }
+        QCOMPARE(f.query("SELECT count(*) FROM " + table + " WHERE nr = 5;"), QList<QStringList>{{"1"}});
     }
 
     void importNotices_data()

@@ -9,9 +9,13 @@
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
 #include "pworkbox.h"
+#include "testsupport.h"
 #include "testregistry.h"
 
 #include <QComboBox>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -72,6 +76,89 @@ bool addInsurer(MasterDataFixture &f, const QString &nr, const QString &name, co
 }
 
 } // namespace
+
+// Named: the test sources are compiled as one unit.
+namespace MasterListsScan {
+
+struct Literal
+{
+    int line = 0;
+    QString text;  // the literal's characters, escapes left as written
+    QString after; // the code right after it (comments left out), to tell a joined SQL text
+};
+
+// The string literals of a C++ source file; comments and character literals are left out.
+QList<Literal> literalsOf(const QString &src)
+{
+    QList<Literal> out;
+    int line = 1;
+    const int n = src.size();
+    for (int i = 0; i < n; ++i) {
+        const QChar c = src.at(i);
+        if (c == QLatin1Char('\n')) {
+            ++line;
+        } else if (c == QLatin1Char('/') && i + 1 < n && src.at(i + 1) == QLatin1Char('/')) {
+            while (i < n && src.at(i) != QLatin1Char('\n'))
+                ++i;
+            --i;
+        } else if (c == QLatin1Char('/') && i + 1 < n && src.at(i + 1) == QLatin1Char('*')) {
+            const int end = src.indexOf(QStringLiteral("*/"), i + 2);
+            const int stop = end < 0 ? n : end + 2;
+            line += src.midRef(i, stop - i).count(QLatin1Char('\n'));
+            i = stop - 1;
+        } else if (c == QLatin1Char('\'')) {
+            ++i;
+            while (i < n && src.at(i) != QLatin1Char('\'')) {
+                if (src.at(i) == QLatin1Char('\\'))
+                    ++i;
+                ++i;
+            }
+        } else if (c == QLatin1Char('"')) {
+            Literal l;
+            l.line = line;
+            ++i;
+            while (i < n && src.at(i) != QLatin1Char('"')) {
+                if (src.at(i) == QLatin1Char('\\'))
+                    l.text += src.at(i++);
+                if (i < n)
+                    l.text += src.at(i);
+                ++i;
+            }
+            int j = i + 1;
+            while (j < n && l.after.size() < 16) {
+                if (!src.at(j).isSpace())
+                    l.after += src.at(j);
+                ++j;
+            }
+            out << l;
+        }
+    }
+    return out;
+}
+
+// The program sources (not the tests) below the repository, as paths relative to it.
+QStringList programSources()
+{
+    QStringList out;
+    const QString root = TestSupport::sourceDir() + QLatin1Char('/');
+    for (const char *folder : {"vesk", "vesk_transfer", "vesk_validator", "vesk_card", "vesk_print",
+                               "platform"}) {
+        QDirIterator it(root + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            out << it.next().mid(root.size());
+    }
+    out.sort();
+    return out;
+}
+
+QString sourceText(const QString &relative)
+{
+    QFile file(TestSupport::sourceDir() + QLatin1Char('/') + relative);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace MasterListsScan
 
 class MasterListsTest : public QObject
 {
@@ -152,10 +239,10 @@ private slots:
                "Rechnungssteller, Leistungserbringer oder Zahlungsempfänger ausgewählt ist."
             << false;
         QTest::newRow("no") << ""
-                            << "" << 1 << "Wollen Sie den Therapeuten (Nr 7)\nwirklich löschen?"
+                            << "" << 1 << "Wollen Sie den Therapeuten «Eva Sieben» (Nr 7)\nwirklich löschen?"
                             << false;
         QTest::newRow("yes") << ""
-                             << "" << 0 << "Wollen Sie den Therapeuten (Nr 7)\nwirklich löschen?"
+                             << "" << 0 << "Wollen Sie den Therapeuten «Eva Sieben» (Nr 7)\nwirklich löschen?"
                              << true;
     }
 
@@ -211,7 +298,7 @@ private slots:
             << false;
         QTest::newRow("another biller for all roles")
             << "2"
-            << "Wollen Sie den Therapeuten (Nr 1)\nwirklich löschen?" << true;
+            << "Wollen Sie den Therapeuten «Eva Eins» (Nr 1)\nwirklich löschen?" << true;
     }
 
     // The invoices take therapist 1 for every role left empty in [Therapeut] (the provider,
@@ -396,6 +483,57 @@ private slots:
         QVERIFY(f.boxes.isEmpty());
     }
 
+    // An insurer or therapist leaves the database only through MasterLists::deleteListed, which
+    // compares the row as listed in its own transaction (and through the import, which replaces
+    // them as a whole). Every SQL deletion in the program is looked at: one naming these tables
+    // elsewhere, or one whose table is given at run time in a file not known here, fails.
+    void deletionsOfPartnersGoThroughTheListedCheck()
+    {
+        using namespace MasterListsScan;
+        // Files that build a DELETE's table at run time, and why that is not an insurer or
+        // therapist deletion around the check.
+        const QMap<QString, QString> dynamicDeletes = {
+            {"vesk/masterdata/core/masterlists.cpp", "deleteListed itself"},
+            {"vesk/masterdata/core/masterfiles.cpp", "the import replacing or updating a list"},
+            {"vesk/tariffbuild/componenttariffs.cpp", "tariff build tables"},
+            {"vesk/database/core/payernumbers.cpp", "the last-number table"},
+            {"vesk/billing/core/invoicemaking.cpp", "the invoice copies r_*"},
+            {"vesk/catalogue/core/taxpointtable.cpp", "the tax-point table"}};
+        const QStringList literalDeletes = {
+            // the upgrade merging duplicate MediData partners, before any window opens
+            "vesk/database/core/practiceupgrades.cpp"};
+        const QRegularExpression partnerDelete(
+            QStringLiteral("DELETE\\s+FROM\\s+(zahler_2_vesk|therapeuten_1_vesk)\\b"),
+            QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpression openDelete(QStringLiteral("DELETE\\s+FROM\\s*(%\\d.*)?$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpression callOfDelete(QStringLiteral("\\bdeleteListed\\s*\\("));
+        QStringList found;
+        int deletes = 0;
+        for (const QString &file : programSources()) {
+            const QString text = sourceText(file);
+            for (const Literal &l : literalsOf(text)) {
+                const QString where = file + QLatin1Char(':') + QString::number(l.line);
+                if (partnerDelete.match(l.text).hasMatch()) {
+                    ++deletes;
+                    if (!literalDeletes.contains(file))
+                        found << where;
+                } else if (openDelete.match(l.text).hasMatch()) {
+                    ++deletes;
+                    if (!dynamicDeletes.contains(file))
+                        found << where + QStringLiteral(" (table given at run time)");
+                }
+            }
+            if (file.endsWith(QLatin1String(".cpp"))
+                && file != QLatin1String("vesk/masterdata/core/masterlists.cpp")
+                && file != QLatin1String("vesk/masterdata/widgets/masterdatacontroller.cpp")
+                && callOfDelete.match(text).hasMatch())
+                found << file + QStringLiteral(" (calls deleteListed beside the list's deletion)");
+        }
+        QVERIFY(deletes >= 8); // the scan finds the deletions it knows
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
     void insurerListTypes_data()
     {
         QTest::addColumn<QString>("stored");
@@ -483,7 +621,7 @@ private slots:
             "Löschen");
         QCOMPARE(f.boxes.size(), 2);
         QCOMPARE(f.boxes.at(1).text,
-                 QStringLiteral("Wollen Sie den Kostenträger (Nr 12)\nwirklich löschen?"));
+                 QStringLiteral("Wollen Sie den Kostenträger «Zwölf» (Nr 12)\nwirklich löschen?"));
         QCOMPARE(f.boxes.at(1).buttons, (QStringList{"Ja", "Nein, abbrechen"}));
         QCOMPARE(f.query("SELECT nr FROM zahler_2_vesk;"), QList<QStringList>{{"123"}});
         QCOMPARE(column(f.masterData->list(MasterDataController::Insurers), 0), QStringList{"123"});

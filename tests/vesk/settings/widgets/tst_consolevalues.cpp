@@ -17,6 +17,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -122,6 +125,89 @@ QString counter(const QString &file)
 }
 
 } // namespace
+
+// Named: the test sources are compiled as one unit.
+namespace BillingValuesScan {
+
+struct Literal
+{
+    int line = 0;
+    QString text;  // the literal's characters, escapes left as written
+    QString after; // the code right after it (comments left out), to tell a joined SQL text
+};
+
+// The string literals of a C++ source file; comments and character literals are left out.
+QList<Literal> literalsOf(const QString &src)
+{
+    QList<Literal> out;
+    int line = 1;
+    const int n = src.size();
+    for (int i = 0; i < n; ++i) {
+        const QChar c = src.at(i);
+        if (c == QLatin1Char('\n')) {
+            ++line;
+        } else if (c == QLatin1Char('/') && i + 1 < n && src.at(i + 1) == QLatin1Char('/')) {
+            while (i < n && src.at(i) != QLatin1Char('\n'))
+                ++i;
+            --i;
+        } else if (c == QLatin1Char('/') && i + 1 < n && src.at(i + 1) == QLatin1Char('*')) {
+            const int end = src.indexOf(QStringLiteral("*/"), i + 2);
+            const int stop = end < 0 ? n : end + 2;
+            line += src.midRef(i, stop - i).count(QLatin1Char('\n'));
+            i = stop - 1;
+        } else if (c == QLatin1Char('\'')) {
+            ++i;
+            while (i < n && src.at(i) != QLatin1Char('\'')) {
+                if (src.at(i) == QLatin1Char('\\'))
+                    ++i;
+                ++i;
+            }
+        } else if (c == QLatin1Char('"')) {
+            Literal l;
+            l.line = line;
+            ++i;
+            while (i < n && src.at(i) != QLatin1Char('"')) {
+                if (src.at(i) == QLatin1Char('\\'))
+                    l.text += src.at(i++);
+                if (i < n)
+                    l.text += src.at(i);
+                ++i;
+            }
+            int j = i + 1;
+            while (j < n && l.after.size() < 16) {
+                if (!src.at(j).isSpace())
+                    l.after += src.at(j);
+                ++j;
+            }
+            out << l;
+        }
+    }
+    return out;
+}
+
+// The program sources (not the tests) below the repository, as paths relative to it.
+QStringList programSources()
+{
+    QStringList out;
+    const QString root = TestSupport::sourceDir() + QLatin1Char('/');
+    for (const char *folder : {"vesk", "vesk_transfer", "vesk_validator", "vesk_card", "vesk_print",
+                               "platform"}) {
+        QDirIterator it(root + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            out << it.next().mid(root.size());
+    }
+    out.sort();
+    return out;
+}
+
+QString sourceText(const QString &relative)
+{
+    QFile file(TestSupport::sourceDir() + QLatin1Char('/') + relative);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace BillingValuesScan
 
 class ConsoleValuesTest : public QObject
 {
@@ -519,6 +605,111 @@ private slots:
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QCOMPARE(m_folder->read(QStringLiteral("rwerte")), stored);
         QCOMPARE(billingValues.join(QLatin1Char('\n')).toLatin1(), stored);
+    }
+
+    // Workstation A started with the old VAT rates; workstation B stores new ones (and a TARMED
+    // value of the hidden lines) before or while A's dialog is open. A's OK writes only the line
+    // A changed, over the file as it is then; a line changed on both is refused by name, the
+    // typing stays, and a second OK stores it knowingly.
+    void billingValuesOfAnotherWorkstation_data()
+    {
+        QTest::addColumn<bool>("beforeOpening");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QByteArray>("stored");
+        const QByteArray bNew = "0.800\n0.970\n8.100\n2.600\n8.100\n0.000\n8.100\n0.950\n1.000\n1.000";
+        QTest::newRow("new rates stored before the dialog opened")
+            << true << 0 << "0.85" << QString()
+            << QByteArray("0.850\n0.970\n8.100\n2.600\n8.100\n0.000\n8.100\n0.950\n1.000\n1.000");
+        QTest::newRow("new rates stored while the dialog is open")
+            << false << 0 << "0.85" << QString()
+            << QByteArray("0.850\n0.970\n8.100\n2.600\n8.100\n0.000\n8.100\n0.950\n1.000\n1.000");
+        QTest::newRow("the same rate changed here and there")
+            << false << 6 << "2.7"
+            << QStringLiteral(" Der Wert 'MwSt für Medikamente' wurde inzwischen an einem anderen "
+                              "Arbeitsplatz geändert (jetzt 2.600). ")
+            << bNew;
+    }
+
+    void billingValuesOfAnotherWorkstation()
+    {
+        QFETCH(bool, beforeOpening);
+        QFETCH(int, line);
+        QFETCH(QString, typed);
+        QFETCH(QString, refusal);
+        QFETCH(QByteArray, stored);
+        const QByteArray aStart
+            = "0.800\n0.970\n7.700\n2.500\n7.700\n0.000\n7.700\n1.000\n1.000\n1.000";
+        const QByteArray bNew
+            = "0.800\n0.970\n8.100\n2.600\n8.100\n0.000\n8.100\n0.950\n1.000\n1.000";
+        QVERIFY(m_folder->write(QStringLiteral("rwerte"), aStart));
+        MainSettings::readBillingValues();
+        if (beforeOpening)
+            QVERIFY(m_folder->write(QStringLiteral("rwerte"), bNew));
+        BillingValuesDialog d(nullptr);
+        d.show();
+        if (beforeOpening) {
+            QCOMPARE(d.inputLines->text(5), QStringLiteral("8.100"));
+            QCOMPARE(billingValues.join(QLatin1Char('\n')).toLatin1(), bNew);
+        } else {
+            QVERIFY(m_folder->write(QStringLiteral("rwerte"), bNew));
+        }
+        SettingsDriver::typeLine(d.inputLines->lineEdit(line), typed);
+        MessageWindow::Recorder notices;
+        QTest::mouseClick(d.buttonOk, Qt::LeftButton);
+        QCOMPARE(m_folder->read(QStringLiteral("rwerte")), stored);
+        if (refusal.isEmpty()) {
+            QCOMPARE(d.result(), int(QDialog::Accepted));
+            QVERIFY(notices.shown.isEmpty());
+            QCOMPARE(billingValues.join(QLatin1Char('\n')).toLatin1(), stored);
+            return;
+        }
+        QVERIFY(d.isVisible());
+        QCOMPARE(notices.shown.size(), 1);
+        QVERIFY2(notices.texts().first().startsWith(refusal), qPrintable(notices.texts().first()));
+        QCOMPARE(d.inputLines->text(line), typed);
+        QCOMPARE(d.inputLines->text(5), QStringLiteral("8.100")); // untouched lines show B's values
+        QCOMPARE(billingValues.join(QLatin1Char('\n')).toLatin1(), bNew);
+        // Told, the user keeps the typing: the second OK stores it over B's values.
+        QTest::mouseClick(d.buttonOk, Qt::LeftButton);
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(m_folder->read(QStringLiteral("rwerte")),
+                 QByteArray("0.800\n0.970\n8.100\n2.700\n8.100\n0.000\n8.100\n0.950\n1.000\n1.000"));
+    }
+
+    // rwerte is named only by its reader and by the one save of the changed values, and only
+    // those two set the program's billingValues: a new writer of the file or of the values fails.
+    void billingValuesHaveOneWriter()
+    {
+        using namespace BillingValuesScan;
+        const QStringList owners = {"vesk/settings/billingvalues.cpp", "vesk/settings/mainsettings.cpp"};
+        const QRegularExpression assignment(QStringLiteral(
+            "\\bbillingValues\\s*(\\[[^\\]]*\\]\\s*)?(=[^=]|<<|\\.\\s*(append|prepend|replace|insert|"
+            "clear|removeAt|removeOne|swap|push_back|operator)\\b)"));
+        QStringList found;
+        int named = 0;
+        for (const QString &file : programSources()) {
+            const QString text = sourceText(file);
+            for (const Literal &l : literalsOf(text)) {
+                if (l.text == QLatin1String("rwerte")) {
+                    ++named;
+                    if (!owners.contains(file))
+                        found << file + QLatin1Char(':') + QString::number(l.line);
+                }
+            }
+            const QStringList lines = text.split(QLatin1Char('\n'));
+            for (int i = 0; i < lines.size(); ++i) {
+                const QString code = lines.at(i).left(lines.at(i).indexOf(QStringLiteral("//")) < 0
+                                                          ? lines.at(i).size()
+                                                          : lines.at(i).indexOf(QStringLiteral("//")));
+                if (assignment.match(code).hasMatch() && !owners.contains(file))
+                    found << file + QLatin1Char(':') + QString::number(i + 1)
+                                 + QStringLiteral(" (sets billingValues)");
+            }
+        }
+        QVERIFY(named >= 2);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 
     // A value that is no number is named and nothing is stored (it would have become a tax-point
