@@ -7,6 +7,7 @@
 #include "invoicesent.h"
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
+#include "recordnumbers.h"
 #include "serviceexchange.h"
 #include "servicekeys.h"
 #include "sqltransaction.h"
@@ -117,9 +118,17 @@ QString notLastAnymore(PSQLiteDatabase *db, const QList<qint64> &numbers)
     const QString unread = QStringLiteral(" Die Rechnungsnummern konnten nicht gelesen werden; es wurde nichts geändert. ");
     if (numbers.isEmpty())
         return unread;
-    const qint64 last = StoredDocuments::highestStoredNumber(db);
-    if (!db->lastError().isEmpty())
-        return unread;
+    // The last invoice by its document or by its row: older invoices may have only the row.
+    qulonglong highest = 0;
+    for (const QString &table : {QStringLiteral("r_pdf_vesk"), QStringLiteral("r_vesk")}) {
+        if (!db->tableExists(table))
+            continue;
+        bool read = false;
+        highest = std::max(highest, RecordNumbers::largest(*db, table, QStringLiteral("nr"), QString(), {}, &read));
+        if (!read)
+            return unread;
+    }
+    const qint64 last = qint64(highest);
     const QString asked = QString::number(numbers.last());
     if (last > numbers.last())
         return QStringLiteral(" Die Rechnung Nr ") + asked
