@@ -129,8 +129,13 @@ private slots:
         MessageWindow::Recorder notices;
         QStringList cases;
         if (undo) {
-            // The dialog proposes the last invoice; the other workstation acts while it is open.
-            AcceptNextDialog driver(elsewhere);
+            // The dialog proposes the last invoice; the other workstation makes an invoice while it
+            // is open, or deletes invoice 2 while the question after it is open (before, the entry
+            // itself is refused as no longer stored).
+            const bool atQuestion = meanwhile == QLatin1String("deleted");
+            if (atQuestion)
+                m_whileAsked = elsewhere;
+            AcceptNextDialog driver(atQuestion ? std::function<void()>() : std::function<void()>(elsewhere));
             cases = regenerateBillsDialog();
             QCOMPARE(driver.proposed(), QStringLiteral("2"));
             QCOMPARE(m_questions, QStringList{QStringLiteral("Sind Sie sicher, dass Sie Rechnung Nr 2 rückgängig machen wollen?")});
