@@ -273,14 +273,9 @@ QString chooseInvoiceToChange(QWidget *parent, const QString &patientNr, const Q
         dialog.adjustToList();
     }
     if (dialog.exec() != 1)
-        return ListedTherapist();
+        return QString();
     const int row = dialog.list->currentRow();
-    if (row < 0)
-        return ListedTherapist();
-    for (int c = 0; c < 9; ++c)
-        chosen.cells << dialog.list->cellText(row, c);
-    chosen.nr = chosen.cells.value(0).trimmed();
-    return chosen;
+    return row >= 0 ? dialog.list->cellText(row, 0) : QString();
 }
 
 } // namespace PositionDialogs
