@@ -583,16 +583,16 @@ private slots:
         w.metaTitelshowItems(0, 0);
         QCOMPARE(w.metaListWidget()->numRows(), 0);
 
-        // A rename that finds no stored bundle changes nothing and says so.
+        // A rename that finds no stored bundle changes nothing, names it and drops its row.
         QVERIFY(f.exec(QStringLiteral("praxis.db"), QStringLiteral("DELETE FROM metatitel_vesk;")));
         {
             DialogDriver driver({fillAndOk({{"Nummer", "7"}, {"Bezeichnung", "Sieben"}})});
             w.metaTitelOpen(0);
         }
-        QCOMPARE(f.notices.last().text,
-                 QStringLiteral(
-                     " Speichern war nicht erfolgreich! \n Daher Metatarif nicht geändert. "));
-        QCOMPARE(titles->cellText(0, 0), QStringLiteral("6"));
+        QVERIFY2(f.notices.last().text.startsWith(QStringLiteral(" Der Metatarif Nr 6 'Neu' wurde inzwischen")),
+                 qPrintable(f.notices.last().text));
+        QVERIFY(stored(f, "SELECT nr FROM metatitel_vesk;").isEmpty());
+        QCOMPARE(titles->numRows(), 0);
     }
 
     // The four catalogue trees add their entry through the same dialog: a count of 0 is asked
