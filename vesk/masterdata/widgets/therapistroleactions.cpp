@@ -76,7 +76,7 @@ bool storeRoleKeys(const QStringList &keys, const QString &nr)
 
 QString listedName(const QStringList &cells)
 {
-    return (cells.value(4).trimmed() + QLatin1Char(' ') + cells.value(3).trimmed()).trimmed();
+    return QString(cells.value(4).trimmed() + QLatin1Char(' ') + cells.value(3).trimmed()).trimmed();
 }
 
 // Why the therapist picked from the list may not take the role: deleted since the list was read
