@@ -7,8 +7,10 @@
 #include "messagewindow.h"
 #include "regeneratebills.h"
 #include "testregistry.h"
+#include "testsupport.h"
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QPointer>
 #include <QTimer>
 #include <QtTest>
@@ -160,6 +162,51 @@ private slots:
         QCOMPARE(cases, undone ? QStringList{QStringLiteral("1_1")} : QStringList());
         QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM rechpos_1_vesk;")).toInt(),
                  positionsBefore.toInt() + (undone ? 1 : 0));
+    }
+
+    // An invoice's number is freed (its archive removed, the number given to the next invoice)
+    // outside the archive removal itself only by the undo and the deletion of the last invoices,
+    // and each function that frees one first checks that the numbers still end at the last.
+    void everyFreeingChecksTheLastInvoice()
+    {
+        const QString root = TestSupport::sourceDir() + QLatin1Char('/');
+        QStringList callers, unchecked;
+        for (const QString &folder : {QStringLiteral("vesk"), QStringLiteral("vesk_transfer"),
+                                      QStringLiteral("vesk_validator"), QStringLiteral("vesk_card"),
+                                      QStringLiteral("vesk_print"), QStringLiteral("platform")}) {
+            QDirIterator it(root + folder, {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                const QString relative = path.mid(root.size());
+                if (relative.endsWith(QLatin1String("/invoicearchiveremoval.cpp")))
+                    continue;
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                // Top-level functions: from a signature at the left margin to the next one.
+                QString function, body;
+                const auto judge = [&] {
+                    if (!body.contains(QLatin1String("freeInvoiceNumber(")))
+                        return;
+                    callers << relative;
+                    if (!body.contains(QLatin1String("notLastAnymore(")))
+                        unchecked << relative + QStringLiteral(": ") + function;
+                };
+                for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+                    const QString code = line.section(QLatin1String("//"), 0, 0);
+                    if (!code.isEmpty() && !code.at(0).isSpace() && code.contains(QLatin1Char('('))
+                        && !code.startsWith(QLatin1Char('#'))) {
+                        judge();
+                        function = code.trimmed();
+                        body.clear();
+                    }
+                    body += code + QLatin1Char('\n');
+                }
+                judge();
+            }
+        }
+        callers.removeDuplicates();
+        QCOMPARE(callers, QStringList{QStringLiteral("vesk/billing/core/invoiceundo.cpp")});
+        QVERIFY2(unchecked.isEmpty(), qPrintable(unchecked.join(QStringLiteral(", "))));
     }
 };
 
