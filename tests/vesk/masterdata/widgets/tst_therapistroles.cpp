@@ -10,9 +10,11 @@
 #include "psqlitedatabase.h"
 #include "servicestate.h"
 #include "testregistry.h"
+#include "testsupport.h"
 #include "therapistroleactions.h"
 #include "therapistroles.h"
 
+#include <QDirIterator>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -218,6 +220,54 @@ private slots:
             QCOMPARE(f.notices.texts().size(), 1);
             QCOMPARE(f.folder.read("vesk.ini"), before);
         }
+    }
+
+    // The role keys are written only through the store of a picked therapist, which checks the
+    // pick, or for a number the program gives itself (makeProvider with a number): a source scan
+    // of every function that writes them.
+    void roleKeysWrittenOnlyAfterTheCheck()
+    {
+        const QString root = TestSupport::sourceDir() + QLatin1Char('/');
+        QStringList writers;
+        for (const QString &folder : {QStringLiteral("vesk"), QStringLiteral("vesk_transfer"),
+                                      QStringLiteral("vesk_validator"), QStringLiteral("vesk_card"),
+                                      QStringLiteral("vesk_print"), QStringLiteral("platform")}) {
+            QDirIterator it(root + folder, {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                const QString relative = path.mid(root.size());
+                if (relative.endsWith(QLatin1String("/therapistroles.cpp")))
+                    continue; // the writer itself
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                QString function, body;
+                const auto judge = [&] {
+                    const QString name = function.section(QLatin1Char('('), 0, 0).section(QLatin1Char(' '), -1);
+                    if (body.contains(QLatin1String("TherapistRoles::store(")))
+                        writers << relative + QStringLiteral(" ") + name + QStringLiteral(" writes");
+                    if (body.contains(QLatin1String("storeRoleKeys(")) && !name.endsWith(QLatin1String("storeRoleKeys")))
+                        writers << relative + QStringLiteral(" ") + name
+                                       + (body.contains(QLatin1String("pickedTherapistRefusal(")) ? QStringLiteral(" checks")
+                                                                                                  : QStringLiteral(" stores"));
+                };
+                for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+                    const QString code = line.section(QLatin1String("//"), 0, 0);
+                    if (!code.isEmpty() && !code.at(0).isSpace() && code.contains(QLatin1Char('('))
+                        && !code.startsWith(QLatin1Char('#'))) {
+                        judge();
+                        function = code.trimmed();
+                        body.clear();
+                    }
+                    body += code + QLatin1Char('\n');
+                }
+                judge();
+            }
+        }
+        writers.sort();
+        const QString file = QStringLiteral("vesk/masterdata/widgets/therapistroleactions.cpp ");
+        QCOMPARE(writers, (QStringList{file + QStringLiteral("TherapistRoleActions::makeProvider stores"),
+                                       file + QStringLiteral("storePickedTherapist checks"),
+                                       file + QStringLiteral("storeRoleKeys writes")}));
     }
 
     // A write-protected vesk.ini keeps no choice: the user is told instead of left guessing.
