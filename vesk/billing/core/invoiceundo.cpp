@@ -7,6 +7,7 @@
 #include "invoicesent.h"
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
+#include "recordnumbers.h"
 #include "serviceexchange.h"
 #include "servicekeys.h"
 #include "sqltransaction.h"
@@ -105,6 +106,47 @@ QString restorePositions(PSQLiteDatabase *db, const QString &nr, const QString &
         if (!error.isEmpty())
             return error;
     }
+    return QString();
+}
+
+// In the caller's write transaction: numbers (ascending) are still the stored invoices from the
+// first of them up to the last invoice. An invoice made meanwhile on another workstation above
+// them, or one stored again within their range, would otherwise be left behind a gap in the
+// numbering. The German refusal naming the invoice; empty when the range still holds.
+QString notLastAnymore(PSQLiteDatabase *db, const QList<qint64> &numbers)
+{
+    const QString unread = QStringLiteral(" Die Rechnungsnummern konnten nicht gelesen werden; es wurde nichts geändert. ");
+    if (numbers.isEmpty())
+        return unread;
+    // The last invoice by its document or by its row: older invoices may have only the row.
+    qulonglong highest = 0;
+    for (const QString &table : {QStringLiteral("r_pdf_vesk"), QStringLiteral("r_vesk")}) {
+        if (!db->tableExists(table))
+            continue;
+        bool read = false;
+        highest = std::max(highest, RecordNumbers::largest(*db, table, QStringLiteral("nr"), QString(), {}, &read));
+        if (!read)
+            return unread;
+    }
+    const qint64 last = qint64(highest);
+    const QString asked = QString::number(numbers.last());
+    if (last > numbers.last())
+        return QStringLiteral(" Die Rechnung Nr ") + asked
+               + QStringLiteral(" ist nicht mehr die letzte Rechnung: inzwischen wurde die Rechnung Nr ")
+               + QString::number(last) + QStringLiteral(" erstellt. Es wurde nichts geändert. ");
+    if (last < numbers.last())
+        return QStringLiteral(" Die Rechnung Nr ") + asked
+               + QStringLiteral(" wurde inzwischen anderswo gelöscht oder rückgängig gemacht. Es wurde nichts geändert. ");
+    QList<qint64> stored;
+    db->forEachRow(QStringLiteral("SELECT DISTINCT CAST(nr AS INTEGER) FROM r_vesk "
+                                  "WHERE CAST(nr AS INTEGER) BETWEEN ? AND ? ORDER BY 1;"),
+                   {numbers.first(), numbers.last()},
+                   [&stored](const PSQLiteDatabase::Row &r) { stored.append(r.value(0).toLongLong()); });
+    if (!db->lastError().isEmpty())
+        return unread;
+    if (stored != numbers)
+        return QStringLiteral(" Die Rechnungen Nr ") + QString::number(numbers.first()) + QStringLiteral(" bis ")
+               + asked + QStringLiteral(" wurden inzwischen anderswo geändert. Es wurde nichts geändert. ");
     return QString();
 }
 
@@ -215,7 +257,8 @@ Result undo(PSQLiteDatabase *db, const QList<qint64> &numbers,
     Result r;
     const QString failed = QStringLiteral("Die Rechnungen konnten nicht rückgängig gemacht werden; "
                                           "es wurde nichts geändert.");
-    SqlTransaction transaction(db);
+    // The write lock at once: no invoice is made between the checks and the undo.
+    SqlTransaction transaction(db, SqlTransaction::Immediate);
     if (!transaction.isActive()) {
         r.error = failed;
         r.detail = db->lastError();
@@ -231,6 +274,11 @@ Result undo(PSQLiteDatabase *db, const QList<qint64> &numbers,
             r.error = closed.trimmed();
             return r;
         }
+    }
+    const QString moved = notLastAnymore(db, sorted);
+    if (!moved.isEmpty()) {
+        r.error = moved.trimmed();
+        return r;
     }
     QString columns = tableColumnList(QStringLiteral("r_rechpos_1_vesk"));
     columns.remove(QStringLiteral(",r_nr"));
@@ -278,12 +326,15 @@ Result undo(PSQLiteDatabase *db, const QList<qint64> &numbers,
 
 bool deleteInvoice(PSQLiteDatabase *db, const QString &number, QString *error)
 {
-    SqlTransaction transaction(db);
+    // The write lock at once: no invoice is made between the checks and the deletion.
+    SqlTransaction transaction(db, SqlTransaction::Immediate);
     if (transaction.isActive()) {
-        const QString closed = closedInvoiceMessage(db, number.toLongLong());
-        if (!closed.isEmpty()) {
+        QString refused = closedInvoiceMessage(db, number.toLongLong());
+        if (refused.isEmpty())
+            refused = notLastAnymore(db, {number.toLongLong()});
+        if (!refused.isEmpty()) {
             if (error)
-                *error = closed;
+                *error = refused;
             return false;
         }
     }

@@ -49,17 +49,20 @@ struct Result
 // into rechpos_1_vesk (without r_nr) and the archive rows removed, its number freed
 // (freeInvoiceNumber; the caller announces each of undone after the commit). An invoice whose positions
 // cannot be copied back is left whole and the others go on; when the transaction cannot be
-// committed nothing is changed. When one of the invoices is paid, reminded or cancelled nothing
-// is changed and error names it. The percentage supplements of every date a row comes back to are
-// priced with the day's main services; when the case's law changed since the invoice was made,
+// committed nothing is changed. When one of the invoices is paid, reminded or cancelled, or the
+// numbers are no longer the stored invoices up to the last one (an invoice made, deleted or undone
+// meanwhile by another window or workstation), nothing is changed and error names it; all checked
+// under the write lock of the transaction that undoes. The percentage supplements of every date a
+// row comes back to are priced with the day's main services; when the case's law changed since the invoice was made,
 // its TARMED rows come back without their totals and are priced under the case's law, at their
 // date, when they are billed. progress(i, number) after each undone invoice.
 Result undo(PSQLiteDatabase *db, const QList<qint64> &numbers,
             const std::function<void(int, qint64)> &progress = {});
 
 // Removes the archive rows of the last invoice in one transaction, without giving its positions
-// back, its number freed (freeInvoiceNumber; the caller announces it after the commit). False with the database message, or the notice that the invoice is paid, reminded or
-// cancelled, in *error.
+// back, its number freed (freeInvoiceNumber; the caller announces it after the commit). False with
+// the database message, or the notice that the invoice is paid, reminded or cancelled or no longer
+// the last invoice (checked in the same transaction), in *error.
 bool deleteInvoice(PSQLiteDatabase *db, const QString &number, QString *error = nullptr);
 
 } // namespace InvoiceUndo

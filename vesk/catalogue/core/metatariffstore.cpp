@@ -31,9 +31,13 @@ int titleExists(PSQLiteDatabase *db, const QString &nr)
     return db->rowCount() > 0 ? 1 : 0;
 }
 
-bool saveTitle(PSQLiteDatabase *db, const QString &nr, const QString &name)
+bool saveTitle(PSQLiteDatabase *db, const QString &nr, const QString &name, bool *numberTaken)
 {
-    SqlTransaction transaction(db);
+    if (numberTaken)
+        *numberTaken = false;
+    // The check and the write under one write lock: a bundle of the number made meanwhile at
+    // another workstation is never replaced.
+    SqlTransaction transaction(db, SqlTransaction::Immediate);
     if (!transaction.isActive())
         return false;
     if (!db->tableExists(QStringLiteral("metatitel_vesk"))) {
@@ -46,48 +50,88 @@ bool saveTitle(PSQLiteDatabase *db, const QString &nr, const QString &name)
                 return false;
         }
     }
-    db->exec(QStringLiteral("DELETE FROM metatitel_vesk WHERE trim(nr) = ?;"), {nr.trimmed()});
-    if (!ok(db))
+    const int exists = titleExists(db, nr);
+    if (exists != 0) {
+        if (exists > 0 && numberTaken)
+            *numberTaken = true;
         return false;
+    }
     db->exec(QStringLiteral("INSERT INTO metatitel_vesk (nr,text) VALUES (?,?);"),
              {nr.trimmed(), name});
     return ok(db) && transaction.commit();
 }
 
-bool renameTitle(PSQLiteDatabase *db, const QString &oldNr, const QString &newNr, const QString &newName)
+namespace {
+
+// In the caller's transaction: the bundle nr is stored under the name the window listed.
+TitleChange titleAsListed(PSQLiteDatabase *db, const QString &nr, const QString &listedName, QString *storedName)
 {
-    SqlTransaction transaction(db);
+    if (storedName)
+        storedName->clear();
+    if (!db->tableExists(QStringLiteral("metatitel_vesk")))
+        return TitleChange::ChangedMeanwhile;
+    db->exec(QStringLiteral("SELECT text FROM metatitel_vesk WHERE trim(nr) = ?;"), {nr.trimmed()});
+    if (!ok(db))
+        return TitleChange::Failed;
+    const QList<QStringList> rows = db->rows();
+    if (rows.isEmpty())
+        return TitleChange::ChangedMeanwhile;
+    if (storedName)
+        *storedName = rows.first().value(0).trimmed();
+    // Two rows of one number (older versions wrote blanks) cannot be told apart: none is changed.
+    if (rows.size() != 1 || rows.first().value(0).trimmed() != listedName.trimmed())
+        return TitleChange::ChangedMeanwhile;
+    return TitleChange::Done;
+}
+
+} // namespace
+
+TitleChange renameTitle(PSQLiteDatabase *db, const QString &oldNr, const QString &listedName, const QString &newNr,
+                        const QString &newName, QString *storedName)
+{
+    // The check and the write under one write lock: no other save comes between them.
+    SqlTransaction transaction(db, SqlTransaction::Immediate);
     if (!transaction.isActive())
-        return false;
-    // The bundle row must be there: a rename that changes no row is a failure, not a success.
+        return TitleChange::Failed;
+    const TitleChange listed = titleAsListed(db, oldNr, listedName, storedName);
+    if (listed != TitleChange::Done)
+        return listed;
+    if (newNr.trimmed() != oldNr.trimmed()) {
+        const int taken = titleExists(db, newNr);
+        if (taken != 0)
+            return taken < 0 ? TitleChange::Failed : TitleChange::NumberTaken;
+    }
     db->exec(QStringLiteral("UPDATE metatitel_vesk SET nr = ?, text = ? WHERE trim(nr) = ?;"),
              {newNr.trimmed(), newName, oldNr.trimmed()});
-    if (!ok(db) || changedRows(db) < 1)
-        return false;
+    if (!ok(db) || changedRows(db) != 1)
+        return TitleChange::Failed;
     if (db->tableExists(QStringLiteral("metatarife_2_vesk"))) {
         db->exec(QStringLiteral("UPDATE metatarife_2_vesk SET metaNr = ? WHERE trim(metaNr) = ?;"),
                  {newNr.trimmed(), oldNr.trimmed()});
         if (!ok(db))
-            return false;
+            return TitleChange::Failed;
     }
-    return transaction.commit();
+    return transaction.commit() ? TitleChange::Done : TitleChange::Failed;
 }
 
-bool deleteTitle(PSQLiteDatabase *db, const QString &nr)
+TitleChange deleteTitle(PSQLiteDatabase *db, const QString &nr, const QString &listedName, QString *storedName)
 {
-    SqlTransaction transaction(db);
+    SqlTransaction transaction(db, SqlTransaction::Immediate);
     if (!transaction.isActive())
-        return false;
+        return TitleChange::Failed;
+    const TitleChange listed = titleAsListed(db, nr, listedName, storedName);
+    if (listed != TitleChange::Done)
+        return listed;
     db->exec(QStringLiteral("DELETE FROM metatitel_vesk WHERE trim(nr) = ?;"), {nr.trimmed()});
-    if (!ok(db))
-        return false;
+    if (!ok(db) || changedRows(db) != 1)
+        return TitleChange::Failed;
     if (db->tableExists(QStringLiteral("metatarife_2_vesk"))) {
         db->exec(QStringLiteral("DELETE FROM metatarife_2_vesk WHERE trim(metaNr) = ?;"),
                  {nr.trimmed()});
         if (!ok(db))
-            return false;
+            return TitleChange::Failed;
     }
-    return transaction.commit();
+    return transaction.commit() ? TitleChange::Done : TitleChange::Failed;
 }
 
 bool positions(PSQLiteDatabase *db, const QString &nr, QList<QStringList> *rows)

@@ -16,16 +16,30 @@ namespace MetatariffStore {
 // 1 when a bundle with this number is stored, 0 when not, -1 when the table cannot be read.
 int titleExists(PSQLiteDatabase *db, const QString &nr);
 
-// Writes one bundle row (number, name), replacing a row with the same number. Creates both tables
-// when the bundle table is missing. False when a statement failed (nothing changed then).
-bool saveTitle(PSQLiteDatabase *db, const QString &nr, const QString &name);
+// Adds one bundle row (number, name). Creates both tables when the bundle table is missing. False
+// when a statement failed or a bundle of the number is stored (also one made meanwhile at another
+// workstation: checked in the write transaction; *numberTaken then says so); nothing changed then.
+bool saveTitle(PSQLiteDatabase *db, const QString &nr, const QString &name, bool *numberTaken = nullptr);
 
-// Gives the bundle oldNr the number newNr and the name newName and moves its positions along.
-// All or nothing; false also when no bundle oldNr is stored.
-bool renameTitle(PSQLiteDatabase *db, const QString &oldNr, const QString &newNr, const QString &newName);
+// How a change of a bundle row ended.
+enum class TitleChange {
+    Done,
+    ChangedMeanwhile, // the bundle is no longer stored as listed (renamed, deleted or made anew)
+    NumberTaken,      // the new number names another bundle
+    Failed            // a statement failed; nothing changed
+};
 
-// Deletes the bundle and its positions; all or nothing.
-bool deleteTitle(PSQLiteDatabase *db, const QString &nr);
+// Gives the bundle oldNr the number newNr and the name newName and moves its positions along,
+// all or nothing, only while the bundle is still stored as the window listed it (number oldNr,
+// name listedName; compared without surrounding blanks, in the write transaction): a bundle
+// renamed, deleted or made anew meanwhile by another window or workstation is never changed.
+// *storedName (when given) then holds its name now, empty when no bundle oldNr is stored.
+TitleChange renameTitle(PSQLiteDatabase *db, const QString &oldNr, const QString &listedName, const QString &newNr,
+                        const QString &newName, QString *storedName = nullptr);
+
+// Deletes the bundle and its positions, all or nothing, with the same check as renameTitle.
+TitleChange deleteTitle(PSQLiteDatabase *db, const QString &nr, const QString &listedName,
+                        QString *storedName = nullptr);
 
 // The stored positions of a bundle in stored order, each as the eleven cells of the positions
 // table: anz, nr, text, bezif, preis, tpal, tptl, tpw_al, mwst, total, liste. False on error.

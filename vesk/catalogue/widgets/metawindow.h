@@ -225,6 +225,12 @@ private:
     QList<QStringList> shownPositions() const;
     // The row of the metatariff list that holds the loaded metatariff, or -1.
     int loadedBundleRow() const;
+    // Chooses the row of the bundle whose positions are shown, without loading anything.
+    void keepUnsavedBundleChosen();
+    // The refusal of a rename or delete of a bundle no longer stored as listed, by its number and
+    // name; the listed row then shows what is stored (or goes when the bundle is gone).
+    void showTitleChangedMeanwhile(int row, const QString &number, const QString &listedName,
+                                   const QString &storedName, const QString &what);
     // Says why a save or delete over the loaded positions wrote nothing (what: what was not done).
     void showRefusal(const QString &number, bool changedMeanwhile, bool bundleGone, const QString &what,
                      const QString &failed);

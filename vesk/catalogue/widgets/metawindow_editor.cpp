@@ -303,19 +303,19 @@ void METAwindow::metaTitelNew()
         showBusy(QString(), false);
         break;
     }
-    int exists = 0;
+    bool taken = false, ok = false;
     {
         PSQLiteDatabase db;
         if (!connectDatabase(&db))
             return;
-        exists = MetatariffStore::titleExists(&db, number.trimmed());
+        ok = MetatariffStore::saveTitle(&db, number, name, &taken);
     }
-    if (exists == 1) {
+    if (taken) {
         Messages::show(QStringLiteral("Die Metatarif-Nr. '") + number.trimmed()
                    + QStringLiteral("' ist bereits erfasst! \n\nBitte ändern Sie die Werte durch Doppelklick \n"
                                     "auf die Positon in der Metatarifliste."),
                20000, QString(), 65);
-    } else if (metaTitelSave(number, name)) {
+    } else if (ok) {
         tabWidget->setCurrentWidget(metaTitelList->parentWidget());
         metaTitelList->addLine({number, name});
         metaTitelList->clearSelection();
@@ -378,34 +378,93 @@ void METAwindow::metaTitelOpen(int row)
     }
     if (number == oldNumber && name == oldName)
         return;
-    bool ok = false;
+    MetatariffStore::TitleChange change = MetatariffStore::TitleChange::Failed;
+    QString storedName;
     {
         PSQLiteDatabase db;
         if (!connectDatabase(&db))
             return;
-        if (number != oldNumber && MetatariffStore::titleExists(&db, number) == 1) {
-            Messages::show(QStringLiteral("Ein Metatarif mit der Nr. '") + number
-                       + QStringLiteral("' existiert bereits! \n\nDie Änderung ist daher nicht erlaubt."),
-                   20000, QString(), 65);
-            return;
-        }
-        ok = MetatariffStore::renameTitle(&db, oldNumber, number, name);
+        change = MetatariffStore::renameTitle(&db, oldNumber, oldName, number, name, &storedName);
     }
-    if (ok) {
-        metaTitelList->setLine({number, name}, row);
-        metaTitelList->adjustColumn(2);
-        if (oldNumber == m_loadedBundle && hasUnsavedWork()) {
-            // The positions not stored stay in the window; they now belong to the new number,
-            // under which the stored ones were moved unchanged.
-            m_loadedBundle = number;
-            setBundleHeading(number);
-        } else {
-            metaTitelshowItems(row, 0);
-        }
-        saved();
-    } else {
+    if (change == MetatariffStore::TitleChange::NumberTaken) {
+        Messages::show(QStringLiteral("Ein Metatarif mit der Nr. '") + number
+                           + QStringLiteral("' existiert bereits! \n\nDie Änderung ist daher nicht erlaubt."),
+                       20000, QString(), 65);
+        return;
+    }
+    if (change == MetatariffStore::TitleChange::ChangedMeanwhile) {
+        showTitleChangedMeanwhile(row, oldNumber, oldName, storedName,
+                                  QStringLiteral("Ihre Änderung (Nr '") + number + QStringLiteral("', '") + name
+                                      + QStringLiteral("') wurde nicht gespeichert."));
+        return;
+    }
+    if (change != MetatariffStore::TitleChange::Done) {
         Messages::show(QStringLiteral(" Speichern war nicht erfolgreich! \n Daher Metatarif nicht geändert. "), 3000);
+        return;
     }
+    metaTitelList->setLine({number, name}, row);
+    metaTitelList->adjustColumn(2);
+    if (oldNumber == m_loadedBundle && hasUnsavedWork()) {
+        // The positions not stored stay in the window; they now belong to the new number,
+        // under which the stored ones were moved unchanged.
+        m_loadedBundle = number;
+        setBundleHeading(number);
+    } else if (hasUnsavedWork()) {
+        // The positions not stored of another bundle stay shown with their bundle chosen.
+        keepUnsavedBundleChosen();
+    } else {
+        metaTitelshowItems(row, 0);
+    }
+    saved();
+}
+
+void METAwindow::keepUnsavedBundleChosen()
+{
+    const int loaded = loadedBundleRow();
+    if (loaded < 0)
+        return;
+    const QSignalBlocker blocker(metaTitelList);
+    metaTitelList->clearSelection();
+    metaTitelList->selectLine(loaded);
+    metaTitelList->setCurrentIndex(metaTitelList->model()->index(loaded, 2));
+}
+
+void METAwindow::showTitleChangedMeanwhile(int row, const QString &number, const QString &listedName,
+                                          const QString &storedName, const QString &what)
+{
+    // The listed row is shown as stored now; the positions shown stay as they are.
+    if (storedName.isEmpty()) {
+        Messages::show(QStringLiteral(" Der Metatarif Nr ") + number + QStringLiteral(" '") + listedName
+                           + QStringLiteral("' wurde inzwischen in einem anderen Fenster oder an einem anderen "
+                                            "Arbeitsplatz gelöscht. \n\n ")
+                           + what + QStringLiteral(" Die Zeile wurde aus der Liste entfernt. "),
+                       8000);
+        if (number != m_loadedBundle || !hasUnsavedWork()) {
+            {
+                const QSignalBlocker blocker(metaTitelList);
+                metaTitelList->removeLine(row);
+            }
+            if (number == m_loadedBundle) {
+                metaList->removeAllLines();
+                m_loadedBundle.clear();
+                m_loadedPositions.clear();
+                m_positionsLoaded = false;
+                m_shownStored.clear();
+                clearTotal();
+            }
+        }
+    } else {
+        Messages::show(QStringLiteral(" Der Metatarif Nr ") + number + QStringLiteral(" '") + listedName
+                           + QStringLiteral("' wurde inzwischen in einem anderen Fenster oder an einem anderen "
+                                            "Arbeitsplatz geändert; gespeichert ist jetzt '")
+                           + storedName + QStringLiteral("'. \n\n ") + what
+                           + QStringLiteral(" Die Liste zeigt jetzt den gespeicherten Namen. "),
+                       8000);
+        metaTitelList->setLine({number, storedName}, row);
+        metaTitelList->adjustColumn(2);
+    }
+    if (hasUnsavedWork())
+        keepUnsavedBundleChosen();
 }
 
 void METAwindow::metaTitelDelete()
@@ -416,28 +475,45 @@ void METAwindow::metaTitelDelete()
     if (row < 0)
         return;
     const QString number = metaTitelList->cellText(row, 0).trimmed();
+    const QString name = metaTitelList->cellText(row, 1).trimmed();
     if (!askYes(this, QStringLiteral("Wollen Sie den Metatarif\nNr ") + number
                           + QStringLiteral("\nwirklich definitiv löschen?")))
         return;
-    bool ok = false;
+    MetatariffStore::TitleChange change = MetatariffStore::TitleChange::Failed;
+    QString storedName;
     {
         PSQLiteDatabase db;
         if (!connectDatabase(&db))
             return;
-        ok = MetatariffStore::deleteTitle(&db, number);
+        change = MetatariffStore::deleteTitle(&db, number, name, &storedName);
     }
-    if (ok) {
+    if (change == MetatariffStore::TitleChange::ChangedMeanwhile) {
+        showTitleChangedMeanwhile(row, number, name, storedName,
+                                  QStringLiteral("Es wurde nichts gelöscht."));
+        return;
+    }
+    if (change != MetatariffStore::TitleChange::Done) {
+        Messages::show(QStringLiteral(" Löschen war nicht erfolgreich! \n Der Metatarif Nr ") + number
+                           + QStringLiteral(" bleibt bestehen. "),
+                       3000);
+        return;
+    }
+    const bool otherKept = number != m_loadedBundle && hasUnsavedWork();
+    if (number == m_loadedBundle) {
         // The positions shown go with the metatariff, also those not stored.
         metaList->removeAllLines();
-        if (number == m_loadedBundle) {
-            m_loadedBundle.clear();
-            m_loadedPositions.clear();
-            m_positionsLoaded = false;
-        }
+        m_loadedBundle.clear();
+        m_loadedPositions.clear();
+        m_positionsLoaded = false;
         m_shownStored.clear();
-        metaTitelList->setSelectionMode(QAbstractItemView::NoSelection);
-        metaTitelList->removeLine(row);
-        metaTitelList->setSelectionMode(QAbstractItemView::SingleSelection);
+    }
+    metaTitelList->setSelectionMode(QAbstractItemView::NoSelection);
+    metaTitelList->removeLine(row);
+    metaTitelList->setSelectionMode(QAbstractItemView::SingleSelection);
+    if (otherKept) {
+        // The positions not stored of another bundle stay shown with their bundle chosen.
+        keepUnsavedBundleChosen();
+        return;
     }
     const int above = row > 0 ? row - 1 : 0;
     if (metaTitelList->numRows() > 0) {

@@ -2,6 +2,8 @@
 // "Therapeut auswählen für", which store the chosen number in [Therapeut] of vesk.ini.
 #pragma once
 
+#include "positiondialogs.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -27,6 +29,9 @@ public:
     // cannot be written is reported and nothing changes.
     void choose(Role role);
     // Makes nr the service provider without asking; with an empty nr asks first and confirms.
+    // A therapist picked from a list is stored only while its number still names the therapist
+    // listed (not deleted since the list was read, nor its number given to another); otherwise
+    // the refusal names it and nothing changes.
     void makeProvider(const QString &nr);
 
 signals:
@@ -35,5 +40,8 @@ signals:
     void reductionSwitched(bool on);
 
 private:
+    // The chooser; what it listed of the picked therapist.
+    PositionDialogs::ListedTherapist pickTherapist(const QString &roleText);
+
     QPointer<QWidget> m_main;
 };

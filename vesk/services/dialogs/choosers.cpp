@@ -72,8 +72,9 @@ void showMetatariffReport(const QString &gridCaption, const QString &bundleNr, c
 
 namespace {
 
-QString runTherapistChooser(QWidget *parent, const QString &caption, bool forRole)
+ListedTherapist runTherapistChooser(QWidget *parent, const QString &caption, bool forRole)
 {
+    ListedTherapist chosen;
     dialogList dialog(parent, "therapistChoice");
     {
         WaitCursor wait;
@@ -98,7 +99,9 @@ QString runTherapistChooser(QWidget *parent, const QString &caption, bool forRol
         }
         PSQLiteDatabase db;
         if (!connectDatabase(&db))
-            return QString();
+            return chosen;
+        // Taken before the list is read: a deletion after it is one the list does not show.
+        chosen.deletions = RecordDeletions::stamp(db);
         db.exec(QStringLiteral("SELECT nr,ean,zsr,name,vorname,postf,strasse,plz,ort FROM therapeuten_1_vesk ORDER BY nr;"));
         QList<QStringList> rows = db.rows();
         db.close();
@@ -110,9 +113,14 @@ QString runTherapistChooser(QWidget *parent, const QString &caption, bool forRol
         dialog.adjustToList();
     }
     if (dialog.exec() != 1)
-        return QString();
+        return ListedTherapist();
     const int row = dialog.list->currentRow();
-    return row >= 0 ? dialog.list->cellText(row, 0) : QString();
+    if (row < 0)
+        return ListedTherapist();
+    for (int c = 0; c < 9; ++c)
+        chosen.cells << dialog.list->cellText(row, c);
+    chosen.nr = chosen.cells.value(0).trimmed();
+    return chosen;
 }
 
 } // namespace
@@ -120,10 +128,10 @@ QString runTherapistChooser(QWidget *parent, const QString &caption, bool forRol
 QString chooseTherapist(QWidget *parent)
 {
     return runTherapistChooser(
-        parent, QStringLiteral("Therapeut/in für die Leistungserfassung auswählen"), false);
+        parent, QStringLiteral("Therapeut/in für die Leistungserfassung auswählen"), false).nr;
 }
 
-QString chooseTherapistForRole(QWidget *parent, const QString &caption)
+ListedTherapist chooseTherapistForRole(QWidget *parent, const QString &caption)
 {
     return runTherapistChooser(parent, caption, true);
 }

@@ -4,6 +4,8 @@
 // window itself stores and shows the rows.
 #pragma once
 
+#include "recorddeletions.h"
+
 #include "positionadding.h"
 
 #include <QString>
@@ -41,10 +43,20 @@ void showMetatariffReport(const QString &gridCaption, const QString &bundleNr, c
 // The therapist chooser: the number of the chosen therapist, empty on cancel or when the
 // practice database cannot be reached.
 QString chooseTherapist(QWidget *parent);
+// A therapist as a chooser listed it: the number (empty on cancel), the cells of its row (nr, ean,
+// zsr, name, vorname, postf, strasse, plz, ort, as stored then) and the mark of the record of
+// deletions taken before the list was read, so that whoever stores the number can tell that it
+// still names the therapist the user picked.
+struct ListedTherapist
+{
+    QString nr;
+    QStringList cells;
+    RecordDeletions::Stamp deletions;
+};
 // The same list under another caption, for the therapists' roles on the invoice: the name
 // columns read "Name/Inst." and "Vorname/z.Hd.", and a double click, the space bar or Return on
 // a row choose it.
-QString chooseTherapistForRole(QWidget *parent, const QString &caption);
+ListedTherapist chooseTherapistForRole(QWidget *parent, const QString &caption);
 
 // The chooser of an open invoice of the case: its number, empty on cancel. Says so and gives an
 // empty number when the case has no invoice to change.

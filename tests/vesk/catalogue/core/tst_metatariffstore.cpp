@@ -6,6 +6,10 @@
 #include "psqlitedatabase.h"
 #include "testregistry.h"
 
+#include "testsupport.h"
+
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -17,6 +21,45 @@ QStringList cells(const QString &anz, const QString &nr, const QString &text, co
 }
 
 } // namespace
+
+// The statements of a source that write the bundle table, by the top-level function they stand
+// in (the function's first line; "" outside any): INSERT, UPDATE, DELETE and REPLACE, also
+// spread over several literals of one statement.
+static QMultiMap<QString, QString> bundleTitleWrites(const QString &source, QMap<QString, QString> *bodies = nullptr)
+{
+    static const QRegularExpression write(
+        QStringLiteral("\\b(INSERT(\\s+OR\\s+\\w+)?\\s+INTO|UPDATE(\\s+OR\\s+\\w+)?|DELETE\\s+FROM|REPLACE\\s+INTO)\\s+"
+                       "[\"']?metatitel_vesk\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression literal(QStringLiteral("\"((?:[^\"\\\\]|\\\\.)*)\""));
+    QMultiMap<QString, QString> found;
+    QString function, body, sql;
+    const auto flush = [&] {
+        if (!function.isEmpty() && bodies)
+            bodies->insert(function, body);
+    };
+    for (const QString &line : source.split(QLatin1Char('\n'))) {
+        // A function begins at the left margin with its signature and ends with its brace there.
+        if (!line.isEmpty() && !line.at(0).isSpace() && line.contains(QLatin1Char('('))
+            && !line.startsWith(QLatin1String("//")) && !line.startsWith(QLatin1Char('#'))) {
+            flush();
+            function = line.trimmed();
+            body.clear();
+        }
+        body += line + QLatin1Char('\n');
+        // The literals of a line, joined to those of the lines before while a statement goes on.
+        QRegularExpressionMatchIterator it = literal.globalMatch(line);
+        while (it.hasNext())
+            sql += it.next().captured(1);
+        if (line.contains(QLatin1Char(';')) && !line.trimmed().endsWith(QLatin1Char('"'))) {
+            if (write.match(sql).hasMatch())
+                found.insert(function, sql);
+            sql.clear();
+        }
+    }
+    flush();
+    return found;
+}
 
 class TstMetatariffStore : public QObject
 {
@@ -61,11 +104,14 @@ private slots:
 
     void titlesSaveRenameDelete()
     {
-        // The first save creates both tables; a second save of the number replaces the row.
+        // The first save creates both tables; a second bundle of the number (made meanwhile at
+        // another workstation, say) is refused and the stored one stays.
         QCOMPARE(MetatariffStore::titleExists(m_db.get(), QStringLiteral("1")), 0);
-        QVERIFY(MetatariffStore::saveTitle(m_db.get(), QStringLiteral("1"), QStringLiteral("Erstkonsultation")));
-        QVERIFY(m_db->tableExists(QStringLiteral("metatarife_2_vesk")));
         QVERIFY(MetatariffStore::saveTitle(m_db.get(), QStringLiteral("1"), QStringLiteral("Konsultation")));
+        QVERIFY(m_db->tableExists(QStringLiteral("metatarife_2_vesk")));
+        bool taken = false;
+        QVERIFY(!MetatariffStore::saveTitle(m_db.get(), QStringLiteral(" 1"), QStringLiteral("Erstkonsultation"), &taken));
+        QVERIFY(taken);
         QVERIFY(MetatariffStore::saveTitle(m_db.get(), QStringLiteral("2'a"), QStringLiteral("Arzt's Bündel")));
         QCOMPARE(titles(), (QStringList{"1|Konsultation", "2'a|Arzt's Bündel"}));
         QCOMPARE(MetatariffStore::titleExists(m_db.get(), QStringLiteral("2'a")), 1);
@@ -74,18 +120,132 @@ private slots:
                                                {cells("1", "00.0010", "Konsultation", "TarM"),
                                                 cells("2", "T'1", "Eigener Tarif", "Talt")}));
         // Renaming moves the positions along.
-        QVERIFY(MetatariffStore::renameTitle(m_db.get(), QStringLiteral("2'a"), QStringLiteral("3"),
-                                             QStringLiteral("Neu")));
+        QCOMPARE(MetatariffStore::renameTitle(m_db.get(), QStringLiteral("2'a"), QStringLiteral("Arzt's Bündel"),
+                                              QStringLiteral("3"), QStringLiteral("Neu")),
+                 MetatariffStore::TitleChange::Done);
         QCOMPARE(titles(), (QStringList{"1|Konsultation", "3|Neu"}));
         QCOMPARE(stored(QStringLiteral("2'a")), QStringList());
         QCOMPARE(stored(QStringLiteral("3")).size(), 2);
 
         // Deleting a bundle deletes its positions, the other bundle stays.
         QVERIFY(MetatariffStore::savePositions(m_db.get(), QStringLiteral("1"), {cells("1", "x", "y", "Lab")}));
-        QVERIFY(MetatariffStore::deleteTitle(m_db.get(), QStringLiteral("3")));
+        QCOMPARE(MetatariffStore::deleteTitle(m_db.get(), QStringLiteral("3"), QStringLiteral("Neu")),
+                 MetatariffStore::TitleChange::Done);
         QCOMPARE(titles(), QStringList{"1|Konsultation"});
         QCOMPARE(stored(QStringLiteral("3")), QStringList());
         QCOMPARE(stored(QStringLiteral("1")).size(), 1);
+    }
+
+    // A bundle row changed by another workstation after the window listed it as "2 | Knie": a
+    // rename or delete by the listed row changes nothing, says what is stored now, and leaves the
+    // other bundle's positions where they are.
+    void titleChangedSinceListedRefused_data()
+    {
+        QTest::addColumn<bool>("rename");
+        QTest::addColumn<QString>("elsewhere");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<QString>("storedName");
+        QTest::addColumn<QStringList>("titlesAfter");
+        const QString corrected = QStringLiteral("UPDATE metatitel_vesk SET text = 'Knie arthroskopisch';");
+        const QString remade = QStringLiteral("UPDATE metatitel_vesk SET text = 'Schulter';");
+        const QString gone = QStringLiteral("DELETE FROM metatitel_vesk;");
+        const QString taken = QStringLiteral("INSERT INTO metatitel_vesk (nr,text) VALUES ('9','Neun');");
+        const int changed = int(MetatariffStore::TitleChange::ChangedMeanwhile);
+        QTest::newRow("rename, name corrected") << true << corrected << changed << "Knie arthroskopisch"
+                                                << QStringList{"2|Knie arthroskopisch"};
+        QTest::newRow("rename, made anew") << true << remade << changed << "Schulter" << QStringList{"2|Schulter"};
+        QTest::newRow("rename, deleted") << true << gone << changed << "" << QStringList();
+        QTest::newRow("rename, new number taken")
+            << true << taken << int(MetatariffStore::TitleChange::NumberTaken) << "Knie"
+            << QStringList{"2|Knie", "9|Neun"};
+        QTest::newRow("delete, name corrected") << false << corrected << changed << "Knie arthroskopisch"
+                                                << QStringList{"2|Knie arthroskopisch"};
+        QTest::newRow("delete, made anew") << false << remade << changed << "Schulter" << QStringList{"2|Schulter"};
+        QTest::newRow("delete, deleted") << false << gone << changed << "" << QStringList();
+        QTest::newRow("rename, unchanged") << true << QString() << int(MetatariffStore::TitleChange::Done) << "Knie"
+                                           << QStringList{"9|Knie neu"};
+        QTest::newRow("delete, unchanged") << false << QString() << int(MetatariffStore::TitleChange::Done) << "Knie"
+                                           << QStringList();
+    }
+    void titleChangedSinceListedRefused()
+    {
+        QFETCH(bool, rename);
+        QFETCH(QString, elsewhere);
+        QFETCH(int, expected);
+        QFETCH(QString, storedName);
+        QFETCH(QStringList, titlesAfter);
+        QVERIFY(MetatariffStore::saveTitle(m_db.get(), QStringLiteral("2"), QStringLiteral("Knie")));
+        QVERIFY(MetatariffStore::savePositions(m_db.get(), QStringLiteral("2"), {cells("3", "T2", "Zwei", "Talt")}));
+        if (!elsewhere.isEmpty()) {
+            m_db->exec(elsewhere);
+            QVERIFY(m_db->lastError().isEmpty());
+        }
+        const QStringList positionsBefore = stored(QStringLiteral("2"));
+        QString name = QStringLiteral("<unset>");
+        const MetatariffStore::TitleChange change =
+            rename ? MetatariffStore::renameTitle(m_db.get(), QStringLiteral("2"), QStringLiteral(" Knie "),
+                                                  QStringLiteral("9"), QStringLiteral("Knie neu"), &name)
+                   : MetatariffStore::deleteTitle(m_db.get(), QStringLiteral("2"), QStringLiteral("Knie"), &name);
+        QCOMPARE(int(change), expected);
+        QCOMPARE(name, storedName);
+        QCOMPARE(titles(), titlesAfter);
+        if (expected != int(MetatariffStore::TitleChange::Done))
+            QCOMPARE(stored(QStringLiteral("2")), positionsBefore);
+        else if (rename)
+            QCOMPARE(stored(QStringLiteral("9")).size(), 1);
+        else
+            QVERIFY(stored(QStringLiteral("2")).isEmpty());
+    }
+
+    // The bundle rows are written by this store alone (and by the master-data import, which is
+    // refused while the catalogue browser is open), and each change or deletion there first
+    // compares the row with the one listed, each addition first looks for the number: in the
+    // same function, so inside its transaction.
+    void onlyTheStoreWritesBundleRowsAndChecksThem()
+    {
+        const QString root = TestSupport::sourceDir() + QLatin1Char('/');
+        QMap<QString, QStringList> writers;
+        QMap<QString, QString> storeBodies;
+        for (const QString &folder : {QStringLiteral("vesk"), QStringLiteral("vesk_transfer"),
+                                      QStringLiteral("vesk_validator"), QStringLiteral("vesk_card"),
+                                      QStringLiteral("vesk_print"), QStringLiteral("platform")}) {
+            QDirIterator it(root + folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                const QString relative = path.mid(root.size());
+                QMap<QString, QString> bodies;
+                const QMultiMap<QString, QString> writes = bundleTitleWrites(QString::fromUtf8(file.readAll()), &bodies);
+                if (writes.isEmpty())
+                    continue;
+                writers[relative] = writes.values();
+                if (relative == QLatin1String("vesk/catalogue/core/metatariffstore.cpp")) {
+                    for (auto w = writes.cbegin(); w != writes.cend(); ++w) {
+                        const QString body = bodies.value(w.key());
+                        const bool adds = w.value().trimmed().startsWith(QLatin1String("INSERT"), Qt::CaseInsensitive);
+                        const QString check = adds ? QStringLiteral("titleExists(") : QStringLiteral("titleAsListed(");
+                        QVERIFY2(body.contains(check),
+                                 qPrintable(w.key() + QStringLiteral(" writes '") + w.value() + QStringLiteral("' without ") + check));
+                    }
+                }
+            }
+        }
+        QStringList files = writers.keys();
+        QCOMPARE(files, (QStringList{QStringLiteral("vesk/catalogue/core/metatariffstore.cpp"),
+                                     QStringLiteral("vesk/masterdata/core/masterfiles.cpp")}));
+        // The import only adds.
+        for (const QString &sql : writers.value(QStringLiteral("vesk/masterdata/core/masterfiles.cpp")))
+            QVERIFY2(sql.trimmed().startsWith(QLatin1String("INSERT"), Qt::CaseInsensitive), qPrintable(sql));
+        // The scanner itself: a write split over literals, and one without the check, are found.
+        QMap<QString, QString> bodies;
+        const QMultiMap<QString, QString> probe = bundleTitleWrites(
+            QStringLiteral("bool sneaky(PSQLiteDatabase *db)\n{\n    db->exec(QStringLiteral(\"UPDATE \"\n"
+                           "                            \"metatitel_vesk SET text = ?;\"), {x});\n}\n"),
+            &bodies);
+        QCOMPARE(probe.size(), 1);
+        QVERIFY(!bodies.value(probe.firstKey()).contains(QLatin1String("titleAsListed(")));
     }
 
     void positionsSaveAndReload()
@@ -168,8 +328,9 @@ private slots:
         // A rename whose last step fails changes nothing at all.
         m_db->exec(QStringLiteral("CREATE TRIGGER refuseMove BEFORE UPDATE ON metatarife_2_vesk "
                                   "BEGIN SELECT RAISE(ABORT, 'abgelehnt'); END;"));
-        QVERIFY(!MetatariffStore::renameTitle(m_db.get(), QStringLiteral("1"), QStringLiteral("2"),
-                                              QStringLiteral("Neu")));
+        QCOMPARE(MetatariffStore::renameTitle(m_db.get(), QStringLiteral("1"), QStringLiteral("Alt"),
+                                              QStringLiteral("2"), QStringLiteral("Neu")),
+                 MetatariffStore::TitleChange::Failed);
         QCOMPARE(titles(), QStringList{"1|Alt"});
         QCOMPARE(stored(QStringLiteral("1")).size(), 2);
     }
@@ -229,7 +390,8 @@ private slots:
     {
         QVERIFY(MetatariffStore::saveTitle(m_db.get(), QStringLiteral("2"), QStringLiteral("Neu")));
         const QList<QStringList> loaded;
-        QVERIFY(MetatariffStore::deleteTitle(m_db.get(), QStringLiteral("2")));
+        QCOMPARE(MetatariffStore::deleteTitle(m_db.get(), QStringLiteral("2"), QStringLiteral("Neu")),
+                 MetatariffStore::TitleChange::Done);
         for (const QList<QStringList> *check : {&loaded, static_cast<const QList<QStringList> *>(nullptr)}) {
             bool changed = true, gone = false;
             QVERIFY(!MetatariffStore::savePositions(m_db.get(), QStringLiteral("2"), {cells("1", "a", "A", "TarM")},

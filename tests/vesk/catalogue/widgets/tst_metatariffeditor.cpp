@@ -57,15 +57,17 @@ class TstMetatariffEditor : public QObject
     Q_OBJECT
 
     QStringList m_questions;
+    QList<int> m_answers; // given in turn, then "Ja"
     ListBoxes::Asker m_old;
 
 private slots:
     void init()
     {
         m_questions.clear();
+        m_answers.clear();
         m_old = ListBoxes::setAsker([this](const ListBoxes::Box &box) {
             m_questions << box.text;
-            return 0; // "Ja"
+            return m_answers.isEmpty() ? 0 : m_answers.takeFirst();
         });
     }
     void cleanup() { ListBoxes::setAsker(m_old); }
@@ -278,6 +280,144 @@ private slots:
                  qPrintable(f.notices.last().text));
     }
 
+    // The title list shows "2 | Knie"; another workstation then corrects its name, or deletes it
+    // and makes a new bundle 2 "Schulter" with its own position, or only deletes it. Renaming or
+    // deleting the listed row here changes nothing, names the bundle and what is stored now, and
+    // the row shows what is stored.
+    void titleChangedElsewhereRefused_data()
+    {
+        QTest::addColumn<QString>("elsewhere");
+        QTest::addColumn<bool>("rename");
+        QTest::addColumn<QStringList>("titlesAfter");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<int>("rowsListed");
+        const QString corrected = QStringLiteral("UPDATE metatitel_vesk SET text = 'Knie arthroskopisch' WHERE nr = '2';");
+        const QString remade = QStringLiteral(
+            "DELETE FROM metatarife_2_vesk WHERE metaNr = '2'; UPDATE metatitel_vesk SET text = 'Schulter' WHERE nr = '2'; "
+            "INSERT INTO metatarife_2_vesk (metaNr,anz,nr,text,bezif,preis,tpal,tptl,tpw_al,tpw_tl,mwst,total,liste) "
+            "VALUES ('2','3','T2','Zeugnis','','20.00','','','','','0','60.00','Talt');");
+        const QString gone = QStringLiteral("DELETE FROM metatitel_vesk WHERE nr = '2'; DELETE FROM metatarife_2_vesk WHERE metaNr = '2';");
+        const QString changedTo = QStringLiteral(
+            " Der Metatarif Nr 2 'Knie' wurde inzwischen in einem anderen Fenster oder an einem anderen Arbeitsplatz "
+            "geändert; gespeichert ist jetzt '%1'.");
+        const QString deleted = QStringLiteral(
+            " Der Metatarif Nr 2 'Knie' wurde inzwischen in einem anderen Fenster oder an einem anderen Arbeitsplatz "
+            "gelöscht.");
+        QTest::newRow("number changed over a corrected name")
+            << corrected << true << QStringList{"1|Eins", "2|Knie arthroskopisch"} << changedTo.arg("Knie arthroskopisch") << 2;
+        QTest::newRow("rename over a bundle made anew")
+            << remade << true << QStringList{"1|Eins", "2|Schulter"} << changedTo.arg("Schulter") << 2;
+        QTest::newRow("delete over a bundle made anew")
+            << remade << false << QStringList{"1|Eins", "2|Schulter"} << changedTo.arg("Schulter") << 2;
+        QTest::newRow("rename over a deleted bundle") << gone << true << QStringList{"1|Eins"} << deleted << 1;
+        QTest::newRow("delete over a deleted bundle") << gone << false << QStringList{"1|Eins"} << deleted << 1;
+    }
+    void titleChangedElsewhereRefused()
+    {
+        QFETCH(QString, elsewhere);
+        QFETCH(bool, rename);
+        QFETCH(QStringList, titlesAfter);
+        QFETCH(QString, notice);
+        QFETCH(int, rowsListed);
+        SampleFolder f;
+        Values values;
+        QVERIFY(f.insertPractice(QStringLiteral("tarife_vesk"), {"nr", "text", "tp", "sfr"},
+                                 {{"T1", "Bericht", "", "10"}, {"T2", "Zeugnis", "", "20"}}));
+        QVERIFY(f.insertPractice(QStringLiteral("metatitel_vesk"), {"nr", "text"}, {{"1", "Eins"}, {"2", "Knie"}}));
+        QVERIFY(f.insertPractice(QStringLiteral("metatarife_2_vesk"),
+                                 {"metaNr", "anz", "nr", "text", "bezif", "preis", "tpal", "tptl", "tpw_al", "tpw_tl",
+                                  "mwst", "total", "liste"},
+                                 {{"2", "1", "T1", "Bericht", "", "10.00", "", "", "", "", "0", "10.00", "Talt"}}));
+        METAwindow w(nullptr, QString(), "childMetaWspace");
+        PDataList *titles = w.metaTitelListWidget();
+        titles->selectLine(1);
+        w.metaTitelshowItems(1, 0);
+        const QString positionsSql = QStringLiteral("SELECT metaNr,anz,nr FROM metatarife_2_vesk ORDER BY rowid;");
+        for (const QString &statement : elsewhere.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            QVERIFY(f.exec(QStringLiteral("praxis.db"), statement + QLatin1Char(';')));
+        const QStringList positionsBefore = stored(f, positionsSql);
+
+        if (rename) {
+            DialogDriver driver({fillAndOk({{"Nummer", "9"}, {"Bezeichnung", "Knie neu"}})});
+            w.metaTitelOpen(1);
+            QCOMPARE(driver.pending(), 0);
+        } else {
+            titles->setCurrentIndex(titles->model()->index(1, 2));
+            w.metaTitelDelete();
+        }
+        QCOMPARE(stored(f, "SELECT nr,text FROM metatitel_vesk ORDER BY nr;"), titlesAfter);
+        QCOMPARE(stored(f, positionsSql), positionsBefore);
+        QVERIFY2(f.notices.last().text.startsWith(notice), qPrintable(f.notices.last().text));
+        QVERIFY(!f.notices.last().text.contains(QStringLiteral("erfolgreich")));
+        QCOMPARE(titles->numRows(), rowsListed);
+        if (rowsListed == 2)
+            QCOMPARE(rowOf(titles, 1), titlesAfter.value(1).split(QLatin1Char('|')));
+    }
+
+    // Bundle 2's corrected count is kept after a save refused over a change elsewhere; a click on
+    // bundle 1 is answered "Abbrechen", and bundle 1 is then renamed or deleted through the title
+    // list: the kept count stays shown and unsaved, with bundle 2 chosen.
+    void keptPositionsStayWhenAnotherBundleChanges_data()
+    {
+        QTest::addColumn<bool>("rename");
+        QTest::newRow("rename of another bundle") << true;
+        QTest::newRow("delete of another bundle") << false;
+    }
+    void keptPositionsStayWhenAnotherBundleChanges()
+    {
+        QFETCH(bool, rename);
+        SampleFolder f;
+        Values values;
+        QVERIFY(f.insertPractice(QStringLiteral("tarife_vesk"), {"nr", "text", "tp", "sfr"},
+                                 {{"T1", "Bericht", "", "10"}, {"T2", "Zeugnis", "", "20"}}));
+        QVERIFY(f.insertPractice(QStringLiteral("metatitel_vesk"), {"nr", "text"}, {{"1", "Eins"}, {"2", "Knie"}}));
+        QVERIFY(f.insertPractice(QStringLiteral("metatarife_2_vesk"),
+                                 {"metaNr", "anz", "nr", "text", "bezif", "preis", "tpal", "tptl", "tpw_al", "tpw_tl",
+                                  "mwst", "total", "liste"},
+                                 {{"2", "1", "T1", "Bericht", "", "10.00", "", "", "", "", "0", "10.00", "Talt"},
+                                  {"1", "1", "T2", "Zeugnis", "", "20.00", "", "", "", "", "0", "20.00", "Talt"}}));
+        METAwindow w(nullptr, QString(), "childMetaWspace");
+        PDataList *titles = w.metaTitelListWidget();
+        titles->selectLine(1);
+        w.metaTitelshowItems(1, 0);
+        QVERIFY(f.exec(QStringLiteral("praxis.db"),
+                       QStringLiteral("INSERT INTO metatarife_2_vesk (metaNr,anz,nr,text,bezif,preis,tpal,tptl,tpw_al,"
+                                      "tpw_tl,mwst,total,liste) VALUES ('2','1','T2','Zeugnis','','20.00','','','','',"
+                                      "'0','20.00','Talt');")));
+        w.metaListWidget()->setCurrentIndex(w.metaListWidget()->model()->index(0, 2));
+        {
+            DialogDriver driver({fillAndOk({{"Anzahl", "3"}})});
+            w.METAopen(0);
+        }
+        QVERIFY(w.hasUnsavedWork());
+        QVERIFY(f.notices.last().text.contains(QStringLiteral("sie bleiben in diesem Fenster")));
+
+        m_answers = {2}; // "Abbrechen"
+        w.metaTitelChosen(0, 0);
+        QCOMPARE(m_questions.size(), 1);
+        if (rename) {
+            DialogDriver driver({fillAndOk({{"Bezeichnung", "Eins korrigiert"}})});
+            w.metaTitelOpen(0);
+            QCOMPARE(stored(f, "SELECT nr,text FROM metatitel_vesk ORDER BY nr;"),
+                     (QStringList{"1|Eins korrigiert", "2|Knie"}));
+        } else {
+            // The context menu of bundle 1's row, which does not choose it.
+            {
+                const QSignalBlocker blocker(titles);
+                titles->setCurrentIndex(titles->model()->index(0, 2));
+            }
+            w.metaTitelDelete();
+            QCOMPARE(stored(f, "SELECT nr,text FROM metatitel_vesk ORDER BY nr;"), QStringList{"2|Knie"});
+        }
+        QVERIFY(w.hasUnsavedWork());
+        QCOMPARE(w.metaListWidget()->numRows(), 1);
+        QCOMPARE(w.metaListWidget()->cellText(0, 0), QStringLiteral("3"));
+        const int chosen = rename ? 1 : 0;
+        QCOMPARE(titles->currentRow(), chosen);
+        QCOMPARE(titles->cellText(chosen, 0).trimmed(), QStringLiteral("2"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Metatarif (Nr 2) erstellen"));
+    }
+
     // A stored position the catalogues do not know is shown as stored, and saving the bundle
     // keeps it with its amount.
     void unknownPositionKeptWhenSaved_data()
@@ -443,16 +583,16 @@ private slots:
         w.metaTitelshowItems(0, 0);
         QCOMPARE(w.metaListWidget()->numRows(), 0);
 
-        // A rename that finds no stored bundle changes nothing and says so.
+        // A rename that finds no stored bundle changes nothing, names it and drops its row.
         QVERIFY(f.exec(QStringLiteral("praxis.db"), QStringLiteral("DELETE FROM metatitel_vesk;")));
         {
             DialogDriver driver({fillAndOk({{"Nummer", "7"}, {"Bezeichnung", "Sieben"}})});
             w.metaTitelOpen(0);
         }
-        QCOMPARE(f.notices.last().text,
-                 QStringLiteral(
-                     " Speichern war nicht erfolgreich! \n Daher Metatarif nicht geändert. "));
-        QCOMPARE(titles->cellText(0, 0), QStringLiteral("6"));
+        QVERIFY2(f.notices.last().text.startsWith(QStringLiteral(" Der Metatarif Nr 6 'Neu' wurde inzwischen")),
+                 qPrintable(f.notices.last().text));
+        QVERIFY(stored(f, "SELECT nr FROM metatitel_vesk;").isEmpty());
+        QCOMPARE(titles->numRows(), 0);
     }
 
     // The four catalogue trees add their entry through the same dialog: a count of 0 is asked

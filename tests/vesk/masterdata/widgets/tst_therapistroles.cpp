@@ -3,14 +3,18 @@
 #include "billingsettings.h"
 #include "dialoglist.h"
 #include "masterdatafixture.h"
+#include "masterlists.h"
 #include "modalwatch.h"
 #include "pinifile.h"
 #include "plistedit.h"
+#include "psqlitedatabase.h"
 #include "servicestate.h"
 #include "testregistry.h"
+#include "testsupport.h"
 #include "therapistroleactions.h"
 #include "therapistroles.h"
 
+#include <QDirIterator>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -147,6 +151,123 @@ private slots:
             QCOMPARE(iniValue(f, "Therapeut", k),
                      k == key ? QStringLiteral("3") : QStringLiteral("<none>"));
         QCOMPARE(f.notices.texts(), QStringList{confirmation});
+    }
+
+    // The chooser lists 1, 2 and 3; while it is open another workstation deletes therapist 2
+    // (and perhaps gives the number to a new therapist), or renames it, or corrects its address.
+    // Picking the listed "2" then stores nothing and names the therapist, except after a mere
+    // correction of the address, which still names the same therapist.
+    void pickedTherapistChangedSinceListed_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QString>("elsewhere");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("notice");
+        const QString deleted = QStringLiteral(
+            " Therapeut Nr. 2 (Beat Berg) wurde inzwischen in einem anderen Fenster oder an einem anderen "
+            "Arbeitsplatz gelöscht und wurde nicht als %1 gespeichert. Bitte wählen Sie erneut aus der Liste. ");
+        const QString renamed = QStringLiteral(
+            " Therapeut Nr. 2 (Beat Berg) ist inzwischen als Nora Neu gespeichert und wurde nicht als %1 "
+            "gespeichert. Bitte wählen Sie erneut aus der Liste. ");
+        const int biller = int(TherapistRoleActions::Biller);
+        QTest::newRow("biller, deleted") << biller << "delete" << "chefNr" << deleted.arg("Rechnungssteller");
+        QTest::newRow("biller, number given again")
+            << biller << "delete, new" << "chefNr" << deleted.arg("Rechnungssteller");
+        QTest::newRow("biller, another name") << biller << "rename" << "chefNr" << renamed.arg("Rechnungssteller");
+        QTest::newRow("biller, address corrected")
+            << biller << "address" << "chefNr" << " Therapeut Nr. 2 als Rechnungssteller gespeichert. ";
+        QTest::newRow("provider, deleted") << int(TherapistRoleActions::Provider) << "delete" << "chefNrLe"
+                                           << deleted.arg("Leistungserbringer");
+        QTest::newRow("payee, number given again")
+            << int(TherapistRoleActions::Payee) << "delete, new" << "chefNrEZ"
+            << deleted.arg("Zahlungsempfänger vom Einzahlungsschein");
+        QTest::newRow("all roles, deleted") << int(TherapistRoleActions::All) << "delete" << "chefNr"
+                                            << deleted.arg("Therapeut für alle Funktionen");
+    }
+    void pickedTherapistChangedSinceListed()
+    {
+        QFETCH(int, role);
+        QFETCH(QString, elsewhere);
+        QFETCH(QString, key);
+        QFETCH(QString, notice);
+        MasterDataFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(addTherapists(f));
+        const QByteArray before = f.folder.read("vesk.ini");
+        TherapistRoleActions roles(&f.window);
+        onNextModal<dialogList>([&](dialogList *d) {
+            // The other workstation, while the list is shown.
+            if (elsewhere.startsWith(QLatin1String("delete"))) {
+                PSQLiteDatabase other(f.database());
+                QVERIFY(other.open());
+                QVERIFY(MasterLists::deleteNumber(other, QStringLiteral("therapeuten_1_vesk"), QStringLiteral("2")));
+                other.close();
+            }
+            if (elsewhere == QLatin1String("delete, new"))
+                QVERIFY(f.exec("INSERT INTO therapeuten_1_vesk (nr, ean, name, vorname) VALUES (2, '', 'Neu', 'Nora');"));
+            if (elsewhere == QLatin1String("rename"))
+                QVERIFY(f.exec("UPDATE therapeuten_1_vesk SET name = 'Neu', vorname = 'Nora' WHERE nr = 2;"));
+            if (elsewhere == QLatin1String("address"))
+                QVERIFY(f.exec("UPDATE therapeuten_1_vesk SET strasse = 'Neuweg 1' WHERE nr = 2;"));
+            d->list->setCurrentLine(d->list->findLine(0, QStringLiteral("2")));
+            QTest::keyClick(d->list, Qt::Key_Return);
+        });
+        roles.choose(TherapistRoleActions::Role(role));
+        QCOMPARE(f.notices.texts().value(0), notice);
+        if (elsewhere == QLatin1String("address")) {
+            QCOMPARE(iniValue(f, "Therapeut", key), QStringLiteral("2"));
+        } else {
+            QCOMPARE(f.notices.texts().size(), 1);
+            QCOMPARE(f.folder.read("vesk.ini"), before);
+        }
+    }
+
+    // The role keys are written only through the store of a picked therapist, which checks the
+    // pick, or for a number the program gives itself (makeProvider with a number): a source scan
+    // of every function that writes them.
+    void roleKeysWrittenOnlyAfterTheCheck()
+    {
+        const QString root = TestSupport::sourceDir() + QLatin1Char('/');
+        QStringList writers;
+        for (const QString &folder : {QStringLiteral("vesk"), QStringLiteral("vesk_transfer"),
+                                      QStringLiteral("vesk_validator"), QStringLiteral("vesk_card"),
+                                      QStringLiteral("vesk_print"), QStringLiteral("platform")}) {
+            QDirIterator it(root + folder, {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                const QString relative = path.mid(root.size());
+                if (relative.endsWith(QLatin1String("/therapistroles.cpp")))
+                    continue; // the writer itself
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                QString function, body;
+                const auto judge = [&] {
+                    const QString name = function.section(QLatin1Char('('), 0, 0).section(QLatin1Char(' '), -1);
+                    if (body.contains(QLatin1String("TherapistRoles::store(")))
+                        writers << relative + QStringLiteral(" ") + name + QStringLiteral(" writes");
+                    if (body.contains(QLatin1String("storeRoleKeys(")) && !name.endsWith(QLatin1String("storeRoleKeys")))
+                        writers << relative + QStringLiteral(" ") + name
+                                       + (body.contains(QLatin1String("pickedTherapistRefusal(")) ? QStringLiteral(" checks")
+                                                                                                  : QStringLiteral(" stores"));
+                };
+                for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+                    const QString code = line.section(QLatin1String("//"), 0, 0);
+                    if (!code.isEmpty() && !code.at(0).isSpace() && code.contains(QLatin1Char('('))
+                        && !code.startsWith(QLatin1Char('#'))) {
+                        judge();
+                        function = code.trimmed();
+                        body.clear();
+                    }
+                    body += code + QLatin1Char('\n');
+                }
+                judge();
+            }
+        }
+        writers.sort();
+        const QString file = QStringLiteral("vesk/masterdata/widgets/therapistroleactions.cpp ");
+        QCOMPARE(writers, (QStringList{file + QStringLiteral("TherapistRoleActions::makeProvider stores"),
+                                       file + QStringLiteral("storePickedTherapist checks"),
+                                       file + QStringLiteral("storeRoleKeys writes")}));
     }
 
     // A write-protected vesk.ini keeps no choice: the user is told instead of left guessing.
