@@ -200,7 +200,8 @@ private slots:
             if (elsewhere.startsWith(QLatin1String("delete"))) {
                 PSQLiteDatabase other(f.database());
                 QVERIFY(other.open());
-                QVERIFY(MasterLists::deleteNumber(other, QStringLiteral("therapeuten_1_vesk"), QStringLiteral("2")));
+                QVERIFY(MasterLists::deleteListed(other, MasterLists::storedRecord(other, true, QStringLiteral("2")), {})
+                            .deleted);
                 other.close();
             }
             if (elsewhere == QLatin1String("delete, new"))
