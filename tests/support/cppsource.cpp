@@ -143,7 +143,11 @@ QList<Token> tokens(const QString &text)
     return out;
 }
 
-QString withoutComments(const QString &text)
+namespace {
+
+// The text with its comments blanked and, unless `keepLiterals`, the insides of its string and
+// char literals too (quotes and raw-string delimiters stay); line breaks always stay.
+QString blanked(const QString &text, bool keepLiterals)
 {
     QString out = text;
     const auto blank = [&out](int from, int to) {
@@ -169,18 +173,39 @@ QString withoutComments(const QString &text)
             i = stop;
         } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
             int lines = 0;
-            i = literalEnd(text, i, nullptr, &lines);
+            const int end = literalEnd(text, i, nullptr, &lines);
+            // A closed literal keeps its closing quote; an open one ends at its line.
+            const bool closed = end <= text.size() && text.at(end - 1) == c && end - 1 > i;
+            if (!keepLiterals)
+                blank(i + 1, closed ? end - 1 : std::min<int>(end, text.size()));
+            i = end;
         } else if (isWordChar(c)) {
             const int j = wordEnd(text, i);
-            if (j < text.size() && text.at(j) == QLatin1Char('"') && isRawPrefix(text.mid(i, j - i)))
+            if (j < text.size() && text.at(j) == QLatin1Char('"') && isRawPrefix(text.mid(i, j - i))) {
+                const int open = text.indexOf(QLatin1Char('('), j);
                 i = rawStringEnd(text, j, nullptr);
-            else
+                if (!keepLiterals && open >= 0)
+                    blank(open + 1, std::max(open + 1, i - (open - j) - 1));
+            } else {
                 i = j;
+            }
         } else {
             ++i;
         }
     }
     return out;
+}
+
+} // namespace
+
+QString withoutComments(const QString &text)
+{
+    return blanked(text, true);
+}
+
+QString codeOnly(const QString &text)
+{
+    return blanked(text, false);
 }
 
 QList<File> files(const QStringList &folders)

@@ -25,6 +25,10 @@ QList<Token> tokens(const QString &text);
 // numbers stay those of the file; string and char literals stay as they are.
 QString withoutComments(const QString &text);
 
+// The same with the insides of string and char literals blanked too (their quotes stay): the
+// code alone, at the offsets and lines of the file.
+QString codeOnly(const QString &text);
+
 // A source file under the repository: its full path and its name from the repository ("vesk/...").
 struct File
 {

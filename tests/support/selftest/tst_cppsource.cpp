@@ -79,6 +79,25 @@ private slots:
         QCOMPARE(CppSource::withoutComments(source), expected);
     }
 
+    // The code alone: comments and the insides of literals blank, quotes and lines kept.
+    void codeOnly_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("string and comment") << "f(\"a{b\"); // }\nx" << "f(\"   \");     \nx";
+        QTest::newRow("escaped quote") << "\"a\\\"b\" c" << "\"    \" c";
+        QTest::newRow("char") << "c = '{'; d" << "c = ' '; d";
+        QTest::newRow("raw string") << "R\"x(a\")b\nc)x\" d" << "R\"x(    \n )x\" d";
+        QTest::newRow("digit separator") << "1'000 \"s\"" << "1'000 \" \"";
+        QTest::newRow("open literal ends at its line") << "\"ab\nc" << "\"  \nc";
+    }
+    void codeOnly()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, expected);
+        QCOMPARE(CppSource::codeOnly(source), expected);
+    }
+
     void functionBody_data()
     {
         QTest::addColumn<QString>("source");
