@@ -143,6 +143,16 @@ QList<Token> tokens(const QString &text)
     return out;
 }
 
+QList<Token> stringLiterals(const QString &text)
+{
+    QList<Token> out;
+    for (const Token &t : tokens(text)) {
+        if (t.kind == Token::String)
+            out << t;
+    }
+    return out;
+}
+
 namespace {
 
 // The text with its comments blanked and, unless `keepLiterals`, the insides of its string and
@@ -206,6 +216,13 @@ QString withoutComments(const QString &text)
 QString codeOnly(const QString &text)
 {
     return blanked(text, false);
+}
+
+QStringList programFolders()
+{
+    return {QStringLiteral("vesk"),          QStringLiteral("vesk_transfer"),
+            QStringLiteral("vesk_validator"), QStringLiteral("vesk_card"),
+            QStringLiteral("vesk_print"),    QStringLiteral("platform")};
 }
 
 QList<File> files(const QStringList &folders)

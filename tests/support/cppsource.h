@@ -20,6 +20,8 @@ struct Token
 };
 
 QList<Token> tokens(const QString &text);
+// The string literals alone of tokens(text).
+QList<Token> stringLiterals(const QString &text);
 
 // The text with every comment replaced by blanks, line breaks kept, so that offsets and line
 // numbers stay those of the file; string and char literals stay as they are.
@@ -35,6 +37,9 @@ struct File
     QString path;
     QString name;
 };
+
+// The folders of the programs and the platform: what a scan of all the programs' code reads.
+QStringList programFolders();
 
 // Every C++ source and header (.cpp .h .hpp .cc .cxx) below the given folders of the repository,
 // in a stable order.

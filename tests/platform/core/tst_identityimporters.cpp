@@ -21,10 +21,8 @@ struct Source
 Source read(const QString &text)
 {
     Source s;
-    for (const CppSource::Token &t : CppSource::tokens(text)) {
-        if (t.kind == CppSource::Token::String)
-            s.literals << t.text;
-    }
+    for (const CppSource::Token &t : CppSource::stringLiterals(text))
+        s.literals << t.text;
     s.code = CppSource::codeOnly(text);
     return s;
 }

@@ -71,9 +71,8 @@ QByteArray sample(const char *name)
 QStringList journalNames(const QString &source)
 {
     QStringList found;
-    for (const CppSource::Token &l : CppSource::tokens(source)) {
-        if (l.kind == CppSource::Token::String
-            && (l.text.contains(QLatin1String("versand_journal_vesk")) || l.text.contains(QLatin1String("versand.lock"))))
+    for (const CppSource::Token &l : CppSource::stringLiterals(source)) {
+        if (l.text.contains(QLatin1String("versand_journal_vesk")) || l.text.contains(QLatin1String("versand.lock")))
             found << QString::number(l.line);
     }
     return found;
@@ -591,9 +590,7 @@ private slots:
         QStringList found;
         int scanned = 0;
         for (const CppSource::File &file :
-             CppSource::files({QStringLiteral("vesk"), QStringLiteral("vesk_transfer"),
-                               QStringLiteral("vesk_validator"), QStringLiteral("vesk_card"),
-                               QStringLiteral("vesk_print"), QStringLiteral("platform")})) {
+             CppSource::files(CppSource::programFolders())) {
             if (file.name == QLatin1String("platform/sentrecord/sendjournal.cpp"))
                 continue;
             ++scanned;

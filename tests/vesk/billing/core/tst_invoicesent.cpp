@@ -327,9 +327,7 @@ private slots:
                            "DROP\\s+TABLE(\\s+IF\\s+EXISTS)?)\\s*$"),
             QRegularExpression::CaseInsensitiveOption);
         const QRegularExpression literal(QStringLiteral("\"((?:[^\"\\\\\\n]|\\\\.)*)\""));
-        const QList<CppSource::File> files = CppSource::files(
-            {QStringLiteral("vesk"), QStringLiteral("vesk_transfer"), QStringLiteral("vesk_validator"),
-             QStringLiteral("vesk_card"), QStringLiteral("vesk_print"), QStringLiteral("platform")});
+        const QList<CppSource::File> files = CppSource::files(CppSource::programFolders());
         QVERIFY(files.size() > 100);
         QStringList found;
         int inRemoval = 0;

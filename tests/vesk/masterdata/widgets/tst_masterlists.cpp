@@ -427,14 +427,10 @@ private slots:
         const QRegularExpression callOfDelete(QStringLiteral("\\bdeleteListed\\s*\\("));
         QStringList found;
         int deletes = 0;
-        for (const CppSource::File &source : CppSource::files({QStringLiteral("vesk"), QStringLiteral("vesk_transfer"),
-                                                     QStringLiteral("vesk_validator"), QStringLiteral("vesk_card"),
-                                                     QStringLiteral("vesk_print"), QStringLiteral("platform")})) {
+        for (const CppSource::File &source : CppSource::files(CppSource::programFolders())) {
             const QString &file = source.name;
             const QString text = CppSource::read(source);
-            for (const CppSource::Token &l : CppSource::tokens(text)) {
-                if (l.kind != CppSource::Token::String)
-                    continue;
+            for (const CppSource::Token &l : CppSource::stringLiterals(text)) {
                 const QString where = file + QLatin1Char(':') + QString::number(l.line);
                 if (partnerDelete.match(l.text).hasMatch()) {
                     ++deletes;

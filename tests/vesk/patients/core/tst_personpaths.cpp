@@ -191,9 +191,7 @@ private slots:
         QStringList writers;
         int scanned = 0;
         for (const CppSource::File &file :
-             CppSource::files({QStringLiteral("vesk"), QStringLiteral("vesk_transfer"),
-                               QStringLiteral("vesk_validator"), QStringLiteral("vesk_card"),
-                               QStringLiteral("vesk_print"), QStringLiteral("platform")})) {
+             CppSource::files(CppSource::programFolders())) {
             ++scanned;
             const QString source = CppSource::read(file);
             if (writesPatients(CppSource::tokens(source)))

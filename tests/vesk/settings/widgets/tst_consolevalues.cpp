@@ -606,14 +606,10 @@ private slots:
             "clear|removeAt|removeOne|swap|push_back|operator)\\b)"));
         QStringList found;
         int named = 0;
-        for (const CppSource::File &source : CppSource::files({QStringLiteral("vesk"), QStringLiteral("vesk_transfer"),
-                                                     QStringLiteral("vesk_validator"), QStringLiteral("vesk_card"),
-                                                     QStringLiteral("vesk_print"), QStringLiteral("platform")})) {
+        for (const CppSource::File &source : CppSource::files(CppSource::programFolders())) {
             const QString &file = source.name;
             const QString text = CppSource::read(source);
-            for (const CppSource::Token &l : CppSource::tokens(text)) {
-                if (l.kind != CppSource::Token::String)
-                    continue;
+            for (const CppSource::Token &l : CppSource::stringLiterals(text)) {
                 if (l.text == QLatin1String("rwerte")) {
                     ++named;
                     if (!owners.contains(file))
