@@ -2,17 +2,16 @@
 // asks the one identity of its kind (Platform::PayerIdentity, Platform::BundleIdentity): a scan of
 // the sources' SQL literals finds each writer of those tables, and one that does not name the
 // identity fails here unless it is listed below as no importer.
+#include "cppsource.h"
 #include "testregistry.h"
-#include "testsupport.h"
 
-#include <QDirIterator>
 #include <QRegularExpression>
 #include <QtTest>
 
 namespace IdentityScan {
 
-// The string literals of a C++ source (comments dropped, adjacent literals joined as the compiler
-// joins them) and the code outside literals and comments.
+// The string literals of a C++ source (adjacent literals joined as the compiler joins them) and
+// its code alone (comments and the insides of literals blanked).
 struct Source
 {
     QStringList literals;
@@ -22,66 +21,9 @@ struct Source
 Source read(const QString &text)
 {
     Source s;
-    QString current;
-    bool open = false; // a literal was read and only blanks followed it
-    int i = 0;
-    const int n = text.size();
-    const auto close = [&]() {
-        if (open)
-            s.literals << current;
-        current.clear();
-        open = false;
-    };
-    while (i < n) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('/') && i + 1 < n && text.at(i + 1) == QLatin1Char('/')) {
-            const int end = text.indexOf(QLatin1Char('\n'), i);
-            i = end < 0 ? n : end;
-            continue;
-        }
-        if (c == QLatin1Char('/') && i + 1 < n && text.at(i + 1) == QLatin1Char('*')) {
-            const int end = text.indexOf(QStringLiteral("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
-            continue;
-        }
-        if (c == QLatin1Char('R') && i + 1 < n && text.at(i + 1) == QLatin1Char('"')) {
-            // A raw literal: R"delim( ... )delim"
-            const int paren = text.indexOf(QLatin1Char('('), i + 2);
-            const QString delimiter
-                = QLatin1Char(')') + text.mid(i + 2, paren - i - 2) + QLatin1Char('"');
-            const int end = text.indexOf(delimiter, paren);
-            current += text.mid(paren + 1, (end < 0 ? n : end) - paren - 1);
-            open = true;
-            i = end < 0 ? n : end + delimiter.size();
-            continue;
-        }
-        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            int j = i + 1;
-            QString value;
-            while (j < n && text.at(j) != c && text.at(j) != QLatin1Char('\n')) {
-                if (text.at(j) == QLatin1Char('\\') && j + 1 < n) {
-                    value += text.at(j + 1);
-                    j += 2;
-                    continue;
-                }
-                value += text.at(j);
-                ++j;
-            }
-            if (c == QLatin1Char('"')) {
-                current += value;
-                open = true;
-            } else {
-                close();
-            }
-            i = j + 1;
-            continue;
-        }
-        if (!c.isSpace())
-            close();
-        s.code += c;
-        ++i;
-    }
-    close();
+    for (const CppSource::Token &t : CppSource::stringLiterals(text))
+        s.literals << t.text;
+    s.code = CppSource::codeOnly(text);
     return s;
 }
 
@@ -219,31 +161,24 @@ private slots:
             {QStringLiteral("vesk/database/core/practiceupgrades.cpp"),
              {QStringLiteral("metatarife_2_vesk")}},
         };
-        const QString root = TestSupport::sourceDir() + QLatin1Char('/');
         QStringList found, writers;
         int scanned = 0;
-        for (const char *folder : {"vesk", "vesk_transfer", "platform"}) {
-            QDirIterator it(root + QLatin1String(folder),
-                            {QStringLiteral("*.cpp"), QStringLiteral("*.h"),
-                             QStringLiteral("*.cc"), QStringLiteral("*.cxx")},
-                            QDir::Files, QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                const QString path = it.next();
-                const QString name = path.mid(root.size());
-                ++scanned;
-                const IdentityScan::Source s
-                    = IdentityScan::read(QString::fromUtf8(TestSupport::readFile(path)));
-                QStringList written = IdentityScan::writtenTables(s);
-                if (written.isEmpty())
-                    continue;
-                for (const QString &table : noImporterOf.value(name))
-                    written.removeAll(table);
-                writers << name;
-                const QString missing = IdentityScan::missingIdentity(s, written);
-                if (!missing.isEmpty() && !noImporter.contains(name))
-                    found << name + QStringLiteral(" writes ") + written.join(QLatin1Char(','))
-                                 + QStringLiteral(" without ") + missing;
-            }
+        for (const CppSource::File &file :
+             CppSource::files({QStringLiteral("vesk"), QStringLiteral("vesk_transfer"),
+                               QStringLiteral("platform")})) {
+            const QString &name = file.name;
+            ++scanned;
+            const IdentityScan::Source s = IdentityScan::read(CppSource::read(file));
+            QStringList written = IdentityScan::writtenTables(s);
+            if (written.isEmpty())
+                continue;
+            for (const QString &table : noImporterOf.value(name))
+                written.removeAll(table);
+            writers << name;
+            const QString missing = IdentityScan::missingIdentity(s, written);
+            if (!missing.isEmpty() && !noImporter.contains(name))
+                found << name + QStringLiteral(" writes ") + written.join(QLatin1Char(','))
+                             + QStringLiteral(" without ") + missing;
         }
         QVERIFY(scanned > 100);
         // The scan finds the payer importers (the master-data import writes all four tables).

@@ -1,114 +1,14 @@
 // Whether an invoice counts, and that no code beside the one answer tests storno itself.
 #include "invoicecount.h"
+#include "cppsource.h"
 #include "testregistry.h"
-#include "testsupport.h"
 
-#include <QDirIterator>
 #include <QRegularExpression>
 #include <QtTest>
 
 namespace {
 
-// One lexical piece of C++ source: a string literal (adjacent literals joined, as the compiler
-// joins them), a char literal, an identifier or number, or an operator; comments are dropped.
-struct Token
-{
-    enum Kind { String, Char, Word, Operator } kind;
-    QString text;
-    int line;
-};
-
-// Where a raw string or a quoted literal ends; `text` from the opening quote.
-int literalEnd(const QString &text, int quote, QString *value, int *lines)
-{
-    int i = quote + 1;
-    const QChar q = text.at(quote);
-    while (i < text.size() && text.at(i) != q) {
-        if (text.at(i) == QLatin1Char('\\') && i + 1 < text.size()) {
-            if (text.at(i + 1) == QLatin1Char('\n'))
-                ++*lines;
-            value->append(text.at(i + 1) == QLatin1Char('n') ? QStringLiteral("\n")
-                                                             : QString(text.at(i + 1)));
-            i += 2;
-            continue;
-        }
-        if (text.at(i) == QLatin1Char('\n')) // an unterminated literal ends at the line
-            break;
-        value->append(text.at(i));
-        ++i;
-    }
-    return i + 1;
-}
-
-QList<Token> tokens(const QString &text)
-{
-    QList<Token> out;
-    int line = 1;
-    int i = 0;
-    auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
-    while (i < text.size()) {
-        const QChar c = text.at(i);
-        const QChar next = i + 1 < text.size() ? text.at(i + 1) : QChar();
-        if (c == QLatin1Char('\n')) {
-            ++line;
-            ++i;
-        } else if (c.isSpace()) {
-            ++i;
-        } else if (c == QLatin1Char('/') && next == QLatin1Char('/')) {
-            while (i < text.size() && text.at(i) != QLatin1Char('\n'))
-                ++i;
-        } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
-            const int end = text.indexOf(QStringLiteral("*/"), i + 2);
-            const int stop = end < 0 ? text.size() : end + 2;
-            line += text.midRef(i, stop - i).count(QLatin1Char('\n'));
-            i = stop;
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            Token t{c == QLatin1Char('"') ? Token::String : Token::Char, QString(), line};
-            i = literalEnd(text, i, &t.text, &line);
-            if (t.kind == Token::String && !out.isEmpty() && out.last().kind == Token::String)
-                out.last().text += t.text;
-            else
-                out << t;
-        } else if (isWordChar(c)) {
-            int j = i;
-            while (j < text.size()
-                   && (isWordChar(text.at(j))
-                       // a digit separator: 1'000
-                       || (text.at(j) == QLatin1Char('\'') && text.at(i).isDigit())))
-                ++j;
-            const QString word = text.mid(i, j - i);
-            // A raw string: R"delim( ... )delim", also u8R, LR, uR, UR.
-            if (j < text.size() && text.at(j) == QLatin1Char('"') && word.endsWith(QLatin1Char('R'))
-                && QStringList({"R", "u8R", "LR", "uR", "UR"}).contains(word)) {
-                const int open = text.indexOf(QLatin1Char('('), j);
-                const QString delimiter = text.mid(j + 1, open - j - 1);
-                const QString close = QLatin1Char(')') + delimiter + QLatin1Char('"');
-                const int end = text.indexOf(close, open);
-                const int stop = end < 0 ? text.size() : end;
-                Token t{Token::String, text.mid(open + 1, stop - open - 1), line};
-                line += t.text.count(QLatin1Char('\n'));
-                if (!out.isEmpty() && out.last().kind == Token::String)
-                    out.last().text += t.text;
-                else
-                    out << t;
-                i = stop + close.size();
-                continue;
-            }
-            out << Token{Token::Word, word, line};
-            i = j;
-        } else {
-            const QString two = text.mid(i, 2);
-            if (QStringList({"==", "!=", "<=", ">=", "&&", "||", "::", "->"}).contains(two)) {
-                out << Token{Token::Operator, two, line};
-                i += 2;
-            } else {
-                out << Token{Token::Operator, QString(c), line};
-                ++i;
-            }
-        }
-    }
-    return out;
-}
+using CppSource::Token;
 
 bool isStornoName(const Token &t)
 {
@@ -152,7 +52,7 @@ QString sqlMention(const QString &literal)
 QStringList stornoTests(const QString &source)
 {
     QStringList found;
-    const QList<Token> all = tokens(source);
+    const QList<Token> all = CppSource::tokens(source);
     for (const Token &t : all) {
         if (t.kind == Token::String && !sqlMention(t.text).isEmpty())
             found << QStringLiteral("%1: %2").arg(t.line).arg(sqlMention(t.text));
@@ -292,25 +192,16 @@ private slots:
     // included; the table definitions pass by their form, not by their file.
     void noCodeTestsStornoItself()
     {
-        const QString root = TestSupport::sourceDir() + QLatin1Char('/');
         QStringList found;
         int scanned = 0;
-        for (const char *folder : {"vesk", "vesk_transfer", "platform"}) {
-            QDirIterator it(root + QLatin1String(folder),
-                            {QStringLiteral("*.cpp"), QStringLiteral("*.h"),
-                             QStringLiteral("*.hpp"), QStringLiteral("*.cc"),
-                             QStringLiteral("*.cxx")},
-                            QDir::Files, QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                const QString path = it.next();
-                const QString name = path.mid(root.size());
-                if (name == QLatin1String("platform/core/invoicecount.cpp"))
-                    continue;
-                ++scanned;
-                for (const QString &place :
-                     stornoTests(QString::fromUtf8(TestSupport::readFile(path))))
-                    found << name + QLatin1Char(':') + place;
-            }
+        for (const CppSource::File &file :
+             CppSource::files({QStringLiteral("vesk"), QStringLiteral("vesk_transfer"),
+                               QStringLiteral("platform")})) {
+            if (file.name == QLatin1String("platform/core/invoicecount.cpp"))
+                continue;
+            ++scanned;
+            for (const QString &place : stornoTests(CppSource::read(file)))
+                found << file.name + QLatin1Char(':') + place;
         }
         QVERIFY(scanned > 100);
         QVERIFY2(found.isEmpty(),

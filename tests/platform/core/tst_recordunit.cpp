@@ -2,11 +2,10 @@
 // stored total, VAT included, and quantity x unit x unit factor x external factor gives it; and
 // no writer sets a record's unit any other way.
 #include "recordunit.h"
+#include "cppsource.h"
 #include "testregistry.h"
 #include "testsupport.h"
 
-#include <QDirIterator>
-#include <QFile>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -16,44 +15,14 @@
 // Named: the test sources are compiled as one unit.
 namespace RecordUnitScan {
 
-// The source without its comments, strings kept.
-QString withoutComments(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('"')) {
-            int end = i + 1;
-            while (end < text.size() && text.at(end) != QLatin1Char('"'))
-                end += text.at(end) == QLatin1Char('\\') ? 2 : 1;
-            out += text.mid(i, end - i + 1);
-            i = end;
-        } else if (text.midRef(i, 2) == QLatin1String("//")) {
-            const int end = text.indexOf(QLatin1Char('\n'), i);
-            i = (end < 0 ? text.size() : end) - 1;
-        } else if (text.midRef(i, 2) == QLatin1String("/*")) {
-            const int end = text.indexOf(QLatin1String("*/"), i + 2);
-            i = (end < 0 ? text.size() : end + 2) - 1;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
+using CppSource::withoutComments;
 
-// The C++ sources under a folder of the repository, without comments, by their path.
+// The C++ sources under a folder of the repository, comments blanked, by their path.
 QMap<QString, QString> sources(const QString &folder)
 {
     QMap<QString, QString> out;
-    QDirIterator it(TestSupport::sourceDir() + QLatin1Char('/') + folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                    QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile f(it.next());
-        if (f.open(QIODevice::ReadOnly))
-            out.insert(folder + f.fileName().mid(TestSupport::sourceDir().size() + folder.size() + 1),
-                       withoutComments(QString::fromUtf8(f.readAll())));
-    }
+    for (const CppSource::File &file : CppSource::files({folder}))
+        out.insert(file.name, withoutComments(CppSource::read(file)));
     return out;
 }
 
@@ -217,14 +186,10 @@ private slots:
             QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
         }
         // Each writer has its place that takes it.
-        const QString batch = withoutComments(QString::fromUtf8([] {
-            QFile f(TestSupport::sourceDir() + QStringLiteral("/vesk/xmlinvoice/batch/core/invoicerequestfill.cpp"));
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        }()));
-        const QString creation = withoutComments(QString::fromUtf8([] {
-            QFile f(TestSupport::sourceDir() + QStringLiteral("/vesk_transfer/invoicexml/invoicevalues.cpp"));
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        }()));
+        const QString batch = withoutComments(
+            CppSource::read({TestSupport::sourceDir() + QStringLiteral("/vesk/xmlinvoice/batch/core/invoicerequestfill.cpp"), {}}));
+        const QString creation = withoutComments(
+            CppSource::read({TestSupport::sourceDir() + QStringLiteral("/vesk_transfer/invoicexml/invoicevalues.cpp"), {}}));
         QVERIFY(batch.contains(QLatin1String("Platform::recordUnit(")));
         QVERIFY(creation.contains(QLatin1String("Platform::recordUnit(")));
     }

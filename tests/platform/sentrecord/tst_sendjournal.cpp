@@ -3,6 +3,7 @@
 // and the matching of a client's report to a handed copy. Real SQLite files: a practice database
 // made as the practice program makes it.
 #include "sendjournal.h"
+#include "cppsource.h"
 
 #include "externalprogram.h"
 #include "practicefolder.h"
@@ -11,7 +12,6 @@
 #include "testsupport.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
@@ -67,90 +67,11 @@ QByteArray sample(const char *name)
     return TestSupport::readFile(TestSupport::sharedDir() + QStringLiteral("/samples/xml/") + QLatin1String(name));
 }
 
-// One lexical piece of C++ source that matters to the scan: a string literal (adjacent ones
-// joined) with its line; comments and everything else are passed over.
-struct Literal {
-    QString text;
-    int line;
-};
-
-QList<Literal> stringLiterals(const QString &text)
-{
-    QList<Literal> out;
-    int line = 1;
-    int i = 0;
-    bool lastWasString = false;
-    while (i < text.size()) {
-        const QChar c = text.at(i);
-        const QChar next = i + 1 < text.size() ? text.at(i + 1) : QChar();
-        if (c == QLatin1Char('\n')) {
-            ++line;
-            ++i;
-        } else if (c.isSpace()) {
-            ++i;
-        } else if (c == QLatin1Char('/') && next == QLatin1Char('/')) {
-            while (i < text.size() && text.at(i) != QLatin1Char('\n'))
-                ++i;
-        } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
-            const int end = text.indexOf(QStringLiteral("*/"), i + 2);
-            const int stop = end < 0 ? text.size() : end + 2;
-            line += text.midRef(i, stop - i).count(QLatin1Char('\n'));
-            i = stop;
-        } else if (c == QLatin1Char('R') && next == QLatin1Char('"')) {
-            // A raw string: R"delim( ... )delim".
-            const int open = text.indexOf(QLatin1Char('('), i + 2);
-            if (open < 0)
-                break;
-            const QString close = QLatin1Char(')') + text.mid(i + 2, open - i - 2) + QLatin1Char('"');
-            const int end = text.indexOf(close, open + 1);
-            const int stop = end < 0 ? text.size() : end + close.size();
-            const QString value = text.mid(open + 1, (end < 0 ? text.size() : end) - open - 1);
-            if (lastWasString)
-                out.last().text += value;
-            else
-                out << Literal{value, line};
-            line += value.count(QLatin1Char('\n'));
-            lastWasString = true;
-            i = stop;
-            continue;
-        } else if (c == QLatin1Char('\'') && i > 0 && text.at(i - 1).isDigit()) {
-            ++i; // a digit separator: 1'000
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            QString value;
-            int j = i + 1;
-            while (j < text.size() && text.at(j) != c && text.at(j) != QLatin1Char('\n')) {
-                if (text.at(j) == QLatin1Char('\\') && j + 1 < text.size()) {
-                    value += text.at(j + 1);
-                    j += 2;
-                    continue;
-                }
-                value += text.at(j++);
-            }
-            i = j + 1;
-            if (c == QLatin1Char('"')) {
-                if (lastWasString)
-                    out.last().text += value;
-                else
-                    out << Literal{value, line};
-                lastWasString = true;
-            } else {
-                lastWasString = false;
-            }
-            continue;
-        } else {
-            lastWasString = false;
-            ++i;
-            continue;
-        }
-    }
-    return out;
-}
-
 // Where source names the journal's table or the sending's lock file in its code.
 QStringList journalNames(const QString &source)
 {
     QStringList found;
-    for (const Literal &l : stringLiterals(source)) {
+    for (const CppSource::Token &l : CppSource::stringLiterals(source)) {
         if (l.text.contains(QLatin1String("versand_journal_vesk")) || l.text.contains(QLatin1String("versand.lock")))
             found << QString::number(l.line);
     }
@@ -666,21 +587,15 @@ private slots:
                  QStringList{QStringLiteral("2")});
         QCOMPARE(journalNames(QStringLiteral("/* \"versand.lock\" */ QLockFile f(R\"x(a/versand.lock)x\");")),
                  QStringList{QStringLiteral("1")});
-        const QString root = TestSupport::sourceDir() + QLatin1Char('/');
         QStringList found;
         int scanned = 0;
-        for (const char *folder : {"vesk", "vesk_transfer", "vesk_validator", "vesk_card", "vesk_print", "platform"}) {
-            QDirIterator it(root + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                            QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                const QString path = it.next();
-                const QString name = path.mid(root.size());
-                if (name == QLatin1String("platform/sentrecord/sendjournal.cpp"))
-                    continue;
-                ++scanned;
-                for (const QString &line : journalNames(QString::fromUtf8(TestSupport::readFile(path))))
-                    found << name + QLatin1Char(':') + line;
-            }
+        for (const CppSource::File &file :
+             CppSource::files(CppSource::programFolders())) {
+            if (file.name == QLatin1String("platform/sentrecord/sendjournal.cpp"))
+                continue;
+            ++scanned;
+            for (const QString &line : journalNames(CppSource::read(file)))
+                found << file.name + QLatin1Char(':') + line;
         }
         QVERIFY(scanned > 100);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));

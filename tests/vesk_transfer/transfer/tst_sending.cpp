@@ -4,6 +4,7 @@
 #include "progressbar.h"
 #include "sendoutput.h"
 #include "sendplan.h"
+#include "cppsource.h"
 #include "testregistry.h"
 #include "transferfixture.h"
 
@@ -119,36 +120,9 @@ QStringList recordedIds(const Folder &f, const QString &fileName)
     return ids;
 }
 
-// The code of a source with comments removed and the insides of string and character literals
+// The code of a source with comments blanked and the insides of string and character literals
 // kept (the scan looks for literals), so braces in comments never count.
-QString withoutComments(const QString &code)
-{
-    QString out;
-    for (int i = 0; i < code.size(); ++i) {
-        const QChar c = code.at(i);
-        if (c == QLatin1Char('/') && i + 1 < code.size() && code.at(i + 1) == QLatin1Char('/')) {
-            while (i < code.size() && code.at(i) != QLatin1Char('\n'))
-                ++i;
-            out += QLatin1Char('\n');
-        } else if (c == QLatin1Char('/') && i + 1 < code.size() && code.at(i + 1) == QLatin1Char('*')) {
-            const int end = code.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? code.size() : end + 1;
-            out += QLatin1Char(' ');
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            out += c;
-            for (++i; i < code.size() && code.at(i) != c; ++i) {
-                if (code.at(i) == QLatin1Char('\\') && i + 1 < code.size())
-                    out += code.at(i++);
-                out += code.at(i);
-            }
-            if (i < code.size())
-                out += c;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
+using CppSource::withoutComments;
 
 // The bodies of the functions defined in the code, by name (the last part of a qualified name):
 // from the "{" after the parameter list to its matching "}", braces inside literals skipped.
@@ -581,14 +555,12 @@ private slots:
     // in code that has one.
     void sendingRoadsKeepTheirRules()
     {
-        const QString root = TestSupport::sourceDir() + QStringLiteral("/vesk_transfer/transfer/");
-        const QString output = QString::fromUtf8(TestSupport::readFile(root + QStringLiteral("core/sendoutput.cpp")));
+        const QString folder = QStringLiteral("vesk_transfer/transfer/");
         QMap<QString, QString> window;
-        QDirIterator it(root, {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            window.insert(path.mid(root.size()), QString::fromUtf8(TestSupport::readFile(path)));
-        }
+        for (const CppSource::File &file : CppSource::files({folder}))
+            window.insert(file.name.mid(folder.size()), CppSource::read(file));
+        const QString output = window.value(QStringLiteral("core/sendoutput.cpp"));
+        QVERIFY(!output.isEmpty());
         QVERIFY(window.size() > 5);
         const QStringList found = sendingRuleBreaks(output, window);
         QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));

@@ -2,6 +2,7 @@
 // so the next patient's invoice never takes the number and never goes out as a correction of it.
 // The record of sendings, the folders of sent files and every path that removes an invoice's row.
 #include "billingfixture.h"
+#include "cppsource.h"
 
 #include "invoicearchiveremoval.h"
 #include "invoicenumbering.h"
@@ -18,7 +19,6 @@
 #include "testregistry.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -29,43 +29,6 @@ bool twoInvoices(BillingFixture &f)
 {
     return makeInvoice(f.request(QStringLiteral("1"), f.gridRows(), false, {0})).ok
            && makeInvoice(f.request(QStringLiteral("2"), f.gridRows())).ok;
-}
-
-// The source with its comments and string literals blanked (kept as long, so positions agree).
-QString codeOnly(const QString &source, bool keepLiterals)
-{
-    QString out = source;
-    int i = 0;
-    while (i < out.size()) {
-        const QChar c = out.at(i);
-        if (c == QLatin1Char('/') && i + 1 < out.size() && out.at(i + 1) == QLatin1Char('/')) {
-            while (i < out.size() && out.at(i) != QLatin1Char('\n'))
-                out[i++] = QLatin1Char(' ');
-        } else if (c == QLatin1Char('/') && i + 1 < out.size()
-                   && out.at(i + 1) == QLatin1Char('*')) {
-            const int end = out.indexOf(QStringLiteral("*/"), i + 2);
-            const int stop = end < 0 ? out.size() : end + 2;
-            while (i < stop) {
-                if (out.at(i) != QLatin1Char('\n'))
-                    out[i] = QLatin1Char(' ');
-                ++i;
-            }
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            const QChar quote = c;
-            ++i;
-            while (i < out.size() && out.at(i) != quote) {
-                if (out.at(i) == QLatin1Char('\\'))
-                    ++i;
-                else if (!keepLiterals)
-                    out[i] = QLatin1Char(' ');
-                ++i;
-            }
-            ++i;
-        } else {
-            ++i;
-        }
-    }
-    return out;
 }
 
 // The function around position at: from the start of its outermost block whose brace follows a
@@ -98,21 +61,6 @@ QPair<int, int> functionAround(const QString &blanked, int at)
         }
     }
     return {-1, -1};
-}
-
-// The C++ sources of every program and the platform.
-QStringList sources()
-{
-    QStringList files;
-    for (const char *folder :
-         {"vesk", "vesk_transfer", "vesk_validator", "vesk_card", "vesk_print", "platform"}) {
-        QDirIterator it(TestSupport::sourceDir() + QLatin1Char('/') + QLatin1String(folder),
-                        {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files << it.next();
-    }
-    return files;
 }
 
 } // namespace
@@ -379,14 +327,15 @@ private slots:
                            "DROP\\s+TABLE(\\s+IF\\s+EXISTS)?)\\s*$"),
             QRegularExpression::CaseInsensitiveOption);
         const QRegularExpression literal(QStringLiteral("\"((?:[^\"\\\\\\n]|\\\\.)*)\""));
-        const QStringList files = sources();
+        const QList<CppSource::File> files = CppSource::files(CppSource::programFolders());
         QVERIFY(files.size() > 100);
         QStringList found;
         int inRemoval = 0;
-        for (const QString &path : files) {
-            const QString source = QString::fromUtf8(TestSupport::readFile(path));
-            const QString code = codeOnly(source, true);
-            const QString blanked = codeOnly(source, false);
+        for (const CppSource::File &file : files) {
+            const QString &path = file.path;
+            const QString source = CppSource::read(file);
+            const QString code = CppSource::withoutComments(source);
+            const QString blanked = CppSource::codeOnly(source);
             for (auto it = literal.globalMatch(code); it.hasNext();) {
                 const QRegularExpressionMatch m = it.next();
                 const QString text = m.captured(1);
@@ -433,7 +382,7 @@ private slots:
             "namespace A {\nvoid f(int x)\n{\n    if (x) {\n        g(\"DELETE FROM \");\n"
             "    }\n    h(\"r_vesk\");\n}\n}\n");
         const QPair<int, int> f
-            = functionAround(codeOnly(sample, false), sample.indexOf(QLatin1String("DELETE")));
+            = functionAround(CppSource::codeOnly(sample), sample.indexOf(QLatin1String("DELETE")));
         QVERIFY(sample.mid(f.first, f.second - f.first).contains(QLatin1String("\"r_vesk\"")));
     }
 };

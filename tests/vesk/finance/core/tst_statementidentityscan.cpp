@@ -2,45 +2,16 @@
 // those records (Platform::StatementIdentity, reached through dropRepeatedSettlements,
 // appendStatements and adviceReadBefore): a scan of the sources finds each function that reads
 // such records and fails when it does not hand them to the entry point of their kind.
+#include "cppsource.h"
 #include "testregistry.h"
 #include "testsupport.h"
 
-#include <QDirIterator>
 #include <QRegularExpression>
 #include <QtTest>
 
 namespace StatementScan {
 
-// The code without comments and without the content of its literals (quotes kept).
-QString codeOf(const QString &text)
-{
-    QString code;
-    code.reserve(text.size());
-    const int n = text.size();
-    for (int i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        const QChar next = i + 1 < n ? text.at(i + 1) : QChar();
-        if (c == QLatin1Char('/') && next == QLatin1Char('/')) {
-            while (i < n && text.at(i) != QLatin1Char('\n'))
-                ++i;
-            code += QLatin1Char('\n');
-        } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
-            const int end = text.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? n : end + 1;
-            code += QLatin1Char(' ');
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            code += c;
-            for (++i; i < n && text.at(i) != c; ++i) {
-                if (text.at(i) == QLatin1Char('\\'))
-                    ++i;
-            }
-            code += c;
-        } else {
-            code += c;
-        }
-    }
-    return code;
-}
+using CppSource::codeOnly;
 
 struct Function
 {
@@ -125,7 +96,7 @@ const QList<QPair<QString, QString>> kNoImporters{
 QStringList bypasses(const QString &file, const QString &text)
 {
     QStringList found;
-    for (const Function &f : functionsOf(codeOf(text))) {
+    for (const Function &f : functionsOf(codeOnly(text))) {
         bool listed = false;
         for (const auto &no : kNoImporters)
             listed = listed || (file == no.first && f.head.contains(no.second + QLatin1Char('(')));
@@ -143,33 +114,22 @@ QStringList bypasses(const QString &file, const QString &text)
 QString entryBody(const QString &text, const QString &name)
 {
     const QRegularExpression head(QStringLiteral("\\b") + name + QStringLiteral("\\s*\\("));
-    for (const Function &f : functionsOf(codeOf(text))) {
+    for (const Function &f : functionsOf(codeOnly(text))) {
         if (head.match(f.head).hasMatch())
             return f.body;
     }
     return QString();
 }
 
-QStringList sourceFiles()
+// The sources of the programs and the platform, headers included.
+QList<CppSource::File> sourceFiles()
 {
-    QStringList files;
-    const QString root = TestSupport::sourceDir();
-    for (const QString &top : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (top != QLatin1String("platform") && !top.startsWith(QLatin1String("vesk")))
-            continue;
-        QDirIterator it(root + QLatin1Char('/') + top, {QStringLiteral("*.cpp")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files << QDir(root).relativeFilePath(it.next());
+    QStringList tops;
+    for (const QString &top : QDir(TestSupport::sourceDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (top == QLatin1String("platform") || top.startsWith(QLatin1String("vesk")))
+            tops << top;
     }
-    files.sort();
-    return files;
-}
-
-QString readSource(const QString &file)
-{
-    QFile f(TestSupport::sourceDir() + QLatin1Char('/') + file);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    return CppSource::files(tops);
 }
 
 } // namespace StatementScan
@@ -220,12 +180,13 @@ private slots:
     {
         QStringList bypassing;
         int readers = 0;
-        for (const QString &file : StatementScan::sourceFiles()) {
-            const QString text = StatementScan::readSource(file);
+        for (const CppSource::File &source : StatementScan::sourceFiles()) {
+            const QString &file = source.name;
+            const QString text = CppSource::read(source);
             for (const QString &b : StatementScan::bypasses(file, text))
                 bypassing << file + QStringLiteral(" ") + b;
             for (const StatementScan::Function &f :
-                 StatementScan::functionsOf(StatementScan::codeOf(text))) {
+                 StatementScan::functionsOf(StatementScan::codeOnly(text))) {
                 for (const StatementScan::Rule &r : StatementScan::rules())
                     readers += r.reader.match(f.body).hasMatch() ? 1 : 0;
             }
@@ -233,7 +194,7 @@ private slots:
         QVERIFY2(bypassing.isEmpty(), qPrintable(bypassing.join('\n')));
         // The scan sees the importers (folder import, finance folder import, receipt renaming).
         QVERIFY2(readers >= 6, qPrintable(QString::number(readers)));
-        const QString import = StatementScan::readSource("vesk/finance/core/financeimport.cpp");
+        const QString import = CppSource::read({TestSupport::sourceDir() + QStringLiteral("/vesk/finance/core/financeimport.cpp"), {}});
         for (const QString &entry : {QStringLiteral("dropRepeatedSettlements"),
                                      QStringLiteral("appendStatements"),
                                      QStringLiteral("adviceReadBefore")}) {

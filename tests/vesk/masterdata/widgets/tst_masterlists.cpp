@@ -9,11 +9,11 @@
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
 #include "pworkbox.h"
+#include "cppsource.h"
 #include "testsupport.h"
 #include "testregistry.h"
 
 #include <QComboBox>
-#include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 #include <QLineEdit>
@@ -77,88 +77,6 @@ bool addInsurer(MasterDataFixture &f, const QString &nr, const QString &name, co
 
 } // namespace
 
-// Named: the test sources are compiled as one unit.
-namespace MasterListsScan {
-
-struct Literal
-{
-    int line = 0;
-    QString text;  // the literal's characters, escapes left as written
-    QString after; // the code right after it (comments left out), to tell a joined SQL text
-};
-
-// The string literals of a C++ source file; comments and character literals are left out.
-QList<Literal> literalsOf(const QString &src)
-{
-    QList<Literal> out;
-    int line = 1;
-    const int n = src.size();
-    for (int i = 0; i < n; ++i) {
-        const QChar c = src.at(i);
-        if (c == QLatin1Char('\n')) {
-            ++line;
-        } else if (c == QLatin1Char('/') && i + 1 < n && src.at(i + 1) == QLatin1Char('/')) {
-            while (i < n && src.at(i) != QLatin1Char('\n'))
-                ++i;
-            --i;
-        } else if (c == QLatin1Char('/') && i + 1 < n && src.at(i + 1) == QLatin1Char('*')) {
-            const int end = src.indexOf(QStringLiteral("*/"), i + 2);
-            const int stop = end < 0 ? n : end + 2;
-            line += src.midRef(i, stop - i).count(QLatin1Char('\n'));
-            i = stop - 1;
-        } else if (c == QLatin1Char('\'')) {
-            ++i;
-            while (i < n && src.at(i) != QLatin1Char('\'')) {
-                if (src.at(i) == QLatin1Char('\\'))
-                    ++i;
-                ++i;
-            }
-        } else if (c == QLatin1Char('"')) {
-            Literal l;
-            l.line = line;
-            ++i;
-            while (i < n && src.at(i) != QLatin1Char('"')) {
-                if (src.at(i) == QLatin1Char('\\'))
-                    l.text += src.at(i++);
-                if (i < n)
-                    l.text += src.at(i);
-                ++i;
-            }
-            int j = i + 1;
-            while (j < n && l.after.size() < 16) {
-                if (!src.at(j).isSpace())
-                    l.after += src.at(j);
-                ++j;
-            }
-            out << l;
-        }
-    }
-    return out;
-}
-
-// The program sources (not the tests) below the repository, as paths relative to it.
-QStringList programSources()
-{
-    QStringList out;
-    const QString root = TestSupport::sourceDir() + QLatin1Char('/');
-    for (const char *folder : {"vesk", "vesk_transfer", "vesk_validator", "vesk_card", "vesk_print",
-                               "platform"}) {
-        QDirIterator it(root + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                        QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            out << it.next().mid(root.size());
-    }
-    out.sort();
-    return out;
-}
-
-QString sourceText(const QString &relative)
-{
-    QFile file(TestSupport::sourceDir() + QLatin1Char('/') + relative);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-} // namespace MasterListsScan
 
 class MasterListsTest : public QObject
 {
@@ -489,7 +407,6 @@ private slots:
     // elsewhere, or one whose table is given at run time in a file not known here, fails.
     void deletionsOfPartnersGoThroughTheListedCheck()
     {
-        using namespace MasterListsScan;
         // Files that build a DELETE's table at run time, and why that is not an insurer or
         // therapist deletion around the check.
         const QMap<QString, QString> dynamicDeletes = {
@@ -510,9 +427,10 @@ private slots:
         const QRegularExpression callOfDelete(QStringLiteral("\\bdeleteListed\\s*\\("));
         QStringList found;
         int deletes = 0;
-        for (const QString &file : programSources()) {
-            const QString text = sourceText(file);
-            for (const Literal &l : literalsOf(text)) {
+        for (const CppSource::File &source : CppSource::files(CppSource::programFolders())) {
+            const QString &file = source.name;
+            const QString text = CppSource::read(source);
+            for (const CppSource::Token &l : CppSource::stringLiterals(text)) {
                 const QString where = file + QLatin1Char(':') + QString::number(l.line);
                 if (partnerDelete.match(l.text).hasMatch()) {
                     ++deletes;

@@ -1,112 +1,16 @@
 // Every path that decides whether a person is stored goes through one comparison: no SQL compares
 // a person's name (SQLite's NOCASE folds ASCII letters only), and every code that writes new
 // patient rows asks PatientFile's identity functions first.
+#include "cppsource.h"
 #include "testregistry.h"
-#include "testsupport.h"
 
-#include <QDirIterator>
 #include <QRegularExpression>
 #include <QSet>
 #include <QtTest>
 
 namespace {
 
-// One lexical piece of C++ source: a string literal (adjacent literals joined, as the compiler
-// joins them), a char literal, an identifier or number, or an operator; comments are dropped.
-struct Token
-{
-    enum Kind { String, Char, Word, Operator } kind;
-    QString text;
-    int line;
-};
-
-int literalEnd(const QString &text, int quote, QString *value, int *lines)
-{
-    int i = quote + 1;
-    const QChar q = text.at(quote);
-    while (i < text.size() && text.at(i) != q) {
-        if (text.at(i) == QLatin1Char('\\') && i + 1 < text.size()) {
-            if (text.at(i + 1) == QLatin1Char('\n'))
-                ++*lines;
-            value->append(text.at(i + 1) == QLatin1Char('n') ? QStringLiteral("\n")
-                                                             : QString(text.at(i + 1)));
-            i += 2;
-            continue;
-        }
-        if (text.at(i) == QLatin1Char('\n'))
-            break;
-        value->append(text.at(i));
-        ++i;
-    }
-    return i + 1;
-}
-
-QList<Token> tokens(const QString &text)
-{
-    QList<Token> out;
-    int line = 1;
-    int i = 0;
-    const auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
-    while (i < text.size()) {
-        const QChar c = text.at(i);
-        const QChar next = i + 1 < text.size() ? text.at(i + 1) : QChar();
-        if (c == QLatin1Char('\n')) {
-            ++line;
-            ++i;
-        } else if (c.isSpace()) {
-            ++i;
-        } else if (c == QLatin1Char('/') && next == QLatin1Char('/')) {
-            while (i < text.size() && text.at(i) != QLatin1Char('\n'))
-                ++i;
-        } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
-            const int end = text.indexOf(QStringLiteral("*/"), i + 2);
-            const int stop = end < 0 ? text.size() : end + 2;
-            line += text.midRef(i, stop - i).count(QLatin1Char('\n'));
-            i = stop;
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            Token t{c == QLatin1Char('"') ? Token::String : Token::Char, QString(), line};
-            i = literalEnd(text, i, &t.text, &line);
-            if (t.kind == Token::String && !out.isEmpty() && out.last().kind == Token::String)
-                out.last().text += t.text;
-            else
-                out << t;
-        } else if (isWordChar(c)) {
-            int j = i;
-            while (j < text.size() && isWordChar(text.at(j)))
-                ++j;
-            const QString word = text.mid(i, j - i);
-            if (j < text.size() && text.at(j) == QLatin1Char('"')
-                && QStringList({"R", "u8R", "LR", "uR", "UR"}).contains(word)) {
-                const int open = text.indexOf(QLatin1Char('('), j);
-                const QString close
-                    = QLatin1Char(')') + text.mid(j + 1, open - j - 1) + QLatin1Char('"');
-                const int end = text.indexOf(close, open);
-                const int stop = end < 0 ? text.size() : end;
-                Token t{Token::String, text.mid(open + 1, stop - open - 1), line};
-                line += t.text.count(QLatin1Char('\n'));
-                if (!out.isEmpty() && out.last().kind == Token::String)
-                    out.last().text += t.text;
-                else
-                    out << t;
-                i = stop + close.size();
-                continue;
-            }
-            // The prefix of a literal (u8"", L"") belongs to the literal, not to the code.
-            out << Token{Token::Word, word, line};
-            i = j;
-        } else {
-            const QString two = text.mid(i, 2);
-            if (QStringList({"==", "!=", "<=", ">=", "&&", "||", "::", "->"}).contains(two)) {
-                out << Token{Token::Operator, two, line};
-                i += 2;
-            } else {
-                out << Token{Token::Operator, QString(c), line};
-                ++i;
-            }
-        }
-    }
-    return out;
-}
+using CppSource::Token;
 
 // SQL text that compares a person's name itself: a name column (name, gname, vorname, also
 // inside TRIM(), UPPER() or LOWER() and with a table prefix) compared by =, LIKE, IN or GLOB
@@ -226,7 +130,7 @@ bool asksThePersonIdentity(const QList<Token> &all)
 QStringList findings(const QString &source)
 {
     QStringList found;
-    const QList<Token> all = tokens(source);
+    const QList<Token> all = CppSource::tokens(source);
     for (const Token &t : all) {
         if (t.kind == Token::String && comparesNamesInSql(t.text))
             found << QStringLiteral("line %1: SQL compares names").arg(t.line);
@@ -283,26 +187,17 @@ private slots:
     // storedUnderOtherNumber, all on Platform::PersonIdentity) first.
     void everyPathAsksThePersonIdentity()
     {
-        const QString root = TestSupport::sourceDir() + QLatin1Char('/');
         QStringList found;
         QStringList writers;
         int scanned = 0;
-        for (const char *folder :
-             {"vesk", "vesk_transfer", "vesk_validator", "vesk_card", "vesk_print", "platform"}) {
-            QDirIterator it(root + QLatin1String(folder),
-                            {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.cc"),
-                             QStringLiteral("*.cxx")},
-                            QDir::Files, QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                const QString path = it.next();
-                const QString name = path.mid(root.size());
-                ++scanned;
-                const QString source = QString::fromUtf8(TestSupport::readFile(path));
-                if (writesPatients(tokens(source)))
-                    writers << name;
-                for (const QString &place : findings(source))
-                    found << name + QStringLiteral(": ") + place;
-            }
+        for (const CppSource::File &file :
+             CppSource::files(CppSource::programFolders())) {
+            ++scanned;
+            const QString source = CppSource::read(file);
+            if (writesPatients(CppSource::tokens(source)))
+                writers << file.name;
+            for (const QString &place : findings(source))
+                found << file.name + QStringLiteral(": ") + place;
         }
         QVERIFY(scanned > 100);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));

@@ -14,10 +14,10 @@
 #include "psqlitedatabase.h"
 #include "sendingfixtures.h"
 #include "sentrecord.h"
+#include "cppsource.h"
 #include "testregistry.h"
 #include "transferprograms.h"
 
-#include <QDirIterator>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -913,44 +913,6 @@ void execSql(const Folder &folder, const QString &sql)
     db.close();
 }
 
-// The code of a source file without comments and without the text of string and character
-// literals (blanked, so that positions stay), for scans of what the code does.
-QString codeOf(const QString &source)
-{
-    QString code = source;
-    int i = 0;
-    while (i < code.size()) {
-        const QChar c = code.at(i);
-        if (c == QLatin1Char('/') && i + 1 < code.size() && code.at(i + 1) == QLatin1Char('/')) {
-            while (i < code.size() && code.at(i) != QLatin1Char('\n'))
-                code[i++] = QLatin1Char(' ');
-        } else if (c == QLatin1Char('/') && i + 1 < code.size() && code.at(i + 1) == QLatin1Char('*')) {
-            while (i < code.size() && !(code.at(i) == QLatin1Char('*') && i + 1 < code.size() && code.at(i + 1) == QLatin1Char('/'))) {
-                if (code.at(i) != QLatin1Char('\n'))
-                    code[i] = QLatin1Char(' ');
-                ++i;
-            }
-            if (i + 1 < code.size()) {
-                code[i] = code[i + 1] = QLatin1Char(' ');
-                i += 2;
-            }
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            ++i;
-            while (i < code.size() && code.at(i) != c) {
-                if (code.at(i) == QLatin1Char('\\') && i + 1 < code.size())
-                    code[i++] = QLatin1Char(' ');
-                if (code.at(i) != QLatin1Char('\n'))
-                    code[i] = QLatin1Char(' ');
-                ++i;
-            }
-            ++i;
-        } else {
-            ++i;
-        }
-    }
-    return code;
-}
-
 // The body of the function defined as `head` ("bool SendRun::start()"), braces included; "" when
 // there is none.
 QString bodyOf(const QString &code, const QString &head)
@@ -1244,38 +1206,34 @@ private slots:
         const QRegularExpression clientStart(QStringLiteral("\\bMediPortSend\\b"));
         const QRegularExpression planCall(QStringLiteral("\\bplanSend\\s*\\("));
         const QRegularExpression runMade(QStringLiteral("\\bnew\\s+(MediData\\s*::\\s*)?SendRun\\s*\\(|\\bSendRun\\s+\\w+\\s*[({]"));
-        for (const char *top : {"vesk", "vesk_transfer", "platform"}) {
-            QDirIterator it(root + QLatin1String(top), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                            QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                const QString path = it.next();
-                const QString name = path.mid(root.size());
-                if (name == QLatin1String("platform/external/externalprogram.h")
-                    || name == QLatin1String("platform/external/externalprogram.cpp"))
-                    continue;
-                ++scanned;
-                const QString code = codeOf(QString::fromUtf8(TestSupport::readFile(path)));
-                for (auto m = clientStart.globalMatch(code); m.hasNext();) {
-                    const int at = m.next().capturedStart();
-                    if (name != home)
-                        found << name + QLatin1Char(':') + QString::number(lineOf(code, at)) + QStringLiteral(" starts the send client");
-                }
-                if (name.endsWith(QLatin1String(".h")) || name == home)
-                    continue;
-                for (auto m = planCall.globalMatch(code); m.hasNext();) {
-                    const int at = m.next().capturedStart();
-                    if (name != controller)
-                        found << name + QLatin1Char(':') + QString::number(lineOf(code, at)) + QStringLiteral(" plans a send");
-                }
-                for (auto m = runMade.globalMatch(code); m.hasNext();) {
-                    const int at = m.next().capturedStart();
-                    if (name != controller)
-                        found << name + QLatin1Char(':') + QString::number(lineOf(code, at)) + QStringLiteral(" builds a send run");
-                }
+        for (const CppSource::File &file :
+             CppSource::files({QStringLiteral("vesk"), QStringLiteral("vesk_transfer"), QStringLiteral("platform")})) {
+            const QString &name = file.name;
+            if (name == QLatin1String("platform/external/externalprogram.h")
+                || name == QLatin1String("platform/external/externalprogram.cpp"))
+                continue;
+            ++scanned;
+            const QString code = CppSource::codeOnly(CppSource::read(file));
+            for (auto m = clientStart.globalMatch(code); m.hasNext();) {
+                const int at = m.next().capturedStart();
+                if (name != home)
+                    found << name + QLatin1Char(':') + QString::number(lineOf(code, at)) + QStringLiteral(" starts the send client");
+            }
+            if (name.endsWith(QLatin1String(".h")) || name == home)
+                continue;
+            for (auto m = planCall.globalMatch(code); m.hasNext();) {
+                const int at = m.next().capturedStart();
+                if (name != controller)
+                    found << name + QLatin1Char(':') + QString::number(lineOf(code, at)) + QStringLiteral(" plans a send");
+            }
+            for (auto m = runMade.globalMatch(code); m.hasNext();) {
+                const int at = m.next().capturedStart();
+                if (name != controller)
+                    found << name + QLatin1Char(':') + QString::number(lineOf(code, at)) + QStringLiteral(" builds a send run");
             }
         }
         QVERIFY(scanned > 100);
-        const QString code = codeOf(QString::fromUtf8(TestSupport::readFile(root + home)));
+        const QString code = CppSource::codeOnly(CppSource::read({root + home, home}));
         // In the home of the send: the client is started in SendRun::start alone, after the
         // lock's check and the hand-over.
         const QString start = bodyOf(code, QStringLiteral("bool SendRun::start()"));
