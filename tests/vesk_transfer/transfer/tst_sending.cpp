@@ -602,6 +602,37 @@ private slots:
         QVERIFY(log.contains("Gr\xFCsse"));
     }
 
+    // The last acceptance and the end of the connection in one record: the acceptance is
+    // handled before the sending ends (the end drops the list of handed copies it is matched
+    // against), whatever the order of the tokens.
+    void acceptanceBeforeTheEndOfTheConnection()
+    {
+        const QString copy = QStringLiteral("/p/medidata440/temp/send-1-1/Invoice_Orig_00000123.xml");
+        const P5::SendOutput::PathMatcher matcher = [&copy](const QString &tail, int *consumed) {
+            if (!tail.startsWith(copy))
+                return QString();
+            if (consumed)
+                *consumed = copy.size();
+            return copy;
+        };
+        const QStringList records{QString(QStringLiteral(" MDID_EXISTS_MDID: 88 MDID_EXISTS_InvoiceNumber: ") + copy
+                                          + QStringLiteral("END CONNECTION_CLOSED ")),
+                                  QString(QStringLiteral(" CONNECTION_CLOSED  MDID_EXISTS_MDID: 88 "
+                                                         "MDID_EXISTS_InvoiceNumber: ")
+                                          + copy + QStringLiteral("END"))};
+        for (const QString &record : records) {
+            const QList<P5::SendReaction> reactions = P5::SendOutput::reactions(record, matcher);
+            int accepted = -1, finish = -1;
+            for (int i = 0; i < reactions.size(); ++i) {
+                if (reactions.at(i).kind == P5::SendReaction::Accepted && reactions.at(i).path == copy)
+                    accepted = i;
+                if (reactions.at(i).kind == P5::SendReaction::Finish)
+                    finish = i;
+            }
+            QVERIFY2(accepted >= 0 && finish > accepted, qPrintable(record));
+        }
+    }
+
     // An id that may not be part of a name is MediData's all the same: the acceptance is recorded
     // with the id as given, and the file moves under a name of safe characters into the folder of
     // sent files, never elsewhere. A report of a file the client was not given moves nothing.

@@ -117,11 +117,14 @@ QList<SendReaction> reactions(const QString &record, const PathMatcher &matchPat
     }
     if (record.contains(QLatin1String(" CONNECTION_SUCCESSFULL ")))
         out << line(QStringLiteral("<b>Die Verbindung zum MediData-Server ist erfolgreich.</b><br>"));
+    // The end of the connection is handled after everything else the record reports: an
+    // acceptance written in the same piece is recorded before the sending ends.
+    QList<SendReaction> closing;
     if (record.contains(QLatin1String(" CONNECTION_CLOSED "))) {
-        out << line(QStringLiteral("<hr><b>Die Verbindung zum MediData-Server ist geschlossen.</b><br>"));
+        closing << line(QStringLiteral("<hr><b>Die Verbindung zum MediData-Server ist geschlossen.</b><br>"));
         if (record.contains(QLatin1String(" CONNECTION_CLOSED ERROR ")))
-            out << line(withFullStop(field(record, QStringLiteral(" CONNECTION_CLOSED ERROR "))));
-        out << SendReaction{SendReaction::Finish};
+            closing << line(withFullStop(field(record, QStringLiteral(" CONNECTION_CLOSED ERROR "))));
+        closing << SendReaction{SendReaction::Finish};
     }
     if (record.contains(QLatin1String(" SENDPROGRESS_COUNT "))) {
         SendReaction r{SendReaction::SetTotal};
@@ -195,7 +198,7 @@ QList<SendReaction> reactions(const QString &record, const PathMatcher &matchPat
                     + r.id.toHtmlEscaped() + QStringLiteral("<br>"))
             << r;
     }
-    return out;
+    return out + closing;
 }
 
 } // namespace SendOutput
