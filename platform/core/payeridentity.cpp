@@ -9,7 +9,32 @@ namespace Platform {
 
 QString PayerIdentity::folded(const QString &text)
 {
-    return text.normalized(QString::NormalizationForm_C).toCaseFolded().simplified();
+    // Most list text is plain ASCII: composed already, folded by lowering A-Z, and simplified in
+    // the same pass, into one text. Anything else goes the full way.
+    const QChar *const begin = text.constData();
+    const QChar *const end = begin + text.size();
+    for (const QChar *c = begin; c != end; ++c) {
+        if (c->unicode() >= 0x80)
+            return text.normalized(QString::NormalizationForm_C).toCaseFolded().simplified();
+    }
+    const auto blank = [](ushort u) { return u == 0x20 || (u >= 0x09 && u <= 0x0d); };
+    QString out(text.size(), Qt::Uninitialized);
+    QChar *const first = out.data();
+    QChar *o = first;
+    bool gap = false;
+    for (const QChar *c = begin; c != end; ++c) {
+        const ushort u = c->unicode();
+        if (blank(u)) {
+            gap = o != first;
+            continue;
+        }
+        if (gap)
+            *o++ = QLatin1Char(' ');
+        gap = false;
+        *o++ = QChar(u >= 'A' && u <= 'Z' ? ushort(u + 0x20) : u);
+    }
+    out.truncate(int(o - first));
+    return out;
 }
 
 PayerIdentity::Holder PayerIdentity::holderOf(const QStringList &columns,
@@ -66,29 +91,41 @@ bool PayerIdentity::sameHolder(const Holder &stored, const Holder &given, QStrin
     return differ.isEmpty();
 }
 
-QString PayerIdentity::contentKey(const Holder &holder)
+QString PayerIdentity::contentKey(const Holder &holder) const
 {
+    // decide() and then take() of the same row share its lists: folded once.
+    if (holder.nameParts == m_lastKeyed.nameParts && holder.fields == m_lastKeyed.fields
+        && !m_lastKey.isNull())
+        return m_lastKey;
     QStringList parts;
     for (const QString &n : holder.nameParts)
         parts << folded(n);
     for (const QString &f : holder.fields)
         parts << folded(f);
-    return OutsideRecords::contentKey(parts);
+    m_lastKeyed.nameParts = holder.nameParts;
+    m_lastKeyed.fields = holder.fields;
+    m_lastKey = OutsideRecords::contentKey(parts);
+    return m_lastKey;
 }
 
 void PayerIdentity::take(const Holder &holder)
 {
     const auto before = m_byNumber.constFind(holder.number);
     if (before != m_byNumber.constEnd()) {
-        m_numbersOfContent.remove(contentKey(before.value()), holder.number);
+        m_numbersOfContent.remove(m_keyOfNumber.value(holder.number), holder.number);
         if (!before->id.isEmpty() && m_numberOfId.value(before->id) == holder.number)
             m_numberOfId.remove(before->id);
     }
     m_byNumber.insert(holder.number, holder);
     if (!holder.id.isEmpty())
         m_numberOfId.insert(holder.id, holder.number);
-    if (!holder.name.isEmpty())
-        m_numbersOfContent.insert(contentKey(holder), holder.number);
+    if (!holder.name.isEmpty()) {
+        const QString key = contentKey(holder);
+        m_numbersOfContent.insert(key, holder.number);
+        m_keyOfNumber.insert(holder.number, key);
+    } else {
+        m_keyOfNumber.remove(holder.number);
+    }
 }
 
 PayerIdentity::Decision PayerIdentity::decide(const Holder &given) const

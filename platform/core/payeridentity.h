@@ -68,10 +68,14 @@ public:
     static QString describe(const Holder &holder);
 
 private:
-    static QString contentKey(const Holder &holder);
+    // The content key of the name parts and fields, folded; the last one computed is kept.
+    QString contentKey(const Holder &holder) const;
     QHash<QString, Holder> m_byNumber;
     QHash<QString, QString> m_numberOfId;
     QMultiHash<QString, QString> m_numbersOfContent; // content key -> numbers
+    QHash<QString, QString> m_keyOfNumber;             // number -> its content key (named ones)
+    mutable Holder m_lastKeyed;
+    mutable QString m_lastKey;
 };
 
 } // namespace Platform
