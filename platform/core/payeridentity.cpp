@@ -13,11 +13,17 @@ QString PayerIdentity::folded(const QString &text)
     // the same pass, into one text. Anything else goes the full way.
     const QChar *const begin = text.constData();
     const QChar *const end = begin + text.size();
-    for (const QChar *c = begin; c != end; ++c) {
-        if (c->unicode() >= 0x80)
-            return text.normalized(QString::NormalizationForm_C).toCaseFolded().simplified();
-    }
     const auto blank = [](ushort u) { return u == 0x20 || (u >= 0x09 && u <= 0x0d); };
+    bool folds = false;
+    for (const QChar *c = begin; c != end; ++c) {
+        const ushort u = c->unicode();
+        if (u >= 0x80)
+            return text.normalized(QString::NormalizationForm_C).toCaseFolded().simplified();
+        folds = folds || (u >= 'A' && u <= 'Z')
+                || (blank(u) && (u != 0x20 || c == begin || c + 1 == end || c[1] == u));
+    }
+    if (!folds)
+        return text; // nothing to change: the same text, not a copy
     QString out(text.size(), Qt::Uninitialized);
     QChar *const first = out.data();
     QChar *o = first;
@@ -42,6 +48,7 @@ PayerIdentity::Holder PayerIdentity::holderOf(const QStringList &columns,
 {
     Holder h;
     QStringList names;
+    h.fields.reserve(columns.size());
     for (int c = 0; c < columns.size(); ++c) {
         const QString &column = columns.at(c);
         const QString value = values.value(c).trimmed();
@@ -59,6 +66,12 @@ PayerIdentity::Holder PayerIdentity::holderOf(const QStringList &columns,
             h.fieldNames << column;
         }
     }
+    // Every row of a list has the same field names: the holders of one list share them.
+    static thread_local QStringList lastFieldNames;
+    if (h.fieldNames == lastFieldNames)
+        h.fieldNames = lastFieldNames;
+    else
+        lastFieldNames = h.fieldNames;
     h.nameParts = names;
     h.name = names.join(QLatin1Char(' ')).simplified();
     return h;
@@ -91,28 +104,81 @@ bool PayerIdentity::sameHolder(const Holder &stored, const Holder &given, QStrin
     return differ.isEmpty();
 }
 
-QString PayerIdentity::contentKey(const Holder &holder) const
+namespace {
+
+// Feeds the text as folded() gives it to an FNV-1a digest, plain ASCII without a copy.
+void digestFolded(quint64 &digest, const QString &text)
 {
-    // decide() and then take() of the same row share its lists: folded once.
-    if (holder.nameParts == m_lastKeyed.nameParts && holder.fields == m_lastKeyed.fields
-        && !m_lastKey.isNull())
-        return m_lastKey;
+    const auto feed = [&digest](ushort u) {
+        digest = (digest ^ u) * Q_UINT64_C(1099511628211);
+    };
+    const QChar *const begin = text.constData();
+    const QChar *const end = begin + text.size();
+    for (const QChar *c = begin; c != end; ++c) {
+        if (c->unicode() >= 0x80) {
+            const QString f = PayerIdentity::folded(text);
+            for (const QChar ch : f)
+                feed(ch.unicode());
+            return;
+        }
+    }
+    const auto blank = [](ushort u) { return u == 0x20 || (u >= 0x09 && u <= 0x0d); };
+    bool gap = false, any = false;
+    for (const QChar *c = begin; c != end; ++c) {
+        const ushort u = c->unicode();
+        if (blank(u)) {
+            gap = any;
+            continue;
+        }
+        if (gap)
+            feed(0x20);
+        gap = false;
+        any = true;
+        feed(u >= 'A' && u <= 'Z' ? ushort(u + 0x20) : u);
+    }
+}
+
+} // namespace
+
+QStringList PayerIdentity::foldedContent(const Holder &holder)
+{
     QStringList parts;
+    parts.reserve(holder.nameParts.size() + holder.fields.size());
     for (const QString &n : holder.nameParts)
         parts << folded(n);
     for (const QString &f : holder.fields)
         parts << folded(f);
+    return parts;
+}
+
+quint64 PayerIdentity::contentDigest(const Holder &holder) const
+{
+    // decide() and then take() of the same row share its lists: folded once.
+    if (m_lastDigested && holder.nameParts == m_lastKeyed.nameParts
+        && holder.fields == m_lastKeyed.fields)
+        return m_lastDigest;
+    quint64 digest = Q_UINT64_C(14695981039346656037);
+    // Each folded part ended by a mark no text gives.
+    for (const QStringList *list : {&holder.nameParts, &holder.fields}) {
+        for (const QString &part : *list) {
+            digestFolded(digest, part);
+            digest = (digest ^ Q_UINT64_C(0x1ffff)) * Q_UINT64_C(1099511628211);
+        }
+    }
     m_lastKeyed.nameParts = holder.nameParts;
     m_lastKeyed.fields = holder.fields;
-    m_lastKey = OutsideRecords::contentKey(parts);
-    return m_lastKey;
+    m_lastDigest = digest;
+    m_lastDigested = true;
+    return digest;
 }
 
 void PayerIdentity::take(const Holder &holder)
 {
     const auto before = m_byNumber.constFind(holder.number);
     if (before != m_byNumber.constEnd()) {
-        m_numbersOfContent.remove(m_keyOfNumber.value(holder.number), holder.number);
+        const auto key = m_keyOfNumber.constFind(holder.number);
+        if (key != m_keyOfNumber.constEnd())
+            m_numbersOfContent.remove(key.value(), holder.number);
         if (!before->id.isEmpty() && m_numberOfId.value(before->id) == holder.number)
             m_numberOfId.remove(before->id);
     }
@@ -120,7 +186,7 @@ void PayerIdentity::take(const Holder &holder)
     if (!holder.id.isEmpty())
         m_numberOfId.insert(holder.id, holder.number);
     if (!holder.name.isEmpty()) {
-        const QString key = contentKey(holder);
+        const quint64 key = contentDigest(holder);
         m_numbersOfContent.insert(key, holder.number);
         m_keyOfNumber.insert(holder.number, key);
     } else {
@@ -147,13 +213,15 @@ PayerIdentity::Decision PayerIdentity::decide(const Holder &given) const
     }
     if (!given.name.isEmpty()) {
         // Lowest number first: the answer does not depend on the order rows were taken in.
-        QStringList numbers = m_numbersOfContent.values(contentKey(given));
+        QStringList numbers = m_numbersOfContent.values(contentDigest(given));
         std::sort(numbers.begin(), numbers.end(), [](const QString &a, const QString &b) {
             return a.size() != b.size() ? a.size() < b.size() : a < b;
         });
         for (const QString &number : qAsConst(numbers)) {
             const Holder h = m_byNumber.value(number);
-            if (given.id.isEmpty() || h.id.isEmpty()) {
+            // Equal digests of unequal content are possible: the content itself decides.
+            if ((given.id.isEmpty() || h.id.isEmpty())
+                && foldedContent(h) == foldedContent(given)) {
                 d.verdict = Alike;
                 d.stored = h;
                 return d;

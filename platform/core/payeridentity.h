@@ -68,14 +68,18 @@ public:
     static QString describe(const Holder &holder);
 
 private:
-    // The content key of the name parts and fields, folded; the last one computed is kept.
-    QString contentKey(const Holder &holder) const;
+    // The name parts and fields as compared, folded.
+    static QStringList foldedContent(const Holder &holder);
+    // A digest of foldedContent(), computed without copies of plain text; the last one computed
+    // is kept for the take() after a decide() of the same row.
+    quint64 contentDigest(const Holder &holder) const;
     QHash<QString, Holder> m_byNumber;
     QHash<QString, QString> m_numberOfId;
-    QMultiHash<QString, QString> m_numbersOfContent; // content key -> numbers
-    QHash<QString, QString> m_keyOfNumber;             // number -> its content key (named ones)
+    QMultiHash<quint64, QString> m_numbersOfContent; // content digest -> numbers
+    QHash<QString, quint64> m_keyOfNumber;             // number -> its content digest (named ones)
     mutable Holder m_lastKeyed;
-    mutable QString m_lastKey;
+    mutable quint64 m_lastDigest = 0;
+    mutable bool m_lastDigested = false;
 };
 
 } // namespace Platform

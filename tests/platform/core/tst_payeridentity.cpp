@@ -183,6 +183,13 @@ private slots:
                  int(PayerIdentity::Alike));
         QCOMPARE(int(identity.decide(payer("8", "", "Helsana", "", "Bern")).verdict),
                  int(PayerIdentity::New));
+        // Blanks and composition tell nothing apart, plain or not.
+        identity.take(payer("4", "", "Sanitas", "Weg 2", "Zürich"));
+        QCOMPARE(int(identity.decide(payer("9", "", " SANITAS ", "weg\t 2", "zu\u0308rich"))
+                         .verdict),
+                 int(PayerIdentity::Alike));
+        QCOMPARE(int(identity.decide(payer("9", "", "Sanitas", "Weg 2", "Zurich")).verdict),
+                 int(PayerIdentity::New));
     }
 };
 
