@@ -46,34 +46,56 @@ QString PayerIdentity::folded(const QString &text)
 PayerIdentity::Holder PayerIdentity::holderOf(const QStringList &columns,
                                               const QStringList &values)
 {
+    // What each column is, worked out once for the rows of one list (all have its columns),
+    // and the field names the holders of the list share.
+    enum Role : char { Number, Id, Name, Field };
+    static thread_local QStringList lastColumns, lastFieldNames;
+    static thread_local QVector<Role> lastRoles;
+    if (columns.isEmpty() || columns != lastColumns) {
+        lastColumns = columns;
+        lastFieldNames.clear();
+        lastRoles.clear();
+        for (const QString &column : columns) {
+            if (column == QLatin1String("nr")) {
+                lastRoles << Number;
+            } else if (column == QLatin1String("ean")) {
+                lastRoles << Id;
+            } else if (column == QLatin1String("firma_bez") || column == QLatin1String("name")
+                       || column == QLatin1String("vorname")) {
+                lastRoles << Name;
+            } else {
+                lastRoles << Field;
+                lastFieldNames << column;
+            }
+        }
+    }
     Holder h;
+    h.fieldNames = lastFieldNames;
+    h.fields.reserve(lastFieldNames.size());
     QStringList names;
-    h.fields.reserve(columns.size());
     for (int c = 0; c < columns.size(); ++c) {
-        const QString &column = columns.at(c);
         const QString value = values.value(c).trimmed();
-        if (column == QLatin1String("nr")) {
+        switch (lastRoles.at(c)) {
+        case Number: {
             bool whole = false;
             const qlonglong n = value.toLongLong(&whole);
             h.number = whole ? QString::number(n) : value;
-        } else if (column == QLatin1String("ean")) {
+            break;
+        }
+        case Id:
             h.id = value;
-        } else if (column == QLatin1String("firma_bez") || column == QLatin1String("name")
-                   || column == QLatin1String("vorname")) {
+            break;
+        case Name:
             names << value;
-        } else {
+            break;
+        case Field:
             h.fields << value;
-            h.fieldNames << column;
+            break;
         }
     }
-    // Every row of a list has the same field names: the holders of one list share them.
-    static thread_local QStringList lastFieldNames;
-    if (h.fieldNames == lastFieldNames)
-        h.fieldNames = lastFieldNames;
-    else
-        lastFieldNames = h.fieldNames;
     h.nameParts = names;
-    h.name = names.join(QLatin1Char(' ')).simplified();
+    h.name = names.size() == 1 ? names.first().simplified()
+                               : names.join(QLatin1Char(' ')).simplified();
     return h;
 }
 
