@@ -77,6 +77,15 @@ PayerIdentity::Holder PayerIdentity::holderOf(const QStringList &columns,
         const QString value = values.value(c).trimmed();
         switch (lastRoles.at(c)) {
         case Number: {
+            // Already as the integer column stores it (most rows): kept, not written anew.
+            bool plain = !value.isEmpty() && value.size() <= 18
+                         && (value.at(0) != QLatin1Char('0') || value.size() == 1);
+            for (int i = 0; plain && i < value.size(); ++i)
+                plain = value.at(i) >= QLatin1Char('0') && value.at(i) <= QLatin1Char('9');
+            if (plain) {
+                h.number = value;
+                break;
+            }
             bool whole = false;
             const qlonglong n = value.toLongLong(&whole);
             h.number = whole ? QString::number(n) : value;
