@@ -207,22 +207,22 @@ void PayerIdentity::take(const Holder &holder)
 {
     const auto before = m_byNumber.constFind(holder.number);
     if (before != m_byNumber.constEnd()) {
-        const auto key = m_keyOfNumber.constFind(holder.number);
-        if (key != m_keyOfNumber.constEnd())
-            m_numbersOfContent.remove(key.value(), holder.number);
-        if (!before->id.isEmpty() && m_numberOfId.value(before->id) == holder.number)
-            m_numberOfId.remove(before->id);
+        if (before->named)
+            m_numbersOfContent.remove(before->digest, holder.number);
+        const QString &id = before->holder.id;
+        if (!id.isEmpty() && m_numberOfId.value(id) == holder.number)
+            m_numberOfId.remove(id);
     }
-    m_byNumber.insert(holder.number, holder);
+    Stored entry;
+    entry.holder = holder;
     if (!holder.id.isEmpty())
         m_numberOfId.insert(holder.id, holder.number);
     if (!holder.name.isEmpty()) {
-        const quint64 key = contentDigest(holder);
-        m_numbersOfContent.insert(key, holder.number);
-        m_keyOfNumber.insert(holder.number, key);
-    } else {
-        m_keyOfNumber.remove(holder.number);
+        entry.digest = contentDigest(holder);
+        entry.named = true;
+        m_numbersOfContent.insert(entry.digest, holder.number);
     }
+    m_byNumber.insert(holder.number, entry);
 }
 
 PayerIdentity::Decision PayerIdentity::decide(const Holder &given) const
@@ -232,14 +232,14 @@ PayerIdentity::Decision PayerIdentity::decide(const Holder &given) const
         const auto elsewhere = m_numberOfId.constFind(given.id);
         if (elsewhere != m_numberOfId.constEnd() && elsewhere.value() != given.number) {
             d.verdict = IdElsewhere;
-            d.stored = m_byNumber.value(elsewhere.value());
+            d.stored = m_byNumber.value(elsewhere.value()).holder;
             return d;
         }
     }
     const auto stored = m_byNumber.constFind(given.number);
     if (stored != m_byNumber.constEnd()) {
-        d.stored = stored.value();
-        d.verdict = sameHolder(stored.value(), given, &d.differing) ? Same : Other;
+        d.stored = stored->holder;
+        d.verdict = sameHolder(stored->holder, given, &d.differing) ? Same : Other;
         return d;
     }
     if (!given.name.isEmpty()) {
@@ -249,7 +249,7 @@ PayerIdentity::Decision PayerIdentity::decide(const Holder &given) const
             return a.size() != b.size() ? a.size() < b.size() : a < b;
         });
         for (const QString &number : qAsConst(numbers)) {
-            const Holder h = m_byNumber.value(number);
+            const Holder h = m_byNumber.value(number).holder;
             // Equal digests of unequal content are possible: the content itself decides.
             if ((given.id.isEmpty() || h.id.isEmpty())
                 && foldedContent(h) == foldedContent(given)) {

@@ -73,10 +73,15 @@ private:
     // A digest of foldedContent(), computed without copies of plain text; the last one computed
     // is kept for the take() after a decide() of the same row.
     quint64 contentDigest(const Holder &holder) const;
-    QHash<QString, Holder> m_byNumber;
+    struct Stored
+    {
+        Holder holder;
+        quint64 digest = 0; // of its content, where it has a name
+        bool named = false;
+    };
+    QHash<QString, Stored> m_byNumber;
     QHash<QString, QString> m_numberOfId;
     QMultiHash<quint64, QString> m_numbersOfContent; // content digest -> numbers
-    QHash<QString, quint64> m_keyOfNumber;             // number -> its content digest (named ones)
     mutable Holder m_lastKeyed;
     mutable quint64 m_lastDigest = 0;
     mutable bool m_lastDigested = false;
