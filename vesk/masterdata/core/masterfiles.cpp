@@ -832,21 +832,23 @@ bool formatAccepted(Kind kind, const QString &text)
 {
     if (text.contains(QLatin1Char('\r')) || text.contains(QChar(0)))
         return false;
-    const QList<MasterFileLine> lines = nonEmptyLines(text);
+    // The first line that is not empty decides: the file is not split for it.
+    int from = 0;
+    while (from < text.size() && text.at(from) == QLatin1Char('\n'))
+        ++from;
+    // An empty file is no list: replacing with it would remove them all.
+    if (from == text.size())
+        return false;
+    const int end = text.indexOf(QLatin1Char('\n'), from);
+    const QStringRef first = text.midRef(from, end < 0 ? -1 : end - from);
     if (kind == Kind::Tariffs) {
-        // An empty file is no list of tariffs: replacing with it would remove them all.
-        if (lines.isEmpty())
-            return false;
         for (Kind other : {Kind::Metatariffs, Kind::Insurers, Kind::Therapists}) {
-            if (lines.first().text == header(other)
-                || (!olderHeader(other).isEmpty() && lines.first().text == olderHeader(other)))
+            if (first == header(other)
+                || (!olderHeader(other).isEmpty() && first == olderHeader(other)))
                 return false;
         }
         return true;
     }
-    if (lines.isEmpty())
-        return false;
-    const QString first = lines.first().text;
     return first == header(kind) || (!olderHeader(kind).isEmpty() && first == olderHeader(kind));
 }
 
