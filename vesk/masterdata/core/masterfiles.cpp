@@ -213,7 +213,7 @@ QString lineNumbers(const QList<int> &numbers)
     return QStringLiteral("Zeilen %1–%2").arg(numbers.first()).arg(numbers.last());
 }
 
-void importMetatariffs(PSQLiteDatabase &db, bool older, const QList<MasterFileLine> &lines,
+void importMetatariffs(PSQLiteDatabase &db, bool older, const QVector<MasterFileLine> &lines,
                        Result &r)
 {
     const QString positions
@@ -382,7 +382,7 @@ void importMetatariffs(PSQLiteDatabase &db, bool older, const QList<MasterFileLi
 }
 
 void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
-                const QList<MasterFileLine> &lines, Result &r)
+                const QVector<MasterFileLine> &lines, Result &r)
 {
     const QString target = table(kind);
     const QStringList columns = kind == Kind::Insurers && older
@@ -815,10 +815,11 @@ QString readFile(const QString &path, bool *ok)
 namespace {
 
 // The non-empty lines of a text with their numbers in the file.
-QList<MasterFileLine> nonEmptyLines(const QString &text)
+QVector<MasterFileLine> nonEmptyLines(const QString &text)
 {
-    QList<MasterFileLine> lines;
+    QVector<MasterFileLine> lines;
     const QStringList all = text.split(QLatin1Char('\n'));
+    lines.reserve(all.size());
     for (int i = 0; i < all.size(); ++i) {
         if (!all.at(i).isEmpty())
             lines << MasterFileLine{i + 1, all.at(i)};
@@ -871,7 +872,7 @@ Result importText(PSQLiteDatabase &db, Kind kind, Mode mode, const QString &text
         r.formatError = true;
         return r;
     }
-    QList<MasterFileLine> lines = nonEmptyLines(text);
+    QVector<MasterFileLine> lines = nonEmptyLines(text);
     bool older = false;
     if (kind != Kind::Tariffs) {
         older = lines.first().text == olderHeader(kind);
