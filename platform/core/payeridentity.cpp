@@ -1,7 +1,6 @@
 // Who a payer or a therapist of an outside list is.
 #include "payeridentity.h"
 
-#include "outsiderecords.h"
 
 #include <algorithm>
 
