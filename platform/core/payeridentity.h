@@ -68,10 +68,23 @@ public:
     static QString describe(const Holder &holder);
 
 private:
-    static QString contentKey(const Holder &holder);
-    QHash<QString, Holder> m_byNumber;
+    // The name parts and fields as compared, folded.
+    static QStringList foldedContent(const Holder &holder);
+    // A digest of foldedContent(), computed without copies of plain text; the last one computed
+    // is kept for the take() after a decide() of the same row.
+    quint64 contentDigest(const Holder &holder) const;
+    struct Stored
+    {
+        Holder holder;
+        quint64 digest = 0; // of its content, where it has a name
+        bool named = false;
+    };
+    QHash<QString, Stored> m_byNumber;
     QHash<QString, QString> m_numberOfId;
-    QMultiHash<QString, QString> m_numbersOfContent; // content key -> numbers
+    QMultiHash<quint64, QString> m_numbersOfContent; // content digest -> numbers
+    mutable Holder m_lastKeyed;
+    mutable quint64 m_lastDigest = 0;
+    mutable bool m_lastDigested = false;
 };
 
 } // namespace Platform

@@ -138,6 +138,59 @@ private slots:
         QCOMPARE(int(identity.decide(payer("9", "", "Alt")).verdict), int(PayerIdentity::New));
         QCOMPARE(int(identity.decide(payer("9", "", "NEU")).verdict), int(PayerIdentity::Alike));
     }
+
+    // The text is compared composed, case folded and with blanks simplified, plain ASCII as any
+    // other text.
+    void folded_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("blanks only") << QStringLiteral(" \t\n ");
+        QTest::newRow("capitals, blanks around and between")
+            << QStringLiteral("  Krankenkasse   ZÜRICH-Nord AG ");
+        QTest::newRow("every ASCII blank") << QStringLiteral("a\tb\nc\rd\ve\ff  g");
+        QTest::newRow("ASCII controls that are no blanks") << QStringLiteral("a\x1f b\x1c\x7f");
+        QTest::newRow("all printable ASCII") << [] {
+            QString t;
+            for (int c = 0x20; c < 0x7f; ++c)
+                t += QChar(c);
+            return t;
+        }();
+        QTest::newRow("composed umlaut") << QStringLiteral("Zürich");
+        QTest::newRow("decomposed umlaut") << QStringLiteral("ZU\u0308RICH");
+        QTest::newRow("sharp s, capital sharp s") << QStringLiteral("Strasse Straße STRAẞE");
+        QTest::newRow("no-break space, next line") << QStringLiteral("a\u00a0b\u0085c");
+        QTest::newRow("kelvin sign") << QStringLiteral("\u212a K k");
+    }
+
+    void folded()
+    {
+        QFETCH(QString, text);
+        QCOMPARE(PayerIdentity::folded(text),
+                 text.normalized(QString::NormalizationForm_C).toCaseFolded().simplified());
+    }
+
+    // A row decided and then taken with other content (an overwrite keeping stored values) is
+    // known by the content taken, not by the one decided.
+    void takenOtherThanDecided()
+    {
+        PayerIdentity identity;
+        identity.take(payer("3", "", "Helsana", "Weg 1", "Bern"));
+        const PayerIdentity::Holder given = payer("3", "", "Helsana", "", "Bern");
+        QCOMPARE(int(identity.decide(given).verdict), int(PayerIdentity::Same));
+        identity.take(payer("3", "", "Helsana", "Weg 1", "Bern"));
+        QCOMPARE(int(identity.decide(payer("8", "", "HELSANA", "weg 1", "bern")).verdict),
+                 int(PayerIdentity::Alike));
+        QCOMPARE(int(identity.decide(payer("8", "", "Helsana", "", "Bern")).verdict),
+                 int(PayerIdentity::New));
+        // Blanks and composition tell nothing apart, plain or not.
+        identity.take(payer("4", "", "Sanitas", "Weg 2", "Zürich"));
+        QCOMPARE(int(identity.decide(payer("9", "", " SANITAS ", "weg\t 2", "zu\u0308rich"))
+                         .verdict),
+                 int(PayerIdentity::Alike));
+        QCOMPARE(int(identity.decide(payer("9", "", "Sanitas", "Weg 2", "Zurich")).verdict),
+                 int(PayerIdentity::New));
+    }
 };
 
 VESK_TEST(PayerIdentityTest)

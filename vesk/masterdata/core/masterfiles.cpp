@@ -213,7 +213,7 @@ QString lineNumbers(const QList<int> &numbers)
     return QStringLiteral("Zeilen %1–%2").arg(numbers.first()).arg(numbers.last());
 }
 
-void importMetatariffs(PSQLiteDatabase &db, bool older, const QList<MasterFileLine> &lines,
+void importMetatariffs(PSQLiteDatabase &db, bool older, const QVector<MasterFileLine> &lines,
                        Result &r)
 {
     const QString positions
@@ -382,7 +382,7 @@ void importMetatariffs(PSQLiteDatabase &db, bool older, const QList<MasterFileLi
 }
 
 void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
-                const QList<MasterFileLine> &lines, Result &r)
+                const QVector<MasterFileLine> &lines, Result &r)
 {
     const QString target = table(kind);
     const QStringList columns = kind == Kind::Insurers && older
@@ -815,10 +815,11 @@ QString readFile(const QString &path, bool *ok)
 namespace {
 
 // The non-empty lines of a text with their numbers in the file.
-QList<MasterFileLine> nonEmptyLines(const QString &text)
+QVector<MasterFileLine> nonEmptyLines(const QString &text)
 {
-    QList<MasterFileLine> lines;
+    QVector<MasterFileLine> lines;
     const QStringList all = text.split(QLatin1Char('\n'));
+    lines.reserve(all.size());
     for (int i = 0; i < all.size(); ++i) {
         if (!all.at(i).isEmpty())
             lines << MasterFileLine{i + 1, all.at(i)};
@@ -832,21 +833,23 @@ bool formatAccepted(Kind kind, const QString &text)
 {
     if (text.contains(QLatin1Char('\r')) || text.contains(QChar(0)))
         return false;
-    const QList<MasterFileLine> lines = nonEmptyLines(text);
+    // The first line that is not empty decides: the file is not split for it.
+    int from = 0;
+    while (from < text.size() && text.at(from) == QLatin1Char('\n'))
+        ++from;
+    // An empty file is no list: replacing with it would remove them all.
+    if (from == text.size())
+        return false;
+    const int end = text.indexOf(QLatin1Char('\n'), from);
+    const QStringRef first = text.midRef(from, end < 0 ? -1 : end - from);
     if (kind == Kind::Tariffs) {
-        // An empty file is no list of tariffs: replacing with it would remove them all.
-        if (lines.isEmpty())
-            return false;
         for (Kind other : {Kind::Metatariffs, Kind::Insurers, Kind::Therapists}) {
-            if (lines.first().text == header(other)
-                || (!olderHeader(other).isEmpty() && lines.first().text == olderHeader(other)))
+            if (first == header(other)
+                || (!olderHeader(other).isEmpty() && first == olderHeader(other)))
                 return false;
         }
         return true;
     }
-    if (lines.isEmpty())
-        return false;
-    const QString first = lines.first().text;
     return first == header(kind) || (!olderHeader(kind).isEmpty() && first == olderHeader(kind));
 }
 
@@ -869,7 +872,7 @@ Result importText(PSQLiteDatabase &db, Kind kind, Mode mode, const QString &text
         r.formatError = true;
         return r;
     }
-    QList<MasterFileLine> lines = nonEmptyLines(text);
+    QVector<MasterFileLine> lines = nonEmptyLines(text);
     bool older = false;
     if (kind != Kind::Tariffs) {
         older = lines.first().text == olderHeader(kind);
