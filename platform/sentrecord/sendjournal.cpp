@@ -377,44 +377,93 @@ Journal::~Journal()
 
 bool Journal::recordWritten(const QString &fileName, const QByteArray &bytes, int number)
 {
+    QList<Noted> others;
+    others.swap(m_noted); // records kept by a run stay kept, written by its own recordNoted()
+    const bool recorded = noteWritten(fileName, bytes, number) && recordNoted();
+    m_noted = others;
+    return recorded;
+}
+
+bool Journal::noteWritten(const QString &fileName, const QByteArray &bytes, int number)
+{
     if (!m_db) {
         if (m_error.isEmpty())
             m_error = QStringLiteral("keine Datenbank");
         return false;
     }
-    const QString name = nameOf(fileName);
-    if (name.isEmpty()) {
+    Noted n;
+    n.name = nameOf(fileName);
+    if (n.name.isEmpty()) {
         m_error = QStringLiteral("kein Dateiname");
         return false;
     }
-    Transaction tx(m_db, "BEGIN IMMEDIATE;", &m_error);
-    if (!tx.isOpen() || !makeTable(m_db, &m_error))
+    // The stamp's statements read one state of the database: a read transaction, which writes
+    // nothing and so costs no flush to disk.
+    Transaction tx(m_db, "BEGIN;", &m_error);
+    if (!tx.isOpen())
         return false;
     bool ok = false;
-    const QString stamp = invoiceStamp(m_db, number, &ok);
+    n.stamp = invoiceStamp(m_db, number, &ok);
     if (!ok) {
         m_error = PracticeSqlite::errorOf(m_db);
         return false;
     }
+    if (!tx.commit(&m_error))
+        return false;
+    n.number = number;
+    n.digest = digestOf(bytes);
+    n.program = QCoreApplication::applicationName();
+    n.at = now();
+    m_noted << n;
+    return true;
+}
+
+bool Journal::recordNoted(QStringList *unrecorded)
+{
+    QList<Noted> noted;
+    noted.swap(m_noted);
+    if (noted.isEmpty())
+        return true;
+    auto refuse = [&noted, unrecorded]() {
+        if (unrecorded) {
+            for (const Noted &n : qAsConst(noted))
+                if (!unrecorded->contains(n.name))
+                    *unrecorded << n.name;
+        }
+        return false;
+    };
+    if (!m_db) {
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("keine Datenbank");
+        return refuse();
+    }
+    Transaction tx(m_db, "BEGIN IMMEDIATE;", &m_error);
+    if (!tx.isOpen() || !makeTable(m_db, &m_error))
+        return refuse();
     Statement del;
-    if (!del.prepare(m_db, "DELETE FROM versand_journal_vesk WHERE art = ? AND datei = ?;")
-        || !bindText(del.stmt, 1, QLatin1String(kWritten)) || !bindText(del.stmt, 2, name)
-        || sqlite3_step(del.stmt) != SQLITE_DONE) {
-        m_error = PracticeSqlite::errorOf(m_db);
-        return false;
-    }
     Statement ins;
-    if (!ins.prepare(m_db, "INSERT INTO versand_journal_vesk (art, datei, r_nr, stempel, pruefsumme, programm, "
-                           "datum_uhr) VALUES (?, ?, ?, ?, ?, ?, ?);")
-        || !bindText(ins.stmt, 1, QLatin1String(kWritten)) || !bindText(ins.stmt, 2, name)
-        || sqlite3_bind_int64(ins.stmt, 3, number) != SQLITE_OK || !bindText(ins.stmt, 4, stamp)
-        || !bindText(ins.stmt, 5, digestOf(bytes))
-        || !bindText(ins.stmt, 6, QCoreApplication::applicationName()) || !bindText(ins.stmt, 7, now())
-        || sqlite3_step(ins.stmt) != SQLITE_DONE) {
+    if (!del.prepare(m_db, "DELETE FROM versand_journal_vesk WHERE art = ? AND datei = ?;")
+        || !ins.prepare(m_db, "INSERT INTO versand_journal_vesk (art, datei, r_nr, stempel, pruefsumme, programm, "
+                              "datum_uhr) VALUES (?, ?, ?, ?, ?, ?, ?);")) {
         m_error = PracticeSqlite::errorOf(m_db);
-        return false;
+        return refuse();
     }
-    return tx.commit(&m_error);
+    for (const Noted &n : qAsConst(noted)) {
+        sqlite3_reset(del.stmt);
+        sqlite3_reset(ins.stmt);
+        if (!bindText(del.stmt, 1, QLatin1String(kWritten)) || !bindText(del.stmt, 2, n.name)
+            || sqlite3_step(del.stmt) != SQLITE_DONE || !bindText(ins.stmt, 1, QLatin1String(kWritten))
+            || !bindText(ins.stmt, 2, n.name) || sqlite3_bind_int64(ins.stmt, 3, n.number) != SQLITE_OK
+            || !bindText(ins.stmt, 4, n.stamp) || !bindText(ins.stmt, 5, n.digest)
+            || !bindText(ins.stmt, 6, n.program) || !bindText(ins.stmt, 7, n.at)
+            || sqlite3_step(ins.stmt) != SQLITE_DONE) {
+            m_error = PracticeSqlite::errorOf(m_db);
+            return refuse();
+        }
+    }
+    if (!tx.commit(&m_error))
+        return refuse();
+    return true;
 }
 
 Hold Journal::check(const QString &path, const QByteArray &bytes)
