@@ -306,11 +306,45 @@ FileInvoice readFileInvoice(const QString &fileName, const QByteArray &bytes)
 
 // --- the stamp -------------------------------------------------------------------------------
 
-QString invoiceStamp(sqlite3 *db, int number, bool *ok)
+// The stamp's statements on one connection, each prepared the first time it is needed and
+// reset after each use: a writer of many files reads many stamps.
+class StampReader
+{
+public:
+    explicit StampReader(sqlite3 *db)
+        : m_db(db)
+    {
+    }
+    QString stamp(int number, bool *ok);
+
+private:
+    bool tableExists(const char *table, bool *read);
+    sqlite3 *m_db;
+    Statement m_exists;
+    Statement m_parts[3];
+};
+
+bool StampReader::tableExists(const char *table, bool *read)
+{
+    *read = false;
+    if (!m_exists.stmt
+        && !m_exists.prepare(m_db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?;"))
+        return false;
+    sqlite3_reset(m_exists.stmt);
+    if (sqlite3_bind_text(m_exists.stmt, 1, table, -1, SQLITE_STATIC) != SQLITE_OK
+        || sqlite3_step(m_exists.stmt) != SQLITE_ROW)
+        return false;
+    *read = true;
+    const bool there = sqlite3_column_int(m_exists.stmt, 0) > 0;
+    sqlite3_reset(m_exists.stmt);
+    return there;
+}
+
+QString StampReader::stamp(int number, bool *ok)
 {
     if (ok)
         *ok = false;
-    if (!db)
+    if (!m_db)
         return QString();
     // The invoice's row, its archived positions, its payments: a table that is not there adds
     // nothing. Every statement is fixed; the number is bound.
@@ -324,11 +358,14 @@ QString invoiceStamp(sqlite3 *db, int number, bool *ok)
         {"r_rechpos_1_vesk", "SELECT * FROM r_rechpos_1_vesk WHERE r_nr = ? ORDER BY rowid;", false},
         {"esr_zahlungen_vesk", "SELECT * FROM esr_zahlungen_vesk WHERE nr = ? ORDER BY rowid;", false},
     };
+    static_assert(sizeof(parts) / sizeof(parts[0]) == sizeof(m_parts) / sizeof(m_parts[0]),
+                  "one statement for each part");
     QCryptographicHash hash(QCryptographicHash::Sha256);
     bool invoiceFound = false;
-    for (const Part &part : parts) {
+    for (int p = 0; p < 3; ++p) {
+        const Part &part = parts[p];
         bool read = false;
-        const bool there = PracticeSqlite::tableExists(db, part.table, &read);
+        const bool there = tableExists(part.table, &read);
         if (!read)
             return QString();
         hash.addData(QByteArray(part.table) + '\x1d');
@@ -337,11 +374,16 @@ QString invoiceStamp(sqlite3 *db, int number, bool *ok)
                 break;
             continue;
         }
-        Statement s;
-        if (!s.prepare(db, part.sql) || sqlite3_bind_int64(s.stmt, 1, number) != SQLITE_OK)
+        Statement &s = m_parts[p];
+        if (!s.stmt && !s.prepare(m_db, part.sql))
+            return QString();
+        sqlite3_reset(s.stmt);
+        if (sqlite3_bind_int64(s.stmt, 1, number) != SQLITE_OK)
             return QString();
         int rows = 0;
-        if (!hashRows(&hash, s.stmt, part.skipMarks, &rows))
+        const bool hashed = hashRows(&hash, s.stmt, part.skipMarks, &rows);
+        sqlite3_reset(s.stmt);
+        if (!hashed)
             return QString();
         // No row of the invoice: no such invoice, and no stamp.
         if (qstrcmp(part.table, "r_vesk") == 0) {
@@ -353,6 +395,12 @@ QString invoiceStamp(sqlite3 *db, int number, bool *ok)
     if (ok)
         *ok = true;
     return invoiceFound ? QString::fromLatin1(hash.result().toHex()) : QString();
+}
+
+QString invoiceStamp(sqlite3 *db, int number, bool *ok)
+{
+    StampReader reader(db);
+    return reader.stamp(number, ok);
 }
 
 // --- the journal -----------------------------------------------------------------------------
@@ -372,7 +420,15 @@ Journal::Journal(const QString &databaseFile)
 
 Journal::~Journal()
 {
+    m_stamps.reset(); // its statements are finalized before the connection closes
     sqlite3_close(m_db);
+}
+
+StampReader *Journal::stamps()
+{
+    if (!m_stamps)
+        m_stamps = std::make_unique<StampReader>(m_db);
+    return m_stamps.get();
 }
 
 bool Journal::recordWritten(const QString &fileName, const QByteArray &bytes, int number)
@@ -403,7 +459,7 @@ bool Journal::noteWritten(const QString &fileName, const QByteArray &bytes, int 
     if (!tx.isOpen())
         return false;
     bool ok = false;
-    n.stamp = invoiceStamp(m_db, number, &ok);
+    n.stamp = stamps()->stamp(number, &ok);
     if (!ok) {
         m_error = PracticeSqlite::errorOf(m_db);
         return false;
@@ -584,7 +640,7 @@ Hold Journal::check(const QString &path, const QByteArray &bytes)
             const qint64 recordedNumber = sqlite3_column_int64(w.stmt, 0);
             const QString recordedStamp = columnText(w.stmt, 1);
             bool ok = false;
-            const QString stampNow = invoiceStamp(m_db, file.number, &ok);
+            const QString stampNow = stamps()->stamp(file.number, &ok);
             if (!ok)
                 return noDatabase();
             if (recordedNumber != file.number || recordedStamp != stampNow)
@@ -634,7 +690,7 @@ bool Journal::handOver(QList<HandedFile> &files)
         }
         paths.insert(f.handedPath);
         bool ok = false;
-        const QString stamp = invoiceStamp(m_db, f.number, &ok);
+        const QString stamp = stamps()->stamp(f.number, &ok);
         Statement ins;
         if (!ok
             || !ins.prepare(m_db, "INSERT INTO versand_journal_vesk (art, datei, pfad, uebergabe, r_nr, stempel, "

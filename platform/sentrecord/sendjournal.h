@@ -101,6 +101,8 @@ struct HandedFile
     QString handedAt;   // ISO date and time, filled by handOver
 };
 
+class StampReader;
+
 class Journal
 {
 public:
@@ -169,8 +171,10 @@ private:
         QString program;
         QString at;
     };
+    StampReader *stamps();
     QString m_file;
     sqlite3 *m_db = nullptr;
+    std::unique_ptr<StampReader> m_stamps; // the stamp's statements, prepared once
     QString m_error;
     QList<Noted> m_noted;
 };
