@@ -18,6 +18,8 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
+
 namespace SentRecord {
 
 namespace {
@@ -182,24 +184,30 @@ bool hashRows(QCryptographicHash *hash, sqlite3_stmt *stmt, bool skipMarks, int 
     int rc;
     if (count)
         *count = 0;
+    // A row's bytes are gathered and hashed at once (the digest is that of the bytes in order).
+    QByteArray row;
+    row.reserve(4096);
+    char head[16];
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         if (count)
             ++*count;
+        row.resize(0);
         const int columns = sqlite3_column_count(stmt);
         for (int c = 0; c < columns; ++c) {
             if (skipMarks && isMarkColumn(sqlite3_column_name(stmt, c)))
                 continue;
             if (sqlite3_column_type(stmt, c) == SQLITE_NULL) {
-                hash->addData("\x02", 1);
+                row.append('\x02');
                 continue;
             }
             const char *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
             const int size = sqlite3_column_bytes(stmt, c);
-            const QByteArray head = '\x01' + QByteArray::number(size) + ':';
-            hash->addData(head);
-            hash->addData(text, size);
+            const int headSize = std::snprintf(head, sizeof head, "\x01%d:", size);
+            row.append(head, headSize);
+            row.append(text, size);
         }
-        hash->addData("\x1e", 1);
+        row.append('\x1e');
+        hash->addData(row);
     }
     return rc == SQLITE_DONE;
 }
