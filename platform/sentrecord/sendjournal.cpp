@@ -18,6 +18,8 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
+
 namespace SentRecord {
 
 namespace {
@@ -182,24 +184,30 @@ bool hashRows(QCryptographicHash *hash, sqlite3_stmt *stmt, bool skipMarks, int 
     int rc;
     if (count)
         *count = 0;
+    // A row's bytes are gathered and hashed at once (the digest is that of the bytes in order).
+    QByteArray row;
+    row.reserve(4096);
+    char head[16];
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         if (count)
             ++*count;
+        row.resize(0);
         const int columns = sqlite3_column_count(stmt);
         for (int c = 0; c < columns; ++c) {
             if (skipMarks && isMarkColumn(sqlite3_column_name(stmt, c)))
                 continue;
             if (sqlite3_column_type(stmt, c) == SQLITE_NULL) {
-                hash->addData("\x02", 1);
+                row.append('\x02');
                 continue;
             }
             const char *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
             const int size = sqlite3_column_bytes(stmt, c);
-            const QByteArray head = '\x01' + QByteArray::number(size) + ':';
-            hash->addData(head);
-            hash->addData(text, size);
+            const int headSize = std::snprintf(head, sizeof head, "\x01%d:", size);
+            row.append(head, headSize);
+            row.append(text, size);
         }
-        hash->addData("\x1e", 1);
+        row.append('\x1e');
+        hash->addData(row);
     }
     return rc == SQLITE_DONE;
 }
@@ -306,11 +314,45 @@ FileInvoice readFileInvoice(const QString &fileName, const QByteArray &bytes)
 
 // --- the stamp -------------------------------------------------------------------------------
 
-QString invoiceStamp(sqlite3 *db, int number, bool *ok)
+// The stamp's statements on one connection, each prepared the first time it is needed and
+// reset after each use: a writer of many files reads many stamps.
+class StampReader
+{
+public:
+    explicit StampReader(sqlite3 *db)
+        : m_db(db)
+    {
+    }
+    QString stamp(int number, bool *ok);
+
+private:
+    bool tableExists(const char *table, bool *read);
+    sqlite3 *m_db;
+    Statement m_exists;
+    Statement m_parts[3];
+};
+
+bool StampReader::tableExists(const char *table, bool *read)
+{
+    *read = false;
+    if (!m_exists.stmt
+        && !m_exists.prepare(m_db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?;"))
+        return false;
+    sqlite3_reset(m_exists.stmt);
+    if (sqlite3_bind_text(m_exists.stmt, 1, table, -1, SQLITE_STATIC) != SQLITE_OK
+        || sqlite3_step(m_exists.stmt) != SQLITE_ROW)
+        return false;
+    *read = true;
+    const bool there = sqlite3_column_int(m_exists.stmt, 0) > 0;
+    sqlite3_reset(m_exists.stmt);
+    return there;
+}
+
+QString StampReader::stamp(int number, bool *ok)
 {
     if (ok)
         *ok = false;
-    if (!db)
+    if (!m_db)
         return QString();
     // The invoice's row, its archived positions, its payments: a table that is not there adds
     // nothing. Every statement is fixed; the number is bound.
@@ -324,11 +366,14 @@ QString invoiceStamp(sqlite3 *db, int number, bool *ok)
         {"r_rechpos_1_vesk", "SELECT * FROM r_rechpos_1_vesk WHERE r_nr = ? ORDER BY rowid;", false},
         {"esr_zahlungen_vesk", "SELECT * FROM esr_zahlungen_vesk WHERE nr = ? ORDER BY rowid;", false},
     };
+    static_assert(sizeof(parts) / sizeof(parts[0]) == sizeof(m_parts) / sizeof(m_parts[0]),
+                  "one statement for each part");
     QCryptographicHash hash(QCryptographicHash::Sha256);
     bool invoiceFound = false;
-    for (const Part &part : parts) {
+    for (int p = 0; p < 3; ++p) {
+        const Part &part = parts[p];
         bool read = false;
-        const bool there = PracticeSqlite::tableExists(db, part.table, &read);
+        const bool there = tableExists(part.table, &read);
         if (!read)
             return QString();
         hash.addData(QByteArray(part.table) + '\x1d');
@@ -337,11 +382,16 @@ QString invoiceStamp(sqlite3 *db, int number, bool *ok)
                 break;
             continue;
         }
-        Statement s;
-        if (!s.prepare(db, part.sql) || sqlite3_bind_int64(s.stmt, 1, number) != SQLITE_OK)
+        Statement &s = m_parts[p];
+        if (!s.stmt && !s.prepare(m_db, part.sql))
+            return QString();
+        sqlite3_reset(s.stmt);
+        if (sqlite3_bind_int64(s.stmt, 1, number) != SQLITE_OK)
             return QString();
         int rows = 0;
-        if (!hashRows(&hash, s.stmt, part.skipMarks, &rows))
+        const bool hashed = hashRows(&hash, s.stmt, part.skipMarks, &rows);
+        sqlite3_reset(s.stmt);
+        if (!hashed)
             return QString();
         // No row of the invoice: no such invoice, and no stamp.
         if (qstrcmp(part.table, "r_vesk") == 0) {
@@ -353,6 +403,12 @@ QString invoiceStamp(sqlite3 *db, int number, bool *ok)
     if (ok)
         *ok = true;
     return invoiceFound ? QString::fromLatin1(hash.result().toHex()) : QString();
+}
+
+QString invoiceStamp(sqlite3 *db, int number, bool *ok)
+{
+    StampReader reader(db);
+    return reader.stamp(number, ok);
 }
 
 // --- the journal -----------------------------------------------------------------------------
@@ -372,49 +428,106 @@ Journal::Journal(const QString &databaseFile)
 
 Journal::~Journal()
 {
+    m_stamps.reset(); // its statements are finalized before the connection closes
     sqlite3_close(m_db);
 }
 
+StampReader *Journal::stamps()
+{
+    if (!m_stamps)
+        m_stamps = std::make_unique<StampReader>(m_db);
+    return m_stamps.get();
+}
+
 bool Journal::recordWritten(const QString &fileName, const QByteArray &bytes, int number)
+{
+    QList<Noted> others;
+    others.swap(m_noted); // records kept by a run stay kept, written by its own recordNoted()
+    const bool recorded = noteWritten(fileName, bytes, number) && recordNoted();
+    m_noted = others;
+    return recorded;
+}
+
+bool Journal::noteWritten(const QString &fileName, const QByteArray &bytes, int number)
 {
     if (!m_db) {
         if (m_error.isEmpty())
             m_error = QStringLiteral("keine Datenbank");
         return false;
     }
-    const QString name = nameOf(fileName);
-    if (name.isEmpty()) {
+    Noted n;
+    n.name = nameOf(fileName);
+    if (n.name.isEmpty()) {
         m_error = QStringLiteral("kein Dateiname");
         return false;
     }
-    Transaction tx(m_db, "BEGIN IMMEDIATE;", &m_error);
-    if (!tx.isOpen() || !makeTable(m_db, &m_error))
+    // The stamp's statements read one state of the database: a read transaction, which writes
+    // nothing and so costs no flush to disk.
+    Transaction tx(m_db, "BEGIN;", &m_error);
+    if (!tx.isOpen())
         return false;
     bool ok = false;
-    const QString stamp = invoiceStamp(m_db, number, &ok);
+    n.stamp = stamps()->stamp(number, &ok);
     if (!ok) {
         m_error = PracticeSqlite::errorOf(m_db);
         return false;
     }
+    if (!tx.commit(&m_error))
+        return false;
+    n.number = number;
+    n.digest = digestOf(bytes);
+    n.program = QCoreApplication::applicationName();
+    n.at = now();
+    m_noted << n;
+    return true;
+}
+
+bool Journal::recordNoted(QStringList *unrecorded)
+{
+    QList<Noted> noted;
+    noted.swap(m_noted);
+    if (noted.isEmpty())
+        return true;
+    auto refuse = [&noted, unrecorded]() {
+        if (unrecorded) {
+            for (const Noted &n : qAsConst(noted))
+                if (!unrecorded->contains(n.name))
+                    *unrecorded << n.name;
+        }
+        return false;
+    };
+    if (!m_db) {
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("keine Datenbank");
+        return refuse();
+    }
+    Transaction tx(m_db, "BEGIN IMMEDIATE;", &m_error);
+    if (!tx.isOpen() || !makeTable(m_db, &m_error))
+        return refuse();
     Statement del;
-    if (!del.prepare(m_db, "DELETE FROM versand_journal_vesk WHERE art = ? AND datei = ?;")
-        || !bindText(del.stmt, 1, QLatin1String(kWritten)) || !bindText(del.stmt, 2, name)
-        || sqlite3_step(del.stmt) != SQLITE_DONE) {
-        m_error = PracticeSqlite::errorOf(m_db);
-        return false;
-    }
     Statement ins;
-    if (!ins.prepare(m_db, "INSERT INTO versand_journal_vesk (art, datei, r_nr, stempel, pruefsumme, programm, "
-                           "datum_uhr) VALUES (?, ?, ?, ?, ?, ?, ?);")
-        || !bindText(ins.stmt, 1, QLatin1String(kWritten)) || !bindText(ins.stmt, 2, name)
-        || sqlite3_bind_int64(ins.stmt, 3, number) != SQLITE_OK || !bindText(ins.stmt, 4, stamp)
-        || !bindText(ins.stmt, 5, digestOf(bytes))
-        || !bindText(ins.stmt, 6, QCoreApplication::applicationName()) || !bindText(ins.stmt, 7, now())
-        || sqlite3_step(ins.stmt) != SQLITE_DONE) {
+    if (!del.prepare(m_db, "DELETE FROM versand_journal_vesk WHERE art = ? AND datei = ?;")
+        || !ins.prepare(m_db, "INSERT INTO versand_journal_vesk (art, datei, r_nr, stempel, pruefsumme, programm, "
+                              "datum_uhr) VALUES (?, ?, ?, ?, ?, ?, ?);")) {
         m_error = PracticeSqlite::errorOf(m_db);
-        return false;
+        return refuse();
     }
-    return tx.commit(&m_error);
+    for (const Noted &n : qAsConst(noted)) {
+        sqlite3_reset(del.stmt);
+        sqlite3_reset(ins.stmt);
+        if (!bindText(del.stmt, 1, QLatin1String(kWritten)) || !bindText(del.stmt, 2, n.name)
+            || sqlite3_step(del.stmt) != SQLITE_DONE || !bindText(ins.stmt, 1, QLatin1String(kWritten))
+            || !bindText(ins.stmt, 2, n.name) || sqlite3_bind_int64(ins.stmt, 3, n.number) != SQLITE_OK
+            || !bindText(ins.stmt, 4, n.stamp) || !bindText(ins.stmt, 5, n.digest)
+            || !bindText(ins.stmt, 6, n.program) || !bindText(ins.stmt, 7, n.at)
+            || sqlite3_step(ins.stmt) != SQLITE_DONE) {
+            m_error = PracticeSqlite::errorOf(m_db);
+            return refuse();
+        }
+    }
+    if (!tx.commit(&m_error))
+        return refuse();
+    return true;
 }
 
 Hold Journal::check(const QString &path, const QByteArray &bytes)
@@ -535,7 +648,7 @@ Hold Journal::check(const QString &path, const QByteArray &bytes)
             const qint64 recordedNumber = sqlite3_column_int64(w.stmt, 0);
             const QString recordedStamp = columnText(w.stmt, 1);
             bool ok = false;
-            const QString stampNow = invoiceStamp(m_db, file.number, &ok);
+            const QString stampNow = stamps()->stamp(file.number, &ok);
             if (!ok)
                 return noDatabase();
             if (recordedNumber != file.number || recordedStamp != stampNow)
@@ -585,7 +698,7 @@ bool Journal::handOver(QList<HandedFile> &files)
         }
         paths.insert(f.handedPath);
         bool ok = false;
-        const QString stamp = invoiceStamp(m_db, f.number, &ok);
+        const QString stamp = stamps()->stamp(f.number, &ok);
         Statement ins;
         if (!ok
             || !ins.prepare(m_db, "INSERT INTO versand_journal_vesk (art, datei, pfad, uebergabe, r_nr, stempel, "

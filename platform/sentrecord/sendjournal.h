@@ -101,6 +101,8 @@ struct HandedFile
     QString handedAt;   // ISO date and time, filled by handOver
 };
 
+class StampReader;
+
 class Journal
 {
 public:
@@ -120,6 +122,18 @@ public:
     // be recorded; the file is then checked by its amount and state alone. fileName may be a
     // path (its name alone is kept); a file written again under its name replaces the record.
     bool recordWritten(const QString &fileName, const QByteArray &bytes, int number);
+
+    // The same for a writer of many files in one run, with one write to the database for all:
+    // noteWritten() reads the invoice's stamp at once (as recordWritten does, right after the
+    // file is written) and keeps the record; recordNoted() writes every kept record in one
+    // transaction, in the order noted (a file noted twice keeps its last record). Call it before
+    // the run hands anything to the user and at its end; a kept record not yet written is lost
+    // with the object. False (error() says why) when a stamp could not be read (nothing is kept)
+    // or the records could not be written (then none is, and *unrecorded, when given, names the
+    // files); either way nothing stays kept.
+    bool noteWritten(const QString &fileName, const QByteArray &bytes, int number);
+    bool recordNoted(QStringList *unrecorded = nullptr);
+    bool hasNoted() const { return !m_noted.isEmpty(); }
 
     // The check before a file is handed over: the invoice behind it read now (through
     // Platform::invoiceCounts), its amount against the file's, its stamp against the one
@@ -149,9 +163,20 @@ public:
     bool release(const QString &handedPath);
 
 private:
+    struct Noted {
+        QString name;
+        int number = 0;
+        QString stamp;
+        QString digest;
+        QString program;
+        QString at;
+    };
+    StampReader *stamps();
     QString m_file;
     sqlite3 *m_db = nullptr;
+    std::unique_ptr<StampReader> m_stamps; // the stamp's statements, prepared once
     QString m_error;
+    QList<Noted> m_noted;
 };
 
 // The stamp of an invoice as it is now: a digest of its row in r_vesk, its archived positions and

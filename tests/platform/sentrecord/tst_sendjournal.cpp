@@ -414,6 +414,45 @@ private slots:
                  QList<QStringList>{{QStringLiteral("1")}});
     }
 
+    // A run of many files reads each stamp when its file is written and writes the records
+    // together: a change between the two still holds the file back, a file noted twice keeps its
+    // last record, and a single recordWritten in between leaves the run's records kept.
+    void notesOfARunAreRecordedTogether()
+    {
+        JournalPractice p;
+        QVERIFY(p.ok());
+        QVERIFY(p.addInvoice(2, QStringLiteral("58.55")));
+        QVERIFY(p.addInvoice(3, QStringLiteral("17.75")));
+        QVERIFY(p.addInvoice(4, QStringLiteral("10.00")));
+        const QByteArray bytes2 = invoice40(QStringLiteral("58.55"));
+        const QByteArray bytes3 = invoice40(QStringLiteral("17.75"));
+        const QByteArray bytes4 = invoice40(QStringLiteral("10.00"));
+        SentRecord::Journal journal(p.database());
+        QVERIFY(!journal.hasNoted());
+        QVERIFY(journal.noteWritten(QStringLiteral("/c/Rechnung_00000003.xml"), "stale", 3));
+        QVERIFY(journal.noteWritten(QStringLiteral("/c/Rechnung_00000002.xml"), bytes2, 2));
+        QVERIFY(journal.noteWritten(QStringLiteral("/c/Rechnung_00000003.xml"), bytes3, 3));
+        QVERIFY(journal.hasNoted());
+        QVERIFY(journal.recordWritten(QStringLiteral("/c/Rechnung_00000004.xml"), bytes4, 4));
+        QVERIFY(journal.hasNoted());
+        QVERIFY(p.exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET pos_nr = '00.0020' WHERE r_nr = 2;")));
+        QStringList unrecorded;
+        QVERIFY2(journal.recordNoted(&unrecorded), qPrintable(journal.error()));
+        QVERIFY(unrecorded.isEmpty());
+        QVERIFY(!journal.hasNoted());
+        QCOMPARE(int(journal.check(QStringLiteral("/c/Rechnung_00000002.xml"), bytes2).reason),
+                 int(SentRecord::Hold::Changed));
+        QCOMPARE(int(journal.check(QStringLiteral("/c/Rechnung_00000003.xml"), bytes3).reason),
+                 int(SentRecord::Hold::None));
+        QCOMPARE(int(journal.check(QStringLiteral("/c/Rechnung_00000004.xml"), bytes4).reason),
+                 int(SentRecord::Hold::None));
+        QCOMPARE(p.query(QStringLiteral("SELECT datei, r_nr FROM versand_journal_vesk ORDER BY datei;")),
+                 (QList<QStringList>{{QStringLiteral("Rechnung_00000002.xml"), QStringLiteral("2")},
+                                     {QStringLiteral("Rechnung_00000003.xml"), QStringLiteral("3")},
+                                     {QStringLiteral("Rechnung_00000004.xml"), QStringLiteral("4")}}));
+        QVERIFY(journal.recordNoted()); // nothing kept: nothing to write
+    }
+
     // Nothing may go when the practice database cannot be read; a database the guard refuses is
     // never written to, a missing one never made.
     void noDatabaseHoldsEverything()
@@ -441,6 +480,8 @@ private slots:
                                                  QStringLiteral("vesk"), QString()}};
             QVERIFY(!journal.handOver(files));
             QVERIFY(!journal.recordWritten(QStringLiteral("a.xml"), "x", 1));
+            QVERIFY(!journal.noteWritten(QStringLiteral("a.xml"), "x", 1));
+            QVERIFY(!journal.hasNoted());
             QCOMPARE(TestSupport::readFile(file), before);
         }
         QVERIFY(!QFileInfo::exists(missing));

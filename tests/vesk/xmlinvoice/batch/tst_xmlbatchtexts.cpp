@@ -279,6 +279,16 @@ private slots:
         QVERIFY(batch.mid(taken).simplified().startsWith(QStringLiteral(
             "m_written << outcome.path; noteWritten(w.number, outcome.path, outcome.bytes);")));
         QCOMPARE(batch.count(QStringLiteral("m_written <<")), 1);
+        // The run's records go to the database in one write (a flush to disk per file made a
+        // run of a hundred files three times as slow): the batch notes, and records the noted
+        // files before the protocol is shown or closed.
+        QVERIFY(!batch.contains(QRegularExpression(QStringLiteral("\\brecordWritten\\s*\\("))));
+        for (const char *function : {"XmlInvoiceBatch::flushProtocol()", "XmlInvoiceBatch::closeProtocol()"}) {
+            const int at = batch.indexOf(QLatin1String(function));
+            QVERIFY2(at > 0, function);
+            const int body = batch.indexOf(QLatin1Char('{'), at);
+            QVERIFY2(batch.mid(body + 1).simplified().startsWith(QStringLiteral("recordNoted();")), function);
+        }
     }
 };
 

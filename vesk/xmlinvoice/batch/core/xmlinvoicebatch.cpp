@@ -451,12 +451,14 @@ void XmlInvoiceBatch::write(const QByteArray &latin1)
 
 void XmlInvoiceBatch::flushProtocol()
 {
+    recordNoted();
     if (m_protocol)
         m_protocol->flush();
 }
 
 void XmlInvoiceBatch::closeProtocol()
 {
+    recordNoted();
     m_protocolOpen = false;
     if (m_protocol) {
         m_protocol->close();
@@ -661,19 +663,32 @@ QString XmlInvoiceBatch::finishedText(const XmlBatchRequest &request) const
 void XmlInvoiceBatch::noteWritten(int number, const QString &path, const QByteArray &bytes)
 {
     // Every file written (ready to send or put aside): the sending compares the invoice with what
-    // it was when the file was written.
-    QString error;
+    // it was when the file was written. The stamp is read now; the record is written with the
+    // others of the run, one write to the database for all.
     if (!m_journal && connectionSettings.driver == QLatin1String("SQLite")
         && !connectionSettings.databaseFile.trimmed().isEmpty())
         m_journal = std::make_unique<SentRecord::Journal>(programFolder() + connectionSettings.databaseFile);
     if (!m_journal)
-        error = QStringLiteral("keine Praxisdatenbank");
-    else if (!m_journal->recordWritten(path, bytes, number))
-        error = m_journal->error();
-    if (!error.isEmpty() && m_protocolOpen)
+        warnUnrecorded(QFileInfo(path).fileName(), QStringLiteral("keine Praxisdatenbank"));
+    else if (!m_journal->noteWritten(path, bytes, number))
+        warnUnrecorded(QFileInfo(path).fileName(), m_journal->error());
+}
+
+void XmlInvoiceBatch::recordNoted()
+{
+    if (!m_journal || !m_journal->hasNoted())
+        return;
+    QStringList unrecorded;
+    if (!m_journal->recordNoted(&unrecorded))
+        warnUnrecorded(unrecorded.join(QStringLiteral(", ")), m_journal->error());
+}
+
+void XmlInvoiceBatch::warnUnrecorded(const QString &names, const QString &error)
+{
+    if (m_protocolOpen)
         write(QStringLiteral("<tr><td colspan=2 bgcolor=#ffdd99><b>Warnung</b>: ")
-              + QString(QStringLiteral("Die Datei ist nicht im Versandjournal vermerkt (") + error
-                        + QStringLiteral("); der Versand prüft sie nur nach Betrag und Zustand der Rechnung."))
+              + QString(QStringLiteral("Nicht im Versandjournal vermerkt (") + error + QStringLiteral("): ") + names
+                        + QStringLiteral("; der Versand prüft sie nur nach Betrag und Zustand der Rechnung."))
                     .toHtmlEscaped()
               + QStringLiteral("</td></tr>"));
 }

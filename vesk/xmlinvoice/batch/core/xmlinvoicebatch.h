@@ -83,8 +83,12 @@ private:
     QString finishedText(const XmlBatchRequest &request) const;
     // Right after a file of invoice `number` is written (ready to send or put aside; an original,
     // a copy, a correction, a reminder, on either road): recorded in the journal of sendings with
-    // the invoice's stamp; a protocol warning when it cannot be.
+    // the invoice's stamp read at once; the records of the run are written to the database
+    // together (recordNoted) before the run shows the user anything and at its end; a protocol
+    // warning when they cannot be.
     void noteWritten(int number, const QString &path, const QByteArray &bytes);
+    void recordNoted();
+    void warnUnrecorded(const QString &names, const QString &error);
     // The error row of an invoice whose file was not written, or written with missing patient
     // data (then asideRow follows it), and the error window with the protocol as far as it is
     // written.
