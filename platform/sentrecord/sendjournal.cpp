@@ -105,12 +105,7 @@ Balance readBalance(const QString &fileName, const QByteArray &bytes)
     FileInvoice &f = b.invoice;
     // The digits the name ends with, as both sending programs read an invoice number from it.
     const QString base = QFileInfo(nameOf(fileName)).baseName();
-    int start = base.size();
-    while (start > 0 && base.at(start - 1).isDigit() && base.at(start - 1).unicode() < 128)
-        --start;
-    bool ok = false;
-    const int n = base.mid(start).toInt(&ok);
-    f.number = ok && n > 0 ? n : 0;
+    f.number = invoiceNumberOfBaseName(base);
     // Both programs name the annulment of an invoice so.
     if (nameOf(fileName).contains(QLatin1String("Anuller_")))
         f.annulment = true;

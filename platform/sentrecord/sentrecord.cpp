@@ -77,6 +77,16 @@ bool isSentName(const QString &sentName, const QString &fileName)
     return true;
 }
 
+int invoiceNumberOfBaseName(const QString &baseName)
+{
+    int start = baseName.size();
+    while (start > 0 && baseName.at(start - 1).isDigit() && baseName.at(start - 1).unicode() < 128)
+        --start;
+    bool ok = false;
+    const int n = baseName.mid(start).toInt(&ok, 10);
+    return ok && n > 0 ? n : 0;
+}
+
 bool isSafeDocumentId(const QString &id)
 {
     if (id.isEmpty() || id.size() > 64 || id.startsWith(QLatin1Char('.')))

@@ -33,6 +33,11 @@ bool isSentName(const QString &sentName, const QString &fileName);
 // The rule of both programs that send.
 bool isSafeDocumentId(const QString &id);
 
+// The invoice number a file's base name (without folder and extension) ends with: the ASCII digits
+// at its end, eight or more, an invoice number of nine digits whole; 0 when it ends in none. The
+// one reading of both sending programs and the journal.
+int invoiceNumberOfBaseName(const QString &baseName);
+
 // Whether sending fileName would hand an original a second time: it names an original
 // ("..._Orig_...", no test transmission) and one of sentNames (names or paths, as isSentName
 // reads them) is its sending. Its bytes were not sent (else it is simply sent before): it is a new

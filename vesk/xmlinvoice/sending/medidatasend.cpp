@@ -133,14 +133,7 @@ QString practiceDatabaseFile()
 
 int invoiceNumberOf(const QString &path)
 {
-    // The digits the name ends with: eight or more, an invoice number of nine digits whole.
-    const QString base = QFileInfo(path).baseName();
-    int start = base.size();
-    while (start > 0 && base.at(start - 1).isDigit() && base.at(start - 1).unicode() < 128)
-        --start;
-    bool ok = false;
-    const int n = base.mid(start).toInt(&ok);
-    return ok ? n : 0;
+    return SentRecord::invoiceNumberOfBaseName(QFileInfo(path).baseName());
 }
 
 QStringList perFileItems(const QString &text, const QString &path)

@@ -1,6 +1,7 @@
 #include "sendoutput.h"
 
 #include "sendplan.h"
+#include "sentrecord.h"
 
 namespace P5 {
 namespace SendOutput {
@@ -76,14 +77,7 @@ SendReaction line(const QString &text)
 
 int invoiceNumber(const QString &path)
 {
-    // The digits the name ends with: eight or more, an invoice number of nine digits whole.
-    const QString base = Sending::baseName(path.trimmed());
-    int start = base.size();
-    while (start > 0 && base.at(start - 1).isDigit() && base.at(start - 1).unicode() < 128)
-        --start;
-    bool ok = false;
-    const int n = base.mid(start).toInt(&ok, 10);
-    return ok ? n : 0;
+    return SentRecord::invoiceNumberOfBaseName(Sending::baseName(path.trimmed()));
 }
 
 QString counterText(int done, int total)
