@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+
 namespace InvoiceNumbers {
 
 bool matchesSyntax(const QString &text)
@@ -12,8 +14,9 @@ bool matchesSyntax(const QString &text)
     return re.match(text).hasMatch();
 }
 
-Expansion expand(const QString &text, qint64 highest)
+Expansion expand(const QString &text, const QList<qint64> &stored)
 {
+    const qint64 highest = stored.isEmpty() ? 0 : stored.last();
     Expansion out;
     QString compact = text;
     compact.remove(QRegularExpression(QStringLiteral("\\s")));
@@ -42,8 +45,9 @@ Expansion expand(const QString &text, qint64 highest)
                         + QString::number(highest) + QStringLiteral(") hinaus.");
             return out;
         }
-        for (qint64 n = from; n <= to; ++n)
-            take(n);
+        for (auto it = std::lower_bound(stored.cbegin(), stored.cend(), from);
+             it != stored.cend() && *it <= to; ++it)
+            take(*it);
     }
     return out;
 }

@@ -17,10 +17,11 @@ struct Expansion
 };
 
 // Expands the text after removing every white-space character. A range takes the number before
-// its first hyphen and the one after its last, swapped when the second is smaller. A range
-// reaching beyond `highest` (the highest invoice number stored) is refused as a whole with a
-// message, so that a typing slip like "1-999999999" does not make a list of a billion numbers;
-// single numbers are taken as typed.
-Expansion expand(const QString &text, qint64 highest);
+// its first hyphen and the one after its last, swapped when the second is smaller, and stands for
+// the stored invoice numbers inside it only (`stored`: every stored number, ascending, each once),
+// so that a slip like "2026001-20260100" lists the invoices there are, not eighteen million
+// numbers. A range reaching beyond the highest stored number is refused as a whole with a message
+// (it is a typing slip); single numbers are taken as typed.
+Expansion expand(const QString &text, const QList<qint64> &stored);
 
 } // namespace InvoiceNumbers

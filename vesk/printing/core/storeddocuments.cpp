@@ -403,4 +403,21 @@ qint64 highestStoredNumber(PSQLiteDatabase *db)
         RecordNumbers::largest(*db, QStringLiteral("r_pdf_vesk"), QStringLiteral("nr")));
 }
 
+QList<qint64> storedNumbers(PSQLiteDatabase *db, bool *ok)
+{
+    db->exec(QStringLiteral("SELECT DISTINCT CAST(TRIM(nr) AS INTEGER) AS n FROM r_pdf_vesk WHERE ")
+             + RecordNumbers::numberCondition(QStringLiteral("nr")) + QStringLiteral(" ORDER BY n;"));
+    const bool success = db->lastError().isEmpty();
+    if (ok)
+        *ok = success;
+    QList<qint64> out;
+    if (!success)
+        return out;
+    const auto rows = db->rows();
+    out.reserve(rows.size());
+    for (const auto &row : rows)
+        out << row.value(0).trimmed().toLongLong();
+    return out;
+}
+
 } // namespace StoredDocuments

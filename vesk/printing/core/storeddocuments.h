@@ -93,4 +93,8 @@ bool markPrinted(PSQLiteDatabase *db, const QString &number, QString *error = nu
 // The highest invoice number stored in r_pdf_vesk, 0 when there is none.
 qint64 highestStoredNumber(PSQLiteDatabase *db);
 
+// Every invoice number stored in r_pdf_vesk, ascending, each once. False in *ok (when given) when
+// the database could not be read.
+QList<qint64> storedNumbers(PSQLiteDatabase *db, bool *ok = nullptr);
+
 } // namespace StoredDocuments

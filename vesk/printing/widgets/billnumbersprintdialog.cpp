@@ -19,14 +19,20 @@
 
 namespace {
 
-qint64 highestInvoice()
+// Every stored invoice number, ascending; false when the database cannot be read (said there).
+bool storedInvoices(QList<qint64> *numbers)
 {
     std::unique_ptr<PSQLiteDatabase> db(new PSQLiteDatabase);
     if (!connectDatabase(db.get()))
-        return -1;
-    const qint64 highest = StoredDocuments::highestStoredNumber(db.get());
+        return false;
+    bool ok = false;
+    *numbers = StoredDocuments::storedNumbers(db.get(), &ok);
+    if (!ok)
+        Messages::show(QStringLiteral(" Die Rechnungsnummern konnten nicht gelesen werden: ")
+                           + db->lastError() + QLatin1Char(' '),
+                       6000);
     db->close();
-    return highest;
+    return ok;
 }
 
 QString helpText(bool saveAsFiles)
@@ -123,10 +129,10 @@ void billNumbersPrintDialog(bool saveAsFiles, const QString &numbers)
         text.remove(QRegularExpression(QStringLiteral("\\s")));
         if (text.isEmpty() || !InvoiceNumbers::matchesSyntax(text))
             continue;
-        const qint64 highest = highestInvoice();
-        if (highest < 0)
+        QList<qint64> stored;
+        if (!storedInvoices(&stored))
             return;
-        const InvoiceNumbers::Expansion expansion = InvoiceNumbers::expand(text, highest);
+        const InvoiceNumbers::Expansion expansion = InvoiceNumbers::expand(text, stored);
         if (!expansion.error.isEmpty()) {
             Messages::show(QLatin1Char(' ') + expansion.error + QLatin1Char(' '), 6000);
             continue;

@@ -175,6 +175,13 @@ void chooseExportFolder(bool saveAsFiles, const QList<qint64> &numbersIn,
     // Printed to a file, each document gets a file of its own: one file would keep only the last.
     StoredInvoicePrinter::FileSeries series;
     for (int i = 0; i < numbers.size(); ++i) {
+        // Every number lets the window breathe and "Druck abbrechen" stop the run, also a number
+        // without an invoice.
+        QCoreApplication::processEvents();
+        if (progress->isCancelled()) {
+            progress->deleteLater();
+            return;
+        }
         const QString number = QString::number(numbers.at(i));
         for (int kind : kinds) {
             const StoredDocuments::Document doc = StoredDocuments::load(db.get(), number, kind);

@@ -126,17 +126,33 @@ private slots:
         QFETCH(bool, syntax);
         QFETCH(QList<qint64>, numbers);
         QCOMPARE(InvoiceNumbers::matchesSyntax(text), syntax);
+        QList<qint64> stored;
+        for (qint64 n = 1; n <= 100; ++n)
+            stored << n;
         if (syntax)
-            QCOMPARE(InvoiceNumbers::expand(text, 100).numbers, numbers);
+            QCOMPARE(InvoiceNumbers::expand(text, stored).numbers, numbers);
+    }
+
+    void rangesStandForStoredInvoicesOnly()
+    {
+        // Eight-digit numbering, a one-digit slip at the start of the range: the range holds
+        // eighteen million numbers but only the invoices stored in it are listed.
+        QList<qint64> stored{7, 2026001, 20260001, 20260002, 20260050};
+        const InvoiceNumbers::Expansion slip =
+            InvoiceNumbers::expand(QStringLiteral("2026001-20260100"), stored + QList<qint64>{20260100});
+        QVERIFY(slip.error.isEmpty());
+        QCOMPARE(slip.numbers, (QList<qint64>{2026001, 20260001, 20260002, 20260050, 20260100}));
+        // Gaps stay gaps; a single number is taken as typed (it is skipped when printing).
+        QCOMPARE(InvoiceNumbers::expand(QStringLiteral("1-10,8"), stored).numbers, (QList<qint64>{7, 8}));
     }
 
     void hugeRangeRefusedWithMessage()
     {
-        const InvoiceNumbers::Expansion e = InvoiceNumbers::expand(QStringLiteral("3,1-999999999"), 250);
+        const QList<qint64> stored{3, 250};
+        const InvoiceNumbers::Expansion e = InvoiceNumbers::expand(QStringLiteral("3,1-999999999"), stored);
         QVERIFY(e.numbers.isEmpty());
         QVERIFY(e.error.contains(QStringLiteral("250")));
-        // A single number beyond the highest is taken as typed (it is skipped when printing).
-        QCOMPARE(InvoiceNumbers::expand(QStringLiteral("999999999"), 250).numbers,
+        QCOMPARE(InvoiceNumbers::expand(QStringLiteral("999999999"), stored).numbers,
                  QList<qint64>{999999999});
     }
 
@@ -150,6 +166,9 @@ private slots:
         storeInvoice(db, QStringLiteral("7"), QStringLiteral("2"), QStringLiteral("2"));
         storeInvoice(db, QStringLiteral("3"), QStringLiteral("1"), QString(), false);
         QCOMPARE(highestStoredNumber(&db), qint64(7));
+        bool ok = false;
+        QCOMPARE(storedNumbers(&db, &ok), (QList<qint64>{3, 7}));
+        QVERIFY(ok);
 
         const Document doc = load(&db, QStringLiteral("7"), CopyEsr);
         QVERIFY(doc.valid);
