@@ -387,7 +387,8 @@ void InvoiceComposer::drawTitle(PdfKit::Document &doc, int docNo, bool logo)
     font(doc, true, 20);
     text(doc, m_L + 2, m_yTitle,
          tr(value(docNo, QStringLiteral("titelErsteRech"), QStringLiteral("titelZweiteRech"))));
-    if (m_request.reminder && !m_dayClinic)
+    // A reminder says so in every mode, the day clinic's included.
+    if (m_request.reminder)
         text(doc, m_L + 75, m_yTitle,
              tr(value(docNo, QStringLiteral("titelErsteRechMi"),
                       QStringLiteral("titelZweiteRechMi"))));
@@ -612,7 +613,11 @@ void InvoiceComposer::drawPositions(PdfKit::Document &doc, int page, bool lastPa
         const int n = first + j;
         const ServicePosition &p = m_request.positions.at(n);
         const QString &code = m_codes.at(n);
-        const bool clinicPosition = p.pos_nr.startsWith(QLatin1String("02.0801."));
+        // In the day clinic the flat rates' rows show their number and tax-point value; a
+        // TARMED row shows its own columns in every mode (its number and TL points are what the
+        // insurer checks).
+        const bool tarmedRow = code == QLatin1String("001");
+        const bool showsNumber = p.pos_nr.startsWith(QLatin1String("02.0801.")) || tarmedRow;
         const double textY = r0 - 2 * j * kLine;
         const double dataY = r0 - (2 * j + 1) * kLine;
 
@@ -624,14 +629,14 @@ void InvoiceComposer::drawPositions(PdfKit::Document &doc, int page, bool lastPa
 
         font(doc, false, 9);
         text(doc, L + 0.8, dataY, p.datum);
-        if (m_dayClinic && !clinicPosition) {
+        if (m_dayClinic && !showsNumber) {
             font(doc, false, 7);
             text(doc, L + 22, dataY, code);
             font(doc, false, 9);
         } else {
             text(doc, L + 22, dataY, code);
         }
-        if (!m_dayClinic || clinicPosition)
+        if (!m_dayClinic || showsNumber)
             text(doc, L + 31, dataY, m_numbers.at(n));
         text(doc, L + 45, dataY, p.bezif);
         if (!m_dayClinic)
@@ -640,16 +645,15 @@ void InvoiceComposer::drawPositions(PdfKit::Document &doc, int page, bool lastPa
             text(doc, L + 70, dataY, p.koerper);
         right(doc, L + 80, dataY, p.anzahl);
         right(doc, L + 96.5, dataY, twoDecimals(p.tpal));
-        const bool tarmedColumns = code == QLatin1String("001") && !m_dayClinic;
-        if (tarmedColumns)
+        if (tarmedRow)
             right(doc, L + 106.5, dataY, twoDecimals(scaleFactorOf(p.is_al)));
         // Each row shows its own stored numbers: a blank cell stays blank (it never shows the
         // value of the row above, which the row was not priced with).
         const bool ownWithPrice = p.liste == QLatin1String("Talt") && !p.preis.isEmpty();
         const QString tpwText = ownWithPrice ? taxPointValueText(1.0) : storedTaxPointValue(p.tpw);
-        if (!m_dayClinic || clinicPosition)
+        if (!m_dayClinic || showsNumber)
             right(doc, L + 116, dataY, tpwText);
-        if (tarmedColumns) {
+        if (tarmedRow) {
             if (!p.tptl.trimmed().isEmpty())
                 right(doc, L + 129.5, dataY, twoDecimals(p.tptl));
             right(doc, L + 139.5, dataY, twoDecimals(scaleFactorOf(p.is_tl)));

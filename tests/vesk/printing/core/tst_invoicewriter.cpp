@@ -545,6 +545,26 @@ private slots:
         QCOMPARE(f.rowCount(QStringLiteral("r_pdf_vesk")) + f.rowCount(QStringLiteral("r_vesk")), 0);
     }
 
+    void dayClinicReminderNamesItselfAndTarmedRowsKeepTheirColumns()
+    {
+        InvoiceFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.folder().write(QStringLiteral("vesk.ini"), "[VESK_TYPE]\nTAGESKLINIK = ON\n"));
+        InvoiceWriteRequest reminder = f.request(QStringLiteral("9"));
+        reminder.noStore = true;
+        reminder.reminder = true;
+        reminder.positions = InvoiceFixture::tenFrancPositions(1);
+        reminder.invoiceData[QStringLiteral("titelErsteRechMi")] = QStringLiteral("1. Mahnung");
+        const InvoiceWriteResult result = writeInvoiceDocuments(reminder, f.settings());
+        QVERIFY2(result.ok, qPrintable(result.error));
+        const QString text = Pdf(result.documents.viewer).text(0);
+        QVERIFY2(text.contains(QLatin1String("1. Mahnung")), qPrintable(text));
+        // The TARMED row: its number, its TL points and scale factor.
+        const QList<Word> words = Pdf(result.documents.viewer).words(0);
+        QVERIFY(!find(words, QStringLiteral("00.0001")).text.isEmpty());
+        QVERIFY(!find(words, QStringLiteral("4.00")).text.isEmpty());
+    }
+
     void headerValues()
     {
         InvoiceFixture f;
