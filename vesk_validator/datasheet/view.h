@@ -351,6 +351,9 @@ private:
     {
         QString text;
         int state = FormulaDone; // a cell that refers to an unfinished one is unfinished too
+        // The formula failed (a script error, stopped for taking too long, a reference loop): a
+        // formula that refers to it fails with it and never counts it as 0.
+        bool error = false;
     };
     FormulaValue dataCellValue(int row, int column, bool compute);
     FormulaValue ordinaryValue(int row, int column, const QString &text, const QString &stored);

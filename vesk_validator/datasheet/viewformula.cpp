@@ -58,10 +58,14 @@ const QString kFormulaNoNumber = QStringLiteral("#Keine Zahl: ");
 // total never leaves the removed amount out without a word.
 const QString kFormulaRemovedRow = QStringLiteral("#Bezug: Zeile entfernt");
 
+// What the cells of a reference loop show: each one waits for the other, none has a value.
+const QString kFormulaLoop = QStringLiteral("#Bezug: Zirkelbezug");
+
 // A value that stands for an error which every formula referencing it passes on.
 bool formulaIsError(const QString &value)
 {
-    return value.startsWith(kFormulaNoNumber) || value.startsWith(kFormulaRemovedRow);
+    return value.startsWith(kFormulaNoNumber) || value.startsWith(kFormulaRemovedRow)
+           || value.startsWith(kFormulaLoop);
 }
 
 // The row number of a reference as written ("0", " +0 "), -1 when it is no number.
@@ -458,7 +462,7 @@ View::FormulaValue View::dataCellValue(int row, int column, bool compute)
         return known.value();
     // A cell that is already being computed further up is part of a reference loop.
     if (m_cellsUnderEvaluation.contains(key))
-        return FormulaValue();
+        return FormulaValue{kFormulaLoop, FormulaDone, true};
     if (m_cellsUnderEvaluation.size() >= kFormulaMaxDepth)
         return FormulaValue{FormulaEngine::tooDeepText(), FormulaTooDeep};
     m_cellsUnderEvaluation.insert(key);
@@ -480,10 +484,10 @@ View::FormulaValue View::evaluate(const QString &expression, bool *failed)
     if (failed)
         *failed = result.failed;
     if (hideSyntaxErrors && result.text.toLower().contains(QLatin1String("syntaxerror")))
-        return FormulaValue();
+        return FormulaValue{QString(), FormulaDone, true};
     if (result.notRun)
         return FormulaValue{result.text, FormulaNotComputed};
-    return FormulaValue{result.text};
+    return FormulaValue{result.text, FormulaDone, result.failed};
 }
 
 View::FormulaValue View::ordinaryValue(int row, int column, const QString &text,
@@ -500,7 +504,7 @@ View::FormulaValue View::ordinaryValue(int row, int column, const QString &text,
         if (!rich || plain.isEmpty() || result.state != FormulaDone)
             return result;
         QString html = stored;
-        return FormulaValue{html.replace(plain, result.text)};
+        return FormulaValue{html.replace(plain, result.text), result.state, result.error};
     };
 
     QString rest = formula.mid(1);
@@ -522,13 +526,13 @@ View::FormulaValue View::ordinaryValue(int row, int column, const QString &text,
         const int comma = rest.indexOf(QLatin1Char(','));
         const int close = rest.indexOf(QLatin1Char(')'));
         if (open < 0 || comma < 0)
-            return FormulaValue{QLatin1Char('=') + rest};
+            return FormulaValue{QLatin1Char('=') + rest, FormulaDone, true};
         const int r = rest.mid(open + 1, comma - open - 1).toInt();
         const int c = rest.mid(comma + 1, close < 0 ? -1 : close - comma - 1).toInt();
         if (formulaReferenceRow(rest.mid(open + 1, comma - open - 1)) == 0)
             return FormulaValue{kFormulaRemovedRow};
         if (r < 1 || c < 1 || (r - 1 == row && c - 1 == column))
-            return FormulaValue{QLatin1Char('=') + rest};
+            return FormulaValue{QLatin1Char('=') + rest, FormulaDone, true};
         return wrap(dataCellValue(r - 1, c - 1, true));
     }
 
@@ -536,7 +540,7 @@ View::FormulaValue View::ordinaryValue(int row, int column, const QString &text,
         rest.replace(QLatin1String("SUMME("), QLatin1String("("));
         if (rest.contains(QLatin1Char(':'))
             && !formulaExpandRanges(rest, rowCount(), columnCount()))
-            return FormulaValue{FormulaEngine::rangeTooLargeText()};
+            return FormulaValue{FormulaEngine::rangeTooLargeText(), FormulaDone, true};
     }
 
     // Every reference is resolved here, each cell once per round; the expression that comes
@@ -562,12 +566,12 @@ View::FormulaValue View::ordinaryValue(int row, int column, const QString &text,
         if (formulaReferenceRow(piece.left(comma)) == 0)
             return FormulaValue{kFormulaRemovedRow};
         if (r < 1 || c < 1 || (r - 1 == row && c - 1 == column))
-            return FormulaValue{rest};
+            return FormulaValue{rest, FormulaDone, true};
         const FormulaValue referenced = dataCellValue(r - 1, c - 1, true);
         // A value that is not known yet is never counted as 0.
         if (referenced.state != FormulaDone)
             return referenced;
-        if (formulaIsError(referenced.text))
+        if (referenced.error || formulaIsError(referenced.text))
             return referenced;
         // Only a number read here goes into the expression, a label counts as 0.
         QString value = QStringLiteral("0");
@@ -636,7 +640,7 @@ View::FormulaValue View::calculationValue(int row, int column, const QString &ce
             return QLatin1Char('"') + formulaEscaped(stored, QLatin1Char('"')) + QLatin1Char('"');
         };
         if (!formulaFillColumns(text, columnText))
-            return FormulaValue{FormulaEngine::tooLongText()};
+            return FormulaValue{FormulaEngine::tooLongText(), FormulaDone, true};
         if (!broken.isEmpty())
             return FormulaValue{kFormulaNoNumber + broken};
         return evaluateRounded(column, text);
@@ -675,7 +679,7 @@ View::FormulaValue View::calculationValue(int row, int column, const QString &ce
         const FormulaValue child = dataCellValue(j, column, true);
         if (child.state != FormulaDone)
             return child;
-        if (formulaIsError(child.text))
+        if (child.error || formulaIsError(child.text))
             return child;
         QString value = QStringLiteral("0");
         if (!formulaReadSummand(child.text, &value))

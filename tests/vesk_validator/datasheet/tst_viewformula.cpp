@@ -176,6 +176,36 @@ private slots:
         QCOMPARE(f.view.cellValue(row, column, true), expected);
     }
 
+    // A formula that fails passes its failure on: a total over it never counts it as 0.
+    void failedFormulasAreNeverCountedAsZero_data()
+    {
+        QTest::addColumn<Rows>("rows");
+        QTest::addColumn<int>("failing"); // the row of the failing formula, column 2
+        QTest::newRow("lower-case sum is a script error")
+            << Rows{{"Miete", "1600"}, {"Strom", "80"}, {"Zwischentotal", "=summe(#(1,2):#(2,2))"},
+                    {"Wasser", "50"}, {"Total", "=SUMME(#(3,2):#(4,2))"}}
+            << 2;
+        QTest::newRow("formula cut after its operator")
+            << Rows{{"Miete", "1600"}, {"Strom", "=80+"}, {"Zwischentotal", "=#(1,2)+#(2,2)"},
+                    {"Wasser", "50"}, {"Total", "=SUMME(#(2,2):#(4,2))"}}
+            << 1;
+        QTest::newRow("reference loop")
+            << Rows{{"Miete", "=#(2,2)+1"}, {"Strom", "=#(1,2)+1"}, {"Zwischentotal", "1"},
+                    {"Wasser", "50"}, {"Total", "=SUMME(#(1,2):#(4,2))"}}
+            << 0;
+    }
+    void failedFormulasAreNeverCountedAsZero()
+    {
+        QFETCH(Rows, rows);
+        QFETCH(int, failing);
+        FormulaFixture f(rows);
+        const QString failure = f.view.cellValue(failing, 1, true);
+        QVERIFY2(!failure.isEmpty() && !failure.at(0).isDigit(), qPrintable(failure));
+        QCOMPARE(f.view.cellValue(4, 1, true), failure);
+        if (failing == 0)
+            QCOMPARE(f.view.cellValue(1, 1, true), QStringLiteral("#Bezug: Zirkelbezug"));
+    }
+
     void formulasOnlyComputedWhenAsked()
     {
         FormulaFixture f(Rows{{"=1+2", "=XCALC(1+1)"}});
