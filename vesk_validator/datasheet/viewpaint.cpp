@@ -341,7 +341,7 @@ void View::paint(QPainter *painter, SplitView *pane, int rowNumberWidthArg, int 
             painter->setPen(selected ? currentRowTextColor : QColor(Qt::black));
             painter->drawText(QRect(QPoint(stripLeft + 1, yt + 1),
                                     QPoint(stripLeft + rowNumberWidth - 2, yt + h - 2)),
-                              Qt::AlignHCenter | Qt::AlignVCenter, QString::number(v + 1));
+                              Qt::AlignHCenter | Qt::AlignVCenter, rowLabel(v));
         };
         if (pane->rightRowNumbers)
             rowNumber(right + 1 - rr - rm);

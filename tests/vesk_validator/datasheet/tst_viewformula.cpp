@@ -206,6 +206,21 @@ private slots:
             QCOMPARE(f.view.cellValue(1, 1, true), QStringLiteral("#Bezug: Zirkelbezug"));
     }
 
+    void sortedRowsShowTheNumberFormulasReference()
+    {
+        FormulaFixture f(Rows{{"Miete", "1600"}, {"Strom", "80"}, {"Wasser", "20"}, {"Bezug", "=#(2,2)"}});
+        f.view.sortKinds.insert(0, SortText);
+        f.view.sortByColumn(0); // Bezug, Miete, Strom, Wasser
+        QCOMPARE(f.view.dataRow(0), 3);
+        for (int v = 0; v < 4; ++v) {
+            const QString name = f.view.cellValue(v, 0, false);
+            const int stored = QStringList{"Miete", "Strom", "Wasser", "Bezug"}.indexOf(name);
+            QCOMPARE(f.view.rowLabel(v), QString::number(stored + 1));
+        }
+        // The label "2" stands on Strom's row, and #(2,2) is Strom's 80.
+        QCOMPARE(f.view.cellValue(f.view.viewRowOfDataRow(3, 0), 1, true), QStringLiteral("80"));
+    }
+
     void formulasOnlyComputedWhenAsked()
     {
         FormulaFixture f(Rows{{"=1+2", "=XCALC(1+1)"}});
