@@ -10,6 +10,84 @@ namespace DATA {
 
 namespace {
 
+// Pasted text is read as spreadsheets write it to the clipboard: cells separated by tabs, rows by
+// line feeds, and a cell that holds a tab, a line feed or starts with a quote written in quotes
+// with its own quotes doubled ("Zeile 1\nZeile 2"). A quote that opens a cell but is never
+// closed is an ordinary character.
+
+// Where the quoted cell starting at `open` (a quote) ends: the index after its closing quote,
+// -1 when it is never closed.
+int pastedQuoteEnd(const QString &text, int open)
+{
+    for (int i = open + 1; i < text.size(); ++i) {
+        if (text.at(i) != QLatin1Char('"'))
+            continue;
+        if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
+            ++i;
+            continue;
+        }
+        return i + 1;
+    }
+    return -1;
+}
+
+// Splits at `separator` outside quoted cells; with `unquote`, quoted cells lose their quotes.
+QStringList pastedSplit(const QString &text, QChar separator, bool unquote)
+{
+    QStringList out;
+    QString current;
+    bool cellStart = true;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (cellStart && c == QLatin1Char('"')) {
+            const int end = pastedQuoteEnd(text, i);
+            // Only a quote that closes right before a separator (or the end) makes a quoted cell.
+            const bool closes = end > 0
+                                && (end == text.size() || text.at(end) == QLatin1Char('\t')
+                                    || text.at(end) == QLatin1Char('\n')
+                                    || text.at(end) == QLatin1Char('\r'));
+            if (closes) {
+                const QString quoted = text.mid(i, end - i);
+                if (unquote) {
+                    // A line break or tab inside the cell is a blank, as a typed cell keeps it.
+                    QString cell = quoted.mid(1, quoted.size() - 2);
+                    cell.replace(QStringLiteral("\"\""), QStringLiteral("\""));
+                    cell.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+                    for (const QChar blank : {QLatin1Char('\n'), QLatin1Char('\r'), QLatin1Char('\t')})
+                        cell.replace(blank, QLatin1Char(' '));
+                    current += cell;
+                } else
+                    current += quoted;
+                i = end - 1;
+                cellStart = false;
+                continue;
+            }
+        }
+        if (c == separator) {
+            out << current;
+            current.clear();
+            cellStart = true;
+            continue;
+        }
+        current += c;
+        cellStart = c == QLatin1Char('\t') || c == QLatin1Char('\n');
+    }
+    out << current;
+    return out;
+}
+
+// The rows of a pasted text, quoted cells still quoted.
+QStringList pastedRows(const QString &text)
+{
+    return pastedSplit(text, QLatin1Char('\n'), false);
+}
+
+// The cells of one pasted row, quoted cells unquoted.
+QStringList pastedCells(const QString &row)
+{
+    return pastedSplit(row, QLatin1Char('\t'), true);
+}
+
 // dd.MM.yyyy with the dots where they belong.
 bool editIsFullDate(const QString &text)
 {
@@ -200,7 +278,7 @@ int View::insertRowsFromText(int viewRow, const QString &text)
         n = columnWidths.size();
     if (n < 1 || text.isEmpty())
         return 0;
-    QStringList lines = text.split(QLatin1Char('\n'));
+    QStringList lines = pastedRows(text);
     // A copied text ends with its last line's line feed, which starts no further row.
     if (lines.size() > 1 && (lines.last().isEmpty() || lines.last() == QLatin1String("\r")))
         lines.removeLast();
@@ -221,11 +299,7 @@ int View::insertRowsFromText(int viewRow, const QString &text)
             while (from < line.size() && line.at(from) == QLatin1Char('\t'))
                 ++from;
         }
-        int cells = 1;
-        for (int j = from; j < line.size(); ++j) {
-            if (line.at(j) == QLatin1Char('\t'))
-                ++cells;
-        }
+        const int cells = pastedCells(line.mid(from)).size();
         if (cells > keep) {
             pasteError = QStringLiteral("Nicht eingefügt: Zeile %1 des eingefügten Textes hat %2 "
                                         "Zellen, die Tabelle aber nur %3 Spalten. Es wurde "
@@ -257,7 +331,7 @@ int View::insertRowsFromText(int viewRow, const QString &text)
                 ++tabs;
             line.remove(0, tabs);
         }
-        const QStringList row = editPadded(line.split(QLatin1Char('\t')).mid(0, keep), n);
+        const QStringList row = editPadded(pastedCells(line).mid(0, keep), n);
         const bool sorted = !tree && sortColumn >= 0 && m_sheet->hasSortIndex(sortColumn)
                             && m_sheet->sortIndexList(sortColumn);
         if (!sorted) {
@@ -319,7 +393,7 @@ bool View::pasteTreeRows(int e, const QStringList &lines, int n, int keep, int c
         while (tabs < line.size() && line.at(tabs) == QLatin1Char('\t'))
             ++tabs;
         line.remove(0, tabs);
-        rows.append(editPadded(line.split(QLatin1Char('\t')).mid(0, keep), n));
+        rows.append(editPadded(pastedCells(line).mid(0, keep), n));
     }
     // In the order they end up: the lines after the first row without children, then those of
     // the chain from the deepest row up (each behind its subtree, a deeper one first).
@@ -380,7 +454,7 @@ void View::pasteFlatRows(int e, const QStringList &lines, int n, int keep)
     for (QString line : lines) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
-        rows.append(editPadded(line.split(QLatin1Char('\t')).mid(0, keep), n));
+        rows.append(editPadded(pastedCells(line).mid(0, keep), n));
     }
     const int k = rows.size();
     const bool sorted = sortColumn >= 0 && m_sheet->hasSortIndex(sortColumn)

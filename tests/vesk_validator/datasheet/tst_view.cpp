@@ -580,6 +580,22 @@ private slots:
         QCOMPARE(firstCells(sheet), QStringLiteral("0 u  v x y z 1 t"));
     }
 
+    void pastesQuotedCellsAsSpreadsheetsCopyThem()
+    {
+        Sheet sheet;
+        loadRows(sheet, {{"0", "a"}});
+        View view;
+        view.setSheet(&sheet);
+        // A cell with a line break comes quoted: one row, the break a blank in its cell; doubled
+        // quotes are one; a quote inside a cell or never closed is an ordinary character.
+        QCOMPARE(view.insertRowsFromText(
+                     0, QStringLiteral("Miete\t\"Zeile 1\nZeile \"\"2\"\"\"\r\n5\" Monitor\t\"offen\n")),
+                 2);
+        QCOMPARE(sheet.row(1), (QStringList{"Miete", "Zeile 1 Zeile \"2\""}));
+        QCOMPARE(sheet.row(2), (QStringList{"5\" Monitor", "\"offen"}));
+        QCOMPARE(sheet.rowCount(), 3);
+    }
+
     // Pasted lines arrive as one block: bookmarks, hidden flags, marked cells and the changed
     // rows follow it; in a sorted view the lines show from the current row on, in their order
     // when ascending.
