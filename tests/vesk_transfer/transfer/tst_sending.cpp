@@ -362,6 +362,50 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(s.w->transmittedList()->rowCount(), 2, 5000);
     }
 
+    // What each report of a file does with it, by one table: a file MediData has (accepted,
+    // printed and posted, sent before) is taken as accepted, so recorded and moved; a file not
+    // sent is settled refused, free for the next sending; the path is the handed one.
+    void everyReportSettlesItsFile_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("id");
+        const int accepted = P5::SendReaction::Accepted, refused = P5::SendReaction::Settled;
+        QTest::newRow("accepted") << " MDID_EXISTS_MDID: 7 MDID_EXISTS_InvoiceNumber: %1END" << accepted << "7";
+        QTest::newRow("printed, no partner") << " INVOICE_PRINT PARTNER_NOT_FOUND %1END" << accepted << "";
+        QTest::newRow("printed") << " INVOICE_PRINT %1END" << accepted << "";
+        QTest::newRow("sent in the past") << " INVOICE_WAS_SEND_IN_THE_PAST %1END" << accepted << "";
+        QTest::newRow("not printed") << " INVOICE_NOT_PRINT PARTNER_NOT_FOUND %1END" << refused << "";
+        QTest::newRow("no MediData id") << " NO_TRANSFER NO_MDID %1END" << refused << "";
+        QTest::newRow("send error") << " INVOICE_NOT_SEND EXCEPTION_ERROR %1END Zertifikat END" << refused << "";
+        QTest::newRow("accepted after no connection")
+            << " ERROR_NO_CONNECTION: Zeitüberschreitung END MDID_EXISTS_MDID: 8 MDID_EXISTS_InvoiceNumber: %1END"
+            << accepted << "8";
+    }
+
+    void everyReportSettlesItsFile()
+    {
+        QFETCH(QString, report);
+        QFETCH(int, kind);
+        QFETCH(QString, id);
+        const QString copy = QStringLiteral("/p/ENDO/medidata440/temp/send-1-1/ENDO_Invoice_Orig_00000123.xml");
+        const P5::SendOutput::PathMatcher matcher = [&copy](const QString &tail, int *consumed) {
+            if (!tail.startsWith(copy))
+                return QString();
+            if (consumed)
+                *consumed = copy.size();
+            return copy;
+        };
+        QList<P5::SendReaction> settling;
+        for (const P5::SendReaction &r : P5::SendOutput::reactions(report.arg(copy), matcher))
+            if (r.kind == P5::SendReaction::Accepted || r.kind == P5::SendReaction::Settled)
+                settling << r;
+        QCOMPARE(settling.size(), 1);
+        QCOMPARE(int(settling.first().kind), kind);
+        QCOMPARE(settling.first().path, copy);
+        QCOMPARE(settling.first().id, id);
+    }
+
     // Nothing was transferred (no MediData id): the file is free and goes at the next sending,
     // never held as a file without a report.
     void fileWithoutMediDataIdGoesNextTime()
@@ -408,15 +452,20 @@ private slots:
     {
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
-        QTest::newRow("two prefixes") << "Invoice_Orig_00000123.xml" << "Praxis_Invoice_Orig_00000123.xml";
-        QTest::newRow("original and copy") << "Invoice_Orig_00000123.xml" << "Invoice_Copy_00000123.xml";
-        QTest::newRow("copy of a test file") << "TEST_Invoice_Orig_00000123.xml" << "TEST_Invoice_Copy_00000123.xml";
+        QTest::addColumn<bool>("oneInvoice");
+        QTest::newRow("two prefixes") << "Invoice_Orig_00000123.xml" << "Praxis_Invoice_Orig_00000123.xml" << true;
+        QTest::newRow("original and copy") << "Invoice_Orig_00000123.xml" << "Invoice_Copy_00000123.xml" << true;
+        QTest::newRow("copy of a test file") << "TEST_Invoice_Orig_00000123.xml" << "TEST_Invoice_Copy_00000123.xml"
+                                             << true;
+        QTest::newRow("an invoice and its reminder") << "Invoice_Orig_00000123.xml" << "Reminder1_Orig_00000123.xml"
+                                                     << false;
     }
 
     void oneFilePerInvoiceInASending()
     {
         QFETCH(QString, first);
         QFETCH(QString, second);
+        QFETCH(bool, oneInvoice);
         Sending s(QStringLiteral("auto\n"), 0);
         const QString a = s.f.copySample(QStringLiteral("existing44_1.xml"), s.f.created, first);
         // The same invoice, other bytes (written at another time).
@@ -430,6 +479,12 @@ private slots:
         s.w->transferAllToMediData();
         const QString messages = takeMessages().join(QString());
         QTRY_VERIFY_WITH_TIMEOUT(!s.w->isSending(), 15000);
+        if (!oneInvoice) {
+            QVERIFY2(!messages.contains(QStringLiteral("selben Rechnung")), qPrintable(messages));
+            QCOMPARE(s.args().value(10), QStringLiteral("3"));
+            QCOMPARE(s.text().count(QStringLiteral("erfolgreich versandt")), 3);
+            return;
+        }
         const QString intro = QStringLiteral("gehören zur selben Rechnung, sind aber verschieden; keine davon wird "
                                              "versandt, sie bleiben im Ordner 'created':<br><br>");
         QVERIFY2(messages.contains(intro + first + QStringLiteral(", ") + second)
