@@ -10,6 +10,7 @@
 #include "invoiceparts.h"
 #include "positionamount.h"
 #include "recordunit.h"
+#include "reminderstate.h"
 #include "scalefactor.h"
 
 #include <QDate>
@@ -368,6 +369,44 @@ QString cleanPrefix(const QString &prefix)
     return p.isEmpty() ? p : p + QLatin1Char('_');
 }
 
+namespace {
+
+// The payments of the invoice as the reminder rules read them.
+Platform::ReminderState reminderStateOfRow(const RowMap &invoice)
+{
+    auto r = [&](const char *column) { return invoice.value(QLatin1String(column)); };
+    Platform::ReminderState state
+        = Platform::reminderStateOf(r("storno"), r("bezahlt_ok"), r("bezahlt_betrag"), r("gesamt_betrag"));
+    state.found = !invoice.isEmpty();
+    return state;
+}
+
+QString francsText(qint64 rappen)
+{
+    return QString::number(rappen / 100.0, 'f', 2);
+}
+
+} // namespace
+
+bool isReminderType(const QString &type)
+{
+    return type.toLower().contains(QLatin1String("mahn"));
+}
+
+QString reminderRefusalOf(const InvoiceRows &rows, int number)
+{
+    const Platform::ReminderState state = reminderStateOfRow(rows.invoice);
+    const QString nr = QString::number(number);
+    QString refusal = Platform::reminderRefusal(nr, state);
+    if (refusal.isEmpty()) {
+        const Platform::ReminderAmounts asked = Platform::storedReminderAmounts(
+            rows.invoice.value(QStringLiteral("anz_betrag")), rows.invoice.value(QStringLiteral("esr")), state);
+        if (!Platform::anythingDue(asked.due))
+            refusal = Platform::reminderNothingDue(nr);
+    }
+    return refusal.trimmed();
+}
+
 XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const CreationContext &context,
                          bool drugCodeFlag, P5::Database *db)
 {
@@ -465,8 +504,15 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
     const QString due = amountDue(r("esr"));
     const double amount = number(due) + number(r("anz_betrag"));
     body[QStringLiteral("atAmount")] = QString::number(amount, 'f', 2);
-    body[QStringLiteral("atAmount_prepaid")] = roundTo5CentsText(number(r("anz_betrag")));
-    body[QStringLiteral("atAmount_due")] = due;
+    // A reminder asks what is open: the payments received count as prepaid, and the slip asks
+    // the rest (as every reminder of the practice does).
+    const bool reminder = isReminderType(dialog.type);
+    const Platform::ReminderAmounts asked
+        = reminder ? Platform::storedReminderAmounts(r("anz_betrag"), r("esr"), reminderStateOfRow(R))
+                   : Platform::ReminderAmounts();
+    body[QStringLiteral("atAmount_prepaid")]
+        = reminder ? francsText(asked.prepaid) : roundTo5CentsText(number(r("anz_betrag")));
+    body[QStringLiteral("atAmount_due")] = reminder ? francsText(asked.due) : due;
     // The obligations and the VAT are the invoice's parts (Platform::invoiceParts) over the
     // positions that become records, as the document, the invoice row and the XML 4.0 balance
     // carry them: amount_obligations is the exact sum of the records marked obligatory (not
@@ -512,7 +558,8 @@ XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const Cr
         participant = margins.value(2).trimmed();
     else if (dialog.esrNumber.size() == 9 && dialog.esrNumber.startsWith(QLatin1String("01")))
         participant = dialog.esrNumber;
-    const QString line = codingLine(r("esr"), participant);
+    const QString line = reminder ? Platform::codingLineWithAmount(codingLine(r("esr"), participant), asked.due)
+                                  : codingLine(r("esr"), participant);
     esr[QStringLiteral("atCoding_line")] = line;
     {
         const int plus = line.indexOf(QLatin1Char('+'));

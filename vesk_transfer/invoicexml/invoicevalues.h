@@ -54,6 +54,14 @@ RowMap parseOptions(const QString &opt);
 // six characters, "_" appended when not empty.
 QString cleanPrefix(const QString &prefix);
 
+// Whether the run writes reminders ("1. Mahnung", "Kopie der 2. Mahnung"). A reminder is written
+// as its invoice is, asking what is still open after the payments received.
+bool isReminderType(const QString &type);
+
+// Why no reminder of the invoice may be written ("" when one may), as for every reminder of the
+// practice: not in the database, cancelled, paid in full, or nothing left due after the payments.
+QString reminderRefusalOf(const InvoiceRows &rows, int number);
+
 // Fills the value map of one invoice. db is an opened connection of the practice database or
 // null; it serves the look-ups of the recipient EAN and of missing therapist numbers.
 XmlValueMap fillValueMap(InvoiceRows &rows, const DialogValues &dialog, const CreationContext &context,

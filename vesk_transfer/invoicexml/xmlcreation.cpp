@@ -617,6 +617,15 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
                              + QStringLiteral(" wurde nicht erstellt.<br>");
             continue;
         }
+        // A reminder of an invoice paid in full (or with nothing left open) is not written; the run
+        // goes on with the others.
+        if (isReminderType(dialog.type)) {
+            const QString refusal = reminderRefusalOf(rows, number);
+            if (!refusal.isEmpty()) {
+                out.errorText += QStringLiteral("<br>") + refusal.toHtmlEscaped() + QStringLiteral("<br>");
+                continue;
+            }
+        }
         XmlValueMap map = fillValueMap(rows, dialog, m_context, drugCodes, open ? db.get() : nullptr);
 
         if (!existing.isEmpty() && medidata) {

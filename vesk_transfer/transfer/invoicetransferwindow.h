@@ -155,7 +155,7 @@ private:
     // A new folder for the copies handed to the client, under parent; empty when none can be made.
     static QString makeHandedFolder(const QString &parent);
     void appendTransferText(const QString &html);
-    void handleRecord(const QString &record, bool *stop);
+    void handleRecord(const QString &record);
     // The client's output: read into the log and the queue of records (readClientOutput), the
     // records handled in order (handleQueuedRecords); drainReports handles all it gave so far,
     // the record not closed yet included, before the client is stopped.
@@ -227,7 +227,6 @@ private:
     QString m_handedFolder;
     QString m_pendingOutput;
     QStringList m_pendingRecords;
-    bool m_recordsStopped = false; // a report said no further record of this sending counts
     bool m_draining = false;
     bool m_errorBoxOpen = false;
     // The lock of the program folder, held from the start of a sending's checks to its end.

@@ -25,6 +25,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QSet>
 #include <QPushButton>
 #include <QCoreApplication>
@@ -148,6 +149,22 @@ struct Notices
 QString listHtml(const QStringList &lines)
 {
     return lines.join(QStringLiteral("\n")).toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+}
+
+// Which invoice document a file is, for the rule of one file per invoice in a sending: test or
+// production, invoice, reminder or annulment, and the invoice number. An original and its copy,
+// or one invoice written under two prefixes, are the same; empty for a name without a number.
+QString invoiceKey(const QString &path, const QByteArray &bytes)
+{
+    const SentRecord::FileInvoice file = SentRecord::readFileInvoice(path, bytes);
+    if (file.number <= 0)
+        return QString();
+    static const QRegularExpression reminderName(QStringLiteral("Reminder[0-9]_(Orig|Copy)_[0-9]{8}\\.xml$"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    const bool reminder = file.reminder || reminderName.match(QFileInfo(path).fileName()).hasMatch();
+    const bool test = Sending::isTestFile(path, TransferRow::decodeText(bytes));
+    return QLatin1String(test ? "T" : "P") + QLatin1String(reminder ? "R" : file.annulment ? "A" : "I")
+           + QString::number(file.number);
 }
 
 } // namespace
@@ -283,6 +300,31 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
                 bytesOf.insert(path.trimmed(), bytes);
         }
     }
+    // One file per invoice in a sending: of two files of one invoice with other bytes (an
+    // original beside its copy, one invoice written under two prefixes) it cannot be told which
+    // is meant, so none of them goes (as in the practice program's send); each group is named.
+    QStringList sameInvoice;
+    {
+        QHash<QString, QStringList> byInvoice;
+        for (const QString &path : qAsConst(files)) {
+            const QString key = invoiceKey(path.trimmed(), bytesOf.value(path.trimmed()));
+            if (!key.isEmpty())
+                byInvoice[key] << path;
+        }
+        QStringList single;
+        for (const QString &path : qAsConst(files)) {
+            const QStringList group = byInvoice.value(invoiceKey(path.trimmed(), bytesOf.value(path.trimmed())));
+            if (group.size() < 2) {
+                single << path;
+            } else if (group.first() == path) {
+                QStringList names;
+                for (const QString &other : group)
+                    names << QFileInfo(other).fileName();
+                sameInvoice << names.join(QStringLiteral(", "));
+            }
+        }
+        files = single;
+    }
     if (!alreadySent.isEmpty())
         notices << (QStringLiteral("Die folgenden XML-Dateien wurden schon versandt (ihre Kopie liegt im Ordner "
                                 "'transmitted') und werden nicht noch einmal versandt:<br><br>")
@@ -300,12 +342,17 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
                                 "geänderte Datei wird nicht als zweites Original versandt. Erstellen Sie die "
                                 "Rechnung als Kopie oder als Korrektur neu:<br><br>")
                  + listHtml(resent));
+    if (!sameInvoice.isEmpty())
+        notices << (QStringLiteral("Die folgenden XML-Dateien gehören zur selben Rechnung, sind aber verschieden; keine "
+                                "davon wird versandt, sie bleiben im Ordner 'created':<br><br>")
+                 + listHtml(sameInvoice)
+                 + QStringLiteral("<br><br>Entfernen Sie die Fassung, die nicht gelten soll, aus dem Ordner 'created'."));
     if (!unchecked.isEmpty())
         notices << (QStringLiteral("Die folgenden XML-Dateien können nicht gegen ihre Schemadatei geprüft werden "
                                 "(Schemadatei fehlt oder ist nicht lesbar) und werden daher nicht versandt:<br><br>")
                  + listHtml(unchecked));
     if (files.isEmpty() && (!alreadySent.isEmpty() || !held.isEmpty() || !doubled.isEmpty() || !resent.isEmpty()
-                            || !unchecked.isEmpty()))
+                            || !sameInvoice.isEmpty() || !unchecked.isEmpty()))
         return;
 
     QString senderEan, timeout = QStringLiteral("60");
@@ -393,7 +440,6 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
     const QStringList args = Sending::clientArguments(baseDir, timeout, plan);
     m_pendingOutput.clear();
     m_pendingRecords.clear();
-    m_recordsStopped = false;
 
     process = new QProcess;
     Platform::ExternalProgram::prepare(*process, Platform::ExternalProgram::MediPortSend440,
@@ -515,7 +561,7 @@ void InvoiceTransfer_Window::drainReports()
     }
     readClientOutput();
     // The last record, not closed by "SEMICOLON" yet, is a report all the same.
-    if (!m_recordsStopped && !m_pendingOutput.trimmed().isEmpty())
+    if (!m_pendingOutput.trimmed().isEmpty())
         m_pendingRecords << m_pendingOutput;
     m_pendingOutput.clear();
     handleQueuedRecords();
@@ -591,8 +637,6 @@ void InvoiceTransfer_Window::readClientOutput()
                << QStringLiteral("--------------") << '\n'
                << text;
     }
-    if (m_recordsStopped)
-        return;
     // A record cut between two pieces of output waits for the rest.
     QStringList records = QString(m_pendingOutput + text).split(QStringLiteral("SEMICOLON"));
     m_pendingOutput = records.takeLast();
@@ -601,10 +645,8 @@ void InvoiceTransfer_Window::readClientOutput()
 
 void InvoiceTransfer_Window::handleQueuedRecords()
 {
-    while (!m_pendingRecords.isEmpty() && !m_recordsStopped) {
-        bool stop = false;
-        handleRecord(m_pendingRecords.takeFirst(), &stop);
-    }
+    while (!m_pendingRecords.isEmpty())
+        handleRecord(m_pendingRecords.takeFirst());
 }
 
 void InvoiceTransfer_Window::medidataPrgOutput()
@@ -615,7 +657,7 @@ void InvoiceTransfer_Window::medidataPrgOutput()
     handleQueuedRecords();
 }
 
-void InvoiceTransfer_Window::handleRecord(const QString &record, bool *stop)
+void InvoiceTransfer_Window::handleRecord(const QString &record)
 {
     // The client reports the copy it was handed (a report naming the file of the created folder
     // is taken too): found among them, never cut out of the report.
@@ -625,14 +667,6 @@ void InvoiceTransfer_Window::handleRecord(const QString &record, bool *stop)
         = SendOutput::reactions(record, [&handed](const QString &tail, int *consumed) {
               return SentRecord::matchReportedPath(tail, handed, Platform::mediPortCodec(), consumed);
           });
-    // No record after this one is handled, not even by the closing steps it starts.
-    for (const SendReaction &r : reactions) {
-        if (r.kind == SendReaction::StopRecords) {
-            m_recordsStopped = true;
-            m_pendingRecords.clear();
-            m_pendingOutput.clear();
-        }
-    }
     for (const SendReaction &r : reactions) {
         switch (r.kind) {
         case SendReaction::AppendLine:
@@ -653,12 +687,9 @@ void InvoiceTransfer_Window::handleRecord(const QString &record, bool *stop)
         case SendReaction::Finish:
             finishTransfer();
             break;
-        case SendReaction::StopRecords:
-            *stop = true;
-            return;
         case SendReaction::Settled:
             if (!r.path.isEmpty())
-                settleHanded(r.path, r.accepted, QString());
+                settleHanded(r.path, false, QString());
             break;
         case SendReaction::Accepted: {
             // The client reports the copy it was handed; the file of the created folder is meant.

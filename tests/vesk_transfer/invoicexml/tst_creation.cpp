@@ -249,6 +249,66 @@ private slots:
                  qPrintable(line));
     }
 
+    // A reminder asks what is open: the payments received count as prepaid and the slip asks the
+    // rest. None is written for an invoice paid in full; the run goes on with the others, and the
+    // reminder written passes the check before sending.
+    void remindersAskWhatIsOpen_data()
+    {
+        QTest::addColumn<QString>("paid");
+        QTest::addColumn<QString>("paidOk");
+        QTest::addColumn<QString>("expected"); // prepaid|due, or "" for no reminder
+        QTest::newRow("nothing paid") << "" << "" << "0.00|54.40";
+        QTest::newRow("part paid") << "20.00" << "" << "20.00|34.40";
+        QTest::newRow("paid in full") << "54.40" << "" << "";
+        QTest::newRow("marked paid") << "" << "1" << "";
+    }
+    void remindersAskWhatIsOpen()
+    {
+        QFETCH(QString, paid);
+        QFETCH(QString, paidOk);
+        QFETCH(QString, expected);
+        XmlFixture f;
+        QVERIFY(f.isValid());
+        XmlFixture::Invoice second;
+        second.number = QStringLiteral("2");
+        QVERIFY(f.makeInvoice({}));
+        QVERIFY(f.makeInvoice(second));
+        QVERIFY(f.exec(QStringLiteral("UPDATE r_vesk SET bezahlt_betrag = ?, bezahlt_ok = ? WHERE nr = 1;"),
+                       {paid, paidOk}));
+        Z5::DialogValues dialog = XmlFixture::dialog(QStringLiteral("1-2"));
+        dialog.type = QStringLiteral("1. Mahnung");
+        const Run run = create(f, dialog);
+        QStringList names;
+        for (const QString &file : run.outcome.writtenFiles)
+            names << QFileInfo(file).fileName();
+        const QString refusal = QStringLiteral("Die Rechnung Nr 1 ist bezahlt: es wird keine Mahnung erstellt.");
+        if (expected.isEmpty()) {
+            QCOMPARE(names, QStringList{QStringLiteral("TEST_Reminder1_Orig_00000002.xml")});
+            QVERIFY2(run.outcome.errorText.contains(refusal), qPrintable(run.outcome.errorText));
+            return;
+        }
+        QCOMPARE(names, (QStringList{QStringLiteral("TEST_Reminder1_Orig_00000001.xml"),
+                                     QStringLiteral("TEST_Reminder1_Orig_00000002.xml")}));
+        QVERIFY(!run.outcome.errorText.contains(refusal));
+        const QString file = run.outcome.writtenFiles.first();
+        QCOMPARE(XmlFixture::xmllint(file), QString());
+        const QDomElement balance = firstInDocument(XmlFixture::document(file), QStringLiteral("balance"));
+        QCOMPARE(balance.attribute(QStringLiteral("amount")), QStringLiteral("54.40"));
+        QCOMPARE(balance.attribute(QStringLiteral("amount_prepaid")) + QLatin1Char('|')
+                     + balance.attribute(QStringLiteral("amount_due")),
+                 expected);
+        const QString head = QStringLiteral("01")
+                             + QStringLiteral("%1").arg(qRound64(expected.section(QLatin1Char('|'), 1).toDouble() * 100),
+                                                       10, 10, QLatin1Char('0'));
+        const QString line = firstInDocument(XmlFixture::document(file), QStringLiteral("esr9"))
+                                 .attribute(QStringLiteral("coding_line"));
+        QVERIFY2(line.startsWith(head + QString::number(Z5::esrCheckDigit(head.toLatin1())) + QLatin1Char('>')),
+                 qPrintable(line));
+        SentRecord::Journal journal(f.context().databaseFile);
+        const SentRecord::Hold hold = journal.check(file, XmlFixture::fileText(file));
+        QVERIFY2(hold.reason == SentRecord::Hold::None, qPrintable(hold.text));
+    }
+
     // A practice database or settings file that is not there (a wrong path, a share not yet
     // mounted) is only read: the dialog's start values and a run leave neither behind, and a
     // database present is not changed by either.

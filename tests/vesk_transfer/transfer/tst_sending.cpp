@@ -334,7 +334,8 @@ private slots:
         QVERIFY(!QFileInfo::exists(args.at(11 + 5)));
         QCOMPARE(args.at(11 + 6), QStringLiteral("Rechnung_00000123"));
         QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"transmitted/Rechnung_00000123_1000.xml"});
-        QCOMPARE(placesOf(s.f, "Rechnung_00000124"), QStringList{"created/Rechnung_00000124.xml"});
+        // MediData has the file from an earlier sending: it is sent, moved without a document id.
+        QCOMPARE(placesOf(s.f, "Rechnung_00000124"), QStringList{"transmitted/Rechnung_00000124_-e3b0c44298fc1c14.xml"});
         QFile sample(sampleFile("existing44_1.xml"));
         QVERIFY(sample.open(QIODevice::ReadOnly));
         QCOMPARE(s.f.read("medidata440/XMLinvoices/transmitted/Rechnung_00000123_1000.xml"), sample.readAll());
@@ -357,8 +358,186 @@ private slots:
         QTest::mouseClick(s.w->sendProgress()->cancelButton, Qt::LeftButton);
         QTRY_VERIFY(window.isNull());
         // The watchers bring the lists up to date.
-        QTRY_COMPARE_WITH_TIMEOUT(s.w->createdList()->rowCount(), 1, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(s.w->transmittedList()->rowCount(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.w->createdList()->rowCount(), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.w->transmittedList()->rowCount(), 2, 5000);
+    }
+
+    // What each report of a file does with it, by one table: a file MediData has (accepted,
+    // printed and posted, sent before) is taken as accepted, so recorded and moved; a file not
+    // sent is settled refused, free for the next sending; the path is the handed one.
+    void everyReportSettlesItsFile_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("id");
+        const int accepted = P5::SendReaction::Accepted, refused = P5::SendReaction::Settled;
+        QTest::newRow("accepted") << " MDID_EXISTS_MDID: 7 MDID_EXISTS_InvoiceNumber: %1END" << accepted << "7";
+        QTest::newRow("printed, no partner") << " INVOICE_PRINT PARTNER_NOT_FOUND %1END" << accepted << "";
+        QTest::newRow("printed") << " INVOICE_PRINT %1END" << accepted << "";
+        QTest::newRow("sent in the past") << " INVOICE_WAS_SEND_IN_THE_PAST %1END" << accepted << "";
+        QTest::newRow("not printed") << " INVOICE_NOT_PRINT PARTNER_NOT_FOUND %1END" << refused << "";
+        QTest::newRow("no MediData id") << " NO_TRANSFER NO_MDID %1END" << refused << "";
+        QTest::newRow("send error") << " INVOICE_NOT_SEND EXCEPTION_ERROR %1END Zertifikat END" << refused << "";
+        QTest::newRow("accepted after no connection")
+            << " ERROR_NO_CONNECTION: Zeitüberschreitung END MDID_EXISTS_MDID: 8 MDID_EXISTS_InvoiceNumber: %1END"
+            << accepted << "8";
+    }
+
+    void everyReportSettlesItsFile()
+    {
+        QFETCH(QString, report);
+        QFETCH(int, kind);
+        QFETCH(QString, id);
+        const QString copy = QStringLiteral("/p/ENDO/medidata440/temp/send-1-1/ENDO_Invoice_Orig_00000123.xml");
+        const P5::SendOutput::PathMatcher matcher = [&copy](const QString &tail, int *consumed) {
+            if (!tail.startsWith(copy))
+                return QString();
+            if (consumed)
+                *consumed = copy.size();
+            return copy;
+        };
+        QList<P5::SendReaction> settling;
+        for (const P5::SendReaction &r : P5::SendOutput::reactions(report.arg(copy), matcher))
+            if (r.kind == P5::SendReaction::Accepted || r.kind == P5::SendReaction::Settled)
+                settling << r;
+        QCOMPARE(settling.size(), 1);
+        QCOMPARE(int(settling.first().kind), kind);
+        QCOMPARE(settling.first().path, copy);
+        QCOMPARE(settling.first().id, id);
+    }
+
+    // Nothing was transferred (no MediData id): the file is free and goes at the next sending,
+    // never held as a file without a report.
+    void fileWithoutMediDataIdGoesNextTime()
+    {
+        Sending s(QStringLiteral("outcome *123 nomdid\nauto\n"), 1);
+        QVERIFY(s.send());
+        QVERIFY(s.text().contains(QStringLiteral("Die Rechnung Nr 123 wurde nicht versandt, weil keine Bestätigung")));
+        QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"created/Rechnung_00000123.xml"});
+        QVERIFY(SentRecord::Journal(s.f.file(QStringLiteral("praxis.db"))).unreported().isEmpty());
+        // Named as a file without a report no more: it goes without a question.
+        s.f.scenario(QStringLiteral("auto\n"));
+        QVERIFY(s.send());
+        QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"transmitted/Rechnung_00000123_1000.xml"});
+    }
+
+    // Without a connection the sending ends; an acceptance reported all the same (in the same
+    // record or the next) is a file MediData has: recorded and moved.
+    void acceptanceAfterNoConnectionIsTaken_data()
+    {
+        QTest::addColumn<QString>("between");
+        QTest::newRow("next record") << "SEMICOLON";
+        QTest::newRow("same record") << "";
+    }
+
+    void acceptanceAfterNoConnectionIsTaken()
+    {
+        QFETCH(QString, between);
+        Sending s(QString(), 1);
+        s.f.scenario(QStringLiteral("out  ERROR_NO_CONNECTION: Zeitüberschreitung END%1 MDID_EXISTS_MDID: 9 "
+                                    "MDID_EXISTS_InvoiceNumber: %2ENDSEMICOLON\nsleep 5000\nexit 1\n")
+                         .arg(between, s.files.at(0)));
+        QVERIFY(s.send());
+        QVERIFY2(s.text().contains(QStringLiteral("konnte nicht hergestellt werden")), qPrintable(s.text()));
+        QVERIFY(s.text().contains(QStringLiteral("Die Rechnung Nr 123 wurde erfolgreich versandt")));
+        QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"transmitted/Rechnung_00000123_9.xml"});
+        QCOMPARE(recordedIds(s.f, QStringLiteral("Rechnung_00000123.xml")), QStringList{"9"});
+        QVERIFY(SentRecord::Journal(s.f.file(QStringLiteral("praxis.db"))).unreported().isEmpty());
+    }
+
+    // One file per invoice in a sending: two files of one invoice with other bytes (written
+    // under two prefixes, or an original beside its copy) both stay and are named together; the
+    // other invoices go.
+    void oneFilePerInvoiceInASending_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("oneInvoice");
+        QTest::newRow("two prefixes") << "Invoice_Orig_00000123.xml" << "Praxis_Invoice_Orig_00000123.xml" << true;
+        QTest::newRow("original and copy") << "Invoice_Orig_00000123.xml" << "Invoice_Copy_00000123.xml" << true;
+        QTest::newRow("copy of a test file") << "TEST_Invoice_Orig_00000123.xml" << "TEST_Invoice_Copy_00000123.xml"
+                                             << true;
+        QTest::newRow("an invoice and its reminder") << "Invoice_Orig_00000123.xml" << "Reminder1_Orig_00000123.xml"
+                                                     << false;
+    }
+
+    void oneFilePerInvoiceInASending()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, oneInvoice);
+        Sending s(QStringLiteral("auto\n"), 0);
+        const QString a = s.f.copySample(QStringLiteral("existing44_1.xml"), s.f.created, first);
+        // The same invoice, other bytes (written at another time).
+        TestSupport::writeFile(s.f.created + QLatin1Char('/') + second,
+                               TestSupport::readFile(a) + QByteArray("<!-- 2 -->\n"));
+        s.f.copySample(QStringLiteral("existing44_2.xml"), s.f.created, QStringLiteral("Invoice_Orig_00000124.xml"));
+        s.w->fillData();
+        QVERIFY(settle(s.w));
+        QCOMPARE(s.w->createdList()->rowCount(), 3);
+        takeMessages();
+        s.w->transferAllToMediData();
+        const QString messages = takeMessages().join(QString());
+        QTRY_VERIFY_WITH_TIMEOUT(!s.w->isSending(), 15000);
+        if (!oneInvoice) {
+            QVERIFY2(!messages.contains(QStringLiteral("selben Rechnung")), qPrintable(messages));
+            QCOMPARE(s.args().value(10), QStringLiteral("3"));
+            QCOMPARE(s.text().count(QStringLiteral("erfolgreich versandt")), 3);
+            return;
+        }
+        const QString intro = QStringLiteral("gehören zur selben Rechnung, sind aber verschieden; keine davon wird "
+                                             "versandt, sie bleiben im Ordner 'created':<br><br>");
+        QVERIFY2(messages.contains(intro + first + QStringLiteral(", ") + second)
+                     || messages.contains(intro + second + QStringLiteral(", ") + first),
+                 qPrintable(messages));
+        QCOMPARE(s.args().value(10), QStringLiteral("1"));
+        QCOMPARE(placesOf(s.f, "Invoice_Orig_00000124"), QStringList{"transmitted/Invoice_Orig_00000124_1000.xml"});
+        QVERIFY(QFile::exists(a));
+        QVERIFY(QFile::exists(s.f.created + QLatin1Char('/') + second));
+        QCOMPARE(s.text().count(QStringLiteral("erfolgreich versandt")), 1);
+    }
+
+    // A file MediData has is sent: printed and posted by MediData (with or without the partner
+    // not found), or sent before. It is settled, recorded and moved as an accepted one, and never
+    // handed over again.
+    void filesMediDataHasAreSent_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<QString>("line");
+        // The stand-in names the copy it was handed; a report naming the created file counts too.
+        QTest::newRow("printed, no electronic partner")
+            << "outcome *123 print\nauto\n"
+            << "Die Rechnung Nr 123 wird von MediData gedruckt und per Post versandt, weil der Kostenträger keinen "
+               "elektronischen Empfang akzeptiert.";
+        QTest::newRow("printed") << "out  CONNECTION_SUCCESSFULL SEMICOLON INVOICE_PRINT %1ENDSEMICOLON CONNECTION_CLOSED "
+                                    "SEMICOLON\nexit 1\n"
+                                 << "Die Rechnung Nr 123 wird von MediData gedruckt und per Post versandt.";
+        QTest::newRow("sent in the past") << "outcome *123 past\nauto\n"
+                                          << "Die Rechnung Nr 123 wurde nicht versandt, weil diese schon früher "
+                                             "versandt wurde. MediData hat sie bereits: sie gilt als versandt.";
+    }
+
+    void filesMediDataHasAreSent()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(QString, line);
+        Sending s(QString(), 1);
+        s.f.scenario(scenario.contains(QLatin1String("%1")) ? scenario.arg(s.files.at(0)) : scenario);
+        QVERIFY(s.send());
+        QVERIFY2(s.text().contains(line), qPrintable(s.text()));
+        QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"transmitted/Rechnung_00000123_-e3b0c44298fc1c14.xml"});
+        QCOMPARE(recordedIds(s.f, QStringLiteral("Rechnung_00000123.xml")), QStringList{QString()});
+        QVERIFY(SentRecord::Journal(s.f.file(QStringLiteral("praxis.db"))).unreported().isEmpty());
+        // Never handed over again.
+        s.f.copySample(QStringLiteral("existing44_1.xml"), s.f.created, QStringLiteral("Rechnung_00000123.xml"));
+        QFile::remove(s.f.file(QStringLiteral("medidata440/log/fake_args.txt")));
+        s.w->fillData();
+        QVERIFY(settle(s.w));
+        takeMessages();
+        s.w->transferAllToMediData();
+        QVERIFY(!s.w->isSending());
+        QVERIFY(takeMessages().join(QString()).contains(QStringLiteral("schon versandt")));
+        QVERIFY(!QFile::exists(s.f.file(QStringLiteral("medidata440/log/fake_args.txt"))));
     }
 
     // The client reports the path it was handed, as its code page renders it: "END" in the
@@ -687,7 +866,7 @@ private slots:
         QTest::newRow("exit code 3") << "exit 3\n" << "konnte nicht gestartet werden!";
         QTest::newRow("regular end without closing") << "out  SENDPROGRESS_COUNT 2ENDSEMICOLON\nexit 1\n" << "";
         QTest::newRow("no connection") << "out  ERROR_NO_CONNECTION: Der Remotename konnte nicht aufgelöst werdenEND"
-                                          "SEMICOLON MDID_EXISTS_MDID: 9 MDID_EXISTS_InvoiceNumber: x.xmlENDSEMICOLON\nsleep 5000\nexit 1\n"
+                                          "SEMICOLON\nsleep 5000\nexit 1\n"
                                        << "Wahrscheinlich haben Sie keine Internetverbindung";
     }
 

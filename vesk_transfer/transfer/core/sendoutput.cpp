@@ -100,20 +100,21 @@ QList<SendReaction> reactions(const QString &record, const PathMatcher &matchPat
         out << line(QStringLiteral("<hr></hr><br><b><u>Rechnung Nr ") + number + QStringLiteral("</u></b>:<br>"))
             << line(QStringLiteral("Die Datei: '") + name + QStringLiteral("' wurde eingelesen."));
     }
+    if (record.contains(QLatin1String(" CONNECTION_SUCCESSFULL ")))
+        out << line(QStringLiteral("<b>Die Verbindung zum MediData-Server ist erfolgreich.</b><br>"));
+    // The end of the connection is handled after everything else the record reports: an
+    // acceptance written in the same piece is recorded before the sending ends.
+    QList<SendReaction> closing;
+    // Without a connection the sending ends; an acceptance the client reports all the same is a
+    // file MediData has, and is taken like any other.
     if (record.contains(QLatin1String(" ERROR_NO_CONNECTION: "))) {
         const QString detail = field(record, QStringLiteral(" ERROR_NO_CONNECTION: ")).trimmed();
         QString text = QStringLiteral("<b>Fehler: die Verbindung zum MediData-Server konnte nicht hergestellt werden.</b> ")
                        + detail + QStringLiteral(".");
         if (detail.contains(QLatin1String("Remotename konnte nicht")))
             text += QStringLiteral(" Wahrscheinlich haben Sie keine Internetverbindung oder eine Firewall sperrt den Zugang.<br>");
-        out << line(text) << SendReaction{SendReaction::Finish} << SendReaction{SendReaction::StopRecords};
-        return out;
+        closing << line(text) << SendReaction{SendReaction::Finish};
     }
-    if (record.contains(QLatin1String(" CONNECTION_SUCCESSFULL ")))
-        out << line(QStringLiteral("<b>Die Verbindung zum MediData-Server ist erfolgreich.</b><br>"));
-    // The end of the connection is handled after everything else the record reports: an
-    // acceptance written in the same piece is recorded before the sending ends.
-    QList<SendReaction> closing;
     if (record.contains(QLatin1String(" CONNECTION_CLOSED "))) {
         closing << line(QStringLiteral("<hr><b>Die Verbindung zum MediData-Server ist geschlossen.</b><br>"));
         if (record.contains(QLatin1String(" CONNECTION_CLOSED ERROR ")))
@@ -137,29 +138,45 @@ QList<SendReaction> reactions(const QString &record, const PathMatcher &matchPat
         return QString::number(invoiceNumber(reported(record, QLatin1String(token), matchPath).shown));
     };
     // The outcome of a handed file for the journal.
-    const auto settled = [&](const char *token, bool accepted) {
+    const auto settled = [&](const char *token) {
         SendReaction r{SendReaction::Settled};
         r.path = reported(record, QLatin1String(token), matchPath).path;
-        r.accepted = accepted;
         return r;
     };
     if (record.contains(QLatin1String(" INVOICE_NOT_PRINT PARTNER_NOT_FOUND ")))
         out << line(QStringLiteral("Die Rechnung Nr ") + numberOf(" INVOICE_NOT_PRINT PARTNER_NOT_FOUND ")
                     + QStringLiteral(" wurde <u>nicht</u> versandt, weil der Kostenträger keinen elektronischen Empfang "
                                      "akzeptiert. Die Rechnung muss auf Papier versandt werden.<br>"))
-            << settled(" INVOICE_NOT_PRINT PARTNER_NOT_FOUND ", false);
-    if (record.contains(QLatin1String(" INVOICE_PRINT PARTNER_NOT_FOUND ")))
-        out << line(QStringLiteral("Die Rechnung Nr ") + numberOf(" INVOICE_PRINT PARTNER_NOT_FOUND ")
-                    + QStringLiteral(" wird von MediData gedruckt und per Post versandt, weil der Kostenträger keinen "
-                                     "elektronischen Empfang akzeptiert.<br>"))
-            << settled(" INVOICE_PRINT PARTNER_NOT_FOUND ", true);
+            << settled(" INVOICE_NOT_PRINT PARTNER_NOT_FOUND ");
+    // A file MediData has (it prints and posts it, or had it from an earlier sending) is sent:
+    // recorded and moved as an accepted one, with no document id.
+    const auto taken = [&](const char *token) {
+        SendReaction r{SendReaction::Accepted};
+        const Reported rep = reported(record, QLatin1String(token), matchPath);
+        r.path = rep.path;
+        r.text = rep.shown;
+        return r;
+    };
+    const char *printed = record.contains(QLatin1String(" INVOICE_PRINT PARTNER_NOT_FOUND "))
+                              ? " INVOICE_PRINT PARTNER_NOT_FOUND "
+                              : " INVOICE_PRINT ";
+    if (record.contains(QLatin1String(printed)))
+        out << line(QStringLiteral("Die Rechnung Nr ") + numberOf(printed)
+                    + QStringLiteral(" wird von MediData gedruckt und per Post versandt")
+                    + (qstrcmp(printed, " INVOICE_PRINT ") == 0
+                           ? QStringLiteral(".<br>")
+                           : QStringLiteral(", weil der Kostenträger keinen elektronischen Empfang akzeptiert.<br>")))
+            << taken(printed);
     if (record.contains(QLatin1String(" INVOICE_WAS_SEND_IN_THE_PAST ")))
         out << line(QStringLiteral("<b>Die Rechnung Nr ") + numberOf(" INVOICE_WAS_SEND_IN_THE_PAST ")
-                    + QStringLiteral(" wurde <u>nicht</u> versandt</b>, weil diese schon früher versandt wurde.<br>"))
-            << settled(" INVOICE_WAS_SEND_IN_THE_PAST ", false);
+                    + QStringLiteral(" wurde <u>nicht</u> versandt</b>, weil diese schon früher versandt wurde. "
+                                     "MediData hat sie bereits: sie gilt als versandt.<br>"))
+            << taken(" INVOICE_WAS_SEND_IN_THE_PAST ");
+    // Nothing was transferred: the file is free to go at the next sending.
     if (record.contains(QLatin1String(" NO_TRANSFER NO_MDID ")))
         out << line(QStringLiteral("Die Rechnung Nr ") + numberOf(" NO_TRANSFER NO_MDID ")
-                    + QStringLiteral(" wurde nicht versandt, weil keine Bestätigung vom Medidata-Server zurückgemeldet wurde.<br>"));
+                    + QStringLiteral(" wurde nicht versandt, weil keine Bestätigung vom Medidata-Server zurückgemeldet wurde.<br>"))
+            << settled(" NO_TRANSFER NO_MDID ");
     if (record.contains(QLatin1String(" EXCEPTION_ERROR sendInvoice: ")))
         out << line(QStringLiteral("<b>") + field(record, QStringLiteral(" EXCEPTION_ERROR sendInvoice: "))
                     + QStringLiteral(" Die Rechnung wurde <u>nicht</u> versandt.<br><br>Das Versenden wurde abgebrochen.</b><br>"));

@@ -16,11 +16,10 @@ struct SendReaction
         SetTotal,    // number: the total of the counter
         SetDone,     // number: the files done
         Finish,      // the closing steps of the sending
-        StopRecords, // no further record of this output is handled
-        Accepted,    // path and id: MediData accepted the file (path: the handed path the
-                     // report names, empty when it names none; text: the path as reported)
-        Settled,     // path: the client reported the file without sending it (accepted false), or
-                     // MediData prints and posts it (accepted true)
+        Accepted,    // path and id: MediData has the file (accepted, printed and posted by MediData,
+                     // or sent before; id empty for the last two). path: the handed path the
+                     // report names, empty when it names none; text: the path as reported
+        Settled,     // path: the client reported the file without sending it (accepted false)
     };
     explicit SendReaction(Kind k, const QString &t = QString()) : kind(k), text(t) {}
     Kind kind;
@@ -28,7 +27,6 @@ struct SendReaction
     int number = 0;
     QString path;
     QString id;
-    bool accepted = false;
 };
 
 namespace SendOutput {
