@@ -277,7 +277,7 @@ private slots:
         const int taken = batch.indexOf(QStringLiteral("m_written << outcome.path;"), settle);
         QVERIFY(settle > 0 && taken > settle);
         QVERIFY(batch.mid(taken).simplified().startsWith(QStringLiteral(
-            "m_written << outcome.path; noteWritten(w.number, outcome.path, outcome.bytes);")));
+            "m_written << outcome.path; noteWritten(w, outcome.path, outcome.bytes);")));
         QCOMPARE(batch.count(QStringLiteral("m_written <<")), 1);
         // The run's records go to the database in one write (a flush to disk per file made a
         // run of a hundred files three times as slow): the batch notes, and records the noted
