@@ -829,6 +829,44 @@ private slots:
         QVERIFY(scanned > 100);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
+
+    // Whether an invoice went out is read from one list of the folders of sent files
+    // (SentRecord::sentFolders): a new piece of code naming those folders shows here. The places
+    // that put files there or make the folders are known; none of them asks whether an invoice
+    // went out.
+    void oneListOfTheFoldersOfSentFiles()
+    {
+        auto namesSentFolder = [](const QString &source) {
+            QStringList found;
+            for (const CppSource::Token &l : CppSource::stringLiterals(source)) {
+                if (l.text.contains(QLatin1String("XMLinvoices/transmitted"))
+                    || l.text.contains(QLatin1String("XMLinvoices/archive")))
+                    found << QString::number(l.line);
+            }
+            return found;
+        };
+        QCOMPARE(namesSentFolder(QStringLiteral("// \"medidata/XMLinvoices/archive\"\nf(\"medidata440/XMLinvoices/\"\n"
+                                                "  \"transmitted\");")),
+                 QStringList{QStringLiteral("2")});
+        const QStringList known{
+            QStringLiteral("platform/sentrecord/sentrecord.cpp"),          // the list
+            QStringLiteral("vesk/xmlinvoice/sending/medidatasend.cpp"),     // puts accepted XML 4.0 files there
+            QStringLiteral("vesk/xmlinvoice/sending/medidatasending.cpp"),  // makes the folders
+            QStringLiteral("vesk/xmlinvoice/sending/pinvoicewindow.cpp"),   // shows them
+            QStringLiteral("vesk/xmlinvoice/sending/transferprograms.cpp"), // hands the 4.40 folders over
+            QStringLiteral("vesk/xmlinvoice/batch/core/xmlinvoicebatch.cpp"), // names sent before, for the file name
+            QStringLiteral("vesk/mainwindow/mainwindow_xml.cpp"),           // makes the folders
+            QStringLiteral("vesk_transfer/transfer/startup.cpp"),           // the 4.40 folders without arguments
+        };
+        QStringList found;
+        for (const CppSource::File &file : CppSource::files(CppSource::programFolders())) {
+            if (known.contains(file.name))
+                continue;
+            for (const QString &line : namesSentFolder(CppSource::read(file)))
+                found << file.name + QLatin1Char(':') + line;
+        }
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
 };
 
 VESK_TEST(SendJournalTest)
