@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTextCodec>
 #include <QXmlStreamReader>
@@ -28,7 +29,8 @@ using PracticeSqlite::bindText;
 using PracticeSqlite::columnText;
 using PracticeSqlite::Statement;
 
-// One row per file written (kind "written": the newest of each file name) and per copy handed to
+// One row per file written (kind "written": the newest of each path, in "pfad"; rows of older
+// versions hold the name alone and are no record of any path) and per copy handed to
 // a client (kind "handed", with its state: "handed" until its report, then "accepted",
 // "refused", or "released" by the user when it never arrived).
 const char kJournalCreate[] = "CREATE TABLE IF NOT EXISTS versand_journal_vesk (art CHAR(8) NOT NULL, "
@@ -36,6 +38,7 @@ const char kJournalCreate[] = "CREATE TABLE IF NOT EXISTS versand_journal_vesk (
                        "pruefsumme CHAR(64), programm VARCHAR(32), datum_uhr CHAR(19), zustand CHAR(10), "
                        "mdid TEXT);";
 const char kIndexName[] = "CREATE INDEX IF NOT EXISTS versand_journal_vesk_datei ON versand_journal_vesk (datei);";
+const char kIndexPath[] = "CREATE INDEX IF NOT EXISTS versand_journal_vesk_pfad ON versand_journal_vesk (pfad);";
 const char kIndexHanded[]
     = "CREATE INDEX IF NOT EXISTS versand_journal_vesk_uebergabe ON versand_journal_vesk (uebergabe);";
 const char kTable[] = "versand_journal_vesk";
@@ -51,6 +54,30 @@ QString now()
 QString nameOf(const QString &path)
 {
     return path.mid(qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1);
+}
+
+// The key of a file's record: its absolute path, links resolved (of the folder, when the file is
+// not there), so that one file named two ways has one record and files of one name in two
+// folders have two.
+QString resolvedPath(const QString &path)
+{
+    const QFileInfo file(path);
+    const QString canonical = file.canonicalFilePath();
+    if (!canonical.isEmpty())
+        return canonical;
+    const QString folder = file.absoluteDir().canonicalPath();
+    if (!folder.isEmpty())
+        return folder + QLatin1Char('/') + file.fileName();
+    return QDir::cleanPath(file.absoluteFilePath());
+}
+
+// Whether a base name is that of a reminder as both writers name it: "[TEST_][prefix]Reminder1_Orig_",
+// "Reminder2_Copy_" and so on before the invoice's digits. The 4.40 creation marks a reminder
+// by its name alone (its payload is of type "invoice", without a reminder element).
+bool isReminderName(const QString &baseName)
+{
+    static const QRegularExpression reminder(QStringLiteral("(?:^|[^A-Za-z])Reminder[1-3]_(?:Orig|Copy)_[0-9]+$"));
+    return reminder.match(baseName).hasMatch();
 }
 
 // A transaction on the journal's connection, rolled back unless commit() ran.
@@ -85,7 +112,7 @@ private:
 
 bool makeTable(sqlite3 *db, QString *error)
 {
-    for (const char *sql : {kJournalCreate, kIndexName, kIndexHanded}) {
+    for (const char *sql : {kJournalCreate, kIndexName, kIndexPath, kIndexHanded}) {
         if (!PracticeSqlite::exec(db, sql, error))
             return false;
     }
@@ -109,6 +136,8 @@ Balance readBalance(const QString &fileName, const QByteArray &bytes)
     // Both programs name the annulment of an invoice so.
     if (nameOf(fileName).contains(QLatin1String("Anuller_")))
         f.annulment = true;
+    if (isReminderName(base))
+        f.reminder = true;
 
     QXmlStreamReader xml(bytes);
     bool root = true;
@@ -260,7 +289,21 @@ bool SendingLock::tryLock()
     case QLockFile::LockFailedError: {
         qint64 pid = 0;
         QString host, program;
-        if (m_lock->getLockInfo(&pid, &host, &program)) {
+        const bool info = m_lock->getLockInfo(&pid, &host, &program);
+        // A lock a day old or older is most likely that of a workstation switched off or stopped
+        // during a sending: it is still never taken over (a sending may hang there), but the
+        // user is told how to end it.
+        const QDateTime since = QFileInfo(m_path).lastModified();
+        const qint64 hours = since.isValid() ? since.secsTo(QDateTime::currentDateTime()) / 3600 : 0;
+        if (info && hours >= 24) {
+            const qint64 days = hours / 24;
+            m_holder = QStringLiteral("Auf dem Arbeitsplatz %1 läuft seit %2 ein Versand (%3, Prozess %4). "
+                                      "Beenden Sie den Versand auf diesem Arbeitsplatz; ist er ausgeschaltet "
+                                      "oder läuft dort kein Versand mehr, löschen Sie die Sperrdatei %5.")
+                           .arg(host.isEmpty() ? QStringLiteral("?") : host,
+                                days == 1 ? QStringLiteral("einem Tag") : QStringLiteral("%1 Tagen").arg(days),
+                                program.isEmpty() ? QStringLiteral("?") : program, QString::number(pid), file);
+        } else if (info) {
             m_holder = QStringLiteral("Auf dem Arbeitsplatz %1 läuft bereits ein Versand (%2, Prozess %3). "
                                       "Warten Sie, bis er beendet ist.")
                            .arg(host.isEmpty() ? QStringLiteral("?") : host,
@@ -434,41 +477,77 @@ StampReader *Journal::stamps()
     return m_stamps.get();
 }
 
-bool Journal::recordWritten(const QString &fileName, const QByteArray &bytes, int number)
+bool Journal::recordWritten(const QString &path, const QByteArray &bytes, int number)
 {
     QList<Noted> others;
     others.swap(m_noted); // records kept by a run stay kept, written by its own recordNoted()
-    const bool recorded = noteWritten(fileName, bytes, number) && recordNoted();
+    const bool recorded = noteWritten(path, bytes, number) && recordNoted();
     m_noted = others;
     return recorded;
 }
 
-bool Journal::noteWritten(const QString &fileName, const QByteArray &bytes, int number)
+QString Journal::stampNow(int number, bool *ok)
+{
+    *ok = false;
+    if (!m_db) {
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("keine Datenbank");
+        return QString();
+    }
+    // The stamp's statements read one state of the database: a read transaction, which writes
+    // nothing and so costs no flush to disk.
+    Transaction tx(m_db, "BEGIN;", &m_error);
+    if (!tx.isOpen())
+        return QString();
+    bool read = false;
+    const QString stamp = stamps()->stamp(number, &read);
+    if (!read) {
+        m_error = PracticeSqlite::errorOf(m_db);
+        return QString();
+    }
+    if (!tx.commit(&m_error))
+        return QString();
+    *ok = true;
+    return stamp;
+}
+
+bool Journal::noteWritten(const QString &path, const QByteArray &bytes, int number)
 {
     if (!m_db) {
         if (m_error.isEmpty())
             m_error = QStringLiteral("keine Datenbank");
         return false;
     }
+    bool ok = false;
+    const QString stamp = stampNow(number, &ok);
+    return ok && noteStamp(path, bytes, number, stamp);
+}
+
+bool Journal::noteWritten(const QString &path, const QByteArray &bytes, int number, const QString &stampAtRead)
+{
+    if (!m_db) {
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("keine Datenbank");
+        return false;
+    }
+    return noteStamp(path, bytes, number, stampAtRead);
+}
+
+bool Journal::noteStamp(const QString &path, const QByteArray &bytes, int number, const QString &stamp)
+{
     Noted n;
-    n.name = nameOf(fileName);
+    n.name = nameOf(path);
     if (n.name.isEmpty()) {
         m_error = QStringLiteral("kein Dateiname");
         return false;
     }
-    // The stamp's statements read one state of the database: a read transaction, which writes
-    // nothing and so costs no flush to disk.
-    Transaction tx(m_db, "BEGIN;", &m_error);
-    if (!tx.isOpen())
-        return false;
-    bool ok = false;
-    n.stamp = stamps()->stamp(number, &ok);
-    if (!ok) {
-        m_error = PracticeSqlite::errorOf(m_db);
+    // A name without its folder names no file: check() could never find its record.
+    if (QFileInfo(path).isRelative()) {
+        m_error = QStringLiteral("%1 ist kein vollständiger Pfad").arg(path);
         return false;
     }
-    if (!tx.commit(&m_error))
-        return false;
+    n.path = resolvedPath(path);
+    n.stamp = stamp;
     n.number = number;
     n.digest = digestOf(bytes);
     n.program = QCoreApplication::applicationName();
@@ -501,21 +580,21 @@ bool Journal::recordNoted(QStringList *unrecorded)
         return refuse();
     Statement del;
     Statement ins;
-    if (!del.prepare(m_db, "DELETE FROM versand_journal_vesk WHERE art = ? AND datei = ?;")
-        || !ins.prepare(m_db, "INSERT INTO versand_journal_vesk (art, datei, r_nr, stempel, pruefsumme, programm, "
-                              "datum_uhr) VALUES (?, ?, ?, ?, ?, ?, ?);")) {
+    if (!del.prepare(m_db, "DELETE FROM versand_journal_vesk WHERE art = ? AND pfad = ?;")
+        || !ins.prepare(m_db, "INSERT INTO versand_journal_vesk (art, datei, pfad, r_nr, stempel, pruefsumme, "
+                              "programm, datum_uhr) VALUES (?, ?, ?, ?, ?, ?, ?, ?);")) {
         m_error = PracticeSqlite::errorOf(m_db);
         return refuse();
     }
     for (const Noted &n : qAsConst(noted)) {
         sqlite3_reset(del.stmt);
         sqlite3_reset(ins.stmt);
-        if (!bindText(del.stmt, 1, QLatin1String(kWritten)) || !bindText(del.stmt, 2, n.name)
+        if (!bindText(del.stmt, 1, QLatin1String(kWritten)) || !bindText(del.stmt, 2, n.path)
             || sqlite3_step(del.stmt) != SQLITE_DONE || !bindText(ins.stmt, 1, QLatin1String(kWritten))
-            || !bindText(ins.stmt, 2, n.name) || sqlite3_bind_int64(ins.stmt, 3, n.number) != SQLITE_OK
-            || !bindText(ins.stmt, 4, n.stamp) || !bindText(ins.stmt, 5, n.digest)
-            || !bindText(ins.stmt, 6, n.program) || !bindText(ins.stmt, 7, n.at)
-            || sqlite3_step(ins.stmt) != SQLITE_DONE) {
+            || !bindText(ins.stmt, 2, n.name) || !bindText(ins.stmt, 3, n.path)
+            || sqlite3_bind_int64(ins.stmt, 4, n.number) != SQLITE_OK || !bindText(ins.stmt, 5, n.stamp)
+            || !bindText(ins.stmt, 6, n.digest) || !bindText(ins.stmt, 7, n.program)
+            || !bindText(ins.stmt, 8, n.at) || sqlite3_step(ins.stmt) != SQLITE_DONE) {
             m_error = PracticeSqlite::errorOf(m_db);
             return refuse();
         }
@@ -592,6 +671,19 @@ Hold Journal::check(const QString &path, const QByteArray &bytes)
     // The annulment of an invoice is what goes out once it is cancelled.
     if (!Platform::invoiceCounts(columnText(row.stmt, 0)) && !file.annulment)
         return held(Hold::Cancelled, name, invoice + QStringLiteral(" ist storniert."));
+    if (file.annulment) {
+        // An annulment tells the insurer to forget an invoice it has: of an invoice that never
+        // went out there is nothing to forget. The one question whether it went out, asked of the
+        // record of sendings and the folders of sent files beside the database.
+        const SentTrace trace = findSending(m_file, QFileInfo(m_file).absolutePath(), file.number);
+        if (!trace.read)
+            return held(Hold::NoDatabase, name,
+                        QStringLiteral("Der Versandnachweis kann nicht gelesen werden (%1). Es wird nichts versandt.")
+                            .arg(trace.error));
+        if (!trace.sent)
+            return held(Hold::NeverSent, name,
+                        invoice + QStringLiteral(" wurde nie versandt: die Stornierung muss nicht gemeldet werden."));
+    }
     const QString total = columnText(row.stmt, 1).trimmed();
     const QString prepaid = columnText(row.stmt, 2);
     const QString codingLine = columnText(row.stmt, 3);
@@ -634,9 +726,11 @@ Hold Journal::check(const QString &path, const QByteArray &bytes)
 
     if (journal) {
         Statement w;
-        if (!w.prepare(m_db, "SELECT r_nr, stempel FROM versand_journal_vesk WHERE art = ? AND datei = ? "
+        // The record of this file, by its path: a file of the same name written into another
+        // folder has its own.
+        if (!w.prepare(m_db, "SELECT r_nr, stempel FROM versand_journal_vesk WHERE art = ? AND pfad = ? "
                              "ORDER BY rowid DESC LIMIT 1;")
-            || !bindText(w.stmt, 1, QLatin1String(kWritten)) || !bindText(w.stmt, 2, name))
+            || !bindText(w.stmt, 1, QLatin1String(kWritten)) || !bindText(w.stmt, 2, resolvedPath(path)))
             return noDatabase();
         const int wrc = sqlite3_step(w.stmt);
         if (wrc == SQLITE_ROW) {

@@ -51,7 +51,9 @@ public:
     void unlock();
     // A German sentence for the user naming the other sending: its program, workstation and
     // process ("Auf dem Arbeitsplatz praxis2 läuft bereits ein Versand (vesk_transfer, Prozess
-    // 4711). Warten Sie, bis er beendet ist."), or why the lock could not be taken.
+    // 4711). Warten Sie, bis er beendet ist."), or why the lock could not be taken. A lock a day
+    // old or older also names its age and what to do: end the sending on that workstation, or,
+    // when it is off, delete the lock file (its path is named).
     QString holderText() const;
 
 private:
@@ -65,7 +67,8 @@ struct FileInvoice
 {
     int number = 0;        // the last eight characters of the base name, as both programs read it
     QString amount;        // the balance's amount as written ("58.55"); empty when none
-    bool reminder = false; // a reminder request
+    bool reminder = false; // a reminder request: by its element, its payload's type, or its name
+                           // ("Reminder1_Orig_", as the 4.40 creation marks it, by its name alone)
     bool annulment = false; // the annulment of a cancelled invoice ("..._Anuller_Orig_..." or a 4.40 storno)
     bool readable = false; // the bytes are XML with a balance
 };
@@ -85,6 +88,7 @@ struct Hold
         Changed,       // the invoice changed since the file was written (amount, positions, payments)
         Unreadable,    // the file names no invoice or no amount
         Unreported,    // handed over by an earlier sending that never reported it
+        NeverSent,     // the annulment of an invoice that never went out: nothing to annul
     };
     Reason reason = None;
     QString text; // a German sentence naming the file and the invoice ("Die Rechnung Nr 123 ist storniert.")
@@ -117,29 +121,44 @@ public:
     QString error() const { return m_error; }
 
     // Called by every writer of an invoice file right after the file is written: the file's
-    // name (without folder), its bytes, and the invoice number. Records the invoice's stamp as
-    // it is now, which check() compares with later. False (error() says why) when it could not
-    // be recorded; the file is then checked by its amount and state alone. fileName may be a
-    // path (its name alone is kept); a file written again under its name replaces the record.
-    bool recordWritten(const QString &fileName, const QByteArray &bytes, int number);
+    // path, its bytes, and the invoice number. Records the invoice's stamp as it is now, which
+    // check() compares with later. False (error() says why) when it could not be recorded; the
+    // file is then checked by its amount and state alone. The record is the file's: its absolute
+    // path with links resolved, so that files of one name in other folders (the MediData road,
+    // the TrustCenter folder, the transfer program's created files) each keep their own; a file
+    // written again at its path replaces its record. A name without its folder is refused (a
+    // record check() could never find). Records of older versions, kept by name only, are no
+    // record of any path: such a file is checked by its amount and state alone.
+    bool recordWritten(const QString &path, const QByteArray &bytes, int number);
 
     // The same for a writer of many files in one run, with one write to the database for all:
-    // noteWritten() reads the invoice's stamp at once (as recordWritten does, right after the
-    // file is written) and keeps the record; recordNoted() writes every kept record in one
-    // transaction, in the order noted (a file noted twice keeps its last record). Call it before
-    // the run hands anything to the user and at its end; a kept record not yet written is lost
-    // with the object. False (error() says why) when a stamp could not be read (nothing is kept)
-    // or the records could not be written (then none is, and *unrecorded, when given, names the
-    // files); either way nothing stays kept.
-    bool noteWritten(const QString &fileName, const QByteArray &bytes, int number);
+    // noteWritten() keeps the record, recordNoted() writes every kept record in one transaction,
+    // in the order noted (a file noted twice keeps its last record). Call it before the run hands
+    // anything to the user and at its end; a kept record not yet written is lost with the object.
+    // False (error() says why) when a stamp could not be read (nothing is kept) or the records
+    // could not be written (then none is, and *unrecorded, when given, names the files); either
+    // way nothing stays kept.
+    // Without stampAtRead the stamp is read at once, as recordWritten does. A writer that reads
+    // an invoice some time before it writes its file (and may ask the user in between) takes the
+    // stamp with stampNow() right before it reads the invoice's data and passes it here: a change
+    // made meanwhile, on this or another workstation, then holds the file back at the sending.
+    bool noteWritten(const QString &path, const QByteArray &bytes, int number);
+    bool noteWritten(const QString &path, const QByteArray &bytes, int number, const QString &stampAtRead);
+    // The stamp of invoice `number` as it is now (empty when there is no such invoice), for
+    // noteWritten(). *ok is false when it could not be read (error() says why): then nothing can
+    // be noted with it.
+    QString stampNow(int number, bool *ok);
     bool recordNoted(QStringList *unrecorded = nullptr);
     bool hasNoted() const { return !m_noted.isEmpty(); }
 
     // The check before a file is handed over: the invoice behind it read now (through
     // Platform::invoiceCounts), its amount against the file's, its stamp against the one
     // recorded when the file was written (when one was), a reminder against the invoice's
-    // payments, and the file against the files handed over without a report. `path` is the file
-    // in the folder of created files (its name is what counts), `bytes` what would be handed over.
+    // payments, an annulment against the sendings of its invoice (SentRecord::findSending, with
+    // the folders of sent files beside the database: an invoice never sent needs none), and the
+    // file against the files handed over without a report. `path` is the file
+    // in the folder of created files (its name gives the invoice; the record of its writing is
+    // looked up by the path), `bytes` what would be handed over.
     // Reason None: it may go; any other: show Hold::text and leave the file where it is.
     Hold check(const QString &path, const QByteArray &bytes);
 
@@ -163,8 +182,10 @@ public:
     bool release(const QString &handedPath);
 
 private:
+    bool noteStamp(const QString &path, const QByteArray &bytes, int number, const QString &stamp);
     struct Noted {
         QString name;
+        QString path; // absolute, links resolved: the record's key
         int number = 0;
         QString stamp;
         QString digest;

@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -99,6 +100,83 @@ bool isSafeDocumentId(const QString &id)
             return false;
     }
     return true;
+}
+
+QStringList sentFolders(const QString &programFolder)
+{
+    QString p = programFolder;
+    if (!p.isEmpty() && !p.endsWith(QLatin1Char('/')))
+        p += QLatin1Char('/');
+    // The practice program's XML 4.0 send, then the transfer program's 4.40 send.
+    static const char *const kFolders[] = {"medidata/XMLinvoices/transmitted", "medidata/XMLinvoices/archive",
+                                           "medidata440/XMLinvoices/transmitted", "medidata440/XMLinvoices/archive"};
+    QStringList folders;
+    for (const char *sub : kFolders)
+        folders << p + QLatin1String(sub);
+    return folders;
+}
+
+int sentInvoiceNumber(const QString &fileName)
+{
+    const QString name = fileName.mid(qMax(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\'))) + 1);
+    if (name.startsWith(QLatin1String("TEST_"), Qt::CaseInsensitive))
+        return 0;
+    QString base = name;
+    if (base.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
+        base.chop(4);
+    // A copy of a sent file carries "_<id>" after the invoice's digits. A name that ends in digits
+    // is such a copy only when the part before its last "_" ends in digits too (an id of digits
+    // alone); else the digits at its end are the invoice's, whatever the practice prefix holds.
+    // The invoice's digits are eight or more (the number with leading zeros).
+    auto invoiceDigits = [](const QString &text) {
+        int digits = 0;
+        while (digits < text.size() && text.at(text.size() - 1 - digits).isDigit()
+               && text.at(text.size() - 1 - digits).unicode() < 128)
+            ++digits;
+        return digits >= 8 ? invoiceNumberOfBaseName(text) : 0;
+    };
+    const int whole = invoiceDigits(base);
+    if (whole > 0) {
+        const int last = base.lastIndexOf(QLatin1Char('_'));
+        const int before = last > 0 ? invoiceDigits(base.left(last)) : 0;
+        return before > 0 ? before : whole;
+    }
+    // An id with letters (it may hold "_" itself): the last split with the digits before it.
+    for (int i = base.lastIndexOf(QLatin1Char('_')); i > 0; i = base.lastIndexOf(QLatin1Char('_'), i - 1)) {
+        const int n = invoiceDigits(base.left(i));
+        if (n > 0 && isSafeDocumentId(base.mid(i + 1)))
+            return n;
+    }
+    return 0;
+}
+
+SentTrace findSending(const QString &databaseFile, const QString &programFolder, qint64 number)
+{
+    SentTrace t;
+    if (databaseFile.isEmpty()) {
+        t.error = QStringLiteral("keine Datenbank");
+        return t;
+    }
+    // Read only: a caller's transaction may hold the write lock.
+    Store record(databaseFile, true);
+    bool ok = false;
+    QStringList names = record.isOpen() ? record.fileNames(&ok) : QStringList();
+    if (!ok) {
+        t.error = record.error().isEmpty() ? QStringLiteral("der Versandnachweis kann nicht gelesen werden")
+                                           : record.error();
+        return t;
+    }
+    for (const QString &folder : sentFolders(programFolder))
+        names << QDir(folder).entryList(QDir::Files);
+    t.read = true;
+    for (const QString &name : qAsConst(names)) {
+        if (number > 0 && sentInvoiceNumber(name) == number) {
+            t.sent = true;
+            t.fileName = name;
+            break;
+        }
+    }
+    return t;
 }
 
 bool isResentOriginal(const QString &fileName, const QStringList &sentNames)

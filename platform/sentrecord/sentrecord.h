@@ -45,6 +45,30 @@ int invoiceNumberOfBaseName(const QString &baseName);
 // original; it is to be made again as a copy or a correction.
 bool isResentOriginal(const QString &fileName, const QStringList &sentNames);
 
+// The folders of sent files of both roads under the program folder (with or without a final
+// "/"): where the practice program's XML 4.0 send and the transfer program's 4.40 send put each
+// accepted file ("<base>_<MediData id>.xml"), and the archives the user moves them to. The one
+// list of them.
+QStringList sentFolders(const QString &programFolder);
+
+// The invoice number of a file among the sent ones (a path or a name): the number its base name
+// ends with (invoiceNumberOfBaseName), or, for a copy in a folder of sent files, the number before
+// MediData's id ("Invoice_Orig_00000002_4711.xml", "..._000000002_12345678.xml" give 2); 0 when
+// it names none. A test transmission ("TEST_...") never reached an insurer: 0.
+int sentInvoiceNumber(const QString &fileName);
+
+// Whether invoice `number` went out: a file of it (sentInvoiceNumber) is in the record of sendings
+// of databaseFile or lies in one of the folders of sent files of programFolder. The one question
+// the practice program asks before an invoice's number is given again, and the journal before
+// the annulment of an invoice goes.
+struct SentTrace {
+    bool read = false; // false: the record could not be read, so nobody can tell (error says why)
+    bool sent = false;
+    QString fileName;  // the file that tells it went out
+    QString error;
+};
+SentTrace findSending(const QString &databaseFile, const QString &programFolder, qint64 number);
+
 struct Sending {
     QString digest;     // of the bytes handed to the client
     QString fileName;   // the file's name as it was sent, without folder

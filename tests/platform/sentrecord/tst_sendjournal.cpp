@@ -62,6 +62,21 @@ QByteArray reminder40(const QString &amount, const QString &prepaid, const QStri
         .toUtf8();
 }
 
+// An XML 4.40 request as the transfer program's creation writes it, cut to what the journal reads:
+// a reminder is marked by its file name alone (its payload is of type "invoice").
+QByteArray invoice440(const QString &amount)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<invoice:request language=\"de\" modus=\"production\" "
+                          "xmlns:invoice=\"http://www.forum-datenaustausch.ch/invoice\">"
+                          "<invoice:processing/><invoice:payload type=\"invoice\" storno=\"false\" copy=\"false\">"
+                          "<invoice:invoice request_id=\"1\"/><invoice:body><invoice:tiers_garant>"
+                          "<invoice:balance_tg currency=\"CHF\" amount=\"%1\" amount_due=\"%1\"/>"
+                          "</invoice:tiers_garant></invoice:body></invoice:payload></invoice:request>\n")
+        .arg(amount)
+        .toUtf8();
+}
+
 QByteArray sample(const char *name)
 {
     return TestSupport::readFile(TestSupport::sharedDir() + QStringLiteral("/samples/xml/") + QLatin1String(name));
@@ -176,6 +191,19 @@ private slots:
         }
         SentRecord::SendingLock other(folder.path());
         QVERIFY(!other.tryLock());
+        // Three days old: never taken over, but the user is told what to do, and where the file is.
+        QCOMPARE(other.holderText(),
+                 QStringLiteral("Auf dem Arbeitsplatz praxis2-elsewhere läuft seit 3 Tagen ein Versand (vesk_transfer, "
+                                "Prozess 4711). Beenden Sie den Versand auf diesem Arbeitsplatz; ist er ausgeschaltet "
+                                "oder läuft dort kein Versand mehr, löschen Sie die Sperrdatei ")
+                     + QDir::toNativeSeparators(QFileInfo(lockFile).canonicalFilePath()) + QLatin1Char('.'));
+        // A lock of an hour ago: wait.
+        {
+            QFile recent(lockFile);
+            QVERIFY(recent.open(QIODevice::ReadWrite));
+            QVERIFY(recent.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        }
+        QVERIFY(!other.tryLock());
         QCOMPARE(other.holderText(),
                  QStringLiteral("Auf dem Arbeitsplatz praxis2-elsewhere läuft bereits ein Versand (vesk_transfer, "
                                 "Prozess 4711). Warten Sie, bis er beendet ist."));
@@ -206,6 +234,15 @@ private slots:
                                                          << true;
         QTest::newRow("4.40 reminder") << "Reminder1_Orig_000001000212.xml" << sample("212_m1.xml") << 1000212
                                        << "37.14" << true << true;
+        // The 4.40 creation marks a reminder by its name alone.
+        QTest::newRow("4.40 reminder by its name") << "/x/medidata440/XMLinvoices/created/Reminder1_Orig_00000002.xml"
+                                                   << invoice440(QStringLiteral("58.55")) << 2 << "58.55" << true << true;
+        QTest::newRow("4.40 reminder, copy, prefix, test") << "TEST_DrMei_Reminder3_Copy_00000002.xml"
+                                                           << invoice440(QStringLiteral("58.55")) << 2 << "58.55"
+                                                           << true << true;
+        QTest::newRow("a prefix with the word is no reminder") << "Reminder_Invoice_Orig_00000002.xml"
+                                                               << invoice440(QStringLiteral("58.55")) << 2 << "58.55"
+                                                               << false << true;
         QTest::newRow("nine digits whole") << "Invoice_Orig_123456789.xml" << invoice40(QStringLiteral("1.00"))
                                            << 123456789 << "1.00" << false << true;
         QTest::newRow("a copy's name names none") << "Invoice_Orig_00000002 - Kopie.xml"
@@ -326,8 +363,10 @@ private slots:
         QTest::newRow("cancelled, blanks") << "Rechnung_00000124.xml" << invoice40(QStringLiteral("58.55"))
                                            << int(SentRecord::Hold::Cancelled)
                                            << "Rechnung_00000124.xml: Die Rechnung Nr 124 ist storniert.";
-        QTest::newRow("annulment of a cancelled invoice") << "Anuller_Orig_00000123.xml" << invoice40(QStringLiteral("58.55"))
-                                                          << int(SentRecord::Hold::None) << "";
+        QTest::newRow("annulment of a cancelled invoice never sent")
+            << "Anuller_Orig_00000123.xml" << invoice40(QStringLiteral("58.55")) << int(SentRecord::Hold::NeverSent)
+            << "Anuller_Orig_00000123.xml: Die Rechnung Nr 123 wurde nie versandt: die Stornierung muss nicht "
+               "gemeldet werden.";
         QTest::newRow("undone") << "Rechnung_00000125.xml" << invoice40(QStringLiteral("58.55"))
                                 << int(SentRecord::Hold::Undone)
                                 << "Rechnung_00000125.xml: Die Rechnung Nr 125 wurde rückgängig gemacht.";
@@ -357,6 +396,20 @@ private slots:
             << "Reminder1_Orig_00000005.xml"
             << reminder40(QStringLiteral("58.55"), QStringLiteral("20.00"), QStringLiteral("38.55"))
             << int(SentRecord::Hold::None) << "";
+        QTest::newRow("4.40 reminder, paid") << "Reminder1_Orig_00000004.xml" << invoice440(QStringLiteral("58.55"))
+                                             << int(SentRecord::Hold::Paid)
+                                             << "Reminder1_Orig_00000004.xml: Die Rechnung Nr 4 ist bezahlt.";
+        QTest::newRow("4.40 reminder copy, marked paid") << "Praxis_Reminder2_Copy_00000007.xml"
+                                                         << invoice440(QStringLiteral("58.55"))
+                                                         << int(SentRecord::Hold::Paid)
+                                                         << "Praxis_Reminder2_Copy_00000007.xml: Die Rechnung Nr 7 ist "
+                                                            "bezahlt.";
+        QTest::newRow("4.40 reminder, paid in part since")
+            << "Reminder1_Orig_00000005.xml" << invoice440(QStringLiteral("58.55")) << int(SentRecord::Hold::Changed)
+            << "Reminder1_Orig_00000005.xml: Die Rechnung Nr 5 wurde geändert, seit die Mahnung erstellt wurde "
+               "(offener Betrag 58.55 in der Datei, 38.55 jetzt). Erstellen Sie die Mahnung neu.";
+        QTest::newRow("4.40 reminder, open") << "Reminder1_Orig_00000003.xml" << invoice440(QStringLiteral("58.55"))
+                                             << int(SentRecord::Hold::None) << "";
         QTest::newRow("no number") << "Rechnung.xml" << invoice40(QStringLiteral("58.55"))
                                    << int(SentRecord::Hold::Unreadable)
                                    << "Rechnung.xml: Der Dateiname nennt keine Rechnungsnummer. Die Datei wird nicht "
@@ -399,19 +452,154 @@ private slots:
         QVERIFY(p.addInvoice(2, QStringLiteral("58.55")));
         const QByteArray bytes = invoice40(QStringLiteral("58.55"));
         SentRecord::Journal journal(p.database());
-        QVERIFY(journal.recordWritten(QStringLiteral("Rechnung_00000002.xml"), bytes, 2));
+        QVERIFY(journal.recordWritten(QStringLiteral("/c/Rechnung_00000002.xml"), bytes, 2));
         QCOMPARE(int(journal.check(QStringLiteral("/c/Rechnung_00000002.xml"), bytes).reason), int(SentRecord::Hold::None));
         QVERIFY(p.exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET pos_nr = '00.0020' WHERE r_nr = 2;")));
         const SentRecord::Hold hold = journal.check(QStringLiteral("/c/Rechnung_00000002.xml"), bytes);
         QCOMPARE(int(hold.reason), int(SentRecord::Hold::Changed));
         QCOMPARE(hold.text, QStringLiteral("Rechnung_00000002.xml: Die Rechnung Nr 2 wurde geändert, seit die Datei "
                                            "erstellt wurde. Erstellen Sie die Datei neu."));
-        // Written anew: the newest record counts, one per file name.
-        QVERIFY(journal.recordWritten(QStringLiteral("/c/Rechnung_00000002.xml"), bytes, 2));
+        // Written anew: the newest record counts, one per path.
+        QVERIFY(journal.recordWritten(QStringLiteral("/c/./Rechnung_00000002.xml"), bytes, 2));
         QCOMPARE(int(journal.check(QStringLiteral("/c/Rechnung_00000002.xml"), bytes).reason), int(SentRecord::Hold::None));
-        QCOMPARE(p.query(QStringLiteral("SELECT count(*) FROM versand_journal_vesk WHERE datei = ?;"),
+        QCOMPARE(p.query(QStringLiteral("SELECT count(*), pfad FROM versand_journal_vesk WHERE datei = ?;"),
                          {QStringLiteral("Rechnung_00000002.xml")}),
-                 QList<QStringList>{{QStringLiteral("1")}});
+                 (QList<QStringList>{{QStringLiteral("1"), QStringLiteral("/c/Rechnung_00000002.xml")}}));
+        // A name without its folder is no record check() could find: refused, and said why.
+        QVERIFY(!journal.recordWritten(QStringLiteral("Rechnung_00000002.xml"), bytes, 2));
+        QVERIFY2(journal.error().contains(QStringLiteral("kein vollständiger Pfad")), qPrintable(journal.error()));
+    }
+
+    // Three roads write files of one name into folders of their own (the XML 4.0 batch for
+    // MediData and for the TrustCenter, the 4.40 creation): each file keeps its own record, so
+    // writing one of them again never lets a stale other pass. A folder named through a link is
+    // the same folder; a record of an older version, by name alone, is no record of a path.
+    void writtenRecordIsKeptPerPath()
+    {
+        JournalPractice p;
+        QVERIFY(p.ok());
+        QVERIFY(p.addInvoice(12, QStringLiteral("58.55")));
+        const QByteArray bytes = invoice40(QStringLiteral("58.55"));
+        const QString name = QStringLiteral("Invoice_Orig_00000012.xml");
+        const QString medidata = p.file(QStringLiteral("medidata/XMLinvoices/created/")) + name;
+        const QString trust = p.file(QStringLiteral("trustcenter/")) + name;
+        const QString created440 = p.file(QStringLiteral("medidata440/XMLinvoices/created/")) + name;
+        for (const QString &file : {medidata, trust, created440}) {
+            QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+            QVERIFY(TestSupport::writeFile(file, bytes));
+        }
+        SentRecord::Journal journal(p.database());
+        QVERIFY2(journal.recordWritten(medidata, bytes, 12), qPrintable(journal.error()));
+        QVERIFY2(journal.recordWritten(created440, bytes, 12), qPrintable(journal.error()));
+        // Changed, the amount the same (another position of equal amount): both files are stale.
+        QVERIFY(p.exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET pos_nr = '00.0020' WHERE r_nr = 12;")));
+        // Written now for the TrustCenter: that file is new, the others stay stale.
+        QVERIFY2(journal.recordWritten(trust, bytes, 12), qPrintable(journal.error()));
+        QCOMPARE(int(journal.check(trust, bytes).reason), int(SentRecord::Hold::None));
+        QCOMPARE(int(journal.check(medidata, bytes).reason), int(SentRecord::Hold::Changed));
+        QCOMPARE(int(journal.check(created440, bytes).reason), int(SentRecord::Hold::Changed));
+        // A run noting the file (the 4.0 batch) keys it the same way.
+        QVERIFY(journal.noteWritten(trust, bytes, 12));
+        QVERIFY(journal.recordNoted());
+        QCOMPARE(int(journal.check(medidata, bytes).reason), int(SentRecord::Hold::Changed));
+        // The folder through a link: the same file, the same record.
+        QString folder = p.path();
+        if (folder.endsWith(QLatin1Char('/')))
+            folder.chop(1);
+        const QString link = folder + QStringLiteral("-link");
+        QVERIFY(QFile::link(folder, link));
+        const QString viaLink = link + QStringLiteral("/medidata/XMLinvoices/created/") + name;
+        QCOMPARE(int(journal.check(viaLink, bytes).reason), int(SentRecord::Hold::Changed));
+        QVERIFY(journal.recordWritten(viaLink, bytes, 12));
+        QCOMPARE(int(journal.check(medidata, bytes).reason), int(SentRecord::Hold::None));
+        QFile::remove(link);
+        QCOMPARE(p.query(QStringLiteral("SELECT count(*) FROM versand_journal_vesk WHERE art = 'written';")),
+                 QList<QStringList>{{QStringLiteral("3")}});
+
+        // A record kept by name alone: the file is checked by its amount and state alone.
+        QVERIFY(p.addInvoice(13, QStringLiteral("10.00")));
+        const QString old = p.file(QStringLiteral("medidata/XMLinvoices/created/Invoice_Orig_00000013.xml"));
+        QVERIFY(p.exec(QStringLiteral("INSERT INTO versand_journal_vesk (art, datei, r_nr, stempel) VALUES "
+                                      "('written', 'Invoice_Orig_00000013.xml', 13, 'alt');")));
+        QCOMPARE(int(journal.check(old, invoice40(QStringLiteral("10.00"))).reason), int(SentRecord::Hold::None));
+        QCOMPARE(int(journal.check(old, invoice40(QStringLiteral("11.00"))).reason), int(SentRecord::Hold::Changed));
+    }
+
+    // A writer that reads an invoice some time before it writes its file takes the stamp when it
+    // reads: a change made in between (on another workstation, while the writer asked about
+    // the invoice before) holds the file back.
+    void stampTakenAtReadHoldsAChangeBeforeTheWrite()
+    {
+        JournalPractice p;
+        QVERIFY(p.ok());
+        QVERIFY(p.addInvoice(13, QStringLiteral("58.55")));
+        QVERIFY(p.addInvoice(14, QStringLiteral("20.00")));
+        const QByteArray bytes13 = invoice40(QStringLiteral("58.55"));
+        const QByteArray bytes14 = invoice40(QStringLiteral("20.00"));
+        const QString file13 = QStringLiteral("/c/Invoice_Orig_00000013.xml");
+        const QString file14 = QStringLiteral("/c/Invoice_Orig_00000014.xml");
+        SentRecord::Journal journal(p.database());
+        bool ok = false;
+        const QString read13 = journal.stampNow(13, &ok);
+        QVERIFY(ok);
+        QCOMPARE(read13, SentRecord::Journal(p.database()).stampNow(13, &ok));
+        const QString read14 = journal.stampNow(14, &ok);
+        QVERIFY(ok);
+        QCOMPARE(journal.stampNow(99, &ok), QString()); // no such invoice
+        QVERIFY(ok);
+        // Invoice 13 changed after it was read, before its file was written.
+        QVERIFY(p.exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET pos_nr = '00.0020' WHERE r_nr = 13;")));
+        QVERIFY(journal.noteWritten(file13, bytes13, 13, read13));
+        QVERIFY(journal.noteWritten(file14, bytes14, 14, read14));
+        QVERIFY(journal.recordNoted());
+        const SentRecord::Hold hold = journal.check(file13, bytes13);
+        QCOMPARE(int(hold.reason), int(SentRecord::Hold::Changed));
+        QCOMPARE(hold.text, QStringLiteral("Invoice_Orig_00000013.xml: Die Rechnung Nr 13 wurde geändert, seit die "
+                                           "Datei erstellt wurde. Erstellen Sie die Datei neu."));
+        QCOMPARE(int(journal.check(file14, bytes14).reason), int(SentRecord::Hold::None));
+    }
+
+    // The annulment of a cancelled invoice goes only when the invoice went out: recorded as sent,
+    // or a copy in a folder of sent files of either road beside the database.
+    void annulmentGoesOnlyForAnInvoiceThatWentOut()
+    {
+        const QByteArray bytes = invoice40(QStringLiteral("58.55"));
+        const QString never = QStringLiteral("Anuller_Orig_00000123.xml: Die Rechnung Nr 123 wurde nie versandt: "
+                                             "die Stornierung muss nicht gemeldet werden.");
+        struct Case {
+            const char *trace; // a file in a folder of sent files, or "record:<name>"
+            int reason;
+        };
+        const Case cases[] = {
+            {"", SentRecord::Hold::NeverSent},
+            {"record:Invoice_Orig_00000123.xml", SentRecord::Hold::None},
+            {"record:Praxis_Invoice_Orig_00000123.xml", SentRecord::Hold::None},
+            {"record:TEST_Invoice_Orig_00000123.xml", SentRecord::Hold::NeverSent},
+            {"record:Invoice_Orig_00000124.xml", SentRecord::Hold::NeverSent},
+            {"medidata/XMLinvoices/transmitted/Invoice_Orig_00000123_4711.xml", SentRecord::Hold::None},
+            {"medidata/XMLinvoices/archive/Invoice_Orig_00000123_4711.xml", SentRecord::Hold::None},
+            {"medidata440/XMLinvoices/transmitted/Invoice_Orig_00000123_77.xml", SentRecord::Hold::None},
+            {"medidata440/XMLinvoices/archive/Invoice_Orig_00000123_77.xml", SentRecord::Hold::None},
+            {"medidata440/XMLinvoices/created/Invoice_Orig_00000123.xml", SentRecord::Hold::NeverSent},
+        };
+        for (const Case &c : cases) {
+            JournalPractice p;
+            QVERIFY(p.ok());
+            QVERIFY(p.addInvoice(123, QStringLiteral("58.55"), QStringLiteral("1")));
+            const QString trace = QLatin1String(c.trace);
+            if (trace.startsWith(QLatin1String("record:"))) {
+                SentRecord::Store record(p.database());
+                QVERIFY(record.add({QStringLiteral("d"), trace.mid(7), QStringLiteral("4711")}));
+            } else if (!trace.isEmpty()) {
+                QVERIFY(QDir().mkpath(QFileInfo(p.file(trace)).path()));
+                QVERIFY(TestSupport::writeFile(p.file(trace), bytes));
+            }
+            SentRecord::Journal journal(p.database());
+            const SentRecord::Hold hold = journal.check(
+                p.file(QStringLiteral("medidata/XMLinvoices/created/Anuller_Orig_00000123.xml")), bytes);
+            QVERIFY2(int(hold.reason) == c.reason, c.trace);
+            QCOMPARE(hold.text, c.reason == SentRecord::Hold::None ? QString() : never);
+        }
     }
 
     // A run of many files reads each stamp when its file is written and writes the records
@@ -639,6 +827,44 @@ private slots:
                 found << file.name + QLatin1Char(':') + line;
         }
         QVERIFY(scanned > 100);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
+    // Whether an invoice went out is read from one list of the folders of sent files
+    // (SentRecord::sentFolders): a new piece of code naming those folders shows here. The places
+    // that put files there or make the folders are known; none of them asks whether an invoice
+    // went out.
+    void oneListOfTheFoldersOfSentFiles()
+    {
+        auto namesSentFolder = [](const QString &source) {
+            QStringList found;
+            for (const CppSource::Token &l : CppSource::stringLiterals(source)) {
+                if (l.text.contains(QLatin1String("XMLinvoices/transmitted"))
+                    || l.text.contains(QLatin1String("XMLinvoices/archive")))
+                    found << QString::number(l.line);
+            }
+            return found;
+        };
+        QCOMPARE(namesSentFolder(QStringLiteral("// \"medidata/XMLinvoices/archive\"\nf(\"medidata440/XMLinvoices/\"\n"
+                                                "  \"transmitted\");")),
+                 QStringList{QStringLiteral("2")});
+        const QStringList known{
+            QStringLiteral("platform/sentrecord/sentrecord.cpp"),          // the list
+            QStringLiteral("vesk/xmlinvoice/sending/medidatasend.cpp"),     // puts accepted XML 4.0 files there
+            QStringLiteral("vesk/xmlinvoice/sending/medidatasending.cpp"),  // makes the folders
+            QStringLiteral("vesk/xmlinvoice/sending/pinvoicewindow.cpp"),   // shows them
+            QStringLiteral("vesk/xmlinvoice/sending/transferprograms.cpp"), // hands the 4.40 folders over
+            QStringLiteral("vesk/xmlinvoice/batch/core/xmlinvoicebatch.cpp"), // names sent before, for the file name
+            QStringLiteral("vesk/mainwindow/mainwindow_xml.cpp"),           // makes the folders
+            QStringLiteral("vesk_transfer/transfer/startup.cpp"),           // the 4.40 folders without arguments
+        };
+        QStringList found;
+        for (const CppSource::File &file : CppSource::files(CppSource::programFolders())) {
+            if (known.contains(file.name))
+                continue;
+            for (const QString &line : namesSentFolder(CppSource::read(file)))
+                found << file.name + QLatin1Char(':') + line;
+        }
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 };

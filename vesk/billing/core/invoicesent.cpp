@@ -6,36 +6,13 @@
 #include "sendjournal.h"
 #include "sentrecord.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace InvoiceSent {
 
-namespace {
-
-// The folders the sending puts the accepted files in (and the user archives them to).
-const char *const kSentFolders[]
-    = {"medidata/XMLinvoices/transmitted", "medidata/XMLinvoices/archive"};
-
-} // namespace
-
 bool namesInvoice(const QString &fileName, qint64 number)
 {
-    if (number < 1)
-        return false;
-    const QString name = QFileInfo(fileName).fileName();
-    if (name.startsWith(QLatin1String("TEST_"), Qt::CaseInsensitive))
-        return false;
-    QString base = name;
-    if (base.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
-        base.chop(4);
-    // The first eight digits standing alone before the end or before MediData's id: the practice
-    // prefix and the kind of document ("Corr001") hold fewer.
-    static const QRegularExpression invoiceDigits(
-        QStringLiteral("^(?:|.*?[^0-9])([0-9]{8})(?:_[A-Za-z0-9._-]+)?$"));
-    const QRegularExpressionMatch m = invoiceDigits.match(base);
-    return m.hasMatch() && m.captured(1).toLongLong() == number;
+    return number > 0 && SentRecord::sentInvoiceNumber(fileName) == number;
 }
 
 Answer ask(PSQLiteDatabase *db, qint64 number)
@@ -46,26 +23,17 @@ Answer ask(PSQLiteDatabase *db, qint64 number)
         a.error = QStringLiteral("keine Datenbank");
         return a;
     }
-    // Read only: the caller's transaction holds the write lock.
-    SentRecord::Store record(file, true);
-    bool ok = false;
-    const QStringList recorded = record.isOpen() ? record.fileNames(&ok) : QStringList();
-    if (!ok) {
-        a.error = record.error();
+    // The record of sendings and the folders of sent files of both roads.
+    const SentRecord::SentTrace trace = SentRecord::findSending(file, programFolder(), number);
+    if (!trace.read) {
+        a.error = trace.error;
         return a;
     }
-    QStringList names = recorded;
-    for (const char *sub : kSentFolders) {
-        const QDir folder(programFolder() + QLatin1String(sub));
-        names << folder.entryList(QDir::Files);
-    }
-    for (const QString &name : qAsConst(names)) {
-        if (namesInvoice(name, number)) {
-            a.read = true;
-            a.sent = true;
-            a.fileName = name;
-            return a;
-        }
+    if (trace.sent) {
+        a.read = true;
+        a.sent = true;
+        a.fileName = trace.fileName;
+        return a;
     }
     // Handed to the client by a sending whose report never came: it may have arrived.
     SentRecord::Journal journal(file);

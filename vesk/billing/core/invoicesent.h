@@ -18,17 +18,18 @@ struct Answer
     QString error;           // why the sendings could not be read
 };
 
-// Whether a file name (with or without folder) is a file of invoice `number`: the last eight
-// characters of its base name are the number with leading zeros, as the invoice files are named
-// ("Invoice_Orig_00000002.xml", "Corr001_Orig_00000002.xml", "Rechnung_00000002.xml"); a copy in
-// the folders of sent files carries MediData's id after them ("..._00000002_4711.xml"). A test
-// transmission ("TEST_...") never reached an insurer and is no sending.
+// Whether a file name (with or without folder) is a file of invoice `number`, as
+// SentRecord::sentInvoiceNumber reads it: the digits its base name ends with ("Invoice_Orig_00000002.xml",
+// "Corr001_Orig_00000002.xml", "Rechnung_00000002.xml", nine digits whole), or those before
+// MediData's id of a copy among the sent files ("..._00000002_4711.xml"). A test transmission
+// ("TEST_...") never reached an insurer and is no sending.
 bool namesInvoice(const QString &fileName, qint64 number);
 
 // Whether invoice `number` of the practice database that db is connected to went out: a file of
-// it is in the record of sendings (accepted by MediData), lies in the folders of sent files of the
-// program folder, or was handed to the client by a sending whose report never came (the journal
-// of sendings, SentRecord::Journal::unreported). Read on connections of their own: called before
+// it is in the record of sendings (accepted by MediData) or lies in a folder of sent files of
+// either road (SentRecord::findSending: XML 4.0 and 4.40, and their archives), or it was handed
+// to the client by a sending whose report never came (the journal of sendings,
+// SentRecord::Journal::unreported). Read on connections of their own: called before
 // the caller's transaction writes anything.
 Answer ask(PSQLiteDatabase *db, qint64 number);
 

@@ -75,26 +75,36 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("names");
-        QTest::newRow("original") << "Invoice_Orig_00000002.xml" << true;
-        QTest::newRow("prefix, copy") << "PRAXIS_Invoice_Copy_00000002.xml" << true;
-        QTest::newRow("correction") << "Corr001_Orig_00000002.xml" << true;
-        QTest::newRow("reminder") << "Reminder1_Orig_00000002.xml" << true;
-        QTest::newRow("4.40 file") << "Rechnung_00000002.xml" << true;
+        QTest::addColumn<qint64>("number");
+        QTest::newRow("original") << "Invoice_Orig_00000002.xml" << true << qint64(2);
+        QTest::newRow("prefix, copy") << "PRAXIS_Invoice_Copy_00000002.xml" << true << qint64(2);
+        QTest::newRow("correction") << "Corr001_Orig_00000002.xml" << true << qint64(2);
+        QTest::newRow("reminder") << "Reminder1_Orig_00000002.xml" << true << qint64(2);
+        QTest::newRow("4.40 file") << "Rechnung_00000002.xml" << true << qint64(2);
         QTest::newRow("with folder")
-            << "/p/medidata/XMLinvoices/transmitted/Invoice_Orig_00000002_4711.xml" << true;
-        QTest::newRow("sent copy, id") << "Invoice_Orig_00000002_a-b.c_9.xml" << true;
-        QTest::newRow("test run") << "TEST_Invoice_Orig_00000002.xml" << false;
-        QTest::newRow("invoice 12") << "Invoice_Orig_00000012.xml" << false;
+            << "/p/medidata/XMLinvoices/transmitted/Invoice_Orig_00000002_4711.xml" << true << qint64(2);
+        QTest::newRow("sent copy, id") << "Invoice_Orig_00000002_a-b.c_9.xml" << true << qint64(2);
+        QTest::newRow("test run") << "TEST_Invoice_Orig_00000002.xml" << false << qint64(2);
+        QTest::newRow("invoice 12") << "Invoice_Orig_00000012.xml" << false << qint64(2);
         QTest::newRow("invoice 12, id of 8 digits")
-            << "Invoice_Orig_00000012_00000002.xml" << false;
-        QTest::newRow("invoice 20000002") << "Invoice_Orig_20000002.xml" << false;
-        QTest::newRow("nine digits") << "Invoice_Orig_100000002.xml" << false;
+            << "Invoice_Orig_00000012_00000002.xml" << false << qint64(2);
+        QTest::newRow("invoice 20000002") << "Invoice_Orig_20000002.xml" << false << qint64(2);
+        QTest::newRow("nine digits") << "Invoice_Orig_100000002.xml" << false << qint64(2);
+        // An invoice number of nine digits is read whole, with or without MediData's id after it.
+        QTest::newRow("nine digits, invoice 100000002") << "Invoice_Orig_100000002.xml" << true << qint64(100000002);
+        QTest::newRow("nine digits, sent copy")
+            << "/p/medidata440/XMLinvoices/transmitted/Praxis_Invoice_Orig_123456789_77.xml" << true
+            << qint64(123456789);
+        QTest::newRow("nine digits, id of digits") << "Invoice_Orig_123456789_00004711.xml" << true
+                                                   << qint64(123456789);
+        QTest::newRow("nine digits, not its id") << "Invoice_Orig_123456789_00004711.xml" << false << qint64(4711);
     }
     void namesOfTheInvoice()
     {
         QFETCH(QString, name);
         QFETCH(bool, names);
-        QCOMPARE(InvoiceSent::namesInvoice(name, 2), names);
+        QFETCH(qint64, number);
+        QCOMPARE(InvoiceSent::namesInvoice(name, number), names);
     }
 
     // Invoice 2 sent as XML 4.0 (or found sent another way): every path that would free its
@@ -104,13 +114,22 @@ private slots:
     void sentInvoiceKeepsItsNumber_data()
     {
         QTest::addColumn<QString>("recorded"); // in the record of sendings
-        QTest::addColumn<QString>("inFolder"); // in the folder of sent files
+        QTest::addColumn<QString>("inFolder"); // in a folder of sent files, under the program folder
         QTest::addColumn<bool>("sent");
         const QString original = XmlFileNaming::fileName(
             2, QStringLiteral("Original"), QStringLiteral("production"), QStringLiteral("PRAX"));
         QTest::newRow("sent as XML 4.0") << original << QString() << true;
         QTest::newRow("correction sent") << "Corr001_Orig_00000002.xml" << QString() << true;
-        QTest::newRow("copy in transmitted") << QString() << "Invoice_Orig_00000002_77.xml" << true;
+        QTest::newRow("copy in transmitted")
+            << QString() << "medidata/XMLinvoices/transmitted/Invoice_Orig_00000002_77.xml" << true;
+        // The 4.40 road keeps a copy in its own folders; when the record fails, the copy is all
+        // that tells the invoice went out.
+        QTest::newRow("4.40 copy in transmitted")
+            << QString() << "medidata440/XMLinvoices/transmitted/Invoice_Orig_00000002_77.xml" << true;
+        QTest::newRow("4.40 copy archived")
+            << QString() << "medidata440/XMLinvoices/archive/Praxis_Invoice_Orig_00000002_1000.xml" << true;
+        QTest::newRow("4.40 file created, not sent")
+            << QString() << "medidata440/XMLinvoices/created/Invoice_Orig_00000002.xml" << false;
         QTest::newRow("invoice 1 sent") << "Invoice_Orig_00000001.xml" << QString() << false;
         QTest::newRow("test transmission")
             << "TEST_Invoice_Orig_00000002.xml" << QString() << false;
@@ -165,10 +184,9 @@ private slots:
                     {SentRecord::digestOf(recorded.toUtf8()), recorded, QStringLiteral("4711")}));
             }
             if (!inFolder.isEmpty()) {
-                const QString folder
-                    = programFolder() + QStringLiteral("medidata/XMLinvoices/transmitted/");
-                QVERIFY(QDir().mkpath(folder));
-                QFile copy(folder + inFolder);
+                const QString copyPath = programFolder() + inFolder;
+                QVERIFY(QDir().mkpath(QFileInfo(copyPath).path()));
+                QFile copy(copyPath);
                 QVERIFY(copy.open(QIODevice::WriteOnly));
             }
             const QString before = f.dump();

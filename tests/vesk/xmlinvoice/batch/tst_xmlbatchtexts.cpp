@@ -242,6 +242,84 @@ private slots:
         QVERIFY2(hold.reason == SentRecord::Hold::Changed, qPrintable(hold.text));
     }
 
+    // An invoice read ahead while the batch settles the one before, and changed meanwhile (by
+    // another workstation, here while its turn is shown), is compared at the sending with the
+    // invoice as it was read for its file: the file is held back.
+    void invoiceChangedAfterItWasReadIsHeld()
+    {
+        XmlBatchFixture fx;
+        QString error;
+        QVERIFY2(fx.makeInvoice(12, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+        QVERIFY2(fx.makeInvoice(13, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+        const QString database = fx.folder().file(QStringLiteral("praxis.db"));
+        struct ChangingUi : RecordingUi {
+            XmlBatchFixture *fx = nullptr;
+            bool changed = false;
+            void progressText(const QString &text) override
+            {
+                // The turn of invoice 13, read ahead: another workstation changes its Tiers mode
+                // (the amount stays).
+                if (!changed && text.contains(QLatin1String("Rechnung Nr 13"))) {
+                    changed = true;
+                    fx->db()->exec(QStringLiteral("UPDATE r_vesk SET vergart = 'TP' WHERE nr = 13;"));
+                }
+            }
+        } ui;
+        ui.fx = &fx;
+        XmlBatchRequest r;
+        r.invoiceNumbers = {12, 13};
+        r.targetFolder = programFolder() + QStringLiteral("medidata/XMLinvoices/created");
+        QDir().mkpath(r.targetFolder);
+        r.documentKind = QStringLiteral("Original");
+        r.settings = XmlBatchFixture::settings();
+        XmlInvoiceBatch batch(&ui, XmlBatchFixture::context(), nullptr);
+        const QString saved = QDir::currentPath();
+        QDir::setCurrent(programFolder());
+        QCOMPARE(int(batch.run(r)), int(XmlInvoiceBatch::End::Finished));
+        QDir::setCurrent(saved);
+        QVERIFY(ui.changed);
+        QCOMPARE(batch.writtenFiles().size(), 2);
+        SentRecord::Journal journal(database);
+        QVERIFY(journal.isOpen());
+        for (const QString &file : batch.writtenFiles()) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray bytes = f.readAll();
+            QVERIFY2(!bytes.contains("tiers_payant"), qPrintable(file)); // read before the change
+            const SentRecord::Hold hold = journal.check(file, bytes);
+            const bool thirteen = file.endsWith(QLatin1String("00000013.xml"));
+            QVERIFY2(hold.reason == (thirteen ? SentRecord::Hold::Changed : SentRecord::Hold::None),
+                     qPrintable(file + QLatin1Char(' ') + hold.text));
+        }
+    }
+
+    // The stamp of an invoice is taken in prepare, right before the fill reads the invoice, and
+    // handed to the journal with the file: no other way to note a file (its stamp read later).
+    void theStampIsTakenWhereTheInvoiceIsRead()
+    {
+        QString batch = QString::fromUtf8(TestSupport::readFile(
+            TestSupport::sourceDir() + QStringLiteral("/vesk/xmlinvoice/batch/core/xmlinvoicebatch.cpp")));
+        batch.remove(QRegularExpression(QStringLiteral("//[^\\n]*|/\\*.*?\\*/"),
+                                        QRegularExpression::DotMatchesEverythingOption));
+        const int prepare = batch.indexOf(QStringLiteral("XmlInvoiceBatch::prepare("));
+        const int end = batch.indexOf(QStringLiteral("XmlInvoiceBatch::commit("), prepare);
+        QVERIFY(prepare > 0 && end > prepare);
+        const QString body = batch.mid(prepare, end - prepare);
+        const int stamp = body.indexOf(QRegularExpression(QStringLiteral("\\bstampNow\\s*\\(")));
+        const int fill = body.indexOf(QRegularExpression(QStringLiteral("\\bfiller\\.fill\\s*\\(")));
+        QVERIFY2(stamp > 0 && fill > stamp, "the stamp is taken right before the fill");
+        QCOMPARE(batch.count(QRegularExpression(QStringLiteral("\\bstampNow\\s*\\("))), 1);
+        // Every note hands the stamp of the reading over: four arguments, the last the stamp.
+        const QRegularExpression note(QStringLiteral("->noteWritten\\s*\\(([^()]*)\\)"));
+        int notes = 0;
+        for (auto it = note.globalMatch(batch); it.hasNext(); ++notes) {
+            const QString args = it.next().captured(1);
+            QVERIFY2(args.count(QLatin1Char(',')) == 3 && args.trimmed().endsWith(QLatin1String("w.stamp")),
+                     qPrintable(args));
+        }
+        QCOMPARE(notes, 1);
+    }
+
     // The XML 4.0 request writer (PXSDWriter, of the practice program) is called by the batch
     // alone, and the batch notes every file it wrote in the journal where it takes the file's
     // outcome: a new writer of XML 4.0 files outside it shows here. (The transfer program's 4.40
@@ -277,7 +355,7 @@ private slots:
         const int taken = batch.indexOf(QStringLiteral("m_written << outcome.path;"), settle);
         QVERIFY(settle > 0 && taken > settle);
         QVERIFY(batch.mid(taken).simplified().startsWith(QStringLiteral(
-            "m_written << outcome.path; noteWritten(w.number, outcome.path, outcome.bytes);")));
+            "m_written << outcome.path; noteWritten(w, outcome.path, outcome.bytes);")));
         QCOMPARE(batch.count(QStringLiteral("m_written <<")), 1);
         // The run's records go to the database in one write (a flush to disk per file made a
         // run of a hundred files three times as slow): the batch notes, and records the noted

@@ -338,6 +338,9 @@ struct XmlInvoiceBatch::Prepared
     QString body;           // the document's body, or the walk's messages when it failed
     QString unwritten;
     QStringList identifiers; // the patient's names and street, anonymised in the protocol
+    QString stamp;          // the invoice's stamp, taken right before its data was read
+    bool stampRead = false; // false: it could not be taken (stampError says why)
+    QString stampError;
 };
 
 // An invoice whose file is written and being validated.
@@ -351,6 +354,9 @@ struct XmlInvoiceBatch::Written
     QMap<QString, QStringList> checkEntries;
     QString unwritten;
     QStringList identifiers; // the patient's names and street, anonymised in the protocol
+    QString stamp;           // as in Prepared
+    bool stampRead = false;
+    QString stampError;
 };
 
 namespace {
@@ -486,7 +492,7 @@ XmlInvoiceBatch::End XmlInvoiceBatch::run(const XmlBatchRequest &request)
 {
     m_written.clear();
     m_ready.clear();
-    m_journal.reset(); // opened anew by the first file of the run
+    m_journal.reset(); // opened anew by the first invoice the run reads
     QStringList settings = request.settings;
     while (settings.size() < 9)
         settings << QString();
@@ -660,17 +666,24 @@ QString XmlInvoiceBatch::finishedText(const XmlBatchRequest &request) const
     return text;
 }
 
-void XmlInvoiceBatch::noteWritten(int number, const QString &path, const QByteArray &bytes)
+SentRecord::Journal *XmlInvoiceBatch::journal()
 {
-    // Every file written (ready to send or put aside): the sending compares the invoice with what
-    // it was when the file was written. The stamp is read now; the record is written with the
-    // others of the run, one write to the database for all.
     if (!m_journal && connectionSettings.driver == QLatin1String("SQLite")
         && !connectionSettings.databaseFile.trimmed().isEmpty())
         m_journal = std::make_unique<SentRecord::Journal>(programFolder() + connectionSettings.databaseFile);
+    return m_journal.get();
+}
+
+void XmlInvoiceBatch::noteWritten(const Written &w, const QString &path, const QByteArray &bytes)
+{
+    // Every file written (ready to send or put aside): the sending compares the invoice with what
+    // it was when it was read for the file (the stamp taken then); the record is written with
+    // the others of the run, one write to the database for all.
     if (!m_journal)
         warnUnrecorded(QFileInfo(path).fileName(), QStringLiteral("keine Praxisdatenbank"));
-    else if (!m_journal->noteWritten(path, bytes, number))
+    else if (!w.stampRead)
+        warnUnrecorded(QFileInfo(path).fileName(), w.stampError);
+    else if (!m_journal->noteWritten(path, bytes, w.number, w.stamp))
         warnUnrecorded(QFileInfo(path).fileName(), m_journal->error());
 }
 
@@ -729,6 +742,12 @@ XmlInvoiceBatch::prepare(RunState &run, int index, const QString &suffix, bool a
     QBuffer rows(&p->fillRows);
     rows.open(QIODevice::WriteOnly);
     run.filler.setProtocolDevice(&rows);
+    // The stamp of the invoice as it is read now: its file is compared at the sending with this,
+    // not with the invoice as it is when the file is written (a question about the invoice before
+    // may come between, and another workstation may change this one meanwhile).
+    if (SentRecord::Journal *journal = this->journal())
+        p->stamp = journal->stampNow(p->number, &p->stampRead);
+    p->stampError = m_journal ? m_journal->error() : QStringLiteral("keine Praxisdatenbank");
     std::unique_ptr<PInvoiceReq> model(run.filler.fill(p->number, run.request.documentKind, m_protocolPath,
                                                        m_protocolOpen, &p->checkEntries, &p->cancelled,
                                                        run.settings));
@@ -851,6 +870,9 @@ XmlInvoiceBatch::Step XmlInvoiceBatch::commit(RunState &run, Prepared &p, std::u
     w->checkEntries = std::move(p.checkEntries);
     w->unwritten = std::move(p.unwritten);
     w->identifiers = p.identifiers;
+    w->stamp = p.stamp;
+    w->stampRead = p.stampRead;
+    w->stampError = p.stampError;
     run.files.start(dumpWithFile ? &p.dump : nullptr, path,
                     XmlInvoiceBatchRun::asideFolderOf(run.request.targetFolder) + QLatin1Char('/')
                         + fileName,
@@ -920,7 +942,7 @@ XmlInvoiceBatch::Step XmlInvoiceBatch::settle(RunState &run, Written &w, End *en
         return Step::Next;
     }
     m_written << outcome.path;
-    noteWritten(w.number, outcome.path, outcome.bytes);
+    noteWritten(w, outcome.path, outcome.bytes);
     if (!outcome.putAside)
         m_ready.insert(w.number);
     const QString asideRow = outcome.putAside ? putAsideRow(outcome.path, w.missing, !w.fileComplete,

@@ -81,12 +81,15 @@ private:
     // The words at the end of a run into a folder of the user's (the TrustCenter road): where the
     // files are, and how many invoices were refused; that none was made when every one was.
     QString finishedText(const XmlBatchRequest &request) const;
-    // Right after a file of invoice `number` is written (ready to send or put aside; an original,
-    // a copy, a correction, a reminder, on either road): recorded in the journal of sendings with
-    // the invoice's stamp read at once; the records of the run are written to the database
-    // together (recordNoted) before the run shows the user anything and at its end; a protocol
-    // warning when they cannot be.
-    void noteWritten(int number, const QString &path, const QByteArray &bytes);
+    // Right after a file of an invoice is written (ready to send or put aside; an original, a
+    // copy, a correction, a reminder, on either road): recorded in the journal of sendings with
+    // the invoice's stamp taken right before its data was read (prepare); the records of the run
+    // are written to the database together (recordNoted) before the run shows the user anything
+    // and at its end; a protocol warning when they cannot be.
+    void noteWritten(const Written &w, const QString &path, const QByteArray &bytes);
+    // The journal of the practice database, opened by the first call of a run; null when the
+    // practice database is no SQLite file.
+    SentRecord::Journal *journal();
     void recordNoted();
     void warnUnrecorded(const QString &names, const QString &error);
     // The error row of an invoice whose file was not written, or written with missing patient
