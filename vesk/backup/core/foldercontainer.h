@@ -147,6 +147,15 @@ QString decryptFolderContainer(const Job &job, const QByteArray &keyText, int ke
                                const QString &source, const QString &targetFolder,
                                const FolderReadOptions &options);
 
+// Reads the one file `entry` (its path below the container's root, folders joined by "/") out
+// of the container into targetFile, which is created (mode 0600) and must not exist; every other
+// file is stepped over, never unpacked, so the run needs room for that file alone. Uses
+// options.sourcePathStored and options.compressed. "" on success and after a cancel (no file
+// left then); else the message (also when the container holds no such file).
+QString decryptFolderEntry(const Job &job, const QByteArray &keyText, int keyLength,
+                           const QString &source, const QByteArray &entry,
+                           const QString &targetFile, const FolderReadOptions &options);
+
 // A folder that a restore or decryption is writing. The progress window of a running one lets
 // the other menu actions run, and two runs in one tree would take back each other's files when
 // one of them stops: while a claim lives, no other claim takes its folder, a folder inside it or

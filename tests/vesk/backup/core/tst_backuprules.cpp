@@ -723,7 +723,8 @@ private slots:
 
     // The practice database missing (moved away, a drive not mounted) refuses the backup; one
     // re-created empty, or holding fewer patients than the older backup's, is backed up but the
-    // rotation keeps the older backup and says why. More patients: the older one goes as ever.
+    // rotation keeps the older backup and says why. Patients are counted by number, not by case:
+    // a case deleted leaves as many. As many or more patients: the older one goes, named.
     void backupWithoutThePracticesDataKeepsTheOlderOne_data()
     {
         QTest::addColumn<int>("kind");
@@ -738,6 +739,7 @@ private slots:
                 << kind << "re-created" << "" << "enthält keine Patienten";
             QTest::addRow("%s, fewer patients", name)
                 << kind << "fewer" << "" << "enthält 3 Patienten, die des neuen Backups nur 1";
+            QTest::addRow("%s, a case deleted", name) << kind << "case" << "" << "";
             QTest::addRow("%s, more patients", name) << kind << "more" << "" << "";
         }
     }
@@ -757,7 +759,9 @@ private slots:
             return ok;
         };
         QVERIFY(createPracticeDatabase(database));
-        QVERIFY(exec("INSERT INTO patienten_1_vesk (nr) VALUES (1), (2), (3);"));
+        // A row per case: patient 1 has two.
+        QVERIFY(exec("INSERT INTO patienten_1_vesk (nr, f_nr) VALUES (1, 1), (1, 2), (2, 1), "
+                     "(3, 1);"));
         QCOMPARE(patientCount(database), qint64(3));
         QTemporaryDir targets;
         setOwnBackupsList(pf.file(QStringLiteral(".vesk-backups")));
@@ -778,6 +782,8 @@ private slots:
             QVERIFY(createPracticeDatabase(database));
         } else if (state == QLatin1String("fewer")) {
             QVERIFY(exec("DELETE FROM patienten_1_vesk WHERE nr > 1;"));
+        } else if (state == QLatin1String("case")) {
+            QVERIFY(exec("DELETE FROM patienten_1_vesk WHERE nr = 1 AND f_nr = 2;"));
         } else {
             QVERIFY(exec("INSERT INTO patienten_1_vesk (nr) VALUES (4);"));
         }
@@ -792,10 +798,11 @@ private slots:
                                            true, QString(), name);
             QCOMPARE(now.error, QString());
             QVERIFY(QFileInfo::exists(now.file));
-            QVERIFY2(now.keptEarlier.contains(kept), qPrintable(now.keptEarlier));
-            QCOMPARE(now.keptEarlier.isEmpty(), kept.isEmpty());
-            if (!kept.isEmpty())
-                QVERIFY(now.keptEarlier.contains(old.file));
+            // The text names the older backup either way: kept and why, or deleted.
+            QVERIFY2(now.keptEarlier.contains(kept.isEmpty() ? QStringLiteral("wurde gelöscht")
+                                                             : kept)
+                         && now.keptEarlier.contains(old.file),
+                     qPrintable(now.keptEarlier));
         }
         QCOMPARE(QFileInfo::exists(old.file), !kept.isEmpty() || !refusal.isEmpty());
     }
@@ -1026,12 +1033,20 @@ private slots:
     }
 
     // "Ueberschreiben" deletes the newest earlier backup of the same kind that this program
-    // folder wrote, only after success: never another kind, and never a backup that another PC
-    // wrote into the same folder.
+    // folder wrote, only after success: never another kind, never an older one it did not keep
+    // itself, and never a backup that another PC wrote into the same folder. The earlier backups
+    // here were written without a count of their patients: the count is read out of them.
     void rotationDeletesOnlyAfterSuccessAndOnlyItsKind()
     {
         TestSupport::TempProgramFolder pf;
         fillProgramFolder(pf.path());
+        {
+            sqlite3 *db = nullptr;
+            sqlite3_open(QFile::encodeName(pf.file(QStringLiteral("praxis.db"))).constData(), &db);
+            QVERIFY(execSql(db, "CREATE TABLE patienten_1_vesk (nr TEXT, f_nr TEXT);"
+                                "INSERT INTO patienten_1_vesk VALUES ('1', '1'), ('2', '1');"));
+            sqlite3_close(db);
+        }
         QTemporaryDir targets;
         QTemporaryDir otherPc;
         const QString t = targets.path();
@@ -1065,10 +1080,13 @@ private slots:
 
         AES aes;
         const Result good = writeBackup(Container::Job{aes}, backupKey, Kind::Full, pf.path(), {},
-                                        t, QStringLiteral("_20261212_143000"), true);
+                                        t, QStringLiteral("_20261212_143000"), true, QString(),
+                                        QStringLiteral("praxis.db"));
         QCOMPARE(good.error, QString());
         QVERIFY(QFileInfo::exists(good.file));
         QVERIFY(!QFileInfo::exists(full2));
+        QVERIFY2(good.keptEarlier.contains(full2) && good.keptEarlier.contains(QStringLiteral("gelöscht")),
+                 qPrintable(good.keptEarlier));
         for (const QString &kept :
              QStringList{full1, minimal, automatic, foreign,
                          t + QStringLiteral("/backup_vesk0000_20261211_notes")})
@@ -1076,18 +1094,22 @@ private slots:
         QVERIFY(!ownBackups().contains(full2));
         QVERIFY(ownBackups().contains(good.file));
 
-        // A backup that leaves a linked folder out holds less than the one before: it stays.
+        // A backup that leaves a linked folder out holds everything else, and the one before
+        // held no more of what the link points to: it rotates, and names the link.
         QTemporaryDir share;
         QVERIFY(QDir(share.path()).mkpath(QStringLiteral("esr")));
         QVERIFY(writeFile(share.filePath(QStringLiteral("esr/zahlungen.v11")), "zahlungen"));
         QVERIFY(QFile::link(share.filePath(QStringLiteral("esr")), pf.file(QStringLiteral("esr"))));
         AES linked;
         const Result partial = writeBackup(Container::Job{linked}, backupKey, Kind::Full, pf.path(), {},
-                                           t, QStringLiteral("_20261213_143000"), true);
+                                           t, QStringLiteral("_20261213_143000"), true, QString(),
+                                           QStringLiteral("praxis.db"));
         QCOMPARE(partial.error, QString());
         QVERIFY(!partial.leftOutLinks.isEmpty());
+        QVERIFY(leftOutLinksText(partial.leftOutLinks).contains(pf.file(QStringLiteral("esr"))));
         QVERIFY(QFileInfo::exists(partial.file));
-        QVERIFY2(QFileInfo::exists(good.file), "the older backup was rotated away");
+        QVERIFY2(!QFileInfo::exists(good.file), "the older backup stayed");
+        QVERIFY2(partial.keptEarlier.contains(good.file), qPrintable(partial.keptEarlier));
         setOwnBackupsList(QString());
         // Without a list of its own, nothing counts as this folder's.
         QCOMPARE(newestEarlierBackup(t, Kind::Full, QString()), QString());
