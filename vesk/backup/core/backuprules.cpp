@@ -139,18 +139,22 @@ QString listedPath(const QString &path)
 
 // One entry of the list: the backup's path, the patients its practice database held when it
 // was written (-1: not known, a backup of an earlier version or one without practice database),
-// and whether a rotation kept it (it is looked at again at every rotation).
+// whether it was written to be rotated (the next rotation deletes it) and whether a rotation
+// kept it (every rotation looks at it again).
 struct Listed
 {
     QString path;
     qint64 patients = -1;
+    bool rotating = false;
     bool kept = false;
 };
 
+const char RotatingMark[] = "rotierend";
 const char KeptMark[] = "behalten";
 
 // The list as it stands; the caller holds ownBackupsMutex(). A line is the path, then on request
-// a tab and the count of patients, then a tab and "behalten" for a backup a rotation kept.
+// a tab and the count of patients, then a tab and "rotierend" for a backup written to be rotated,
+// then a tab and "behalten" for one a rotation kept.
 QList<Listed> readListed()
 {
     QList<Listed> listed;
@@ -163,6 +167,10 @@ QList<Listed> readListed()
             Listed l;
             if (fields.size() > 1 && fields.last() == KeptMark) {
                 l.kept = true;
+                fields.removeLast();
+            }
+            if (fields.size() > 1 && fields.last() == RotatingMark) {
+                l.rotating = true;
                 fields.removeLast();
             }
             bool ok = false;
@@ -215,8 +223,10 @@ bool changeListed(const std::function<void(QList<Listed> &)> &change, QString *e
     QByteArray bytes;
     for (const Listed &l : kept) {
         bytes += l.path.toUtf8();
-        if (l.patients >= 0 || l.kept)
+        if (l.patients >= 0 || l.kept || l.rotating)
             bytes += '\t' + QByteArray::number(l.patients);
+        if (l.rotating)
+            bytes += QByteArray("\t") + RotatingMark;
         if (l.kept)
             bytes += QByteArray("\t") + KeptMark;
         bytes += '\n';
@@ -229,9 +239,9 @@ bool changeListed(const std::function<void(QList<Listed> &)> &change, QString *e
     return false;
 }
 
-// Adds one backup with the patients it holds. The list only spares the user's own backups from
-// rotation: one not listed is logged.
-void addOwnBackup(const QString &path, qint64 patients)
+// Adds one backup with the patients it holds, and whether it was written to be rotated. The list
+// only spares the user's own backups from rotation: one not listed is logged.
+void addOwnBackup(const QString &path, qint64 patients, bool rotating)
 {
     const QString listed = listedPath(path);
     QString error;
@@ -240,7 +250,7 @@ void addOwnBackup(const QString &path, qint64 patients)
                 const int i = indexOfListed(list, listed);
                 if (i >= 0)
                     list.removeAt(i);
-                list << Listed{listed, patients};
+                list << Listed{listed, patients, rotating, false};
             },
             &error)
         && !error.isEmpty())
@@ -597,6 +607,7 @@ struct Earlier
     QString path;
     QString stamp;
     qint64 patients = -1;
+    bool rotating = false;
     bool kept = false;
 };
 
@@ -619,7 +630,8 @@ QList<Earlier> earlierBackups(const QString &targetFolder, Kind kind, const QStr
             || (!except.isEmpty() && (path == except || QFileInfo(path) == QFileInfo(except)))
             || !backupKindOf(path, &foundKind) || foundKind != kind)
             continue;
-        found << Earlier{path, stamp, listed.at(i).patients, listed.at(i).kept};
+        found << Earlier{path, stamp, listed.at(i).patients, listed.at(i).rotating,
+                         listed.at(i).kept};
     }
     std::sort(found.begin(), found.end(),
               [](const Earlier &a, const Earlier &b) { return a.stamp < b.stamp; });
@@ -664,8 +676,8 @@ void markKept(const QList<Earlier> &earlier)
 }
 
 // What the rotation does after the backup `file` of `kind` was written (its stamp decides what is
-// earlier). It looks at the newest earlier own backup of the kind in the folder and at those
-// earlier rotations kept, and deletes them, except the one holding the most patients when that
+// earlier). It looks at the newest earlier own backup of the kind in the folder, at those
+// written to be rotated and at those earlier rotations kept, and deletes them, except the one holding the most patients when that
 // is more than the new backup holds (`now`; the newest of them on a tie), and those whose
 // patients cannot be learned. So a kept backup goes at the first rotation after a newer backup
 // holds at least as many patients, and there is never more than one kept for holding more.
@@ -676,12 +688,13 @@ QString rotateEarlier(const Container::Job &job, const QByteArray &keyText, Kind
                       const QString &targetFolder, const QString &file, const QString &entry,
                       qint64 now)
 {
-    // The newest earlier one, and those an earlier rotation kept; others (written while rotation
+    // The newest earlier one, those written to be rotated (two workstations of one program folder
+    // each write one a night) and those an earlier rotation kept; others (written while rotation
     // was off) are not this rotation's to delete.
     QList<Earlier> earlier;
     const QList<Earlier> all = earlierBackups(targetFolder, kind, file, stampDigits(file));
     for (int i = 0; i < all.size(); ++i)
-        if (all.at(i).kept || i == all.size() - 1)
+        if (all.at(i).rotating || all.at(i).kept || i == all.size() - 1)
             earlier << all.at(i);
     if (earlier.isEmpty())
         return QString();
@@ -919,7 +932,7 @@ Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind ki
         return result;
     }
     result.file = file;
-    addOwnBackup(file, patients);
+    addOwnBackup(file, patients, rotate);
     // A damaged database left out may be whole in the older backups: they all stay (named by
     // leftOutDatabasesText). Links left out are named; the backup holds everything else, and the
     // older one held no more of what they point to.

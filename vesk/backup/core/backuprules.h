@@ -94,7 +94,8 @@ QString leftOutLinksText(const QStringList &links);
 QString leftOutDatabasesText(const QStringList &databases);
 
 // The list of the backup files that this program folder wrote (one path a line, with the
-// patients its practice database held: path, tab, number): rotation deletes only those, never a
+// patients its practice database held and marks: path, tab, number, then "rotierend" for one
+// written to be rotated and "behalten" for one a rotation kept, each after a tab): rotation deletes only those, never a
 // backup that another PC wrote into a shared folder, nor one written before the list was kept
 // (those stay readable; they are simply not rotated). Without a list set, rotation deletes
 // nothing. Every change of the list holds a lock file beside it ("<list>.lock"), so that the
@@ -113,9 +114,11 @@ QStringList ownBackups();
 // database holds (patientCount, counted just before packing).
 // With `rotate`, after success, the earlier backups of the same kind in that folder that are
 // among ownBackups() and have an earlier stamp (never a later one: that is another workstation's
-// newer backup) are deleted, except the one holding the most patients when that is more than the
-// new one holds (it goes at the first rotation after a newer backup holds at least as many) and
-// those that cannot be read. The patients of an earlier backup are read from the list; for one
+// newer backup) are deleted: the newest of them, those written with `rotate` and those an earlier
+// rotation kept (never others, written while rotation was off), except the one holding the most
+// patients when that is more than the new one holds (it goes at the first rotation after a newer
+// backup holds at least as many; no more than one is kept for this) and those that cannot be
+// read. The patients of an earlier backup are read from the list; for one
 // listed without them only its practice database is read out of it, into the private folder of
 // the database copies. Nothing is rotated when no practice database is given (nothing to compare
 // with), when the new backup holds no patients, or when a damaged database was left out. Links

@@ -14,6 +14,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
+#include <QProcess>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QScopeGuard>
@@ -36,6 +37,12 @@ using TestSupport::writeFile;
 namespace {
 
 const QByteArray backupKey = cryptKeyText(QStringLiteral("Sicherung-2026"));
+
+// The stamp of a backup file's name as digits ("20261215220000").
+QString stampOfName(const QString &name)
+{
+    return name.right(15).remove(QLatin1Char('_'));
+}
 
 void setIni(const QString &ini, const QString &group, const QString &key, const QString &value)
 {
@@ -1113,6 +1120,201 @@ private slots:
         setOwnBackupsList(QString());
         // Without a list of its own, nothing counts as this folder's.
         QCOMPARE(newestEarlierBackup(t, Kind::Full, QString()), QString());
+    }
+
+    // Nights of automatic backups with rotation, as a practice has them: a mistaken case deleted,
+    // a linked folder, a patient deleted for real and new patients again. The older backup goes
+    // whenever the new one holds as many patients (counted by number), the one holding more is
+    // kept and looked at again every night until a newer one holds as many, and nothing needs
+    // the system's temporary folder, which here cannot hold anything: the counts come from the
+    // list. The first backup is listed without its count (an earlier version's): only its
+    // practice database is read out of it, into the private folder of the database copies.
+    void nightsOfRotationKeepOnlyWhatHoldsMore()
+    {
+        TestSupport::TempProgramFolder pf;
+        const QString source = pf.path().chopped(1);
+        const QString database = pf.file(QStringLiteral("praxis.db"));
+        auto exec = [&](const char *sql) {
+            sqlite3 *db = nullptr;
+            sqlite3_open(QFile::encodeName(database).constData(), &db);
+            const bool ok = execSql(db, sql);
+            sqlite3_close(db);
+            return ok;
+        };
+        QVERIFY(createPracticeDatabase(database));
+        QVERIFY(exec("INSERT INTO patienten_1_vesk (nr, f_nr) VALUES (1, 1), (1, 2), (2, 1), "
+                     "(3, 1);"));
+        QVERIFY(writeFile(pf.file(QStringLiteral("vesk.ini")), "[Backup]\n"));
+        QTemporaryDir targets;
+        QTemporaryDir copies;
+        Container::DatabaseSnapshot::setSnapshotFolder(copies.filePath(QStringLiteral("kopien")));
+        setOwnBackupsList(pf.file(QStringLiteral(".vesk-backups")));
+        QTemporaryDir share;
+        // A "temporary folder" that is a file: nothing can be made in it.
+        QTemporaryDir full;
+        const QString noRoom = full.filePath(QStringLiteral("voll"));
+        QVERIFY(writeFile(noRoom, "voll"));
+        const QByteArray tmpBefore = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(noRoom));
+        auto restore = qScopeGuard([&] {
+            setOwnBackupsList(QString());
+            Container::DatabaseSnapshot::setSnapshotFolder(QString());
+            if (tmpBefore.isEmpty())
+                qunsetenv("TMPDIR");
+            else
+                qputenv("TMPDIR", tmpBefore);
+        });
+        QVERIFY(!QTemporaryDir().isValid());
+
+        QStringList written;
+        auto night = [&](int day) {
+            AES aes;
+            const Result r = writeBackup(Container::Job{aes}, backupKey, Kind::Automatic, source,
+                                         {}, targets.path(),
+                                         QStringLiteral("_202612%1_220000").arg(day, 2, 10,
+                                                                                 QLatin1Char('0')),
+                                         true, QString(), QStringLiteral("praxis.db"));
+            written << r.file;
+            return r;
+        };
+        // What lies in the target folder and what the list names agree.
+        auto holds = [&](const QList<int> &nights) {
+            QStringList expected;
+            for (int n : nights)
+                expected << written.at(n);
+            QStringList files;
+            for (const QString &name : QDir(targets.path()).entryList(QDir::Files))
+                files << QDir(targets.path()).filePath(name);
+            QStringList listed = ownBackups();
+            std::sort(expected.begin(), expected.end());
+            std::sort(listed.begin(), listed.end());
+            return files == expected && listed == expected;
+        };
+
+        QCOMPARE(night(1).error, QString());
+        // The list as an earlier version wrote it: paths only.
+        QVERIFY(writeFile(pf.file(QStringLiteral(".vesk-backups")),
+                          QFile::encodeName(written.at(0)) + '\n'));
+
+        // A mistaken case deleted: still 3 patients.
+        QVERIFY(exec("DELETE FROM patienten_1_vesk WHERE nr = 1 AND f_nr = 2;"));
+        Result r = night(2);
+        QCOMPARE(r.error, QString());
+        QVERIFY2(r.keptEarlier.contains(written.at(0)) && r.keptEarlier.contains(QStringLiteral("gelöscht")),
+                 qPrintable(r.keptEarlier));
+        QVERIFY2(holds({1}), qPrintable(ownBackups().join(QLatin1Char(' '))));
+
+        // A linked folder: left out and named, the backup rotates all the same.
+        QVERIFY(QFile::link(share.path(), pf.file(QStringLiteral("esr"))));
+        r = night(3);
+        QCOMPARE(r.error, QString());
+        QCOMPARE(r.leftOutLinks, QStringList{pf.file(QStringLiteral("esr"))});
+        QVERIFY(holds({2}));
+
+        // A patient deleted for real: the older backup, holding 3, stays, named, every night
+        // until a newer one holds 3 again; the nights in between go.
+        QVERIFY(exec("DELETE FROM patienten_1_vesk WHERE nr = 3;"));
+        r = night(4);
+        QVERIFY2(r.keptEarlier.contains(written.at(2))
+                     && r.keptEarlier.contains(QStringLiteral("enthält 3 Patienten, die des neuen "
+                                                              "Backups nur 2")),
+                 qPrintable(r.keptEarlier));
+        QVERIFY(holds({2, 3}));
+        r = night(5);
+        QVERIFY2(r.keptEarlier.contains(written.at(2)) && r.keptEarlier.contains(written.at(3)),
+                 qPrintable(r.keptEarlier));
+        QVERIFY(holds({2, 4}));
+        QVERIFY(exec("INSERT INTO patienten_1_vesk (nr, f_nr) VALUES (4, 1);"));
+        r = night(6);
+        QVERIFY2(r.keptEarlier.contains(written.at(2)) && r.keptEarlier.contains(written.at(4))
+                     && !r.keptEarlier.contains(QStringLiteral("nicht gelöscht")),
+                 qPrintable(r.keptEarlier));
+        QVERIFY(holds({5}));
+        // The database read out of the first backup left nothing behind.
+        QCOMPARE(QDir(Container::DatabaseSnapshot::snapshotFolder())
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+    }
+
+    // Two workstations working in one program folder back up into the same target folder each
+    // night, at the same time: each rotation deletes only earlier backups, the list is changed
+    // under a lock both programs take, and so every night ends with the newest backup there and
+    // every backup in the folder listed. The workstations are two processes of this test.
+    void twoWorkstationsOfOneProgramFolderKeepEachOthersBackups()
+    {
+        TestSupport::TempProgramFolder pf;
+        QVERIFY(createPracticeDatabase(pf.file(QStringLiteral("praxis.db"))));
+        {
+            sqlite3 *db = nullptr;
+            sqlite3_open(QFile::encodeName(pf.file(QStringLiteral("praxis.db"))).constData(), &db);
+            QVERIFY(execSql(db, "INSERT INTO patienten_1_vesk (nr, f_nr) VALUES (1, 1), (2, 1);"));
+            sqlite3_close(db);
+        }
+        QTemporaryDir targets;
+        const int nights = 30;
+        QList<QProcess *> workstations;
+        for (const char *second : {"00", "30"}) {
+            auto *p = new QProcess(this);
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("VESK_WORKSTATION_FOLDER"), pf.path());
+            env.insert(QStringLiteral("VESK_WORKSTATION_TARGET"), targets.path());
+            env.insert(QStringLiteral("VESK_WORKSTATION_SECOND"), QString::fromLatin1(second));
+            env.insert(QStringLiteral("VESK_WORKSTATION_NIGHTS"), QString::number(nights));
+            p->setProcessEnvironment(env);
+            p->setProcessChannelMode(QProcess::MergedChannels);
+            workstations << p;
+        }
+        for (QProcess *p : workstations)
+            p->start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("-only"), QStringLiteral("TestBackupRules"),
+                      QStringLiteral("nightsOfOneWorkstation")});
+        for (QProcess *p : workstations) {
+            QVERIFY(p->waitForFinished(300000));
+            const QByteArray out = p->readAll();
+            QVERIFY2(p->exitCode() == 0 && out.contains("PASS   : TestBackupRules::nightsOfOneWorkstation"),
+                     out.constData());
+        }
+        setOwnBackupsList(pf.file(QStringLiteral(".vesk-backups")));
+        auto forget = qScopeGuard([] { setOwnBackupsList(QString()); });
+        QStringList files;
+        for (const QString &name : QDir(targets.path()).entryList(QDir::Files))
+            files << QDir(targets.path()).filePath(name);
+        QStringList listed = ownBackups();
+        std::sort(listed.begin(), listed.end());
+        QCOMPARE(listed, files);
+        const QString newest = QStringLiteral("%1/backup_vesk0000_202611%2_220030")
+                                   .arg(targets.path())
+                                   .arg(nights, 2, 10, QLatin1Char('0'));
+        QVERIFY2(files.contains(newest), qPrintable(files.join(QLatin1Char(' '))));
+        QVERIFY2(files.size() <= 2, qPrintable(files.join(QLatin1Char(' '))));
+    }
+
+    // One workstation of the test above (runs only when started by it): its nights of automatic
+    // backups with rotation. After each, its backup or a later one is there.
+    void nightsOfOneWorkstation()
+    {
+        const QString folder = qEnvironmentVariable("VESK_WORKSTATION_FOLDER");
+        if (folder.isEmpty())
+            QSKIP("started by twoWorkstationsOfOneProgramFolderKeepEachOthersBackups");
+        const QString target = qEnvironmentVariable("VESK_WORKSTATION_TARGET");
+        const QString second = qEnvironmentVariable("VESK_WORKSTATION_SECOND");
+        const int nights = qEnvironmentVariableIntValue("VESK_WORKSTATION_NIGHTS");
+        setOwnBackupsList(folder + QStringLiteral(".vesk-backups"));
+        QTemporaryDir copies;
+        Container::DatabaseSnapshot::setSnapshotFolder(copies.filePath(QStringLiteral("kopien")));
+        for (int n = 1; n <= nights; ++n) {
+            const QString stamp
+                = QStringLiteral("_202611%1_2200%2").arg(n, 2, 10, QLatin1Char('0')).arg(second);
+            AES aes;
+            const Result r = writeBackup(Container::Job{aes}, backupKey, Kind::Full,
+                                         folder.chopped(1), {}, target, stamp, true, QString(),
+                                         QStringLiteral("praxis.db"));
+            QCOMPARE(r.error, QString());
+            bool there = false;
+            for (const QString &name : QDir(target).entryList(QDir::Files))
+                there = there || stampOfName(name) >= stamp.mid(1).remove(QLatin1Char('_'));
+            QVERIFY2(there, qPrintable(stamp));
+        }
     }
 
     // Two PCs backing up into one folder in the same second: the second one finds the name
