@@ -2,6 +2,7 @@
 // and backauto, in temporary program folders.
 #include "aes.h"
 #include "backuprules.h"
+#include "cppsource.h"
 #include "cryptfile.h"
 #include "databasesnapshot.h"
 #include "foldercontainer.h"
@@ -1122,6 +1123,190 @@ private slots:
         QCOMPARE(newestEarlierBackup(t, Kind::Full, QString()), QString());
     }
 
+    // Without a practice database name (the question about a missing database answered "Nein",
+    // the connection dialog cancelled) every refusal of the backups refuses by name, and a backup
+    // written all the same rotates nothing: there is nothing to compare the older one with.
+    void noPracticeDatabaseNameRefusesEveryBackup_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("blanks") << QStringLiteral("   ");
+    }
+    void noPracticeDatabaseNameRefusesEveryBackup()
+    {
+        QFETCH(QString, name);
+        TestSupport::TempProgramFolder pf;
+        QVERIFY(createPracticeDatabase(pf.file(QStringLiteral("praxis.db"))));
+        const QString folder = pf.path().chopped(1);
+        const QString refusal
+            = QStringLiteral("Es ist keine Praxis-Datenbank verbunden: es wird kein Backup gemacht.");
+        const QList<QPair<const char *, QString>> paths{
+            {"practiceDatabaseRefusal", practiceDatabaseRefusal(name, pf.path())},
+            {"minimalBackupRefusal", minimalBackupRefusal(name, pf.path())},
+            {"minimalBackupRefusal without folder", minimalBackupRefusal(name)},
+            {"linkedDatabaseRefusal", linkedDatabaseRefusal(name, pf.path(), folder)},
+            {"backupRefusal minimal", backupRefusal(Kind::Minimal, name, pf.path(), folder)},
+            {"backupRefusal full", backupRefusal(Kind::Full, name, pf.path(), folder)},
+            {"backupRefusal automatic", backupRefusal(Kind::Automatic, name, pf.path(), folder)},
+        };
+        for (const auto &path : paths)
+            QVERIFY2(path.second == refusal, path.first);
+
+        QTemporaryDir targets;
+        setOwnBackupsList(pf.file(QStringLiteral(".vesk-backups")));
+        auto forget = qScopeGuard([] { setOwnBackupsList(QString()); });
+        AES aes;
+        const Result old = writeBackup(Container::Job{aes}, backupKey, Kind::Automatic, folder, {},
+                                       targets.path(), QStringLiteral("_20261214_220000"), true,
+                                       QString(), QStringLiteral("praxis.db"));
+        QCOMPARE(old.error, QString());
+        AES again;
+        const Result now = writeBackup(Container::Job{again}, backupKey, Kind::Automatic, folder,
+                                       {}, targets.path(), QStringLiteral("_20261215_220000"),
+                                       true, QString(), name);
+        QCOMPARE(now.error, QString());
+        QVERIFY(QFileInfo::exists(old.file));
+        QVERIFY2(now.keptEarlier.contains(old.file)
+                     && now.keptEarlier.contains(QStringLiteral("keine Praxis-Datenbank")),
+                 qPrintable(now.keptEarlier));
+    }
+
+    // A practice database connected as "../daten/praxis.db" lies outside the program folder:
+    // a backup of the program folder refuses by name (it would not hold it), and a backup of
+    // one's own folder that holds both the program folder and the database takes it and compares
+    // its patients before it rotates.
+    void practiceDatabaseOutsideTheProgramFolder()
+    {
+        TestSupport::TempProgramFolder pf;
+        const QString folder = pf.path().chopped(1);
+        const QString parent = QFileInfo(folder).absolutePath();
+        const QString name = QStringLiteral("../daten/praxis.db");
+        const QString database = parent + QStringLiteral("/daten/praxis.db");
+        QVERIFY(QDir().mkpath(parent + QStringLiteral("/daten")));
+        QVERIFY(createPracticeDatabase(database));
+        auto exec = [&](const char *sql) {
+            sqlite3 *db = nullptr;
+            sqlite3_open(QFile::encodeName(database).constData(), &db);
+            const bool ok = execSql(db, sql);
+            sqlite3_close(db);
+            return ok;
+        };
+        QVERIFY(exec("INSERT INTO patienten_1_vesk (nr, f_nr) VALUES (1, 1), (2, 1);"));
+        QVERIFY(writeFile(pf.file(QStringLiteral("vesk.ini")), "[Backup]\n"));
+        QTemporaryDir targets;
+        setOwnBackupsList(pf.file(QStringLiteral(".vesk-backups")));
+        auto forget = qScopeGuard([] { setOwnBackupsList(QString()); });
+
+        // Its checks look at the file it names (here: whole).
+        QCOMPARE(practiceDatabaseRefusal(name, pf.path()), QString());
+        for (Kind kind : {Kind::Automatic, Kind::Full, Kind::Minimal}) {
+            // The minimal backup's refusal names it as connected.
+            const QString named = kind == Kind::Minimal ? name : database;
+            const QString why = backupRefusal(kind, name, pf.path(), folder);
+            QVERIFY2(why.contains(named) && why.contains(QStringLiteral("kein Backup")),
+                     qPrintable(why));
+            AES aes;
+            const Result r = writeBackup(Container::Job{aes}, backupKey, kind, folder,
+                                         minimalBackupFiles(pf.path(), name, {}), targets.path(),
+                                         QStringLiteral("_20261214_220000"), true, QString(), name);
+            QVERIFY2(r.error.contains(named), qPrintable(r.error));
+            QCOMPARE(r.file, QString());
+        }
+        QCOMPARE(QDir(targets.path()).entryList(QDir::Files), QStringList());
+
+        // "Backup eigener Ordner" of the folder above both.
+        QCOMPARE(backupRefusal(Kind::Full, name, pf.path(), parent), QString());
+        AES aes;
+        const Result old = writeBackup(Container::Job{aes}, backupKey, Kind::Full, parent, {},
+                                       targets.path(), QStringLiteral("_20261214_220000"), true,
+                                       QString(), name, pf.path());
+        QCOMPARE(old.error, QString());
+        QVERIFY(exec("DELETE FROM patienten_1_vesk WHERE nr = 2;"));
+        AES again;
+        const Result now = writeBackup(Container::Job{again}, backupKey, Kind::Full, parent, {},
+                                       targets.path(), QStringLiteral("_20261215_220000"), true,
+                                       QString(), name, pf.path());
+        QCOMPARE(now.error, QString());
+        QVERIFY(QFileInfo::exists(old.file));
+        QVERIFY2(now.keptEarlier.contains(QStringLiteral("enthält 2 Patienten, die des neuen "
+                                                         "Backups nur 1")),
+                 qPrintable(now.keptEarlier));
+        // Restored, the database is there.
+        const QString target = targets.path() + QStringLiteral("/restored");
+        AES back;
+        QCOMPARE(restoreBackup(Container::Job{back}, backupKey, now.file, planRestore(now.file),
+                               target),
+                 QString());
+        QCOMPARE(patientCount(target + QStringLiteral("/daten/praxis.db")), qint64(1));
+    }
+
+    // Backups are written, listed and rotated only by writeBackup, whose rotation compares the
+    // practice's patients: no other code of the programs forms the backups' names or trailers,
+    // reads the list of own backups, or packs a container as a backup; and every call that may
+    // rotate names the practice database.
+    void backupsAreWrittenAndRotatedOnlyByWriteBackup()
+    {
+        using CppSource::Token;
+        QStringList found;
+        int scanned = 0;
+        const QStringList inner{QStringLiteral("newestEarlierBackup"), QStringLiteral("ownBackups"),
+                                QStringLiteral("trailerText"), QStringLiteral("rotateEarlier"),
+                                QStringLiteral("decryptFolderEntry")};
+        for (const CppSource::File &file : CppSource::files(CppSource::programFolders())) {
+            if (file.name.startsWith(QLatin1String("vesk/backup/core/")))
+                continue;
+            ++scanned;
+            const QList<Token> all = CppSource::tokens(CppSource::read(file));
+            for (int k = 0; k < all.size(); ++k) {
+                const Token &t = all.at(k);
+                const QString where = file.name + QLatin1Char(':') + QString::number(t.line);
+                if (t.kind == Token::Word && inner.contains(t.text))
+                    found << where + QStringLiteral(": ") + t.text;
+                // options.backup = ..., options.trailer = ...: a backup packed around the rules.
+                if (t.kind == Token::Word
+                    && (t.text == QLatin1String("backup") || t.text == QLatin1String("trailer"))
+                    && k > 0 && all.at(k - 1).text == QLatin1String(".") && k + 1 < all.size()
+                    && all.at(k + 1).text == QLatin1String("="))
+                    found << where + QStringLiteral(": .") + t.text + QStringLiteral(" =");
+                // writeBackup(job, key, kind, source, files, target, stamp, rotate, text,
+                // practiceDatabase): with rotation not plainly off, all ten are given.
+                if (t.kind == Token::Word && t.text == QLatin1String("writeBackup") && k + 1 < all.size()
+                    && all.at(k + 1).text == QLatin1String("(")
+                    && !(k > 0 && (all.at(k - 1).text == QLatin1String("::") && k > 1
+                                   && all.at(k - 2).text != QLatin1String("Backup")))) {
+                    int depth = 0;
+                    QList<QList<Token>> arguments{{}};
+                    int j = k + 1;
+                    for (; j < all.size(); ++j) {
+                        const QString &x = all.at(j).text;
+                        if (x == QLatin1String("(") || x == QLatin1String("{")
+                            || x == QLatin1String("[")) {
+                            if (depth++ == 0)
+                                continue;
+                        } else if (x == QLatin1String(")") || x == QLatin1String("}")
+                                   || x == QLatin1String("]")) {
+                            if (--depth == 0)
+                                break;
+                        } else if (depth == 1 && x == QLatin1String(",")) {
+                            arguments << QList<Token>();
+                            continue;
+                        }
+                        arguments.last() << all.at(j);
+                    }
+                    // A declaration or definition of another writeBackup (a member) is no call.
+                    const bool call = arguments.size() >= 8;
+                    const bool off = arguments.size() >= 8 && arguments.at(7).size() == 1
+                                     && arguments.at(7).first().text == QLatin1String("false");
+                    if (call && !off && arguments.size() < 10)
+                        found << where + QStringLiteral(": writeBackup may rotate without the "
+                                                        "practice database");
+                }
+            }
+        }
+        QVERIFY(scanned > 100);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
     // Nights of automatic backups with rotation, as a practice has them: a mistaken case deleted,
     // a linked folder, a patient deleted for real and new patients again. The older backup goes
     // whenever the new one holds as many patients (counted by number), the one holding more is
@@ -1311,8 +1496,10 @@ private slots:
                                          QStringLiteral("praxis.db"));
             QCOMPARE(r.error, QString());
             bool there = false;
-            for (const QString &name : QDir(target).entryList(QDir::Files))
-                there = there || stampOfName(name) >= stamp.mid(1).remove(QLatin1Char('_'));
+            for (const QString &path : ownBackups())
+                there = there
+                        || (QFileInfo::exists(path)
+                            && stampOfName(path) >= stamp.mid(1).remove(QLatin1Char('_')));
             QVERIFY2(there, qPrintable(stamp));
         }
     }
