@@ -1026,7 +1026,7 @@ QString numberedTarget(const QString &target)
 QString restoreBackup(const Container::Job &job, const QByteArray &keyText,
                       const QString &backupFile, const RestorePlan &plan,
                       const QString &targetFolder, const QString &progressText,
-                      QStringList *damagedDatabases)
+                      QStringList *damagedDatabases, const QString &practiceDatabase)
 {
     if (!plan.readable)
         return QStringLiteral("Die Datei ist keine Backup-Datei!");
@@ -1037,6 +1037,10 @@ QString restoreBackup(const Container::Job &job, const QByteArray &keyText,
     options.databaseNames = true;
     QStringList damaged;
     options.damagedDatabases = damagedDatabases ? damagedDatabases : &damaged;
+    // Only a caller that names the damaged databases gets the rest restored without them.
+    const QString entry = databaseEntry(practiceDatabase);
+    options.leaveOutDamaged = damagedDatabases && !entry.isEmpty();
+    options.practiceDatabase = entry.mid(1);
     return Container::decryptFolderContainer(job, keyText, 32, backupFile, targetFolder, options);
 }
 

@@ -171,11 +171,15 @@ QString numberedTarget(const QString &target);
 // Reads the backup into targetFolder with the plan's options. "" on success and after a cancel.
 // Every restored SQLite database is checked as the program will open it; one that fails SQLite's
 // integrity check fails the restore (the message names it, also in *damagedDatabases when
-// given), and the target is as it was before.
+// given), and the target is as it was before. With damagedDatabases and practiceDatabase (the
+// practice database as the connection names it, below the program folder) only a damaged
+// practice database does that: another damaged one is left out (a file it would replace stays as
+// it is), named in *damagedDatabases, and everything else is restored; the caller names them.
 QString restoreBackup(const Container::Job &job, const QByteArray &keyText,
                       const QString &backupFile, const RestorePlan &plan,
                       const QString &targetFolder, const QString &progressText = QString(),
-                      QStringList *damagedDatabases = nullptr);
+                      QStringList *damagedDatabases = nullptr,
+                      const QString &practiceDatabase = QString());
 
 // ---- backauto
 // -------------------------------------------------------------------------------------

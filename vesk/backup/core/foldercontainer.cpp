@@ -912,11 +912,11 @@ public:
         return DatabaseSnapshot::damage(QFile::encodeName(copy), true);
     }
 
-    // The SQLite databases among the files written that fail their integrity check: one line
-    // each, the path and SQLite's answer.
-    QStringList damagedDatabases() const
+    // The SQLite databases among the files written that fail their integrity check: the path and
+    // a line naming it with SQLite's answer.
+    QList<QPair<QByteArray, QString>> damagedDatabases() const
     {
-        QStringList damaged;
+        QList<QPair<QByteArray, QString>> damaged;
         const QSet<QByteArray> written(m_written.begin(), m_written.end());
         for (const QByteArray &path : m_written) {
             if (path.endsWith("-journal") || path.endsWith("-wal") || path.endsWith("-shm"))
@@ -924,8 +924,9 @@ public:
             if (!looksLikeDatabase(path)) {
                 // A database file that is empty or lost its header: it would replace a whole one.
                 if (m_databaseNames && isDatabaseName(path))
-                    damaged << QFile::decodeName(path)
-                                   + QStringLiteral(" (leer oder keine SQLite-Datenbank)");
+                    damaged << qMakePair(path, QFile::decodeName(path)
+                                                   + QStringLiteral(" (leer oder keine "
+                                                                    "SQLite-Datenbank)"));
                 continue;
             }
             // Checked as the program will open it: no journal of the replaced database lies
@@ -938,10 +939,31 @@ public:
             // Bytes behind an intact header that SQLite cannot read are a damaged database
             // too (an older backup may hold one): it never takes a good one's place.
             if (!why.isEmpty())
-                damaged << QFile::decodeName(path) + QStringLiteral(" (SQLite: ") + why
-                                   + QLatin1Char(')');
+                damaged << qMakePair(path, QFile::decodeName(path) + QStringLiteral(" (SQLite: ")
+                                               + why + QLatin1Char(')'));
         }
         return damaged;
+    }
+    // Takes one restored file back, with the journal and log restored beside it: one this run
+    // created goes, one it replaced gets its earlier content back (and the journal and log set
+    // aside with it theirs). The rest of the run stands.
+    void takeBack(const QByteArray &path)
+    {
+        for (const QByteArray &file :
+             {path, QByteArray(path + "-journal"), QByteArray(path + "-wal"), QByteArray(path + "-shm")}) {
+            const int created = m_createdFiles.indexOf(file);
+            if (created >= 0) {
+                ::unlink(file.constData());
+                m_createdFiles.removeAt(created);
+            }
+            const int kept = m_keptPaths.indexOf(file);
+            if (kept >= 0) {
+                ::rename(m_keptCopies.at(kept).constData(), file.constData());
+                m_keptPaths.removeAt(kept);
+                m_keptCopies.removeAt(kept);
+            }
+            m_written.removeAll(file);
+        }
     }
     QString error() const { return m_error; }
     bool fail(const QString &why)
@@ -1283,18 +1305,30 @@ QString decryptFolderContainer(const Job &job, const QByteArray &keyText, int ke
             }
             // A damaged database fails the restore like a damaged file: what it replaced comes
             // back before anything is given up. Every run checks: a decrypted folder replaces
-            // an existing one too.
+            // an existing one too. With leaveOutDamaged only the practice database does: another
+            // damaged one is taken back alone (what it replaced stays) and named.
             {
-                const QStringList damaged = unpacker.damagedDatabases();
-                if (!damaged.isEmpty()) {
-                    if (options.damagedDatabases)
-                        *options.damagedDatabases << damaged;
+                const QList<QPair<QByteArray, QString>> damaged = unpacker.damagedDatabases();
+                QStringList lines;
+                bool goOn = options.leaveOutDamaged && options.damagedDatabases;
+                const QByteArray practice
+                    = options.practiceDatabase.isEmpty()
+                          ? QByteArray()
+                          : target + '/' + QFile::encodeName(options.practiceDatabase);
+                for (const auto &d : damaged) {
+                    lines << d.second;
+                    goOn = goOn && !practice.isEmpty() && d.first != practice;
+                }
+                if (options.damagedDatabases)
+                    *options.damagedDatabases << lines;
+                if (!damaged.isEmpty() && !goOn)
                     return QStringLiteral("Die Backup-Datei enthält eine beschädigte "
                                           "Datenbank:\n\n%1\n\nEs wurde nichts "
                                           "wiederhergestellt; die Dateien im Zielordner sind "
                                           "unverändert. Nehmen Sie ein anderes Backup.")
-                        .arg(damaged.join(QLatin1Char('\n')));
-                }
+                        .arg(lines.join(QLatin1Char('\n')));
+                for (const auto &d : damaged)
+                    unpacker.takeBack(d.first);
             }
             unpacker.finish();
             return QString();

@@ -134,6 +134,13 @@ struct FolderReadOptions
     // A backup: a restored file named "*.db" (but "Thumbs.db") that is empty or has no SQLite
     // header counts as a damaged database too.
     bool databaseNames = false;
+    // With damagedDatabases and practiceDatabase (the practice database's path below the root,
+    // "daten/praxis.db"): a damaged database other than the practice database no longer fails
+    // the run. It alone is taken back (a file it replaced keeps its content, one it would have
+    // added is not there), it is named in damagedDatabases, and the rest of the tree is restored.
+    // A damaged practice database fails the run as ever.
+    bool leaveOutDamaged = false;
+    QString practiceDatabase;
 };
 
 // Rebuilds the tree of the container below `targetFolder` (the root's contents go straight into

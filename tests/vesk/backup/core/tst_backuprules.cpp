@@ -517,6 +517,100 @@ private slots:
         }
     }
 
+    // A backup whose side database is damaged (a bit flipped on the medium) still restores the
+    // practice's data: the damaged database alone is left out and named, into a new folder and
+    // into an existing one, where the side database it would replace stays as it was. A caller
+    // that names no practice database, or a damaged practice database, fails the restore whole.
+    void damagedSideDatabaseIsLeftOutOfTheRestore()
+    {
+        TestSupport::TempProgramFolder pf;
+        QVERIFY(createPracticeDatabase(pf.file(QStringLiteral("praxis.db"))));
+        {
+            sqlite3 *db = nullptr;
+            sqlite3_open(QFile::encodeName(pf.file(QStringLiteral("praxis.db"))).constData(), &db);
+            QVERIFY(execSql(db, "INSERT INTO patienten_1_vesk (nr, f_nr) VALUES (1, 1), (2, 1);"));
+            sqlite3_close(db);
+        }
+        const QString side = pf.file(QStringLiteral("daten/medidata.db"));
+        QVERIFY(QDir().mkpath(pf.file(QStringLiteral("daten"))));
+        {
+            sqlite3 *db = nullptr;
+            sqlite3_open(QFile::encodeName(side).constData(), &db);
+            QVERIFY(execSql(db, "PRAGMA page_size=1024; CREATE TABLE gesendet(id INTEGER PRIMARY "
+                                "KEY, name TEXT); WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL "
+                                "SELECT i + 1 FROM k WHERE i < 800) INSERT INTO gesendet(name) "
+                                "SELECT 'Rechnung ' || i FROM k;"));
+            sqlite3_close(db);
+        }
+        QVERIFY(writeFile(pf.file(QStringLiteral("vesk.ini")), "[Backup]\n"));
+        QTemporaryDir targets;
+        AES aes;
+        const Result r = writeBackup(Container::Job{aes}, backupKey, Kind::Automatic,
+                                     pf.path().chopped(1), {}, targets.path(),
+                                     QStringLiteral("_20261212_143000"), false, QString(),
+                                     QStringLiteral("praxis.db"));
+        QCOMPARE(r.error, QString());
+        // One block of page 5 of medidata.db garbled (a plain payload: IV, then the blocks).
+        QByteArray bytes = readFile(r.file);
+        const QByteArray name = QByteArray("\0\0\0\x0bmedidata.db", 15);
+        const int record = bytes.indexOf(name);
+        QVERIFY(record > 0);
+        const int at = record + name.size() + 4 + 16 + 4 * 1024 + 5;
+        bytes[at] = char(bytes.at(at) ^ 0x10);
+        const QString damaged = targets.path() + QStringLiteral("/damaged");
+        QVERIFY(writeFile(damaged, bytes));
+        const RestorePlan plan = planRestore(r.file);
+
+        const QString fresh = targets.path() + QStringLiteral("/neu");
+        const QString existing = targets.path() + QStringLiteral("/bestehend");
+        const QByteArray oldSide = readFile(side);
+        QVERIFY(writeFile(existing + QStringLiteral("/daten/medidata.db"), oldSide));
+        QVERIFY(writeFile(existing + QStringLiteral("/notiz.txt"), "alt"));
+        for (const QString &into : {fresh, existing}) {
+            AES back;
+            QStringList found;
+            QCOMPARE(restoreBackup(Container::Job{back}, backupKey, damaged, plan, into, QString(),
+                                   &found, QStringLiteral("praxis.db")),
+                     QString());
+            QVERIFY2(found.size() == 1 && found.first().contains(QStringLiteral("medidata.db")),
+                     qPrintable(found.join(QLatin1Char('|'))));
+            QCOMPARE(patientCount(into + QStringLiteral("/praxis.db")), qint64(2));
+            QCOMPARE(readFile(into + QStringLiteral("/vesk.ini")), QByteArray("[Backup]\n"));
+            if (into == fresh)
+                QVERIFY(!QFileInfo::exists(into + QStringLiteral("/daten/medidata.db")));
+            else
+                QCOMPARE(readFile(into + QStringLiteral("/daten/medidata.db")), oldSide);
+            QCOMPARE(QDir(into + QStringLiteral("/daten")).entryList(QDir::Files | QDir::Hidden),
+                     into == fresh ? QStringList() : QStringList{QStringLiteral("medidata.db")});
+        }
+        // Without the practice database named (or without a list to name them in), as ever.
+        const QString other = targets.path() + QStringLiteral("/anders");
+        AES back;
+        QStringList found;
+        QVERIFY(!restoreBackup(Container::Job{back}, backupKey, damaged, plan, other, QString(),
+                               &found)
+                     .isEmpty());
+        QVERIFY(!QFileInfo::exists(other));
+        AES again;
+        QVERIFY(!restoreBackup(Container::Job{again}, backupKey, damaged, plan, other, QString(),
+                               nullptr, QStringLiteral("praxis.db"))
+                     .isEmpty());
+        QVERIFY(!QFileInfo::exists(other));
+        // The practice database itself damaged: the restore fails whole.
+        QByteArray practice = readFile(r.file);
+        const int p = practice.indexOf(QByteArray("\0\0\0\x09praxis.db", 13));
+        QVERIFY(p > 0);
+        const int flip = p + 13 + 4 + 16 + 4 * 4096 + 5;
+        practice[flip] = char(practice.at(flip) ^ 0x10);
+        QVERIFY(writeFile(damaged, practice));
+        AES third;
+        found.clear();
+        const QString error = restoreBackup(Container::Job{third}, backupKey, damaged, plan, other,
+                                            QString(), &found, QStringLiteral("praxis.db"));
+        QVERIFY2(error.contains(QStringLiteral("praxis.db")), qPrintable(error));
+        QVERIFY(!QFileInfo::exists(other));
+    }
+
     // A backup that holds a database file emptied or without its header (an older program
     // packed such a file as plain bytes) is refused by the restore, which names it: the good
     // database of an existing folder stays as it was.
