@@ -641,8 +641,8 @@ QList<Earlier> earlierBackups(const QString &targetFolder, Kind kind, const QStr
 // The patients of the practice database `entry` (its path below the backup's root) in a backup,
 // read without unpacking anything else: the database alone is written, into the private folder
 // of the database copies, and removed again. -1 when it cannot be read.
-qint64 patientsInBackup(const Container::Job &job, const QByteArray &keyText,
-                        const QString &backup, const QString &entry)
+qint64 patientsInBackup(const Container::Job &job, const QByteArray &keyText, const QString &backup,
+                        const QString &entry)
 {
     const RestorePlan plan = planRestore(backup);
     if (!plan.readable || !Container::DatabaseSnapshot::prepareSnapshotFolder().isEmpty())
@@ -676,14 +676,14 @@ void markKept(const QList<Earlier> &earlier)
 }
 
 // What the rotation does after the backup `file` of `kind` was written (its stamp decides what is
-// earlier). It looks at the newest earlier own backup of the kind in the folder, at those
-// written to be rotated and at those earlier rotations kept, and deletes them, except the one holding the most patients when that
-// is more than the new backup holds (`now`; the newest of them on a tie), and those whose
-// patients cannot be learned. So a kept backup goes at the first rotation after a newer backup
-// holds at least as many patients, and there is never more than one kept for holding more.
-// Nothing is deleted (all are kept) when the new backup holds no patients, or when the practice
-// database is not known (`entry` empty: nothing to compare). The text names every backup deleted
-// and every one kept, with the reason; "" when there were none.
+// earlier). It looks at the newest earlier own backup of the kind in the folder, at those written
+// to be rotated and at those earlier rotations kept, and deletes them, except the one holding the
+// most patients when that is more than the new backup holds (`now`; the newest of them on a tie),
+// and those whose patients cannot be learned. So a kept backup goes at the first rotation after a
+// newer backup holds at least as many patients, and there is never more than one kept for holding
+// more. Nothing is deleted (all are kept) when the new backup holds no patients, or when the
+// practice database is not known (`entry` empty: nothing to compare). The text names every backup
+// deleted and every one kept, with the reason; "" when there were none.
 QString rotateEarlier(const Container::Job &job, const QByteArray &keyText, Kind kind,
                       const QString &targetFolder, const QString &file, const QString &entry,
                       qint64 now)
@@ -795,8 +795,8 @@ QString rotateEarlier(const Container::Job &job, const QByteArray &keyText, Kind
 
 QString newestEarlierBackup(const QString &targetFolder, Kind kind, const QString &except)
 {
-    const QList<Earlier> earlier
-        = earlierBackups(targetFolder, kind, except, except.isEmpty() ? QString() : stampDigits(except));
+    const QList<Earlier> earlier = earlierBackups(
+        targetFolder, kind, except, except.isEmpty() ? QString() : stampDigits(except));
     return earlier.isEmpty() ? QString() : earlier.last().path;
 }
 

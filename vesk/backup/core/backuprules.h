@@ -93,11 +93,11 @@ QString leftOutLinksText(const QStringList &links);
 // The message naming the damaged databases a backup left out; "" for none.
 QString leftOutDatabasesText(const QStringList &databases);
 
-// The list of the backup files that this program folder wrote (one path a line, with the
-// patients its practice database held and marks: path, tab, number, then "rotierend" for one
-// written to be rotated and "behalten" for one a rotation kept, each after a tab): rotation deletes only those, never a
-// backup that another PC wrote into a shared folder, nor one written before the list was kept
-// (those stay readable; they are simply not rotated). Without a list set, rotation deletes
+// The list of the backup files that this program folder wrote (one path a line, with the patients
+// its practice database held and marks: path, tab, number, then "rotierend" for one written to be
+// rotated and "behalten" for one a rotation kept, each after a tab): rotation deletes only those,
+// never a backup that another PC wrote into a shared folder, nor one written before the list was
+// kept (those stay readable; they are simply not rotated). Without a list set, rotation deletes
 // nothing. Every change of the list holds a lock file beside it ("<list>.lock"), so that the
 // programs of two workstations working in one program folder never lose each other's entries.
 void setOwnBackupsList(const QString &file);

@@ -949,8 +949,8 @@ public:
     // aside with it theirs). The rest of the run stands.
     void takeBack(const QByteArray &path)
     {
-        for (const QByteArray &file :
-             {path, QByteArray(path + "-journal"), QByteArray(path + "-wal"), QByteArray(path + "-shm")}) {
+        for (const QByteArray &file : {path, QByteArray(path + "-journal"),
+                                       QByteArray(path + "-wal"), QByteArray(path + "-shm")}) {
             const int created = m_createdFiles.indexOf(file);
             if (created >= 0) {
                 ::unlink(file.constData());
@@ -1394,9 +1394,8 @@ QString decryptFolderEntry(const Job &job, const QByteArray &keyText, int keyLen
                 break;
             }
             const QByteArray name = QFile::encodeName(targetFile);
-            const int fd
-                = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                         0600);
+            const int fd = ::open(name.constData(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             if (fd < 0)
                 return textCannotWrite(targetFile);
             QFile out;
