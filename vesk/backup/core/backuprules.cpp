@@ -240,12 +240,13 @@ bool changeListed(const std::function<void(QList<Listed> &)> &change, QString *e
 }
 
 // Adds one backup with the patients it holds, and whether it was written to be rotated. The list
-// only spares the user's own backups from rotation: one not listed is logged.
-void addOwnBackup(const QString &path, qint64 patients, bool rotating)
+// only spares the user's own backups from rotation: a backup not listed is never rotated. ""
+// when listed (or when no list is kept), else the message why not.
+QString addOwnBackup(const QString &path, qint64 patients, bool rotating)
 {
     const QString listed = listedPath(path);
     QString error;
-    if (!changeListed(
+    if (changeListed(
             [&](QList<Listed> &list) {
                 const int i = indexOfListed(list, listed);
                 if (i >= 0)
@@ -253,8 +254,11 @@ void addOwnBackup(const QString &path, qint64 patients, bool rotating)
                 list << Listed{listed, patients, rotating, false};
             },
             &error)
-        && !error.isEmpty())
-        qWarning().noquote() << error;
+        || error.isEmpty())
+        return QString();
+    return QStringLiteral("Das Backup wurde nicht in die Liste der eigenen Backups eingetragen "
+                          "und wird deshalb nie rotiert: ")
+           + error;
 }
 
 // The stamp one second later ("" when it is no stamp).
@@ -932,13 +936,18 @@ Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind ki
         return result;
     }
     result.file = file;
-    addOwnBackup(file, patients, rotate);
+    const QString unlisted = addOwnBackup(file, patients, rotate);
     // A damaged database left out may be whole in the older backups: they all stay (named by
     // leftOutDatabasesText). Links left out are named; the backup holds everything else, and the
     // older one held no more of what they point to.
     if (rotate && result.leftOutDatabases.isEmpty())
         result.keptEarlier
             = rotateEarlier(job, keyText, kind, targetFolder, file, practiceEntry, patients);
+    if (!unlisted.isEmpty())
+        result.keptEarlier
+            = (result.keptEarlier.isEmpty() ? QString()
+                                            : result.keptEarlier + QStringLiteral("\n\n"))
+              + unlisted;
     return result;
 }
 

@@ -1212,6 +1212,15 @@ private slots:
         QVERIFY(QFileInfo::exists(partial.file));
         QVERIFY2(!QFileInfo::exists(good.file), "the older backup stayed");
         QVERIFY2(partial.keptEarlier.contains(good.file), qPrintable(partial.keptEarlier));
+        // A list that cannot be written: the backup is there and says it will never be rotated.
+        setOwnBackupsList(pf.file(QStringLiteral("fehlt/.vesk-backups")));
+        AES unlisted;
+        const Result alone = writeBackup(Container::Job{unlisted}, backupKey, Kind::Full, pf.path(),
+                                         {}, t, QStringLiteral("_20261214_143000"), true,
+                                         QString(), QStringLiteral("praxis.db"));
+        QCOMPARE(alone.error, QString());
+        QVERIFY2(alone.keptEarlier.contains(QStringLiteral("nicht in die Liste")),
+                 qPrintable(alone.keptEarlier));
         setOwnBackupsList(QString());
         // Without a list of its own, nothing counts as this folder's.
         QCOMPARE(newestEarlierBackup(t, Kind::Full, QString()), QString());
