@@ -3,6 +3,7 @@
 
 #include "aes.h"
 #include "cryptfile.h"
+#include "databasesnapshot.h"
 #include "files.h"
 #include "foldercontainer.h"
 #include "pinifile.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QTextCodec>
@@ -23,6 +25,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <functional>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -38,6 +41,30 @@ QString withoutTrailingSlashes(QString path)
     while (path.size() > 1 && (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'))))
         path.chop(1);
     return path;
+}
+
+const char NoPracticeDatabaseText[]
+    = "Es ist keine Praxis-Datenbank verbunden: es wird kein Backup gemacht.";
+
+// The practice database as the connection opens it: the program folder, "/" and the name read
+// by practiceDatabaseName (a name beginning with "/" too stays below the folder; "../" leads out
+// of it). "" for no name.
+QString practiceDatabasePath(const QString &databaseFile, const QString &programFolder)
+{
+    const QString name = practiceDatabaseName(databaseFile);
+    if (name.isEmpty() || programFolder.isEmpty())
+        return QString();
+    return QDir::cleanPath(withoutTrailingSlashes(programFolder) + QLatin1Char('/') + name);
+}
+
+// The path of `path` below the folder root ("a/b.db"), "" when it does not lie below it.
+QString pathBelow(const QString &path, const QString &root)
+{
+    const QString folder = QDir::cleanPath(root);
+    const QString file = QDir::cleanPath(path);
+    if (folder == QLatin1String("/"))
+        return file.mid(1);
+    return file.startsWith(folder + QLatin1Char('/')) ? file.mid(folder.size() + 1) : QString();
 }
 
 QString readBackupKey(const QString &iniFile, const QString &group, const QString &key)
@@ -110,39 +137,128 @@ QString listedPath(const QString &path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-QStringList readOwnBackups()
+// One entry of the list: the backup's path, the patients its practice database held when it
+// was written (-1: not known, a backup of an earlier version or one without practice database),
+// whether it was written to be rotated (the next rotation deletes it) and whether a rotation
+// kept it (every rotation looks at it again).
+struct Listed
 {
-    QStringList paths;
+    QString path;
+    qint64 patients = -1;
+    bool rotating = false;
+    bool kept = false;
+};
+
+const char RotatingMark[] = "rotierend";
+const char KeptMark[] = "behalten";
+
+// The list as it stands; the caller holds ownBackupsMutex(). A line is the path, then on request
+// a tab and the count of patients, then a tab and "rotierend" for a backup written to be rotated,
+// then a tab and "behalten" for one a rotation kept.
+QList<Listed> readListed()
+{
+    QList<Listed> listed;
     QFile f(ownBackupsFile());
     if (!ownBackupsFile().isEmpty() && f.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : f.readAll().split('\n'))
-            if (!line.trimmed().isEmpty())
-                paths << QString::fromUtf8(line);
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            if (line.trimmed().isEmpty())
+                continue;
+            QByteArrayList fields = line.split('\t');
+            Listed l;
+            if (fields.size() > 1 && fields.last() == KeptMark) {
+                l.kept = true;
+                fields.removeLast();
+            }
+            if (fields.size() > 1 && fields.last() == RotatingMark) {
+                l.rotating = true;
+                fields.removeLast();
+            }
+            bool ok = false;
+            const qint64 patients = fields.size() > 1 ? fields.last().toLongLong(&ok) : -1;
+            if (ok) {
+                l.patients = patients;
+                fields.removeLast();
+            }
+            l.path = QString::fromUtf8(fields.join('\t'));
+            listed << l;
+        }
     }
-    return paths;
+    return listed;
 }
 
-// Adds or takes out one file; paths whose files are gone are dropped on the way (not those in a
-// folder that cannot be reached now, a network folder offline).
-void changeOwnBackups(const QString &path, bool add)
+int indexOfListed(const QList<Listed> &listed, const QString &path)
+{
+    for (int i = 0; i < listed.size(); ++i)
+        if (listed.at(i).path == path)
+            return i;
+    return -1;
+}
+
+// Changes the list under a lock that every program sharing it takes: the in-process mutex and a
+// lock file beside the list (two workstations working in one program folder write the same list).
+// Paths whose files are gone are dropped on the way (not those in a folder that cannot be reached
+// now, a network folder offline). False, with *error naming it, when the list could not be
+// locked or written; then it is as it was.
+bool changeListed(const std::function<void(QList<Listed> &)> &change, QString *error = nullptr)
 {
     QMutexLocker lock(&ownBackupsMutex());
     if (ownBackupsFile().isEmpty())
-        return;
+        return false;
+    QLockFile fileLock(ownBackupsFile() + QStringLiteral(".lock"));
+    // Held for a few file operations only: one older than this was left by a program that died.
+    fileLock.setStaleLockTime(60000);
+    if (!fileLock.tryLock(120000)) {
+        if (error)
+            *error = QStringLiteral("Die Liste der eigenen Backups\n\n%1\n\nist von einem anderen "
+                                    "Programm gesperrt.")
+                         .arg(ownBackupsFile());
+        return false;
+    }
+    QList<Listed> kept;
+    for (const Listed &l : readListed())
+        if (indexOfListed(kept, l.path) < 0
+            && (QFileInfo::exists(l.path) || !QFileInfo(l.path).absoluteDir().exists()))
+            kept << l;
+    change(kept);
+    QByteArray bytes;
+    for (const Listed &l : kept) {
+        bytes += l.path.toUtf8();
+        if (l.patients >= 0 || l.kept || l.rotating)
+            bytes += '\t' + QByteArray::number(l.patients);
+        if (l.rotating)
+            bytes += QByteArray("\t") + RotatingMark;
+        if (l.kept)
+            bytes += QByteArray("\t") + KeptMark;
+        bytes += '\n';
+    }
+    QString why;
+    if (writeSecretFile(ownBackupsFile(), bytes, &why))
+        return true;
+    if (error)
+        *error = why;
+    return false;
+}
+
+// Adds one backup with the patients it holds, and whether it was written to be rotated. The list
+// only spares the user's own backups from rotation: a backup not listed is never rotated. ""
+// when listed (or when no list is kept), else the message why not.
+QString addOwnBackup(const QString &path, qint64 patients, bool rotating)
+{
     const QString listed = listedPath(path);
-    QStringList kept;
-    for (const QString &p : readOwnBackups())
-        if (p != listed && (QFileInfo::exists(p) || !QFileInfo(p).absoluteDir().exists())
-            && !kept.contains(p))
-            kept << p;
-    if (add)
-        kept << listed;
-    // The list only spares the user's own backups from rotation: one not listed is logged.
     QString error;
-    if (!writeSecretFile(ownBackupsFile(), kept.isEmpty() ? QByteArray()
-                                                          : kept.join(QLatin1Char('\n')).toUtf8() + '\n',
-                         &error))
-        qWarning().noquote() << error;
+    if (changeListed(
+            [&](QList<Listed> &list) {
+                const int i = indexOfListed(list, listed);
+                if (i >= 0)
+                    list.removeAt(i);
+                list << Listed{listed, patients, rotating, false};
+            },
+            &error)
+        || error.isEmpty())
+        return QString();
+    return QStringLiteral("Das Backup wurde nicht in die Liste der eigenen Backups eingetragen "
+                          "und wird deshalb nie rotiert: ")
+           + error;
 }
 
 // The stamp one second later ("" when it is no stamp).
@@ -163,7 +279,10 @@ void setOwnBackupsList(const QString &file)
 QStringList ownBackups()
 {
     QMutexLocker lock(&ownBackupsMutex());
-    return readOwnBackups();
+    QStringList paths;
+    for (const Listed &l : readListed())
+        paths << l.path;
+    return paths;
 }
 
 QStringList targetFolders(const QString &iniFile)
@@ -296,8 +415,8 @@ QString databaseEntry(const QString &databaseFile)
 
 QString minimalBackupRefusal(const QString &databaseFile, const QString &programFolder)
 {
-    if (databaseFile.trimmed().isEmpty())
-        return QString();
+    if (practiceDatabaseName(databaseFile).isEmpty())
+        return QString::fromUtf8(NoPracticeDatabaseText);
     const QString entry = databaseEntry(databaseFile);
     if (!entry.isEmpty()) {
         if (programFolder.isEmpty()
@@ -317,17 +436,16 @@ QString minimalBackupRefusal(const QString &databaseFile, const QString &program
 QString linkedDatabaseRefusal(const QString &databaseFile, const QString &programFolder,
                               const QString &source)
 {
-    const QString entry = databaseEntry(databaseFile);
-    if (databaseFile.trimmed().isEmpty() || entry.isEmpty() || programFolder.isEmpty())
-        return QString();
-    const QString path = QDir::cleanPath(withoutTrailingSlashes(programFolder) + entry);
+    if (practiceDatabaseName(databaseFile).isEmpty())
+        return QString::fromUtf8(NoPracticeDatabaseText);
+    const QString path = practiceDatabasePath(databaseFile, programFolder);
     const QString root = QDir::cleanPath(withoutTrailingSlashes(source));
-    if (path != root && !path.startsWith(root + QLatin1Char('/')))
+    if (path.isEmpty() || pathBelow(path, root).isEmpty())
         return QString();
     // Every step from the folder backed up down to the file, as the backup walks it.
     bool linked = false;
-    QString step = root;
-    for (const QString &part : path.mid(root.size() + 1).split(QLatin1Char('/'))) {
+    QString step = root == QLatin1String("/") ? QString() : root;
+    for (const QString &part : pathBelow(path, root).split(QLatin1Char('/'))) {
         step += QLatin1Char('/') + part;
         linked = linked || QFileInfo(step).isSymLink();
     }
@@ -340,12 +458,18 @@ QString linkedDatabaseRefusal(const QString &databaseFile, const QString &progra
         .arg(path);
 }
 
-QString practiceDatabaseRefusal(const QString &databaseFile, const QString &programFolder)
+namespace {
+
+// practiceDatabaseRefusal; without checkContent the file's content is not checked (a backup
+// checks the copy it packs: the practice database must be packed whole).
+QString practiceRefusal(const QString &databaseFile, const QString &programFolder,
+                        bool checkContent)
 {
-    const QString entry = databaseEntry(databaseFile);
-    if (entry.isEmpty() || programFolder.isEmpty())
+    if (practiceDatabaseName(databaseFile).isEmpty())
+        return QString::fromUtf8(NoPracticeDatabaseText);
+    const QString path = practiceDatabasePath(databaseFile, programFolder);
+    if (path.isEmpty())
         return QString();
-    const QString path = QDir::cleanPath(withoutTrailingSlashes(programFolder) + entry);
     const QString kept = QStringLiteral("Es wurde kein Backup erstellt; ältere Backups bleiben "
                                         "erhalten.");
     // A backup without the practice's data would rotate away the last one that holds them.
@@ -359,6 +483,8 @@ QString practiceDatabaseRefusal(const QString &databaseFile, const QString &prog
                               "andere verbunden ist, wird nicht gesichert: das Backup nähme den "
                               "Platz eines guten ein. %2")
             .arg(path, kept);
+    if (!checkContent)
+        return QString();
     const PSQLiteDatabase::Check check = PSQLiteDatabase::checkFile(path, practiceCoreTables());
     if (check.finding == PSQLiteDatabase::Finding::Locked)
         return QStringLiteral("Die Praxis-Datenbank\n\n%1\n\nist gesperrt: ein anderes "
@@ -369,6 +495,44 @@ QString practiceDatabaseRefusal(const QString &databaseFile, const QString &prog
         return QStringLiteral("Die Praxis-Datenbank\n\n%1\n\nist nicht in Ordnung:\n%2\n\n%3")
             .arg(path, check.text, kept);
     return QString();
+}
+
+QString backupRefusal(Kind kind, const QString &databaseFile, const QString &programFolder,
+                      const QString &source, bool checkContent)
+{
+    const QString path = practiceDatabasePath(databaseFile, programFolder);
+    if (path.isEmpty())
+        return QString::fromUtf8(NoPracticeDatabaseText);
+    if (kind == Kind::Minimal) {
+        const QString minimal = minimalBackupRefusal(databaseFile, programFolder);
+        if (!minimal.isEmpty())
+            return minimal;
+    }
+    const QString root = QDir::cleanPath(withoutTrailingSlashes(source));
+    if (pathBelow(path, root).isEmpty())
+        return QStringLiteral("Die Praxis-Datenbank\n\n%1\n\nliegt nicht im Ordner\n\n%2\n\nder "
+                              "gesichert wird; das Backup enthielte sie nicht. Es wurde kein "
+                              "Backup erstellt; ältere Backups bleiben erhalten. Legen Sie die "
+                              "Datenbank in den Programmordner oder sichern Sie einen Ordner, der "
+                              "sie enthält (\"Backup eigener Ordner\").")
+            .arg(path, root);
+    const QString linked = linkedDatabaseRefusal(databaseFile, programFolder, source);
+    if (!linked.isEmpty())
+        return linked;
+    return practiceRefusal(databaseFile, programFolder, checkContent);
+}
+
+} // namespace
+
+QString practiceDatabaseRefusal(const QString &databaseFile, const QString &programFolder)
+{
+    return practiceRefusal(databaseFile, programFolder, true);
+}
+
+QString backupRefusal(Kind kind, const QString &databaseFile, const QString &programFolder,
+                      const QString &source)
+{
+    return backupRefusal(kind, databaseFile, programFolder, source, true);
 }
 
 QStringList minimalBackupFiles(const QString &programFolder, const QString &databaseFile,
@@ -432,23 +596,212 @@ QStringList minimalBackupFiles(const QString &programFolder, const QString &data
     return files;
 }
 
+namespace {
+
+// The stamp of a backup's name as digits ("20261215220000"), "" for other names.
+QString stampDigits(const QString &path)
+{
+    static const QRegularExpression stamp(QStringLiteral("_(\\d{8})_(\\d{6})$"));
+    const QRegularExpressionMatch m = stamp.match(QFileInfo(path).fileName());
+    return m.hasMatch() ? m.captured(1) + m.captured(2) : QString();
+}
+
+struct Earlier
+{
+    QString path;
+    QString stamp;
+    qint64 patients = -1;
+    bool rotating = false;
+    bool kept = false;
+};
+
+// The backups of the kind in the folder that this program folder wrote (ownBackups()) with a
+// stamp before `before` (any stamp when "" ), `except` left out; with the patients listed.
+QList<Earlier> earlierBackups(const QString &targetFolder, Kind kind, const QString &except,
+                              const QString &before)
+{
+    QList<Listed> listed;
+    {
+        QMutexLocker lock(&ownBackupsMutex());
+        listed = readListed();
+    }
+    QList<Earlier> found;
+    for (const QString &path : listFiles(targetFolder, QString())) {
+        Kind foundKind = Kind::Automatic;
+        const int i = indexOfListed(listed, listedPath(path));
+        const QString stamp = stampDigits(path);
+        if (i < 0 || stamp.isEmpty() || (!before.isEmpty() && stamp >= before)
+            || (!except.isEmpty() && (path == except || QFileInfo(path) == QFileInfo(except)))
+            || !backupKindOf(path, &foundKind) || foundKind != kind)
+            continue;
+        found << Earlier{path, stamp, listed.at(i).patients, listed.at(i).rotating,
+                         listed.at(i).kept};
+    }
+    std::sort(found.begin(), found.end(),
+              [](const Earlier &a, const Earlier &b) { return a.stamp < b.stamp; });
+    return found;
+}
+
+// The patients of the practice database `entry` (its path below the backup's root) in a backup,
+// read without unpacking anything else: the database alone is written, into the private folder
+// of the database copies, and removed again. -1 when it cannot be read.
+qint64 patientsInBackup(const Container::Job &job, const QByteArray &keyText, const QString &backup,
+                        const QString &entry)
+{
+    const RestorePlan plan = planRestore(backup);
+    if (!plan.readable || !Container::DatabaseSnapshot::prepareSnapshotFolder().isEmpty())
+        return -1;
+    QTemporaryDir read(Container::DatabaseSnapshot::snapshotFolder()
+                       + QStringLiteral("/.vesk-count-XXXXXX"));
+    if (!read.isValid())
+        return -1;
+    Container::FolderReadOptions options;
+    options.compressed = plan.compressed;
+    options.sourcePathStored = plan.sourcePathStored;
+    const QString copy = read.filePath(QStringLiteral("praxis.db"));
+    if (!Container::decryptFolderEntry(job, keyText, 32, backup, QFile::encodeName(entry), copy,
+                                       options)
+             .isEmpty()
+        || job.cancelled())
+        return -1;
+    return patientCount(copy);
+}
+
+// Marks the backups as kept in the list: every rotation looks at them again.
+void markKept(const QList<Earlier> &earlier)
+{
+    changeListed([&](QList<Listed> &list) {
+        for (const Earlier &e : earlier) {
+            const int at = indexOfListed(list, listedPath(e.path));
+            if (at >= 0)
+                list[at].kept = true;
+        }
+    });
+}
+
+// What the rotation does after the backup `file` of `kind` was written (its stamp decides what is
+// earlier). It looks at the newest earlier own backup of the kind in the folder, at those written
+// to be rotated and at those earlier rotations kept, and deletes them, except the one holding the
+// most patients when that is more than the new backup holds (`now`; the newest of them on a tie),
+// and those whose patients cannot be learned. So a kept backup goes at the first rotation after a
+// newer backup holds at least as many patients, and there is never more than one kept for holding
+// more. Nothing is deleted (all are kept) when the new backup holds no patients, or when the
+// practice database is not known (`entry` empty: nothing to compare). The text names every backup
+// deleted and every one kept, with the reason; "" when there were none.
+QString rotateEarlier(const Container::Job &job, const QByteArray &keyText, Kind kind,
+                      const QString &targetFolder, const QString &file, const QString &entry,
+                      qint64 now)
+{
+    // The newest earlier one, those written to be rotated (two workstations of one program folder
+    // each write one a night) and those an earlier rotation kept; others (written while rotation
+    // was off) are not this rotation's to delete.
+    QList<Earlier> earlier;
+    const QList<Earlier> all = earlierBackups(targetFolder, kind, file, stampDigits(file));
+    for (int i = 0; i < all.size(); ++i)
+        if (all.at(i).rotating || all.at(i).kept || i == all.size() - 1)
+            earlier << all.at(i);
+    if (earlier.isEmpty())
+        return QString();
+    QStringList paths;
+    for (const Earlier &e : earlier)
+        paths << e.path;
+    const QString named = paths.join(QLatin1Char('\n'));
+    const QString notDeleted = paths.size() == 1
+                                   ? QStringLiteral("Das ältere Backup\n\n%1\n\nwurde nicht "
+                                                    "gelöscht: ")
+                                         .arg(named)
+                                   : QStringLiteral("Die älteren Backups\n\n%1\n\nwurden nicht "
+                                                    "gelöscht: ")
+                                         .arg(named);
+    if (entry.isEmpty() || now <= 0)
+        markKept(earlier);
+    if (entry.isEmpty())
+        return notDeleted
+               + QStringLiteral("es ist keine Praxis-Datenbank angegeben, mit der das neue Backup "
+                                "verglichen werden könnte.");
+    if (now == 0)
+        return notDeleted
+               + QStringLiteral("die Praxis-Datenbank des neuen Backups enthält keine "
+                                "Patienten.");
+    if (now < 0)
+        return notDeleted
+               + QStringLiteral("die Patienten der Praxis-Datenbank des neuen Backups liessen "
+                                "sich nicht zählen.");
+    int keeper = -1;
+    for (int i = 0; i < earlier.size(); ++i) {
+        Earlier &e = earlier[i];
+        if (e.patients < 0)
+            e.patients = patientsInBackup(job, keyText, e.path, entry);
+        if (job.cancelled()) {
+            markKept(earlier);
+            return notDeleted + QStringLiteral("der Vergleich wurde abgebrochen.");
+        }
+        if (e.patients > now && (keeper < 0 || e.patients >= earlier.at(keeper).patients))
+            keeper = i;
+    }
+    QStringList texts;
+    QStringList deleted;
+    QStringList notRemoved;
+    QString listError;
+    changeListed(
+        [&](QList<Listed> &list) {
+            for (int i = 0; i < earlier.size(); ++i) {
+                const Earlier &e = earlier.at(i);
+                const int at = indexOfListed(list, listedPath(e.path));
+                // Another workstation of this folder deleted it meanwhile.
+                if (at < 0)
+                    continue;
+                // Kept: looked at again at the next rotation.
+                if (i == keeper || e.patients < 0) {
+                    list[at].kept = true;
+                    if (e.patients >= 0)
+                        list[at].patients = e.patients;
+                    continue;
+                }
+                if (QFile::remove(e.path)) {
+                    list.removeAt(at);
+                    deleted << e.path;
+                } else if (QFileInfo::exists(e.path)) {
+                    notRemoved << e.path;
+                }
+            }
+        },
+        &listError);
+    if (!listError.isEmpty())
+        texts << QStringLiteral("Ältere Backups wurden nicht gelöscht: ") + listError;
+    if (!deleted.isEmpty())
+        texts << (deleted.size() == 1 ? QStringLiteral("Das ältere Backup\n\n%1\n\nwurde "
+                                                       "gelöscht.")
+                                      : QStringLiteral("Die älteren Backups\n\n%1\n\nwurden "
+                                                       "gelöscht."))
+                     .arg(deleted.join(QLatin1Char('\n')));
+    if (keeper >= 0)
+        texts << QStringLiteral("Das ältere Backup\n\n%1\n\nwurde nicht gelöscht: seine "
+                                "Praxis-Datenbank enthält %2 Patienten, die des neuen Backups nur "
+                                "%3. Es wird gelöscht, sobald ein neueres Backup mindestens so "
+                                "viele Patienten enthält.")
+                     .arg(earlier.at(keeper).path)
+                     .arg(earlier.at(keeper).patients)
+                     .arg(now);
+    for (const Earlier &e : earlier)
+        if (e.patients < 0)
+            texts << QStringLiteral("Das ältere Backup\n\n%1\n\nwurde nicht gelöscht: es liess "
+                                    "sich nicht lesen, um es mit dem neuen zu vergleichen. Löschen "
+                                    "Sie es selbst, wenn Sie es nicht mehr brauchen.")
+                         .arg(e.path);
+    if (!notRemoved.isEmpty())
+        texts << QStringLiteral("Diese älteren Backups liessen sich nicht löschen:\n\n%1")
+                     .arg(notRemoved.join(QLatin1Char('\n')));
+    return texts.join(QStringLiteral("\n\n"));
+}
+
+} // namespace
+
 QString newestEarlierBackup(const QString &targetFolder, Kind kind, const QString &except)
 {
-    QString best;
-    QString bestStamp = QStringLiteral("00000000000000");
-    const QStringList own = ownBackups();
-    for (const QString &path : listFiles(targetFolder, QString())) {
-        Kind found = Kind::Automatic;
-        if (path == except || QFileInfo(path) == QFileInfo(except)
-            || !own.contains(listedPath(path)) || !backupKindOf(path, &found) || found != kind)
-            continue;
-        const QString stamp = QFileInfo(path).fileName().right(15).remove(QLatin1Char('_'));
-        if (stamp > bestStamp) {
-            bestStamp = stamp;
-            best = path;
-        }
-    }
-    return best;
+    const QList<Earlier> earlier = earlierBackups(
+        targetFolder, kind, except, except.isEmpty() ? QString() : stampDigits(except));
+    return earlier.isEmpty() ? QString() : earlier.last().path;
 }
 
 qint64 patientCount(const QString &databaseFile)
@@ -460,9 +813,12 @@ qint64 patientCount(const QString &databaseFile)
     if (sqlite3_open_v2(QFile::encodeName(databaseFile).constData(), &db, SQLITE_OPEN_READONLY,
                         nullptr)
         == SQLITE_OK) {
+        // A patient is a number: each of their cases is a row of its own.
         sqlite3_stmt *statement = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM patienten_1_vesk;", -1, &statement,
-                               nullptr)
+        if (sqlite3_prepare_v2(db,
+                               "SELECT count(DISTINCT trim(nr)) FROM patienten_1_vesk "
+                               "WHERE trim(coalesce(nr, '')) <> '';",
+                               -1, &statement, nullptr)
                 == SQLITE_OK
             && sqlite3_step(statement) == SQLITE_ROW)
             count = sqlite3_column_int64(statement, 0);
@@ -471,40 +827,6 @@ qint64 patientCount(const QString &databaseFile)
     sqlite3_close_v2(db);
     return count;
 }
-
-namespace {
-
-// Why `earlier` must not be rotated away for the backup just written of `root` (its practice
-// database at root + entry): "" when the new backup holds at least the patients the older one's
-// database holds.
-QString reasonToKeep(const Container::Job &job, const QByteArray &keyText, const QString &earlier,
-                     const QString &root, const QString &entry)
-{
-    const qint64 now = patientCount(root + entry);
-    const QString kept = QStringLiteral("Das ältere Backup\n\n%1\n\nwurde nicht gelöscht: ")
-                             .arg(earlier);
-    if (now <= 0)
-        return kept
-               + QStringLiteral("die Praxis-Datenbank des neuen Backups enthält keine "
-                                "Patienten.");
-    QTemporaryDir read;
-    const QString into = read.path() + QStringLiteral("/r");
-    if (!read.isValid()
-        || !restoreBackup(job, keyText, earlier, planRestore(earlier), into).isEmpty()
-        || job.cancelled())
-        return kept + QStringLiteral("es liess sich nicht lesen, um es mit dem neuen zu "
-                                     "vergleichen.");
-    const qint64 before = patientCount(into + entry);
-    if (before > now)
-        return kept
-               + QStringLiteral("seine Praxis-Datenbank enthält %1 Patienten, die des neuen "
-                                "Backups nur %2.")
-                     .arg(before)
-                     .arg(now);
-    return QString();
-}
-
-} // namespace
 
 QString leftOutLinksText(const QStringList &links)
 {
@@ -530,7 +852,7 @@ QString leftOutDatabasesText(const QStringList &databases)
 Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind kind,
                    const QString &source, const QStringList &files, const QString &targetFolder,
                    const QString &stamp, bool rotate, const QString &progressText,
-                   const QString &practiceDatabase)
+                   const QString &practiceDatabase, const QString &programFolder)
 {
     Result result;
     if (!QFileInfo(targetFolder).isDir()) {
@@ -538,6 +860,22 @@ Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind ki
             = QStringLiteral("Das Zielverzeichnis\n\n%1\n\nexistiert nicht!").arg(targetFolder);
         return result;
     }
+    const QString root
+        = withoutTrailingSlashes(QString(source).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    // The practice database is checked here, whoever calls: missing, damaged, locked, linked or
+    // outside the folder backed up, no backup is made.
+    const QString program = programFolder.isEmpty() ? root : programFolder;
+    QString practicePath;
+    QString practiceEntry; // below root, for reading it out of older backups
+    if (!practiceDatabaseName(practiceDatabase).isEmpty()) {
+        result.error = backupRefusal(kind, practiceDatabase, program, root, false);
+        if (!result.error.isEmpty())
+            return result;
+        practicePath = practiceDatabasePath(practiceDatabase, program);
+        practiceEntry = pathBelow(practicePath, QDir::cleanPath(root));
+    }
+    // Counted before packing: the rotations to come compare with this number, read from the list.
+    const qint64 patients = practicePath.isEmpty() ? -1 : patientCount(practicePath);
     // The name is claimed before the backup is written: another PC that backs up into this
     // folder meanwhile takes the next free second instead of writing over this one.
     QString usedStamp = stamp;
@@ -560,8 +898,6 @@ Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind ki
         usedStamp = later;
         file = backupFileName(targetFolder, kind, usedStamp);
     }
-    const QString root
-        = withoutTrailingSlashes(QString(source).replace(QLatin1Char('\\'), QLatin1Char('/')));
     Container::FolderWriteOptions options;
     options.text = progressText;
     options.trailer = trailerText(kind, usedStamp);
@@ -571,9 +907,8 @@ Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind ki
     // A damaged leftover beside the practice database (a failed restore's, another program's)
     // would otherwise block every backup; the practice database itself never goes missing.
     options.leftOutDatabases = &result.leftOutDatabases;
-    const QString practiceEntry = databaseEntry(practiceDatabase);
-    if (!practiceEntry.isEmpty())
-        options.mustBeWhole = QDir::cleanPath(root + practiceEntry);
+    if (!practicePath.isEmpty())
+        options.mustBeWhole = practicePath;
     options.compress = kind != Kind::Automatic;
     // A target inside the source: the backups lying there stay out of the new one.
     const QString canonicalSource = QFileInfo(root).canonicalFilePath();
@@ -601,18 +936,18 @@ Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind ki
         return result;
     }
     result.file = file;
-    changeOwnBackups(file, true);
-    // A backup that left linked folders or files out holds less than the older one may: that
-    // one stays.
-    if (rotate && result.leftOutLinks.isEmpty() && result.leftOutDatabases.isEmpty()) {
-        const QString earlier = newestEarlierBackup(targetFolder, kind, file);
-        // Nor is one rotated away that holds more of the practice's data than the new one (a
-        // database re-created empty, or one that lost patients).
-        if (!earlier.isEmpty() && !practiceEntry.isEmpty())
-            result.keptEarlier = reasonToKeep(job, keyText, earlier, root, practiceEntry);
-        if (!earlier.isEmpty() && result.keptEarlier.isEmpty() && QFile::remove(earlier))
-            changeOwnBackups(earlier, false);
-    }
+    const QString unlisted = addOwnBackup(file, patients, rotate);
+    // A damaged database left out may be whole in the older backups: they all stay (named by
+    // leftOutDatabasesText). Links left out are named; the backup holds everything else, and the
+    // older one held no more of what they point to.
+    if (rotate && result.leftOutDatabases.isEmpty())
+        result.keptEarlier
+            = rotateEarlier(job, keyText, kind, targetFolder, file, practiceEntry, patients);
+    if (!unlisted.isEmpty())
+        result.keptEarlier
+            = (result.keptEarlier.isEmpty() ? QString()
+                                            : result.keptEarlier + QStringLiteral("\n\n"))
+              + unlisted;
     return result;
 }
 
@@ -700,7 +1035,7 @@ QString numberedTarget(const QString &target)
 QString restoreBackup(const Container::Job &job, const QByteArray &keyText,
                       const QString &backupFile, const RestorePlan &plan,
                       const QString &targetFolder, const QString &progressText,
-                      QStringList *damagedDatabases)
+                      QStringList *damagedDatabases, const QString &practiceDatabase)
 {
     if (!plan.readable)
         return QStringLiteral("Die Datei ist keine Backup-Datei!");
@@ -711,6 +1046,10 @@ QString restoreBackup(const Container::Job &job, const QByteArray &keyText,
     options.databaseNames = true;
     QStringList damaged;
     options.damagedDatabases = damagedDatabases ? damagedDatabases : &damaged;
+    // Only a caller that names the damaged databases gets the rest restored without them.
+    const QString entry = databaseEntry(practiceDatabase);
+    options.leaveOutDamaged = damagedDatabases && !entry.isEmpty();
+    options.practiceDatabase = entry.mid(1);
     return Container::decryptFolderContainer(job, keyText, 32, backupFile, targetFolder, options);
 }
 

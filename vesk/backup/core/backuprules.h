@@ -41,24 +41,35 @@ QStringList minimalBackupFiles(const QString &programFolder, const QString &data
 // The practice database as an entry of that list ("/" + its path relative to the program folder,
 // folders kept); "" when its name leads out of the program folder.
 QString databaseEntry(const QString &databaseFile);
-// Why a minimal backup cannot be made for this database name: one outside the program folder,
-// which the list cannot hold, or (with programFolder) one that is not there as a file, which the
-// list would silently leave out; "" when it can.
+// Why a minimal backup cannot be made for this database name: none given (no practice database
+// connected), one outside the program folder, which the list cannot hold, or (with
+// programFolder) one that is not there as a file, which the list would silently leave out; ""
+// when it can.
 QString minimalBackupRefusal(const QString &databaseFile,
                              const QString &programFolder = QString());
-// Why a backup of the folder source would miss the practice database: the database (a name
-// relative to programFolder) lies in source but is a symbolic link or is reached through one,
-// which backups do not follow; "" when it is packed as it is, or lies outside source.
+// Why a backup of the folder source would miss the practice database: no name given (no practice
+// database connected), or the database (a name relative to programFolder) lies in source but is a
+// symbolic link or is reached through one, which backups do not follow; "" when it is packed as
+// it is, or lies outside source.
 QString linkedDatabaseRefusal(const QString &databaseFile, const QString &programFolder,
                               const QString &source);
 
 // Why no backup may be written now for the practice database of the connection (databaseFile,
-// read as databaseEntry reads it, below programFolder), or "": a database the start-up warned
-// about (PSQLiteDatabase::isProtected), one that fails PSQLiteDatabase::checkFile with the
-// practice's tables (empty, cut, damaged, without the tables), or one locked by another program.
-// A backup of it would rotate a good backup away. A database that does not exist is refused too:
-// the backup would not hold the practice's data. "" when no database is connected (no name).
+// read as the connection reads it, below programFolder; "../" steps lead out of it), or "": no
+// name given (no practice database connected: "Es ist keine Praxis-Datenbank verbunden: es wird
+// kein Backup gemacht."), a database that does not exist (the backup would not hold the
+// practice's data), one the start-up warned about (PSQLiteDatabase::isProtected), one that fails
+// PSQLiteDatabase::checkFile with the practice's tables (empty, cut, damaged, without the tables),
+// or one locked by another program. A backup of it would rotate a good backup away.
 QString practiceDatabaseRefusal(const QString &databaseFile, const QString &programFolder);
+
+// Every reason not to write a backup of `kind` of the folder source for the practice database
+// databaseFile of programFolder: minimalBackupRefusal for minimal backups, a database outside
+// source (the backup would not hold it), linkedDatabaseRefusal and practiceDatabaseRefusal. ""
+// when the backup may be written. writeBackup asks it itself before it writes anything (all but
+// checkFile: it checks the copy it packs, the practice database must be packed whole).
+QString backupRefusal(Kind kind, const QString &databaseFile, const QString &programFolder,
+                      const QString &source);
 
 struct Result
 {
@@ -70,8 +81,10 @@ struct Result
     // The damaged databases beside the practice database, which the backup does not hold: one
     // line each, path and what is wrong (see leftOutDatabasesText).
     QStringList leftOutDatabases;
-    // Why the rotation kept the older backup (its practice database holds more patients than
-    // the new one's, or the new one holds none); "" when nothing was kept that way.
+    // What the rotation did: the earlier backups it deleted, and each one it kept and why (its
+    // practice database holds more patients than the new one's, the new one holds none, it
+    // cannot be read, no practice database to compare with); "" when it did not run or found no
+    // earlier backup.
     QString keptEarlier;
 };
 
@@ -80,39 +93,52 @@ QString leftOutLinksText(const QStringList &links);
 // The message naming the damaged databases a backup left out; "" for none.
 QString leftOutDatabasesText(const QStringList &databases);
 
-// The list of the backup files that this program folder wrote (one path a line): rotation deletes
-// only those, never a backup that another PC wrote into a shared folder, nor one written before
-// the list was kept (those stay readable; they are simply not rotated). Without a list set,
-// rotation deletes nothing.
+// The list of the backup files that this program folder wrote (one path a line, with the patients
+// its practice database held and marks: path, tab, number, then "rotierend" for one written to be
+// rotated and "behalten" for one a rotation kept, each after a tab): rotation deletes only those,
+// never a backup that another PC wrote into a shared folder, nor one written before the list was
+// kept (those stay readable; they are simply not rotated). Without a list set, rotation deletes
+// nothing. Every change of the list holds a lock file beside it ("<list>.lock"), so that the
+// programs of two workstations working in one program folder never lose each other's entries.
 void setOwnBackupsList(const QString &file);
 QStringList ownBackups();
 
 // Writes one backup of `source` (for Minimal: the program folder, with `files`) into
-// targetFolder. Its name is claimed in the folder before anything is written (created
-// exclusively), so that two PCs backing up into one folder in the same second never share a name:
-// a name that is taken moves the stamp on by a second (file name and trailer alike). The file is
-// whole once the run succeeded; a failed or cancelled run removes it. The file is added to
-// ownBackups(). With `rotate`, the newest earlier backup of the same kind in that folder that is
-// one of ownBackups() is deleted afterwards, and only after success and when nothing was left out
-// (links, damaged databases); manual full backups, minimal
-// backups and automatic backups are told apart by their trailer. With `practiceDatabase` (the
-// practice database as databaseEntry names it, below source) the older backup is read back first
-// and stays (Result::keptEarlier says why) when its practice database holds more patients than
-// the one just backed up, when the new one holds none, or when it cannot be read.
-// A damaged database in the folder fails the backup when it is the practice database (below
-// source as practiceDatabase names it); any other is left out and named in
-// Result::leftOutDatabases, and it stays where it is, untouched.
+// targetFolder. With `practiceDatabase` (the practice database as the connection names it,
+// relative to programFolder; programFolder "" means source) nothing is written when
+// backupRefusal refuses, and the practice database must be packed whole. Its name is claimed in
+// the folder before anything is written (created exclusively), so that two PCs backing up into
+// one folder in the same second never share a name: a name that is taken moves the stamp on by a
+// second (file name and trailer alike). The file is whole once the run succeeded; a failed or
+// cancelled run removes it. The file is added to ownBackups() with the patients its practice
+// database holds (patientCount, counted just before packing).
+// With `rotate`, after success, the earlier backups of the same kind in that folder that are
+// among ownBackups() and have an earlier stamp (never a later one: that is another workstation's
+// newer backup) are deleted: the newest of them, those written with `rotate` and those an earlier
+// rotation kept (never others, written while rotation was off), except the one holding the most
+// patients when that is more than the new one holds (it goes at the first rotation after a newer
+// backup holds at least as many; no more than one is kept for this) and those that cannot be
+// read. The patients of an earlier backup are read from the list; for one
+// listed without them only its practice database is read out of it, into the private folder of
+// the database copies. Nothing is rotated when no practice database is given (nothing to compare
+// with), when the new backup holds no patients, or when a damaged database was left out. Links
+// left out do not stop the rotation (they are named). Result::keptEarlier says what the rotation
+// did. Manual full backups, minimal backups and automatic backups are told apart by their trailer.
+// A damaged database in the folder fails the backup when it is the practice database; any other
+// is left out and named in Result::leftOutDatabases, and it stays where it is, untouched.
 Result writeBackup(const Container::Job &job, const QByteArray &keyText, Kind kind,
                    const QString &source, const QStringList &files, const QString &targetFolder,
                    const QString &stamp, bool rotate, const QString &progressText = QString(),
-                   const QString &practiceDatabase = QString());
+                   const QString &practiceDatabase = QString(),
+                   const QString &programFolder = QString());
 
-// The patients of a practice database (the file read only, never created); -1 when it cannot be
-// read or has no patient table.
+// The patients of a practice database (the file read only, never created): the distinct patient
+// numbers of the patient table, whose rows are the patients' cases; -1 when it cannot be read or
+// has no patient table.
 qint64 patientCount(const QString &databaseFile);
 
-// The backup of the same kind with the greatest stamp in the folder among ownBackups(), other
-// than `except`; "".
+// The backup of the same kind with the greatest stamp in the folder among ownBackups() that is
+// earlier than the stamp of `except` (any stamp when `except` is ""), never `except`; "".
 QString newestEarlierBackup(const QString &targetFolder, Kind kind, const QString &except);
 
 // ---- backup.log
@@ -145,11 +171,15 @@ QString numberedTarget(const QString &target);
 // Reads the backup into targetFolder with the plan's options. "" on success and after a cancel.
 // Every restored SQLite database is checked as the program will open it; one that fails SQLite's
 // integrity check fails the restore (the message names it, also in *damagedDatabases when
-// given), and the target is as it was before.
+// given), and the target is as it was before. With damagedDatabases and practiceDatabase (the
+// practice database as the connection names it, below the program folder) only a damaged
+// practice database does that: another damaged one is left out (a file it would replace stays as
+// it is), named in *damagedDatabases, and everything else is restored; the caller names them.
 QString restoreBackup(const Container::Job &job, const QByteArray &keyText,
                       const QString &backupFile, const RestorePlan &plan,
                       const QString &targetFolder, const QString &progressText = QString(),
-                      QStringList *damagedDatabases = nullptr);
+                      QStringList *damagedDatabases = nullptr,
+                      const QString &practiceDatabase = QString());
 
 // ---- backauto
 // -------------------------------------------------------------------------------------

@@ -670,6 +670,67 @@ QString writeContainer(const Job &job, const QByteArray &keyText, int keyLength,
     return QString();
 }
 
+enum class Unpacked { Whole, Damaged, NotWritten, Cancelled };
+
+// The data of a "0" record with the integer S, decrypted (and uncompressed) into out.
+Unpacked unpackData(const Job &job, ElementReader &r, bool compressed, qint64 s, QIODevice &out)
+{
+    if (s < 16)
+        return Unpacked::Damaged;
+    const qint64 size = s - 16;
+    if (!compressed || s <= PlainLimit) {
+        if (decryptPayload(job, r.device(), s, out))
+            return job.cancelled() ? Unpacked::Cancelled : Unpacked::Whole;
+        if (job.cancelled())
+            return Unpacked::Cancelled;
+        return r.device().atEnd() ? Unpacked::Damaged : Unpacked::NotWritten;
+    }
+    for (qint64 done = 0; done < size; done += ChunkSize) {
+        const qint64 n = qMin(ChunkSize, size - done);
+        const qint32 k = r.readInt();
+        if (!r.ok() || k < 16 + 4 || k > MaxChunkPayload)
+            return Unpacked::Damaged;
+        QBuffer packed;
+        packed.open(QIODevice::WriteOnly);
+        if (!decryptPayload(job, r.device(), k, packed))
+            return job.cancelled() ? Unpacked::Cancelled : Unpacked::Damaged;
+        const QByteArray &bytes = packed.data();
+        const quint32 announced = quint32(uchar(bytes[0])) << 24 | quint32(uchar(bytes[1])) << 16
+                                  | quint32(uchar(bytes[2])) << 8 | quint32(uchar(bytes[3]));
+        if (announced != quint32(n))
+            return Unpacked::Damaged;
+        const QByteArray chunk = qUncompress(bytes);
+        if (chunk.size() != n)
+            return Unpacked::Damaged;
+        if (out.write(chunk) != n)
+            return Unpacked::NotWritten;
+    }
+    return job.cancelled() ? Unpacked::Cancelled : Unpacked::Whole;
+}
+
+// Steps over the data of a "0" record without decrypting it; false when the file ends first.
+bool skipData(const Job &job, ElementReader &r, bool compressed, qint64 s)
+{
+    QIODevice &in = r.device();
+    auto skip = [&in, &job](qint64 n) {
+        if (n < 0 || in.pos() + n > in.size())
+            return false;
+        job.advance(n);
+        return in.seek(in.pos() + n);
+    };
+    if (s < 16)
+        return false;
+    if (!compressed || s <= PlainLimit)
+        return skip(s);
+    const qint64 size = s - 16;
+    for (qint64 done = 0; done < size; done += ChunkSize) {
+        const qint32 k = r.readInt();
+        if (!r.ok() || k < 16 + 4 || k > MaxChunkPayload || !skip(k))
+            return false;
+    }
+    return true;
+}
+
 // Rebuilding a tree: what was made, so that a failed or cancelled run can take it back.
 class Unpacker
 {
@@ -732,38 +793,16 @@ public:
         journal("T", temp);
         QFile out;
         out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
-        const qint64 size = s - 16;
-        bool ok = true;
-        if (!m_compressed || s <= PlainLimit) {
-            ok = decryptPayload(m_job, m_r.device(), s, out);
-        } else {
-            for (qint64 done = 0; ok && done < size; done += ChunkSize) {
-                const qint64 n = qMin(ChunkSize, size - done);
-                const qint32 k = m_r.readInt();
-                if (!m_r.ok() || k < 16 + 4 || k > MaxChunkPayload)
-                    return fail(textDamaged());
-                QBuffer packed;
-                packed.open(QIODevice::WriteOnly);
-                if (!decryptPayload(m_job, m_r.device(), k, packed))
-                    return m_job.cancelled() ? false : fail(textDamaged());
-                const QByteArray &bytes = packed.data();
-                const quint32 announced
-                    = quint32(uchar(bytes[0])) << 24 | quint32(uchar(bytes[1])) << 16
-                      | quint32(uchar(bytes[2])) << 8 | quint32(uchar(bytes[3]));
-                if (announced != quint32(n))
-                    return fail(textDamaged());
-                const QByteArray chunk = qUncompress(bytes);
-                if (chunk.size() != n)
-                    return fail(textDamaged());
-                if (out.write(chunk) != n)
-                    return fail(textCannotWrite(QFile::decodeName(path)));
-            }
-        }
-        if (m_job.cancelled())
+        switch (unpackData(m_job, m_r, m_compressed, s, out)) {
+        case Unpacked::Whole:
+            break;
+        case Unpacked::Cancelled:
             return false;
-        if (!ok)
-            return fail(m_r.device().atEnd() ? textDamaged()
-                                             : textCannotWrite(QFile::decodeName(path)));
+        case Unpacked::Damaged:
+            return fail(textDamaged());
+        case Unpacked::NotWritten:
+            return fail(textCannotWrite(QFile::decodeName(path)));
+        }
         // A write the disk refuses only when syncing (quota, I/O error) fails here, before the
         // restored file takes the place of the one it replaces.
         if (!out.flush() || ::fsync(fd) != 0)
@@ -873,11 +912,11 @@ public:
         return DatabaseSnapshot::damage(QFile::encodeName(copy), true);
     }
 
-    // The SQLite databases among the files written that fail their integrity check: one line
-    // each, the path and SQLite's answer.
-    QStringList damagedDatabases() const
+    // The SQLite databases among the files written that fail their integrity check: the path and
+    // a line naming it with SQLite's answer.
+    QList<QPair<QByteArray, QString>> damagedDatabases() const
     {
-        QStringList damaged;
+        QList<QPair<QByteArray, QString>> damaged;
         const QSet<QByteArray> written(m_written.begin(), m_written.end());
         for (const QByteArray &path : m_written) {
             if (path.endsWith("-journal") || path.endsWith("-wal") || path.endsWith("-shm"))
@@ -885,8 +924,9 @@ public:
             if (!looksLikeDatabase(path)) {
                 // A database file that is empty or lost its header: it would replace a whole one.
                 if (m_databaseNames && isDatabaseName(path))
-                    damaged << QFile::decodeName(path)
-                                   + QStringLiteral(" (leer oder keine SQLite-Datenbank)");
+                    damaged << qMakePair(path, QFile::decodeName(path)
+                                                   + QStringLiteral(" (leer oder keine "
+                                                                    "SQLite-Datenbank)"));
                 continue;
             }
             // Checked as the program will open it: no journal of the replaced database lies
@@ -899,10 +939,31 @@ public:
             // Bytes behind an intact header that SQLite cannot read are a damaged database
             // too (an older backup may hold one): it never takes a good one's place.
             if (!why.isEmpty())
-                damaged << QFile::decodeName(path) + QStringLiteral(" (SQLite: ") + why
-                                   + QLatin1Char(')');
+                damaged << qMakePair(path, QFile::decodeName(path) + QStringLiteral(" (SQLite: ")
+                                               + why + QLatin1Char(')'));
         }
         return damaged;
+    }
+    // Takes one restored file back, with the journal and log restored beside it: one this run
+    // created goes, one it replaced gets its earlier content back (and the journal and log set
+    // aside with it theirs). The rest of the run stands.
+    void takeBack(const QByteArray &path)
+    {
+        for (const QByteArray &file : {path, QByteArray(path + "-journal"),
+                                       QByteArray(path + "-wal"), QByteArray(path + "-shm")}) {
+            const int created = m_createdFiles.indexOf(file);
+            if (created >= 0) {
+                ::unlink(file.constData());
+                m_createdFiles.removeAt(created);
+            }
+            const int kept = m_keptPaths.indexOf(file);
+            if (kept >= 0) {
+                ::rename(m_keptCopies.at(kept).constData(), file.constData());
+                m_keptPaths.removeAt(kept);
+                m_keptCopies.removeAt(kept);
+            }
+            m_written.removeAll(file);
+        }
     }
     QString error() const { return m_error; }
     bool fail(const QString &why)
@@ -1244,21 +1305,110 @@ QString decryptFolderContainer(const Job &job, const QByteArray &keyText, int ke
             }
             // A damaged database fails the restore like a damaged file: what it replaced comes
             // back before anything is given up. Every run checks: a decrypted folder replaces
-            // an existing one too.
+            // an existing one too. With leaveOutDamaged only the practice database does: another
+            // damaged one is taken back alone (what it replaced stays) and named.
             {
-                const QStringList damaged = unpacker.damagedDatabases();
-                if (!damaged.isEmpty()) {
-                    if (options.damagedDatabases)
-                        *options.damagedDatabases << damaged;
+                const QList<QPair<QByteArray, QString>> damaged = unpacker.damagedDatabases();
+                QStringList lines;
+                bool goOn = options.leaveOutDamaged && options.damagedDatabases;
+                const QByteArray practice
+                    = options.practiceDatabase.isEmpty()
+                          ? QByteArray()
+                          : target + '/' + QFile::encodeName(options.practiceDatabase);
+                for (const auto &d : damaged) {
+                    lines << d.second;
+                    goOn = goOn && !practice.isEmpty() && d.first != practice;
+                }
+                if (options.damagedDatabases)
+                    *options.damagedDatabases << lines;
+                if (!damaged.isEmpty() && !goOn)
                     return QStringLiteral("Die Backup-Datei enthält eine beschädigte "
                                           "Datenbank:\n\n%1\n\nEs wurde nichts "
                                           "wiederhergestellt; die Dateien im Zielordner sind "
                                           "unverändert. Nehmen Sie ein anderes Backup.")
-                        .arg(damaged.join(QLatin1Char('\n')));
-                }
+                        .arg(lines.join(QLatin1Char('\n')));
+                for (const auto &d : damaged)
+                    unpacker.takeBack(d.first);
             }
             unpacker.finish();
             return QString();
+        }
+        }
+    }
+}
+
+QString decryptFolderEntry(const Job &job, const QByteArray &keyText, int keyLength,
+                           const QString &source, const QByteArray &entry,
+                           const QString &targetFile, const FolderReadOptions &options)
+{
+    if (!AES::checkKeyLength(keyLength))
+        return textWrongKeyLength();
+    QFile in;
+    ElementReader r(in);
+    const QString error
+        = openContainer(in, r, source, FolderMarker, folderMarkerMismatch(), keyText, true);
+    if (!error.isEmpty())
+        return error;
+    expandKey(job, keyText, keyLength, false);
+    if (options.sourcePathStored) {
+        r.readCountedText(MaxPathBytes);
+        if (!r.ok())
+            return textDamaged();
+    }
+    FolderRecordWalker walker(r);
+    if (walker.next().kind != FolderRecordWalker::Kind::Enter)
+        return walker.error().isEmpty() ? textUnexpectedStructure() : walker.error();
+    if (job.progress)
+        job.progress->begin(options.text.isEmpty()
+                                ? QStringLiteral("Der Ordner wird entschlüsselt ...")
+                                : options.text,
+                            in.size());
+    struct ProgressEnd
+    {
+        Progress *p;
+        ~ProgressEnd()
+        {
+            if (p)
+                p->end();
+        }
+    } progressEnd{job.progress};
+    for (;;) {
+        if (job.cancelled())
+            return QString();
+        QByteArrayList path = walker.currentFolders();
+        const FolderRecordWalker::Record rec = walker.next();
+        switch (rec.kind) {
+        case FolderRecordWalker::Kind::Error:
+            return walker.error();
+        case FolderRecordWalker::Kind::Enter:
+        case FolderRecordWalker::Kind::Leave:
+            break;
+        case FolderRecordWalker::Kind::End:
+            return QStringLiteral("Die Backup-Datei\n\n%1\n\nenthält die Datei %2 nicht.")
+                .arg(source, QFile::decodeName(entry));
+        case FolderRecordWalker::Kind::File: {
+            path << rec.name;
+            if (path.join('/') != entry) {
+                if (!skipData(job, r, options.compressed, rec.size))
+                    return textDamaged();
+                break;
+            }
+            const QByteArray name = QFile::encodeName(targetFile);
+            const int fd = ::open(name.constData(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0)
+                return textCannotWrite(targetFile);
+            QFile out;
+            out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+            const Unpacked done = unpackData(job, r, options.compressed, rec.size, out);
+            const bool flushed = done == Unpacked::Whole && out.flush() && ::fsync(fd) == 0;
+            out.close();
+            if (flushed)
+                return QString();
+            ::unlink(name.constData());
+            if (done == Unpacked::Cancelled)
+                return QString();
+            return done == Unpacked::Damaged ? textDamaged() : textCannotWrite(targetFile);
         }
         }
     }

@@ -134,6 +134,13 @@ struct FolderReadOptions
     // A backup: a restored file named "*.db" (but "Thumbs.db") that is empty or has no SQLite
     // header counts as a damaged database too.
     bool databaseNames = false;
+    // With damagedDatabases and practiceDatabase (the practice database's path below the root,
+    // "daten/praxis.db"): a damaged database other than the practice database no longer fails
+    // the run. It alone is taken back (a file it replaced keeps its content, one it would have
+    // added is not there), it is named in damagedDatabases, and the rest of the tree is restored.
+    // A damaged practice database fails the run as ever.
+    bool leaveOutDamaged = false;
+    QString practiceDatabase;
 };
 
 // Rebuilds the tree of the container below `targetFolder` (the root's contents go straight into
@@ -146,6 +153,15 @@ struct FolderReadOptions
 QString decryptFolderContainer(const Job &job, const QByteArray &keyText, int keyLength,
                                const QString &source, const QString &targetFolder,
                                const FolderReadOptions &options);
+
+// Reads the one file `entry` (its path below the container's root, folders joined by "/") out
+// of the container into targetFile, which is created (mode 0600) and must not exist; every other
+// file is stepped over, never unpacked, so the run needs room for that file alone. Uses
+// options.sourcePathStored and options.compressed. "" on success and after a cancel (no file
+// left then); else the message (also when the container holds no such file).
+QString decryptFolderEntry(const Job &job, const QByteArray &keyText, int keyLength,
+                           const QString &source, const QByteArray &entry,
+                           const QString &targetFile, const FolderReadOptions &options);
 
 // A folder that a restore or decryption is writing. The progress window of a running one lets
 // the other menu actions run, and two runs in one tree would take back each other's files when

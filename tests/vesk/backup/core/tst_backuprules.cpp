@@ -2,6 +2,7 @@
 // and backauto, in temporary program folders.
 #include "aes.h"
 #include "backuprules.h"
+#include "cppsource.h"
 #include "cryptfile.h"
 #include "databasesnapshot.h"
 #include "foldercontainer.h"
@@ -14,6 +15,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
+#include <QProcess>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QScopeGuard>
@@ -36,6 +38,12 @@ using TestSupport::writeFile;
 namespace {
 
 const QByteArray backupKey = cryptKeyText(QStringLiteral("Sicherung-2026"));
+
+// The stamp of a backup file's name as digits ("20261215220000").
+QString stampOfName(const QString &name)
+{
+    return name.right(15).remove(QLatin1Char('_'));
+}
 
 void setIni(const QString &ini, const QString &group, const QString &key, const QString &value)
 {
@@ -509,6 +517,100 @@ private slots:
         }
     }
 
+    // A backup whose side database is damaged (a bit flipped on the medium) still restores the
+    // practice's data: the damaged database alone is left out and named, into a new folder and
+    // into an existing one, where the side database it would replace stays as it was. A caller
+    // that names no practice database, or a damaged practice database, fails the restore whole.
+    void damagedSideDatabaseIsLeftOutOfTheRestore()
+    {
+        TestSupport::TempProgramFolder pf;
+        QVERIFY(createPracticeDatabase(pf.file(QStringLiteral("praxis.db"))));
+        {
+            sqlite3 *db = nullptr;
+            sqlite3_open(QFile::encodeName(pf.file(QStringLiteral("praxis.db"))).constData(), &db);
+            QVERIFY(execSql(db, "INSERT INTO patienten_1_vesk (nr, f_nr) VALUES (1, 1), (2, 1);"));
+            sqlite3_close(db);
+        }
+        const QString side = pf.file(QStringLiteral("daten/medidata.db"));
+        QVERIFY(QDir().mkpath(pf.file(QStringLiteral("daten"))));
+        {
+            sqlite3 *db = nullptr;
+            sqlite3_open(QFile::encodeName(side).constData(), &db);
+            QVERIFY(execSql(db, "PRAGMA page_size=1024; CREATE TABLE gesendet(id INTEGER PRIMARY "
+                                "KEY, name TEXT); WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL "
+                                "SELECT i + 1 FROM k WHERE i < 800) INSERT INTO gesendet(name) "
+                                "SELECT 'Rechnung ' || i FROM k;"));
+            sqlite3_close(db);
+        }
+        QVERIFY(writeFile(pf.file(QStringLiteral("vesk.ini")), "[Backup]\n"));
+        QTemporaryDir targets;
+        AES aes;
+        const Result r = writeBackup(Container::Job{aes}, backupKey, Kind::Automatic,
+                                     pf.path().chopped(1), {}, targets.path(),
+                                     QStringLiteral("_20261212_143000"), false, QString(),
+                                     QStringLiteral("praxis.db"));
+        QCOMPARE(r.error, QString());
+        // One block of page 5 of medidata.db garbled (a plain payload: IV, then the blocks).
+        QByteArray bytes = readFile(r.file);
+        const QByteArray name = QByteArray("\0\0\0\x0bmedidata.db", 15);
+        const int record = bytes.indexOf(name);
+        QVERIFY(record > 0);
+        const int at = record + name.size() + 4 + 16 + 4 * 1024 + 5;
+        bytes[at] = char(bytes.at(at) ^ 0x10);
+        const QString damaged = targets.path() + QStringLiteral("/damaged");
+        QVERIFY(writeFile(damaged, bytes));
+        const RestorePlan plan = planRestore(r.file);
+
+        const QString fresh = targets.path() + QStringLiteral("/neu");
+        const QString existing = targets.path() + QStringLiteral("/bestehend");
+        const QByteArray oldSide = readFile(side);
+        QVERIFY(writeFile(existing + QStringLiteral("/daten/medidata.db"), oldSide));
+        QVERIFY(writeFile(existing + QStringLiteral("/notiz.txt"), "alt"));
+        for (const QString &into : {fresh, existing}) {
+            AES back;
+            QStringList found;
+            QCOMPARE(restoreBackup(Container::Job{back}, backupKey, damaged, plan, into, QString(),
+                                   &found, QStringLiteral("praxis.db")),
+                     QString());
+            QVERIFY2(found.size() == 1 && found.first().contains(QStringLiteral("medidata.db")),
+                     qPrintable(found.join(QLatin1Char('|'))));
+            QCOMPARE(patientCount(into + QStringLiteral("/praxis.db")), qint64(2));
+            QCOMPARE(readFile(into + QStringLiteral("/vesk.ini")), QByteArray("[Backup]\n"));
+            if (into == fresh)
+                QVERIFY(!QFileInfo::exists(into + QStringLiteral("/daten/medidata.db")));
+            else
+                QCOMPARE(readFile(into + QStringLiteral("/daten/medidata.db")), oldSide);
+            QCOMPARE(QDir(into + QStringLiteral("/daten")).entryList(QDir::Files | QDir::Hidden),
+                     into == fresh ? QStringList() : QStringList{QStringLiteral("medidata.db")});
+        }
+        // Without the practice database named (or without a list to name them in), as ever.
+        const QString other = targets.path() + QStringLiteral("/anders");
+        AES back;
+        QStringList found;
+        QVERIFY(!restoreBackup(Container::Job{back}, backupKey, damaged, plan, other, QString(),
+                               &found)
+                     .isEmpty());
+        QVERIFY(!QFileInfo::exists(other));
+        AES again;
+        QVERIFY(!restoreBackup(Container::Job{again}, backupKey, damaged, plan, other, QString(),
+                               nullptr, QStringLiteral("praxis.db"))
+                     .isEmpty());
+        QVERIFY(!QFileInfo::exists(other));
+        // The practice database itself damaged: the restore fails whole.
+        QByteArray practice = readFile(r.file);
+        const int p = practice.indexOf(QByteArray("\0\0\0\x09praxis.db", 13));
+        QVERIFY(p > 0);
+        const int flip = p + 13 + 4 + 16 + 4 * 4096 + 5;
+        practice[flip] = char(practice.at(flip) ^ 0x10);
+        QVERIFY(writeFile(damaged, practice));
+        AES third;
+        found.clear();
+        const QString error = restoreBackup(Container::Job{third}, backupKey, damaged, plan, other,
+                                            QString(), &found, QStringLiteral("praxis.db"));
+        QVERIFY2(error.contains(QStringLiteral("praxis.db")), qPrintable(error));
+        QVERIFY(!QFileInfo::exists(other));
+    }
+
     // A backup that holds a database file emptied or without its header (an older program
     // packed such a file as plain bytes) is refused by the restore, which names it: the good
     // database of an existing folder stays as it was.
@@ -723,7 +825,8 @@ private slots:
 
     // The practice database missing (moved away, a drive not mounted) refuses the backup; one
     // re-created empty, or holding fewer patients than the older backup's, is backed up but the
-    // rotation keeps the older backup and says why. More patients: the older one goes as ever.
+    // rotation keeps the older backup and says why. Patients are counted by number, not by case:
+    // a case deleted leaves as many. As many or more patients: the older one goes, named.
     void backupWithoutThePracticesDataKeepsTheOlderOne_data()
     {
         QTest::addColumn<int>("kind");
@@ -738,6 +841,7 @@ private slots:
                 << kind << "re-created" << "" << "enthält keine Patienten";
             QTest::addRow("%s, fewer patients", name)
                 << kind << "fewer" << "" << "enthält 3 Patienten, die des neuen Backups nur 1";
+            QTest::addRow("%s, a case deleted", name) << kind << "case" << "" << "";
             QTest::addRow("%s, more patients", name) << kind << "more" << "" << "";
         }
     }
@@ -757,7 +861,9 @@ private slots:
             return ok;
         };
         QVERIFY(createPracticeDatabase(database));
-        QVERIFY(exec("INSERT INTO patienten_1_vesk (nr) VALUES (1), (2), (3);"));
+        // A row per case: patient 1 has two.
+        QVERIFY(exec("INSERT INTO patienten_1_vesk (nr, f_nr) VALUES (1, 1), (1, 2), (2, 1), "
+                     "(3, 1);"));
         QCOMPARE(patientCount(database), qint64(3));
         QTemporaryDir targets;
         setOwnBackupsList(pf.file(QStringLiteral(".vesk-backups")));
@@ -778,6 +884,8 @@ private slots:
             QVERIFY(createPracticeDatabase(database));
         } else if (state == QLatin1String("fewer")) {
             QVERIFY(exec("DELETE FROM patienten_1_vesk WHERE nr > 1;"));
+        } else if (state == QLatin1String("case")) {
+            QVERIFY(exec("DELETE FROM patienten_1_vesk WHERE nr = 1 AND f_nr = 2;"));
         } else {
             QVERIFY(exec("INSERT INTO patienten_1_vesk (nr) VALUES (4);"));
         }
@@ -792,10 +900,11 @@ private slots:
                                            true, QString(), name);
             QCOMPARE(now.error, QString());
             QVERIFY(QFileInfo::exists(now.file));
-            QVERIFY2(now.keptEarlier.contains(kept), qPrintable(now.keptEarlier));
-            QCOMPARE(now.keptEarlier.isEmpty(), kept.isEmpty());
-            if (!kept.isEmpty())
-                QVERIFY(now.keptEarlier.contains(old.file));
+            // The text names the older backup either way: kept and why, or deleted.
+            QVERIFY2(now.keptEarlier.contains(kept.isEmpty() ? QStringLiteral("wurde gelöscht")
+                                                             : kept)
+                         && now.keptEarlier.contains(old.file),
+                     qPrintable(now.keptEarlier));
         }
         QCOMPARE(QFileInfo::exists(old.file), !kept.isEmpty() || !refusal.isEmpty());
     }
@@ -1026,12 +1135,20 @@ private slots:
     }
 
     // "Ueberschreiben" deletes the newest earlier backup of the same kind that this program
-    // folder wrote, only after success: never another kind, and never a backup that another PC
-    // wrote into the same folder.
+    // folder wrote, only after success: never another kind, never an older one it did not keep
+    // itself, and never a backup that another PC wrote into the same folder. The earlier backups
+    // here were written without a count of their patients: the count is read out of them.
     void rotationDeletesOnlyAfterSuccessAndOnlyItsKind()
     {
         TestSupport::TempProgramFolder pf;
         fillProgramFolder(pf.path());
+        {
+            sqlite3 *db = nullptr;
+            sqlite3_open(QFile::encodeName(pf.file(QStringLiteral("praxis.db"))).constData(), &db);
+            QVERIFY(execSql(db, "CREATE TABLE patienten_1_vesk (nr TEXT, f_nr TEXT);"
+                                "INSERT INTO patienten_1_vesk VALUES ('1', '1'), ('2', '1');"));
+            sqlite3_close(db);
+        }
         QTemporaryDir targets;
         QTemporaryDir otherPc;
         const QString t = targets.path();
@@ -1065,10 +1182,13 @@ private slots:
 
         AES aes;
         const Result good = writeBackup(Container::Job{aes}, backupKey, Kind::Full, pf.path(), {},
-                                        t, QStringLiteral("_20261212_143000"), true);
+                                        t, QStringLiteral("_20261212_143000"), true, QString(),
+                                        QStringLiteral("praxis.db"));
         QCOMPARE(good.error, QString());
         QVERIFY(QFileInfo::exists(good.file));
         QVERIFY(!QFileInfo::exists(full2));
+        QVERIFY2(good.keptEarlier.contains(full2) && good.keptEarlier.contains(QStringLiteral("gelöscht")),
+                 qPrintable(good.keptEarlier));
         for (const QString &kept :
              QStringList{full1, minimal, automatic, foreign,
                          t + QStringLiteral("/backup_vesk0000_20261211_notes")})
@@ -1076,21 +1196,415 @@ private slots:
         QVERIFY(!ownBackups().contains(full2));
         QVERIFY(ownBackups().contains(good.file));
 
-        // A backup that leaves a linked folder out holds less than the one before: it stays.
+        // A backup that leaves a linked folder out holds everything else, and the one before
+        // held no more of what the link points to: it rotates, and names the link.
         QTemporaryDir share;
         QVERIFY(QDir(share.path()).mkpath(QStringLiteral("esr")));
         QVERIFY(writeFile(share.filePath(QStringLiteral("esr/zahlungen.v11")), "zahlungen"));
         QVERIFY(QFile::link(share.filePath(QStringLiteral("esr")), pf.file(QStringLiteral("esr"))));
         AES linked;
         const Result partial = writeBackup(Container::Job{linked}, backupKey, Kind::Full, pf.path(), {},
-                                           t, QStringLiteral("_20261213_143000"), true);
+                                           t, QStringLiteral("_20261213_143000"), true, QString(),
+                                           QStringLiteral("praxis.db"));
         QCOMPARE(partial.error, QString());
         QVERIFY(!partial.leftOutLinks.isEmpty());
+        QVERIFY(leftOutLinksText(partial.leftOutLinks).contains(pf.file(QStringLiteral("esr"))));
         QVERIFY(QFileInfo::exists(partial.file));
-        QVERIFY2(QFileInfo::exists(good.file), "the older backup was rotated away");
+        QVERIFY2(!QFileInfo::exists(good.file), "the older backup stayed");
+        QVERIFY2(partial.keptEarlier.contains(good.file), qPrintable(partial.keptEarlier));
+        // A list that cannot be written: the backup is there and says it will never be rotated.
+        setOwnBackupsList(pf.file(QStringLiteral("fehlt/.vesk-backups")));
+        AES unlisted;
+        const Result alone = writeBackup(Container::Job{unlisted}, backupKey, Kind::Full, pf.path(),
+                                         {}, t, QStringLiteral("_20261214_143000"), true,
+                                         QString(), QStringLiteral("praxis.db"));
+        QCOMPARE(alone.error, QString());
+        QVERIFY2(alone.keptEarlier.contains(QStringLiteral("nicht in die Liste")),
+                 qPrintable(alone.keptEarlier));
         setOwnBackupsList(QString());
         // Without a list of its own, nothing counts as this folder's.
         QCOMPARE(newestEarlierBackup(t, Kind::Full, QString()), QString());
+    }
+
+    // Without a practice database name (the question about a missing database answered "Nein",
+    // the connection dialog cancelled) every refusal of the backups refuses by name, and a backup
+    // written all the same rotates nothing: there is nothing to compare the older one with.
+    void noPracticeDatabaseNameRefusesEveryBackup_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("blanks") << QStringLiteral("   ");
+    }
+    void noPracticeDatabaseNameRefusesEveryBackup()
+    {
+        QFETCH(QString, name);
+        TestSupport::TempProgramFolder pf;
+        QVERIFY(createPracticeDatabase(pf.file(QStringLiteral("praxis.db"))));
+        const QString folder = pf.path().chopped(1);
+        const QString refusal
+            = QStringLiteral("Es ist keine Praxis-Datenbank verbunden: es wird kein Backup gemacht.");
+        const QList<QPair<const char *, QString>> paths{
+            {"practiceDatabaseRefusal", practiceDatabaseRefusal(name, pf.path())},
+            {"minimalBackupRefusal", minimalBackupRefusal(name, pf.path())},
+            {"minimalBackupRefusal without folder", minimalBackupRefusal(name)},
+            {"linkedDatabaseRefusal", linkedDatabaseRefusal(name, pf.path(), folder)},
+            {"backupRefusal minimal", backupRefusal(Kind::Minimal, name, pf.path(), folder)},
+            {"backupRefusal full", backupRefusal(Kind::Full, name, pf.path(), folder)},
+            {"backupRefusal automatic", backupRefusal(Kind::Automatic, name, pf.path(), folder)},
+        };
+        for (const auto &path : paths)
+            QVERIFY2(path.second == refusal, path.first);
+
+        QTemporaryDir targets;
+        setOwnBackupsList(pf.file(QStringLiteral(".vesk-backups")));
+        auto forget = qScopeGuard([] { setOwnBackupsList(QString()); });
+        AES aes;
+        const Result old = writeBackup(Container::Job{aes}, backupKey, Kind::Automatic, folder, {},
+                                       targets.path(), QStringLiteral("_20261214_220000"), true,
+                                       QString(), QStringLiteral("praxis.db"));
+        QCOMPARE(old.error, QString());
+        AES again;
+        const Result now = writeBackup(Container::Job{again}, backupKey, Kind::Automatic, folder,
+                                       {}, targets.path(), QStringLiteral("_20261215_220000"),
+                                       true, QString(), name);
+        QCOMPARE(now.error, QString());
+        QVERIFY(QFileInfo::exists(old.file));
+        QVERIFY2(now.keptEarlier.contains(old.file)
+                     && now.keptEarlier.contains(QStringLiteral("keine Praxis-Datenbank")),
+                 qPrintable(now.keptEarlier));
+    }
+
+    // A practice database connected as "../daten/praxis.db" lies outside the program folder:
+    // a backup of the program folder refuses by name (it would not hold it), and a backup of
+    // one's own folder that holds both the program folder and the database takes it and compares
+    // its patients before it rotates.
+    void practiceDatabaseOutsideTheProgramFolder()
+    {
+        TestSupport::TempProgramFolder pf;
+        const QString folder = pf.path().chopped(1);
+        const QString parent = QFileInfo(folder).absolutePath();
+        const QString name = QStringLiteral("../daten/praxis.db");
+        const QString database = parent + QStringLiteral("/daten/praxis.db");
+        QVERIFY(QDir().mkpath(parent + QStringLiteral("/daten")));
+        QVERIFY(createPracticeDatabase(database));
+        auto exec = [&](const char *sql) {
+            sqlite3 *db = nullptr;
+            sqlite3_open(QFile::encodeName(database).constData(), &db);
+            const bool ok = execSql(db, sql);
+            sqlite3_close(db);
+            return ok;
+        };
+        QVERIFY(exec("INSERT INTO patienten_1_vesk (nr, f_nr) VALUES (1, 1), (2, 1);"));
+        QVERIFY(writeFile(pf.file(QStringLiteral("vesk.ini")), "[Backup]\n"));
+        QTemporaryDir targets;
+        setOwnBackupsList(pf.file(QStringLiteral(".vesk-backups")));
+        auto forget = qScopeGuard([] { setOwnBackupsList(QString()); });
+
+        // Its checks look at the file it names (here: whole).
+        QCOMPARE(practiceDatabaseRefusal(name, pf.path()), QString());
+        for (Kind kind : {Kind::Automatic, Kind::Full, Kind::Minimal}) {
+            // The minimal backup's refusal names it as connected.
+            const QString named = kind == Kind::Minimal ? name : database;
+            const QString why = backupRefusal(kind, name, pf.path(), folder);
+            QVERIFY2(why.contains(named) && why.contains(QStringLiteral("kein Backup")),
+                     qPrintable(why));
+            AES aes;
+            const Result r = writeBackup(Container::Job{aes}, backupKey, kind, folder,
+                                         minimalBackupFiles(pf.path(), name, {}), targets.path(),
+                                         QStringLiteral("_20261214_220000"), true, QString(), name);
+            QVERIFY2(r.error.contains(named), qPrintable(r.error));
+            QCOMPARE(r.file, QString());
+        }
+        QCOMPARE(QDir(targets.path()).entryList(QDir::Files), QStringList());
+
+        // "Backup eigener Ordner" of the folder above both.
+        QCOMPARE(backupRefusal(Kind::Full, name, pf.path(), parent), QString());
+        AES aes;
+        const Result old = writeBackup(Container::Job{aes}, backupKey, Kind::Full, parent, {},
+                                       targets.path(), QStringLiteral("_20261214_220000"), true,
+                                       QString(), name, pf.path());
+        QCOMPARE(old.error, QString());
+        QVERIFY(exec("DELETE FROM patienten_1_vesk WHERE nr = 2;"));
+        AES again;
+        const Result now = writeBackup(Container::Job{again}, backupKey, Kind::Full, parent, {},
+                                       targets.path(), QStringLiteral("_20261215_220000"), true,
+                                       QString(), name, pf.path());
+        QCOMPARE(now.error, QString());
+        QVERIFY(QFileInfo::exists(old.file));
+        QVERIFY2(now.keptEarlier.contains(QStringLiteral("enthält 2 Patienten, die des neuen "
+                                                         "Backups nur 1")),
+                 qPrintable(now.keptEarlier));
+        // Restored, the database is there.
+        const QString target = targets.path() + QStringLiteral("/restored");
+        AES back;
+        QCOMPARE(restoreBackup(Container::Job{back}, backupKey, now.file, planRestore(now.file),
+                               target),
+                 QString());
+        QCOMPARE(patientCount(target + QStringLiteral("/daten/praxis.db")), qint64(1));
+    }
+
+    // Backups are written, listed and rotated only by writeBackup, whose rotation compares the
+    // practice's patients: no other code of the programs forms the backups' names or trailers,
+    // reads the list of own backups, or packs a container as a backup; and every call that may
+    // rotate names the practice database.
+    void backupsAreWrittenAndRotatedOnlyByWriteBackup()
+    {
+        using CppSource::Token;
+        QStringList found;
+        int scanned = 0;
+        const QStringList inner{QStringLiteral("newestEarlierBackup"), QStringLiteral("ownBackups"),
+                                QStringLiteral("trailerText"), QStringLiteral("rotateEarlier"),
+                                QStringLiteral("decryptFolderEntry")};
+        for (const CppSource::File &file : CppSource::files(CppSource::programFolders())) {
+            if (file.name.startsWith(QLatin1String("vesk/backup/core/")))
+                continue;
+            ++scanned;
+            const QList<Token> all = CppSource::tokens(CppSource::read(file));
+            for (int k = 0; k < all.size(); ++k) {
+                const Token &t = all.at(k);
+                const QString where = file.name + QLatin1Char(':') + QString::number(t.line);
+                if (t.kind == Token::Word && inner.contains(t.text))
+                    found << where + QStringLiteral(": ") + t.text;
+                // options.backup = ..., options.trailer = ...: a backup packed around the rules.
+                if (t.kind == Token::Word
+                    && (t.text == QLatin1String("backup") || t.text == QLatin1String("trailer"))
+                    && k > 0 && all.at(k - 1).text == QLatin1String(".") && k + 1 < all.size()
+                    && all.at(k + 1).text == QLatin1String("="))
+                    found << where + QStringLiteral(": .") + t.text + QStringLiteral(" =");
+                // writeBackup(job, key, kind, source, files, target, stamp, rotate, text,
+                // practiceDatabase): with rotation not plainly off, all ten are given.
+                if (t.kind == Token::Word && t.text == QLatin1String("writeBackup") && k + 1 < all.size()
+                    && all.at(k + 1).text == QLatin1String("(")
+                    && !(k > 0 && (all.at(k - 1).text == QLatin1String("::") && k > 1
+                                   && all.at(k - 2).text != QLatin1String("Backup")))) {
+                    int depth = 0;
+                    QList<QList<Token>> arguments{{}};
+                    int j = k + 1;
+                    for (; j < all.size(); ++j) {
+                        const QString &x = all.at(j).text;
+                        if (x == QLatin1String("(") || x == QLatin1String("{")
+                            || x == QLatin1String("[")) {
+                            if (depth++ == 0)
+                                continue;
+                        } else if (x == QLatin1String(")") || x == QLatin1String("}")
+                                   || x == QLatin1String("]")) {
+                            if (--depth == 0)
+                                break;
+                        } else if (depth == 1 && x == QLatin1String(",")) {
+                            arguments << QList<Token>();
+                            continue;
+                        }
+                        arguments.last() << all.at(j);
+                    }
+                    // A declaration or definition of another writeBackup (a member) is no call.
+                    const bool call = arguments.size() >= 8;
+                    const bool off = arguments.size() >= 8 && arguments.at(7).size() == 1
+                                     && arguments.at(7).first().text == QLatin1String("false");
+                    if (call && !off && arguments.size() < 10)
+                        found << where + QStringLiteral(": writeBackup may rotate without the "
+                                                        "practice database");
+                }
+            }
+        }
+        QVERIFY(scanned > 100);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
+    // Nights of automatic backups with rotation, as a practice has them: a mistaken case deleted,
+    // a linked folder, a patient deleted for real and new patients again. The older backup goes
+    // whenever the new one holds as many patients (counted by number), the one holding more is
+    // kept and looked at again every night until a newer one holds as many, and nothing needs
+    // the system's temporary folder, which here cannot hold anything: the counts come from the
+    // list. The first backup is listed without its count (an earlier version's): only its
+    // practice database is read out of it, into the private folder of the database copies.
+    void nightsOfRotationKeepOnlyWhatHoldsMore()
+    {
+        TestSupport::TempProgramFolder pf;
+        const QString source = pf.path().chopped(1);
+        const QString database = pf.file(QStringLiteral("praxis.db"));
+        auto exec = [&](const char *sql) {
+            sqlite3 *db = nullptr;
+            sqlite3_open(QFile::encodeName(database).constData(), &db);
+            const bool ok = execSql(db, sql);
+            sqlite3_close(db);
+            return ok;
+        };
+        QVERIFY(createPracticeDatabase(database));
+        QVERIFY(exec("INSERT INTO patienten_1_vesk (nr, f_nr) VALUES (1, 1), (1, 2), (2, 1), "
+                     "(3, 1);"));
+        QVERIFY(writeFile(pf.file(QStringLiteral("vesk.ini")), "[Backup]\n"));
+        QTemporaryDir targets;
+        QTemporaryDir copies;
+        Container::DatabaseSnapshot::setSnapshotFolder(copies.filePath(QStringLiteral("kopien")));
+        setOwnBackupsList(pf.file(QStringLiteral(".vesk-backups")));
+        QTemporaryDir share;
+        // A "temporary folder" that is a file: nothing can be made in it.
+        QTemporaryDir full;
+        const QString noRoom = full.filePath(QStringLiteral("voll"));
+        QVERIFY(writeFile(noRoom, "voll"));
+        const QByteArray tmpBefore = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(noRoom));
+        auto restore = qScopeGuard([&] {
+            setOwnBackupsList(QString());
+            Container::DatabaseSnapshot::setSnapshotFolder(QString());
+            if (tmpBefore.isEmpty())
+                qunsetenv("TMPDIR");
+            else
+                qputenv("TMPDIR", tmpBefore);
+        });
+        QVERIFY(!QTemporaryDir().isValid());
+
+        QStringList written;
+        auto night = [&](int day) {
+            AES aes;
+            const Result r = writeBackup(Container::Job{aes}, backupKey, Kind::Automatic, source,
+                                         {}, targets.path(),
+                                         QStringLiteral("_202612%1_220000").arg(day, 2, 10,
+                                                                                 QLatin1Char('0')),
+                                         true, QString(), QStringLiteral("praxis.db"));
+            written << r.file;
+            return r;
+        };
+        // What lies in the target folder and what the list names agree.
+        auto holds = [&](const QList<int> &nights) {
+            QStringList expected;
+            for (int n : nights)
+                expected << written.at(n);
+            QStringList files;
+            for (const QString &name : QDir(targets.path()).entryList(QDir::Files))
+                files << QDir(targets.path()).filePath(name);
+            QStringList listed = ownBackups();
+            std::sort(expected.begin(), expected.end());
+            std::sort(listed.begin(), listed.end());
+            return files == expected && listed == expected;
+        };
+
+        QCOMPARE(night(1).error, QString());
+        // The list as an earlier version wrote it: paths only.
+        QVERIFY(writeFile(pf.file(QStringLiteral(".vesk-backups")),
+                          QFile::encodeName(written.at(0)) + '\n'));
+
+        // A mistaken case deleted: still 3 patients.
+        QVERIFY(exec("DELETE FROM patienten_1_vesk WHERE nr = 1 AND f_nr = 2;"));
+        Result r = night(2);
+        QCOMPARE(r.error, QString());
+        QVERIFY2(r.keptEarlier.contains(written.at(0)) && r.keptEarlier.contains(QStringLiteral("gelöscht")),
+                 qPrintable(r.keptEarlier));
+        QVERIFY2(holds({1}), qPrintable(ownBackups().join(QLatin1Char(' '))));
+
+        // A linked folder: left out and named, the backup rotates all the same.
+        QVERIFY(QFile::link(share.path(), pf.file(QStringLiteral("esr"))));
+        r = night(3);
+        QCOMPARE(r.error, QString());
+        QCOMPARE(r.leftOutLinks, QStringList{pf.file(QStringLiteral("esr"))});
+        QVERIFY(holds({2}));
+
+        // A patient deleted for real: the older backup, holding 3, stays, named, every night
+        // until a newer one holds 3 again; the nights in between go.
+        QVERIFY(exec("DELETE FROM patienten_1_vesk WHERE nr = 3;"));
+        r = night(4);
+        QVERIFY2(r.keptEarlier.contains(written.at(2))
+                     && r.keptEarlier.contains(QStringLiteral("enthält 3 Patienten, die des neuen "
+                                                              "Backups nur 2")),
+                 qPrintable(r.keptEarlier));
+        QVERIFY(holds({2, 3}));
+        r = night(5);
+        QVERIFY2(r.keptEarlier.contains(written.at(2)) && r.keptEarlier.contains(written.at(3)),
+                 qPrintable(r.keptEarlier));
+        QVERIFY(holds({2, 4}));
+        QVERIFY(exec("INSERT INTO patienten_1_vesk (nr, f_nr) VALUES (4, 1);"));
+        r = night(6);
+        QVERIFY2(r.keptEarlier.contains(written.at(2)) && r.keptEarlier.contains(written.at(4))
+                     && !r.keptEarlier.contains(QStringLiteral("nicht gelöscht")),
+                 qPrintable(r.keptEarlier));
+        QVERIFY(holds({5}));
+        // The database read out of the first backup left nothing behind.
+        QCOMPARE(QDir(Container::DatabaseSnapshot::snapshotFolder())
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+    }
+
+    // Two workstations working in one program folder back up into the same target folder each
+    // night, at the same time: each rotation deletes only earlier backups, the list is changed
+    // under a lock both programs take, and so every night ends with the newest backup there and
+    // every backup in the folder listed. The workstations are two processes of this test.
+    void twoWorkstationsOfOneProgramFolderKeepEachOthersBackups()
+    {
+        TestSupport::TempProgramFolder pf;
+        QVERIFY(createPracticeDatabase(pf.file(QStringLiteral("praxis.db"))));
+        {
+            sqlite3 *db = nullptr;
+            sqlite3_open(QFile::encodeName(pf.file(QStringLiteral("praxis.db"))).constData(), &db);
+            QVERIFY(execSql(db, "INSERT INTO patienten_1_vesk (nr, f_nr) VALUES (1, 1), (2, 1);"));
+            sqlite3_close(db);
+        }
+        QTemporaryDir targets;
+        const int nights = 30;
+        QList<QProcess *> workstations;
+        for (const char *second : {"00", "30"}) {
+            auto *p = new QProcess(this);
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("VESK_WORKSTATION_FOLDER"), pf.path());
+            env.insert(QStringLiteral("VESK_WORKSTATION_TARGET"), targets.path());
+            env.insert(QStringLiteral("VESK_WORKSTATION_SECOND"), QString::fromLatin1(second));
+            env.insert(QStringLiteral("VESK_WORKSTATION_NIGHTS"), QString::number(nights));
+            p->setProcessEnvironment(env);
+            p->setProcessChannelMode(QProcess::MergedChannels);
+            workstations << p;
+        }
+        for (QProcess *p : workstations)
+            p->start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("-only"), QStringLiteral("TestBackupRules"),
+                      QStringLiteral("nightsOfOneWorkstation")});
+        for (QProcess *p : workstations) {
+            QVERIFY(p->waitForFinished(300000));
+            const QByteArray out = p->readAll();
+            QVERIFY2(p->exitCode() == 0 && out.contains("PASS   : TestBackupRules::nightsOfOneWorkstation"),
+                     out.constData());
+        }
+        setOwnBackupsList(pf.file(QStringLiteral(".vesk-backups")));
+        auto forget = qScopeGuard([] { setOwnBackupsList(QString()); });
+        QStringList files;
+        for (const QString &name : QDir(targets.path()).entryList(QDir::Files))
+            files << QDir(targets.path()).filePath(name);
+        QStringList listed = ownBackups();
+        std::sort(listed.begin(), listed.end());
+        QCOMPARE(listed, files);
+        const QString newest = QStringLiteral("%1/backup_vesk0000_202611%2_220030")
+                                   .arg(targets.path())
+                                   .arg(nights, 2, 10, QLatin1Char('0'));
+        QVERIFY2(files.contains(newest), qPrintable(files.join(QLatin1Char(' '))));
+        QVERIFY2(files.size() <= 2, qPrintable(files.join(QLatin1Char(' '))));
+    }
+
+    // One workstation of the test above (runs only when started by it): its nights of automatic
+    // backups with rotation. After each, its backup or a later one is there.
+    void nightsOfOneWorkstation()
+    {
+        const QString folder = qEnvironmentVariable("VESK_WORKSTATION_FOLDER");
+        if (folder.isEmpty())
+            QSKIP("started by twoWorkstationsOfOneProgramFolderKeepEachOthersBackups");
+        const QString target = qEnvironmentVariable("VESK_WORKSTATION_TARGET");
+        const QString second = qEnvironmentVariable("VESK_WORKSTATION_SECOND");
+        const int nights = qEnvironmentVariableIntValue("VESK_WORKSTATION_NIGHTS");
+        setOwnBackupsList(folder + QStringLiteral(".vesk-backups"));
+        QTemporaryDir copies;
+        Container::DatabaseSnapshot::setSnapshotFolder(copies.filePath(QStringLiteral("kopien")));
+        for (int n = 1; n <= nights; ++n) {
+            const QString stamp
+                = QStringLiteral("_202611%1_2200%2").arg(n, 2, 10, QLatin1Char('0')).arg(second);
+            AES aes;
+            const Result r = writeBackup(Container::Job{aes}, backupKey, Kind::Full,
+                                         folder.chopped(1), {}, target, stamp, true, QString(),
+                                         QStringLiteral("praxis.db"));
+            QCOMPARE(r.error, QString());
+            bool there = false;
+            for (const QString &path : ownBackups())
+                there = there
+                        || (QFileInfo::exists(path)
+                            && stampOfName(path) >= stamp.mid(1).remove(QLatin1Char('_')));
+            QVERIFY2(there, qPrintable(stamp));
+        }
     }
 
     // Two PCs backing up into one folder in the same second: the second one finds the name
