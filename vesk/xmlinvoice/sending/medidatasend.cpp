@@ -179,8 +179,13 @@ bool settleUnreported(const QString &p, SentRecord::Journal &journal, const QStr
             }
             break;
         case Platform::UnreportedChoice::Arrived: {
-            // MediData has it: as an acceptance without an id. What was handed over is recorded
-            // and moved when the file still holds it; a file gone or changed since stays as it is.
+            // MediData has it: settled accepted, then, as an acceptance without an id, what was
+            // handed over is recorded and moved when the file still holds it; a file gone or
+            // changed since stays as it is.
+            if (!journal.settle(f.handedPath, true, QString())) {
+                plan.recordError = journal.error();
+                return false;
+            }
             QString note;
             if (!f.bytes.isEmpty()) {
                 QSet<QString> pending{f.path};
@@ -212,10 +217,6 @@ bool settleUnreported(const QString &p, SentRecord::Journal &journal, const QStr
                                              "gilt als versandt, die geänderte bleibt im Ordner 'created'.");
             } else {
                 note = name + QStringLiteral(": als angekommen vermerkt (die Datei liegt nicht mehr im Ordner 'created').");
-            }
-            if (!journal.settle(f.handedPath, true, QString())) {
-                plan.recordError = journal.error();
-                return false;
             }
             plan.arrived << note;
             break;
