@@ -188,8 +188,15 @@ void InvoiceTransfer_Window::settleUnreported(SentRecord::Journal &journal, QStr
             QString note;
             if (!file.bytes.isEmpty()) {
                 bool sourceLeft = false, notRecorded = false, replaced = false;
+                // Into the folder of sent files of the program that handed it over: the one beside
+                // its folder of created files.
+                const QFileInfo createdFolder(QFileInfo(file.path).absolutePath());
+                const QString target = createdFolder.fileName() == QLatin1String("created")
+                                           ? createdFolder.absolutePath() + QStringLiteral("/transmitted")
+                                           : transmittedDir;
+                Platform::makeOwnerOnlyPath(target);
                 const QString moved
-                    = FileMoves::moveAccepted(file.path, QString(), transmittedDir, {{file.path, file.bytes}},
+                    = FileMoves::moveAccepted(file.path, QString(), target, {{file.path, file.bytes}},
                                               &sourceLeft, databaseFile, &notRecorded, &replaced);
                 if (moved.isEmpty())
                     note = name + QStringLiteral(": konnte nicht in den Ordner 'transmitted' verschoben werden. Sie "

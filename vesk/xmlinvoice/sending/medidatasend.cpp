@@ -155,6 +155,14 @@ QString documentIdForName(const QString &id)
     return name + QLatin1Char('-') + QString::fromLatin1(digest);
 }
 
+QString transmittedFolderOf(const QString &path, const QString &fallback)
+{
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (folder.fileName() != QLatin1String("created"))
+        return fallback;
+    return folder.absolutePath() + QStringLiteral("/transmitted/");
+}
+
 bool settleUnreported(const QString &p, SentRecord::Journal &journal, const QString &recordFile,
                       const UnreportedQuestion &ask, SendPlan &plan)
 {
@@ -189,7 +197,10 @@ bool settleUnreported(const QString &p, SentRecord::Journal &journal, const QStr
             QString note;
             if (!f.bytes.isEmpty()) {
                 QSet<QString> pending{f.path};
-                const Delivery result = deliverFile(p, f.path, QString(), pending, {{f.path, f.bytes}}, recordFile);
+                // Into the folder of sent files of the program that handed it over.
+                const Delivery result
+                    = deliverFile(p, f.path, QString(), pending, {{f.path, f.bytes}}, recordFile,
+                                  transmittedFolderOf(f.path, p + QStringLiteral("medidata/XMLinvoices/transmitted/")));
                 switch (result) {
                 case Delivery::Moved:
                 case Delivery::SentNotRemoved:
@@ -599,7 +610,7 @@ bool (*removeSentFile)(const QString &path) = removeSentFileNow;
 
 Delivery deliverFile(const QString &programFolder, const QString &reportedPath, const QString &reportedId,
                      QSet<QString> &pendingPaths, const QHash<QString, QByteArray> &sentBytes,
-                     const QString &recordFile)
+                     const QString &recordFile, const QString &transmittedFolder)
 {
     const QString path = reportedPath.trimmed();
     const QString id = reportedId.trimmed();
@@ -625,7 +636,9 @@ Delivery deliverFile(const QString &programFolder, const QString &reportedPath, 
         }
     }
 
-    const QString folder = programFolder + QStringLiteral("medidata/XMLinvoices/transmitted/");
+    const QString folder = transmittedFolder.isEmpty()
+                               ? programFolder + QStringLiteral("medidata/XMLinvoices/transmitted/")
+                               : transmittedFolder;
     Platform::makeOwnerOnlyPath(folder);
     const QString target = folder + QFileInfo(path).baseName() + QLatin1Char('_') + documentIdForName(id)
                            + QStringLiteral(".xml");

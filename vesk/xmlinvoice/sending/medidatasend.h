@@ -179,7 +179,8 @@ private:
     QString m_lcdText;
 };
 
-// Moving a confirmed file. The client's report decides nothing on its own: the path must be one
+// Moving a confirmed file (into transmittedFolder when given, else the practice program's).
+// The client's report decides nothing on its own: the path must be one
 // of the files this run sent; the id is kept as given in the record and named safely in the
 // target (documentIdForName); the bytes handed to the client (sentBytes, else the file's) are
 // copied to <p>medidata/XMLinvoices/transmitted/<base>_<documentIdForName(id)>.xml, recorded by their digest in the record of sendings (recordFile, "" for none)
@@ -208,7 +209,12 @@ enum class Delivery {
 extern bool (*removeSentFile)(const QString &path);
 Delivery deliverFile(const QString &programFolder, const QString &reportedPath, const QString &id,
                      QSet<QString> &pendingPaths, const QHash<QString, QByteArray> &sentBytes = {},
-                     const QString &recordFile = QString());
+                     const QString &recordFile = QString(), const QString &transmittedFolder = QString());
+
+// The folder of sent files beside the folder of created files that holds `path`
+// (".../XMLinvoices/created/x.xml" -> ".../XMLinvoices/transmitted/"), for a file handed over by
+// either program; `fallback` when the file lies in no folder named "created".
+QString transmittedFolderOf(const QString &path, const QString &fallback);
 
 // One send: the client started with a plan, its answers turned into messages, counters and moved
 // files. The caller shows the messages and counters.

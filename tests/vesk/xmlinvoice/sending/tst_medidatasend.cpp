@@ -13,9 +13,11 @@
 #include "pworkbox.h"
 #include "psqlitedatabase.h"
 #include "sendingfixtures.h"
+#include "sendjournal.h"
 #include "sentrecord.h"
 #include "cppsource.h"
 #include "testregistry.h"
+#include "testsupport.h"
 #include "transferprograms.h"
 
 #include <QMainWindow>
@@ -1262,6 +1264,40 @@ private slots:
         QCOMPARE(MediData::planSend(folder.path(), {created(folder, names.at(1))}, QString(), "60", recordOf(folder)).alreadySent,
                  QStringList{created(folder, names.at(1))});
         MediDataSending::unreportedQuestion = previous;
+    }
+
+    // The journal is shared: a file the transfer program handed over without a report, marked
+    // arrived here, goes to that program's folder of sent files, not to this one's.
+    void arrivedFileOfTheOtherProgram()
+    {
+        Folder folder;
+        createInvoice(folder, QStringLiteral("Invoice_Orig_00000001.xml"));
+        const QString created440 = folder.path() + QStringLiteral("medidata440/XMLinvoices/created/");
+        QVERIFY(QDir().mkpath(created440));
+        const QByteArray bytes = requestFile(QStringLiteral("medidata_Production"), QStringLiteral("production"),
+                                             QStringLiteral("7601000000001"), QStringLiteral("Rechnung_00000007.xml"));
+        QVERIFY(TestSupport::writeFile(created440 + QStringLiteral("Rechnung_00000007.xml"), bytes));
+        {
+            SentRecord::Journal journal(recordOf(folder));
+            QVERIFY(journal.isOpen());
+            SentRecord::HandedFile f;
+            f.handedPath = folder.path() + QStringLiteral("medidata440/temp/send-1/Rechnung_00000007.xml");
+            f.path = created440 + QStringLiteral("Rechnung_00000007.xml");
+            f.bytes = bytes;
+            f.number = 7;
+            f.program = QStringLiteral("vesk_transfer");
+            QList<SentRecord::HandedFile> handed{f};
+            QVERIFY(journal.handOver(handed));
+        }
+        const MediData::SendPlan plan = MediData::planSend(
+            folder.path(), {created(folder, QStringLiteral("Invoice_Orig_00000001.xml"))}, QString(), "60", recordOf(folder),
+            [](const QList<Platform::UnreportedFile> &files) { return allChosen(files, Platform::UnreportedChoice::Arrived); });
+        MediData::removeHandedCopies(plan);
+        QCOMPARE(plan.arrived.size(), 1);
+        QVERIFY(filesIn(folder.transmitted()).isEmpty());
+        QCOMPARE(filesIn(folder.path() + QStringLiteral("medidata440/XMLinvoices/transmitted")),
+                 QStringList{"Rechnung_00000007_" + MediData::documentIdForName(QString()) + ".xml"});
+        QVERIFY(filesIn(created440).isEmpty());
     }
 
     // The files go only once the journal has recorded them as handed over: a journal that
