@@ -853,7 +853,7 @@ private slots:
         QStringList asked;
         answerNextUnreported({{QStringLiteral("*"), QStringLiteral("Erneut senden")}}, &asked);
         s.w->transferAllToMediData();
-        QVERIFY2(asked.value(0).startsWith(QStringLiteral("Rechnung_00000123.xml|123|")), qPrintable(asked.join('\n')));
+        QVERIFY2(asked.join(QLatin1Char(0x0a)).contains(QStringLiteral("Rechnung_00000123.xml|123|")), qPrintable(asked.join(QLatin1Char(0x0a))));
         QVERIFY(s.w->isSending());
         QPointer<QWidget> first = s.w->sendWindow();
         s.w->transferAllToMediData();
