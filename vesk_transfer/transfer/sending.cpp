@@ -13,6 +13,7 @@
 #include "sendjournal.h"
 #include "sendoutput.h"
 #include "tableview.h"
+#include "unreportedfilesdialog.h"
 #include "xmlfilerow.h"
 
 #include <QCryptographicHash>
@@ -169,37 +170,80 @@ QString invoiceKey(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
+// The files an earlier sending handed over without a report, each as the user chooses in the
+// shared dialog: "Angekommen" as an acceptance (recorded as sent, moved to the transmitted folder,
+// settled accepted), "Erneut senden" released, "Zurückhalten" (the default) left held. The one
+// place of this program that releases a file of the journal or marks it arrived.
 void InvoiceTransfer_Window::settleUnreported(SentRecord::Journal &journal, QStringList *notices)
 {
     const QList<SentRecord::HandedFile> unreported = journal.unreported();
     if (unreported.isEmpty())
         return;
-    QStringList lines;
+    QList<Platform::UnreportedFile> shown;
     for (const SentRecord::HandedFile &file : unreported)
-        lines << QFileInfo(file.path).fileName() + QStringLiteral(" (Rechnung Nr ") + QString::number(file.number)
-                     + QStringLiteral(", übergeben ") + file.handedAt + QStringLiteral(", ") + file.program
-                     + QLatin1Char(')');
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Versand ohne Meldung"),
-                    QStringLiteral("Die folgenden Dateien wurden bei einem früheren Versand an MediData übergeben, "
-                                   "ohne dass eine Meldung zurückkam:<br><br>")
-                        + listHtml(lines)
-                        + QStringLiteral("<br><br>Prüfen Sie im MediData-Portal, ob sie angekommen sind. Solange sie "
-                                         "zurückgehalten werden, werden sie nicht noch einmal versandt.<br><br>"
-                                         "Sind sie <b>nicht</b> angekommen, können Sie sie für den Versand freigeben."),
-                    QMessageBox::NoButton, this);
-    QPushButton *keep = box.addButton(QStringLiteral("Weiter zurückhalten"), QMessageBox::RejectRole);
-    QPushButton *release = box.addButton(QStringLiteral("Freigeben"), QMessageBox::AcceptRole);
-    box.setDefaultButton(keep);
-    box.setEscapeButton(keep);
-    box.exec();
-    if (box.clickedButton() != release)
-        return;
-    QStringList failed;
-    for (const SentRecord::HandedFile &file : unreported)
-        if (!journal.release(file.handedPath))
-            failed << QFileInfo(file.path).fileName();
+        shown.append({QFileInfo(file.path).fileName(), file.number, file.handedAt, file.program});
+    const QList<Platform::UnreportedChoice> answer = Platform::askUnreportedFiles(this, shown);
+    QStringList failed, arrived;
+    for (int i = 0; i < unreported.size(); ++i) {
+        const SentRecord::HandedFile &file = unreported.at(i);
+        const QString name = QFileInfo(file.path).fileName();
+        switch (Platform::choiceFor(answer, unreported.size(), i)) {
+        case Platform::UnreportedChoice::Hold:
+            break;
+        case Platform::UnreportedChoice::Resend:
+            if (!journal.release(file.handedPath))
+                failed << name;
+            break;
+        case Platform::UnreportedChoice::Arrived: {
+            // MediData has it: settled accepted, then moved and recorded as an acceptance without
+            // an id when the file still holds what was handed over; a file gone or changed since
+            // stays as it is. A choice the journal cannot take leaves the file held.
+            if (!journal.settle(file.handedPath, true, QString())) {
+                failed << name;
+                break;
+            }
+            QString note;
+            if (!file.bytes.isEmpty()) {
+                bool sourceLeft = false, notRecorded = false, replaced = false;
+                // Into the folder of sent files of the program that handed it over: the one beside
+                // its folder of created files.
+                const QFileInfo createdFolder(QFileInfo(file.path).absolutePath());
+                const QString target = createdFolder.fileName() == QLatin1String("created")
+                                           ? createdFolder.absolutePath() + QStringLiteral("/transmitted")
+                                           : transmittedDir;
+                Platform::makeOwnerOnlyPath(target);
+                const QString moved
+                    = FileMoves::moveAccepted(file.path, QString(), target, {{file.path, file.bytes}},
+                                              &sourceLeft, databaseFile, &notRecorded, &replaced);
+                if (moved.isEmpty())
+                    note = name + QStringLiteral(": konnte nicht in den Ordner 'transmitted' verschoben werden. Sie "
+                                                 "ist versandt: bitte nicht noch einmal versenden.");
+                else if (notRecorded)
+                    note = name + QStringLiteral(": nicht in der Datenbank vermerkt; ihre Kopie im Ordner "
+                                                 "'transmitted' hält sie als versandt fest.");
+                else if (sourceLeft)
+                    note = name + QStringLiteral(": als versandt vermerkt; die Datei konnte nicht aus dem Ordner "
+                                                 "'created' entfernt werden, ihre Kopie im Ordner 'transmitted' "
+                                                 "hält sie als versandt fest.");
+                else
+                    note = name + QStringLiteral(": als versandt vermerkt und in den Ordner 'transmitted' verschoben.");
+            } else if (QFileInfo::exists(file.path)) {
+                note = name + QStringLiteral(": die Datei wurde seit der Übergabe geändert; die übergebene Fassung "
+                                             "gilt als versandt, die geänderte bleibt im Ordner 'created'.");
+            } else {
+                note = name + QStringLiteral(": als angekommen vermerkt (die Datei liegt nicht mehr im Ordner 'created').");
+            }
+            arrived << note;
+            break;
+        }
+        }
+    }
+    if (!arrived.isEmpty())
+        *notices << (QStringLiteral("Diese Dateien sind nach Ihrer Angabe bei MediData angekommen:<br><br>")
+                     + listHtml(arrived));
     if (!failed.isEmpty())
-        *notices << (QStringLiteral("Die folgenden Dateien konnten nicht freigegeben werden und bleiben zurückgehalten:<br><br>")
+        *notices << (QStringLiteral("Die Wahl zu diesen Dateien konnte nicht im Journal der Versände vermerkt "
+                                    "werden; sie bleiben zurückgehalten:<br><br>")
                  + listHtml(failed) + QStringLiteral("<br><br>") + journal.error().toHtmlEscaped());
 }
 

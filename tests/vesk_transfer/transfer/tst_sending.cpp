@@ -7,6 +7,7 @@
 #include "cppsource.h"
 #include "testregistry.h"
 #include "transferfixture.h"
+#include "unreportedanswer.h"
 
 #include <QDirIterator>
 #include <QLCDNumber>
@@ -213,7 +214,8 @@ QStringList sendingRuleBreaks(const QString &sendOutputCode, const QMap<QString,
                 }
                 int move = body.indexOf(QLatin1String("FileMoves::moveAccepted("));
                 while (move >= 0) {
-                    const int settle = body.lastIndexOf(QLatin1String("settleHanded("), move);
+                    const int settle = qMax(body.lastIndexOf(QLatin1String("settleHanded("), move),
+                                            body.lastIndexOf(QLatin1String("journal.settle("), move));
                     const int caseAt = body.lastIndexOf(QLatin1String("case "), move);
                     if (settle < 0 || settle < caseAt)
                         found << file.key() + QStringLiteral(": an accepted file moved unsettled in ") + it.key();
@@ -680,16 +682,27 @@ private slots:
         QVERIFY(takeMessages().join(QString()).contains(QStringLiteral("Es wurde nichts versandt")));
         delete second;
         s.f.scenario(QStringLiteral("auto\n"));
-        answerNextBox(QStringLiteral("Freigeben"));
+        answerNextUnreported({{QStringLiteral("*"), QStringLiteral("Erneut senden")}});
         QVERIFY(s.send());
         QCOMPARE(placesOf(s.f, "Rechnung_00000124"), QStringList{"transmitted/Rechnung_00000124_1000.xml"});
     }
 
-    // A file handed to the client whose report never came (the client killed, the program
-    // crashed) is named at the next sending and held until the user releases it.
+    // Files handed to the client whose report never came (the client killed, the program
+    // crashed) are named at the next sending, each with its invoice, hand-over time and program,
+    // and each takes its own choice: held (the default), sent again, or marked arrived (recorded
+    // as sent and moved like an accepted file).
     void filesHandedWithoutReportAreNamedAndHeld()
     {
-        Sending s(QStringLiteral("out  CONNECTION_SUCCESSFULL SEMICOLON\nsleep 20000\nauto\n"), 1);
+        Sending s(QStringLiteral("out  CONNECTION_SUCCESSFULL SEMICOLON\nsleep 20000\nauto\n"), 2);
+        // A third invoice, of bytes of its own.
+        const QString third = s.f.copySample(QStringLiteral("existing44_1.xml"), s.f.created,
+                                             QStringLiteral("Rechnung_00000125.xml"));
+        QByteArray thirdBytes = TestSupport::readFile(third);
+        thirdBytes += '\n';
+        TestSupport::writeFile(third, thirdBytes);
+        s.w->fillData();
+        QVERIFY(settle(s.w));
+        const QByteArray arrivedBytes = TestSupport::readFile(s.f.created + QStringLiteral("/Rechnung_00000124.xml"));
         s.w->transferAllToMediData();
         QTRY_VERIFY(s.text().contains(QStringLiteral("erfolgreich.")));
         QPointer<QProcess> client = s.w->client();
@@ -703,29 +716,47 @@ private slots:
         s.w = openWindow(s.f);
         s.w->fillData();
         QVERIFY(settle(s.w));
-        // Kept held (the default): named, not sent.
-        QString asked;
-        answerNextBox(QStringLiteral("Weiter zurückhalten"), &asked);
+        // Nothing chosen: every row stays "Zurückhalten"; named, not sent.
+        QStringList asked;
+        answerNextUnreported({}, &asked);
         takeMessages();
         s.w->transferAllToMediData();
-        QVERIFY2(asked.contains(QStringLiteral("Rechnung_00000123.xml (Rechnung Nr 123")), qPrintable(asked));
+        asked.sort();
+        QCOMPARE(asked.size(), 3);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(asked.at(i).startsWith(QStringLiteral("Rechnung_0000012%1.xml|12%1|").arg(3 + i))
+                         && asked.at(i).endsWith(QStringLiteral("|Übermittlungsprogramm (vesk_transfer)")),
+                     qPrintable(asked.join('\n')));
         QVERIFY(!s.w->isSending());
         const QString messages = takeMessages().join(QString());
         QVERIFY2(messages.contains(QStringLiteral("Rechnung_00000123.xml: Die Rechnung Nr 123 wurde bei einem früheren "
                                                   "Versand übergeben, ohne dass eine Meldung zurückkam.")),
                  qPrintable(messages));
         QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"created/Rechnung_00000123.xml"});
-        // Released: it goes.
-        answerNextBox(QStringLiteral("Freigeben"), &asked);
+        QCOMPARE(placesOf(s.f, "Rechnung_00000124"), QStringList{"created/Rechnung_00000124.xml"});
+        // One released, one marked arrived, one held.
+        const QString arrivedName
+            = QStringLiteral("Rechnung_00000124_") + P5::FileMoves::documentIdForName(QString()) + QStringLiteral(".xml");
+        answerNextUnreported({{QStringLiteral("Rechnung_00000123.xml"), QStringLiteral("Erneut senden")},
+                              {QStringLiteral("Rechnung_00000124.xml"), QStringLiteral("Angekommen")}},
+                             &asked);
         QVERIFY(s.send());
         QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"transmitted/Rechnung_00000123_1000.xml"});
-        // Nothing is named any more.
+        QCOMPARE(placesOf(s.f, "Rechnung_00000124"), QStringList{"transmitted/" + arrivedName});
+        QCOMPARE(TestSupport::readFile(s.f.transmitted + "/" + arrivedName), arrivedBytes);
+        QCOMPARE(placesOf(s.f, "Rechnung_00000125"), QStringList{"created/Rechnung_00000125.xml"});
+        // Next time only the held one is named; the arrived one is on record as sent.
         s.f.copySample(QStringLiteral("existing44_2.xml"), s.f.created, QStringLiteral("Rechnung_00000124.xml"));
         s.w->fillData();
         QVERIFY(settle(s.w));
         asked.clear();
-        QVERIFY(s.send());
-        QVERIFY(asked.isEmpty());
+        answerNextUnreported({}, &asked);
+        takeMessages();
+        s.w->transferAllToMediData();
+        QTRY_VERIFY_WITH_TIMEOUT(!s.w->isSending(), 15000);
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked.value(0).startsWith(QStringLiteral("Rechnung_00000125.xml|125|")), qPrintable(asked.join('\n')));
+        QCOMPARE(placesOf(s.f, "Rechnung_00000124"), (QStringList{"created/Rechnung_00000124.xml", "transmitted/" + arrivedName}));
     }
 
     // The rules of a sending hold by construction: the scan of the sources finds no path read
@@ -998,10 +1029,10 @@ private slots:
         // A second sending may start now, and a send action during it does nothing. The files
         // handed over to the client killed are named first; released, they go.
         s.f.scenario(QStringLiteral("sleep 500\nauto\n"));
-        QString asked;
-        answerNextBox(QStringLiteral("Freigeben"), &asked);
+        QStringList asked;
+        answerNextUnreported({{QStringLiteral("*"), QStringLiteral("Erneut senden")}}, &asked);
         s.w->transferAllToMediData();
-        QVERIFY2(asked.contains(QStringLiteral("Rechnung_00000123.xml")), qPrintable(asked));
+        QVERIFY2(asked.join(QLatin1Char(0x0a)).contains(QStringLiteral("Rechnung_00000123.xml|123|")), qPrintable(asked.join(QLatin1Char(0x0a))));
         QVERIFY(s.w->isSending());
         QPointer<QWidget> first = s.w->sendWindow();
         s.w->transferAllToMediData();
@@ -1032,7 +1063,7 @@ private slots:
 
         // The main window goes while a sending runs: the send window and the client go with it.
         s.f.scenario(QStringLiteral("out  CONNECTION_SUCCESSFULL SEMICOLON\nsleep 20000\nauto\n"));
-        answerNextBox(QStringLiteral("Freigeben"));
+        answerNextUnreported({{QStringLiteral("*"), QStringLiteral("Erneut senden")}});
         s.w->transferAllToMediData();
         QVERIFY(s.w->isSending());
         client = s.w->client();

@@ -11,6 +11,7 @@
 #include "sentrecord.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -136,6 +137,106 @@ int invoiceNumberOf(const QString &path)
     return SentRecord::invoiceNumberOfBaseName(QFileInfo(path).baseName());
 }
 
+QString documentIdForName(const QString &id)
+{
+    if (SentRecord::isSafeDocumentId(id))
+        return id;
+    QString name;
+    for (const QChar c : id) {
+        const ushort u = c.unicode();
+        const bool safe = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '.'
+                          || u == '_' || u == '-';
+        name += safe ? c : QLatin1Char('_');
+    }
+    if (name.startsWith(QLatin1Char('.')))
+        name[0] = QLatin1Char('_');
+    name = name.left(40);
+    const QByteArray digest = QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    return name + QLatin1Char('-') + QString::fromLatin1(digest);
+}
+
+QString transmittedFolderOf(const QString &path, const QString &fallback)
+{
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (folder.fileName() != QLatin1String("created"))
+        return fallback;
+    return folder.absolutePath() + QStringLiteral("/transmitted/");
+}
+
+bool settleUnreported(const QString &p, SentRecord::Journal &journal, const QString &recordFile,
+                      const UnreportedQuestion &ask, SendPlan &plan)
+{
+    const QList<SentRecord::HandedFile> open = journal.unreported();
+    if (open.isEmpty())
+        return true;
+    QList<Platform::UnreportedFile> shown;
+    for (const SentRecord::HandedFile &f : open)
+        shown.append({QFileInfo(f.path).fileName(), f.number, f.handedAt, f.program});
+    const QList<Platform::UnreportedChoice> answer = ask ? ask(shown) : QList<Platform::UnreportedChoice>();
+    for (int i = 0; i < open.size(); ++i) {
+        const SentRecord::HandedFile &f = open.at(i);
+        const QString name = QFileInfo(f.path).fileName();
+        switch (Platform::choiceFor(answer, open.size(), i)) {
+        case Platform::UnreportedChoice::Hold:
+            plan.unreported << name + QStringLiteral(" (übergeben am ") + f.handedAt + QLatin1Char(')');
+            break;
+        case Platform::UnreportedChoice::Resend:
+            if (!journal.release(f.handedPath)) {
+                plan.recordError = journal.error();
+                return false;
+            }
+            break;
+        case Platform::UnreportedChoice::Arrived: {
+            // MediData has it: settled accepted, then, as an acceptance without an id, what was
+            // handed over is recorded and moved when the file still holds it; a file gone or
+            // changed since stays as it is.
+            if (!journal.settle(f.handedPath, true, QString())) {
+                plan.recordError = journal.error();
+                return false;
+            }
+            QString note;
+            if (!f.bytes.isEmpty()) {
+                QSet<QString> pending{f.path};
+                // Into the folder of sent files of the program that handed it over.
+                const Delivery result
+                    = deliverFile(p, f.path, QString(), pending, {{f.path, f.bytes}}, recordFile,
+                                  transmittedFolderOf(f.path, p + QStringLiteral("medidata/XMLinvoices/transmitted/")));
+                switch (result) {
+                case Delivery::Moved:
+                case Delivery::SentNotRemoved:
+                    note = name + QStringLiteral(": als versandt vermerkt und in den Ordner 'transmitted' verschoben.");
+                    if (result == Delivery::SentNotRemoved)
+                        note = name + QStringLiteral(": als versandt vermerkt; die Datei konnte nicht aus dem Ordner "
+                                                     "'created' entfernt werden, ihre Kopie im Ordner 'transmitted' "
+                                                     "hält sie als versandt fest.");
+                    break;
+                case Delivery::MovedNotRecorded:
+                    note = name + QStringLiteral(": in den Ordner 'transmitted' verschoben, aber nicht in der "
+                                                 "Datenbank vermerkt; die Datei dort hält sie als versandt fest.");
+                    break;
+                case Delivery::SentNotRecorded:
+                    note = name + QStringLiteral(": nicht in der Datenbank vermerkt; ihre Kopie im Ordner "
+                                                 "'transmitted' hält sie als versandt fest.");
+                    break;
+                default:
+                    note = name + QStringLiteral(": konnte nicht in den Ordner 'transmitted' verschoben werden. "
+                                                 "Sie ist versandt: bitte nicht noch einmal versenden.");
+                    break;
+                }
+            } else if (QFileInfo::exists(f.path)) {
+                note = name + QStringLiteral(": die Datei wurde seit der Übergabe geändert; die übergebene Fassung "
+                                             "gilt als versandt, die geänderte bleibt im Ordner 'created'.");
+            } else {
+                note = name + QStringLiteral(": als angekommen vermerkt (die Datei liegt nicht mehr im Ordner 'created').");
+            }
+            plan.arrived << note;
+            break;
+        }
+        }
+    }
+    return true;
+}
+
 QStringList perFileItems(const QString &text, const QString &path)
 {
     const QString trust = QStringLiteral("trustcenter_ean_");
@@ -155,13 +256,13 @@ QStringList perFileItems(const QString &text, const QString &path)
 namespace {
 SendPlan planUnderLock(const QString &p, const QStringList &items, const QString &settingSender,
                        const QString &timeOut, const QString &givenRecordFile,
-                       const ReleaseQuestion &releaseUnreported);
+                       const UnreportedQuestion &askUnreported);
 } // namespace
 
 SendPlan planSend(const QString &p, const QStringList &items, const QString &settingSender, const QString &timeOut,
-                  const QString &recordFile, const ReleaseQuestion &releaseUnreported)
+                  const QString &recordFile, const UnreportedQuestion &askUnreported)
 {
-    SendPlan plan = planUnderLock(p, items, settingSender, timeOut, recordFile, releaseUnreported);
+    SendPlan plan = planUnderLock(p, items, settingSender, timeOut, recordFile, askUnreported);
     // A plan that sends nothing never starts: its lock goes at once.
     if (plan.files.isEmpty())
         plan.lock.reset();
@@ -171,7 +272,7 @@ SendPlan planSend(const QString &p, const QStringList &items, const QString &set
 namespace {
 SendPlan planUnderLock(const QString &p, const QStringList &items, const QString &settingSender,
                        const QString &timeOut, const QString &givenRecordFile,
-                       const ReleaseQuestion &releaseUnreported)
+                       const UnreportedQuestion &askUnreported)
 {
     SendPlan plan;
     plan.senderEan = settingSender;
@@ -203,25 +304,9 @@ SendPlan planUnderLock(const QString &p, const QStringList &items, const QString
         plan.recordError = journal.error();
         return plan;
     }
-    // Files an earlier sending handed over whose report never came: the user is asked whether
-    // they were received; unless released they stay held.
-    {
-        const QList<SentRecord::HandedFile> open = journal.unreported();
-        QStringList names;
-        for (const SentRecord::HandedFile &f : open)
-            names << QFileInfo(f.path).fileName() + QStringLiteral(" (übergeben am ") + f.handedAt
-                         + QLatin1Char(')');
-        if (!open.isEmpty() && releaseUnreported && releaseUnreported(names)) {
-            for (const SentRecord::HandedFile &f : open) {
-                if (!journal.release(f.handedPath)) {
-                    plan.recordError = journal.error();
-                    return plan;
-                }
-            }
-        } else {
-            plan.unreported = names;
-        }
-    }
+    // Files an earlier sending handed over whose report never came: the user decides for each.
+    if (!settleUnreported(p, journal, recordFile, askUnreported, plan))
+        return plan;
     const QStringList sentCopies = sentCopiesOf(p);
     QStringList sentNames; // of the record and the folders of sent files, read when first needed
     bool sentNamesRead = false;
@@ -431,21 +516,27 @@ SendOutputParser::Outcome SendOutputParser::handle(const QStringList &records)
              " wurde nicht versandt, weil der Kostenträger keinen elektronischen Empfang akzeptiert. Die Rechnung muss auf Papier versandt werden.<br>"},
             {" INVOICE_PRINT PARTNER_NOT_FOUND ",
              " wird von MediData gedruckt und per Post versandt, weil der Kostenträger keinen elektronischen Empfang akzeptiert.<br>"},
-            {" INVOICE_WAS_SEND_IN_THE_PAST ", " wurde nicht versandt, weil diese schon früher versandt wurde.<br>"},
+            {" INVOICE_WAS_SEND_IN_THE_PAST ",
+             " wurde nicht noch einmal versandt: MediData hat sie schon früher erhalten. Sie gilt als versandt.<br>"},
             {" NO_TRANSFER NO_MDID ",
              " wurde nicht versandt, weil keine Bestätigung vom Medidata-Server zurückgemeldet wurde.<br>"},
         };
         for (const auto &s : simple) {
             const QString token = QString::fromUtf8(s.token);
+            // Printed and posted by MediData, or received by MediData before: it counts as sent.
+            const bool sent = qstrcmp(s.token, " INVOICE_PRINT PARTNER_NOT_FOUND ") == 0
+                              || qstrcmp(s.token, " INVOICE_WAS_SEND_IN_THE_PAST ") == 0;
             for (int at = record.indexOf(token); at >= 0; at = record.indexOf(token)) {
                 int end = 0;
                 const QString path = reportedPath(record, at + token.size(), &end);
                 record.remove(at, throughEnd(record, end) - at);
                 out.messages << invoiceMessage(path, QString::fromUtf8(s.text));
-                // MediData prints and posts the invoice: it is not refused, and stays held until
-                // the user says it was not received.
-                if (m_onRefused && qstrcmp(s.token, " INVOICE_PRINT PARTNER_NOT_FOUND ") != 0)
+                if (sent) {
+                    if (m_onSentOtherwise)
+                        m_onSentOtherwise(path, out.messages);
+                } else if (m_onRefused) {
                     m_onRefused(path);
+                }
             }
         }
 
@@ -519,14 +610,12 @@ bool (*removeSentFile)(const QString &path) = removeSentFileNow;
 
 Delivery deliverFile(const QString &programFolder, const QString &reportedPath, const QString &reportedId,
                      QSet<QString> &pendingPaths, const QHash<QString, QByteArray> &sentBytes,
-                     const QString &recordFile)
+                     const QString &recordFile, const QString &transmittedFolder)
 {
     const QString path = reportedPath.trimmed();
     const QString id = reportedId.trimmed();
     if (!pendingPaths.contains(path))
         return Delivery::UnknownPath;
-    if (!SentRecord::isSafeDocumentId(id))
-        return Delivery::BadId;
 
     // What the client was handed is what the plan read; the file may have been replaced since.
     const bool planned = sentBytes.contains(path);
@@ -547,9 +636,12 @@ Delivery deliverFile(const QString &programFolder, const QString &reportedPath, 
         }
     }
 
-    const QString folder = programFolder + QStringLiteral("medidata/XMLinvoices/transmitted/");
+    const QString folder = transmittedFolder.isEmpty()
+                               ? programFolder + QStringLiteral("medidata/XMLinvoices/transmitted/")
+                               : transmittedFolder;
     Platform::makeOwnerOnlyPath(folder);
-    const QString target = folder + QFileInfo(path).baseName() + QLatin1Char('_') + id + QStringLiteral(".xml");
+    const QString target = folder + QFileInfo(path).baseName() + QLatin1Char('_') + documentIdForName(id)
+                           + QStringLiteral(".xml");
     // MediData has accepted the file: it is sent, whatever becomes of the copy. Recorded first, so
     // that a copy that fails (a full disk) never lets the file go out a second time.
     bool recorded = true;
@@ -574,7 +666,7 @@ Delivery deliverFile(const QString &programFolder, const QString &reportedPath, 
     if (!recorded)
         return Delivery::SentNotRecorded;
     if (gone)
-        return Delivery::TakenByAnotherSend;
+        return Delivery::RemovedDuringSend;
     return removeSentFile(path) ? Delivery::Moved : Delivery::SentNotRemoved;
 }
 
@@ -587,68 +679,10 @@ SendRun::SendRun(const QString &programFolder, const SendPlan &plan, QObject *pa
       m_client(programFolder + QStringLiteral("medidata/XMLinvoices/vesk_transfer.log"), ClientRun::Latin1Log)
 {
     m_parser.setDeliveryHandler([this](const QString &id, const QString &reported, QStringList &messages) {
-        // The client reports the copy it was handed; the file of the created folder is meant.
-        const QString path = m_plan.originalOf.value(reported.trimmed(), reported);
-        const Delivery result = deliverFile(m_folder, path, id, m_pending, m_plan.sentBytes, m_plan.recordFile);
-        // Accepted: the journal closes the hand-over. A report it cannot take (a path not sent, an
-        // id that is no plain word) leaves the file handed over without a report: the next
-        // sending holds it and asks.
-        if (result != Delivery::UnknownPath && result != Delivery::BadId)
-            settle(path, true, id.trimmed());
-        switch (result) {
-        case Delivery::UnknownPath:
-            messages << QStringLiteral("<font color=#C00000>Die Bestätigung für die Datei ") + path.toHtmlEscaped()
-                            + QStringLiteral(" wurde nicht angenommen, weil diese Datei nicht versandt wurde.</font><br>");
-            return;
-        case Delivery::BadId:
-            messages << QStringLiteral("<font color=#C00000>Die Bestätigung für die Datei ") + path.toHtmlEscaped()
-                            + QStringLiteral(" wurde nicht angenommen, weil die ID von MediData ungültig ist.</font><br>");
-            return;
-        default:
-            break;
-        }
-        if (result == Delivery::TakenByAnotherSend)
-            messages << QStringLiteral("<font color=#C00000>") + invoiceMessage(path, QString()).toHtmlEscaped()
-                            + QStringLiteral(" wurde von MediData mit der ID ") + id.trimmed().toHtmlEscaped()
-                            + QStringLiteral(" angenommen, die Datei ") + path.toHtmlEscaped()
-                            + QStringLiteral(" war da aber nicht mehr im Ordner 'created': ein anderer Versand "
-                                             "(an diesem oder einem anderen Arbeitsplatz) hat sie zur gleichen "
-                                             "Zeit versandt. Die Rechnung ist womöglich zweimal an MediData "
-                                             "gegangen; bitte die Kopien im Ordner 'transmitted' prüfen.</font><br>");
-        else
-            messages << invoiceMessage(path, QStringLiteral(" wurde erfolgreich versandt. Die ID von MediData lautet bei dieser Rechnung: ")
-                                                 + id.trimmed() + QStringLiteral("<br>"));
-        if (result == Delivery::CopyFailed) {
-            messages << QStringLiteral("<font color=#C00000><b>Die Datei ") + path.toHtmlEscaped()
-                            + QStringLiteral(" konnte nicht in den Ordner der versandten Dateien verschoben werden. "
-                                             "Sie ist versandt: bitte nicht noch einmal versenden, sondern "
-                                             "von Hand in den Ordner 'transmitted' verschieben.</b></font><br>");
-            return;
-        }
-        ++m_confirmed;
-        if (result == Delivery::ReplacedDuringSend)
-            messages << QStringLiteral("<font color=#C00000>Die Datei ") + path.toHtmlEscaped()
-                            + QStringLiteral(" wurde während des Versands durch eine neue Fassung ersetzt. "
-                                             "Die versandte Fassung liegt im Ordner 'transmitted'; die neue "
-                                             "Fassung bleibt im Ordner 'created' und ist noch nicht "
-                                             "versandt.</font><br>");
-        else if (result == Delivery::MovedNotRecorded)
-            messages << QStringLiteral("<font color=#C00000>Der Versand der Datei ") + path.toHtmlEscaped()
-                            + QStringLiteral(" konnte nicht in der Datenbank vermerkt werden. Sie liegt im "
-                                             "Ordner 'transmitted' und ist dort als versandt festgehalten.</font><br>");
-        else if (result == Delivery::SentNotRecorded)
-            messages << QStringLiteral("<font color=#C00000>Der Versand der Datei ") + path.toHtmlEscaped()
-                            + QStringLiteral(" konnte nicht in der Datenbank vermerkt werden. Sie bleibt im "
-                                             "Ordner 'created'; ihre Kopie im Ordner 'transmitted' hält sie "
-                                             "als versandt fest.</font><br>");
-        else if (result == Delivery::SentNotRemoved)
-            messages << QStringLiteral("<font color=#C00000>Die Datei ") + path.toHtmlEscaped()
-                            + QStringLiteral(" konnte nach dem Versand nicht aus dem Ordner "
-                                             "'created' entfernt werden. Sie ist mit ihrer Kopie "
-                                             "im Ordner 'transmitted' als versandt vermerkt und "
-                                             "wird nicht noch einmal versandt.</font><br>");
-        emit fileSent(m_folder + QStringLiteral("medidata/XMLinvoices/transmitted/") + QFileInfo(path.trimmed()).baseName()
-                      + QLatin1Char('_') + id.trimmed() + QStringLiteral(".xml"));
+        take(reported, id, Took::Accepted, messages);
+    });
+    m_parser.setSentOtherwiseHandler([this](const QString &reported, QStringList &messages) {
+        take(reported, QString(), Took::Otherwise, messages);
     });
     m_parser.setRefusalHandler([this](const QString &reported) {
         const QString path = m_plan.originalOf.value(reported.trimmed(), reported.trimmed());
@@ -658,6 +692,67 @@ SendRun::SendRun(const QString &programFolder, const SendPlan &plan, QObject *pa
     m_parser.setHandedPaths(m_plan.originalOf.keys());
     connect(&m_client, &ClientRun::records, this, &SendRun::handleRecords);
     connect(&m_client, &ClientRun::ended, this, &SendRun::clientEnded);
+}
+
+void SendRun::take(const QString &reported, const QString &reportedId, Took how, QStringList &messages)
+{
+    // The client reports the copy it was handed; the file of the created folder is meant.
+    const QString path = m_plan.originalOf.value(reported.trimmed(), reported);
+    const QString id = reportedId.trimmed();
+    const Delivery result = deliverFile(m_folder, path, id, m_pending, m_plan.sentBytes, m_plan.recordFile);
+    if (result == Delivery::UnknownPath) {
+        messages << QStringLiteral("<font color=#C00000>Die Bestätigung für die Datei ") + path.toHtmlEscaped()
+                        + QStringLiteral(" wurde nicht angenommen, weil diese Datei nicht versandt wurde.</font><br>");
+        return;
+    }
+    // MediData has it: the journal closes the hand-over, whatever becomes of the copy.
+    settle(path, true, id);
+    if (result == Delivery::RemovedDuringSend)
+        messages << QStringLiteral("<font color=#C00000>")
+                        + invoiceMessage(path, how == Took::Accepted
+                                                   ? QStringLiteral(" wurde von MediData mit der ID ") + id
+                                                         + QStringLiteral(" angenommen.")
+                                                   : QStringLiteral(" ist bei MediData."))
+                              .toHtmlEscaped()
+                        + QStringLiteral(" Die Datei ") + path.toHtmlEscaped()
+                        + QStringLiteral(" wurde aber während des Versands aus dem Ordner 'created' entfernt. Die "
+                                         "übergebene Fassung liegt im Ordner 'transmitted' und ist als versandt "
+                                         "vermerkt; die Rechnung ist versandt und wird nicht noch einmal "
+                                         "versandt.</font><br>");
+    else if (how == Took::Accepted)
+        messages << invoiceMessage(path, QStringLiteral(" wurde erfolgreich versandt. Die ID von MediData lautet bei dieser Rechnung: ")
+                                             + id.toHtmlEscaped() + QStringLiteral("<br>"));
+    if (result == Delivery::CopyFailed) {
+        messages << QStringLiteral("<font color=#C00000><b>Die Datei ") + path.toHtmlEscaped()
+                        + QStringLiteral(" konnte nicht in den Ordner der versandten Dateien verschoben werden. "
+                                         "Sie ist versandt: bitte nicht noch einmal versenden, sondern "
+                                         "von Hand in den Ordner 'transmitted' verschieben.</b></font><br>");
+        return;
+    }
+    ++m_confirmed;
+    if (result == Delivery::ReplacedDuringSend)
+        messages << QStringLiteral("<font color=#C00000>Die Datei ") + path.toHtmlEscaped()
+                        + QStringLiteral(" wurde während des Versands durch eine neue Fassung ersetzt. "
+                                         "Die versandte Fassung liegt im Ordner 'transmitted'; die neue "
+                                         "Fassung bleibt im Ordner 'created' und ist noch nicht "
+                                         "versandt.</font><br>");
+    else if (result == Delivery::MovedNotRecorded)
+        messages << QStringLiteral("<font color=#C00000>Der Versand der Datei ") + path.toHtmlEscaped()
+                        + QStringLiteral(" konnte nicht in der Datenbank vermerkt werden. Sie liegt im "
+                                         "Ordner 'transmitted' und ist dort als versandt festgehalten.</font><br>");
+    else if (result == Delivery::SentNotRecorded)
+        messages << QStringLiteral("<font color=#C00000>Der Versand der Datei ") + path.toHtmlEscaped()
+                        + QStringLiteral(" konnte nicht in der Datenbank vermerkt werden. Sie bleibt im "
+                                         "Ordner 'created'; ihre Kopie im Ordner 'transmitted' hält sie "
+                                         "als versandt fest.</font><br>");
+    else if (result == Delivery::SentNotRemoved)
+        messages << QStringLiteral("<font color=#C00000>Die Datei ") + path.toHtmlEscaped()
+                        + QStringLiteral(" konnte nach dem Versand nicht aus dem Ordner "
+                                         "'created' entfernt werden. Sie ist mit ihrer Kopie "
+                                         "im Ordner 'transmitted' als versandt vermerkt und "
+                                         "wird nicht noch einmal versandt.</font><br>");
+    emit fileSent(m_folder + QStringLiteral("medidata/XMLinvoices/transmitted/") + QFileInfo(path.trimmed()).baseName()
+                  + QLatin1Char('_') + documentIdForName(id) + QStringLiteral(".xml"));
 }
 
 void SendRun::settle(const QString &path, bool accepted, const QString &documentId)
@@ -707,8 +802,9 @@ void SendRun::clientEnded()
                 QStringLiteral("Diese Rechnungen sind noch zu versenden (Ordner 'created'):<br>")
                 + left
                 + QStringLiteral("Sie wurden dem MediData-Programm übergeben, ohne dass eine Meldung kam. "
-                                 "Der nächste Versand fragt, ob sie wieder freigegeben werden; prüfen Sie "
-                                 "vorher im MediData-Portal, ob sie angekommen sind.<br>"));
+                                 "Der nächste Versand fragt für jede, ob sie angekommen ist, erneut gesendet "
+                                 "oder zurückgehalten werden soll; prüfen Sie vorher im MediData-Portal, ob "
+                                 "sie angekommen sind.<br>"));
     }
     emit finished();
 }

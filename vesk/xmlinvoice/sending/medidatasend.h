@@ -4,6 +4,7 @@
 #pragma once
 
 #include "medidataclient.h"
+#include "unreportedfilesdialog.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -71,9 +72,11 @@ struct SendPlan {
     // no invoice to be read, handed over earlier without a report), each with the sentence that
     // says why. They stay in the created folder.
     QList<QPair<QString, QString>> held;
-    // Files handed over by an earlier sending without a report that the user did not release:
-    // "name (übergeben am …)".
+    // Files handed over by an earlier sending without a report that the user held back
+    // ("Zurückhalten"): "name (übergeben am …)".
     QStringList unreported;
+    // What became of the files the user marked as arrived ("Angekommen"), one sentence each.
+    QStringList arrived;
     // The lock of the sending, held from the planning to the end of the run; a plan that could
     // not take it holds no files and lockError names the other sending.
     std::shared_ptr<SentRecord::SendingLock> lock;
@@ -90,21 +93,37 @@ struct SendPlan {
 // Removes the folder of the copies handed to the client (after its end, or when it never started).
 void removeHandedCopies(const SendPlan &plan);
 
-// Asked with the files an earlier sending handed over without a report; true releases them (they
-// were not received), false keeps them held.
-using ReleaseQuestion = std::function<bool(const QStringList &files)>;
+// Asked with the files an earlier sending handed over without a report: one choice per file
+// (Platform::askUnreportedFiles shows the dialog). Without a question every file stays held.
+using Platform::UnreportedQuestion;
 
 // The one way to a send: takes the lock of the sending on the program folder (nothing else happens
 // when another sending holds it), opens the journal of sendings in the practice database
 // (recordFile; without it nothing may go), asks about the files of an earlier sending that never
-// got a report, checks the items (a valid file ends with ".xml" and exists), refuses files sent
+// got a report (each file as the user chose: recorded as sent and moved, released, or held; see
+// settleUnreported), checks the items (a valid file ends with ".xml" and exists), refuses files sent
 // before, a second file of one invoice and every file the journal holds, takes the sender EAN from
 // the setting or else from the first file naming one, counts the test files, makes the copies
 // handed to the client and builds its command line. programFolder ends with "/"; recordFile ""
 // is the practice database of the program (practiceDatabaseFile()).
 SendPlan planSend(const QString &programFolder, const QStringList &items, const QString &settingSender,
                   const QString &timeOut, const QString &recordFile = QString(),
-                  const ReleaseQuestion &releaseUnreported = {});
+                  const UnreportedQuestion &askUnreported = {});
+
+// The files an earlier sending handed over without a report, settled as the user chooses for
+// each: "Angekommen" as an acceptance (recorded as sent, moved to the transmitted folder,
+// settled accepted in the journal), "Erneut senden" released, "Zurückhalten" named in
+// plan.unreported and held. False (plan.recordError says why) when the journal could not take a
+// choice. The one place that releases a file of the journal or marks it arrived on this road.
+bool settleUnreported(const QString &programFolder, SentRecord::Journal &journal, const QString &recordFile,
+                      const UnreportedQuestion &ask, SendPlan &plan);
+
+// The MediData id as part of a file name: a safe id (SentRecord::isSafeDocumentId) itself; any
+// other (empty, "../x 7", letters outside ASCII) its characters outside [A-Za-z0-9._-] replaced by
+// "_", a leading "." by "_", cut to 40, then "-" and the first 16 hexadecimal digits of its
+// SHA-256: two ids never share a name, and the name stays in its folder. The transfer program
+// names its copies the same way.
+QString documentIdForName(const QString &id);
 
 // The text of the client's output for one send, record by record.
 class SendOutputParser
@@ -122,9 +141,15 @@ public:
     // past), with the path as reported.
     using RefusalHandler = std::function<void(const QString &path)>;
 
+    // Called for each file MediData has without a new acceptance: printed and posted by MediData
+    // (" INVOICE_PRINT PARTNER_NOT_FOUND ") or received before (" INVOICE_WAS_SEND_IN_THE_PAST ");
+    // it counts as sent. Appends its messages.
+    using SentOtherwiseHandler = std::function<void(const QString &path, QStringList &messages)>;
+
     explicit SendOutputParser(int fileCount = 0);
     void setDeliveryHandler(DeliveryHandler handler) { m_onDelivered = std::move(handler); }
     void setRefusalHandler(RefusalHandler handler) { m_onRefused = std::move(handler); }
+    void setSentOtherwiseHandler(SentOtherwiseHandler handler) { m_onSentOtherwise = std::move(handler); }
     // The paths the client was handed: a report's path is the one of them it begins with, so a
     // path holding "END" (a prefix "ENDO", a folder "VENDOR") is read whole.
     void setHandedPaths(const QStringList &paths) { m_handed = paths; }
@@ -146,6 +171,7 @@ private:
 
     DeliveryHandler m_onDelivered;
     RefusalHandler m_onRefused;
+    SentOtherwiseHandler m_onSentOtherwise;
     QStringList m_handed;
     int m_totalSteps = 0;
     int m_progress = 0;
@@ -153,10 +179,11 @@ private:
     QString m_lcdText;
 };
 
-// Moving a confirmed file. The client's report decides nothing on its own: the path must be one
-// of the files this run sent and the id must be letters and digits; the bytes handed to the
-// client (sentBytes, else the file's) are copied to <p>medidata/XMLinvoices/transmitted/
-// <base>_<id>.xml, recorded by their digest in the record of sendings (recordFile, "" for none)
+// Moving a confirmed file (into transmittedFolder when given, else the practice program's).
+// The client's report decides nothing on its own: the path must be one
+// of the files this run sent; the id is kept as given in the record and named safely in the
+// target (documentIdForName); the bytes handed to the client (sentBytes, else the file's) are
+// copied to <p>medidata/XMLinvoices/transmitted/<base>_<documentIdForName(id)>.xml, recorded by their digest in the record of sendings (recordFile, "" for none)
 // and the source is removed only after the copy reads back identical and still holds those bytes.
 // SentNotRemoved: the copy is there but the source could not be removed; the copy records it as
 // sent (planSend skips it). ReplacedDuringSend: the file no longer holds the bytes sent; the copy
@@ -165,24 +192,29 @@ private:
 // file itself is renamed into the folder (Moved, or MovedNotRecorded without the record); the
 // record also keeps a sending it cannot write in memory for the rest of the run. CopyFailed: none
 // of this worked; the file is sent all the same and leaves the pending ones.
-// TakenByAnotherSend: confirmed, but the file had left the created folder meanwhile (another send,
-// on this or another workstation, sent it at the same time).
+// RemovedDuringSend: confirmed, but the file was removed from the created folder while it was
+// being sent (the lock of the sending keeps every other sending out, so by hand or by another
+// program): what was handed over is in the transmitted folder and on record.
 enum class Delivery {
     Moved,
     SentNotRemoved,
     ReplacedDuringSend,
     SentNotRecorded,
     MovedNotRecorded, // no room for a copy nor the record: the file itself moved to the sent ones
-    TakenByAnotherSend,
+    RemovedDuringSend,
     UnknownPath,
-    BadId,
     CopyFailed
 };
 // Removes a file that has been sent; a seam for the test of a removal that fails.
 extern bool (*removeSentFile)(const QString &path);
 Delivery deliverFile(const QString &programFolder, const QString &reportedPath, const QString &id,
                      QSet<QString> &pendingPaths, const QHash<QString, QByteArray> &sentBytes = {},
-                     const QString &recordFile = QString());
+                     const QString &recordFile = QString(), const QString &transmittedFolder = QString());
+
+// The folder of sent files beside the folder of created files that holds `path`
+// (".../XMLinvoices/created/x.xml" -> ".../XMLinvoices/transmitted/"), for a file handed over by
+// either program; `fallback` when the file lies in no folder named "created".
+QString transmittedFolderOf(const QString &path, const QString &fallback);
 
 // One send: the client started with a plan, its answers turned into messages, counters and moved
 // files. The caller shows the messages and counters.
@@ -218,6 +250,10 @@ signals:
 
 private:
     void handleRecords(const QStringList &records);
+    // A file MediData has: accepted with an id, printed by MediData or received before (id empty,
+    // `how` the sentence the parser gave): recorded, moved and settled in the journal.
+    enum class Took { Accepted, Otherwise };
+    void take(const QString &reported, const QString &id, Took how, QStringList &messages);
     // The outcome of a file of the plan in the journal of sendings.
     void settle(const QString &path, bool accepted, const QString &documentId = QString());
     // The end of the client: when it ended without closing the connection (crashed, killed),

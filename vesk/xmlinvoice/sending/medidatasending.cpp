@@ -73,28 +73,10 @@ void readClientSettings(QString &sender, QString &timeOut)
     timeOut = ini.readEntry(QStringLiteral("TimeOut"), QStringLiteral("60"));
 }
 
-// The files an earlier sending handed over without a report: released only on «Freigeben»; the
-// default keeps them held.
-bool defaultReleaseQuestion(QWidget *parent, const QStringList &files)
-{
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Versand an MediData"),
-                    QStringLiteral("Diese Dateien wurden bei einem früheren Versand dem MediData-Programm übergeben, "
-                                   "ohne dass eine Meldung zurückkam:\n\n")
-                        + files.join(QLatin1Char('\n'))
-                        + QStringLiteral("\n\nPrüfen Sie im MediData-Portal, ob sie angekommen sind. Nur wenn sie "
-                                         "nicht angekommen sind, geben Sie sie zum erneuten Versand frei."),
-                    QMessageBox::NoButton, parent);
-    QPushButton *release = box.addButton(QStringLiteral("Freigeben"), QMessageBox::AcceptRole);
-    QPushButton *keep = box.addButton(QStringLiteral("Zurückhalten"), QMessageBox::RejectRole);
-    box.setDefaultButton(keep);
-    box.setEscapeButton(keep);
-    box.exec();
-    return box.clickedButton() == release;
-}
-
 } // namespace
 
-bool (*MediDataSending::releaseQuestion)(QWidget *parent, const QStringList &files) = defaultReleaseQuestion;
+QList<Platform::UnreportedChoice> (*MediDataSending::unreportedQuestion)(QWidget *parent, const QList<Platform::UnreportedFile> &files)
+    = Platform::askUnreportedFiles;
 void (*MediDataSending::criticalBox)(QWidget *, const QString &, const QString &) = defaultCriticalBox;
 QString (*MediDataSending::chooseProgram)(QWidget *, const QString &) = defaultChooseProgram;
 
@@ -217,8 +199,8 @@ void MediDataSending::send(const QStringList &items, bool selected)
     QString sender, timeOut;
     readClientSettings(sender, timeOut);
     const QString record = MediData::practiceDatabaseFile();
-    const MediData::SendPlan plan = MediData::planSend(p, items, sender, timeOut, record, [this](const QStringList &files) {
-        return releaseQuestion(m_main, files);
+    const MediData::SendPlan plan = MediData::planSend(p, items, sender, timeOut, record, [this](const QList<Platform::UnreportedFile> &files) {
+        return unreportedQuestion(m_main, files);
     });
     if (!plan.lockError.isEmpty()) {
         MessageWindow::notice(QStringLiteral(" Es wurde nichts versandt. \n ") + plan.lockError + QLatin1Char(' '), 10000);
@@ -273,9 +255,16 @@ void MediDataSending::send(const QStringList &items, bool selected)
                               10000);
         named = true;
     }
+    if (!plan.arrived.isEmpty()) {
+        MessageWindow::notice(QStringLiteral(" Diese Dateien sind nach Ihrer Angabe bei MediData angekommen: \n ")
+                                  + plan.arrived.join(QStringLiteral(" \n ")) + QLatin1Char(' '),
+                              10000);
+        named = true;
+    }
     if (!plan.unreported.isEmpty()) {
         MessageWindow::notice(QStringLiteral(" Diese Dateien wurden einem früheren Versand übergeben, ohne dass eine "
-                                             "Meldung zurückkam; sie bleiben zurückgehalten, bis Sie sie freigeben: \n ")
+                                             "Meldung zurückkam; sie bleiben zurückgehalten, bis Sie entscheiden, ob sie "
+                                             "angekommen sind oder erneut gesendet werden: \n ")
                                   + plan.unreported.join(QStringLiteral(", ")) + QLatin1Char(' '),
                               10000);
         named = true;

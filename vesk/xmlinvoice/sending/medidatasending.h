@@ -3,6 +3,8 @@
 // slots hand over to one object of this class.
 #pragma once
 
+#include "unreportedfilesdialog.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -87,9 +89,10 @@ public:
     // Test seams: the start-failure box and the program chooser of TrustX.
     static void (*criticalBox)(QWidget *parent, const QString &caption, const QString &text);
     static QString (*chooseProgram)(QWidget *parent, const QString &startPath);
-    // The question whether files handed over by an earlier sending without a report may go
-    // again; true releases them.
-    static bool (*releaseQuestion)(QWidget *parent, const QStringList &files);
+    // The question about the files an earlier sending handed over without a report: one choice
+    // per file (the dialog of Platform::askUnreportedFiles).
+    static QList<Platform::UnreportedChoice> (*unreportedQuestion)(QWidget *parent,
+                                                                   const QList<Platform::UnreportedFile> &files);
 
 signals:
     // A confirmed file has been moved to the transmitted folder.

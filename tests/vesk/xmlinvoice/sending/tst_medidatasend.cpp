@@ -13,9 +13,11 @@
 #include "pworkbox.h"
 #include "psqlitedatabase.h"
 #include "sendingfixtures.h"
+#include "sendjournal.h"
 #include "sentrecord.h"
 #include "cppsource.h"
 #include "testregistry.h"
+#include "testsupport.h"
 #include "transferprograms.h"
 
 #include <QMainWindow>
@@ -125,6 +127,15 @@ QString created(const Folder &f, const QString &name) { return f.created() + QLa
 QStringList filesIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+// The same choice for every file handed over without a report.
+QList<Platform::UnreportedChoice> allChosen(const QList<Platform::UnreportedFile> &files, Platform::UnreportedChoice c)
+{
+    QList<Platform::UnreportedChoice> out;
+    for (int i = 0; i < files.size(); ++i)
+        out << c;
+    return out;
 }
 
 // Runs one send to its end; returns its messages.
@@ -252,13 +263,20 @@ private slots:
             "outcome *1234 accept 4711\noutcome *1235 fail Server nicht bereit\noutcome *1236 past\n"
             "outcome *1237 nomdid\noutcome *1238 print\nauto\n"));
 
-        QCOMPARE(filesIn(folder.transmitted()), QStringList{"Invoice_Orig_00001234_4711.xml"});
+        // Accepted, printed by MediData and received before all count as sent: recorded and moved
+        // (the last two without an id); a file not sent stays, and a file not confirmed is free
+        // to go at the next sending.
+        const QString noId = MediData::documentIdForName(QString());
+        QCOMPARE(filesIn(folder.transmitted()), (QStringList{"Invoice_Orig_00001234_4711.xml",
+                                                             "Invoice_Orig_00001236_" + noId + ".xml",
+                                                             "Invoice_Orig_00001238_" + noId + ".xml"}));
         QCOMPARE(folder.temp.read("medidata/XMLinvoices/transmitted/Invoice_Orig_00001234_4711.xml"), original);
-        QCOMPARE(filesIn(folder.created()), names.mid(1));
+        QCOMPARE(filesIn(folder.created()), (QStringList{names.at(1), names.at(3)}));
         const QString all = messages.join(QLatin1Char('\n'));
         QVERIFY(all.contains("Die Rechnung Nr 1234 wurde erfolgreich versandt. Die ID von MediData lautet bei dieser Rechnung: 4711<br>"));
         QVERIFY(all.contains("Die Rechnung Nr 1235 wurde nicht versandt, weil ein Versandfehler aufgetreten ist. Server nicht bereit.<br>"));
-        QVERIFY(all.contains("Die Rechnung Nr 1236 wurde nicht versandt, weil diese schon früher versandt wurde.<br>"));
+        QVERIFY(all.contains("Die Rechnung Nr 1236 wurde nicht noch einmal versandt: MediData hat sie schon früher erhalten."));
+        QVERIFY(!all.contains("Nr 1236 wurde erfolgreich") && !all.contains("Nr 1238 wurde erfolgreich"));
         QVERIFY(all.contains("Die Rechnung Nr 1237 wurde nicht versandt, weil keine Bestätigung vom Medidata-Server zurückgemeldet wurde.<br>"));
         QVERIFY(all.contains("Die Rechnung Nr 1238 wird von MediData gedruckt und per Post versandt"));
         QVERIFY(all.contains("<b>Die Verbindung ist geschlossen.</b><br>"));
@@ -268,6 +286,18 @@ private slots:
         QVERIFY(QRegularExpression(QStringLiteral("^--------------\\d{4}-[A-Z][a-z]{2}-\\d\\d-\\d\\d:\\d\\d:\\d\\d\\.\\d{3}--------------\n"))
                     .match(QString::fromLatin1(log)).hasMatch());
         QVERIFY(log.contains(" MDID_EXISTS_MDID: 4711"));
+
+        // None of them is held as "without a report"; the printed and the received one are on
+        // record (a copy put back is refused as sent), the others go again.
+        for (const int n : {1236, 1238})
+            folder.writeCreated(names.at(n - 1234), folder.temp.read(QStringLiteral("medidata/XMLinvoices/transmitted/Invoice_Orig_0000")
+                                                                     + QString::number(n) + "_" + noId + ".xml"));
+        const MediData::SendPlan next = MediData::planSend(folder.path(), items, QString(), "60", recordOf(folder));
+        QVERIFY(next.unreported.isEmpty());
+        QVERIFY(next.held.isEmpty());
+        QCOMPARE(next.alreadySent, (QStringList{items.at(2), items.at(4)}));
+        QCOMPARE(next.files, (QStringList{items.at(1), items.at(3)}));
+        MediData::removeHandedCopies(next);
     }
 
     // Non-ASCII output: decoded from IBM 850 and logged as Latin-1 bytes.
@@ -447,6 +477,30 @@ private slots:
         QCOMPARE(MediData::planSend(folder.path(), {path}, QString(), "60", record).alreadySent, QStringList{path});
     }
 
+    // A file removed from the created folder while it is being sent (no other sending can take it:
+    // the lock keeps them out): what was handed over is what MediData accepted; it is recorded
+    // and kept in the transmitted folder, and the message says so, without blaming a second sending.
+    void fileRemovedDuringTheSend()
+    {
+        Folder folder;
+        installClient(folder, QStringLiteral("mediPortAppl"));
+        const QByteArray bytes = createInvoice(folder, "Invoice_Orig_00000001.xml");
+        const QString path = created(folder, "Invoice_Orig_00000001.xml");
+        QTimer::singleShot(700, [path] { QFile::remove(path); });
+        const QStringList messages = runSend(folder, {path}, scenario(folder, "s.txt", "sleep 1500\noutcome * accept 4711\nauto\n"));
+        const QString all = messages.join(QLatin1Char('\n'));
+        QVERIFY2(all.contains("Die Rechnung Nr 1 wurde von MediData mit der ID 4711 angenommen. Die Datei " + path
+                              + " wurde aber während des Versands aus dem Ordner 'created' entfernt. Die übergebene "
+                                "Fassung liegt im Ordner 'transmitted' und ist als versandt vermerkt"),
+                 qPrintable(all));
+        QVERIFY2(!all.contains("anderer Versand") && !all.contains("zweimal"), qPrintable(all));
+        QCOMPARE(folder.temp.read("medidata/XMLinvoices/transmitted/Invoice_Orig_00000001_4711.xml"), bytes);
+        folder.writeCreated("Invoice_Orig_00000001.xml", bytes);
+        const MediData::SendPlan again = MediData::planSend(folder.path(), {path}, QString(), "60", recordOf(folder));
+        QCOMPARE(again.alreadySent, QStringList{path});
+        QVERIFY(again.unreported.isEmpty());
+    }
+
     // A sent file stays sent once its copy is archived or even deleted: the record of sendings in
     // the practice database holds its bytes' digest. A record that cannot be read sends nothing.
     void sentFileArchivedIsNotSentAgain()
@@ -527,8 +581,10 @@ private slots:
             QVERIFY2(!SentRecord::isSafeDocumentId(QString::fromLatin1(bad)), bad);
     }
 
-    // The client's output decides nothing on its own: an id that is no plain word, a path that was
-    // not sent or that lies elsewhere are refused with nothing moved or removed.
+    // The client's output decides nothing on its own: a path that was not sent or that lies
+    // elsewhere is refused with nothing moved or removed. An id that is no plain word is still an
+    // acceptance: the file is recorded under the id as given and moved under a safe name, inside
+    // the transmitted folder; a second report of the same file takes nothing.
     void hostileOutput()
     {
         Folder folder;
@@ -547,13 +603,23 @@ private slots:
                                       " MDID_EXISTS_MDID: 13 MDID_EXISTS_InvoiceNumber: " + outside + "END",
                                       " MDID_EXISTS_MDID: 14 MDID_EXISTS_InvoiceNumber: " + outsideDotted + "END"})
             lines += "out " + record.toUtf8() + "SEMICOLON\n";
+        const QByteArray sentBytes = folder.temp.read("medidata/XMLinvoices/created/Invoice_Orig_00000001.xml");
         const QStringList messages = runSend(folder, {sent}, scenario(folder, "s.txt", lines));
-        QVERIFY(filesIn(folder.transmitted()).isEmpty());
-        QCOMPARE(filesIn(folder.created()), (QStringList{"Invoice_Orig_00000001.xml", "Invoice_Orig_00000002.xml"}));
+        const QString safe = "Invoice_Orig_00000001_" + MediData::documentIdForName("../../x") + ".xml";
+        QVERIFY2(!safe.contains('/') && safe.startsWith("Invoice_Orig_00000001__._.._x-"), qPrintable(safe));
+        QCOMPARE(filesIn(folder.transmitted()), QStringList{safe});
+        QCOMPARE(folder.temp.read("medidata/XMLinvoices/transmitted/" + safe), sentBytes);
+        QCOMPARE(filesIn(folder.created()), QStringList{"Invoice_Orig_00000002.xml"});
         QCOMPARE(folder.temp.read("outside.xml"), QByteArray("keep me"));
         QVERIFY(QDir(folder.path()).entryList({"*_1*"}, QDir::Files).isEmpty());
-        QCOMPARE(messages.filter("wurde nicht angenommen").size(), 5);
-        QVERIFY(messages.filter("erfolgreich versandt").isEmpty());
+        QVERIFY(QDir(folder.path() + "medidata/XMLinvoices").entryList({"*x*"}, QDir::Files).isEmpty());
+        QCOMPARE(messages.filter("wurde nicht angenommen").size(), 4);
+        QCOMPARE(messages.filter("erfolgreich versandt").size(), 1);
+        // On record: the same bytes put back are refused as sent, without a question.
+        folder.writeCreated("Invoice_Orig_00000001.xml", sentBytes);
+        const MediData::SendPlan again = MediData::planSend(folder.path(), {sent}, QString(), "60", recordOf(folder));
+        QCOMPARE(again.alreadySent, QStringList{sent});
+        QVERIFY(again.unreported.isEmpty());
     }
 
     // A closed connection ends a client that ignores the request to terminate 5000 ms later; the
@@ -575,7 +641,9 @@ private slots:
         qputenv("VESK_FAKE_MEDIPORT_SCENARIO", scenario(folder, "t.txt", "ignore-term\nsleep 30000\n").toUtf8());
         // The first client never reported the file: it is released to go again.
         MediData::SendRun run(folder.path(), MediData::planSend(folder.path(), {path}, QString(), "60", recordOf(folder),
-                                                                [](const QStringList &) { return true; }));
+                                                                [](const QList<Platform::UnreportedFile> &files) {
+                                                                    return allChosen(files, Platform::UnreportedChoice::Resend);
+                                                                }));
         QSignalSpy finished(&run, &MediData::SendRun::finished);
         QVERIFY(run.start());
         clock.restart();
@@ -594,8 +662,8 @@ private slots:
         QTest::addColumn<QString>("lcd");
         QTest::newRow("two past tokens")
             << QStringList{" INVOICE_WAS_SEND_IN_THE_PAST /a/Invoice_Orig_00000005.xmlEND INVOICE_WAS_SEND_IN_THE_PAST /a/Invoice_Orig_00000006.xmlEND"}
-            << QStringList{"Die Rechnung Nr 5 wurde nicht versandt, weil diese schon früher versandt wurde.<br>",
-                           "Die Rechnung Nr 6 wurde nicht versandt, weil diese schon früher versandt wurde.<br>"}
+            << QStringList{"Die Rechnung Nr 5 wurde nicht noch einmal versandt: MediData hat sie schon früher erhalten. Sie gilt als versandt.<br>",
+                           "Die Rechnung Nr 6 wurde nicht noch einmal versandt: MediData hat sie schon früher erhalten. Sie gilt als versandt.<br>"}
             << 0 << "0/2";
         // A failed connection stops the other tokens, never a confirmation the client wrote: the
         // file is at MediData and must not go out again.
@@ -1116,14 +1184,18 @@ private slots:
         }
     }
 
-    // A sending that ended without a report for a file (cancelled before the client answered):
-    // the next send names it and asks; «Zurückhalten» (the default) keeps it held and sends
-    // nothing of it, «Freigeben» lets it go.
+    // A sending that ended without a report for its files (cancelled before the client answered):
+    // the next send names each file with its invoice, hand-over time and program, and takes a
+    // choice per file: the one marked "Angekommen" is recorded as sent and moved, the one for
+    // "Erneut senden" goes, the one held ("Zurückhalten", also what no answer means) stays.
     void unreportedFilesAreAskedAbout()
     {
         Folder folder;
         installClient(folder, QStringLiteral("mediPortAppl"));
-        createInvoice(folder, QStringLiteral("Invoice_Orig_00000001.xml"));
+        const QStringList names{"Invoice_Orig_00000001.xml", "Invoice_Orig_00000002.xml", "Invoice_Orig_00000003.xml"};
+        QHash<QString, QByteArray> bytes;
+        for (const QString &n : names)
+            bytes.insert(n, createInvoice(folder, n));
         qputenv("VESK_FAKE_MEDIPORT_SCENARIO", scenario(folder, "s.txt", "sleep 30000\n").toUtf8());
         QMainWindow main;
         MediDataSending sending(&main, nullptr);
@@ -1132,35 +1204,100 @@ private slots:
         sending.sendBox()->bars()->cancelButton->click();
         QTRY_VERIFY_WITH_TIMEOUT(!sending.sendRun(), 10000);
 
-        static QStringList asked;
-        static bool answer = false;
+        static QList<Platform::UnreportedFile> asked;
+        static QHash<QString, Platform::UnreportedChoice> answer;
         asked.clear();
-        auto *previous = MediDataSending::releaseQuestion;
-        MediDataSending::releaseQuestion = [](QWidget *, const QStringList &files) {
-            asked << files;
-            return answer;
+        auto *previous = MediDataSending::unreportedQuestion;
+        MediDataSending::unreportedQuestion = [](QWidget *, const QList<Platform::UnreportedFile> &files) {
+            asked = files;
+            QList<Platform::UnreportedChoice> out;
+            for (const Platform::UnreportedFile &f : files)
+                out << answer.value(f.name, Platform::UnreportedChoice::Hold);
+            return out;
         };
         qputenv("VESK_FAKE_MEDIPORT_SCENARIO", scenario(folder, "t.txt", "auto\n").toUtf8());
-        QFile::remove(folder.path() + "medidata/log/fake_args.txt");
         MessageWindow::Recorder recorder;
-        answer = false;
+        // No choice: all three stay held, nothing goes.
+        QFile::remove(folder.path() + "medidata/log/fake_args.txt");
         sending.sendAll();
         QVERIFY(!sending.sendRun());
-        QCOMPARE(asked.size(), 1);
-        QVERIFY2(asked.value(0).startsWith(QStringLiteral("Invoice_Orig_00000001.xml (übergeben am ")), qPrintable(asked.value(0)));
+        QCOMPARE(asked.size(), 3);
+        QStringList askedNames;
+        for (const Platform::UnreportedFile &f : asked) {
+            askedNames << f.name;
+            QCOMPARE(f.number, MediData::invoiceNumberOf(f.name));
+            QCOMPARE(f.program, QStringLiteral("vesk"));
+            QVERIFY(!f.handedAt.isEmpty());
+        }
+        askedNames.sort();
+        QCOMPARE(askedNames, names);
         QVERIFY(!QFile::exists(folder.path() + "medidata/log/fake_args.txt"));
-        const QString shown = recorder.texts().join(QLatin1Char('\n'));
-        QVERIFY2(shown.contains(QStringLiteral("Invoice_Orig_00000001.xml: Die Rechnung Nr 1 wurde bei einem früheren Versand übergeben")),
-                 qPrintable(shown));
-        QCOMPARE(filesIn(folder.created()), QStringList{"Invoice_Orig_00000001.xml"});
+        QCOMPARE(filesIn(folder.created()), names);
 
-        answer = true;
+        // One each.
+        answer = {{names.at(0), Platform::UnreportedChoice::Resend}, {names.at(1), Platform::UnreportedChoice::Arrived}};
+        recorder.shown.clear();
         sending.sendAll();
         QTRY_VERIFY_WITH_TIMEOUT(!sending.sendRun(), 10000);
-        MediDataSending::releaseQuestion = previous;
-        QCOMPARE(asked.size(), 2);
-        QCOMPARE(filesIn(folder.transmitted()), QStringList{"Invoice_Orig_00000001_1000.xml"});
-        QVERIFY(filesIn(folder.created()).isEmpty());
+        const QString shown = recorder.texts().join(QLatin1Char('\n'));
+        QVERIFY2(shown.contains(QStringLiteral("Invoice_Orig_00000003.xml: Die Rechnung Nr 3 wurde bei einem früheren Versand übergeben")),
+                 qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("Invoice_Orig_00000002.xml: als versandt vermerkt und in den Ordner 'transmitted' verschoben.")),
+                 qPrintable(shown));
+        const QString arrivedName = "Invoice_Orig_00000002_" + MediData::documentIdForName(QString()) + ".xml";
+        QCOMPARE(filesIn(folder.transmitted()), (QStringList{"Invoice_Orig_00000001_1000.xml", arrivedName}));
+        QCOMPARE(folder.temp.read("medidata/XMLinvoices/transmitted/" + arrivedName), bytes.value(names.at(1)));
+        QCOMPARE(filesIn(folder.created()), QStringList{names.at(2)});
+
+        // The held one is asked about alone next time; the arrived one is on record as sent.
+        answer.clear();
+        asked.clear();
+        const MediData::SendPlan plan = MediData::planSend(folder.path(), {created(folder, names.at(2))}, QString(), "60",
+                                                           recordOf(folder), [](const QList<Platform::UnreportedFile> &files) {
+                                                               asked = files;
+                                                               return QList<Platform::UnreportedChoice>{};
+                                                           });
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.value(0).name, names.at(2));
+        QVERIFY(plan.files.isEmpty());
+        folder.writeCreated(names.at(1), bytes.value(names.at(1)));
+        QCOMPARE(MediData::planSend(folder.path(), {created(folder, names.at(1))}, QString(), "60", recordOf(folder)).alreadySent,
+                 QStringList{created(folder, names.at(1))});
+        MediDataSending::unreportedQuestion = previous;
+    }
+
+    // The journal is shared: a file the transfer program handed over without a report, marked
+    // arrived here, goes to that program's folder of sent files, not to this one's.
+    void arrivedFileOfTheOtherProgram()
+    {
+        Folder folder;
+        createInvoice(folder, QStringLiteral("Invoice_Orig_00000001.xml"));
+        const QString created440 = folder.path() + QStringLiteral("medidata440/XMLinvoices/created/");
+        QVERIFY(QDir().mkpath(created440));
+        const QByteArray bytes = requestFile(QStringLiteral("medidata_Production"), QStringLiteral("production"),
+                                             QStringLiteral("7601000000001"), QStringLiteral("Rechnung_00000007.xml"));
+        QVERIFY(TestSupport::writeFile(created440 + QStringLiteral("Rechnung_00000007.xml"), bytes));
+        {
+            SentRecord::Journal journal(recordOf(folder));
+            QVERIFY(journal.isOpen());
+            SentRecord::HandedFile f;
+            f.handedPath = folder.path() + QStringLiteral("medidata440/temp/send-1/Rechnung_00000007.xml");
+            f.path = created440 + QStringLiteral("Rechnung_00000007.xml");
+            f.bytes = bytes;
+            f.number = 7;
+            f.program = QStringLiteral("vesk_transfer");
+            QList<SentRecord::HandedFile> handed{f};
+            QVERIFY(journal.handOver(handed));
+        }
+        const MediData::SendPlan plan = MediData::planSend(
+            folder.path(), {created(folder, QStringLiteral("Invoice_Orig_00000001.xml"))}, QString(), "60", recordOf(folder),
+            [](const QList<Platform::UnreportedFile> &files) { return allChosen(files, Platform::UnreportedChoice::Arrived); });
+        MediData::removeHandedCopies(plan);
+        QCOMPARE(plan.arrived.size(), 1);
+        QVERIFY(filesIn(folder.transmitted()).isEmpty());
+        QCOMPARE(filesIn(folder.path() + QStringLiteral("medidata440/XMLinvoices/transmitted")),
+                 QStringList{"Rechnung_00000007_" + MediData::documentIdForName(QString()) + ".xml"});
+        QVERIFY(filesIn(created440).isEmpty());
     }
 
     // The files go only once the journal has recorded them as handed over: a journal that
