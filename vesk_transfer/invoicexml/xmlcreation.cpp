@@ -605,6 +605,10 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
         // longer than the driver waits, a damaged file) is not written from empty rows.
         InvoiceRows rows;
         QString readError;
+        // The invoice's stamp as it is read: a change made by another workstation between the
+        // reading and the writing holds the file at the sending.
+        bool stamped = false;
+        const QString stampAtRead = journal ? journal->stampNow(number, &stamped) : QString();
         if (open)
             rows = readRows(db.get(), number, &readError);
         else if (db)
@@ -705,7 +709,11 @@ CreationOutcome XmlCreation::run(const DialogValues &input)
         const bool written = Platform::writeFileAtomically(path, bytes, &writeError);
         if (written) {
             out.writtenFiles << path;
-            if (!journal || !journal->recordWritten(path, bytes, number))
+            const bool recorded = journal
+                                  && (stamped ? journal->noteWritten(path, bytes, number, stampAtRead)
+                                                    && journal->recordNoted()
+                                              : journal->recordWritten(path, bytes, number));
+            if (!recorded)
                 out.warningText += QStringLiteral("<br>Rechnungsnummer ") + QString::number(number)
                                    + QStringLiteral(": Die Datei ") + name
                                    + QStringLiteral(" wurde erstellt, aber nicht im Journal der Sendungen "

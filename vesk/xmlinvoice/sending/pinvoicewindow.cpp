@@ -807,7 +807,7 @@ void PInvoice_Window::createReminderXml(const QString &level, bool fromSentList)
     // change booked before the reminder is sent holds it back then.
     {
         SentRecord::Journal journal(MediData::practiceDatabaseFile());
-        if (!journal.isOpen() || !journal.recordWritten(r.fileName, r.text.toUtf8(), number.toInt()))
+        if (!journal.isOpen() || !journal.recordWritten(target, r.text.toUtf8(), number.toInt()))
             qWarning("Mahnung nicht im Journal vermerkt: %s", qPrintable(journal.error()));
     }
 

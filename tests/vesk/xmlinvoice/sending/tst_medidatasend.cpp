@@ -857,9 +857,11 @@ private slots:
         folder.writeCreated("Invoice_Orig_00000005.XML",
                             requestFile("medidata_Production", "production", "7601000000001", "Invoice_Orig_00000005.XML"));
         storeInvoiceOf(folder, "Invoice_Orig_00000005.XML");
-        // A cancelled invoice and its annulment: the original is held, so the annulment is the
-        // invoice's one file and goes.
+        // A cancelled invoice that went out and its annulment: the original is held, so the
+        // annulment is the invoice's one file and goes.
         createInvoice(folder, "Invoice_Orig_00000006.xml");
+        QVERIFY(SentRecord::Store(recordOf(folder))
+                    .add({QStringLiteral("d6"), QStringLiteral("Invoice_Orig_00000006.xml"), QStringLiteral("999")}));
         folder.writeCreated("Anuller_Orig_00000006.xml",
                             requestFile("medidata_Production", "production", "7601000000001", "Anuller_Orig_00000006.xml"));
         execSql(folder, QStringLiteral("UPDATE r_vesk SET storno = '1' WHERE nr = 6;"));
