@@ -1,11 +1,13 @@
 #include "tpwwindow.h"
 
+#include "basetext.h"
 #include "cantons.h"
 #include "dialoginput.h"
 #include "invoicesettings.h"
 #include "listboxes.h"
 #include "messagesink.h"
 #include "pbutton.h"
+#include "pdateedit.h"
 #include "pftp.h"
 #include "pinputlines.h"
 #include "plistedit.h"
@@ -255,15 +257,62 @@ void TPW_Window::saveTpw()
     storeTpw();
 }
 
+QList<TaxPointRow> TPW_Window::rowsToStore() const
+{
+    // The dates as every date cell completes them ("1.1.26", "311225"); a text that reads as no
+    // date stays as typed, for the check to name it.
+    QList<TaxPointRow> rows = shownRows();
+    for (TaxPointRow &row : rows) {
+        for (QString *date : {&row.from, &row.to}) {
+            const QDate day = PDateEdit::parse(*date);
+            if (day.isValid())
+                *date = dateText(day);
+        }
+    }
+    return rows;
+}
+
 bool TPW_Window::storeTpw()
 {
+    const QString failedTitle = QStringLiteral("FEHLER beim Taxpunktwerte speichern");
+    QList<TaxPointRow> rows = rowsToStore();
+    bool anyValue = false;
+    for (const TaxPointRow &row : rows)
+        anyValue = anyValue || !row.value.trimmed().isEmpty();
+    if (anyValue) {
+        const TaxPointTable::Check checked = TaxPointTable::check(rows);
+        if (!checked.refusal.isEmpty()) {
+            Messages::show(QLatin1Char(' ') + checked.refusal
+                               + QStringLiteral(" \n\n Die Taxpunktwerte wurden nicht gespeichert, "
+                                                "die Eingaben bleiben im Fenster. "),
+                           0, failedTitle);
+            return false;
+        }
+        // A new value starting while an open one runs: the open one ends the day before, when
+        // the user agrees; otherwise nothing is stored.
+        for (const TaxPointTable::Check::OpenPeriod &open : checked.openPeriods) {
+            if (ListBoxes::ask(ListBoxes::question(this, QStringLiteral("Taxpunktwerte speichern"),
+                                                   open.question,
+                                                   {QStringLiteral("Ja"), QStringLiteral("Nein")}))
+                != 0) {
+                Messages::show(QStringLiteral(" Die Zeiträume der Taxpunktwerte überschneiden sich. "
+                                              "\n\n Die Taxpunktwerte wurden nicht gespeichert, die "
+                                              "Eingaben bleiben im Fenster. "),
+                               0, failedTitle);
+                return false;
+            }
+            rows[open.row].to = open.closeOn;
+            m_table->setCurrentIndex(m_table->model()->index(open.row, 2 + 2));
+            m_table->setText(open.closeOn);
+        }
+    }
     PSQLiteDatabase db;
     if (!connectDatabase(&db))
         return false;
     TaxPointTable::SaveResult result;
     {
         WaitCursor wait;
-        result = TaxPointTable::save(&db, m_law, shownRows(), &m_loaded);
+        result = TaxPointTable::save(&db, m_law, rows, &m_loaded);
         db.close();
     }
     if (result.ok) {
@@ -289,11 +338,16 @@ bool TPW_Window::storeTpw()
     if (result.noValues)
         Messages::show(QStringLiteral(" Es ist kein Taxpunktwert eingetragen. \n\n"
                                       " Die gespeicherten Werte bleiben unverändert. "),
-                       6000, QStringLiteral("FEHLER beim Taxpunktwerte speichern"));
+                       6000, failedTitle);
+    else if (!result.refusal.isEmpty())
+        Messages::show(QLatin1Char(' ') + result.refusal
+                           + QStringLiteral(" \n\n Die Taxpunktwerte wurden nicht gespeichert, die "
+                                            "Eingaben bleiben im Fenster. "),
+                       0, failedTitle);
     else
         Messages::show(QStringLiteral(" Speichern war nicht erfolgreich. \n\n"
                                       " Die Änderungen bleiben im Fenster erhalten. "),
-                       6000, QStringLiteral("FEHLER beim Taxpunktwerte speichern"));
+                       6000, failedTitle);
     return false;
 }
 

@@ -25,6 +25,9 @@ public:
 
     // The rows the table shows now.
     QList<TaxPointRow> shownRows() const;
+    // The same with the dates completed as every date cell completes them; what reads as no
+    // date stays as typed.
+    QList<TaxPointRow> rowsToStore() const;
 
     // The object that runs list downloads for this window: it has the slots
     // connectedToServer(QTextEdit*,PFtp*,PProgressBars*), unconnectedToServer(QTextEdit*),

@@ -192,9 +192,12 @@ private slots:
         const int added = w.table()->numRows() - 1;
         edit(w.table(), added, 0, QStringLiteral("0.95"));
         edit(w.table(), added, 1, QStringLiteral("01.01.2027"));
+        // 0.92 runs open: "Ja" ends it the day before 0.95 starts.
+        m_answers << 0;
         w.saveTpw();
+        QVERIFY(m_questions.last().contains(QStringLiteral("am 31.12.2026 enden")));
         QCOMPARE(storedTaxPoints(f, QStringLiteral("tpw_kvg_vesk")),
-                 (QStringList{"0.89,20030101,20191231,1", "0.92,20200101,99999999,2",
+                 (QStringList{"0.89,20030101,20191231,1", "0.92,20200101,20261231,2",
                               "0.95,20270101,99999999,3"}));
 
         w.table()->setCurrentIndex(w.table()->model()->index(0, 2));
@@ -209,7 +212,7 @@ private slots:
         m_answers << 0; // "Ja": saved
         QVERIFY(w.close());
         QCOMPARE(storedTaxPoints(f, QStringLiteral("tpw_kvg_vesk")),
-                 (QStringList{"0.92,20200101,99999999,1", "0.95,20270101,99999999,2"}));
+                 (QStringList{"0.92,20200101,20261231,1", "0.95,20270101,99999999,2"}));
 
         // Another workstation changes the list: the save is refused, the typing stays.
         TPW_Window second;
@@ -220,7 +223,7 @@ private slots:
         second.saveTpw();
         QVERIFY(m_questions.last().contains(QStringLiteral("inzwischen an anderer Stelle geändert")));
         QCOMPARE(storedTaxPoints(f, QStringLiteral("tpw_kvg_vesk")),
-                 (QStringList{"0.93,20200101,99999999,1", "0.95,20270101,99999999,2"}));
+                 (QStringList{"0.93,20200101,20261231,1", "0.95,20270101,99999999,2"}));
         QCOMPARE(second.shownRows().value(1).value, QStringLiteral("0.96"));
     }
 
