@@ -83,18 +83,6 @@ TPW_Window::TPW_Window(QWidget *parent)
     box->addLayout(choiceRow);
 
     m_table = new PListEdit(this, true, "tpwList");
-    m_table->setColumnTitles({QString(), QStringLiteral("Datum von"), QStringLiteral("Datum bis"), QString()});
-    m_table->setColDecimals(0, 3);
-    m_table->setColMaxLength(0, 6);
-    m_table->setColAlignment(0, Qt::AlignRight | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignVCenter);
-    for (int dc : {1, 2}) {
-        m_table->setColAlignment(dc, Qt::AlignCenter, Qt::AlignCenter);
-        m_table->setColSortDate(dc);
-    }
-    for (int dc : {0, 1, 2})
-        m_table->setColNotEditable(dc, true);
-    m_table->setColNotEditable(3, false);
-    m_table->hideCol(3);
     m_table->setAddLineOnDoubleClick(true);
     m_table->setFrameStyle(54);
     m_table->setMinimumSize(100, 100);
@@ -138,8 +126,21 @@ TPW_Window::TPW_Window(QWidget *parent)
 void TPW_Window::setTitles()
 {
     setWindowTitle(m_law + QStringLiteral(": Taxpunktwerte mit Datum"));
+    // New titles make the columns anew: their editors (a number with three decimals, dates
+    // completed as in every date cell) are set up again after them.
     m_table->setColumnTitles({QStringLiteral("TPW    ") + m_law + QLatin1Char(' '), QStringLiteral("Datum von"),
                               QStringLiteral("Datum bis"), QString()});
+    m_table->setColDecimals(0, 3);
+    m_table->setColMaxLength(0, 6);
+    m_table->setColAlignment(0, Qt::AlignRight | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignVCenter);
+    for (int dc : {1, 2}) {
+        m_table->setColAlignment(dc, Qt::AlignCenter, Qt::AlignCenter);
+        m_table->setColSortDate(dc);
+    }
+    for (int dc : {0, 1, 2})
+        m_table->setColNotEditable(dc, true);
+    m_table->setColNotEditable(3, false);
+    m_table->hideCol(3);
     m_table->setCaption(QStringLiteral("Liste der Taxpunktwerte ") + m_law);
 }
 
