@@ -9,6 +9,7 @@
 #include "psqlitedatabase.h"
 #include "pworkbox.h"
 #include "samplefolder.h"
+#include "taxpoints.h"
 #include "testregistry.h"
 #include "tpwlistdownload.h"
 #include "tpwwindow.h"
@@ -163,6 +164,39 @@ private slots:
         QCOMPARE(f.notices.value(1).caption, QStringLiteral("Taxpunktwerte aktualisieren. Fehler:"));
         QCOMPARE(shown(w).size(), 2);
         QVERIFY(!w.downloadWindow());
+    }
+
+    // An update whose periods all run open (0.89 from 2018, 0.92 from 2024): saving asks to end
+    // 0.89 the day before 2024, and 2026 is priced at 0.92 whatever the rows' order.
+    void openPeriodsOfAnUpdateEndAtTheNextStart()
+    {
+        SampleFolder f;
+        QVERIFY(f.write(QStringLiteral("components/tarmed_tpv/component.ini"), "[Behaviour]\nOpenResult=true\n"));
+        QVERIFY(f.write(QStringLiteral("components/tarmed_tpv/tpv.tsv"),
+                        "Law\tCanton\tValue1\tValue2\tText\tValidFrom\tValidTo\n"
+                        "KVG\tCantonUndefined\t0.89\t1\tCH\t01.01.2018\t\n"
+                        "KVG\tCantonUndefined\t0.92\t1\tCH\t01.01.2024\t\n"));
+        qputenv("VESK_COMPONENTS", f.file(QStringLiteral("components")).toUtf8());
+        QStringList questions;
+        const ListBoxes::Asker old = ListBoxes::setAsker([&](const ListBoxes::Box &box) {
+            questions << box.text;
+            return 0;
+        });
+        ListDownloadHost host;
+        TPW_Window::setDownloadHost(&host);
+        TPW_Window w;
+        w.setUpdateChoice(QStringLiteral("KVG"), QStringLiteral("Schweiz"));
+        w.runUpdate();
+        QCOMPARE(shown(w), (QStringList{"0.89,01.01.2018,,", "0.92,01.01.2024,,"}));
+        w.saveTpw();
+        ListBoxes::setAsker(old);
+        QCOMPARE(questions.size(), 1);
+        QVERIFY2(questions.first().contains(QStringLiteral("am 31.12.2023 enden")), qPrintable(questions.first()));
+        QCOMPARE(f.notices.last().text, QStringLiteral(" Speichern war erfolgreich. "));
+        QCOMPARE(f.practiceRows(QStringLiteral("SELECT wert,datum_von,datum_bis FROM tpw_kvg_vesk ORDER BY nr;")),
+                 (QList<QStringList>{{"0.89", "20180101", "20231231"}, {"0.92", "20240101", "99999999"}}));
+        QCOMPARE(taxPointValue(QStringLiteral("15.06.2026"), QStringLiteral("KVG")), QStringLiteral("0.92"));
+        QCOMPARE(taxPointValue(QStringLiteral("31.12.2023"), QStringLiteral("KVG")), QStringLiteral("0.89"));
     }
 
     // An update for another law shows that law's list and goes into it, never into the list
