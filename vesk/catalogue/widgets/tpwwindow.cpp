@@ -33,6 +33,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -510,10 +511,13 @@ void TPW_Window::downloadTpwList()
     ftp->setHostName(server.host);
     connect(ftp, SIGNAL(connected(QTextEdit *, PFtp *, PProgressBars *)), host,
             SLOT(connectedToServer(QTextEdit *, PFtp *, PProgressBars *)));
+    // After the host, which connects the cancel button anew when the login has succeeded.
+    connect(ftp, SIGNAL(connected(QTextEdit *, PFtp *, PProgressBars *)), this, SLOT(watchDownloadCancel()));
     connect(ftp, SIGNAL(unconnected(QTextEdit *)), host, SLOT(unconnectedToServer(QTextEdit *)));
     connect(ftp, SIGNAL(notLogged(QTextEdit *)), host, SLOT(notLoggedToServer(QTextEdit *)));
     bars->disconnectCancel();
     connect(bars->cancelButton, SIGNAL(clicked()), host, SLOT(listUpdateCancel()));
+    watchDownloadCancel();
     dropDownloadHandler();
     m_downloadOk = connect(host, SIGNAL(downloadOk()), this, SLOT(updateTpwEnd()));
     m_downloadFailed = connect(host, SIGNAL(downloadFailed()), this, SLOT(updateTpwFailed()));
@@ -521,8 +525,36 @@ void TPW_Window::downloadTpwList()
     ftp->login(server.user, server.password);
 }
 
+void TPW_Window::watchDownloadCancel()
+{
+    // A download the user stops ends without a signal: the window then waits for none, and the
+    // end of a later download of another window is not taken for this one's.
+    // The host connects its cancel to clicked() and drops every such connection when it ends,
+    // so the window looks after the release, once the click has been handled: a download that
+    // no longer holds its window open was stopped.
+    auto *bars = m_downloadBox ? m_downloadBox->findChild<PProgressBars *>() : nullptr;
+    if (!bars)
+        return;
+    connect(bars->cancelButton, &QPushButton::released, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (!ownDownloadRunning())
+                dropDownloadHandler();
+        });
+    }, Qt::UniqueConnection);
+}
+
+bool TPW_Window::ownDownloadRunning() const
+{
+    // The download host lets the window close only once this window's download has ended.
+    return m_downloadBox && m_downloadBox->isCloseForbidden();
+}
+
 void TPW_Window::updateTpwEnd()
 {
+    // The end of another download (a list of the update windows) is not this window's: it waits
+    // for its own list and reads nothing before.
+    if (ownDownloadRunning())
+        return;
     // One download, one update: later downloads are none of this window's business.
     dropDownloadHandler();
     WaitCursor wait;
@@ -577,6 +609,8 @@ void TPW_Window::updateTpwEnd()
 
 void TPW_Window::updateTpwFailed()
 {
+    if (ownDownloadRunning())
+        return;
     dropDownloadHandler();
     // The rows shown stay as they are; the download window keeps the reasons in red.
     if (m_downloadBox)

@@ -70,6 +70,9 @@ public slots:
     void dropUnsavedWork() override;
     int askUnsavedWork() override;
 
+private slots:
+    void watchDownloadCancel();
+
 protected:
     void hideEvent(QHideEvent *event) override;
 
@@ -94,6 +97,8 @@ private:
     bool m_rowsRemoved = false;
 
     void dropDownloadHandler();
+    // This window's list download has started and not yet ended.
+    bool ownDownloadRunning() const;
 
     QString m_updateLaw;
     QString m_updateCanton;

@@ -399,6 +399,41 @@ private slots:
         QVERIFY(QDir(f.path()).entryList({QStringLiteral("tpwList_old_*")}, QDir::Files).isEmpty());
     }
 
+    // While the window's own download runs, the end of another one (a tariff list of the update
+    // windows, failed or not, passed on by the main window) is not taken for it: the old list in
+    // use is not shown as updated, and no failure is said that did not happen.
+    void anotherDownloadsEndIsNotThisWindows()
+    {
+        SampleFolder f;
+        qputenv("VESK_COMPONENTS", f.file(QStringLiteral("no-components")).toUtf8());
+        FakeFtpServer server;
+        server.listLines = {"03-15-11  02:30PM                 5000 tpwList.txt"};
+        server.retrData = QByteArray(5000, 'x');
+        server.stallRetr = true;
+        ServerSettings settings(f, server.port());
+        QVERIFY(f.write(QStringLiteral("tpwList.txt"), "KVG\tZH\t0.86\t0\t01.01.2018\t\n"));
+        TpwDownload download;
+        TPW_Window &w = *download.window;
+        download.run();
+        QTRY_VERIFY_WITH_TIMEOUT(server.received.contains(QStringLiteral("RETR")), 10000);
+        emit download.host.downloadOk();
+        emit download.host.downloadFailed();
+        QCOMPARE(shown(w), QStringList{"0.97,01.01.2003,,1"});
+        QVERIFY(w.table()->changedLines().isEmpty());
+        QVERIFY2(f.notices.isEmpty(), qPrintable(f.notices.value(0).text));
+        QVERIFY(w.downloadWindow()->isVisible());
+
+        // Cancelled by the user, the window waits for nothing any more: a later end is another's.
+        auto *bars = w.downloadWindow()->findChild<PProgressBars *>();
+        QVERIFY(bars);
+        QTest::mouseClick(bars->cancelButton, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        emit download.host.downloadOk();
+        emit download.host.downloadFailed();
+        QCOMPARE(shown(w), QStringList{"0.97,01.01.2003,,1"});
+        QVERIFY2(f.notices.isEmpty(), qPrintable(f.notices.value(0).text));
+    }
+
     void cancelledDownloadPutsListBack()
     {
         SampleFolder f;
