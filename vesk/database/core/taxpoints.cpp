@@ -225,8 +225,11 @@ QString lookupTaxPointValue(const QString &date, const QString &list, bool curre
                           + QStringLiteral("). Bitte die Taxpunktwerte korrigieren."));
         }
     }
-    if (chosen)
-        return chosen->value;
+    if (chosen) {
+        // As every reader of a stored amount takes it: a decimal comma is the point.
+        QString value = chosen->value;
+        return value.replace(QLatin1Char(','), QLatin1Char('.'));
+    }
     return defaultTaxPointValue(listName);
 }
 
