@@ -164,7 +164,7 @@ Check check(const QList<TaxPointRow> &rows)
 QString shownDate(const QString &stored)
 {
     const QString d = stored.trimmed();
-    if (d == QLatin1String("0") || d == QLatin1String("99999999"))
+    if (d == QLatin1String("0") || d == QLatin1String("00000000") || d == QLatin1String("99999999"))
         return QString();
     // A stored text that is no day (an older version kept "31.12.25") is shown as it is, for the
     // check to name it, never turned around by position.

@@ -37,8 +37,8 @@ QString tableName(const QString &law);
 // A shown date as stored: dd.MM.yyyy of a real day as yyyyMMdd (dateToStored), empty as
 // "99999999" (open end); any other text gives an empty text, never a stored date.
 QString storedDate(const QString &shown);
-// A stored date as shown: a stored day as dd.MM.yyyy, "0" and "99999999" empty, any other text
-// as it is.
+// A stored date as shown: a stored day as dd.MM.yyyy, "0", "00000000" and "99999999" empty, any
+// other text as it is.
 QString shownDate(const QString &stored);
 
 // The rows of the law's table ordered by nr. A missing or empty table is created and given its

@@ -101,15 +101,17 @@ struct StoredPeriod
     QString problem; // why the row cannot be read; empty when it can
 };
 
-// "0", "00000000" (from) and "99999999" (to) are the open bounds; anything else must be a day.
+// "0" and "00000000" (from), "99999999" (to) are the open bounds, and so is "0" as the end, which
+// the tax-point list shows as an open end; anything else must be a day.
 bool readBound(const QString &text, bool start, qlonglong *bound)
 {
     const QString t = text.trimmed();
-    if (start && (t == QLatin1String("0") || t == QLatin1String("00000000"))) {
+    const bool zero = t == QLatin1String("0") || t == QLatin1String("00000000");
+    if (start && zero) {
         *bound = 0;
         return true;
     }
-    if (!start && t == QLatin1String("99999999")) {
+    if (!start && (t == QLatin1String("99999999") || zero)) {
         *bound = 99999999;
         return true;
     }

@@ -192,6 +192,23 @@ private slots:
                                                    {"0.95", "20270101", "99999999", "2"}}));
     }
 
+    // Rows an older version stored show as stored, never turned around by position ("31.12.25"
+    // once showed as "25.2..31.1"), and a save of them unchanged is refused by name.
+    void storedTextThatIsNoDayShowsAsStored()
+    {
+        load(QStringLiteral("KVG"));
+        m_db->exec(QStringLiteral("DELETE FROM tpw_kvg_vesk;"));
+        m_db->exec(QStringLiteral("INSERT INTO tpw_kvg_vesk VALUES ('0.93','20030101','31.12.25',1);"));
+        m_db->exec(QStringLiteral("INSERT INTO tpw_kvg_vesk VALUES ('0.89','1.1.26','99999999',2);"));
+        const Rows stored = load(QStringLiteral("KVG"));
+        QCOMPARE(stored, (Rows{{"0.93", "01.01.2003", "31.12.25", "1"}, {"0.89", "1.1.26", "", "2"}}));
+        const auto result = TaxPointTable::save(m_db.get(), QStringLiteral("KVG"), stored, &stored);
+        QVERIFY(!result.ok);
+        QVERIFY2(result.refusal.startsWith(QStringLiteral("Zeile 1, Spalte 'Datum bis': '31.12.25'")),
+                 qPrintable(result.refusal));
+        QCOMPARE(load(QStringLiteral("KVG")), stored);
+    }
+
     // Rows without any value are refused before anything is deleted: the stored values stay and
     // the next load does not put the default in their place.
     void emptySaveKeepsStoredRows()

@@ -128,6 +128,8 @@ private slots:
         QTest::newRow("in reverse order") << "0.89|20260101|99999999;0.93|20030101|20251231"
                                           << "20251215" << "0.93" << "";
         QTest::newRow("before every period: default") << split << "20021231" << "1.00" << "";
+        // "0" as the end is shown by the list as an open end, and priced so.
+        QTest::newRow("end 0 is open") << "0.93|20030101|0" << "20251215" << "0.93" << "";
         QTest::newRow("short year kept by an older version")
             << "0.93|20030101|31.12.25;0.89|1.1.26|99999999" << "20251215" << "" << "31.12.25";
         QTest::newRow("letter O") << "O.89|20030101|99999999" << "20251215" << "" << "O.89";
