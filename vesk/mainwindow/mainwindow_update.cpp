@@ -19,6 +19,7 @@ UpdateWindows *mainWindow::updateWindows()
     if (!m_updateWindows) {
         m_updateWindows = new UpdateWindows(this);
         connect(m_updateWindows, &UpdateWindows::downloadOk, this, &mainWindow::downloadOk);
+        connect(m_updateWindows, &UpdateWindows::downloadFailed, this, &mainWindow::downloadFailed);
         connect(m_updateWindows, &UpdateWindows::quitRequested, this, &mainWindow::quitAfterUpdate);
     }
     return m_updateWindows;

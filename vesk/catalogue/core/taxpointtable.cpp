@@ -6,6 +6,8 @@
 #include "sqltransaction.h"
 #include "taxpoints.h"
 
+#include <algorithm>
+
 namespace TaxPointTable {
 
 QStringList lawKeys()
@@ -40,15 +42,133 @@ QString storedDate(const QString &shown)
     const QString d = shown.trimmed();
     if (d.isEmpty())
         return QStringLiteral("99999999");
-    return dateToStored(d);
+    // Only the ten characters of a day reach dateToStored: it would keep any other text.
+    if (d.size() != 10)
+        return QString();
+    const QString stored = dateToStored(d);
+    return isStoredDate(stored) ? stored : QString();
+}
+
+namespace {
+
+QString rowName(int i)
+{
+    return QStringLiteral("Zeile ") + QString::number(i + 1);
+}
+
+bool isBlankRow(const TaxPointRow &row)
+{
+    return row.value.trimmed().isEmpty() && row.from.trimmed().isEmpty() && row.to.trimmed().isEmpty();
+}
+
+QString shownValue(const TaxPointRow &row)
+{
+    return taxPointValueToStore(row.value);
+}
+
+} // namespace
+
+Check check(const QList<TaxPointRow> &rows)
+{
+    Check result;
+    struct Period
+    {
+        int row;
+        QString from; // yyyyMMdd
+        QString to;   // yyyyMMdd, "99999999" open
+    };
+    QList<Period> periods;
+    for (int i = 0; i < rows.size(); ++i) {
+        const TaxPointRow &row = rows.at(i);
+        if (isBlankRow(row))
+            continue;
+        QString reason;
+        if (!readTaxPointValue(row.value, nullptr, &reason)) {
+            result.refusal = rowName(i) + QStringLiteral(", Spalte 'TPW': ") + reason;
+            return result;
+        }
+        const QString from = row.from.trimmed();
+        const QString to = row.to.trimmed();
+        if (from.isEmpty()) {
+            result.refusal = rowName(i) + QStringLiteral(", Spalte 'Datum von': Es ist kein Datum "
+                                                         "eingetragen. Jeder Taxpunktwert braucht "
+                                                         "den Tag, ab dem er gilt.");
+            return result;
+        }
+        for (const auto &date : {qMakePair(from, QStringLiteral("Datum von")),
+                                 qMakePair(to, QStringLiteral("Datum bis"))}) {
+            if (storedDate(date.first).isEmpty()) {
+                result.refusal = rowName(i) + QStringLiteral(", Spalte '") + date.second
+                                 + QStringLiteral("': '") + date.first
+                                 + QStringLiteral("' ist kein gültiges Datum. Bitte als TT.MM.JJJJ "
+                                                  "eingeben.");
+                return result;
+            }
+        }
+        const Period p{i, storedDate(from), storedDate(to)};
+        if (p.to < p.from) {
+            result.refusal = rowName(i) + QStringLiteral(": 'Datum bis' (") + to
+                             + QStringLiteral(") liegt vor 'Datum von' (") + from + QStringLiteral(").");
+            return result;
+        }
+        periods.append(p);
+    }
+    // In the order of their start, each period must end before the next one starts; an open one
+    // may be closed the day before.
+    std::stable_sort(periods.begin(), periods.end(),
+                     [](const Period &a, const Period &b) { return a.from < b.from; });
+    for (int k = 0; k + 1 < periods.size(); ++k) {
+        const Period &a = periods.at(k);
+        const Period &b = periods.at(k + 1);
+        const TaxPointRow &ra = rows.at(a.row);
+        const TaxPointRow &rb = rows.at(b.row);
+        if (a.from == b.from) {
+            result.refusal = QStringLiteral("Die ") + rowName(a.row) + QStringLiteral(" und die ")
+                             + rowName(b.row) + QStringLiteral(" beginnen beide am ")
+                             + dateToDisplay(a.from)
+                             + QStringLiteral(". Ein Tag kann nur einen Taxpunktwert haben.");
+            result.openPeriods.clear();
+            return result;
+        }
+        if (b.from > a.to)
+            continue;
+        if (a.to == QLatin1String("99999999")) {
+            Check::OpenPeriod open;
+            open.row = a.row;
+            open.nextRow = b.row;
+            open.closeOn = dateText(storedDay(b.from).addDays(-1));
+            open.question = QStringLiteral("Der Taxpunktwert ") + shownValue(ra) + QStringLiteral(" (")
+                            + rowName(a.row) + QStringLiteral(") gilt ab ") + ra.from.trimmed()
+                            + QStringLiteral(" ohne Ende, der Taxpunktwert ") + shownValue(rb)
+                            + QStringLiteral(" (") + rowName(b.row) + QStringLiteral(") ab ")
+                            + rb.from.trimmed() + QStringLiteral(".\n\nSoll der Taxpunktwert ")
+                            + shownValue(ra) + QStringLiteral(" am ") + open.closeOn
+                            + QStringLiteral(" enden, dem Tag vor dem Beginn von ") + shownValue(rb)
+                            + QStringLiteral("?");
+            result.openPeriods.append(open);
+            continue;
+        }
+        result.refusal = QStringLiteral("Die Zeiträume der ") + rowName(a.row) + QStringLiteral(" (")
+                         + ra.from.trimmed() + QStringLiteral(" bis ") + ra.to.trimmed()
+                         + QStringLiteral(") und der ") + rowName(b.row) + QStringLiteral(" (")
+                         + rb.from.trimmed() + QStringLiteral(" bis ")
+                         + (rb.to.trimmed().isEmpty() ? QStringLiteral("offen") : rb.to.trimmed())
+                         + QStringLiteral(") überschneiden sich. Ein Tag kann nur einen Taxpunktwert "
+                                          "haben.");
+        result.openPeriods.clear();
+        return result;
+    }
+    return result;
 }
 
 QString shownDate(const QString &stored)
 {
     const QString d = stored.trimmed();
-    if (d == QLatin1String("0") || d == QLatin1String("99999999"))
+    if (d == QLatin1String("0") || d == QLatin1String("00000000") || d == QLatin1String("99999999"))
         return QString();
-    return dateToDisplay(d);
+    // A stored text that is no day (an older version kept "31.12.25") is shown as it is, for the
+    // check to name it, never turned around by position.
+    return isStoredDate(d) ? dateToDisplay(d) : d;
 }
 
 namespace {
@@ -138,6 +258,13 @@ SaveResult save(PSQLiteDatabase *db, const QString &law, const QList<TaxPointRow
         result.noValues = true;
         return result;
     }
+    // Nothing is written that pricing would read otherwise than the window shows it.
+    const Check checked = check(rows);
+    if (!checked.storable()) {
+        result.refusal = checked.refusal.isEmpty() ? checked.openPeriods.constFirst().question
+                                                   : checked.refusal;
+        return result;
+    }
     SqlTransaction transaction(db);
     if (!transaction.isActive()) {
         result.error = db->lastError();
@@ -172,11 +299,11 @@ SaveResult save(PSQLiteDatabase *db, const QString &law, const QList<TaxPointRow
     }
     int written = 0;
     for (int i = 0; i < rows.size(); ++i) {
-        const QString value = rows.at(i).value.trimmed();
-        if (value.isEmpty())
+        if (isBlankRow(rows.at(i)))
             continue;
         db->exec(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" VALUES (?,?,?,?);"),
-                 {value, storedDate(rows.at(i).from), storedDate(rows.at(i).to), i + 1});
+                 {taxPointValueToStore(rows.at(i).value), storedDate(rows.at(i).from),
+                  storedDate(rows.at(i).to), i + 1});
         if (!db->lastError().isEmpty()) {
             result.error = db->lastError();
             return result;

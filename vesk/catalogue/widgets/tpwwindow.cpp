@@ -1,11 +1,13 @@
 #include "tpwwindow.h"
 
+#include "basetext.h"
 #include "cantons.h"
 #include "dialoginput.h"
 #include "invoicesettings.h"
 #include "listboxes.h"
 #include "messagesink.h"
 #include "pbutton.h"
+#include "pdateedit.h"
 #include "pftp.h"
 #include "pinputlines.h"
 #include "plistedit.h"
@@ -31,6 +33,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -81,18 +84,6 @@ TPW_Window::TPW_Window(QWidget *parent)
     box->addLayout(choiceRow);
 
     m_table = new PListEdit(this, true, "tpwList");
-    m_table->setColumnTitles({QString(), QStringLiteral("Datum von"), QStringLiteral("Datum bis"), QString()});
-    m_table->setColDecimals(0, 3);
-    m_table->setColMaxLength(0, 6);
-    m_table->setColAlignment(0, Qt::AlignRight | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignVCenter);
-    for (int dc : {1, 2}) {
-        m_table->setColAlignment(dc, Qt::AlignCenter, Qt::AlignCenter);
-        m_table->setColSortDate(dc);
-    }
-    for (int dc : {0, 1, 2})
-        m_table->setColNotEditable(dc, true);
-    m_table->setColNotEditable(3, false);
-    m_table->hideCol(3);
     m_table->setAddLineOnDoubleClick(true);
     m_table->setFrameStyle(54);
     m_table->setMinimumSize(100, 100);
@@ -136,8 +127,21 @@ TPW_Window::TPW_Window(QWidget *parent)
 void TPW_Window::setTitles()
 {
     setWindowTitle(m_law + QStringLiteral(": Taxpunktwerte mit Datum"));
+    // New titles make the columns anew: their editors (a number with three decimals, dates
+    // completed as in every date cell) are set up again after them.
     m_table->setColumnTitles({QStringLiteral("TPW    ") + m_law + QLatin1Char(' '), QStringLiteral("Datum von"),
                               QStringLiteral("Datum bis"), QString()});
+    m_table->setColDecimals(0, 3);
+    m_table->setColMaxLength(0, 6);
+    m_table->setColAlignment(0, Qt::AlignRight | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignVCenter);
+    for (int dc : {1, 2}) {
+        m_table->setColAlignment(dc, Qt::AlignCenter, Qt::AlignCenter);
+        m_table->setColSortDate(dc);
+    }
+    for (int dc : {0, 1, 2})
+        m_table->setColNotEditable(dc, true);
+    m_table->setColNotEditable(3, false);
+    m_table->hideCol(3);
     m_table->setCaption(QStringLiteral("Liste der Taxpunktwerte ") + m_law);
 }
 
@@ -255,15 +259,62 @@ void TPW_Window::saveTpw()
     storeTpw();
 }
 
+QList<TaxPointRow> TPW_Window::rowsToStore() const
+{
+    // The dates as every date cell completes them ("1.1.26", "311225"); a text that reads as no
+    // date stays as typed, for the check to name it.
+    QList<TaxPointRow> rows = shownRows();
+    for (TaxPointRow &row : rows) {
+        for (QString *date : {&row.from, &row.to}) {
+            const QDate day = PDateEdit::parse(*date);
+            if (day.isValid())
+                *date = dateText(day);
+        }
+    }
+    return rows;
+}
+
 bool TPW_Window::storeTpw()
 {
+    const QString failedTitle = QStringLiteral("FEHLER beim Taxpunktwerte speichern");
+    QList<TaxPointRow> rows = rowsToStore();
+    bool anyValue = false;
+    for (const TaxPointRow &row : rows)
+        anyValue = anyValue || !row.value.trimmed().isEmpty();
+    if (anyValue) {
+        const TaxPointTable::Check checked = TaxPointTable::check(rows);
+        if (!checked.refusal.isEmpty()) {
+            Messages::show(QLatin1Char(' ') + checked.refusal
+                               + QStringLiteral(" \n\n Die Taxpunktwerte wurden nicht gespeichert, "
+                                                "die Eingaben bleiben im Fenster. "),
+                           0, failedTitle);
+            return false;
+        }
+        // A new value starting while an open one runs: the open one ends the day before, when
+        // the user agrees; otherwise nothing is stored.
+        for (const TaxPointTable::Check::OpenPeriod &open : checked.openPeriods) {
+            if (ListBoxes::ask(ListBoxes::question(this, QStringLiteral("Taxpunktwerte speichern"),
+                                                   open.question,
+                                                   {QStringLiteral("Ja"), QStringLiteral("Nein")}))
+                != 0) {
+                Messages::show(QStringLiteral(" Die Zeiträume der Taxpunktwerte überschneiden sich. "
+                                              "\n\n Die Taxpunktwerte wurden nicht gespeichert, die "
+                                              "Eingaben bleiben im Fenster. "),
+                               0, failedTitle);
+                return false;
+            }
+            rows[open.row].to = open.closeOn;
+            m_table->setCurrentIndex(m_table->model()->index(open.row, 2 + 2));
+            m_table->setText(open.closeOn);
+        }
+    }
     PSQLiteDatabase db;
     if (!connectDatabase(&db))
         return false;
     TaxPointTable::SaveResult result;
     {
         WaitCursor wait;
-        result = TaxPointTable::save(&db, m_law, shownRows(), &m_loaded);
+        result = TaxPointTable::save(&db, m_law, rows, &m_loaded);
         db.close();
     }
     if (result.ok) {
@@ -289,11 +340,16 @@ bool TPW_Window::storeTpw()
     if (result.noValues)
         Messages::show(QStringLiteral(" Es ist kein Taxpunktwert eingetragen. \n\n"
                                       " Die gespeicherten Werte bleiben unverändert. "),
-                       6000, QStringLiteral("FEHLER beim Taxpunktwerte speichern"));
+                       6000, failedTitle);
+    else if (!result.refusal.isEmpty())
+        Messages::show(QLatin1Char(' ') + result.refusal
+                           + QStringLiteral(" \n\n Die Taxpunktwerte wurden nicht gespeichert, die "
+                                            "Eingaben bleiben im Fenster. "),
+                       0, failedTitle);
     else
         Messages::show(QStringLiteral(" Speichern war nicht erfolgreich. \n\n"
                                       " Die Änderungen bleiben im Fenster erhalten. "),
-                       6000, QStringLiteral("FEHLER beim Taxpunktwerte speichern"));
+                       6000, failedTitle);
     return false;
 }
 
@@ -455,10 +511,13 @@ void TPW_Window::downloadTpwList()
     ftp->setHostName(server.host);
     connect(ftp, SIGNAL(connected(QTextEdit *, PFtp *, PProgressBars *)), host,
             SLOT(connectedToServer(QTextEdit *, PFtp *, PProgressBars *)));
+    // After the host, which connects the cancel button anew when the login has succeeded.
+    connect(ftp, SIGNAL(connected(QTextEdit *, PFtp *, PProgressBars *)), this, SLOT(watchDownloadCancel()));
     connect(ftp, SIGNAL(unconnected(QTextEdit *)), host, SLOT(unconnectedToServer(QTextEdit *)));
     connect(ftp, SIGNAL(notLogged(QTextEdit *)), host, SLOT(notLoggedToServer(QTextEdit *)));
     bars->disconnectCancel();
     connect(bars->cancelButton, SIGNAL(clicked()), host, SLOT(listUpdateCancel()));
+    watchDownloadCancel();
     dropDownloadHandler();
     m_downloadOk = connect(host, SIGNAL(downloadOk()), this, SLOT(updateTpwEnd()));
     m_downloadFailed = connect(host, SIGNAL(downloadFailed()), this, SLOT(updateTpwFailed()));
@@ -466,8 +525,36 @@ void TPW_Window::downloadTpwList()
     ftp->login(server.user, server.password);
 }
 
+void TPW_Window::watchDownloadCancel()
+{
+    // A download the user stops ends without a signal: the window then waits for none, and the
+    // end of a later download of another window is not taken for this one's.
+    // The host connects its cancel to clicked() and drops every such connection when it ends,
+    // so the window looks after the release, once the click has been handled: a download that
+    // no longer holds its window open was stopped.
+    auto *bars = m_downloadBox ? m_downloadBox->findChild<PProgressBars *>() : nullptr;
+    if (!bars)
+        return;
+    connect(bars->cancelButton, &QPushButton::released, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (!ownDownloadRunning())
+                dropDownloadHandler();
+        });
+    }, Qt::UniqueConnection);
+}
+
+bool TPW_Window::ownDownloadRunning() const
+{
+    // The download host lets the window close only once this window's download has ended.
+    return m_downloadBox && m_downloadBox->isCloseForbidden();
+}
+
 void TPW_Window::updateTpwEnd()
 {
+    // The end of another download (a list of the update windows) is not this window's: it waits
+    // for its own list and reads nothing before.
+    if (ownDownloadRunning())
+        return;
     // One download, one update: later downloads are none of this window's business.
     dropDownloadHandler();
     WaitCursor wait;
@@ -522,6 +609,8 @@ void TPW_Window::updateTpwEnd()
 
 void TPW_Window::updateTpwFailed()
 {
+    if (ownDownloadRunning())
+        return;
     dropDownloadHandler();
     // The rows shown stay as they are; the download window keeps the reasons in red.
     if (m_downloadBox)

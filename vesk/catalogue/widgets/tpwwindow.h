@@ -25,6 +25,9 @@ public:
 
     // The rows the table shows now.
     QList<TaxPointRow> shownRows() const;
+    // The same with the dates completed as every date cell completes them; what reads as no
+    // date stays as typed.
+    QList<TaxPointRow> rowsToStore() const;
 
     // The object that runs list downloads for this window: it has the slots
     // connectedToServer(QTextEdit*,PFtp*,PProgressBars*), unconnectedToServer(QTextEdit*),
@@ -67,6 +70,9 @@ public slots:
     void dropUnsavedWork() override;
     int askUnsavedWork() override;
 
+private slots:
+    void watchDownloadCancel();
+
 protected:
     void hideEvent(QHideEvent *event) override;
 
@@ -91,6 +97,8 @@ private:
     bool m_rowsRemoved = false;
 
     void dropDownloadHandler();
+    // This window's list download has started and not yet ended.
+    bool ownDownloadRunning() const;
 
     QString m_updateLaw;
     QString m_updateCanton;

@@ -1,7 +1,9 @@
 #include "taxpoints.h"
 
+#include "basetext.h"
 #include "practicedatabase.h"
 #include "practiceglobals.h"
+#include "positionamount.h"
 #include "psqlitedatabase.h"
 
 #include <QDate>
@@ -46,6 +48,98 @@ QString defaultTaxPointValue(const QString &list)
     return QStringLiteral("1.00");
 }
 
+bool readTaxPointValue(const QString &text, double *value, QString *reason)
+{
+    QString t = text.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    // Digits with at most one decimal point; a sign only to say that a negative value is no value.
+    static const QRegularExpression number(QStringLiteral("^-?(\\d+(\\.\\d*)?|\\.\\d+)$"));
+    const auto refuse = [&](const QString &why) {
+        if (reason)
+            *reason = why;
+        return false;
+    };
+    if (t.isEmpty())
+        return refuse(QStringLiteral("Es ist kein Taxpunktwert eingetragen."));
+    if (!number.match(t).hasMatch())
+        return refuse(QStringLiteral("'") + text.trimmed()
+                      + QStringLiteral("' ist keine Zahl. Bitte nur Ziffern und einen Dezimalpunkt "
+                                       "eingeben, z.B. 0.89."));
+    const double v = t.toDouble();
+    if (!(v > 0))
+        return refuse(QStringLiteral("'") + text.trimmed()
+                      + QStringLiteral("' ist kein gültiger Taxpunktwert: er muss grösser als 0 sein."));
+    if (v >= 10)
+        return refuse(QStringLiteral("'") + text.trimmed()
+                      + QStringLiteral("' ist als Taxpunktwert zu gross (ein Taxpunktwert liegt unter "
+                                       "10 Franken). Fehlt der Dezimalpunkt, z.B. 0.92 statt 092?"));
+    if (value)
+        *value = v;
+    return true;
+}
+
+QString taxPointValueToStore(const QString &text)
+{
+    double value = 0;
+    if (!readTaxPointValue(text, &value))
+        return QString();
+    QString t = text.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    const int point = t.indexOf(QLatin1Char('.'));
+    const int decimals = point < 0 ? 0 : t.size() - point - 1;
+    return QString::number(value, 'f', qMax(2, decimals));
+}
+
+namespace {
+
+// One stored row of a tax-point table as pricing reads it.
+struct StoredPeriod
+{
+    QString value;  // as stored, trimmed; empty: the row holds no value
+    qlonglong from = 0;
+    qlonglong to = 0;
+    QString problem; // why the row cannot be read; empty when it can
+};
+
+// "0" and "00000000" (from), "99999999" (to) are the open bounds, and so is "0" as the end, which
+// the tax-point list shows as an open end; anything else must be a day.
+bool readBound(const QString &text, bool start, qlonglong *bound)
+{
+    const QString t = text.trimmed();
+    const bool zero = t == QLatin1String("0") || t == QLatin1String("00000000");
+    if (start && zero) {
+        *bound = 0;
+        return true;
+    }
+    if (!start && (t == QLatin1String("99999999") || zero)) {
+        *bound = 99999999;
+        return true;
+    }
+    if (!isStoredDate(t))
+        return false;
+    *bound = t.toLongLong();
+    return true;
+}
+
+StoredPeriod storedPeriod(const QStringList &row)
+{
+    StoredPeriod p;
+    p.value = row.value(0).trimmed();
+    const QString from = row.value(1).trimmed();
+    const QString to = row.value(2).trimmed();
+    if (from.isEmpty() || from == QLatin1String("99999999"))
+        p.problem = QStringLiteral("sie hat kein Datum 'von'");
+    else if (!readBound(from, true, &p.from))
+        p.problem = QStringLiteral("das Datum 'von' '") + from + QStringLiteral("' ist kein Datum");
+    else if (!readBound(to.isEmpty() ? QStringLiteral("99999999") : to, false, &p.to))
+        p.problem = QStringLiteral("das Datum 'bis' '") + to + QStringLiteral("' ist kein Datum");
+    else if (p.to < p.from)
+        p.problem = QStringLiteral("sie endet vor ihrem Beginn");
+    return p;
+}
+
+} // namespace
+
 QString lookupTaxPointValue(const QString &date, const QString &list, bool currentDate, QString *error)
 {
     const QString listName = currentDate ? QStringLiteral("KVG") : list.trimmed();
@@ -55,10 +149,19 @@ QString lookupTaxPointValue(const QString &date, const QString &list, bool curre
     // The list becomes part of a table name, which cannot be bound: only plain names pass.
     static const QRegularExpression plainName(QStringLiteral("^[a-z0-9_]+$"));
     const QString table = QStringLiteral("tpw_") + listName.toLower() + QStringLiteral("_vesk");
-    bool dayOk = false;
-    const qlonglong dayNumber = day.toLongLong(&dayOk);
-    if (!plainName.match(listName.toLower()).hasMatch() || !dayOk)
+    if (!plainName.match(listName.toLower()).hasMatch())
         return defaultTaxPointValue(listName);
+    const auto refuse = [&](const QString &why) {
+        if (error)
+            *error = QStringLiteral("Der Taxpunktwert (") + listName
+                     + QStringLiteral(") konnte nicht bestimmt werden, die Leistung wird nicht berechnet: ")
+                     + why;
+        return QString();
+    };
+    // A date that is no day lies in no period: neither a default nor today's value stands for it.
+    if (!isStoredDate(day))
+        return refuse(QStringLiteral("'") + date.trimmed() + QStringLiteral("' ist kein Datum."));
+    const qlonglong dayNumber = day.toLongLong();
 
     PSQLiteDatabase db;
     if (!connectDatabase(&db)) {
@@ -83,20 +186,51 @@ QString lookupTaxPointValue(const QString &date, const QString &list, bool curre
         db.close();
         return defaultTaxPointValue(listName);
     }
-    db.exec(QStringLiteral("SELECT wert,datum_von,datum_bis FROM ") + table
+    db.exec(QStringLiteral("SELECT wert,datum_von,datum_bis,nr FROM ") + table
             + QStringLiteral(" ORDER BY nr;"));
     if (!db.lastError().isEmpty())
         return failed();
     const QList<QStringList> rows = db.rows();
     db.close();
 
-    for (const QStringList &row : rows) {
-        const QString value = row.value(0).trimmed();
-        // Bounds compare as numbers: a DATE column reads back without quotes but zero-padded.
-        const qlonglong from = row.value(1).trimmed().toLongLong();
-        const qlonglong to = row.value(2).trimmed().toLongLong();
-        if (!value.isEmpty() && from <= dayNumber && dayNumber <= to)
-            return value;
+    // The period that covers the day decides, never the rows' order: of overlapping periods the
+    // one that started last, as a new value replaces the one before it.
+    const StoredPeriod *chosen = nullptr;
+    QList<StoredPeriod> periods;
+    periods.reserve(rows.size());
+    for (const QStringList &row : rows)
+        periods.append(storedPeriod(row));
+    for (int i = 0; i < periods.size(); ++i) {
+        const StoredPeriod &p = periods.at(i);
+        if (p.value.isEmpty())
+            continue;
+        const QString named = QStringLiteral("Die gespeicherte Zeile ") + rows.at(i).value(3).trimmed()
+                              + QStringLiteral(" (") + p.value + QStringLiteral(", ")
+                              + dateToDisplay(rows.at(i).value(1).trimmed()) + QStringLiteral(" bis ")
+                              + dateToDisplay(rows.at(i).value(2).trimmed())
+                              + QStringLiteral(") kann nicht gelesen werden: ");
+        // A row whose period cannot be read may cover the day.
+        if (!p.problem.isEmpty())
+            return refuse(named + p.problem + QStringLiteral(". Bitte die Taxpunktwerte korrigieren."));
+        if (dayNumber < p.from || p.to < dayNumber)
+            continue;
+        QString reason;
+        if (!readTaxPointValue(p.value, nullptr, &reason))
+            return refuse(named + reason);
+        if (!chosen || chosen->from < p.from) {
+            chosen = &p;
+        } else if (chosen->from == p.from
+                   && Platform::decimalNumber(chosen->value) != Platform::decimalNumber(p.value)) {
+            return refuse(QStringLiteral("Zwei gespeicherte Zeilen beginnen am ")
+                          + dateToDisplay(QString::number(p.from)) + QStringLiteral(" mit verschiedenen Werten (")
+                          + chosen->value + QStringLiteral(" und ") + p.value
+                          + QStringLiteral("). Bitte die Taxpunktwerte korrigieren."));
+        }
+    }
+    if (chosen) {
+        // As every reader of a stored amount takes it: a decimal comma is the point.
+        QString value = chosen->value;
+        return value.replace(QLatin1Char(','), QLatin1Char('.'));
     }
     return defaultTaxPointValue(listName);
 }

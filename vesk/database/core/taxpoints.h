@@ -5,14 +5,19 @@
 
 // The tax-point value of the list ("KVG", "UVG", "IVG", "MVG", "VVG", "Physiotherapie",
 // "Labor", ...) valid at the date, as text. With currentDate the list is "KVG" and the date today;
-// otherwise the date is dd.MM.yyyy or yyyyMMdd, an empty date meaning today. The table is
-// "tpw_" + list in lower case + "_vesk"; a row is valid when datum_von <= date <= datum_bis
-// (yyyyMMdd, open bounds "00000000" and "99999999"), and of several valid rows the first by nr
-// wins. When the database cannot be opened or no row is valid, the list's default applies:
-// billingValues for KVG, UVG, IVG and MVG (0.97 and 1.00 when not loaded), "1.00" otherwise; also
-// when the practice database has no table for the list. A table that cannot be read (locked by
-// another workstation) gives no value: a null text, and *error (if given) says why; the service
-// must then not be priced.
+// otherwise the date is dd.MM.yyyy, d.M.yyyy or yyyyMMdd, an empty date meaning today. The table
+// is "tpw_" + list in lower case + "_vesk"; a row's period runs from datum_von to datum_bis
+// (yyyyMMdd; "0" or "00000000" an open start, "99999999" an open end). The value is the one of
+// the row whose period covers the date, whatever the rows' numbers or order; of several covering
+// rows (an older list saved with overlapping periods) the one that started last. Rows without a
+// value are none. Only when no row covers the date (or the practice database has no table for the
+// list, or cannot be opened) the list's default applies: billingValues for KVG, UVG, IVG and MVG
+// (0.97 and 1.00 when not loaded), "1.00" otherwise.
+// No value (a null text, *error saying why in German) when the table cannot be read (locked by
+// another workstation), when the date is none, when a row that may cover the date cannot be read
+// (a value that readTaxPointValue refuses, a bound that is no day, a period without a start or
+// ending before it starts: the row is named), and when covering rows starting on the same day
+// give different values. The service must then not be priced.
 QString lookupTaxPointValue(const QString &date, const QString &list, bool currentDate,
                             QString *error = nullptr);
 
@@ -31,3 +36,14 @@ QString tarmedCatalogueFile(const QString &law);
 
 // The list's default tax-point value, used when the database has none for a date.
 QString defaultTaxPointValue(const QString &list);
+
+// The one reading of a tax-point value, for the values the practice types and for pricing: a
+// decimal number, "." or "," as the decimal mark, blanks around it allowed, nothing else (no
+// thousands mark, currency or letter). True with *value for a value above 0 and below 10 (a
+// tax-point value is a franc or so: "092" is 0.92 with its point forgotten); otherwise false,
+// and *reason (if given) says in German what is wrong with it.
+bool readTaxPointValue(const QString &text, double *value, QString *reason = nullptr);
+
+// The text a read value is stored as: "." as the decimal mark and as many decimals as typed, two
+// at least ("0,9" gives "0.90", "0.925" stays).
+QString taxPointValueToStore(const QString &text);

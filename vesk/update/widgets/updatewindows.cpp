@@ -266,6 +266,7 @@ void UpdateWindows::listUpdateFinish()
     const QString staged = QDir(ListUpdate::stagingFolder(programFolder())).filePath(name);
     const QFileInfo info(staged);
     const qint64 expected = listedSize(name);
+    bool installed = false;
     if (!info.isFile()) {
         append(QStringLiteral("<font color=#ff0000>Die ") + ListUpdate::listTitle(m_kind)
                + QStringLiteral(
@@ -284,14 +285,21 @@ void UpdateWindows::listUpdateFinish()
         else if (!ListUpdate::installList(programFolder(), m_kind, staged, QDateTime::currentDateTime(),
                                      &kept, &error))
             append(QStringLiteral("<font color=#ff0000>") + error + QStringLiteral("</font>"));
-        else if (!kept.isEmpty())
-            append(QStringLiteral(
-                       "<font color=#ff0000>Ihre vorherige Liste ist noch zu finden unter: ")
-                   + kept + QStringLiteral("</font>"));
+        else {
+            installed = true;
+            if (!kept.isEmpty())
+                append(QStringLiteral(
+                           "<font color=#ff0000>Ihre vorherige Liste ist noch zu finden unter: ")
+                       + kept + QStringLiteral("</font>"));
+        }
     }
     dropStaging();
     offerClose();
-    emit downloadOk();
+    // Only a list put in place is a download that succeeded.
+    if (installed)
+        emit downloadOk();
+    else
+        emit downloadFailed();
 }
 
 bool UpdateWindows::verifyDownload(const QString &name, const QString &path, QString *error,

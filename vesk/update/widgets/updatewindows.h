@@ -52,8 +52,11 @@ public slots:
     void veskUpdateStop();
 
 signals:
-    // A list download has ended (also when the list did not come).
+    // A list download has ended with the new list in place.
     void downloadOk();
+    // A list download has ended without a new list (not arrived, cut, refused, not installed);
+    // the log names why and the list in use stays.
+    void downloadFailed();
     // The program was updated and the user closed the window: the application is to end.
     void quitRequested();
 

@@ -9,6 +9,7 @@
 #include "psqlitedatabase.h"
 #include "pworkbox.h"
 #include "samplefolder.h"
+#include "taxpoints.h"
 #include "testregistry.h"
 #include "tpwlistdownload.h"
 #include "tpwwindow.h"
@@ -163,6 +164,39 @@ private slots:
         QCOMPARE(f.notices.value(1).caption, QStringLiteral("Taxpunktwerte aktualisieren. Fehler:"));
         QCOMPARE(shown(w).size(), 2);
         QVERIFY(!w.downloadWindow());
+    }
+
+    // An update whose periods all run open (0.89 from 2018, 0.92 from 2024): saving asks to end
+    // 0.89 the day before 2024, and 2026 is priced at 0.92 whatever the rows' order.
+    void openPeriodsOfAnUpdateEndAtTheNextStart()
+    {
+        SampleFolder f;
+        QVERIFY(f.write(QStringLiteral("components/tarmed_tpv/component.ini"), "[Behaviour]\nOpenResult=true\n"));
+        QVERIFY(f.write(QStringLiteral("components/tarmed_tpv/tpv.tsv"),
+                        "Law\tCanton\tValue1\tValue2\tText\tValidFrom\tValidTo\n"
+                        "KVG\tCantonUndefined\t0.89\t1\tCH\t01.01.2018\t\n"
+                        "KVG\tCantonUndefined\t0.92\t1\tCH\t01.01.2024\t\n"));
+        qputenv("VESK_COMPONENTS", f.file(QStringLiteral("components")).toUtf8());
+        QStringList questions;
+        const ListBoxes::Asker old = ListBoxes::setAsker([&](const ListBoxes::Box &box) {
+            questions << box.text;
+            return 0;
+        });
+        ListDownloadHost host;
+        TPW_Window::setDownloadHost(&host);
+        TPW_Window w;
+        w.setUpdateChoice(QStringLiteral("KVG"), QStringLiteral("Schweiz"));
+        w.runUpdate();
+        QCOMPARE(shown(w), (QStringList{"0.89,01.01.2018,,", "0.92,01.01.2024,,"}));
+        w.saveTpw();
+        ListBoxes::setAsker(old);
+        QCOMPARE(questions.size(), 1);
+        QVERIFY2(questions.first().contains(QStringLiteral("am 31.12.2023 enden")), qPrintable(questions.first()));
+        QCOMPARE(f.notices.last().text, QStringLiteral(" Speichern war erfolgreich. "));
+        QCOMPARE(f.practiceRows(QStringLiteral("SELECT wert,datum_von,datum_bis FROM tpw_kvg_vesk ORDER BY nr;")),
+                 (QList<QStringList>{{"0.89", "20180101", "20231231"}, {"0.92", "20240101", "99999999"}}));
+        QCOMPARE(taxPointValue(QStringLiteral("15.06.2026"), QStringLiteral("KVG")), QStringLiteral("0.92"));
+        QCOMPARE(taxPointValue(QStringLiteral("31.12.2023"), QStringLiteral("KVG")), QStringLiteral("0.89"));
     }
 
     // An update for another law shows that law's list and goes into it, never into the list
@@ -363,6 +397,41 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(download.failed.count(), 1, 10000);
         QCOMPARE(readAll(f.file(QStringLiteral("tpwList.txt"))), QByteArray("alt"));
         QVERIFY(QDir(f.path()).entryList({QStringLiteral("tpwList_old_*")}, QDir::Files).isEmpty());
+    }
+
+    // While the window's own download runs, the end of another one (a tariff list of the update
+    // windows, failed or not, passed on by the main window) is not taken for it: the old list in
+    // use is not shown as updated, and no failure is said that did not happen.
+    void anotherDownloadsEndIsNotThisWindows()
+    {
+        SampleFolder f;
+        qputenv("VESK_COMPONENTS", f.file(QStringLiteral("no-components")).toUtf8());
+        FakeFtpServer server;
+        server.listLines = {"03-15-11  02:30PM                 5000 tpwList.txt"};
+        server.retrData = QByteArray(5000, 'x');
+        server.stallRetr = true;
+        ServerSettings settings(f, server.port());
+        QVERIFY(f.write(QStringLiteral("tpwList.txt"), "KVG\tZH\t0.86\t0\t01.01.2018\t\n"));
+        TpwDownload download;
+        TPW_Window &w = *download.window;
+        download.run();
+        QTRY_VERIFY_WITH_TIMEOUT(server.received.contains(QStringLiteral("RETR")), 10000);
+        emit download.host.downloadOk();
+        emit download.host.downloadFailed();
+        QCOMPARE(shown(w), QStringList{"0.97,01.01.2003,,1"});
+        QVERIFY(w.table()->changedLines().isEmpty());
+        QVERIFY2(f.notices.isEmpty(), qPrintable(f.notices.value(0).text));
+        QVERIFY(w.downloadWindow()->isVisible());
+
+        // Cancelled by the user, the window waits for nothing any more: a later end is another's.
+        auto *bars = w.downloadWindow()->findChild<PProgressBars *>();
+        QVERIFY(bars);
+        QTest::mouseClick(bars->cancelButton, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        emit download.host.downloadOk();
+        emit download.host.downloadFailed();
+        QCOMPARE(shown(w), QStringList{"0.97,01.01.2003,,1"});
+        QVERIFY2(f.notices.isEmpty(), qPrintable(f.notices.value(0).text));
     }
 
     void cancelledDownloadPutsListBack()

@@ -1,6 +1,10 @@
 // The tax-point value dialog on the sample practice database: the first row of a new list, the
-// update button per law, the unsaved-changes question when switching lists, a failing save.
+// update button per law, the unsaved-changes question when switching lists, a failing save, and
+// values and dates typed into the cell editors, stored and priced.
 #include "listboxes.h"
+#include "positionrow.h"
+#include "taxpoints.h"
+#include "tarmedlookup.h"
 #include "pdatalistmodel.h"
 #include "plistedit.h"
 #include "psqlitedatabase.h"
@@ -21,6 +25,49 @@ void edit(PListEdit *table, int row, int dc, const QString &text)
 {
     table->setCurrentIndex(table->model()->index(row, dc + 2));
     table->setText(text);
+}
+
+// Types the text into the cell's editor key by key and leaves the cell as a click elsewhere does.
+void type(PListEdit *table, int row, int dc, const QString &text)
+{
+    table->commitOpenEditor();
+    QVERIFY(table->editCell(row, dc));
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClicks(editor, text);
+    table->commitOpenEditor();
+}
+
+// Pastes the text into the cell's editor: no key filter sees it.
+void paste(PListEdit *table, int row, int dc, const QString &text)
+{
+    table->commitOpenEditor();
+    QVERIFY(table->editCell(row, dc));
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    editor->setText(text);
+    table->commitOpenEditor();
+}
+
+QPushButton *button(QWidget *w, const QString &text)
+{
+    for (QPushButton *b : w->findChildren<QPushButton *>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+// The consultation 00.0010 (10.42 + 8.19 points) of a KVG case on the day, as the service
+// window prices it.
+QString consultation(const QString &day)
+{
+    QString message;
+    const PositionRow row = lookupTarmedPosition(QStringLiteral("D"), &message, day, QStringLiteral("1"),
+                                                 QStringLiteral("00.0010"), QString(), QStringLiteral("KVG"),
+                                                 QString(), QString());
+    return row.isEmpty() ? QStringLiteral("nicht berechnet: ") + message : row.at(PositionItem::Total);
 }
 
 QStringList storedTaxPoints(SampleFolder &f, const QString &table)
@@ -171,7 +218,7 @@ private slots:
         QVERIFY(w.close());
         QCOMPARE(m_questions.size(), 1);
         QCOMPARE(storedTaxPoints(f, QStringLiteral("tpw_kvg_vesk")),
-                 QStringList{"0.91,20030101,99999999,1"});
+                 QStringList{"0.910,20030101,99999999,1"});
     }
 
     // Rows sorted by date and saved: the list is read again, so a removed row removes that
@@ -192,10 +239,13 @@ private slots:
         const int added = w.table()->numRows() - 1;
         edit(w.table(), added, 0, QStringLiteral("0.95"));
         edit(w.table(), added, 1, QStringLiteral("01.01.2027"));
+        // 0.92 runs open: "Ja" ends it the day before 0.95 starts.
+        m_answers << 0;
         w.saveTpw();
+        QVERIFY(m_questions.last().contains(QStringLiteral("am 31.12.2026 enden")));
         QCOMPARE(storedTaxPoints(f, QStringLiteral("tpw_kvg_vesk")),
-                 (QStringList{"0.89,20030101,20191231,1", "0.92,20200101,99999999,2",
-                              "0.95,20270101,99999999,3"}));
+                 (QStringList{"0.89,20030101,20191231,1", "0.92,20200101,20261231,2",
+                              "0.950,20270101,99999999,3"}));
 
         w.table()->setCurrentIndex(w.table()->model()->index(0, 2));
         m_answers << 0; // "Zeile löschen?" "Ja"
@@ -209,7 +259,7 @@ private slots:
         m_answers << 0; // "Ja": saved
         QVERIFY(w.close());
         QCOMPARE(storedTaxPoints(f, QStringLiteral("tpw_kvg_vesk")),
-                 (QStringList{"0.92,20200101,99999999,1", "0.95,20270101,99999999,2"}));
+                 (QStringList{"0.92,20200101,20261231,1", "0.950,20270101,99999999,2"}));
 
         // Another workstation changes the list: the save is refused, the typing stays.
         TPW_Window second;
@@ -220,8 +270,109 @@ private slots:
         second.saveTpw();
         QVERIFY(m_questions.last().contains(QStringLiteral("inzwischen an anderer Stelle geändert")));
         QCOMPARE(storedTaxPoints(f, QStringLiteral("tpw_kvg_vesk")),
-                 (QStringList{"0.93,20200101,99999999,1", "0.95,20270101,99999999,2"}));
+                 (QStringList{"0.93,20200101,20261231,1", "0.950,20270101,99999999,2"}));
         QCOMPARE(second.shownRows().value(1).value, QStringLiteral("0.96"));
+    }
+
+    // The list typed into the real window: 0.93 ended with a short year, 0.89 added from a
+    // short date; stored as the days they stand for, and the consultation of 15.12.2025 priced at
+    // 0.93 (17.31), that of 2026 at 0.89 (16.56).
+    void typedListIsStoredAndPricedAsShown()
+    {
+        SampleFolder f;
+        TPW_Window w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        type(w.table(), 0, 0, QStringLiteral("0.93"));
+        type(w.table(), 0, 2, QStringLiteral("31.12.25"));
+        QTest::mouseClick(button(&w, QStringLiteral("NEU")), Qt::LeftButton);
+        type(w.table(), 1, 0, QStringLiteral("0.89"));
+        type(w.table(), 1, 1, QStringLiteral("1.1.26"));
+        QTest::mouseClick(button(&w, QStringLiteral("Speichern")), Qt::LeftButton);
+        QCOMPARE(f.notices.value(0).text, QStringLiteral(" Speichern war erfolgreich. "));
+        QCOMPARE(storedTaxPoints(f, QStringLiteral("tpw_kvg_vesk")),
+                 (QStringList{"0.930,20030101,20251231,1", "0.890,20260101,99999999,2"}));
+        QCOMPARE(w.shownRows(), (QList<TaxPointRow>{{"0.930", "01.01.2003", "31.12.2025", "1"},
+                                                    {"0.890", "01.01.2026", "", "2"}}));
+        QCOMPARE(consultation(QStringLiteral("20251215")), QStringLiteral("17.31"));
+        QCOMPARE(consultation(QStringLiteral("20260105")), QStringLiteral("16.56"));
+        QVERIFY(m_questions.isEmpty());
+    }
+
+    // What pricing would read otherwise than the window shows is refused by row and column; the
+    // typing stays and the stored list with it.
+    void unreadableEntriesAreRefusedByName_data()
+    {
+        QTest::addColumn<bool>("typed"); // key by key, or pasted
+        QTest::addColumn<int>("dc");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("point forgotten") << true << 0 << "092" << "Zeile 2, Spalte 'TPW': '92.000' ist als Taxpunktwert zu gross";
+        QTest::newRow("negative") << true << 0 << "-0.89" << "Zeile 2, Spalte 'TPW': '-0.890' ist kein gültiger";
+        QTest::newRow("letter O pasted") << false << 0 << "O.89" << "Zeile 2, Spalte 'TPW': 'O.89' ist keine Zahl";
+        QTest::newRow("currency pasted") << false << 0 << "CHF 0.89" << "Zeile 2, Spalte 'TPW': 'CHF 0.89' ist keine Zahl";
+        QTest::newRow("letter in the year pasted") << false << 1 << "1.1.2O26"
+                                                   << "Zeile 2, Spalte 'Datum von': '1.1.2O26' ist kein gültiges Datum";
+        QTest::newRow("no such day") << true << 1 << "31.2.26" << "Zeile 2, Spalte 'Datum von': '31.2.26'";
+        QTest::newRow("start-less") << true << 1 << "" << "Zeile 2, Spalte 'Datum von': Es ist kein Datum";
+        QTest::newRow("before the open one ends") << true << 2 << "31.12.2002"
+                                                  << "Zeile 2: 'Datum bis' (31.12.2002) liegt vor";
+    }
+    void unreadableEntriesAreRefusedByName()
+    {
+        QFETCH(bool, typed);
+        QFETCH(int, dc);
+        QFETCH(QString, text);
+        QFETCH(QString, named);
+        SampleFolder f;
+        TPW_Window w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        type(w.table(), 0, 2, QStringLiteral("31.12.2025"));
+        w.newTpw();
+        w.table()->commitOpenEditor();
+        type(w.table(), 1, 0, QStringLiteral("0.89"));
+        type(w.table(), 1, 1, QStringLiteral("01.01.2026"));
+        if (typed)
+            type(w.table(), 1, dc, text);
+        else
+            paste(w.table(), 1, dc, text);
+        const QList<TaxPointRow> before = w.shownRows();
+        w.saveTpw();
+        QCOMPARE(f.notices.size(), 1);
+        QVERIFY2(f.notices.first().text.startsWith(QLatin1Char(' ') + named), qPrintable(f.notices.first().text));
+        QVERIFY(!f.notices.first().text.contains(QStringLiteral("erfolgreich")));
+        QCOMPARE(w.shownRows(), before);
+        QCOMPARE(storedTaxPoints(f, QStringLiteral("tpw_kvg_vesk")), QStringList{"0.97,20030101,99999999,1"});
+        QCOMPARE(consultation(QStringLiteral("20251215")), QStringLiteral("18.05")); // 0.97
+    }
+
+    // A value added while the one before runs open: "Nein" stores nothing, "Ja" ends the open
+    // one the day before, and 2027 is priced at the new value.
+    void openPeriodIsClosedOnlyWhenAsked()
+    {
+        SampleFolder f;
+        TPW_Window w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        type(w.table(), 0, 0, QStringLiteral("0.92"));
+        w.newTpw();
+        w.table()->commitOpenEditor();
+        type(w.table(), 1, 0, QStringLiteral("0.95"));
+        type(w.table(), 1, 1, QStringLiteral("1.1.27"));
+        m_answers << 1;
+        w.saveTpw();
+        QCOMPARE(m_questions.size(), 1);
+        QVERIFY2(m_questions.first().contains(QStringLiteral("am 31.12.2026 enden")), qPrintable(m_questions.first()));
+        QVERIFY(f.notices.value(0).text.contains(QStringLiteral("nicht gespeichert")));
+        QCOMPARE(storedTaxPoints(f, QStringLiteral("tpw_kvg_vesk")), QStringList{"0.97,20030101,99999999,1"});
+        m_answers << 0;
+        w.saveTpw();
+        QCOMPARE(f.notices.value(1).text, QStringLiteral(" Speichern war erfolgreich. "));
+        QCOMPARE(storedTaxPoints(f, QStringLiteral("tpw_kvg_vesk")),
+                 (QStringList{"0.920,20030101,20261231,1", "0.950,20270101,99999999,2"}));
+        QCOMPARE(taxPointValue(QStringLiteral("20270101"), QStringLiteral("KVG")), QStringLiteral("0.950"));
+        QCOMPARE(taxPointValue(QStringLiteral("20261231"), QStringLiteral("KVG")), QStringLiteral("0.920"));
     }
 
     // A list without any value is refused and the stored values stay.

@@ -25,11 +25,11 @@ private slots:
             db.exec(createTableSql(QLatin1String(table)));
             QCOMPARE(db.lastError(), QString());
         }
-        // KVG: an old closed value, and from 2018 two overlapping open rows of which nr 2 wins
-        // (nr 10 is inserted first and sorts after 2 only as a number).
-        const QList<QVariantList> kvg = {{"0.89", "00000000", "20171231", 1},
-                                         {"0.95", "20180101", "99999999", 10},
-                                         {"0.92", "20180101", "99999999", 2}};
+        // KVG: an old closed value, and two open rows as an older version saved them: the one
+        // that started last decides from its start, whatever the numbers say (nr 1 comes first).
+        const QList<QVariantList> kvg = {{"0.89", "00000000", "20171231", 3},
+                                         {"0.95", "20180101", "99999999", 1},
+                                         {"0.92", "20200101", "99999999", 2}};
         for (const QVariantList &row : kvg)
             db.exec(QStringLiteral(
                         "INSERT INTO tpw_kvg_vesk (wert,datum_von,datum_bis,nr) VALUES (?,?,?,?);"),
@@ -74,8 +74,9 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("old value") << "15.06.2017" << "KVG" << "0.89";
         QTest::newRow("last day of the old value") << "20171231" << "KVG" << "0.89";
-        QTest::newRow("first day of the new value") << "20180101" << "KVG" << "0.92";
-        QTest::newRow("dotted, list in lower case") << "01.01.2018" << "kvg" << "0.92";
+        QTest::newRow("first day of the open value") << "20180101" << "KVG" << "0.95";
+        QTest::newRow("dotted, list in lower case") << "31.12.2019" << "kvg" << "0.95";
+        QTest::newRow("the later start wins, not the lower nr") << "1.1.2020" << "KVG" << "0.92";
         QTest::newRow("empty date is today") << "" << "KVG" << "0.92";
         QTest::newRow("physio in range") << "15.06.2020" << "Physiotherapie" << "1.05";
         QTest::newRow("physio out of range") << "15.06.2021" << "Physiotherapie" << "1.00";
@@ -86,15 +87,19 @@ private slots:
         QTest::newRow("VVG without table") << "20200101" << "VVG" << "1.00";
         QTest::newRow("not a table name") << "20200101" << "kvg_vesk; DROP TABLE tpw_kvg_vesk; --"
             << "1.00";
-        QTest::newRow("not a date") << "gestern" << "KVG" << "0.930";
+        // A date that is no day lies in no period: neither the default nor today's value.
+        QTest::newRow("not a date") << "gestern" << "KVG" << "";
+        QTest::newRow("short year") << "31.12.25" << "KVG" << "";
     }
     void lookup()
     {
         QFETCH(QString, date);
         QFETCH(QString, list);
         QFETCH(QString, expected);
-        QCOMPARE(taxPointValue(date, list), expected);
+        QString error;
+        QCOMPARE(taxPointValue(date, list, &error), expected);
         QCOMPARE(lookupTaxPointValue(date, list, false), expected);
+        QCOMPARE(error.isEmpty(), !expected.isEmpty());
         QVERIFY(m_notices.isEmpty());
     }
 
@@ -106,6 +111,69 @@ private slots:
         // The table survived the hostile list name of the table above.
         QCOMPARE(taxPointValue(QStringLiteral("20171231"), QStringLiteral("KVG")),
                  QStringLiteral("0.89"));
+    }
+
+    // The rows of a list as stored, older versions' and hand-made rows among them: the period
+    // covering the day decides; a row that may cover it and cannot be read is named, never read
+    // as 0, and the default never stands in for it.
+    void storedRows_data()
+    {
+        QTest::addColumn<QString>("rows"); // wert|von|bis per row, ";" between rows, nr = position
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("expected"); // "" = no value
+        QTest::addColumn<QString>("named");    // in the error
+        const QString split = QStringLiteral("0.93|20030101|20251231;0.89|20260101|99999999");
+        QTest::newRow("closed, then open") << split << "15.12.2025" << "0.93" << "";
+        QTest::newRow("the open one") << split << "20260101" << "0.89" << "";
+        QTest::newRow("in reverse order") << "0.89|20260101|99999999;0.93|20030101|20251231"
+                                          << "20251215" << "0.93" << "";
+        QTest::newRow("before every period: default") << split << "20021231" << "1.00" << "";
+        // "0" as the end is shown by the list as an open end, and priced so.
+        QTest::newRow("end 0 is open") << "0.93|20030101|0" << "20251215" << "0.93" << "";
+        QTest::newRow("short year kept by an older version")
+            << "0.93|20030101|31.12.25;0.89|1.1.26|99999999" << "20251215" << "" << "31.12.25";
+        QTest::newRow("letter O") << "O.89|20030101|99999999" << "20251215" << "" << "O.89";
+        QTest::newRow("currency") << "CHF 0.89|20030101|99999999" << "20251215" << "" << "CHF 0.89";
+        QTest::newRow("point forgotten") << "092|20030101|99999999" << "20251215" << "" << "092";
+        QTest::newRow("negative") << "-0.89|20030101|99999999" << "20251215" << "" << "-0.89";
+        QTest::newRow("zero") << "0|20030101|99999999" << "20251215" << "" << "grösser als 0";
+        QTest::newRow("letter in a year") << "0.93|20030101|2O251231" << "20251215" << "" << "2O251231";
+        QTest::newRow("start-less as stored before") << "0.95|99999999|99999999;0.92|20200101|99999999"
+                                                     << "20270101" << "" << "kein Datum 'von'";
+        QTest::newRow("reversed") << "0.95|20270101|20261231" << "20270101" << "" << "endet vor";
+        QTest::newRow("unreadable value outside the day")
+            << "O.89|20100101|20111231;0.92|20120101|99999999" << "20251215" << "0.92" << "";
+        QTest::newRow("same start, two values") << "0.92|20200101|99999999;0.95|20200101|99999999"
+                                                << "20251215" << "" << "0.92 und 0.95";
+        QTest::newRow("later open start wins") << "0.92|20200101|99999999;0.95|20270101|99999999"
+                                               << "20270101" << "0.95" << "";
+    }
+    void storedRows()
+    {
+        QFETCH(QString, rows);
+        QFETCH(QString, date);
+        QFETCH(QString, expected);
+        QFETCH(QString, named);
+        PSQLiteDatabase db(m_folder.file(QStringLiteral("praxis.db")));
+        QVERIFY(db.open());
+        db.exec(QStringLiteral("DROP TABLE IF EXISTS tpw_vvg_vesk;"));
+        db.exec(createTableSql(QStringLiteral("tpw_vvg_vesk")));
+        const QStringList list = rows.split(QLatin1Char(';'));
+        for (int i = 0; i < list.size(); ++i) {
+            const QStringList f = list.at(i).split(QLatin1Char('|'));
+            db.exec(QStringLiteral("INSERT INTO tpw_vvg_vesk (wert,datum_von,datum_bis,nr) VALUES (?,?,?,?);"),
+                    {f.at(0), f.at(1), f.at(2), i + 1});
+            QCOMPARE(db.lastError(), QString());
+        }
+        db.close();
+        QString error;
+        const QString value = taxPointValue(date, QStringLiteral("VVG"), &error);
+        QCOMPARE(value, expected);
+        QCOMPARE(value.isNull(), expected.isEmpty());
+        if (!named.isEmpty())
+            QVERIFY2(error.contains(named), qPrintable(error));
+        else
+            QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
     // Another workstation holds the database beyond the wait: the stored value cannot be read, and

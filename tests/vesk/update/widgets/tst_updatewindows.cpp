@@ -147,6 +147,7 @@ private slots:
 
         UpdateWindows updates;
         QSignalSpy ok(&updates, &UpdateWindows::downloadOk);
+        QSignalSpy failed(&updates, &UpdateWindows::downloadFailed);
         QVERIFY(QMetaObject::invokeMethod(&updates, slot.toLatin1().constData()));
         QVERIFY(updates.window());
         // A second start while the first runs does nothing.
@@ -155,6 +156,7 @@ private slots:
         QCOMPARE(updates.window(), first);
 
         QTRY_COMPARE_WITH_TIMEOUT(ok.count(), 1, 15000);
+        QCOMPARE(failed.count(), 0);
         QCOMPARE(readAll(f.file(file)), QByteArray("neu\tliste\r\n"));
         const QStringList kept = keptCopies(f, base);
         QCOMPARE(kept.size(), 1);
@@ -186,14 +188,18 @@ private slots:
         QVERIFY(f.write(QStringLiteral("labList.txt"), "alt"));
         UpdateWindows updates;
         QSignalSpy ok(&updates, &UpdateWindows::downloadOk);
+        QSignalSpy failed(&updates, &UpdateWindows::downloadFailed);
         updates.labListUpdate();
         if (cancel) {
             QTRY_VERIFY_WITH_TIMEOUT(server.received.contains(QStringLiteral("RETR")), 10000);
             QTest::mouseClick(updates.bars()->cancelButton, Qt::LeftButton);
             QCOMPARE(ok.count(), 0);
+            QCOMPARE(failed.count(), 0);
             QVERIFY(updates.log()->toPlainText().contains(QStringLiteral("Update abgebrochen.")));
         } else {
-            QTRY_COMPARE_WITH_TIMEOUT(ok.count(), 1, 15000);
+            // A list cut short is no download that succeeded: a window waiting for one hears so.
+            QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 15000);
+            QCOMPARE(ok.count(), 0);
             QVERIFY(
                 updates.log()->toPlainText().contains(QStringLiteral("unvollständig angekommen")));
         }
@@ -577,8 +583,10 @@ private slots:
         for (const char *slot : {"labListUpdate", "migelUpdate"}) {
             UpdateWindows updates;
             QSignalSpy ok(&updates, &UpdateWindows::downloadOk);
+            QSignalSpy failed(&updates, &UpdateWindows::downloadFailed);
             QVERIFY(QMetaObject::invokeMethod(&updates, slot));
-            QTRY_COMPARE_WITH_TIMEOUT(ok.count(), 1, 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 15000);
+            QCOMPARE(ok.count(), 0);
             QVERIFY2(updates.log()->toPlainText().contains(
                          QStringLiteral("Die bisherige Liste bleibt in Gebrauch.")),
                      qPrintable(updates.log()->toPlainText()));
@@ -609,15 +617,19 @@ private slots:
                 return log;
             UpdateWindows updates;
             QSignalSpy ok(&updates, &UpdateWindows::downloadOk);
+            QSignalSpy failed(&updates, &UpdateWindows::downloadFailed);
             updates.labListUpdate();
-            if (QTest::qWaitFor([&ok] { return ok.count() == 1; }, 15000))
-                log = updates.log()->toPlainText();
+            // The log, with the outcome the window was told in front: "ok" or "failed".
+            if (QTest::qWaitFor([&] { return ok.count() + failed.count() == 1; }, 15000))
+                log = (ok.count() == 1 ? QStringLiteral("ok\n") : QStringLiteral("failed\n"))
+                      + updates.log()->toPlainText();
             return log;
         };
-        QVERIFY(!serve("juni\r\n", QStringLiteral("20260601120000")).isEmpty());
+        QVERIFY(serve("juni\r\n", QStringLiteral("20260601120000")).startsWith(QStringLiteral("ok\n")));
         QCOMPARE(readAll(f.file(QStringLiteral("labList.txt"))), QByteArray("juni\r\n"));
 
         const QString log = serve("januar\r\n", QStringLiteral("20260101120000"));
+        QVERIFY2(log.startsWith(QStringLiteral("failed\n")), qPrintable(log));
         QVERIFY2(log.contains(QStringLiteral(
                      "Die Datei 'labList.txt' ist vom 01.01.2026 12:00:00 und damit älter als die "
                      "installierte vom 01.06.2026 12:00:00; sie wird nicht verwendet. Die "
@@ -631,7 +643,7 @@ private slots:
              {QStringLiteral("20260601120000"), QStringLiteral("20260701120000")}) {
             for (const QString &kept : keptCopies(f, QStringLiteral("labList")))
                 QVERIFY(QFile::remove(f.file(kept))); // kept copies are named by the second
-            QVERIFY(!serve(stamp.toLatin1(), stamp).isEmpty());
+            QVERIFY(serve(stamp.toLatin1(), stamp).startsWith(QStringLiteral("ok\n")));
             QCOMPARE(readAll(f.file(QStringLiteral("labList.txt"))), stamp.toLatin1());
             QVERIFY(readAll(f.file(QStringLiteral("labList.txt.sig"))).startsWith(stamp.toLatin1()));
         }
