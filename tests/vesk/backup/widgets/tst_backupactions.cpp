@@ -1457,6 +1457,74 @@ private slots:
         // backupExec, runManualBackup, backupVESK0000.
         QVERIFY2(checked >= 3, qPrintable(QString::number(checked)));
     }
+
+    // A manual backup restored on another PC or user account: the stored folder's parents
+    // cannot be made there. The user chooses where it goes (in either restore setting), and the
+    // encryption menu reads the same file as the backup it is.
+    void restoreOnANewAccount_data()
+    {
+        QTest::addColumn<bool>("choose");
+        QTest::newRow("Verzeichnis automatisch") << false;
+        QTest::newRow("Verzeichniswahl") << true;
+    }
+    void restoreOnANewAccount()
+    {
+        QFETCH(bool, choose);
+        TestSupport::TempProgramFolder pf;
+        setProgramFolder(pf.path());
+        connectionSettings = ConnectionSettings();
+        QVERIFY(writePracticeDatabase(pf.file(QStringLiteral("praxis.db")), 100));
+        QTemporaryDir work;
+        const QString source = work.path() + QStringLiteral("/homes/dr_meier/praxis");
+        QVERIFY(TestSupport::writeFile(source + QStringLiteral("/brief.txt"), "Brief"));
+        QVERIFY(TestSupport::writeFile(source + QStringLiteral("/akten/notiz.txt"), noise(5000)));
+        const QString targets = work.path() + QStringLiteral("/ziel");
+        QVERIFY(QDir().mkpath(targets));
+        TestSupport::writeFile(veskIniPath(), QByteArray());
+        iniEntry(QStringLiteral("Backup"), QStringLiteral("1. Zielordner"), targets);
+        if (choose)
+            iniEntry(QStringLiteral("Restore"), QStringLiteral("Verzeichniswahl"), QStringLiteral("1"));
+        QWidget window;
+        BackupActions actions(&window, {});
+        MessageWindow::Recorder notices;
+        ModalAnswers answers;
+        answers.add(ModalAnswers::newPassword(QStringLiteral("Sicherung-2026")));
+        const QStringList files = actions.runManualBackup(source, false);
+        QCOMPARE(files.size(), 1);
+        const QMap<QString, QByteArray> original = BackupTestFiles::tree(source);
+
+        // The new account: "homes" is a folder in which nothing can be made.
+        QVERIFY(QDir(work.path() + QStringLiteral("/homes")).removeRecursively());
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/fdinfo"), work.path() + QStringLiteral("/homes")));
+        QVERIFY(!QDir().mkpath(work.path() + QStringLiteral("/homes/dr_meier")));
+        const QString chosen = work.path() + QStringLiteral("/neu");
+        QVERIFY(QDir().mkpath(chosen));
+        QStringList captions;
+        actions.setFolderChooser([&](QWidget *, const QString &caption, const QString &) {
+            captions << caption;
+            return chosen;
+        });
+        answers.add(ModalAnswers::file(files.first()));
+        answers.add(ModalAnswers::password(QStringLiteral("Sicherung-2026"), QString()));
+        QString warning;
+        actions.restore();
+        QVERIFY(answers.allUsed());
+        QCOMPARE(captions.size(), 1);
+        QVERIFY2(captions.first().contains(QStringLiteral("dr_meier")), qPrintable(captions.first()));
+        const QString restored = chosen + QStringLiteral("/praxis.restored");
+        QCOMPARE(BackupTestFiles::tree(restored), original);
+        QVERIFY(notices.shown.last().text.contains(restored));
+
+        // "Ordner aus Datei entschlüsseln" on the same backup.
+        answers.add(ModalAnswers::file(files.first()));
+        answers.add(ModalAnswers::password(QStringLiteral("Sicherung-2026"), QString()));
+        answers.add(ModalAnswers::accept(&warning, [](QMessageBox *box) -> QString {
+            return box->windowTitle() + QLatin1Char('|') + box->text();
+        }));
+        actions.decryptDir();
+        QCOMPARE(warning, QString());
+        QCOMPARE(BackupTestFiles::tree(files.first() + QStringLiteral(".dir.decrypt")), original);
+    }
 };
 
 VESK_TEST(TestBackupActions)
