@@ -249,12 +249,13 @@ void restoreAgainWhileRunning(QTimer &timer, BackupActions &actions, ModalAnswer
 }
 
 
-// SQLite's integrity_check of a database file and the number of distinct values of t.v (one
+// SQLite's integrity_check of a database file (opened as the program opens it: a journal beside
+// it is rolled back first) and the number of distinct values of t.v (one
 // for a copy of a single state of the database): "ok|1" for a whole, consistent copy.
 QString checkedCopy(const QString &file)
 {
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr)
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
         != SQLITE_OK) {
         sqlite3_close(db);
         return QStringLiteral("cannot open");
@@ -1280,8 +1281,11 @@ private slots:
         QTemporaryDir elsewhere;
         QWidget window;
         BackupActions actions(&window, {});
+        int round = 0;
         actions.setFolderChooser([&](QWidget *, const QString &, const QString &) {
-            return elsewhere.path();
+            const QString folder = elsewhere.path() + QStringLiteral("/%1").arg(++round);
+            QDir().mkpath(folder);
+            return folder;
         });
         MessageWindow::Recorder notices;
         CommittingWriter writer(pf.file(QStringLiteral("praxis.db")));
@@ -1292,16 +1296,26 @@ private slots:
         const int commits = writer.commits;
         writer.stop();
         QVERIFY(commits > 5);
-        const QStringList copies
-            = QDir(elsewhere.path()).entryList({QStringLiteral("vesk_backup_*")}, QDir::Dirs);
+        QStringList copies;
+        for (int i = 1; i <= rounds; ++i)
+            for (const QString &copy : QDir(elsewhere.path() + QStringLiteral("/%1").arg(i))
+                                           .entryList({QStringLiteral("vesk_backup_*")}, QDir::Dirs))
+                copies << QStringLiteral("%1/%2").arg(i).arg(copy);
         QCOMPARE(copies.size(), rounds);
+        QStringList results;
         for (const QString &copy : copies) {
             const QString file = elsewhere.path() + QLatin1Char('/') + copy + QLatin1Char('/')
                                  + QFileInfo(pf.path().chopped(1)).fileName()
                                  + QStringLiteral("/praxis.db");
-            QCOMPARE(checkedCopy(file), QStringLiteral("ok|1"));
-            QVERIFY(!QFileInfo::exists(file + QStringLiteral("-journal")));
+            results << checkedCopy(file)
+                           + (QFileInfo::exists(file + QStringLiteral("-journal"))
+                                  ? QStringLiteral(" with a journal")
+                                  : QString());
         }
+        QStringList expected;
+        for (int i = 0; i < rounds; ++i)
+            expected << QStringLiteral("ok|1");
+        QCOMPARE(results, expected);
         QCOMPARE(notices.shown.size(), rounds);
     }
 
