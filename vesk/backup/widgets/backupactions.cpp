@@ -238,8 +238,15 @@ PlainCopyCheck settlePlainCopy(const QString &source, const QString &copy)
                            : from.isDir()   ? to.isDir() && !to.isSymLink()
                                             : to.isFile() && !to.isSymLink();
         if (!there) {
-            // Gone from the folder since: nothing is missing.
-            if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+            // Gone from the folder since: nothing is missing. Nor is the journal or log of a
+            // database that a commit made meanwhile: the snapshot holds what it committed.
+            bool companion = false;
+            for (const char *suffix : {"-journal", "-wal", "-shm"})
+                companion = companion
+                            || (path.endsWith(QLatin1String(suffix))
+                                && Container::DatabaseSnapshot::isDatabase(QFile::encodeName(
+                                    path.chopped(int(qstrlen(suffix))))));
+            if (!companion && (QFileInfo::exists(path) || QFileInfo(path).isSymLink()))
                 check.missing << relative;
             continue;
         }

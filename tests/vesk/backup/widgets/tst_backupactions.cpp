@@ -1291,8 +1291,14 @@ private slots:
         CommittingWriter writer(pf.file(QStringLiteral("praxis.db")));
         QTRY_VERIFY(writer.commits > 2);
         const int rounds = 5;
+        // Any warning is kept (and ends the copy it came from) instead of waiting for an answer.
+        ModalAnswers answers;
+        QVector<QString> warnings(rounds);
+        for (int i = 0; i < rounds; ++i)
+            answers.add(ModalAnswers::accept(&warnings[i]));
         for (int i = 0; i < rounds; ++i)
             actions.backupVESK0000();
+        QVERIFY2(answers.handled == 0, qPrintable(warnings.toList().join(QLatin1Char('|'))));
         const int commits = writer.commits;
         writer.stop();
         QVERIFY(commits > 5);
