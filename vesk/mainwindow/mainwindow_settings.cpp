@@ -223,6 +223,9 @@ void mainWindow::optionConnectDB()
     case ConnectionSetup::Outcome::Connected:
     case ConnectionSetup::Outcome::Created:
         g_connectionBeforeFailedTest.reset();
+        // A practice database that is there and sound again: the automatic backup that a warned
+        // or declined start left unarmed is armed now.
+        backupAuto();
         break;
     }
     rebuildCaption();

@@ -320,19 +320,27 @@ mainWindow *Startup::start(const QString &programPath)
     else if (checked && !check.text.isEmpty())
         test = ConnectionTest::Damaged;
     const bool unsound = test == ConnectionTest::Damaged || test == ConnectionTest::Locked;
-    // From the warning on, nothing of the program writes into the file (a form opened on a
-    // missing table would create it there): the user restores it or connects another one.
+    // From the warning about damage on, nothing of the program writes into the file (a form
+    // opened on a missing table would create it there): the user restores it or connects another
+    // one. A lock says nothing about the content and flags nothing: each later write and backup
+    // tries again and names the lock while it lasts.
     if (unsound) {
         keptHandles.reset();
-        PSQLiteDatabase::protectFile(databaseFile);
+        if (test == ConnectionTest::Damaged)
+            PSQLiteDatabase::protectFile(databaseFile);
         setupOcrbFont();
     } else {
         runUpgrades(window);
     }
     keptHandles.reset();
     StartupClock::step("upgrades");
-    // Only after the check: a copy of a damaged database would take the place of a good backup.
-    if (!unsound)
+    // Only after the check, and only for a practice database that is there: a copy of a damaged
+    // database, or a backup without the practice database (the question answered "Nein", a
+    // failed connection), would take the place of a good backup. A locked one is armed: the
+    // backup tries again and names the lock while it lasts.
+    const bool practiceDatabaseThere = !databaseFile.isEmpty() && !window->databaseDeclined()
+                                       && test != ConnectionTest::Failed;
+    if (practiceDatabaseThere && test != ConnectionTest::Damaged)
         window->backupAuto();
     // The constructor may already have lifted the wait cursor for its question.
     if (QApplication::overrideCursor())
@@ -352,9 +360,9 @@ mainWindow *Startup::start(const QString &programPath)
         auto *box = new QMessageBox(
             QMessageBox::Warning, QStringLiteral("Test der Datenbankverbindung"),
             QStringLiteral("Die Datenbankdatei\n\n%1\n\nist gesperrt: ein anderes Programm hält "
-                           "die Datei.\n\nSie wurde nicht aktualisiert und nicht gesichert, und "
-                           "das Programm verändert sie nicht. Schliessen Sie das andere Programm "
-                           "und starten Sie dieses neu.")
+                           "die Datei.\n\nSie wurde nicht aktualisiert; solange die Sperre "
+                           "besteht, wird sie nicht gesichert und nicht verändert. Schliessen Sie "
+                           "das andere Programm und starten Sie dieses neu.")
                 .arg(QDir::toNativeSeparators(databaseFile)),
             QMessageBox::Ok, window);
         box->setAttribute(Qt::WA_DeleteOnClose);

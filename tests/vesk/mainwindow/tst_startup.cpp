@@ -4,6 +4,7 @@
 #include "backupactions.h"
 #include "backuprules.h"
 #include "cryptfile.h"
+#include "dialoginput.h"
 #include "dialogpassword.h"
 #include "mainwindow.h"
 #include "messagewindow.h"
@@ -142,6 +143,24 @@ void armAutomaticBackupInOneHour(TestSupport::TempProgramFolder &folder)
                               Backup::AutoSettings{true, at, QStringLiteral("Auto-Sicherung")}));
 }
 
+
+// Answers the next message box with its first button and keeps its text.
+void acceptNextBox(QStringList *texts)
+{
+    onNextModal([texts](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        QVERIFY2(box, w->metaObject()->className());
+        *texts << box->text();
+        box->buttons().first()->click();
+    });
+}
+
+// vesk.ini of a start without login whose backups go to `stick` and replace the one before.
+QByteArray iniWithBackupsTo(const QString &stick)
+{
+    return "[Debug]\r\nStart=tiwela\r\n[Backup]\r\n1. Zielordner=" + stick.toUtf8()
+           + "\r\nUeberschreiben=1\r\n";
+}
 } // namespace
 
 class TestStartup : public QObject
@@ -537,7 +556,8 @@ private slots:
     {
         QFETCH(bool, retry);
         TestSupport::TempProgramFolder folder;
-        QVERIFY(folder.write("vesk.ini", "[Debug]\r\nStart=tiwela\r\n"));
+        QTemporaryDir stick;
+        QVERIFY(folder.write("vesk.ini", iniWithBackupsTo(stick.path())));
         Startup::locateProgramFolder(folder.file("vesk"));
         QVERIFY(writeCryptFile(QStringLiteral("SQLite\n\npraxis.db\n\n\n0"), folder.file("db_con"),
                                QString::fromLatin1(kDefault)));
@@ -579,14 +599,30 @@ private slots:
             QTRY_VERIFY(notices.texts().contains(" Datenbankverbindung erfolgreich! "));
         } else {
             QTRY_COMPARE(texts.size(), 2);
-            QCOMPARE(window->backupActions()->armedInterval(), -1);
             QVERIFY(!notices.texts().contains(" Datenbankverbindung erfolgreich! "));
-            window.reset();
-            holder.reset();
+            // A lock flags nothing: the backup is armed, and while the lock lasts it says so
+            // and writes nothing.
+            QVERIFY(window->backupActions()->armedInterval() > 0);
+            acceptNextBox(&texts);
+            window->backupActions()->backupExec();
+            QCOMPARE(texts.size(), 3);
+            QVERIFY2(texts.last().contains("gesperrt"), qPrintable(texts.last()));
+            QVERIFY(QDir(stick.path()).entryList(QDir::Files).isEmpty());
             QCOMPARE(folder.read("praxis.db"), before);
+            // Once the other program has let go, the backup and the writes go through.
+            holder->exec(QStringLiteral("COMMIT;"));
+            holder.reset();
+            window->backupActions()->backupExec();
+            QCOMPARE(texts.size(), 3);
+            QCOMPARE(QDir(stick.path()).entryList(QDir::Files).size(), 1);
+            PSQLiteDatabase db;
+            QVERIFY(connectDatabase(&db));
+            db.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr) VALUES (?);"), {1});
+            QVERIFY2(db.lastError().isEmpty(), qPrintable(db.lastError()));
         }
         for (const QString &t : qAsConst(texts)) {
-            QVERIFY2(!t.contains("Datensicherung wieder her") && !t.contains("beschädigt"),
+            QVERIFY2(!t.contains("wieder her") && !t.contains("beschädigt")
+                         && !t.contains("nicht in Ordnung"),
                      qPrintable(t));
         }
     }
@@ -695,6 +731,81 @@ private slots:
         // The tool-bar settings were not applied: every tool bar stays visible.
         for (QToolBar *bar : window->findChildren<QToolBar *>())
             QVERIFY2(!bar->isHidden(), qPrintable(bar->objectName()));
+    }
+
+    // The practice database moved away, "Nein" to the question and the connection dialog
+    // cancelled: no backup is armed, and the nightly run and the manual backups refuse by name;
+    // last night's backup stays the only one. Connecting the database again arms the backup.
+    void declinedDatabaseIsNeverBackedUp()
+    {
+        TestSupport::TempProgramFolder folder;
+        QTemporaryDir stick;
+        QVERIFY(folder.write("vesk.ini", iniWithBackupsTo(stick.path())));
+        Startup::locateProgramFolder(folder.file("vesk"));
+        QVERIFY(writeCryptFile(QStringLiteral("SQLite\n\npraxis.db\n\n\n0"), folder.file("db_con"),
+                               QString::fromLatin1(kDefault)));
+        makeDatabase(folder, QStringLiteral("practice"));
+        {
+            PSQLiteDatabase db(folder.file("praxis.db"));
+            QVERIFY(db.open());
+            db.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr, name) VALUES (?, ?);"),
+                    {1, QStringLiteral("Muster")});
+            QVERIFY2(db.lastError().isEmpty(), qPrintable(db.lastError()));
+        }
+        armAutomaticBackupInOneHour(folder);
+        MessageWindow::Recorder notices;
+        std::unique_ptr<mainWindow> window(Startup::start(folder.file("vesk")));
+        QVERIFY(window);
+        QVERIFY(window->backupActions()->armedInterval() > 0);
+        window->backupActions()->backupExec();
+        const QStringList lastNight = QDir(stick.path()).entryList(QDir::Files);
+        QCOMPARE(lastNight.size(), 1);
+        window.reset();
+
+        QVERIFY(QFile::rename(folder.file("praxis.db"), folder.file("praxis.db.weg")));
+        QString question;
+        bool dialogCancelled = false;
+        onNextModal([&](QWidget *box) {
+            if (auto *message = qobject_cast<QMessageBox *>(box))
+                question = message->text();
+            clickButton(box, "Nein");
+            onNextModal([&](QWidget *dialog) {
+                if (auto *input = qobject_cast<dialogInput *>(dialog)) {
+                    dialogCancelled = true;
+                    input->reject();
+                }
+            });
+        });
+        window.reset(Startup::start(folder.file("vesk")));
+        QVERIFY(window);
+        QVERIFY2(question.contains("praxis.db\n\nexistiert nicht!"), qPrintable(question));
+        QTRY_VERIFY(dialogCancelled);
+        QVERIFY(window->databaseDeclined());
+        QCOMPARE(window->backupActions()->armedInterval(), -1);
+        QStringList warnings;
+        acceptNextBox(&warnings);
+        window->backupActions()->backupExec();
+        acceptNextBox(&warnings);
+        window->backupActions()->backup0000();
+        acceptNextBox(&warnings);
+        window->backupActions()->backupDatOpt();
+        QCOMPARE(warnings.size(), 3);
+        for (const QString &w : qAsConst(warnings))
+            QVERIFY2(w.contains("keine Praxis-Datenbank verbunden"), qPrintable(w));
+        QCOMPARE(QDir(stick.path()).entryList(QDir::Files), lastNight);
+        QCOMPARE(window->backupActions()->armedInterval(), -1);
+
+        // "Datenbank Verbindung" with the database again: connected, and the backup is armed.
+        QVERIFY(QFile::rename(folder.file("praxis.db.weg"), folder.file("praxis.db")));
+        onNextModal([](QWidget *dialog) {
+            auto *input = qobject_cast<dialogInput *>(dialog);
+            QVERIFY(input);
+            input->inputLines->setText(3, QStringLiteral("praxis.db"));
+            QTest::mouseClick(input->buttonOk, Qt::LeftButton);
+        });
+        QVERIFY(QMetaObject::invokeMethod(window.get(), "optionConnectDB"));
+        QTRY_VERIFY(notices.texts().contains(" Datenbankverbindung erfolgreich! "));
+        QVERIFY(window->backupActions()->armedInterval() > 0);
     }
 
     // The program's style reads the extension arrows itself: they must be Qt's own pictures at

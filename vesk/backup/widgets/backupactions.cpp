@@ -5,6 +5,7 @@
 #include "backuprules.h"
 #include "containerprogress.h"
 #include "cryptfile.h"
+#include "databasesnapshot.h"
 #include "dialogbackup.h"
 #include "dialogcontrolpassword.h"
 #include "dialoginput.h"
@@ -19,18 +20,21 @@
 #include "pinputlines.h"
 #include "practicedatabase.h"
 #include "practiceglobals.h"
+#include "practiceschema.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScreen>
 #include <QTextBrowser>
 #include <QTimer>
@@ -46,6 +50,71 @@ bool practiceDatabaseWarned()
 {
     const QString name = practiceDatabaseName(connectionSettings.databaseFile);
     return !name.isEmpty() && PSQLiteDatabase::isProtected(programFolder() + name);
+}
+
+QString withoutSlash(QString path);
+QString slashes(QString path);
+
+// The practice database file of the connection, or "" when none is connected (no name: the
+// start's question was answered "Nein", or a connection test failed).
+QString connectedPracticeDatabase()
+{
+    const QString name = practiceDatabaseName(connectionSettings.databaseFile);
+    if (name.isEmpty())
+        return QString();
+    return QDir::isAbsolutePath(name) ? name : programFolder() + name;
+}
+
+// Why no backup of `source` may be written now, or "". Every backup these actions write (the
+// automatic one, the full, minimal and own-folder backups, the plain copy of the program folder)
+// asks here before anything else, and only here are the backup rules' refusals asked: a backup
+// of the program folder without the practice database would take the place of the last one that
+// holds it. Decided from the folder backed up and the connection: a folder that is or holds the
+// program folder needs a connected practice database that is there as a file; a lock is named as
+// a lock (try again), never as damage.
+QString backupRefusal(const QString &source, bool minimal)
+{
+    const QString kept = QStringLiteral("Es wurde kein Backup erstellt; ältere Backups bleiben "
+                                        "erhalten.");
+    const QString folder = QDir::cleanPath(withoutSlash(slashes(programFolder())));
+    const QString root = QDir::cleanPath(withoutSlash(slashes(source)));
+    const bool holdsProgramFolder
+        = minimal || folder == root || folder.startsWith(root + QLatin1Char('/'));
+    if (holdsProgramFolder && connectionSettings.driver == QLatin1String("SQLite")) {
+        const QString database = connectedPracticeDatabase();
+        if (database.isEmpty())
+            return QStringLiteral("Es ist keine Praxis-Datenbank verbunden: es wird kein Backup "
+                                  "gemacht. Ältere Backups bleiben erhalten.\n\nVerbinden Sie "
+                                  "die Praxis-Datenbank unter \"Datenbank Verbindung\" und "
+                                  "wiederholen Sie das Backup.");
+        if (!QFileInfo(database).isFile())
+            return QStringLiteral("Die Praxis-Datenbank\n\n%1\n\nexistiert nicht; es wird kein "
+                                  "Backup gemacht. Ältere Backups bleiben erhalten.")
+                .arg(QDir::toNativeSeparators(database));
+        // A lock at start flags nothing (see Startup): the file is tried again now.
+        if (!PSQLiteDatabase::isProtected(database)) {
+            const PSQLiteDatabase::Check check
+                = PSQLiteDatabase::checkFile(database, practiceCoreTables());
+            if (check.finding == PSQLiteDatabase::Finding::Locked)
+                return QStringLiteral("Die Praxis-Datenbank\n\n%1\n\nist gesperrt: ein anderes "
+                                      "Programm hält die Datei. Versuchen Sie das Backup erneut, "
+                                      "sobald es sie freigegeben hat. %2")
+                    .arg(QDir::toNativeSeparators(database), kept);
+            if (!check.text.isEmpty())
+                return QStringLiteral("Die Praxis-Datenbank\n\n%1\n\nist nicht in "
+                                      "Ordnung:\n%2\n\n%3")
+                    .arg(QDir::toNativeSeparators(database), check.text, kept);
+        }
+    }
+    QString refusal
+        = minimal ? Backup::minimalBackupRefusal(connectionSettings.databaseFile, programFolder())
+                  : QString();
+    if (refusal.isEmpty())
+        refusal = Backup::linkedDatabaseRefusal(connectionSettings.databaseFile, programFolder(),
+                                                minimal ? programFolder() : source);
+    if (refusal.isEmpty())
+        refusal = Backup::practiceDatabaseRefusal(connectionSettings.databaseFile, programFolder());
+    return refusal;
 }
 
 constexpr int BackupKeyLength = 32;
@@ -138,6 +207,111 @@ int askCollision(QWidget *parent, const QString &text, const QString &yes)
         {yes, QStringLiteral("NEIN, neu benennen mit Hochzählen"), QStringLiteral("Abbrechen")});
 }
 
+
+// What settlePlainCopy found in a plain copy of a folder.
+struct PlainCopyCheck
+{
+    int files = 0;                 // files and links in the copy
+    QStringList databases;         // the databases copied through their snapshot and checked
+    QStringList failedDatabases;   // a line each: the database and why it is not in the copy
+    QStringList missing;           // entries of the source that the copy lacks
+};
+
+// After the byte copy of `source` into `copy`: names every entry of the source that the copy
+// lacks, and replaces each SQLite database in the copy by the snapshot the backups take of it
+// (one read transaction: a commit of another workstation meanwhile never tears it), checked
+// with integrity_check. Its journal or write-ahead log copied beside it would be replayed over
+// the snapshot and go. A database that cannot be copied so (damaged, locked too long, no room)
+// is taken out of the copy and named: a byte copy of it would look like a good one.
+PlainCopyCheck settlePlainCopy(const QString &source, const QString &copy)
+{
+    PlainCopyCheck check;
+    QStringList databases;
+    QDirIterator it(source, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo from(path);
+        const QString relative = path.mid(source.size() + 1);
+        const QFileInfo to(copy + QLatin1Char('/') + relative);
+        const bool there = from.isSymLink() ? to.isSymLink()
+                           : from.isDir()   ? to.isDir() && !to.isSymLink()
+                                            : to.isFile() && !to.isSymLink();
+        if (!there) {
+            // Gone from the folder since: nothing is missing. Nor is the journal or log of a
+            // database that a commit made meanwhile: the snapshot holds what it committed.
+            bool companion = false;
+            for (const char *suffix : {"-journal", "-wal", "-shm"})
+                companion = companion
+                            || (path.endsWith(QLatin1String(suffix))
+                                && Container::DatabaseSnapshot::isDatabase(QFile::encodeName(
+                                    path.chopped(int(qstrlen(suffix))))));
+            if (!companion && (QFileInfo::exists(path) || QFileInfo(path).isSymLink()))
+                check.missing << relative;
+            continue;
+        }
+        if (from.isDir() && !from.isSymLink())
+            continue;
+        ++check.files;
+        if (!from.isSymLink() && Container::DatabaseSnapshot::isDatabase(QFile::encodeName(path)))
+            databases << relative;
+    }
+    AES aes;
+    const Container::Job job(aes);
+    for (const QString &relative : qAsConst(databases)) {
+        const QString from = source + QLatin1Char('/') + relative;
+        const QString to = copy + QLatin1Char('/') + relative;
+        const QByteArray fromName = QFile::encodeName(from);
+        Container::DatabaseSnapshot snapshot;
+        const Container::DatabaseSnapshot::Outcome outcome = snapshot.take(job, fromName);
+        QString failure;
+        if (outcome == Container::DatabaseSnapshot::Outcome::Taken) {
+            QSaveFile out(to);
+            QFile &in = snapshot.file();
+            bool written = out.open(QIODevice::WriteOnly);
+            while (written && !in.atEnd()) {
+                const QByteArray block = in.read(1 << 20);
+                written = in.error() == QFile::NoError
+                          && out.write(block) == block.size();
+            }
+            written = written && in.error() == QFile::NoError && out.commit();
+            if (!written) {
+                out.cancelWriting();
+                failure = QStringLiteral("konnte nicht geschrieben werden (%1)")
+                              .arg(out.errorString());
+            } else {
+                QFile::setPermissions(to, QFileInfo(from).permissions());
+                for (const char *suffix : {"-journal", "-wal", "-shm"})
+                    QFile::remove(to + QLatin1String(suffix));
+                const QString damage
+                    = Container::DatabaseSnapshot::damage(QFile::encodeName(to), false);
+                if (!damage.isEmpty())
+                    failure = QStringLiteral("die Kopie ist nicht in Ordnung (SQLite: %1)")
+                                  .arg(damage);
+            }
+        } else if (outcome == Container::DatabaseSnapshot::Outcome::NotADatabase) {
+            // A crashed writer's journal that only its first open may roll back: the pair is
+            // copied as it is and checked as that open will read it.
+            const QString damage = Container::DatabaseSnapshot::damageOfPair(QFile::encodeName(to));
+            if (!damage.isEmpty())
+                failure = QStringLiteral("ist nicht in Ordnung (SQLite: %1)").arg(damage);
+        } else {
+            failure = snapshot.error();
+            if (outcome == Container::DatabaseSnapshot::Outcome::Damaged)
+                failure = QStringLiteral("ist beschädigt (SQLite: %1)").arg(snapshot.damage());
+        }
+        if (failure.isEmpty()) {
+            check.databases << relative;
+            continue;
+        }
+        check.failedDatabases << relative + QStringLiteral(": ") + failure;
+        QFile::remove(to);
+        for (const char *suffix : {"-journal", "-wal", "-shm"})
+            QFile::remove(to + QLatin1String(suffix));
+    }
+    return check;
+}
+
 } // namespace
 
 BackupActions::BackupActions(QWidget *window, std::function<void(const QString &)> busy)
@@ -150,6 +324,18 @@ BackupActions::BackupActions(QWidget *window, std::function<void(const QString &
 }
 
 BackupActions::~BackupActions() = default;
+
+void BackupActions::setFolderChooser(FolderChooser chooser)
+{
+    m_chooseFolder = std::move(chooser);
+}
+
+QString BackupActions::chooseFolder(const QString &caption, const QString &start)
+{
+    if (m_chooseFolder)
+        return slashes(m_chooseFolder(m_window, caption, start));
+    return slashes(QFileDialog::getExistingDirectory(m_window, caption, start));
+}
 
 QString BackupActions::iniFile() const
 {
@@ -277,7 +463,7 @@ void BackupActions::decryptFile()
 void BackupActions::encryptDir()
 {
     const QString folder = withoutSlash(
-        slashes(QFileDialog::getExistingDirectory(m_window, QStringLiteral("Wählen Sie den zu verschlüsselnden Ordner aus:"))));
+        chooseFolder(QStringLiteral("Wählen Sie den zu verschlüsselnden Ordner aus:"), QString()));
     if (folder.isEmpty() || !askNewPassword(m_window, QString()))
         return;
     const QByteArray key = cryptKeyText(confirmedPassword);
@@ -338,8 +524,17 @@ void BackupActions::decryptDir()
     if (!runContainerOperation(QStringLiteral("Der Ordner wird entschlüsselt, bitte warten ..."),
                                QStringLiteral("Entschlüsselung fehlgeschlagen"),
                                [&](const Container::Job &job) {
+                                   // A manual backup holds its source path and is compressed:
+                                   // read as the restore reads it, never as a damaged file.
+                                   const Backup::RestorePlan plan = Backup::planRestore(source);
+                                   Container::FolderReadOptions options;
+                                   if (plan.readable && plan.compressed) {
+                                       options.compressed = true;
+                                       options.sourcePathStored = plan.sourcePathStored;
+                                       options.databaseNames = true;
+                                   }
                                    return Container::decryptFolderContainer(
-                                       job, key, BackupKeyLength, source, into, {});
+                                       job, key, BackupKeyLength, source, into, options);
                                }))
         return;
     if (replace) {
@@ -371,8 +566,8 @@ QString BackupActions::chooseTargetFolder()
     const QString start = targets.isEmpty()
                               ? QFileInfo(withoutSlash(programFolder())).absolutePath()
                               : targets.first();
-    const QString folder = slashes(QFileDialog::getExistingDirectory(
-        m_window, QStringLiteral("Wählen Sie das Zielverzeichnis für das Backup aus:"), start));
+    const QString folder
+        = chooseFolder(QStringLiteral("Wählen Sie das Zielverzeichnis für das Backup aus:"), start);
     if (folder.isEmpty())
         return QString();
     Backup::storeTargetFolder(iniFile(), folder);
@@ -381,9 +576,9 @@ QString BackupActions::chooseTargetFolder()
 
 QString BackupActions::chooseOwnSourceFolder()
 {
-    const QString folder = slashes(QFileDialog::getExistingDirectory(
-        m_window, QStringLiteral("Wählen Sie das Quellverzeichnis für das Backup aus:"),
-        withoutSlash(programFolder())));
+    const QString folder
+        = chooseFolder(QStringLiteral("Wählen Sie das Quellverzeichnis für das Backup aus:"),
+                       withoutSlash(programFolder()));
     if (folder.isEmpty())
         return QString();
     Backup::storeOwnSourceFolder(iniFile(), folder);
@@ -552,6 +747,12 @@ QStringList BackupActions::runManualBackup(const QString &sourceFolder, bool min
                                  .arg(sourceFolder));
         return written;
     }
+    const QString refusal
+        = backupRefusal(minimal ? withoutSlash(programFolder()) : sourceFolder, minimal);
+    if (!refusal.isEmpty()) {
+        QMessageBox::warning(m_window, QStringLiteral("Backup: Fehler"), refusal);
+        return written;
+    }
     if (targets.isEmpty() || !QFileInfo(targets.first()).isDir()) {
         if (askBackupQuestion(m_window, QStringLiteral("Backup: Fehler"),
                               QStringLiteral("Das Zielverzeichnis konnte nicht gefunden werden. "
@@ -566,18 +767,6 @@ QStringList BackupActions::runManualBackup(const QString &sourceFolder, bool min
             targets << chosen;
         else
             targets[0] = chosen;
-    }
-    QString refusal
-        = minimal ? Backup::minimalBackupRefusal(connectionSettings.databaseFile, programFolder())
-                  : QString();
-    if (refusal.isEmpty())
-        refusal = Backup::linkedDatabaseRefusal(connectionSettings.databaseFile, programFolder(),
-                                                minimal ? programFolder() : sourceFolder);
-    if (refusal.isEmpty())
-        refusal = Backup::practiceDatabaseRefusal(connectionSettings.databaseFile, programFolder());
-    if (!refusal.isEmpty()) {
-        QMessageBox::warning(m_window, QStringLiteral("Backup: Fehler"), refusal);
-        return written;
     }
     const QString stamp = Backup::stampOf(QDateTime::currentDateTime());
     if (!askNewPassword(m_window, QStringLiteral("Passworteingabe für Backup")))
@@ -707,6 +896,12 @@ void BackupActions::backupAuto()
     // the damaged file would rotate the last good backup away.
     if (practiceDatabaseWarned())
         return;
+    // Nor without a practice database: the backup would hold none and rotate away the last
+    // one that does (the start's question answered "Nein", a failed connection).
+    const QString database = connectedPracticeDatabase();
+    if (connectionSettings.driver == QLatin1String("SQLite")
+        && (database.isEmpty() || !QFileInfo(database).isFile()))
+        return;
     const QDateTime now = QDateTime::currentDateTime();
     const QDateTime due = Backup::nextBackupTime(now, s.time, m_autoDoneDay);
     if (!due.isValid())
@@ -729,6 +924,12 @@ void BackupActions::backupExec()
     const QString source = withoutSlash(slashes(programFolder()));
     QString target = Backup::targetFolders(iniFile()).value(0);
     if (!QFileInfo(source).isDir()) {
+        backupAuto();
+        return;
+    }
+    const QString refusal = backupRefusal(source, false);
+    if (!refusal.isEmpty()) {
+        QMessageBox::warning(m_window, QStringLiteral("Automatisches Backup: Fehler"), refusal);
         backupAuto();
         return;
     }
@@ -758,15 +959,6 @@ void BackupActions::backupExec()
             backupAuto();
             return;
         }
-    }
-    QString linked
-        = Backup::linkedDatabaseRefusal(connectionSettings.databaseFile, programFolder(), source);
-    if (linked.isEmpty())
-        linked = Backup::practiceDatabaseRefusal(connectionSettings.databaseFile, programFolder());
-    if (!linked.isEmpty()) {
-        QMessageBox::warning(m_window, QStringLiteral("Automatisches Backup: Fehler"), linked);
-        backupAuto();
-        return;
     }
     const QByteArray key = cryptKeyText(m_autoPassword);
     busy(QStringLiteral("Das Backup läuft ..."));
@@ -899,42 +1091,51 @@ void BackupActions::restore()
             &key))
         return;
     QString target = Backup::restoreTarget(plan, programFolder());
-    bool automatic = true;
-    // Missing parent folders are made; a file in the way lets the user choose another place.
+    const bool choose = Backup::restoreChooseFolder(iniFile());
+    // The stored place needs its parent folders; made when missing. Where they cannot be made
+    // (the backup comes from another PC or user account, a file is in the way), the user
+    // chooses where the restored folder goes, in either setting.
+    QString unusable;
+    QString reachable;
     const QString parent = QFileInfo(target).absolutePath();
     if (!QFileInfo(parent).isDir()) {
         QString walk;
         const QStringList components = parent.split(QLatin1Char('/'));
         for (int i = 0; i < components.size(); ++i) {
             walk += (i ? QStringLiteral("/") : QString()) + components.at(i);
-            if (walk.isEmpty() || QFileInfo(walk).isDir())
+            if (walk.isEmpty() || QFileInfo(walk).isDir()) {
+                reachable = walk;
                 continue;
-            if (QFileInfo::exists(walk)) {
-                const QString chosen = slashes(QFileDialog::getExistingDirectory(
-                    m_window, QStringLiteral("Wählen Sie das Zielverzeichnis für den Restore aus:"),
-                    QFileInfo(walk).absolutePath()));
-                if (chosen.isEmpty())
-                    return;
-                target = withoutSlash(chosen) + QLatin1Char('/')
-                         + QFileInfo(withoutSlash(programFolder())).fileName()
-                         + QStringLiteral(".restored");
-                automatic = false;
+            }
+            // Only where the user may choose it anyway, or where nothing is in the way and
+            // the folder can be made.
+            if (QFileInfo::exists(walk) || QFileInfo(walk).isSymLink()
+                || !Platform::makeOwnerOnlyFolder(walk)) {
+                unusable = walk;
                 break;
             }
-            if (!Platform::makeOwnerOnlyFolder(walk)) {
-                QMessageBox::warning(
-                    m_window, QStringLiteral("Wiederherstellung"),
-                    QStringLiteral("Der Ordner\n\n%1\n\nkann nicht angelegt werden!").arg(walk));
-                return;
-            }
+            reachable = walk;
         }
+    }
+    if (!unusable.isEmpty()) {
+        if (reachable.isEmpty() || !QFileInfo(reachable).isDir()
+            || !QFileInfo(reachable).isWritable())
+            reachable = QDir::homePath();
+        const QString chosen = withoutSlash(chooseFolder(
+            QStringLiteral("Der Ordner %1 kann nicht angelegt werden. Wählen Sie, wo die Daten "
+                           "wiederhergestellt werden:")
+                .arg(QDir::toNativeSeparators(unusable)),
+            reachable));
+        if (chosen.isEmpty())
+            return;
+        target = chosen + QLatin1Char('/') + QFileInfo(target).fileName();
     }
     target = Backup::numberedTarget(target);
     bool madeTarget = false;
-    if (Backup::restoreChooseFolder(iniFile()) && automatic) {
+    if (choose && unusable.isEmpty()) {
         const bool made = Platform::makeOwnerOnlyFolder(target);
-        const QString chosen = withoutSlash(slashes(QFileDialog::getExistingDirectory(
-            m_window, QStringLiteral("Zielverzeichnis für den Restore bestätigen:"), target)));
+        const QString chosen = withoutSlash(
+            chooseFolder(QStringLiteral("Zielverzeichnis für den Restore bestätigen:"), target));
         if (made && chosen != target)
             QDir().rmdir(target);
         if (chosen.isEmpty())
@@ -986,52 +1187,83 @@ void BackupActions::backupVESK0000()
     const QString source = withoutSlash(slashes(programFolder()));
     if (!QFileInfo(source).isDir())
         return;
-    // A copy of a damaged practice database is no backup: refused as the other backups refuse it.
-    const QString refusal
-        = Backup::practiceDatabaseRefusal(connectionSettings.databaseFile, programFolder());
+    // A copy without the practice database, or of a damaged one, is no backup: refused as the
+    // other backups refuse it.
+    const QString refusal = backupRefusal(source, false);
     if (!refusal.isEmpty()) {
         QMessageBox::warning(m_window, QStringLiteral("Backup: Fehler"), refusal);
         return;
     }
-    const QString chosen = slashes(QFileDialog::getExistingDirectory(
-        m_window, QStringLiteral("Wählen Sie das Zielverzeichnis für die Daten aus:"), source));
+    const QString chosen
+        = chooseFolder(QStringLiteral("Wählen Sie das Zielverzeichnis für die Daten aus:"), source);
     if (chosen.isEmpty())
         return;
-    const QString copyFolder
+    // A folder of its own, also for a second copy within the same second: the copy is checked
+    // where it was made.
+    const QString dated
         = withoutSlash(chosen) + QStringLiteral("/vesk_backup")
           + QDateTime::currentDateTime().toString(QStringLiteral("_yyyy_MM_dd_hh_mm_ss"));
-    const bool made = !QFileInfo::exists(copyFolder) && Platform::makeOwnerOnlyPath(copyFolder);
+    QString copyFolder = dated;
+    for (int n = 2; QFileInfo::exists(copyFolder) || QFileInfo(copyFolder).isSymLink(); ++n)
+        copyFolder = dated + QStringLiteral("_") + QString::number(n);
+    const bool made = Platform::makeOwnerOnlyPath(copyFolder);
     QStringList links;
     const int code = Platform::copyFolderTree(
         source, copyFolder, QStringLiteral("Backup von 'vesk0000' wird gesichert ..."), m_window,
         &links);
-    if (code == 0 && !links.isEmpty())
-        QMessageBox::warning(m_window, QStringLiteral("Backup unvollständig"),
-                             QStringLiteral("Die Kopie im Ordner\n\n%1\n\nenthält diese "
-                                            "Verknüpfungen nur als Verknüpfung, ohne die Daten, "
-                                            "auf die sie zeigen:\n\n%2\n\nSichern Sie diese "
-                                            "Ordner selbst.")
-                                 .arg(copyFolder, links.join(QLatin1Char('\n'))));
-    if (code != 0) {
+    if (code == 1 || code == 3 || (code != 0 && code != 2)) {
         qDebug("ok: %d", code);
+        // Refused (a target inside the program folder) or cancelled: no dated folder that
+        // looks like a copy stays behind.
+        if (made)
+            Container::removeFolderTree(copyFolder);
         QString reason;
-        if (code == 2) {
-            // Some files are missing from it: it stays, named as what it is.
-            reason = QStringLiteral("\n\nDie unvollständige Kopie liegt im Ordner:\n") + copyFolder;
-        } else {
-            // Refused (a target inside the program folder) or cancelled: no dated folder that
-            // looks like a copy stays behind.
-            if (made)
-                Container::removeFolderTree(copyFolder);
-            if (code == 1)
-                reason = QStringLiteral("\n\nDas Zielverzeichnis darf nicht im Ordner ") + source
-                         + QStringLiteral(" liegen.");
-        }
+        if (code == 1)
+            reason = QStringLiteral("\n\nDas Zielverzeichnis darf nicht im Ordner ") + source
+                     + QStringLiteral(" liegen.");
         QMessageBox::warning(m_window, QStringLiteral("Backup Fehler"),
                              QStringLiteral("Ein Backup konnte nicht korrekt erstellt "
                                             "werden.\nStellen Sie es bitte manuell her.")
                                  + reason);
+        return;
     }
+    // The bytes of a database that is written meanwhile are no database: each one in the copy
+    // is replaced by its snapshot, which is checked.
+    busy(QStringLiteral("Die Datenbanken der Kopie werden geprüft ..."));
+    const QString copyRoot = copyFolder + QLatin1Char('/') + QFileInfo(source).fileName();
+    const PlainCopyCheck check = settlePlainCopy(source, copyRoot);
+    busy(QStringLiteral("Bereit"));
+    QStringList problems;
+    if (!check.missing.isEmpty())
+        problems << QStringLiteral("Diese %1 Dateien oder Ordner konnten nicht kopiert werden:\n%2")
+                        .arg(check.missing.size())
+                        .arg(check.missing.join(QLatin1Char('\n')));
+    if (!check.failedDatabases.isEmpty())
+        problems << QStringLiteral("Diese Datenbanken sind nicht (oder nicht brauchbar) in der "
+                                   "Kopie:\n\n%1")
+                        .arg(check.failedDatabases.join(QStringLiteral("\n\n")));
+    if (!links.isEmpty())
+        problems << QStringLiteral("Diese Verknüpfungen sind nur als Verknüpfung in der Kopie, "
+                                   "ohne die Daten, auf die sie zeigen (sichern Sie diese Ordner "
+                                   "selbst):\n%1")
+                        .arg(links.join(QLatin1Char('\n')));
+    if (!problems.isEmpty()) {
+        QMessageBox::warning(m_window, QStringLiteral("Backup unvollständig"),
+                             QStringLiteral("Die Kopie im Ordner\n\n%1\n\nist unvollständig; "
+                                            "sie bleibt liegen.\n\n%2")
+                                 .arg(copyRoot, problems.join(QStringLiteral("\n\n"))));
+        return;
+    }
+    QString text = QStringLiteral("\nDer Ordner\n\n %1 \n\nwurde mit %2 Dateien in den Ordner\n\n "
+                                  "%3 \n\nkopiert.\n")
+                       .arg(source)
+                       .arg(check.files)
+                       .arg(copyRoot);
+    if (!check.databases.isEmpty())
+        text += QStringLiteral("\nDie Datenbanken wurden über eine Momentaufnahme kopiert und "
+                               "in der Kopie geprüft (in Ordnung):\n\n %1 \n")
+                    .arg(check.databases.join(QStringLiteral(" \n ")));
+    backupNotice(QStringLiteral("Backup fertiggestellt"), text, 60000);
 }
 
 #include "moc_backupactions.cpp"

@@ -26,6 +26,12 @@ public:
     BackupActions(QWidget *window, std::function<void(const QString &)> busy);
     ~BackupActions() override;
 
+    // Asks for a folder: parent, caption, the folder it starts in; "" when none was chosen.
+    // Every folder question of these actions goes through it (by default the file dialog).
+    using FolderChooser
+        = std::function<QString(QWidget *parent, const QString &caption, const QString &start)>;
+    void setFolderChooser(FolderChooser chooser);
+
     // Encryption menu.
     void encryptFile();
     void decryptFile();
@@ -70,6 +76,7 @@ private:
     // The target when free; else asks: "JA" keeps it, "NEIN" numbers it, "Abbrechen" gives "".
     QString settleCollision(const QString &target, const QString &ending, const QString &text, const QString &yes);
     void busy(const QString &text);
+    QString chooseFolder(const QString &caption, const QString &start);
     QString chooseFile(const QString &caption, const QString &filter, const QString &acceptText,
                        const QString &startFolder);
 
@@ -80,4 +87,5 @@ private:
     QDate m_autoDueDay;  // the day of the armed backup
     QDate m_autoDoneDay; // the last day whose automatic backup has run
     QPointer<QTextEdit> m_logView;
+    FolderChooser m_chooseFolder;
 };

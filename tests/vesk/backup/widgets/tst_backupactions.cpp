@@ -5,8 +5,10 @@
 #include "backupactions.h"
 #include "backuprules.h"
 #include "containerprogress.h"
+#include "cppsource.h"
 #include "cryptfile.h"
 #include "dialogcontrolpassword.h"
+#include "filesizelimit.h"
 #include "dialoginput.h"
 #include "dialogonlypassword.h"
 #include "foldercontainer.h"
@@ -36,8 +38,11 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
 #include <deque>
 #include <functional>
+#include <sqlite3.h>
+#include <thread>
 
 namespace {
 
@@ -243,6 +248,122 @@ void restoreAgainWhileRunning(QTimer &timer, BackupActions &actions, ModalAnswer
     timer.start(5);
 }
 
+
+// SQLite's integrity_check of a database file (opened as the program opens it: a journal beside
+// it is rolled back first) and the number of distinct values of t.v (one
+// for a copy of a single state of the database): "ok|1" for a whole, consistent copy.
+QString checkedCopy(const QString &file)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
+        != SQLITE_OK) {
+        sqlite3_close(db);
+        return QStringLiteral("cannot open");
+    }
+    QStringList answers;
+    for (const char *sql : {"PRAGMA integrity_check", "SELECT count(DISTINCT v) FROM t"}) {
+        sqlite3_stmt *stmt = nullptr;
+        QStringList rows;
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK) {
+            int rc;
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+                rows << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+            if (rc != SQLITE_DONE)
+                rows << QString::fromUtf8(sqlite3_errmsg(db));
+        } else {
+            rows << QString::fromUtf8(sqlite3_errmsg(db));
+        }
+        sqlite3_finalize(stmt);
+        answers << rows.join(QLatin1Char(','));
+    }
+    sqlite3_close(db);
+    return answers.join(QLatin1Char('|'));
+}
+
+// A second workstation on the practice database: commits, as fast as it can, one transaction
+// after the other that adds one to t.v of every row (every page of t changes each time).
+class CommittingWriter
+{
+public:
+    explicit CommittingWriter(const QString &file)
+        : m_thread([this, name = QFile::encodeName(file)] {
+              sqlite3 *db = nullptr;
+              sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+              sqlite3_busy_timeout(db, 60000);
+              sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+              while (!m_stop) {
+                  if (sqlite3_exec(db, "BEGIN IMMEDIATE; UPDATE t SET v = v + 1; COMMIT;",
+                                   nullptr, nullptr, nullptr)
+                      == SQLITE_OK)
+                      ++commits;
+                  else
+                      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+              }
+              sqlite3_close(db);
+          })
+    {
+    }
+    ~CommittingWriter() { stop(); }
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    std::atomic<int> commits{0};
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// The top-level function bodies of a source: the name before the parameter list (qualified
+// names by their last part) and its tokens; namespaces are walked into.
+QList<QPair<QString, QList<CppSource::Token>>> functionBodies(const QList<CppSource::Token> &all)
+{
+    QList<QPair<QString, QList<CppSource::Token>>> bodies;
+    QString name;
+    bool inNamespaceHead = false;
+    for (int i = 0; i < all.size(); ++i) {
+        const CppSource::Token &t = all.at(i);
+        if (t.kind == CppSource::Token::Word && t.text == QLatin1String("namespace"))
+            inNamespaceHead = true;
+        if (t.kind == CppSource::Token::Operator && t.text == QLatin1String(";"))
+            inNamespaceHead = false, name.clear();
+        if (t.kind == CppSource::Token::Word && i + 1 < all.size()
+            && all.at(i + 1).text == QLatin1String("(") && name.isEmpty())
+            name = t.text;
+        if (t.kind != CppSource::Token::Operator || t.text != QLatin1String("{"))
+            continue;
+        if (inNamespaceHead) {
+            inNamespaceHead = false;
+            continue;
+        }
+        int depth = 0;
+        QList<CppSource::Token> body;
+        for (; i < all.size(); ++i) {
+            const CppSource::Token &b = all.at(i);
+            if (b.kind == CppSource::Token::Operator && b.text == QLatin1String("{"))
+                ++depth;
+            if (b.kind == CppSource::Token::Operator && b.text == QLatin1String("}"))
+                --depth;
+            body << b;
+            if (depth == 0)
+                break;
+        }
+        bodies << qMakePair(name, body);
+        name.clear();
+    }
+    return bodies;
+}
+
+int firstWord(const QList<CppSource::Token> &body, const QStringList &words)
+{
+    for (int i = 0; i < body.size(); ++i)
+        if (body.at(i).kind == CppSource::Token::Word && words.contains(body.at(i).text))
+            return i;
+    return -1;
+}
 } // namespace
 
 class TestBackupActions : public QObject
@@ -1047,6 +1168,7 @@ private slots:
         QTest::newRow("into the program folder itself") << 1;
         QTest::newRow("cancelled") << 2;
         QTest::newRow("damaged practice database") << 3;
+        QTest::newRow("full medium") << 4;
     }
     void plainCopyOfTheProgramFolder()
     {
@@ -1074,7 +1196,10 @@ private slots:
         BackupActions actions(&window, {});
         ModalAnswers answers;
         if (kind != 3)
-            answers.add(ModalAnswers::folder(chosen));
+            actions.setFolderChooser([chosen](QWidget *, const QString &, const QString &) {
+                return chosen;
+            });
+        MessageWindow::Recorder notices;
         QString warning;
         if (kind != 0)
             answers.add(ModalAnswers::accept(&warning, [](QMessageBox *box) -> QString {
@@ -1088,17 +1213,44 @@ private slots:
         });
         if (kind == 2)
             canceller.start(0);
+        std::unique_ptr<TestSupport::FileSizeLimit> full;
+        if (kind == 4)
+            full.reset(new TestSupport::FileSizeLimit(1030));
         actions.backupVESK0000();
+        full.reset();
         canceller.stop();
         QVERIFY(answers.allUsed());
         const QStringList copies
             = QDir(chosen).entryList({QStringLiteral("vesk_backup_*")}, QDir::Dirs);
+        const QString copyRoot = chosen + QLatin1Char('/') + copies.value(0) + QLatin1Char('/')
+                                 + QFileInfo(pf.path().chopped(1)).fileName();
         if (kind == 0) {
             QCOMPARE(copies.size(), 1);
-            QCOMPARE(BackupTestFiles::tree(chosen + QLatin1Char('/') + copies.first()
-                                           + QLatin1Char('/')
-                                           + QFileInfo(pf.path().chopped(1)).fileName()),
-                     original);
+            // The database comes through its snapshot (SQLite writes its own header counters):
+            // with the same rows, checked, and the notice says what was copied.
+            QMap<QString, QByteArray> copied = BackupTestFiles::tree(copyRoot);
+            QMap<QString, QByteArray> expected = original;
+            QVERIFY(!copied.take(QStringLiteral("praxis.db")).isEmpty());
+            expected.remove(QStringLiteral("praxis.db"));
+            QCOMPARE(copied, expected);
+            PSQLiteDatabase db(copyRoot + QStringLiteral("/praxis.db"));
+            QVERIFY(db.open());
+            QVERIFY(db.firstRow(QStringLiteral("SELECT length(x) FROM fuellung;")).value(0).toInt() > 0);
+            QCOMPARE(notices.shown.size(), 1);
+            QVERIFY2(notices.shown.first().text.contains(QStringLiteral("praxis.db"))
+                         && notices.shown.first().text.contains(QStringLiteral("geprüft")),
+                     qPrintable(notices.shown.first().text));
+        } else if (kind == 4) {
+            // Each file that did not fit is named; the partial copy stays, named as such.
+            QCOMPARE(copies.size(), 1);
+            QVERIFY2(warning.startsWith(QStringLiteral("Backup unvollständig|")), qPrintable(warning));
+            for (int i = 0; i < 40; ++i) {
+                const QString name = QStringLiteral("daten/%1.txt").arg(i, 2, 10, QLatin1Char('0'));
+                QCOMPARE(warning.contains(name), !QFileInfo::exists(copyRoot + QLatin1Char('/') + name));
+            }
+            QVERIFY2(warning.contains(QStringLiteral("daten/39.txt")), qPrintable(warning));
+            QVERIFY2(warning.contains(QStringLiteral("praxis.db")), qPrintable(warning));
+            QVERIFY(notices.shown.isEmpty());
         } else {
             QVERIFY2(warning.startsWith(kind == 3 ? QStringLiteral("Backup: Fehler|Die Praxis-Datenbank")
                                                   : QStringLiteral("Backup Fehler|")),
@@ -1108,6 +1260,290 @@ private slots:
             QCOMPARE(copies, QStringList());
             QCOMPARE(BackupTestFiles::tree(pf.path()), original);
         }
+    }
+
+    // The plain copy under a second workstation that commits all the time: each copy of the
+    // practice database holds one state of it and passes integrity_check.
+    void plainCopyUnderAWriter()
+    {
+        TestSupport::TempProgramFolder pf;
+        setProgramFolder(pf.path());
+        connectionSettings = ConnectionSettings();
+        QVERIFY(writePracticeDatabase(pf.file(QStringLiteral("praxis.db")), 2000));
+        {
+            PSQLiteDatabase db(pf.file(QStringLiteral("praxis.db")));
+            QVERIFY(db.open());
+            db.exec(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v INTEGER, pad BLOB);"));
+            db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                   "WHERE i < 3000) INSERT INTO t SELECT i, 0, randomblob(1000) FROM n;"));
+            QVERIFY2(db.lastError().isEmpty(), qPrintable(db.lastError()));
+        }
+        QTemporaryDir elsewhere;
+        QWidget window;
+        BackupActions actions(&window, {});
+        int round = 0;
+        actions.setFolderChooser([&](QWidget *, const QString &, const QString &) {
+            const QString folder = elsewhere.path() + QStringLiteral("/%1").arg(++round);
+            QDir().mkpath(folder);
+            return folder;
+        });
+        MessageWindow::Recorder notices;
+        CommittingWriter writer(pf.file(QStringLiteral("praxis.db")));
+        QTRY_VERIFY(writer.commits > 2);
+        const int rounds = 5;
+        // Any warning is kept (and ends the copy it came from) instead of waiting for an answer.
+        ModalAnswers answers;
+        QVector<QString> warnings(rounds);
+        for (int i = 0; i < rounds; ++i)
+            answers.add(ModalAnswers::accept(&warnings[i]));
+        for (int i = 0; i < rounds; ++i)
+            actions.backupVESK0000();
+        QVERIFY2(answers.handled == 0, qPrintable(warnings.toList().join(QLatin1Char('|'))));
+        const int commits = writer.commits;
+        writer.stop();
+        QVERIFY(commits > 5);
+        QStringList copies;
+        for (int i = 1; i <= rounds; ++i)
+            for (const QString &copy : QDir(elsewhere.path() + QStringLiteral("/%1").arg(i))
+                                           .entryList({QStringLiteral("vesk_backup_*")}, QDir::Dirs))
+                copies << QStringLiteral("%1/%2").arg(i).arg(copy);
+        QCOMPARE(copies.size(), rounds);
+        QStringList results;
+        for (const QString &copy : copies) {
+            const QString file = elsewhere.path() + QLatin1Char('/') + copy + QLatin1Char('/')
+                                 + QFileInfo(pf.path().chopped(1)).fileName()
+                                 + QStringLiteral("/praxis.db");
+            results << checkedCopy(file)
+                           + (QFileInfo::exists(file + QStringLiteral("-journal"))
+                                  ? QStringLiteral(" with a journal")
+                                  : QString());
+        }
+        QStringList expected;
+        for (int i = 0; i < rounds; ++i)
+            expected << QStringLiteral("ok|1");
+        QCOMPARE(results, expected);
+        QCOMPARE(notices.shown.size(), rounds);
+    }
+
+    // Every backup of the program folder refuses, by name, without a connected practice
+    // database, without its file, and (as a lock, to be tried again, never with advice to
+    // restore) while another program holds it; the earlier backup stays. Once the lock is gone
+    // the same action writes.
+    void noBackupWithoutAUsablePracticeDatabase_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("named");
+        for (const char *path : {"automatisch", "voll", "minimal", "kopie"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, nicht verbunden").arg(path)))
+                << path << "nicht verbunden" << "keine Praxis-Datenbank verbunden";
+            QTest::newRow(qPrintable(QStringLiteral("%1, fehlt").arg(path)))
+                << path << "fehlt" << "existiert nicht";
+            QTest::newRow(qPrintable(QStringLiteral("%1, gesperrt").arg(path)))
+                << path << "gesperrt" << "gesperrt";
+        }
+    }
+    void noBackupWithoutAUsablePracticeDatabase()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, database);
+        QFETCH(QString, named);
+        TestSupport::TempProgramFolder pf;
+        QTemporaryDir targets;
+        connectionSettings = ConnectionSettings();
+        prepareAutomaticBackup(pf, targets.path(), QStringLiteral("1\n%1\nAuto-Sicherung\n"));
+        iniEntry(QStringLiteral("Backup"), QStringLiteral("Ueberschreiben"), QStringLiteral("1"));
+        QWidget window;
+        BackupActions actions(&window, {});
+        int chooserAsked = 0;
+        actions.setFolderChooser([&](QWidget *, const QString &, const QString &) {
+            ++chooserAsked;
+            return targets.path();
+        });
+        actions.backupAuto();
+        QVERIFY(actions.armedInterval() > 0);
+        MessageWindow::Recorder notices;
+        ModalAnswers answers;
+        const auto run = [&] {
+            if (path == QLatin1String("automatisch"))
+                actions.backupExec();
+            else if (path == QLatin1String("voll"))
+                actions.backup0000();
+            else if (path == QLatin1String("minimal"))
+                actions.backupDatOpt();
+            else
+                actions.backupVESK0000();
+        };
+        // Last night's backup (or copy).
+        if (path == QLatin1String("voll") || path == QLatin1String("minimal"))
+            answers.add(ModalAnswers::newPassword(QStringLiteral("Sicherung-2026")));
+        run();
+        QVERIFY(answers.allUsed());
+        const QStringList before = QDir(targets.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        QCOMPARE(before.size(), 1);
+        const int asked = chooserAsked;
+        actions.backupAuto();
+
+        std::unique_ptr<PSQLiteDatabase> holder;
+        if (database == QLatin1String("nicht verbunden")) {
+            connectionSettings.databaseFile.clear();
+        } else if (database == QLatin1String("fehlt")) {
+            QVERIFY(QFile::rename(pf.file(QStringLiteral("praxis.db")),
+                                  pf.file(QStringLiteral("praxis.db.weg"))));
+        } else {
+            holder.reset(new PSQLiteDatabase(pf.file(QStringLiteral("praxis.db"))));
+            QVERIFY(holder->open());
+            holder->exec(QStringLiteral("BEGIN EXCLUSIVE;"));
+            QVERIFY(holder->lastError().isEmpty());
+        }
+        QString warning;
+        answers.add(ModalAnswers::accept(&warning));
+        run();
+        QVERIFY(answers.allUsed());
+        QVERIFY2(warning.contains(named), qPrintable(warning));
+        QVERIFY2(!warning.contains(QStringLiteral("wieder her"))
+                     && !warning.contains(QStringLiteral("nicht in Ordnung")),
+                 qPrintable(warning));
+        QCOMPARE(QDir(targets.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+        QCOMPARE(chooserAsked, asked);
+        QVERIFY(notices.shown.size() == 1);
+        // The automatic backup is armed only for a practice database that is there.
+        actions.backupAuto();
+        QCOMPARE(actions.armedInterval() > 0, database == QLatin1String("gesperrt"));
+        if (!holder)
+            return;
+        holder->exec(QStringLiteral("COMMIT;"));
+        holder.reset();
+        if (path == QLatin1String("voll") || path == QLatin1String("minimal"))
+            answers.add(ModalAnswers::newPassword(QStringLiteral("Sicherung-2026")));
+        QTest::qWait(1100); // a stamp of its own
+        run();
+        QVERIFY(answers.allUsed());
+        QCOMPARE(notices.shown.size(), 2);
+        QVERIFY(QDir(targets.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot) != before);
+    }
+
+    // Every action that writes a backup or a copy asks the one refusal first, and only it asks
+    // the backup rules; nothing else in the programs writes a backup or copies a folder tree.
+    void everyBackupAsksTheOneRefusalFirst()
+    {
+        const QStringList writers{QStringLiteral("writeBackup"), QStringLiteral("copyFolderTree"),
+                                  QStringLiteral("copyFolderTreeWith"),
+                                  QStringLiteral("settlePlainCopy")};
+        const QStringList rules{QStringLiteral("practiceDatabaseRefusal"),
+                                QStringLiteral("minimalBackupRefusal"),
+                                QStringLiteral("linkedDatabaseRefusal")};
+        const QString actionsFile = QStringLiteral("vesk/backup/widgets/backupactions.cpp");
+        int checked = 0;
+        for (const CppSource::File &file : CppSource::files(CppSource::programFolders())) {
+            const QList<CppSource::Token> all = CppSource::tokens(CppSource::read(file));
+            const bool defining = file.name.startsWith(QLatin1String("vesk/backup/core/"))
+                                  || file.name.startsWith(QLatin1String("platform/"));
+            for (int i = 0; i + 2 < all.size(); ++i) {
+                if (all.at(i + 1).text != QLatin1String("::"))
+                    continue;
+                const bool call = (all.at(i).text == QLatin1String("Backup")
+                                   && (all.at(i + 2).text == QLatin1String("writeBackup")
+                                       || rules.contains(all.at(i + 2).text)))
+                                  || (all.at(i).text == QLatin1String("Platform")
+                                      && all.at(i + 2).text.startsWith(QLatin1String("copyFolderTree")));
+                QVERIFY2(!call || defining || file.name == actionsFile,
+                         qPrintable(QStringLiteral("%1:%2 writes a backup or asks a backup rule "
+                                                   "outside the backup actions")
+                                        .arg(file.name)
+                                        .arg(all.at(i).line)));
+            }
+            if (file.name != actionsFile)
+                continue;
+            for (const auto &body : functionBodies(all)) {
+                const int writer = firstWord(body.second, writers);
+                if (body.first != QLatin1String("backupRefusal")) {
+                    const int rule = firstWord(body.second, rules);
+                    QVERIFY2(rule < 0, qPrintable(QStringLiteral("%1 asks a backup rule itself (line %2)")
+                                                      .arg(body.first)
+                                                      .arg(body.second.at(qMax(rule, 0)).line)));
+                }
+                if (writer < 0 || body.first == QLatin1String("settlePlainCopy"))
+                    continue;
+                ++checked;
+                const int refusal = firstWord(body.second, {QStringLiteral("backupRefusal")});
+                QVERIFY2(refusal >= 0 && refusal < writer,
+                         qPrintable(QStringLiteral("%1 writes (line %2) without asking "
+                                                   "backupRefusal first")
+                                        .arg(body.first)
+                                        .arg(body.second.at(writer).line)));
+            }
+        }
+        // backupExec, runManualBackup, backupVESK0000.
+        QVERIFY2(checked >= 3, qPrintable(QString::number(checked)));
+    }
+
+    // A manual backup restored on another PC or user account: the stored folder's parents
+    // cannot be made there. The user chooses where it goes (in either restore setting), and the
+    // encryption menu reads the same file as the backup it is.
+    void restoreOnANewAccount_data()
+    {
+        QTest::addColumn<bool>("choose");
+        QTest::newRow("Verzeichnis automatisch") << false;
+        QTest::newRow("Verzeichniswahl") << true;
+    }
+    void restoreOnANewAccount()
+    {
+        QFETCH(bool, choose);
+        TestSupport::TempProgramFolder pf;
+        setProgramFolder(pf.path());
+        connectionSettings = ConnectionSettings();
+        QVERIFY(writePracticeDatabase(pf.file(QStringLiteral("praxis.db")), 100));
+        QTemporaryDir work;
+        const QString source = work.path() + QStringLiteral("/homes/dr_meier/praxis");
+        QVERIFY(TestSupport::writeFile(source + QStringLiteral("/brief.txt"), "Brief"));
+        QVERIFY(TestSupport::writeFile(source + QStringLiteral("/akten/notiz.txt"), noise(5000)));
+        const QString targets = work.path() + QStringLiteral("/ziel");
+        QVERIFY(QDir().mkpath(targets));
+        TestSupport::writeFile(veskIniPath(), QByteArray());
+        iniEntry(QStringLiteral("Backup"), QStringLiteral("1. Zielordner"), targets);
+        if (choose)
+            iniEntry(QStringLiteral("Restore"), QStringLiteral("Verzeichniswahl"), QStringLiteral("1"));
+        QWidget window;
+        BackupActions actions(&window, {});
+        MessageWindow::Recorder notices;
+        ModalAnswers answers;
+        answers.add(ModalAnswers::newPassword(QStringLiteral("Sicherung-2026")));
+        const QStringList files = actions.runManualBackup(source, false);
+        QCOMPARE(files.size(), 1);
+        const QMap<QString, QByteArray> original = BackupTestFiles::tree(source);
+
+        // The new account: "homes" is a folder in which nothing can be made.
+        QVERIFY(QDir(work.path() + QStringLiteral("/homes")).removeRecursively());
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/fdinfo"), work.path() + QStringLiteral("/homes")));
+        QVERIFY(!QDir().mkpath(work.path() + QStringLiteral("/homes/dr_meier")));
+        const QString chosen = work.path() + QStringLiteral("/neu");
+        QVERIFY(QDir().mkpath(chosen));
+        QStringList captions;
+        actions.setFolderChooser([&](QWidget *, const QString &caption, const QString &) {
+            captions << caption;
+            return chosen;
+        });
+        answers.add(ModalAnswers::file(files.first()));
+        answers.add(ModalAnswers::password(QStringLiteral("Sicherung-2026"), QString()));
+        QString warning;
+        actions.restore();
+        QVERIFY(answers.allUsed());
+        QCOMPARE(captions.size(), 1);
+        QVERIFY2(captions.first().contains(QStringLiteral("dr_meier")), qPrintable(captions.first()));
+        const QString restored = chosen + QStringLiteral("/praxis.restored");
+        QCOMPARE(BackupTestFiles::tree(restored), original);
+        QVERIFY(notices.shown.last().text.contains(restored));
+
+        // "Ordner aus Datei entschlüsseln" on the same backup.
+        answers.add(ModalAnswers::file(files.first()));
+        answers.add(ModalAnswers::password(QStringLiteral("Sicherung-2026"), QString()));
+        answers.add(ModalAnswers::accept(&warning, [](QMessageBox *box) -> QString {
+            return box->windowTitle() + QLatin1Char('|') + box->text();
+        }));
+        actions.decryptDir();
+        QCOMPARE(warning, QString());
+        QCOMPARE(BackupTestFiles::tree(files.first() + QStringLiteral(".dir.decrypt")), original);
     }
 };
 
