@@ -780,11 +780,16 @@ QStringList BackupActions::runManualBackup(const QString &sourceFolder, bool min
                   : QStringList();
     QStringList failures;
     QStringList keptEarlier;
-    // The rotation compares the practice's patients when the folder backed up holds its database.
-    const QString practice = QDir::cleanPath(source)
-                                     == QDir::cleanPath(withoutSlash(slashes(programFolder())))
-                                 ? connectionSettings.databaseFile
-                                 : QString();
+    // The rotation compares the practice's patients when the folder backed up holds its database:
+    // the program folder, or an own folder the program folder lies in.
+    const QString databasePath = QDir::cleanPath(
+        QDir(withoutSlash(slashes(programFolder()))).absoluteFilePath(connectionSettings.databaseFile));
+    const QString sourcePath = QDir::cleanPath(QDir(source).absolutePath());
+    const bool holdsPractice = !connectionSettings.databaseFile.trimmed().isEmpty()
+                               && (QDir::cleanPath(source)
+                                       == QDir::cleanPath(withoutSlash(slashes(programFolder())))
+                                   || databasePath.startsWith(sourcePath + QLatin1Char('/')));
+    const QString practice = holdsPractice ? connectionSettings.databaseFile : QString();
     // A folder named twice among the targets (with and without "/", or through a link) gets one
     // backup: the second would only find the first one's file.
     QStringList seen;
@@ -804,7 +809,8 @@ QStringList BackupActions::runManualBackup(const QString &sourceFolder, bool min
         const Backup::Result r
             = Backup::writeBackup(Container::Job{aes, &progress}, key,
                                   minimal ? Backup::Kind::Minimal : Backup::Kind::Full, source,
-                                  files, target, stamp, rotate, text, practice);
+                                  files, target, stamp, rotate, text, practice,
+                                  withoutSlash(slashes(programFolder())));
         progress.end();
         busy(QStringLiteral("Bereit"));
         if (r.cancelled)
@@ -1156,9 +1162,13 @@ void BackupActions::restore()
     busy(QStringLiteral("Wiederherstellung der Daten, bitte warten ..."));
     AES aes;
     ContainerProgressWindow progress(aes, m_window);
+    // A damaged side database is left out and named; only a damaged practice database fails
+    // the restore whole.
+    QStringList damaged;
     const QString error
         = Backup::restoreBackup(Container::Job{aes, &progress}, key, file, plan, target,
-                                QStringLiteral("Wiederherstellung der Daten"));
+                                QStringLiteral("Wiederherstellung der Daten"), &damaged,
+                                connectionSettings.databaseFile);
     progress.end();
     QApplication::restoreOverrideCursor();
     busy(QStringLiteral("Bereit"));
@@ -1175,7 +1185,12 @@ void BackupActions::restore()
     backupNotice(QStringLiteral("Wiederherstellung abgeschlosssen"),
                  QStringLiteral("\n Die Wiederherstellung der Daten ist erfolgt. \n\n Die "
                                 "wiederhergestellten Daten sind im Verzeichnis: \n\n")
-                     + target + QStringLiteral(" \n\n"),
+                     + target + QStringLiteral(" \n\n")
+                     + (damaged.isEmpty()
+                            ? QString()
+                            : QStringLiteral(" Nicht wiederhergestellt, weil im Backup beschädigt: \n\n ")
+                                  + damaged.join(QStringLiteral("\n "))
+                                  + QStringLiteral(" \n\n")),
                  60000);
 }
 
