@@ -601,7 +601,7 @@ private slots:
             // (owner-only as the database) and the restore's renames of them.
             {QStringLiteral("vesk/backup/core/databasesnapshot.cpp"), {{"copy", 2}}},
             {QStringLiteral("vesk/backup/core/foldercontainer.cpp"),
-             {{"copy", 2}, {"open for writing", 1}, {"rename", 4}}},
+             {{"copy", 2}, {"open for writing", 2}, {"rename", 5}}},
             {QStringLiteral("vesk/backup/widgets/backupactions.cpp"), {{"rename", 1}}},
             // Renames of the owner-only temporary files written just before.
             {QStringLiteral("vesk/base/core/savefile.cpp"), {{"rename", 3}}},

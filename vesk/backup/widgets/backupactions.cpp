@@ -1,6 +1,8 @@
 // The backup and encryption actions: dialogs and messages around the containers and backups.
 #include "backupactions.h"
 
+#include "atomicwriter.h"
+
 #include "aes.h"
 #include "backuprules.h"
 #include "containerprogress.h"
@@ -34,7 +36,6 @@
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QTextBrowser>
 #include <QTimer>
@@ -266,21 +267,19 @@ PlainCopyCheck settlePlainCopy(const QString &source, const QString &copy)
         const Container::DatabaseSnapshot::Outcome outcome = snapshot.take(job, fromName);
         QString failure;
         if (outcome == Container::DatabaseSnapshot::Outcome::Taken) {
-            QSaveFile out(to);
+            Platform::AtomicWriter out(to);
             QFile &in = snapshot.file();
-            bool written = out.open(QIODevice::WriteOnly);
+            bool written = out.open();
             while (written && !in.atEnd()) {
                 const QByteArray block = in.read(1 << 20);
-                written = in.error() == QFile::NoError
-                          && out.write(block) == block.size();
+                written = in.error() == QFile::NoError && out.write(block);
             }
             written = written && in.error() == QFile::NoError && out.commit();
             if (!written) {
-                out.cancelWriting();
-                failure = QStringLiteral("konnte nicht geschrieben werden (%1)")
-                              .arg(out.errorString());
+                const QString why = out.errorString().isEmpty() ? in.errorString() : out.errorString();
+                out.cancel();
+                failure = QStringLiteral("konnte nicht geschrieben werden (%1)").arg(why);
             } else {
-                QFile::setPermissions(to, QFileInfo(from).permissions());
                 for (const char *suffix : {"-journal", "-wal", "-shm"})
                     QFile::remove(to + QLatin1String(suffix));
                 const QString damage
