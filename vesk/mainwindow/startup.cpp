@@ -324,7 +324,7 @@ mainWindow *Startup::start(const QString &programPath)
     // missing table would create it there): the user restores it or connects another one.
     if (unsound) {
         keptHandles.reset();
-        PSQLiteDatabase::protectFile(databaseFile);
+        PSQLiteDatabase::protectFile(databaseFile, check);
         setupOcrbFont();
     } else {
         runUpgrades(window);

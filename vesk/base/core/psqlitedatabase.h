@@ -31,9 +31,12 @@ public:
     QString databaseName() const;
 
     // Closes an open handle, then opens the file (created when missing, readable and writable by
-    // its owner only). A file DatabaseGuard refuses to write to (one the start-up check warned
-    // about, a journal of another state beside it, no database) is opened read-only, and every
-    // failure on it names the reason. The result is also the open flag.
+    // its owner only, unless this process found it in place before: a file that went missing
+    // while the program ran is refused by name, not made again). A file DatabaseGuard refuses to
+    // write to (one a check warned about, one found damaged, a log of another state beside it, no
+    // database) is opened read-only as it lies, and every failure on it names the reason; a write
+    // that meets another program's lock names the lock, one that meets damage marks the file.
+    // The result is also the open flag.
     bool open();
     bool isOpen() const;
     // Closes the handle and clears the kept result; a second call does nothing more.
@@ -132,19 +135,23 @@ public:
         QString text; // in German for the user; "" when sound
     };
     // Checks a database file: it opens, passes SQLite's quick check, holds at least one table
-    // and every table of requiredTables. A missing file is not created. Safe on any thread (it
+    // and every table of requiredTables. A missing file is not created; the file is opened
+    // read-only through DatabaseGuard::openForCheck (a log of another state beside it is named,
+    // never read or taken in). Safe on any thread (it
     // uses a handle of its own and echoes nothing); a file locked by another program is waited
     // for as long as any statement waits, then reported as locked.
     static Check checkFile(const QString &fileName, const QStringList &requiredTables = {});
     // checkFile(fileName).text.
     static QString integrityProblem(const QString &fileName);
 
-    // Every later connection of this process to the file opens read-only and never creates it:
-    // each write fails (lastError() says why, in German). For a file a check warned about, so
-    // that nothing writes over what a restore could still save. The guard holds while the name
-    // stands for the same file (also while it is missing); a file put in its place (a restore
-    // renames a new file there) lifts it, as does protectFile(fileName, false).
-    static void protectFile(const QString &fileName, bool on = true);
+    // Keeps what checkFile found about the file. Missing or Damaged: every later connection of
+    // this process to the file opens read-only and never creates it, each write fails (lastError()
+    // says why, in German), so that nothing writes over what a restore could still save; the
+    // guard holds while the name stands for the same file (also while it is missing), and a file
+    // put in its place (a restore renames a new file there) lifts it. Sound lifts it. Locked
+    // changes nothing: a lock says nothing about the content, and a write while it lasts fails
+    // naming the lock.
+    static void protectFile(const QString &fileName, const Check &check);
     static bool isProtected(const QString &fileName);
 
     // While a KeptHandles object lives, closing a connection of this thread keeps its SQLite
@@ -177,7 +184,10 @@ private:
     sqlite3_stmt *prepareBound(const QString &sql, const QVariantList *params);
     void clearResult();
     void keepRowZero();
-    void fail(const QString &sql, const QString &message);
+    // message is SQLite's or ours; code the SQLite result code behind it (a lock and damage are
+    // named as such, damage also marks the file, see DatabaseGuard::reportDamage).
+    void fail(const QString &sql, const QString &message, int code = 0);
+    void failOnHandle(const QString &sql);
     void releaseHandle();
 
     QString m_fileName;
