@@ -76,8 +76,8 @@ QString shown(const QString &fileName)
     return QDir::toNativeSeparators(fileName);
 }
 
-// The files this process found in place: one of them missing later went missing while the
-// programs ran, and is not created again.
+// The files a check of this process found in place: one of them missing later went missing
+// while the programs ran, and is not created again.
 QMutex seenLock;
 QSet<QString> &seenFiles()
 {
@@ -168,8 +168,13 @@ QString wholeCheckProblem(const QString &fileName)
             return lockedText(fileName);
         if (code == SQLITE_OK) // refused by the guard, by name
             return error;
-        return QStringLiteral("Die Datenbank %1 kann nicht gelesen werden (%2). Sie wird nicht "
-                              "verändert; stellen Sie sie aus einer Datensicherung wieder her.")
+        if (!isDamageCode(code))
+            return QStringLiteral("Die Datenbank %1 kann nicht gelesen werden (%2). Sie wird nicht "
+                                  "verändert.")
+                .arg(shown(fileName), error);
+        reportDamage(fileName);
+        return QStringLiteral("Die Datenbank %1 ist beschädigt (%2). Sie wird nicht verändert; "
+                              "stellen Sie sie aus einer Datensicherung wieder her.")
             .arg(shown(fileName), error);
     }
     QStringList findings;
@@ -187,10 +192,17 @@ QString wholeCheckProblem(const QString &fileName)
     sqlite3_close(db);
     if (rc != SQLITE_OK && isLockCode(failure))
         return lockedText(fileName);
-    if (rc != SQLITE_OK || findings != QStringList{QStringLiteral("ok")})
+    if (rc != SQLITE_OK && !isDamageCode(failure))
+        return QStringLiteral("Die Datenbank %1 kann nicht gelesen werden (%2). Sie wird nicht "
+                              "verändert.")
+            .arg(shown(fileName), message);
+    if (rc != SQLITE_OK || findings != QStringList{QStringLiteral("ok")}) {
+        // Every connection of this process keeps from writing into it from now on.
+        reportDamage(fileName);
         return QStringLiteral("Die Datenbank %1 ist beschädigt (%2). Sie wird nicht verändert; "
                               "stellen Sie sie aus einer Datensicherung wieder her.")
             .arg(shown(fileName), rc != SQLITE_OK ? message : findings.join(QStringLiteral("; ")));
+    }
     return QString();
 }
 
@@ -270,7 +282,7 @@ QString writeRefusal(const QString &fileName, Missing missing, WholeCheck whole)
             .arg(shown(fileName));
     struct stat st {};
     if (::stat(QFile::encodeName(fileName).constData(), &st) != 0) {
-        if (missing == Missing::Create && !wasSeen(fileName))
+        if (missing == Missing::CreateAsked || (missing == Missing::Create && !wasSeen(fileName)))
             return QString();
         if (missing == Missing::Create)
             return QStringLiteral("Die Datenbankdatei %1 fehlt. Sie ist verschwunden, seit das "
@@ -283,7 +295,6 @@ QString writeRefusal(const QString &fileName, Missing missing, WholeCheck whole)
     }
     if (!S_ISREG(st.st_mode))
         return QStringLiteral("Die Datenbank %1 ist keine Datei.").arg(shown(fileName));
-    markSeen(fileName);
     {
         const QString log = foreignLogRefusal(fileName);
         if (!log.isEmpty())
@@ -291,7 +302,7 @@ QString writeRefusal(const QString &fileName, Missing missing, WholeCheck whole)
     }
     if (st.st_size == 0) {
         // A file just made for a new database is empty; one that should hold data is not.
-        if (missing == Missing::Create)
+        if (missing != Missing::Refuse)
             return QString();
         return QStringLiteral("Die Datenbank %1 ist leer (0 Bytes). Sie wird nicht verändert; "
                               "stellen Sie sie aus einer Datensicherung wieder her.")
@@ -334,7 +345,7 @@ sqlite3 *openForWriting(const QString &fileName, Missing missing, WholeCheck who
     }
     const QByteArray path = QFile::encodeName(fileName);
     int flags = SQLITE_OPEN_READWRITE;
-    if (missing == Missing::Create) {
+    if (missing != Missing::Refuse) {
         // SQLite would make it readable by everyone, and its journals take the mode of the file.
         const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0)
@@ -350,7 +361,6 @@ sqlite3 *openForWriting(const QString &fileName, Missing missing, WholeCheck who
         return nullptr;
     }
     sqlite3_busy_timeout(db, busyTimeoutMs);
-    markSeen(fileName);
     return db;
 }
 

@@ -23,7 +23,9 @@ bool hasForeignJournal(const QString &fileName);
 
 enum class Missing {
     Refuse, // a missing or empty file is no database to write to (a wrong path, a drive not there)
-    Create, // a missing file is made (empty, readable by its owner only)
+    Create, // a missing file is made (empty, readable by its owner only), unless a check of this
+            // process found it in place before: then it went missing while the programs ran
+    CreateAsked, // made also then: the user asked for a new database file
 };
 
 enum class WholeCheck {
@@ -41,9 +43,10 @@ QString foreignLogRefusal(const QString &fileName);
 
 // Why nothing may be written to fileName now, or "" when it may be opened for writing. Reads the
 // file (its header, the logs beside it); with WholeCheck::AtFirstWrite the whole file once per
-// process (a file that passed is not read again). A file this process found in place before is
-// never created again with Missing::Create: a practice database that went missing while the
-// programs ran is refused by name, not replaced by an empty one.
+// process (a file that passed is not read again). A file a check of this process found in place
+// (openForCheck: the start's check of the practice database, the connection dialog's, the
+// backup's) is never created again with Missing::Create: a practice database that went missing
+// while the programs ran is refused by name, not replaced by an empty one.
 QString writeRefusal(const QString &fileName, Missing missing = Missing::Refuse,
                      WholeCheck whole = WholeCheck::AtFirstWrite);
 

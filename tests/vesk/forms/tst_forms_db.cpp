@@ -746,6 +746,8 @@ void TestFormsDb::newPatientIntoADatabaseGoneMissingIsRefused()
     form.setCaptionTemplates(QStringLiteral("Patient <nr>"), QStringLiteral("Neuer Patient <nr>"));
     bind(form);
     QCOMPARE(form.windowTitle(), QStringLiteral("Neuer Patient 1"));
+    // The start checks the practice database.
+    QCOMPARE(PSQLiteDatabase::checkFile(m_db).finding, PSQLiteDatabase::Finding::Sound);
     QVERIFY(QFile::remove(m_db));
     form.setText(QStringLiteral("name"), QString::fromUtf8("Müller"));
     QSignalSpy saved(&form, &PInputLines::saveSuccess);

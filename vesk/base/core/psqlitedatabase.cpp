@@ -337,6 +337,16 @@ QString PSQLiteDatabase::databaseName() const
 
 bool PSQLiteDatabase::open()
 {
+    return openFile(DatabaseGuard::Missing::Create);
+}
+
+bool PSQLiteDatabase::create()
+{
+    return openFile(DatabaseGuard::Missing::CreateAsked);
+}
+
+bool PSQLiteDatabase::openFile(DatabaseGuard::Missing missing)
+{
     releaseHandle();
     if (m_fileName.isEmpty()) {
         // SQLite would open a private temporary database and everything written would be lost.
@@ -346,8 +356,7 @@ bool PSQLiteDatabase::open()
     // Every connection that may write passes the guard shared with the other programs: a file
     // the start-up check warned about, one with the journal of another state beside it or one
     // that is no database is only read. The whole file was checked at start.
-    m_refusal = DatabaseGuard::writeRefusal(m_fileName, DatabaseGuard::Missing::Create,
-                                            DatabaseGuard::WholeCheck::AtStart);
+    m_refusal = DatabaseGuard::writeRefusal(m_fileName, missing, DatabaseGuard::WholeCheck::AtStart);
     m_protected = !m_refusal.isEmpty();
     if (m_protected) {
         // Read as it lies: a log of another state beside it is neither read nor taken in, and a
@@ -361,9 +370,8 @@ bool PSQLiteDatabase::open()
         m_db = kept;
         return true;
     }
-    m_db = DatabaseGuard::openForWriting(m_fileName, DatabaseGuard::Missing::Create,
-                                         DatabaseGuard::WholeCheck::AtStart, BusyTimeoutMs,
-                                         &m_lastError);
+    m_db = DatabaseGuard::openForWriting(m_fileName, missing, DatabaseGuard::WholeCheck::AtStart,
+                                         BusyTimeoutMs, &m_lastError);
     return m_db != nullptr;
 }
 
@@ -531,27 +539,27 @@ void PSQLiteDatabase::failOnHandle(const QString &sql)
 void PSQLiteDatabase::fail(const QString &sql, const QString &message, int code)
 {
     m_lastError = message;
-    if (m_db && DatabaseGuard::isLockCode(code)) {
+    if (m_protected && m_db) {
+        // Every failure on a file the guard keeps from writing names the reason: a write is
+        // refused, and a table a form would have made on first use is missing.
+        m_lastError = QStringLiteral("%1 (%2)").arg(m_refusal, message);
+        if (DatabaseGuard::isDamageCode(code))
+            DatabaseGuard::reportDamage(m_fileName);
+    } else if (m_db && DatabaseGuard::isLockCode(code)) {
         // Held by another program: nothing is known about the content, the next write tries again.
         m_lastError = QStringLiteral("%1 (%2)").arg(DatabaseGuard::lockedText(m_fileName), message);
     } else if (m_db && DatabaseGuard::isDamageCode(code)) {
         // Damage found while the program runs: from now on no connection of this process writes
         // into the file, this one included.
         DatabaseGuard::reportDamage(m_fileName);
-        if (!m_protected) {
-            m_protected = true;
-            m_refusal = DatabaseGuard::writeRefusal(m_fileName);
-            sqlite3_exec(m_db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
-        }
+        m_protected = true;
+        m_refusal = DatabaseGuard::writeRefusal(m_fileName);
+        sqlite3_exec(m_db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
         m_lastError = QStringLiteral("Die Datenbank %1 ist beschädigt (%2). Sie wird von nun an "
                                      "nicht mehr verändert; stellen Sie sie aus einer "
                                      "Datensicherung wieder her oder verbinden Sie eine andere "
                                      "Datenbank.")
                           .arg(QDir::toNativeSeparators(m_fileName), message);
-    } else if (m_protected && m_db) {
-        // Every failure on a file the guard keeps from writing names the reason: a write is
-        // refused, and a table a form would have made on first use is missing.
-        m_lastError = QStringLiteral("%1 (%2)").arg(m_refusal, message);
     }
     m_rows.clear();
     m_rowCount = 0;

@@ -11,6 +11,10 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+namespace DatabaseGuard {
+enum class Missing;
+}
+
 // One object per operation: construct on a file, open(), run statements, read their results,
 // close(), delete. Each statement's whole result is kept as texts: SQL NULL reads "", every row
 // is kept, one of NULLs only as well (a MAX over no rows gives one row of ""), INTEGER values
@@ -31,13 +35,16 @@ public:
     QString databaseName() const;
 
     // Closes an open handle, then opens the file (created when missing, readable and writable by
-    // its owner only, unless this process found it in place before: a file that went missing
-    // while the program ran is refused by name, not made again). A file DatabaseGuard refuses to
+    // its owner only, unless a check of this process found it in place before, see checkFile: a
+    // file that went missing while the program ran is refused by name, not made again). A file DatabaseGuard refuses to
     // write to (one a check warned about, one found damaged, a log of another state beside it, no
     // database) is opened read-only as it lies, and every failure on it names the reason; a write
     // that meets another program's lock names the lock, one that meets damage marks the file.
     // The result is also the open flag.
     bool open();
+    // open(), but a missing file is made also when a check of this process found it before: for
+    // the start's question and the connection dialog, where the user asked for a new database.
+    bool create();
     bool isOpen() const;
     // Closes the handle and clears the kept result; a second call does nothing more.
     void close();
@@ -178,6 +185,7 @@ public:
     };
 
 private:
+    bool openFile(DatabaseGuard::Missing missing);
     int run(const QString &sql, const QVariantList *params, bool byColumns, bool simplified);
     // Clears the kept result, echoes sql and prepares it with params bound; null on an error
     // (reported) and for a text without a statement.

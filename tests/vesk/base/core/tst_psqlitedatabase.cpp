@@ -826,8 +826,9 @@ private slots:
         QCOMPARE(db.lastError(), QString());
     }
 
-    // Only the start's question makes the practice database: once this process found the file,
-    // a file gone missing is refused by name and not made again; a name never there is made.
+    // Only the start's question makes the practice database: once a check of this process found
+    // the file (the start's), a file gone missing is refused by name and not made again; a name
+    // never checked is made, and so is one the user asks for anew.
     void fileGoneMissingIsNotMadeAgain()
     {
         TestSupport::TempProgramFolder folder;
@@ -838,6 +839,7 @@ private slots:
             db.exec(QStringLiteral("CREATE TABLE patienten_1_vesk (nr INT4);"));
             QCOMPARE(db.lastError(), QString());
         }
+        QCOMPARE(PSQLiteDatabase::checkFile(file).finding, PSQLiteDatabase::Finding::Sound);
         QVERIFY(QFile::remove(file));
         PSQLiteDatabase db(file);
         QVERIFY(!db.open());
@@ -855,6 +857,12 @@ private slots:
         PSQLiteDatabase fresh(folder.file(QStringLiteral("neu.db")));
         QVERIFY(fresh.open());
         QVERIFY(QFileInfo::exists(folder.file(QStringLiteral("neu.db"))));
+
+        PSQLiteDatabase asked(file);
+        QVERIFY(asked.create());
+        asked.exec(QStringLiteral("CREATE TABLE patienten_1_vesk (nr INT4);"));
+        QCOMPARE(asked.lastError(), QString());
+        QCOMPARE(modeOf(file), 0600);
     }
 
     // Damage met by a statement while the program runs marks the file: from then on every write
