@@ -397,7 +397,7 @@ bool PSQLiteDatabase::isProtected(const QString &fileName)
 }
 
 PSQLiteDatabase::Check PSQLiteDatabase::checkFile(const QString &fileName,
-                                                  const QStringList &requiredTables)
+                                                  const QStringList &requiredTables, Depth depth)
 {
     auto found = [](Finding finding, const QString &text) { return Check{finding, text}; };
     struct stat st {};
@@ -428,8 +428,10 @@ PSQLiteDatabase::Check PSQLiteDatabase::checkFile(const QString &fileName,
     int rc;
     sqlite3_stmt *stmt = nullptr;
     // quick_check reads every page once but leaves out the comparison of indexes with their
-    // tables: it finds a cut file, overwritten pages and broken page links.
-    rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(5)", -1, &stmt, nullptr);
+    // tables: it finds a cut file, overwritten pages and broken page links. integrity_check
+    // compares them as well (an index that lost or kept rows), at several times the cost.
+    rc = sqlite3_prepare_v2(db, depth == Depth::Whole ? "PRAGMA integrity_check(5)" : "PRAGMA quick_check(5)",
+                            -1, &stmt, nullptr);
     if (rc == SQLITE_OK) {
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
             findings.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))));

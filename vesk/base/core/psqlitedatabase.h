@@ -147,7 +147,15 @@ public:
     // never read or taken in). Safe on any thread (it
     // uses a handle of its own and echoes nothing); a file locked by another program is waited
     // for as long as any statement waits, then reported as locked.
-    static Check checkFile(const QString &fileName, const QStringList &requiredTables = {});
+    // Depth::Whole runs SQLite's integrity check instead of the quick one: it also finds an index
+    // that no longer matches its table, which the quick check passes and writes do not notice.
+    // Damage found either way marks the file (DatabaseGuard::reportDamage): from then on every
+    // connection of this process only reads it. The start runs the quick check (the whole one
+    // takes several times as long on a large file); a backup whose copy of the file fails its
+    // check runs the whole one on the file itself.
+    enum class Depth { Quick, Whole };
+    static Check checkFile(const QString &fileName, const QStringList &requiredTables = {},
+                           Depth depth = Depth::Quick);
     // checkFile(fileName).text.
     static QString integrityProblem(const QString &fileName);
 

@@ -908,6 +908,44 @@ private slots:
         QCOMPARE(folder.read(QStringLiteral("praxis.db")), bytes);
     }
 
+    // An index that no longer matches its table passes the quick check, and writes go on
+    // without a word; the whole check finds it and marks the file, and writes are refused.
+    void indexDamageFoundByTheWholeCheck()
+    {
+        TestSupport::TempProgramFolder folder;
+        const QString file = folder.file(QStringLiteral("praxis.db"));
+        QVERIFY(plainExec(file, "CREATE TABLE t (x INT4); CREATE INDEX i1 ON t (x);"
+                                "CREATE TABLE u (x INT4); CREATE INDEX i2 ON u (x);"
+                                "INSERT INTO t VALUES (1), (2), (3); INSERT INTO u VALUES (7), (8), (9), (10);"));
+        // The two indexes swap their pages: each is a sound index, of the other table.
+        QStringList roots;
+        {
+            PSQLiteDatabase read(file);
+            QVERIFY(read.open());
+            roots = read.firstRow(QStringLiteral("SELECT (SELECT rootpage FROM sqlite_master WHERE name = 'i1'),"
+                                                 " (SELECT rootpage FROM sqlite_master WHERE name = 'i2');"));
+            QCOMPARE(roots.size(), 2);
+        }
+        QVERIFY(plainExec(file, QStringLiteral("PRAGMA writable_schema = ON;"
+                                               "UPDATE sqlite_master SET rootpage = %1 WHERE name = 'i2';"
+                                               "UPDATE sqlite_master SET rootpage = %2 WHERE name = 'i1';")
+                                    .arg(roots.at(0), roots.at(1))
+                                    .toUtf8()
+                                    .constData()));
+        QCOMPARE(PSQLiteDatabase::checkFile(file).finding, PSQLiteDatabase::Finding::Sound);
+        QVERIFY(!PSQLiteDatabase::isProtected(file));
+        const PSQLiteDatabase::Check whole = PSQLiteDatabase::checkFile(file, {}, PSQLiteDatabase::Depth::Whole);
+        QCOMPARE(whole.finding, PSQLiteDatabase::Finding::Damaged);
+        QVERIFY2(whole.text.contains(QStringLiteral("index")), qPrintable(whole.text));
+        QVERIFY(PSQLiteDatabase::isProtected(file));
+        const QByteArray before = folder.read(QStringLiteral("praxis.db"));
+        PSQLiteDatabase db(file);
+        QVERIFY(db.open());
+        db.exec(QStringLiteral("DELETE FROM t WHERE x = 2;"));
+        QVERIFY2(db.lastError().contains(QStringLiteral("nicht in Ordnung")), qPrintable(db.lastError()));
+        QCOMPARE(folder.read(QStringLiteral("praxis.db")), before);
+    }
+
     void waitsForAnotherWriter()
     {
         Db db;
