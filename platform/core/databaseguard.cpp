@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QHashFunctions>
@@ -75,19 +76,107 @@ QString shown(const QString &fileName)
     return QDir::toNativeSeparators(fileName);
 }
 
+// The files a check of this process found in place: one of them missing later went missing
+// while the programs ran, and is not created again.
+QMutex seenLock;
+QSet<QString> &seenFiles()
+{
+    static QSet<QString> files;
+    return files;
+}
+
+QString keyOf(const QString &fileName)
+{
+    return QDir::cleanPath(QFileInfo(fileName).absoluteFilePath());
+}
+
+void markSeen(const QString &fileName)
+{
+    QMutexLocker lock(&seenLock);
+    seenFiles().insert(keyOf(fileName));
+}
+
+bool wasSeen(const QString &fileName)
+{
+    QMutexLocker lock(&seenLock);
+    return seenFiles().contains(keyOf(fileName));
+}
+
+bool hasForeignWal(const QString &fileName)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(fileName + QStringLiteral("-wal")).constData(), &st) != 0)
+        return false;
+    // Bytes 18 and 19 of the header are 2 in a file that keeps a write-ahead log.
+    QFile database(fileName);
+    const QByteArray head = database.open(QIODevice::ReadOnly) ? database.read(100) : QByteArray();
+    return !(head.size() == 100 && head.at(18) == 2 && head.at(19) == 2);
+}
+
+// Reads the schema: the first read of a connection, where SQLite meets a journal to roll back.
+int probe(sqlite3 *db)
+{
+    sqlite3_stmt *stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW || rc == SQLITE_DONE)
+            rc = SQLITE_OK;
+    }
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_OK ? SQLITE_OK : sqlite3_extended_errcode(db);
+}
+
+sqlite3 *openReadOnlyHandle(const QByteArray &name, int flags, int busyTimeoutMs, QString *error,
+                            int *code)
+{
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY | flags, nullptr);
+    if (rc != SQLITE_OK) {
+        if (error)
+            *error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        if (code)
+            *code = rc;
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, busyTimeoutMs);
+    return db;
+}
+
+// Rolls the journal of the file's own interrupted transaction back, as any connection that may
+// write does at its first read (a journal of another state was refused before).
+void rollBackOwnJournal(const QString &fileName, int busyTimeoutMs)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(fileName).constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
+        == SQLITE_OK) {
+        sqlite3_busy_timeout(db, busyTimeoutMs);
+        probe(db);
+    }
+    sqlite3_close(db);
+}
+
 // quick_check on a connection of its own; "" when the file is whole.
 QString wholeCheckProblem(const QString &fileName)
 {
-    sqlite3 *db = nullptr;
-    // Read-write, so that a journal of this file left by a crash is rolled back as by any
-    // connection (a journal of another state was refused before).
-    if (sqlite3_open_v2(QFile::encodeName(fileName).constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
-        != SQLITE_OK) {
-        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
-        sqlite3_close(db);
-        return QStringLiteral("Die Datenbank %1 kann nicht geöffnet werden: %2").arg(shown(fileName), message);
+    QString error;
+    int code = SQLITE_OK;
+    sqlite3 *db = openForCheck(fileName, 5000, &error, &code);
+    if (!db) {
+        if (isLockCode(code))
+            return lockedText(fileName);
+        if (code == SQLITE_OK) // refused by the guard, by name
+            return error;
+        if (!isDamageCode(code))
+            return QStringLiteral("Die Datenbank %1 kann nicht gelesen werden (%2). Sie wird nicht "
+                                  "verändert.")
+                .arg(shown(fileName), error);
+        reportDamage(fileName);
+        return QStringLiteral("Die Datenbank %1 ist beschädigt (%2). Sie wird nicht verändert; "
+                              "stellen Sie sie aus einer Datensicherung wieder her.")
+            .arg(shown(fileName), error);
     }
-    sqlite3_busy_timeout(db, 5000);
     QStringList findings;
     sqlite3_stmt *stmt = nullptr;
     int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(5)", -1, &stmt, nullptr);
@@ -99,16 +188,21 @@ QString wholeCheckProblem(const QString &fileName)
     }
     sqlite3_finalize(stmt);
     const QString message = QString::fromUtf8(sqlite3_errmsg(db));
-    const int code = sqlite3_errcode(db) & 0xff;
+    const int failure = sqlite3_errcode(db);
     sqlite3_close(db);
-    if (rc != SQLITE_OK && (code == SQLITE_BUSY || code == SQLITE_LOCKED))
-        return QStringLiteral("Die Datenbank %1 ist von einem anderen Programm gesperrt: schliessen "
-                              "Sie es und versuchen Sie es erneut.")
-            .arg(shown(fileName));
-    if (rc != SQLITE_OK || findings != QStringList{QStringLiteral("ok")})
+    if (rc != SQLITE_OK && isLockCode(failure))
+        return lockedText(fileName);
+    if (rc != SQLITE_OK && !isDamageCode(failure))
+        return QStringLiteral("Die Datenbank %1 kann nicht gelesen werden (%2). Sie wird nicht "
+                              "verändert.")
+            .arg(shown(fileName), message);
+    if (rc != SQLITE_OK || findings != QStringList{QStringLiteral("ok")}) {
+        // Every connection of this process keeps from writing into it from now on.
+        reportDamage(fileName);
         return QStringLiteral("Die Datenbank %1 ist beschädigt (%2). Sie wird nicht verändert; "
                               "stellen Sie sie aus einer Datensicherung wieder her.")
             .arg(shown(fileName), rc != SQLITE_OK ? message : findings.join(QStringLiteral("; ")));
+    }
     return QString();
 }
 
@@ -156,6 +250,27 @@ bool hasForeignJournal(const QString &fileName)
     return false;
 }
 
+QString foreignLogRefusal(const QString &fileName)
+{
+    if (hasForeignJournal(fileName))
+        return QStringLiteral("Neben der Datenbank %1 liegt ein Journal eines abgebrochenen "
+                              "Schreibvorgangs (%2), das nicht zu ihr gehört: es stammt von einem "
+                              "anderen Stand der Datei. Die Datenbank wird nicht verändert; ist sie "
+                              "die richtige, entfernen Sie das Journal.")
+            .arg(shown(fileName), shown(fileName + QStringLiteral("-journal")));
+    if (hasForeignWal(fileName)) {
+        const QString shm = fileName + QStringLiteral("-shm");
+        return QStringLiteral("Neben der Datenbank %1 liegt ein Write-Ahead-Log (%2), das nicht "
+                              "zu ihr gehört: sie führt keines. Es wird nicht eingespielt, und die "
+                              "Datenbank wird nicht verändert; ist sie die richtige, entfernen Sie "
+                              "%3.")
+            .arg(shown(fileName), shown(fileName + QStringLiteral("-wal")),
+                 QFileInfo::exists(shm) ? QStringLiteral("%1 und %2").arg(shown(fileName + QStringLiteral("-wal")), shown(shm))
+                                        : shown(fileName + QStringLiteral("-wal")));
+    }
+    return QString();
+}
+
 QString writeRefusal(const QString &fileName, Missing missing, WholeCheck whole)
 {
     if (fileName.isEmpty())
@@ -167,21 +282,27 @@ QString writeRefusal(const QString &fileName, Missing missing, WholeCheck whole)
             .arg(shown(fileName));
     struct stat st {};
     if (::stat(QFile::encodeName(fileName).constData(), &st) != 0) {
-        if (missing == Missing::Create)
+        if (missing == Missing::CreateAsked || (missing == Missing::Create && !wasSeen(fileName)))
             return QString();
+        if (missing == Missing::Create)
+            return QStringLiteral("Die Datenbankdatei %1 fehlt. Sie ist verschwunden, seit das "
+                                  "Programm sie geöffnet hat (entfernt, umbenannt oder das "
+                                  "Laufwerk nicht mehr da), und wird nicht neu angelegt: stellen "
+                                  "Sie sie aus einer Datensicherung wieder her oder verbinden Sie "
+                                  "eine andere Datenbank.")
+                .arg(shown(fileName));
         return QStringLiteral("Die Datenbank %1 existiert nicht.").arg(shown(fileName));
     }
     if (!S_ISREG(st.st_mode))
         return QStringLiteral("Die Datenbank %1 ist keine Datei.").arg(shown(fileName));
-    if (hasForeignJournal(fileName))
-        return QStringLiteral("Neben der Datenbank %1 liegt ein Journal eines abgebrochenen "
-                              "Schreibvorgangs (%2), das nicht zu ihr gehört: es stammt von einem "
-                              "anderen Stand der Datei. Die Datenbank wird nicht verändert; ist sie "
-                              "die richtige, entfernen Sie das Journal.")
-            .arg(shown(fileName), shown(fileName + QStringLiteral("-journal")));
+    {
+        const QString log = foreignLogRefusal(fileName);
+        if (!log.isEmpty())
+            return log;
+    }
     if (st.st_size == 0) {
         // A file just made for a new database is empty; one that should hold data is not.
-        if (missing == Missing::Create)
+        if (missing != Missing::Refuse)
             return QString();
         return QStringLiteral("Die Datenbank %1 ist leer (0 Bytes). Sie wird nicht verändert; "
                               "stellen Sie sie aus einer Datensicherung wieder her.")
@@ -224,7 +345,7 @@ sqlite3 *openForWriting(const QString &fileName, Missing missing, WholeCheck who
     }
     const QByteArray path = QFile::encodeName(fileName);
     int flags = SQLITE_OPEN_READWRITE;
-    if (missing == Missing::Create) {
+    if (missing != Missing::Refuse) {
         // SQLite would make it readable by everyone, and its journals take the mode of the file.
         const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0)
@@ -241,6 +362,77 @@ sqlite3 *openForWriting(const QString &fileName, Missing missing, WholeCheck who
     }
     sqlite3_busy_timeout(db, busyTimeoutMs);
     return db;
+}
+
+sqlite3 *openForCheck(const QString &fileName, int busyTimeoutMs, QString *error, int *code)
+{
+    if (code)
+        *code = SQLITE_OK;
+    for (int attempt = 0;; ++attempt) {
+        const QString refusal = foreignLogRefusal(fileName);
+        if (!refusal.isEmpty()) {
+            if (error)
+                *error = refusal;
+            return nullptr;
+        }
+        sqlite3 *db = openReadOnlyHandle(QFile::encodeName(fileName), 0, busyTimeoutMs, error, code);
+        if (!db)
+            return nullptr;
+        markSeen(fileName);
+        const int rc = probe(db);
+        if (rc == SQLITE_OK)
+            return db;
+        if (error)
+            *error = QString::fromUtf8(sqlite3_errmsg(db));
+        if (code)
+            *code = rc;
+        sqlite3_close(db);
+        if (rc != SQLITE_READONLY_ROLLBACK || attempt > 0)
+            return nullptr;
+        if (ProtectedFiles::isProtected(fileName)) {
+            if (error)
+                *error = QStringLiteral("Neben der Datenbank %1 liegt das Journal eines "
+                                        "abgebrochenen Schreibvorgangs (%2). Es wird nicht "
+                                        "eingespielt, solange die Datenbank als nicht in Ordnung "
+                                        "gilt.")
+                             .arg(shown(fileName), shown(fileName + QStringLiteral("-journal")));
+            if (code)
+                *code = SQLITE_OK;
+            return nullptr;
+        }
+        rollBackOwnJournal(fileName, busyTimeoutMs);
+    }
+}
+
+sqlite3 *openForReading(const QString &fileName, int busyTimeoutMs, QString *error)
+{
+    if (foreignLogRefusal(fileName).isEmpty())
+        return openReadOnlyHandle(QFile::encodeName(fileName), 0, busyTimeoutMs, error, nullptr);
+    // immutable: the file as it lies, without its logs, without a lock or a file made beside it.
+    const QByteArray uri = "file:" + QFile::encodeName(fileName).toPercentEncoding("/") + "?immutable=1";
+    return openReadOnlyHandle(uri, SQLITE_OPEN_URI, busyTimeoutMs, error, nullptr);
+}
+
+bool isLockCode(int resultCode)
+{
+    return (resultCode & 0xff) == SQLITE_BUSY || (resultCode & 0xff) == SQLITE_LOCKED;
+}
+
+bool isDamageCode(int resultCode)
+{
+    return (resultCode & 0xff) == SQLITE_CORRUPT || (resultCode & 0xff) == SQLITE_NOTADB;
+}
+
+void reportDamage(const QString &fileName)
+{
+    ProtectedFiles::protect(fileName);
+}
+
+QString lockedText(const QString &fileName)
+{
+    return QStringLiteral("Die Datenbank %1 ist von einem anderen Programm gesperrt: schliessen "
+                          "Sie es und versuchen Sie es erneut.")
+        .arg(shown(fileName));
 }
 
 } // namespace DatabaseGuard

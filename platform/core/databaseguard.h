@@ -23,7 +23,9 @@ bool hasForeignJournal(const QString &fileName);
 
 enum class Missing {
     Refuse, // a missing or empty file is no database to write to (a wrong path, a drive not there)
-    Create, // a missing file is made (empty, readable by its owner only)
+    Create, // a missing file is made (empty, readable by its owner only), unless a check of this
+            // process found it in place before: then it went missing while the programs ran
+    CreateAsked, // made also then: the user asked for a new database file
 };
 
 enum class WholeCheck {
@@ -31,9 +33,20 @@ enum class WholeCheck {
     AtStart,      // the program checked it at start and protected what it warned about
 };
 
+// Why a log beside fileName must not be taken into it, naming the log; "" when none lies there.
+// A rollback journal of another state (hasForeignJournal), and a write-ahead log (-wal) beside a
+// file that does not keep one (its header says rollback journal, or it is too short to say):
+// the programs never switch a file to write-ahead logging, so such a log (and the -shm beside
+// it) belongs to another file or another state. SQLite reads a file through a -wal it finds
+// and a connection that may write copies the log into the file when it closes.
+QString foreignLogRefusal(const QString &fileName);
+
 // Why nothing may be written to fileName now, or "" when it may be opened for writing. Reads the
-// file (its header, the journal beside it); with WholeCheck::AtFirstWrite the whole file once per
-// process (a file that passed is not read again).
+// file (its header, the logs beside it); with WholeCheck::AtFirstWrite the whole file once per
+// process (a file that passed is not read again). A file a check of this process found in place
+// (openForCheck: the start's check of the practice database, the connection dialog's, the
+// backup's) is never created again with Missing::Create: a practice database that went missing
+// while the programs ran is refused by name, not replaced by an empty one.
 QString writeRefusal(const QString &fileName, Missing missing = Missing::Refuse,
                      WholeCheck whole = WholeCheck::AtFirstWrite);
 
@@ -42,5 +55,33 @@ QString writeRefusal(const QString &fileName, Missing missing = Missing::Refuse,
 // (when given) says why.
 sqlite3 *openForWriting(const QString &fileName, Missing missing, WholeCheck whole,
                         int busyTimeoutMs, QString *error);
+
+// The one way a check opens a database file: read-only (such a connection never writes the file
+// nor a log beside it) and only when no foreign log lies beside it (foreignLogRefusal: a
+// read-only connection would still read the file through a -wal). A journal of the file's own
+// interrupted transaction is rolled back first through a connection that may write, as the next
+// write would do (not for a file a check warned about). Null when refused or when SQLite cannot
+// open or read it: *error (when given) says why, *code (when given) is SQLite's result code, or
+// SQLITE_OK (0) when the guard refused and *error is a whole sentence naming the log. A lock
+// held by another program for longer than busyTimeoutMs gives isLockCode(*code).
+sqlite3 *openForCheck(const QString &fileName, int busyTimeoutMs, QString *error,
+                      int *code = nullptr);
+
+// A read-only connection to a file the guard refuses to write to, for showing what it holds. A
+// foreign log beside it is neither read nor touched: the file is read as it lies.
+sqlite3 *openForReading(const QString &fileName, int busyTimeoutMs, QString *error);
+
+// Whether a failed statement's result code says the file is held by another connection (the
+// file is sound as far as is known) or damaged.
+bool isLockCode(int resultCode);
+bool isDamageCode(int resultCode);
+
+// Records that fileName was found damaged while the programs ran (a statement or a backup met
+// damage): from now on every connection of this process to it only reads, and every write is
+// refused by name, until a restored file takes its place.
+void reportDamage(const QString &fileName);
+
+// The refusal of a write that met a lock: names the file.
+QString lockedText(const QString &fileName);
 
 } // namespace DatabaseGuard

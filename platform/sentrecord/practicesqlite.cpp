@@ -51,16 +51,7 @@ sqlite3 *openForWriting(const QString &databaseFile, QString *refusal)
 
 sqlite3 *openReadOnly(const QString &databaseFile, QString *error)
 {
-    sqlite3 *db = nullptr;
-    const QByteArray name = QFile::encodeName(databaseFile);
-    if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        if (error)
-            *error = errorOf(db);
-        sqlite3_close(db);
-        return nullptr;
-    }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    return db;
+    return DatabaseGuard::openForReading(databaseFile, kBusyTimeoutMs, error);
 }
 
 bool tableExists(sqlite3 *db, const char *table, bool *ok)

@@ -859,7 +859,8 @@ bool PInputLines::save()
         transaction.rollback();
         db.close();
     } else {
-        error = QStringLiteral("not open");
+        // A file that went missing meanwhile is refused by name, never made again.
+        error = db.lastError().isEmpty() ? QStringLiteral("not open") : db.lastError();
     }
 
     if (error == QLatin1String("patient gone")) {
@@ -883,7 +884,7 @@ bool PInputLines::save()
     }
     if (!error.isEmpty()) {
         // A database the start warned about says why it refuses, in German.
-        const QString why = error.startsWith(QLatin1String("Die Datenbank "))
+        const QString why = error.startsWith(QLatin1String("Die Datenbank"))
                                 ? error + QLatin1Char(' ')
                                 : QString();
         MessageWindow::notice(

@@ -326,8 +326,7 @@ mainWindow *Startup::start(const QString &programPath)
     // tries again and names the lock while it lasts.
     if (unsound) {
         keptHandles.reset();
-        if (test == ConnectionTest::Damaged)
-            PSQLiteDatabase::protectFile(databaseFile);
+        PSQLiteDatabase::protectFile(databaseFile, check);
         setupOcrbFont();
     } else {
         runUpgrades(window);

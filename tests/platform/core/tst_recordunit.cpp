@@ -1,6 +1,7 @@
 // The one rule for a priced record's unit and amount in both XML writers: the amount is the
 // stored total, VAT included, and quantity x unit x unit factor x external factor gives it; and
 // no writer sets a record's unit any other way.
+#include "positionamount.h"
 #include "recordunit.h"
 #include "cppsource.h"
 #include "testregistry.h"

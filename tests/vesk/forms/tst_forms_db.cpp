@@ -141,6 +141,7 @@ private slots:
     void unboundFormDoesNothing();
     void insertNamesItsColumns();
     void refusedSaveEndsItsTransactionBeforeClosing();
+    void newPatientIntoADatabaseGoneMissingIsRefused();
 };
 
 void TestFormsDb::bindingCreatesTableAndStartsNewRecord()
@@ -734,3 +735,34 @@ void TestFormsDb::refusedSaveEndsItsTransactionBeforeClosing()
 
 VESK_TEST(TestFormsDb)
 #include "tst_forms_db.moc"
+
+// The database file removed while a form is open: "Neuer Patient" saved through the form is
+// refused naming the file, and neither the file nor a table in it is made again, also not by a
+// form bound afterwards.
+void TestFormsDb::newPatientIntoADatabaseGoneMissingIsRefused()
+{
+    MessageWindow::Recorder messages;
+    PInputLines form;
+    form.setCaptionTemplates(QStringLiteral("Patient <nr>"), QStringLiteral("Neuer Patient <nr>"));
+    bind(form);
+    QCOMPARE(form.windowTitle(), QStringLiteral("Neuer Patient 1"));
+    // The start checks the practice database.
+    QCOMPARE(PSQLiteDatabase::checkFile(m_db).finding, PSQLiteDatabase::Finding::Sound);
+    QVERIFY(QFile::remove(m_db));
+    form.setText(QStringLiteral("name"), QString::fromUtf8("Müller"));
+    QSignalSpy saved(&form, &PInputLines::saveSuccess);
+    QVERIFY(!form.save());
+    QCOMPARE(saved.count(), 0);
+    QVERIFY(!QFileInfo::exists(m_db));
+    const QString said = messages.texts().join(QLatin1Char('|'));
+    QVERIFY2(said.contains(QStringLiteral("Speichern war nicht erfolgreich"))
+                 && said.contains(QStringLiteral("Die Datenbankdatei"))
+                 && said.contains(QFileInfo(m_db).fileName()) && said.contains(QStringLiteral("fehlt")),
+             qPrintable(said));
+    QVERIFY(!said.contains(QStringLiteral("Speichern war erfolgreich")));
+    QCOMPARE(form.text(QStringLiteral("name")), QString::fromUtf8("Müller"));
+
+    PInputLines later;
+    QVERIFY(!later.setDatabase(QStringLiteral("sqlite"), m_db, QString(), 0, QString(), QString()));
+    QVERIFY(!QFileInfo::exists(m_db));
+}

@@ -203,25 +203,6 @@ struct HandleAhead {
 };
 thread_local std::unique_ptr<HandleAhead> t_ahead;
 
-sqlite3 *openHandle(const QString &fileName, int flags, QString *error)
-{
-    // A journal of another state of the file is never rolled into it: read-only, the
-    // connection leaves both as they are (and the check names the journal).
-    if ((flags & SQLITE_OPEN_READWRITE) && DatabaseGuard::hasForeignJournal(fileName))
-        flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
-    sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(fileName.toUtf8().constData(), &db, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        if (error)
-            *error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-        if (db)
-            sqlite3_close_v2(db);
-        return nullptr;
-    }
-    sqlite3_busy_timeout(db, BusyTimeoutMs);
-    return db;
-}
-
 // Waits for the handle opened ahead and adds it to the kept ones.
 void settleHandleAhead()
 {
@@ -356,6 +337,16 @@ QString PSQLiteDatabase::databaseName() const
 
 bool PSQLiteDatabase::open()
 {
+    return openFile(DatabaseGuard::Missing::Create);
+}
+
+bool PSQLiteDatabase::create()
+{
+    return openFile(DatabaseGuard::Missing::CreateAsked);
+}
+
+bool PSQLiteDatabase::openFile(DatabaseGuard::Missing missing)
+{
     releaseHandle();
     if (m_fileName.isEmpty()) {
         // SQLite would open a private temporary database and everything written would be lost.
@@ -365,26 +356,39 @@ bool PSQLiteDatabase::open()
     // Every connection that may write passes the guard shared with the other programs: a file
     // the start-up check warned about, one with the journal of another state beside it or one
     // that is no database is only read. The whole file was checked at start.
-    m_refusal = DatabaseGuard::writeRefusal(m_fileName, DatabaseGuard::Missing::Create,
-                                            DatabaseGuard::WholeCheck::AtStart);
+    m_refusal = DatabaseGuard::writeRefusal(m_fileName, missing, DatabaseGuard::WholeCheck::AtStart);
     m_protected = !m_refusal.isEmpty();
     if (m_protected) {
-        m_db = openHandle(m_fileName, SQLITE_OPEN_READONLY, &m_lastError);
+        // Read as it lies: a log of another state beside it is neither read nor taken in, and a
+        // file that went missing is not made again.
+        m_db = DatabaseGuard::openForReading(m_fileName, BusyTimeoutMs, &m_lastError);
+        if (!m_db)
+            m_lastError = m_refusal;
         return m_db != nullptr;
     }
     if (sqlite3 *kept = takeKeptHandle(m_fileName)) {
         m_db = kept;
         return true;
     }
-    m_db = DatabaseGuard::openForWriting(m_fileName, DatabaseGuard::Missing::Create,
-                                         DatabaseGuard::WholeCheck::AtStart, BusyTimeoutMs,
-                                         &m_lastError);
+    m_db = DatabaseGuard::openForWriting(m_fileName, missing, DatabaseGuard::WholeCheck::AtStart,
+                                         BusyTimeoutMs, &m_lastError);
     return m_db != nullptr;
 }
 
-void PSQLiteDatabase::protectFile(const QString &fileName, bool on)
+void PSQLiteDatabase::protectFile(const QString &fileName, const Check &check)
 {
-    ProtectedFiles::protect(fileName, on);
+    switch (check.finding) {
+    case Finding::Sound:
+        ProtectedFiles::protect(fileName, false);
+        break;
+    case Finding::Locked:
+        // Nothing is known about the content: the next write tries again and names the lock.
+        break;
+    case Finding::Missing:
+    case Finding::Damaged:
+        ProtectedFiles::protect(fileName, true);
+        break;
+    }
 }
 
 bool PSQLiteDatabase::isProtected(const QString &fileName)
@@ -393,7 +397,7 @@ bool PSQLiteDatabase::isProtected(const QString &fileName)
 }
 
 PSQLiteDatabase::Check PSQLiteDatabase::checkFile(const QString &fileName,
-                                                  const QStringList &requiredTables)
+                                                  const QStringList &requiredTables, Depth depth)
 {
     auto found = [](Finding finding, const QString &text) { return Check{finding, text}; };
     struct stat st {};
@@ -401,27 +405,33 @@ PSQLiteDatabase::Check PSQLiteDatabase::checkFile(const QString &fileName,
         return found(Finding::Missing, QStringLiteral("Die Datei existiert nicht."));
     if (st.st_size == 0)
         return found(Finding::Damaged, QStringLiteral("Die Datei ist leer (0 Bytes)."));
-    if (DatabaseGuard::hasForeignJournal(fileName))
-        return found(Finding::Damaged,
-                     QStringLiteral("Neben der Datei liegt ein Journal eines abgebrochenen "
-                                    "Schreibvorgangs (%1), das nicht zu ihr gehört: es stammt von "
-                                    "einem anderen Stand der Datei. Es wurde nicht eingespielt. "
-                                    "Ist die Datei die richtige, entfernen Sie das Journal.")
-                         .arg(QDir::toNativeSeparators(fileName + QStringLiteral("-journal"))));
     QString error;
-    // Read-write, so that a journal left by a crash is rolled back as by any connection.
-    sqlite3 *db = openHandle(fileName, SQLITE_OPEN_READWRITE, &error);
-    if (!db)
+    int code = SQLITE_OK;
+    // Read-only: the check never writes the file, nor takes a log beside it into it.
+    sqlite3 *db = DatabaseGuard::openForCheck(fileName, BusyTimeoutMs, &error, &code);
+    if (!db) {
+        if (DatabaseGuard::isLockCode(code))
+            return found(Finding::Locked,
+                         QStringLiteral("Die Datei ist von einem anderen Programm gesperrt: %1").arg(error));
+        if (code == SQLITE_OK) // a log of another state beside it, named
+            return found(Finding::Damaged, error);
+        if (DatabaseGuard::isDamageCode(code)) {
+            DatabaseGuard::reportDamage(fileName);
+            return found(Finding::Damaged, QStringLiteral("Die Datei ist beschädigt: %1").arg(error));
+        }
         return found(Finding::Damaged,
                      QStringLiteral("Die Datei kann nicht geöffnet werden: %1").arg(error));
+    }
     QStringList findings;
     QStringList tableNames;
     bool tablesRead = false;
     int rc;
     sqlite3_stmt *stmt = nullptr;
     // quick_check reads every page once but leaves out the comparison of indexes with their
-    // tables: it finds a cut file, overwritten pages and broken page links.
-    rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(5)", -1, &stmt, nullptr);
+    // tables: it finds a cut file, overwritten pages and broken page links. integrity_check
+    // compares them as well (an index that lost or kept rows), at several times the cost.
+    rc = sqlite3_prepare_v2(db, depth == Depth::Whole ? "PRAGMA integrity_check(5)" : "PRAGMA quick_check(5)",
+                            -1, &stmt, nullptr);
     if (rc == SQLITE_OK) {
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
             findings.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))));
@@ -441,19 +451,25 @@ PSQLiteDatabase::Check PSQLiteDatabase::checkFile(const QString &fileName,
     }
     sqlite3_finalize(stmt);
     const QString message = QString::fromUtf8(sqlite3_errmsg(db));
-    const int code = sqlite3_errcode(db) & 0xff;
+    const int failure = sqlite3_errcode(db);
     sqlite3_close_v2(db);
 
     if (rc != SQLITE_OK || !tablesRead) {
-        if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+        if (DatabaseGuard::isLockCode(failure))
             return found(Finding::Locked,
                          QStringLiteral("Die Datei ist von einem anderen Programm gesperrt: %1")
                              .arg(message));
+        // Damage found by any check (the backup's among them) keeps every connection of this
+        // process from writing into the file.
+        if (DatabaseGuard::isDamageCode(failure))
+            DatabaseGuard::reportDamage(fileName);
         return found(Finding::Damaged, QStringLiteral("Die Datei ist beschädigt: %1").arg(message));
     }
-    if (findings != QStringList{QStringLiteral("ok")})
+    if (findings != QStringList{QStringLiteral("ok")}) {
+        DatabaseGuard::reportDamage(fileName);
         return found(Finding::Damaged, QStringLiteral("Die Datei ist beschädigt: %1")
                                            .arg(findings.join(QStringLiteral("; "))));
+    }
     if (tableNames.isEmpty())
         return found(Finding::Damaged, QStringLiteral("Die Datei enthält keine Tabellen."));
     QStringList missing;
@@ -517,13 +533,36 @@ void PSQLiteDatabase::clearResult()
     m_columnCount = 0;
 }
 
-void PSQLiteDatabase::fail(const QString &sql, const QString &message)
+void PSQLiteDatabase::failOnHandle(const QString &sql)
+{
+    fail(sql, QString::fromUtf8(sqlite3_errmsg(m_db)), sqlite3_extended_errcode(m_db));
+}
+
+void PSQLiteDatabase::fail(const QString &sql, const QString &message, int code)
 {
     m_lastError = message;
-    // Every failure on a file the guard keeps from writing names the reason: a write is refused,
-    // and a table a form would have made on first use is missing.
-    if (m_protected && m_db)
+    if (m_protected && m_db) {
+        // Every failure on a file the guard keeps from writing names the reason: a write is
+        // refused, and a table a form would have made on first use is missing.
         m_lastError = QStringLiteral("%1 (%2)").arg(m_refusal, message);
+        if (DatabaseGuard::isDamageCode(code))
+            DatabaseGuard::reportDamage(m_fileName);
+    } else if (m_db && DatabaseGuard::isLockCode(code)) {
+        // Held by another program: nothing is known about the content, the next write tries again.
+        m_lastError = QStringLiteral("%1 (%2)").arg(DatabaseGuard::lockedText(m_fileName), message);
+    } else if (m_db && DatabaseGuard::isDamageCode(code)) {
+        // Damage found while the program runs: from now on no connection of this process writes
+        // into the file, this one included.
+        DatabaseGuard::reportDamage(m_fileName);
+        m_protected = true;
+        m_refusal = DatabaseGuard::writeRefusal(m_fileName);
+        sqlite3_exec(m_db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+        m_lastError = QStringLiteral("Die Datenbank %1 ist beschädigt (%2). Sie wird von nun an "
+                                     "nicht mehr verändert; stellen Sie sie aus einer "
+                                     "Datensicherung wieder her oder verbinden Sie eine andere "
+                                     "Datenbank.")
+                          .arg(QDir::toNativeSeparators(m_fileName), message);
+    }
     m_rows.clear();
     m_rowCount = 0;
     qDebug().noquote() << "SQLite-Fehler in" << m_fileName;
@@ -612,7 +651,7 @@ sqlite3_stmt *PSQLiteDatabase::prepareBound(const QString &sql, const QVariantLi
     const int rc = sqlite3_prepare_v2(m_db, text.constData(), text.size(), &stmt, nullptr);
     if (rc != SQLITE_OK) {
         m_columnCount = selectListItems(sql);
-        fail(sql, QString::fromUtf8(sqlite3_errmsg(m_db)));
+        failOnHandle(sql);
         if (stmt)
             sqlite3_finalize(stmt);
         return nullptr;
@@ -651,7 +690,7 @@ sqlite3_stmt *PSQLiteDatabase::prepareBound(const QString &sql, const QVariantLi
                 brc = sqlite3_bind_text(stmt, i + 1, t.constData(), t.size(), SQLITE_TRANSIENT);
             }
             if (brc != SQLITE_OK) {
-                fail(sql, QString::fromUtf8(sqlite3_errmsg(m_db)));
+                failOnHandle(sql);
                 sqlite3_finalize(stmt);
                 return nullptr;
             }
@@ -681,7 +720,7 @@ int PSQLiteDatabase::run(const QString &sql, const QVariantList *params, bool by
         rows << row;
     }
     if (step != SQLITE_DONE) {
-        fail(sql, QString::fromUtf8(sqlite3_errmsg(m_db)));
+        failOnHandle(sql);
         sqlite3_finalize(stmt);
         return 0;
     }
@@ -789,7 +828,7 @@ int PSQLiteDatabase::forEachRow(const QString &sql, const QVariantList &params,
         rowFn(row);
     }
     if (step != SQLITE_DONE) {
-        fail(sql, QString::fromUtf8(sqlite3_errmsg(m_db)));
+        failOnHandle(sql);
         sqlite3_finalize(stmt);
         return 0;
     }
@@ -811,6 +850,7 @@ int PSQLiteDatabase::execEach(const QString &sql, const QList<QStringList> &rows
     for (int i = 0; i < rows.size(); ++i) {
         const QStringList &row = rows.at(i);
         QString error;
+        int code = SQLITE_OK;
         if (row.size() != expected) {
             error = QStringLiteral("Der Befehl erwartet %1 Werte, übergeben wurden %2.")
                         .arg(expected)
@@ -842,14 +882,16 @@ int PSQLiteDatabase::execEach(const QString &sql, const QList<QStringList> &rows
                 sqlite3_bind_text(stmt, c + 1, buffer.constData() + begin, ends.at(c) - begin,
                                   SQLITE_STATIC);
             }
-            if (sqlite3_step(stmt) == SQLITE_DONE)
+            if (sqlite3_step(stmt) == SQLITE_DONE) {
                 ++done;
-            else
+            } else {
                 error = QString::fromUtf8(sqlite3_errmsg(m_db));
+                code = sqlite3_extended_errcode(m_db);
+            }
             sqlite3_reset(stmt);
         }
         if (!error.isEmpty()) {
-            fail(sql, error);
+            fail(sql, error, code);
             if (failFn)
                 failFn(i, error);
         }

@@ -11,6 +11,10 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+namespace DatabaseGuard {
+enum class Missing;
+}
+
 // One object per operation: construct on a file, open(), run statements, read their results,
 // close(), delete. Each statement's whole result is kept as texts: SQL NULL reads "", every row
 // is kept, one of NULLs only as well (a MAX over no rows gives one row of ""), INTEGER values
@@ -31,10 +35,16 @@ public:
     QString databaseName() const;
 
     // Closes an open handle, then opens the file (created when missing, readable and writable by
-    // its owner only). A file DatabaseGuard refuses to write to (one the start-up check warned
-    // about, a journal of another state beside it, no database) is opened read-only, and every
-    // failure on it names the reason. The result is also the open flag.
+    // its owner only, unless a check of this process found it in place before, see checkFile: a
+    // file that went missing while the program ran is refused by name, not made again). A file DatabaseGuard refuses to
+    // write to (one a check warned about, one found damaged, a log of another state beside it, no
+    // database) is opened read-only as it lies, and every failure on it names the reason; a write
+    // that meets another program's lock names the lock, one that meets damage marks the file.
+    // The result is also the open flag.
     bool open();
+    // open(), but a missing file is made also when a check of this process found it before: for
+    // the start's question and the connection dialog, where the user asked for a new database.
+    bool create();
     bool isOpen() const;
     // Closes the handle and clears the kept result; a second call does nothing more.
     void close();
@@ -132,19 +142,31 @@ public:
         QString text; // in German for the user; "" when sound
     };
     // Checks a database file: it opens, passes SQLite's quick check, holds at least one table
-    // and every table of requiredTables. A missing file is not created. Safe on any thread (it
+    // and every table of requiredTables. A missing file is not created; the file is opened
+    // read-only through DatabaseGuard::openForCheck (a log of another state beside it is named,
+    // never read or taken in). Safe on any thread (it
     // uses a handle of its own and echoes nothing); a file locked by another program is waited
     // for as long as any statement waits, then reported as locked.
-    static Check checkFile(const QString &fileName, const QStringList &requiredTables = {});
+    // Depth::Whole runs SQLite's integrity check instead of the quick one: it also finds an index
+    // that no longer matches its table, which the quick check passes and writes do not notice.
+    // Damage found either way marks the file (DatabaseGuard::reportDamage): from then on every
+    // connection of this process only reads it. The start runs the quick check (the whole one
+    // takes several times as long on a large file); a backup whose copy of the file fails its
+    // check runs the whole one on the file itself.
+    enum class Depth { Quick, Whole };
+    static Check checkFile(const QString &fileName, const QStringList &requiredTables = {},
+                           Depth depth = Depth::Quick);
     // checkFile(fileName).text.
     static QString integrityProblem(const QString &fileName);
 
-    // Every later connection of this process to the file opens read-only and never creates it:
-    // each write fails (lastError() says why, in German). For a file a check warned about, so
-    // that nothing writes over what a restore could still save. The guard holds while the name
-    // stands for the same file (also while it is missing); a file put in its place (a restore
-    // renames a new file there) lifts it, as does protectFile(fileName, false).
-    static void protectFile(const QString &fileName, bool on = true);
+    // Keeps what checkFile found about the file. Missing or Damaged: every later connection of
+    // this process to the file opens read-only and never creates it, each write fails (lastError()
+    // says why, in German), so that nothing writes over what a restore could still save; the
+    // guard holds while the name stands for the same file (also while it is missing), and a file
+    // put in its place (a restore renames a new file there) lifts it. Sound lifts it. Locked
+    // changes nothing: a lock says nothing about the content, and a write while it lasts fails
+    // naming the lock.
+    static void protectFile(const QString &fileName, const Check &check);
     static bool isProtected(const QString &fileName);
 
     // While a KeptHandles object lives, closing a connection of this thread keeps its SQLite
@@ -171,13 +193,17 @@ public:
     };
 
 private:
+    bool openFile(DatabaseGuard::Missing missing);
     int run(const QString &sql, const QVariantList *params, bool byColumns, bool simplified);
     // Clears the kept result, echoes sql and prepares it with params bound; null on an error
     // (reported) and for a text without a statement.
     sqlite3_stmt *prepareBound(const QString &sql, const QVariantList *params);
     void clearResult();
     void keepRowZero();
-    void fail(const QString &sql, const QString &message);
+    // message is SQLite's or ours; code the SQLite result code behind it (a lock and damage are
+    // named as such, damage also marks the file, see DatabaseGuard::reportDamage).
+    void fail(const QString &sql, const QString &message, int code = 0);
+    void failOnHandle(const QString &sql);
     void releaseHandle();
 
     QString m_fileName;

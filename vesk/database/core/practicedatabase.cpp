@@ -54,7 +54,7 @@ bool connectDatabase(PSQLiteDatabase *db)
 bool createPracticeDatabase(const QString &fileName)
 {
     PSQLiteDatabase db(fileName);
-    if (!db.open())
+    if (!db.create())
         return false;
     PSQLiteDatabase::restrictToOwner(fileName);
     db.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table';"));

@@ -137,7 +137,7 @@ Outcome apply(const ConnectionSettings &entered, QWidget *parent, UpgradeFeedbac
                 const PSQLiteDatabase::Check check
                     = PSQLiteDatabase::checkFile(path, practiceCoreTables());
                 connected = check.text.isEmpty();
-                PSQLiteDatabase::protectFile(path, !connected);
+                PSQLiteDatabase::protectFile(path, check);
                 if (check.finding == PSQLiteDatabase::Finding::Locked)
                     reason = QStringLiteral(" Die Datei ist gesperrt: ein anderes Programm hält die "
                                             "Datei: schliessen und erneut versuchen. ");

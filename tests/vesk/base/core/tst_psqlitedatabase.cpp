@@ -1,5 +1,6 @@
 // PSQLiteDatabase on real temporary database files.
 #include "psqlitedatabase.h"
+#include "databaseguard.h"
 #include "testregistry.h"
 #include "testsupport.h"
 
@@ -38,6 +39,107 @@ int modeOf(const QString &path)
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
+
+
+// Runs sql on a plain SQLite connection of the test's own (no guard in between).
+bool plainExec(const QString &file, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(file).constData(), &db);
+    const bool ok = sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+// praxis.db with one patient in a folder, and beside it the write-ahead log of another state of
+// it (three other patients), as a copy of another workstation's files would leave it.
+struct ForeignLog {
+    TestSupport::TempProgramFolder folder;
+    QString file = folder.file(QStringLiteral("praxis.db"));
+    QByteArray database;
+    QByteArray log;
+    bool make()
+    {
+        if (!plainExec(file, "CREATE TABLE patienten_1_vesk (nr INT4, name TEXT);"
+                             "INSERT INTO patienten_1_vesk VALUES (1, 'Muster');"))
+            return false;
+        database = folder.read(QStringLiteral("praxis.db"));
+        const QString other = folder.file(QStringLiteral("anders.db"));
+        if (!folder.write(QStringLiteral("anders.db"), database))
+            return false;
+        sqlite3 *db = nullptr;
+        sqlite3_open(QFile::encodeName(other).constData(), &db);
+        const bool ok = sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
+                                         "DELETE FROM patienten_1_vesk;"
+                                         "INSERT INTO patienten_1_vesk VALUES (7, 'A'), (8, 'B'), (9, 'C');",
+                                     nullptr, nullptr, nullptr)
+                        == SQLITE_OK;
+        log = folder.read(QStringLiteral("anders.db-wal"));
+        sqlite3_close(db);
+        return ok && !log.isEmpty() && folder.write(QStringLiteral("praxis.db-wal"), log);
+    }
+    // Both files as they were, and nothing made beside them.
+    bool untouched() const
+    {
+        return folder.read(QStringLiteral("praxis.db")) == database
+            && folder.read(QStringLiteral("praxis.db-wal")) == log
+            && !QFileInfo::exists(file + QStringLiteral("-shm"))
+            && !QFileInfo::exists(file + QStringLiteral("-journal"));
+    }
+};
+
+// A process of its own that holds the file with BEGIN EXCLUSIVE until release() (or the end).
+class ExclusiveHolder
+{
+public:
+    explicit ExclusiveHolder(const QString &file)
+    {
+        int up[2];
+        int down[2];
+        if (::pipe(up) != 0 || ::pipe(down) != 0)
+            return;
+        m_child = ::fork();
+        if (m_child == 0) {
+            ::close(up[0]);
+            ::close(down[1]);
+            sqlite3 *db = nullptr;
+            sqlite3_open(QFile::encodeName(file).constData(), &db);
+            const bool held = sqlite3_exec(db, "BEGIN EXCLUSIVE; SELECT count(*) FROM sqlite_master;",
+                                           nullptr, nullptr, nullptr)
+                              == SQLITE_OK;
+            const char answer = held ? 'h' : 'x';
+            (void)!::write(up[1], &answer, 1);
+            char go;
+            (void)!::read(down[0], &go, 1);
+            sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+            ::_exit(0);
+        }
+        ::close(up[1]);
+        ::close(down[0]);
+        m_release = down[1];
+        char answer = 0;
+        m_held = m_child > 0 && ::read(up[0], &answer, 1) == 1 && answer == 'h';
+        ::close(up[0]);
+    }
+    ~ExclusiveHolder() { release(); }
+    bool isHeld() const { return m_held; }
+    void release()
+    {
+        if (m_child <= 0)
+            return;
+        (void)!::write(m_release, "g", 1);
+        ::close(m_release);
+        int status = 0;
+        ::waitpid(m_child, &status, 0);
+        m_child = -1;
+    }
+
+private:
+    pid_t m_child = -1;
+    int m_release = -1;
+    bool m_held = false;
+};
 
 } // namespace
 
@@ -449,13 +551,15 @@ private slots:
         QCOMPARE(PSQLiteDatabase::integrityProblem(file), QStringLiteral("Die Datei ist leer (0 Bytes)."));
         QVERIFY(folder.write(QStringLiteral("praxis.db"), QByteArray(5000, 'a')));
         QVERIFY(PSQLiteDatabase::integrityProblem(file).contains(QStringLiteral("beschädigt")));
-        QVERIFY(folder.write(QStringLiteral("praxis.db"), QByteArray()));
+        // The damage found above keeps the program from writing into that file: another one.
+        const QString empty = folder.file(QStringLiteral("leer.db"));
+        QVERIFY(folder.write(QStringLiteral("leer.db"), QByteArray()));
         {
-            PSQLiteDatabase db(file);
+            PSQLiteDatabase db(empty);
             QVERIFY(db.open());
             db.exec(QStringLiteral("PRAGMA user_version = 3;"));
         }
-        QCOMPARE(PSQLiteDatabase::integrityProblem(file), QStringLiteral("Die Datei enthält keine Tabellen."));
+        QCOMPARE(PSQLiteDatabase::integrityProblem(empty), QStringLiteral("Die Datei enthält keine Tabellen."));
         const QString missing = folder.file(QStringLiteral("fehlt.db"));
         QCOMPARE(PSQLiteDatabase::integrityProblem(missing), QStringLiteral("Die Datei existiert nicht."));
         QVERIFY(!QFile::exists(missing));
@@ -516,8 +620,8 @@ private slots:
         TestSupport::TempProgramFolder folder;
         const QString file = folder.file(QStringLiteral("praxis.db"));
         QVERIFY(folder.write(QStringLiteral("praxis.db"), QByteArray()));
-        PSQLiteDatabase::protectFile(file);
-        auto lift = qScopeGuard([&] { PSQLiteDatabase::protectFile(file, false); });
+        PSQLiteDatabase::protectFile(file, {PSQLiteDatabase::Finding::Damaged, QStringLiteral("leer")});
+        auto lift = qScopeGuard([&] { PSQLiteDatabase::protectFile(file, PSQLiteDatabase::Check()); });
         QVERIFY(PSQLiteDatabase::isProtected(folder.path() + QStringLiteral("./praxis.db")));
         {
             PSQLiteDatabase db(file);
@@ -616,6 +720,232 @@ private slots:
         QCOMPARE(folder.read(QStringLiteral("praxis.db-journal")), journal);
     }
 
+    // Another program holding the file while the start checks it is reported as a lock, and
+    // the lock marks nothing: while it lasts a write says "gesperrt", once it is gone the next
+    // write through the same class goes in.
+    void lockAtStartMarksNothing()
+    {
+        TestSupport::TempProgramFolder folder;
+        const QString file = folder.file(QStringLiteral("praxis.db"));
+        QVERIFY(plainExec(file, "CREATE TABLE patienten_1_vesk (nr INT4);"));
+        ExclusiveHolder holder(file);
+        QVERIFY(holder.isHeld());
+        const PSQLiteDatabase::Check check = PSQLiteDatabase::checkFile(file, {QStringLiteral("patienten_1_vesk")});
+        QCOMPARE(check.finding, PSQLiteDatabase::Finding::Locked);
+        PSQLiteDatabase::protectFile(file, check);
+        QVERIFY(!PSQLiteDatabase::isProtected(file));
+        {
+            PSQLiteDatabase db(file);
+            QVERIFY(db.open());
+            db.exec(QStringLiteral("INSERT INTO patienten_1_vesk VALUES (1);"));
+            QVERIFY2(db.lastError().contains(QStringLiteral("gesperrt"))
+                         && db.lastError().contains(QStringLiteral("praxis.db")),
+                     qPrintable(db.lastError()));
+            QVERIFY2(!db.lastError().contains(QStringLiteral("Datensicherung")), qPrintable(db.lastError()));
+        }
+        holder.release();
+        PSQLiteDatabase db(file);
+        QVERIFY(db.open());
+        db.exec(QStringLiteral("INSERT INTO patienten_1_vesk VALUES (2);"));
+        QCOMPARE(db.lastError(), QString());
+        QCOMPARE(db.firstRow(QStringLiteral("SELECT group_concat(nr) FROM patienten_1_vesk;")),
+                 QStringList{QStringLiteral("2")});
+        QCOMPARE(PSQLiteDatabase::checkFile(file).finding, PSQLiteDatabase::Finding::Sound);
+    }
+
+    // A write-ahead log of another state beside the database is never read into it, on every
+    // way the programs open the file: each names the log, the file and the log keep every byte,
+    // no shared-memory file is made, and what is read is the file's own state.
+    void foreignWriteAheadLogIsNeverTakenIn_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("start check") << "check";
+        QTest::newRow("backup pre-check (the same check)") << "integrity";
+        QTest::newRow("check open of the guard") << "guard check";
+        QTest::newRow("first write of the other programs") << "first write";
+        QTest::newRow("connection, write") << "write";
+        QTest::newRow("connection probe, read") << "read";
+        QTest::newRow("handle opened ahead at start") << "ahead";
+    }
+    void foreignWriteAheadLogIsNeverTakenIn()
+    {
+        QFETCH(QString, path);
+        ForeignLog files;
+        QVERIFY(files.make());
+        const QString file = files.file;
+        QString said;
+        if (path == QLatin1String("check")) {
+            const PSQLiteDatabase::Check check = PSQLiteDatabase::checkFile(file, {QStringLiteral("patienten_1_vesk")});
+            QCOMPARE(check.finding, PSQLiteDatabase::Finding::Damaged);
+            said = check.text;
+        } else if (path == QLatin1String("integrity")) {
+            said = PSQLiteDatabase::integrityProblem(file);
+        } else if (path == QLatin1String("guard check")) {
+            int code = -1;
+            QVERIFY(!DatabaseGuard::openForCheck(file, 100, &said, &code));
+            QCOMPARE(code, SQLITE_OK);
+        } else if (path == QLatin1String("first write")) {
+            QVERIFY(!DatabaseGuard::openForWriting(file, DatabaseGuard::Missing::Refuse,
+                                                   DatabaseGuard::WholeCheck::AtFirstWrite, 100, &said));
+        } else if (path == QLatin1String("write") || path == QLatin1String("read")) {
+            PSQLiteDatabase db(file);
+            QVERIFY(db.open());
+            QCOMPARE(db.firstRow(QStringLiteral("SELECT group_concat(nr) FROM patienten_1_vesk;")),
+                     QStringList{QStringLiteral("1")});
+            if (path == QLatin1String("write")) {
+                db.exec(QStringLiteral("INSERT INTO patienten_1_vesk VALUES (2, 'Neu');"));
+                said = db.lastError();
+            } else {
+                said = DatabaseGuard::writeRefusal(file);
+            }
+        } else if (path == QLatin1String("ahead")) {
+            PSQLiteDatabase::KeptHandles kept;
+            kept.openAhead(file);
+            PSQLiteDatabase db(file);
+            QVERIFY(db.open());
+            QCOMPARE(db.firstRow(QStringLiteral("SELECT count(*) FROM patienten_1_vesk;")),
+                     QStringList{QStringLiteral("1")});
+            db.close();
+            said = DatabaseGuard::writeRefusal(file);
+        }
+        QVERIFY2(said.contains(QStringLiteral("praxis.db-wal")), qPrintable(said));
+        QVERIFY(files.untouched());
+    }
+
+    // A file that keeps a write-ahead log of its own is checked and written with it.
+    void ownWriteAheadLogIsRead()
+    {
+        TestSupport::TempProgramFolder folder;
+        const QString file = folder.file(QStringLiteral("praxis.db"));
+        QVERIFY(plainExec(file, "PRAGMA journal_mode = WAL; CREATE TABLE t (x INT4);"
+                                "INSERT INTO t VALUES (1);"));
+        QCOMPARE(PSQLiteDatabase::checkFile(file).text, QString());
+        PSQLiteDatabase db(file);
+        QVERIFY(db.open());
+        db.exec(QStringLiteral("INSERT INTO t VALUES (2);"));
+        QCOMPARE(db.lastError(), QString());
+    }
+
+    // Only the start's question makes the practice database: once a check of this process found
+    // the file (the start's), a file gone missing is refused by name and not made again; a name
+    // never checked is made, and so is one the user asks for anew.
+    void fileGoneMissingIsNotMadeAgain()
+    {
+        TestSupport::TempProgramFolder folder;
+        const QString file = folder.file(QStringLiteral("praxis.db"));
+        {
+            PSQLiteDatabase db(file);
+            QVERIFY(db.open());
+            db.exec(QStringLiteral("CREATE TABLE patienten_1_vesk (nr INT4);"));
+            QCOMPARE(db.lastError(), QString());
+        }
+        QCOMPARE(PSQLiteDatabase::checkFile(file).finding, PSQLiteDatabase::Finding::Sound);
+        QVERIFY(QFile::remove(file));
+        PSQLiteDatabase db(file);
+        QVERIFY(!db.open());
+        QVERIFY2(db.lastError().startsWith(QStringLiteral("Die Datenbankdatei"))
+                     && db.lastError().contains(QStringLiteral("praxis.db"))
+                     && db.lastError().contains(QStringLiteral("fehlt")),
+                 qPrintable(db.lastError()));
+        db.exec(QStringLiteral("CREATE TABLE patienten_1_vesk (nr INT4);"));
+        QVERIFY(!db.lastError().isEmpty());
+        QVERIFY(!QFileInfo::exists(file));
+        QVERIFY(!DatabaseGuard::openForWriting(file, DatabaseGuard::Missing::Create,
+                                               DatabaseGuard::WholeCheck::AtStart, 100, nullptr));
+        QVERIFY(!QFileInfo::exists(file));
+
+        PSQLiteDatabase fresh(folder.file(QStringLiteral("neu.db")));
+        QVERIFY(fresh.open());
+        QVERIFY(QFileInfo::exists(folder.file(QStringLiteral("neu.db"))));
+
+        PSQLiteDatabase asked(file);
+        QVERIFY(asked.create());
+        asked.exec(QStringLiteral("CREATE TABLE patienten_1_vesk (nr INT4);"));
+        QCOMPARE(asked.lastError(), QString());
+        QCOMPARE(modeOf(file), 0600);
+    }
+
+    // Damage met by a statement while the program runs marks the file: from then on every write
+    // (of any connection of the process) is refused by name and changes no byte.
+    void damageMetWhileRunningStopsWrites()
+    {
+        TestSupport::TempProgramFolder folder;
+        const QString file = folder.file(QStringLiteral("praxis.db"));
+        QVERIFY(plainExec(file, "PRAGMA page_size = 1024; CREATE TABLE a (x TEXT); CREATE TABLE b (y TEXT);"
+                                "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 300)"
+                                " INSERT INTO a SELECT 'Zeile ' || i FROM k;"
+                                "INSERT INTO b VALUES ('heil');"));
+        // A leaf page of table a overwritten; the header, the schema and table b stay whole.
+        sqlite3 *raw = nullptr;
+        sqlite3_open(QFile::encodeName(file).constData(), &raw);
+        sqlite3_stmt *stmt = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(raw, "SELECT rootpage FROM sqlite_master WHERE name = 'b'", -1, &stmt, nullptr),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_step(stmt), SQLITE_ROW);
+        const int rootOfB = sqlite3_column_int(stmt, 0);
+        sqlite3_finalize(stmt);
+        sqlite3_close(raw);
+        QByteArray bytes = folder.read(QStringLiteral("praxis.db"));
+        const int leaf = rootOfB == 3 ? 4 : 3; // a page of table a (the schema is page 1)
+        bytes.replace(1024 * (leaf - 1), 1024, QByteArray(1024, '\x5a'));
+        QVERIFY(folder.write(QStringLiteral("praxis.db"), bytes));
+
+        {
+            PSQLiteDatabase db(file);
+            QVERIFY(db.open());
+            db.exec(QStringLiteral("UPDATE a SET x = x || '!';"));
+            QVERIFY2(db.lastError().contains(QStringLiteral("beschädigt"))
+                         && db.lastError().contains(QStringLiteral("praxis.db")),
+                     qPrintable(db.lastError()));
+            db.exec(QStringLiteral("INSERT INTO b VALUES ('gleiche Verbindung');"));
+            QVERIFY(!db.lastError().isEmpty());
+        }
+        QVERIFY(PSQLiteDatabase::isProtected(file));
+        PSQLiteDatabase other(file);
+        QVERIFY(other.open());
+        other.exec(QStringLiteral("INSERT INTO b VALUES ('andere Verbindung');"));
+        QVERIFY2(other.lastError().contains(QStringLiteral("nicht in Ordnung")), qPrintable(other.lastError()));
+        QCOMPARE(folder.read(QStringLiteral("praxis.db")), bytes);
+    }
+
+    // An index that no longer matches its table passes the quick check, and writes go on
+    // without a word; the whole check finds it and marks the file, and writes are refused.
+    void indexDamageFoundByTheWholeCheck()
+    {
+        TestSupport::TempProgramFolder folder;
+        const QString file = folder.file(QStringLiteral("praxis.db"));
+        QVERIFY(plainExec(file, "CREATE TABLE t (x INT4); CREATE INDEX i1 ON t (x);"
+                                "CREATE TABLE u (x INT4); CREATE INDEX i2 ON u (x);"
+                                "INSERT INTO t VALUES (1), (2), (3); INSERT INTO u VALUES (7), (8), (9), (10);"));
+        // The two indexes swap their pages: each is a sound index, of the other table.
+        QStringList roots;
+        {
+            PSQLiteDatabase read(file);
+            QVERIFY(read.open());
+            roots = read.firstRow(QStringLiteral("SELECT (SELECT rootpage FROM sqlite_master WHERE name = 'i1'),"
+                                                 " (SELECT rootpage FROM sqlite_master WHERE name = 'i2');"));
+            QCOMPARE(roots.size(), 2);
+        }
+        QVERIFY(plainExec(file, QStringLiteral("PRAGMA writable_schema = ON;"
+                                               "UPDATE sqlite_master SET rootpage = %1 WHERE name = 'i2';"
+                                               "UPDATE sqlite_master SET rootpage = %2 WHERE name = 'i1';")
+                                    .arg(roots.at(0), roots.at(1))
+                                    .toUtf8()
+                                    .constData()));
+        QCOMPARE(PSQLiteDatabase::checkFile(file).finding, PSQLiteDatabase::Finding::Sound);
+        QVERIFY(!PSQLiteDatabase::isProtected(file));
+        const PSQLiteDatabase::Check whole = PSQLiteDatabase::checkFile(file, {}, PSQLiteDatabase::Depth::Whole);
+        QCOMPARE(whole.finding, PSQLiteDatabase::Finding::Damaged);
+        QVERIFY2(whole.text.contains(QStringLiteral("index")), qPrintable(whole.text));
+        QVERIFY(PSQLiteDatabase::isProtected(file));
+        const QByteArray before = folder.read(QStringLiteral("praxis.db"));
+        PSQLiteDatabase db(file);
+        QVERIFY(db.open());
+        db.exec(QStringLiteral("DELETE FROM t WHERE x = 2;"));
+        QVERIFY2(db.lastError().contains(QStringLiteral("nicht in Ordnung")), qPrintable(db.lastError()));
+        QCOMPARE(folder.read(QStringLiteral("praxis.db")), before);
+    }
+
     void waitsForAnotherWriter()
     {
         Db db;
@@ -665,11 +995,15 @@ private slots:
             QCOMPARE(b.lastError(), QString());
             b.close();
 
+            // Another file put in its place (a restore renames it there).
+            {
+                PSQLiteDatabase make(folder.file("neu.db"));
+                QVERIFY(make.open());
+                make.exec("CREATE TABLE neu (x INT4);");
+            }
             QVERIFY(QFile::remove(file));
+            QVERIFY(QFile::rename(folder.file("neu.db"), file));
             PSQLiteDatabase c(file);
-            QVERIFY(c.open());
-            c.exec("CREATE TABLE neu (x INT4);");
-            c.close();
             QVERIFY(c.open());
             QVERIFY(c.tableExists("neu"));
             QVERIFY(!c.tableExists("t"));
@@ -714,10 +1048,17 @@ private slots:
         {
             PSQLiteDatabase::KeptHandles kept;
             kept.openAhead(file);
+            {
+                PSQLiteDatabase make(folder.file("neu.db"));
+                QVERIFY(make.open());
+                make.exec("CREATE TABLE neu (x INT4);");
+            }
             QVERIFY(QFile::remove(file));
+            QVERIFY(QFile::rename(folder.file("neu.db"), file));
             PSQLiteDatabase b(file);
             QVERIFY(b.open());
             QVERIFY(!b.tableExists("t"));
+            QVERIFY(b.tableExists("neu"));
             b.close();
         }
         const QString missing = folder.file("fehlt.db");
