@@ -34,8 +34,9 @@ int printAll(const QByteArray &argumentText, const std::function<bool(const QByt
             name += c;
             continue;
         }
-        print(folder + name);
-        ++count;
+        // The exit code counts the files printed: a missing one is not among them.
+        if (print(folder + name))
+            ++count;
         name.clear();
         if (i < argumentText.size())
             name += argumentText.at(i++);
@@ -69,9 +70,10 @@ bool printFile(const QByteArray &path, const PrintCommand &command, int tickMs)
             break;
         }
     }
-    // A command still running after the timeout is left running.
+    // A command still running after the timeout is left running; the file was handed to it.
     sleepMs(2 * qint64(tickMs));
-    return ended;
+    Q_UNUSED(ended);
+    return pid > 0;
 }
 
 int tickMs()

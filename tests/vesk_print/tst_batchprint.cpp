@@ -38,10 +38,12 @@ private slots:
         QList<QByteArray> printed;
         const int count = BatchPrint::printAll(text, [&](const QByteArray &p) {
             printed.append(p);
-            return false; // a failed print still counts
+            return true;
         });
         QCOMPARE(printed, paths);
         QCOMPARE(count, paths.size());
+        // A file that was not printed (missing, unreadable) is not counted.
+        QCOMPARE(BatchPrint::printAll(text, [](const QByteArray &) { return false; }), 0);
     }
 
     void timeout_data()
@@ -108,7 +110,8 @@ private slots:
         QVERIFY(!BatchPrint::printFile(folder, missing, 2000));
         QVERIFY(t.elapsed() < 3000);
 
-        QVERIFY(BatchPrint::printFile(folder + "a.pdf", missing, 5));
+        // A command that cannot start prints nothing.
+        QVERIFY(!BatchPrint::printFile(folder + "a.pdf", missing, 5));
     }
 };
 

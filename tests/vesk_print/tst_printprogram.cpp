@@ -104,7 +104,7 @@ private slots:
         for (int i = 0; i < 300; ++i)
             manyNames.append(QStringLiteral("missing%1.pdf").arg(i));
 
-        QTest::newRow("two names, one missing") << QStringList{"%D;a.pdf;missing.pdf;"} << QStringList{"a.pdf"} << 2
+        QTest::newRow("two names, one missing") << QStringList{"%D;a.pdf;missing.pdf;"} << QStringList{"a.pdf"} << 1
                                                 << QStringList{"%Da.pdf"};
         QTest::newRow("two names in order") << QStringList{"%D;b.pdf;a.pdf;"} << QStringList{"a.pdf", "b.pdf"} << 2
                                             << QStringList{"%Db.pdf", "%Da.pdf"};
@@ -118,9 +118,9 @@ private slots:
             << QStringList{"%D" + longFolder + ";a.pdf;"} << QStringList{longFolder + "a.pdf"} << 1
             << QStringList{"%D" + longFolder + "a.pdf"};
         QTest::newRow("name of 5000 characters") << QStringList{"%D;" + QString(5000, QLatin1Char('n')) + ";"}
-                                                 << QStringList{} << 1 << QStringList{};
-        QTest::newRow("300 names: exit code modulo 256")
-            << QStringList{"%D;" + manyNames.join(QLatin1Char(';')) + ";"} << QStringList{} << 300 % 256 << QStringList{};
+                                                 << QStringList{} << 0 << QStringList{};
+        QTest::newRow("300 missing names print nothing")
+            << QStringList{"%D;" + manyNames.join(QLatin1Char(';')) + ";"} << QStringList{} << 0 << QStringList{};
     }
 
     void edgeCases()
@@ -186,7 +186,8 @@ private slots:
         writeFile(dir.file(QStringLiteral("a.pdf")), 3);
         const QStringList vars{QStringLiteral("VESK_PRINT_COMMAND=/nonexistent/printer %1"),
                                QStringLiteral("VESK_PRINT_TICK_MS=5")};
-        QCOMPARE(runToEnd(QStringLiteral(VESK_PRINT_PROGRAM), {dir.path() + QStringLiteral(";a.pdf;")}, vars), 1);
+        // Nothing was printed: the exit code says so.
+        QCOMPARE(runToEnd(QStringLiteral(VESK_PRINT_PROGRAM), {dir.path() + QStringLiteral(";a.pdf;")}, vars), 0);
     }
 
     // 999999 bytes wait one minute (60 ticks), 1000000 bytes two: with a command that runs for
