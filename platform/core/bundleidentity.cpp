@@ -72,4 +72,47 @@ BundleIdentity::Decision BundleIdentity::decide(const Bundle &bundle) const
     return d;
 }
 
+namespace {
+
+// A price as a count of thousandths, 0 for a blank or zero one; -1 where it is no number.
+qint64 thousandths(const QString &price)
+{
+    QString text = price.trimmed();
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (text.isEmpty())
+        return 0;
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok ? qRound64(value * 1000.0) : -1;
+}
+
+} // namespace
+
+void BundleIdentity::takeOwnCode(const OwnCode &stored)
+{
+    const QString code = stored.code.trimmed();
+    if (!code.isEmpty() && !m_ownCodes.contains(code))
+        m_ownCodes.insert(code, stored);
+}
+
+QStringList BundleIdentity::foreignOwnCodes(const QVector<OwnCode> &given) const
+{
+    QStringList foreign;
+    for (const OwnCode &g : given) {
+        const auto here = m_ownCodes.constFind(g.code.trimmed());
+        if (here == m_ownCodes.constEnd())
+            continue;
+        const qint64 ours = thousandths(here->price);
+        const qint64 theirs = thousandths(g.price);
+        const bool otherText = folded(g.text) != folded(here->text);
+        const bool otherPrice = ours != 0 && theirs != 0 && ours != theirs;
+        if (otherText || otherPrice)
+            foreign << QStringLiteral("der eigene Tarif %1 \"%2\" %3 ist hier \"%4\" %5")
+                           .arg(g.code.trimmed(), g.text.simplified(), g.price.trimmed(),
+                                here->text.simplified(), here->price.trimmed())
+                           .simplified();
+    }
+    return foreign;
+}
+
 } // namespace Platform

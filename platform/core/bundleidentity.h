@@ -51,7 +51,26 @@ public:
     // The text as it is compared: composed (NFC), case folded, blanks simplified.
     static QString folded(const QString &text);
 
+    // A code of this installation's own list (an own tariff) as a position gives it, or as the
+    // list stores it: billing prices such a position by its code, with the text and price the
+    // code has here, not the ones the bundle gives. The price is the unit: francs, else tax
+    // points (a position's tax points where it gives them, else its price; the list's francs
+    // where it gives them, else its tax points).
+    struct OwnCode
+    {
+        QString code;
+        QString text;
+        QString price;
+    };
+    // The own list as stored here.
+    void takeOwnCode(const OwnCode &stored);
+    // The given positions whose code stands here for another text or another price, each as a
+    // German text naming both; empty when none. A code the list does not hold here is billed
+    // at the position's own price, and a price either side leaves blank tells nothing.
+    QStringList foreignOwnCodes(const QVector<OwnCode> &given) const;
+
 private:
+    QHash<QString, OwnCode> m_ownCodes; // code -> as stored
     static QString positionsKey(const QVector<QStringList> &positions);
     QString pick(const QStringList &numbers, const QString &preferred) const;
     QHash<QString, QString> m_titleOf;               // number -> title as given

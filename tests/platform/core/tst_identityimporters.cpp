@@ -1,5 +1,6 @@
 // Every code that writes payers, therapists or metatariffs and is an importer of outside records
-// asks the one identity of its kind (Platform::PayerIdentity, Platform::BundleIdentity): a scan of
+// asks the one identity of its kind (Platform::PayerIdentity, Platform::BundleIdentity), and every
+// importer of cases asks which stored payer a case names (Platform::PayerReference): a scan of
 // the sources' SQL literals finds each writer of those tables, and one that does not name the
 // identity fails here unless it is listed below as no importer.
 #include "cppsource.h"
@@ -31,6 +32,7 @@ const QStringList kHolderTables{QStringLiteral("zahler_2_vesk"),
                                 QStringLiteral("therapeuten_1_vesk")};
 const QStringList kBundleTables{QStringLiteral("metatitel_vesk"),
                                 QStringLiteral("metatarife_2_vesk")};
+const QStringList kCaseTables{QStringLiteral("patienten_1_vesk")};
 
 // The tables of ours the source writes: by a statement naming them, or by a statement whose
 // table is built ("INSERT INTO " + table) in a source that names them.
@@ -48,13 +50,15 @@ QStringList writtenTables(const Source &s)
         auto it = direct.globalMatch(literal);
         while (it.hasNext()) {
             const QString table = it.next().captured(1);
-            if ((kHolderTables.contains(table) || kBundleTables.contains(table))
+            if ((kHolderTables.contains(table) || kBundleTables.contains(table)
+                 || kCaseTables.contains(table))
                 && !written.contains(table))
                 written << table;
         }
         buildsTable = buildsTable || built.match(literal).hasMatch();
         static const QRegularExpression anyTable(QStringLiteral(
-            "\\b(zahler_2_vesk|therapeuten_1_vesk|metatitel_vesk|metatarife_2_vesk)\\b"));
+            "\\b(zahler_2_vesk|therapeuten_1_vesk|metatitel_vesk|metatarife_2_vesk|"
+            "patienten_1_vesk)\\b"));
         auto names = anyTable.globalMatch(literal);
         while (names.hasNext()) {
             const QString table = names.next().captured(1);
@@ -81,15 +85,18 @@ QString missingIdentity(const Source &s, const QStringList &written)
                && QRegularExpression(QStringLiteral("\\bdecide\\s*\\(")).match(s.code).hasMatch();
     };
     QStringList missing;
-    bool holders = false, bundles = false;
+    bool holders = false, bundles = false, cases = false;
     for (const QString &t : written) {
         holders = holders || kHolderTables.contains(t);
         bundles = bundles || kBundleTables.contains(t);
+        cases = cases || kCaseTables.contains(t);
     }
     if (holders && !calls(QStringLiteral("PayerIdentity")))
         missing << QStringLiteral("PayerIdentity");
     if (bundles && !calls(QStringLiteral("BundleIdentity")))
         missing << QStringLiteral("BundleIdentity");
+    if (cases && !calls(QStringLiteral("PayerReference")))
+        missing << QStringLiteral("PayerReference");
     return missing.join(QStringLiteral(", "));
 }
 
@@ -122,6 +129,14 @@ private slots:
         QTest::newRow("the identity named only in a comment")
             << "// PayerIdentity decide(\ndb.exec(\"INSERT INTO zahler_2_vesk VALUES (?)\");"
             << "PayerIdentity";
+        QTest::newRow("built insert of cases")
+            << "const QString t = QStringLiteral(\"patienten_1_vesk\");\n"
+               "db.exec(QStringLiteral(\"INSERT INTO \") + t + \" (nr) VALUES (?)\");"
+            << "PayerReference";
+        QTest::newRow("a case importer asking the payer reference")
+            << "using R = Platform::PayerReference; payers.decide(fields);\n"
+               "db.exec(\"UPDATE patienten_1_vesk SET zahl_nr = ?\");"
+            << "";
         QTest::newRow("a statement in a comment") << "// INSERT INTO zahler_2_vesk\nint x;" << "";
         QTest::newRow("reading only") << "db.exec(\"SELECT nr FROM metatarife_2_vesk;\");" << "";
         QTest::newRow("archive table") << "db.exec(\"INSERT INTO r_zahler_1_vesk VALUES (?)\");"
@@ -160,6 +175,18 @@ private slots:
             // partner list asks PayerIdentity.
             {QStringLiteral("vesk/database/core/practiceupgrades.cpp"),
              {QStringLiteral("metatarife_2_vesk")}},
+            // Cases written from what the user typed or chose, not from a file.
+            {QStringLiteral("vesk/patients/core/patientcases.cpp"), IdentityScan::kCaseTables},
+            {QStringLiteral("vesk/services/core/casestore.cpp"), IdentityScan::kCaseTables},
+            {QStringLiteral("vesk/services/widgets/lewindow_case.cpp"), IdentityScan::kCaseTables},
+            {QStringLiteral("vesk/forms/pinputlines_db.cpp"), IdentityScan::kCaseTables},
+            // The person list gives no payer number: a case's payer is ours, looked up by the
+            // insurer's EAN here.
+            {QStringLiteral("vesk/patients/core/personlistimport.cpp"), IdentityScan::kCaseTables},
+            // Names the case table among the tables whose deletions it records.
+            {QStringLiteral("vesk/database/core/recorddeletions.cpp"), IdentityScan::kCaseTables},
+            // Reads the cases' payer numbers to keep their payers.
+            {QStringLiteral("vesk/masterdata/core/masterfiles.cpp"), IdentityScan::kCaseTables},
         };
         QStringList found, writers;
         int scanned = 0;
@@ -181,9 +208,11 @@ private slots:
                              + QStringLiteral(" without ") + missing;
         }
         QVERIFY(scanned > 100);
-        // The scan finds the payer importers (the master-data import writes all four tables).
+        // The scan finds the payer and case importers (the master-data import writes all four
+        // tables, the patient imports write cases).
         for (const char *importer : {"vesk/masterdata/core/masterfiles.cpp",
                                      "vesk/patients/core/mappedimport.cpp",
+                                     "vesk/patients/core/patientfile.cpp",
                                      "vesk/database/core/practiceupgrades.cpp"})
             QVERIFY2(writers.contains(QLatin1String(importer)),
                      qPrintable(writers.join(QLatin1Char('\n'))));

@@ -256,6 +256,37 @@ void importMetatariffs(PSQLiteDatabase &db, bool older, const QVector<MasterFile
                 identity.take({it.key(), QString(), it.value()});
         }
     }
+    // The own tariffs: a position of the own list is billed by its code with the text and price
+    // the code has here, so a bundle whose own-list code stands here for another service is
+    // another installation's and is not taken.
+    if (db.tableExists(QStringLiteral("tarife_vesk"))) {
+        db.forEachRow(QStringLiteral("SELECT COALESCE(nr,''), COALESCE(text,''), COALESCE(tp,''), "
+                                     "COALESCE(sfr,'') FROM tarife_vesk ORDER BY rowid;"),
+                      {}, [&identity](const PSQLiteDatabase::Row &row) {
+                          const QString francs = row.value(3).trimmed();
+                          const bool inFrancs = !francs.isEmpty() && francs.toDouble() != 0.0;
+                          identity.takeOwnCode({row.value(0), row.value(1),
+                                                inFrancs ? francs : row.value(2).trimmed()});
+                      });
+    }
+    // The own-list positions of a bundle of the file, in the columns of its layout.
+    const auto positionAt = [&columns](const char *column) {
+        return int(columns.indexOf(QLatin1String(column))) - 1;
+    };
+    const int listAt = positionAt("liste"), codeAt = positionAt("nr"),
+              textAt = positionAt("text"), priceAt = positionAt("preis"),
+              pointsAt = positionAt("tpal");
+    const auto ownCodes = [=](const Platform::BundleIdentity::Bundle &bundle) {
+        QVector<Platform::BundleIdentity::OwnCode> codes;
+        for (const QStringList &p : bundle.positions) {
+            if (p.value(listAt).trimmed().compare(QLatin1String("Talt"), Qt::CaseInsensitive) != 0)
+                continue;
+            const QString points = p.value(pointsAt).trimmed();
+            const bool byPoints = !points.isEmpty() && points.toDouble() != 0.0;
+            codes.append({p.value(codeAt), p.value(textAt), byPoints ? points : p.value(priceAt)});
+        }
+        return codes;
+    };
     // Numbers a metatariff put in under another number must not take: stored, or in the file.
     QSet<QString> usedNumbers;
     db.forEachRow(QStringLiteral("SELECT nr FROM metatitel_vesk UNION SELECT metaNr FROM "
@@ -328,6 +359,15 @@ void importMetatariffs(PSQLiteDatabase &db, bool older, const QVector<MasterFile
                                        d.number == number
                                            ? QString()
                                            : QStringLiteral(" (als Nr. %1)").arg(d.number));
+            continue;
+        }
+        const QStringList foreign = identity.foreignOwnCodes(ownCodes(b.bundle));
+        if (!foreign.isEmpty()) {
+            r.skipped += b.lineNumbers.size();
+            r.skippedLines << QStringLiteral("%1: der Metatarif %2 \"%3\" der Datei wurde nicht "
+                                             "hinzugefügt: %4")
+                                  .arg(lineNumbers(b.lineNumbers), number, title,
+                                       foreign.join(QStringLiteral("; ")));
             continue;
         }
         const QString here = identity.contains(number)

@@ -4,6 +4,7 @@
 #include "atomicwriter.h"
 
 #include "caselaw.h"
+#include "casepayers.h"
 #include "casestore.h"
 #include "patientfile.h"
 #include "patientnumbertables.h"
@@ -393,6 +394,13 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
         for (const QStringList &row : db.rows())
             payerIds.take(Platform::PayerIdentity::holderOf(payerColumns, row));
     }
+    // The payer a case names by the number of the file's installation: ours only where it is the
+    // payer stored under that number.
+    CasePayers casePayers;
+    if (target == Target::Patients && !casePayers.read(db, m.columns, nullptr)) {
+        r.failed = records.size();
+        return r;
+    }
     // The numbers of the records taken so far: a number given twice in one file is not taken the
     // second time (the later line would silently overwrite the first).
     QHash<QString, int> numbersInFile;
@@ -551,6 +559,29 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
             }
         }
         const bool exists = db.exec(QStringLiteral("SELECT nr FROM ") + t.table + where + QLatin1Char(';'), keyValues) > 0;
+        QString payerNote;
+        if (target == Target::Patients && casePayers.numberAt() >= 0) {
+            using Reference = Platform::PayerReference;
+            QStringList values;
+            for (int c = 0; c < m.columns.size(); ++c)
+                values << record.value(m.fileColumns.at(c));
+            const Reference::Decision payer = casePayers.decide(values);
+            const QString line = QStringLiteral("Datensatz ") + QString::number(handled)
+                                 + QStringLiteral(": ")
+                                 + CasePayers::named(keyValues.value(0).toString(),
+                                                     keyValues.value(1).toString(), payer);
+            if (payer.verdict == Reference::Other || payer.verdict == Reference::Unknown
+                || payer.verdict == Reference::Several) {
+                r.payerLines << line;
+                continue;
+            }
+            // A blank number keeps a stored case's payer (a blank cell never blanks a value).
+            if (payer.verdict == Reference::Found || payer.verdict == Reference::NumberOnly)
+                record[m.fileColumns.at(casePayers.numberAt())] = payer.number;
+            if (payer.verdict == Reference::Found
+                || (payer.verdict == Reference::NumberOnly && !exists))
+                payerNote = line;
+        }
         if (exists) {
             if (mode == Mode::NewOnly || update.isEmpty()) {
                 ++r.skipped;
@@ -581,6 +612,8 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
                 takeStoredPayer(keyValues.value(0).toString());
             if (db.lastError().isEmpty()) {
                 ++r.updated;
+                if (!payerNote.isEmpty())
+                    r.payerNotes << payerNote;
                 if (!caseNote.isEmpty())
                     r.caseLines << QStringLiteral("Datensatz ") + QString::number(handled)
                                        + QStringLiteral(": ") + caseNote;
@@ -597,6 +630,8 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
                 takeStoredPayer(keyValues.value(0).toString());
             if (db.lastError().isEmpty()) {
                 ++r.inserted;
+                if (!payerNote.isEmpty())
+                    r.payerNotes << payerNote;
                 if (!caseNote.isEmpty())
                     r.caseLines << QStringLiteral("Datensatz ") + QString::number(handled)
                                        + QStringLiteral(": ") + caseNote;
@@ -617,7 +652,7 @@ QString reportText(Target target, const Result &r, bool *complete)
     // "erfolgreich" only when every line went in: a line already stored is named as well.
     *complete = r.skipped == 0 && r.refused == 0 && r.failed == 0 && r.refusedLines.isEmpty()
                 && r.clashLines.isEmpty() && r.dateLines.isEmpty() && r.caseLines.isEmpty()
-                && r.alikeLines.isEmpty();
+                && r.alikeLines.isEmpty() && r.payerLines.isEmpty() && r.payerNotes.isEmpty();
     if (*complete)
         return texts(target).success;
     QString text = QStringLiteral(" Von ") + QString::number(r.read)
@@ -652,6 +687,16 @@ QString reportText(Target target, const Result &r, bool *complete)
                                  "Nummer und wurden nicht hinzugefügt (bei Bedarf von Hand "
                                  "erfassen): ")
                 + TextImport::noteList(r.alikeLines);
+    if (!r.payerLines.isEmpty())
+        text += QStringLiteral("\n ") + QString::number(r.payerLines.size())
+                + QStringLiteral(" Fälle nennen einen Zahler, der hier unter dieser Nummer ein "
+                                 "anderer oder nicht zu finden ist, und wurden nicht übernommen: ")
+                + TextImport::noteList(r.payerLines);
+    if (!r.payerNotes.isEmpty())
+        text += QStringLiteral("\n ") + QString::number(r.payerNotes.size())
+                + QStringLiteral(" Fälle wurden mit einem anderen Zahler als der Nummer der Datei "
+                                 "oder ohne Zahler übernommen: ")
+                + TextImport::noteList(r.payerNotes);
     if (!r.dateLines.isEmpty())
         text += QStringLiteral("\n ") + QString::number(r.dateLines.size())
                 + QStringLiteral(" Datensätze mit einem Geburtsdatum, das kein Datum ist, wurden "

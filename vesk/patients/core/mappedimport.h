@@ -92,6 +92,13 @@ struct Result {
     // Per payer record under a new number equal in content to a stored payer: "Datensatz N: "
     // and the stored number; not added.
     QStringList alikeLines;
+    // Per patient record whose case names a payer that is another one than ours of its number
+    // and is not found here under another (Platform::PayerReference): "Datensatz N: " and both;
+    // not taken.
+    QStringList payerLines;
+    // Per patient record taken with our payer of another number than the file's, or without a
+    // payer (the file gives its number alone): "Datensatz N: " and both.
+    QStringList payerNotes;
 };
 // Inserts the records whose key is not stored and, unless mode is NewOnly, updates the mapped
 // columns of those that are. A patient record's case is the stored case of its number only when
@@ -106,7 +113,8 @@ struct Result {
 // record whose number belongs here to another person (PatientFile::numberClash) is refused and
 // named in clashLines. A patient's birth date is read and stored as PersonListImport::birthDate
 // gives it before it is compared; a record whose date is no date is refused (dateLines). One
-// transaction; values bound. progress, when given, hears the number of records handled so far.
+// transaction; values bound. A case's payer number is decided by Platform::PayerReference
+// (payerLines, payerNotes). progress, when given, hears the number of records handled so far.
 Result transfer(PSQLiteDatabase &db, Target target, const Mapping &mapping,
                 const QList<QStringList> &records, Mode mode,
                 const std::function<void(int)> &progress = {});

@@ -2,6 +2,8 @@
 #include "patientfile.h"
 #include "atomicwriter.h"
 
+#include "casepayers.h"
+
 #include "personlistimport.h"
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
@@ -197,6 +199,16 @@ ImportResult addImport(PSQLiteDatabase &db, const QString &text)
     const int insuranceAt = columnNames.indexOf(QStringLiteral("gesetz_ahv"));
 
     SqlTransaction transaction(&db);
+    // The payer a case names by the number of the file's installation: ours only where it is the
+    // payer stored under that number.
+    CasePayers payers;
+    QString payerError;
+    if (!payers.read(db, columnNames, &payerError)) {
+        r.rejected = lines.size();
+        r.refusedLines << QStringLiteral("die Kostenträger liessen sich nicht lesen (") + payerError
+                              + QLatin1Char(')');
+        return r;
+    }
     for (int i = 0; i < lines.size(); ++i) {
         const QString &line = lines.at(i);
         const QString at
@@ -278,12 +290,25 @@ ImportResult addImport(PSQLiteDatabase &db, const QString &text)
             ++r.skipped;
             continue;
         }
+        using Reference = Platform::PayerReference;
+        const Reference::Decision payer = payers.decide(fields);
+        const QString payerNote = CasePayers::named(fields.value(0), fields.value(1), payer);
+        if (payer.verdict == Reference::Other || payer.verdict == Reference::Unknown
+            || payer.verdict == Reference::Several) {
+            ++r.rejected;
+            r.refusedLines << at + payerNote;
+            continue;
+        }
+        if (payer.verdict == Reference::Found || payer.verdict == Reference::NumberOnly)
+            fields[payers.numberAt()] = payer.number;
         QVariantList values;
         for (int c = 0; c < n; ++c)
             values << fields.value(c);
         db.exec(insert, values);
         if (db.lastError().isEmpty()) {
             ++r.added;
+            if (payer.verdict == Reference::Found || payer.verdict == Reference::NumberOnly)
+                r.payerLines << at + payerNote;
         } else {
             ++r.rejected;
             r.refusedLines << at + QStringLiteral("von der Datenbank abgelehnt (") + db.lastError()
@@ -312,7 +337,7 @@ QString storedUnderOtherNumber(PSQLiteDatabase &db, const QString &nr, const Per
 
 QString reportText(const ImportResult &r, bool *complete)
 {
-    *complete = r.added + r.skipped == r.read;
+    *complete = r.added + r.skipped == r.read && r.payerLines.isEmpty();
     if (*complete && r.skipped == 0)
         return QStringLiteral(" Die Patienten wurden erfolgreich hinzugefügt! ");
     QString text = QStringLiteral(" Von ") + QString::number(r.read)
@@ -322,6 +347,11 @@ QString reportText(const ImportResult &r, bool *complete)
         text += QStringLiteral("\n ") + QString::number(r.skipped)
                 + QStringLiteral(" Zeilen waren bereits vorhanden (Patienten- und Fallnummer) und "
                                  "wurden übersprungen. ");
+    if (!r.payerLines.isEmpty())
+        text += QStringLiteral("\n ") + QString::number(r.payerLines.size())
+                + QStringLiteral(" Fälle wurden mit einem anderen Zahler als der Nummer der Datei "
+                                 "oder ohne Zahler übernommen: ")
+                + TextImport::noteList(r.payerLines);
     if (r.rejected > 0)
         text += QStringLiteral("\n ") + QString::number(r.rejected)
                 + QStringLiteral(" Zeilen konnten nicht übernommen werden! ")

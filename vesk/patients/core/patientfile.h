@@ -67,6 +67,9 @@ struct ImportResult {
         = 0; // lines refused: damaged, more fields than columns, no numbers, or by the database
     int clashes = 0; // of them: the patient number belongs to another person here
     QStringList refusedLines; // per refused line "Zeile N: " and why (N counted in the file)
+    // Per line added with our payer of another number, or without a payer, than the file's
+    // payer number (Platform::PayerReference): "Zeile N: " and both.
+    QStringList payerLines;
 };
 
 // Adds every line whose pair of patient and case number is not stored yet, all in one
@@ -75,7 +78,11 @@ struct ImportResult {
 // TextImport::lineFault() finds damaged, with more fields than columns, or whose patient or case
 // number is no number (RecordNumbers::isRecordNumber), is refused; so is a line whose patient
 // number belongs to another person here (name, first name or birth date differ), so that no
-// case of another practice's patient is added under ours.
+// case of another practice's patient is added under ours. A case's payer number (zahl_nr) is the
+// file's installation's: Platform::PayerReference decides it by the payer the line describes. A
+// line whose payer is another one than ours of that number and is not found here under another
+// number is refused, named; one found under another number is added with that number, and one
+// named by its number alone is added without a payer, both named (payerLines).
 ImportResult addImport(PSQLiteDatabase &db, const QString &text);
 
 // The message after a committed add-import and whether it is a plain success (every line read

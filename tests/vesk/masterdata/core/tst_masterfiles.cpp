@@ -1156,6 +1156,88 @@ private slots:
         }
     }
 
+    // A position of the own tariff list is billed by its code with the text and price the code
+    // has here: a metatariff whose own-tariff code stands here for another service (another
+    // installation's list) is not added, named, and the rest of the file is; one that agrees
+    // with our list (in capitals, a price written otherwise, by tax points), or names a code our
+    // list does not hold, or the code of another list, is added. In either layout.
+    void metatariffOwnTariffCodes_data()
+    {
+        QTest::addColumn<QStringList>("position"); // code, text, price, tax points, list
+        QTest::addColumn<bool>("older");
+        QTest::addColumn<QString>("refusal"); // "" where it is added
+        const QString massage = "der eigene Tarif 1001 \"Massage 30 Min\" 60.00 ist hier "
+                                "\"Physiotherapie Sitzung\" 48.00";
+        QTest::newRow("another installation's own tariff")
+            << QStringList{"1001", "Massage 30 Min", "60.00", "60.00", "Talt"} << false << massage;
+        QTest::newRow("another installation's, older layout")
+            << QStringList{"1001", "Massage 30 Min", "60.00", "60.00", "Talt"} << true << massage;
+        QTest::newRow("our code, another text")
+            << QStringList{"1001", "Massage 30 Min", "48.00", "", "Talt"} << false
+            << "der eigene Tarif 1001 \"Massage 30 Min\" 48.00 ist hier \"Physiotherapie "
+               "Sitzung\" 48.00";
+        QTest::newRow("our code, another price")
+            << QStringList{"1001", "Physiotherapie Sitzung", "60.00", "", "Talt"} << false
+            << "der eigene Tarif 1001 \"Physiotherapie Sitzung\" 60.00 ist hier "
+               "\"Physiotherapie Sitzung\" 48.00";
+        QTest::newRow("our code, other tax points")
+            << QStringList{"1002", "Labor Pauschale", "", "20", "Talt"} << false
+            << "der eigene Tarif 1002 \"Labor Pauschale\" 20 ist hier \"Labor Pauschale\" 12.5";
+        QTest::newRow("our own tariff")
+            << QStringList{"1001", "Physiotherapie Sitzung", "48.00", "", "Talt"} << false << "";
+        QTest::newRow("in capitals, the price written 48")
+            << QStringList{"1001", "PHYSIOTHERAPIE SITZUNG", "48", "", "Talt"} << true << "";
+        QTest::newRow("by tax points")
+            << QStringList{"1002", "Labor Pauschale", "", "12.50", "Talt"} << false << "";
+        QTest::newRow("a code our list does not hold")
+            << QStringList{"1003", "Massage 30 Min", "60.00", "", "Talt"} << false << "";
+        QTest::newRow("our code in another list")
+            << QStringList{"1001", "Massage 30 Min", "60.00", "", "Phy"} << false << "";
+    }
+    void metatariffOwnTariffCodes()
+    {
+        QFETCH(QStringList, position);
+        QFETCH(bool, older);
+        QFETCH(QString, refusal);
+        Practice p;
+        QVERIFY(p.exec("INSERT INTO tarife_vesk (nr, text, tp, sfr) VALUES "
+                       "('1001', 'Physiotherapie Sitzung', '', '48.00'), "
+                       "('1002', 'Labor Pauschale', '12.5', '');"));
+        // metaNr title anz nr text [bezif] preis tpal tptl tpw_al tpw_tl mwst total liste
+        const auto line = [older](const QString &nr, const QString &title, const QStringList &f) {
+            QStringList fields{nr, title, "1", f.at(0), f.at(1)};
+            if (!older)
+                fields << "";
+            fields << f.at(2) << f.at(3) << "" << "1.00" << "" << "0" << "" << f.at(4);
+            return fields.join('\t');
+        };
+        const QString text
+            = (older ? MasterFiles::olderHeader(Kind::Metatariffs)
+                     : MasterFiles::header(Kind::Metatariffs))
+              + "\n" + line("5", "Massage-Paket", {"00.0010", "Konsultation", "", "9.57", "TarM"})
+              + "\n" + line("5", "Massage-Paket", position) + "\n"
+              + line("7", "Konsultation", {"00.0010", "Konsultation", "", "9.57", "TarM"}) + "\n";
+        const MasterFiles::Result r
+            = MasterFiles::importText(*p.db, Kind::Metatariffs, Mode::Add, text);
+        QVERIFY2(r.committed, qPrintable(r.refused.join('\n')));
+        const QList<QStringList> titles = p.rows("SELECT nr, text FROM metatitel_vesk ORDER BY nr;");
+        if (refusal.isEmpty()) {
+            QVERIFY2(r.skippedLines.isEmpty(), qPrintable(r.skippedLines.join('\n')));
+            QCOMPARE(titles, (QList<QStringList>{{"5", "Massage-Paket"}, {"7", "Konsultation"}}));
+            QCOMPARE(r.added, 3);
+        } else {
+            QCOMPARE(r.skippedLines,
+                     QStringList{"Zeilen 2–3: der Metatarif 5 \"Massage-Paket\" der Datei wurde "
+                                 "nicht hinzugefügt: "
+                                 + refusal});
+            QCOMPARE(titles, (QList<QStringList>{{"7", "Konsultation"}}));
+            QCOMPARE(p.rows("SELECT COUNT(*) FROM metatarife_2_vesk WHERE metaNr = '5';"),
+                     (QList<QStringList>{{"0"}}));
+            QCOMPARE(r.added, 1);
+            QVERIFY(!r.report().complete());
+        }
+    }
+
     // Another installation's export added while its number clashes with ours: the first run adds
     // its metatariff once under the next free number, named; the second run adds nothing. Its
     // metatariff identical to one of ours under another number is ours, named, not added again;

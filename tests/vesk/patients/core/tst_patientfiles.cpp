@@ -839,6 +839,104 @@ private slots:
                                : (QList<QStringList>{{"3", "1", "Müller"}, {"4", "1", "Keller"}}));
     }
 
+    // A case of another installation names its payer by that installation's number. Both patient
+    // imports take it as ours only where our payer of that number is the one the file describes
+    // (the EAN, else the name and every field both give); otherwise ours is found by its EAN or
+    // its name and content under any number, or the case is refused by name. A payer named by
+    // its number alone is left out of the case, named.
+    void everyCaseImportDecidesThePayer_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("payer"); // zahl_nr, zahl_ean, zahl_firma_bez, zahl_ort
+        QTest::addColumn<QString>("stored");    // zahl_nr of the case added; "-" where refused
+        QTest::addColumn<QString>("listed");    // the line named; "" none
+        const QString theirs = "Fall 9/1: der Zahler Nr. 14 der Datei, Sozialamt Zürich, ist hier "
+                               "der Zahler Nr. 6";
+        const struct {
+            const char *name;
+            QStringList payer;
+            QString stored;
+            QString listed;
+        } cases[] = {
+            {"our payer under its number", {"6", "", "Sozialamt Zürich", "Zürich"}, "6", ""},
+            {"ours in capitals, no place", {"06", "", "SOZIALAMT ZÜRICH", ""}, "6", ""},
+            {"another installation's payer of our number",
+             {"6", "", "Muster Treuhand AG", "Zürich"}, "-",
+             "Fall 9/1: der Zahler Nr. 6 ist hier Sozialamt Zürich, die Datei nennt Muster "
+             "Treuhand AG; nicht übernommen"},
+            {"ours under another installation's number", {"14", "", "Sozialamt Zürich", "Zürich"},
+             "6", theirs},
+            {"ours by EAN under another number", {"9", "7601003000016", "Helsana", ""}, "5",
+             "Fall 9/1: der Zahler Nr. 9 der Datei, Helsana (EAN 7601003000016), ist hier der "
+             "Zahler Nr. 5"},
+            {"ours by EAN, our number another payer", {"6", "7601003000016", "", ""}, "5",
+             "Fall 9/1: der Zahler Nr. 6 der Datei, EAN 7601003000016, ist hier der Zahler "
+             "Nr. 5"},
+            {"a number alone", {"6", "", "", ""}, "",
+             "Fall 9/1: der Zahler ist in der Datei nur mit seiner Nummer 6 genannt, die hier "
+             "einen anderen Zahler bezeichnen kann; ohne Zahler übernommen"},
+            {"a payer not stored here", {"13", "", "Muster Treuhand AG", "Bern"}, "-",
+             "Fall 9/1: der Zahler Nr. 13 der Datei, Muster Treuhand AG, ist hier nicht erfasst; "
+             "nicht übernommen (zuerst die Kostenträger einlesen)"},
+            {"two of ours fit", {"15", "", "Kasse Ost", ""}, "-",
+             "Fall 9/1: der Zahler Nr. 15 der Datei, Kasse Ost, passt hier auf die Zahler Nr. 7, "
+             "8; nicht übernommen"},
+            {"no payer", {"", "", "", ""}, "", ""},
+        };
+        for (const auto &c : cases) {
+            for (const char *path : {"add", "expert"})
+                QTest::addRow("%s, %s", path, c.name) << path << c.payer << c.stored << c.listed;
+        }
+    }
+    void everyCaseImportDecidesThePayer()
+    {
+        QFETCH(QString, path);
+        QFETCH(QStringList, payer);
+        QFETCH(QString, stored);
+        QFETCH(QString, listed);
+        Practice p;
+        p.insert("zahler_2_vesk", {"nr", "ean", "firma_bez", "ort"},
+                 {{"5", "7601003000016", "Helsana", "Dübendorf"},
+                  {"6", "", "Sozialamt Zürich", "Zürich"},
+                  {"7", "", "Kasse Ost", "Chur"},
+                  {"8", "", "Kasse Ost", "Sargans"}});
+        const QStringList payerColumns{"zahl_nr", "zahl_ean", "zahl_firma_bez", "zahl_ort"};
+        QStringList named;
+        QString report;
+        bool complete = false;
+        if (path == "add") {
+            QStringList fields;
+            for (const QString &c : tableColumnList("patienten_1_vesk").split(',')) {
+                const int at = payerColumns.indexOf(c);
+                fields << (at >= 0 ? payer.at(at) : c == "nr" ? QString("9") : c == "f_nr" ? QString("1")
+                           : c == "name" ? QString("Huber") : c == "vorname" ? QString("Eva")
+                           : c == "geb" ? QString("19720202") : QString());
+            }
+            const PatientFile::ImportResult r
+                = PatientFile::addImport(p.db, PatientFile::header() + "\n" + fields.join('\t') + "\n");
+            QVERIFY(r.committed);
+            for (const QString &line : r.refusedLines + r.payerLines)
+                named << line.section(": ", 1);
+            report = PatientFile::reportText(r, &complete);
+        } else {
+            using namespace MappedImport;
+            const Result r = transfer(
+                p.db, Target::Patients,
+                mapping(Target::Patients, QStringList{"nr", "f_nr", "name", "vorname", "geb"} + payerColumns),
+                {QStringList{"9", "1", "Huber", "Eva", "02.02.1972"} + payer}, Mode::All);
+            QVERIFY(r.committed);
+            for (const QString &line : r.payerLines + r.payerNotes + r.clashLines + r.caseLines)
+                named << line.section(": ", 1);
+            report = reportText(Target::Patients, r, &complete);
+        }
+        QCOMPARE(named.join('\n'), listed);
+        QCOMPARE(complete, listed.isEmpty());
+        if (!listed.isEmpty())
+            QVERIFY2(report.contains(listed), qPrintable(report));
+        const QList<QStringList> added = p.query("SELECT COALESCE(zahl_nr,'') FROM patienten_1_vesk WHERE nr = 9");
+        QCOMPARE(added.isEmpty() ? QString("-") : added.first().value(0), stored);
+    }
+
     // A payer is known by its EAN: another payer under a stored number, or a stored payer under
     // another number, is named and takes nothing. A person stored under another number is not
     // added again; a number given twice in one file is taken once; a blank cell never blanks a

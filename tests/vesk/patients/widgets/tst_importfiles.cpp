@@ -145,10 +145,12 @@ private slots:
             return 1;
         });
 
-        // Add-import: all columns; the last one (zahl_nr) must arrive without a CR.
+        // Add-import: all columns; the last one (zahl_nr, the number of our payer the line
+        // names) must arrive without a CR.
         {
             PatientsFixture f;
             QVERIFY(f.isValid());
+            QVERIFY(f.exec("INSERT INTO zahler_2_vesk (nr, firma_bez, ort) VALUES (7, 'Kasse Ost', 'Chur');"));
             const QStringList columns = PatientFile::header().split('\t');
             QStringList data;
             for (int i = 0; i < people.size(); ++i) {
@@ -160,6 +162,7 @@ private slots:
                 fields[columns.indexOf("name")] = people.at(i).name;
                 fields[columns.indexOf("vorname")] = people.at(i).firstName;
                 fields[columns.indexOf("ort")] = "Bern";
+                fields[columns.indexOf("zahl_firma_bez")] = "Kasse Ost";
                 fields.last() = "7";
                 data << fields.join('\t');
             }
