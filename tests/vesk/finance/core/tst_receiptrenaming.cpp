@@ -68,31 +68,48 @@ private slots:
         QVERIFY(report.contains("NICHT umbenannt: der Beleg zeigt den Betrag 250.00 nicht."));
     }
 
-    // Two settlements of one payer and total a month apart, the November scan sorting first:
-    // a receipt whose text shows dates must show its settlement's, else the renaming stops and
-    // names the pair. A receipt that shows no date, or the settlement's beside another, is
-    // renamed as before.
+    // Two settlements of one payer and total a month apart, the November scan sorting first,
+    // and a CSS settlement of another total: a receipt whose text shows dates must show its
+    // settlement's, else the renaming stops and names the pair. A receipt that shows nothing to
+    // tell the two Kasse settlements apart (a plain scan, or a total without a date) is never
+    // given a name by the order alone: it keeps its name and is named, while a receipt left as
+    // the only one for its settlement, and the CSS scan of its own total, are renamed.
     void receiptDateDecides_data()
     {
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QString>("said");
-        const QStringList renamed{"kasse20241005_250.00.pdf", "kasse20241105_250.00.pdf"};
+        const QStringList renamed{"css20241106_80.00.pdf", "kasse20241005_250.00.pdf",
+                                  "kasse20241105_250.00.pdf"};
+        const QStringList inDoubt{"Scan001.pdf", "Scan002.pdf", "css20241106_80.00.pdf"};
+        const QString doubt = "NICHT umbenannt: der Beleg ist nicht eindeutig zuzuordnen. Er "
+                              "zeigt nichts, was ihn von der Abrechnung Kasse %1 250.00 mit "
+                              "demselben Betrag unterscheidet";
         QTest::newRow("november scan first")
             << "Kasse, Abrechnung vom 05.11.2024\nTotal CHF 250.00"
             << "Kasse, Abrechnung vom 5.10.2024\nTotal CHF 250.00"
-            << QStringList{"Scan001.pdf", "Scan002.pdf"}
+            << QStringList{"Scan001.pdf", "Scan002.pdf", "Scan003.pdf"}
             << "NICHT umbenannt: der Beleg zeigt das Datum 05.10.2024 nicht, sondern 05.11.2024. "
                "Der Beleg gehört nicht zur Abrechnung Kasse 05.10.2024 250.00";
         QTest::newRow("in step") << "Abrechnung 2024-10-05, Total CHF 250.00"
                                  << "Abrechnung vom 05.11.2024\nTotal CHF 250.00" << renamed
                                  << "ERFOLGREICH umbenannt";
-        QTest::newRow("no date shown") << "Total CHF 250.00" << "Total CHF 250.00" << renamed
-                                       << "ERFOLGREICH umbenannt";
+        QTest::newRow("plain scans") << "" << "" << inDoubt << doubt.arg("05.11.2024");
+        QTest::newRow("no date shown") << "Total CHF 250.00" << "Total CHF 250.00" << inDoubt
+                                       << doubt.arg("05.10.2024");
+        QTest::newRow("plain scan, then the november receipt")
+            << "" << "Abrechnung vom 05.11.2024\nTotal CHF 250.00" << renamed
+            << "ERFOLGREICH umbenannt";
+        QTest::newRow("october receipt, then a plain scan")
+            << "Abrechnung vom 05.10.2024\nTotal CHF 250.00" << "" << renamed
+            << "ERFOLGREICH umbenannt";
         QTest::newRow("printed later")
             << "Abrechnung 05.10.2024, gedruckt 12.10.2024\nTotal CHF 250.00"
             << "Total CHF 250.00" << renamed << "ERFOLGREICH umbenannt";
+        QTest::newRow("both dates shown, total only")
+            << "Abrechnungen 05.10.2024 und 05.11.2024\nTotal CHF 250.00" << "Total CHF 250.00"
+            << inDoubt << doubt.arg("05.11.2024");
     }
     void receiptDateDecides()
     {
@@ -103,16 +120,26 @@ private slots:
         QTemporaryDir dir;
         const QString abrech = dir.filePath("abrech"), belege = dir.filePath("belege");
         receiptWrite(abrech + "/a.txt",
-                     "Kasse\t05.10.2024\t250.00\n7\t250.00\n\nKasse\t05.11.2024\t250.00\n8\t250.00\n");
+                     "Kasse\t05.10.2024\t250.00\n7\t250.00\n\nKasse\t05.11.2024\t250.00\n8\t250.00\n"
+                     "\nCSS\t06.11.2024\t80.00\n9\t80.00\n");
         receiptWrite(belege + "/Scan001.pdf", "%PDF-1.4 1");
         receiptWrite(belege + "/Scan002.pdf", "%PDF-1.4 2");
+        receiptWrite(belege + "/Scan003.pdf", "%PDF-1.4 3");
         const QString report = Bookkeeping::renameReceipts(abrech, belege, [&](const QString &path) {
-            return path.endsWith("Scan001.pdf") ? first : second;
+            return path.endsWith("Scan001.pdf") ? first
+                   : path.endsWith("Scan002.pdf") ? second
+                                                  : QString(); // a plain scan
         });
         QCOMPARE(receiptNames(belege), names);
         QVERIFY2(report.contains(said), qPrintable(report));
-        if (names.first() == "Scan001.pdf")
-            QVERIFY2(!report.contains("ERFOLGREICH"), qPrintable(report));
+        int renamedCount = 0;
+        for (const QString &name : names)
+            renamedCount += name.startsWith("Scan") ? 0 : 1;
+        QCOMPARE(report.count("ERFOLGREICH umbenannt"), renamedCount);
+        // A renamed October receipt is the October scan.
+        QFile october(belege + "/kasse20241005_250.00.pdf");
+        if (october.open(QIODevice::ReadOnly))
+            QCOMPARE(october.readAll(), QByteArray("%PDF-1.4 1"));
     }
 
     // However the receipt's text writes the thousands of 1250.00, the receipt is renamed.
@@ -317,7 +344,9 @@ private slots:
     }
 
     // Two settlements of one payer, date and total get receipt names of their own, the second
-    // with a running number; a second run changes nothing.
+    // with a running number. Two plain scans for them cannot be told apart: neither is renamed,
+    // both are named; once the user has named one, the other is the only one left and takes the
+    // second name; a second run changes nothing.
     void equalSettlementsGetNamesOfTheirOwn()
     {
         QTemporaryDir dir;
@@ -328,9 +357,13 @@ private slots:
         receiptWrite(belege + "/Scan002.pdf", "%PDF-1.4 b");
         const auto noText = [](const QString &) { return QString(); };
         QString report = Bookkeeping::renameReceipts(abrech, belege, noText);
+        QCOMPARE(receiptNames(belege), (QStringList{"Scan001.pdf", "Scan002.pdf"}));
+        QCOMPARE(report.count("NICHT umbenannt: der Beleg ist nicht eindeutig zuzuordnen"), 2);
+        QVERIFY(QFile::rename(belege + "/Scan001.pdf", belege + "/kasse20240205_250.00.pdf"));
+        report = Bookkeeping::renameReceipts(abrech, belege, noText);
         const QStringList named{"kasse20240205_250.00-2.pdf", "kasse20240205_250.00.pdf"};
         QCOMPARE(receiptNames(belege), named);
-        QCOMPARE(report.count("ERFOLGREICH umbenannt"), 2);
+        QCOMPARE(report.count("ERFOLGREICH umbenannt"), 1);
         report = Bookkeeping::renameReceipts(abrech, belege, noText);
         QCOMPARE(receiptNames(belege), named);
         QVERIFY2(!report.contains("NICHT umbenannt"), qPrintable(report));
