@@ -1,6 +1,7 @@
 // Renaming scanned settlement receipts.
 #include "receiptrenaming.h"
 
+#include "cppsource.h"
 #include "testregistry.h"
 
 #include <QtTest>
@@ -19,6 +20,88 @@ QStringList receiptNames(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files, QDir::Name);
 }
+
+// The scan of the sources: every function that renames a receipt first asks which receipts the
+// order alone would pair (receiptsInDoubt), so that no path renames a receipt around it.
+namespace ReceiptScan {
+
+using CppSource::Token;
+
+bool isOp(const Token &t, const char *op)
+{
+    return t.kind == Token::Operator && t.text == QLatin1String(op);
+}
+
+bool isCall(const QList<Token> &all, int k, const char *name)
+{
+    return all.at(k).kind == Token::Word && all.at(k).text == QLatin1String(name)
+           && k + 1 < all.size() && isOp(all.at(k + 1), "(");
+}
+
+// The outermost function bodies of a source, each with its head (lambdas and blocks belong to
+// their function; member functions of a class each apart).
+QList<QPair<QString, QList<Token>>> functionsOf(const QList<Token> &all)
+{
+    static const QStringList control{"if", "for", "while", "switch", "catch", "else", "do"};
+    static const QStringList trailing{"const", "noexcept", "override", "final"};
+    QList<QPair<QString, QList<Token>>> functions;
+    QList<bool> stack; // true: a function's brace
+    int segment = 0, start = -1;
+    QString head;
+    for (int k = 0; k < all.size(); ++k) {
+        const Token &t = all.at(k);
+        if (isOp(t, ";")) {
+            segment = k + 1;
+        } else if (isOp(t, "{")) {
+            int last = k - 1;
+            while (last >= segment && all.at(last).kind == Token::Word
+                   && trailing.contains(all.at(last).text))
+                --last;
+            bool isFunction = !stack.contains(true) && last >= segment
+                              && isOp(all.at(last), ")")
+                              && !control.contains(all.at(segment).text);
+            QStringList words;
+            for (int j = segment; j < k; ++j) {
+                isFunction = isFunction && !isOp(all.at(j), "=") && !isOp(all.at(j), "[");
+                words << all.at(j).text;
+            }
+            if (isFunction) {
+                start = k;
+                head = words.join(QLatin1Char(' '));
+            }
+            stack.append(isFunction);
+            segment = k + 1;
+        } else if (isOp(t, "}")) {
+            if (!stack.isEmpty() && stack.takeLast())
+                functions.append({head, all.mid(start, k - start + 1)});
+            segment = k + 1;
+        }
+    }
+    return functions;
+}
+
+// The functions of a source that rename a receipt without first asking receiptsInDoubt: every
+// renaming function under vesk/finance, and elsewhere one that names receipts.
+QStringList bypasses(const QString &file, const QString &text)
+{
+    QStringList found;
+    for (const auto &f : functionsOf(CppSource::tokens(text))) {
+        const QList<Token> &body = f.second;
+        bool asked = false, bypassing = false, receipts = file.startsWith("vesk/finance/");
+        for (int k = 0; k < body.size(); ++k) {
+            receipts = receipts
+                       || (body.at(k).kind == Token::Word
+                           && body.at(k).text.contains("receipt", Qt::CaseInsensitive));
+            asked = asked || isCall(body, k, "receiptsInDoubt");
+            bypassing = bypassing || (isCall(body, k, "rename") && !asked);
+        }
+        if (receipts && bypassing)
+            found << file + ": " + f.first;
+    }
+    return found;
+}
+
+} // namespace ReceiptScan
 
 } // namespace
 
@@ -374,6 +457,73 @@ private slots:
         QCOMPARE(receiptNames(belege),
                  (QStringList{"kasse20240205_250.00-2.pdf", "kasse20240205_250.00-3.pdf",
                               "kasse20240205_250.00.pdf"}));
+    }
+
+    // The scan finds a renaming that does not ask first, in a lambda or a member too, and
+    // passes one that asks, or that only names the call in a comment or a text.
+    void scanFindsARenamingThatDoesNotAsk_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("found");
+        const QString asks = "QString renameAll(const QStringList &r)\n{\n"
+                             "    const auto doubts = receiptsInDoubt(heads, texts);\n"
+                             "    if (doubts.at(0).isEmpty())\n        QFile::rename(r.at(0), n);\n}\n";
+        QTest::newRow("asks first") << "vesk/finance/core/x.cpp" << asks << false;
+        QTest::newRow("renames without asking")
+            << "vesk/finance/core/x.cpp"
+            << "void pair(const QString &a)\n{\n    QFile::rename(a, b);\n}\n" << true;
+        QTest::newRow("asks only after renaming")
+            << "vesk/finance/core/x.cpp"
+            << "void pair()\n{\n    QFile(a).rename(b);\n    receiptsInDoubt(h, t);\n}\n"
+            << true;
+        QTest::newRow("member renaming in a lambda")
+            << "vesk/finance/widgets/y.cpp"
+            << "struct W\n{\n    void go() const\n    {\n"
+               "        auto f = [&]() { return QFile::rename(a, b); };\n        f();\n    }\n};\n"
+            << true;
+        QTest::newRow("receipts renamed elsewhere")
+            << "vesk/base/core/z.cpp"
+            << "void moveReceipt(const QString &receiptPath)\n{\n"
+               "    QFile::rename(receiptPath, n);\n}\n"
+            << true;
+        QTest::newRow("other files renamed elsewhere")
+            << "vesk/base/core/z.cpp"
+            << "void rotate(const QString &p)\n{\n    QFile::rename(p, p + \".1\");\n}\n"
+            << false;
+        QTest::newRow("comment and text")
+            << "vesk/finance/core/x.cpp"
+            << "void say()\n{\n    // QFile::rename(a, b) is not called\n"
+               "    log(\"rename(\");\n}\n"
+            << false;
+    }
+    void scanFindsARenamingThatDoesNotAsk()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, source);
+        QFETCH(bool, found);
+        QCOMPARE(!ReceiptScan::bypasses(file, source).isEmpty(), found);
+    }
+
+    // No function of the programs renames a receipt without asking first; the scan sees the
+    // renaming of the receipts.
+    void everyReceiptRenamingAsksFirst()
+    {
+        QStringList bypassing;
+        bool seen = false;
+        for (const CppSource::File &source : CppSource::files(CppSource::programFolders())) {
+            const QString text = CppSource::read(source);
+            bypassing << ReceiptScan::bypasses(source.name, text);
+            if (source.name == "vesk/finance/core/receiptrenaming.cpp")
+                seen = text.contains("QFile::rename(")
+                       && ReceiptScan::bypasses(source.name,
+                                                QString(text).replace("receiptsInDoubt(",
+                                                                      "receiptsUnasked("))
+                              .size()
+                              == 1;
+        }
+        QVERIFY2(bypassing.isEmpty(), qPrintable(bypassing.join('\n')));
+        QVERIFY(seen);
     }
 
     void noFolderRenamesNothing()
