@@ -736,6 +736,8 @@ private slots:
                                      << "Kasse 05.10.2024 250.-";
         QTest::newRow("date 5.10.2024") << QByteArray("Kasse\t5.10.2024\t250.00\n7\t250.-\n")
                                         << "Kasse 5.10.2024 250.00";
+        QTest::newRow("invoice 007") << QByteArray("Kasse\t05.10.2024\t250.00\n007\t250.00\n")
+                                     << "Kasse 05.10.2024 250.00";
     }
     void settlementFileSavedTwice()
     {
