@@ -72,9 +72,9 @@ bool mayBeSameTotal(const QStringList &a, const QStringList &b)
            || !Bookkeeping::settlementRappen(b.value(2), &y) || x == y;
 }
 
-// Why a receipt set beside a settlement by the order is not its settlement's beyond doubt, ""
-// when it is: the other settlements of the same total it may belong to as well, none of which
-// another receipt takes beyond doubt. The order alone never decides between settlements of one
+// For each receipt, set beside settlement k by the order (receipt k of texts, settlement k of
+// heads), the other settlements of the same total it may belong to as well and that no other
+// receipt takes beyond doubt (their heads); none when it is its settlement's beyond doubt. The order alone never decides between settlements of one
 // total: a plain scan, or a receipt that shows the total only, sorting before the receipt of the
 // other settlement would take that settlement's name. A receipt that shows a date the others do
 // not, or is the only one left for its settlement once the others are decided, is its
