@@ -27,6 +27,20 @@ QString amountField(const QString &text)
                                                       : QLatin1Char('?') + text.simplified();
 }
 
+// An invoice number field of a key: the number without leading zeros where it is one, else as
+// written.
+QString invoiceField(const QString &text)
+{
+    static const QRegularExpression digits(QStringLiteral("^\\d+$"));
+    const QString t = text.simplified();
+    if (!digits.match(t).hasMatch())
+        return t;
+    int first = 0;
+    while (first < t.size() - 1 && t.at(first) == QLatin1Char('0'))
+        ++first;
+    return t.mid(first);
+}
+
 } // namespace
 
 QDate StatementIdentity::dateOf(const QString &text)
@@ -98,11 +112,18 @@ QString StatementIdentity::settlementKey(const QStringList &head,
                        amountField(head.value(2))};
     for (int i = 3; i < head.size(); ++i)
         fields << nameKey(head.at(i));
+    // The entries as a set: a copy that lists them in another order is the same settlement. An
+    // invoice number compares as a number ("007" is invoice 7).
+    QStringList entryKeys;
     for (const QStringList &e : entries) {
-        fields << QString(QChar(0x1e)) << e.value(0).simplified() << amountField(e.value(1));
+        QStringList entry{invoiceField(e.value(0)), amountField(e.value(1))};
         for (int i = 2; i < e.size(); ++i)
-            fields << nameKey(e.at(i));
+            entry << nameKey(e.at(i));
+        entryKeys << OutsideRecords::contentKey(entry);
     }
+    std::sort(entryKeys.begin(), entryKeys.end());
+    for (const QString &entry : qAsConst(entryKeys))
+        fields << QString(QChar(0x1e)) << entry;
     return OutsideRecords::contentKey(fields);
 }
 

@@ -29,8 +29,8 @@ public:
     static QString nameKey(const QString &name);
 
     // The identity of a settlement: head (payer, date, total, further fields) and entries
-    // (invoice number, amount, further fields). A field that is no date or amount where one
-    // belongs counts as written.
+    // (invoice number, amount, further fields), the entries in any order, an invoice number as a
+    // number ("007" is 7). A field that is no date or amount where one belongs counts as written.
     static QString settlementKey(const QStringList &head, const QList<QStringList> &entries);
 
     // A statement line as a file gives it: the bank's identifier ("" where the file gives none),

@@ -49,20 +49,52 @@ private slots:
                  (QList<QDate>{day, QDate(2024, 10, 12)}));
     }
 
+    // A copy of the settlement Kasse 05.10.2024 250.00 (invoice 7 of 100.00 for Müller, invoice
+    // 9 of 150.00), written otherwise: the same settlement or another.
+    void settlements_data()
+    {
+        QTest::addColumn<QStringList>("head");
+        QTest::addColumn<QList<QStringList>>("entries");
+        QTest::addColumn<bool>("same");
+        const QStringList head{"Kasse", "05.10.2024", "250.00"};
+        const QStringList seven{"7", "100.00", QString::fromUtf8("Müller")};
+        const QStringList nine{"9", "150.00"};
+        QTest::newRow("as written") << head << QList<QStringList>{seven, nine} << true;
+        QTest::newRow("capitals, date and amounts written otherwise")
+            << QStringList{"KASSE", "5.10.2024", "250.-"}
+            << QList<QStringList>{{"7", "100.-", QString::fromUtf8("MU\xcc\x88LLER")},
+                                  {"9", "150"}}
+            << true;
+        QTest::newRow("entries in another order") << head << QList<QStringList>{nine, seven}
+                                                  << true;
+        QTest::newRow("invoice number 007")
+            << head << QList<QStringList>{{"007", "100.00", QString::fromUtf8("Müller")}, nine}
+            << true;
+        QTest::newRow("another date") << QStringList{"Kasse", "05.11.2024", "250.00"}
+                                      << QList<QStringList>{seven, nine} << false;
+        QTest::newRow("another invoice")
+            << head << QList<QStringList>{{"8", "100.00", QString::fromUtf8("Müller")}, nine}
+            << false;
+        QTest::newRow("invoice number 70")
+            << head << QList<QStringList>{{"70", "100.00", QString::fromUtf8("Müller")}, nine}
+            << false;
+        QTest::newRow("amounts of the invoices swapped")
+            << head
+            << QList<QStringList>{{"7", "150.00", QString::fromUtf8("Müller")}, {"9", "100.00"}}
+            << false;
+        QTest::newRow("an entry twice") << head << QList<QStringList>{seven, nine, nine}
+                                        << false;
+        QTest::newRow("an entry left out") << head << QList<QStringList>{seven} << false;
+    }
     void settlements()
     {
+        QFETCH(QStringList, head);
+        QFETCH(QList<QStringList>, entries);
+        QFETCH(bool, same);
         const QString key = StatementIdentity::settlementKey(
-            {"Kasse", "05.10.2024", "250.00"}, {{"7", "250.00", QString::fromUtf8("Müller")}});
-        QCOMPARE(StatementIdentity::settlementKey(
-                     {"KASSE", "5.10.2024", "250.-"},
-                     {{"7", "250.-", QString::fromUtf8("MU\xcc\x88LLER")}}),
-                 key);
-        QVERIFY(StatementIdentity::settlementKey({"Kasse", "05.11.2024", "250.00"},
-                                                 {{"7", "250.00", QString::fromUtf8("Müller")}})
-                != key);
-        QVERIFY(StatementIdentity::settlementKey({"Kasse", "05.10.2024", "250.00"},
-                                                 {{"8", "250.00", QString::fromUtf8("Müller")}})
-                != key);
+            {"Kasse", "05.10.2024", "250.00"},
+            {{"7", "100.00", QString::fromUtf8("Müller")}, {"9", "150.00"}});
+        QCOMPARE(StatementIdentity::settlementKey(head, entries) == key, same);
     }
 
     // A later file's lines against the files taken before.

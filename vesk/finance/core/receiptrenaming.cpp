@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QVector>
 
 #include <algorithm>
 
@@ -50,6 +51,67 @@ QString receiptDateFault(const QString &text, const QString &settlementDate)
         dates << d.toString(QStringLiteral("dd.MM.yyyy"));
     return QStringLiteral("der Beleg zeigt das Datum %1 nicht, sondern %2")
         .arg(settlementDate, dates.join(QStringLiteral(", ")));
+}
+
+// Whether a receipt may be the settlement's by what it shows: a plain scan shows nothing against
+// it; a receipt whose text can be read shows the settlement's total and, where it shows dates,
+// the settlement's date.
+bool receiptMayBe(const QString &text, const QStringList &head)
+{
+    bool readable = false;
+    return receiptShowsTotal(text, head.value(2), &readable)
+           && (!readable || receiptDateFault(text, head.value(1)).isEmpty());
+}
+
+// Whether two settlements' totals may be one amount (compared in Rappen; a total that is no
+// amount may be any).
+bool mayBeSameTotal(const QStringList &a, const QStringList &b)
+{
+    qint64 x = 0, y = 0;
+    return !Bookkeeping::settlementRappen(a.value(2), &x)
+           || !Bookkeeping::settlementRappen(b.value(2), &y) || x == y;
+}
+
+// For each receipt, set beside settlement k by the order (receipt k of texts, settlement k of
+// heads), the other settlements of the same total it may belong to as well and that no other
+// receipt takes beyond doubt (their heads); none when it is its settlement's beyond doubt. The order alone never decides between settlements of one
+// total: a plain scan, or a receipt that shows the total only, sorting before the receipt of the
+// other settlement would take that settlement's name. A receipt that shows a date the others do
+// not, or is the only one left for its settlement once the others are decided, is its
+// settlement's.
+QList<QStringList> receiptsInDoubt(const QList<QStringList> &heads, const QStringList &texts)
+{
+    const int n = heads.size();
+    QVector<QVector<bool>> may(n, QVector<bool>(n, false));
+    for (int r = 0; r < n; ++r) {
+        for (int s = 0; s < n; ++s)
+            may[r][s] = receiptMayBe(texts.value(r), heads.at(s));
+    }
+    QVector<bool> decided(n, false);
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int r = 0; r < n; ++r) {
+            if (decided.at(r) || !may.at(r).at(r))
+                continue;
+            bool alone = true;
+            for (int s = 0; s < n && alone; ++s)
+                alone = s == r || decided.at(s) || !may.at(r).at(s)
+                        || !mayBeSameTotal(heads.at(r), heads.at(s));
+            if (alone)
+                decided[r] = changed = true;
+        }
+    }
+    QList<QStringList> doubts;
+    for (int r = 0; r < n; ++r) {
+        QStringList others;
+        for (int s = 0; s < n; ++s) {
+            if (!decided.at(r) && s != r && !decided.at(s) && may.at(r).at(s)
+                && mayBeSameTotal(heads.at(r), heads.at(s)))
+                others << heads.at(s).join(QLatin1Char(' '));
+        }
+        doubts << others;
+    }
+    return doubts;
 }
 
 // Why a settlement's receipt name cannot be given, "" when it can: the date must be a date and
@@ -198,6 +260,15 @@ QString renameReceipts(const QString &settlementFolder, const QString &receiptFo
         return report;
     }
 
+    // What each receipt shows, and which receipts the order alone would pair.
+    QList<QStringList> waitingHeads;
+    QStringList texts;
+    for (int i = 0; i < waiting.size(); ++i) {
+        waitingHeads << settlements.at(waiting.at(i)).settlement.head;
+        texts << (pdfText ? pdfText(receipts.at(i)) : QString());
+    }
+    const QList<QStringList> doubts = receiptsInDoubt(waitingHeads, texts);
+
     int next = 0;
     QString lastFile;
     for (int k : waiting) {
@@ -208,7 +279,8 @@ QString renameReceipts(const QString &settlementFolder, const QString &receiptFo
                       + QStringLiteral("<br><br>");
             lastFile = entry.file;
         }
-        const QString oldPath = receipts.at(next++);
+        const int paired = next++;
+        const QString oldPath = receipts.at(paired);
         const QString fault = receiptNameFault(head);
         if (!fault.isEmpty()) {
             report += QStringLiteral("OldName: ") + oldPath.toHtmlEscaped()
@@ -222,7 +294,7 @@ QString renameReceipts(const QString &settlementFolder, const QString &receiptFo
                   + QStringLiteral("<br>NewName: ") + newPath.toHtmlEscaped()
                   + QStringLiteral("<br>");
         bool readable = false;
-        const QString text = pdfText ? pdfText(oldPath) : QString();
+        const QString &text = texts.at(paired);
         if (!receiptShowsTotal(text, head.at(2), &readable)) {
             report += QStringLiteral("NICHT umbenannt: der Beleg zeigt den Betrag ")
                       + head.at(2).toHtmlEscaped()
@@ -241,6 +313,18 @@ QString renameReceipts(const QString &settlementFolder, const QString &receiptFo
                       + QStringLiteral("; die Reihenfolge der Belege passt nicht zu den "
                                        "Abrechnungen, es wird nichts weiter umbenannt.<br><br>");
             break;
+        }
+        if (!doubts.at(paired).isEmpty()) {
+            const QStringList &others = doubts.at(paired);
+            report += QStringLiteral("NICHT umbenannt: der Beleg ist nicht eindeutig zuzuordnen. "
+                                     "Er zeigt nichts, was ihn von %1 %2 mit demselben Betrag "
+                                     "unterscheidet; nach der Reihenfolge käme er vielleicht zur "
+                                     "falschen Abrechnung. Bitte den Beleg ansehen und von Hand "
+                                     "umbenennen.<br><br>")
+                          .arg(others.size() == 1 ? QStringLiteral("der Abrechnung")
+                                                  : QStringLiteral("den Abrechnungen"),
+                               others.join(QStringLiteral(", ")).toHtmlEscaped());
+            continue;
         }
         if (QFileInfo::exists(newPath))
             report += QStringLiteral(

@@ -12,7 +12,11 @@ namespace Bookkeeping {
 // that carries a settlement's name (or the shape of one) keeps it; when the two counts differ,
 // nothing is renamed. A receipt whose text can be read must show the settlement's total, and
 // where it shows dates the settlement's date among them: when it does not, the pairing is out of
-// step, the pair is named and nothing further is renamed. Files that are no PDF take
+// step, the pair is named and nothing further is renamed. The order never decides between
+// settlements of one total: a receipt that shows nothing telling its settlement from another of
+// the same total (a plain scan, or a receipt showing the total only), where no other receipt
+// takes that one beyond doubt, keeps its name and is named as not to be assigned with certainty;
+// a receipt that is the only one left for its settlement is renamed. Files that are no PDF take
 // no share in the pairing. Returns the report as rich text (lines ending "<br>"); both folders
 // must be given.
 QString renameReceipts(const QString &settlementFolder, const QString &receiptFolder,

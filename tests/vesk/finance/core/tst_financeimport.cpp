@@ -687,12 +687,16 @@ private slots:
                                     + importGroup("250.00", "20240206", "KASSE 250.00", true, "K2")
                                     + importGroup("250.00", "20240207", "KASSE 250.00", true,
                                                   "K3")));
-        importWrite(dir.filePath("abrech/b.txt"), "Kasse\t05.02.2024\t250.00\n2\t250.00\n\n"
-                                                  "Kasse\t05.02.2024\t250.00\n3\t250.00\n");
+        importWrite(dir.filePath("abrech/b.txt"), "Kasse\t05.02.2024\t250.00\n2\t250.00\n");
         const QString belege = dir.filePath("belege");
         importWrite(belege + "/Scan001.pdf", "%PDF-1.4 2");
-        importWrite(belege + "/Scan002.pdf", "%PDF-1.4 3");
         const auto noText = [](const QString &) { return QString(); };
+        Bookkeeping::renameReceipts(dir.filePath("abrech"), belege, noText);
+        // The next settlement of the same payer, date and total, with its scan: the only scan
+        // left for it (two plain scans for two such settlements are not paired by order).
+        importWrite(dir.filePath("abrech/b.txt"), "Kasse\t05.02.2024\t250.00\n2\t250.00\n\n"
+                                                  "Kasse\t05.02.2024\t250.00\n3\t250.00\n");
+        importWrite(belege + "/Scan002.pdf", "%PDF-1.4 3");
         Bookkeeping::renameReceipts(dir.filePath("abrech"), belege, noText);
         importWrite(dir.filePath("abrech/a.txt"), "Kasse\t05.02.2024\t250.00\n4\t250.00\n");
         importWrite(belege + "/Scan003.pdf", "%PDF-1.4 4");
@@ -732,6 +736,8 @@ private slots:
                                      << "Kasse 05.10.2024 250.-";
         QTest::newRow("date 5.10.2024") << QByteArray("Kasse\t5.10.2024\t250.00\n7\t250.-\n")
                                         << "Kasse 5.10.2024 250.00";
+        QTest::newRow("invoice 007") << QByteArray("Kasse\t05.10.2024\t250.00\n007\t250.00\n")
+                                     << "Kasse 05.10.2024 250.00";
     }
     void settlementFileSavedTwice()
     {

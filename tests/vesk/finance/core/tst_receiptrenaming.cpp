@@ -1,6 +1,7 @@
 // Renaming scanned settlement receipts.
 #include "receiptrenaming.h"
 
+#include "cppsource.h"
 #include "testregistry.h"
 
 #include <QtTest>
@@ -19,6 +20,88 @@ QStringList receiptNames(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files, QDir::Name);
 }
+
+// The scan of the sources: every function that renames a receipt first asks which receipts the
+// order alone would pair (receiptsInDoubt), so that no path renames a receipt around it.
+namespace ReceiptScan {
+
+using CppSource::Token;
+
+bool isOp(const Token &t, const char *op)
+{
+    return t.kind == Token::Operator && t.text == QLatin1String(op);
+}
+
+bool isCall(const QList<Token> &all, int k, const char *name)
+{
+    return all.at(k).kind == Token::Word && all.at(k).text == QLatin1String(name)
+           && k + 1 < all.size() && isOp(all.at(k + 1), "(");
+}
+
+// The outermost function bodies of a source, each with its head (lambdas and blocks belong to
+// their function; member functions of a class each apart).
+QList<QPair<QString, QList<Token>>> functionsOf(const QList<Token> &all)
+{
+    static const QStringList control{"if", "for", "while", "switch", "catch", "else", "do"};
+    static const QStringList trailing{"const", "noexcept", "override", "final"};
+    QList<QPair<QString, QList<Token>>> functions;
+    QList<bool> stack; // true: a function's brace
+    int segment = 0, start = -1;
+    QString head;
+    for (int k = 0; k < all.size(); ++k) {
+        const Token &t = all.at(k);
+        if (isOp(t, ";")) {
+            segment = k + 1;
+        } else if (isOp(t, "{")) {
+            int last = k - 1;
+            while (last >= segment && all.at(last).kind == Token::Word
+                   && trailing.contains(all.at(last).text))
+                --last;
+            bool isFunction = !stack.contains(true) && last >= segment
+                              && isOp(all.at(last), ")")
+                              && !control.contains(all.at(segment).text);
+            QStringList words;
+            for (int j = segment; j < k; ++j) {
+                isFunction = isFunction && !isOp(all.at(j), "=") && !isOp(all.at(j), "[");
+                words << all.at(j).text;
+            }
+            if (isFunction) {
+                start = k;
+                head = words.join(QLatin1Char(' '));
+            }
+            stack.append(isFunction);
+            segment = k + 1;
+        } else if (isOp(t, "}")) {
+            if (!stack.isEmpty() && stack.takeLast())
+                functions.append({head, all.mid(start, k - start + 1)});
+            segment = k + 1;
+        }
+    }
+    return functions;
+}
+
+// The functions of a source that rename a receipt without first asking receiptsInDoubt: every
+// renaming function under vesk/finance, and elsewhere one that names receipts.
+QStringList bypasses(const QString &file, const QString &text)
+{
+    QStringList found;
+    for (const auto &f : functionsOf(CppSource::tokens(text))) {
+        const QList<Token> &body = f.second;
+        bool asked = false, bypassing = false, receipts = file.startsWith("vesk/finance/");
+        for (int k = 0; k < body.size(); ++k) {
+            receipts = receipts
+                       || (body.at(k).kind == Token::Word
+                           && body.at(k).text.contains("receipt", Qt::CaseInsensitive));
+            asked = asked || isCall(body, k, "receiptsInDoubt");
+            bypassing = bypassing || (isCall(body, k, "rename") && !asked);
+        }
+        if (receipts && bypassing)
+            found << file + ": " + f.first;
+    }
+    return found;
+}
+
+} // namespace ReceiptScan
 
 } // namespace
 
@@ -68,31 +151,48 @@ private slots:
         QVERIFY(report.contains("NICHT umbenannt: der Beleg zeigt den Betrag 250.00 nicht."));
     }
 
-    // Two settlements of one payer and total a month apart, the November scan sorting first:
-    // a receipt whose text shows dates must show its settlement's, else the renaming stops and
-    // names the pair. A receipt that shows no date, or the settlement's beside another, is
-    // renamed as before.
+    // Two settlements of one payer and total a month apart, the November scan sorting first,
+    // and a CSS settlement of another total: a receipt whose text shows dates must show its
+    // settlement's, else the renaming stops and names the pair. A receipt that shows nothing to
+    // tell the two Kasse settlements apart (a plain scan, or a total without a date) is never
+    // given a name by the order alone: it keeps its name and is named, while a receipt left as
+    // the only one for its settlement, and the CSS scan of its own total, are renamed.
     void receiptDateDecides_data()
     {
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QString>("said");
-        const QStringList renamed{"kasse20241005_250.00.pdf", "kasse20241105_250.00.pdf"};
+        const QStringList renamed{"css20241106_80.00.pdf", "kasse20241005_250.00.pdf",
+                                  "kasse20241105_250.00.pdf"};
+        const QStringList inDoubt{"Scan001.pdf", "Scan002.pdf", "css20241106_80.00.pdf"};
+        const QString doubt = "NICHT umbenannt: der Beleg ist nicht eindeutig zuzuordnen. Er "
+                              "zeigt nichts, was ihn von der Abrechnung Kasse %1 250.00 mit "
+                              "demselben Betrag unterscheidet";
         QTest::newRow("november scan first")
             << "Kasse, Abrechnung vom 05.11.2024\nTotal CHF 250.00"
             << "Kasse, Abrechnung vom 5.10.2024\nTotal CHF 250.00"
-            << QStringList{"Scan001.pdf", "Scan002.pdf"}
+            << QStringList{"Scan001.pdf", "Scan002.pdf", "Scan003.pdf"}
             << "NICHT umbenannt: der Beleg zeigt das Datum 05.10.2024 nicht, sondern 05.11.2024. "
                "Der Beleg gehört nicht zur Abrechnung Kasse 05.10.2024 250.00";
         QTest::newRow("in step") << "Abrechnung 2024-10-05, Total CHF 250.00"
                                  << "Abrechnung vom 05.11.2024\nTotal CHF 250.00" << renamed
                                  << "ERFOLGREICH umbenannt";
-        QTest::newRow("no date shown") << "Total CHF 250.00" << "Total CHF 250.00" << renamed
-                                       << "ERFOLGREICH umbenannt";
+        QTest::newRow("plain scans") << "" << "" << inDoubt << doubt.arg("05.11.2024");
+        QTest::newRow("no date shown") << "Total CHF 250.00" << "Total CHF 250.00" << inDoubt
+                                       << doubt.arg("05.10.2024");
+        QTest::newRow("plain scan, then the november receipt")
+            << "" << "Abrechnung vom 05.11.2024\nTotal CHF 250.00" << renamed
+            << "ERFOLGREICH umbenannt";
+        QTest::newRow("october receipt, then a plain scan")
+            << "Abrechnung vom 05.10.2024\nTotal CHF 250.00" << "" << renamed
+            << "ERFOLGREICH umbenannt";
         QTest::newRow("printed later")
             << "Abrechnung 05.10.2024, gedruckt 12.10.2024\nTotal CHF 250.00"
             << "Total CHF 250.00" << renamed << "ERFOLGREICH umbenannt";
+        QTest::newRow("both dates shown, total only")
+            << "Abrechnungen 05.10.2024 und 05.11.2024\nTotal CHF 250.00" << "Total CHF 250.00"
+            << inDoubt << doubt.arg("05.11.2024");
     }
     void receiptDateDecides()
     {
@@ -103,16 +203,26 @@ private slots:
         QTemporaryDir dir;
         const QString abrech = dir.filePath("abrech"), belege = dir.filePath("belege");
         receiptWrite(abrech + "/a.txt",
-                     "Kasse\t05.10.2024\t250.00\n7\t250.00\n\nKasse\t05.11.2024\t250.00\n8\t250.00\n");
+                     "Kasse\t05.10.2024\t250.00\n7\t250.00\n\nKasse\t05.11.2024\t250.00\n8\t250.00\n"
+                     "\nCSS\t06.11.2024\t80.00\n9\t80.00\n");
         receiptWrite(belege + "/Scan001.pdf", "%PDF-1.4 1");
         receiptWrite(belege + "/Scan002.pdf", "%PDF-1.4 2");
+        receiptWrite(belege + "/Scan003.pdf", "%PDF-1.4 3");
         const QString report = Bookkeeping::renameReceipts(abrech, belege, [&](const QString &path) {
-            return path.endsWith("Scan001.pdf") ? first : second;
+            return path.endsWith("Scan001.pdf") ? first
+                   : path.endsWith("Scan002.pdf") ? second
+                                                  : QString(); // a plain scan
         });
         QCOMPARE(receiptNames(belege), names);
         QVERIFY2(report.contains(said), qPrintable(report));
-        if (names.first() == "Scan001.pdf")
-            QVERIFY2(!report.contains("ERFOLGREICH"), qPrintable(report));
+        int renamedCount = 0;
+        for (const QString &name : names)
+            renamedCount += name.startsWith("Scan") ? 0 : 1;
+        QCOMPARE(report.count("ERFOLGREICH umbenannt"), renamedCount);
+        // A renamed October receipt is the October scan.
+        QFile october(belege + "/kasse20241005_250.00.pdf");
+        if (october.open(QIODevice::ReadOnly))
+            QCOMPARE(october.readAll(), QByteArray("%PDF-1.4 1"));
     }
 
     // However the receipt's text writes the thousands of 1250.00, the receipt is renamed.
@@ -317,7 +427,9 @@ private slots:
     }
 
     // Two settlements of one payer, date and total get receipt names of their own, the second
-    // with a running number; a second run changes nothing.
+    // with a running number. Two plain scans for them cannot be told apart: neither is renamed,
+    // both are named; once the user has named one, the other is the only one left and takes the
+    // second name; a second run changes nothing.
     void equalSettlementsGetNamesOfTheirOwn()
     {
         QTemporaryDir dir;
@@ -328,9 +440,13 @@ private slots:
         receiptWrite(belege + "/Scan002.pdf", "%PDF-1.4 b");
         const auto noText = [](const QString &) { return QString(); };
         QString report = Bookkeeping::renameReceipts(abrech, belege, noText);
+        QCOMPARE(receiptNames(belege), (QStringList{"Scan001.pdf", "Scan002.pdf"}));
+        QCOMPARE(report.count("NICHT umbenannt: der Beleg ist nicht eindeutig zuzuordnen"), 2);
+        QVERIFY(QFile::rename(belege + "/Scan001.pdf", belege + "/kasse20240205_250.00.pdf"));
+        report = Bookkeeping::renameReceipts(abrech, belege, noText);
         const QStringList named{"kasse20240205_250.00-2.pdf", "kasse20240205_250.00.pdf"};
         QCOMPARE(receiptNames(belege), named);
-        QCOMPARE(report.count("ERFOLGREICH umbenannt"), 2);
+        QCOMPARE(report.count("ERFOLGREICH umbenannt"), 1);
         report = Bookkeeping::renameReceipts(abrech, belege, noText);
         QCOMPARE(receiptNames(belege), named);
         QVERIFY2(!report.contains("NICHT umbenannt"), qPrintable(report));
@@ -341,6 +457,73 @@ private slots:
         QCOMPARE(receiptNames(belege),
                  (QStringList{"kasse20240205_250.00-2.pdf", "kasse20240205_250.00-3.pdf",
                               "kasse20240205_250.00.pdf"}));
+    }
+
+    // The scan finds a renaming that does not ask first, in a lambda or a member too, and
+    // passes one that asks, or that only names the call in a comment or a text.
+    void scanFindsARenamingThatDoesNotAsk_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("found");
+        const QString asks = "QString renameAll(const QStringList &r)\n{\n"
+                             "    const auto doubts = receiptsInDoubt(heads, texts);\n"
+                             "    if (doubts.at(0).isEmpty())\n        QFile::rename(r.at(0), n);\n}\n";
+        QTest::newRow("asks first") << "vesk/finance/core/x.cpp" << asks << false;
+        QTest::newRow("renames without asking")
+            << "vesk/finance/core/x.cpp"
+            << "void pair(const QString &a)\n{\n    QFile::rename(a, b);\n}\n" << true;
+        QTest::newRow("asks only after renaming")
+            << "vesk/finance/core/x.cpp"
+            << "void pair()\n{\n    QFile(a).rename(b);\n    receiptsInDoubt(h, t);\n}\n"
+            << true;
+        QTest::newRow("member renaming in a lambda")
+            << "vesk/finance/widgets/y.cpp"
+            << "struct W\n{\n    void go() const\n    {\n"
+               "        auto f = [&]() { return QFile::rename(a, b); };\n        f();\n    }\n};\n"
+            << true;
+        QTest::newRow("receipts renamed elsewhere")
+            << "vesk/base/core/z.cpp"
+            << "void moveReceipt(const QString &receiptPath)\n{\n"
+               "    QFile::rename(receiptPath, n);\n}\n"
+            << true;
+        QTest::newRow("other files renamed elsewhere")
+            << "vesk/base/core/z.cpp"
+            << "void rotate(const QString &p)\n{\n    QFile::rename(p, p + \".1\");\n}\n"
+            << false;
+        QTest::newRow("comment and text")
+            << "vesk/finance/core/x.cpp"
+            << "void say()\n{\n    // QFile::rename(a, b) is not called\n"
+               "    log(\"rename(\");\n}\n"
+            << false;
+    }
+    void scanFindsARenamingThatDoesNotAsk()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, source);
+        QFETCH(bool, found);
+        QCOMPARE(!ReceiptScan::bypasses(file, source).isEmpty(), found);
+    }
+
+    // No function of the programs renames a receipt without asking first; the scan sees the
+    // renaming of the receipts.
+    void everyReceiptRenamingAsksFirst()
+    {
+        QStringList bypassing;
+        bool seen = false;
+        for (const CppSource::File &source : CppSource::files(CppSource::programFolders())) {
+            const QString text = CppSource::read(source);
+            bypassing << ReceiptScan::bypasses(source.name, text);
+            if (source.name == "vesk/finance/core/receiptrenaming.cpp")
+                seen = text.contains("QFile::rename(")
+                       && ReceiptScan::bypasses(source.name,
+                                                QString(text).replace("receiptsInDoubt(",
+                                                                      "receiptsUnasked("))
+                              .size()
+                              == 1;
+        }
+        QVERIFY2(bypassing.isEmpty(), qPrintable(bypassing.join('\n')));
+        QVERIFY(seen);
     }
 
     void noFolderRenamesNothing()
