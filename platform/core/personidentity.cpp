@@ -120,9 +120,10 @@ QString insuranceKey(const QString &number)
 
 bool isInsuranceNumber(const QString &number)
 {
-    // 13 digits, the last the check digit of the twelve before it (weights 1 and 3 from the left).
+    // 13 digits from 756 (Switzerland) on, the last the check digit of the twelve before it
+    // (weights 1 and 3 from the left): an EAN typed into the field is no person's number.
     const QString digits = insuranceKey(number);
-    if (digits.size() != 13)
+    if (digits.size() != 13 || !digits.startsWith(QLatin1String("756")))
         return false;
     int sum = 0;
     for (int i = 0; i < 12; ++i)

@@ -31,8 +31,8 @@ bool sameDate(const QString &a, const QString &b);
 
 // An insurance number (AHV number: "756.1234.5678.97") by its digits alone.
 QString insuranceKey(const QString &number);
-// Whether a text is a valid insurance number: 13 digits (dots and blanks between them do not
-// count) whose last is the check digit of the twelve before it.
+// Whether a text is a valid insurance number: 13 digits beginning 756 (dots and blanks between
+// them do not count) whose last is the check digit of the twelve before it.
 bool isInsuranceNumber(const QString &number);
 
 // A date as messages show it, dd.MM.yyyy when it is one (readDate), else as written.

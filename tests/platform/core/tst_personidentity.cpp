@@ -159,6 +159,7 @@ private slots:
         QTest::newRow("wrong check digit") << "756.1234.5678.98" << false;
         QTest::newRow("twelve digits") << "756.1234.5678.9" << false;
         QTest::newRow("older eleven digits") << "123.45.678.901" << false;
+        QTest::newRow("an EAN") << "7601003000016" << false;
         QTest::newRow("blank") << "" << false;
     }
     void insuranceNumbers()
