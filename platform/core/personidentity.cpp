@@ -47,10 +47,15 @@ QString nameKey(const QString &name)
 {
     // Composed first: a decomposed "u" + diaeresis folds as the two characters it is made of,
     // and again after folding, which may leave a letter and its mark apart.
-    return name.normalized(QString::NormalizationForm_C)
-        .toCaseFolded()
-        .normalized(QString::NormalizationForm_C)
-        .simplified();
+    // A hyphen joins the parts of a name as a blank does: "Hans-Peter" is "Hans Peter".
+    QString key = name.normalized(QString::NormalizationForm_C)
+                      .toCaseFolded()
+                      .normalized(QString::NormalizationForm_C);
+    for (QChar &c : key) {
+        if (c.category() == QChar::Punctuation_Dash)
+            c = QLatin1Char(' ');
+    }
+    return key.simplified();
 }
 
 bool sameName(const QString &a, const QString &b)
@@ -83,8 +88,10 @@ bool readDate(const QString &text, QDate *date)
 
 QStringList storedDateForms(const QDate &date)
 {
+    // Every form readDate() reads: a stored date in one of them is found by its day.
     QStringList forms;
-    for (const char *format : {"yyyyMMdd", "dd.MM.yyyy", "d.M.yyyy", "yyyy-MM-dd"}) {
+    for (const char *format : {"yyyyMMdd", "dd.MM.yyyy", "d.M.yyyy", "d.MM.yyyy", "dd.M.yyyy",
+                               "yyyy-MM-dd"}) {
         const QString form = date.toString(QLatin1String(format));
         if (!forms.contains(form))
             forms << form;
@@ -111,8 +118,61 @@ QString insuranceKey(const QString &number)
     return digits;
 }
 
+bool isInsuranceNumber(const QString &number)
+{
+    // 13 digits from 756 (Switzerland) on, the last the check digit of the twelve before it
+    // (weights 1 and 3 from the left): an EAN typed into the field is no person's number.
+    const QString digits = insuranceKey(number);
+    if (digits.size() != 13 || !digits.startsWith(QLatin1String("756")))
+        return false;
+    int sum = 0;
+    for (int i = 0; i < 12; ++i)
+        sum += digits.at(i).digitValue() * (i % 2 == 0 ? 1 : 3);
+    return (10 - sum % 10) % 10 == digits.at(12).digitValue();
+}
+
+bool sameInsuranceNumber(const Person &stored, const Person &given)
+{
+    return isInsuranceNumber(stored.insuranceNumber) && isInsuranceNumber(given.insuranceNumber)
+           && insuranceKey(stored.insuranceNumber) == insuranceKey(given.insuranceNumber);
+}
+
+QString shownDate(const QString &text)
+{
+    QDate date;
+    if (readDate(text, &date) && date.isValid())
+        return date.toString(QStringLiteral("dd.MM.yyyy"));
+    return text.trimmed();
+}
+
+QStringList differences(const Person &stored, const Person &given, const QString &there)
+{
+    QStringList found;
+    const auto text = [](const QString &value) {
+        return blank(value) ? QStringLiteral("leer") : value.trimmed();
+    };
+    const auto differ = [&found, &there](const char *what, const QString &here,
+                                         const QString &given) {
+        found << QStringLiteral("%1 hier %2, %3 %4")
+                     .arg(QLatin1String(what), here, there, given);
+    };
+    const bool givenFamily = !blank(given.name) || !blank(given.birthName);
+    if (givenFamily ? !shareAFamilyName(stored, given)
+                    : !blank(stored.name) || !blank(stored.birthName))
+        differ("Name", text(stored.name), text(blank(given.name) ? given.birthName : given.name));
+    if (!sameName(stored.firstName, given.firstName))
+        differ("Vorname", text(stored.firstName), text(given.firstName));
+    if (!blank(stored.birth) && !blank(given.birth) && !sameDate(stored.birth, given.birth))
+        differ("Geburtsdatum", shownDate(stored.birth), shownDate(given.birth));
+    return found;
+}
+
 bool isStoredPerson(const Person &stored, const Person &given)
 {
+    // A valid insurance number both have is the person's own: it decides whatever the names and
+    // the birth date say (a name changed with marriage, a date typed wrong somewhere).
+    if (sameInsuranceNumber(stored, given))
+        return true;
     const bool givenFamily = !blank(given.name) || !blank(given.birthName);
     if (!givenFamily && blank(given.firstName))
         return false;

@@ -11,8 +11,9 @@
 namespace Platform {
 namespace PersonIdentity {
 
-// A name as it is compared: composed (NFC), Unicode case folded, blanks around and inside it
-// reduced to one. "MÜLLER", "Müller" and "Mu\u0308ller" give the same key.
+// A name as it is compared: composed (NFC), Unicode case folded, hyphens read as blanks, blanks
+// around and inside it reduced to one. "MÜLLER", "Müller" and "Mu\u0308ller" give the same key,
+// so do "Hans-Peter" and "Hans Peter".
 QString nameKey(const QString &name);
 // Whether two names are the same name (nameKey); two blank names are the same.
 bool sameName(const QString &a, const QString &b);
@@ -21,14 +22,21 @@ bool sameName(const QString &a, const QString &b);
 // yyyy-mm-dd); blanks around it do not count. True with a null *date for a blank text; false when
 // the text is no real date.
 bool readDate(const QString &text, QDate *date);
-// The texts a stored date may have for the date: yyyyMMdd, dd.MM.yyyy, d.M.yyyy and yyyy-MM-dd
-// (older rows and hand-made files), for reading stored rows by date with bound values.
+// The texts a stored date may have for the date: every form readDate() reads (yyyyMMdd, the
+// dotted forms with one or two digits for day and month, yyyy-MM-dd: older rows and hand-made
+// files), for reading stored rows by date with bound values.
 QStringList storedDateForms(const QDate &date);
 // Whether two dates are the same day; two texts that are no dates compare as written.
 bool sameDate(const QString &a, const QString &b);
 
 // An insurance number (AHV number: "756.1234.5678.97") by its digits alone.
 QString insuranceKey(const QString &number);
+// Whether a text is a valid insurance number: 13 digits beginning 756 (dots and blanks between
+// them do not count) whose last is the check digit of the twelve before it.
+bool isInsuranceNumber(const QString &number);
+
+// A date as messages show it, dd.MM.yyyy when it is one (readDate), else as written.
+QString shownDate(const QString &text);
 
 // A person as a stored row or a record of a file names him. A null field is one the record does
 // not have (a column the file lacks); an empty one is a blank cell.
@@ -41,7 +49,17 @@ struct Person
     QString insuranceNumber;
 };
 
-// Whether a record names a stored person, for finding him under any number: the record gives a
+// Whether both give the same valid insurance number (isInsuranceNumber): then they are the same
+// person whatever their names and birth dates say.
+bool sameInsuranceNumber(const Person &stored, const Person &given);
+
+// What a record says otherwise than the stored person, in German, one entry per field: family
+// name (against the family and the birth name), first name, birth date where both have one.
+// `there` names the record's side: "Name hier Müller, in der Datei Meier". Empty when they agree.
+QStringList differences(const Person &stored, const Person &given, const QString &there);
+
+// Whether a record names a stored person, for finding him under any number: the same valid
+// insurance number on both sides decides alone (sameInsuranceNumber). Otherwise the record gives a
 // family or a first name; its family name (or birth name) is the stored family or birth name,
 // its first name the stored one (a name blank in the record is blank stored); the birth dates are the same day where both have one (a blank
 // date tells nobody apart); the insurance numbers are the same where both have one.

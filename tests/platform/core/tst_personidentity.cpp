@@ -31,6 +31,9 @@ private slots:
         QTest::newRow("Greek") << "ΣΩΚΡΆΤΗΣ" << "σωκράτης" << true;
         QTest::newRow("another vowel") << "Müller" << "Muller" << false;
         QTest::newRow("another name") << "Müller" << "Möller" << false;
+        QTest::newRow("hyphen and blank") << "Hans-Peter" << "HANS PETER" << true;
+        QTest::newRow("hyphen with blanks") << "Meier - Keller" << "Meier-Keller" << true;
+        QTest::newRow("parts run together") << "Hans-Peter" << "Hanspeter" << false;
         QTest::newRow("blank and a name") << "" << "Müller" << false;
     }
     void names()
@@ -51,6 +54,8 @@ private slots:
         QTest::newRow("dotted") << "03.04.1961" << true << QDate(1961, 4, 3);
         QTest::newRow("short dotted") << " 3.4.1961 " << true << QDate(1961, 4, 3);
         QTest::newRow("iso") << "1961-04-03" << true << QDate(1961, 4, 3);
+        QTest::newRow("short day") << "1.05.1980" << true << QDate(1980, 5, 1);
+        QTest::newRow("short month") << "01.5.1980" << true << QDate(1980, 5, 1);
         QTest::newRow("blank") << "  " << true << QDate();
         QTest::newRow("no such day") << "31.02.1961" << false << QDate();
         QTest::newRow("no such stored day") << "19611331" << false << QDate();
@@ -66,6 +71,8 @@ private slots:
         QCOMPARE(readDate(text, &got), read);
         QCOMPARE(got, date);
         if (date.isValid()) {
+            // Stored in the form read here, the row is selected by its day.
+            QVERIFY(storedDateForms(date).contains(text.trimmed()));
             QVERIFY(storedDateForms(date).contains(date.toString("yyyyMMdd")));
             QVERIFY(sameDate(text, date.toString("yyyyMMdd")));
         }
@@ -104,6 +111,21 @@ private slots:
         QTest::newRow("no first name is not every first name")
             << QStringList{"Keller", "", "Hans", "", ""} << QStringList{"Keller", "", "", "", ""}
             << false << false;
+        // A valid AHV number both have is the person's: a name changed with marriage (no birth
+        // name given), a first name written with a hyphen, a birth date typed wrong.
+        const QStringList anna{"Müller", "", "Anna", "19800512", "756.1234.5678.97"};
+        QTest::newRow("same AHV number, married name")
+            << anna << QStringList{"Meier", "", "Anna", "12.05.1980", "7561234567897"} << true << false;
+        QTest::newRow("same AHV number, another day")
+            << anna << QStringList{"Müller", "", "Anna", "13.05.1980", "756.1234.5678.97"} << true
+            << false;
+        QTest::newRow("hyphenated first name")
+            << QStringList{"Keller", "", "Hans Peter", "19700101", "756.1234.5678.97"}
+            << QStringList{"KELLER", "", "Hans-Peter", "01.01.1970", "756.1234.5678.97"} << true << true;
+        // A number with a wrong check digit is no AHV number: the names decide.
+        QTest::newRow("same invalid number, another name")
+            << QStringList{"Müller", "", "Anna", "19800512", "756.1234.5678.98"}
+            << QStringList{"Meier", "", "Anna", "19800512", "756.1234.5678.98"} << false << false;
         QTest::newRow("no names") << mueller << QStringList{"", "", "", "19610403", ""} << false
                                   << false;
     }
@@ -119,8 +141,44 @@ private slots:
         QCOMPARE(isStoredPerson(person(stored), person(given)), found);
         QCOMPARE(mayBeStoredPerson(person(stored), person(given), Blanks::Differ), mayBe);
         // Where the record leaves a field blank, Blanks::Agree lets the stored one stand.
-        if (found)
+        if (found && (mayBe || !sameInsuranceNumber(person(stored), person(given))))
             QVERIFY(mayBeStoredPerson(person(stored), person(given), Blanks::Agree));
+        // A person found with other names or another date is never taken silently: what differs
+        // is named.
+        if (found && !mayBe && sameInsuranceNumber(person(stored), person(given)))
+            QVERIFY(!differences(person(stored), person(given), "in der Datei").isEmpty());
+    }
+
+    void insuranceNumbers_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("dotted") << "756.1234.5678.97" << true;
+        QTest::newRow("digits") << "7561234567897" << true;
+        QTest::newRow("blanks") << " 756 1234 5678 97 " << true;
+        QTest::newRow("wrong check digit") << "756.1234.5678.98" << false;
+        QTest::newRow("twelve digits") << "756.1234.5678.9" << false;
+        QTest::newRow("older eleven digits") << "123.45.678.901" << false;
+        QTest::newRow("an EAN") << "7601003000016" << false;
+        QTest::newRow("blank") << "" << false;
+    }
+    void insuranceNumbers()
+    {
+        QFETCH(QString, number);
+        QFETCH(bool, valid);
+        QCOMPARE(isInsuranceNumber(number), valid);
+    }
+
+    void differencesNamed()
+    {
+        const Person stored{"Müller", "", "Anna", "19800512", "756.1234.5678.97"};
+        QCOMPARE(differences(stored, Person{"Meier", "", "ANNA", "12.05.1980", ""}, "in der Datei"),
+                 QStringList{"Name hier Müller, in der Datei Meier"});
+        QCOMPARE(differences(stored, Person{"MÜLLER", "", "Anna-Lena", "1980-05-13", ""},
+                             "auf der Karte"),
+                 QStringList({"Vorname hier Anna, auf der Karte Anna-Lena",
+                              "Geburtsdatum hier 12.05.1980, auf der Karte 13.05.1980"}));
+        QVERIFY(differences(stored, Person{"Mu\u0308ller", "", "anna", "", ""}, "x").isEmpty());
     }
 };
 

@@ -257,9 +257,16 @@ QString storedPatientNotice(const Fill &fill, const Context &context)
     QString who = QString(stored.name + QLatin1Char(' ') + stored.firstName).simplified();
     if (!stored.birth.isEmpty())
         who += QStringLiteral(", geb. ") + stored.birth;
-    return QStringLiteral("Diese Person ist bereits als Patient Nr. %1 erfasst (%2). Bitte den "
-                          "gespeicherten Patienten verwenden, statt ihn nochmals zu erfassen.")
-        .arg(nr, who);
+    QString notice = QStringLiteral("Diese Person ist bereits als Patient Nr. %1 erfasst (%2). Bitte den "
+                                    "gespeicherten Patienten verwenden, statt ihn nochmals zu erfassen.")
+                         .arg(nr, who);
+    // Found by the AHV number under another name or date: the difference is the user's to judge.
+    const QStringList differ
+        = Platform::PersonIdentity::differences(stored, person, QStringLiteral("auf der Karte"));
+    if (!differ.isEmpty())
+        notice += QStringLiteral(" Dieselbe AHV-Nr., aber: ") + differ.join(QStringLiteral("; "))
+                  + QLatin1Char('.');
+    return notice;
 }
 
 } // namespace CardIntake

@@ -57,10 +57,10 @@ QString glnFromList(const QString &listFile, const QString &identification);
 // Everything the form gets from the output's data, in order; later entries win.
 Fill fill(const QList<Datum> &data, const Context &context);
 
-// The patient stored here whom the card's person is (PatientFile::findStored: names in any case
-// and Unicode form, the birth date as a date, the AHV number where both have one), as a German
-// notice naming the stored number; "" when there is none, when the fill names nobody or when the
-// database cannot be read.
+// The patient stored here whom the card's person is (PatientFile::findStored: the same valid AHV
+// number alone, else names in any case and Unicode form and the birth date as a date), as a German
+// notice naming the stored number and, found by the AHV number, what the card says otherwise; ""
+// when there is none, when the fill names nobody or when the database cannot be read.
 QString storedPatientNotice(const Fill &fill, const Context &context);
 
 } // namespace CardIntake

@@ -78,6 +78,18 @@ QString numberClash(PSQLiteDatabase &db, const QString &nr, const Person &given,
         if (Platform::PersonIdentity::mayBeStoredPerson(personOfRow(row), given, blanks))
             return QString();
     }
+    // The same insurance number under other names: the stored person, whose names the record
+    // must not change unseen.
+    for (const QStringList &row : cases) {
+        const Person stored = personOfRow(row);
+        if (Platform::PersonIdentity::sameInsuranceNumber(stored, given))
+            return QStringLiteral("die Patienten-Nr ") + nr.trimmed() + QStringLiteral(" ist hier ")
+                   + shown(stored) + QStringLiteral(" mit derselben AHV-Nr. (")
+                   + Platform::PersonIdentity::differences(stored, given,
+                                                           QStringLiteral("in der Datei"))
+                         .join(QStringLiteral("; "))
+                   + QStringLiteral("); nicht übernommen");
+    }
     return QStringLiteral("die Patienten-Nr ") + nr.trimmed() + QStringLiteral(" gehört hier zu ")
            + shown(personOfRow(cases.first())) + QStringLiteral(", in der Datei zu ")
            + shown(given);
@@ -87,21 +99,32 @@ bool findStored(PSQLiteDatabase &db, const Person &given, const QString &exceptN
                 Person *stored, QString *error)
 {
     // SQLite folds ASCII letters only: the names are compared here, on the rows of the birth
-    // date (in every form a stored date may have) and of no birth date.
+    // date (in every form a stored date may have), of no birth date and of the record's insurance
+    // number (which decides alone, whatever the date).
     QString sql = QLatin1String(kPersonColumns) + QStringLiteral("WHERE 1");
     QVariantList values;
     QDate birth;
+    QString byDate;
     if (Platform::PersonIdentity::readDate(given.birth, &birth) && birth.isValid()) {
         const QStringList forms = Platform::PersonIdentity::storedDateForms(birth);
-        sql += QStringLiteral(" AND TRIM(COALESCE(geb,'')) IN (''");
+        byDate = QStringLiteral("TRIM(COALESCE(geb,'')) IN (''");
         for (const QString &form : forms) {
-            sql += QStringLiteral(",?");
+            byDate += QStringLiteral(",?");
             values << form;
         }
-        sql += QLatin1Char(')');
+        byDate += QLatin1Char(')');
     } else if (!given.birth.trimmed().isEmpty()) {
-        sql += QStringLiteral(" AND TRIM(COALESCE(geb,'')) IN ('',?)");
+        byDate = QStringLiteral("TRIM(COALESCE(geb,'')) IN ('',?)");
         values << given.birth.trimmed();
+    }
+    if (!byDate.isEmpty()) {
+        sql += QStringLiteral(" AND (") + byDate;
+        if (Platform::PersonIdentity::isInsuranceNumber(given.insuranceNumber)) {
+            sql += QStringLiteral(" OR REPLACE(REPLACE(REPLACE(REPLACE(COALESCE(gesetz_ahv,''),"
+                                  "'.',''),' ',''),'-',''),'/','') = ?");
+            values << Platform::PersonIdentity::insuranceKey(given.insuranceNumber);
+        }
+        sql += QLatin1Char(')');
     }
     if (!exceptNr.trimmed().isEmpty()) {
         sql += QStringLiteral(" AND CAST(nr AS INTEGER) <> CAST(? AS INTEGER)");
@@ -114,16 +137,26 @@ bool findStored(PSQLiteDatabase &db, const Person &given, const QString &exceptN
             *error = db.lastError();
         return false;
     }
-    for (const QStringList &row : db.rows()) {
-        const Person candidate = personOfRow(row);
-        if (Platform::PersonIdentity::isStoredPerson(candidate, given)) {
-            *nr = row.value(0).trimmed();
-            if (stored)
-                *stored = candidate;
-            return true;
-        }
+    // A row that agrees in every field goes before one found by the insurance number alone.
+    int found = -1;
+    const QList<QStringList> rows = db.rows();
+    for (int i = 0; i < rows.size(); ++i) {
+        const Person candidate = personOfRow(rows.at(i));
+        if (!Platform::PersonIdentity::isStoredPerson(candidate, given))
+            continue;
+        const bool agrees
+            = Platform::PersonIdentity::differences(candidate, given, QString()).isEmpty();
+        if (found < 0 || agrees)
+            found = i;
+        if (agrees)
+            break;
     }
-    return false;
+    if (found < 0)
+        return false;
+    *nr = rows.at(found).value(0).trimmed();
+    if (stored)
+        *stored = personOfRow(rows.at(found));
+    return true;
 }
 
 QString header()
@@ -329,10 +362,17 @@ QString storedUnderOtherNumber(PSQLiteDatabase &db, const QString &nr, const Per
     if (!findStored(db, given, nr, &storedNr, &stored, error))
         return QString();
     const QString date = given.birth.trimmed().isEmpty() ? stored.birth : given.birth.trimmed();
-    return QStringLiteral("%1 %2 (%3) ist hier schon als Patient Nr. %4 erfasst")
-        .arg(given.firstName.trimmed(),
-             (given.name.trimmed().isEmpty() ? given.birthName : given.name).trimmed(),
-             date.isEmpty() ? QStringLiteral("ohne Geburtsdatum") : date, storedNr);
+    QString text = QStringLiteral("%1 %2 (%3) ist hier schon als Patient Nr. %4 erfasst")
+                       .arg(given.firstName.trimmed(),
+                            (given.name.trimmed().isEmpty() ? given.birthName : given.name).trimmed(),
+                            date.isEmpty() ? QStringLiteral("ohne Geburtsdatum") : date, storedNr);
+    // Found by the insurance number under other names or another date: named, not taken over.
+    const QStringList differ
+        = Platform::PersonIdentity::differences(stored, given, QStringLiteral("in der Datei"));
+    if (!differ.isEmpty())
+        text += QStringLiteral(" (dieselbe AHV-Nr.; ") + differ.join(QStringLiteral("; "))
+                + QLatin1Char(')');
+    return text;
 }
 
 QString reportText(const ImportResult &r, bool *complete)

@@ -34,14 +34,16 @@ QString numberClash(PSQLiteDatabase &db, const QString &nr, const Person &given,
 
 // A patient stored here whom a record names (PersonIdentity::isStoredPerson), under any number
 // but exceptNr ("" excepts none): the stored rows are read by the record's birth date (every
-// form a stored date may have, and rows without one), the names compared in C++. False when there
-// is none or on a database error (then set in *error); *nr and *stored (when given) name the
-// first such case by number.
+// form a stored date may have, and rows without one) and by its AHV number, the names compared in
+// C++. False when there is none or on a database error (then set in *error); *nr and *stored (when
+// given) name the first such case by number, one agreeing in every field before one found by the
+// AHV number alone.
 bool findStored(PSQLiteDatabase &db, const Person &given, const QString &exceptNr, QString *nr,
                 Person *stored = nullptr, QString *error = nullptr);
 
 // The person of a record stored here under another number than nr (findStored): a German text
-// naming the stored number, "" when there is none (or on a database error, then set in *error).
+// naming the stored number, and what the record says otherwise when the AHV number found him; ""
+// when there is none (or on a database error, then set in *error).
 QString storedUnderOtherNumber(PSQLiteDatabase &db, const QString &nr, const Person &given,
                                QString *error = nullptr);
 

@@ -33,6 +33,40 @@ bool personListBirthDate(const QString &text, QString *stored)
     return true;
 }
 
+// The payer a line's EAN names: among the partners (from 33000 on) with it, else among every
+// payer with it. One EAN may stand for several partners (an insurer's KVG and VVG branches); the
+// list gives no law to choose by, so then none is taken: the line's own payer fields are stored
+// as for an unknown EAN, and *note names the payers for the user to choose in the case.
+QStringList payerOfEan(PSQLiteDatabase &db, const QString &ean, QString *note)
+{
+    note->clear();
+    if (ean.isEmpty())
+        return {};
+    const QString head = QStringLiteral("SELECT nr,gesetz,firma_bez,firma_abt,postf,strasse,plz,ort,tel,fax,"
+                                        "email,kanton FROM zahler_2_vesk ");
+    QList<QStringList> rows;
+    if (db.exec(head + QStringLiteral("WHERE ean = ? AND CAST(nr AS INTEGER) >= 33000 "
+                                      "ORDER BY CAST(nr AS INTEGER);"),
+                {ean})
+        > 0)
+        rows = db.rows();
+    else if (db.exec(head + QStringLiteral("WHERE ean = ? ORDER BY CAST(nr AS INTEGER);"), {ean}) > 0)
+        rows = db.rows();
+    if (rows.isEmpty()) {
+        qDebug().noquote() << "Krankenkasse nicht gefunden:" << ean;
+        return {};
+    }
+    if (rows.size() == 1)
+        return rows.first();
+    QStringList named;
+    for (const QStringList &row : rows)
+        named << row.value(0).trimmed() + QLatin1Char(' ') + row.value(2).trimmed();
+    *note = QStringLiteral("die EAN ") + ean + QStringLiteral(" steht hier für mehrere Kostenträger (")
+            + named.join(QStringLiteral(", "))
+            + QStringLiteral("); keiner wurde übernommen, bitte im Fall wählen");
+    return {};
+}
+
 } // namespace
 
 bool birthDate(const QString &text, QString *stored)
@@ -62,8 +96,12 @@ QString countMessage(int added)
 
 QString reportText(const Result &r, bool *complete)
 {
-    *complete = r.refused == 0;
+    *complete = r.refused == 0 && r.payerLines.isEmpty();
     QString text = countMessage(r.added);
+    if (!r.payerLines.isEmpty())
+        text += QStringLiteral("\n ") + QString::number(r.payerLines.size())
+                + QStringLiteral(" Patienten ohne Kostenträger (die EAN ist mehrdeutig): ")
+                + TextImport::noteList(r.payerLines);
     if (r.known > 0)
         text += QStringLiteral("\n ") + QString::number(r.known)
                 + QStringLiteral(" Personen waren bereits als Patienten erfasst (nicht "
@@ -153,17 +191,8 @@ Result import(PSQLiteDatabase &db, const QString &text)
             continue;
         }
 
-        QStringList payer;
-        if (!ean.isEmpty()) {
-            const QString head = QStringLiteral("SELECT nr,gesetz,firma_bez,firma_abt,postf,strasse,plz,ort,tel,fax,"
-                                                "email,kanton FROM zahler_2_vesk ");
-            if (db.exec(head + QStringLiteral("WHERE ean = ? AND nr >= 33000;"), {ean}) > 0)
-                payer = db.rows().first();
-            else if (db.exec(head + QStringLiteral("WHERE ean = ?;"), {ean}) > 0)
-                payer = db.rows().first();
-            else
-                qDebug().noquote() << "Krankenkasse nicht gefunden:" << ean;
-        }
+        QString payerNote;
+        QStringList payer = payerOfEan(db, ean, &payerNote);
         for (QString &v : payer)
             v = v.trimmed();
 
@@ -218,6 +247,10 @@ Result import(PSQLiteDatabase &db, const QString &text)
                 values);
         if (db.lastError().isEmpty()) {
             ++r.added;
+            if (!payerNote.isEmpty())
+                r.payerLines << at + family + QStringLiteral(", ") + first
+                                    + QStringLiteral(" (Patient Nr. ") + QString::number(next)
+                                    + QStringLiteral("): ") + payerNote;
             ++next;
         } else {
             ++r.refused;

@@ -25,6 +25,9 @@ struct Result {
     int refused = 0; // damaged, without family and first name, no real birth date, or refused
                      // by the database
     QStringList refusedLines; // per refused line "Zeile N: " and why (N counted in the file)
+    // Per added line whose payer EAN stands for several payers here: "Zeile N: ", the person, and
+    // the payers; the patient is added without a payer for the user to choose one.
+    QStringList payerLines;
 };
 
 // Adds every person not yet known (same birth date, first name and family or birth name) as a
@@ -45,8 +48,9 @@ QString readFile(const QString &path, bool *ok);
 // " Es wurden keine Patienten hinzugefügt! ", " Es wurde ein Patient hinzugefügt! " or
 // " N Patienten wurden erfolgreich hinzugefügt! ".
 QString countMessage(int added);
-// countMessage() of a committed import, followed by the known and refused lines when there are
-// (the refused ones named with their reason); *complete is false when lines were refused.
+// countMessage() of a committed import, followed by the patients left without a payer (an EAN of
+// several payers), the known and the refused lines when there are (the refused ones named with
+// their reason); *complete is false when lines were refused or a payer was left to choose.
 QString reportText(const Result &result, bool *complete);
 
 } // namespace PersonListImport

@@ -839,6 +839,157 @@ private slots:
                                : (QList<QStringList>{{"3", "1", "Müller"}, {"4", "1", "Keller"}}));
     }
 
+    // A valid AHV number a stored person has is that person's: a file naming her otherwise (a
+    // married name, another birth date) never makes a new patient, under another installation's
+    // number nor under hers; what differs is named and her stored names stay. "Hans-Peter" is the
+    // stored "Hans Peter" without any number. A number with a wrong check digit decides nothing.
+    void everyImportKnowsAStoredPersonByHerAhvNumber_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("hers");  // the file uses the stored person's number
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("birth");
+        QTest::addColumn<QString>("ahv");
+        QTest::addColumn<QString>("named"); // what the refusal names; "" when the line is taken
+        const struct {
+            const char *name;
+            QString family, first, birth, ahv, named;
+        } cases[] = {
+            {"married name", "Meier", "Anna", "12.05.1980", "7561234567897",
+             "Name hier Müller, in der Datei Meier"},
+            {"another birth date", "MÜLLER", "Anna", "13.05.1980", "756.1234.5678.97",
+             "Geburtsdatum hier 12.05.1980, in der Datei 13.05.1980"},
+            {"hyphenated first name", "Keller", "Hans-Peter", "01.01.1970", "", "Nr. 4"},
+            {"wrong check digit", "Meier", "Anna", "12.05.1980", "756.1234.5678.98", ""},
+        };
+        for (const auto &c : cases) {
+            for (const char *path : {"add", "expert"}) {
+                for (const bool hers : {false, true}) {
+                    // A wrong number under hers is her number's clash, tested above.
+                    if (hers && c.named.isEmpty())
+                        continue;
+                    QTest::addRow("%s, %s, %s", path, hers ? "her number" : "other number", c.name)
+                        << path << hers << c.family << c.first << c.birth << c.ahv
+                        << (hers && c.family == "Keller" ? QString() : c.named);
+                }
+            }
+        }
+    }
+    void everyImportKnowsAStoredPersonByHerAhvNumber()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, hers);
+        QFETCH(QString, family);
+        QFETCH(QString, first);
+        QFETCH(QString, birth);
+        QFETCH(QString, ahv);
+        QFETCH(QString, named);
+        Practice p;
+        p.insert("patienten_1_vesk", {"nr", "f_nr", "name", "vorname", "geb", "gesetz_ahv"},
+                 {{"3", "1", "Müller", "Anna", "19800512", "756.1234.5678.97"},
+                  {"4", "1", "Keller", "Hans Peter", "19700101", ""}});
+        const QString number = !hers ? QString("20") : family == "Keller" ? QString("4") : QString("3");
+        int added = 0;
+        QStringList listed;
+        if (path == "add") {
+            QStringList fields;
+            for (const QString &c : tableColumnList("patienten_1_vesk").split(','))
+                fields << (c == "nr" ? number : c == "f_nr" ? QString("2") : c == "name" ? family
+                           : c == "vorname" ? first : c == "geb" ? birth : c == "gesetz_ahv" ? ahv
+                           : QString());
+            const PatientFile::ImportResult r
+                = PatientFile::addImport(p.db, PatientFile::header() + "\n" + fields.join('\t') + "\n");
+            QVERIFY(r.committed);
+            added = r.added;
+            listed = r.refusedLines;
+        } else {
+            using namespace MappedImport;
+            const Result r = transfer(
+                p.db, Target::Patients,
+                mapping(Target::Patients, {"nr", "f_nr", "name", "vorname", "geb", "gesetz_ahv"}),
+                {{number, "2", family, first, birth, ahv}}, Mode::All);
+            QVERIFY(r.committed);
+            added = r.inserted;
+            listed = r.clashLines;
+        }
+        QCOMPARE(added, named.isEmpty() ? 1 : 0);
+        QCOMPARE(listed.size(), named.isEmpty() ? 0 : 1);
+        if (!named.isEmpty())
+            QVERIFY2(listed.first().contains(named) && listed.first().contains(hers ? "Patienten-Nr " : "Nr. "),
+                     qPrintable(listed.first()));
+        // The stored names are never changed by the file.
+        QCOMPARE(p.query("SELECT name,vorname,geb FROM patienten_1_vesk WHERE f_nr = '1' ORDER BY nr"),
+                 (QList<QStringList>{{"Müller", "Anna", "19800512"}, {"Keller", "Hans Peter", "19700101"}}));
+    }
+
+    // A birth date an older row stores with one digit for the day or the month is her date: the
+    // person list finds her by it.
+    void personListFindsOlderStoredDates_data()
+    {
+        QTest::addColumn<QString>("stored");
+        for (const char *stored : {"19800501", "01.05.1980", "1.5.1980", "1.05.1980", "01.5.1980",
+                                   " 1980-05-01"})
+            QTest::newRow(stored) << stored;
+    }
+    void personListFindsOlderStoredDates()
+    {
+        QFETCH(QString, stored);
+        Practice p;
+        p.insert("patienten_1_vesk", {"nr", "f_nr", "name", "vorname", "geb"},
+                 {{"1", "1", "Müller", "Anna", stored}});
+        const PersonListImport::Result r = PersonListImport::import(
+            p.db, "perId\tperAnrede\tperFamilienname\tperVorname\tperGeb\n"
+                  "7\tFrau\tMüller\tAnna\t01.05.1980\n");
+        QVERIFY(r.committed);
+        QCOMPARE(r.added, 0);
+        QCOMPARE(r.knownLines, QStringList{"Zeile 2: Müller, Anna, 01.05.1980 (Patient Nr. 1)"});
+    }
+
+    // An EAN that stands here for several partners (an insurer's VVG and KVG branches) chooses
+    // none of them: the list gives no law, so the patient is added with the line's own payer
+    // fields and named for the user to choose; an EAN of one partner is taken.
+    void personListLeavesAnAmbiguousPayerToTheUser()
+    {
+        Practice p;
+        p.insert("zahler_2_vesk", {"nr", "ean", "gesetz", "firma_bez", "ort"},
+                 {{"33000", "7601003000016", "4", "Helsana Zusatzversicherungen AG", "Dübendorf"},
+                  {"33001", "7601003000016", "0", "Helsana Versicherungen AG", "Dübendorf"},
+                  {"33002", "7601003000115", "0", "CSS Kranken-Versicherung AG", "Luzern"}});
+        QStringList huber;
+        for (int i = 0; i < 17; ++i)
+            huber << QString();
+        huber[0] = "1";
+        huber[1] = "Frau";
+        huber[2] = "Huber";
+        huber[3] = "Eva";
+        huber[4] = "02.02.1972";
+        huber[12] = "Helsana";
+        huber[13] = "7601003000016";
+        QStringList graf = huber;
+        graf[2] = "Graf";
+        graf[12] = "CSS";
+        graf[13] = "7601003000115";
+        const PersonListImport::Result r = PersonListImport::import(
+            p.db, "perId\tperAnrede\tperFamilienname\tperVorname\tperGeb\n" + huber.join('\t') + "\n"
+                      + graf.join('\t') + "\n");
+        QVERIFY(r.committed);
+        QCOMPARE(r.added, 2);
+        QCOMPARE(p.query("SELECT name,zahl_ean,zahl_nr,zahl_gesetz,zahl_firma_bez FROM patienten_1_vesk "
+                         "ORDER BY nr"),
+                 (QList<QStringList>{{"Huber", "7601003000016", "", "", "Helsana"},
+                                     {"Graf", "7601003000115", "33002", "0", "CSS Kranken-Versicherung AG"}}));
+        QCOMPARE(r.payerLines.size(), 1);
+        QVERIFY2(r.payerLines.first().startsWith("Zeile 2: Huber, Eva")
+                     && r.payerLines.first().contains("33000 Helsana Zusatzversicherungen AG, "
+                                                      "33001 Helsana Versicherungen AG"),
+                 qPrintable(r.payerLines.first()));
+        bool complete = true;
+        const QString report = PersonListImport::reportText(r, &complete);
+        QVERIFY(!complete);
+        QVERIFY2(report.contains("mehrdeutig") && report.contains("Zeile 2: Huber"), qPrintable(report));
+    }
+
     // A case of another installation names its payer by that installation's number. Both patient
     // imports take it as ours only where our payer of that number is the one the file describes
     // (the EAN, else the name and every field both give); otherwise ours is found by its EAN or

@@ -513,6 +513,12 @@ private slots:
         QTest::newRow("same AHV number") << "Müller" << "Jürg" << "03.04.1961" << "7561234567897" << true;
         QTest::newRow("another AHV number") << "Müller" << "Jürg" << "03.04.1961" << "756.9999.9999.99" << false;
         QTest::newRow("another day") << "MÜLLER" << "JÜRG" << "1961-04-04" << "" << false;
+        // The same valid AHV number is the same person under another name or date: named with
+        // what differs.
+        QTest::newRow("same AHV number, married name") << "Meier" << "Jürg" << "03.04.1961" << "756.1234.5678.97"
+                                                       << true;
+        QTest::newRow("same AHV number, another day") << "Müller" << "Jürg" << "04.04.1961" << "7561234567897"
+                                                      << true;
     }
     void cardNamesAStoredPatient()
     {
@@ -537,6 +543,14 @@ private slots:
         QCOMPARE(notice.startsWith("Diese Person ist bereits als Patient Nr. 3 erfasst (Müller Jürg, geb. 19610403)"),
                  stored);
         QCOMPARE(notice.isEmpty(), !stored);
+        if (name == "Meier")
+            QVERIFY2(notice.endsWith("Dieselbe AHV-Nr., aber: Name hier Müller, auf der Karte Meier."),
+                     qPrintable(notice));
+        else if (birth == "04.04.1961")
+            QVERIFY2(notice.endsWith("Geburtsdatum hier 03.04.1961, auf der Karte 04.04.1961."),
+                     qPrintable(notice));
+        else
+            QVERIFY2(!notice.contains("aber"), qPrintable(notice));
     }
 
     void exportTexts()

@@ -12,15 +12,16 @@ namespace {
 
 using CppSource::Token;
 
-// SQL text that compares a person's name itself: a name column (name, gname, vorname, also
-// inside TRIM(), UPPER() or LOWER() and with a table prefix) compared by =, LIKE, IN or GLOB
-// with anything but the blank '', or any NOCASE, in a statement on a patient table.
+// SQL text that compares a person's name or insurance number itself: a name column (name, gname,
+// vorname) or the AHV number (gesetz_ahv), also inside TRIM(),
+// UPPER() or LOWER() and with a table prefix, compared by =, LIKE, IN or GLOB with anything but
+// the blank '', or any NOCASE, in a statement on a patient table.
 bool comparesNamesInSql(const QString &literal)
 {
     static const QRegularExpression personTable(QStringLiteral("\\bpatienten\\w*"),
                                                 QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression nameComparison(
-        QStringLiteral("\\b(?:\\w+\\.)?(?:g?name|vorname)\\b\\s*\\)?\\s*(?:==?|\\bLIKE\\b|\\bIN\\b|"
+        QStringLiteral("\\b(?:\\w+\\.)?(?:g?name|vorname|gesetz_ahv)\\b\\s*\\)?\\s*(?:==?|\\bLIKE\\b|\\bIN\\b|"
                        "\\bGLOB\\b|\\bCOLLATE\\b)(?![=\\s]*(''|\"\"))"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression nocase(QStringLiteral("\\bCOLLATE\\s+NOCASE\\b"),
@@ -158,6 +159,10 @@ private slots:
         QTest::newRow("bound name") << "q(\"SELECT nr FROM patienten_1_vesk WHERE vorname=:v\");" << true;
         QTest::newRow("prefixed and upper")
             << "q(\"SELECT p.nr FROM patienten_1_vesk p WHERE UPPER(p.gname) LIKE ?\");" << true;
+        QTest::newRow("AHV number") << "q(\"SELECT nr FROM patienten_1_vesk WHERE TRIM(gesetz_ahv) = ?\");"
+                                    << true;
+        QTest::newRow("AHV number in a list")
+            << "q(\"SELECT nr FROM patienten_1_vesk p WHERE p.gesetz_ahv IN (?, ?)\");" << true;
         QTest::newRow("raw string") << "q(R\"(SELECT nr FROM patienten_1_vesk WHERE name IN (?,?))\");" << true;
         QTest::newRow("blank check") << "q(\"SELECT nr FROM patienten_1_vesk WHERE name = '' OR vorname==''\");"
                                      << false;
