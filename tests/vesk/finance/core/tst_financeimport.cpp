@@ -374,8 +374,8 @@ private slots:
             << QByteArrayList{"219.00", "F-9", "", "", "30.00", "F-9", "", ""} << QByteArray()
             << false;
         QTest::newRow("booking day in one download only")
-            << QByteArrayList{"219.00", "", "", ""} << QByteArrayList{"219.00", "", "2017-10-09", ""}
-            << QByteArray() << false;
+            << QByteArrayList{"219.00", "", "", ""}
+            << QByteArrayList{"219.00", "", "2017-10-09", ""} << QByteArray() << false;
         // Charges of nothing are charges not given, as in the payments window.
         QTest::newRow("charges 0.00 in one download only")
             << QByteArrayList{"219.00", "", "", ""} << QByteArrayList{"219.00", "", "", "0.00"}

@@ -365,12 +365,13 @@ QString codeOf(const QString &text)
             i = end < 0 ? text.size() : end + 1;
             code += QLatin1Char(' ');
         } else if (c == QLatin1Char('R') && next == QLatin1Char('"')
-                   && (i == 0 || !(text.at(i - 1).isLetterOrNumber() || text.at(i - 1) == QLatin1Char('_'))
+                   && (i == 0 || !(text.at(i - 1).isLetterOrNumber() || text.at(i - 1) == '_')
                        || text.mid(i - 2, 2) == QLatin1String("u8")
                        || QStringLiteral("uUL").contains(text.at(i - 1)))) {
             // A raw literal: R"delimiter( ... )delimiter".
             const int open = text.indexOf(QLatin1Char('('), i + 2);
-            const QString close = QLatin1Char(')') + text.mid(i + 2, open - i - 2) + QLatin1Char('"');
+            const QString close
+                = QLatin1Char(')') + text.mid(i + 2, open - i - 2) + QLatin1Char('"');
             const int end = open < 0 ? -1 : text.indexOf(close, open + 1);
             i = end < 0 ? text.size() : end + close.size() - 1;
             code += QLatin1Char(' ');
