@@ -93,6 +93,14 @@ OutsideRecords::Key OutsideRecords::contentOf(const QStringList &fields, int opt
     return k;
 }
 
+QString OutsideRecords::numberWithin(const Key &key, const QString &number)
+{
+    if (number.isEmpty() || key.core.isEmpty())
+        return number;
+    // The core is escaped (contentKey): the first bare separator ends it.
+    return key.core + QLatin1Char('|') + number;
+}
+
 QVector<OutsideRecords::Key> OutsideRecords::keysOfFile(
     const QVector<QStringList> &contents, const QStringList &numbers,
     const std::function<bool(const QString &)> &isPlaceholder, const QStringList &entries,
@@ -117,7 +125,7 @@ QVector<OutsideRecords::Key> OutsideRecords::keysOfFile(
         k.occurrence = ++occurrences[k.content];
         const QString n = counted(numbers.value(i));
         if (timesNumbered.value(n) == 1) {
-            k.number = n;
+            k.number = numberWithin(k, n);
             // Another number in the file: the bank numbers its records, not its downloads.
             k.numberTellsApart = timesNumbered.size() > 1;
         }

@@ -24,8 +24,9 @@ public:
 
     struct Key
     {
-        // The sender's number for this record alone, "" where none counts (see keysOfFile). A
-        // record with the number of one taken is the same record.
+        // The sender's number for this record alone as it identifies the record (numberWithin),
+        // "" where none counts (see keysOfFile). A record with the number of one taken is the
+        // same record.
         QString number;
         // Whether the number is shown to belong to the record and not to its file: another
         // record of the file carries a number of its own. A bank that numbers each download
@@ -59,6 +60,12 @@ public:
     // A key of the fields with its content and core set: the fields from
     // optionalFrom on are those a sender may leave out (-1: none).
     static Key contentOf(const QStringList &fields, int optionalFrom = -1);
+    // What the sender's number identifies, as Key::number holds it: the number with the key's
+    // core where the key has one (a number given again to a record of another amount or day
+    // names another record), never with a field a sender may leave out (the same number with and
+    // without such a field is one record); the number alone where the key has no core. "" where
+    // the number is "". Every key that carries a number is given it here.
+    static QString numberWithin(const Key &key, const QString &number);
 
     // The keys of the records of one file, in their order. contents: each record's content
     // fields; numbers: the number the sender gives each record ("" where none); entries: the entry

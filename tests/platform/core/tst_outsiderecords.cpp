@@ -112,6 +112,17 @@ private slots:
             << File{{"a,1,x|y,"}, {""}, {}, 2} << File{{"a,1,,z"}, {""}, {}, 2} << M{Alike};
         QTest::newRow("optional field with a separator, given differently")
             << File{{"a,1,x|y,"}, {""}, {}, 2} << File{{"a,1,x|z,"}, {""}, {}, 2} << M{New};
+        // The sender's number counts with the core: an optional field one file leaves out
+        // does not make it another number; the number given again with another core is another
+        // record.
+        QTest::newRow("same numbers, optional field in one file only")
+            << File{{"a,1,p", "b,2,p"}, {"1", "2"}, {}, 2}
+            << File{{"a,1,", "b,2,"}, {"1", "2"}, {}, 2}
+            << M{Same, Same};
+        QTest::newRow("same number, other core")
+            << File{{"a,1,", "b,2,"}, {"1", "2"}, {}, 2}
+            << File{{"a,3,", "b,2,"}, {"1", "2"}, {}, 2}
+            << M{New, Same};
         QTest::newRow("optional field, other core")
             << File{{"a,1,"}, {""}, {}, 2} << File{{"a,2,d"}, {""}, {}, 2} << M{New};
     }

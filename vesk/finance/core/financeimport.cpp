@@ -931,14 +931,11 @@ struct FolderImport
                     fileDate = dateText(rec.date);
                 const qint64 day = dayNumber(rec.date);
                 Platform::OutsideRecords::Key &key = recordKeys[++keyIndex];
-                if (!key.number.isEmpty()) {
-                    // A microfilm number is a field of each record; a camt AcctSvcrRef may be
-                    // given per download.
+                // A microfilm number is a field of each record; a camt AcctSvcrRef may be given
+                // per download. The number counts with format, reference, amount and credit day
+                // (keysOfFile), as in the payments window.
+                if (!key.number.isEmpty())
                     key.numberTellsApart = key.numberTellsApart || !camt;
-                    key.number = contents.at(keyIndex).mid(0, kOptionalPaymentFields).join(
-                                     QLatin1Char('|'))
-                                 + QLatin1Char('|') + key.number;
-                }
                 const Platform::OutsideRecords::Match seen = seenRecords.match(key);
                 // A copy of a notification sent before lists nothing: its payments not read
                 // before are named, since the original may be missing.

@@ -349,33 +349,44 @@ private slots:
     // and in the finance folder's import: listed once, the other named for the user. Where the
     // bank gives each download one AcctSvcrRef (a one-payment download cannot tell it from the
     // payment's own), where it numbers the payments of one download and the other shares one
-    // number, and where only one download gives the booking day.
+    // number, and where only one download gives the booking day. Where both give the payment
+    // the bank's same own number, the second is named as read before, with or without the
+    // participant, as the payments window books it once.
     void overlappingEsrDownloads_data()
     {
         QTest::addColumn<QByteArrayList>("first");
         QTest::addColumn<QByteArrayList>("second");
         QTest::addColumn<QByteArray>("firstParticipant"); // the NtryRef of the first download
+        QTest::addColumn<bool>("readBefore"); // the second named as read before, not as alike
         // Each credit: amount, AcctSvcrRef ("" none), booking day ("" none), charges ("" none).
         QTest::newRow("participant in one download only")
             << QByteArrayList{"219.00", "", "", ""} << QByteArrayList{"219.00", "", "", ""}
-            << QByteArray("010062182");
+            << QByteArray("010062182") << false;
+        QTest::newRow("participant in one download only, same bank numbers")
+            << QByteArrayList{"219.00", "20171009000001", "", "", "50.00", "20171009000002", "", ""}
+            << QByteArrayList{"219.00", "20171009000001", "", "", "50.00", "20171009000002", "", ""}
+            << QByteArray("010062182") << true;
         QTest::newRow("one number a download")
             << QByteArrayList{"219.00", "20171009000001", "", ""}
-            << QByteArrayList{"219.00", "20171010000077", "", ""} << QByteArray();
+            << QByteArrayList{"219.00", "20171010000077", "", ""} << QByteArray() << false;
         QTest::newRow("numbered payments, then a download's number")
             << QByteArrayList{"219.00", "R-1", "", "", "50.00", "R-2", "", ""}
-            << QByteArrayList{"219.00", "F-9", "", "", "30.00", "F-9", "", ""} << QByteArray();
+            << QByteArrayList{"219.00", "F-9", "", "", "30.00", "F-9", "", ""} << QByteArray()
+            << false;
         QTest::newRow("booking day in one download only")
-            << QByteArrayList{"219.00", "", "", ""} << QByteArrayList{"219.00", "", "2017-10-09", ""} << QByteArray();
+            << QByteArrayList{"219.00", "", "", ""}
+            << QByteArrayList{"219.00", "", "2017-10-09", ""} << QByteArray() << false;
         // Charges of nothing are charges not given, as in the payments window.
         QTest::newRow("charges 0.00 in one download only")
-            << QByteArrayList{"219.00", "", "", ""} << QByteArrayList{"219.00", "", "", "0.00"} << QByteArray();
+            << QByteArrayList{"219.00", "", "", ""} << QByteArrayList{"219.00", "", "", "0.00"}
+            << QByteArray() << false;
     }
     void overlappingEsrDownloads()
     {
         QFETCH(QByteArrayList, first);
         QFETCH(QByteArrayList, second);
         QFETCH(QByteArray, firstParticipant);
+        QFETCH(bool, readBefore);
         const QByteArray x = "970599013600000001850215856", y = "970599013600000006950211027";
         auto download = [&](const QByteArray &id, const QByteArrayList &credits,
                             const QByteArray &participant = QByteArray()) -> QByteArray {
@@ -427,6 +438,12 @@ private slots:
                 }
                 const QString notes = report.notes.join('\n');
                 QCOMPARE(of219, 1);
+                if (readBefore) {
+                    QVERIFY2(notes.contains("2 Zahlungen der Datei b.xml waren schon eingelesen"),
+                             qPrintable(notes));
+                    QVERIFY2(!notes.contains("ACHTUNG"), qPrintable(notes));
+                    continue;
+                }
                 QVERIFY2(notes.contains("ACHTUNG, möglicherweise zweite Zahlungen: 1 Zahlungen der "
                                         "Datei b.xml"),
                          qPrintable(notes));

@@ -91,7 +91,10 @@ Platform::OutsideRecords::Key PaymentRecord::key() const
 {
     Platform::OutsideRecords::Key k
         = Platform::OutsideRecords::contentOf(contentFields(), kOptionalFrom);
-    k.number = bankIdentified ? bankIdentity() : QString();
+    // The bank's number with format, reference, amount and credit day: never with the
+    // participant, which a camt download gives only where the bank writes it into NtryRef.
+    k.number = bankIdentified ? Platform::OutsideRecords::numberWithin(k, paymentNumber())
+                              : QString();
     k.numberTellsApart = bankIdentified && numberTellsApart;
     k.occurrence = occurrence;
     k.entry = notificationNumber();
@@ -113,13 +116,6 @@ QString PaymentRecord::recordedNumber() const
         return QString();
     return numberTellsApart ? paymentNumber()
                             : QString(QLatin1String(kFileNumberMark) + paymentNumber());
-}
-
-QString PaymentRecord::bankIdentity() const
-{
-    return format + QLatin1Char('|') + participant + QLatin1Char('|') + reference
-           + QLatin1Char('|') + QString::number(rappen) + QLatin1Char('|') + date
-           + QLatin1Char('|') + paymentNumber();
 }
 
 namespace {

@@ -97,8 +97,10 @@ struct PaymentRecord
     QString contentKey() const;
     QStringList contentFields() const;
     // What identifies the payment among all booked (see Platform::OutsideRecords): the bank's
-    // number with reference, amount, participant and credit day where it counts (bankIdentified),
-    // the content and its occurrence, and the notification it came in.
+    // number with format, reference, amount and credit day where it counts (bankIdentified;
+    // OutsideRecords::numberWithin), the content and its occurrence, and the notification it
+    // came in. The same number on another day or for another amount is another payment; the
+    // participant, which one download gives and another leaves out, is no part of it.
     Platform::OutsideRecords::Key key() const;
     // camt: the notification's Id as recorded in the details, "" in a record file or where it is
     // none but a placeholder (blank, "NOTPROVIDED").
@@ -112,11 +114,6 @@ struct PaymentRecord
     QString recordedNumber() const;
     // "payer's day|processing day" from the details, "|" where they are not recorded.
     QString days() const;
-    // Format, participant, reference, signed amount, credit date and paymentNumber(): for a
-    // bankIdentified record, the same payment in any download of it (another message,
-    // notification or file). A record on another day with the bank's number of a booked one is
-    // another payment.
-    QString bankIdentity() const;
     // Whether something the two records both give tells them apart as two payments of equal
     // reference, amount and credit day: a participant both give and differently, or numbers of
     // the bank that each tell their record apart (key().numberTellsApart) and differ. The one

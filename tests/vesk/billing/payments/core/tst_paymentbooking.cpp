@@ -346,6 +346,83 @@ QStringList sourceFiles(const QStringList &folders)
     return files;
 }
 
+
+// The code of a source text without its comments and string and character literals (each
+// replaced by a blank), so that a scan reads only what is compiled.
+QString codeOf(const QString &text)
+{
+    QString code;
+    code.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const QChar next = i + 1 < text.size() ? text.at(i + 1) : QChar();
+        if (c == QLatin1Char('/') && next == QLatin1Char('/')) {
+            while (i < text.size() && text.at(i) != QLatin1Char('\n'))
+                ++i;
+            code += QLatin1Char('\n');
+        } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
+            const int end = text.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? text.size() : end + 1;
+            code += QLatin1Char(' ');
+        } else if (c == QLatin1Char('R') && next == QLatin1Char('"')
+                   && (i == 0 || !(text.at(i - 1).isLetterOrNumber() || text.at(i - 1) == '_')
+                       || text.mid(i - 2, 2) == QLatin1String("u8")
+                       || QStringLiteral("uUL").contains(text.at(i - 1)))) {
+            // A raw literal: R"delimiter( ... )delimiter".
+            const int open = text.indexOf(QLatin1Char('('), i + 2);
+            const QString close
+                = QLatin1Char(')') + text.mid(i + 2, open - i - 2) + QLatin1Char('"');
+            const int end = open < 0 ? -1 : text.indexOf(close, open + 1);
+            i = end < 0 ? text.size() : end + close.size() - 1;
+            code += QLatin1Char(' ');
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            for (++i; i < text.size() && text.at(i) != c; ++i) {
+                if (text.at(i) == QLatin1Char('\\'))
+                    ++i;
+            }
+            code += QLatin1Char(' ');
+        } else {
+            code += c;
+        }
+    }
+    return code;
+}
+
+// The statements of a source text that set the sender's number of an outside record's key
+// (Platform::OutsideRecords::Key::number) other than through OutsideRecords::numberWithin: an
+// assignment or change of `.number` of a name declared as such a key (or a list of them, or
+// taken from contentOf/keysOfFile by auto). Clearing it to QString() is no number.
+QStringList numbersSetAround(const QString &text)
+{
+    const QString code = codeOf(text);
+    static const QRegularExpression declared(QStringLiteral(
+        "OutsideRecords::Key\\s*>?\\s*&?\\s*(\\w+)|\\bauto\\s*&?\\s*(\\w+)\\s*=\\s*[\\w:]*"
+        "OutsideRecords::(?:contentOf|keysOfFile)\\b"));
+    QSet<QString> keys;
+    for (auto m = declared.globalMatch(code); m.hasNext();) {
+        const QRegularExpressionMatch one = m.next();
+        keys.insert(one.captured(1).isEmpty() ? one.captured(2) : one.captured(1));
+    }
+    static const QRegularExpression set(QStringLiteral(
+        "\\b(\\w+)\\s*(?:\\[[^\\]]*\\]\\s*)?(?:\\.|->)\\s*number\\s*"
+        "(?:(\\+=|=(?!=))([^;]*)|\\.\\s*(?:append|prepend|insert|replace|remove|chop|fill|"
+        "truncate|swap)\\b[^;]*);"));
+    QStringList found;
+    for (auto m = set.globalMatch(code); m.hasNext();) {
+        const QRegularExpressionMatch one = m.next();
+        if (!keys.contains(one.captured(1)))
+            continue;
+        const QString value = one.captured(3).simplified();
+        if (one.captured(2) == QLatin1String("=")
+            && (value.contains(QLatin1String("OutsideRecords::numberWithin("))
+                || value.startsWith(QLatin1String("numberWithin("))
+                || value == QLatin1String("QString()") || value == QLatin1String("{}")))
+            continue;
+        found << one.captured(0).simplified();
+    }
+    return found;
+}
+
 } // namespace
 
 class TestPaymentBooking : public QObject
@@ -928,20 +1005,27 @@ private slots:
     // A field one download gives and another leaves out (the participant number in NtryRef, the
     // payer's day, the booking day, the charges) tells nothing apart: the same payment in both
     // is named, never booked twice, in either order. Two equal payments downloaded first with the
-    // field and the bank's own transaction numbers, then without any, are both named.
+    // field and the bank's own transaction numbers, then without any, are both named. Where both
+    // downloads give each payment the bank's same own number, the second is "bereits verbucht".
     void fieldGivenInOneDownloadOnly_data()
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<bool>("givenFirst");
+        QTest::addColumn<bool>("sameNumbers");
         for (const char *field : {"participant", "payer's day", "booking day", "charges"}) {
-            QTest::addRow("%s given first", field) << QString(field) << true;
-            QTest::addRow("%s given second", field) << QString(field) << false;
+            for (const bool same : {false, true}) {
+                const char *numbers = same ? ", same bank numbers" : "";
+                QTest::addRow("%s given first%s", field, numbers) << QString(field) << true << same;
+                QTest::addRow("%s given second%s", field, numbers)
+                    << QString(field) << false << same;
+            }
         }
     }
     void fieldGivenInOneDownloadOnly()
     {
         QFETCH(QString, field);
         QFETCH(bool, givenFirst);
+        QFETCH(bool, sameNumbers);
         PaymentsFixture f;
         QVERIFY(f.ok());
         const QString ref2 = f.addInvoiceTwo(10000);
@@ -960,17 +1044,25 @@ private slots:
                 c.charges = QStringLiteral("0.50");
             return c;
         };
-        const CamtCredit plain{ref2, 2720, day, QString()};
+        const CamtCredit plain{ref2, 2720, day,
+                               sameNumbers ? QStringLiteral("20240301000123") : QString()};
         const CamtCredit bare{ref3, 5000, day, QString()};
         CamtCredit first = given(bare), second = given(bare);
-        first.bankReference = QStringLiteral("BANK-1");
-        second.bankReference = QStringLiteral("BANK-2");
+        first.bankReference = QStringLiteral("20240301000124");
+        second.bankReference = QStringLiteral("20240301000125");
+        CamtCredit firstBare = bare, secondBare = bare;
+        if (sameNumbers) {
+            firstBare.bankReference = first.bankReference;
+            secondBare.bankReference = second.bankReference;
+        }
         const QByteArray with
             = paymentNotification("MSG-1", "NTF-1", QString(), {given(plain), first, second});
         const QByteArray without
-            = paymentNotification("MSG-2", "NTF-2", QString(), {plain, bare, bare});
+            = paymentNotification("MSG-2", "NTF-2", QString(), {plain, firstBare, secondBare});
+        // Each step reads the ledger and the list again from the database, as after a restart.
         bookInTurn(f, {{givenFirst ? with : without, 3, 0, 0, 0},
-                       {givenFirst ? without : with, 0, 0, 3, 0}});
+                       {givenFirst ? without : with, 0, sameNumbers ? 3 : 0, sameNumbers ? 0 : 3,
+                        0}});
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(f.rows(QStringLiteral("SELECT bezahlt_betrag FROM r_vesk WHERE nr IN (2,3) "
@@ -1340,6 +1432,49 @@ private slots:
         QVERIFY(test.match(QStringLiteral("WHERE storno = '1'")).hasMatch());
         QVERIFY(test.match(QStringLiteral("COALESCE(TRIM(storno), '') IN ('1')")).hasMatch());
         QVERIFY(!test.match(QStringLiteral("SELECT a.storno,a.bezahlt_ok FROM r_vesk a")).hasMatch());
+    }
+
+    // The sender's number of an outside record identifies it only as OutsideRecords::numberWithin
+    // gives it (with format, reference, amount and credit day, never the participant): no code of
+    // the programs sets a key's number around it (a source scan of the code, comments and
+    // literals left out, for every key declared), so the payments window and the bookkeeping's
+    // import keep one identity.
+    void outsideNumbersHaveOneEntryPoint()
+    {
+        const QStringList files = sourceFiles({QStringLiteral("vesk"), QStringLiteral("vesk_transfer"),
+                                               QStringLiteral("vesk_validator"),
+                                               QStringLiteral("vesk_card"),
+                                               QStringLiteral("vesk_print"),
+                                               QStringLiteral("platform")});
+        QVERIFY(files.size() > 100);
+        QStringList found;
+        int keyFiles = 0;
+        for (const QString &path : files) {
+            const QString text = QString::fromUtf8(TestSupport::readFile(path));
+            if (text.contains(QLatin1String("OutsideRecords::Key")))
+                ++keyFiles;
+            for (const QString &statement : numbersSetAround(text))
+                found << QFileInfo(path).fileName() + QStringLiteral(": ") + statement;
+        }
+        // The payments' booking and the bookkeeping's import are among the files scanned.
+        QVERIFY(keyFiles >= 3);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+        // The scan finds a number set around the entry point, and only that.
+        const QString sample = QStringLiteral(
+            "QVector<Platform::OutsideRecords::Key> recordKeys = keysOf();\n"
+            "Platform::OutsideRecords::Key &key = recordKeys[++keyIndex];\n"
+            "key.number = fields.join('|') + QLatin1Char('|') + key.number;\n"
+            "recordKeys[i].number += participant;\n"
+            "auto k = Platform::OutsideRecords::contentOf(fields, 4);\n"
+            "k.number.prepend(participant);\n"
+            "k.number = Platform::OutsideRecords::numberWithin(k, paymentNumber());\n"
+            "key.number = QString();\n"
+            "// key.number = participant + number;\n"
+            "twin.number = format;\n");
+        QCOMPARE(numbersSetAround(sample),
+                 (QStringList{"key.number = fields.join( ) + QLatin1Char( ) + key.number;",
+                              "recordKeys[i].number += participant;",
+                              "k.number.prepend(participant);"}));
     }
 
     // The payment columns have one writer, the saving of the payments list, which notes every
