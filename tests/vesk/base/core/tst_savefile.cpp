@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 QByteArray contentOf(const QString &path)
@@ -121,6 +124,43 @@ private slots:
                  QStringList{QStringLiteral("vesk.ini")});
         QVERIFY(secret ? writeSecretFile(path, content) : writeWholeFile(path, content));
         QCOMPARE(contentOf(path), content);
+    }
+
+    // A link planted at the name the temporary file once had ("<name>.part") is not followed: the
+    // file it points at keeps its content, the link stays a link, and the target gets the new
+    // content under its own name (not as a link). Both writers of a run, with a folder handle and
+    // with a path.
+    void plantedLinkAtTheTemporaryNameNotFollowed_data()
+    {
+        QTest::addColumn<bool>("inFolder");
+        QTest::newRow("writeWholeFileAt") << true;
+        QTest::newRow("writeWholeFileUnsynced") << false;
+    }
+    void plantedLinkAtTheTemporaryNameNotFollowed()
+    {
+        QFETCH(bool, inFolder);
+        QTemporaryDir dir;
+        const QString victim = dir.filePath(QStringLiteral("praxis.db"));
+        put(victim, "Patienten");
+        const QString target = dir.filePath(QStringLiteral("R000045.pdf"));
+        QVERIFY(QFile::link(victim, target + QStringLiteral(".part")));
+        bool written = false;
+        if (inFolder) {
+            const int fd = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            QVERIFY(fd >= 0);
+            written = writeWholeFileAt(fd, "R000045.pdf", "%PDF-neu", 8);
+            ::close(fd);
+        } else {
+            written = writeWholeFileUnsynced(target, "%PDF-neu");
+        }
+        QVERIFY(written);
+        QCOMPARE(contentOf(victim), QByteArray("Patienten"));
+        QVERIFY(!QFileInfo(target).isSymLink());
+        QCOMPARE(contentOf(target), QByteArray("%PDF-neu"));
+        QVERIFY(QFileInfo(target + QStringLiteral(".part")).isSymLink());
+        // Nothing else is left: the temporary file took the target's name.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name),
+                 (QStringList{"R000045.pdf", "R000045.pdf.part", "praxis.db"}));
     }
 };
 
