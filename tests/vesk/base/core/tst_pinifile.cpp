@@ -473,7 +473,8 @@ private slots:
             std::unique_ptr<PIniFile> ini;
             if (!atLoad)
                 ini.reset(new PIniFile(file));
-            QFile::setPermissions(file, QFileDevice::Permissions());
+            // Writable but not readable, as a file whose reads fail: the writer would replace it.
+            QFile::setPermissions(file, QFile::WriteOwner);
             if (atLoad)
                 ini.reset(new PIniFile(file));
             const bool loaded = ini->isLoaded();
