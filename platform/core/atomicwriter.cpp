@@ -116,6 +116,24 @@ QString writeErrorText(const QString &path, int error)
     return errorText(path, reasonText(error));
 }
 
+namespace {
+
+int syncFolderNow(int fd)
+{
+    return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+FolderSync g_folderSync = &syncFolderNow;
+
+} // namespace
+
+FolderSync setFolderSync(FolderSync sync)
+{
+    const FolderSync before = g_folderSync;
+    g_folderSync = sync ? sync : &syncFolderNow;
+    return before;
+}
+
 AtomicWriter::AtomicWriter(const QString &path, Access access)
     : m_path(path), m_target(resolvedTarget(path)), m_access(access)
 {
@@ -293,11 +311,15 @@ bool AtomicWriter::commit()
     const QByteArray folder = QFile::encodeName(QFileInfo(m_target).absolutePath());
     const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
-        const bool synced = ::fsync(dirFd) == 0 || errno == EINVAL;
-        const int error = errno;
+        const int error = g_folderSync(dirFd);
         ::close(dirFd);
-        if (!synced) {
-            m_error = writeErrorText(m_target, error);
+        if (error != 0 && error != EINVAL) {
+            // The rename is done: the file of the name holds the new content now, only whether
+            // it stays so after a crash is not sure. Saying the old file stays would be false.
+            m_error = QStringLiteral("Die Datei %1 enthält nun den neuen Inhalt, doch ihr Ordner liess "
+                                     "sich nicht auf den Datenträger schreiben: %2. Nach einem Absturz "
+                                     "oder Stromausfall kann sie wieder den bisherigen Inhalt haben.")
+                          .arg(QDir::toNativeSeparators(m_target), reasonText(error));
             return false;
         }
     }
@@ -340,6 +362,32 @@ bool readWhole(const QString &path, QByteArray *bytes)
     return file.error() == QFile::NoError;
 }
 
+// The path with its folder's links resolved (the canonical folder plus the name) and a link in
+// the name's place followed; the absolute path when the folder does not exist.
+QString resolvedPath(const QString &path)
+{
+    QFileInfo info(path);
+    if (info.isSymLink()) {
+        const QString canonical = info.canonicalFilePath();
+        if (!canonical.isEmpty())
+            return canonical;
+        info = QFileInfo(info.symLinkTarget()); // a link to nowhere: the file it would make
+    }
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? info.absoluteFilePath() : QDir(folder).filePath(info.fileName());
+}
+
+// Whether two paths name one file: the same resolved path, or (both there) the same file of the
+// same device, as two hard links are.
+bool sameFile(const QString &a, const QString &b)
+{
+    if (resolvedPath(a) == resolvedPath(b))
+        return true;
+    struct stat sa, sb;
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0
+           && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 bool copyChecked(const QString &from, const QString &to, QString *error, bool *created)
 {
     QByteArray content;
@@ -375,6 +423,15 @@ bool copyFileVerified(const QString &from, const QString &to, QString *error)
 
 bool moveFileVerified(const QString &from, const QString &to, QString *error)
 {
+    // A move onto itself (the target folder a link to the source's, or the target a link to the
+    // source) would write the file over itself and then remove it: refused, the file stays.
+    if (sameFile(from, to)) {
+        if (error)
+            *error = QStringLiteral("Die Datei %1 und das Ziel %2 sind dieselbe Datei (über eine "
+                                    "Verknüpfung); sie wird nicht verschoben und bleibt, wo sie ist.")
+                         .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to));
+        return false;
+    }
     bool created = false;
     if (!copyChecked(from, to, error, &created))
         return false;

@@ -75,7 +75,9 @@ private:
 // Moves a file to another place so that it is never lost: the content is written to the target
 // through AtomicWriter (owner-only, whatever the source's permissions), read back and compared,
 // and only then is the source removed. On failure the source stays, a target that did not exist
-// before is gone again, and *error names the file. A target that exists is replaced.
+// before is gone again, and *error names the file. A target that exists is replaced. A target
+// that is the source itself (through a linked folder, a link or a second hard link) is refused:
+// the file stays where it is.
 [[nodiscard]] bool moveFileVerified(const QString &from, const QString &to, QString *error = nullptr);
 
 // Copies a file the same way (written atomically, owner-only, and read back), leaving the source.
@@ -92,5 +94,10 @@ QByteArray fileDigest(const QString &path);
 
 // A German sentence for a failed write of the file (errno value as reason).
 QString writeErrorText(const QString &path, int error);
+
+// The sync of a folder after a rename: 0 or the errno value. The tests put one in place that
+// fails, to see what the writer says then; null puts the real one back. Returns the one before.
+using FolderSync = int (*)(int folderFd);
+FolderSync setFolderSync(FolderSync sync);
 
 } // namespace Platform

@@ -20,6 +20,7 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -560,6 +561,69 @@ private slots:
                                             dir.filePath(QStringLiteral("neu.xml")), &error));
         QVERIFY(error.contains(QStringLiteral("fehlt.xml")));
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("neu.xml"))));
+    }
+
+    // A move onto the source itself is refused and the file kept: through a folder linked to the
+    // source's (the archive a link to the transmitted folder), a link in the target's place, a
+    // second hard link, or the same file written another way.
+    void moveOntoItselfRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("linked folder") << "folder";
+        QTest::newRow("link to the file") << "link";
+        QTest::newRow("hard link") << "hard";
+        QTest::newRow("same path another way") << "dots";
+    }
+    void moveOntoItselfRefused()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString from = dir.filePath(QStringLiteral("transmitted/r1_ID7.xml"));
+        const QByteArray sent(5000, 'x');
+        QVERIFY(TestSupport::writeFile(from, sent));
+        QString to;
+        if (kind == QLatin1String("folder")) {
+            QVERIFY(QFile::link(dir.filePath(QStringLiteral("transmitted")), dir.filePath(QStringLiteral("archive"))));
+            to = dir.filePath(QStringLiteral("archive/r1_ID7.xml"));
+        } else if (kind == QLatin1String("link")) {
+            QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("archive"))));
+            to = dir.filePath(QStringLiteral("archive/r1_ID7.xml"));
+            QVERIFY(QFile::link(from, to));
+        } else if (kind == QLatin1String("hard")) {
+            QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("archive"))));
+            to = dir.filePath(QStringLiteral("archive/r1_ID7.xml"));
+            QCOMPARE(::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()), 0);
+        } else {
+            to = dir.filePath(QStringLiteral("transmitted/../transmitted/./r1_ID7.xml"));
+        }
+        QString error;
+        QVERIFY(!Platform::moveFileVerified(from, to, &error));
+        QCOMPARE(TestSupport::readFile(from), sent);
+        QCOMPARE(TestSupport::readFile(to), sent);
+        QVERIFY2(error.contains(QDir::toNativeSeparators(from)) && error.contains(QStringLiteral("dieselbe Datei")),
+                 qPrintable(error));
+        if (kind == QLatin1String("link"))
+            QVERIFY(QFileInfo(to).isSymLink());
+    }
+
+    // A folder that cannot be synced after the rename: the file holds the new content already, and
+    // the writer says so instead of claiming that the old file stays.
+    void failedFolderSyncSaysTheNewContentIsThere()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("vesk.ini"));
+        QVERIFY(TestSupport::writeFile(path, "alt"));
+        const Platform::FolderSync before = Platform::setFolderSync([](int) { return EIO; });
+        QString error;
+        const bool written = Platform::writeFileAtomically(path, "neu", &error);
+        Platform::setFolderSync(before);
+        QVERIFY(!written);
+        QCOMPARE(TestSupport::readFile(path), QByteArray("neu"));
+        QVERIFY2(error.contains(QDir::toNativeSeparators(path)) && error.contains(QStringLiteral("neuen Inhalt"))
+                     && error.contains(QStringLiteral("Ein- oder Ausgabefehler"))
+                     && !error.contains(QStringLiteral("bleibt unverändert")),
+                 qPrintable(error));
+        QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("vesk.ini")});
     }
 
     // Every file of the suite is written through the one writer: a QSaveFile commits a file

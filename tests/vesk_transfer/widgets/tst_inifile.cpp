@@ -417,6 +417,7 @@ private slots:
             vesk.setGroup(section);
             vesk.writeEntry(key, value);
             vesk.writeEntry(QStringLiteral("a"), QStringLiteral("x"));
+            QVERIFY(vesk.save());
         }
         {
             P5::IniFile transfer(path);
@@ -433,6 +434,7 @@ private slots:
             QCOMPARE(vesk.readEntry(QStringLiteral("SQL")), QStringLiteral("off"));
             vesk.setGroup(section);
             vesk.writeEntry(key, value + QStringLiteral("2"));
+            QVERIFY(vesk.save());
         }
         P5::IniFile transfer(path);
         transfer.setGroup(section);
@@ -471,6 +473,7 @@ private slots:
             vesk.setGroup(group);
             for (const QString &key : keys)
                 vesk.writeEntry(key, value);
+            QVERIFY(vesk.save());
         }
         {
             P5::IniFile transfer(path);
@@ -505,6 +508,7 @@ private slots:
             for (const QString &key : keys)
                 QCOMPARE(vesk.readEntry(key), value);
             vesk.writeEntry(QStringLiteral("Neu"), QStringLiteral("1"));
+            QVERIFY(vesk.save());
         }
         P5::IniFile transfer(path);
         transfer.setGroup(group);
@@ -543,6 +547,7 @@ private slots:
             vesk.setGroup(QStringLiteral("Sicherung"));
             vesk.writeEntry(QStringLiteral("1. Zielordner"), value);
             vesk.writeEntry(QStringLiteral("2. Zielordner"), QStringLiteral("E:\\"));
+            QVERIFY(vesk.save());
         }
         PIniFile vesk(path);
         vesk.setGroup(QStringLiteral("Sicherung"));

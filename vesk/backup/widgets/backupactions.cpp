@@ -709,7 +709,8 @@ void BackupActions::setBackupOptions()
                        .contains(QLatin1String("selbst")));
     if (!ini.save())
         QMessageBox::warning(m_window, QStringLiteral("Backup: Fehler"),
-                             QStringLiteral("Die Einstellungen konnten nicht gespeichert werden."));
+                             QStringLiteral("Die Einstellungen konnten nicht gespeichert werden.\n")
+                                 + ini.errorString());
 }
 
 // ---- manual backups

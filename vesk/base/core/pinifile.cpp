@@ -8,11 +8,13 @@
 #include "platformnames.h"
 #include "savefile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -61,6 +63,14 @@ bool settledSince(const FileIdentity &id)
     return nowNs - id.changed > kSettledNs && nowNs - id.modified > kSettledNs;
 }
 
+QString unreadableText(const QString &fileName)
+{
+    return QStringLiteral("Die Datei %1 konnte nicht gelesen werden; damit keine ihrer Einstellungen "
+                          "verloren geht, wird sie nicht überschrieben. Die Einstellungen wurden nicht "
+                          "gespeichert.")
+        .arg(QDir::toNativeSeparators(fileName));
+}
+
 } // namespace
 
 PIniFile::PIniFile(const QString &fileName)
@@ -70,19 +80,19 @@ PIniFile::PIniFile(const QString &fileName)
     // ones kept from the last read.
     struct stat st;
     const bool exists = ::stat(QFile::encodeName(m_fileName).constData(), &st) == 0;
-    if (!exists) {
+    // Only a file that is not there is made, and made new: one the stat could not look at, or one
+    // another program made just now, is never emptied.
+    if (!exists && errno == ENOENT) {
         QFile f(m_fileName);
-        if (Platform::openOwnerOnly(f, QIODevice::WriteOnly))
+        if (Platform::openOwnerOnly(f, QIODevice::WriteOnly | QIODevice::NewOnly))
             f.close();
     }
     m_loaded = load(exists ? &st : nullptr);
 }
 
-PIniFile::~PIniFile()
-{
-    if (m_modified)
-        save();
-}
+// Never saves: a save no caller looks at would fail without a word. Whoever writes entries saves
+// them and says a failure.
+PIniFile::~PIniFile() = default;
 
 bool PIniFile::load(const struct stat *st)
 {
@@ -284,14 +294,22 @@ QString PIniFile::lineBreakProblem() const
     return QString();
 }
 
-void PIniFile::takeOthersChanges()
+bool PIniFile::takeOthersChanges()
 {
     struct stat st;
-    if (::stat(QFile::encodeName(m_fileName).constData(), &st) != 0)
-        return;
+    if (::stat(QFile::encodeName(m_fileName).constData(), &st) != 0) {
+        // Removed meanwhile: this object's groups make it again. A file that is there but cannot
+        // be looked at is not written over blindly.
+        if (errno == ENOENT)
+            return true;
+        m_error = unreadableText(m_fileName);
+        return false;
+    }
     PIniFile now(m_fileName);
-    if (!now.m_loaded)
-        return;
+    if (!now.m_loaded) {
+        m_error = unreadableText(m_fileName);
+        return false;
+    }
     Groups merged = now.m_groups;
     for (auto group = m_groups.constBegin(); group != m_groups.constEnd(); ++group)
         merged[group.key()];
@@ -306,6 +324,7 @@ void PIniFile::takeOthersChanges()
     m_extraMarks = now.m_extraMarks;
     m_leadingLines = now.m_leadingLines;
     m_strayLines = now.m_strayLines;
+    return true;
 }
 
 bool PIniFile::save(const QString &fileName)
@@ -314,18 +333,24 @@ bool PIniFile::save(const QString &fileName)
     // holds now: what another object or program saved since this one read it stays.
     const bool sameFile = fileName.isEmpty() || fileName == m_fileName;
     const QString readFrom = m_fileName;
+    if (fileName.isEmpty() && !m_modified)
+        return true;
+    // An object whose file could not be read holds only what was written into it: saved, it
+    // would replace every other setting of the file.
+    if (!m_loaded) {
+        m_error = unreadableText(m_fileName);
+        return false;
+    }
     if (!fileName.isEmpty())
         m_fileName = fileName;
-    else if (!m_modified)
-        return true;
 
     // A line break would end the value and make the rest of it lines, groups and keys of their
     // own: refused like a character the file cannot hold.
     m_error = lineBreakProblem();
     if (!m_error.isEmpty())
         return false;
-    if (sameFile)
-        takeOthersChanges();
+    if (sameFile && !takeOthersChanges())
+        return false;
     // A line the file's encoding cannot read would come back with replacement characters in
     // place of its bytes.
     if (m_unreadableLine > 0) {

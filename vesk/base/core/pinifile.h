@@ -9,8 +9,8 @@
 #include <QStringList>
 
 // One object per read or write operation on one INI file. The constructor creates a missing file
-// empty and loads it; writes stay in memory until save() or the destructor, which saves only
-// when something was written since loading or since the last save. The file is read and written
+// empty and loads it; writes stay in memory until save() (the destructor never saves: a write
+// not saved is dropped). The file is read and written
 // with CR LF line ends in the encoding it was read in: the 8-bit page as the program writes it,
 // or UTF-8 or UTF-16 (with their byte-order mark when it had one) as an editor may have saved it; groups and keys are written in sorted order. A comment is only
 // what the transfer program writes after a value ("   # " and the text, IniLine): it is kept
@@ -60,9 +60,11 @@ public:
     // file as it is now, so that what another object or program saved in between stays. False
     // when the file cannot be written, when a written value holds a line break (it would split
     // into lines of their own) or a character the file's 8-bit page cannot hold (never written as
-    // "?"); the file then stays as it was and errorString() tells why. A successful save clears
-    // the modified flag.
-    bool save(const QString &fileName = QString());
+    // "?"); the file then stays as it was and errorString() tells why. An object whose file could
+    // not be read (isLoaded() false) never saves, nor one whose file cannot be read again just
+    // before the save: it would write its few entries over all the others. A successful save
+    // clears the modified flag.
+    [[nodiscard]] bool save(const QString &fileName = QString());
     // Why the last save failed, in German; empty after a successful one.
     QString errorString() const;
 
@@ -75,8 +77,9 @@ private:
     void parse(const QString &content);
     // Why the written entries cannot be saved: a line break in one of them; "" when none has.
     QString lineBreakProblem() const;
-    // Reads the file again and puts the entries this object wrote on top of it.
-    void takeOthersChanges();
+    // Reads the file again and puts the entries this object wrote on top of it; false (with
+    // m_error) when the file is there but cannot be read.
+    bool takeOthersChanges();
 
     QString m_fileName;
     QMap<QString, QMap<QString, QString>> m_groups;

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
@@ -28,19 +29,25 @@ bool writeAll(int fd, const char *data, int size)
     return true;
 }
 
-// Writes the whole content under the temporary name in the folder; on a failed write or close the
-// temporary file is removed again.
-bool writeTempAt(int folderFd, const QByteArray &temp, const char *data, int size)
+// Writes the whole content into a temporary file beside `name` in the folder, made new under a
+// name of its own ("<name>.<random>.part"): never a file or link that was there (O_EXCL), never
+// through a link (O_NOFOLLOW), owner-only as every file of the suite (Platform::AtomicWriter).
+// *temp receives its name. On a failed write or close the temporary file is removed again.
+bool writeTempAt(int folderFd, const QByteArray &name, const char *data, int size, QByteArray *temp)
 {
-    // Owner-only, as every file of the suite (Platform::AtomicWriter): a left-over temporary
-    // file of another mode is made so too.
-    const int fd = ::openat(folderFd, temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        *temp = name + '.' + QByteArray::number(QRandomGenerator::global()->generate() % 0xFFFFFF, 36) + ".part";
+        fd = ::openat(folderFd, temp->constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
     if (fd < 0)
         return false;
     bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, data, size);
     ok = ::close(fd) == 0 && ok;
     if (!ok)
-        ::unlinkat(folderFd, temp.constData(), 0);
+        ::unlinkat(folderFd, temp->constData(), 0);
     return ok;
 }
 
@@ -74,8 +81,8 @@ bool writeWholeFile(const QString &fileName, const QByteArray &content, QString 
 
 bool writeWholeFileAt(int folderFd, const QByteArray &name, const char *data, int size)
 {
-    const QByteArray temp = name + ".part";
-    if (!writeTempAt(folderFd, temp, data, size))
+    QByteArray temp;
+    if (!writeTempAt(folderFd, name, data, size, &temp))
         return false;
     if (::renameat(folderFd, temp.constData(), folderFd, name.constData()) != 0) {
         ::unlinkat(folderFd, temp.constData(), 0);
@@ -100,8 +107,8 @@ bool writeWholeFileUnsynced(const QString &fileName, const QByteArray &content, 
     bool exists = false;
     if (path.isEmpty() || !mayReplacePath(path, &exists))
         return false;
-    const QByteArray temp = path + ".part";
-    if (!writeTempAt(AT_FDCWD, temp, content.constData(), content.size()))
+    QByteArray temp;
+    if (!writeTempAt(AT_FDCWD, path, content.constData(), content.size(), &temp))
         return false;
     // UnlinkFirst: the old file goes only once the new content is whole under the temporary name.
     const bool ok = (mode != ReplaceMode::UnlinkFirst || !exists || ::unlink(path.constData()) == 0)

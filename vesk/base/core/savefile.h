@@ -14,8 +14,9 @@ bool mayReplaceFile(const QString &fileName);
 [[nodiscard]] bool writeWholeFile(const QString &fileName, const QByteArray &content,
                                   QString *error = nullptr);
 
-// For a series of files written in one run: each file is written under a temporary name beside
-// it ("<name>.part", its owner's only, as the atomic writer's files) and renamed over the target, so a file of the final name is always whole (a
+// For a series of files written in one run: each file is written under a temporary name of its
+// own beside it ("<name>.<random>.part", made new and never through a link, its owner's only, as
+// the atomic writer's files) and renamed over the target, so a file of the final name is always whole (a
 // failed write leaves the earlier file or none), but nothing is synced file by file. The run ends
 // with one syncFileSystem of the folder before anyone is told that the files are there.
 // writeWholeFileAt works in an open folder (name without folder); writeWholeFileUnsynced takes a
@@ -24,7 +25,7 @@ bool mayReplaceFile(const QString &fileName);
 // UnlinkFirst is for a file rewritten many times in a run whose old content is worth nothing once
 // replaced (a diagnostic dump): the old file is removed before the new one takes its name, which
 // spares the file system's flush of a rename over an existing file; a crash between the two
-// leaves "<name>.part" and no file of the name.
+// leaves "<name>.<random>.part" and no file of the name.
 enum class ReplaceMode { RenameOver, UnlinkFirst };
 [[nodiscard]] bool writeWholeFileUnsynced(const QString &fileName, const QByteArray &content,
                             ReplaceMode mode = ReplaceMode::RenameOver);

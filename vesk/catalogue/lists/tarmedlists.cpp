@@ -8,6 +8,7 @@
 #include "practicedatabase.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
+#include "settingsave.h"
 #include "taxpoints.h"
 
 #include <QDir>
@@ -36,6 +37,7 @@ void writeTarmedKey(const QString &key, const QString &value)
     PIniFile ini(veskIniPath());
     ini.setGroup(QStringLiteral("Tarmed"));
     ini.writeEntry(key, value);
+    saveSettingOrTell(ini);
 }
 
 QString withSlash(QString folder)

@@ -15,6 +15,7 @@
 #include "progressbar.h"
 #include "psqlitedatabase.h"
 #include "ptabwidget.h"
+#include "settingsave.h"
 #include "tarmedlists.h"
 #include "waitcursor.h"
 
@@ -540,6 +541,7 @@ void METAwindow::loadMedicamentTree()
             PIniFile ini(veskIniPath());
             ini.setGroup(QStringLiteral("Medikamente"));
             ini.writeEntry(QStringLiteral("MediKapitel"), mediKapitel);
+            saveSettingOrTell(ini);
         }
     }
     showBusy(QStringLiteral("Medikamentenliste wird geladen, bitte warten ..."), true);

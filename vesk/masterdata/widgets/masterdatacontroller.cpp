@@ -14,6 +14,7 @@
 #include "pdatalistmodel.h"
 #include "piconfactory.h"
 #include "pinifile.h"
+#include "settingsave.h"
 #include "pinputlines.h"
 #include "practicedatabase.h"
 #include "practiceglobals.h"
@@ -402,7 +403,7 @@ void MasterDataController::loadInsurerListType(const QString &text)
         if (ini.isLoaded()) {
             ini.setGroup(QLatin1String(kListTypeGroup));
             ini.writeEntry(QLatin1String(kListTypeKey), text);
-            ini.save(veskIniPath());
+            saveSettingOrTell(ini, veskIniPath());
         }
     }
 }

@@ -7,8 +7,40 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPrinter>
+#include <QRegularExpression>
 
 namespace StoredInvoicePrinter {
+
+namespace {
+
+// The highest n of the entries "<base>_<n><suffix>" in the folder (files, links, anything of
+// such a name), 0 when there is none.
+int highestNumber(const QDir &dir, const QString &base, const QString &suffix)
+{
+    const QRegularExpression numbered(QLatin1Char('^') + QRegularExpression::escape(base)
+                                      + QStringLiteral("_(\\d+)") + QRegularExpression::escape(suffix)
+                                      + QLatin1Char('$'));
+    int highest = 0;
+    const QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                            | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        const QRegularExpressionMatch m = numbered.match(name);
+        bool ok = false;
+        const int n = m.hasMatch() ? m.captured(1).toInt(&ok) : 0;
+        if (ok && n > highest)
+            highest = n;
+    }
+    return highest;
+}
+
+// Whether anything (a file, a folder, a link even to nowhere) has the name.
+bool taken(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+} // namespace
 
 void setUp(QPrinter &printer, const QString &printerName)
 {
@@ -36,9 +68,17 @@ QString FileSeries::printJob(QPrinter &printer, const QByteArray &pdf, const QSt
     if (chosen.isEmpty())
         return StoredInvoicePrinter::printJob(printer, pdf, title);
     const QFileInfo info(chosen);
-    const QString number = QStringLiteral("_%1").arg(++m_jobs, 3, 10, QLatin1Char('0'));
     const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    const QString own = info.dir().filePath(info.completeBaseName() + number + suffix);
+    const QDir dir = info.dir();
+    // A series continues after the files an earlier one left under the name: none is replaced.
+    auto next = m_next.find(chosen);
+    if (next == m_next.end())
+        next = m_next.insert(chosen, highestNumber(dir, info.completeBaseName(), suffix));
+    QString own;
+    do {
+        own = dir.filePath(info.completeBaseName()
+                           + QStringLiteral("_%1").arg(++next.value(), 3, 10, QLatin1Char('0')) + suffix);
+    } while (taken(own));
     Platform::FilePrint::setPdfTarget(printer, own);
     const QString error = StoredInvoicePrinter::printJob(printer, pdf, title);
     if (error.isEmpty())

@@ -23,8 +23,10 @@ QString printJob(QPrinter &printer, const QByteArray &pdf, const QString &title)
 // The jobs of a series on printers that may write a file (the print dialog's "print to file"):
 // there every job would replace the file of the one before, so each job gets a file of its own
 // next to the chosen one, numbered in the order of the series ("serie.pdf" gives "serie_001.pdf",
-// "serie_002.pdf", ...). A printer is taken as writing a file when it names one at its first job
-// of the series; printers that print on paper are left as they are.
+// "serie_002.pdf", ...). The numbers continue after the highest one already in the folder for
+// that name (an earlier series to the same name keeps its files), and a name that is taken is
+// passed over: no file is ever replaced. A printer is taken as writing a file when it names one
+// at its first job of the series; printers that print on paper are left as they are.
 class FileSeries
 {
 public:
@@ -36,7 +38,8 @@ public:
 private:
     QHash<const QPrinter *, QString> m_chosen;
     QStringList m_written;
-    int m_jobs = 0;
+    // Per chosen file, the number of its last job.
+    QHash<QString, int> m_next;
 };
 
 } // namespace StoredInvoicePrinter

@@ -10,6 +10,7 @@
 #include "practiceglobals.h"
 #include "programfolder.h"
 #include "psqlitedatabase.h"
+#include "settingsave.h"
 #include "tpwlistdownload.h"
 
 #include <QDate>
@@ -62,6 +63,7 @@ bool startStandard(const QString &note)
         ini.setGroup(QStringLiteral("vesk_webserver"));
         ini.writeEntry(QStringLiteral("LetzteAbruf"),
                        QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
+        saveSettingOrTell(ini);
     }
     return true;
 }

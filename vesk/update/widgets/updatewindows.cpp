@@ -10,7 +10,9 @@
 #include "pprogressbars.h"
 #include "practiceglobals.h"
 #include "programfolder.h"
+#include "psqlitedatabase.h"
 #include "pworkbox.h"
+#include "sqltransaction.h"
 #include "tariffreplacement.h"
 #include "tpwlistdownload.h"
 #include "updatepackage.h"
@@ -24,6 +26,8 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTextEdit>
+
+#include <optional>
 
 using ListUpdate::Kind;
 
@@ -466,25 +470,63 @@ void UpdateWindows::tariffsUpdateFinish()
             return;
         }
     }
-    if (!installed.medicaments.isEmpty())
+    // The own medicaments carried are the ones the installed database holds when it is swapped:
+    // its write lock is taken before they are read and held through the swap, so one saved in
+    // the editor since the first read (while a question was open) is carried too, and a save
+    // that comes during the carry waits for the lock and fails by name instead of going into the
+    // file that is moved aside.
+    QList<OwnMedicament> carried = installed.medicaments;
+    PSQLiteDatabase installedDb(installedPath);
+    std::optional<SqlTransaction> installedLock;
+    QString error;
+    if (installed.state == TariffReplacement::Installed::Readable) {
+        bool read = false;
+        if (installedDb.open()) {
+            installedLock.emplace(&installedDb, SqlTransaction::Immediate);
+            if (installedLock->isActive())
+                carried = OwnMedicaments::forCarrying(OwnMedicaments::read(installedDb, &read));
+        }
+        if (!read) {
+            append(QStringLiteral("<font color=#ff0000>")
+                   + QStringLiteral("Die eigenen Medikamente der installierten Tarif-Datenbank lassen "
+                                    "sich jetzt nicht lesen (von einem anderen Fenster oder Programm "
+                                    "gesperrt?): %1. Die Tarife wurden nicht installiert.")
+                         .arg(installedDb.lastError())
+                         .toHtmlEscaped()
+                   + QStringLiteral("</font>"));
+            installedLock.reset();
+            installedDb.close();
+            finish(QString::fromUtf8(kInterrupted));
+            return;
+        }
+    }
+    auto releaseInstalled = [&]() {
+        if (installedLock)
+            installedLock->rollback();
+        installedLock.reset();
+        installedDb.close();
+    };
+    if (!carried.isEmpty())
         append(
             redLine(QStringLiteral("Eigene Medikamente werden in die neue Datenbank geladen ...")));
-    QString error;
-    if (!TariffReplacement::carryOwnMedicaments(downloadPath, installed.medicaments, &error)) {
+    if (!TariffReplacement::carryOwnMedicaments(downloadPath, carried, &error)) {
+        releaseInstalled();
         append(QStringLiteral("<font color=#ff0000>") + error + QStringLiteral("</font>"));
         finish(QString::fromUtf8(kInterrupted));
         return;
     }
-    for (const OwnMedicament &m : installed.medicaments)
+    QString kept;
+    const bool swapped = TariffReplacement::swapIntoPlace(folder, QDateTime::currentDateTime(),
+                                                          &error, damagedInstalled, &kept);
+    releaseInstalled();
+    if (!swapped) {
+        append(QStringLiteral("<font color=#ff0000>") + error + QStringLiteral("</font>"));
+        finish(QString::fromUtf8(kInterrupted));
+        return;
+    }
+    for (const OwnMedicament &m : carried)
         append(QStringLiteral("<font color=#640000>Das Medikament '") + m.name.toHtmlEscaped()
                + QStringLiteral("' wurde transferiert.<font>"));
-    QString kept;
-    if (!TariffReplacement::swapIntoPlace(folder, QDateTime::currentDateTime(), &error,
-                                          damagedInstalled, &kept)) {
-        append(QStringLiteral("<font color=#ff0000>") + error + QStringLiteral("</font>"));
-        finish(QString::fromUtf8(kInterrupted));
-        return;
-    }
     QFile::remove(downloadPath + QStringLiteral(".sig"));
     if (!kept.isEmpty())
         append(QStringLiteral("<font color=#ff0000>Die bisherige, nicht lesbare Tarif-Datenbank "

@@ -50,7 +50,7 @@ void setIni(const QString &ini, const QString &group, const QString &key, const 
     PIniFile f(ini);
     f.setGroup(group);
     f.writeEntry(key, value);
-    f.save();
+    QVERIFY(f.save());
 }
 
 // A small program folder: settings, a database, a program, hidden and nested files.

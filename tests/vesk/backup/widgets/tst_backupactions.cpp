@@ -215,7 +215,7 @@ void iniEntry(const QString &group, const QString &key, const QString &value)
     PIniFile ini(veskIniPath());
     ini.setGroup(group);
     ini.writeEntry(key, value);
-    ini.save();
+    QVERIFY(ini.save());
 }
 
 // The answers of one restore of `file` under the password "Sicherung-2026" into `folder`.

@@ -1,6 +1,8 @@
 // The settings file class: reading, the written layout and when the file is touched.
 #include "pinifile.h"
 
+#include "asnobody.h"
+#include "cppsource.h"
 #include "filesizelimit.h"
 #include "messagesink.h"
 #include "settingsave.h"
@@ -13,6 +15,7 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -218,6 +221,7 @@ private slots:
             ini.writeEntry(QStringLiteral("acht"), "Bit");
             ini.setGroup(QStringLiteral("a"));
             ini.writeEntry(QStringLiteral("x"), QStringLiteral("1"));
+            QVERIFY(ini.save());
         }
         QCOMPARE(folder.read(QStringLiteral("vesk.ini")),
                  QByteArray("[A]\r\nacht = Bit\r\nliste = KVG,UVG,\r\n"
@@ -247,6 +251,7 @@ private slots:
             QCOMPARE(ini.readEntry(QStringLiteral("Ziel")), QStringLiteral("a   # b"));
             ini.writeEntry(QStringLiteral("Prefix"), QStringLiteral("Q"));
             ini.writeEntry(QStringLiteral("Pfad"), QStringLiteral("C:\\temp \\"));
+            QVERIFY(ini.save());
         }
         QCOMPARE(folder.read(QStringLiteral("vesk.ini")), QByteArray("[XML-Dateien]\r\n"
                                                                      "Pfad = C:\\temp \\   #\r\n"
@@ -347,6 +352,7 @@ private slots:
             PIniFile ini(file);
             ini.setGroup(QStringLiteral("G"));
             ini.writeEntry(QStringLiteral("k"), QStringLiteral("neu"));
+            QVERIFY(ini.save());
         } else {
             QVERIFY(QFile::remove(file));
             folder.write(QStringLiteral("vesk.ini"), "[G]\r\nk = neu\r\n");
@@ -378,7 +384,7 @@ private slots:
             ini.writeEntry(QStringLiteral("Adresse"), value);
             QVERIFY(!ini.save());
             QVERIFY2(ini.errorString().contains(QStringLiteral("Zeilenumbruch")), qPrintable(ini.errorString()));
-        } // the destructor is refused too
+        } // the destructor writes nothing
         QCOMPARE(folder.read(QStringLiteral("vesk.ini")), original);
     }
 
@@ -420,7 +426,7 @@ private slots:
             ini.setGroup(QStringLiteral("G"));
             ini.writeEntry(QStringLiteral("k"), QStringLiteral("neu"));
             QVERIFY(!ini.save());
-        } // the destructor tries again and fails quietly
+        } // the destructor writes nothing
         QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
         QCOMPARE(folder.read(QStringLiteral("vesk.ini")), QByteArray("[G]\r\nk = alt\r\n"));
 
@@ -432,6 +438,106 @@ private slots:
         QVERIFY(!missing.save());
     }
 
+    // A file that cannot be read is never saved over: neither by an object that could not read
+    // it nor by one that read it before it became unreadable (a read error of the disk). save()
+    // and saveSettingOrTell() refuse and say why, the destructor writes nothing, and the file
+    // stays byte for byte.
+    void unreadableFileNeverSavedOver_data()
+    {
+        QTest::addColumn<bool>("atLoad");
+        QTest::addColumn<bool>("tell");
+        QTest::newRow("unreadable when loaded, save") << true << false;
+        QTest::newRow("unreadable when loaded, saveSettingOrTell") << true << true;
+        QTest::newRow("unreadable before the save, save") << false << false;
+        QTest::newRow("unreadable before the save, saveSettingOrTell") << false << true;
+    }
+    void unreadableFileNeverSavedOver()
+    {
+        QFETCH(bool, atLoad);
+        QFETCH(bool, tell);
+        if (::geteuid() == 0 && !TestSupport::AsNobody::available())
+            QSKIP("As root, a file without permissions stays readable and there is no user nobody.");
+        TestSupport::TempProgramFolder folder;
+        const QString file = folder.file(QStringLiteral("vesk.ini"));
+        QVERIFY(folder.write(QStringLiteral("vesk.ini"), sample));
+        // Nobody reaches the folder and owns the file, so only its permissions keep it from reading.
+        QVERIFY(TestSupport::AsNobody::handOver(QFileInfo(folder.path() + QStringLiteral("..")).absoluteFilePath()));
+        QVERIFY(TestSupport::AsNobody::handOver(folder.path()));
+        QVERIFY(TestSupport::AsNobody::handOver(file));
+        QStringList told;
+        const Messages::Sink saved = Messages::setSink([&told](const Messages::Notice &n) { told << n.text; });
+        bool result = true;
+        QString error;
+        {
+            TestSupport::AsNobody nobody;
+            std::unique_ptr<PIniFile> ini;
+            if (!atLoad)
+                ini.reset(new PIniFile(file));
+            // Writable but not readable, as a file whose reads fail: the writer would replace it.
+            QFile::setPermissions(file, QFile::WriteOwner);
+            if (atLoad)
+                ini.reset(new PIniFile(file));
+            const bool loaded = ini->isLoaded();
+            ini->setGroup(QStringLiteral("Tarmed"));
+            ini->writeEntry(QStringLiteral("Kapitel"), QStringLiteral("00"));
+            result = tell ? saveSettingOrTell(*ini) : ini->save();
+            error = ini->errorString();
+            ini.reset();
+            QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+            QCOMPARE(loaded, !atLoad);
+        }
+        Messages::setSink(saved);
+        QVERIFY(!result);
+        QVERIFY2(error.contains(QStringLiteral("nicht gelesen")) && error.contains(file), qPrintable(error));
+        QCOMPARE(told.size(), tell ? 1 : 0);
+        if (tell)
+            QVERIFY2(told.first().contains(QStringLiteral("nicht gespeichert")) && told.first().contains(file),
+                     qPrintable(told.first()));
+        QCOMPARE(folder.read(QStringLiteral("vesk.ini")), sample);
+    }
+
+    // Since the destructor never saves, an object that writes entries saves them in the same
+    // scope, through save() (whose result the compiler makes the caller look at) or
+    // saveSettingOrTell(). The scan reads every program's code for objects declared there.
+    void everyWrittenObjectIsSaved()
+    {
+        QStringList unsaved;
+        int objects = 0;
+        for (const CppSource::File &f : CppSource::files(CppSource::programFolders())) {
+            const QList<CppSource::Token> t = CppSource::tokens(CppSource::read(f));
+            for (int i = 0; i + 2 < t.size(); ++i) {
+                if (t.at(i).kind != CppSource::Token::Word || t.at(i).text != QLatin1String("PIniFile")
+                    || t.at(i + 1).kind != CppSource::Token::Word
+                    || (t.at(i + 2).text != QLatin1String("(") && t.at(i + 2).text != QLatin1String("{")))
+                    continue;
+                if (i > 0 && t.at(i - 1).text == QLatin1String("::"))
+                    continue; // a member function's definition (PIniFile::PIniFile)
+                const QString name = t.at(i + 1).text;
+                bool written = false, savedThere = false;
+                int depth = 0;
+                for (int j = i + 2; j < t.size(); ++j) {
+                    const QString &w = t.at(j).text;
+                    if (w == QLatin1String("{"))
+                        ++depth;
+                    else if (w == QLatin1String("}") && --depth < 0)
+                        break;
+                    if (w != name || j + 2 >= t.size())
+                        continue;
+                    const bool member = t.at(j + 1).text == QLatin1String(".");
+                    written = written || (member && t.at(j + 2).text == QLatin1String("writeEntry"));
+                    savedThere = savedThere || (member && t.at(j + 2).text == QLatin1String("save"))
+                                 || (j >= 2 && t.at(j - 1).text == QLatin1String("(")
+                                     && t.at(j - 2).text == QLatin1String("saveSettingOrTell"));
+                }
+                ++objects;
+                if (written && !savedThere)
+                    unsaved << f.name + QLatin1Char(':') + QString::number(t.at(i).line) + QStringLiteral(": ") + name;
+            }
+        }
+        QVERIFY(objects > 20); // the scan found the program's objects at all
+        QVERIFY2(unsaved.isEmpty(), qPrintable(unsaved.join(QLatin1Char('\n'))));
+    }
+
     // A full disk: the save fails with the writer's reason, and saveSettingOrTell tells the user.
     void fullDiskSaveTellsTheReason()
     {
@@ -441,7 +547,7 @@ private slots:
         QStringList told;
         const Messages::Sink saved = Messages::setSink([&told](const Messages::Notice &n) { told << n.text; });
         {
-            const TestSupport::FileSizeLimit full(1024); // also for the destructor's quiet try
+            const TestSupport::FileSizeLimit full(1024);
             QVERIFY(full.isSet());
             PIniFile ini(folder.file(QStringLiteral("vesk.ini")));
             ini.setGroup(QStringLiteral("G"));

@@ -1,5 +1,6 @@
 // Whole-file writes of a run of many files: replaced as a whole without a sync per file, and the
 // old content kept when the new one cannot be written.
+#include "cppsource.h"
 #include "filesizelimit.h"
 #include "savefile.h"
 #include "testregistry.h"
@@ -9,6 +10,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -121,6 +125,78 @@ private slots:
                  QStringList{QStringLiteral("vesk.ini")});
         QVERIFY(secret ? writeSecretFile(path, content) : writeWholeFile(path, content));
         QCOMPARE(contentOf(path), content);
+    }
+
+    // A link planted at the name the temporary file once had ("<name>.part") is not followed: the
+    // file it points at keeps its content, the link stays a link, and the target gets the new
+    // content under its own name (not as a link). Both writers of a run, with a folder handle and
+    // with a path.
+    void plantedLinkAtTheTemporaryNameNotFollowed_data()
+    {
+        QTest::addColumn<bool>("inFolder");
+        QTest::newRow("writeWholeFileAt") << true;
+        QTest::newRow("writeWholeFileUnsynced") << false;
+    }
+    void plantedLinkAtTheTemporaryNameNotFollowed()
+    {
+        QFETCH(bool, inFolder);
+        QTemporaryDir dir;
+        const QString victim = dir.filePath(QStringLiteral("praxis.db"));
+        put(victim, "Patienten");
+        const QString target = dir.filePath(QStringLiteral("R000045.pdf"));
+        QVERIFY(QFile::link(victim, target + QStringLiteral(".part")));
+        bool written = false;
+        if (inFolder) {
+            const int fd = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            QVERIFY(fd >= 0);
+            written = writeWholeFileAt(fd, "R000045.pdf", "%PDF-neu", 8);
+            ::close(fd);
+        } else {
+            written = writeWholeFileUnsynced(target, "%PDF-neu");
+        }
+        QVERIFY(written);
+        QCOMPARE(contentOf(victim), QByteArray("Patienten"));
+        QVERIFY(!QFileInfo(target).isSymLink());
+        QCOMPARE(contentOf(target), QByteArray("%PDF-neu"));
+        QVERIFY(QFileInfo(target + QStringLiteral(".part")).isSymLink());
+        // Nothing else is left: the temporary file took the target's name.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name),
+                 (QStringList{"R000045.pdf", "R000045.pdf.part", "praxis.db"}));
+    }
+
+    // The writers' temporary files are made new: every open or openat of the two writers that
+    // may create a file asks for O_EXCL (which never follows a link and never takes a file that
+    // is there), so none truncates or writes through what another process put under the name.
+    void writersMakeTheirFilesNew()
+    {
+        int creating = 0;
+        QStringList found;
+        for (const CppSource::File &f : CppSource::files({QStringLiteral("vesk/base/core"), QStringLiteral("platform/core")})) {
+            if (!f.name.endsWith(QLatin1String("/savefile.cpp")) && !f.name.endsWith(QLatin1String("/atomicwriter.cpp")))
+                continue;
+            const QList<CppSource::Token> t = CppSource::tokens(CppSource::read(f));
+            for (int i = 0; i + 1 < t.size(); ++i) {
+                if ((t.at(i).text != QLatin1String("open") && t.at(i).text != QLatin1String("openat"))
+                    || t.at(i + 1).text != QLatin1String("("))
+                    continue;
+                QStringList flags;
+                int depth = 0;
+                for (int j = i + 1; j < t.size(); ++j) {
+                    if (t.at(j).text == QLatin1String("("))
+                        ++depth;
+                    else if (t.at(j).text == QLatin1String(")") && --depth == 0)
+                        break;
+                    flags << t.at(j).text;
+                }
+                if (!flags.contains(QStringLiteral("O_CREAT")))
+                    continue;
+                ++creating;
+                if (!flags.contains(QStringLiteral("O_EXCL")))
+                    found << f.name + QLatin1Char(':') + QString::number(t.at(i).line);
+            }
+        }
+        QVERIFY(creating >= 2); // both writers were read
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 };
 

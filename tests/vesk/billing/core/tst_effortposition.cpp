@@ -30,7 +30,7 @@ void setEffortValidator(bool on)
     PIniFile ini(veskIniPath());
     ini.setGroup(QStringLiteral("Validatoren"));
     ini.writeEntry(QStringLiteral("VESK"), on ? QStringLiteral("Ein") : QStringLiteral("Aus"));
-    ini.save();
+    QVERIFY(ini.save());
 }
 
 } // namespace

@@ -29,7 +29,7 @@ void setSupplementValidator(bool on)
     PIniFile ini(veskIniPath());
     ini.setGroup(QStringLiteral("Validatoren"));
     ini.writeEntry(QStringLiteral("VESK"), on ? QStringLiteral("Ein") : QStringLiteral("Aus"));
-    ini.save();
+    QVERIFY(ini.save());
 }
 
 // The supplement 00.9999 in the practice's TARMED catalogue, as the catalogue holds such

@@ -87,7 +87,7 @@ void setReissueValidator(bool on)
     PIniFile ini(veskIniPath());
     ini.setGroup(QStringLiteral("Validatoren"));
     ini.writeEntry(QStringLiteral("VESK"), on ? QStringLiteral("Ein") : QStringLiteral("Aus"));
-    ini.save();
+    QVERIFY(ini.save());
 }
 
 GeneratorRun::Result runReissueGenerator(BillingFixture &f)

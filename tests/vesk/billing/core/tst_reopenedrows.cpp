@@ -171,7 +171,7 @@ private slots:
         PIniFile ini(veskIniPath());
         ini.setGroup(QStringLiteral("Validatoren"));
         ini.writeEntry(QStringLiteral("VESK"), QStringLiteral("Aus"));
-        ini.save();
+        QVERIFY(ini.save());
     }
     void cleanup()
     {

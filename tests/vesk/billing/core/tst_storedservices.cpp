@@ -80,7 +80,7 @@ void setValidator(bool on)
     PIniFile ini(veskIniPath());
     ini.setGroup(QStringLiteral("Validatoren"));
     ini.writeEntry(QStringLiteral("VESK"), on ? QStringLiteral("Ein") : QStringLiteral("Aus"));
-    ini.save();
+    QVERIFY(ini.save());
 }
 
 GeneratorRun::Result runGenerator(BillingFixture &f)

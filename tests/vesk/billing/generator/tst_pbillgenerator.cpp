@@ -413,7 +413,7 @@ private slots:
             PIniFile ini(veskIniPath());
             ini.setGroup(QStringLiteral("Rechnung"));
             ini.writeEntry(QStringLiteral("Nummer"), setting);
-            ini.save();
+            QVERIFY(ini.save());
         };
         setNumber(QStringLiteral("5"));
         Shown shown;

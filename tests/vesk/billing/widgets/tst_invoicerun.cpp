@@ -79,7 +79,7 @@ void validatorOff()
     PIniFile ini(veskIniPath());
     ini.setGroup(QStringLiteral("Validatoren"));
     ini.writeEntry(QStringLiteral("VESK"), QStringLiteral("Aus"));
-    ini.save();
+    QVERIFY(ini.save());
 }
 
 class TestInvoiceRun : public QObject

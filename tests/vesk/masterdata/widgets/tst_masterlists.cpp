@@ -180,6 +180,7 @@ private slots:
             PIniFile ini(f.folder.file("vesk.ini"));
             ini.setGroup("Therapeut");
             ini.writeEntry(iniRole, " 7");
+            QVERIFY(ini.save());
         }
         QVERIFY(f.masterData->showList(MasterDataController::Therapists));
         PDataList *list = f.masterData->list(MasterDataController::Therapists);
@@ -479,6 +480,7 @@ private slots:
             PIniFile ini(f.folder.file("vesk.ini"));
             ini.setGroup("KostentraegerListe");
             ini.writeEntry("LetzteWahl", stored);
+            QVERIFY(ini.save());
         }
         QVERIFY(f.masterData->showList(MasterDataController::Insurers));
         QCOMPARE(column(f.masterData->list(MasterDataController::Insurers), 0), numbers);

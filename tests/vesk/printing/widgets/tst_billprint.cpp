@@ -33,7 +33,7 @@ void writeIni(const QString &group, const QList<QPair<QString, QString>> &entrie
     ini.setGroup(group);
     for (const auto &e : entries)
         ini.writeEntry(e.first, e.second);
-    ini.save();
+    QVERIFY(ini.save());
 }
 
 QStringList items(const QComboBox *box)
@@ -277,7 +277,7 @@ private slots:
         if (autoFit != QLatin1String("<none>"))
             ini.writeEntry(QStringLiteral("Auto"), autoFit);
         ini.writeEntry(QStringLiteral("view"), view);
-        ini.save();
+        QVERIFY(ini.save());
         QCOMPARE(PrintSettings::viewerFitMode(), mode);
         setProgramFolder(saved);
     }

@@ -31,7 +31,7 @@ void writeSlipSettings(const QString &printer, const QString &tray, const QStrin
     ini.writeEntry(QStringLiteral("Druckername"), printer);
     ini.writeEntry(QStringLiteral("Druckerfach"), tray);
     ini.writeEntry(QStringLiteral("EinlegenMeldung"), ask);
-    ini.save();
+    QVERIFY(ini.save());
 }
 
 QString slipSetting(const QString &key)

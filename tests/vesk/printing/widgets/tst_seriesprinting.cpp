@@ -217,6 +217,45 @@ private slots:
         QVERIFY(m_notices.first().contains(dir.filePath(names.last())));
     }
 
+    // A second series printed to the same name continues after the first one's files: every
+    // file of the first stays as it was, and the notice names the files the second wrote.
+    void secondSeriesToOneNameKeepsTheFirst()
+    {
+        StoredInvoices s;
+        s.store(QStringLiteral("7"), 2, QStringLiteral("2"));
+        s.store(QStringLiteral("3"), 1, QString());
+        s.store(QStringLiteral("12"), 1, QString());
+        QTemporaryDir out;
+        const QDir dir(out.path());
+        PrintToFileDialog seam;
+        seam.target = dir.filePath(QStringLiteral("rechnungen.pdf"));
+        Platform::PrintSupport::setInstance(&seam);
+        chooseExportFolder(false, {7, 3}, QStringLiteral("Ganze Rechnung mit EZ"),
+                           QStringLiteral("Mit Ref.nummer"), false, false);
+        const QStringList first = dir.entryList(QDir::Files, QDir::Name);
+        QCOMPARE(first.size(), 6);
+        QHash<QString, QByteArray> before;
+        for (const QString &name : first) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            before.insert(name, f.readAll());
+        }
+        m_notices.clear();
+        chooseExportFolder(false, {12}, QStringLiteral("Ganze Rechnung mit EZ"),
+                           QStringLiteral("Mit Ref.nummer"), false, false);
+        const QStringList second{"rechnungen_007.pdf", "rechnungen_008.pdf", "rechnungen_009.pdf"};
+        QCOMPARE(dir.entryList(QDir::Files, QDir::Name), first + second);
+        for (const QString &name : first) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY2(f.readAll() == before.value(name), qPrintable(name));
+        }
+        QCOMPARE(m_notices.size(), 1);
+        for (const QString &name : second)
+            QVERIFY2(m_notices.first().contains(dir.filePath(name)), qPrintable(m_notices.first()));
+        QVERIFY2(!m_notices.first().contains(first.first()), qPrintable(m_notices.first()));
+    }
+
     void savesFilesWithTheStoredBytes()
     {
         StoredInvoices s;

@@ -766,7 +766,7 @@ private slots:
             PIniFile ini(f.file("vesk.ini"));
             ini.setGroup("Validatoren");
             ini.writeEntry("VESK", "Aus");
-            ini.save();
+            QVERIFY(ini.save());
         }
         DialogDriver appended({fillAndOk({{"Datum", "02.11.2026"}})});
         w.moveMetatarif(meta->topLevelItem(1));
@@ -871,7 +871,7 @@ private slots:
             PIniFile ini(f.file("vesk.ini"));
             ini.setGroup("Validatoren");
             ini.writeEntry("VESK", "Aus");
-            ini.save();
+            QVERIFY(ini.save());
         }
         LEwindow w(nullptr, "1", "1", "childLEWspace");
         PDataTree *meta = w.metaTreeWidget();

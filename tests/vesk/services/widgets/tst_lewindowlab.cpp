@@ -54,7 +54,7 @@ struct InvoiceSettings
         PIniFile ini(veskIniPath());
         ini.setGroup(QStringLiteral("Validatoren"));
         ini.writeEntry(QStringLiteral("VESK"), QStringLiteral("Aus"));
-        ini.save();
+        QVERIFY(ini.save());
     }
     ~InvoiceSettings()
     {

@@ -305,6 +305,50 @@ private slots:
         QVERIFY(!QFile::exists(f.file(QStringLiteral("tariffs/tariffs_new.db"))));
     }
 
+    // An own medicament saved in the editor while the update waits (here: while its question is
+    // open, after it read the installed database) is carried into the new database too.
+    void medicamentSavedDuringTheUpdateIsCarried()
+    {
+        SampleFolder f;
+        const QString installed = f.file(QStringLiteral("tariffs/tariffs.db"));
+        QVERIFY(setStamp(installed, QStringLiteral("20240101120000")));
+        QTemporaryDir root;
+        QVERIFY(writeFile(root.filePath(QStringLiteral("tariffs_new.db")),
+                          tariffDatabase(f, QStringLiteral("20240101120000"))));
+        Publisher publisher(f);
+        QVERIFY(publisher.ready);
+        QVERIFY(publisher.sign(root.filePath(QStringLiteral("tariffs_new.db")),
+                               QStringLiteral("20240101120000")));
+        QVERIFY(f.insert(QStringLiteral("tariffs/tariffs.db"), QStringLiteral("MEDIKAMENTE"), kOwnColumns,
+                         {{"Salbe", "Zink", "1234567", "", "12.50", "", "20000101", "99999999", "Eigene"}}));
+        PyFtpServer server;
+        QVERIFY2(serveFolder(server, root), qPrintable(server.output()));
+        ServerSettings settings(f, server.port());
+        int asked = 0;
+        bool savedMeanwhile = false;
+        const ListBoxes::Asker before = ListBoxes::setAsker([&](const ListBoxes::Box &box) {
+            ++asked;
+            // The editor, meanwhile, through a connection of its own.
+            savedMeanwhile = f.insert(QStringLiteral("tariffs/tariffs.db"), QStringLiteral("MEDIKAMENTE"),
+                                      kOwnColumns,
+                                      {{"Tropfen neu", "", "", "98765", "3.00", "", "20100101", "20301231",
+                                        "Eigene"}});
+            return int(box.buttons.indexOf(QStringLiteral("Ja, weiter")));
+        });
+        UpdateWindows updates;
+        const bool ran = runTariffUpdate(updates);
+        ListBoxes::setAsker(before);
+        QVERIFY(ran);
+        QCOMPARE(asked, 1);
+        QVERIFY(savedMeanwhile);
+        QVERIFY2(updates.log()->toPlainText().contains(QStringLiteral("Es wurden die neuen Tarife installiert.")),
+                 qPrintable(updates.log()->toPlainText()));
+        QCOMPARE(ownRows(installed),
+                 (QList<QStringList>{{"Salbe", "Zink", "1234567", "", "12.50", "", "20000101", "99999999"},
+                                     {"Tropfen neu", "", "", "00098765", "3.00", "", "20100101", "20301231"}}));
+        QVERIFY(updates.log()->toPlainText().contains(QStringLiteral("Das Medikament 'Tropfen neu' wurde transferiert.")));
+    }
+
     // A genuine older release served over a newer installed database would put older prices
     // back: it is refused without a question, naming both dates, as the lists are.
     void olderSignedTariffsRefusedNamingBothDates()

@@ -83,6 +83,7 @@ private slots:
     void patientCorrection();
     void patientCorrectionAfterSorting();
     void correctionKeepsANewerOne();
+    void correctionRefusedWhileAnotherConnectionReads();
     void correctedBirthdays_data();
     void correctedBirthdays();
     void impossibleBirthdayInTheList();
@@ -278,6 +279,49 @@ void TestXmlBatchOptions::correctionKeepsANewerOne()
     QCOMPARE(stored.value(1).value(2), QStringLiteral("1"));
     QCOMPARE(stored.value(1).value(4), QStringLiteral("Biel"));
     QCOMPARE(stored.value(2).value(3), QStringLiteral("3000"));
+}
+
+// Another connection reading with its lock held past the wait: the commit is refused, the save
+// says so by name and nothing is written; the connection is left without a transaction, so the
+// next save, once the lock is gone, is committed and seen by every other connection.
+void TestXmlBatchOptions::correctionRefusedWhileAnotherConnectionReads()
+{
+    XmlBatchFixture fx;
+    QString error;
+    QVERIFY2(fx.makeInvoice(5, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    fx.setPatient(5, QStringLiteral("geschlecht"), QString());
+    const Selection s = select(fx.db(), QStringLiteral("5"));
+    QCOMPARE(s.faulty.size(), 1);
+    QList<QStringList> rows = s.faulty;
+    rows[0][5] = QStringLiteral("1");
+    auto storedGender = [&fx]() {
+        PSQLiteDatabase other(fx.db()->databaseName());
+        if (!other.open())
+            return QStringLiteral("<not open>");
+        other.exec(QStringLiteral("SELECT geschlecht FROM r_patienten_1_vesk WHERE r_nr = 5;"));
+        const QString value = other.rows().value(0).value(0);
+        other.close();
+        return value;
+    };
+
+    PSQLiteDatabase reader(fx.db()->databaseName());
+    QVERIFY(reader.open());
+    reader.exec(QStringLiteral("BEGIN;"));
+    reader.exec(QStringLiteral("SELECT COUNT(*) FROM r_patienten_1_vesk;"));
+    QVERIFY(reader.lastError().isEmpty());
+    QStringList refused{QStringLiteral("stale")};
+    error.clear();
+    QVERIFY(!savePatientCorrections(fx.db(), rows, s.faulty, s.faultyInvoices, &refused, &error));
+    QVERIFY2(error.contains(QStringLiteral("gesperrt")), qPrintable(error));
+    QVERIFY(refused.isEmpty());
+    reader.exec(QStringLiteral("ROLLBACK;"));
+    reader.close();
+    QCOMPARE(storedGender(), QString());
+
+    error.clear();
+    QVERIFY2(savePatientCorrections(fx.db(), rows, s.faulty, s.faultyInvoices, &refused, &error),
+             qPrintable(error));
+    QCOMPARE(storedGender(), QStringLiteral("1"));
 }
 
 // A birthday typed in the correction list is stored as yyyyMMdd when it is a possible date; an

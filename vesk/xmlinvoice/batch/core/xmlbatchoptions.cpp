@@ -9,6 +9,7 @@
 #include "programfolder.h"
 #include "psqlitedatabase.h"
 #include "scalefactor.h"
+#include "sqltransaction.h"
 
 #include <QMap>
 #include <QRegularExpression>
@@ -387,16 +388,31 @@ QString listedValue(const QStringList &stored, int c)
     return shownValue(c, stored.value(c));
 }
 
+// Why the database refused a step, in German, with SQLite's own words.
+QString databaseFault(const QString &sqliteError)
+{
+    const QString lower = sqliteError.toLower();
+    if (lower.contains(QLatin1String("locked")) || lower.contains(QLatin1String("busy")))
+        return QStringLiteral("Die Datenbank ist von einem anderen Programm oder Arbeitsplatz gesperrt (%1).")
+            .arg(sqliteError.trimmed());
+    return QStringLiteral("Die Datenbank meldet einen Fehler (%1).").arg(sqliteError.trimmed());
+}
+
 bool writePatientCorrections(PSQLiteDatabase *db, const QList<QStringList> &rows,
                              const QList<QStringList> &faulty, const QList<QList<int>> &faultyInvoices,
-                             QStringList *refused)
+                             QStringList *refused, QString *error)
 {
-    if (db->exec(QStringLiteral("SAVEPOINT xml_patient_correction;")), !db->lastError().isEmpty())
+    // The write lock from the start, so the copies read below stay as read until the corrections
+    // are written: another program correcting them meanwhile waits, or the begin fails and nothing
+    // is changed. The commit is checked: a commit refused (a reader holding its lock longer than
+    // the wait) leaves nothing written, and the guard rolls the transaction back.
+    SqlTransaction transaction(db, SqlTransaction::Immediate);
+    if (!transaction.isActive()) {
+        if (error)
+            *error = databaseFault(db->lastError());
         return false;
-    // A write first, so the copies read below stay as read until the corrections are written:
-    // another program correcting them meanwhile waits, or this write fails and nothing is changed.
-    db->exec(QStringLiteral("UPDATE r_patienten_1_vesk SET nr = nr WHERE 0;"));
-    bool ok = db->lastError().isEmpty();
+    }
+    bool ok = true;
     static const char *const columns[] = {"name", "vorname", "geb", "geschlecht", "plz", "ort"};
     for (int i = 0; ok && i < rows.size(); ++i) {
         const QStringList &r = rows.at(i);
@@ -461,15 +477,14 @@ bool writePatientCorrections(PSQLiteDatabase *db, const QList<QStringList> &rows
                  params);
         ok = db->lastError().isEmpty();
     }
-    if (!ok) {
-        db->exec(QStringLiteral("ROLLBACK TO xml_patient_correction;"));
-        db->exec(QStringLiteral("RELEASE xml_patient_correction;"));
-        if (refused)
-            refused->clear();
-        return false;
-    }
-    db->exec(QStringLiteral("RELEASE xml_patient_correction;"));
-    return db->lastError().isEmpty();
+    if (ok && transaction.commit())
+        return true;
+    if (error)
+        *error = databaseFault(db->lastError());
+    transaction.rollback();
+    if (refused)
+        refused->clear();
+    return false;
 }
 
 } // namespace
@@ -504,7 +519,7 @@ QString birthdayFault(const QStringList &row, int line, const QDate &today)
 
 bool savePatientCorrections(PSQLiteDatabase *db, const QList<QStringList> &rows,
                             const QList<QStringList> &faulty, const QList<QList<int>> &faultyInvoices,
-                            QStringList *refused)
+                            QStringList *refused, QString *error)
 {
     // An impossible birthday is not stored: nothing is written.
     const QDate today = QDate::currentDate();
@@ -514,11 +529,14 @@ bool savePatientCorrections(PSQLiteDatabase *db, const QList<QStringList> &rows,
         if (r.value(0).trimmed().isEmpty() || r.value(1).trimmed().isEmpty() || r.size() < 5)
             continue;
         const QString geb = storedBirthday(r.at(4), today);
-        if (geb.isEmpty())
+        if (geb.isEmpty()) {
+            if (error)
+                *error = birthdayFault(r, i + 1, today);
             return false;
+        }
         r[4] = geb;
     }
-    return writePatientCorrections(db, checked, faulty, faultyInvoices, refused);
+    return writePatientCorrections(db, checked, faulty, faultyInvoices, refused, error);
 }
 
 

@@ -106,10 +106,12 @@ QString birthdayFault(const QStringList &row, int line, const QDate &today);
 // transaction that writes: a line whose changed field was changed meanwhile (another window or
 // program corrected the copy since it was listed) is not written and named in *refused (its line,
 // the invoice, the field and the value stored now); the other lines are written, and the result
-// is true.
+// is true only once the commit succeeded. When the database refuses the transaction or its commit
+// (another connection holding its lock past the wait), nothing is written, *refused is cleared
+// and *error says why in German.
 bool savePatientCorrections(PSQLiteDatabase *db, const QList<QStringList> &rows,
                             const QList<QStringList> &faulty = {}, const QList<QList<int>> &faultyInvoices = {},
-                            QStringList *refused = nullptr);
+                            QStringList *refused = nullptr, QString *error = nullptr);
 
 } // namespace XmlBatchOptions
 

@@ -213,9 +213,11 @@ private:
                 v = v.trimmed();
         }
         QStringList refused;
-        if (!XmlBatchOptions::savePatientCorrections(m_db, rows, shown, m_faultyInvoices, &refused)) {
+        QString error;
+        if (!XmlBatchOptions::savePatientCorrections(m_db, rows, shown, m_faultyInvoices, &refused, &error)) {
             Messages::show(QStringLiteral(" Die Korrekturen der Patientendaten konnten nicht gespeichert "
-                                          "werden; nichts wurde geändert. "),
+                                          "werden; nichts wurde geändert. ")
+                               + error + QLatin1Char(' '),
                            8000);
             return false;
         }

@@ -460,6 +460,7 @@ private slots:
             ini.writeEntry(QStringLiteral("Transaktionsart"), QStringLiteral("1(3)"));
             ini.writeEntry(QStringLiteral("Betrag"), QStringLiteral("40 10"));
             ini.writeEntry(QStringLiteral("Code-Gutschrift"), QStringLiteral("22"));
+            QVERIFY(ini.save());
         }
         PIniFile ini(path);
         const EsrLayout l = EsrLayout::fromIni(ini);
