@@ -98,7 +98,8 @@ bool formatAccepted(Kind kind, const QString &text);
 // numbers, are compared as the integer column stores them ("012" is 12) and stand once in a file. A
 // line of another number that a stored insurer or therapist, or one the run took, is by its name
 // and address (a field blank on either side agreeing; the same EAN where both give one) is that
-// one: it is not added, and the run names the stored number. A metatariff line has the header's field count, or only number and title. The
+// one: it is not added, and the run names the stored number. A metatariff line has the header's
+// field count, or only number and title. The
 // file's metatariffs (one per number and title) are decided by Platform::BundleIdentity: one
 // stored already by title and all positions, under any number, adds nothing and is named
 // (skippedLines); any other goes in whole under its number where that is free, else under the

@@ -1027,7 +1027,8 @@ private slots:
                             : mode == int(Mode::Update) ? "update"
                                                         : "replace";
             QTest::addRow("%s, neither has an EAN", m)
-                << mode << "" << QStringList{"", "Helsana", street, "Dübendorf", phone, ""} << true;
+                << mode << "" << QStringList{"", "Helsana", street, "Dübendorf", phone, ""}
+                << true;
             QTest::addRow("%s, the file gives an EAN", m)
                 << mode << "" << QStringList{helsana, "HELSANA", street, "Dübendorf", phone, ""}
                 << true;
