@@ -1,6 +1,7 @@
 // Who a payer or a therapist of an outside list is.
 #include "payeridentity.h"
 
+#include <QSet>
 
 #include <algorithm>
 
@@ -98,6 +99,8 @@ PayerIdentity::Holder PayerIdentity::holderOf(const QStringList &columns,
             break;
         case Field:
             h.fields << value;
+            if (columns.at(c) == QLatin1String("gesetz"))
+                h.law = value;
             break;
         }
     }
@@ -136,122 +139,134 @@ bool PayerIdentity::sameHolder(const Holder &stored, const Holder &given, QStrin
 
 namespace {
 
-// Feeds the text as folded() gives it to an FNV-1a digest, plain ASCII without a copy.
-void digestFolded(quint64 &digest, const QString &text)
+// The numbers as the integer column orders them: "9" before "12".
+bool lowerNumber(const QString &a, const QString &b)
 {
-    const auto feed = [&digest](ushort u) {
-        digest = (digest ^ u) * Q_UINT64_C(1099511628211);
-    };
-    const QChar *const begin = text.constData();
-    const QChar *const end = begin + text.size();
-    for (const QChar *c = begin; c != end; ++c) {
-        if (c->unicode() >= 0x80) {
-            const QString f = PayerIdentity::folded(text);
-            for (const QChar ch : f)
-                feed(ch.unicode());
-            return;
-        }
-    }
-    const auto blank = [](ushort u) { return u == 0x20 || (u >= 0x09 && u <= 0x0d); };
-    bool gap = false, any = false;
-    for (const QChar *c = begin; c != end; ++c) {
-        const ushort u = c->unicode();
-        if (blank(u)) {
-            gap = any;
-            continue;
-        }
-        if (gap)
-            feed(0x20);
-        gap = false;
-        any = true;
-        feed(u >= 'A' && u <= 'Z' ? ushort(u + 0x20) : u);
-    }
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
+// A field blank on either side tells nothing.
+bool agree(const QString &a, const QString &b)
+{
+    return a.isEmpty() || b.isEmpty() || PayerIdentity::folded(a) == PayerIdentity::folded(b);
+}
+
+// The fields besides the name that say who a payer or a therapist is: where it is (the address,
+// the department), under which law it pays, a therapist's numbers. Phones, e-mail, contact
+// person, remarks and flags change or are left out from one list to another.
+const QSet<QString> &identifyingFields()
+{
+    static const QSet<QString> fields{
+        QStringLiteral("firma_abt"), QStringLiteral("postf"),  QStringLiteral("strasse"),
+        QStringLiteral("plz"),       QStringLiteral("ort"),    QStringLiteral("land"),
+        QStringLiteral("gesetz"),    QStringLiteral("zsr"),    QStringLiteral("nif")};
+    return fields;
 }
 
 } // namespace
 
-QStringList PayerIdentity::foldedContent(const Holder &holder)
+int PayerIdentity::likeness(const Holder &stored, const Holder &given)
 {
-    QStringList parts;
-    parts.reserve(holder.nameParts.size() + holder.fields.size());
-    for (const QString &n : holder.nameParts)
-        parts << folded(n);
-    for (const QString &f : holder.fields)
-        parts << folded(f);
-    return parts;
+    if (stored.law != given.law)
+        return 0;
+    return folded(stored.name) == folded(given.name) ? 2 : 1;
 }
 
-quint64 PayerIdentity::contentDigest(const Holder &holder) const
+bool PayerIdentity::alike(const Holder &stored, const Holder &given)
 {
-    // decide() and then take() of the same row share its lists: folded once.
-    if (m_lastDigested && holder.nameParts == m_lastKeyed.nameParts
-        && holder.fields == m_lastKeyed.fields)
-        return m_lastDigest;
-    quint64 digest = Q_UINT64_C(14695981039346656037);
-    // Each folded part ended by a mark no text gives.
-    for (const QStringList *list : {&holder.nameParts, &holder.fields}) {
-        for (const QString &part : *list) {
-            digestFolded(digest, part);
-            digest = (digest ^ Q_UINT64_C(0x1ffff)) * Q_UINT64_C(1099511628211);
-        }
+    if (stored.nameParts.value(0).isEmpty() || given.nameParts.value(0).isEmpty()
+        || stored.nameParts.size() != given.nameParts.size())
+        return false;
+    if (folded(stored.nameParts.first()) != folded(given.nameParts.first()))
+        return false;
+    for (int i = 1; i < given.nameParts.size(); ++i) {
+        if (!agree(stored.nameParts.at(i), given.nameParts.at(i)))
+            return false;
     }
-    m_lastKeyed.nameParts = holder.nameParts;
-    m_lastKeyed.fields = holder.fields;
-    m_lastDigest = digest;
-    m_lastDigested = true;
-    return digest;
+    if (!stored.id.isEmpty() && !given.id.isEmpty() && stored.id != given.id)
+        return false;
+    const bool sameLayout = stored.fieldNames == given.fieldNames;
+    for (int i = 0; i < given.fields.size(); ++i) {
+        const QString &name = given.fieldNames.value(i);
+        if (!identifyingFields().contains(name))
+            continue;
+        const int j = sameLayout ? i : stored.fieldNames.indexOf(name);
+        if (j >= 0 && !agree(stored.fields.value(j), given.fields.at(i)))
+            return false;
+    }
+    return true;
 }
 
 void PayerIdentity::take(const Holder &holder)
 {
     const auto before = m_byNumber.constFind(holder.number);
     if (before != m_byNumber.constEnd()) {
-        if (before->named)
-            m_numbersOfContent.remove(before->digest, holder.number);
-        const QString &id = before->holder.id;
-        if (!id.isEmpty() && m_numberOfId.value(id) == holder.number)
-            m_numberOfId.remove(id);
+        if (!before->id.isEmpty())
+            m_numbersOfId.remove(before->id, holder.number);
+        if (!before->nameParts.value(0).isEmpty())
+            m_numbersOfName.remove(folded(before->nameParts.first()), holder.number);
     }
-    Stored entry;
-    entry.holder = holder;
+    m_byNumber.insert(holder.number, holder);
     if (!holder.id.isEmpty())
-        m_numberOfId.insert(holder.id, holder.number);
-    if (!holder.name.isEmpty()) {
-        entry.digest = contentDigest(holder);
-        entry.named = true;
-        m_numbersOfContent.insert(entry.digest, holder.number);
+        m_numbersOfId.insert(holder.id, holder.number);
+    if (!holder.nameParts.value(0).isEmpty())
+        m_numbersOfName.insert(folded(holder.nameParts.first()), holder.number);
+}
+
+const PayerIdentity::Holder *PayerIdentity::pairedById(const Holder &given) const
+{
+    if (given.id.isEmpty())
+        return nullptr;
+    const Holder *best = nullptr;
+    int bestLevel = -1;
+    for (auto it = m_numbersOfId.constFind(given.id);
+         it != m_numbersOfId.constEnd() && it.key() == given.id; ++it) {
+        const Holder &h = *m_byNumber.constFind(it.value());
+        if (!h.law.isEmpty() && !given.law.isEmpty() && h.law != given.law)
+            continue;
+        const int level = likeness(h, given);
+        const bool better
+            = !best || level > bestLevel
+              || (level == bestLevel && best->number != given.number
+                  && (h.number == given.number || lowerNumber(h.number, best->number)));
+        if (better) {
+            best = &h;
+            bestLevel = level;
+        }
     }
-    m_byNumber.insert(holder.number, entry);
+    return best;
 }
 
 PayerIdentity::Decision PayerIdentity::decide(const Holder &given) const
 {
     Decision d;
-    if (!given.id.isEmpty()) {
-        const auto elsewhere = m_numberOfId.constFind(given.id);
-        if (elsewhere != m_numberOfId.constEnd() && elsewhere.value() != given.number) {
-            d.verdict = IdElsewhere;
-            d.stored = m_byNumber.value(elsewhere.value()).holder;
-            return d;
-        }
+    // By the EAN: the stored payer of it that the given one is, under its number or another.
+    if (const Holder *paired = pairedById(given)) {
+        d.stored = *paired;
+        d.verdict = paired->number == given.number ? Same
+                    : alike(*paired, given)         ? Alike
+                                                    : IdElsewhere;
+        return d;
     }
     const auto stored = m_byNumber.constFind(given.number);
     if (stored != m_byNumber.constEnd()) {
-        d.stored = stored->holder;
-        d.verdict = sameHolder(stored->holder, given, &d.differing) ? Same : Other;
+        d.stored = *stored;
+        if (!given.id.isEmpty() && stored->id == given.id) {
+            // Another payer of the same EAN, under another law.
+            d.verdict = Other;
+            d.differing << QStringLiteral("gesetz");
+            return d;
+        }
+        d.verdict = sameHolder(*stored, given, &d.differing) ? Same : Other;
         return d;
     }
-    if (!given.name.isEmpty()) {
+    if (!given.nameParts.value(0).isEmpty()) {
         // Lowest number first: the answer does not depend on the order rows were taken in.
-        QStringList numbers = m_numbersOfContent.values(contentDigest(given));
-        std::sort(numbers.begin(), numbers.end(), [](const QString &a, const QString &b) {
-            return a.size() != b.size() ? a.size() < b.size() : a < b;
-        });
+        QStringList numbers = m_numbersOfName.values(folded(given.nameParts.first()));
+        std::sort(numbers.begin(), numbers.end(), lowerNumber);
         for (const QString &number : qAsConst(numbers)) {
-            const Holder h = m_byNumber.value(number).holder;
-            // Equal digests of unequal content are possible: the content itself decides.
-            if ((given.id.isEmpty() || h.id.isEmpty())
-                && foldedContent(h) == foldedContent(given)) {
+            const Holder &h = *m_byNumber.constFind(number);
+            if (alike(h, given)) {
                 d.verdict = Alike;
                 d.stored = h;
                 return d;

@@ -2,9 +2,12 @@
 // older export, the expert import's payers). A list's number is the list's own: another
 // installation gives its numbers to whom it likes, and a number given again here names another
 // payer than the one of an older export. So a record is known by its EAN (a therapist's GLN)
-// where both sides give one, and otherwise by its content: the name and every field both sides
-// give, compared after Unicode composition and case folding. Every importer of payers and
-// therapists asks decide() before it adds or overwrites a row.
+// where both sides give one, and otherwise by its content. One EAN may stand for several payers
+// (an insurer's branches for the basic and the supplementary insurance): such payers are told
+// apart by the law and then the name, as the partner take-over pairs them. A record under a
+// number not stored is the stored one its name and address give (a field blank on either side
+// agreeing), text compared after Unicode composition and case folding. Every importer of payers
+// and therapists asks decide() before it adds or overwrites a row.
 #pragma once
 
 #include <QHash>
@@ -23,6 +26,7 @@ public:
         QString number;     // as the integer column stores it ("012" is "12")
         QString id;         // EAN, a therapist's GLN; "" where none
         QString name;       // the payer's name; a therapist's name and first name
+        QString law;        // the "gesetz" column, trimmed; "" where none
         QStringList nameParts; // as compared: the payer's name; a therapist's name, first name
         QStringList fields; // every other content field, in the order of `fieldNames`
         QStringList fieldNames;
@@ -33,8 +37,9 @@ public:
         Same,        // the stored one of its number: it may be overwritten
         Other,       // its number is stored for another one: refused, both named
         IdElsewhere, // its EAN is stored under another number: refused, both named
-        Alike        // not stored under its number, but equal in all content to one stored under
-                     // another number (one of the two without an EAN): not added, named
+        Alike        // not stored under its number, but the one stored under another number that
+                     // its name and address give (a field blank on either side agreeing; its
+                     // EAN, where both give one, the same): not added, named
     };
 
     struct Decision
@@ -57,6 +62,16 @@ public:
     static bool sameHolder(const Holder &stored, const Holder &given,
                            QStringList *differing = nullptr);
 
+    // How closely a stored payer of an EAN is a given one of the same EAN: 2 the same law and
+    // name, 1 the same law, 0 the EAN alone. Several payers of one EAN are paired from the
+    // closest likeness down.
+    static int likeness(const Holder &stored, const Holder &given);
+
+    // Whether a stored holder is the given one under another number by its name and address:
+    // the name, the other name parts, the address, the department, the law and a therapist's
+    // numbers agree where both give them. Phones, remarks and the like tell nothing.
+    static bool alike(const Holder &stored, const Holder &given);
+
     // Stored, or taken by the running import: later records are decided against it. A holder
     // under a number taken before replaces the earlier one.
     void take(const Holder &holder);
@@ -68,23 +83,13 @@ public:
     static QString describe(const Holder &holder);
 
 private:
-    // The name parts and fields as compared, folded.
-    static QStringList foldedContent(const Holder &holder);
-    // A digest of foldedContent(), computed without copies of plain text; the last one computed
-    // is kept for the take() after a decide() of the same row.
-    quint64 contentDigest(const Holder &holder) const;
-    struct Stored
-    {
-        Holder holder;
-        quint64 digest = 0; // of its content, where it has a name
-        bool named = false;
-    };
-    QHash<QString, Stored> m_byNumber;
-    QHash<QString, QString> m_numberOfId;
-    QMultiHash<quint64, QString> m_numbersOfContent; // content digest -> numbers
-    mutable Holder m_lastKeyed;
-    mutable quint64 m_lastDigest = 0;
-    mutable bool m_lastDigested = false;
+    // The stored holder of the EAN that the given one is, or null: from the closest likeness
+    // down, the one under the given number first, then the lowest number. A payer of the EAN
+    // under another law is another payer.
+    const Holder *pairedById(const Holder &given) const;
+    QHash<QString, Holder> m_byNumber;
+    QMultiHash<QString, QString> m_numbersOfId;   // EAN -> numbers
+    QMultiHash<QString, QString> m_numbersOfName; // folded first name part -> numbers
 };
 
 } // namespace Platform

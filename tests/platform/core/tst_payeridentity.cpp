@@ -9,12 +9,14 @@ using Platform::PayerIdentity;
 
 namespace {
 
-const QStringList kColumns{"nr", "ean", "firma_bez", "strasse", "ort"};
+const QStringList kColumns{"nr", "ean", "firma_bez", "strasse", "ort", "gesetz", "tel", "bemerk"};
 
 PayerIdentity::Holder payer(const QString &nr, const QString &ean, const QString &name,
-                            const QString &street = QString(), const QString &place = QString())
+                            const QString &street = QString(), const QString &place = QString(),
+                            const QString &law = QString(), const QString &phone = QString(),
+                            const QString &remark = QString())
 {
-    return PayerIdentity::holderOf(kColumns, {nr, ean, name, street, place});
+    return PayerIdentity::holderOf(kColumns, {nr, ean, name, street, place, law, phone, remark});
 }
 
 } // namespace
@@ -78,14 +80,17 @@ private slots:
         QCOMPARE(differ, differing);
     }
 
-    // The verdicts on stored payers: the number of another, an EAN stored elsewhere, a payer
-    // equal in everything under another number, a new one; in any order the stored ones were
-    // taken in.
+    // The verdicts on stored payers: the number of another, an EAN stored elsewhere, the payer
+    // its name and address give under another number (a field blank on either side agreeing;
+    // phone and remark telling nothing), a new one; payers of one EAN (an insurer's basic and
+    // supplementary branch) told apart by law and name; in any order the stored ones were taken
+    // in.
     void decide_data()
     {
-        QTest::addColumn<QStringList>("given"); // nr, ean, name, street, place
+        QTest::addColumn<QStringList>("given"); // nr, ean, name, street, place, law, phone, remark
         QTest::addColumn<int>("verdict");
         QTest::addColumn<QString>("storedNumber");
+        const QString one = "7601003000051";
         QTest::newRow("our payer again") << QStringList{"6", "", "Sozialamt Zürich", "", "Zürich"}
                                          << int(PayerIdentity::Same) << "6";
         QTest::newRow("another practice's payer 6")
@@ -94,36 +99,101 @@ private slots:
         QTest::newRow("the number with a leading zero")
             << QStringList{"006", "", "Muster Treuhand AG", "", ""} << int(PayerIdentity::Other)
             << "6";
-        QTest::newRow("an EAN stored under 7")
-            << QStringList{"40", "7601003000016", "Helsana", "", "Luzern"}
+        QTest::newRow("an EAN stored under 7, another name")
+            << QStringList{"40", "7601003000016", "CSS", "", "Luzern"}
             << int(PayerIdentity::IdElsewhere) << "7";
+        QTest::newRow("an EAN stored under 7, the same payer")
+            << QStringList{"40", "7601003000016", "Helsana", "", "Luzern"}
+            << int(PayerIdentity::Alike) << "7";
         QTest::newRow("our payer 6 under another number, in capitals")
-            << QStringList{"12", "", "SOZIALAMT ZÜRICH", "Amtshaus", "ZÜRICH"}
+            << QStringList{"12", "", "SOZIALAMT ZÜRICH", "Amtshaus", "ZÜRICH", "5",
+                           "044 412 00 00"}
             << int(PayerIdentity::Alike) << "6";
+        QTest::newRow("our payer 6 under another number, its phone blank")
+            << QStringList{"12", "", "Sozialamt Zürich", "Amtshaus", "Zürich", "5", ""}
+            << int(PayerIdentity::Alike) << "6";
+        QTest::newRow("our payer 6 under another number, street and law blank")
+            << QStringList{"12", "", "Sozialamt Zürich", "", "Zürich", "", "044 412 00 00"}
+            << int(PayerIdentity::Alike) << "6";
+        QTest::newRow("our payer 6 under another number, another phone and remark")
+            << QStringList{"12", "", "Sozialamt Zürich", "Amtshaus", "Zürich", "5",
+                           "044 412 99 99", "Praxis Dr. B"}
+            << int(PayerIdentity::Alike) << "6";
+        QTest::newRow("our payer 6 under another number, with an EAN")
+            << QStringList{"12", "7601003000108", "Sozialamt Zürich", "", "Zürich"}
+            << int(PayerIdentity::Alike) << "6";
+        QTest::newRow("our name, another street") << QStringList{"12", "", "Sozialamt Zürich",
+                                                                 "Bahnhofstr. 1", "Zürich"}
+                                                  << int(PayerIdentity::New) << "";
+        QTest::newRow("our name, another law")
+            << QStringList{"12", "", "Sozialamt Zürich", "Amtshaus", "Zürich", "0"}
+            << int(PayerIdentity::New) << "";
         QTest::newRow("alike, but both give another EAN")
             << QStringList{"41", "7601003000082", "Helsana", "", "Luzern"}
             << int(PayerIdentity::New) << "";
         QTest::newRow("new") << QStringList{"12", "", "Sozialamt Bern", "", "Bern"}
                              << int(PayerIdentity::New) << "";
+        QTest::newRow("one EAN, the basic branch under its number")
+            << QStringList{"9", one, "Helsana Versicherungen AG", "", "Dübendorf", "0"}
+            << int(PayerIdentity::Same) << "9";
+        QTest::newRow("one EAN, the supplementary branch under its number")
+            << QStringList{"10", one, "Helsana Zusatzversicherungen AG", "", "Dübendorf", "4"}
+            << int(PayerIdentity::Same) << "10";
+        QTest::newRow("one EAN, the basic branch renamed")
+            << QStringList{"9", one, "Helsana Versicherungen", "", "", "0"}
+            << int(PayerIdentity::Same) << "9";
+        QTest::newRow("one EAN, a branch under the other one's number")
+            << QStringList{"9", one, "HELSANA ZUSATZVERSICHERUNGEN AG", "", "Dübendorf", "4"}
+            << int(PayerIdentity::Alike) << "10";
+        QTest::newRow("one EAN, a branch of another law under a new number")
+            << QStringList{"40", one, "Helsana Unfall AG", "", "Dübendorf", "1"}
+            << int(PayerIdentity::New) << "";
+        QTest::newRow("one EAN, a branch of another law under a branch's number")
+            << QStringList{"9", one, "Helsana Unfall AG", "", "Dübendorf", "1"}
+            << int(PayerIdentity::Other) << "9";
     }
     void decide()
     {
         QFETCH(QStringList, given);
         QFETCH(int, verdict);
         QFETCH(QString, storedNumber);
+        const QString one = "7601003000051";
         const QList<PayerIdentity::Holder> stored{
-            payer("6", "", "Sozialamt Zürich", "Amtshaus", "Zürich"),
+            payer("6", "", "Sozialamt Zürich", "Amtshaus", "Zürich", "5", "044 412 00 00"),
             payer("7", "7601003000016", "Helsana", "", "Luzern"),
-            payer("8", "7601003000099", "Helsana", "", "Luzern")};
+            payer("8", "7601003000099", "Helsana", "", "Luzern"),
+            payer("9", one, "Helsana Versicherungen AG", "", "Dübendorf", "0"),
+            payer("10", one, "Helsana Zusatzversicherungen AG", "", "Dübendorf", "4")};
+        while (given.size() < kColumns.size())
+            given << QString();
         for (bool reversed : {false, true}) {
             PayerIdentity identity;
             for (int i = 0; i < stored.size(); ++i)
                 identity.take(stored.at(reversed ? stored.size() - 1 - i : i));
-            const PayerIdentity::Decision d = identity.decide(
-                payer(given.at(0), given.at(1), given.at(2), given.at(3), given.at(4)));
+            const PayerIdentity::Decision d
+                = identity.decide(payer(given.at(0), given.at(1), given.at(2), given.at(3),
+                                        given.at(4), given.at(5), given.at(6), given.at(7)));
             QCOMPARE(int(d.verdict), verdict);
             QCOMPARE(d.stored.number, storedNumber);
         }
+    }
+
+    // An insurer list of one EAN for two payers read into an identity that has none of them:
+    // each line is taken as it comes, the second is another payer, not the first one again.
+    void oneEanReadIntoNothing()
+    {
+        PayerIdentity identity;
+        const QString one = "7601003000051";
+        const PayerIdentity::Holder basic
+            = payer("7", one, "Helsana Versicherungen AG", "", "Dübendorf", "0");
+        const PayerIdentity::Holder supplementary
+            = payer("8", one, "Helsana Zusatzversicherungen AG", "", "Dübendorf", "4");
+        QCOMPARE(int(identity.decide(basic).verdict), int(PayerIdentity::New));
+        identity.take(basic);
+        QCOMPARE(int(identity.decide(supplementary).verdict), int(PayerIdentity::New));
+        identity.take(supplementary);
+        QCOMPARE(int(identity.decide(basic).verdict), int(PayerIdentity::Same));
+        QCOMPARE(int(identity.decide(supplementary).verdict), int(PayerIdentity::Same));
     }
 
     // A holder taken again under its number replaces the earlier one: its old EAN and content
@@ -171,7 +241,7 @@ private slots:
     }
 
     // A row decided and then taken with other content (an overwrite keeping stored values) is
-    // known by the content taken, not by the one decided.
+    // known by the content taken, not by the one decided; a field blank on one side agrees.
     void takenOtherThanDecided()
     {
         PayerIdentity identity;
@@ -182,6 +252,8 @@ private slots:
         QCOMPARE(int(identity.decide(payer("8", "", "HELSANA", "weg 1", "bern")).verdict),
                  int(PayerIdentity::Alike));
         QCOMPARE(int(identity.decide(payer("8", "", "Helsana", "", "Bern")).verdict),
+                 int(PayerIdentity::Alike));
+        QCOMPARE(int(identity.decide(payer("8", "", "Helsana", "Weg 2", "Bern")).verdict),
                  int(PayerIdentity::New));
         // Blanks and composition tell nothing apart, plain or not.
         identity.take(payer("4", "", "Sanitas", "Weg 2", "Zürich"));

@@ -165,9 +165,6 @@ void clearPatientFormFilters()
 struct StoredPartner
 {
     QString nr;
-    QString ean;
-    QString law;
-    QString name;
     QStringList values; // in the columns of the partner list
     Platform::PayerIdentity::Holder holder;
     bool matched = false;
@@ -208,8 +205,6 @@ bool mergePartners(PSQLiteDatabase &db, const QStringList &names, const QList<QS
     };
     const int nrColumn = names.indexOf(QLatin1String("nr"));
     const int eanColumn = names.indexOf(QLatin1String("ean"));
-    const int lawColumn = names.indexOf(QLatin1String("gesetz"));
-    const int nameColumn = names.indexOf(QLatin1String("firma_bez"));
     // The names are the columns of our own layout.
     db.exec(QLatin1String("SELECT ") + names.join(QLatin1Char(','))
             + QLatin1String(" FROM zahler_2_vesk WHERE typ = '2' OR typ = 'MDP' ORDER BY nr;"));
@@ -218,8 +213,7 @@ bool mergePartners(PSQLiteDatabase &db, const QStringList &names, const QList<QS
     QList<StoredPartner> stored;
     for (const QStringList &row : db.rows()) {
         const QString nr = row.value(nrColumn).trimmed();
-        stored.append({nr, row.value(eanColumn).trimmed(), row.value(lawColumn).trimmed(),
-                       row.value(nameColumn).trimmed(), row, partnerHolder(names, row, nr)});
+        stored.append({nr, row, partnerHolder(names, row, nr)});
     }
     // The list's numbers are not ours: a row of the list is decided without one.
     QVector<Platform::PayerIdentity::Holder> given;
@@ -245,8 +239,8 @@ bool mergePartners(PSQLiteDatabase &db, const QStringList &names, const QList<QS
 
     // A partner of the list is a stored one as every payer import decides it (PayerIdentity):
     // by its EAN where both give one, otherwise by all its content. Several partners of one EAN
-    // (an insurer's laws and branches) are paired from the closest likeness down (EAN, law and
-    // name; EAN and law; EAN alone), so
+    // (an insurer's laws and branches) are paired from the closest likeness down
+    // (PayerIdentity::likeness: EAN, law and name; EAN and law; EAN alone), so
     // that two partners of one EAN keep their numbers when the list changes their order. Within
     // a level the pairs that agree in the most other columns (address, branch) go first, so
     // that two branches of one EAN and law renamed in the same list keep their own numbers.
@@ -263,14 +257,11 @@ bool mergePartners(PSQLiteDatabase &db, const QStringList &names, const QList<QS
             const QString ean = rows.at(n).value(eanColumn).trimmed();
             if (matchOf.at(n) >= 0 || ean.isEmpty())
                 continue;
-            const QString law = rows.at(n).value(lawColumn).trimmed();
-            const QString name = rows.at(n).value(nameColumn).trimmed();
             for (int s = 0; s < stored.size(); ++s) {
                 const StoredPartner &partner = stored.at(s);
                 if (partner.matched
                     || !Platform::PayerIdentity::sameHolder(partner.holder, given.at(n))
-                    || (level >= 1 && partner.law != law)
-                    || (level == 2 && partner.name != name))
+                    || Platform::PayerIdentity::likeness(partner.holder, given.at(n)) < level)
                     continue;
                 int likeness = 0;
                 for (int c = 0; c < names.size(); ++c) {
@@ -292,8 +283,9 @@ bool mergePartners(PSQLiteDatabase &db, const QStringList &names, const QList<QS
         }
     }
 
-    // A partner of the list without an EAN is the stored partner equal to it in all content (one
-    // of the two without an EAN), and keeps that one's number; the rest are new.
+    // A partner of the list left unpaired is the stored partner its name and address give (one
+    // of the two without an EAN, a field blank on either side agreeing), and keeps that one's
+    // number; the rest are new.
     Platform::PayerIdentity unpaired;
     for (const StoredPartner &partner : qAsConst(stored)) {
         if (!partner.matched)

@@ -595,8 +595,8 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
         }
         if (decision.verdict == Identity::Alike) {
             ++r.skipped;
-            r.skippedLines << QStringLiteral("Zeile %1: die Nummer %2 gleicht in allen Angaben "
-                                             "der gespeicherten Nummer %3 (%4); nicht "
+            r.skippedLines << QStringLiteral("Zeile %1: die Nummer %2 gleicht in Name und "
+                                             "Adresse der gespeicherten Nummer %3 (%4); nicht "
                                              "hinzugefügt")
                                   .arg(line.number)
                                   .arg(key, decision.stored.number, decision.stored.name);
@@ -661,6 +661,12 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
                     now.id = decision.stored.id;
                 if (now.name.isEmpty())
                     now.name = decision.stored.name;
+                if (now.law.isEmpty())
+                    now.law = decision.stored.law;
+                for (int i = 0; i < now.nameParts.size(); ++i) {
+                    if (now.nameParts.at(i).isEmpty())
+                        now.nameParts[i] = decision.stored.nameParts.value(i);
+                }
                 for (int i = 0; i < now.fields.size(); ++i) {
                     if (now.fields.at(i).isEmpty())
                         now.fields[i] = decision.stored.fields.value(i);

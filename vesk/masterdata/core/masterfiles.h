@@ -90,14 +90,16 @@ bool formatAccepted(Kind kind, const QString &text);
 // Platform::PayerIdentity: it overwrites a stored row of its number only when it is the same one
 // (the same EAN where both give one, else the name and every field both give agree), and its
 // blank cells keep the stored values; one naming another under a stored number is refused when
-// updating or replacing and skipped when adding, both named; a line with the EAN of another
-// stored number is refused, in every mode, by name. Every insurer or therapist a line overwrites
+// updating or replacing and skipped when adding, both named; a line whose EAN is the stored
+// insurer of another number (where one EAN stands for several, the one of its law and name) under
+// another name is refused, in every mode, by name. Every insurer or therapist a line overwrites
 // or the replacing removes is recorded as deleted (RecordDeletions), so that a form still open on
 // it elsewhere writes nothing over the new values. Insurer and therapist numbers must be whole
 // numbers, are compared as the integer column stores them ("012" is 12) and stand once in a file. A
-// line of another number equal in every other field to a stored insurer or therapist, or one the
-// run took (one of the two without an EAN), is that one: it is not added, and the run names the
-// stored number. A metatariff line has the header's field count, or only number and title. The
+// line of another number that a stored insurer or therapist, or one the run took, is by its name
+// and address (a field blank on either side agreeing; the same EAN where both give one) is that
+// one: it is not added, and the run names the stored number. A metatariff line has the header's
+// field count, or only number and title. The
 // file's metatariffs (one per number and title) are decided by Platform::BundleIdentity: one
 // stored already by title and all positions, under any number, adds nothing and is named
 // (skippedLines); any other goes in whole under its number where that is free, else under the

@@ -449,10 +449,11 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
                                 .arg(firstLine);
             continue;
         }
-        // A payer of the file is a stored one by its EAN where both give one, else by all its
-        // content: another payer under a stored number, or one whose EAN is stored under another
-        // number, is named and takes nothing; one equal in content to a payer stored under
-        // another number is that payer, listed as alike and not added again.
+        // A payer of the file is a stored one by its EAN where both give one (by law and name
+        // where the EAN stands for several), else by all its content: another payer under a
+        // stored number, or one whose EAN is stored under another number and name, is named and
+        // takes nothing; one that a payer stored under another number is by name and address is
+        // that payer, listed as alike and not added again.
         if (target == Target::Payers) {
             QStringList values;
             for (int c = 0; c < m.columns.size(); ++c)

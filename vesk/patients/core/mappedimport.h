@@ -107,8 +107,9 @@ struct Result {
 // that agrees is taken instead, else the record is added under the patient's next free case
 // number; both are named in caseLines. A payer record is decided by Platform::PayerIdentity (its
 // EAN where both sides give one, else all mapped content): another payer under a stored number,
-// or a stored EAN under another number, is refused and named in clashLines; a payer under a new
-// number equal in content to a stored payer (one of them without EAN) is not added (alikeLines).
+// or a stored EAN under another number and name, is refused and named in clashLines; a payer
+// under a new number that a stored payer is by name and address (a field blank on either side
+// agreeing; the same EAN where both give one) is not added (alikeLines).
 // Records with a key that is no whole number are refused; a patient
 // record whose number belongs here to another person (PatientFile::numberClash) is refused and
 // named in clashLines. A patient's birth date is read and stored as PersonListImport::birthDate

@@ -491,8 +491,8 @@ private slots:
         QTest::addColumn<QStringList>("line"); // nr, name, place
         QTest::addColumn<int>("changed");
         QTest::addColumn<QString>("skipped"); // "" none
-        const QString alike = "Zeile 2: die Nummer %1 gleicht in allen Angaben der gespeicherten "
-                              "Nummer %2 (%3); nicht hinzugefügt";
+        const QString alike = "Zeile 2: die Nummer %1 gleicht in Name und Adresse der "
+                              "gespeicherten Nummer %2 (%3); nicht hinzugefügt";
         const QString decomposed = QString::fromUtf8("Sozialamt Zu\xcc\x88rich");
         for (const int mode : {int(Mode::Update), int(Mode::Replace), int(Mode::Add)}) {
             const char *m = mode == int(Mode::Update) ? "update"
@@ -520,6 +520,13 @@ private slots:
                 << (adding ? stored3 : QString());
             QTest::addRow("therapist from another installation, %s", m) << 1 << mode << false
                 << QStringList{"9", "Beispiel Anna", "Luzern"} << 0
+                << alike.arg("9", "3", "Beispiel Anna");
+            QTest::addRow("payer from another installation, its place blank, %s", m)
+                << 0 << mode << false << QStringList{"12", "Sozialamt Zürich", ""} << 0
+                << alike.arg("12", "6", "Sozialamt Zürich");
+            QTest::addRow("therapist from another installation, first name and place blank, %s",
+                          m)
+                << 1 << mode << false << QStringList{"9", "BEISPIEL", ""} << 0
                 << alike.arg("9", "3", "Beispiel Anna");
         }
     }
@@ -1003,28 +1010,49 @@ private slots:
             QVERIFY2(report.contains(n), qPrintable(report));
     }
 
-    // An insurer list line of a number not stored, equal in every other field to a stored insurer
-    // (one of the two without an EAN), is that insurer: named with its number, not added. Another
-    // EAN on both sides, or another field, is another insurer.
+    // An insurer list line of a number not stored is the stored insurer its name and address
+    // give, a field blank on either side agreeing, its phone and remark telling nothing (one of
+    // the two without an EAN, or both with the same): named with its number, not added. Another
+    // EAN on both sides, another place or street is another insurer.
     void insurerAlikeUnderAnotherNumber_data()
     {
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("storedEan");
-        QTest::addColumn<QStringList>("line"); // ean, name, place
+        QTest::addColumn<QStringList>("line"); // ean, name, street, place, phone, remark
         QTest::addColumn<bool>("alike");
         const QString helsana = "7601003000016", css = "7601003000082";
-        for (const int mode : {int(Mode::Add), int(Mode::Update)}) {
-            const char *m = mode == int(Mode::Add) ? "add" : "update";
+        const QString street = "Zürichstrasse 130", phone = "058 340 00 00";
+        for (const int mode : {int(Mode::Add), int(Mode::Update), int(Mode::Replace)}) {
+            const char *m = mode == int(Mode::Add)      ? "add"
+                            : mode == int(Mode::Update) ? "update"
+                                                        : "replace";
             QTest::addRow("%s, neither has an EAN", m)
-                << mode << "" << QStringList{"", "Helsana", "Dübendorf"} << true;
+                << mode << "" << QStringList{"", "Helsana", street, "Dübendorf", phone, ""}
+                << true;
             QTest::addRow("%s, the file gives an EAN", m)
-                << mode << "" << QStringList{helsana, "Helsana", "Dübendorf"} << true;
+                << mode << "" << QStringList{helsana, "HELSANA", street, "Dübendorf", phone, ""}
+                << true;
             QTest::addRow("%s, the stored one has an EAN", m)
-                << mode << helsana << QStringList{"", "Helsana", "Dübendorf"} << true;
+                << mode << helsana << QStringList{"", "Helsana", street, "Dübendorf", phone, ""}
+                << true;
+            QTest::addRow("%s, the same EAN", m)
+                << mode << helsana << QStringList{helsana, "Helsana", street, "Dübendorf", "", ""}
+                << true;
+            QTest::addRow("%s, the file's phone blank", m)
+                << mode << "" << QStringList{"", "Helsana", street, "Dübendorf", "", ""} << true;
+            QTest::addRow("%s, the file's street blank, another phone", m)
+                << mode << helsana
+                << QStringList{"", "Helsana", "", "Dübendorf", "058 340 99 99", ""} << true;
+            QTest::addRow("%s, the file's remark", m)
+                << mode << "" << QStringList{"", "Helsana", street, "Dübendorf", phone, "Praxis B"}
+                << true;
             QTest::addRow("%s, other EANs", m)
-                << mode << helsana << QStringList{css, "Helsana", "Dübendorf"} << false;
+                << mode << helsana << QStringList{css, "Helsana", street, "Dübendorf", phone, ""}
+                << false;
             QTest::addRow("%s, other place", m)
-                << mode << "" << QStringList{"", "Helsana", "Luzern"} << false;
+                << mode << "" << QStringList{"", "Helsana", street, "Luzern", phone, ""} << false;
+            QTest::addRow("%s, other street", m)
+                << mode << "" << QStringList{"", "Helsana", "Bahnhofstr. 1", "", "", ""} << false;
         }
     }
     void insurerAlikeUnderAnotherNumber()
@@ -1034,29 +1062,104 @@ private slots:
         QFETCH(QStringList, line);
         QFETCH(bool, alike);
         Practice p;
-        QVERIFY(p.exec("INSERT INTO zahler_2_vesk (nr, ean, gesetz, firma_bez, ort) VALUES "
-                       "(5, NULLIF(?, ''), '0', 'Helsana', 'Dübendorf');",
+        QVERIFY(p.exec("INSERT INTO zahler_2_vesk (nr, ean, gesetz, firma_bez, strasse, ort, tel) "
+                       "VALUES (5, NULLIF(?, ''), '0', 'Helsana', 'Zürichstrasse 130', "
+                       "'Dübendorf', '058 340 00 00');",
                        {storedEan}));
+        QVERIFY(p.exec("INSERT INTO patienten_1_vesk (nr, f_nr, zahl_nr) VALUES (1, 1, 5);"));
         QStringList cells;
         for (const QString &c : MasterFiles::header(Kind::Insurers).split('\t'))
             cells << (c == "nr"          ? "40"
                       : c == "ean"       ? line.at(0)
                       : c == "gesetz"    ? "0"
                       : c == "firma_bez" ? line.at(1)
-                      : c == "ort"       ? line.at(2)
+                      : c == "strasse"   ? line.at(2)
+                      : c == "ort"       ? line.at(3)
+                      : c == "tel"       ? line.at(4)
+                      : c == "bemerk"    ? line.at(5)
                                          : QString());
         const MasterFiles::Result r = MasterFiles::importText(
             *p.db, Kind::Insurers, Mode(mode),
             MasterFiles::header(Kind::Insurers) + "\n" + cells.join('\t') + "\n");
-        QVERIFY(r.committed);
+        QVERIFY2(r.committed, qPrintable(r.refused.join('\n')));
         QCOMPARE(r.added, alike ? 0 : 1);
         QCOMPARE(r.skippedLines,
-                 alike ? QStringList{"Zeile 2: die Nummer 40 gleicht in allen Angaben der "
+                 alike ? QStringList{"Zeile 2: die Nummer 40 gleicht in Name und Adresse der "
                                      "gespeicherten Nummer 5 (Helsana); nicht hinzugefügt"}
                        : QStringList());
+        QCOMPARE(p.rows("SELECT nr, ean, strasse, tel FROM zahler_2_vesk ORDER BY nr;").value(0),
+                 (QStringList{"5", storedEan, "Zürichstrasse 130", "058 340 00 00"}));
         QCOMPARE(p.rows("SELECT nr FROM zahler_2_vesk ORDER BY nr;"),
                  alike ? QList<QStringList>{{"5"}} : (QList<QStringList>{{"5"}, {"40"}}));
         QVERIFY(r.report().text("erfolgreich", "nur zum Teil").contains("Nummer 5") == alike);
+    }
+
+    // One EAN may stand for several insurers (an insurer's basic and its supplementary
+    // branch): the practice's own export reads back in every mode, here and into a new
+    // installation, each line its own insurer. A line of one branch under the other one's
+    // number, or under a new one, is named, not taken over it or added.
+    void insurersOfOneEan_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("elsewhere"); // read into a new installation
+        for (const int mode : {int(Mode::Add), int(Mode::Update), int(Mode::Replace)}) {
+            const char *m = mode == int(Mode::Add)      ? "add"
+                            : mode == int(Mode::Update) ? "update"
+                                                        : "replace";
+            QTest::addRow("own export read back, %s", m) << mode << false;
+            QTest::addRow("into a new installation, %s", m) << mode << true;
+        }
+    }
+    void insurersOfOneEan()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, elsewhere);
+        Practice p;
+        QVERIFY(p.exec("INSERT INTO zahler_2_vesk (nr, ean, gesetz, firma_bez, plz, ort) VALUES "
+                       "(7, '7601003000016', '0', 'Helsana Versicherungen AG', '8600', "
+                       "'Dübendorf'), (8, '7601003000016', '4', 'Helsana Zusatzversicherungen "
+                       "AG', '8600', 'Dübendorf'), (9, NULL, '5', 'Sozialamt Zürich', '8004', "
+                       "'Zürich');"));
+        QVERIFY(p.exec("INSERT INTO patienten_1_vesk (nr, f_nr, zahl_nr) VALUES (1, 1, 7), "
+                       "(2, 1, 8);"));
+        const QString text = MasterFiles::exportText(*p.db, Kind::Insurers);
+        Practice other;
+        Practice &target = elsewhere ? other : p;
+        const MasterFiles::Result r
+            = MasterFiles::importText(*target.db, Kind::Insurers, Mode(mode), text);
+        QVERIFY2(r.committed, qPrintable(r.refused.join('\n')));
+        QCOMPARE(r.refused, QStringList());
+        // Replacing drops the insurers no patient pays with and adds them again.
+        QCOMPARE(r.added, elsewhere ? 3 : Mode(mode) == Mode::Replace ? 1 : 0);
+        QCOMPARE(MasterFiles::exportText(*target.db, Kind::Insurers), text);
+        if (elsewhere && Mode(mode) == Mode::Replace)
+            return; // no patient pays with them there: the file replaces them
+
+        // The supplementary branch under the basic one's number, the basic one under a new
+        // number: each named as the stored branch it is; nothing overwritten or added.
+        const QStringList lines = text.split('\n');
+        QString swapped = lines.at(0) + "\n";
+        for (const QString &line : lines.mid(1, 2)) {
+            QStringList cells = line.split('\t');
+            cells[0] = cells.at(0) == "7" ? "40" : "7";
+            swapped += cells.join('\t') + "\n";
+        }
+        const MasterFiles::Result again
+            = MasterFiles::importText(*target.db, Kind::Insurers, Mode(mode), swapped);
+        QVERIFY2(again.committed, qPrintable(again.refused.join('\n')));
+        QCOMPARE(again.added + again.changed, 0);
+        QCOMPARE(again.skippedLines,
+                 (QStringList{"Zeile 2: die Nummer 40 gleicht in Name und Adresse der "
+                              "gespeicherten Nummer 7 (Helsana Versicherungen AG); nicht "
+                              "hinzugefügt",
+                              "Zeile 3: die Nummer 7 gleicht in Name und Adresse der "
+                              "gespeicherten Nummer 8 (Helsana Zusatzversicherungen AG); nicht "
+                              "hinzugefügt"}));
+        QCOMPARE(target.rows("SELECT nr, ean, gesetz, firma_bez FROM zahler_2_vesk WHERE nr <> 9 "
+                             "ORDER BY nr;"),
+                 (QList<QStringList>{
+                     {"7", "7601003000016", "0", "Helsana Versicherungen AG"},
+                     {"8", "7601003000016", "4", "Helsana Zusatzversicherungen AG"}}));
     }
 
     // A code may stand more than once in one metatariff: each line of the file is stored, and

@@ -1142,7 +1142,8 @@ private slots:
     // The expert payer import through the everyday cases, each run twice with a restart between:
     // a payer without EAN is the stored one of its number only when all its content is (an own
     // payer is never overwritten by another practice's payer of the same number and name), and a
-    // payer without EAN equal in content to one stored with an EAN is that one.
+    // payer under another number whose name and address give a stored one (a field blank on
+    // either side agreeing, its EAN the same where both give one) is that one.
     void mappedPayerImportKnowsPayersByTheirIdentity_data()
     {
         QTest::addColumn<QStringList>("columns");
@@ -1174,9 +1175,19 @@ private slots:
             << "Datensatz 1: der Zahler Nr. 6 ist hier Sozialamt Zürich, die Datei nennt "
                "Sozialamt Zürich (verschieden: ort)"
             << 0 << 0 << "Sozialamt Zürich|Zürich" << 2;
-        QTest::newRow("a stored EAN under another number")
-            << all << QStringList{"9", "7601003000016", "Helsana", "Dübendorf"}
+        QTest::newRow("a stored EAN under another number, another name")
+            << all << QStringList{"9", "7601003000016", "CSS", "Luzern"}
             << "Datensatz 1: Helsana (EAN 7601003000016) ist hier schon als Zahler Nr. 5 erfasst"
+            << 0 << 0 << "Sozialamt Zürich|Zürich" << 2;
+        QTest::newRow("a stored payer with its EAN under another number")
+            << all << QStringList{"9", "7601003000016", "Helsana", "Dübendorf"}
+            << "Datensatz 1: der Zahler Nr. 9 der Datei gleicht dem Zahler Nr. 5 hier; nicht "
+               "hinzugefügt"
+            << 0 << 0 << "Sozialamt Zürich|Zürich" << 2;
+        QTest::newRow("our payer under another number, its place blank")
+            << all << QStringList{"14", "", "Sozialamt Zürich", ""}
+            << "Datensatz 1: der Zahler Nr. 14 der Datei gleicht dem Zahler Nr. 6 hier; nicht "
+               "hinzugefügt"
             << 0 << 0 << "Sozialamt Zürich|Zürich" << 2;
         QTest::newRow("a stored payer with EAN, in the file without")
             << all << QStringList{"12", "", "HELSANA", "Dübendorf"}
@@ -1213,6 +1224,36 @@ private slots:
         const QList<QStringList> six = p.query("SELECT firma_bez,ort FROM zahler_2_vesk WHERE nr = 6");
         QCOMPARE(six.value(0).join('|'), payer6);
         QCOMPARE(p.query("SELECT nr FROM zahler_2_vesk").size(), payers);
+    }
+
+    // One EAN for an insurer's basic and supplementary branch: the expert import of the same two
+    // payers takes each as its own, and names a branch given under the other one's number.
+    void mappedPayerImportOneEanTwoPayers()
+    {
+        using namespace MappedImport;
+        Practice p;
+        const QStringList columns{"nr", "ean", "gesetz", "firma_bez", "ort"};
+        p.insert("zahler_2_vesk", columns,
+                 {{"7", "7601003000016", "0", "Helsana Versicherungen AG", "Dübendorf"},
+                  {"8", "7601003000016", "4", "Helsana Zusatzversicherungen AG", "Dübendorf"}});
+        Result r = transfer(p.db, Target::Payers, mapping(Target::Payers, columns),
+                            {{"7", "7601003000016", "0", "Helsana Versicherungen AG", "Dübendorf"},
+                             {"8", "7601003000016", "4", "HELSANA ZUSATZVERSICHERUNGEN AG", ""}},
+                            Mode::All);
+        QVERIFY(r.committed);
+        QCOMPARE((r.clashLines + r.alikeLines), QStringList());
+        QCOMPARE(r.updated, 2);
+        r = transfer(p.db, Target::Payers, mapping(Target::Payers, columns),
+                     {{"7", "7601003000016", "4", "Helsana Zusatzversicherungen AG", "Dübendorf"}},
+                     Mode::All);
+        QCOMPARE((r.clashLines + r.alikeLines),
+                 QStringList{"Datensatz 1: der Zahler Nr. 7 der Datei gleicht dem Zahler Nr. 8 "
+                             "hier; nicht hinzugefügt"});
+        QCOMPARE(r.updated + r.inserted, 0);
+        QCOMPARE(p.query("SELECT nr,gesetz,firma_bez,ort FROM zahler_2_vesk ORDER BY nr"),
+                 (QList<QStringList>{
+                     {"7", "0", "Helsana Versicherungen AG", "Dübendorf"},
+                     {"8", "4", "HELSANA ZUSATZVERSICHERUNGEN AG", "Dübendorf"}}));
     }
 
     // A mapping without name and birth date cannot tell who a stored number's person is: such a
