@@ -10,6 +10,7 @@
 #include "practicedatabase.h"
 #include "psqlitedatabase.h"
 #include "pworkspace.h"
+#include "servicewindows.h"
 
 #include <QApplication>
 #include <QMdiSubWindow>
@@ -27,13 +28,10 @@ void mainWindow::generateBills()
         Messages::show(QStringLiteral(" Es sind keine Leistungen zum Abrechnen vorhanden! "), 5000);
         return;
     }
-    // The work areas of open service windows are closed: their services are about to be invoiced.
-    for (QMdiSubWindow *sub : m_workspace->subWindowList()) {
-        QWidget *w = sub->widget();
-        if (w && sub->windowTitle().contains(QLatin1String("Leistungserfassung"))
-            && (sub->isVisible() || sub->isMinimized()) && w->objectName() == QLatin1String("childLEWspace"))
-            sub->close();
-    }
+    // The open service window is closed first: its services are about to be invoiced. Kept open
+    // ("Abbrechen"), it keeps its edits and the generator does not open.
+    if (!closeServiceWindows(m_workspace))
+        return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     auto *window = new PBillGenerator(m_workspace, "childPBillGenerator");
     window->setAttribute(Qt::WA_DeleteOnClose);

@@ -11,6 +11,7 @@
 #include "practicedatabase.h"
 #include "psqlitedatabase.h"
 #include "pworkspace.h"
+#include "servicewindows.h"
 
 #include <QApplication>
 #include <QMdiSubWindow>
@@ -74,23 +75,16 @@ void mainWindow::LElist(bool changeMode, QString invoiceNr)
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     letEventsRun(150);
-    // One service window at a time: the new one takes the place and size of the open one.
-    bool closedOne = false;
-    bool maximized = false;
-    QRect geometry;
-    for (QMdiSubWindow *sub : m_workspace->subWindowList()) {
-        QWidget *w = sub->widget();
-        if (!w || !sub->windowTitle().contains(QLatin1String("Leistungserfassung")))
-            continue;
-        if (!(sub->isVisible() || sub->isMinimized()))
-            continue;
-        if (w->objectName() == QLatin1String("childLEWspace")) {
-            geometry = sub->geometry();
-            maximized = sub->isMaximized();
-            closedOne = true;
-            sub->close();
-        }
+    // One service window at a time: the new one takes the place and size of the open one, once
+    // that one has closed.
+    ClosedServiceWindow old;
+    if (!closeServiceWindows(m_workspace, &old)) {
+        QApplication::restoreOverrideCursor();
+        return;
     }
+    const bool closedOne = old.found;
+    const bool maximized = old.maximized;
+    const QRect geometry = old.geometry;
     auto *window = new LEwindow(m_workspace, currentPatientNr, currentCaseNr, "childLEWspace");
     window->setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow *sub = m_workspace->addSubWindow(window);
