@@ -808,10 +808,9 @@ void LEwindow::saveAllRows()
     const QStringList messages = reportingMessages(db, m_patientNr, m_caseNr, reportingList);
     db.close();
     const QString text = messages.join(QStringLiteral("<br>"));
-    if (!messages.isEmpty() && text != lastReportText) {
+    // Shown once for each new text of this case: another case's reminder is no reason to keep it.
+    if (!messages.isEmpty() && reportReminderIsNew(file, m_patientNr, m_caseNr, text))
         Messages::show(text, messages.size() == 1 ? 6000 : messages.size() == 2 ? 12000 : 18000);
-        lastReportText = text;
-    }
 }
 
 void LEwindow::tookStoredGrid(const CaseSaveResult &result)
