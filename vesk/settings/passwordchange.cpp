@@ -38,7 +38,6 @@ bool commit(const QString &password, const QString &pwdFile)
         return false;
 
     QList<ReencryptedFile> files;
-    ConnectionSettings connection = connectionSettings;
     for (const char *name : {"backauto", "db_con"}) {
         ReencryptedFile f;
         f.path = SettingsFiles::inFolder(QString::fromLatin1(name));
@@ -59,21 +58,13 @@ bool commit(const QString &password, const QString &pwdFile)
             in.close();
         }
         QString text = f.existed ? readCryptFile(f.path, loginPassword) : QString();
-        if (isConnection) {
-            // An empty result means nothing could be read: the settings in use are what db_con
-            // receives, instead of six empty lines.
-            if (text.isEmpty()) {
-                text = MainSettings::connectionFileText();
-            } else {
-                const QStringList l = text.split(QLatin1Char('\n'));
-                connection.driver = SettingsFiles::lineAt(l, 0);
-                connection.host = SettingsFiles::lineAt(l, 1);
-                connection.databaseFile = SettingsFiles::lineAt(l, 2);
-                connection.user = SettingsFiles::lineAt(l, 3);
-                connection.password = SettingsFiles::lineAt(l, 4);
-                connection.port = SettingsFiles::lineAt(l, 5).trimmed().toInt();
-            }
-        }
+        // An empty result means nothing could be read: the settings in use are what db_con
+        // receives, instead of six empty lines. Otherwise db_con keeps its own text under the new
+        // password, also when another workstation changed it meanwhile: the running program keeps
+        // the connection it works on, whose windows hold records of that database; the text of
+        // db_con is taken at the next start.
+        if (isConnection && text.isEmpty())
+            text = MainSettings::connectionFileText();
         f.temporary = f.path + QStringLiteral(".neu");
         files << f;
         if (!writeCryptFile(text, f.temporary, password)
@@ -113,7 +104,6 @@ bool commit(const QString &password, const QString &pwdFile)
     }
 
     loginPassword = password;
-    connectionSettings = connection;
     return true;
 }
 

@@ -261,6 +261,8 @@ private slots:
         QVERIFY(writePasswordHashFile(QString::fromLatin1(kOldPassword), file("pwd")));
         QVERIFY(writeCryptFile(QString::fromLatin1(kDbCon), file("db_con"), loginPassword));
         QVERIFY(writeCryptFile(QString::fromLatin1(kBackauto), file("backauto"), loginPassword));
+        connectionSettings.databaseFile = QStringLiteral("hier.db");
+        const ConnectionSettings inUse = connectionSettings;
         MessageWindow::Recorder notices;
         typePasswordChange(false);
         QVERIFY(runPasswordChange(nullptr));
@@ -275,7 +277,10 @@ private slots:
         }
         QCOMPARE(loginPassword, QString::fromLatin1(kNewPassword));
         QVERIFY(newPassword.isEmpty());
-        QCOMPARE(connectionSettings.port, 3050);
+        // db_con keeps its own text for the next start; the running program its connection.
+        QCOMPARE(connectionSettings.databaseFile, inUse.databaseFile);
+        QCOMPARE(connectionSettings.port, inUse.port);
+        QCOMPARE(connectionSettings.user, inUse.user);
         QCOMPARE(notices.texts(), QStringList{QStringLiteral(" Passwort geändert! ")});
         QVERIFY(!QFile::exists(file("db_con.neu")));
     }
