@@ -41,13 +41,13 @@ QList<QMdiSubWindow *> serviceWindows(mainWindow *w)
     return list;
 }
 
-LEwindow *serviceWindow(mainWindow *w)
+LEwindow *theServiceWindow(mainWindow *w)
 {
     const QList<QMdiSubWindow *> subs = serviceWindows(w);
     return subs.size() == 1 ? qobject_cast<LEwindow *>(subs[0]->widget()) : nullptr;
 }
 
-bool seed(const QString &file, const QStringList &statements)
+bool seedServices(const QString &file, const QStringList &statements)
 {
     PSQLiteDatabase db(file);
     if (!db.open())
@@ -61,7 +61,7 @@ bool seed(const QString &file, const QStringList &statements)
     return true;
 }
 
-QList<QStringList> rowsOf(const QString &file, const QString &query)
+QList<QStringList> serviceRowsOf(const QString &file, const QString &query)
 {
     PSQLiteDatabase db(file);
     if (!db.open())
@@ -76,7 +76,7 @@ const QString kRowColumns = QStringLiteral(
     "(i,k_nr,k_f_nr,datum,anzahl,pos_nr,pos_text,liste,session,th_nr,pflicht,total");
 
 // Types a quantity into a row of the service window, as a user does, and leaves the cell.
-void typeQuantity(LEwindow &w, int row, const QString &text)
+void typeServiceQuantity(LEwindow &w, int row, const QString &text)
 {
     w.edit(row, ServiceColumn::Quantity, 1, QPoint());
     auto *line = qobject_cast<QLineEdit *>(w.cellEditor());
@@ -88,13 +88,13 @@ void typeQuantity(LEwindow &w, int row, const QString &text)
 }
 
 // Runs action on the next modal dialog once it is open.
-void onNextModal(std::function<void(QWidget *)> action, int triesLeft = 250)
+void whenServiceModalOpens(std::function<void(QWidget *)> action, int triesLeft = 250)
 {
     QTimer::singleShot(20, [action, triesLeft] {
         if (QWidget *modal = QApplication::activeModalWidget())
             action(modal);
         else if (triesLeft > 0)
-            onNextModal(action, triesLeft - 1);
+            whenServiceModalOpens(action, triesLeft - 1);
     });
 }
 
@@ -308,7 +308,7 @@ private slots:
     {
         MainWindowFixture f;
         const QString praxis = f.folder.file("praxis.db");
-        QVERIFY(seed(praxis,
+        QVERIFY(seedServices(praxis,
                      {"INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname,zahl_gesetz) VALUES "
                       "(1,1,'Aebi','Anna','0'),(2,1,'Zeller','Urs','0');",
                       "INSERT INTO r_vesk (nr,pat_nr,pat_fallnr) VALUES (5,1,1);",
@@ -319,10 +319,10 @@ private slots:
         currentPatientNr = "1";
         currentCaseNr = "1";
         f.window->LElist(true, "5");
-        QPointer<LEwindow> anna = serviceWindow(f.window.get());
+        QPointer<LEwindow> anna = theServiceWindow(f.window.get());
         QVERIFY(anna);
         QVERIFY(anna->isChangeMode());
-        typeQuantity(*anna, 0, "3");
+        typeServiceQuantity(*anna, 0, "3");
         QVERIFY(anna->hasUnsavedWork());
 
         QStringList questions;
@@ -337,7 +337,7 @@ private slots:
         QCOMPARE(questions.size(), 1);
         QVERIFY(questions[0].contains("Rechnung 5"));
         QCOMPARE(serviceWindows(f.window.get()).size(), 1);
-        QCOMPARE(serviceWindow(f.window.get()), anna.data());
+        QCOMPARE(theServiceWindow(f.window.get()), anna.data());
         QVERIFY(anna->isVisible());
         QVERIFY(anna->isChangeMode());
         QCOMPARE(anna->gridWidget()->cellText(0, ServiceColumn::Quantity), QString("3"));
@@ -356,7 +356,7 @@ private slots:
         QCOMPARE(questions.size(), 3);
         QCOMPARE(serviceWindows(f.window.get()).size(), 1);
         QVERIFY(serviceWindows(f.window.get())[0]->windowTitle().contains("Zeller"));
-        QCOMPARE(rowsOf(praxis, "SELECT anzahl FROM r_rechpos_1_vesk WHERE r_nr = '5';"),
+        QCOMPARE(serviceRowsOf(praxis, "SELECT anzahl FROM r_rechpos_1_vesk WHERE r_nr = '5';"),
                  QList<QStringList>{{"1"}});
     }
 
@@ -373,7 +373,7 @@ private slots:
                 statements << "INSERT INTO rechpos_1_vesk " + kRowColumns + ") VALUES (" + QString::number(i)
                                   + "," + patient + ",1,'20261002','1','00.0010','x','TarM','1','5','','9.57');";
         }
-        QVERIFY(seed(praxis, statements));
+        QVERIFY(seedServices(praxis, statements));
         const bool wasOn = reportingOn;
         const QStringList wasList = reportingList;
         reportingOn = true;
@@ -388,7 +388,7 @@ private slots:
             currentPatientNr = patient;
             currentCaseNr = "1";
             f.window->LElist(false, QString());
-            LEwindow *w = serviceWindow(f.window.get());
+            LEwindow *w = theServiceWindow(f.window.get());
             QVERIFY(w);
             QVERIFY(w->windowTitle().contains(patient[0] == '1' ? "Aebi" : "Zeller"));
             w->saveAllRows();
@@ -414,19 +414,19 @@ private slots:
         const QString row = "INSERT INTO rechpos_1_vesk " + kRowColumns
                             + ") VALUES (1,1,1,'20261002','1','00.0010','x','TarM','1','5','','9.57');";
         const QString patients = "INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname,zahl_gesetz) VALUES ";
-        QVERIFY(seed(praxis, {patients + "(1,1,'Aebi','Anna','0');", row}));
-        QVERIFY(seed(zweite, {patients + "(1,1,'Zeller','Urs','0');"}));
+        QVERIFY(seedServices(praxis, {patients + "(1,1,'Aebi','Anna','0');", row}));
+        QVERIFY(seedServices(zweite, {patients + "(1,1,'Zeller','Urs','0');"}));
         currentPatientNr = "1";
         currentCaseNr = "1";
         f.window->LElist(false, QString());
-        LEwindow *anna = serviceWindow(f.window.get());
+        LEwindow *anna = theServiceWindow(f.window.get());
         QVERIFY(anna);
 
         const QString otherConnection = QStringLiteral("SQLite\n\nzweite.db\n\n\n0");
         QVERIFY(writePasswordHashFile(loginPassword, f.folder.file("pwd")));
         QVERIFY(writeCryptFile(otherConnection, f.folder.file("db_con"), loginPassword));
         const QString oldPassword = loginPassword;
-        onNextModal([oldPassword](QWidget *modal) {
+        whenServiceModalOpens([oldPassword](QWidget *modal) {
             auto *d = qobject_cast<dialogAlterPassword *>(modal);
             QVERIFY(d);
             d->oldEdit()->setText(oldPassword);
@@ -437,12 +437,12 @@ private slots:
         f.window->optionAlterPassword();
         QCOMPARE(loginPassword, QString("Neues-Passwort"));
         QCOMPARE(readCryptFile(f.folder.file("db_con"), loginPassword), otherConnection);
-        QCOMPARE(connectionSettings.databaseFile, QString("praxis.db"));
 
-        typeQuantity(*anna, 0, "2");
+        typeServiceQuantity(*anna, 0, "2");
         anna->saveAllRows();
-        QCOMPARE(rowsOf(praxis, "SELECT k_nr, anzahl FROM rechpos_1_vesk;"), QList<QStringList>({{"1", "2"}}));
-        QCOMPARE(rowsOf(zweite, "SELECT k_nr, anzahl FROM rechpos_1_vesk;"), QList<QStringList>());
+        QCOMPARE(serviceRowsOf(praxis, "SELECT k_nr, anzahl FROM rechpos_1_vesk;"), QList<QStringList>({{"1", "2"}}));
+        QCOMPARE(serviceRowsOf(zweite, "SELECT k_nr, anzahl FROM rechpos_1_vesk;"), QList<QStringList>());
+        QCOMPARE(connectionSettings.databaseFile, QString("praxis.db"));
     }
 };
 
