@@ -361,16 +361,12 @@ void mainWindow::metatarifeActualize()
 {
     if (MasterFileActions::refuseWhileMetatariffWindowOpen(this))
         return;
-    // The list files of the catalogue version in use; the tariff windows keep their search.
-    const QString search = tarmedListSettings.searchText;
-    MainSettings::setTarmedListFiles();
-    tarmedListSettings.searchText = search;
+    // The practice's own list, never the one a window shows now.
     PSQLiteDatabase db;
     if (!connectDatabase(&db))
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const MetatariffUpdate::Result r = MetatariffUpdate::updateFromLists(
-        db, {tarmedListSettings.chapterListFile, tarmedListSettings.chapter00ListFile});
+    const MetatariffUpdate::Result r = MetatariffUpdate::updateForPractice(db, QDate::currentDate());
     db.close();
     QApplication::restoreOverrideCursor();
     // A run that went through stays silent; one that could not run must not look the same.

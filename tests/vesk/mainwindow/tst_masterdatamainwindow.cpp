@@ -1,6 +1,8 @@
 // The master-data slots of the main window that work on its own windows: deleting a position of
 // the own-tariff list through its context menu.
 #include "listboxes.h"
+#include "mainsettings.h"
+#include "tarmedlists.h"
 #include "mainwindowfixture.h"
 #include "masterdatacontroller.h"
 #include "masterfileactions.h"
@@ -11,6 +13,8 @@
 #include "psqlitedatabase.h"
 #include "testregistry.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
@@ -292,6 +296,57 @@ private slots:
         QTRY_VERIFY(!first);
         QCOMPARE(f.window->findChildren<METAwindow *>("childMetaWspace").size(), 1);
         ListBoxes::setAsker(previousBoxes);
+    }
+
+    // "Aktualisieren der Positionswerte" takes the practice's TARMED list, whatever list was
+    // shown before in the metatariff window: the date folder in force today and the language of
+    // the practice's menus, not the 2004 list or the French one last chosen.
+    void metatariffUpdateTakesThePracticeList_data()
+    {
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("2004 list shown") << "01.01.2004";
+        QTest::newRow("chapter 39 of 2004 shown") << "01.01.2004 39";
+        QTest::newRow("French list shown") << "francais";
+        QTest::newRow("nothing shown") << QString();
+    }
+    void metatariffUpdateTakesThePracticeList()
+    {
+        QFETCH(QString, shown);
+        MainWindowFixture f;
+        const QString source = TestSupport::sourceDir() + "/data/programfolder/tariffs/tar_list";
+        QDirIterator it(source, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString from = it.next();
+            const QString to = f.folder.path() + "tariffs/tar_list/" + QDir(source).relativeFilePath(from);
+            QVERIFY(QDir().mkpath(QFileInfo(to).path()));
+            QVERIFY(QFile::copy(from, to));
+        }
+        {
+            PSQLiteDatabase db(f.folder.file(connectionSettings.databaseFile));
+            QVERIFY(db.open());
+            db.exec("INSERT INTO metatarife_2_vesk (metaNr, anz, nr, text, preis, tpal, tptl, liste) "
+                    "VALUES ('M1', '1', '00.0010', 'alt', '16.56', '1', '1', 'TarM');");
+            QVERIFY(db.lastError().isEmpty());
+        }
+        const auto previousBoxes = ListBoxes::setAsker([](const ListBoxes::Box &) { return 0; });
+        MessageWindow::Recorder notices;
+        // The list chosen last, as a tariff window's language and date choice leaves it.
+        if (shown == "francais")
+            setTarmedLanguageFolder(shown);
+        else if (!shown.isEmpty())
+            setTarmedDateFolder(tarmedDateFolderFromText(shown.left(10)));
+        if (shown.endsWith("39"))
+            setTarmedListName("39");
+        updateTarmedListPaths();
+        MainSettings::setTarmedListFiles();
+        f.window->metatarifeActualize();
+        ListBoxes::setAsker(previousBoxes);
+        QVERIFY2(notices.texts().isEmpty(), qPrintable(notices.texts().join('|')));
+        PSQLiteDatabase db(f.folder.file(connectionSettings.databaseFile));
+        QVERIFY(db.open());
+        db.exec("SELECT text, tpal, tptl, preis FROM metatarife_2_vesk;");
+        QCOMPARE(db.rows(), (QList<QStringList>{{"Konsultation, erste 5 Min. (Grundkonsultation)",
+                                                 "10.42", "8.19", "16.56"}}));
     }
 };
 

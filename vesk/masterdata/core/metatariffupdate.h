@@ -2,6 +2,7 @@
 // TARMED list files of the catalogue version in use.
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -27,5 +28,23 @@ struct Result
 // Other columns and other lists stay as they are. Nothing is read when no TARMED position exists;
 // all changes go in one transaction.
 Result updateFromLists(PSQLiteDatabase &db, const QStringList &listFiles);
+
+// The TARMED list of the practice, whatever list a window shows: the language folder of
+// tariffs/tar_list/ that the practice's menu language names ("français" the folder beginning
+// "fr", "italiano" "it", any other "deutsch"; "deutsch" when that folder is missing), and in it
+// the date folder in force on day (the newest whose date is not after day, else the oldest; a
+// "_UVG" folder only when no other folder has that date).
+struct PracticeList
+{
+    QString languageFolder; // "deutsch/"
+    QString dateFolder; // "20180101/"; "" when the language folder holds none
+    QStringList files; // every "lists/*.txt" of it, by name, "00.txt" last
+};
+PracticeList practiceList(const QString &tarListFolder, const QString &menuLanguage, const QDate &day);
+
+// The one way the positions are brought up to date: from the practice's list (practiceList of
+// programFolder() + "tariffs/tar_list/", [Menus] Sprache of vesk.ini, today). Result.error names
+// a list that is not there.
+Result updateForPractice(PSQLiteDatabase &db, const QDate &today);
 
 } // namespace MetatariffUpdate

@@ -1,5 +1,6 @@
 // The metatariff positions brought into line with the TARMED list files, on a real practice
 // database and real list files.
+#include "cppsource.h"
 #include "metatariffupdate.h"
 #include "practicedatabase.h"
 #include "psqlitedatabase.h"
@@ -88,6 +89,62 @@ private slots:
                                                 {"00.0020", "alt", "4.00", "3.00"},
                                                 {"00.0030", "Neu", "2.50", "1.50"}}));
         db.close();
+    }
+
+    // The practice's list: the language of the menus, the date folder in force on the day, every
+    // chapter list with "00.txt" last.
+    void practiceListByLanguageAndDay_data()
+    {
+        QTest::addColumn<QString>("menuLanguage");
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("date");
+        QTest::newRow("German today") << "deutsch" << QDate(2026, 12, 17) << "deutsch/" << "20180101/";
+        QTest::newRow("before the 2018 list") << "deutsch" << QDate(2017, 12, 31) << "deutsch/" << "20040101/";
+        QTest::newRow("before any list") << "deutsch" << QDate(2000, 1, 1) << "deutsch/" << "20040101/";
+        QTest::newRow("French menus") << QString::fromUtf8("français") << QDate(2026, 1, 1) << "francais/" << "20180101/";
+        QTest::newRow("Italian without its folder") << "italiano" << QDate(2026, 1, 1) << "deutsch/" << "20180101/";
+        QTest::newRow("KVG and UVG of one date") << "deutsch" << QDate(2030, 1, 1) << "deutsch/" << "20300101_KVG/";
+    }
+    void practiceListByLanguageAndDay()
+    {
+        QFETCH(QString, menuLanguage);
+        QFETCH(QDate, day);
+        QFETCH(QString, language);
+        QFETCH(QString, date);
+        TestSupport::TempProgramFolder folder;
+        for (const char *file : {"deutsch/20040101/lists/00.txt", "deutsch/20180101/lists/00.txt",
+                                 "deutsch/20180101/lists/39.txt", "deutsch/20180101/lists/02.txt",
+                                 "deutsch/20300101_UVG/lists/00.txt", "deutsch/20300101_KVG/lists/00.txt",
+                                 "francais/20180101/lists/00.txt"})
+            QVERIFY(folder.write(QString("tar_list/") + file, "x"));
+        const MetatariffUpdate::PracticeList list
+            = MetatariffUpdate::practiceList(folder.file("tar_list/"), menuLanguage, day);
+        QCOMPARE(list.languageFolder, language);
+        QCOMPARE(list.dateFolder, date);
+        QVERIFY(!list.files.isEmpty());
+        QVERIFY2(list.files.last().endsWith(language + date + "lists/00.txt"), qPrintable(list.files.last()));
+        if (date == "20180101/" && language == "deutsch/")
+            QCOMPARE(list.files.size(), 3);
+    }
+
+    // The list files reach the update only through updateForPractice: no code of the programs
+    // but the update's own calls updateFromLists or hands it a list a window chose.
+    void onlyThePracticeListReachesTheUpdate()
+    {
+        int calls = 0;
+        for (const CppSource::File &file : CppSource::files(CppSource::programFolders())) {
+            const QList<CppSource::Token> all = CppSource::tokens(CppSource::read(file));
+            for (int i = 0; i < all.size(); ++i) {
+                if (all.at(i).kind != CppSource::Token::Word
+                    || (all.at(i).text != "updateFromLists" && all.at(i).text != "practiceList"))
+                    continue;
+                ++calls;
+                QVERIFY2(file.name.startsWith("vesk/masterdata/core/metatariffupdate."),
+                         qPrintable(file.name + ":" + QString::number(all.at(i).line)));
+            }
+        }
+        QVERIFY(calls > 0);
     }
 };
 

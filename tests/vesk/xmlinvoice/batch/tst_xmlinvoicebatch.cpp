@@ -97,6 +97,7 @@ private slots:
     void validationOverlapsTheNextInvoice();
     void fileThatCannotBeWritten();
     void storedRowsAreReadAnew();
+    void providerAsTheInvoiceWasMade();
     void correctionNotWrittenIsProtocolled();
     void cantonsFromThePostalCodeTable();
     void fileNames_data();
@@ -1100,6 +1101,45 @@ void TestXmlInvoiceBatch::storedRowsAreReadAnew()
     QCOMPARE(second2.files.size(), 1);
     QCOMPARE(attribute(readAll(second2.files.first()), QStringLiteral("recipient"), QStringLiteral("ean_party")),
              QStringLiteral("7601003000115"));
+}
+
+
+// The provider's NIF, EAN and ZSR are those the invoice was made with, as its archive keeps them:
+// not today's provider's after the practice changed its numbers, nor the NIF the dialog offers
+// from today's provider. An invoice archived without a NIF takes the dialog's.
+void TestXmlInvoiceBatch::providerAsTheInvoiceWasMade()
+{
+    XmlBatchFixture fx;
+    QString error;
+    for (int n : {3, 4, 5})
+        QVERIFY2(fx.makeInvoice(n, XmlBatchFixture::Kind::TgKvg, &error), qPrintable(error));
+    fx.db()->exec(QStringLiteral("SELECT ean, zsr FROM r_therapeuten_1_vesk WHERE r_nr = 5 AND "
+                                 "tel2P != 'Leistungserbringer';"));
+    const QStringList archived = fx.db()->rows().value(0);
+    QVERIFY(!archived.value(0).trimmed().isEmpty());
+    for (int n : {3, 4})
+        fx.setPatient(n, QStringLiteral("zahl_gesetz"), QStringLiteral("2"));
+    fx.setPatient(3, QStringLiteral("gesetz_id"), QStringLiteral("12.345.67"));
+    fx.setPatient(4, QStringLiteral("gesetz_id"), QString());
+    // Since the invoices: every therapist has other numbers.
+    fx.db()->exec(QStringLiteral("UPDATE therapeuten_1_vesk SET ean = '7601000000006', zsr = 'Z999999', "
+                                 "nif = '99999999';"));
+    QVERIFY(fx.db()->lastError().isEmpty());
+    QStringList settings = XmlBatchFixture::settings();
+    settings[2] = QStringLiteral("99999999"); // the dialog offers today's provider's NIF
+    RecordingUi ui;
+    const Run run = runBatch(ui, {3, 4}, QStringLiteral("Original"), settings);
+    QVERIFY2(run.protocol.contains(QStringLiteral("<td>16770 NIF-Nummer</td><td>1234567</td>")),
+             qPrintable(run.protocol.left(4000)));
+    QVERIFY(run.protocol.contains(QStringLiteral("<td>16770 NIF-Nummer</td><td>99999999</td>")));
+    RecordingUi kvg;
+    const Run ofKvg = runBatch(kvg, {5}, QStringLiteral("Original"), settings);
+    QCOMPARE(ofKvg.files.size(), 1);
+    const QString xml = readAll(ofKvg.files.first());
+    QCOMPARE(attribute(xml, QStringLiteral("provider"), QStringLiteral("ean_party")),
+             archived.value(0).trimmed());
+    QCOMPARE(attribute(xml, QStringLiteral("provider"), QStringLiteral("zsr")),
+             archived.value(1).trimmed().remove(QLatin1Char('.')));
 }
 
 // A correction the user asked for and that was not written (the dialog refused it, or was closed)

@@ -798,16 +798,28 @@ void PaymentsWindow::paymentSlip(const QString &newReference)
     if (!connectDatabase(&db))
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QString chief = therapistSetting(QStringLiteral("chefNr"), QStringLiteral("1"));
-    const QString payee = therapistSetting(QStringLiteral("chefNrEZ"), chief);
-    const QStringList t
-        = db.firstRow(QStringLiteral("SELECT titel,vorname,name,strasse,postf,plz,ort FROM "
-                                     "therapeuten_1_vesk WHERE nr = ?;"),
-                      {payee});
+    // The payee: with the invoice's own reference the one the invoice was made for, as its
+    // archive keeps it (its payee, else its biller); an invoice archived without them, or a
+    // new reference, the practice's payee of today.
+    const QString number = currentCell(C::Number);
+    QStringList t;
+    if (newReference.isEmpty())
+        t = db.firstRow(
+            QStringLiteral("SELECT titel,vorname,name,strasse,postf,plz,ort FROM "
+                           "r_therapeuten_1_vesk WHERE r_nr = ? AND trim(tel2P) IN "
+                           "('Zahlungsempfaenger', 'Rechnungssteller') ORDER BY "
+                           "trim(tel2P) = 'Zahlungsempfaenger' DESC LIMIT 1;"),
+            {number.trimmed()});
+    if (t.isEmpty()) {
+        const QString chief = therapistSetting(QStringLiteral("chefNr"), QStringLiteral("1"));
+        const QString payee = therapistSetting(QStringLiteral("chefNrEZ"), chief);
+        t = db.firstRow(QStringLiteral("SELECT titel,vorname,name,strasse,postf,plz,ort FROM "
+                                       "therapeuten_1_vesk WHERE nr = ?;"),
+                        {payee});
+    }
     // What is open now, not what the list showed when it was filled ("Rech. ändern" or a
     // payment saved elsewhere since): the stored amount and paid amount, with what this list
     // changed in "Einbezahlt" and has not saved.
-    const QString number = currentCell(C::Number);
     const QStringList now = PaymentStore::load(&db, PaymentSelection::invoice(number)).value(0);
     QString asked = currentCell(C::Amount), paidNow = currentCell(C::Paid);
     if (now.size() > C::Paid) {

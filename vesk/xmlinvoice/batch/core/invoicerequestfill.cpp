@@ -1314,7 +1314,9 @@ void InvoiceRequestFill::fillDetail(PInvoiceReq *m, Maps &d)
         if (law == QLatin1String("ivg")) {
             row(QStringLiteral("16760 AHV-Nummer"), ahv);
             check(QStringLiteral("16760_Gesetz"), QStringLiteral("AHV-Nummer 16760"), ahv);
-            QString nif = m_settings.at(2).isEmpty() ? col("gesetz_id") : m_settings.at(2);
+            // The NIF the invoice was made with, as its archive keeps it; the run's NIF (today's
+            // provider's, as the dialog offers it) only for an invoice archived without one.
+            QString nif = col("gesetz_id").trimmed().isEmpty() ? m_settings.at(2) : col("gesetz_id");
             nif = removeChars(nif.trimmed(), QStringLiteral("-._ "));
             values << nif;
             row(QStringLiteral("16770 NIF-Nummer"), nif);

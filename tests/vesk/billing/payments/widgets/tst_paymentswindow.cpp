@@ -12,6 +12,7 @@
 #include "reminders.h"
 #include "servicegrid.h"
 #include "individualslip.h"
+#include "invoicesettings.h"
 #include "invoiceundo.h"
 #include "paymentswindow.h"
 #include "pinifile.h"
@@ -1815,6 +1816,59 @@ private slots:
         w.paymentSlip(QString());
         QCOMPARE(account, stored);
         QCOMPARE(reference, firstPaymentsReference(f).left(26));
+        w.setEmitClosed(false);
+    }
+
+    // The slip "mit derselben Ref.nummer" pays the payee the invoice was made for, as its
+    // archive keeps it, with the invoice's participant: not the payee of today after the
+    // practice named another one and changed the old one's address. A new reference pays today's.
+    void slipWithItsOwnReferenceShowsTheArchivedPayee()
+    {
+        BillingFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(makeInvoice(f.request(QStringLiteral("1"), f.openCase())).ok);
+        const QString archivedStreet = f.value(QStringLiteral(
+            "SELECT strasse FROM r_therapeuten_1_vesk WHERE r_nr = 1 AND trim(tel2P) IN "
+            "('Zahlungsempfaenger', 'Rechnungssteller') ORDER BY trim(tel2P) = "
+            "'Zahlungsempfaenger' DESC LIMIT 1;"));
+        const QString archivedName = f.value(QStringLiteral(
+            "SELECT name FROM r_therapeuten_1_vesk WHERE r_nr = 1 AND trim(tel2P) IN "
+            "('Zahlungsempfaenger', 'Rechnungssteller') ORDER BY trim(tel2P) = "
+            "'Zahlungsempfaenger' DESC LIMIT 1;"));
+        QVERIFY(!archivedName.trimmed().isEmpty());
+        // Since the invoice: every therapist moved and renamed, and another payee named.
+        QVERIFY(f.exec(QStringLiteral("UPDATE therapeuten_1_vesk SET name = 'Heute', "
+                                      "strasse = 'Neue Gasse 9';")));
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO therapeuten_1_vesk (nr, name, strasse) VALUES "
+                                      "(77, 'Neuer Empfaenger', 'Andere Strasse 1');")));
+        {
+            PIniFile ini(veskIniPath());
+            ini.setGroup(QStringLiteral("Therapeut"));
+            ini.writeEntry(QStringLiteral("chefNrEZ"), QStringLiteral("77"));
+            QVERIFY(ini.save());
+        }
+        QCOMPARE(therapistSetting(QStringLiteral("chefNrEZ"), QString()), QStringLiteral("77"));
+        PaymentsWindow w;
+        QVERIFY(w.fill(PaymentSelection::all()));
+        const auto slipPayee = [&w](const QString &reference) {
+            QString name, street;
+            QTimer::singleShot(0, [&] {
+                auto *dialog = qobject_cast<dialogInput *>(QApplication::activeModalWidget());
+                if (!dialog)
+                    return;
+                name = dialog->inputLines->text(QStringLiteral("nameEmpf"));
+                street = dialog->inputLines->text(QStringLiteral("strasseEmpf"));
+                dialog->reject();
+            });
+            w.list()->setCurrentIndex(w.list()->model()->index(0, C::Number + 2));
+            w.paymentSlip(reference);
+            return QStringList{name, street};
+        };
+        const QStringList own = slipPayee(QString());
+        QVERIFY2(own.value(0).contains(archivedName.trimmed()), qPrintable(own.join('|')));
+        QCOMPARE(own.value(1), archivedStreet.trimmed());
+        const QStringList fresh = slipPayee(QStringLiteral("000000000000000000000000001"));
+        QVERIFY2(fresh.value(0).contains(QStringLiteral("Neuer Empfaenger")), qPrintable(fresh.join('|')));
         w.setEmitClosed(false);
     }
 
