@@ -39,42 +39,86 @@ bool writeFile(const QString &path, const QString &text)
     QString error = missing;
     if (missing.isEmpty() && TextCoding::writeAtomically(path, Platform::toAnsi(text), &error))
         return true;
-    note(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), error));
+    note(QStringLiteral(
+             "%1: %2; die alte Datei bleibt und wird beim nächsten Start wieder versucht.")
+             .arg(QDir::toNativeSeparators(path), error));
     return false;
 }
 
 // The old file, byte for byte, into ini.old/ first; only when the copy is whole is the old file
 // removed, so nothing is lost.
-bool retire(const QString &name)
+bool retire(const QString &name, QString *error)
 {
     QFile original(inFolder(name));
     if (!original.open(QIODevice::ReadOnly)) {
-        note(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(original.fileName()), original.errorString()));
+        *error = original.errorString();
         return false;
     }
     const QByteArray bytes = original.readAll();
     original.close();
     const QString copy = inFolder(QStringLiteral("ini.old/") + name);
-    QString error;
-    if (!TextCoding::writeAtomically(copy, bytes, &error)) {
-        note(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(copy), error));
+    QString copyError;
+    if (!TextCoding::writeAtomically(copy, bytes, &copyError)) {
+        *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(copy), copyError);
         return false;
     }
-    return QFile::remove(inFolder(name));
+    QFile written(inFolder(name));
+    if (!written.remove()) {
+        *error = written.errorString();
+        return false;
+    }
+    return true;
 }
 
 using Keys = QList<QPair<QString, QString>>;
 
-// Writes the keys into the group of vesk.ini; false when the file could not be loaded or saved.
-bool writeKeys(const QString &group, const Keys &keys)
+// The group of vesk.ini that records each old file whose values were taken over: such a file is
+// never read into vesk.ini again, so that a value changed since then stays even while the old
+// file cannot be moved away.
+const QString takenOverGroup = QStringLiteral("Uebernommene alte Dateien");
+
+bool takenOver(const QString &name)
 {
     PIniFile ini(inFolder(QStringLiteral("vesk.ini")));
-    if (!ini.isLoaded())
+    ini.setGroup(takenOverGroup);
+    return !ini.readEntry(name).isEmpty();
+}
+
+// Writes the keys into the group of vesk.ini and marks the old file as taken over, both in one
+// save; false (with a note) when the file could not be loaded or saved.
+bool writeKeys(const QString &name, const QString &group, const Keys &keys)
+{
+    PIniFile ini(inFolder(QStringLiteral("vesk.ini")));
+    const auto failed = [&] {
+        note(QStringLiteral("%1: vesk.ini konnte nicht geschrieben werden; die Datei bleibt und "
+                            "wird beim nächsten Start wieder versucht.")
+                 .arg(name));
         return false;
+    };
+    if (!ini.isLoaded())
+        return failed();
     ini.setGroup(group);
     for (const auto &key : keys)
         ini.writeEntry(key.first, key.second);
-    return ini.save();
+    ini.setGroup(takenOverGroup);
+    ini.writeEntry(name, QDate::currentDate().toString(Qt::ISODate));
+    return ini.save() || failed();
+}
+
+// The one way an old file is taken over: unless vesk.ini marks it as taken over already, write()
+// puts its values in place (and marks it); then the file is moved into ini.old/. A file whose
+// values are in place but which cannot be moved is named for the user and not read again.
+template<typename Write>
+void takeOver(const QString &name, Write write)
+{
+    if (!takenOver(name) && !write())
+        return;
+    QString error;
+    if (!retire(name, &error))
+        note(QStringLiteral(
+                 "%1: übernommen, aber nicht nach ini.old verschoben (%2); die Datei wird "
+                 "nicht mehr gelesen, vesk.ini gilt.")
+                 .arg(name, error));
 }
 
 // Qt's text form of a date, "Sat May 20 1995", read with English names whatever the locale.
@@ -119,12 +163,14 @@ void migrateListFiles()
         const QString name = QString::fromLatin1(f.name);
         if (!QFile::exists(inFolder(name)))
             continue;
-        const QString text = readText(name);
-        if (!text.trimmed().isEmpty()
-            && !writeFile(inFolder(QStringLiteral("config_1/") + name),
-                          SettingsMigration::convertHiddenLines(text, f.removed)))
-            continue;
-        retire(name);
+        takeOver(name, [&] {
+            const QString text = readText(name);
+            if (!text.trimmed().isEmpty()
+                && !writeFile(inFolder(QStringLiteral("config_1/") + name),
+                              SettingsMigration::convertHiddenLines(text, f.removed)))
+                return false;
+            return writeKeys(name, QString(), {});
+        });
     }
 }
 
@@ -212,14 +258,12 @@ void migrateSingleFiles()
         const QString name = QString::fromLatin1(n);
         if (!QFile::exists(inFolder(name)))
             continue;
-        const Conversion c = convert(name, readText(name));
-        if (c.keys.isEmpty())
+        if (!takenOver(name) && convert(name, readText(name)).keys.isEmpty())
             continue;
-        if (!writeKeys(c.group, c.keys)) {
-            note(QStringLiteral("%1: vesk.ini konnte nicht geschrieben werden.").arg(name));
-            continue;
-        }
-        retire(name);
+        takeOver(name, [&] {
+            const Conversion c = convert(name, readText(name));
+            return writeKeys(name, c.group, c.keys);
+        });
     }
 }
 
@@ -233,11 +277,9 @@ void migrateTherapistFiles()
         const QString name = QString::fromLatin1(names[i]);
         if (values.at(i).isEmpty())
             continue;
-        if (!writeKeys(QStringLiteral("Therapeut"), {{name, values.at(i)}})) {
-            note(QStringLiteral("%1: vesk.ini konnte nicht geschrieben werden.").arg(name));
-            continue;
-        }
-        retire(name);
+        takeOver(name, [&] {
+            return writeKeys(name, QStringLiteral("Therapeut"), {{name, values.at(i)}});
+        });
     }
 }
 
@@ -272,4 +314,12 @@ QStringList SettingsMigration::run()
     migrateSingleFiles();
     migrateTherapistFiles();
     return problems;
+}
+
+QString SettingsMigration::notice(const QStringList &problems)
+{
+    if (problems.isEmpty())
+        return QString();
+    return QStringLiteral(" Alte Einstellungsdateien:\n") + problems.join(QLatin1Char('\n'))
+           + QLatin1Char(' ');
 }

@@ -6,6 +6,7 @@
 #include "hbox.h"
 #include "iconpixmap.h"
 #include "schemacheck.h"
+#include "schemachoice.h"
 #include "scinmultiview.h"
 #include "scintilla.h"
 #include "startfolder.h"
@@ -140,9 +141,12 @@ bool XmlValidator::loadFile(const QString &xmlFile, const QString &schemaFile)
     m_startFolder = info.absolutePath();
     m_xmlFile = info.absoluteFilePath();
 
+    // Without a schema from the caller, the program's own schema (copied into the folders of the
+    // invoices) for the document's namespace and version, by its bare name: a path the document
+    // names is never followed.
     const QString schema = schemaFile.trimmed();
     if (schema.isEmpty())
-        m_schemaFile = m_startFolder + QLatin1Char('/') + schemaFileName();
+        m_schemaFile = SchemaChoice::shippedSchema(ed->text(), m_startFolder);
     else
         m_schemaFile = QFileInfo(schema).absoluteFilePath();
 

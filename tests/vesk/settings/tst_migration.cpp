@@ -215,6 +215,83 @@ private slots:
         QVERIFY(QFile::exists(folder.file("rcopy")));
         QVERIFY(SettingsMigration::run().value(0).contains("rcopy"));
     }
+
+    // An old file that cannot be moved away is taken over once: a value changed in vesk.ini since
+    // then stays at every later start, for single files, therapist numbers and lists alike, and
+    // the notice says the file was taken over but not moved.
+    void oldFileThatStaysIsTakenOverOnce_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("group"); // empty: a list file below config_1/
+        QTest::addColumn<QString>("key");
+        QTest::newRow("rinter") << "rinter" << "Rechnung" << "Zahlungsfrist";
+        QTest::newRow("chefNr") << "chefNr" << "Therapeut" << "chefNr";
+        QTest::newRow("hideL_th.cf") << "hideL_th.cf" << QString() << QString();
+    }
+
+    void oldFileThatStaysIsTakenOverOnce()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, group);
+        QFETCH(QString, key);
+        TestSupport::TempProgramFolder folder;
+        setProgramFolder(folder.path());
+        // A folder in the place of the copy: the old file cannot be retired.
+        QVERIFY(QDir().mkpath(folder.file("ini.old/" + file)));
+        // The first entry of the old list is one the new list no longer has.
+        const QByteArray old = group.isEmpty() ? QByteArray("x\t30") : QByteArray("30");
+        QVERIFY(folder.write(file, old));
+        const QString notice = SettingsMigration::notice(SettingsMigration::run());
+        QVERIFY2(notice.contains(file + ": übernommen, aber nicht nach ini.old verschoben")
+                     && notice.contains("nicht mehr gelesen, vesk.ini gilt"),
+                 qPrintable(notice));
+
+        // The practice changes the setting afterwards.
+        if (group.isEmpty()) {
+            QCOMPARE(folder.read("config_1/" + file), QByteArray("30\t"));
+            QVERIFY(folder.write("config_1/" + file, "45\t"));
+        } else {
+            QCOMPARE(value(folder, group, key), QStringLiteral("30"));
+            PIniFile ini(folder.file("vesk.ini"));
+            ini.setGroup(group);
+            ini.writeEntry(key, QStringLiteral("45"));
+            QVERIFY(ini.save());
+        }
+        for (int start = 0; start < 2; ++start) {
+            const QStringList problems = SettingsMigration::run();
+            QCOMPARE(problems.size(), 1);
+            QVERIFY2(problems.first().contains("übernommen, aber nicht"), qPrintable(problems.first()));
+        }
+        if (group.isEmpty())
+            QCOMPARE(folder.read("config_1/" + file), QByteArray("45\t"));
+        else
+            QCOMPARE(value(folder, group, key), QStringLiteral("45"));
+        QCOMPARE(folder.read(file), old);
+
+        // Once the copy can be written, the file moves away; the setting stays.
+        QVERIFY(QDir(folder.file("ini.old/" + file)).removeRecursively());
+        QVERIFY(SettingsMigration::run().isEmpty());
+        QVERIFY(!QFile::exists(folder.file(file)));
+        QCOMPARE(folder.read("ini.old/" + file), old);
+        if (!group.isEmpty())
+            QCOMPARE(value(folder, group, key), QStringLiteral("45"));
+    }
+
+    // A file whose settings could not be written is not marked: it stays and is tried again.
+    void notWrittenIsTriedAgain()
+    {
+        TestSupport::TempProgramFolder folder;
+        setProgramFolder(folder.path());
+        QVERIFY(QDir().mkpath(folder.file("vesk.ini")));
+        QVERIFY(folder.write("rinter", "30"));
+        const QString notice = SettingsMigration::notice(SettingsMigration::run());
+        QVERIFY2(notice.contains("rinter: vesk.ini konnte nicht geschrieben werden; die Datei bleibt"),
+                 qPrintable(notice));
+        QVERIFY(QDir(folder.file("vesk.ini")).removeRecursively());
+        QVERIFY(SettingsMigration::run().isEmpty());
+        QCOMPARE(value(folder, "Rechnung", "Zahlungsfrist"), QStringLiteral("30"));
+        QVERIFY(!QFile::exists(folder.file("rinter")));
+    }
 };
 
 VESK_TEST(TestMigration)

@@ -107,6 +107,88 @@ private slots:
         QCOMPARE(w.validationResult(), QString());
     }
 
+    // A schema path the document names is never followed: an invalid invoice naming a lax schema
+    // elsewhere is checked against the program's own schema of its namespace and version.
+    void schemaPathOfTheDocumentIsNotFollowed()
+    {
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("invoices")));
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("elsewhere")));
+        const QDir xsd(TestSupport::sharedDir() + QStringLiteral("/xsd"));
+        for (const QString &s : xsd.entryList({QStringLiteral("*.xsd")}))
+            QVERIFY(QFile::copy(xsd.filePath(s), root.filePath(QStringLiteral("invoices/") + s)));
+        QFile lax(root.filePath(QStringLiteral("elsewhere/lax.xsd")));
+        QVERIFY(lax.open(QIODevice::WriteOnly));
+        lax.write("<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                  "targetNamespace=\"http://www.forum-datenaustausch.ch/invoice\">"
+                  "<xs:element name=\"request\"><xs:complexType><xs:sequence>"
+                  "<xs:any processContents=\"skip\" minOccurs=\"0\" maxOccurs=\"unbounded\"/>"
+                  "</xs:sequence><xs:anyAttribute processContents=\"skip\"/></xs:complexType>"
+                  "</xs:element></xs:schema>");
+        lax.close();
+        const QString file = root.filePath(QStringLiteral("invoices/named.xml"));
+        QByteArray bytes = readBytes(sample(QStringLiteral("erroneous44_2.xml")));
+        QVERIFY(bytes.contains("generalInvoiceRequest_440.xsd"));
+        bytes.replace("generalInvoiceRequest_440.xsd", "../elsewhere/lax.xsd");
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        out.close();
+
+        XmlValidator w;
+        QVERIFY(w.loadFile(file, QString()));
+        QCOMPARE(w.schemaFile(), root.filePath(QStringLiteral("invoices/generalInvoiceRequest_440.xsd")));
+        w.validate();
+        QVERIFY2(w.validationResult().contains(QStringLiteral("<br>Zeile: 72, Zeichen: ")),
+                 qPrintable(w.validationResult()));
+        QVERIFY(w.reportView()->toPlainText().contains(QStringLiteral("nicht valide")));
+
+        // A version the program has no schema for is reported as such.
+        bytes.replace("../elsewhere/lax.xsd", "generalInvoiceRequest_450.xsd");
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        out.close();
+        QVERIFY(w.loadFile(file, QString()));
+        QCOMPARE(w.schemaFile(), QString());
+        w.validate();
+        QCOMPARE(w.validationResult(), QStringLiteral("Schema Datei konnte nicht gelesen werden"));
+    }
+
+    // The schema a validator window checks against comes from the one shared choice, or from a
+    // path the caller or user gave: a scan of both windows' sources for every assignment to their
+    // schema members, comments and strings left out.
+    void schemaMembersAreSetOnlyByTheChoice()
+    {
+        const QStringList sources = {QStringLiteral("vesk_transfer/editor/xmlvalidator.cpp"),
+                                     QStringLiteral("vesk/xmlinvoice/widgets/pxmlvalidator.cpp")};
+        const QStringList allowed = {QStringLiteral("SchemaChoice::shippedSchema("),
+                                     QStringLiteral("QFileInfo(schema).absoluteFilePath()"),
+                                     QStringLiteral("path")};
+        static const QRegularExpression noise(
+            QStringLiteral("//[^\n]*|/\\*.*?\\*/|\"(?:\\\\.|[^\"\\\\])*\""),
+            QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression assignment(
+            QStringLiteral("\\b(m_xsdFile|m_schemaFile)\\s*(\\+?=(?!=)|\\.\\s*(?:append|prepend|replace|insert|"
+                           "swap|setRawData|fill|resize|chop|truncate)\\s*\\()\\s*([^;]*);"));
+        int found = 0;
+        for (const QString &source : sources) {
+            QFile f(TestSupport::sourceDir() + QLatin1Char('/') + source);
+            QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(source));
+            const QString code = QString::fromUtf8(f.readAll()).replace(noise, QStringLiteral(" "));
+            for (auto it = assignment.globalMatch(code); it.hasNext();) {
+                const QRegularExpressionMatch m = it.next();
+                const QString rhs = m.captured(3).trimmed();
+                const bool ok = m.captured(2) == QLatin1String("=")
+                                && std::any_of(allowed.begin(), allowed.end(), [&](const QString &a) {
+                                       return a.endsWith(QLatin1Char('(')) ? rhs.startsWith(a) : rhs == a;
+                                   });
+                QVERIFY2(ok, qPrintable(source + QStringLiteral(": ") + m.captured(0)));
+                ++found;
+            }
+        }
+        QVERIFY(found >= 3);
+    }
+
     void formatKeepsTheDocumentValidAndUndoable()
     {
         XmlValidator w;

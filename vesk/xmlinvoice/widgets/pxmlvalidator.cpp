@@ -8,6 +8,7 @@
 #include "pscintilla.h"
 #include "psearchdialog.h"
 #include "savefile.h"
+#include "schemachoice.h"
 #include "startfolder.h"
 #include "validationreport.h"
 #include "xmlfiletext.h"
@@ -273,14 +274,9 @@ bool PXmlValidator::loadFile(const QString &path)
     m_diskStamp = stamp;
     m_startFolder = QFileInfo(path).absolutePath();
 
-    // The schema the document names is one of the program's own, by its bare name: a schema
-    // beside a file from outside is read only when the user chooses it.
-    const QString schema = QFileInfo(schemaFromText()).fileName();
-    const QString shipped = QDir(m_schemaFolder).filePath(schema);
-    if (schema.isEmpty())
-        m_xsdFile.clear();
-    else if (!m_schemaFolder.isEmpty() && QFileInfo(shipped).isFile())
-        m_xsdFile = QFileInfo(shipped).absoluteFilePath();
+    // The program's own schema for the document's namespace and version, or none (never the
+    // previous file's): a schema beside a file from outside is read only when the user chooses it.
+    m_xsdFile = SchemaChoice::shippedSchema(read.text, m_schemaFolder);
 
     if (!m_textChangedConnected) {
         connect(m_editor, &QsciScintilla::textChanged, this, &PXmlValidator::updataReUndo);

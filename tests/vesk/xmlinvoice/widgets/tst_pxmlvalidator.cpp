@@ -206,21 +206,21 @@ private slots:
         QCOMPARE(w.xsdFile(), m_dir.filePath(QStringLiteral("with/MDInvoiceRequest_400.xsd")));
         QVERIFY(plain(w).contains(QStringLiteral("Die Datei ist gemäss Schema nicht valide!")));
 
-        // A schema the document names beside it is none of the program's: it is not read until
-        // the user drops it into the window.
+        // A schema the document names beside it is none of the program's: the document is checked
+        // against the program's schema of its namespace, the named one is not read until the
+        // user drops it into the window.
         const QString foreign = m_dir.filePath(QStringLiteral("without/foreign.xml"));
-        write(foreign, request(QStringLiteral("2000000000002"), QStringLiteral("2000000000000"))
+        write(foreign, request(QStringLiteral("123"), QStringLiteral("2000000000000"))
                            .replace(QStringLiteral("MDInvoiceRequest_400.xsd"), QStringLiteral("Fremd.xsd")));
         const QString foreignSchema = m_dir.filePath(QStringLiteral("without/Fremd.xsd"));
         QVERIFY(QFile::copy(schemaPath(), foreignSchema));
         PXmlValidator fresh;
         QVERIFY(fresh.openValidate(foreign));
-        QCOMPARE(fresh.xsdFile(), QString());
-        QVERIFY2(plain(fresh).contains(QStringLiteral("XSD-Schema Datei nicht gefunden: Fremd.xsd")),
-                 qPrintable(plain(fresh)));
+        QCOMPARE(fresh.xsdFile(), m_dir.filePath(QStringLiteral("with/MDInvoiceRequest_400.xsd")));
+        QVERIFY2(plain(fresh).contains(QStringLiteral("nicht valide!")), qPrintable(plain(fresh)));
         QVERIFY(fresh.openValidate(foreignSchema));
         QCOMPARE(fresh.xsdFile(), foreignSchema);
-        QVERIFY(plain(fresh).contains(QStringLiteral("valide!")));
+        QVERIFY(plain(fresh).contains(QStringLiteral("nicht valide!")));
 
         const QString noEntry = m_dir.filePath(QStringLiteral("without/plain.xml"));
         write(noEntry, QStringLiteral("<a>text</a>\n"));
@@ -233,6 +233,37 @@ private slots:
         QVERIFY(fresh.openValidate(schemaPath()));
         QCOMPARE(fresh.xsdFile(), schemaPath());
         QVERIFY(plain(fresh).contains(QStringLiteral("nicht valide!")));
+    }
+
+    // Each file is checked against the program's schema for its own namespace and version: a file
+    // naming a version the program lacks is reported as having no schema, never checked against
+    // the previous file's, in the same window as in a fresh one.
+    void eachFileGetsItsOwnSchema()
+    {
+        const QString shared = TestSupport::sharedDir() + QStringLiteral("/xsd/");
+        for (const char *name : {"generalInvoiceRequest_440.xsd", "xmldsig-core-schema.xsd", "xenc-schema.xsd"}) {
+            const QString target = m_dir.filePath(QStringLiteral("with/") + QLatin1String(name));
+            QVERIFY(QFile::exists(target) || QFile::copy(shared + QLatin1String(name), target));
+        }
+        QFile sample(TestSupport::sharedDir() + QStringLiteral("/samples/xml/md_440_tg_kvg_de.xml"));
+        QVERIFY(sample.open(QIODevice::ReadOnly));
+        const QByteArray bytes = sample.readAll();
+        const QString v440 = m_dir.filePath(QStringLiteral("without/v440.xml"));
+        const QString v450 = m_dir.filePath(QStringLiteral("without/v450.xml"));
+        writeBytes(v440, bytes);
+        writeBytes(v450, QByteArray(bytes).replace("generalInvoiceRequest_440.xsd", "generalInvoiceRequest_450.xsd"));
+
+        PXmlValidator w;
+        QVERIFY(w.openValidate(v440));
+        QCOMPARE(w.xsdFile(), m_dir.filePath(QStringLiteral("with/generalInvoiceRequest_440.xsd")));
+        QVERIFY2(plain(w).startsWith(QStringLiteral("Die Datei ist gemäss Schema valide!")), qPrintable(plain(w)));
+        QVERIFY(w.openValidate(v450));
+        QCOMPARE(w.xsdFile(), QString());
+        QVERIFY2(plain(w).contains(QStringLiteral("Schema Datei nicht gefunden")), qPrintable(plain(w)));
+        QVERIFY(!plain(w).contains(QStringLiteral("ist gemäss Schema valide")));
+        PXmlValidator fresh;
+        QVERIFY(fresh.openValidate(v450));
+        QCOMPARE(plain(fresh), plain(w));
     }
 
     // File names, schema names and the validator's texts (which quote the file's values) are

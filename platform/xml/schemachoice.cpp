@@ -1,0 +1,114 @@
+// The schema a document is validated against, from the program's own schema files.
+#include "schemachoice.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QXmlStreamReader>
+
+namespace {
+
+const QString kXsiNamespace = QStringLiteral("http://www.w3.org/2001/XMLSchema-instance");
+const QString kXsdNamespace = QStringLiteral("http://www.w3.org/2001/XMLSchema");
+
+struct Root
+{
+    QString ns;
+    QString name;
+    QString location; // the schema named for the root's namespace, as written
+};
+
+bool readRoot(const QString &text, Root *root)
+{
+    QXmlStreamReader reader(text);
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        root->ns = reader.namespaceUri().toString();
+        root->name = reader.name().toString();
+        const QXmlStreamAttributes attributes = reader.attributes();
+        if (root->ns.isEmpty()) {
+            root->location = attributes.value(kXsiNamespace, QStringLiteral("noNamespaceSchemaLocation"))
+                                 .toString()
+                                 .trimmed();
+            return true;
+        }
+        const QStringList pairs = attributes.value(kXsiNamespace, QStringLiteral("schemaLocation"))
+                                      .toString()
+                                      .simplified()
+                                      .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (int i = 0; i + 1 < pairs.size(); i += 2) {
+            if (pairs.at(i) == root->ns) {
+                root->location = pairs.at(i + 1);
+                break;
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+// Whether the schema file has the namespace as its target and the element at its top level.
+bool declares(const QString &schemaFile, const QString &ns, const QString &element)
+{
+    QFile file(schemaFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QXmlStreamReader reader(&file);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::EndElement) {
+            --depth;
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        ++depth;
+        if (depth == 1) {
+            if (reader.namespaceUri() != kXsdNamespace || reader.name() != QLatin1String("schema")
+                || reader.attributes().value(QStringLiteral("targetNamespace")) != ns)
+                return false;
+        } else if (depth == 2 && reader.namespaceUri() == kXsdNamespace
+                   && reader.name() == QLatin1String("element")
+                   && reader.attributes().value(QStringLiteral("name")) == element) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+QString SchemaChoice::shippedSchema(const QString &documentText, const QString &schemaFolder)
+{
+    Root root;
+    if (schemaFolder.isEmpty() || !readRoot(documentText, &root))
+        return QString();
+    const QDir folder(schemaFolder);
+    QString bare = root.location;
+    bare.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    bare = bare.mid(bare.lastIndexOf(QLatin1Char('/')) + 1);
+    if (!bare.isEmpty()) {
+        const QFileInfo named(folder.filePath(bare));
+        if (named.isFile() && declares(named.absoluteFilePath(), root.ns, root.name))
+            return named.absoluteFilePath();
+        static const QRegularExpression versioned(QStringLiteral("_\\d+\\.xsd$"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+        if (versioned.match(bare).hasMatch())
+            return QString();
+    }
+    QString found;
+    const QStringList schemas = folder.entryList({QStringLiteral("*.xsd"), QStringLiteral("*.XSD")},
+                                                 QDir::Files | QDir::Readable, QDir::Name);
+    for (const QString &name : schemas) {
+        if (!declares(folder.filePath(name), root.ns, root.name))
+            continue;
+        if (!found.isEmpty())
+            return QString();
+        found = QFileInfo(folder.filePath(name)).absoluteFilePath();
+    }
+    return found;
+}
