@@ -93,10 +93,8 @@ mainWindow::mainWindow()
     setObjectName(QStringLiteral("mainWindow"));
     const QStringList migrationProblems = SettingsMigration::run();
     if (!migrationProblems.isEmpty())
-        MessageWindow::notice(QStringLiteral(" Alte Einstellungsdateien konnten nicht übernommen werden; sie "
-                                             "bleiben und werden beim nächsten Start wieder versucht:\n")
-                                  + migrationProblems.join(QLatin1Char('\n')) + QLatin1Char(' '),
-                              10000, QStringLiteral("Einstellungen"));
+        MessageWindow::notice(SettingsMigration::notice(migrationProblems), 10000,
+                              QStringLiteral("Einstellungen"));
 
     // Read again for the Tarmed lists at the end; it sees the file as it is now.
     PIniFile ini(veskIniPath());
