@@ -4,7 +4,16 @@
 #include "platformnames.h"
 #include "textimport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTextCodec>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace IniLine {
 
@@ -214,8 +223,42 @@ bool encode(const QString &text, Encoding encoding, QByteArray *bytes, QString *
         return false;
     }
     *bytes = Platform::toAnsi(text);
+    // Bytes of the 8-bit page that also read as UTF-8 (the three characters "ï»¿" are the bytes
+    // of a UTF-8 mark, "Ã¤" those of "ä") would be read back as other characters, a mark even
+    // dropped: such a text is written in UTF-8, which both programs read back as it is.
+    if (encodingOf(*bytes) != Encoding::EightBit)
+        return encode(text, Encoding::Utf8, bytes, error);
     keepUnmarked(bytes);
     return true;
+}
+
+SaveLock::SaveLock(const QString &fileName)
+{
+    const QString folder = QFileInfo(fileName).absolutePath();
+    m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int failure = m_fd < 0 ? errno : 0;
+    if (m_fd >= 0) {
+        int rc;
+        do {
+            rc = ::flock(m_fd, LOCK_EX);
+        } while (rc != 0 && errno == EINTR);
+        if (rc != 0) {
+            failure = errno;
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    if (m_fd < 0)
+        m_error = QStringLiteral("Der Ordner %1 konnte für das Speichern von %2 nicht gesperrt werden (%3). "
+                                 "Die Einstellungen wurden nicht gespeichert.")
+                      .arg(QDir::toNativeSeparators(folder), QFileInfo(fileName).fileName(),
+                           QString::fromLocal8Bit(std::strerror(failure)));
+}
+
+SaveLock::~SaveLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd); // closing releases the lock
 }
 
 } // namespace IniLine

@@ -45,7 +45,8 @@ QStringList logicalLines(const QString &content);
 enum class Encoding { EightBit, Utf8, Utf8Mark, Utf16Le, Utf16Be };
 Encoding encodingOf(const QByteArray &bytes);
 // The text as the file's bytes in the encoding; false (with the German reason) when the 8-bit
-// page lacks one of its characters, which would otherwise be written as "?".
+// page lacks one of its characters, which would otherwise be written as "?". An 8-bit text whose
+// bytes would read back as UTF-8 is written in UTF-8, so that reading gives the text again.
 bool encode(const QString &text, Encoding encoding, QByteArray *bytes, QString *error);
 // The first line (1-based, counted in the file) holding bytes that the file's encoding cannot
 // read, such as a single Windows-1252 byte in a file marked as UTF-8; 0 when every line reads.
@@ -53,5 +54,27 @@ bool encode(const QString &text, Encoding encoding, QByteArray *bytes, QString *
 int firstUnreadableLine(const QByteArray &bytes, Encoding encoding);
 // The refusal of a save over such a file, naming it and the line.
 QString unreadableLineMessage(const QString &fileName, int line, Encoding encoding);
+
+// Held by a save of a settings file from re-reading it to replacing it, by every process: two
+// programs (or two running copies) saving vesk.ini at once would otherwise each write what it
+// read before the other's replace, and the other's keys would be lost. The lock is the folder's
+// (flock on the folder itself): a settings file is replaced by renaming, so a lock on the file
+// would stay with the file replaced, and a lock file of its own would lie about in the folder.
+// Waits until the lock is free; released when the object goes.
+class SaveLock
+{
+public:
+    explicit SaveLock(const QString &fileName);
+    ~SaveLock();
+    SaveLock(const SaveLock &) = delete;
+    SaveLock &operator=(const SaveLock &) = delete;
+    // False (with the German reason) when the folder could not be locked.
+    bool isHeld() const { return m_fd >= 0; }
+    QString errorString() const { return m_error; }
+
+private:
+    int m_fd = -1;
+    QString m_error;
+};
 
 } // namespace IniLine

@@ -2,6 +2,7 @@
 #include "pdatein.h"
 
 #include "pcalendar.h"
+#include "pinputlinesdata.h"
 #include "pcalendardialog.h"
 #include "ptip.h"
 
@@ -188,10 +189,11 @@ void PDateIn::controlDate()
         work = d.left(8);
     } else if (n == 7) {
         work = d.left(4) + y.left(1) + d.right(3);
-    } else if (n == 6) {
-        work = d.left(4) + y.left(2) + d.right(2);
-    } else if (n == 5) {
-        work = d.left(4) + y.left(2) + QLatin1Char('0') + d.right(1);
+    } else if (n == 6 || n == 5) {
+        work = d.left(4)
+               + QString::number(formFullYear(d.mid(4).toInt(), d.mid(2, 2).toInt(), d.left(2).toInt(),
+                                              m_birthDate, now))
+                     .rightJustified(4, QLatin1Char('0'));
     } else if (n == 4) {
         work = d + y;
     } else if (n == 3) {

@@ -395,15 +395,14 @@ QWidget *PInputLines::addLine(int kind, const QString &label, const QStringList 
         if (!m_currentGroupText.isEmpty())
             m_data.recordWidgetGroup(w, m_currentGroupText);
 
+        // A text, folder or file line takes any length: the database keeps a value longer than
+        // its column whole, and a writer that cannot carry it names the field. Only typing into a
+        // number or an amount stops at the column's size; their setText() keeps a value whole.
         if (maxLength >= 0) {
-            if (kind == LineText)
-                static_cast<QLineEdit *>(w)->setMaxLength(maxLength > 0 ? maxLength : 32767);
-            else if (kind == LineNumber)
+            if (kind == LineNumber)
                 static_cast<PNumberIn *>(w)->setMaxLength(maxLength);
             else if (kind == LinePrice)
                 static_cast<PPriceIn *>(w)->setMaxLength(maxLength);
-            else if (kind == LineFolder || kind == LineFile)
-                static_cast<PLineButtonIn *>(w)->setMaxLength(maxLength);
         }
         if (kind == LinePrice && decimals >= 0)
             static_cast<PPriceIn *>(w)->setDecimals(decimals);

@@ -68,7 +68,8 @@ public:
     explicit PInputLines(QWidget *parent = nullptr, const QString &name = QString());
     ~PInputLines() override;
 
-    // ---- Line building. A maximum length of -1 means no limit. ------------------------------
+    // ---- Line building. A maximum length (the column's size; -1 none) limits only typing into a
+    // number or amount line: a text, folder or file line keeps whatever it is given whole. ------
     QWidget *addTitle(const QString &text);
     QWidget *addLine(const QString &label, const QString &value);
     QWidget *addLine(const QString &label, int maxLength, const QString &value);

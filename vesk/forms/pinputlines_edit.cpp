@@ -62,9 +62,21 @@ PInputLinesBlock PInputLines::clipboardBlock()
     qint32 start = -1;
     qint32 end = -1;
     PInputLinesBlock read;
-    in >> read.kind >> start >> end >> read.texts;
+    in >> read.kind >> start >> end;
+    // The clipboard is anyone's: the count of texts is read first and bounded by the bytes that
+    // follow (each text takes at least its four-byte length), so a crafted count is refused
+    // before anything is reserved for it.
+    quint32 count = 0;
+    in >> count;
     if (in.status() != QDataStream::Ok || start < 0 || end < 0 || start > end
-        || read.texts.size() != end - start + 1)
+        || qint64(count) != qint64(end) - start + 1 || qint64(count) * 4 > in.device()->bytesAvailable())
+        return block;
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        QString text;
+        in >> text;
+        read.texts.append(text);
+    }
+    if (in.status() != QDataStream::Ok || !in.atEnd())
         return block;
     read.start = start;
     read.end = end;

@@ -2,6 +2,7 @@
 // and the choice list of the found records.
 #include "pinputlines.h"
 
+#include "basetext.h"
 #include "comboitems.h"
 #include "dialoglist.h"
 #include "fielddefinitionfile.h"
@@ -15,6 +16,7 @@
 #include "pfilein.h"
 #include "pinifile.h"
 #include "pinputlines_parts.h"
+#include "pinputlinesdata.h"
 #include "plinein.h"
 #include "plistedit.h"
 #include "pnumberin.h"
@@ -67,6 +69,46 @@ const QStringList *definitionOf(const QList<QStringList> &definitions, const QSt
             return &row;
     }
     return nullptr;
+}
+
+bool isDigitsOnly(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return !text.isEmpty();
+}
+
+// The GLOB pattern of a search text: the stored values that begin with it, each letter in any
+// case (a class of its lower, upper and title case), "%" and "_" the wildcards they are in LIKE,
+// and GLOB's own "*", "?" and "[" as themselves.
+QString caseFreeGlob(const QString &text)
+{
+    QString pattern;
+    const QVector<uint> points = text.toUcs4();
+    for (const uint point : points) {
+        const QString one = QString::fromUcs4(&point, 1);
+        if (one == QLatin1String("%")) {
+            pattern += QLatin1Char('*');
+        } else if (one == QLatin1String("_")) {
+            pattern += QLatin1Char('?');
+        } else if (one == QLatin1String("*") || one == QLatin1String("?") || one == QLatin1String("[")) {
+            pattern += QLatin1Char('[') + one + QLatin1Char(']');
+        } else {
+            QStringList forms{one};
+            for (const QString &other : {one.toLower(), one.toUpper(), one.toCaseFolded()}) {
+                if (other.size() == one.size() && !forms.contains(other))
+                    forms << other;
+            }
+            const uint title = QChar::toTitleCase(point);
+            const QString titled = QString::fromUcs4(&title, 1);
+            if (!forms.contains(titled))
+                forms << titled;
+            pattern += forms.size() == 1 ? one : QLatin1Char('[') + forms.join(QString()) + QLatin1Char(']');
+        }
+    }
+    return pattern + QLatin1Char('*');
 }
 
 void showNothingFound()
@@ -244,8 +286,35 @@ void PInputLines::search()
         allNames << w->objectName() + QLatin1String(" ASC");
         if (!takesPart)
             continue;
-        conditions << w->objectName() + QLatin1String(" LIKE ?");
-        params << QString(value + QLatin1Char('%'));
+        const QStringList *definition = definitionOf(m_definitions, w->objectName());
+        const QString kind = definition ? field(*definition, DefKind) : QString();
+        const bool birth = kind == QLatin1String("Birth");
+        if (qobject_cast<PLineIn *>(w) && !qobject_cast<PNumberIn *>(w)
+            && (birth || kind == QLatin1String("Date"))) {
+            // A date as the date line reads it ("1.1.1970", "01.01.70") finds the stored day;
+            // digits that make no date ("1970") find the stored dates that begin with them.
+            const QDate today = QDate::currentDate();
+            const QString stored = storedFormDate(normaliseFormDate(value, birth, today), birth, today);
+            if (isStoredDate(stored)) {
+                conditions << w->objectName() + QLatin1String(" = ?");
+                params << stored;
+            } else if (isDigitsOnly(value)) {
+                conditions << w->objectName() + QLatin1String(" LIKE ?");
+                params << QString(value + QLatin1Char('%'));
+            } else {
+                MessageWindow::notice(QStringLiteral(" %1: \"%2\" ist kein gültiges Datum. ")
+                                          .arg(definition ? field(*definition, DefLabel) : w->objectName(), value),
+                                      3000, QStringLiteral("Datensuche"));
+                return;
+            }
+        } else if (qobject_cast<PLineIn *>(w) && !qobject_cast<PNumberIn *>(w)) {
+            // Letters match in either case, beyond ASCII too ("özdemir" finds "Özdemir").
+            conditions << w->objectName() + QLatin1String(" GLOB ?");
+            params << caseFreeGlob(value);
+        } else {
+            conditions << w->objectName() + QLatin1String(" LIKE ?");
+            params << QString(value + QLatin1Char('%'));
+        }
     }
     QString sql = head;
     if (!conditions.isEmpty())
@@ -317,11 +386,6 @@ void PInputLines::fillFromRow(const QStringList &values, const RecordDeletions::
             continue;
         const QString value = values.value(counter++);
         stored.insert(name, value.trimmed());
-        // A stored value longer than its line (imported, or from an older form) stays whole: cut
-        // to the line's length, the next save would store it shortened.
-        QLineEdit *edit = lineEdit(m_data.lineOfKey(name));
-        if (edit && value.size() > edit->maxLength())
-            edit->setMaxLength(value.size());
         // Text-storing choices select their item by text, all others by index; a value that
         // names no item is kept.
         const int line = m_data.lineOfKey(name);

@@ -82,15 +82,19 @@ void keepChoiceValue(QComboBox *combo, const QString &value)
 
 // ---- date texts -----------------------------------------------------------------------------
 
+int formFullYear(int shortYear, int month, int day, bool birthDate, const QDate &today)
+{
+    int year = today.year() / 100 * 100 + shortYear;
+    const qlonglong entered = qlonglong(year) * 10000 + month * 100 + day;
+    const qlonglong yearAhead = qlonglong(today.year() + 1) * 10000 + today.month() * 100 + today.day();
+    if (entered > yearAhead || (birthDate && year > today.year()))
+        year -= 100;
+    return year;
+}
+
 QString normaliseFormDate(const QString &input, bool birthDate, const QDate &today)
 {
     QString t = input;
-    const QString currentYear = QString::number(today.year()).rightJustified(4, QLatin1Char('0'));
-    // A birth date without century lies in the previous one: in 2024 "24" means 1924.
-    const QString year = birthDate
-        ? QString::number(today.year() / 100 - 1) + currentYear.right(2)
-        : currentYear;
-
     if (t.length() == 8 && !t.contains(QLatin1Char('.')))
         t = t.mid(6, 2) + QLatin1Char('.') + t.mid(4, 2) + QLatin1Char('.') + t.left(4);
     if (t == QLatin1String(".") || t == QLatin1String(".."))
@@ -106,12 +110,27 @@ QString normaliseFormDate(const QString &input, bool birthDate, const QDate &tod
     const int len = t.length();
     if (len <= 3)
         return QString();
+    if (!isDigits(t))
+        return input;
+    const int day = t.left(2).toInt();
+    const int month = t.mid(2, 2).toInt();
+    auto fourDigits = [](int year) { return QString::number(year).rightJustified(4, QLatin1Char('0')); };
     QString digits;
     switch (len) {
-    case 4: digits = t + year; break;
-    case 5: digits = t.left(4) + year.left(2) + QLatin1Char('0') + t.right(1); break;
-    case 6: digits = t.left(4) + year.left(2) + t.right(2); break;
-    case 7: digits = t.left(4) + year.left(1) + t.right(3); break;
+    case 4: {
+        // Day and month alone: the last such day that has come.
+        int year = today.year();
+        const QDate d(year, month, day);
+        if (d.isValid() && d > today)
+            --year;
+        digits = t + fourDigits(year);
+        break;
+    }
+    case 5:
+    case 6:
+        digits = t.left(4) + fourDigits(formFullYear(t.mid(4).toInt(), month, day, birthDate, today));
+        break;
+    case 7: digits = t.left(4) + QString::number(today.year()).left(1) + t.right(3); break;
     default: digits = t.left(8); break;
     }
     // A text that is no date stays as it is, for the save to refuse it by the field's name.
@@ -132,10 +151,11 @@ QString storedFormDate(const QString &shown, bool birthDate, const QDate &today)
         c.prepend(QLatin1Char('0'));
     if (c.length() > 4 && c.at(4) == QLatin1Char('.'))
         c.insert(3, QLatin1Char('0'));
-    // A date line completes a two-digit year with the current century; a birth-date line keeps
-    // dd.MM.yy as shown because its century cannot be told from the text.
-    if (c.length() == 8 && !birthDate)
-        c.insert(6, QString::number(today.year()).left(2));
+    // A two-digit year is completed as typing and pasting complete it.
+    if (c.length() == 8 && c.at(2) == QLatin1Char('.') && c.at(5) == QLatin1Char('.') && isDigits(c.mid(6))) {
+        const int year = formFullYear(c.mid(6).toInt(), c.mid(3, 2).toInt(), c.left(2).toInt(), birthDate, today);
+        c = c.left(6) + QString::number(year).rightJustified(4, QLatin1Char('0'));
+    }
     if (c.length() == 10 && c.at(2) == QLatin1Char('.') && c.at(5) == QLatin1Char('.'))
         return c.mid(6, 4) + c.mid(3, 2) + c.left(2);
     return shown;

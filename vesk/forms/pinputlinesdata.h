@@ -142,17 +142,23 @@ private:
     QHash<QWidget *, LabelField *> m_widgetLabel;
 };
 
+// The full year of a date line's short year, the one rule for typed and pasted dates alike:
+// this century, unless that puts the date more than a year ahead, or a birth date into a year
+// still to come; then the previous century. In 2026 "3.11.99" is 1999, "1.5.27" 2027, and a
+// birth date "1.5.20" 2020, "1.5.30" 1930.
+int formFullYear(int shortYear, int month, int day, bool birthDate, const QDate &today);
+
 // Completes a date text as the form sets it into a date line (yyyyMMdd, ddMM, d.M.yy ...) and
 // returns it as dd.MM.yyyy; a text that gives no valid date comes back as it is (empty only for
 // ".", ".." and up to three digits), so that the save refuses it instead of erasing the stored
-// date. For a birth date the
-// two-digit years go to the previous century. `today` fixes the current year.
+// date. A short year is completed by formFullYear(), day and month alone take the current year
+// (the previous one when the day is still to come). `today` fixes the current year.
 QString normaliseFormDate(const QString &text, bool birthDate, const QDate &today);
 
-// The stored form of a date line's text: dd.MM.yyyy (also d.M.yyyy, and dd.MM.yy for a date
-// line) becomes yyyyMMdd; everything else comes back as shown.
+// The stored form of a date line's text: dd.MM.yyyy (also d.M.yyyy, and dd.MM.yy with the year
+// of formFullYear()) becomes yyyyMMdd; everything else comes back as shown.
 QString storedFormDate(const QString &shown, bool birthDate, const QDate &today);
 
 // Whether a date line's text can be stored: empty, or a date that exists (dd.MM.yyyy, d.M.yyyy,
-// and dd.MM.yy for a date line). "31.02.1970", "1.13.2020", "12345678" cannot.
+// and dd.MM.yy). "31.02.1970", "1.13.2020", "12345678" cannot.
 bool isStorableFormDate(const QString &shown, bool birthDate, const QDate &today);

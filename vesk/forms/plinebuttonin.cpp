@@ -60,11 +60,6 @@ void PLineButtonIn::setReadOnly(bool readOnly)
     m_edit->setReadOnly(readOnly);
 }
 
-void PLineButtonIn::setMaxLength(int length)
-{
-    m_edit->setMaxLength(length);
-}
-
 void PLineButtonIn::setFocus()
 {
     m_edit->setFocus();

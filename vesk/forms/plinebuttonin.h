@@ -27,7 +27,6 @@ public:
 public slots:
     void setText(const QString &text);
     void setReadOnly(bool readOnly);
-    void setMaxLength(int length);
     // Gives the focus to the inner field. Hides QWidget::setFocus; the inner field is also the
     // focus proxy, so QWidget::setFocus reaches it as well.
     void setFocus();

@@ -541,8 +541,6 @@ void TestFieldWidgets::lineButtonSignals()
     QTest::mouseClick(field->lineEdit(), Qt::LeftButton);
     QCOMPARE(presses.count(), 1);
     QCOMPARE(presses.first().first().value<QWidget *>(), static_cast<QWidget *>(field));
-    field->setMaxLength(2);
-    QCOMPARE(field->lineEdit()->maxLength(), 2);
     field->setReadOnly(true);
     QVERIFY(field->lineEdit()->isReadOnly());
 }

@@ -132,6 +132,8 @@ private slots:
     void unsavedChangesQuestionOnNewRecord();
     void searchWithPartialTextsAndBrowse();
     void searchSingleAndNoHit();
+    void searchByShownDateAndAnyCase_data();
+    void searchByShownDateAndAnyCase();
     void browsingAnsweredWithCancelDoesNotLoad();
     void selectRecordByKey();
     void unlistedChoiceValuesSurviveSaving_data();
@@ -446,7 +448,7 @@ void TestFormsDb::searchWithPartialTextsAndBrowse()
     name->setText(QString::fromUtf8("Mü"));
     form.search();
     QVERIFY(form.foundStatement().endsWith(
-        QLatin1String("FROM patienten_1_vesk WHERE name LIKE ? ORDER BY name ASC,vorname ASC;")));
+        QLatin1String("FROM patienten_1_vesk WHERE name GLOB ? ORDER BY name ASC,vorname ASC;")));
     QCOMPARE(form.foundCount(), 2);
     QCOMPARE(form.foundPosition(), 0);
     // Several hits leave the lines as they were and offer the arrows.
@@ -495,6 +497,63 @@ void TestFormsDb::searchSingleAndNoHit()
     QCOMPARE(form.text(QStringLiteral("name")), QStringLiteral("Meyer"));
     QCOMPARE(messages.shown.last().text, QStringLiteral(" Keine Daten gefunden. "));
     QCOMPARE(messages.shown.last().ms, 1600);
+}
+
+// A birth date is searched as the date line reads it, and names in any case beyond ASCII: the
+// way back to a stored patient instead of a second one.
+void TestFormsDb::searchByShownDateAndAnyCase_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("nr"); // loaded when one is found
+    QTest::newRow("birth date as shown") << "gebdat" << "01.01.1970" << 1 << "1";
+    QTest::newRow("birth date short") << "gebdat" << "1.1.1970" << 1 << "1";
+    QTest::newRow("birth date, two-digit year") << "gebdat" << "1.1.70" << 1 << "1";
+    QTest::newRow("birth date packed, two-digit year") << "gebdat" << "010520" << 1 << "2";
+    QTest::newRow("birth date pasted, two-digit year") << "gebdat" << "01.05.20" << 1 << "2";
+    QTest::newRow("birth date as stored") << "gebdat" << "19700101" << 1 << "1";
+    QTest::newRow("a year finds its dates") << "gebdat" << "1970" << 2 << "";
+    QTest::newRow("another day") << "gebdat" << "2.1.1970" << 0 << "";
+    QTest::newRow("name lower case beyond ASCII") << "name" << QString::fromUtf8("özdemir") << 1 << "1";
+    QTest::newRow("name upper case") << "name" << QString::fromUtf8("ÖZD") << 1 << "1";
+    QTest::newRow("name as stored") << "name" << QString::fromUtf8("Özdemir") << 1 << "1";
+    QTest::newRow("first name, letters beyond Latin-1") << "vorname" << QString::fromUtf8("AYŞE") << 1 << "1";
+    QTest::newRow("LIKE wildcards still wildcards") << "name" << "m%r" << 2 << "";
+    QTest::newRow("GLOB characters are letters") << "name" << "M*" << 0 << "";
+}
+
+void TestFormsDb::searchByShownDateAndAnyCase()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, typed);
+    QFETCH(int, count);
+    QFETCH(QString, nr);
+    QByteArray definition = definitionFile();
+    definition.replace("Birth\t\t\t\t\t\t\n", "Birth\t\t\t\t3\t\t\n");
+    QFile f(m_def);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(definition);
+    f.close();
+    createTable();
+    exec(m_db, QStringLiteral("INSERT INTO patienten_1_vesk VALUES (?,?,?,?,?,?),(?,?,?,?,?,?),(?,?,?,?,?,?);"),
+         {QStringLiteral("1"), QString::fromUtf8("Özdemir"), QString::fromUtf8("Ayşe"), QStringLiteral("1"),
+          QStringLiteral("Bern"), QStringLiteral("19700101"), QStringLiteral("2"), QStringLiteral("Meyer"),
+          QStringLiteral("Anna"), QStringLiteral("1"), QStringLiteral("Bern"), QStringLiteral("20200501"),
+          QStringLiteral("3"), QString::fromUtf8("Müller"), QStringLiteral("Beat"), QStringLiteral("0"),
+          QStringLiteral("Bern"), QStringLiteral("19701231")});
+    PInputLines form;
+    bind(form);
+    QWidget bar;
+    form.makeSearchFields(&bar);
+    QCOMPARE(form.searchWidgets().size(), 3);
+    auto *field = bar.findChild<PLineIn *>(column);
+    QVERIFY(field);
+    field->setText(typed);
+    form.search();
+    QCOMPARE(form.foundCount(), count);
+    if (!nr.isEmpty())
+        QCOMPARE(form.text(QStringLiteral("nr")), nr);
 }
 
 void TestFormsDb::browsingAnsweredWithCancelDoesNotLoad()

@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QDirIterator>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -55,6 +56,126 @@ private slots:
         QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(form.text(0), name);
         QCOMPARE(form.text(1), price);
+    }
+
+    // A text line is given the column's size, but what it is given stays whole on every way in:
+    // the database keeps any length, and a cut value would be saved cut without a word.
+    void longTextKeptWhole_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("setText (card intake, stored record)") << "setText";
+        QTest::newRow("Ctrl+V into the line") << "line";
+        QTest::newRow("lines of another program") << "lines";
+        QTest::newRow("block of a form of this kind") << "block";
+        QTest::newRow("typed") << "typed";
+    }
+    void longTextKeptWhole()
+    {
+        QFETCH(QString, path);
+        const bool typed = path == QLatin1String("typed"); // key clicks are ASCII
+        const QString name = typed ? QStringLiteral("Hernandez Rodriguez de la Santisima Trinidad")
+                                   : QStringLiteral("Hernández Rodríguez de la Santísima Trinidad");
+        const QString street = typed ? QStringLiteral("Chemin des Vignes-de-la-Cote-Dessous 12")
+                                     : QStringLiteral("Chemin des Vignes-de-la-Côte-Dessous 12");
+        PInputLines form;
+        form.addLine(QStringLiteral("Name"), 10, QString());
+        form.addLine(QStringLiteral("Strasse"), 10, QString());
+        form.resize(400, 200);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QApplication::setActiveWindow(&form);
+        if (path == QLatin1String("setText")) {
+            form.setText(0, name);
+            form.setText(1, street);
+        } else if (path == QLatin1String("typed")) {
+            QTest::keyClicks(form.setFocusLine(0), name);
+            QTest::keyClicks(form.setFocusLine(1), street);
+        } else if (path == QLatin1String("line")) {
+            QApplication::clipboard()->setText(name);
+            QTest::keyClick(form.setFocusLine(0), Qt::Key_V, Qt::ControlModifier);
+            QApplication::clipboard()->setText(street);
+            QTest::keyClick(form.setFocusLine(1), Qt::Key_V, Qt::ControlModifier);
+        } else {
+            if (path == QLatin1String("lines"))
+                QApplication::clipboard()->setText(name + QLatin1Char('\n') + street + QLatin1Char('\n'));
+            else
+                PInputLines::putBlockOnClipboard({form.formKind(), 0, 1, {name, street}},
+                                                 name + QLatin1Char('\n') + street);
+            QTest::keyClick(form.setFocusLine(0), Qt::Key_V, Qt::ControlModifier);
+        }
+        QCOMPARE(form.text(0), name);
+        QCOMPARE(form.text(1), street);
+    }
+
+    // The column's size limits only typing into numbers and amounts: no line edit of the forms
+    // is given a maximum length that would cut a text it is given.
+    void noTextLineGetsAMaximumLength()
+    {
+        const QRegularExpression call(QStringLiteral("([\\w>*\\s<]*\\(\\s*\\w+\\s*\\)|\\w+)\\s*(->|\\.)\\s*setMaxLength\\s*\\("));
+        const QRegularExpression allowed(QStringLiteral("^\\s*static_cast<\\s*(PNumberIn|PPriceIn)\\s*\\*\\s*>"));
+        QStringList found;
+        QDirIterator it(TestSupport::sourceDir() + QStringLiteral("/vesk/forms"),
+                        {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QString text = QString::fromUtf8(TestSupport::readFile(path));
+            text.remove(QRegularExpression(QStringLiteral("//[^\\n]*")));
+            for (const QString &line : text.split(QLatin1Char('\n'))) {
+                QRegularExpressionMatchIterator m = call.globalMatch(line);
+                while (m.hasNext()) {
+                    const QString receiver = m.next().captured(1);
+                    if (!allowed.match(receiver).hasMatch())
+                        found << QFileInfo(path).fileName() + QStringLiteral(": ") + line.trimmed();
+                }
+            }
+            // Nor a line edit of their own made with a limit (QLineEdit::setMaxLength called bare).
+            if (QRegularExpression(QStringLiteral("(^|[;{}]\\s*)setMaxLength\\s*\\(")).match(text).hasMatch())
+                found << QFileInfo(path).fileName() + QStringLiteral(": setMaxLength()");
+        }
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
+    // The clipboard is anyone's: a block whose count of texts is crafted is refused (its plain
+    // text is pasted as any other program's) and never reserves memory for the count.
+    void craftedBlockIsRefused_data()
+    {
+        QTest::addColumn<quint32>("count");
+        QTest::addColumn<qint32>("end");
+        QTest::addColumn<int>("texts"); // texts really written
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("as written") << quint32(2) << qint32(1) << 2 << true;
+        QTest::newRow("huge count") << quint32(0x0fffffff) << qint32(0x0ffffffe) << 2 << false;
+        QTest::newRow("largest count") << quint32(0x7fffffff) << qint32(0x7ffffffe) << 1 << false;
+        QTest::newRow("count beyond the texts") << quint32(3) << qint32(2) << 2 << false;
+        QTest::newRow("count below the texts") << quint32(1) << qint32(0) << 2 << false;
+    }
+    void craftedBlockIsRefused()
+    {
+        QFETCH(quint32, count);
+        QFETCH(qint32, end);
+        QFETCH(int, texts);
+        QFETCH(bool, valid);
+        PInputLines form;
+        form.addLine(QStringLiteral("Name"), QString());
+        form.addLine(QStringLiteral("Ort"), QString());
+        form.resize(400, 200);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QApplication::setActiveWindow(&form);
+        QByteArray payload;
+        QDataStream out(&payload, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_5_15);
+        out << form.formKind() << qint32(0) << end << count;
+        for (int i = 0; i < texts; ++i)
+            out << QStringLiteral("Zeile %1").arg(i);
+        auto *mime = new QMimeData;
+        mime->setText(QStringLiteral("eingefügt"));
+        mime->setData(PInputLines::blockMimeType(), payload);
+        QApplication::clipboard()->setMimeData(mime);
+        QCOMPARE(PInputLines::clipboardBlock().isValid(), valid);
+        QTest::keyClick(form.setFocusLine(0), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(form.text(0), valid ? QStringLiteral("Zeile 0") : QStringLiteral("eingefügt"));
+        QCOMPARE(form.text(1), valid ? QStringLiteral("Zeile 1") : QString());
     }
 
     // Nothing in the forms puts clipboard text into a line past typeIntoLine: no QLineEdit paste(),

@@ -116,12 +116,20 @@ void TestPInputLines::settingDateLines_data()
     QTest::addColumn<bool>("birth");
     QTest::addColumn<QString>("shown");
     const QString year = QString::number(QDate::currentDate().year());
-    const QString birthYear = QString::number(QDate::currentDate().year() / 100 - 1) + yy();
+    // One rule for a two-digit year, typed or set: this century, unless the date would lie more
+    // than a year ahead, or a birth date in a year to come; then the previous century.
+    const int now = QDate::currentDate().year();
+    const QString nextYy = QString::number((now + 1) % 100).rightJustified(2, QLatin1Char('0'));
     QTest::newRow("1.2.yy date") << "1.2." + yy() << false << "01.02." + year;
-    QTest::newRow("1.2.yy birth") << "1.2." + yy() << true << "01.02." + birthYear;
+    QTest::newRow("1.2.yy birth") << "1.2." + yy() << true << "01.02." + year;
     QTest::newRow("ddMM") << "0102" << false << "01.02." + year;
     QTest::newRow("ddMMyy") << "0102" + yy() << false << "01.02." + year;
-    QTest::newRow("ddMMyy birth") << "0102" + yy() << true << "01.02." + birthYear;
+    QTest::newRow("ddMMyy birth") << "0102" + yy() << true << "01.02." + year;
+    QTest::newRow("next year's yy, date") << "1.2." + nextYy << false << "01.02." + QString::number(now + 1);
+    QTest::newRow("next year's yy, birth") << "1.2." + nextYy << true << "01.02." + QString::number(now + 1 - 100);
+    QTest::newRow("3.11.99 date") << "3.11.99" << false << "03.11.1999";
+    QTest::newRow("01.05.20 birth") << "01.05.20" << true << "01.05.2020";
+    QTest::newRow("010520 birth") << "010520" << true << "01.05.2020";
     QTest::newRow("yyyyMMdd") << "20240102" << false << "02.01.2024";
     QTest::newRow("dot") << "." << false << "";
     QTest::newRow("two dots") << ".." << false << "";
@@ -151,7 +159,8 @@ void TestPInputLines::readingDateLines_data()
     QTest::newRow("d.M.yyyy") << "1.2.2024" << false << "20240201";
     QTest::newRow("dd.MM.yyyy") << "01.02.2024" << false << "20240201";
     QTest::newRow("dd.MM.yy date") << "01.02.24" << false << cc() + "240201";
-    QTest::newRow("dd.MM.yy birth") << "01.02.24" << true << "01.02.24";
+    QTest::newRow("dd.MM.yy birth") << "01.02.24" << true << "20240201";
+    QTest::newRow("dd.MM.yy, a year ahead") << "03.11.99" << false << "19991103";
     QTest::newRow("no dots") << "x" << false << "x";
 }
 

@@ -15,6 +15,7 @@
 #include <QMutexLocker>
 
 #include <cerrno>
+#include <memory>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -349,6 +350,15 @@ bool PIniFile::save(const QString &fileName)
     m_error = lineBreakProblem();
     if (!m_error.isEmpty())
         return false;
+    // Another process's save between this re-read and the replace would be written over.
+    std::unique_ptr<IniLine::SaveLock> lock;
+    if (sameFile) {
+        lock.reset(new IniLine::SaveLock(m_fileName));
+        if (!lock->isHeld()) {
+            m_error = lock->errorString();
+            return false;
+        }
+    }
     if (sameFile && !takeOthersChanges())
         return false;
     // A line the file's encoding cannot read would come back with replacement characters in

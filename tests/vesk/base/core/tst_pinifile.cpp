@@ -15,6 +15,8 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <memory>
 
 namespace {
@@ -412,6 +414,91 @@ private slots:
                             "\r\n[B]\r\nneu = zweites\r\n"));
         second.setGroup(QStringLiteral("A"));
         QCOMPARE(second.readEntry(QStringLiteral("eins")), QStringLiteral("erstes"));
+    }
+
+    // Two processes saving keys into vesk.ini at once: each save re-reads and replaces the file
+    // under the folder's lock, so every key of both survives.
+    void twoProcessesSavingAtOnceLoseNoKey()
+    {
+        TestSupport::TempProgramFolder folder;
+        const QString file = folder.file(QStringLiteral("vesk.ini"));
+        folder.write(QStringLiteral("vesk.ini"), "[Start]\r\nda = 1\r\n");
+        const int perProcess = 100;
+        auto writeKeys = [&file](const QString &prefix) {
+            bool ok = true;
+            for (int i = 0; i < perProcess; ++i) {
+                PIniFile ini(file);
+                ini.setGroup(QStringLiteral("Keys"));
+                ini.writeEntry(prefix + QString::number(i), QString::number(i));
+                ok = ini.save() && ok;
+            }
+            return ok;
+        };
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0)
+            ::_exit(writeKeys(QStringLiteral("kind")) ? 0 : 1);
+        const bool parentSaved = writeKeys(QStringLiteral("eltern"));
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(parentSaved);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        PIniFile ini(file);
+        ini.setGroup(QStringLiteral("Keys"));
+        QStringList lost;
+        for (int i = 0; i < perProcess; ++i) {
+            for (const QString &prefix : {QStringLiteral("kind"), QStringLiteral("eltern")}) {
+                if (ini.readEntry(prefix + QString::number(i)) != QString::number(i))
+                    lost << prefix + QString::number(i);
+            }
+        }
+        QVERIFY2(lost.isEmpty(), qPrintable(QString::number(lost.size()) + QStringLiteral(" lost: ")
+                                            + lost.join(QLatin1Char(' '))));
+        ini.setGroup(QStringLiteral("Start"));
+        QCOMPARE(ini.readEntry(QStringLiteral("da")), QStringLiteral("1"));
+    }
+
+    // Text of the 8-bit page whose bytes are also UTF-8 (a mark's bytes, "Ã¤") reads back as it
+    // was written, as a value and as a line of its own, and saving again gives the same bytes.
+    void eightBitTextThatReadsAsUtf8IsKept_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("value"); // of [A] wert
+        QTest::addColumn<QString>("kept");  // in the saved file, read as UTF-8
+        QTest::newRow("value of a mark's bytes") << QByteArray("[A]\r\nwert=\xa0\xef\xbb\xbf\r\n")
+                                                  << QString::fromUtf8("ï»¿") << QString::fromUtf8("wert = ï»¿");
+        QTest::newRow("value of a UTF-8 letter's bytes") << QByteArray("[A]\r\nwert=\xa0\xc3\xa4\r\n")
+                                                          << QString::fromUtf8("Ã¤") << QString::fromUtf8("wert = Ã¤");
+        QTest::newRow("a mark's bytes as a line") << QByteArray("\xa0\xef\xbb\xbf\r\n[A]\r\nwert=1\r\n")
+                                                   << QStringLiteral("1") << QString::fromUtf8("ï»¿\r\n[A]");
+    }
+    void eightBitTextThatReadsAsUtf8IsKept()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, value);
+        QFETCH(QString, kept);
+        TestSupport::TempProgramFolder folder;
+        folder.write(QStringLiteral("vesk.ini"), bytes);
+        const QString file = folder.file(QStringLiteral("vesk.ini"));
+        {
+            PIniFile ini(file);
+            ini.setGroup(QStringLiteral("A"));
+            QCOMPARE(ini.readEntry(QStringLiteral("wert")), value);
+            ini.writeEntry(QStringLiteral("neu"), QStringLiteral("1"));
+            QVERIFY2(ini.save(), qPrintable(ini.errorString()));
+        }
+        const QByteArray first = folder.read(QStringLiteral("vesk.ini"));
+        QVERIFY2(QString::fromUtf8(first).contains(kept), first.constData());
+        {
+            PIniFile ini(file);
+            ini.setGroup(QStringLiteral("A"));
+            QCOMPARE(ini.readEntry(QStringLiteral("wert")), value);
+            ini.writeEntry(QStringLiteral("neu"), QStringLiteral("2"));
+            QVERIFY(ini.save());
+            ini.writeEntry(QStringLiteral("neu"), QStringLiteral("1"));
+            QVERIFY(ini.save());
+        }
+        QCOMPARE(folder.read(QStringLiteral("vesk.ini")), first);
     }
 
     void unwritableFileLeftAlone()

@@ -187,6 +187,30 @@ private slots:
         QCOMPARE(f.window.findChildren<PDataInput *>(QStringLiteral("PDataInput_childsNEWkunde")).size(), 1);
     }
 
+    // Names and a street longer than their columns come from the card whole, are saved whole
+    // (SQLite keeps any length) and read back whole.
+    void cardNamesAndLongStreetKeptWhole()
+    {
+        PatientsFixture f;
+        QVERIFY(f.isValid());
+        MessageWindow::Recorder messages;
+        const QString name = QStringLiteral("Hernández Rodríguez de la Santísima Trinidad");
+        const QString vorname = QStringLiteral("María de los Ángeles Guadalupe Esperanza");
+        const QString street = QStringLiteral("Chemin des Vignes-de-la-Côte-Dessous 12");
+        QPointer<PDataInput> card = f.patients->fillFromCardOutput(
+            (QStringLiteral("Client Name\t") + name + QStringLiteral("\nClient Vorname\t") + vorname
+             + QStringLiteral("\nClient Strasse\t") + street + QStringLiteral("\nx\t1\n"))
+                .toUtf8());
+        QVERIFY(card);
+        QCOMPARE(card->form()->text(QStringLiteral("name")), name);
+        QCOMPARE(card->form()->text(QStringLiteral("vorname")), vorname);
+        QCOMPARE(card->form()->text(QStringLiteral("strasse")), street);
+        clickSave(card);
+        QVERIFY(messages.texts().contains(QStringLiteral(" Speichern war erfolgreich. ")));
+        QCOMPARE(f.query(QStringLiteral("SELECT name,vorname,strasse FROM patienten_1_vesk;")),
+                 QList<QStringList>({{name, vorname, street}}));
+    }
+
     // A card answer that arrives while a new-patient form holds typed data asks the form's
     // question; kept with "Abbrechen", the form and its data stay and the card data open beside it.
     void lateCardAnswerKeepsTypedForm()
@@ -714,7 +738,7 @@ private slots:
             const char *typed;
             const char *label;
         } cases[] = {{"geb", "31.02.1970", "Geburtsdatum"}, {"geb", "32.1.1970", "Geburtsdatum"},
-                     {"geb", "12345678", "Geburtsdatum"},   {"geb", "3.11.26", "Geburtsdatum"},
+                     {"geb", "12345678", "Geburtsdatum"},   {"geb", "29.02.25", "Geburtsdatum"},
                      {"eintritt", "1.13.2020", "Eintritt"}, {"eintritt", "31.02.2026", "Eintritt"},
                      {"austritt", "30.02.2026", "Austritt"}};
         for (const auto &c : cases) {
