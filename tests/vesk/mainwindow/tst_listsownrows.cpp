@@ -77,7 +77,9 @@ QAbstractButton *button(PDataList *list, const QString &text)
 }
 
 // Right-clicks the row and chooses the entry (a path through submenus) of the menu that opens.
-bool chooseFromRowMenu(PDataList *list, int row, const QStringList &path)
+// `beforeChoice` runs just before the entry is chosen (to answer the dialog it opens).
+bool chooseFromRowMenu(PDataList *list, int row, const QStringList &path,
+                       const std::function<void()> &beforeChoice = {})
 {
     bool chosen = false;
     QTimer::singleShot(0, [&] {
@@ -100,6 +102,8 @@ bool chooseFromRowMenu(PDataList *list, int row, const QStringList &path)
         menu->close();
         if (found && !found->menu()) {
             chosen = true;
+            if (beforeChoice)
+                beforeChoice();
             found->trigger();
         }
     });
@@ -206,8 +210,7 @@ private slots:
             QCOMPARE(query(f, QStringLiteral("SELECT nr,name FROM patienten_1_vesk ORDER BY nr;")),
                      (QList<QStringList>{{"1", "Aebi"}}));
         } else if (action == QStringLiteral("Austritt")) {
-            acceptDialog();
-            QVERIFY(chooseFromRowMenu(phone, 0, {action}));
+            QVERIFY(chooseFromRowMenu(phone, 0, {action}, acceptDialog));
             QCOMPARE(dialogTitle, QStringLiteral("Austritt von U. Zeller (Nr 2, Fall 1)"));
             const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
             QCOMPARE(query(f, QStringLiteral("SELECT nr,austritt FROM patienten_1_vesk ORDER BY nr;")),
