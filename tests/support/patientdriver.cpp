@@ -1,6 +1,9 @@
 // Creating a patient and a case through the patient forms.
 #include "patientdriver.h"
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
 #include "patientscontroller.h"
 #include "pdatainput.h"
 #include "pdatalist.h"
@@ -49,16 +52,30 @@ QString createPatient(PatientsController *patients, const Values &values)
     return fillAndSave(patients->newPatient(true), values, 0);
 }
 
+PDataList *newestPatientList(QMdiArea *workspace)
+{
+    if (!workspace)
+        return nullptr;
+    const QList<QMdiSubWindow *> subs = workspace->subWindowList(QMdiArea::CreationOrder);
+    for (int i = subs.size() - 1; i >= 0; --i) {
+        if (subs.at(i)->isHidden() && !subs.at(i)->isMinimized())
+            continue;
+        if (auto *list = subs.at(i)->findChild<PDataList *>(QStringLiteral("patientList")))
+            return list;
+    }
+    return nullptr;
+}
+
 QString createCase(PatientsController *patients, const QString &nr, const QString &caseNr, const Values &values)
 {
-    if (!patients->showList(QStringLiteral("all"), QString()) || !patients->patientList())
+    PDataList *list = PatientsController::listOf(patients->showList(QStringLiteral("all"), QString()));
+    if (!list)
         return QString();
-    PDataList *list = patients->patientList();
     const int row = list->findLine(0, nr, 1, caseNr);
     if (row < 0)
         return QString();
     list->setCurrentLine(row);
-    return fillAndSave(patients->newCase(), values, 1);
+    return fillAndSave(patients->newCase(list, row), values, 1);
 }
 
 } // namespace PatientDriver

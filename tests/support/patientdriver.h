@@ -8,6 +8,8 @@
 
 class PatientsController;
 class PDataInput;
+class PDataList;
+class QMdiArea;
 
 namespace PatientDriver {
 
@@ -20,6 +22,10 @@ QString saveAndClose(PDataInput *form, int keyLine);
 // Opens the short new-patient form, writes the values into its lines, presses "Speichern" and
 // closes the form. Returns the new patient's number, empty when the form could not be saved.
 QString createPatient(PatientsController *patients, const Values &values);
+
+// The list of the patient list window opened last in the workspace (null when none is open):
+// what a test hands to the actions as the list it clicked.
+PDataList *newestPatientList(QMdiArea *workspace);
 
 // Lists all patients, opens "Neuer Fall / Wiedereintritt" on the case caseNr of patient nr,
 // writes the values, presses "Speichern" and closes the form. Returns the new case number,

@@ -77,7 +77,7 @@ QWidget *settingsBar(QWidget *parent, int spacing)
 }
 
 // The frame of an evaluation list in the workspace: a box with the list, a top bar holding the
-// column-adjust button and the export bar below; the list is the current export list.
+// column-adjust button and the export bar below, whose buttons export this list.
 PDataList *evaluationWindow(mainWindow *window, const char *name, const QString &caption,
                             const QString &listCaption, const QStringList &titles)
 {
@@ -102,23 +102,22 @@ PDataList *evaluationWindow(mainWindow *window, const char *name, const QString 
     top->layout()->addWidget(adjust);
     qobject_cast<QHBoxLayout *>(top->layout())->addStretch(1);
     box->boxLayout()->addWidget(list, 1);
-    QObject::connect(list, &PDataList::contextMenuRequested, window, &mainWindow::exportListPopup);
-    window->patients()->setExportTarget(list);
+    // The window's menu and buttons act on its own rows, whatever window was active before.
+    PatientsController *patients = window->patients();
+    QObject::connect(list, &PDataList::contextMenuRequested, patients,
+                     [patients, list](int row, int col, const QPoint &pos) { patients->exportPopup(list, row, col, pos); });
 
     QWidget *bottom = settingsBar(box, 5);
     box->boxLayout()->addWidget(bottom);
     auto *editor = new PButton(QStringLiteral("--> Editor"), bottom);
-    QObject::connect(editor, &QPushButton::clicked, window, &mainWindow::exportListToEditor);
     auto *pdf = new PButton(QStringLiteral("--> PDF"), bottom);
     QObject::connect(pdf, &QPushButton::clicked, list, &PDataList::generatePDF);
     auto *word = new PButton(QStringLiteral("--> Word"), bottom);
-    QObject::connect(word, &QPushButton::clicked, window, &mainWindow::exportListToHtml);
     auto *excel = new PButton(QStringLiteral("--> Excel"), bottom);
-    QObject::connect(excel, &QPushButton::clicked, window, &mainWindow::exportListToFile);
     auto *print
         = new PButton(QIcon::fromTheme(QStringLiteral("document-print")), QString(), bottom);
     print->setToolTip(QStringLiteral("Drucken"));
-    QObject::connect(print, &QPushButton::clicked, window, &mainWindow::exportListPrint);
+    patients->connectExportButtons(list, editor, word, excel, print);
     for (QWidget *w :
          {static_cast<QWidget *>(editor), static_cast<QWidget *>(pdf), static_cast<QWidget *>(word),
           static_cast<QWidget *>(excel), static_cast<QWidget *>(print)})

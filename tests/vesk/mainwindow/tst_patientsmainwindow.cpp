@@ -11,6 +11,7 @@
 #include "pworkspace.h"
 #include "testregistry.h"
 
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QtTest>
@@ -33,6 +34,17 @@ QAction *patientMenuAction(QWidget *menuOwner, const QStringList &path)
             actions = found->menu()->actions();
     }
     return found;
+}
+
+// The list of the patient list window opened last.
+PDataList *newestList(MainWindowFixture &f)
+{
+    const QList<QMdiSubWindow *> subs = f.window->workspace()->subWindowList(QMdiArea::CreationOrder);
+    for (int i = subs.size() - 1; i >= 0; --i) {
+        if (auto *list = subs.at(i)->findChild<PDataList *>(QStringLiteral("patientList")))
+            return list;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -61,14 +73,14 @@ private slots:
         QVERIFY(all);
         QVERIFY(all->isEnabled());
         all->trigger();
-        PDataList *list = f.window->patients()->patientList();
+        PDataList *list = newestList(f);
         QVERIFY(list);
         QCOMPARE(list->numRows(), 1);
         QCOMPARE(list->cellText(0, 2), QStringLiteral("Huber"));
 
         // The start button of the patients in treatment.
         f.window->startFuncWorkspaceButtons(8);
-        QCOMPARE(f.window->patients()->patientList()->parentWidget()->windowTitle(),
+        QCOMPARE(newestList(f)->parentWidget()->windowTitle(),
                  QStringLiteral("Verwaltung: Liste der Patienten in Behandlung"));
 
         QAction *quick = patientMenuAction(f.window->menuBar(), {"Patienten", "Neu erfassen", "Wichtigste Daten"});
@@ -80,7 +92,7 @@ private slots:
         QCOMPARE(form->form()->text(0), QStringLiteral("2"));
 
         // The case menu's services entry opens the service window on the case of its row.
-        QMenu *caseMenu = f.window->patients()->casePopupMenu(0);
+        QMenu *caseMenu = f.window->patients()->casePopupMenu(newestList(f), 0);
         QAction *services = patientMenuAction(caseMenu, {"Leistungen erfassen"});
         QVERIFY(services);
         services->trigger();

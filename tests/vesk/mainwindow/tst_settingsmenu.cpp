@@ -426,7 +426,8 @@ private slots:
                 QVERIFY(QFile::copy(shipped.filePath(name),
                                     f.folder.file(QStringLiteral("config_1/") + name)));
             QVERIFY(QMetaObject::invokeMethod(f.window.get(), "kundenListAllShow"));
-            QVERIFY(f.window->patients()->openCase(0, true));
+            QVERIFY(f.window->patients()->openCase(
+                f.window->findChild<PDataList *>(QStringLiteral("patientList")), 0, true));
             // Only the form stays: the list that opened it is closed.
             for (QMdiSubWindow *sub : f.window->workspace()->subWindowList()) {
                 if (!qobject_cast<PDataInput *>(sub->widget()))

@@ -87,7 +87,7 @@ AddressWindows::AddressWindows(QMainWindow *mainWindow, QMdiArea *workspace, Pat
 
 PDataList *AddressWindows::target() const
 {
-    return m_patients ? m_patients->exportList() : nullptr;
+    return m_addressList;
 }
 
 bool AddressWindows::closeOld(const QString &caption, const char *name)
@@ -183,7 +183,6 @@ PWorkBox *AddressWindows::showAddresses()
             delete menu;
         }
     });
-    m_patients->setExportTarget(list);
     refill(AddressLists::Content::Therapy);
 
     auto *gap = new QLabel(window);
@@ -209,19 +208,18 @@ PWorkBox *AddressWindows::showAddresses()
     add(row1, QStringLiteral("Austritte"), [this] { refill(C::Leave); }, this);
     add(row1, QStringLiteral("Zuweiser"), [this] { refill(C::Referrer); }, this);
     add(row2, QStringLiteral("Liste -> PDF"), [this] { if (PDataList *t = target()) t->generatePDF(); }, this);
-    add(row2, QStringLiteral("Liste -> Word"), [this] { if (m_patients) m_patients->exportToWord(); }, this);
-    add(row2, QStringLiteral("Liste -> Excel"), [this] { if (m_patients) m_patients->exportToExcel(); }, this);
+    add(row2, QStringLiteral("Liste -> Word"), [this] { if (m_patients) m_patients->exportToWord(target()); }, this);
+    add(row2, QStringLiteral("Liste -> Excel"), [this] { if (m_patients) m_patients->exportToExcel(target()); }, this);
     add(row2, QStringLiteral("Liste -> vCard"), [this] { listToVCards(); }, this);
     add(row2, QStringLiteral("Zeile -> vCard"), [this] { rowToVCard(); }, this);
     add(row2, QStringLiteral("Zeile -> ") + firstDirectoryName(), [this] { rowToFirstDirectory(); }, this);
     add(row2, QStringLiteral("Zeile -> ") + secondDirectoryName(), [this] { rowToSecondDirectory(); }, this);
     auto *print = new PButton(QString(), buttons);
     print->setIcon(QIcon(PIconFactory(QStringLiteral("printAll"))));
-    connect(print, &QAbstractButton::clicked, this, [this] { if (m_patients) m_patients->exportPrint(); });
+    connect(print, &QAbstractButton::clicked, this, [this] { if (m_patients) m_patients->exportPrint(target()); });
     buttons->layout()->addWidget(print);
 
     place(window, list, print->sizeHint().height(), maximized);
-    m_patients->setExportTarget(list);
     list->sortColumn(1 + 2, true, true);
     QApplication::restoreOverrideCursor();
     return window;
@@ -274,7 +272,7 @@ QMenu *AddressWindows::popupMenu(int row, int tableCol)
     if (!m_patients || !list)
         return nullptr;
     m_popupRow = row;
-    QMenu *menu = m_patients->exportPopupMenu(row, tableCol);
+    QMenu *menu = m_patients->exportPopupMenu(list, row, tableCol);
     // While the address window shows the referrers, their record can be copied for a form.
     const bool referrers = list->caption() == QLatin1String("Adressliste") && list->numDataCols() > 11
                            && list->dataModel()->column(1).title.contains(QLatin1String("ZSR"))
@@ -341,32 +339,28 @@ PWorkBox *AddressWindows::showBirthdays()
     }
     list->dataModel()->appendRows(rows);
     connect(list, &PDataList::contextMenuRequested, m_patients.data(),
-            [this](int row, int col, const QPoint &pos) {
+            [this, list](int row, int col, const QPoint &pos) {
                 if (m_patients)
-                    m_patients->exportPopup(row, col, pos);
+                    m_patients->exportPopup(list, row, col, pos);
             });
-    m_patients->setExportTarget(list);
 
     QWidget *buttons = box(window, true, 5, 4);
     window->boxLayout()->addWidget(buttons);
     auto *pdf = new PButton(QStringLiteral("--> PDF"), buttons);
-    connect(pdf, &QAbstractButton::clicked, this, [this] { if (PDataList *t = target()) t->generatePDF(); });
+    connect(pdf, &QAbstractButton::clicked, list, &PDataList::generatePDF);
     buttons->layout()->addWidget(pdf);
     auto *word = new PButton(QStringLiteral("--> Word"), buttons);
-    connect(word, &QAbstractButton::clicked, this, [this] { if (m_patients) m_patients->exportToWord(); });
     buttons->layout()->addWidget(word);
     auto *excel = new PButton(QStringLiteral("--> Excel"), buttons);
-    connect(excel, &QAbstractButton::clicked, this, [this] { if (m_patients) m_patients->exportToExcel(); });
     buttons->layout()->addWidget(excel);
     auto *print = new PButton(QString(), buttons);
     print->setIcon(QIcon(PIconFactory(QStringLiteral("printAll"))));
     print->setFixedWidth(32);
-    connect(print, &QAbstractButton::clicked, this, [this] { if (m_patients) m_patients->exportPrint(); });
+    m_patients->connectExportButtons(list, nullptr, word, excel, print);
     buttons->layout()->addWidget(print);
     buttons->layout()->addWidget(list->setScrollBarLetters(buttons, 3));
 
     place(window, list, pdf->sizeHint().height(), maximized);
-    m_patients->setExportTarget(list);
     list->sortColumn(0 + 2, true, true);
     QApplication::restoreOverrideCursor();
     return window;

@@ -16,8 +16,8 @@ class QMainWindow;
 class QMdiArea;
 class QMenu;
 
-// Created once as a child of the main window beside the PatientsController, whose export target
-// these windows set and use. Windows it opens belong to the workspace.
+// Created once as a child of the main window beside the PatientsController, whose exports these
+// windows use on their own lists. Windows it opens belong to the workspace.
 class AddressWindows : public QObject
 {
     Q_OBJECT
@@ -29,18 +29,18 @@ public:
     AddressLists::Content content() const { return m_content; }
 
     PWorkBox *showAddresses();
-    // Refills the export target with a content; nothing without a target.
+    // Refills the address list with a content; nothing without a target.
     void refill(AddressLists::Content content);
     PWorkBox *showBirthdays();
-    // Puts the referrer record of a row of the export target on the clipboard.
+    // Puts the referrer record of a row of the address list on the clipboard.
     void copyReferrer(int row);
-    // The list context menu of the export target (caller owns), with "Zuweiser dieser Zeile
+    // The list context menu of the address list (caller owns), with "Zuweiser dieser Zeile
     // kopieren" first while the address window shows the referrers.
     QMenu *popupMenu(int row, int tableCol);
     // The row of the last context menu; -1 before one.
     int popupRow() const { return m_popupRow; }
 
-    // One vCard file per row of the export target into <folder>/VESK_vCards/, phone numbers
+    // One vCard file per row of the address list into <folder>/VESK_vCards/, phone numbers
     // reduced to digits; the number of files written.
     int listToVCards();
     // The vCard of the current row into the chosen folder itself, phone numbers as they stand.
@@ -56,6 +56,7 @@ public:
     static FolderAsker setFolderAsker(FolderAsker asker);
 
 private:
+    // The list of the address window (null while none is open): what its buttons and menu act on.
     PDataList *target() const;
     QStringList rowCells(int row) const;
     QString askFolder() const;

@@ -182,20 +182,54 @@ PDataInput *PatientsController::newPatient(bool quick)
     return form;
 }
 
-bool PatientsController::rowNumbers(int row, QString *nr, QString *caseNr) const
+PDataList *PatientsController::listOf(QWidget *window)
+{
+    if (!window)
+        return nullptr;
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(window))
+        window = sub->widget();
+    if (auto *list = qobject_cast<PDataList *>(window))
+        return list;
+    return window ? window->findChild<PDataList *>() : nullptr;
+}
+
+PDataList *PatientsController::listOfSender(QObject *sender)
+{
+    for (QObject *o = sender; o; o = o->parent()) {
+        if (auto *list = qobject_cast<PDataList *>(o))
+            return list;
+        if (auto *box = qobject_cast<PWorkBox *>(o))
+            return listOf(box);
+        if (qobject_cast<QMdiSubWindow *>(o) || qobject_cast<QMainWindow *>(o))
+            return nullptr;
+    }
+    return nullptr;
+}
+
+int PatientsController::rowIn(const PDataList *list, int row)
+{
+    if (!list)
+        return -1;
+    if (row < 0)
+        row = list->currentRow();
+    return row >= 0 && row < list->numRows() ? row : -1;
+}
+
+bool PatientsController::rowNumbers(const PDataList *list, int row, QString *nr, QString *caseNr)
 {
     nr->clear();
     caseNr->clear();
-    if (!m_patientList || row < 0 || row >= m_patientList->numRows())
+    row = rowIn(list, row);
+    if (row < 0)
         return false;
-    *nr = m_patientList->cellText(row, 0).trimmed();
-    *caseNr = m_patientList->cellText(row, 1).trimmed();
+    *nr = list->cellText(row, 0).trimmed();
+    *caseNr = list->cellText(row, 1).trimmed();
     return true;
 }
 
-RecordStamp PatientsController::listedCase(const QString &nr, const QString &caseNr) const
+RecordStamp PatientsController::listedCase(const PDataList *list, const QString &nr, const QString &caseNr) const
 {
-    return m_listedCases.stamp(PatientCases::caseKey(nr, caseNr));
+    return m_listedCases.value(list).stamp(PatientCases::caseKey(nr, caseNr));
 }
 
 void PatientsController::refuseChangedCase(const QString &nr, const QString &caseNr, const QString &shownName) const
@@ -209,14 +243,14 @@ void PatientsController::refuseChangedCase(const QString &nr, const QString &cas
                     {QStringLiteral("OK")}});
 }
 
-bool PatientsController::caseExists()
+bool PatientsController::caseExists(PDataList *list, int row)
 {
     // connectDatabase shows its own notice when it fails.
     PSQLiteDatabase db;
     if (!connectDatabase(&db))
         return false;
     QString nr, caseNr;
-    rowNumbers(m_patientList ? m_patientList->currentRow() : -1, &nr, &caseNr);
+    rowNumbers(list, row, &nr, &caseNr);
     const bool found = PatientCases::exists(&db, nr, caseNr);
     db.close();
     if (!found)
@@ -241,12 +275,12 @@ void PatientsController::makeServicesButton(PDataInput *form)
     }
 }
 
-PDataInput *PatientsController::openCase(int row, bool quick)
+PDataInput *PatientsController::openCase(PDataList *list, int row, bool quick)
 {
-    if (!caseExists())
+    if (rowIn(list, row) < 0 || row < 0 || !caseExists(list, row))
         return nullptr;
     QString nr, caseNr;
-    rowNumbers(row, &nr, &caseNr);
+    rowNumbers(list, row, &nr, &caseNr);
     const Closed closed = closeForms(QStringLiteral(".*childsOLDkunde_") + QRegularExpression::escape(nr)
                                          + QLatin1Char('_') + QRegularExpression::escape(caseNr),
                                      false);
@@ -263,22 +297,22 @@ PDataInput *PatientsController::openCase(int row, bool quick)
     return form;
 }
 
-PDataInput *PatientsController::openCurrentCase(bool quick)
+PDataInput *PatientsController::openCurrentCase(PDataList *list, bool quick)
 {
     // The existence check comes first: with an empty list it reports the deleted patient.
-    if (!caseExists() || !m_patientList || m_patientList->numRows() == 0)
+    if (!caseExists(list) || !list || list->numRows() == 0)
         return nullptr;
-    return openCase(m_patientList->currentRow(), quick);
+    return openCase(list, list->currentRow(), quick);
 }
 
-PDataInput *PatientsController::openCaseAt(int row, const QPoint &globalPos, bool quick)
+PDataInput *PatientsController::openCaseAt(PDataList *list, int row, const QPoint &globalPos, bool quick)
 {
-    if (!m_patientList || m_patientList->numRows() == 0)
+    if (!list || list->numRows() == 0)
         return nullptr;
-    const QPoint local = m_patientList->viewport()->mapFromGlobal(globalPos);
-    if (m_patientList->rowAt(local.y()) != m_patientList->currentRow())
+    const QPoint local = list->viewport()->mapFromGlobal(globalPos);
+    if (list->rowAt(local.y()) != list->currentRow())
         return nullptr;
-    return openCase(row, quick);
+    return openCase(list, row, quick);
 }
 
 void PatientsController::services(PDataInput *form)
@@ -337,73 +371,106 @@ void PatientsController::services(PDataInput *form)
 
 // ---- case menu ----------------------------------------------------------------------------------
 
-QMenu *PatientsController::casePopupMenu(int row)
+QMenu *PatientsController::casePopupMenu(PDataList *list, int row)
 {
-    rowNumbers(row, &m_popupNr, &m_popupCaseNr);
+    // The entries act on the case of this row of this list; the row is found again by its
+    // numbers when an entry is chosen (the list may have been sorted or filtered meanwhile).
+    QString nr, caseNr;
+    rowNumbers(list, row, &nr, &caseNr);
+    const QPointer<PDataList> from = list;
+    const auto rowNow = [from, nr, caseNr]() -> int {
+        if (!from || nr.isEmpty())
+            return -1;
+        return from->findLine(0, nr, 1, caseNr);
+    };
+    // An entry whose list was closed meanwhile does nothing.
+    const auto onRow = [this, from, rowNow](void (PatientsController::*action)(PDataList *, int)) {
+        return [this, from, rowNow, action] {
+            const int r = rowNow();
+            if (from && r >= 0)
+                (this->*action)(from, r);
+        };
+    };
 
     auto *menu = new QMenu;
     QMenu *data = menu->addMenu(QStringLiteral("Stammdaten anzeigen"));
-    data->addAction(QStringLiteral("Wichtigste Daten"), this, [this] { openCurrentCase(true); });
-    data->addAction(QStringLiteral("Alle Daten"), this, [this] { openCurrentCase(false); });
+    data->addAction(QStringLiteral("Wichtigste Daten"), this, [this, from, rowNow] {
+        const int r = rowNow();
+        if (from && r >= 0)
+            openCase(from, r, true);
+    });
+    data->addAction(QStringLiteral("Alle Daten"), this, [this, from, rowNow] {
+        const int r = rowNow();
+        if (from && r >= 0)
+            openCase(from, r, false);
+    });
     data->addSeparator();
-    data->addAction(QStringLiteral("Name im Web suchen"), this, &PatientsController::webSearchName);
-    data->addAction(QStringLiteral("Ort im Web suchen"), this, &PatientsController::webSearchPlace);
+    data->addAction(QStringLiteral("Name im Web suchen"), this, onRow(&PatientsController::webSearchName));
+    data->addAction(QStringLiteral("Ort im Web suchen"), this, onRow(&PatientsController::webSearchPlace));
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Leistungen erfassen"), this,
-                    [this] { emit servicesRequested(m_popupNr, m_popupCaseNr); });
+    menu->addAction(QStringLiteral("Leistungen erfassen"), this, [this, nr, caseNr] {
+        if (!nr.isEmpty())
+            emit servicesRequested(nr, caseNr);
+    });
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Austritt"), this, &PatientsController::discharge);
+    menu->addAction(QStringLiteral("Austritt"), this, onRow(&PatientsController::discharge));
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Neuer Fall / Wiedereintritt"), this, [this] { newCase(); });
+    menu->addAction(QStringLiteral("Neuer Fall / Wiedereintritt"), this, [this, from, rowNow] {
+        const int r = rowNow();
+        if (from && r >= 0)
+            newCase(from, r);
+    });
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Spaltenbreite anpassen"), this, &PatientsController::adjustPatientColumns);
+    menu->addAction(QStringLiteral("Spaltenbreite anpassen"), this, [this, from] {
+        if (from)
+            adjustPatientColumns(from);
+    });
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Löschen"), this, &PatientsController::deleteCase);
+    menu->addAction(QStringLiteral("Löschen"), this, onRow(&PatientsController::deleteCase));
     return menu;
 }
 
-void PatientsController::casePopup(int row, const QPoint &globalPos)
+void PatientsController::casePopup(PDataList *list, int row, const QPoint &globalPos)
 {
-    QMenu *menu = casePopupMenu(row);
+    QMenu *menu = casePopupMenu(list, row);
     menu->exec(globalPos);
     delete menu;
 }
 
-void PatientsController::webSearchName()
+void PatientsController::webSearchName(PDataList *list, int row)
 {
-    if (!caseExists() || !m_patientList || m_patientList->numRows() == 0)
+    row = rowIn(list, row);
+    if (row < 0 || !caseExists(list, row))
         return;
-    const int row = m_patientList->currentRow();
     Platform::Desktop::instance().openUrl(WebDirectories::personSearch(
-        WebDirectories::Directory::First, m_patientList->cellText(row, 3).trimmed(),
-        m_patientList->cellText(row, 2).trimmed(), m_patientList->cellText(row, 6).trimmed(),
-        m_patientList->cellText(row, 7).trimmed()));
+        WebDirectories::Directory::First, list->cellText(row, 3).trimmed(), list->cellText(row, 2).trimmed(),
+        list->cellText(row, 6).trimmed(), list->cellText(row, 7).trimmed()));
 }
 
-void PatientsController::webSearchPlace()
+void PatientsController::webSearchPlace(PDataList *list, int row)
 {
-    if (!caseExists() || !m_patientList || m_patientList->numRows() == 0)
+    row = rowIn(list, row);
+    if (row < 0 || !caseExists(list, row))
         return;
-    const int row = m_patientList->currentRow();
-    Platform::Desktop::instance().openUrl(WebDirectories::placeSearch(m_patientList->cellText(row, 6).trimmed(),
-                                                                      m_patientList->cellText(row, 7).trimmed(),
-                                                                      m_patientList->cellText(row, 5).trimmed()));
+    Platform::Desktop::instance().openUrl(WebDirectories::placeSearch(list->cellText(row, 6).trimmed(),
+                                                                      list->cellText(row, 7).trimmed(),
+                                                                      list->cellText(row, 5).trimmed()));
 }
 
-PDataInput *PatientsController::newCase()
+PDataInput *PatientsController::newCase(PDataList *list, int row)
 {
-    if (!caseExists())
+    row = rowIn(list, row);
+    if (row < 0 || !caseExists(list, row))
         return nullptr;
     PSQLiteDatabase db;
-    if (!openPractice(&db) || !m_patientList || m_patientList->currentRow() < 0) {
+    if (!openPractice(&db)) {
         db.close();
         return nullptr;
     }
-    const int row = m_patientList->currentRow();
     QString nr, caseNr;
-    rowNumbers(row, &nr, &caseNr);
-    const QString name = m_patientList->cellText(row, 2).trimmed();
-    const QString firstName = m_patientList->cellText(row, 3).trimmed();
+    rowNumbers(list, row, &nr, &caseNr);
+    const QString name = list->cellText(row, 2).trimmed();
+    const QString firstName = list->cellText(row, 3).trimmed();
     const QString next = PatientCases::nextCaseNumber(&db, nr);
     db.close();
     if (next.isEmpty())
@@ -446,18 +513,18 @@ PDataInput *PatientsController::newCase()
     return form;
 }
 
-void PatientsController::discharge()
+void PatientsController::discharge(PDataList *list, int row)
 {
-    if (!caseExists() || !m_patientList)
+    row = rowIn(list, row);
+    if (row < 0 || !caseExists(list, row))
         return;
     PSQLiteDatabase db;
     if (!openPractice(&db))
         return;
-    const int row = m_patientList->currentRow();
     QString nr, caseNr;
-    rowNumbers(row, &nr, &caseNr);
-    const QString firstName = m_patientList->cellText(row, 3).trimmed();
-    const QString name = m_patientList->cellText(row, 2).trimmed();
+    rowNumbers(list, row, &nr, &caseNr);
+    const QString firstName = list->cellText(row, 3).trimmed();
+    const QString name = list->cellText(row, 2).trimmed();
     const QString shownName = firstName + QLatin1Char(' ') + name;
 
     QDialog dialog(m_main);
@@ -482,7 +549,7 @@ void PatientsController::discharge()
     outer->addWidget(frame);
 
     // The case the row shows, with its discharge as stored now; the dialog writes over that only.
-    const PatientCases::Discharge stored = PatientCases::dischargeOf(&db, listedCase(nr, caseNr));
+    const PatientCases::Discharge stored = PatientCases::dischargeOf(&db, listedCase(list, nr, caseNr));
     const QString readError = db.lastError();
     db.close();
     if (stored.shown == PatientCases::Shown::Changed) {
@@ -535,26 +602,27 @@ void PatientsController::discharge()
                               8000, QStringLiteral("Fehler"));
 }
 
-void PatientsController::adjustPatientColumns()
+void PatientsController::adjustPatientColumns(PDataList *list)
 {
-    if (!m_patientList)
+    if (!list)
         return;
-    for (int c = 1; c <= m_patientList->numCols() - 2; ++c)
-        m_patientList->adjustColumn(c);
+    for (int c = 1; c <= list->numCols() - 2; ++c)
+        list->adjustColumn(c);
 }
 
-void PatientsController::deleteCase()
+void PatientsController::deleteCase(PDataList *list, int row)
 {
-    if (!caseExists())
+    row = rowIn(list, row);
+    if (row < 0 || !caseExists(list, row))
         return;
     PSQLiteDatabase db;
     if (!openPractice(&db))
         return;
-    const QString nr = m_popupNr;
-    const QString caseNr = m_popupCaseNr;
+    QString nr, caseNr;
+    rowNumbers(list, row, &nr, &caseNr);
     // The case the list row shows: a case deleted elsewhere whose number went to another patient
     // is not this one.
-    const RecordStamp shown = listedCase(nr, caseNr);
+    const RecordStamp shown = listedCase(list, nr, caseNr);
     const QString shownName = QString(shown.value(QStringLiteral("vorname")) + QLatin1Char(' ')
                                       + (shown.value(QStringLiteral("name")).isEmpty()
                                              ? shown.value(QStringLiteral("gname"))
@@ -635,7 +703,8 @@ void PatientsController::deleteCase()
             PInputLines::invalidateNewCaseForms(QStringLiteral("patienten_1_vesk"), nr);
     }
 
-    QWidget *listWindow = m_patientList ? m_patientList->parentWidget() : nullptr;
+    // The list the deletion came from is listed again when it is one of the fixed lists.
+    QWidget *listWindow = list ? list->parentWidget() : nullptr;
     const QString caption = listWindow ? listWindow->windowTitle() : QString();
     const QStringList fixed = PatientList::fixedWindowCaptions();
     static const char *const modes[] = {"all", "treat", "out"};

@@ -1,4 +1,4 @@
-// PatientsController: the export target of the list windows, its context menu and its exports
+// PatientsController: the context menu of the list windows and its exports
 // to the editor, Word, Excel and the printer.
 #include "patientscontroller.h"
 
@@ -22,6 +22,10 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QTextEdit>
+#include <QAbstractButton>
+#include <QPointer>
+
+#include <functional>
 
 namespace {
 
@@ -98,164 +102,151 @@ bool isShownDate(const QString &value)
 
 } // namespace
 
-QString PatientsController::exportText() const
+QMenu *PatientsController::exportPopupMenu(PDataList *list, int row, int tableCol)
 {
-    return ListTexts::text(snapshot(*m_exportList), QDate::currentDate());
-}
-
-QString PatientsController::exportHtml() const
-{
-    return ListTexts::html(snapshot(*m_exportList), QDate::currentDate());
-}
-
-void PatientsController::onSubWindowActivated(QMdiSubWindow *window)
-{
-    if (window)
-        selectExportTarget(window->widget());
-}
-
-void PatientsController::selectExportTarget(QWidget *window)
-{
-    Q_UNUSED(window)
-    if (!m_workspace || !m_workspace->activeSubWindow())
-        return;
-    QMdiSubWindow *sub = m_workspace->activeSubWindow();
-    const QString caption = sub->widget() ? sub->widget()->windowTitle() : sub->windowTitle();
-    // The lists of other windows register under their object names; the patient list is ours.
-    auto listNamed = [this](const char *name) -> PDataList * {
-        return m_main ? m_main->findChild<PDataList *>(QLatin1String(name)) : nullptr;
+    // Every entry acts on the list whose row was clicked, as long as that list is open.
+    const QPointer<PDataList> from = list;
+    const auto on = [from](std::function<void(PDataList *)> action) {
+        return [from, action] {
+            if (from)
+                action(from);
+        };
     };
-    PDataList *target = nullptr;
-    bool matched = true;
-    if (caption == QLatin1String("Geburtstagsliste"))
-        target = listNamed("birthdayList");
-    else if (caption == QLatin1String("Adressliste"))
-        target = listNamed("addressList");
-    else if (caption.contains(QLatin1String("Verwaltung")))
-        target = m_patientList;
-    else if (caption == QStringLiteral("Liste der Kostenträger"))
-        target = listNamed("insurerList");
-    else if (caption == QLatin1String("Liste der Therapeuten"))
-        target = listNamed("therapistList");
-    else if (caption == QLatin1String("Tarifliste"))
-        target = listNamed("tariffList");
-    else if (caption.contains(QLatin1String("SQL")))
-        target = listNamed("sqlList");
-    else if (caption.contains(QStringLiteral("Zahlungseingänge")))
-        target = listNamed("paymentList");
-    else
-        matched = false;
-    if (matched)
-        m_exportList = target;
-}
-
-QMenu *PatientsController::exportPopupMenu(int row, int tableCol)
-{
-    m_popupRow = row;
-    m_popupCol = tableCol;
     auto *menu = new QMenu;
-    menu->addAction(QStringLiteral("Spalte verstecken"), this, &PatientsController::exportColHide);
-    menu->addAction(QStringLiteral("Alle leeren Spalten verstecken"), this, &PatientsController::exportEmptyColsHide);
+    menu->addAction(QStringLiteral("Spalte verstecken"), this,
+                    on([this, tableCol](PDataList *l) { exportColHide(l, tableCol); }));
+    menu->addAction(QStringLiteral("Alle leeren Spalten verstecken"), this,
+                    on([this](PDataList *l) { exportEmptyColsHide(l); }));
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Alle Spalten anzeigen"), this, &PatientsController::exportColsShow);
+    menu->addAction(QStringLiteral("Alle Spalten anzeigen"), this, on([this](PDataList *l) { exportColsShow(l); }));
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Zeile verstecken"), this, &PatientsController::exportRowHide);
+    menu->addAction(QStringLiteral("Zeile verstecken"), this,
+                    on([this, row](PDataList *l) { exportRowHide(l, row); }));
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Alle Zeilen anzeigen"), this, &PatientsController::exportRowsShow);
+    menu->addAction(QStringLiteral("Alle Zeilen anzeigen"), this, on([this](PDataList *l) { exportRowsShow(l); }));
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Breite der Spalte optimieren"), this, &PatientsController::exportColAdjust);
-    menu->addAction(QStringLiteral("Alle Spaltenbreiten optimieren"), this, &PatientsController::exportAllColsAdjust);
+    menu->addAction(QStringLiteral("Breite der Spalte optimieren"), this,
+                    on([this, tableCol](PDataList *l) { exportColAdjust(l, tableCol); }));
+    menu->addAction(QStringLiteral("Alle Spaltenbreiten optimieren"), this,
+                    on([this](PDataList *l) { exportAllColsAdjust(l); }));
     menu->addSeparator();
     QMenu *sort = menu->addMenu(QStringLiteral("Spalte sortieren"));
-    sort->addAction(QStringLiteral("nach Text"), this, [this] { exportColSort(0); });
-    sort->addAction(QStringLiteral("nach Zahl"), this, [this] { exportColSort(1); });
-    sort->addAction(QStringLiteral("nach Datum"), this, [this] { exportColSort(2); });
-    sort->addAction(QStringLiteral("nach Geburtstag"), this, [this] { exportColSort(3); });
+    const QStringList kinds = {QStringLiteral("nach Text"), QStringLiteral("nach Zahl"),
+                               QStringLiteral("nach Datum"), QStringLiteral("nach Geburtstag")};
+    for (int kind = 0; kind < kinds.size(); ++kind)
+        sort->addAction(kinds.at(kind), this,
+                        on([this, tableCol, kind](PDataList *l) { exportColSort(l, tableCol, kind); }));
     return menu;
 }
 
-void PatientsController::exportPopup(int row, int tableCol, const QPoint &globalPos)
+void PatientsController::exportPopup(PDataList *list, int row, int tableCol, const QPoint &globalPos)
 {
-    if (!m_exportList)
+    if (!list)
         return;
-    QMenu *menu = exportPopupMenu(row, tableCol);
+    QMenu *menu = exportPopupMenu(list, row, tableCol);
     menu->exec(globalPos);
     delete menu;
 }
 
-void PatientsController::exportColHide()
+void PatientsController::exportColHide(PDataList *list, int tableCol)
 {
-    if (m_exportList)
-        m_exportList->hideCol(m_popupCol - 2);
+    if (list)
+        list->hideCol(tableCol - 2);
 }
 
-void PatientsController::exportEmptyColsHide()
+void PatientsController::exportEmptyColsHide(PDataList *list)
 {
-    if (m_exportList)
-        m_exportList->hideAllEmptyCols();
+    if (list)
+        list->hideAllEmptyCols();
 }
 
-void PatientsController::exportColsShow()
+void PatientsController::exportColsShow(PDataList *list)
 {
-    if (m_exportList)
-        m_exportList->showAllCols();
+    if (list)
+        list->showAllCols();
 }
 
-void PatientsController::exportRowHide()
+void PatientsController::exportRowHide(PDataList *list, int row)
 {
-    if (m_exportList && m_popupRow >= 0 && m_popupRow < m_exportList->numRows())
-        m_exportList->hideLine(m_popupRow);
+    if (list && row >= 0 && row < list->numRows())
+        list->hideLine(row);
 }
 
-void PatientsController::exportRowsShow()
+void PatientsController::exportRowsShow(PDataList *list)
 {
-    if (m_exportList)
-        m_exportList->showAllLines();
+    if (list)
+        list->showAllLines();
 }
 
-void PatientsController::exportColAdjust()
+void PatientsController::exportColAdjust(PDataList *list, int tableCol)
 {
-    if (m_exportList && m_popupCol >= 2 && m_popupCol < m_exportList->numCols() - 1)
-        m_exportList->adjustColumn(m_popupCol);
+    if (list && tableCol >= 2 && tableCol < list->numCols() - 1)
+        list->adjustColumn(tableCol);
 }
 
-void PatientsController::exportAllColsAdjust()
+void PatientsController::exportAllColsAdjust(PDataList *list)
 {
-    if (!m_exportList)
+    if (!list)
         return;
-    for (int c = 2; c <= m_exportList->numCols() - 2; ++c) {
-        if (m_exportList->columnWidth(c) != 0)
-            m_exportList->adjustColumn(c);
+    for (int c = 2; c <= list->numCols() - 2; ++c) {
+        if (list->columnWidth(c) != 0)
+            list->adjustColumn(c);
     }
 }
 
-void PatientsController::exportColSort(int sortType)
+void PatientsController::exportColSort(PDataList *list, int tableCol, int sortType)
 {
-    if (!m_exportList || m_popupCol < 2 || m_popupCol >= m_exportList->numCols() - 1)
+    if (!list || tableCol < 2 || tableCol >= list->numCols() - 1)
         return;
-    const int dc = m_popupCol - 2;
+    const int dc = tableCol - 2;
     if (sortType > 0) {
-        for (int row = 0; row < m_exportList->numRows(); ++row) {
-            const QString value = m_exportList->cellValue(row, dc);
+        for (int row = 0; row < list->numRows(); ++row) {
+            const QString value = list->cellValue(row, dc);
             if (value.isEmpty())
                 continue;
             if (sortType == 1 ? !isInteger(value) : !isShownDate(value))
                 return;
         }
     }
-    m_exportList->setColSortType(dc, sortType);
-    m_exportList->sortColumn(m_popupCol, true, true);
+    list->setColSortType(dc, sortType);
+    list->sortColumn(tableCol, true, true);
 }
 
-void PatientsController::exportToEditor()
+PDataList *PatientsController::exportListFor(QObject *sender)
 {
-    if (m_exportList)
-        openEditor(exportText(), true);
+    PDataList *handed = m_handedList;
+    m_handedList = nullptr;
+    if (PDataList *own = listOfSender(sender))
+        return own;
+    return sender ? nullptr : handed;
 }
 
-void PatientsController::exportToWord()
+void PatientsController::connectExportButtons(PDataList *list, QAbstractButton *editor, QAbstractButton *word,
+                                              QAbstractButton *excel, QAbstractButton *print)
 {
-    if (!m_exportList)
+    const QPointer<PDataList> from = list;
+    const auto bind = [this, from](QAbstractButton *button, void (PatientsController::*action)(PDataList *)) {
+        if (button)
+            connect(button, &QAbstractButton::clicked, this, [this, from, action] {
+                if (from)
+                    (this->*action)(from);
+            });
+    };
+    bind(editor, &PatientsController::exportToEditor);
+    bind(word, &PatientsController::exportToWord);
+    bind(excel, &PatientsController::exportToExcel);
+    bind(print, &PatientsController::exportPrint);
+}
+
+void PatientsController::exportToEditor(PDataList *list)
+{
+    if (list)
+        openEditor(ListTexts::text(snapshot(*list), QDate::currentDate()), true);
+}
+
+void PatientsController::exportToWord(PDataList *list)
+{
+    if (!list)
         return;
     Platform::OfficeLauncher &launcher = Platform::OfficeLauncher::instance();
     // A missing Word path is replaced, in memory, by the first candidate found (the last one when
@@ -278,7 +269,7 @@ void PatientsController::exportToWord()
                         {QStringLiteral("OK")}});
         return;
     }
-    const QString html = exportHtml();
+    const QString html = ListTexts::html(snapshot(*list), QDate::currentDate());
     const QString path = programFolder() + QStringLiteral("Unbenannt.doc");
     if (!writeExport(path, html.toLatin1())) {
         exportNotWritten(m_main, QStringLiteral("Word"), path);
@@ -292,9 +283,9 @@ void PatientsController::exportToWord()
     }
 }
 
-void PatientsController::exportToExcel()
+void PatientsController::exportToExcel(PDataList *list)
 {
-    if (!m_exportList)
+    if (!list)
         return;
     Platform::OfficeLauncher &launcher = Platform::OfficeLauncher::instance();
     const QString program = excelPath;
@@ -305,7 +296,7 @@ void PatientsController::exportToExcel()
                         {QStringLiteral("OK")}});
         return;
     }
-    const QString text = exportText();
+    const QString text = ListTexts::text(snapshot(*list), QDate::currentDate());
     const QString path = programFolder() + QStringLiteral("Unbenannt")
                          + (program.toLower().contains(QLatin1String("office1")) ? QStringLiteral(".txt")
                                                                                  : QStringLiteral(".xls"));
@@ -320,8 +311,8 @@ void PatientsController::exportToExcel()
     }
 }
 
-void PatientsController::exportPrint()
+void PatientsController::exportPrint(PDataList *list)
 {
-    if (m_exportList)
-        m_exportList->print(m_exportList->caption());
+    if (list)
+        list->print(list->caption());
 }

@@ -97,18 +97,20 @@ PWorkBox *PatientsController::showList(const QString &modeWord, const QString &p
     QWidget *searchBar = bar(window, 4, 4);
     auto *list = new PDataList(window, true, "patientList");
     list->setFont(listFont());
-    m_patientList = list;
+    // The list's cases go with it.
+    connect(list, &QObject::destroyed, this, [this](QObject *gone) { m_listedCases.remove(gone); });
     window->boxLayout()->addWidget(searchBar);
     window->boxLayout()->addWidget(list, 1);
     window->setWindowTitle(texts.windowCaption);
     list->setCaption(texts.listCaption);
 
+    // Each signal acts on the list that sent it.
     connect(list, &PDataList::doubleClicked, this,
-            [this](int row, int, int, const QPoint &pos) { openCaseAt(row, pos, true); });
-    connect(list, &PDataList::pressedSpaceBar, this, [this](int row) { openCase(row, true); });
-    connect(list, &PDataList::signalReturn, this, [this](int row) { openCase(row, true); });
+            [this, list](int row, int, int, const QPoint &pos) { openCaseAt(list, row, pos, true); });
+    connect(list, &PDataList::pressedSpaceBar, this, [this, list](int row) { openCase(list, row, true); });
+    connect(list, &PDataList::signalReturn, this, [this, list](int row) { openCase(list, row, true); });
     connect(list, &PDataList::contextMenuRequested, this,
-            [this](int row, int, const QPoint &pos) { casePopup(row, pos); });
+            [this, list](int row, int, const QPoint &pos) { casePopup(list, row, pos); });
     list->setSignalReturn(true);
 
     list->setColumnTitles(PatientList::columnTitles());
@@ -151,12 +153,11 @@ PWorkBox *PatientsController::showList(const QString &modeWord, const QString &p
         }
         // The list keeps what it showed of each case: the discharge and the deletion act on that
         // case only.
-        if (!query.sql.isEmpty()) {
-            m_listedCases = PatientCases::listCases(&db, query.sql, query.params);
-            rows = m_listedCases.rows;
-        } else {
-            m_listedCases = PatientCases::Listed();
-        }
+        PatientCases::Listed listed;
+        if (!query.sql.isEmpty())
+            listed = PatientCases::listCases(&db, query.sql, query.params);
+        rows = listed.rows;
+        m_listedCases.insert(list, listed);
         db.close();
         queried = true;
     }
@@ -176,10 +177,6 @@ PWorkBox *PatientsController::showList(const QString &modeWord, const QString &p
         m_lastTelSearch.clear();
     list->dataModel()->appendRows(rows);
 
-    m_exportList = list;
-    connect(m_workspace, &QMdiArea::subWindowActivated, this, &PatientsController::onSubWindowActivated,
-            Qt::UniqueConnection);
-
     QWidget *buttonRow = bar(window, 5, 4);
     window->boxLayout()->addWidget(buttonRow);
     auto *buttonLayout = buttonRow->layout();
@@ -187,16 +184,11 @@ PWorkBox *PatientsController::showList(const QString &modeWord, const QString &p
     gap->setFixedWidth(0);
     buttonLayout->addWidget(gap);
     auto *pdf = new PButton(QStringLiteral("--> PDF"), buttonRow);
-    connect(pdf, &QAbstractButton::clicked, this, [this] {
-        if (m_exportList)
-            m_exportList->generatePDF();
-    });
+    connect(pdf, &QAbstractButton::clicked, list, &PDataList::generatePDF);
     buttonLayout->addWidget(pdf);
     auto *word = new PButton(QStringLiteral("--> Word"), buttonRow);
-    connect(word, &QAbstractButton::clicked, this, &PatientsController::exportToWord);
     buttonLayout->addWidget(word);
     auto *excel = new PButton(QStringLiteral("--> Excel"), buttonRow);
-    connect(excel, &QAbstractButton::clicked, this, &PatientsController::exportToExcel);
     buttonLayout->addWidget(excel);
     auto *gap2 = new QLabel(buttonRow);
     gap2->setFixedWidth(0);
@@ -204,7 +196,7 @@ PWorkBox *PatientsController::showList(const QString &modeWord, const QString &p
     auto *print = new PButton(QString(), buttonRow);
     print->setIcon(QIcon(PIconFactory(QStringLiteral("printAll"))));
     print->setFixedWidth(32);
-    connect(print, &QAbstractButton::clicked, this, &PatientsController::exportPrint);
+    connectExportButtons(list, nullptr, word, excel, print);
     buttonLayout->addWidget(print);
     QScrollBar *letters = list->setScrollBarLetters(buttonRow, 2);
     buttonLayout->addWidget(letters);

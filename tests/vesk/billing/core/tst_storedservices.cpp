@@ -19,6 +19,7 @@
 #include "messagesink.h"
 #include "opencases.h"
 #include "patientscontroller.h"
+#include "pworkbox.h"
 #include "pdatainput.h"
 #include "pinputlines.h"
 #include "positionamount.h"
@@ -117,8 +118,8 @@ struct LawCaseForm
         window.setCentralWidget(workspace);
         window.show();
         patients = new PatientsController(&window, workspace);
-        if (patients->showList(QStringLiteral("all"), QString()))
-            form = patients->openCase(0, true);
+        if (PWorkBox *box = patients->showList(QStringLiteral("all"), QString()))
+            form = patients->openCase(PatientsController::listOf(box), 0, true);
     }
     ~LawCaseForm()
     {

@@ -2,6 +2,7 @@
 // with a workspace, and the patient area on it.
 #pragma once
 
+#include "patientdriver.h"
 #include "patientscontroller.h"
 #include "pinputlines.h"
 #include "practicefolder.h"
@@ -28,6 +29,9 @@ public:
     {
         return m_folder.exec(sql, params);
     }
+
+    // The list of the patient list window opened last: the list a test clicks.
+    PDataList *newestList() const { return PatientDriver::newestPatientList(workspace); }
 
     TestSupport::PracticeFolder m_folder;
     QMainWindow window;

@@ -161,7 +161,6 @@ private slots:
         PWorkBox *window = windows.showAddresses();
         QVERIFY(window);
         PDataList *list = windows.addressList();
-        QCOMPARE(f.patients->exportList(), list);
         QCOMPARE(list->numRows(), 2);
         QCOMPARE(list->cellText(0, 1), QString("Graf"));
         QCOMPARE(list->cellText(0, 7), QString("Thun"));
@@ -248,7 +247,6 @@ private slots:
         AddressWindows windows(&f.window, f.workspace, f.patients);
         QVERIFY(windows.showBirthdays());
         PDataList *list = windows.birthdayList();
-        QCOMPARE(f.patients->exportList(), list);
         QCOMPARE(list->numRows(), 2);
         // Without a birth date first, with "?" and no age.
         QCOMPARE(list->cellText(0, 1), QString("?"));

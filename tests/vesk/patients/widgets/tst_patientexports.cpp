@@ -135,7 +135,7 @@ private slots:
         PatientsFixture f;
         QVERIFY(f.isValid());
         fillPatients(f);
-        PDataList *list = f.patients->patientList();
+        PDataList *list = f.newestList();
         list->hideCol(5); // street
         list->hideCol(8);
         list->hideCol(9);
@@ -147,7 +147,7 @@ private slots:
         excelPath = QStringLiteral("/opt/Office11/excel");
         launcher.existing = {wordPath, excelPath};
 
-        f.patients->exportToExcel();
+        f.patients->exportToExcel(f.newestList());
         QCOMPARE(launcher.starts.size(), 1);
         QCOMPARE(launcher.starts.first().candidate, excelPath);
         QCOMPARE(launcher.starts.first().filePath, f.path() + QStringLiteral("Unbenannt.txt"));
@@ -162,10 +162,10 @@ private slots:
 
         excelPath = QStringLiteral("/opt/office/excel");
         launcher.existing << excelPath;
-        f.patients->exportToExcel();
+        f.patients->exportToExcel(f.newestList());
         QCOMPARE(excelText(f.m_folder.read(QStringLiteral("Unbenannt.xls"))), expected);
 
-        f.patients->exportToWord();
+        f.patients->exportToWord(f.newestList());
         QCOMPARE(launcher.starts.last().candidate, wordPath);
         const QByteArray html = f.m_folder.read(QStringLiteral("Unbenannt.doc"));
         QVERIFY(html.startsWith("<html><body><p><b>Patientenliste (Alle) vom "));
@@ -180,7 +180,7 @@ private slots:
                      QFileDevice::Permissions());
 
         launcher.startResult = false;
-        f.patients->exportToWord();
+        f.patients->exportToWord(f.newestList());
         QCOMPARE(m_boxes, QStringList({QStringLiteral("Word:|Word konnte nicht gestartet werden.")}));
         QVERIFY(!QFile::exists(f.path() + QStringLiteral("Unbenannt.doc")));
         TextEdit *editor = nullptr;
@@ -201,8 +201,8 @@ private slots:
         QFile::remove(f.path() + QStringLiteral("Unbenannt.xls"));
         QVERIFY(QDir(f.path()).mkdir(QStringLiteral("Unbenannt.xls")));
         launcher.startResult = true;
-        f.patients->exportToWord();
-        f.patients->exportToExcel();
+        f.patients->exportToWord(f.newestList());
+        f.patients->exportToExcel(f.newestList());
         QCOMPARE(launcher.starts.size(), started);
         QCOMPARE(m_boxes.size(), 2);
         QVERIFY2(m_boxes.at(0).startsWith(QStringLiteral("Word:|Die Liste konnte nicht in die Datei ")),
@@ -216,7 +216,7 @@ private slots:
         m_boxes.clear();
         QFile::remove(f.path() + QStringLiteral("Unbenannt.xls"));
         launcher.existing.clear();
-        f.patients->exportToExcel();
+        f.patients->exportToExcel(f.newestList());
         QCOMPARE(m_boxes.size(), 1);
         QVERIFY(m_boxes.first().startsWith(QStringLiteral("Fehler:|Excel konnte nicht gefunden werden.")));
         QVERIFY(!QFile::exists(f.path() + QStringLiteral("Unbenannt.xls")));
@@ -243,11 +243,11 @@ private slots:
         excelPath = QStringLiteral("/opt/office/excel");
         launcher.existing = {wordPath, excelPath};
 
-        f.patients->exportToWord();
+        f.patients->exportToWord(f.newestList());
         QVERIFY(f.m_folder.read(QStringLiteral("Unbenannt.doc"))
                     .contains("<td>Dvo&#345;\xe1k</td><td>Anton\xedn</td>"));
 
-        f.patients->exportToExcel();
+        f.patients->exportToExcel(f.newestList());
         QCOMPARE(launcher.starts.size(), 2);
         QCOMPARE(m_boxes, QStringList());
         const QString text = excelText(f.m_folder.read(QStringLiteral("Unbenannt.xls")));
@@ -264,18 +264,16 @@ private slots:
         PatientsFixture f;
         QVERIFY(f.isValid());
         fillPatients(f);
-        PDataList *list = f.patients->patientList();
+        PDataList *list = f.newestList();
         list->setCellText(0, 6, QStringLiteral("12.50"));
         const QStringList before = {list->cellText(0, 2), list->cellText(1, 2), list->cellText(2, 2)};
-        std::unique_ptr<QMenu> menu(f.patients->exportPopupMenu(0, 8));
-        f.patients->exportColSort(1);
+        f.patients->exportColSort(list, 8, 1);
         QCOMPARE((QStringList{list->cellText(0, 2), list->cellText(1, 2), list->cellText(2, 2)}), before);
-        menu.reset(f.patients->exportPopupMenu(0, 2)); // patient numbers
-        f.patients->exportColSort(1);
+        f.patients->exportColSort(list, 2, 1); // patient numbers
         QCOMPARE(list->cellText(0, 0), QStringLiteral("1"));
-        f.patients->exportColHide();
+        f.patients->exportColHide(list, 2);
         QVERIFY(list->isColHidden(0));
-        f.patients->exportColsShow();
+        f.patients->exportColsShow(list);
         QVERIFY(!list->isColHidden(0));
     }
 

@@ -100,12 +100,11 @@ private slots:
                  QList<QStringList>({{"1", "1", "Zaugg", "19700309", "2", "1", ""}, {"2", "1", "Amstutz", "", "0", "0", ""}}));
 
         QVERIFY(f.patients->showList(QStringLiteral("all"), QString()));
-        PDataList *list = f.patients->patientList();
+        PDataList *list = f.newestList();
         QCOMPARE(list->numRows(), 2);
         QCOMPARE(list->parentWidget()->windowTitle(), QStringLiteral("Verwaltung: Liste aller Patienten"));
         QCOMPARE(list->cellText(0, 2), QStringLiteral("Amstutz"));
         QCOMPARE(list->cellText(1, 4), QStringLiteral("09.03.1970"));
-        QCOMPARE(f.patients->exportList(), list);
         // The name search field of the window finds the patient while the user types.
         QList<PSearchField *> fields = list->parentWidget()->findChildren<PSearchField *>();
         QCOMPARE(fields.size(), 3);
@@ -129,7 +128,7 @@ private slots:
         // 0799 finds nothing: the notice, the dialog again with 0799, then 0795556 finds Amstutz.
         QCOMPARE(asked, QStringList({QString(), QStringLiteral("0799")}));
         QVERIFY(messages.texts().contains(QStringLiteral("Die Telefon-Nr: 0799 konnte nicht gefunden werden.")));
-        list = f.patients->patientList();
+        list = f.newestList();
         QCOMPARE(list->numRows(), 1);
         QCOMPARE(list->cellText(0, 0), QStringLiteral("2"));
         QCOMPARE(list->parentWidget()->windowTitle(),
@@ -147,7 +146,7 @@ private slots:
         QVERIFY(f.isValid());
         QVERIFY(f.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,name,gname) VALUES (6,2,'Roth','Weiss');")));
         QVERIFY(f.patients->showList(QStringLiteral("all"), QString()));
-        QPointer<PDataInput> full = f.patients->openCase(0, false);
+        QPointer<PDataInput> full = f.patients->openCase(f.newestList(), 0, false);
         QVERIFY(full);
         QCOMPARE(full->form()->text(QStringLiteral("gname")), QStringLiteral("Weiss"));
         QVERIFY(full->form()->hasKey(QStringLiteral("a3_tel")));
@@ -278,7 +277,7 @@ private slots:
         MessageWindow::Recorder messages;
         QVERIFY(f.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname) VALUES (5,1,'Frei','Ida');")));
         QVERIFY(f.patients->showList(QStringLiteral("treat"), QString()));
-        PDataList *list = f.patients->patientList();
+        PDataList *list = f.newestList();
         QCOMPARE(list->numRows(), 1);
 
         QSignalSpy services(f.patients, &PatientsController::servicesRequested);
@@ -318,7 +317,7 @@ private slots:
 
         // A case deleted since the list was filled.
         QVERIFY(f.exec(QStringLiteral("DELETE FROM patienten_1_vesk;")));
-        QVERIFY(!f.patients->openCurrentCase(true));
+        QVERIFY(!f.patients->openCurrentCase(f.newestList(), true));
         QVERIFY(messages.texts().contains(QStringLiteral("Patient ist gelöscht worden.")));
     }
 
@@ -333,13 +332,13 @@ private slots:
             QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname,ort,austritt) "
                            "VALUES (9,1,'Rossi','Gina','Bern','20230101');")));
         QVERIFY(f.patients->showList(QStringLiteral("all"), QString()));
-        PDataList *list = f.patients->patientList();
+        PDataList *list = f.newestList();
         list->setCurrentLine(rowOf(list, "9", "1"));
-        QPointer<PDataInput> first = f.patients->newCase();
+        QPointer<PDataInput> first = f.patients->newCase(f.newestList());
         QVERIFY(first);
         first->form()->setText(QStringLiteral("ort"), QStringLiteral("Thun"));
         f.unsavedAnswers = {2};
-        QPointer<PDataInput> second = f.patients->newCase();
+        QPointer<PDataInput> second = f.patients->newCase(f.newestList());
         QVERIFY(first && second && first != second);
         QCOMPARE(second->form()->text(1), QStringLiteral("2"));
         second->form()->setText(QStringLiteral("ort"), QStringLiteral("Biel"));
@@ -363,10 +362,10 @@ private slots:
                                       "VALUES (9,1,'Rossi','Gina','19800202','Bern'),"
                                       "(9,2,'Rossi-Meier','Gina','19800202','Thun');")));
         QVERIFY(f.patients->showList(QStringLiteral("all"), QString()));
-        PDataList *list = f.patients->patientList();
+        PDataList *list = f.newestList();
         for (const char *caseNr : {"2", "1"}) {
             list->setCurrentLine(rowOf(list, "9", caseNr));
-            QPointer<PDataInput> form = f.patients->newCase();
+            QPointer<PDataInput> form = f.patients->newCase(f.newestList());
             QVERIFY(form);
             form->form()->setText(QStringLiteral("ort"), QStringLiteral("Biel"));
             messages.shown.clear();
@@ -396,10 +395,10 @@ private slots:
                                           "VALUES (9,?,'Rossi','Gina','Bern','20230101');"),
                            {c}));
         QVERIFY(f.patients->showList(QStringLiteral("all"), QString()));
-        PDataList *list = f.patients->patientList();
+        PDataList *list = f.newestList();
         list->setCurrentLine(rowOf(list, "9", "2"));
 
-        QPointer<PDataInput> form = f.patients->newCase();
+        QPointer<PDataInput> form = f.patients->newCase(f.newestList());
         QVERIFY(form);
         const QString caption = QStringLiteral("Neuer Fall / Wiedereintritt (Gina Rossi, Nr 9, Fall 4)");
         QCOMPARE(form->windowTitle(), caption);
@@ -412,7 +411,7 @@ private slots:
         QCOMPARE(f.unsavedAsked, 0);
         QCOMPARE(f.query(QStringLiteral("SELECT COUNT(*) FROM patienten_1_vesk;")), QList<QStringList>({{"3"}}));
 
-        form = f.patients->newCase();
+        form = f.patients->newCase(f.newestList());
         QVERIFY(form);
         f.patients->services(form);
         QVERIFY(messages.texts().contains(QStringLiteral(" Bitte zuerst Daten eingeben und speichern! ")));
@@ -459,7 +458,7 @@ private slots:
                     b->click();
             }
         });
-        f.patients->discharge();
+        f.patients->discharge(f.newestList());
         QCOMPARE(title, QStringLiteral("Austritt von U. Keller (Nr 3, Fall 1)"));
         const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
         QCOMPARE(proposed, today);
@@ -480,7 +479,7 @@ private slots:
         MessageWindow::Recorder messages;
         QVERIFY(f.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,name) VALUES (4,1,'Weber'),(4,3,'Weber');")));
         QVERIFY(f.patients->showList(QStringLiteral("all"), QString()));
-        PDataList *list = f.patients->patientList();
+        PDataList *list = f.newestList();
 
         const int first = rowOf(list, "4", "1");
         list->setCurrentLine(first);
@@ -488,7 +487,7 @@ private slots:
         // program (the service window of another patient keeps its own).
         currentPatientNr = QStringLiteral("1");
         currentCaseNr = QStringLiteral("1");
-        std::unique_ptr<QMenu> menu(f.patients->casePopupMenu(first));
+        std::unique_ptr<QMenu> menu(f.patients->casePopupMenu(f.newestList(), first));
         QCOMPARE(currentPatientNr, QStringLiteral("1"));
         QCOMPARE(currentCaseNr, QStringLiteral("1"));
         QSignalSpy services(f.patients, &PatientsController::servicesRequested);
@@ -502,7 +501,7 @@ private slots:
         m_boxes.clear();
         const int last = rowOf(list, "4", "3");
         list->setCurrentLine(last);
-        menu.reset(f.patients->casePopupMenu(last));
+        menu.reset(f.patients->casePopupMenu(f.newestList(), last));
         m_boxAnswers = {1};
         action(menu.get(), QStringLiteral("Löschen"))->trigger();
         QCOMPARE(m_boxes, QStringList({QStringLiteral("Achtung!|Wollen Sie den Patienten \n(Pat.-Nr 4, Fall-Nr 3)\n"
@@ -511,7 +510,7 @@ private slots:
         m_boxAnswers = {0};
         action(menu.get(), QStringLiteral("Löschen"))->trigger();
         QCOMPARE(f.query(QStringLiteral("SELECT nr,f_nr FROM patienten_1_vesk;")), QList<QStringList>({{"4", "1"}}));
-        QTRY_COMPARE(f.patients->patientList()->numRows(), 1);
+        QTRY_COMPARE(f.newestList()->numRows(), 1);
     }
 
     // Two forms of one stored case (the first kept with "Abbrechen"): the older save does not
@@ -525,12 +524,12 @@ private slots:
         QVERIFY(f.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname,a3_tel,ort) "
                                       "VALUES (3,1,'Graf','Eva','033 111 11 11','Thun');")));
         QVERIFY(f.patients->showList(QStringLiteral("all"), QString()));
-        QPointer<PDataInput> a = f.patients->openCase(0, false);
+        QPointer<PDataInput> a = f.patients->openCase(f.newestList(), 0, false);
         QVERIFY(a);
         a->form()->setText(QStringLiteral("ort"), QStringLiteral("Spiez"));
         a->form()->setText(QStringLiteral("a3_tel"), QStringLiteral("033 333 33 33"));
         f.unsavedAnswers = {2};
-        QPointer<PDataInput> b = f.patients->openCase(0, false);
+        QPointer<PDataInput> b = f.patients->openCase(f.newestList(), 0, false);
         QVERIFY(a && b && a != b);
 
         b->form()->setText(QStringLiteral("a3_tel"), QStringLiteral("033 222 22 22"));
@@ -580,19 +579,19 @@ private slots:
         QVERIFY(f.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname,ort) "
                                       "VALUES (1,1,'Abt','Urs','Bern'),(2,1,'Doppelt','Walter','Thun-Gwatt');")));
         QVERIFY(f.patients->showList(QStringLiteral("all"), QString()));
-        PDataList *list = f.patients->patientList();
+        PDataList *list = f.newestList();
         const int row = rowOf(list, "2", "1");
         list->setCurrentLine(row);
-        QPointer<PDataInput> old = f.patients->openCase(row, false);
+        QPointer<PDataInput> old = f.patients->openCase(f.newestList(), row, false);
         QVERIFY(old);
         old->form()->setText(QStringLiteral("vorname"), QStringLiteral("Walti"));
         // A new case of Walter, not saved yet ("Abbrechen" keeps the changed form).
         f.unsavedAnswers = {2};
-        QPointer<PDataInput> newCase = f.patients->newCase();
+        QPointer<PDataInput> newCase = f.patients->newCase(f.newestList());
         QVERIFY(newCase && old);
         newCase->form()->setText(QStringLiteral("ort"), QStringLiteral("Spiez"));
 
-        std::unique_ptr<QMenu> menu(f.patients->casePopupMenu(row));
+        std::unique_ptr<QMenu> menu(f.patients->casePopupMenu(f.newestList(), row));
         m_boxAnswers = {0};
         action(menu.get(), QStringLiteral("Löschen"))->trigger();
         QCOMPARE(f.query(QStringLiteral("SELECT COUNT(*) FROM patienten_1_vesk;")), QList<QStringList>({{"1"}}));
@@ -633,14 +632,14 @@ private slots:
                                       "VALUES (1,1,'Abt','Urs','19600101','Bern'),"
                                       "(2,1,'Doppelt','Walter','19500505','Thun-Gwatt');")));
         QVERIFY(f.patients->showList(QStringLiteral("all"), QString()));
-        PDataList *list = f.patients->patientList();
+        PDataList *list = f.newestList();
         int row = rowOf(list, "2", "1");
         list->setCurrentLine(row);
-        QPointer<PDataInput> old = f.patients->openCase(row, false);
+        QPointer<PDataInput> old = f.patients->openCase(f.newestList(), row, false);
         QVERIFY(old);
         old->form()->setText(QStringLiteral("ort"), QStringLiteral("Spiez"));
         f.unsavedAnswers = {2};
-        QPointer<PDataInput> newCase = f.patients->newCase();
+        QPointer<PDataInput> newCase = f.patients->newCase(f.newestList());
         QVERIFY(newCase && old);
         newCase->form()->setText(QStringLiteral("ort"), QStringLiteral("Zug"));
 
@@ -671,7 +670,7 @@ private slots:
         QVERIFY(f.patients->showList(QStringLiteral("all"), QString()));
         row = rowOf(list, "1", "1");
         list->setCurrentLine(row);
-        QPointer<PDataInput> abtCase = f.patients->newCase();
+        QPointer<PDataInput> abtCase = f.patients->newCase(f.newestList());
         QVERIFY(abtCase);
         abtCase->form()->setText(QStringLiteral("ort"), QStringLiteral("Sion"));
         QVERIFY(f.exec(QStringLiteral("UPDATE patienten_1_vesk SET name = 'Zbinden', vorname = 'Ida' WHERE nr = 1;")));
@@ -705,9 +704,9 @@ private slots:
                                       "VALUES (4,1,?,?,'19700101','Bern');"),
                        {stored.section('|', 0, 0), stored.section('|', 1, 1)}));
         QVERIFY(f.patients->showList(QStringLiteral("all"), QString()));
-        PDataList *list = f.patients->patientList();
+        PDataList *list = f.newestList();
         list->setCurrentLine(rowOf(list, "4", "1"));
-        QPointer<PDataInput> newCase = f.patients->newCase();
+        QPointer<PDataInput> newCase = f.patients->newCase(f.newestList());
         QVERIFY(newCase);
         newCase->form()->setText(QStringLiteral("ort"), QStringLiteral("Zug"));
         QVERIFY(f.exec(QStringLiteral("UPDATE patienten_1_vesk SET name = ?, vorname = ? WHERE nr = 4;"),
@@ -730,7 +729,7 @@ private slots:
         QVERIFY(f.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname,geb,eintritt,austritt) "
                                       "VALUES (3,1,'Graf','Eva','19700309','20260105','');")));
         QVERIFY(f.patients->showList(QStringLiteral("all"), QString()));
-        QPointer<PDataInput> form = f.patients->openCase(0, false);
+        QPointer<PDataInput> form = f.patients->openCase(f.newestList(), 0, false);
         QVERIFY(form);
         PInputLines *lines = form->form();
         const struct {
@@ -811,9 +810,9 @@ private slots:
                                       "('1','2','Allergie Nüsse');")));
         QCOMPARE(PatientDriver::createPatient(f.patients, {{"name", "Roth"}, {"vorname", "Eli"}}), QStringLiteral("5"));
         QVERIFY(f.patients->showList(QStringLiteral("all"), QString()));
-        PDataList *list = f.patients->patientList();
+        PDataList *list = f.newestList();
         list->setCurrentLine(rowOf(list, "1", "1"));
-        QPointer<PDataInput> form = f.patients->newCase();
+        QPointer<PDataInput> form = f.patients->newCase(f.newestList());
         QVERIFY(form);
         QCOMPARE(form->form()->text(1), QStringLiteral("3"));
     }
@@ -832,10 +831,10 @@ private slots:
         QVERIFY(f.exec(QStringLiteral("CREATE TABLE praxis_allergien (nr TEXT, f_nr TEXT, text TEXT);")));
         QVERIFY(f.exec(QStringLiteral("INSERT INTO praxis_allergien VALUES ('3','1','Allergie Penicillin');")));
         QVERIFY(f.patients->showList(QStringLiteral("all"), QString()));
-        PDataList *list = f.patients->patientList();
+        PDataList *list = f.newestList();
         const int row = rowOf(list, "2", "1");
         list->setCurrentLine(row);
-        std::unique_ptr<QMenu> menu(f.patients->casePopupMenu(row));
+        std::unique_ptr<QMenu> menu(f.patients->casePopupMenu(f.newestList(), row));
         m_boxAnswers = {0, 0};
         action(menu.get(), QStringLiteral("Löschen"))->trigger();
         QCOMPARE(m_boxes.size(), 1);
@@ -848,7 +847,7 @@ private slots:
         m_boxes.clear();
         const int roth = rowOf(list, "3", "1");
         list->setCurrentLine(roth);
-        menu.reset(f.patients->casePopupMenu(roth));
+        menu.reset(f.patients->casePopupMenu(f.newestList(), roth));
         m_boxAnswers = {0, 0};
         action(menu.get(), QStringLiteral("Löschen"))->trigger();
         QCOMPARE(m_boxes.size(), 1);
@@ -867,10 +866,10 @@ private slots:
         QVERIFY(f.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname,strasse,plz,ort) "
                                       "VALUES (3,1,'Graf','Eva','Seestrasse 4','3600','Thun');")));
         QVERIFY(f.patients->showList(QStringLiteral("all"), QString()));
-        PDataList *list = f.patients->patientList();
+        PDataList *list = f.newestList();
         const int row = rowOf(list, "3", "1");
         list->setCurrentLine(row);
-        std::unique_ptr<QMenu> menu(f.patients->casePopupMenu(row));
+        std::unique_ptr<QMenu> menu(f.patients->casePopupMenu(f.newestList(), row));
         Platform::FakeDesktop desktop;
         Platform::Desktop::setInstance(&desktop);
         action(menu.get(), QStringLiteral("Name im Web suchen"))->trigger();
@@ -924,16 +923,16 @@ private slots:
             "seiner Nummer ist jetzt nicht mehr der Fall gespeichert, den die Liste zeigt.\n"
             "Es wurde nichts gespeichert. Bitte die Patientenliste neu öffnen.");
         QVERIFY(f.patients->showList(QStringLiteral("all"), QString()));
-        PDataList *list = f.patients->patientList();
+        PDataList *list = f.newestList();
         const int anna = rowOf(list, "3", "1");
         list->setCurrentLine(anna);
         givenToBruno("3");
 
         answerDischarge({});
-        f.patients->discharge();
+        f.patients->discharge(f.newestList());
         QCOMPARE(m_boxes, QStringList({refusedAnna}));
         QVERIFY(!messages.texts().contains(QStringLiteral("Speichern war erfolgreich.")));
-        std::unique_ptr<QMenu> menu(f.patients->casePopupMenu(anna));
+        std::unique_ptr<QMenu> menu(f.patients->casePopupMenu(f.newestList(), anna));
         m_boxes.clear();
         action(menu.get(), QStringLiteral("Löschen"))->trigger();
         QCOMPARE(m_boxes, QStringList({refusedAnna}));
@@ -946,7 +945,7 @@ private slots:
         m_boxes.clear();
         list->setCurrentLine(rowOf(list, "5", "1"));
         answerDischarge([&givenToBruno] { givenToBruno("5"); });
-        f.patients->discharge();
+        f.patients->discharge(f.newestList());
         QVERIFY(dialogShown);
         QCOMPARE(m_boxes.size(), 1);
         QVERIFY2(m_boxes.first().contains(QStringLiteral("Der Fall Eva Roth (Pat.-Nr 5, Fall-Nr 1) wurde inzwischen")),
@@ -957,11 +956,11 @@ private slots:
 
         // A list read again shows Bruno, and acts on him.
         QVERIFY(f.patients->showList(QStringLiteral("all"), QString()));
-        list = f.patients->patientList();
+        list = f.newestList();
         list->setCurrentLine(rowOf(list, "3", "1"));
         m_boxes.clear();
         answerDischarge({});
-        f.patients->discharge();
+        f.patients->discharge(f.newestList());
         QVERIFY(m_boxes.isEmpty());
         QVERIFY(messages.texts().contains(QStringLiteral("Speichern war erfolgreich.")));
         QCOMPARE(f.query(QStringLiteral("SELECT name,austrittT FROM patienten_1_vesk WHERE nr = 3;")),
@@ -978,10 +977,10 @@ private slots:
         QVERIFY(f.exec(QStringLiteral("INSERT INTO r_rechpos_1_vesk (k_nr,k_f_nr,r_nr,pos_nr) VALUES (2,1,1,'00.0010');")));
         QVERIFY(f.exec(QStringLiteral("INSERT INTO r_vesk (nr,pat_nr,pat_fallnr) VALUES (1,2,1);")));
         QVERIFY(f.patients->showList(QStringLiteral("all"), QString()));
-        PDataList *list = f.patients->patientList();
+        PDataList *list = f.newestList();
         const int row = rowOf(list, "2", "1");
         list->setCurrentLine(row);
-        std::unique_ptr<QMenu> menu(f.patients->casePopupMenu(row));
+        std::unique_ptr<QMenu> menu(f.patients->casePopupMenu(f.newestList(), row));
         m_boxAnswers = {0, 0};
         action(menu.get(), QStringLiteral("Löschen"))->trigger();
         QCOMPARE(m_boxes, QStringList({QStringLiteral(
@@ -990,7 +989,7 @@ private slots:
                               "zugeordnet und wird keinem neuen Patienten gegeben.")}));
         QCOMPARE(f.query(QStringLiteral("SELECT nr,f_nr FROM patienten_1_vesk ORDER BY nr;")),
                  QList<QStringList>({{"1", "1"}, {"2", "1"}}));
-        QCOMPARE(f.patients->patientList()->numRows(), 2);
+        QCOMPARE(f.newestList()->numRows(), 2);
     }
 };
 
