@@ -131,14 +131,14 @@ const PatientDriver::Values patientForm = {
 
 // The row the form must have stored: the typed texts in the database's forms (dates yyyyMMdd,
 // sex 1 female, reason 0 illness, law 0 KVG, payment 0 Tiers garant, the language as its text);
-// the payer's name is cut to the form line's 35 characters.
+// the payer's name is kept whole.
 const QList<QPair<QString, QString>> patientRow = {
     {"nr", "1"}, {"f_nr", "1"}, {"anrede", "Frau"}, {"name", "Muster"}, {"vorname", "Anna"},
     {"geschlecht", "1"}, {"geb", "19650302"}, {"sprache", "deutsch"}, {"strasse", "Bernstrasse 1"},
     {"plz", "3000"}, {"ort", "Bern"}, {"kanton", "BE"}, {"land", "CH"}, {"eintritt", "20261102"},
     {"austritt", ""}, {"gesetz_kanton", "BE"}, {"gesetz_grund", "0"}, {"gesetz_typ", "0"},
     {"gesetz_nr", "80756012345678901234"}, {"gesetz_ahv", "756.1234.5678.97"}, {"zahl_gesetz", "0"},
-    {"zahl_nr", "33000"}, {"zahl_ean", "7601003900001"}, {"zahl_firma_bez", "Beispiel Krankenversicherung Nord A"}};
+    {"zahl_nr", "33000"}, {"zahl_ean", "7601003900001"}, {"zahl_firma_bez", "Beispiel Krankenversicherung Nord AG"}};
 
 // Creates the patient and case through the short new-patient form of the patient area, on a
 // workspace of its own, and compares the stored row with the fixture. Empty when all went well,
