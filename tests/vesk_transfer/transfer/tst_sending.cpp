@@ -789,10 +789,6 @@ private slots:
         takeMessages();
         s.w->transferAllToMediData();
         QTRY_VERIFY_WITH_TIMEOUT(!s.w->isSending(), 15000);
-        const QString messages = takeMessages().join(QString());
-        QVERIFY2(messages.contains(QStringLiteral("Invoice_Orig_00000124.xml: die Datei wurde seit der Übergabe geändert; "
-                                                  "die übergebene Fassung ist als versandt vermerkt")),
-                 qPrintable(messages));
         QCOMPARE(placesOf(s.f, "Invoice_Orig_00000124"), QStringList{"created/Invoice_Orig_00000124.xml"});
         QVERIFY2(!s.args().join(' ').contains(QStringLiteral("Invoice_Orig_00000124")), qPrintable(s.args().join(' ')));
         for (const int number : {123, 124}) {
@@ -801,6 +797,10 @@ private slots:
             QVERIFY(trace.read);
             QVERIFY2(trace.sent, qPrintable(QString::number(number)));
         }
+        const QString messages = takeMessages().join(QString());
+        QVERIFY2(messages.contains(QStringLiteral("Invoice_Orig_00000124.xml: die Datei wurde seit der Übergabe geändert; "
+                                                  "die übergebene Fassung ist als versandt vermerkt")),
+                 qPrintable(messages));
     }
 
     // The rules of a sending hold by construction: the scan of the sources finds no path read
@@ -939,12 +939,12 @@ private slots:
         Sending s(QStringLiteral("out  ERROR_NO_CONNECTION: Der Remotename konnte nicht aufgelöst werdenEND"
                                  "SEMICOLON\nsleep 5000\nexit 1\n"));
         QVERIFY(s.send());
-        QVERIFY2(s.text().contains(QStringLiteral("die Dateien gehen beim nächsten Versand")), qPrintable(s.text()));
         {
             SentRecord::Journal journal(s.f.file(QStringLiteral("praxis.db")));
             QVERIFY(journal.isOpen());
             QVERIFY(journal.unreported().isEmpty());
         }
+        QVERIFY2(s.text().contains(QStringLiteral("die Dateien gehen beim nächsten Versand")), qPrintable(s.text()));
         s.f.scenario(QStringLiteral("auto\n"));
         QVERIFY(s.send());
         QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"transmitted/Rechnung_00000123_1000.xml"});
