@@ -680,6 +680,23 @@ Hold Journal::check(const QString &path, const QByteArray &bytes)
             return held(Hold::NoDatabase, name,
                         QStringLiteral("Der Versandnachweis kann nicht gelesen werden (%1). Es wird nichts versandt.")
                             .arg(trace.error));
+        if (!trace.sent && journal) {
+            // An original handed over without a report may have gone: its annulment waits for
+            // the answer about it.
+            Statement w;
+            if (!w.prepare(m_db, "SELECT 1 FROM versand_journal_vesk WHERE art = ? AND r_nr = ? AND zustand = ? "
+                                 "LIMIT 1;")
+                || !bindText(w.stmt, 1, QLatin1String(kHanded)) || sqlite3_bind_int64(w.stmt, 2, file.number) != SQLITE_OK
+                || !bindText(w.stmt, 3, QLatin1String(kHanded)))
+                return noDatabase();
+            const int waiting = sqlite3_step(w.stmt);
+            if (waiting == SQLITE_ROW)
+                return held(Hold::Unreported, name,
+                            invoice + QStringLiteral(" wurde übergeben, ohne dass eine Meldung zurückkam: die "
+                                                     "Stornierung wartet auf Meldung."));
+            if (waiting != SQLITE_DONE)
+                return noDatabase();
+        }
         if (!trace.sent)
             return held(Hold::NeverSent, name,
                         invoice + QStringLiteral(" wurde nie versandt: die Stornierung muss nicht gemeldet werden."));
@@ -856,11 +873,12 @@ QList<HandedFile> Journal::unreported()
         f.number = int(sqlite3_column_int64(s.stmt, 2));
         f.program = columnText(s.stmt, 3);
         f.handedAt = columnText(s.stmt, 4);
+        f.digest = columnText(s.stmt, 5);
         // The bytes when the file is still there as it was handed over.
         QFile in(f.path);
         if (!f.path.isEmpty() && in.open(QIODevice::ReadOnly)) {
             const QByteArray bytes = in.readAll();
-            if (digestOf(bytes) == columnText(s.stmt, 5))
+            if (digestOf(bytes) == f.digest)
                 f.bytes = bytes;
         }
         files << f;
@@ -868,6 +886,20 @@ QList<HandedFile> Journal::unreported()
     if (rc != SQLITE_DONE)
         m_error = PracticeSqlite::errorOf(m_db);
     return files;
+}
+
+bool Journal::recordArrived(const HandedFile &file)
+{
+    if (file.digest.isEmpty() || file.path.isEmpty()) {
+        m_error = QStringLiteral("Das Journal nennt die übergebene Fassung nicht.");
+        return false;
+    }
+    Store record(m_file);
+    if (!record.isOpen() || !record.add({file.digest, QFileInfo(file.path).fileName(), QString()})) {
+        m_error = record.error();
+        return false;
+    }
+    return true;
 }
 
 bool Journal::release(const QString &handedPath)

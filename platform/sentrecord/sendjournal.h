@@ -103,6 +103,7 @@ struct HandedFile
     int number = 0;     // the invoice number
     QString program;    // "vesk" or "vesk_transfer"
     QString handedAt;   // ISO date and time, filled by handOver
+    QString digest;     // of what was handed over, filled by unreported()
 };
 
 class StampReader;
@@ -178,6 +179,11 @@ public:
     // holds what was handed over. Ask before handOver(): after it, the files of this sending are
     // unreported until settled.
     QList<HandedFile> unreported();
+    // The user says MediData has a file handed over without a report: what was handed over (its
+    // name and digest as the journal holds them, without a document id) goes into the record of
+    // sendings, whether the file is still there, changed or gone. A changed file then counts as a
+    // new version of a sent original. False when the record cannot be written (error() says why).
+    bool recordArrived(const HandedFile &file);
     // False when no handed-over file of that path waits for its report.
     bool release(const QString &handedPath);
 

@@ -113,7 +113,16 @@ QStringList sentFolders(const QString &programFolder)
     QStringList folders;
     for (const char *sub : kFolders)
         folders << p + QLatin1String(sub);
+    folders << trustCenterFolder(programFolder) + QStringLiteral("/output");
     return folders;
+}
+
+QString trustCenterFolder(const QString &programFolder)
+{
+    QString p = programFolder;
+    if (!p.isEmpty() && !p.endsWith(QLatin1Char('/')))
+        p += QLatin1Char('/');
+    return p + QStringLiteral("xml");
 }
 
 int sentInvoiceNumber(const QString &fileName)

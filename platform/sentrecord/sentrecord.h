@@ -48,8 +48,13 @@ bool isResentOriginal(const QString &fileName, const QStringList &sentNames);
 // The folders of sent files of both roads under the program folder (with or without a final
 // "/"): where the practice program's XML 4.0 send and the transfer program's 4.40 send put each
 // accepted file ("<base>_<MediData id>.xml"), and the archives the user moves them to. The one
-// list of them.
+// list of them. With them the output folder of the TrustCenter's default folder, where the
+// TrustCenter puts what it sent.
 QStringList sentFolders(const QString &programFolder);
+
+// The TrustCenter's default folder under the program folder (without a final "/"): the practice
+// program hands its files to it there, and the TrustCenter puts them into "output" once sent.
+QString trustCenterFolder(const QString &programFolder);
 
 // The invoice number of a file among the sent ones (a path or a name): the number its base name
 // ends with (invoiceNumberOfBaseName), or, for a copy in a folder of sent files, the number before

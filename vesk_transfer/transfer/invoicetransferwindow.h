@@ -149,6 +149,8 @@ private:
     void settleUnreported(SentRecord::Journal &journal, QStringList *notices);
     // The outcome of a handed file in the journal, by the path the report names.
     void settleHanded(const QString &reportedPath, bool accepted, const QString &documentId);
+    // After a sending that reached no server and accepted nothing: its files released.
+    void releaseUnsent();
     void finishTransfer();
     void openTransferWindow(int total);
     void removeHandedCopies();
@@ -224,6 +226,10 @@ private:
     // The client reads the files it is named itself: it is named copies of exactly those bytes
     // (same file names) in a folder of this send, removed when the send ends. File by copy.
     QHash<QString, QString> m_handedOriginal;
+    // The client reached no server, and whether it accepted any file all the same: a sending that
+    // never connected and accepted nothing hands its files back for the next sending.
+    bool m_noConnection = false;
+    bool m_acceptedAny = false;
     QString m_handedFolder;
     QString m_pendingOutput;
     QStringList m_pendingRecords;

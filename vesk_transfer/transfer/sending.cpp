@@ -196,9 +196,11 @@ void InvoiceTransfer_Window::settleUnreported(SentRecord::Journal &journal, QStr
             break;
         case Platform::UnreportedChoice::Arrived: {
             // MediData has it: settled accepted, then moved and recorded as an acceptance without
-            // an id when the file still holds what was handed over; a file gone or changed since
-            // stays as it is. A choice the journal cannot take leaves the file held.
-            if (!journal.settle(file.handedPath, true, QString())) {
+            // an id when the file still holds what was handed over. Of a file gone or changed since,
+            // what was handed over is recorded first (a changed file is then a new version of a
+            // sent original). A choice the journal cannot take leaves the file held.
+            if ((file.bytes.isEmpty() && !journal.recordArrived(file))
+                || !journal.settle(file.handedPath, true, QString())) {
                 failed << name;
                 break;
             }
@@ -229,9 +231,11 @@ void InvoiceTransfer_Window::settleUnreported(SentRecord::Journal &journal, QStr
                     note = name + QStringLiteral(": als versandt vermerkt und in den Ordner 'transmitted' verschoben.");
             } else if (QFileInfo::exists(file.path)) {
                 note = name + QStringLiteral(": die Datei wurde seit der Übergabe geändert; die übergebene Fassung "
-                                             "gilt als versandt, die geänderte bleibt im Ordner 'created'.");
+                                             "ist als versandt vermerkt, die geänderte bleibt im Ordner 'created' "
+                                             "zurückgehalten. Erstellen Sie die Rechnung als Kopie oder als "
+                                             "Korrektur neu.");
             } else {
-                note = name + QStringLiteral(": als angekommen vermerkt (die Datei liegt nicht mehr im Ordner 'created').");
+                note = name + QStringLiteral(": als versandt vermerkt (die Datei liegt nicht mehr im Ordner 'created').");
             }
             arrived << note;
             break;
@@ -484,6 +488,8 @@ void InvoiceTransfer_Window::transferFilesToMediData(const QStringList &requeste
     const QStringList args = Sending::clientArguments(baseDir, timeout, plan);
     m_pendingOutput.clear();
     m_pendingRecords.clear();
+    m_noConnection = false;
+    m_acceptedAny = false;
 
     process = new QProcess;
     Platform::ExternalProgram::prepare(*process, Platform::ExternalProgram::MediPortSend440,
@@ -567,6 +573,8 @@ void InvoiceTransfer_Window::finishTransfer()
         return;
     runningTask.remove(QStringLiteral("sendInvoice"));
     process->disconnect(this);
+    if (m_noConnection && !m_acceptedAny)
+        releaseUnsent();
     removeHandedCopies();
     m_sendingLock.reset();
     if (transferProgress) {
@@ -586,6 +594,30 @@ void InvoiceTransfer_Window::finishTransfer()
         connect(ending, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), ending, &QObject::deleteLater);
         ending->kill();
     }
+}
+
+void InvoiceTransfer_Window::releaseUnsent()
+{
+    // Without a connection nothing reached MediData: the files are not sent and go at the next
+    // sending, not named as handed over without a report.
+    SentRecord::Journal journal(databaseFile);
+    QStringList failed;
+    for (const SentRecord::HandedFile &file : journal.unreported())
+        if (m_handedOriginal.contains(file.handedPath) && !journal.release(file.handedPath))
+            failed << QFileInfo(file.path).fileName();
+    if (!journal.isOpen())
+        for (const QString &path : qAsConst(m_handedOriginal))
+            failed << QFileInfo(path).fileName();
+    if (failed.isEmpty()) {
+        appendTransferText(QStringLiteral("Es wurde nichts versandt; die Dateien gehen beim nächsten Versand.<br>"));
+        return;
+    }
+    failed.sort();
+    appendTransferText(QStringLiteral("<font color=#C00000>Dass diese Dateien nicht versandt wurden, konnte nicht im "
+                                      "Journal der Versände vermerkt werden; beim nächsten Versand werden sie als "
+                                      "Dateien ohne Meldung genannt: ")
+                       + failed.join(QStringLiteral(", ")).toHtmlEscaped() + QStringLiteral("</font><br>")
+                       + journal.error().toHtmlEscaped() + QStringLiteral("<br>"));
 }
 
 void InvoiceTransfer_Window::drainReports()
@@ -735,7 +767,11 @@ void InvoiceTransfer_Window::handleRecord(const QString &record)
             if (!r.path.isEmpty())
                 settleHanded(r.path, false, QString());
             break;
+        case SendReaction::NoConnection:
+            m_noConnection = true;
+            break;
         case SendReaction::Accepted: {
+            m_acceptedAny = true;
             // The client reports the copy it was handed; the file of the created folder is meant.
             const QString path = m_handedOriginal.value(r.path, r.path);
             // A second report of a file handled already changes nothing.

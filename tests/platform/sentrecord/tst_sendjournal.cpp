@@ -560,7 +560,8 @@ private slots:
     }
 
     // The annulment of a cancelled invoice goes only when the invoice went out: recorded as sent,
-    // or a copy in a folder of sent files of either road beside the database.
+    // or a copy in a folder of sent files of either road or the TrustCenter beside the database;
+    // while the original waits for its report, the annulment waits too.
     void annulmentGoesOnlyForAnInvoiceThatWentOut()
     {
         const QByteArray bytes = invoice40(QStringLiteral("58.55"));
@@ -581,6 +582,10 @@ private slots:
             {"medidata440/XMLinvoices/transmitted/Invoice_Orig_00000123_77.xml", SentRecord::Hold::None},
             {"medidata440/XMLinvoices/archive/Invoice_Orig_00000123_77.xml", SentRecord::Hold::None},
             {"medidata440/XMLinvoices/created/Invoice_Orig_00000123.xml", SentRecord::Hold::NeverSent},
+            // What the TrustCenter sent.
+            {"xml/output/Invoice_Orig_00000123.xml", SentRecord::Hold::None},
+            // The original handed over without a report: the annulment waits for it.
+            {"handed:medidata/XMLinvoices/created/Invoice_Orig_00000123.xml", SentRecord::Hold::Unreported},
         };
         for (const Case &c : cases) {
             JournalPractice p;
@@ -590,6 +595,16 @@ private slots:
             if (trace.startsWith(QLatin1String("record:"))) {
                 SentRecord::Store record(p.database());
                 QVERIFY(record.add({QStringLiteral("d"), trace.mid(7), QStringLiteral("4711")}));
+            } else if (trace.startsWith(QLatin1String("handed:"))) {
+                SentRecord::HandedFile f;
+                f.path = p.file(trace.mid(7));
+                f.handedPath = p.file(QStringLiteral("medidata/temp/send-1/Invoice_Orig_00000123.xml"));
+                f.bytes = invoice40(QStringLiteral("58.55"));
+                f.number = 123;
+                f.program = QStringLiteral("vesk");
+                QList<SentRecord::HandedFile> handed{f};
+                SentRecord::Journal journal(p.database());
+                QVERIFY(journal.handOver(handed));
             } else if (!trace.isEmpty()) {
                 QVERIFY(QDir().mkpath(QFileInfo(p.file(trace)).path()));
                 QVERIFY(TestSupport::writeFile(p.file(trace), bytes));
@@ -598,7 +613,12 @@ private slots:
             const SentRecord::Hold hold = journal.check(
                 p.file(QStringLiteral("medidata/XMLinvoices/created/Anuller_Orig_00000123.xml")), bytes);
             QVERIFY2(int(hold.reason) == c.reason, c.trace);
-            QCOMPARE(hold.text, c.reason == SentRecord::Hold::None ? QString() : never);
+            if (c.reason == SentRecord::Hold::Unreported)
+                QCOMPARE(hold.text, QStringLiteral("Anuller_Orig_00000123.xml: Die Rechnung Nr 123 wurde übergeben, "
+                                                   "ohne dass eine Meldung zurückkam: die Stornierung wartet auf "
+                                                   "Meldung."));
+            else
+                QCOMPARE(hold.text, c.reason == SentRecord::Hold::None ? QString() : never);
         }
     }
 
@@ -665,7 +685,7 @@ private slots:
                                                          "gelesen werden")),
                      qPrintable(hold.text));
             QList<SentRecord::HandedFile> files{{QStringLiteral("/s/a.xml"), QStringLiteral("/c/a.xml"), "x", 1,
-                                                 QStringLiteral("vesk"), QString()}};
+                                                 QStringLiteral("vesk"), QString(), QString()}};
             QVERIFY(!journal.handOver(files));
             QVERIFY(!journal.recordWritten(QStringLiteral("a.xml"), "x", 1));
             QVERIFY(!journal.noteWritten(QStringLiteral("a.xml"), "x", 1));
@@ -689,9 +709,9 @@ private slots:
         QVERIFY(TestSupport::writeFile(created + QStringLiteral("Rechnung_00000001.xml"), one));
         QList<SentRecord::HandedFile> files{
             {QStringLiteral("/tmp/send-1/Rechnung_00000001.xml"), created + QStringLiteral("Rechnung_00000001.xml"), one,
-             1, QStringLiteral("vesk"), QString()},
+             1, QStringLiteral("vesk"), QString(), QString()},
             {QStringLiteral("/tmp/send-1/Rechnung_00000002.xml"), created + QStringLiteral("Rechnung_00000002.xml"), two,
-             2, QStringLiteral("vesk"), QString()},
+             2, QStringLiteral("vesk"), QString(), QString()},
         };
         {
             SentRecord::Journal journal(p.database());
@@ -745,8 +765,8 @@ private slots:
         SentRecord::Journal journal(p.database());
         QList<SentRecord::HandedFile> files{
             {QStringLiteral("/tmp/send-2/a_00000001.xml"), QStringLiteral("/c/a_00000001.xml"), "a", 1,
-             QStringLiteral("vesk_transfer"), QString()},
-            {QString(), QStringLiteral("/c/b_00000002.xml"), "b", 2, QStringLiteral("vesk_transfer"), QString()},
+             QStringLiteral("vesk_transfer"), QString(), QString()},
+            {QString(), QStringLiteral("/c/b_00000002.xml"), "b", 2, QStringLiteral("vesk_transfer"), QString(), QString()},
         };
         QVERIFY(!journal.handOver(files));
         QVERIFY(!journal.error().isEmpty());

@@ -4,6 +4,8 @@
 #include "progressbar.h"
 #include "sendoutput.h"
 #include "sendplan.h"
+#include "sendjournal.h"
+#include "sentrecord.h"
 #include "cppsource.h"
 #include "testregistry.h"
 #include "transferfixture.h"
@@ -759,6 +761,48 @@ private slots:
         QCOMPARE(placesOf(s.f, "Rechnung_00000124"), (QStringList{"created/Rechnung_00000124.xml", "transmitted/" + arrivedName}));
     }
 
+    // "Angekommen" for a file changed or removed since the hand-over still counts the invoice as
+    // sent: what was handed over is recorded; the changed file is a new version of a sent
+    // original and does not go in the same sending.
+    void arrivedChangedOrRemovedFileCountsAsSent()
+    {
+        Sending s(QStringLiteral("out  CONNECTION_SUCCESSFULL SEMICOLON\nsleep 20000\nauto\n"), 2, QString(),
+                  QStringLiteral("Invoice_Orig_"));
+        s.w->transferAllToMediData();
+        QTRY_VERIFY(s.text().contains(QStringLiteral("erfolgreich.")));
+        QPointer<QProcess> client = s.w->client();
+        s.w->client()->kill();
+        QTRY_VERIFY(!s.w->isSending());
+        delete s.w;
+        QTRY_VERIFY(client.isNull());
+
+        // Invoice 123 removed, invoice 124 written anew with other bytes.
+        QVERIFY(QFile::remove(s.f.created + QStringLiteral("/Invoice_Orig_00000123.xml")));
+        const QString changed = s.f.created + QStringLiteral("/Invoice_Orig_00000124.xml");
+        TestSupport::writeFile(changed, TestSupport::readFile(changed) + '\n');
+        s.f.scenario(QStringLiteral("auto\n"));
+        QFile::remove(s.f.file(QStringLiteral("medidata440/log/fake_args.txt")));
+        s.w = openWindow(s.f);
+        s.w->fillData();
+        QVERIFY(settle(s.w));
+        answerNextUnreported({{QStringLiteral("*"), QStringLiteral("Angekommen")}});
+        takeMessages();
+        s.w->transferAllToMediData();
+        QTRY_VERIFY_WITH_TIMEOUT(!s.w->isSending(), 15000);
+        QCOMPARE(placesOf(s.f, "Invoice_Orig_00000124"), QStringList{"created/Invoice_Orig_00000124.xml"});
+        QVERIFY2(!s.args().join(' ').contains(QStringLiteral("Invoice_Orig_00000124")), qPrintable(s.args().join(' ')));
+        for (const int number : {123, 124}) {
+            const SentRecord::SentTrace trace
+                = SentRecord::findSending(s.f.file(QStringLiteral("praxis.db")), s.f.base, number);
+            QVERIFY(trace.read);
+            QVERIFY2(trace.sent, qPrintable(QString::number(number)));
+        }
+        const QString messages = takeMessages().join(QString());
+        QVERIFY2(messages.contains(QStringLiteral("Invoice_Orig_00000124.xml: die Datei wurde seit der Übergabe geändert; "
+                                                  "die übergebene Fassung ist als versandt vermerkt")),
+                 qPrintable(messages));
+    }
+
     // The rules of a sending hold by construction: the scan of the sources finds no path read
     // out of a report by its marks, no start of the client before its lock and its journal, no
     // accepted file moved without its report in the journal; and it finds each kind of break
@@ -886,6 +930,24 @@ private slots:
         s.w->transferAllToMediData();
         QVERIFY(!s.w->isSending());
         QVERIFY(takeMessages().join(QString()).contains(QStringLiteral("schon versandt")));
+    }
+
+    // A client that reached no server and accepted nothing sent nothing: its files are released
+    // at once and go at the next sending without a question.
+    void noConnectionReleasesTheFiles()
+    {
+        Sending s(QStringLiteral("out  ERROR_NO_CONNECTION: Der Remotename konnte nicht aufgelöst werdenEND"
+                                 "SEMICOLON\nsleep 5000\nexit 1\n"));
+        QVERIFY(s.send());
+        {
+            SentRecord::Journal journal(s.f.file(QStringLiteral("praxis.db")));
+            QVERIFY(journal.isOpen());
+            QVERIFY(journal.unreported().isEmpty());
+        }
+        QVERIFY2(s.text().contains(QStringLiteral("die Dateien gehen beim nächsten Versand")), qPrintable(s.text()));
+        s.f.scenario(QStringLiteral("auto\n"));
+        QVERIFY(s.send());
+        QCOMPARE(placesOf(s.f, "Rechnung_00000123"), QStringList{"transmitted/Rechnung_00000123_1000.xml"});
     }
 
     void clientFailures_data()

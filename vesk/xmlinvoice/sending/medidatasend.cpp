@@ -189,8 +189,9 @@ bool settleUnreported(const QString &p, SentRecord::Journal &journal, const QStr
         case Platform::UnreportedChoice::Arrived: {
             // MediData has it: settled accepted, then, as an acceptance without an id, what was
             // handed over is recorded and moved when the file still holds it; a file gone or
-            // changed since stays as it is.
-            if (!journal.settle(f.handedPath, true, QString())) {
+            // changed since stays as it is, what was handed over is recorded first (a changed file
+            // is then a new version of a sent original).
+            if ((f.bytes.isEmpty() && !journal.recordArrived(f)) || !journal.settle(f.handedPath, true, QString())) {
                 plan.recordError = journal.error();
                 return false;
             }
@@ -225,9 +226,11 @@ bool settleUnreported(const QString &p, SentRecord::Journal &journal, const QStr
                 }
             } else if (QFileInfo::exists(f.path)) {
                 note = name + QStringLiteral(": die Datei wurde seit der Übergabe geändert; die übergebene Fassung "
-                                             "gilt als versandt, die geänderte bleibt im Ordner 'created'.");
+                                             "ist als versandt vermerkt, die geänderte bleibt im Ordner 'created' "
+                                             "zurückgehalten. Erstellen Sie die Rechnung als Kopie oder als "
+                                             "Korrektur neu.");
             } else {
-                note = name + QStringLiteral(": als angekommen vermerkt (die Datei liegt nicht mehr im Ordner 'created').");
+                note = name + QStringLiteral(": als versandt vermerkt (die Datei liegt nicht mehr im Ordner 'created').");
             }
             plan.arrived << note;
             break;
@@ -294,11 +297,6 @@ SendPlan planUnderLock(const QString &p, const QStringList &items, const QString
         plan.recordError = QStringLiteral("Die Datenbankdatei der Praxis ist nicht bekannt.");
         return plan;
     }
-    SentRecord::Store record(recordFile, true);
-    if (!record.isOpen()) {
-        plan.recordError = record.error();
-        return plan;
-    }
     SentRecord::Journal journal(recordFile);
     if (!journal.isOpen()) {
         plan.recordError = journal.error();
@@ -307,6 +305,12 @@ SendPlan planUnderLock(const QString &p, const QStringList &items, const QString
     // Files an earlier sending handed over whose report never came: the user decides for each.
     if (!settleUnreported(p, journal, recordFile, askUnreported, plan))
         return plan;
+    // The record read after those choices: what they recorded counts for the files asked for.
+    SentRecord::Store record(recordFile, true);
+    if (!record.isOpen()) {
+        plan.recordError = record.error();
+        return plan;
+    }
     const QStringList sentCopies = sentCopiesOf(p);
     QStringList sentNames; // of the record and the folders of sent files, read when first needed
     bool sentNamesRead = false;
@@ -493,6 +497,7 @@ SendOutputParser::Outcome SendOutputParser::handle(const QStringList &records)
         }
         if (handleSharedTokens(record, out.messages, out.terminate)) {
             noConnection = true;
+            out.noConnection = true;
             takeDeliveries(record, out.messages);
             continue;
         }
@@ -706,6 +711,7 @@ void SendRun::take(const QString &reported, const QString &reportedId, Took how,
         return;
     }
     // MediData has it: the journal closes the hand-over, whatever becomes of the copy.
+    m_acceptedAny = true;
     settle(path, true, id);
     if (result == Delivery::RemovedDuringSend)
         messages << QStringLiteral("<font color=#C00000>")
@@ -779,6 +785,26 @@ SendRun::~SendRun()
 void SendRun::clientEnded()
 {
     removeHandedCopies(m_plan);
+    // Without a connection nothing reached MediData: when nothing was accepted either, the files
+    // are not sent and go at the next sending, not named as handed over without a report.
+    if (m_noConnection && !m_acceptedAny && m_journal) {
+        QStringList failed;
+        QSet<QString> handed;
+        for (const QString &path : qAsConst(m_plan.files))
+            handed.insert(m_plan.handedPath.value(path));
+        for (const SentRecord::HandedFile &f : m_journal->unreported())
+            if (handed.contains(f.handedPath) && !m_journal->release(f.handedPath))
+                failed << QFileInfo(f.path).fileName();
+        if (failed.isEmpty())
+            emit message(QStringLiteral("Es wurde nichts versandt; die Rechnungen gehen beim nächsten Versand.<br>"));
+        else
+            emit message(QStringLiteral("<font color=#C00000>Dass diese Dateien nicht versandt wurden, konnte nicht "
+                                        "im Journal der Versände vermerkt werden; beim nächsten Versand werden sie "
+                                        "als Dateien ohne Meldung genannt: ")
+                         + failed.join(QStringLiteral(", ")).toHtmlEscaped() + QStringLiteral("</font><br>")
+                         + m_journal->error().toHtmlEscaped() + QStringLiteral("<br>"));
+        m_pending.clear();
+    }
     // The sending is over: the next one may start (files without a report stay handed over in
     // the journal and are named then).
     m_plan.lock.reset();
@@ -850,6 +876,8 @@ void SendRun::handleRecords(const QStringList &records)
     for (const QString &m : outcome.messages)
         emit message(m);
     emit countersChanged();
+    if (outcome.noConnection)
+        m_noConnection = true;
     if (outcome.terminate) {
         m_closed = true;
         m_client.terminateClient();

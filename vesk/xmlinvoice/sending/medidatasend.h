@@ -132,6 +132,7 @@ public:
     struct Outcome {
         QStringList messages;
         bool terminate = false;
+        bool noConnection = false; // the client reached no server
     };
     // Called for each file the client confirms, with the id and path as reported; appends its
     // messages.
@@ -266,6 +267,8 @@ private:
     int m_confirmed = 0;   // files confirmed by the client and recorded as sent
     bool m_closed = false; // the client closed the connection or reported that it had none
     bool m_cancelled = false;
+    bool m_noConnection = false; // the client reached no server
+    bool m_acceptedAny = false;  // MediData has at least one file of this sending
     QSet<QString> m_pending;
     QString m_startError;
     std::unique_ptr<SentRecord::Journal> m_journal; // open from the start of the client

@@ -1,5 +1,7 @@
 #include "transferprograms.h"
 
+#include "sentrecord.h"
+
 #include "comobject.h"
 #include "ownerfiles.h"
 #include "platformconfig.h"
@@ -94,7 +96,7 @@ TrustFolders trustCenterFolders(const QString &p, const QString &pfad)
         }
     }
     if (folders.input.isEmpty() || !QFileInfo::exists(folders.input)) {
-        folders.input = p + QStringLiteral("xml");
+        folders.input = SentRecord::trustCenterFolder(p);
         Platform::makeOwnerOnlyPath(folders.input);
     }
     if (folders.output.isEmpty() || !QFileInfo::exists(folders.output)) {

@@ -113,7 +113,7 @@ QList<SendReaction> reactions(const QString &record, const PathMatcher &matchPat
                        + detail + QStringLiteral(".");
         if (detail.contains(QLatin1String("Remotename konnte nicht")))
             text += QStringLiteral(" Wahrscheinlich haben Sie keine Internetverbindung oder eine Firewall sperrt den Zugang.<br>");
-        closing << line(text) << SendReaction{SendReaction::Finish};
+        closing << line(text) << SendReaction{SendReaction::NoConnection} << SendReaction{SendReaction::Finish};
     }
     if (record.contains(QLatin1String(" CONNECTION_CLOSED "))) {
         closing << line(QStringLiteral("<hr><b>Die Verbindung zum MediData-Server ist geschlossen.</b><br>"));

@@ -20,6 +20,7 @@ struct SendReaction
                      // or sent before; id empty for the last two). path: the handed path the
                      // report names, empty when it names none; text: the path as reported
         Settled,     // path: the client reported the file without sending it (accepted false)
+        NoConnection, // the client reached no server: what it accepts nothing of went nowhere
     };
     explicit SendReaction(Kind k, const QString &t = QString()) : kind(k), text(t) {}
     Kind kind;

@@ -128,6 +128,11 @@ private slots:
             << QString() << "medidata440/XMLinvoices/transmitted/Invoice_Orig_00000002_77.xml" << true;
         QTest::newRow("4.40 copy archived")
             << QString() << "medidata440/XMLinvoices/archive/Praxis_Invoice_Orig_00000002_1000.xml" << true;
+        // What the TrustCenter sent, in the output of its default folder.
+        QTest::newRow("TrustCenter output")
+            << QString() << "xml/output/Invoice_Orig_00000002.xml" << true;
+        QTest::newRow("handed to the TrustCenter, not sent yet")
+            << QString() << "xml/Invoice_Orig_00000002.xml" << false;
         QTest::newRow("4.40 file created, not sent")
             << QString() << "medidata440/XMLinvoices/created/Invoice_Orig_00000002.xml" << false;
         QTest::newRow("invoice 1 sent") << "Invoice_Orig_00000001.xml" << QString() << false;

@@ -371,6 +371,44 @@ private slots:
         QCOMPARE(sending.sendBox()->bars()->cancelButton->text(), QStringLiteral("Schliessen"));
     }
 
+    // A client that reached no server and accepted nothing sent nothing: its files are released
+    // at once and go at the next send without a question. An acceptance written after the
+    // failed connection is taken all the same; then the rest stays to be asked about.
+    void noConnectionReleasesTheFiles()
+    {
+        for (const bool acceptedAfter : {false, true}) {
+            Folder folder;
+            installClient(folder, QStringLiteral("mediPortAppl"));
+            createInvoice(folder, "Invoice_Orig_00000001.xml", "medidata_Production");
+            createInvoice(folder, "Invoice_Orig_00000002.xml", "medidata_Production");
+            const QStringList paths{created(folder, "Invoice_Orig_00000001.xml"),
+                                    created(folder, "Invoice_Orig_00000002.xml")};
+            QByteArray lines = "out  ERROR_NO_CONNECTION: Der Remotename konnte nicht aufgelöst werdenENDSEMICOLON\n";
+            if (acceptedAfter)
+                lines += QString("out  MDID_EXISTS_MDID: 77 MDID_EXISTS_InvoiceNumber: " + paths.at(0)
+                                 + "ENDSEMICOLON\n").toUtf8();
+            const QStringList messages = runSend(folder, paths, scenario(folder, "s.txt", lines + "sleep 5000\nexit 1\n"));
+            const QString all = messages.join(QLatin1Char('\n'));
+            QCOMPARE(all.contains(QStringLiteral("die Rechnungen gehen beim nächsten Versand")), !acceptedAfter);
+            int asked = -1;
+            const MediData::SendPlan plan = MediData::planSend(
+                folder.path(), paths, QString(), "60", recordOf(folder),
+                [&asked](const QList<Platform::UnreportedFile> &files) {
+                    asked = files.size();
+                    return QList<Platform::UnreportedChoice>{};
+                });
+            MediData::removeHandedCopies(plan);
+            if (acceptedAfter) {
+                QCOMPARE(filesIn(folder.transmitted()), QStringList{"Invoice_Orig_00000001_77.xml"});
+                QCOMPARE(asked, 1);
+            } else {
+                QVERIFY(filesIn(folder.transmitted()).isEmpty());
+                QCOMPARE(asked, -1);
+                QCOMPARE(plan.files, paths);
+            }
+        }
+    }
+
     // A confirmed file whose copy in the transmitted folder is verified but which cannot be
     // removed from created: it counts as sent, and the next send skips it (and removes it).
     void sentFileThatCannotBeRemoved()
@@ -1300,6 +1338,44 @@ private slots:
         QCOMPARE(filesIn(folder.path() + QStringLiteral("medidata440/XMLinvoices/transmitted")),
                  QStringList{"Rechnung_00000007_" + MediData::documentIdForName(QString()) + ".xml"});
         QVERIFY(filesIn(created440).isEmpty());
+    }
+
+    // "Angekommen" for a file changed or removed since the hand-over still counts the invoice as
+    // sent: what was handed over is recorded, and the changed file is held as a new version of a
+    // sent original instead of going in the same sending.
+    void arrivedChangedOrRemovedFileCountsAsSent()
+    {
+        Folder folder;
+        const QStringList names{"Invoice_Orig_00000001.xml", "Invoice_Orig_00000002.xml"};
+        QList<SentRecord::HandedFile> handed;
+        for (const QString &n : names) {
+            SentRecord::HandedFile f;
+            f.bytes = createInvoice(folder, n);
+            f.path = created(folder, n);
+            f.handedPath = folder.path() + QStringLiteral("medidata/temp/send-1/") + n;
+            f.number = MediData::invoiceNumberOf(n);
+            f.program = QStringLiteral("vesk");
+            handed << f;
+        }
+        {
+            SentRecord::Journal journal(recordOf(folder));
+            QVERIFY(journal.isOpen());
+            QVERIFY(journal.handOver(handed));
+        }
+        folder.writeCreated(names.at(0), handed.at(0).bytes + "\n");
+        QVERIFY(QFile::remove(created(folder, names.at(1))));
+        const MediData::SendPlan plan = MediData::planSend(
+            folder.path(), {created(folder, names.at(0))}, QString(), "60", recordOf(folder),
+            [](const QList<Platform::UnreportedFile> &files) { return allChosen(files, Platform::UnreportedChoice::Arrived); });
+        MediData::removeHandedCopies(plan);
+        QCOMPARE(plan.arrived.size(), 2);
+        QVERIFY2(plan.files.isEmpty(), qPrintable(plan.files.join(' ')));
+        QCOMPARE(plan.resentOriginals, QStringList{created(folder, names.at(0))});
+        for (const int number : {1, 2}) {
+            const SentRecord::SentTrace trace = SentRecord::findSending(recordOf(folder), folder.path(), number);
+            QVERIFY(trace.read);
+            QVERIFY2(trace.sent, qPrintable(QString::number(number)));
+        }
     }
 
     // The files go only once the journal has recorded them as handed over: a journal that
