@@ -36,11 +36,29 @@ QPushButton *buttonNamed(QDialog *dialog, const QString &text)
 // release(… handedPath …) and settle(… handedPath, true …), each as "file:line" (reading the list
 // of such files, as the undo of an invoice does, is no settling). Those inside the bodies of `allowed` (file -> function) are left
 // out; an allowed function that takes no choice per file (choiceFor) is named too.
+// Besides: the files of a sending whose client reached no server and accepted nothing are
+// released where that sending ends (released only, never marked arrived).
+const QMap<QString, QString> &connectionlessEnds()
+{
+    static const QMap<QString, QString> ends{
+        {QStringLiteral("vesk/xmlinvoice/sending/medidatasend.cpp"), QStringLiteral("SendRun::clientEnded")},
+        {QStringLiteral("vesk_transfer/transfer/sending.cpp"), QStringLiteral("InvoiceTransfer_Window::releaseUnsent")}};
+    return ends;
+}
+
 QStringList bypasses(const QMap<QString, QString> &sources, const QMap<QString, QString> &allowed)
 {
     QStringList found;
     for (auto it = sources.constBegin(); it != sources.constEnd(); ++it) {
         const QList<CppSource::Token> all = CppSource::tokens(it.value());
+        int releaseFirst = -1, releaseLast = -1;
+        if (connectionlessEnds().contains(it.key())) {
+            const QList<CppSource::Token> body = CppSource::functionBody(all, connectionlessEnds().value(it.key()));
+            if (!body.isEmpty()) {
+                releaseFirst = body.first().line;
+                releaseLast = body.last().line;
+            }
+        }
         int first = -1, last = -1;
         if (allowed.contains(it.key())) {
             const QList<CppSource::Token> body = CppSource::functionBody(all, allowed.value(it.key()));
@@ -78,7 +96,9 @@ QStringList bypasses(const QMap<QString, QString> &sources, const QMap<QString, 
                 }
                 hit = handed && accepted;
             }
-            if (hit && (t.line < first || t.line > last))
+            const bool connectionlessRelease
+                = t.text == QLatin1String("release") && t.line >= releaseFirst && t.line <= releaseLast;
+            if (hit && !connectionlessRelease && (t.line < first || t.line > last))
                 found << it.key() + QLatin1Char(':') + QString::number(t.line) + QStringLiteral(" ") + t.text;
         }
     }
