@@ -32,6 +32,10 @@ bool isSentName(const QString &sentName, const QString &fileName);
 // ASCII letters, digits, "-", "_" and ".", not starting with "." (so never "/", "\\" or ".." alone).
 // The rule of both programs that send.
 bool isSafeDocumentId(const QString &id);
+// The id as it goes into the sent file's name: a safe id as it is, any other (or an empty one) as
+// its safe characters (others "_", at most 40, no leading ".") + "-" + 16 hex digits of its SHA-256,
+// so that two ids never share a name. The rule of both programs that send.
+QString documentIdForName(const QString &id);
 
 // The invoice number a file's base name (without folder and extension) ends with: the ASCII digits
 // at its end, eight or more, an invoice number of nine digits whole; 0 when it ends in none. The

@@ -11,7 +11,6 @@
 #include "sentrecord.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -139,20 +138,7 @@ int invoiceNumberOf(const QString &path)
 
 QString documentIdForName(const QString &id)
 {
-    if (SentRecord::isSafeDocumentId(id))
-        return id;
-    QString name;
-    for (const QChar c : id) {
-        const ushort u = c.unicode();
-        const bool safe = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '.'
-                          || u == '_' || u == '-';
-        name += safe ? c : QLatin1Char('_');
-    }
-    if (name.startsWith(QLatin1Char('.')))
-        name[0] = QLatin1Char('_');
-    name = name.left(40);
-    const QByteArray digest = QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
-    return name + QLatin1Char('-') + QString::fromLatin1(digest);
+    return SentRecord::documentIdForName(id);
 }
 
 QString transmittedFolderOf(const QString &path, const QString &fallback)

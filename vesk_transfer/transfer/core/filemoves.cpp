@@ -4,7 +4,6 @@
 #include "sendplan.h"
 #include "sentrecord.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,20 +18,7 @@ bool isSafeDocumentId(const QString &id)
 
 QString documentIdForName(const QString &id)
 {
-    if (isSafeDocumentId(id))
-        return id;
-    QString name;
-    for (const QChar c : id) {
-        const ushort u = c.unicode();
-        const bool safe = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '.'
-                          || u == '_' || u == '-';
-        name += safe ? c : QLatin1Char('_');
-    }
-    if (name.startsWith(QLatin1Char('.')))
-        name[0] = QLatin1Char('_');
-    name = name.left(40);
-    const QByteArray digest = QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
-    return name + QLatin1Char('-') + QString::fromLatin1(digest);
+    return SentRecord::documentIdForName(id);
 }
 
 bool copyVerified(const QString &source, const QString &target)
