@@ -61,18 +61,14 @@ bool printFile(const QByteArray &path, const PrintCommand &command, int tickMs)
 
     const qint64 polls = printTimeoutMinutes(size) * 60;
     const pid_t pid = command.start(path);
-    bool ended = false;
     for (qint64 i = 0; i < polls; ++i) {
         sleepMs(tickMs);
         // Without a started command there is nothing to wait for.
-        if (pid <= 0 || PrintCommand::hasEnded(pid)) {
-            ended = true;
+        if (pid <= 0 || PrintCommand::hasEnded(pid))
             break;
-        }
     }
     // A command still running after the timeout is left running; the file was handed to it.
     sleepMs(2 * qint64(tickMs));
-    Q_UNUSED(ended);
     return pid > 0;
 }
 
