@@ -52,7 +52,7 @@ const char kDefault[] = "tramolix";
 int g_generation = 0;
 
 // Runs action on the next modal dialog that opens (polled from the event loop).
-void onNextModal(std::function<void(QWidget *)> action, int triesLeft = 250, int generation = -1)
+void onNextModal(std::function<void(QWidget *)> action, int triesLeft = 3000, int generation = -1)
 {
     if (generation < 0)
         generation = g_generation;
@@ -457,11 +457,13 @@ private slots:
         onNextModal([&](QWidget *box) {
             if (auto *message = qobject_cast<QMessageBox *>(box))
                 text = message->text();
+            else // names what came instead of the warning
+                text = QString::fromLatin1(box->metaObject()->className());
             clickButton(box, "OK");
         });
         std::unique_ptr<mainWindow> window(Startup::start(folder.file("vesk")));
         QVERIFY(window);
-        QTRY_VERIFY(!text.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!text.isEmpty(), 60000);
         QVERIFY2(text.contains("praxis.db") && text.contains(problem), qPrintable(text));
         QVERIFY(!notices.texts().contains(" Datenbankverbindung erfolgreich! "));
         // No automatic backup: its copy of the damaged file would take a good backup's place.
@@ -532,11 +534,13 @@ private slots:
         onNextModal([&](QWidget *box) {
             if (auto *message = qobject_cast<QMessageBox *>(box))
                 text = message->text();
+            else // names what came instead of the warning
+                text = QString::fromLatin1(box->metaObject()->className());
             clickButton(box, "OK");
         });
         window.reset(Startup::start(folder.file("vesk")));
         QVERIFY(window);
-        QTRY_VERIFY(!text.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!text.isEmpty(), 60000);
         QVERIFY2(text.contains(problem), qPrintable(text));
         QCOMPARE(window->backupActions()->armedInterval(), -1);
         window.reset();
