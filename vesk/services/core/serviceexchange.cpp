@@ -61,6 +61,14 @@ QString field(const QStringList &fields, int i)
     return fields.value(i);
 }
 
+// A patient or case number as the database holds it: a file may write "05" for 5.
+QString numberText(const QString &value)
+{
+    bool ok = false;
+    const qlonglong n = value.trimmed().toLongLong(&ok);
+    return ok ? QString::number(n) : value.trimmed();
+}
+
 // Checks shared by both forms; fields are: date (stored form), count, number, list, body, reference.
 void commonChecks(QStringList &errors, int n, const QString &date, const QString &count,
                   const QString &number, const QString &list, const QString &body,
@@ -286,7 +294,7 @@ QStringList keepCase(const QStringList &lines, const QString &patientNr, const Q
     QStringList kept = lines.mid(0, 4);
     for (int n = 4; n < lines.size(); ++n) {
         const QStringList f = splitFields(lines.at(n));
-        if (field(f, 1) == patientNr && field(f, 2) == caseNr)
+        if (numberText(field(f, 1)) == numberText(patientNr) && numberText(field(f, 2)) == numberText(caseNr))
             kept << lines.at(n);
     }
     return kept;
@@ -297,7 +305,7 @@ QStringList otherCaseLines(const QStringList &lines, const QString &patientNr, c
     QStringList other;
     for (int n = 4; n < lines.size(); ++n) {
         const QStringList f = splitFields(lines.at(n));
-        if (field(f, 1) == patientNr && field(f, 2) == caseNr)
+        if (numberText(field(f, 1)) == numberText(patientNr) && numberText(field(f, 2)) == numberText(caseNr))
             continue;
         other << QStringLiteral("%1. Zeile: Pat.-Nr %2, Fall %3: %4 (%5) vom %6")
                      .arg(QString::number(n), field(f, 1), field(f, 2), field(f, 5), field(f, 6),
@@ -481,15 +489,22 @@ bool recordFile(PSQLiteDatabase &db, const FileMark &mark, const QString &patien
     return db.lastError().isEmpty();
 }
 
+namespace {
+
+// What a service is among those of its case: patient, case, date (yyyyMMdd), count, number, list,
+// session, body side and reference, as one text. Numbers compare as numbers ("05" is case 5, "1.00"
+// is the count 1), whichever form wrote them.
 QString serviceContentKey(const QStringList &values)
 {
     bool ok = false;
     const double count = storedCount(values.value(3)).toDouble(&ok);
     return Platform::OutsideRecords::contentKey(
-        {values.value(0), values.value(1), values.value(2),
+        {numberText(values.value(0)), numberText(values.value(1)), values.value(2),
          ok ? QString::number(count) : values.value(3), values.value(4), values.value(5),
          sessionOrOne(values.value(6)), values.value(7), values.value(8)});
 }
+
+} // namespace
 
 QHash<QString, int> storedServiceCounts(PSQLiteDatabase &db, const QString &patientNr,
                                         const QString &caseNr)
@@ -503,13 +518,47 @@ QHash<QString, int> storedServiceCounts(PSQLiteDatabase &db, const QString &pati
                                  "koerper,bezif FROM r_rechpos_1_vesk WHERE k_nr = ? AND k_f_nr = "
                                  "? AND %1;")
                       .arg(Platform::invoiceOfNumberCountsSql(QStringLiteral("r_rechpos_1_vesk.r_nr"))),
-                  {patientNr, caseNr, patientNr, caseNr}, [&](const PSQLiteDatabase::Row &r) {
+                  {numberText(patientNr), numberText(caseNr), numberText(patientNr), numberText(caseNr)},
+                  [&](const PSQLiteDatabase::Row &r) {
                       QStringList values;
                       for (int c = 0; c < 9; ++c)
                           values << r.value(c).trimmed();
                       ++counts[serviceContentKey(values)];
                   });
     return counts;
+}
+
+HeldServices::HeldServices(PSQLiteDatabase &db)
+    : m_db(db)
+{
+}
+
+void HeldServices::addShown(const QString &patientNr, const QString &caseNr, const QList<QStringList> &rows)
+{
+    QHash<QString, int> &shown = m_shown[numberText(patientNr) + tab + numberText(caseNr)];
+    for (const QStringList &row : rows)
+        ++shown[serviceContentKey(splitFields(gridServiceLine(row, patientNr, caseNr)).mid(1, 9))];
+}
+
+bool HeldServices::take(const QStringList &fields)
+{
+    const QString caseKey = numberText(fields.value(1)) + tab + numberText(fields.value(2));
+    auto stored = m_stored.find(caseKey);
+    if (stored == m_stored.end())
+        stored = m_stored.insert(caseKey, storedServiceCounts(m_db, fields.value(1), fields.value(2)));
+    const QString key = serviceContentKey(fields.mid(1, 9));
+    // A window shows the case's open rows or an invoice's, both stored, with what was typed
+    // since: a service counts as often as the database or the window holds it, whichever is more.
+    const int held = std::max(stored.value().value(key), m_shown.value(caseKey).value(key));
+    return ++m_inFile[key] <= held;
+}
+
+QString HeldServices::describe(const QStringList &fields)
+{
+    return QStringLiteral("Patient %1/%2, %3, %4 %5, Anzahl %6")
+        .arg(numberText(fields.value(1)), numberText(fields.value(2)),
+             QDate::fromString(fields.value(3), QStringLiteral("yyyyMMdd")).toString(QStringLiteral("dd.MM.yyyy")),
+             fields.value(6), fields.value(5), storedCount(fields.value(4)));
 }
 
 QString priceStoredSupplements(PSQLiteDatabase &db, const QString &patientNr, const QString &caseNr,
@@ -631,8 +680,7 @@ ImportResult storeFileLines(PSQLiteDatabase &db, const QStringList &lines, const
     // export read twice, or two exports of services still open at the source) is not stored
     // again but listed: the n-th equal line of the file is there when the case holds n such
     // services.
-    QHash<QString, QHash<QString, int>> storedOfCase;
-    QHash<QString, int> inFile;
+    HeldServices held(db);
     // Each line is numbered after the lines stored before it: the case's highest number is read
     // once, then counted on. The rows go in groups of one statement each.
     QHash<QString, qint64> highest;
@@ -657,21 +705,15 @@ ImportResult storeFileLines(PSQLiteDatabase &db, const QStringList &lines, const
         return true;
     };
     for (int n = 4; n < lines.size(); ++n) {
-        const QStringList f = splitFields(lines.at(n));
-        const QString key = f.value(1) + tab + f.value(2);
-        auto stored = storedOfCase.find(key);
-        if (stored == storedOfCase.end()) {
-            stored = storedOfCase.insert(key, storedServiceCounts(db, f.value(1), f.value(2)));
-        }
-        const QString line = serviceContentKey(f.mid(1, 9));
-        if (++inFile[line] <= stored.value().value(line)) {
-            result.alreadyStored << QStringLiteral("Patient %1/%2, %3, %4 %5, Anzahl %6")
-                                        .arg(f.value(1), f.value(2),
-                                             QDate::fromString(f.value(3), QStringLiteral("yyyyMMdd"))
-                                                 .toString(QStringLiteral("dd.MM.yyyy")),
-                                             f.value(6), f.value(5), storedCount(f.value(4)));
+        QStringList f = splitFields(lines.at(n));
+        if (held.take(f)) {
+            result.alreadyStored << HeldServices::describe(f);
             continue;
         }
+        // Stored under the numbers as the database holds them, so that the next read finds them.
+        f[1] = numberText(f.value(1));
+        f[2] = numberText(f.value(2));
+        const QString key = f.value(1) + tab + f.value(2);
         auto it = highest.find(key);
         if (it == highest.end()) {
             const qint64 next = ServiceKeys::next(db, f.value(1), f.value(2));

@@ -131,14 +131,36 @@ QString importDoneText(int stored, const QStringList &otherCases);
 // there are none, else a paragraph beginning "ACHTUNG" and the lines.
 QString alreadyStoredText(const QStringList &alreadyStored);
 
-// What a service is among those of its case: patient, case, date (yyyyMMdd), count, number,
-// list, session, body side and reference, as one text.
-QString serviceContentKey(const QStringList &values);
 // How many services of each content (serviceContentKey) the case holds, open or billed on an
 // invoice not cancelled: what a file's or the clipboard's lines are compared with, the n-th
 // equal line being stored already when the case holds n of them.
 QHash<QString, int> storedServiceCounts(PSQLiteDatabase &db, const QString &patientNr,
                                         const QString &caseNr);
+
+// The one question whether a service line of a file is there already, asked by the import into
+// the database and by the read into a window's grid. A service is what its patient, case, date,
+// count, number, list, session, body side and reference say, numbers compared as numbers. The n-th
+// equal line of a file is there when its case holds n such services, open or billed on an invoice
+// that counts (storedServiceCounts), or the window reading the file shows n of them.
+class HeldServices
+{
+public:
+    explicit HeldServices(PSQLiteDatabase &db);
+    // The rows (34 texts) a window shows of its case: its open rows or the rows of the invoice it
+    // changes, with what was typed or read since.
+    void addShown(const QString &patientNr, const QString &caseNr, const QList<QStringList> &rows);
+    // Whether the line (splitFields of a services file's line) is there already; each call counts
+    // the line as one more of its content in the file.
+    bool take(const QStringList &fields);
+    // "Patient 1/1, 02.11.2026, TarM 00.0010, Anzahl 1": how the message names a line left out.
+    static QString describe(const QStringList &fields);
+
+private:
+    PSQLiteDatabase &m_db;
+    QHash<QString, QHash<QString, int>> m_stored;
+    QHash<QString, QHash<QString, int>> m_shown;
+    QHash<QString, int> m_inFile;
+};
 
 // What tells a services file again: its creation stamp (the first line) and the SHA-256 of its
 // bytes.

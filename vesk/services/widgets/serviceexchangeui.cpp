@@ -392,42 +392,12 @@ QString alreadyShownText(const QStringList &alreadyShown)
     if (alreadyShown.isEmpty())
         return QString();
     const bool one = alreadyShown.size() == 1;
-    return QStringLiteral("\n\nACHTUNG: %1 der Datei %2 bereits in der Liste und wurde%3 nicht "
-                          "nochmals hinzugefügt (bitte prüfen und allenfalls von Hand erfassen):\n")
+    return QStringLiteral("\n\nACHTUNG: %1 der Datei %2 bereits gespeichert, verrechnet oder in der Liste und "
+                          "wurde%3 nicht nochmals hinzugefügt (bitte prüfen und allenfalls von Hand erfassen):\n")
                .arg(one ? QStringLiteral("1 Leistung") : QStringLiteral("%1 Leistungen").arg(alreadyShown.size()),
-                    one ? QStringLiteral("steht") : QStringLiteral("stehen"), one ? QString() : QStringLiteral("n"))
+                    one ? QStringLiteral("ist") : QStringLiteral("sind"), one ? QString() : QStringLiteral("n"))
            + alreadyShown.join(QLatin1Char('\n'));
 }
-
-namespace {
-
-// The service lines (index 4 on) not equal to a row shown, by the import's identity of a service.
-QStringList linesNotShown(const QStringList &lines, const QList<QStringList> &shownRows, const QString &patientNr,
-                          const QString &caseNr, QStringList *alreadyShown)
-{
-    QHash<QString, int> shown;
-    for (const QStringList &row : shownRows)
-        ++shown[ServiceExchange::serviceContentKey(
-            ServiceExchange::splitFields(ServiceExchange::gridServiceLine(row, patientNr, caseNr)).mid(1, 9))];
-    QStringList kept = lines.mid(0, 4);
-    QHash<QString, int> inFile;
-    for (int n = 4; n < lines.size(); ++n) {
-        const QStringList fields = ServiceExchange::splitFields(lines.at(n));
-        const QString key = ServiceExchange::serviceContentKey(fields.mid(1, 9));
-        if (++inFile[key] <= shown.value(key)) {
-            const QStringList row = ServiceExchange::gridRowOfLine(fields, ServiceExchange::LineForm::File);
-            if (alreadyShown)
-                *alreadyShown << QStringLiteral("%1, %2 %3, Anzahl %4")
-                                     .arg(row.value(ServiceColumn::Date), row.value(ServiceColumn::List),
-                                          row.value(ServiceColumn::Number), row.value(ServiceColumn::Quantity));
-            continue;
-        }
-        kept << lines.at(n);
-    }
-    return kept;
-}
-
-} // namespace
 
 QStringList readFileForCase(QWidget *parent, const QString &patientNr, const QString &caseNr,
                             const QList<QStringList> &shownRows, QStringList *alreadyShown,
@@ -446,6 +416,19 @@ QStringList readFileForCase(QWidget *parent, const QString &patientNr, const QSt
         ServiceExchange::FileMark mark;
         if (!readChecked(parent, db, busy, path, patientNr, caseNr, &lines, &others, &mark))
             lines.clear();
+        // A line the case holds already, open or billed, or that the grid shows is left out and
+        // named, as the import into the case leaves it out.
+        ServiceExchange::HeldServices held(db);
+        held.addShown(patientNr, caseNr, shownRows);
+        QStringList kept = lines.mid(0, 4);
+        for (int n = 4; n < lines.size(); ++n) {
+            const QStringList fields = ServiceExchange::splitFields(lines.at(n));
+            if (!held.take(fields))
+                kept << lines.at(n);
+            else if (alreadyShown)
+                *alreadyShown << ServiceExchange::HeldServices::describe(fields);
+        }
+        lines = kept;
         // The window adds the lines to its case and records the file when it saves them.
         if (fileMark)
             *fileMark = mark;
@@ -454,9 +437,7 @@ QStringList readFileForCase(QWidget *parent, const QString &patientNr, const QSt
     }
     if (otherCases)
         *otherCases = others;
-    if (lines.size() <= 4)
-        return lines;
-    return linesNotShown(lines, shownRows, patientNr, caseNr, alreadyShown);
+    return lines;
 }
 
 void showRejectReport(const QString &html)

@@ -38,14 +38,13 @@ void exportGridToFile(QWidget *parent, const QList<QStringList> &rows, const QSt
 // returned list; empty when nothing is to be added). A line the catalogues do not price refuses
 // the file with its report. *otherCases names the lines of other cases, which are left out.
 // *mark identifies the file: the window records it as imported when it saves the lines.
-// shownRows: the grid rows (ServiceColumn) the lines are to be added to. A line equal to one of
-// them (ServiceExchange::serviceContentKey, as the import compares a line with the services its
-// case holds: the n-th equal line is shown already when the grid shows n) is not returned but
-// named in *alreadyShown ("date, list number, Anzahl count").
+// shownRows: the grid rows (ServiceColumn) the lines are to be added to. A line the case holds
+// already, open or billed, or that the grid shows (ServiceExchange::HeldServices, the question the
+// import asks) is not returned but named in *alreadyShown (HeldServices::describe).
 QStringList readFileForCase(QWidget *parent, const QString &patientNr, const QString &caseNr,
                             const QList<QStringList> &shownRows, QStringList *alreadyShown,
                             QStringList *otherCases = nullptr, ServiceExchange::FileMark *mark = nullptr);
-// The closing message's addition naming the lines left out as shown already (empty for none).
+// The closing message's addition naming the lines left out as there already (empty for none).
 QString alreadyShownText(const QStringList &alreadyShown);
 // The closing message's addition naming the lines of other cases (empty for none).
 QString otherCasesText(const QStringList &otherCases);

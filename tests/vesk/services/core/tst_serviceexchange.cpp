@@ -268,6 +268,45 @@ private slots:
         }
     }
 
+    // A device may write the patient and case numbers with leading zeros and the count with
+    // decimals: the same service read again in either form is stored once.
+    void numbersReadAsNumbers_data()
+    {
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QByteArray>("again");
+        QTest::newRow("05/01 twice") << QByteArray("1\t05\t01\t20240301\t1\t00.0010\tTarM\t1\t\t\r\n")
+                                     << QByteArray("1\t05\t01\t20240301\t1\t00.0010\tTarM\t1\t\t\r\n");
+        QTest::newRow("05/01, then 5/1") << QByteArray("1\t05\t01\t20240301\t1\t00.0010\tTarM\t1\t\t\r\n")
+                                         << QByteArray("1\t5\t1\t20240301\t1\t00.0010\tTarM\t1\t\t\r\n");
+        QTest::newRow("5/1, then 005/001 and 1.00") << QByteArray("1\t5\t1\t20240301\t1\t00.0010\tTarM\t1\t\t\r\n")
+                                                    << QByteArray("1\t005\t001\t20240301\t1.00\t00.0010\tTarM\t1\t\t\r\n");
+    }
+    void numbersReadAsNumbers()
+    {
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, again);
+        SampleFolder f;
+        QVERIFY(prepare(f));
+        QVERIFY(f.insertPractice("patienten_1_vesk", {"nr", "f_nr", "name", "zahl_gesetz", "sprache"},
+                                 {{"5", "1", "Keller", "0", "D"}}));
+        const ServiceExchange::ImportResult one = importBytes(f, header + first);
+        QVERIFY2(one.ok, qPrintable(one.error + one.detail));
+        QCOMPARE(one.stored, 1);
+        QByteArray later = header;
+        later.replace("20240301080509", "20240308090000");
+        const ServiceExchange::ImportResult two = importBytes(f, later + again);
+        QVERIFY2(two.ok, qPrintable(two.error + two.detail));
+        QCOMPARE(two.stored, 0);
+        QCOMPARE(two.alreadyStored.size(), 1);
+        QVERIFY2(two.alreadyStored.first().startsWith("Patient 5/1, 01.03.2024, TarM 00.0010, Anzahl 1"),
+                 qPrintable(two.alreadyStored.first()));
+        PSQLiteDatabase db(f.file("praxis.db"));
+        QVERIFY(db.open());
+        db.exec("SELECT k_nr, k_f_nr, anzahl FROM rechpos_1_vesk;");
+        QCOMPARE(db.rows(), (QList<QStringList>{{"5", "1", "1"}}));
+        db.close();
+    }
+
     // A services file in UTF-8 with a damaged line, or a NUL byte, is refused whole, the line
     // named.
     void damagedBytesRefused()

@@ -596,7 +596,7 @@ private slots:
         own->addWinLEfromFile();
         QCOMPARE(own->gridWidget()->numRows(), 4);
         QVERIFY(f.noticeContains("Es wurden keine Leistungen hinzugefügt!"));
-        QVERIFY(f.noticeContains("2 Leistungen der Datei stehen bereits in der Liste"));
+        QVERIFY(f.noticeContains("2 Leistungen der Datei sind bereits gespeichert, verrechnet oder in der Liste"));
         QVERIFY(f.noticeContains("03.11.2026"));
 
         // Lines added to the grid are recorded as imported only with the save that stores them.
@@ -619,7 +619,7 @@ private slots:
         QTest::addColumn<bool>("changing");
         QTest::addColumn<QString>("named");
         QTest::newRow("import") << false << "sind bereits gespeichert";
-        QTest::newRow("invoice changed") << true << "stehen bereits in der Liste";
+        QTest::newRow("invoice changed") << true << "sind bereits gespeichert, verrechnet oder in der Liste";
     }
     void servicesFileLinesAlreadyThere()
     {
@@ -677,6 +677,32 @@ private slots:
         QCOMPARE(query(f, "SELECT datum,pos_nr,anzahl FROM rechpos_1_vesk ORDER BY CAST(i AS INTEGER);"),
                  (QList<QStringList>{{"20261102", "00.0010", "1"}, {"20261102", "00.0020", "2"},
                                      {"20261103", "00.0010", "1"}}));
+
+        // The services billed meanwhile on an invoice that counts: the file read again, into the
+        // case or into the grid of an invoice being changed, adds none of them as open again.
+        QVERIFY(f.exec("praxis.db", "INSERT INTO r_vesk (nr, pat_nr, pat_fallnr, gesamt_betrag) VALUES (500, 1, 1, '60.00');"));
+        QVERIFY(f.exec("praxis.db", "INSERT INTO r_rechpos_1_vesk (r_nr, i, k_nr, k_f_nr, datum, anzahl, pos_nr, pos_text, "
+                                    "liste, session) SELECT 500, i, k_nr, k_f_nr, datum, anzahl, pos_nr, pos_text, liste, "
+                                    "session FROM rechpos_1_vesk;"));
+        QVERIFY(f.exec("praxis.db", "DELETE FROM rechpos_1_vesk;"));
+        window = std::make_unique<LEwindow>(nullptr, "1", "1", "childLEWspace");
+        QCOMPARE(window->gridWidget()->numRows(), 0);
+        if (changing)
+            window->changeButton()->setText("Zurück");
+        QVERIFY(f.write("leistungen.txt", oneMore));
+        f.notices.clear();
+        if (changing)
+            window->addWinLEfromFile();
+        else
+            window->addLEfromFile();
+        QCOMPARE(window->gridWidget()->numRows(), 0);
+        QVERIFY(f.noticeContains(QStringLiteral("ACHTUNG: 3 Leistungen der Datei ") + named));
+        QVERIFY(f.noticeContains("Patient 1/1, 02.11.2026, TarM 00.0020, Anzahl 2"));
+        if (changing) {
+            window->changeButton()->setText("Rech. ändern");
+            window->saveAllRows();
+        }
+        QCOMPARE(query(f, "SELECT COUNT(*) FROM rechpos_1_vesk;"), (QList<QStringList>{{"0"}}));
     }
 
     // The lines of a services file reach a grid only through the read that leaves out those the
@@ -688,6 +714,9 @@ private slots:
         static const QRegularExpression readForGrid(QStringLiteral("ServiceExchangeUi::readFileForCase\\s*\\("));
         static const QRegularExpression store(QStringLiteral("\\bstoreFileLines\\s*\\("));
         static const QRegularExpression readFile(QStringLiteral("ServiceExchange::(?:fileText|fileShapeError)\\s*\\("));
+        static const QRegularExpression countsStored(QStringLiteral("\\b(?:storedServiceCounts|serviceContentKey)\\s*\\("));
+        static const QRegularExpression asksHeld(QStringLiteral("\\bHeldServices\\b[^;]*;[\\s\\S]*\\.take\\s*\\("));
+        int asking = 0;
         QStringList bypass;
         int seen = 0;
         for (const auto &function : functionBodies({"vesk", "vesk_transfer", "platform"})) {
@@ -704,8 +733,23 @@ private slots:
                 bypass << where + QStringLiteral(": stores a file's lines");
             if (body.contains(readFile) && !core && !ui)
                 bypass << where + QStringLiteral(": reads a services file");
+            // Whether a line is there already is asked of HeldServices alone: the read into a grid
+            // and the import both ask it, and nothing else counts the stored services itself.
+            static const QStringList counting{"vesk/services/core/serviceexchange.cpp:serviceContentKey",
+                                              "vesk/services/core/serviceexchange.cpp:storedServiceCounts",
+                                              "vesk/services/core/serviceexchange.cpp:HeldServices::addShown",
+                                              "vesk/services/core/serviceexchange.cpp:HeldServices::take"};
+            if (body.contains(countsStored) && !counting.contains(where))
+                bypass << where + QStringLiteral(": compares with the stored services itself");
+            if ((where == QLatin1String("vesk/services/widgets/serviceexchangeui.cpp:readFileForCase")
+                 || where == QLatin1String("vesk/services/core/serviceexchange.cpp:storeFileLines"))) {
+                ++asking;
+                if (!body.contains(asksHeld))
+                    bypass << where + QStringLiteral(": does not ask whether a line is there already");
+            }
         }
         QVERIFY(seen >= 2);
+        QCOMPARE(asking, 2);
         QVERIFY2(bypass.isEmpty(), qPrintable(bypass.join('\n')));
 
         // The scan finds a new path that goes around the read.
