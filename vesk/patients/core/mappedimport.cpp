@@ -6,6 +6,7 @@
 #include "caselaw.h"
 #include "casepayers.h"
 #include "casestore.h"
+#include "importnumbers.h"
 #include "patientfile.h"
 #include "patientnumbertables.h"
 #include "payeridentity.h"
@@ -20,6 +21,7 @@
 #include "textimport.h"
 
 #include <QFile>
+#include <QSet>
 
 namespace MappedImport {
 
@@ -40,6 +42,9 @@ namespace Identity = Platform::PersonIdentity;
 const char *const kCaseColumns[] = {"zahl_gesetz", "gesetz_grund", "zahl_ean", "zahl_firma_bez",
                                     "gesetz_fallnr", "gesetz_datum", "eintritt", "diag_code",
                                     "diag_text"};
+// What makes a case the one it is, for a record of a file: the law and the payer (its EAN, else
+// its name). The other case columns are what a practice corrects or completes.
+const char *const kCaseIdentity[] = {"zahl_gesetz", "zahl_ean", "zahl_firma_bez"};
 
 // The case columns a mapping writes, with their place among the mapping's columns.
 QList<QPair<QString, int>> mappedCaseColumns(const Mapping &m)
@@ -307,13 +312,20 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
             values.insert(column.first, record.value(m.fileColumns.at(column.second)));
         return values;
     };
-    // Which stored case of the record's patient is the record's case: 1 with *caseNr set when a
-    // stored case is (its own number first), 0 with *caseNr the next free case number when the
-    // patient has cases and none is, 0 with *caseNr empty when the patient has no case here or
-    // the record gives no case value; -1 on a database error.
-    const auto matchingCase = [&db, &caseColumns, &caseOf](const QStringList &record,
-                                                          const QVariantList &keyValues,
-                                                          QString *caseNr) {
+    // The cases of each patient (by number) a record of this run was taken into or added as: no
+    // later record of the file is that case again.
+    QHash<QString, QSet<QString>> takenCases;
+    // Which stored case of the record's patient is the record's case, by the case's identity: its
+    // law and payer (sameCase over those columns). Of the stored cases with that identity not taken
+    // by an earlier record of the file, the one under the record's own number, else the first: so
+    // the n-th case of one law and payer in the file is the n-th here, whatever else (diagnosis,
+    // dates, texts) was corrected here since. 1 with *caseNr set when a stored case is, 0 with
+    // *caseNr the next free case number when the patient has cases and none is, 0 with *caseNr
+    // empty when the patient has no case here or the record gives neither law nor payer; -1 on a
+    // database error.
+    const auto matchingCase = [&db, &caseColumns, &caseOf, &takenCases](const QStringList &record,
+                                                                       const QVariantList &keyValues,
+                                                                       QString *caseNr) {
         caseNr->clear();
         QStringList columns{QStringLiteral("f_nr")};
         for (const auto &column : caseColumns)
@@ -326,19 +338,34 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
         if (!db.lastError().isEmpty())
             return -1;
         const QList<QStringList> cases = db.rows();
-        if (cases.isEmpty())
-            return 0;
-        const QHash<QString, QString> inFile = caseOf(record);
+        const QString patient = QString::number(keyValues.value(0).toString().trimmed().toLongLong());
+        const QSet<QString> taken = takenCases.value(patient);
+        QHash<QString, QString> inFile;
+        const QHash<QString, QString> all = caseOf(record);
+        for (const char *column : kCaseIdentity) {
+            if (all.contains(QLatin1String(column)))
+                inFile.insert(QLatin1String(column), all.value(QLatin1String(column)));
+        }
         const QString own = QString::number(keyValues.value(1).toString().trimmed().toLongLong());
         QStringList same;
         bool compared = false;
+        bool anyCase = false;
         for (const QStringList &row : cases) {
+            const QString number = QString::number(row.value(0).trimmed().toLongLong());
+            anyCase = true;
+            if (taken.contains(number))
+                continue;
             QHash<QString, QString> stored;
             for (int c = 1; c < columns.size(); ++c)
                 stored.insert(columns.at(c), row.value(c));
             if (sameCase(stored, inFile, &compared))
-                same << QString::number(row.value(0).trimmed().toLongLong());
+                same << number;
         }
+        if (!anyCase)
+            return 0;
+        compared = false;
+        for (auto it = inFile.cbegin(); it != inFile.cend(); ++it)
+            compared = compared || !it.value().trimmed().isEmpty();
         if (!compared)
             return 0;
         if (same.contains(own)) {
@@ -404,6 +431,9 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
     // The numbers of the records taken so far: a number given twice in one file is not taken the
     // second time (the later line would silently overwrite the first).
     QHash<QString, int> numbersInFile;
+    ImportNumbers::PatientNumbers patientNumbers(db);
+    for (const QStringList &fileRecord : records)
+        patientNumbers.reserve(fileRecord.value(0));
     const int birthColumn = target == Target::Patients
                                 ? m.columns.indexOf(QStringLiteral("geb"))
                                 : -1;
@@ -448,6 +478,18 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
                                 .arg(keyTexts.join(QLatin1Char('/')))
                                 .arg(firstLine);
             continue;
+        }
+        // A number that only services, invoices or a history keep here is no one's: the record's
+        // person takes the next free number, named, and never shows that history.
+        QString numberNote;
+        if (target == Target::Patients) {
+            const QString ourNr = patientNumbers.ours(keyValues.value(0).toString(), &numberNote);
+            if (ourNr.isEmpty()) {
+                ++r.failed;
+                continue;
+            }
+            keyValues[0] = ourNr;
+            record[0] = ourNr;
         }
         // A payer of the file is a stored one by its EAN where both give one (by law and name
         // where the EAN stands for several), else by all its content: another payer under a
@@ -546,6 +588,10 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
                 ++r.failed;
                 continue;
             }
+            // A stored case the record is is no other record's of the file, whatever becomes of
+            // this one (taken, updated or skipped as stored).
+            if (found == 1)
+                takenCases[QString::number(keyValues.value(0).toString().trimmed().toLongLong())].insert(caseNr);
             const QString fileCase = keyValues.value(0).toString().trimmed() + QLatin1Char('/')
                                      + keyValues.value(1).toString().trimmed();
             if (!caseNr.isEmpty() && caseNr != keyValues.value(1).toString().trimmed()) {
@@ -631,6 +677,12 @@ Result transfer(PSQLiteDatabase &db, Target target, const Mapping &m,
                 takeStoredPayer(keyValues.value(0).toString());
             if (db.lastError().isEmpty()) {
                 ++r.inserted;
+                if (!numberNote.isEmpty())
+                    r.numberLines << QStringLiteral("Datensatz ") + QString::number(handled)
+                                         + QStringLiteral(": ") + numberNote;
+                if (target == Target::Patients && keys == 2)
+                    takenCases[QString::number(keyValues.value(0).toString().trimmed().toLongLong())].insert(
+                        QString::number(keyValues.value(1).toString().trimmed().toLongLong()));
                 if (!payerNote.isEmpty())
                     r.payerNotes << payerNote;
                 if (!caseNote.isEmpty())
@@ -653,7 +705,8 @@ QString reportText(Target target, const Result &r, bool *complete)
     // "erfolgreich" only when every line went in: a line already stored is named as well.
     *complete = r.skipped == 0 && r.refused == 0 && r.failed == 0 && r.refusedLines.isEmpty()
                 && r.clashLines.isEmpty() && r.dateLines.isEmpty() && r.caseLines.isEmpty()
-                && r.alikeLines.isEmpty() && r.payerLines.isEmpty() && r.payerNotes.isEmpty();
+                && r.alikeLines.isEmpty() && r.payerLines.isEmpty() && r.payerNotes.isEmpty()
+                && r.numberLines.isEmpty();
     if (*complete)
         return texts(target).success;
     QString text = QStringLiteral(" Von ") + QString::number(r.read)
@@ -682,6 +735,11 @@ QString reportText(Target target, const Result &r, bool *complete)
                 + QStringLiteral(" Fälle der Datei tragen hier die Nummer eines anderen Falls "
                                  "desselben Patienten: ")
                 + TextImport::noteList(r.caseLines);
+    if (!r.numberLines.isEmpty())
+        text += QStringLiteral("\n ") + QString::number(r.numberLines.size())
+                + QStringLiteral(" Datensätze wurden unter einer anderen Patientennummer als der der "
+                                 "Datei übernommen: ")
+                + TextImport::noteList(r.numberLines);
     if (!r.alikeLines.isEmpty())
         text += QStringLiteral("\n ") + QString::number(r.alikeLines.size())
                 + QStringLiteral(" Zahler gleichen einem hier gespeicherten Zahler unter anderer "

@@ -99,6 +99,9 @@ struct Result {
     // Per patient record taken with our payer of another number than the file's, or without a
     // payer (the file gives its number alone): "Datensatz N: " and both.
     QStringList payerNotes;
+    // Per patient record added under another number than the file's (ImportNumbers: the file's
+    // number keeps only services, invoices or a history here): "Datensatz N: " and both numbers.
+    QStringList numberLines;
 };
 // Inserts the records whose key is not stored and, unless mode is NewOnly, updates the mapped
 // columns of those that are. A patient record's case is the stored case of its number only when

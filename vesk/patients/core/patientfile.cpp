@@ -3,6 +3,7 @@
 #include "atomicwriter.h"
 
 #include "casepayers.h"
+#include "importnumbers.h"
 
 #include "personlistimport.h"
 #include "practiceschema.h"
@@ -200,8 +201,8 @@ QString readFile(const QString &path, bool *ok)
 ImportResult addImport(PSQLiteDatabase &db, const QString &text)
 {
     ImportResult r;
-    QList<int> numbers;
-    QStringList lines = TextImport::lines(text, QLatin1Char('\t'), &r.blank, &numbers);
+    QList<int> lineNumbers;
+    QStringList lines = TextImport::lines(text, QLatin1Char('\t'), &r.blank, &lineNumbers);
     if (lines.isEmpty() || lines.first() != header()) {
         r.formatError = true;
         return r;
@@ -214,7 +215,7 @@ ImportResult addImport(PSQLiteDatabase &db, const QString &text)
         return r;
     }
     lines.removeFirst();
-    numbers.removeFirst();
+    lineNumbers.removeFirst();
     r.read = lines.size();
     const QString columns = tableColumnList(table);
     const int n = tableColumnCount(table);
@@ -242,10 +243,13 @@ ImportResult addImport(PSQLiteDatabase &db, const QString &text)
                               + QLatin1Char(')');
         return r;
     }
+    ImportNumbers::PatientNumbers numbers(db);
+    for (const QString &line : qAsConst(lines))
+        numbers.reserve(line.section(QLatin1Char('\t'), 0, 0));
     for (int i = 0; i < lines.size(); ++i) {
         const QString &line = lines.at(i);
         const QString at
-            = QStringLiteral("Zeile ") + QString::number(numbers.at(i)) + QStringLiteral(": ");
+            = QStringLiteral("Zeile ") + QString::number(lineNumbers.at(i)) + QStringLiteral(": ");
         const QString fault = TextImport::lineFault(line);
         if (!fault.isEmpty()) {
             ++r.rejected;
@@ -268,6 +272,17 @@ ImportResult addImport(PSQLiteDatabase &db, const QString &text)
             r.refusedLines << at + numberFault;
             continue;
         }
+        // A number that only services, invoices or a history keep here (its patient deleted, or
+        // an older database) is no one's: the file's person takes the next free number, named,
+        // and never shows that history.
+        QString numberNote;
+        const QString ourNr = numbers.ours(fields.value(0), &numberNote);
+        if (ourNr.isEmpty()) {
+            ++r.rejected;
+            r.refusedLines << at + QStringLiteral("von der Datenbank abgelehnt (") + db.lastError() + QLatin1Char(')');
+            continue;
+        }
+        fields[0] = ourNr;
         // A line cut short (a damaged or truncated file) would store empty fields, and empty
         // names match every person of a number.
         if (fields.size() < n) {
@@ -340,6 +355,8 @@ ImportResult addImport(PSQLiteDatabase &db, const QString &text)
         db.exec(insert, values);
         if (db.lastError().isEmpty()) {
             ++r.added;
+            if (!numberNote.isEmpty())
+                r.numberLines << at + numberNote;
             if (payer.verdict == Reference::Found || payer.verdict == Reference::NumberOnly)
                 r.payerLines << at + payerNote;
         } else {
@@ -377,7 +394,7 @@ QString storedUnderOtherNumber(PSQLiteDatabase &db, const QString &nr, const Per
 
 QString reportText(const ImportResult &r, bool *complete)
 {
-    *complete = r.added + r.skipped == r.read && r.payerLines.isEmpty();
+    *complete = r.added + r.skipped == r.read && r.payerLines.isEmpty() && r.numberLines.isEmpty();
     if (*complete && r.skipped == 0)
         return QStringLiteral(" Die Patienten wurden erfolgreich hinzugefügt! ");
     QString text = QStringLiteral(" Von ") + QString::number(r.read)
@@ -392,6 +409,11 @@ QString reportText(const ImportResult &r, bool *complete)
                 + QStringLiteral(" Fälle wurden mit einem anderen Zahler als der Nummer der Datei "
                                  "oder ohne Zahler übernommen: ")
                 + TextImport::noteList(r.payerLines);
+    if (!r.numberLines.isEmpty())
+        text += QStringLiteral("\n ") + QString::number(r.numberLines.size())
+                + QStringLiteral(" Zeilen wurden unter einer anderen Patientennummer als der der Datei "
+                                 "übernommen: ")
+                + TextImport::noteList(r.numberLines);
     if (r.rejected > 0)
         text += QStringLiteral("\n ") + QString::number(r.rejected)
                 + QStringLiteral(" Zeilen konnten nicht übernommen werden! ")

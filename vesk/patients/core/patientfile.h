@@ -72,6 +72,9 @@ struct ImportResult {
     // Per line added with our payer of another number, or without a payer, than the file's
     // payer number (Platform::PayerReference): "Zeile N: " and both.
     QStringList payerLines;
+    // Per line added under another patient number than the file's (ImportNumbers: the file's
+    // number keeps only services, invoices or a history here): "Zeile N: " and both numbers.
+    QStringList numberLines;
 };
 
 // Adds every line whose pair of patient and case number is not stored yet, all in one

@@ -1,12 +1,12 @@
 // The patient import from a person list.
 #include "personlistimport.h"
 
+#include "importnumbers.h"
+
 #include "patientfile.h"
-#include "patientnumbertables.h"
 #include "personidentity.h"
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
-#include "recordnumbers.h"
 #include "sqltransaction.h"
 #include "textimport.h"
 
@@ -142,14 +142,9 @@ Result import(PSQLiteDatabase &db, const QString &text)
     // The numbers are read and taken under the write lock: no other connection can give the same
     // numbers to its patients before the commit.
     SqlTransaction transaction(&db, SqlTransaction::Immediate);
-    bool numbered = false;
-    qulonglong next
-        = RecordNumbers::largest(db, table, QStringLiteral("nr"), QString(), {}, &numbered) + 1;
     // A number still used by services, invoices or the history is never given again.
-    bool read = false;
-    const qulonglong used = PatientNumberTables::largestPatientNr(db, 0, &read);
-    numbered = numbered && read;
-    next = qMax(next, used + 1);
+    bool numbered = false;
+    qulonglong next = ImportNumbers::nextFreePatientNr(db, 0, &numbered);
     if (!transaction.isActive() || !numbered) {
         r.failed = true;
         return r;

@@ -13,6 +13,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 // The lines below an add-import header filled up with empty fields to the header's width, as the
@@ -839,6 +841,68 @@ private slots:
                                : (QList<QStringList>{{"3", "1", "Müller"}, {"4", "1", "Keller"}}));
     }
 
+    // A number whose patient is gone but whose history, services or invoice are kept is never
+    // given to another person: every importer stores the file's person under the next number no
+    // table uses, the same for each case of that person in the file, and names it.
+    void everyImportGivesANumberWithoutHistory_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("person list") << "list";
+        QTest::newRow("add-import") << "add";
+        QTest::newRow("expert import") << "expert";
+    }
+    void everyImportGivesANumberWithoutHistory()
+    {
+        QFETCH(QString, path);
+        Practice p;
+        p.insert("patienten_1_vesk", {"nr", "f_nr", "name", "vorname", "geb"}, {{"1", "1", "Müller", "Anna", "19800512"}});
+        p.insert("kg_verlauf_vesk", {"nr", "k_nr", "k_f_nr", "datum", "titel", "text"},
+                 {{"1", "9", "1", "20250110", "Konsultation", "Diabetes Typ 2"}});
+        p.insert("r_vesk", {"nr", "pat_nr", "pat_fallnr", "gesamt_betrag"}, {{"500", "9", "1", "120.00"}});
+        QStringList notes;
+        int added = 0;
+        if (path == "list") {
+            const PersonListImport::Result r = PersonListImport::import(
+                p.db, "perId\tperAnrede\tperFamilienname\tperVorname\tperGeb\n1\tFrau\tHuber\tEva\t02.02.1972\n");
+            added = r.added;
+        } else if (path == "add") {
+            QString text = PatientFile::header() + "\n";
+            for (const char *caseNr : {"1", "2"}) {
+                QStringList fields;
+                for (const QString &c : tableColumnList("patienten_1_vesk").split(','))
+                    fields << (c == "nr" ? QString("9") : c == "f_nr" ? QString(caseNr) : c == "name" ? QString("Huber")
+                               : c == "vorname" ? QString("Eva") : c == "geb" ? QString("19720202") : QString());
+                text += fields.join('\t') + "\n";
+            }
+            const PatientFile::ImportResult r = PatientFile::addImport(p.db, text);
+            added = r.added;
+            notes = r.numberLines;
+            bool complete = true;
+            QVERIFY(PatientFile::reportText(r, &complete).contains("als Patient Nr. 10"));
+            QVERIFY(!complete);
+        } else {
+            using namespace MappedImport;
+            const Result r = transfer(p.db, Target::Patients,
+                                      mapping(Target::Patients, {"nr", "f_nr", "name", "vorname", "geb"}),
+                                      {{"9", "1", "Huber", "Eva", "02.02.1972"}, {"9", "2", "Huber", "Eva", "02.02.1972"}},
+                                      Mode::All);
+            added = r.inserted;
+            notes = r.numberLines;
+            bool complete = true;
+            QVERIFY(reportText(Target::Patients, r, &complete).contains("als Patient Nr. 10"));
+            QVERIFY(!complete);
+        }
+        QCOMPARE(added, path == "list" ? 1 : 2);
+        if (path != "list") {
+            QCOMPARE(notes.size(), 2);
+            QVERIFY2(notes.first().contains("die Pat.-Nr 9 der Datei") && notes.first().contains("als Patient Nr. 10"),
+                     qPrintable(notes.first()));
+        }
+        QCOMPARE(p.query("SELECT COUNT(*) FROM patienten_1_vesk WHERE nr = 9"), (QList<QStringList>{{"0"}}));
+        QCOMPARE(p.query("SELECT DISTINCT nr,name FROM patienten_1_vesk WHERE name = 'Huber'"),
+                 (QList<QStringList>{{"10", "Huber"}}));
+    }
+
     // A valid AHV number a stored person has is that person's: a file naming her otherwise (a
     // married name, another birth date) never makes a new patient, under another installation's
     // number nor under hers; what differs is named and her stored names stay. "Hans-Peter" is the
@@ -1405,6 +1469,56 @@ private slots:
                  (QList<QStringList>{{"1"}}));
         QCOMPARE(p.query("SELECT total FROM rechpos_1_vesk WHERE k_nr = 2 ORDER BY i"),
                  (QList<QStringList>{{""}, {"4.82"}}));
+    }
+
+    // A case of the file is the stored case of its patient, law and payer, counted in the file:
+    // the file read again after a correction here takes nothing twice, and two cases of one
+    // patient with the same law and insurer stay two, in either order, run after run.
+    void mappedImportKnowsACaseByItsIdentity_data()
+    {
+        QTest::addColumn<QString>("correction");
+        QTest::addColumn<bool>("twoCases");
+        QTest::addColumn<bool>("reversed");
+        QTest::newRow("the file again") << "" << false << false;
+        QTest::newRow("diagnosis completed here")
+            << "UPDATE patienten_1_vesk SET diag_text = 'Grippe mit Bronchitis' WHERE nr = 9 AND f_nr = 1" << false
+            << false;
+        QTest::newRow("two cases of one patient") << "" << true << false;
+        QTest::newRow("two cases, second first") << "" << true << true;
+        QTest::newRow("two cases, diagnosis completed here")
+            << "UPDATE patienten_1_vesk SET diag_text = 'Grippe mit Bronchitis' WHERE nr = 9 AND f_nr = 2" << true
+            << false;
+    }
+    void mappedImportKnowsACaseByItsIdentity()
+    {
+        QFETCH(QString, correction);
+        QFETCH(bool, twoCases);
+        QFETCH(bool, reversed);
+        using namespace MappedImport;
+        Practice p;
+        const Mapping m = mapping(Target::Patients, {"nr", "f_nr", "name", "vorname", "geb", "strasse", "ort",
+                                                     "zahl_gesetz", "zahl_firma_bez", "diag_text"});
+        QList<QStringList> file{{"9", "1", "Huber", "Eva", "02.02.1972", "Seeweg 1", "Zürich", "KVG",
+                                 "CSS Kranken-Versicherung AG", "Grippe"}};
+        if (twoCases)
+            file << QStringList{"9", "2", "Huber", "Eva", "02.02.1972", "Bahnhofstr. 3", "Bern", "KVG",
+                                "CSS Kranken-Versicherung AG", "Grippe"};
+        if (reversed)
+            std::reverse(file.begin(), file.end());
+        const QList<QStringList> expected
+            = twoCases ? QList<QStringList>{{"1", "Seeweg 1", "Zürich"}, {"2", "Bahnhofstr. 3", "Bern"}}
+                       : QList<QStringList>{{"1", "Seeweg 1", "Zürich"}};
+        for (const Mode mode : {Mode::All, Mode::NewOnly, Mode::All}) {
+            const Result r = transfer(p.db, Target::Patients, m, file, mode);
+            QVERIFY(r.committed);
+            QVERIFY2(r.caseLines.isEmpty(), qPrintable(r.caseLines.join('\n')));
+            QCOMPARE(p.query("SELECT f_nr,strasse,ort FROM patienten_1_vesk WHERE nr = 9 ORDER BY f_nr"), expected);
+            if (!correction.isEmpty())
+                QVERIFY(p.db.exec(correction) >= 0 && p.db.lastError().isEmpty());
+            // A restart between the runs.
+            p.db.close();
+            QVERIFY(p.db.open());
+        }
     }
 
     // Another program's numbering of cases and payers: its case 2 is not our case 2 unless their

@@ -141,6 +141,43 @@ QStringList findings(const QString &source)
     return found;
 }
 
+// Whether a source works out a new patient number itself: it calls
+// PatientNumberTables::largestPatientNr, or RecordNumbers::largest over the patient table.
+bool numbersPatientsItself(const QList<Token> &all)
+{
+    const QSet<QString> tableNames = patientTableNames(all);
+    for (int i = 0; i + 1 < all.size(); ++i) {
+        if (all.at(i).kind != Token::Word || all.at(i + 1).text != QLatin1String("("))
+            continue;
+        if (all.at(i).text == QLatin1String("largestPatientNr"))
+            return true;
+        if (all.at(i).text != QLatin1String("largest") || i < 2 || all.at(i - 2).text != QLatin1String("RecordNumbers"))
+            continue;
+        // The patient table (a literal, or a name given to it) and its column nr, not f_nr.
+        bool patients = false;
+        bool nr = false;
+        for (int k = i + 2; k < all.size() && all.at(k).text != QLatin1String(";"); ++k) {
+            patients = patients
+                       || (all.at(k).kind == Token::String && all.at(k).text.trimmed() == QLatin1String("patienten_1_vesk"))
+                       || (all.at(k).kind == Token::Word && tableNames.contains(all.at(k).text));
+            nr = nr || (all.at(k).kind == Token::String && all.at(k).text.trimmed() == QLatin1String("nr"));
+        }
+        if (patients && nr)
+            return true;
+    }
+    return false;
+}
+
+// Whether a source asks the one rule for new patient numbers.
+bool asksImportNumbers(const QList<Token> &all)
+{
+    for (int i = 0; i + 2 < all.size(); ++i) {
+        if (all.at(i).text == QLatin1String("ImportNumbers") && all.at(i + 1).text == QLatin1String("::"))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 class TestPersonPaths : public QObject
@@ -185,6 +222,56 @@ private slots:
         QFETCH(QString, source);
         QFETCH(bool, found);
         QCOMPARE(!findings(source).isEmpty(), found);
+    }
+
+    // The scan finds a source that works out a patient number by itself.
+    void numberScanFindsAWayAround_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("largest of the tables") << "qulonglong n = PatientNumberTables::largestPatientNr(db, 0, &ok) + 1;"
+                                              << true;
+        QTest::newRow("largest of the patients")
+            << "n = RecordNumbers::largest(db, QStringLiteral(\"patienten_1_vesk\"), QStringLiteral(\"nr\"));" << true;
+        QTest::newRow("largest of a named table") << "const QString table = QStringLiteral(\"patienten_1_vesk\");\n"
+                                                     "n = RecordNumbers::largest(db, table, \"nr\", QString(), {}, &ok);"
+                                                  << true;
+        QTest::newRow("largest case of a patient")
+            << "n = RecordNumbers::largest(*db, QStringLiteral(\"patienten_1_vesk\"), QStringLiteral(\"f_nr\"));" << false;
+        QTest::newRow("largest of the payers") << "n = RecordNumbers::largest(db, \"zahler_2_vesk\", \"nr\");" << false;
+        QTest::newRow("the one rule") << "n = ImportNumbers::nextFreePatientNr(db, 0, &ok);" << false;
+    }
+    void numberScanFindsAWayAround()
+    {
+        QFETCH(QString, source);
+        QFETCH(bool, found);
+        QCOMPARE(numbersPatientsItself(CppSource::tokens(source)), found);
+    }
+
+    // Every importer of patients takes a new patient's number from ImportNumbers alone, which never
+    // gives a number that services, invoices or a history still keep: no other code of the
+    // programs works one out (the patient form's own number field aside).
+    void everyImporterNumbersByOneRule()
+    {
+        QStringList found;
+        for (const CppSource::File &file : CppSource::files(CppSource::programFolders())) {
+            if (file.name == QLatin1String("vesk/patients/core/importnumbers.cpp")
+                || file.name.startsWith(QLatin1String("vesk/database/core/patientnumbertables."))
+                || file.name == QLatin1String("vesk/forms/pinputlines_db.cpp"))
+                continue;
+            if (numbersPatientsItself(CppSource::tokens(CppSource::read(file))))
+                found << file.name;
+        }
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+        for (const char *importer : {"vesk/patients/core/personlistimport.cpp", "vesk/patients/core/patientfile.cpp",
+                                     "vesk/patients/core/mappedimport.cpp"}) {
+            bool asks = false;
+            for (const CppSource::File &file : CppSource::files(CppSource::programFolders())) {
+                if (file.name == QLatin1String(importer))
+                    asks = asksImportNumbers(CppSource::tokens(CppSource::read(file)));
+            }
+            QVERIFY2(asks, importer);
+        }
     }
 
     // No code of the programs compares a person's name in SQL, and every code that adds patient

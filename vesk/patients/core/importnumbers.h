@@ -1,0 +1,43 @@
+// The numbers a patient import gives new patients: the one rule of the person list, the patient
+// file and the expert import.
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+class PSQLiteDatabase;
+
+namespace ImportNumbers {
+
+// The next patient number no table of the practice uses (patients, services, invoices, the
+// medical history: PatientNumberTables), and above `above`; 0 with *ok false when a table could
+// not be read. Called inside the import's write transaction, it counts the rows added so far.
+qulonglong nextFreePatientNr(PSQLiteDatabase &db, qulonglong above = 0, bool *ok = nullptr);
+
+// Whether a table other than the patients keeps rows under the patient number while no patient
+// has it (services, invoices or a history left by a patient deleted, or by an older version): a
+// person stored under it would show that history. *ok false on a failed read.
+bool heldWithoutPatient(PSQLiteDatabase &db, const QString &nr, bool *ok = nullptr);
+
+// The patient numbers one import run gives. A file's number stays where a patient has it here
+// (whether it is the same person is the person identity's question) or no table uses it; a
+// number only services, invoices or a history keep gives way to the next free number, above
+// every number of the file, the same one for every record of that number in the run.
+class PatientNumbers
+{
+public:
+    explicit PatientNumbers(PSQLiteDatabase &db);
+    // A number of the file: numbers given instead lie above all of them.
+    void reserve(const QString &fileNr);
+    // The number here for the file's number; *note (when given) names a number given instead
+    // ("die Pat.-Nr 9 der Datei ... als Patient Nr. 12"), else is cleared. "" on a failed read.
+    QString ours(const QString &fileNr, QString *note = nullptr);
+
+private:
+    PSQLiteDatabase &m_db;
+    qulonglong m_largestInFile = 0;
+    qulonglong m_largestGiven = 0;
+    QHash<qulonglong, QString> m_given;
+};
+
+} // namespace ImportNumbers
