@@ -66,9 +66,10 @@ void lookUpPayer(const QString &identification, const QString &insurerName, cons
     QList<QStringList> rows = payers(&db, gln, insurerName);
     if (rows.isEmpty() && !gln.isEmpty() && !insurerName.isEmpty())
         rows = payers(&db, gln, QString());
-    if (!rows.isEmpty()) {
-        fill->severalPayers = rows.size() > 1;
-        const QStringList row = rows.first();
+    // Several payers of the insurer (its street and its post box, two branches under one EAN):
+    // none is taken; the user chooses among them.
+    for (const QStringList &row : qAsConst(rows)) {
+        Fill one;
         static const char *const keys[] = {"zahl_nr", "zahl_ean", nullptr, "zahl_bemerk", "zahl_firma_bez",
                                            "zahl_firma_abt", "zahl_firma_div", "zahl_firma_sach", "zahl_postf",
                                            "zahl_strasse", "zahl_plz", "zahl_ort", "zahl_land", "zahl_kanton",
@@ -78,17 +79,33 @@ void lookUpPayer(const QString &identification, const QString &insurerName, cons
         int column = 0;
         for (const char *key : keys) {
             if (!key) {
-                set(fill, "zahl_gesetz", QStringLiteral("KVG"));
+                set(&one, "zahl_gesetz", QStringLiteral("KVG"));
                 continue;
             }
-            set(fill, key, row.value(column++));
+            set(&one, key, row.value(column++));
         }
         db.exec(QStringLiteral("SELECT MP,TGTP,TP FROM zahler_2_vesk WHERE nr = ?;"), {row.value(0)});
         const QStringList kinds = db.rows().value(0);
         if (kinds.size() == 3 && kinds.at(0).trimmed() == QLatin1String("1")
             && kinds.at(1).trimmed() == QLatin1String("1") && kinds.at(2).trimmed() == QLatin1String("1"))
-            set(fill, "gesetz_typ", QStringLiteral("Tiers payant"));
+            set(&one, "gesetz_typ", QStringLiteral("Tiers payant"));
+        if (rows.size() == 1) {
+            fill->lines << one.lines;
+            break;
+        }
+        // "Nr. 33010: CSS Kranken-Versicherung AG, Postfach 2568, 6002 Luzern"
+        QStringList parts{row.value(3).simplified()};
+        for (int c : {4, 5, 6, 7, 8})
+            if (!row.value(c).trimmed().isEmpty())
+                parts << row.value(c).simplified();
+        const QString place = QString(row.value(9).simplified() + QLatin1Char(' ') + row.value(10).simplified()).trimmed();
+        if (!place.isEmpty())
+            parts << place;
+        fill->payerOptions.append({row.value(0).trimmed(),
+                                   QStringLiteral("Nr. %1: %2").arg(row.value(0).trimmed(), parts.join(QStringLiteral(", "))),
+                                   one.lines});
     }
+    fill->severalPayers = fill->payerOptions.size() > 1;
     const QString lead = context.leadTherapistNr.isEmpty() ? QStringLiteral("1") : context.leadTherapistNr;
     db.exec(QStringLiteral("SELECT kanton,spez FROM therapeuten_1_vesk WHERE nr = ?;"), {lead});
     const QList<QStringList> therapist = db.rows();
@@ -267,6 +284,17 @@ QString storedPatientNotice(const Fill &fill, const Context &context)
         notice += QStringLiteral(" Dieselbe AHV-Nr., aber: ") + differ.join(QStringLiteral("; "))
                   + QLatin1Char('.');
     return notice;
+}
+
+QString payerQuestion(const Fill &fill)
+{
+    QStringList named;
+    for (const PayerOption &o : fill.payerOptions)
+        named << o.description;
+    return QStringLiteral("Zum Versicherer der Karte sind hier %1 Kostenträger erfasst:\n\n").arg(named.size())
+           + named.join(QLatin1Char('\n'))
+           + QStringLiteral("\n\nWelcher ist der Kostenträger dieses Patienten? Mit \"Keinen\" bleibt der "
+                            "Kostenträger leer und ist von Hand zu wählen.");
 }
 
 } // namespace CardIntake

@@ -42,11 +42,25 @@ struct Context {
     bool dayClinic = false;    // program-type switch TAGESKLINIK is on
 };
 
+// A payer of the card's insurer stored here: its number, how the question names it, and the form
+// lines it sets.
+struct PayerOption {
+    QString nr;
+    QString description; // "Nr. 33010: CSS Kranken-Versicherung AG, Postfach 2568, 6002 Luzern"
+    QList<QPair<QString, QString>> lines;
+};
+
 struct Fill {
     QList<QPair<QString, QString>> lines; // form line key and text, in the order they are set
     bool payerNotFound = false;           // the notice "Der Kostenträger konnte nicht gefunden werden."
-    bool severalPayers = false;           // more than one payer matched; the first was taken
+    bool severalPayers = false;           // more than one payer matched: none is in lines
+    // With several payers, each of them (by number) for the user to choose: the window asks
+    // payerQuestion() and sets the lines of the one chosen.
+    QList<PayerOption> payerOptions;
 };
+
+// The question naming the payers of payerOptions, for the user to choose one or none.
+QString payerQuestion(const Fill &fill);
 
 // The GLN of the insurer with the identification from the list file (7th field the
 // identification, 8th the GLN); a second pass matches the first four characters. Empty when

@@ -111,11 +111,22 @@ PDataInput *PatientsController::fillFromCardOutput(const QByteArray &output)
     context.leadTherapistNr = therapistSetting(QStringLiteral("chefNrLe"), QStringLiteral("1"));
     context.dayClinic = getVESK_Type(QStringLiteral("TAGESKLINIK")) == QLatin1String("TAGESKLINIK");
     const CardIntake::Fill fill = CardIntake::fill(CardIntake::data(lines), context);
-    if (fill.severalPayers)
-        qDebug() << "mehrere Versicherer zur Auswahl";
     for (const auto &line : fill.lines)
         form->form()->setText(line.first, line.second);
     QApplication::restoreOverrideCursor();
+    // Several payers of the card's insurer: the user chooses, none is taken unasked.
+    if (fill.severalPayers) {
+        QStringList buttons;
+        for (const CardIntake::PayerOption &o : fill.payerOptions)
+            buttons << QStringLiteral("Nr. ") + o.nr;
+        buttons << QStringLiteral("Keinen");
+        const int chosen = ListBoxes::ask(ListBoxes::question(m_main, QStringLiteral("Kostenträger wählen"),
+                                                              CardIntake::payerQuestion(fill), buttons));
+        if (chosen >= 0 && chosen < fill.payerOptions.size()) {
+            for (const auto &line : fill.payerOptions.at(chosen).lines)
+                form->form()->setText(line.first, line.second);
+        }
+    }
     if (fill.payerNotFound)
         ListBoxes::ask({m_main, ListBoxes::Warning, QStringLiteral("Meldung"),
                         QStringLiteral("Der Kostenträger konnte nicht gefunden werden."), {QStringLiteral("OK")}});

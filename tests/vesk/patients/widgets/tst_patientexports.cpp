@@ -277,6 +277,50 @@ private slots:
         QVERIFY(!list->isColHidden(0));
     }
 
+    // Two payers of the card's insurer stored here (its post box and its street): the window names
+    // both and sets the one the user chooses, in either order of their numbers; "Keinen" leaves
+    // the payer blank. None is taken unasked.
+    void cardWithSeveralPayersLetsTheUserChoose_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("payer");
+        QTest::addColumn<QString>("street");
+        QTest::newRow("the first") << 0 << "33010" << "";
+        QTest::newRow("the second") << 1 << "33011" << "Tribschenstrasse 21";
+        QTest::newRow("none") << 2 << "" << "";
+    }
+    void cardWithSeveralPayersLetsTheUserChoose()
+    {
+        QFETCH(int, answer);
+        QFETCH(QString, payer);
+        QFETCH(QString, street);
+        PatientsFixture f;
+        QVERIFY(f.isValid());
+        QVERIFY(f.m_folder.write(QStringLiteral("Liste_Ass_GLN.txt"), "a\tb\tc\td\te\tf\t1384\t7601003000023\n"));
+        QVERIFY(f.exec(QStringLiteral(
+            "INSERT INTO zahler_2_vesk (nr,ean,gesetz,firma_bez,postf,strasse,plz,ort) VALUES "
+            "(33010,'7601003000023','0','CSS Kranken-Versicherung AG','Postfach 2568','','6002','Luzern'),"
+            "(33011,'7601003000023','0','CSS Kranken-Versicherung AG','','Tribschenstrasse 21','6005','Luzern');")));
+        QList<ListBoxes::Box> asked;
+        ListBoxes::setAsker([&asked, answer](const ListBoxes::Box &box) {
+            asked << box;
+            return answer;
+        });
+        QPointer<PDataInput> form = f.patients->fillFromCardOutput(
+            "Client Name\tMUSTER\nClient Vorname\tANNA\nClient Geburtsdatum\t12.05.1980\n"
+            "Versicherer Name\tCSS\nOfac ID\t1384\n");
+        QVERIFY(form);
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().buttons, (QStringList{"Nr. 33010", "Nr. 33011", "Keinen"}));
+        QVERIFY2(asked.first().text.contains("Nr. 33010: CSS Kranken-Versicherung AG, Postfach 2568, 6002 Luzern")
+                     && asked.first().text.contains("Nr. 33011: CSS Kranken-Versicherung AG, Tribschenstrasse 21, "
+                                                    "6005 Luzern"),
+                 qPrintable(asked.first().text));
+        QCOMPARE(form->form()->text(QStringLiteral("zahl_nr")), payer);
+        QCOMPARE(form->form()->text(QStringLiteral("zahl_strasse")), street);
+        QCOMPARE(form->form()->text(QStringLiteral("name")), QStringLiteral("Muster"));
+    }
+
     // The real card program: a slow first lookup is overtaken by a second one; only the second
     // fills the form, with the payer found through the GLN list.
     void cardIntakeNewestLookupWins()
