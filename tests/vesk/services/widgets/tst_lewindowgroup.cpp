@@ -762,6 +762,14 @@ private slots:
         QCOMPARE(probe.size(), 1);
         QCOMPARE(probe.first().first, QString("probe.cpp:LEwindow::addOther"));
         QVERIFY(probe.first().second.contains(fileRow) && !probe.first().second.contains(readForGrid));
+        // ... and one that compares a file's lines with the stored services by itself.
+        const auto counting = functionBodiesOf(
+            "QStringList ServiceExchangeUi::linesNotStored(PSQLiteDatabase &db, const QStringList &lines)\n{\n"
+            "    const auto held = ServiceExchange::storedServiceCounts (db, p, c);\n    return lines;\n}\n",
+            "vesk/services/widgets/serviceexchangeui.cpp");
+        QCOMPARE(counting.size(), 1);
+        QVERIFY(counting.first().second.contains(countsStored));
+        QVERIFY(!counting.first().second.contains(asksHeld));
     }
 
     // A bundle is billed only as the tree shows it: every function that reads a bundle's rows to
