@@ -144,6 +144,17 @@ QString olderRelease(const QString &name, const QString &code, const QString &fr
         .arg(name, code, from);
 }
 
+// The table holds a period that starts later than every period the component delivers (for
+// any position): it was filled from a newer release, whose positions this one does not know.
+QString olderReleaseWithout(const QString &name, const QString &code, const QString &from)
+{
+    return QStringLiteral("Die Tabelle führt die Position %2 ab %3, doch die Sumex-Komponente "
+                          "'%1' liefert keine Position, die so spät beginnt: sie ist älter als "
+                          "die zuletzt eingelesene. Die Tabelle und die Listen bleiben "
+                          "unverändert.")
+        .arg(name, code, from);
+}
+
 // A period as the catalogue rows hold it: from and to as "yyyyMMdd".
 using ComponentPeriod = QPair<QString, QString>;
 
@@ -421,6 +432,20 @@ bool buildComponentCatalogue(PSQLiteDatabase &db, bool labor, QString *error)
         else if (!db.rows().isEmpty())
             sql.fail(olderRelease(name, db.rows().first().value(0), db.rows().first().value(1)));
     }
+    // The same for a position the older release lacks altogether: its period would be closed
+    // yesterday as if a newer release had dropped it.
+    if (sql.ok() && rowsBefore > 0) {
+        db.exec(QStringLiteral("SELECT CODE, VALID_FROM FROM %1 WHERE rowid <= ? AND VALID_FROM > "
+                               "(SELECT MAX(VALID_FROM) FROM %1 WHERE rowid > ?) ORDER BY "
+                               "VALID_FROM DESC, CODE LIMIT 1;")
+                    .arg(table),
+                {rowsBefore, rowsBefore});
+        if (!db.lastError().isEmpty())
+            sql.fail(db.lastError());
+        else if (!db.rows().isEmpty())
+            sql.fail(olderReleaseWithout(name, db.rows().first().value(0),
+                                         db.rows().first().value(1)));
+    }
     sql.run(QStringLiteral("DELETE FROM %1 WHERE rowid <= ? AND (IFNULL(VALID_FROM, '') = '' OR "
                            "IFNULL(VALID_TO, '') = '');")
                 .arg(table),
@@ -534,6 +559,18 @@ bool buildMigelTable(PSQLiteDatabase &db, QString *error)
     sql.run(QStringLiteral("BEGIN;"));
     const QSet<QString> heldLanguages
         = componentTableLanguages(db, QStringLiteral("MIGEL"), QStringLiteral("DEPTH = 2"));
+    // The item of the table whose period starts last: a release that delivers nothing starting
+    // as late is older than the one the table was filled from, and rebuilt from it the table
+    // would lose the newer periods and leave the older ones open.
+    QStringList newestHeld;
+    if (db.tableExists(QStringLiteral("MIGEL"))) {
+        db.exec(QStringLiteral("SELECT CODE, VALID_FROM FROM MIGEL WHERE DEPTH = 2 ORDER BY "
+                               "VALID_FROM DESC, CODE LIMIT 1;"));
+        if (!db.lastError().isEmpty())
+            sql.fail(db.lastError());
+        else if (!db.rows().isEmpty())
+            newestHeld = db.rows().first();
+    }
     if (db.tableExists(QStringLiteral("MIGEL")))
         sql.run(QStringLiteral("DROP TABLE MIGEL;"));
     sql.run(tariffTableSql(TariffDatabaseKind::Tariffs, QStringLiteral("MIGEL")));
@@ -542,6 +579,7 @@ bool buildMigelTable(PSQLiteDatabase &db, QString *error)
     const QStringList dates = migelReferenceDates();
     QStringList lists;
     int items = 0;
+    QString newestDelivered;
     QStringList emptyLanguages;
     for (const ComponentLanguage &language : componentLanguages) {
         if (!sql.ok())
@@ -690,6 +728,7 @@ bool buildMigelTable(PSQLiteDatabase &db, QString *error)
                         sql.runValues(insert, QStringList{QStringLiteral("2"), pattern.left(2),
                                                           pattern.chopped(1)}
                                                   + values + QStringList{letter});
+                        newestDelivered = qMax(newestDelivered, values.at(8));
                         passText += QString(code.size() > 8 ? 2 : 1, QLatin1Char('\t'))
                                     + values.join(QLatin1Char('\t')) + QLatin1Char('\n');
                         passFound = true;
@@ -758,6 +797,8 @@ bool buildMigelTable(PSQLiteDatabase &db, QString *error)
     // A component without data (its files missing or empty) would leave the titles alone.
     if (sql.ok() && items == 0)
         sql.fail(QStringLiteral("Die Sumex-Komponente 'MiGeL' liefert keine einzige Position."));
+    if (sql.ok() && newestHeld.size() == 2 && newestHeld.at(1) > newestDelivered)
+        sql.fail(olderReleaseWithout(QStringLiteral("MiGeL"), newestHeld.at(0), newestHeld.at(1)));
     for (const QString &letter : qAsConst(emptyLanguages)) {
         if (sql.ok() && heldLanguages.contains(letter))
             sql.fail(languageGone(QStringLiteral("MiGeL"), letter));

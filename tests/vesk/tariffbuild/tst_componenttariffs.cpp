@@ -590,7 +590,10 @@ void TstComponentTariffs::laborRefusesOlderReleaseAndRowsItCannotKeep()
         {older + QStringLiteral("D\t1009.00\tOhne\t1\t\t\t\t\n"), QStringLiteral("1009.00 ohne Beginn")},
         {QStringLiteral("D\t1001.00\tWert\t2.5\t\t\t2025-07-01\t\n"
                         "D\t1001.00\tWert\t2.6\t\t\t2025-07-01\t\n"),
-         QStringLiteral("1001.00 ab 20250701 zweimal")}};
+         QStringLiteral("1001.00 ab 20250701 zweimal")},
+        // An older release that lacks the position altogether would close it yesterday.
+        {QStringLiteral("D\t1002.00\tAnder\t3\t\t\t2024-01-01\t\n"),
+         QStringLiteral("Position 1001.00 ab 20250701")}};
     for (const auto &c : refused) {
         m_fixture->install(QStringLiteral("sumex_labor"), QStringLiteral("labor.tsv"), header + c.first);
         error.clear();
@@ -741,6 +744,23 @@ void TstComponentTariffs::migelKeepsEveryPeriod()
     QCOMPARE(list.count(QStringLiteral("\t01.01.04.00.1\t")), 1);
     QCOMPARE(readAnsi(m_fixture->driveC() + QStringLiteral("migel_F.txt")),
              QStringLiteral("01\tPompes\n"));
+
+    // An older release run after it (nothing of it starts after 2019) would drop the periods
+    // since 2020 and leave the older ones open: refused, the table and the lists stay.
+    const QString all = QStringLiteral("SELECT CODE,TP,VALID_FROM,VALID_TO FROM MIGEL ORDER BY "
+                                       "LANGUAGE, CODE, VALID_FROM;");
+    const QList<QStringList> before = sqliteRows(path, all);
+    m_fixture->install(QStringLiteral("sumex_migel"), QStringLiteral("migel.tsv"),
+                       header + item.arg("01.01.01.00.1", "Pumpe", "47", "2014-01-01", "")
+                           + item.arg("01.01.05.00.1", "Alt", "8", "2014-01-01", "2017-12-31")
+                           + item.arg("01.01.05.00.1", "Alt", "9", "2018-01-01", ""));
+    QVERIFY(db.open());
+    error.clear();
+    QVERIFY(!buildMigelTable(db, &error));
+    db.close();
+    QVERIFY2(error.contains(QStringLiteral("01.01.03.00.1 ab 20210701")), qPrintable(error));
+    QCOMPARE(sqliteRows(path, all), before);
+    QCOMPARE(readAnsi(m_fixture->driveC() + QStringLiteral("migel_D.txt")), list);
 }
 
 // A position whose points are no number (a damaged data file) was stored as a price of

@@ -240,12 +240,15 @@ bool mergePartners(PSQLiteDatabase &db, const QStringList &names, const QList<QS
     // A partner of the list is a stored one as every payer import decides it (PayerIdentity):
     // by its EAN where both give one, otherwise by all its content. Several partners of one EAN
     // (an insurer's laws and branches) are paired from the closest likeness down
-    // (PayerIdentity::likeness: EAN, law and name; EAN and law; EAN alone), so
-    // that two partners of one EAN keep their numbers when the list changes their order. Within
+    // (PayerIdentity::likeness: EAN, law and name; then EAN and law), so that two partners of
+    // one EAN keep their numbers when the list changes their order. One EAN under another law
+    // is another partner (an insurer's accident branch is not its health insurance): paired by
+    // the EAN alone, a list that drops the one and adds the other would turn the cases insured
+    // with the first into cases of the second. Within
     // a level the pairs that agree in the most other columns (address, branch) go first, so
     // that two branches of one EAN and law renamed in the same list keep their own numbers.
     QVector<int> matchOf(rows.size(), -1);
-    for (int level = 2; level >= 0; --level) {
+    for (int level = 2; level >= 1; --level) {
         struct Pair
         {
             int likeness;

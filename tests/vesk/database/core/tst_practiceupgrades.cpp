@@ -107,7 +107,8 @@ bool makePartnerFile(const QString &folder, int count, const QString &stamp)
 // builder does: the practice keeps its own numbers whatever the file says. places gives the
 // partners their towns (ort), in the same order.
 bool makePartnerList(const QString &folder, const QList<QPair<QString, QString>> &partners,
-                     const QString &stamp, const QStringList &places = {})
+                     const QString &stamp, const QStringList &places = {},
+                     const QStringList &laws = {})
 {
     QDir().mkpath(folder + "medidata");
     QFile::remove(folder + "medidata/medidata.db");
@@ -118,6 +119,8 @@ bool makePartnerList(const QString &folder, const QList<QPair<QString, QString>>
         QVariantList row = payer(33000 + n, "2", partners.at(n).second);
         row[1] = partners.at(n).first;
         row[12] = places.value(n);
+        if (!laws.value(n).isEmpty())
+            row[3] = laws.at(n);
         if (!insertPayer(db, row))
             return false;
     }
@@ -167,6 +170,7 @@ private slots:
     void partnerImportKeepsOldListWhenARowFails();
     void partnerKeepsItsNumberByEan();
     void partnersOfOneEanKeepTheirNumbersInAnyOrder();
+    void partnerOfOneEanUnderAnotherLawIsAnotherPartner();
     void partnerWithoutEanKeepsItsNumberByContent_data();
     void partnerWithoutEanKeepsItsNumberByContent();
     void removedPartnerNumberNeverGivenAgain();
@@ -871,6 +875,40 @@ void TstPracticeUpgrades::partnersOfOneEanKeepTheirNumbersInAnyOrder()
     QVERIFY(makePartnerList(m_folder->path(), list, "20240401120000", places));
     QCOMPARE(addMediDataPayers(), MediDataImport::Imported);
     QCOMPARE(sqliteRows(db(), byPlace), placed);
+}
+
+// One EAN under another law is another partner: a list that drops an insurer's KVG line and
+// adds its UVG line leaves the case insured under KVG with its insurer (ended), never with the
+// accident branch.
+void TstPracticeUpgrades::partnerOfOneEanUnderAnotherLawIsAnotherPartner()
+{
+    QList<QPair<QString, QString>> list;
+    for (int n = 0; n < 10; ++n)
+        list.append({"76010000400" + QString::number(n).rightJustified(2, '0'),
+                     QString("Kasse %1").arg(n)});
+    list.append({QStringLiteral("7601000050000"), QStringLiteral("Helsana Versicherungen AG")});
+    QVERIFY(makePartnerList(m_folder->path(), list, "20240101120000"));
+    QVERIFY(createPracticeDatabase(db()));
+    QCOMPARE(addMediDataPayers(), MediDataImport::Imported);
+    {
+        PSQLiteDatabase practice(db());
+        QVERIFY(practice.open());
+        QVERIFY(run(practice, "INSERT INTO patienten_1_vesk (nr, f_nr, zahl_nr, zahl_ean) "
+                              "VALUES (7, 1, 33010, '7601000050000');"));
+        practice.close();
+    }
+    list[10].second = QStringLiteral("Helsana Unfall AG");
+    QStringList laws;
+    for (int n = 0; n < 10; ++n)
+        laws.append(QString());
+    laws << QStringLiteral("1"); // UVG
+    QVERIFY(makePartnerList(m_folder->path(), list, "20240201120000", {}, laws));
+    QCOMPARE(addMediDataPayers(), MediDataImport::Imported);
+    const QString today = QDate::currentDate().toString("yyyyMMdd");
+    QCOMPARE(sqliteRows(db(), "SELECT nr, firma_bez, gesetz, valid_to FROM zahler_2_vesk WHERE "
+                              "ean = '7601000050000' ORDER BY nr;"),
+             QList<QStringList>({{"33010", "Helsana Versicherungen AG", "0", today},
+                                 {"33011", "Helsana Unfall AG", "1", "99991231"}}));
 }
 
 // A partner the list gives without an EAN (a "MDP" row) is the stored one equal to it in all its
