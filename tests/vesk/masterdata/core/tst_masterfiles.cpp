@@ -1246,7 +1246,7 @@ private slots:
     {
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("storedLaw"); // both branches stored with it, "" for none
-        QTest::addColumn<QString>("line");      // nr, name of the line; its law blank
+        QTest::addColumn<QString>("line");      // nr, name[, law] of the line
         QTest::addColumn<QString>("alikeOf");
         for (const int mode : {int(Mode::Update), int(Mode::Replace), int(Mode::Add)}) {
             const char *m = mode == int(Mode::Add)      ? "add"
@@ -1256,8 +1256,8 @@ private slots:
                 << mode << "yes" << "7\tHelsana Zusatzversicherungen AG" << "8";
             QTest::addRow("%s, the basic branch under the supplementary one's number", m)
                 << mode << "yes" << "8\tHelsana Versicherungen AG" << "7";
-            QTest::addRow("%s, stored without laws", m)
-                << mode << "" << "7\tHelsana Zusatzversicherungen AG" << "8";
+            QTest::addRow("%s, stored without laws, the line with its law", m)
+                << mode << "" << "7\tHelsana Zusatzversicherungen AG\t4" << "8";
         }
     }
     void oneEanBlankLaw()
@@ -1279,10 +1279,10 @@ private slots:
         const QList<QStringList> before
             = p.rows("SELECT nr, ean, gesetz, firma_bez FROM zahler_2_vesk ORDER BY nr;");
         Practice sender;
-        QVERIFY(sender.exec(QStringLiteral("INSERT INTO zahler_2_vesk (nr, ean, firma_bez, "
-                                           "postf, plz, ort) VALUES (%1, '7601003000016', '%2', "
-                                           "'Postfach', '8081', 'Zürich');")
-                                .arg(line.section('\t', 0, 0), line.section('\t', 1))));
+        QVERIFY(sender.exec("INSERT INTO zahler_2_vesk (nr, ean, gesetz, firma_bez, postf, plz, "
+                            "ort) VALUES (?, '7601003000016', ?, ?, 'Postfach', '8081', 'Zürich');",
+                            {line.section('\t', 0, 0), line.section('\t', 2, 2),
+                             line.section('\t', 1, 1)}));
         const MasterFiles::Result r = MasterFiles::importText(
             *p.db, Kind::Insurers, Mode(mode), MasterFiles::exportText(*sender.db, Kind::Insurers));
         QVERIFY2(r.committed, qPrintable(r.refused.join('\n')));
@@ -1290,7 +1290,8 @@ private slots:
         QCOMPARE(r.skippedLines,
                  QStringList{QStringLiteral("Zeile 2: die Nummer %1 gleicht in Name und Adresse "
                                             "der gespeicherten Nummer %2 (%3); nicht hinzugefügt")
-                                 .arg(line.section('\t', 0, 0), alikeOf, line.section('\t', 1))});
+                                 .arg(line.section('\t', 0, 0), alikeOf,
+                                      line.section('\t', 1, 1))});
         QCOMPARE(p.rows("SELECT nr, ean, gesetz, firma_bez FROM zahler_2_vesk ORDER BY nr;"),
                  before);
     }
