@@ -231,9 +231,11 @@ bool PayerIdentity::alikeHow(const Holder &stored, const Holder &given, bool exa
     return true;
 }
 
-void PayerIdentity::take(const Holder &holder, Origin origin)
+void PayerIdentity::take(const Holder &holder)
 {
     const auto before = m_byNumber.constFind(holder.number);
+    if (m_deciding && before == m_byNumber.constEnd())
+        m_takenInRun.insert(holder.number);
     if (before != m_byNumber.constEnd()) {
         if (!before->id.isEmpty())
             m_numbersOfId.remove(before->id, holder.number);
@@ -241,10 +243,6 @@ void PayerIdentity::take(const Holder &holder, Origin origin)
             m_numbersOfName.remove(nameFolded(before->nameParts.first()), holder.number);
     }
     m_byNumber.insert(holder.number, holder);
-    if (origin == Origin::Run)
-        m_takenInRun.insert(holder.number);
-    else
-        m_takenInRun.remove(holder.number);
     if (!holder.id.isEmpty())
         m_numbersOfId.insert(holder.id, holder.number);
     if (!holder.nameParts.value(0).isEmpty())
@@ -260,6 +258,7 @@ bool PayerIdentity::alikeStored(const Holder &stored, const Holder &given) const
 
 PayerIdentity::Decision PayerIdentity::decide(const Holder &given) const
 {
+    m_deciding = true;
     Decision d;
     const auto stored = m_byNumber.constFind(given.number);
     const bool numberStored = stored != m_byNumber.constEnd();

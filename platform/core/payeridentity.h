@@ -78,12 +78,13 @@ public:
     // numbers agree where both give them. Phones, remarks and the like tell nothing.
     static bool alike(const Holder &stored, const Holder &given);
 
-    // Stored before the run, or taken by the running import: later records are decided against
-    // it. A holder taken by the run is alike of a later one only where every field the two give
-    // is the same (a blank agreeing only with a blank), so the outcome does not depend on the
-    // order of the lines. A holder under a number taken before replaces the earlier one.
-    enum class Origin { Stored, Run };
-    void take(const Holder &holder, Origin origin = Origin::Stored);
+    // Stored, or taken by the running import: later records are decided against it. What is
+    // taken before the first decide() is the stored records; a number first taken after it is
+    // one the run took, alike of a later record only where every field the two give is the same
+    // (a blank agreeing only with a blank), so the outcome does not depend on the order of the
+    // lines. A stored record the run overwrites stays a stored one. A holder under a number taken
+    // before replaces the earlier one.
+    void take(const Holder &holder);
     bool contains(const QString &number) const { return m_byNumber.contains(number); }
 
     Decision decide(const Holder &given) const;
@@ -96,6 +97,7 @@ private:
     bool alikeStored(const Holder &stored, const Holder &given) const;
     QHash<QString, Holder> m_byNumber;
     QSet<QString> m_takenInRun;
+    mutable bool m_deciding = false; // decide() was asked: what is taken now is the run's
     QMultiHash<QString, QString> m_numbersOfId;   // EAN -> numbers
     QMultiHash<QString, QString> m_numbersOfName; // folded first name part -> numbers
 };

@@ -237,7 +237,7 @@ private slots:
             for (int i = 0; i < lines.size(); ++i) {
                 const PayerIdentity::Holder &line = lines.at(reversed ? lines.size() - 1 - i : i);
                 QCOMPARE(int(identity.decide(line).verdict), int(PayerIdentity::New));
-                identity.take(line, PayerIdentity::Origin::Run);
+                identity.take(line);
             }
             for (const PayerIdentity::Holder &line : lines) {
                 const PayerIdentity::Decision d = identity.decide(line);
@@ -267,7 +267,7 @@ private slots:
             QStringList kept;
             for (int i : qAsConst(order)) {
                 if (identity.decide(lines.at(i)).verdict == PayerIdentity::New) {
-                    identity.take(lines.at(i), PayerIdentity::Origin::Run);
+                    identity.take(lines.at(i));
                     kept << lines.at(i).number;
                 }
             }

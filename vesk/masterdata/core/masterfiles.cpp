@@ -683,7 +683,7 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
         pendingLines << &line;
         pendingRows << fields;
         if (holders)
-            identity.take(holder, Platform::PayerIdentity::Origin::Run);
+            identity.take(holder);
         if (mode != Mode::Replace)
             stored.insert(key);
     }
