@@ -521,6 +521,9 @@ private slots:
             QTest::addRow("therapist from another installation, %s", m) << 1 << mode << false
                 << QStringList{"9", "Beispiel Anna", "Luzern"} << 0
                 << alike.arg("9", "3", "Beispiel Anna");
+            QTest::addRow("payer from another installation, a dash for a blank, %s", m)
+                << 0 << mode << false << QStringList{"12", "SOZIALAMT–ZÜRICH", "Zürich"}
+                << 0 << alike.arg("12", "6", "Sozialamt Zürich");
             QTest::addRow("payer from another installation, its place blank, %s", m)
                 << 0 << mode << false << QStringList{"12", "Sozialamt Zürich", ""} << 0
                 << alike.arg("12", "6", "Sozialamt Zürich");
