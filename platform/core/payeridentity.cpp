@@ -43,6 +43,21 @@ QString PayerIdentity::folded(const QString &text)
     return out;
 }
 
+QString PayerIdentity::nameFolded(const QString &text)
+{
+    // A dash joins the parts of a name as a blank does: "Zürich-Nord" is "Zürich Nord", with a
+    // hyphen, an en dash or any other dash.
+    QString key = folded(text);
+    bool dash = false;
+    for (QChar &c : key) {
+        if (c == QLatin1Char('-') || (c.unicode() >= 0x80 && c.category() == QChar::Punctuation_Dash)) {
+            c = QLatin1Char(' ');
+            dash = true;
+        }
+    }
+    return dash ? key.simplified() : key;
+}
+
 PayerIdentity::Holder PayerIdentity::holderOf(const QStringList &columns,
                                               const QStringList &values)
 {
@@ -124,10 +139,12 @@ bool PayerIdentity::sameHolder(const Holder &stored, const Holder &given, QStrin
     bool namesDiffer = false;
     for (int i = 0; i < qMin(stored.nameParts.size(), given.nameParts.size()); ++i) {
         const QString &a = stored.nameParts.at(i), &b = given.nameParts.at(i);
-        namesDiffer = namesDiffer || (!a.isEmpty() && !b.isEmpty() && folded(a) != folded(b));
+        namesDiffer = namesDiffer || (!a.isEmpty() && !b.isEmpty() && nameFolded(a) != nameFolded(b));
     }
-    if (namesDiffer || stored.nameParts.size() != given.nameParts.size())
-        compare(stored.name, given.name, QStringLiteral("Name"));
+    if ((namesDiffer || stored.nameParts.size() != given.nameParts.size())
+        && !stored.name.isEmpty() && !given.name.isEmpty()
+        && nameFolded(stored.name) != nameFolded(given.name))
+        differ << QStringLiteral("Name");
     const int n = qMin(stored.fields.size(), given.fields.size());
     for (int i = 0; i < n; ++i)
         compare(stored.fields.at(i), given.fields.at(i),
@@ -165,22 +182,39 @@ const QSet<QString> &identifyingFields()
 
 } // namespace
 
+bool PayerIdentity::lawsAgree(const Holder &stored, const Holder &given)
+{
+    // A blank law is unknown, not another law.
+    return stored.law.isEmpty() || given.law.isEmpty() || stored.law == given.law;
+}
+
 int PayerIdentity::likeness(const Holder &stored, const Holder &given)
 {
-    if (stored.law != given.law)
+    if (!lawsAgree(stored, given))
         return 0;
-    return folded(stored.name) == folded(given.name) ? 2 : 1;
+    return nameFolded(stored.name) == nameFolded(given.name) ? 2 : 1;
 }
 
 bool PayerIdentity::alike(const Holder &stored, const Holder &given)
 {
+    return alikeHow(stored, given, false);
+}
+
+bool PayerIdentity::alikeHow(const Holder &stored, const Holder &given, bool exactly)
+{
+    // exactly: a field blank on one side agrees only with a blank on the other.
+    const auto fieldsAgree = [exactly](const QString &a, const QString &b) {
+        return exactly ? folded(a) == folded(b) : agree(a, b);
+    };
     if (stored.nameParts.value(0).isEmpty() || given.nameParts.value(0).isEmpty()
         || stored.nameParts.size() != given.nameParts.size())
         return false;
-    if (folded(stored.nameParts.first()) != folded(given.nameParts.first()))
+    if (nameFolded(stored.nameParts.first()) != nameFolded(given.nameParts.first()))
         return false;
     for (int i = 1; i < given.nameParts.size(); ++i) {
-        if (!agree(stored.nameParts.at(i), given.nameParts.at(i)))
+        const QString &a = stored.nameParts.at(i), &b = given.nameParts.at(i);
+        if (exactly ? nameFolded(a) != nameFolded(b)
+                    : !(a.isEmpty() || b.isEmpty() || nameFolded(a) == nameFolded(b)))
             return false;
     }
     if (!stored.id.isEmpty() && !given.id.isEmpty() && stored.id != given.id)
@@ -191,7 +225,7 @@ bool PayerIdentity::alike(const Holder &stored, const Holder &given)
         if (!identifyingFields().contains(name))
             continue;
         const int j = sameLayout ? i : stored.fieldNames.indexOf(name);
-        if (j >= 0 && !agree(stored.fields.value(j), given.fields.at(i)))
+        if (j >= 0 && !fieldsAgree(stored.fields.value(j), given.fields.at(i)))
             return false;
     }
     return true;
@@ -200,61 +234,100 @@ bool PayerIdentity::alike(const Holder &stored, const Holder &given)
 void PayerIdentity::take(const Holder &holder)
 {
     const auto before = m_byNumber.constFind(holder.number);
+    if (m_deciding && before == m_byNumber.constEnd())
+        m_takenInRun.insert(holder.number);
     if (before != m_byNumber.constEnd()) {
         if (!before->id.isEmpty())
             m_numbersOfId.remove(before->id, holder.number);
         if (!before->nameParts.value(0).isEmpty())
-            m_numbersOfName.remove(folded(before->nameParts.first()), holder.number);
+            m_numbersOfName.remove(nameFolded(before->nameParts.first()), holder.number);
     }
     m_byNumber.insert(holder.number, holder);
     if (!holder.id.isEmpty())
         m_numbersOfId.insert(holder.id, holder.number);
     if (!holder.nameParts.value(0).isEmpty())
-        m_numbersOfName.insert(folded(holder.nameParts.first()), holder.number);
+        m_numbersOfName.insert(nameFolded(holder.nameParts.first()), holder.number);
 }
 
-const PayerIdentity::Holder *PayerIdentity::pairedById(const Holder &given) const
+bool PayerIdentity::alikeStored(const Holder &stored, const Holder &given) const
 {
-    if (given.id.isEmpty())
-        return nullptr;
-    const Holder *best = nullptr;
-    int bestLevel = -1;
-    for (auto it = m_numbersOfId.constFind(given.id);
-         it != m_numbersOfId.constEnd() && it.key() == given.id; ++it) {
-        const Holder &h = *m_byNumber.constFind(it.value());
-        if (!h.law.isEmpty() && !given.law.isEmpty() && h.law != given.law)
-            continue;
-        const int level = likeness(h, given);
-        const bool better
-            = !best || level > bestLevel
-              || (level == bestLevel && best->number != given.number
-                  && (h.number == given.number || lowerNumber(h.number, best->number)));
-        if (better) {
-            best = &h;
-            bestLevel = level;
-        }
-    }
-    return best;
+    // A record the running import took counts only where it gives the same in every field:
+    // else which of two lines with a blank is taken would depend on their order in the file.
+    return alikeHow(stored, given, m_takenInRun.contains(stored.number));
 }
 
 PayerIdentity::Decision PayerIdentity::decide(const Holder &given) const
 {
+    m_deciding = true;
     Decision d;
-    // By the EAN: the stored payer of it that the given one is, under its number or another.
-    if (const Holder *paired = pairedById(given)) {
-        d.stored = *paired;
-        d.verdict = paired->number == given.number ? Same
-                    : alike(*paired, given)         ? Alike
-                                                    : IdElsewhere;
-        return d;
-    }
     const auto stored = m_byNumber.constFind(given.number);
-    if (stored != m_byNumber.constEnd()) {
+    const bool numberStored = stored != m_byNumber.constEnd();
+    // By the EAN: the stored payers of it under a law that is not another (a blank law is
+    // unknown), the closest likeness first: the same name, then any name.
+    if (!given.id.isEmpty()) {
+        QVector<const Holder *> closest;
+        int level = -1;
+        int count = 0;
+        for (auto it = m_numbersOfId.constFind(given.id);
+             it != m_numbersOfId.constEnd() && it.key() == given.id; ++it) {
+            const Holder &h = *m_byNumber.constFind(it.value());
+            if (!lawsAgree(h, given))
+                continue;
+            ++count;
+            const int l = likeness(h, given);
+            if (l > level) {
+                closest.clear();
+                level = l;
+            }
+            if (l == level)
+                closest << &h;
+        }
+        std::sort(closest.begin(), closest.end(), [](const Holder *a, const Holder *b) {
+            return lowerNumber(a->number, b->number);
+        });
+        const Holder *own = nullptr;   // the one under the line's number
+        const Holder *place = nullptr; // the lowest whose address is the line's
+        for (const Holder *h : qAsConst(closest)) {
+            if (h->number == given.number)
+                own = h;
+            else if (!place && alikeStored(*h, given))
+                place = h;
+        }
+        // One payer of the EAN under the line's number is it under another name (renamed);
+        // of several, only the one its name gives.
+        if (own && (level == 2 || count == 1)
+            && (!place || alikeHow(*own, given, m_takenInRun.contains(own->number)))) {
+            d.stored = *own;
+            d.verdict = Same;
+            return d;
+        }
+        if (place && (level == 2 || count == 1)) {
+            d.stored = *place;
+            d.verdict = Alike;
+            return d;
+        }
+        if (!closest.isEmpty() && level < 2) {
+            // The EAN is stored under another name: refused, both named.
+            d.stored = own ? *own : *closest.first();
+            if (own) {
+                d.verdict = Other;
+                d.differing << QStringLiteral("Name");
+            } else {
+                d.verdict = IdElsewhere;
+            }
+            return d;
+        }
+        // Else the same law and name at another place (a doctor at a second practice, an
+        // insurer's post box beside its street): another record of it, decided by its number
+        // as any other.
+    }
+    if (numberStored) {
         d.stored = *stored;
         if (!given.id.isEmpty() && stored->id == given.id) {
-            // Another payer of the same EAN, under another law.
+            // Another payer of the same EAN: under another law, or at another place.
             d.verdict = Other;
-            d.differing << QStringLiteral("gesetz");
+            d.differing << (lawsAgree(*stored, given) ? QStringLiteral("Adresse")
+                                                      : QStringLiteral("gesetz"));
             return d;
         }
         d.verdict = sameHolder(*stored, given, &d.differing) ? Same : Other;
@@ -262,11 +335,11 @@ PayerIdentity::Decision PayerIdentity::decide(const Holder &given) const
     }
     if (!given.nameParts.value(0).isEmpty()) {
         // Lowest number first: the answer does not depend on the order rows were taken in.
-        QStringList numbers = m_numbersOfName.values(folded(given.nameParts.first()));
+        QStringList numbers = m_numbersOfName.values(nameFolded(given.nameParts.first()));
         std::sort(numbers.begin(), numbers.end(), lowerNumber);
         for (const QString &number : qAsConst(numbers)) {
             const Holder &h = *m_byNumber.constFind(number);
-            if (alike(h, given)) {
+            if (alikeStored(h, given)) {
                 d.verdict = Alike;
                 d.stored = h;
                 return d;

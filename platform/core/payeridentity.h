@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -55,6 +56,10 @@ public:
 
     // The text as it is compared: composed (NFC), case folded, blanks simplified.
     static QString folded(const QString &text);
+    // A name as it is compared: folded, a dash (hyphen, en dash) counting as a blank.
+    static QString nameFolded(const QString &text);
+    // Whether neither gives another law than the other: a blank law is unknown.
+    static bool lawsAgree(const Holder &stored, const Holder &given);
 
     // Whether a record a list gives under the number of a stored one is that one: by the EAN
     // where both give one; otherwise when the name and every content field both give agree
@@ -62,8 +67,9 @@ public:
     static bool sameHolder(const Holder &stored, const Holder &given,
                            QStringList *differing = nullptr);
 
-    // How closely a stored payer of an EAN is a given one of the same EAN: 2 the same law and
-    // name, 1 the same law, 0 the EAN alone. Several payers of one EAN are paired from the
+    // How closely a stored payer of an EAN is a given one of the same EAN: 2 the same name, 1
+    // another name, each where the laws agree (a blank law is unknown, not another law), 0 under
+    // another law. Several payers of one EAN are paired from the
     // closest likeness down.
     static int likeness(const Holder &stored, const Holder &given);
 
@@ -72,8 +78,12 @@ public:
     // numbers agree where both give them. Phones, remarks and the like tell nothing.
     static bool alike(const Holder &stored, const Holder &given);
 
-    // Stored, or taken by the running import: later records are decided against it. A holder
-    // under a number taken before replaces the earlier one.
+    // Stored, or taken by the running import: later records are decided against it. What is
+    // taken before the first decide() is the stored records; a number first taken after it is
+    // one the run took, alike of a later record only where every field the two give is the same
+    // (a blank agreeing only with a blank), so the outcome does not depend on the order of the
+    // lines. A stored record the run overwrites stays a stored one. A holder under a number taken
+    // before replaces the earlier one.
     void take(const Holder &holder);
     bool contains(const QString &number) const { return m_byNumber.contains(number); }
 
@@ -83,11 +93,11 @@ public:
     static QString describe(const Holder &holder);
 
 private:
-    // The stored holder of the EAN that the given one is, or null: from the closest likeness
-    // down, the one under the given number first, then the lowest number. A payer of the EAN
-    // under another law is another payer.
-    const Holder *pairedById(const Holder &given) const;
+    static bool alikeHow(const Holder &stored, const Holder &given, bool exactly);
+    bool alikeStored(const Holder &stored, const Holder &given) const;
     QHash<QString, Holder> m_byNumber;
+    QSet<QString> m_takenInRun;
+    mutable bool m_deciding = false; // decide() was asked: what is taken now is the run's
     QMultiHash<QString, QString> m_numbersOfId;   // EAN -> numbers
     QMultiHash<QString, QString> m_numbersOfName; // folded first name part -> numbers
 };

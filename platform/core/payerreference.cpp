@@ -25,6 +25,31 @@ void sortNumbers(QStringList &numbers)
     numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
 }
 
+const QLatin1String kLaw("gesetz");
+
+// The law of a case as the payer table writes it: "KVG" is "0", as the payer form numbers them.
+QString lawCode(const QString &caseLaw)
+{
+    static const char *const names[] = {"KVG", "UVG", "IVG", "MVG", "VVG", "Andere"};
+    const QString law = caseLaw.trimmed();
+    for (int i = 0; i < 6; ++i) {
+        if (law.compare(QLatin1String(names[i]), Qt::CaseInsensitive) == 0)
+            return QString::number(i);
+    }
+    return law;
+}
+
+// The law is no content to compare (a case of one law may be paid by a payer entered under
+// another): it only tells apart several payers of one EAN. Kept as the holder's law, blank as a
+// field.
+PayerIdentity::Holder withLawApart(PayerIdentity::Holder h)
+{
+    const int at = h.fieldNames.indexOf(kLaw);
+    if (at >= 0 && at < h.fields.size())
+        h.fields[at].clear();
+    return h;
+}
+
 } // namespace
 
 QStringList PayerReference::payerColumns(const QStringList &caseColumns)
@@ -37,6 +62,9 @@ QStringList PayerReference::payerColumns(const QStringList &caseColumns)
         if (!columns.contains(column))
             columns << column;
     }
+    // The case's law, where the file gives it, tells which payer of a shared EAN it names.
+    if (caseColumns.contains(kPrefix + kLaw))
+        columns << kLaw;
     return columns;
 }
 
@@ -48,20 +76,22 @@ PayerIdentity::Holder PayerReference::holderOfCase(const QStringList &caseColumn
     given.reserve(columns.size());
     for (const QString &column : columns) {
         const int at = caseColumns.indexOf(kPrefix + column);
-        given << (at < 0 ? QString() : values.value(at));
+        const QString value = at < 0 ? QString() : values.value(at);
+        given << (column == kLaw ? lawCode(value) : value);
     }
-    return PayerIdentity::holderOf(columns, given);
+    return withLawApart(PayerIdentity::holderOf(columns, given));
 }
 
-void PayerReference::take(const PayerIdentity::Holder &stored)
+void PayerReference::take(const PayerIdentity::Holder &holder)
 {
-    if (stored.number.isEmpty())
+    if (holder.number.isEmpty())
         return;
+    const PayerIdentity::Holder stored = withLawApart(holder);
     m_byNumber.insert(stored.number, stored);
     if (!stored.id.isEmpty())
         m_numbersOfId.insert(stored.id, stored.number);
     if (!stored.name.isEmpty())
-        m_numbersOfName.insert(PayerIdentity::folded(stored.name), stored.number);
+        m_numbersOfName.insert(PayerIdentity::nameFolded(stored.name), stored.number);
 }
 
 PayerReference::Decision PayerReference::decide(const PayerIdentity::Holder &given) const
@@ -85,24 +115,39 @@ PayerReference::Decision PayerReference::decide(const PayerIdentity::Holder &giv
     }
     const auto stored = m_byNumber.constFind(given.number);
     const bool numberStored = stored != m_byNumber.constEnd();
-    // The EAN where one stored payer has it decides (where one EAN stands for several payers,
-    // their content as well); else the payer of the number where it is the one the file gives;
-    // else one of another number with the name and every field both give.
+    // The EAN where one stored payer has it decides. Where one EAN stands for several payers
+    // (an insurer's branches), the EAN alone tells none of them: those whose law is not another
+    // (a blank law is unknown) and whose name and every field both give agree, and of those the
+    // ones of the file's law where it gives one. Else the payer of the number where it is the
+    // one the file gives; else one of another number with the name and every field both give.
     QStringList fitting;
     const QStringList byId = given.id.isEmpty() ? QStringList() : m_numbersOfId.values(given.id);
-    if (!byId.isEmpty()) {
-        if (numberStored && stored->id == given.id) {
+    if (byId.size() == 1) {
+        if (byId.first() == given.number) {
             d.verdict = Ours;
             d.number = given.number;
             return d;
         }
+        fitting << byId.first();
+    } else if (!byId.isEmpty()) {
         PayerIdentity::Holder withoutId = given;
         withoutId.id.clear();
+        QStringList ofLaw;
         for (const QString &number : byId) {
             PayerIdentity::Holder h = m_byNumber.value(number);
             h.id.clear();
-            if (byId.size() == 1 || PayerIdentity::sameHolder(h, withoutId))
-                fitting << number;
+            if (!PayerIdentity::lawsAgree(h, given) || !PayerIdentity::sameHolder(h, withoutId))
+                continue;
+            fitting << number;
+            if (!h.law.isEmpty() && h.law == given.law)
+                ofLaw << number;
+        }
+        if (!ofLaw.isEmpty())
+            fitting = ofLaw;
+        if (fitting == QStringList{given.number}) {
+            d.verdict = Ours;
+            d.number = given.number;
+            return d;
         }
     } else if (numberStored && PayerIdentity::sameHolder(*stored, given)) {
         d.verdict = Ours;
@@ -110,7 +155,8 @@ PayerReference::Decision PayerReference::decide(const PayerIdentity::Holder &giv
         return d;
     }
     if (fitting.isEmpty() && !given.name.isEmpty()) {
-        for (const QString &number : m_numbersOfName.values(PayerIdentity::folded(given.name))) {
+        for (const QString &number :
+             m_numbersOfName.values(PayerIdentity::nameFolded(given.name))) {
             if (PayerIdentity::sameHolder(m_byNumber.value(number), given))
                 fitting << number;
         }

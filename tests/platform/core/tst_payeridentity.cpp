@@ -151,6 +151,31 @@ private slots:
         QTest::newRow("one EAN, a branch of another law under a branch's number")
             << QStringList{"9", one, "Helsana Unfall AG", "", "Dübendorf", "1"}
             << int(PayerIdentity::Other) << "9";
+        QTest::newRow("one EAN, law blank: the supplementary branch's name under the basic "
+                      "one's number")
+            << QStringList{"9", one, "Helsana Zusatzversicherungen AG", "", "Dübendorf", ""}
+            << int(PayerIdentity::Alike) << "10";
+        QTest::newRow("one EAN, law blank: the basic branch's name under a new number")
+            << QStringList{"40", one, "helsana versicherungen ag", "", "", ""}
+            << int(PayerIdentity::Alike) << "9";
+        QTest::newRow("one EAN, law blank: a name of neither under a branch's number")
+            << QStringList{"9", one, "Helsana Unfall AG", "", "Dübendorf", ""}
+            << int(PayerIdentity::Other) << "9";
+        QTest::newRow("one EAN, law blank: a name of neither under a new number")
+            << QStringList{"40", one, "Helsana Unfall AG", "", "Dübendorf", ""}
+            << int(PayerIdentity::IdElsewhere) << "9";
+        QTest::newRow("an EAN stored under 7, the same name at another place")
+            << QStringList{"40", "7601003000016", "HELSANA", "Bahnhofstr. 3", "Bern"}
+            << int(PayerIdentity::New) << "";
+        QTest::newRow("an EAN stored under 7, the same name at another place, under 8")
+            << QStringList{"8", "7601003000016", "Helsana", "Bahnhofstr. 3", "Bern"}
+            << int(PayerIdentity::Other) << "8";
+        QTest::newRow("our payer 6 with a hyphen for a blank")
+            << QStringList{"12", "", "Sozialamt-Zürich", "Amtshaus", "Zürich", "5"}
+            << int(PayerIdentity::Alike) << "6";
+        QTest::newRow("our payer 6 with an en dash for a blank")
+            << QStringList{"12", "", "Sozialamt \u2013 Zürich", "Amtshaus", "Zürich", "5"}
+            << int(PayerIdentity::Alike) << "6";
     }
     void decide()
     {
@@ -194,6 +219,66 @@ private slots:
         identity.take(supplementary);
         QCOMPARE(int(identity.decide(basic).verdict), int(PayerIdentity::Same));
         QCOMPARE(int(identity.decide(supplementary).verdict), int(PayerIdentity::Same));
+    }
+
+    // One EAN, law and name at two places (a doctor at two practices, an insurer's street and
+    // post box) read into an identity that has none of them, in either order: each line its own
+    // record; read again, each line is the one of its number.
+    void oneEanAtTwoPlaces()
+    {
+        const QStringList columns{"nr", "ean", "name", "vorname", "zsr", "strasse", "ort"};
+        const QList<PayerIdentity::Holder> lines{
+            PayerIdentity::holderOf(columns, {"2", "7601000123456", "Muster", "Hans", "A123456",
+                                              "Hauptstrasse 1", "Zürich"}),
+            PayerIdentity::holderOf(columns, {"3", "7601000123456", "Muster", "Hans", "B654321",
+                                              "Marktgasse 5", "Winterthur"})};
+        for (bool reversed : {false, true}) {
+            PayerIdentity identity;
+            for (int i = 0; i < lines.size(); ++i) {
+                const PayerIdentity::Holder &line = lines.at(reversed ? lines.size() - 1 - i : i);
+                QCOMPARE(int(identity.decide(line).verdict), int(PayerIdentity::New));
+                identity.take(line);
+            }
+            for (const PayerIdentity::Holder &line : lines) {
+                const PayerIdentity::Decision d = identity.decide(line);
+                QCOMPARE(int(d.verdict), int(PayerIdentity::Same));
+                QCOMPARE(d.stored.number, line.number);
+            }
+        }
+    }
+
+    // Lines of one list with blanks, read in every order: a line taken in the run is another
+    // line's record only where both give the same in every field, so the same lines are kept
+    // whatever their order; one stored before the run is so where every field both give agrees.
+    void linesInAnyOrder()
+    {
+        const QStringList columns{"nr", "ean", "firma_bez", "strasse", "plz", "ort"};
+        const auto line = [&columns](const QString &nr, const QString &street, const QString &plz) {
+            return PayerIdentity::holderOf(columns,
+                                           {nr, "", "Sozialamt Zürich", street, plz, "Zürich"});
+        };
+        const QList<PayerIdentity::Holder> lines{
+            line("10", "Werdstrasse 75", "8004"), line("11", "", "8001"), line("12", "", "8001"),
+            line("13", "", ""), line("14", "Bahnhofstr. 1", "8001"),
+            line("15", "werdstrasse  75", "8004")};
+        QVector<int> order{0, 1, 2, 3, 4, 5};
+        do {
+            PayerIdentity identity;
+            QStringList kept;
+            for (int i : qAsConst(order)) {
+                if (identity.decide(lines.at(i)).verdict == PayerIdentity::New) {
+                    identity.take(lines.at(i));
+                    kept << lines.at(i).number;
+                }
+            }
+            // 11 and 12, 10 and 15 are the same lines: whichever comes first is kept.
+            QCOMPARE(kept.size(), 4);
+        } while (std::next_permutation(order.begin(), order.end()));
+
+        PayerIdentity stored;
+        stored.take(line("10", "Werdstrasse 75", "8004"));
+        QCOMPARE(int(stored.decide(line("20", "", "")).verdict), int(PayerIdentity::Alike));
+        QCOMPARE(int(stored.decide(line("20", "", "8001")).verdict), int(PayerIdentity::New));
     }
 
     // A holder taken again under its number replaces the earlier one: its old EAN and content

@@ -587,10 +587,12 @@ void importRows(PSQLiteDatabase &db, Kind kind, Mode mode, bool older,
         }
         using Identity = Platform::PayerIdentity;
         if (decision.verdict == Identity::IdElsewhere) {
-            r.refused << QStringLiteral("Zeile %1: die EAN %2 hat hier die Nummer %3, die Datei "
-                                        "nennt die Nummer %4; nicht übernommen")
+            r.refused << QStringLiteral("Zeile %1: die EAN %2 ist hier die Nummer %3, %4; die "
+                                        "Datei nennt unter der Nummer %5 einen anderen Namen, %6; "
+                                        "nicht übernommen")
                              .arg(line.number)
-                             .arg(holder.id, decision.stored.number, key);
+                             .arg(holder.id, decision.stored.number, decision.stored.name, key,
+                                  holder.name);
             continue;
         }
         if (decision.verdict == Identity::Alike) {
@@ -925,6 +927,13 @@ Result importText(PSQLiteDatabase &db, Kind kind, Mode mode, const QString &text
         lines.removeFirst();
     }
     r.lines = lines.size();
+    // Replacing with a list that holds no record would remove every stored one not kept.
+    if (mode == Mode::Replace && lines.isEmpty()) {
+        r.refused << QStringLiteral("die Datei enthält nur die Kopfzeile und keinen Datensatz; "
+                                    "Ersetzen hätte alle bisherigen Daten entfernt, es wurde "
+                                    "nichts geändert");
+        return r;
+    }
     if (!lines.isEmpty() && !text.endsWith(QLatin1Char('\n'))
         && !completeLine(kind, older, lines.last().text.split(QLatin1Char('\t')).size())) {
         r.refused << QStringLiteral("Zeile %1: unvollständig, die Datei endet mitten in der Zeile")

@@ -521,6 +521,9 @@ private slots:
             QTest::addRow("therapist from another installation, %s", m) << 1 << mode << false
                 << QStringList{"9", "Beispiel Anna", "Luzern"} << 0
                 << alike.arg("9", "3", "Beispiel Anna");
+            QTest::addRow("payer from another installation, a dash for a blank, %s", m)
+                << 0 << mode << false << QStringList{"12", "SOZIALAMT–ZÜRICH", "Zürich"}
+                << 0 << alike.arg("12", "6", "Sozialamt Zürich");
             QTest::addRow("payer from another installation, its place blank, %s", m)
                 << 0 << mode << false << QStringList{"12", "Sozialamt Zürich", ""} << 0
                 << alike.arg("12", "6", "Sozialamt Zürich");
@@ -1160,6 +1163,175 @@ private slots:
                  (QList<QStringList>{
                      {"7", "7601003000016", "0", "Helsana Versicherungen AG"},
                      {"8", "7601003000016", "4", "Helsana Zusatzversicherungen AG"}}));
+    }
+
+    // One GLN (one EAN, law and name) at two places: a doctor at two practices with two ZSR
+    // numbers, an insurer's street and its post box. The own export reads back in every mode
+    // and into a new installation, each line its own record; another list with the same one at
+    // one of the places is that row, at a third place a new record, and the rest of the list is
+    // taken: only the EAN under another name is refused.
+    void oneHolderAtTwoPlaces_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("elsewhere");
+        for (const int kind : {int(Kind::Therapists), int(Kind::Insurers)}) {
+            for (const int mode : {int(Mode::Add), int(Mode::Update), int(Mode::Replace)}) {
+                for (const bool elsewhere : {false, true})
+                    QTest::addRow("%s, %s, %s",
+                                  kind == int(Kind::Therapists) ? "therapists" : "insurers",
+                                  mode == int(Mode::Add)      ? "add"
+                                  : mode == int(Mode::Update) ? "update"
+                                                              : "replace",
+                                  elsewhere ? "into a new installation" : "read back")
+                        << kind << mode << elsewhere;
+            }
+        }
+    }
+    void oneHolderAtTwoPlaces()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, mode);
+        QFETCH(bool, elsewhere);
+        const bool therapists = Kind(kind) == Kind::Therapists;
+        const QString places
+            = therapists
+                  ? "INSERT INTO therapeuten_1_vesk (nr, ean, zsr, name, vorname, strasse, plz, "
+                    "ort) VALUES (2, '7601000123456', 'A123456', 'Muster', 'Hans', 'Hauptstrasse "
+                    "1', '8000', 'Zürich'), (3, '7601000123456', 'B654321', 'Muster', 'Hans', "
+                    "'Marktgasse 5', '8400', 'Winterthur');"
+                  : "INSERT INTO zahler_2_vesk (nr, ean, gesetz, firma_bez, postf, strasse, plz, "
+                    "ort) VALUES (20, '7601003000023', '0', 'CSS Kranken-Versicherung AG', '', "
+                    "'Tribschenstrasse 21', '6005', 'Luzern'), (21, '7601003000023', '0', 'CSS "
+                    "Kranken-Versicherung AG', 'Postfach 2568', '', '6002', 'Luzern');";
+        Practice p;
+        QVERIFY(p.exec(places));
+        const QString text = MasterFiles::exportText(*p.db, Kind(kind));
+        Practice other;
+        Practice &target = elsewhere ? other : p;
+        const MasterFiles::Result r
+            = MasterFiles::importText(*target.db, Kind(kind), Mode(mode), text);
+        QVERIFY2(r.committed, qPrintable(r.refused.join('\n')));
+        QCOMPARE(r.refused, QStringList());
+        QCOMPARE(r.added, elsewhere || Mode(mode) == Mode::Replace ? 2 : 0);
+        QCOMPARE(MasterFiles::exportText(*target.db, Kind(kind)), text);
+
+        // Another installation's list: the second place under its own number, a third place,
+        // and one new record.
+        Practice sender;
+        QVERIFY(sender.exec(
+            therapists
+                ? "INSERT INTO therapeuten_1_vesk (nr, ean, zsr, name, vorname, strasse, plz, "
+                  "ort) VALUES (5, '7601000123456', 'B654321', 'MUSTER', 'Hans', 'Marktgasse 5', "
+                  "'8400', 'Winterthur'), (6, '7601000123456', 'C111111', 'Muster', 'Hans', "
+                  "'Seestrasse 9', '8700', 'Küsnacht'), (7, '7601000999999', 'D222222', "
+                  "'Beispiel', 'Eva', 'Dorfstrasse 2', '3000', 'Bern');"
+                : "INSERT INTO zahler_2_vesk (nr, ean, gesetz, firma_bez, postf, strasse, plz, "
+                  "ort) VALUES (5, '7601003000023', '0', 'CSS Kranken-Versicherung AG', "
+                  "'Postfach 2568', '', '6002', 'Luzern'), (6, '7601003000023', '0', 'CSS "
+                  "Kranken-Versicherung AG', 'Postfach', '', '8021', 'Zürich'), (7, NULL, '5', "
+                  "'Sozialamt Bern', '', 'Predigergasse 5', '3011', 'Bern');"));
+        const QString list = MasterFiles::exportText(*sender.db, Kind(kind));
+        const MasterFiles::Result taken
+            = MasterFiles::importText(*target.db, Kind(kind), Mode::Add, list);
+        QVERIFY2(taken.committed, qPrintable(taken.refused.join('\n')));
+        QCOMPARE(taken.added, 2);
+        QCOMPARE(taken.skippedLines,
+                 QStringList{QStringLiteral("Zeile 2: die Nummer 5 gleicht in Name und Adresse "
+                                            "der gespeicherten Nummer %1 (%2); nicht hinzugefügt")
+                                 .arg(therapists ? "3" : "21",
+                                      therapists ? "Muster Hans" : "CSS Kranken-Versicherung AG")});
+    }
+
+    // One EAN for two insurers (the basic and the supplementary branch): a line without its law
+    // is told by its name, never by its number; the other branch is not written over.
+    void oneEanBlankLaw_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("storedLaw"); // both branches stored with it, "" for none
+        QTest::addColumn<QString>("line");      // nr, name[, law] of the line
+        QTest::addColumn<QString>("alikeOf");
+        for (const int mode : {int(Mode::Update), int(Mode::Replace), int(Mode::Add)}) {
+            const char *m = mode == int(Mode::Add)      ? "add"
+                            : mode == int(Mode::Update) ? "update"
+                                                        : "replace";
+            QTest::addRow("%s, the supplementary branch under the basic one's number", m)
+                << mode << "yes" << "7\tHelsana Zusatzversicherungen AG" << "8";
+            QTest::addRow("%s, the basic branch under the supplementary one's number", m)
+                << mode << "yes" << "8\tHelsana Versicherungen AG" << "7";
+            QTest::addRow("%s, stored without laws, the line with its law", m)
+                << mode << "" << "7\tHelsana Zusatzversicherungen AG\t4" << "8";
+        }
+    }
+    void oneEanBlankLaw()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, storedLaw);
+        QFETCH(QString, line);
+        QFETCH(QString, alikeOf);
+        Practice p;
+        const bool laws = !storedLaw.isEmpty();
+        QVERIFY(p.exec(QStringLiteral(
+                           "INSERT INTO zahler_2_vesk (nr, ean, gesetz, firma_bez, postf, plz, "
+                           "ort) VALUES (7, '7601003000016', %1, 'Helsana Versicherungen AG', "
+                           "'Postfach', '8081', 'Zürich'), (8, '7601003000016', %2, 'Helsana "
+                           "Zusatzversicherungen AG', 'Postfach', '8081', 'Zürich');")
+                           .arg(laws ? "'0'" : "NULL", laws ? "'4'" : "NULL")));
+        QVERIFY(p.exec("INSERT INTO patienten_1_vesk (nr, f_nr, zahl_nr) VALUES (1, 1, 7), "
+                       "(2, 1, 8);"));
+        const QList<QStringList> before
+            = p.rows("SELECT nr, ean, gesetz, firma_bez FROM zahler_2_vesk ORDER BY nr;");
+        Practice sender;
+        QVERIFY(sender.exec("INSERT INTO zahler_2_vesk (nr, ean, gesetz, firma_bez, postf, plz, "
+                            "ort) VALUES (?, '7601003000016', ?, ?, 'Postfach', '8081', 'Zürich');",
+                            {line.section('\t', 0, 0), line.section('\t', 2, 2),
+                             line.section('\t', 1, 1)}));
+        const MasterFiles::Result r = MasterFiles::importText(
+            *p.db, Kind::Insurers, Mode(mode), MasterFiles::exportText(*sender.db, Kind::Insurers));
+        QVERIFY2(r.committed, qPrintable(r.refused.join('\n')));
+        QCOMPARE(r.changed + r.added, 0);
+        QCOMPARE(r.skippedLines,
+                 QStringList{QStringLiteral("Zeile 2: die Nummer %1 gleicht in Name und Adresse "
+                                            "der gespeicherten Nummer %2 (%3); nicht hinzugefügt")
+                                 .arg(line.section('\t', 0, 0), alikeOf,
+                                      line.section('\t', 1, 1))});
+        QCOMPARE(p.rows("SELECT nr, ean, gesetz, firma_bez FROM zahler_2_vesk ORDER BY nr;"),
+                 before);
+    }
+
+    // "Ersetzen" with a list that holds only its header would remove every stored record not
+    // kept: refused, named, nothing changed.
+    void replaceWithHeaderOnly_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("older");
+        QTest::newRow("insurers") << int(Kind::Insurers) << false;
+        QTest::newRow("insurers, older layout") << int(Kind::Insurers) << true;
+        QTest::newRow("therapists") << int(Kind::Therapists) << false;
+        QTest::newRow("metatariffs") << int(Kind::Metatariffs) << false;
+        QTest::newRow("metatariffs, older layout") << int(Kind::Metatariffs) << true;
+    }
+    void replaceWithHeaderOnly()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, older);
+        Practice p;
+        QVERIFY(runScript(p, sqlOf(Kind(kind))));
+        const QString before = MasterFiles::exportText(*p.db, Kind(kind));
+        const QString head
+            = older ? MasterFiles::olderHeader(Kind(kind)) : MasterFiles::header(Kind(kind));
+        for (const QString &text : QStringList{head + "\n", head + "\n\n\n", head}) {
+            const MasterFiles::Result r
+                = MasterFiles::importText(*p.db, Kind(kind), Mode::Replace, text);
+            QVERIFY(!r.committed);
+            QVERIFY(!r.formatError);
+            QCOMPARE(r.refused,
+                     QStringList{"die Datei enthält nur die Kopfzeile und keinen Datensatz; "
+                                 "Ersetzen hätte alle bisherigen Daten entfernt, es wurde nichts "
+                                 "geändert"});
+            QVERIFY(!r.report().complete());
+            QCOMPARE(MasterFiles::exportText(*p.db, Kind(kind)), before);
+        }
     }
 
     // A code may stand more than once in one metatariff: each line of the file is stored, and

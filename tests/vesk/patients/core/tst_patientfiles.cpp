@@ -1165,7 +1165,7 @@ private slots:
         const Mapping payers = mapping(Target::Payers, {"nr", "ean", "firma_bez", "ort"});
         Result r = transfer(p.db, Target::Payers, payers,
                             {{"5", "7601003000082", "CSS", "Luzern"},
-                             {"9", "7601003000016", "Helsana", "Zürich"},
+                             {"9", "7601003000016", "Helsana Unfall", "Zürich"},
                              {"6", "", "Kasse West", "Bern"},
                              {"5", "7601003000016", "Helsana", ""}},
                             Mode::All);
