@@ -34,11 +34,20 @@ bool shareAFamilyName(const Person &stored, const Person &given)
     return false;
 }
 
+// Only a valid number identifies a person: a number with a wrong check digit, a placeholder
+// ("756.0000.0000.00") or the older eleven-digit form is as good as none, and tells nobody apart.
 bool numbersAgree(const Person &stored, const Person &given)
 {
-    const QString here = insuranceKey(stored.insuranceNumber);
-    const QString there = insuranceKey(given.insuranceNumber);
-    return here.isEmpty() || there.isEmpty() || here == there;
+    if (!isInsuranceNumber(stored.insuranceNumber) || !isInsuranceNumber(given.insuranceNumber))
+        return true;
+    return insuranceKey(stored.insuranceNumber) == insuranceKey(given.insuranceNumber);
+}
+
+// An insurance number as a message shows it, marked where it is no valid one.
+QString shownNumber(const QString &number)
+{
+    const QString text = number.trimmed();
+    return isInsuranceNumber(text) ? text : text + QStringLiteral(" (ungültig)");
 }
 
 } // namespace
@@ -164,6 +173,10 @@ QStringList differences(const Person &stored, const Person &given, const QString
         differ("Vorname", text(stored.firstName), text(given.firstName));
     if (!blank(stored.birth) && !blank(given.birth) && !sameDate(stored.birth, given.birth))
         differ("Geburtsdatum", shownDate(stored.birth), shownDate(given.birth));
+    // Two numbers that differ, where one of them is no valid number and so decided nothing.
+    if (!blank(stored.insuranceNumber) && !blank(given.insuranceNumber)
+        && insuranceKey(stored.insuranceNumber) != insuranceKey(given.insuranceNumber))
+        differ("AHV-Nr.", shownNumber(stored.insuranceNumber), shownNumber(given.insuranceNumber));
     return found;
 }
 

@@ -54,7 +54,9 @@ struct Person
 bool sameInsuranceNumber(const Person &stored, const Person &given);
 
 // What a record says otherwise than the stored person, in German, one entry per field: family
-// name (against the family and the birth name), first name, birth date where both have one.
+// name (against the family and the birth name), first name, birth date where both have one,
+// insurance number where both have one and they differ (one of them no valid number, or the
+// persons would not be the same; an invalid one is marked "(ungültig)").
 // `there` names the record's side: "Name hier Müller, in der Datei Meier". Empty when they agree.
 QStringList differences(const Person &stored, const Person &given, const QString &there);
 
@@ -62,14 +64,15 @@ QStringList differences(const Person &stored, const Person &given, const QString
 // insurance number on both sides decides alone (sameInsuranceNumber). Otherwise the record gives a
 // family or a first name; its family name (or birth name) is the stored family or birth name,
 // its first name the stored one (a name blank in the record is blank stored); the birth dates are the same day where both have one (a blank
-// date tells nobody apart); the insurance numbers are the same where both have one.
+// date tells nobody apart); the insurance numbers are the same where both have a valid one (a
+// wrong check digit, a placeholder or the older eleven-digit number is as good as none).
 bool isStoredPerson(const Person &stored, const Person &given);
 
 // Whether a record may be the person stored under its number: each of family name, first name
 // and birth date agrees wherever the stored row has one (family name also against the birth
 // name, and a record without any name tells no other person). With Blanks::Differ a blank cell
 // of the record (empty, not null) disagrees with a stored value; with Blanks::Agree it agrees.
-// Insurance numbers given on both sides must agree.
+// Valid insurance numbers given on both sides must agree.
 enum class Blanks { Agree, Differ };
 bool mayBeStoredPerson(const Person &stored, const Person &given, Blanks blanks);
 

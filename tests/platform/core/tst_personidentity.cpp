@@ -102,9 +102,25 @@ private slots:
         QTest::newRow("same insurance number written otherwise")
             << QStringList{"Müller", "", "Jürg", "19610403", "756.1234.5678.97"}
             << QStringList{"MÜLLER", "", "JÜRG", "19610403", "7561234567897"} << true << true;
-        QTest::newRow("another insurance number")
-            << QStringList{"Müller", "", "Jürg", "19610403", "756.1234.5678.97"}
-            << QStringList{"Müller", "", "Jürg", "19610403", "756.9999.5678.97"} << false << false;
+        // Only a valid number tells two persons apart: a number with a wrong check digit, a
+        // placeholder or the older eleven-digit form is as good as none, on either side.
+        const QStringList jurg{"Müller", "", "Jürg", "19610403", "756.1234.5678.97"};
+        QTest::newRow("two valid insurance numbers")
+            << jurg << QStringList{"Müller", "", "Jürg", "19610403", "756.9999.5678.93"} << false
+            << false;
+        QTest::newRow("given number with a wrong check digit")
+            << jurg << QStringList{"Müller", "", "Jürg", "19610403", "756.9999.5678.97"} << true
+            << true;
+        QTest::newRow("stored number with a wrong check digit")
+            << QStringList{"Müller", "", "Anna", "19800512", "756.1234.5678.98"}
+            << QStringList{"MÜLLER", "", "Anna", "12.05.1980", "756.1234.5678.97"} << true << true;
+        QTest::newRow("stored placeholder")
+            << QStringList{"Müller", "", "Anna", "19800512", "756.0000.0000.00"}
+            << QStringList{"Müller", "", "Anna", "12.05.1980", "756.1234.5678.97"} << true << true;
+        QTest::newRow("stored older eleven-digit number")
+            << QStringList{"Keller", "", "Hans Peter", "19700101", "123.45.678.901"}
+            << QStringList{"Keller", "", "Hans Peter", "01.01.1970", "756.9876.5432.17"} << true
+            << true;
         QTest::newRow("no first name is no first name")
             << QStringList{"Keller", "", "", "", ""} << QStringList{"KELLER", "", "", "", ""}
             << true << true;
@@ -147,6 +163,13 @@ private slots:
         // is named.
         if (found && !mayBe && sameInsuranceNumber(person(stored), person(given)))
             QVERIFY(!differences(person(stored), person(given), "in der Datei").isEmpty());
+        // Nor is a number that differs from the stored one: found by the names, it is named.
+        if (found && insuranceKey(stored.at(4)) != insuranceKey(given.at(4))) {
+            const QStringList named = differences(person(stored), person(given), "in der Datei");
+            QCOMPARE(named.size(), 1);
+            QVERIFY2(named.first().startsWith("AHV-Nr. hier " + stored.at(4)), qPrintable(named.first()));
+            QVERIFY(named.first().contains("(ungültig)"));
+        }
     }
 
     void insuranceNumbers_data()
@@ -179,6 +202,10 @@ private slots:
                  QStringList({"Vorname hier Anna, auf der Karte Anna-Lena",
                               "Geburtsdatum hier 12.05.1980, auf der Karte 13.05.1980"}));
         QVERIFY(differences(stored, Person{"Mu\u0308ller", "", "anna", "", ""}, "x").isEmpty());
+        QCOMPARE(differences(Person{"Müller", "", "Anna", "19800512", "756.0000.0000.00"},
+                             Person{"Müller", "", "Anna", "", "756.1234.5678.97"}, "auf der Karte"),
+                 QStringList{"AHV-Nr. hier 756.0000.0000.00 (ungültig), auf der Karte "
+                             "756.1234.5678.97"});
     }
 };
 

@@ -366,12 +366,15 @@ QString storedUnderOtherNumber(PSQLiteDatabase &db, const QString &nr, const Per
                        .arg(given.firstName.trimmed(),
                             (given.name.trimmed().isEmpty() ? given.birthName : given.name).trimmed(),
                             date.isEmpty() ? QStringLiteral("ohne Geburtsdatum") : date, storedNr);
-    // Found by the insurance number under other names or another date: named, not taken over.
+    // Found by the insurance number under other names or another date, or by the names beside a
+    // number that is no valid one: named, not taken over.
     const QStringList differ
         = Platform::PersonIdentity::differences(stored, given, QStringLiteral("in der Datei"));
     if (!differ.isEmpty())
-        text += QStringLiteral(" (dieselbe AHV-Nr.; ") + differ.join(QStringLiteral("; "))
-                + QLatin1Char(')');
+        text += (Platform::PersonIdentity::sameInsuranceNumber(stored, given)
+                     ? QStringLiteral(" (dieselbe AHV-Nr.; ")
+                     : QStringLiteral(" ("))
+                + differ.join(QStringLiteral("; ")) + QLatin1Char(')');
     return text;
 }
 
