@@ -222,5 +222,33 @@ bool mayBeStoredPerson(const Person &stored, const Person &given, Blanks blanks)
            && numbersAgree(stored, given);
 }
 
+bool isSameRecord(const Person &stored, const Person &given)
+{
+    const auto sameDay = [](const QString &a, const QString &b) {
+        return blank(a) ? blank(b) : !blank(b) && sameDate(a, b);
+    };
+    return sameName(stored.name, given.name) && sameName(stored.birthName, given.birthName)
+           && sameName(stored.firstName, given.firstName) && sameDay(stored.birth, given.birth)
+           && insuranceKey(stored.insuranceNumber) == insuranceKey(given.insuranceNumber);
+}
+
+int findPerson(const QVector<Candidate> &candidates, const Person &given)
+{
+    int found = -1;
+    for (int i = 0; i < candidates.size(); ++i) {
+        const Candidate &c = candidates.at(i);
+        // A row of the run is a line of the same file: with a blank there ("Keller Hans" without
+        // a birth date) it would stand for father and son alike.
+        if (c.takenInRun ? !isSameRecord(c.person, given) : !isStoredPerson(c.person, given))
+            continue;
+        const bool agrees = differences(c.person, given, QString()).isEmpty();
+        if (found < 0 || agrees)
+            found = i;
+        if (agrees)
+            break;
+    }
+    return found;
+}
+
 } // namespace PersonIdentity
 } // namespace Platform

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 namespace Platform {
 namespace PersonIdentity {
@@ -75,6 +76,24 @@ bool isStoredPerson(const Person &stored, const Person &given);
 // Valid insurance numbers given on both sides must agree.
 enum class Blanks { Agree, Differ };
 bool mayBeStoredPerson(const Person &stored, const Person &given, Blanks blanks);
+
+// Whether a record says what a stored row says in every field: family name, birth name, first
+// name, birth date and insurance number, each the same (sameName, sameDate, insuranceKey) and
+// blank only where the other is blank.
+bool isSameRecord(const Person &stored, const Person &given);
+
+// A stored row as a candidate for a record, and whether the same run (the import reading the
+// record) stored it.
+struct Candidate
+{
+    Person person;
+    bool takenInRun = false;
+};
+// The candidate a record names, -1 for none: a row stored before the run where isStoredPerson
+// finds it, a row the run stored only where the record is the same (isSameRecord), so that a
+// blank in one line of a file never makes two persons of other lines one, whatever the order of
+// the lines. Of several, the first that agrees in every field (differences), else the first.
+int findPerson(const QVector<Candidate> &candidates, const Person &given);
 
 } // namespace PersonIdentity
 } // namespace Platform

@@ -1,9 +1,12 @@
 // The one comparison of persons from outside with the patients stored: names folded by Unicode,
 // birth dates read as dates, insurance numbers where both give one.
 #include "personidentity.h"
+#include "cppsource.h"
 #include "testregistry.h"
 
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace Platform::PersonIdentity;
 
@@ -12,7 +15,28 @@ namespace {
 // "Müller" with the u and its diaeresis as two characters, as some systems write it.
 const QString kDecomposed = QStringLiteral("Mu\u0308ller");
 
+// A person list read into the stored rows as the import reads it: a line names a stored person
+// (findPerson) or is added, taken in the run. The numbers of the lines added, by line.
+QStringList readList(QVector<Candidate> stored, const QVector<Person> &lines)
+{
+    QStringList outcome;
+    for (const Person &line : lines) {
+        const int found = findPerson(stored, line);
+        if (found < 0) {
+            stored.append({line, true});
+            outcome << QStringLiteral("added");
+        } else {
+            outcome << QStringLiteral("stored %1 %2").arg(stored.at(found).person.firstName,
+                                                          stored.at(found).person.birth);
+        }
+    }
+    return outcome;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Platform::PersonIdentity::Person)
+Q_DECLARE_METATYPE(Platform::PersonIdentity::Candidate)
 
 class TestPersonIdentity : public QObject
 {
@@ -206,6 +230,67 @@ private slots:
                              Person{"Müller", "", "Anna", "", "756.1234.5678.97"}, "auf der Karte"),
                  QStringList{"AHV-Nr. hier 756.0000.0000.00 (ungültig), auf der Karte "
                              "756.1234.5678.97"});
+    }
+
+    // The lines of one list decide alike in every order: a line without a birth date never makes
+    // father and son one person, nor does a blank stored before the run join two lines of it.
+    void linesInEveryOrder_data()
+    {
+        QTest::addColumn<QVector<Candidate>>("stored");
+        QTest::addColumn<QVector<Person>>("lines");
+        QTest::addColumn<QStringList>("sorted"); // outcomes of the lines, sorted
+        const Person undated{"Keller", "", "Hans", "", ""};
+        const Person father{"Keller", "", "Hans", "01.01.1950", ""};
+        const Person son{"KELLER", "", "Hans", "1985-01-01", ""};
+        QTest::newRow("father, son and an undated line")
+            << QVector<Candidate>{} << QVector<Person>{undated, father, son}
+            << QStringList{"added", "added", "added"};
+        QTest::newRow("the same line twice") << QVector<Candidate>{}
+                                             << QVector<Person>{father, son, father}
+                                             << QStringList{"added", "added", "stored Hans 01.01.1950"};
+        QTest::newRow("father stored before")
+            << QVector<Candidate>{{Person{"Keller", "", "Hans", "19500101", ""}, false}}
+            << QVector<Person>{undated, father, son}
+            << QStringList{"added", "stored Hans 19500101", "stored Hans 19500101"};
+    }
+    void linesInEveryOrder()
+    {
+        QFETCH(QVector<Candidate>, stored);
+        QFETCH(QVector<Person>, lines);
+        QFETCH(QStringList, sorted);
+        QVector<int> order;
+        for (int i = 0; i < lines.size(); ++i)
+            order << i;
+        do {
+            QVector<Person> ordered;
+            for (int i : order)
+                ordered << lines.at(i);
+            QStringList outcome = readList(stored, ordered);
+            std::sort(outcome.begin(), outcome.end());
+            QCOMPARE(outcome, sorted);
+        } while (std::next_permutation(order.begin(), order.end()));
+    }
+
+    // Which stored person a record names is decided in findPerson alone: no other code compares
+    // a record with stored rows by isStoredPerson and picks one itself.
+    void onlyFindPersonPicksAStoredPerson()
+    {
+        QStringList found;
+        int scanned = 0;
+        for (const CppSource::File &file : CppSource::files(CppSource::programFolders())) {
+            ++scanned;
+            if (file.name.startsWith(QLatin1String("platform/core/personidentity.")))
+                continue;
+            const QList<CppSource::Token> tokens = CppSource::tokens(CppSource::read(file));
+            for (int i = 0; i + 1 < tokens.size(); ++i) {
+                if (tokens.at(i).kind == CppSource::Token::Word
+                    && tokens.at(i).text == QLatin1String("isStoredPerson")
+                    && tokens.at(i + 1).text == QLatin1String("("))
+                    found << file.name + QLatin1Char(':') + QString::number(tokens.at(i).line);
+            }
+        }
+        QVERIFY(scanned > 100);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 };
 

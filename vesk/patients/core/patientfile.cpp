@@ -96,7 +96,7 @@ QString numberClash(PSQLiteDatabase &db, const QString &nr, const Person &given,
 }
 
 bool findStored(PSQLiteDatabase &db, const Person &given, const QString &exceptNr, QString *nr,
-                Person *stored, QString *error)
+                Person *stored, QString *error, const QStringList &takenInRun)
 {
     // SQLite folds ASCII letters only: the names are compared here, on the rows of the birth
     // date (in every form a stored date may have), of no birth date and of the record's insurance
@@ -137,20 +137,14 @@ bool findStored(PSQLiteDatabase &db, const Person &given, const QString &exceptN
             *error = db.lastError();
         return false;
     }
-    // A row that agrees in every field goes before one found by the insurance number alone.
-    int found = -1;
+    // A row that agrees in every field goes before one found by the insurance number alone; a
+    // row the same run stored counts only for the same record.
     const QList<QStringList> rows = db.rows();
-    for (int i = 0; i < rows.size(); ++i) {
-        const Person candidate = personOfRow(rows.at(i));
-        if (!Platform::PersonIdentity::isStoredPerson(candidate, given))
-            continue;
-        const bool agrees
-            = Platform::PersonIdentity::differences(candidate, given, QString()).isEmpty();
-        if (found < 0 || agrees)
-            found = i;
-        if (agrees)
-            break;
-    }
+    QVector<Platform::PersonIdentity::Candidate> candidates;
+    candidates.reserve(rows.size());
+    for (const QStringList &row : rows)
+        candidates.append({personOfRow(row), takenInRun.contains(row.value(0).trimmed())});
+    const int found = Platform::PersonIdentity::findPerson(candidates, given);
     if (found < 0)
         return false;
     *nr = rows.at(found).value(0).trimmed();

@@ -158,6 +158,7 @@ Result import(PSQLiteDatabase &db, const QString &text)
     lines.removeFirst();
     numbers.removeFirst();
     r.read = lines.size();
+    QStringList addedInRun;
     for (int li = 0; li < lines.size(); ++li) {
         const QString &line = lines.at(li);
         const QString at
@@ -198,11 +199,13 @@ Result import(PSQLiteDatabase &db, const QString &text)
 
         // Known as PatientFile::findStored knows every imported person: family name against the
         // stored family or birth name, and first name, folded by Unicode ("MÜLLER" is Müller);
-        // a blank birth date, stored or read, tells nobody apart.
+        // a blank birth date, stored or read, tells nobody apart. A patient this list added is
+        // known only by the same line: "Keller Hans" without a date, father and son are three
+        // lines in any order.
         QString knownNr;
         QString readError;
         if (PatientFile::findStored(db, PatientFile::Person{family, QString(), first, geb, QString()},
-                                    QString(), &knownNr, nullptr, &readError)) {
+                                    QString(), &knownNr, nullptr, &readError, addedInRun)) {
             ++r.known;
             r.knownLines << at + family + QStringLiteral(", ") + first
                                 + (geb.isEmpty() ? QString()
@@ -247,6 +250,7 @@ Result import(PSQLiteDatabase &db, const QString &text)
                 values);
         if (db.lastError().isEmpty()) {
             ++r.added;
+            addedInRun << QString::number(next);
             if (!payerNote.isEmpty())
                 r.payerLines << at + family + QStringLiteral(", ") + first
                                     + QStringLiteral(" (Patient Nr. ") + QString::number(next)

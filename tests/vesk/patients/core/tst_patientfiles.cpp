@@ -946,6 +946,32 @@ private slots:
         QCOMPARE(r.knownLines, QStringList{"Zeile 2: Müller, Anna, 01.05.1980 (Patient Nr. 1)"});
     }
 
+    // A line without a birth date never joins father and son of one name, whatever the order of
+    // the lines: a patient the list itself added is known only by the same line.
+    void personListInEveryOrder_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        const QString undated = "1\tHerr\tKeller\tHans\t";
+        const QString father = "2\tHerr\tKeller\tHans\t01.01.1950";
+        const QString son = "3\tHerr\tKELLER\tHans\t01.01.1985";
+        QTest::newRow("undated first") << QStringList{undated, father, son};
+        QTest::newRow("undated between") << QStringList{father, undated, son};
+        QTest::newRow("undated last") << QStringList{father, son, undated};
+        QTest::newRow("a line twice") << QStringList{son, undated, father, son};
+    }
+    void personListInEveryOrder()
+    {
+        QFETCH(QStringList, lines);
+        Practice p;
+        const PersonListImport::Result r = PersonListImport::import(
+            p.db, "perId\tperAnrede\tperFamilienname\tperVorname\tperGeb\n" + lines.join('\n') + "\n");
+        QVERIFY(r.committed);
+        QCOMPARE(r.added, 3);
+        QCOMPARE(p.query("SELECT geb FROM patienten_1_vesk ORDER BY geb"),
+                 (QList<QStringList>{{""}, {"19500101"}, {"19850101"}}));
+        QCOMPARE(r.known, lines.size() - 3);
+    }
+
     // An EAN that stands here for several partners (an insurer's VVG and KVG branches) chooses
     // none of them: the list gives no law, so the patient is added with the line's own payer
     // fields and named for the user to choose; an EAN of one partner is taken.

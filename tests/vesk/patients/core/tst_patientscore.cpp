@@ -511,7 +511,10 @@ private slots:
         QTest::newRow("capitals") << "MÜLLER" << "JÜRG" << "1961-04-03" << "" << true;
         QTest::newRow("decomposed") << "MU\u0308LLER" << "Ju\u0308rg" << "03.04.1961" << "" << true;
         QTest::newRow("same AHV number") << "Müller" << "Jürg" << "03.04.1961" << "7561234567897" << true;
-        QTest::newRow("another AHV number") << "Müller" << "Jürg" << "03.04.1961" << "756.9999.9999.99" << false;
+        QTest::newRow("another AHV number") << "Müller" << "Jürg" << "03.04.1961" << "756.9999.9999.91" << false;
+        // A number that is no valid one (its check digit wrong) tells nobody apart: the person is
+        // found, and the number named.
+        QTest::newRow("invalid AHV number") << "Müller" << "Jürg" << "03.04.1961" << "756.9999.9999.99" << true;
         QTest::newRow("another day") << "MÜLLER" << "JÜRG" << "1961-04-04" << "" << false;
         // The same valid AHV number is the same person under another name or date: named with
         // what differs.
@@ -548,6 +551,10 @@ private slots:
                      qPrintable(notice));
         else if (birth == "04.04.1961")
             QVERIFY2(notice.endsWith("Geburtsdatum hier 03.04.1961, auf der Karte 04.04.1961."),
+                     qPrintable(notice));
+        else if (ahv == "756.9999.9999.99")
+            QVERIFY2(notice.contains("Abweichend: AHV-Nr. hier 756.1234.5678.97, auf der Karte 756")
+                         && notice.endsWith(" (ungültig)."),
                      qPrintable(notice));
         else
             QVERIFY2(!notice.contains("aber"), qPrintable(notice));
