@@ -14,7 +14,8 @@ namespace PersonIdentity {
 
 // A name as it is compared: composed (NFC), Unicode case folded, hyphens read as blanks, blanks
 // around and inside it reduced to one. "MÜLLER", "Müller" and "Mu\u0308ller" give the same key,
-// so do "Hans-Peter" and "Hans Peter".
+// so do "Hans-Peter" and "Hans Peter", and "D’Amico", "D`Amico" and "D'AMICO" (an apostrophe
+// however typed).
 QString nameKey(const QString &name);
 // Whether two names are the same name (nameKey); two blank names are the same.
 bool sameName(const QString &a, const QString &b);
@@ -48,6 +49,7 @@ struct Person
     QString firstName;
     QString birth;     // as stored or written (readDate)
     QString insuranceNumber;
+    QString moreFirstNames = {}; // the second and third first name where they are kept apart
 };
 
 // Whether both give the same valid insurance number (isInsuranceNumber): then they are the same
@@ -64,7 +66,8 @@ QStringList differences(const Person &stored, const Person &given, const QString
 // Whether a record names a stored person, for finding him under any number: the same valid
 // insurance number on both sides decides alone (sameInsuranceNumber). Otherwise the record gives a
 // family or a first name; its family name (or birth name) is the stored family or birth name,
-// its first name the stored one (a name blank in the record is blank stored); the birth dates are the same day where both have one (a blank
+// its first name the stored one, or all its first names as the other side gives them ("Anna
+// Maria" is "Anna" with the second first name "Maria"; a name blank in the record is blank stored); the birth dates are the same day where both have one (a blank
 // date tells nobody apart); the insurance numbers are the same where both have a valid one (a
 // wrong check digit, a placeholder or the older eleven-digit number is as good as none).
 bool isStoredPerson(const Person &stored, const Person &given);

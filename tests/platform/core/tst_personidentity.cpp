@@ -59,6 +59,10 @@ private slots:
         QTest::newRow("hyphen with blanks") << "Meier - Keller" << "Meier-Keller" << true;
         QTest::newRow("parts run together") << "Hans-Peter" << "Hanspeter" << false;
         QTest::newRow("blank and a name") << "" << "Müller" << false;
+        QTest::newRow("typographic apostrophe") << "D’Amico" << "D'AMICO" << true;
+        QTest::newRow("apostrophe in capitals") << "DELL’ACQUA" << "Dell'Acqua" << true;
+        QTest::newRow("backtick and acute") << "D`Amico" << "D´amico" << true;
+        QTest::newRow("apostrophe left out") << "D'Amico" << "DAmico" << false;
     }
     void names()
     {
@@ -105,7 +109,7 @@ private slots:
     // Finding a person under any number, and whether a record may be the person of its number.
     void persons_data()
     {
-        QTest::addColumn<QStringList>("stored"); // name, birth name, first name, birth, AHV
+        QTest::addColumn<QStringList>("stored"); // name, birth name, first name, birth, AHV[, further first names]
         QTest::addColumn<QStringList>("given");
         QTest::addColumn<bool>("found");
         QTest::addColumn<bool>("mayBe"); // with blanks that differ
@@ -166,6 +170,20 @@ private slots:
         QTest::newRow("same invalid number, another name")
             << QStringList{"Müller", "", "Anna", "19800512", "756.1234.5678.98"}
             << QStringList{"Meier", "", "Anna", "19800512", "756.1234.5678.98"} << false << false;
+        // The card writes all first names in one; stored they may stand apart (vorname2).
+        const QStringList annaMaria{"Müller", "", "Anna", "19800512", "", "Maria"};
+        QTest::newRow("all first names on the card")
+            << annaMaria << QStringList{"MÜLLER", "", "Anna Maria", "12.05.1980", ""} << true << true;
+        QTest::newRow("the first of the first names")
+            << annaMaria << QStringList{"Müller", "", "ANNA", "12.05.1980", ""} << true << true;
+        QTest::newRow("all first names stored in one")
+            << QStringList{"Müller", "", "Anna Maria", "19800512", ""}
+            << QStringList{"Müller", "", "Anna", "12.05.1980", "", "Maria"} << true << true;
+        QTest::newRow("another second first name")
+            << annaMaria << QStringList{"Müller", "", "Anna Lena", "12.05.1980", ""} << false << false;
+        QTest::newRow("apostrophe typed otherwise")
+            << QStringList{"D’Amico", "", "Lucia", "19750303", ""}
+            << QStringList{"D'AMICO", "", "LUCIA", "03.03.1975", ""} << true << true;
         QTest::newRow("no names") << mueller << QStringList{"", "", "", "19610403", ""} << false
                                   << false;
     }
@@ -176,7 +194,7 @@ private slots:
         QFETCH(bool, found);
         QFETCH(bool, mayBe);
         const auto person = [](const QStringList &f) {
-            return Person{f.at(0), f.at(1), f.at(2), f.at(3), f.at(4)};
+            return Person{f.at(0), f.at(1), f.at(2), f.at(3), f.at(4), f.value(5)};
         };
         QCOMPARE(isStoredPerson(person(stored), person(given)), found);
         QCOMPARE(mayBeStoredPerson(person(stored), person(given), Blanks::Differ), mayBe);

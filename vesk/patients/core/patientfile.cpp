@@ -49,14 +49,20 @@ QString shown(const Person &p)
     return text.isEmpty() ? QStringLiteral("(ohne Namen)") : text;
 }
 
-// The stored person of a row read as "nr, name, gname, vorname, geb, gesetz_ahv".
+// The stored person of a row read as "nr, name, gname, vorname, geb, gesetz_ahv, vorname2,
+// vorname3".
 Person personOfRow(const QStringList &row)
 {
-    return Person{row.value(1).trimmed(), row.value(2).trimmed(), row.value(3).trimmed(),
-                  row.value(4).trimmed(), row.value(5).trimmed()};
+    return Person{row.value(1).trimmed(),
+                  row.value(2).trimmed(),
+                  row.value(3).trimmed(),
+                  row.value(4).trimmed(),
+                  row.value(5).trimmed(),
+                  QString(row.value(6) + QLatin1Char(' ') + row.value(7)).simplified()};
 }
 
-const char kPersonColumns[] = "SELECT nr,name,gname,vorname,geb,gesetz_ahv FROM patienten_1_vesk ";
+const char kPersonColumns[]
+    = "SELECT nr,name,gname,vorname,geb,gesetz_ahv,vorname2,vorname3 FROM patienten_1_vesk ";
 
 } // namespace
 
