@@ -253,6 +253,11 @@ bool isSameRecord(const Person &stored, const Person &given)
            && insuranceKey(stored.insuranceNumber) == insuranceKey(given.insuranceNumber);
 }
 
+bool mayBeOnePerson(const Person &a, const Person &b)
+{
+    return !isSameRecord(a, b) && (isStoredPerson(a, b) || isStoredPerson(b, a));
+}
+
 int findPerson(const QVector<Candidate> &candidates, const Person &given)
 {
     int found = -1;

@@ -98,5 +98,10 @@ struct Candidate
 // the lines. Of several, the first that agrees in every field (differences), else the first.
 int findPerson(const QVector<Candidate> &candidates, const Person &given);
 
+// Whether two records of one run may name one person though neither is the same as the other
+// (isStoredPerson either way, not isSameRecord): "Keller Hans" without a birth date beside a
+// "Keller Hans" born 1950. For naming such records to the user, never for taking one as the other.
+bool mayBeOnePerson(const Person &a, const Person &b);
+
 } // namespace PersonIdentity
 } // namespace Platform

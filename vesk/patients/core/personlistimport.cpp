@@ -96,8 +96,14 @@ QString countMessage(int added)
 
 QString reportText(const Result &r, bool *complete)
 {
-    *complete = r.refused == 0 && r.payerLines.isEmpty();
+    *complete = r.refused == 0 && r.payerLines.isEmpty() && r.alikeLines.isEmpty();
     QString text = countMessage(r.added);
+    if (!r.alikeLines.isEmpty())
+        text += QStringLiteral("\n ACHTUNG: ") + QString::number(r.alikeLines.size())
+                + QStringLiteral(" hinzugefügte Patienten sind vielleicht dieselbe Person wie ein "
+                                 "anderer Patient dieser Liste (nichts unterscheidet sie sicher), "
+                                 "bitte prüfen: ")
+                + TextImport::noteList(r.alikeLines);
     if (!r.payerLines.isEmpty())
         text += QStringLiteral("\n ") + QString::number(r.payerLines.size())
                 + QStringLiteral(" Patienten ohne Kostenträger (die EAN ist mehrdeutig): ")
@@ -159,6 +165,13 @@ Result import(PSQLiteDatabase &db, const QString &text)
     numbers.removeFirst();
     r.read = lines.size();
     QStringList addedInRun;
+    struct Added
+    {
+        QString at;
+        QString nr;
+        PatientFile::Person person;
+    };
+    QVector<Added> added;
     for (int li = 0; li < lines.size(); ++li) {
         const QString &line = lines.at(li);
         const QString at
@@ -251,6 +264,8 @@ Result import(PSQLiteDatabase &db, const QString &text)
         if (db.lastError().isEmpty()) {
             ++r.added;
             addedInRun << QString::number(next);
+            added.append({at, QString::number(next),
+                          PatientFile::Person{family, QString(), first, geb, QString()}});
             if (!payerNote.isEmpty())
                 r.payerLines << at + family + QStringLiteral(", ") + first
                                     + QStringLiteral(" (Patient Nr. ") + QString::number(next)
@@ -262,9 +277,25 @@ Result import(PSQLiteDatabase &db, const QString &text)
                                   + QLatin1Char(')');
         }
     }
+    // Patients of this list that may be one person (one line without the birth date another
+    // gives), compared each with each: named in any order of the lines.
+    for (const Added &a : qAsConst(added)) {
+        QStringList others;
+        for (const Added &b : qAsConst(added)) {
+            if (&a != &b && Platform::PersonIdentity::mayBeOnePerson(a.person, b.person))
+                others << b.nr;
+        }
+        if (!others.isEmpty())
+            r.alikeLines << a.at + a.person.name + QStringLiteral(", ") + a.person.firstName
+                                + QStringLiteral(" (Patient Nr. ") + a.nr
+                                + QStringLiteral(") wie Patient Nr. ")
+                                + others.join(QStringLiteral(", "));
+    }
     r.committed = transaction.commit();
-    if (!r.committed)
+    if (!r.committed) {
         r.added = 0;
+        r.alikeLines.clear();
+    }
     return r;
 }
 

@@ -970,6 +970,14 @@ private slots:
         QCOMPARE(p.query("SELECT geb FROM patienten_1_vesk ORDER BY geb"),
                  (QList<QStringList>{{""}, {"19500101"}, {"19850101"}}));
         QCOMPARE(r.known, lines.size() - 3);
+        // Added, the undated line and the two it may be are named for the user to check.
+        QCOMPARE(r.alikeLines.size(), 3);
+        QCOMPARE(r.alikeLines.filter(QRegularExpression("wie Patient Nr\\. \\d+, \\d+$")).size(), 1);
+        bool complete = true;
+        const QString report = PersonListImport::reportText(r, &complete);
+        QVERIFY(!complete);
+        QVERIFY2(report.contains("ACHTUNG: 3 hinzugefügte Patienten sind vielleicht dieselbe Person"),
+                 qPrintable(report));
     }
 
     // An EAN that stands here for several partners (an insurer's VVG and KVG branches) chooses
