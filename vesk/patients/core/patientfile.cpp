@@ -232,6 +232,7 @@ ImportResult addImport(PSQLiteDatabase &db, const QString &text)
     const int insuranceAt = columnNames.indexOf(QStringLiteral("gesetz_ahv"));
 
     SqlTransaction transaction(&db);
+    QStringList addedInRun;
     // The payer a case names by the number of the file's installation: ours only where it is the
     // payer stored under that number.
     CasePayers payers;
@@ -303,9 +304,17 @@ ImportResult addImport(PSQLiteDatabase &db, const QString &text)
                            cell(insuranceAt)};
         QString dbError;
         QString clash = numberClash(db, fields.value(0), given, &dbError, Blanks::Differ);
+        // A patient number new here is a patient this run adds: known to the later lines only by
+        // the same record. One stored here is, without a clash, this person already.
+        const int storedRows
+            = db.exec(QStringLiteral("SELECT nr FROM patienten_1_vesk WHERE nr = ? LIMIT 1;"),
+                      {fields.value(0)});
+        if (dbError.isEmpty() && !db.lastError().isEmpty())
+            dbError = db.lastError();
+        const bool newPatient = storedRows == 0;
         // The same person stored under another number: the file's number would make them twice.
-        if (clash.isEmpty() && dbError.isEmpty())
-            clash = storedUnderOtherNumber(db, fields.value(0), given, &dbError);
+        if (clash.isEmpty() && dbError.isEmpty() && newPatient)
+            clash = storedUnderOtherNumber(db, fields.value(0), given, &dbError, addedInRun);
         if (!dbError.isEmpty()) {
             ++r.rejected;
             r.refusedLines << at + QStringLiteral("von der Datenbank abgelehnt (") + dbError + QLatin1Char(')');
@@ -340,6 +349,8 @@ ImportResult addImport(PSQLiteDatabase &db, const QString &text)
         db.exec(insert, values);
         if (db.lastError().isEmpty()) {
             ++r.added;
+            if (newPatient)
+                addedInRun << fields.value(0).trimmed();
             if (payer.verdict == Reference::Found || payer.verdict == Reference::NumberOnly)
                 r.payerLines << at + payerNote;
         } else {
@@ -355,11 +366,11 @@ ImportResult addImport(PSQLiteDatabase &db, const QString &text)
 }
 
 QString storedUnderOtherNumber(PSQLiteDatabase &db, const QString &nr, const Person &given,
-                               QString *error)
+                               QString *error, const QStringList &takenInRun)
 {
     QString storedNr;
     Person stored;
-    if (!findStored(db, given, nr, &storedNr, &stored, error))
+    if (!findStored(db, given, nr, &storedNr, &stored, error, takenInRun))
         return QString();
     const QString date = given.birth.trimmed().isEmpty() ? stored.birth : given.birth.trimmed();
     QString text = QStringLiteral("%1 %2 (%3) ist hier schon als Patient Nr. %4 erfasst")

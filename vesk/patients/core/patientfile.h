@@ -45,9 +45,10 @@ bool findStored(PSQLiteDatabase &db, const Person &given, const QString &exceptN
 
 // The person of a record stored here under another number than nr (findStored): a German text
 // naming the stored number, and what the record says otherwise when the AHV number found him; ""
-// when there is none (or on a database error, then set in *error).
+// when there is none (or on a database error, then set in *error). takenInRun as for findStored.
 QString storedUnderOtherNumber(PSQLiteDatabase &db, const QString &nr, const Person &given,
-                               QString *error = nullptr);
+                               QString *error = nullptr,
+                               const QStringList &takenInRun = QStringList());
 
 // The whole file text: the header and one line per row ordered by nr, every value trimmed, NULL
 // as an empty field, every line ending in LF. Tabs, carriage returns and line feeds inside a

@@ -980,6 +980,42 @@ private slots:
                  qPrintable(report));
     }
 
+    // The add-import too: a patient the same file added is known to its later lines only by the
+    // same record, so the lines decide alike in every order.
+    void addImportInEveryOrder_data()
+    {
+        QTest::addColumn<QList<int>>("order");
+        QTest::newRow("undated first") << QList<int>{0, 1, 2};
+        QTest::newRow("undated between") << QList<int>{1, 0, 2};
+        QTest::newRow("undated last") << QList<int>{1, 2, 0};
+    }
+    void addImportInEveryOrder()
+    {
+        QFETCH(QList<int>, order);
+        Practice p;
+        const QStringList columns = tableColumnList("patienten_1_vesk").split(',');
+        const auto line = [&columns](const QString &nr, const QString &birth) {
+            QStringList fields;
+            for (const QString &c : columns)
+                fields << (c == "nr" ? nr : c == "f_nr" ? "1" : c == "name" ? "Keller"
+                           : c == "vorname" ? "Hans" : c == "geb" ? birth : QString());
+            return fields.join('\t');
+        };
+        const QStringList lines{line("5", ""), line("3", "19500101"), line("4", "19850101")};
+        QString text = PatientFile::header() + "\n";
+        for (int i : order)
+            text += lines.at(i) + "\n";
+        const PatientFile::ImportResult r = PatientFile::addImport(p.db, text);
+        QVERIFY(r.committed);
+        QCOMPARE(r.refusedLines, QStringList());
+        QCOMPARE(p.query("SELECT nr, geb FROM patienten_1_vesk ORDER BY nr"),
+                 (QList<QStringList>{{"3", "19500101"}, {"4", "19850101"}, {"5", ""}}));
+        // Read again, every line is the stored patient of its number.
+        const PatientFile::ImportResult again = PatientFile::addImport(p.db, text);
+        QCOMPARE(again.added, 0);
+        QCOMPARE(again.skipped, 3);
+    }
+
     // An EAN that stands here for several partners (an insurer's VVG and KVG branches) chooses
     // none of them: the list gives no law, so the patient is added with the line's own payer
     // fields and named for the user to choose; an EAN of one partner is taken.
