@@ -100,9 +100,8 @@ QString reportText(const Result &r, bool *complete)
     QString text = countMessage(r.added);
     if (!r.alikeLines.isEmpty())
         text += QStringLiteral("\n ACHTUNG: ") + QString::number(r.alikeLines.size())
-                + QStringLiteral(" hinzugefügte Patienten sind vielleicht dieselbe Person wie ein "
-                                 "anderer Patient dieser Liste (nichts unterscheidet sie sicher), "
-                                 "bitte prüfen: ")
+                + QStringLiteral(" Zeilen nennen vielleicht dieselbe Person wie eine andere "
+                                 "(nichts unterscheidet sie sicher), bitte prüfen: ")
                 + TextImport::noteList(r.alikeLines);
     if (!r.payerLines.isEmpty())
         text += QStringLiteral("\n ") + QString::number(r.payerLines.size())
@@ -172,6 +171,7 @@ Result import(PSQLiteDatabase &db, const QString &text)
         PatientFile::Person person;
     };
     QVector<Added> added;
+    QVector<Added> known; // lines taken as a patient stored before, with his number
     for (int li = 0; li < lines.size(); ++li) {
         const QString &line = lines.at(li);
         const QString at
@@ -226,6 +226,7 @@ Result import(PSQLiteDatabase &db, const QString &text)
                                                        + QLatin1Char('.') + geb.mid(4, 2)
                                                        + QLatin1Char('.') + geb.left(4))
                                 + QStringLiteral(" (Patient Nr. ") + knownNr + QLatin1Char(')');
+            known.append({at, knownNr, PatientFile::Person{family, QString(), first, geb, QString()}});
             continue;
         }
         if (!readError.isEmpty()) {
@@ -287,9 +288,24 @@ Result import(PSQLiteDatabase &db, const QString &text)
         }
         if (!others.isEmpty())
             r.alikeLines << a.at + a.person.name + QStringLiteral(", ") + a.person.firstName
-                                + QStringLiteral(" (Patient Nr. ") + a.nr
-                                + QStringLiteral(") wie Patient Nr. ")
+                                + QStringLiteral(" als Patient Nr. ") + a.nr
+                                + QStringLiteral(" hinzugefügt, vielleicht Patient Nr. ")
                                 + others.join(QStringLiteral(", "));
+    }
+    // Lines this list tells apart (other birth dates) taken as one stored patient whose blank
+    // agrees with both: at most one of them is that patient.
+    for (const Added &a : qAsConst(known)) {
+        QStringList others;
+        for (const Added &b : qAsConst(known)) {
+            if (&a != &b && a.nr == b.nr && !Platform::PersonIdentity::isSameRecord(a.person, b.person)
+                && !Platform::PersonIdentity::mayBeOnePerson(a.person, b.person))
+                others << b.at.trimmed().chopped(1);
+        }
+        if (!others.isEmpty())
+            r.alikeLines << a.at + a.person.name + QStringLiteral(", ") + a.person.firstName
+                                + QStringLiteral(" als Patient Nr. ") + a.nr
+                                + QStringLiteral(" erkannt wie ") + others.join(QStringLiteral(", "))
+                                + QStringLiteral(", die eine andere Person nennt");
     }
     r.committed = transaction.commit();
     if (!r.committed) {

@@ -972,12 +972,34 @@ private slots:
         QCOMPARE(r.known, lines.size() - 3);
         // Added, the undated line and the two it may be are named for the user to check.
         QCOMPARE(r.alikeLines.size(), 3);
-        QCOMPARE(r.alikeLines.filter(QRegularExpression("wie Patient Nr\\. \\d+, \\d+$")).size(), 1);
+        QCOMPARE(r.alikeLines.filter(QRegularExpression("vielleicht Patient Nr\\. \\d+, \\d+$")).size(), 1);
         bool complete = true;
         const QString report = PersonListImport::reportText(r, &complete);
         QVERIFY(!complete);
-        QVERIFY2(report.contains("ACHTUNG: 3 hinzugefügte Patienten sind vielleicht dieselbe Person"),
+        QVERIFY2(report.contains("ACHTUNG: 3 Zeilen nennen vielleicht dieselbe Person"),
                  qPrintable(report));
+    }
+
+    // Father and son of one list are never both the stored patient whose blank birth date agrees
+    // with both: they are named for the user.
+    void personListNamesLinesTakenAsOneStoredPatient()
+    {
+        Practice p;
+        p.insert("patienten_1_vesk", {"nr", "f_nr", "name", "vorname", "geb"},
+                 {{"1", "1", "Keller", "Hans", ""}});
+        const PersonListImport::Result r = PersonListImport::import(
+            p.db, "perId\tperAnrede\tperFamilienname\tperVorname\tperGeb\n"
+                  "2\tHerr\tKeller\tHans\t01.01.1950\n3\tHerr\tKeller\tHans\t01.01.1985\n");
+        QVERIFY(r.committed);
+        QCOMPARE(r.known, 2);
+        QCOMPARE(r.alikeLines,
+                 (QStringList{"Zeile 2: Keller, Hans als Patient Nr. 1 erkannt wie Zeile 3, die eine "
+                              "andere Person nennt",
+                              "Zeile 3: Keller, Hans als Patient Nr. 1 erkannt wie Zeile 2, die eine "
+                              "andere Person nennt"}));
+        bool complete = true;
+        PersonListImport::reportText(r, &complete);
+        QVERIFY(!complete);
     }
 
     // The add-import too: a patient the same file added is known to its later lines only by the
