@@ -34,11 +34,37 @@ bool shareAFamilyName(const Person &stored, const Person &given)
     return false;
 }
 
+// All the first names of a person, the first and the further ones, as one name.
+QString allFirstNames(const Person &p)
+{
+    return p.firstName + QLatin1Char(' ') + p.moreFirstNames;
+}
+
+// Whether the first names agree: the first one, or all of them on one side as the other gives
+// them ("Anna Maria" on a card, "Anna" and "Maria" as first and second first name stored).
+bool firstNamesAgree(const Person &stored, const Person &given)
+{
+    const QString here = nameKey(stored.firstName);
+    const QString hereAll = nameKey(allFirstNames(stored));
+    const QString there = nameKey(given.firstName);
+    const QString thereAll = nameKey(allFirstNames(given));
+    return here == there || hereAll == thereAll || hereAll == there || here == thereAll;
+}
+
+// Only a valid number identifies a person: a number with a wrong check digit, a placeholder
+// ("756.0000.0000.00") or the older eleven-digit form is as good as none, and tells nobody apart.
 bool numbersAgree(const Person &stored, const Person &given)
 {
-    const QString here = insuranceKey(stored.insuranceNumber);
-    const QString there = insuranceKey(given.insuranceNumber);
-    return here.isEmpty() || there.isEmpty() || here == there;
+    if (!isInsuranceNumber(stored.insuranceNumber) || !isInsuranceNumber(given.insuranceNumber))
+        return true;
+    return insuranceKey(stored.insuranceNumber) == insuranceKey(given.insuranceNumber);
+}
+
+// An insurance number as a message shows it, marked where it is no valid one.
+QString shownNumber(const QString &number)
+{
+    const QString text = number.trimmed();
+    return isInsuranceNumber(text) ? text : text + QStringLiteral(" (ungültig)");
 }
 
 } // namespace
@@ -51,9 +77,13 @@ QString nameKey(const QString &name)
     QString key = name.normalized(QString::NormalizationForm_C)
                       .toCaseFolded()
                       .normalized(QString::NormalizationForm_C);
+    // Apostrophes are one sign however typed: "D’Amico" (U+2019) is "D'AMICO".
     for (QChar &c : key) {
         if (c.category() == QChar::Punctuation_Dash)
             c = QLatin1Char(' ');
+        else if (c == QChar(0x2019) || c == QChar(0x2018) || c == QChar(0x02bc)
+                 || c == QLatin1Char('`') || c == QChar(0x00b4))
+            c = QLatin1Char('\'');
     }
     return key.simplified();
 }
@@ -160,10 +190,14 @@ QStringList differences(const Person &stored, const Person &given, const QString
     if (givenFamily ? !shareAFamilyName(stored, given)
                     : !blank(stored.name) || !blank(stored.birthName))
         differ("Name", text(stored.name), text(blank(given.name) ? given.birthName : given.name));
-    if (!sameName(stored.firstName, given.firstName))
-        differ("Vorname", text(stored.firstName), text(given.firstName));
+    if (!firstNamesAgree(stored, given))
+        differ("Vorname", text(allFirstNames(stored)), text(allFirstNames(given)));
     if (!blank(stored.birth) && !blank(given.birth) && !sameDate(stored.birth, given.birth))
         differ("Geburtsdatum", shownDate(stored.birth), shownDate(given.birth));
+    // Two numbers that differ, where one of them is no valid number and so decided nothing.
+    if (!blank(stored.insuranceNumber) && !blank(given.insuranceNumber)
+        && insuranceKey(stored.insuranceNumber) != insuranceKey(given.insuranceNumber))
+        differ("AHV-Nr.", shownNumber(stored.insuranceNumber), shownNumber(given.insuranceNumber));
     return found;
 }
 
@@ -180,7 +214,7 @@ bool isStoredPerson(const Person &stored, const Person &given)
     // stored Keller without one, not every Keller.
     const bool family = givenFamily ? shareAFamilyName(stored, given)
                                     : blank(stored.name) && blank(stored.birthName);
-    if (!family || !sameName(stored.firstName, given.firstName))
+    if (!family || !firstNamesAgree(stored, given))
         return false;
     // A blank birth date, in the record or stored, is an absent one: it tells nobody apart.
     if (!blank(stored.birth) && !blank(given.birth) && !sameDate(stored.birth, given.birth))
@@ -203,10 +237,43 @@ bool mayBeStoredPerson(const Person &stored, const Person &given, Blanks blanks)
         = blank(given.name) && !blank(given.birthName) ? given.birthName : given.name;
     return agrees(blank(stored.name) && blank(stored.birthName), givenFamily,
                   shareAFamilyName(stored, given))
-           && agrees(blank(stored.firstName), given.firstName,
-                     sameName(stored.firstName, given.firstName))
+           && agrees(blank(stored.firstName), given.firstName, firstNamesAgree(stored, given))
            && agrees(blank(stored.birth), given.birth, sameDate(stored.birth, given.birth))
            && numbersAgree(stored, given);
+}
+
+bool isSameRecord(const Person &stored, const Person &given)
+{
+    const auto sameDay = [](const QString &a, const QString &b) {
+        return blank(a) ? blank(b) : !blank(b) && sameDate(a, b);
+    };
+    return sameName(stored.name, given.name) && sameName(stored.birthName, given.birthName)
+           && sameName(allFirstNames(stored), allFirstNames(given))
+           && sameDay(stored.birth, given.birth)
+           && insuranceKey(stored.insuranceNumber) == insuranceKey(given.insuranceNumber);
+}
+
+bool mayBeOnePerson(const Person &a, const Person &b)
+{
+    return !isSameRecord(a, b) && (isStoredPerson(a, b) || isStoredPerson(b, a));
+}
+
+int findPerson(const QVector<Candidate> &candidates, const Person &given)
+{
+    int found = -1;
+    for (int i = 0; i < candidates.size(); ++i) {
+        const Candidate &c = candidates.at(i);
+        // A row of the run is a line of the same file: with a blank there ("Keller Hans" without
+        // a birth date) it would stand for father and son alike.
+        if (c.takenInRun ? !isSameRecord(c.person, given) : !isStoredPerson(c.person, given))
+            continue;
+        const bool agrees = differences(c.person, given, QString()).isEmpty();
+        if (found < 0 || agrees)
+            found = i;
+        if (agrees)
+            break;
+    }
+    return found;
 }
 
 } // namespace PersonIdentity

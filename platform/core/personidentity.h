@@ -7,13 +7,15 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 namespace Platform {
 namespace PersonIdentity {
 
 // A name as it is compared: composed (NFC), Unicode case folded, hyphens read as blanks, blanks
 // around and inside it reduced to one. "MÜLLER", "Müller" and "Mu\u0308ller" give the same key,
-// so do "Hans-Peter" and "Hans Peter".
+// so do "Hans-Peter" and "Hans Peter", and "D’Amico", "D`Amico" and "D'AMICO" (an apostrophe
+// however typed).
 QString nameKey(const QString &name);
 // Whether two names are the same name (nameKey); two blank names are the same.
 bool sameName(const QString &a, const QString &b);
@@ -47,6 +49,7 @@ struct Person
     QString firstName;
     QString birth;     // as stored or written (readDate)
     QString insuranceNumber;
+    QString moreFirstNames = {}; // the second and third first name where they are kept apart
 };
 
 // Whether both give the same valid insurance number (isInsuranceNumber): then they are the same
@@ -54,24 +57,51 @@ struct Person
 bool sameInsuranceNumber(const Person &stored, const Person &given);
 
 // What a record says otherwise than the stored person, in German, one entry per field: family
-// name (against the family and the birth name), first name, birth date where both have one.
+// name (against the family and the birth name), first name, birth date where both have one,
+// insurance number where both have one and they differ (one of them no valid number, or the
+// persons would not be the same; an invalid one is marked "(ungültig)").
 // `there` names the record's side: "Name hier Müller, in der Datei Meier". Empty when they agree.
 QStringList differences(const Person &stored, const Person &given, const QString &there);
 
 // Whether a record names a stored person, for finding him under any number: the same valid
 // insurance number on both sides decides alone (sameInsuranceNumber). Otherwise the record gives a
 // family or a first name; its family name (or birth name) is the stored family or birth name,
-// its first name the stored one (a name blank in the record is blank stored); the birth dates are the same day where both have one (a blank
-// date tells nobody apart); the insurance numbers are the same where both have one.
+// its first name the stored one, or all its first names as the other side gives them ("Anna
+// Maria" is "Anna" with the second first name "Maria"; a name blank in the record is blank stored); the birth dates are the same day where both have one (a blank
+// date tells nobody apart); the insurance numbers are the same where both have a valid one (a
+// wrong check digit, a placeholder or the older eleven-digit number is as good as none).
 bool isStoredPerson(const Person &stored, const Person &given);
 
 // Whether a record may be the person stored under its number: each of family name, first name
 // and birth date agrees wherever the stored row has one (family name also against the birth
 // name, and a record without any name tells no other person). With Blanks::Differ a blank cell
 // of the record (empty, not null) disagrees with a stored value; with Blanks::Agree it agrees.
-// Insurance numbers given on both sides must agree.
+// Valid insurance numbers given on both sides must agree.
 enum class Blanks { Agree, Differ };
 bool mayBeStoredPerson(const Person &stored, const Person &given, Blanks blanks);
+
+// Whether a record says what a stored row says in every field: family name, birth name, first
+// name, birth date and insurance number, each the same (sameName, sameDate, insuranceKey) and
+// blank only where the other is blank.
+bool isSameRecord(const Person &stored, const Person &given);
+
+// A stored row as a candidate for a record, and whether the same run (the import reading the
+// record) stored it.
+struct Candidate
+{
+    Person person;
+    bool takenInRun = false;
+};
+// The candidate a record names, -1 for none: a row stored before the run where isStoredPerson
+// finds it, a row the run stored only where the record is the same (isSameRecord), so that a
+// blank in one line of a file never makes two persons of other lines one, whatever the order of
+// the lines. Of several, the first that agrees in every field (differences), else the first.
+int findPerson(const QVector<Candidate> &candidates, const Person &given);
+
+// Whether two records of one run may name one person though neither is the same as the other
+// (isStoredPerson either way, not isSameRecord): "Keller Hans" without a birth date beside a
+// "Keller Hans" born 1950. For naming such records to the user, never for taking one as the other.
+bool mayBeOnePerson(const Person &a, const Person &b);
 
 } // namespace PersonIdentity
 } // namespace Platform

@@ -157,40 +157,66 @@ void StatementIdentity::keepMost(const QHash<QString, int> &inFile, QHash<QStrin
 
 QVector<StatementIdentity::Match> StatementIdentity::takeFile(const QVector<Line> &lines)
 {
-    QVector<Match> result;
-    result.reserve(lines.size());
-    QHash<QString, int> identifiers, full, content, contentLoose;
-    for (const Line &line : lines) {
-        const QString id = identifierKey(line.identifier);
-        const QString c = lineContent(line);
-        const int nc = ++content[c];
-        if (!id.isEmpty()) {
-            // The identifier with the line's content: a line under a known identifier with
-            // another date or amount is listed, never dropped.
-            const int n = ++identifiers[OutsideRecords::contentKey({id, c})];
-            // Another identifier is another line, unless one without any matches it.
-            if (n <= m_identifiers.value(OutsideRecords::contentKey({id, c})))
-                result << Same;
-            else if (nc <= m_contentLoose.value(c))
-                result << Alike;
-            else
-                result << New;
-            continue;
-        }
-        const QString f = OutsideRecords::contentKey({c, nameKey(line.text)});
-        const int nf = ++full[f];
-        ++contentLoose[c];
-        if (nf <= m_full.value(f))
-            result << Same;
-        else if (nc <= m_content.value(c))
-            result << Alike;
+    // The files taken so far are one record of the account: of each line (an identifier with its
+    // content, or a line without one by its content and text) as many as the file that held it
+    // most often. Lines with identifiers are different bookings where their identifiers differ,
+    // lines without one where their texts differ; a line of one kind may be a booking of the
+    // other kind of the same content (the month once as XML, once as HTML without the bank's
+    // links). So the account holds at least as many bookings of a content as the larger kind
+    // counts, and a file has as many new ones as it adds to that figure. Each line taken before
+    // pairs with one line of a later file at most, first as the same line, then as an alike one:
+    // what is listed, alike and the same depends on the lines, not on the order of the files.
+    const int count = lines.size();
+    QVector<QString> keys(count);
+    QVector<QString> contents(count);
+    QVector<bool> identified(count);
+    for (int i = 0; i < count; ++i) {
+        const QString id = identifierKey(lines.at(i).identifier);
+        contents[i] = lineContent(lines.at(i));
+        identified[i] = !id.isEmpty();
+        keys[i] = identified[i]
+                      ? OutsideRecords::contentKey({id, contents.at(i)})
+                      : OutsideRecords::contentKey({contents.at(i), nameKey(lines.at(i).text)});
+    }
+    // The same: the n-th line of a key where the files before held the key n times or more.
+    // Beyond that, a line adds to its kind of its content.
+    QVector<Match> result(count, New);
+    QHash<QString, int> identifiers, full;
+    QHash<QString, int> addedIdentified, addedLoose;
+    for (int i = 0; i < count; ++i) {
+        const int n = ++(identified.at(i) ? identifiers : full)[keys.at(i)];
+        if (n <= (identified.at(i) ? m_identifiers : m_full).value(keys.at(i)))
+            result[i] = Same;
         else
-            result << New;
+            ++(identified.at(i) ? addedIdentified : addedLoose)[contents.at(i)];
+    }
+    // How many of the lines added are new bookings, per content; the identified lines first: a
+    // new identifier is surely another booking than the lines with other identifiers.
+    QHash<QString, int> newIdentified, newLoose;
+    for (int i = 0; i < count; ++i) {
+        const QString &c = contents.at(i);
+        if (result.at(i) == Same || newIdentified.contains(c))
+            continue;
+        const int before = qMax(m_identified.value(c), m_loose.value(c));
+        const int moreIdentified = addedIdentified.value(c);
+        const int moreLoose = addedLoose.value(c);
+        m_identified[c] += moreIdentified;
+        m_loose[c] += moreLoose;
+        const int added = qMax(m_identified.value(c), m_loose.value(c)) - before;
+        newIdentified[c] = qMin(moreIdentified, added);
+        newLoose[c] = added - newIdentified.value(c);
+    }
+    for (int i = 0; i < count; ++i) {
+        if (result.at(i) == Same)
+            continue;
+        int &left = (identified.at(i) ? newIdentified : newLoose)[contents.at(i)];
+        if (left > 0)
+            --left;
+        else
+            result[i] = Alike;
     }
     keepMost(identifiers, &m_identifiers);
     keepMost(full, &m_full);
-    keepMost(content, &m_content);
-    keepMost(contentLoose, &m_contentLoose);
     return result;
 }
 

@@ -49,11 +49,14 @@ public:
     static QString lineContent(const Line &line);
 
     // New: never taken. Same: taken before (the same identifier with the same date, amount and
-    // sign, or without an identifier the same date, amount, sign and text). Alike: without anything of the bank's to tell them apart, equal in
-    // date, amount and sign to a line taken before: the user takes it by hand or leaves it.
+    // sign, or without an identifier the same date, amount, sign and text). Alike: without anything
+    // of the bank's to tell them apart, equal in date, amount and sign to a line taken before that
+    // no line of the file is the same as: the user takes it by hand or leaves it.
     enum Match { New, Same, Alike };
     // Matches the lines of one file with those of the files taken before, then takes them. Two
-    // equal lines of one file are two lines, and a later file repeats as many as it holds.
+    // equal lines of one file are two lines, and a later file repeats as many as it holds. A
+    // line taken before pairs with one line of a later file at most, so the lines listed, alike
+    // and the same add up to the same in any order of the files.
     QVector<Match> takeFile(const QVector<Line> &lines);
 
     // The identity of an advice without an order number: its date and the amounts of its
@@ -62,10 +65,10 @@ public:
 
 private:
     static void keepMost(const QHash<QString, int> &inFile, QHash<QString, int> *most);
-    QHash<QString, int> m_identifiers;  // identifier -> most times one file held it
-    QHash<QString, int> m_full;         // content and text of lines without identifier
-    QHash<QString, int> m_content;      // content of every line
-    QHash<QString, int> m_contentLoose; // content of lines without identifier
+    QHash<QString, int> m_identifiers; // identifier and content -> most times one file held it
+    QHash<QString, int> m_full;        // content and text of a line without identifier -> most
+    QHash<QString, int> m_identified;  // content -> lines with an identifier taken (sum of the above)
+    QHash<QString, int> m_loose;       // content -> lines without one taken
 };
 
 } // namespace Platform

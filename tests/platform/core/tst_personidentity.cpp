@@ -1,9 +1,12 @@
 // The one comparison of persons from outside with the patients stored: names folded by Unicode,
 // birth dates read as dates, insurance numbers where both give one.
 #include "personidentity.h"
+#include "cppsource.h"
 #include "testregistry.h"
 
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace Platform::PersonIdentity;
 
@@ -12,7 +15,28 @@ namespace {
 // "Müller" with the u and its diaeresis as two characters, as some systems write it.
 const QString kDecomposed = QStringLiteral("Mu\u0308ller");
 
+// A person list read into the stored rows as the import reads it: a line names a stored person
+// (findPerson) or is added, taken in the run. The numbers of the lines added, by line.
+QStringList readList(QVector<Candidate> stored, const QVector<Person> &lines)
+{
+    QStringList outcome;
+    for (const Person &line : lines) {
+        const int found = findPerson(stored, line);
+        if (found < 0) {
+            stored.append({line, true});
+            outcome << QStringLiteral("added");
+        } else {
+            outcome << QStringLiteral("stored %1 %2").arg(stored.at(found).person.firstName,
+                                                          stored.at(found).person.birth);
+        }
+    }
+    return outcome;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Platform::PersonIdentity::Person)
+Q_DECLARE_METATYPE(Platform::PersonIdentity::Candidate)
 
 class TestPersonIdentity : public QObject
 {
@@ -35,6 +59,10 @@ private slots:
         QTest::newRow("hyphen with blanks") << "Meier - Keller" << "Meier-Keller" << true;
         QTest::newRow("parts run together") << "Hans-Peter" << "Hanspeter" << false;
         QTest::newRow("blank and a name") << "" << "Müller" << false;
+        QTest::newRow("typographic apostrophe") << "D’Amico" << "D'AMICO" << true;
+        QTest::newRow("apostrophe in capitals") << "DELL’ACQUA" << "Dell'Acqua" << true;
+        QTest::newRow("backtick and acute") << "D`Amico" << "D´amico" << true;
+        QTest::newRow("apostrophe left out") << "D'Amico" << "DAmico" << false;
     }
     void names()
     {
@@ -81,7 +109,7 @@ private slots:
     // Finding a person under any number, and whether a record may be the person of its number.
     void persons_data()
     {
-        QTest::addColumn<QStringList>("stored"); // name, birth name, first name, birth, AHV
+        QTest::addColumn<QStringList>("stored"); // name, birth name, first name, birth, AHV[, further first names]
         QTest::addColumn<QStringList>("given");
         QTest::addColumn<bool>("found");
         QTest::addColumn<bool>("mayBe"); // with blanks that differ
@@ -102,9 +130,25 @@ private slots:
         QTest::newRow("same insurance number written otherwise")
             << QStringList{"Müller", "", "Jürg", "19610403", "756.1234.5678.97"}
             << QStringList{"MÜLLER", "", "JÜRG", "19610403", "7561234567897"} << true << true;
-        QTest::newRow("another insurance number")
-            << QStringList{"Müller", "", "Jürg", "19610403", "756.1234.5678.97"}
-            << QStringList{"Müller", "", "Jürg", "19610403", "756.9999.5678.97"} << false << false;
+        // Only a valid number tells two persons apart: a number with a wrong check digit, a
+        // placeholder or the older eleven-digit form is as good as none, on either side.
+        const QStringList jurg{"Müller", "", "Jürg", "19610403", "756.1234.5678.97"};
+        QTest::newRow("two valid insurance numbers")
+            << jurg << QStringList{"Müller", "", "Jürg", "19610403", "756.9999.5678.93"} << false
+            << false;
+        QTest::newRow("given number with a wrong check digit")
+            << jurg << QStringList{"Müller", "", "Jürg", "19610403", "756.9999.5678.97"} << true
+            << true;
+        QTest::newRow("stored number with a wrong check digit")
+            << QStringList{"Müller", "", "Anna", "19800512", "756.1234.5678.98"}
+            << QStringList{"MÜLLER", "", "Anna", "12.05.1980", "756.1234.5678.97"} << true << true;
+        QTest::newRow("stored placeholder")
+            << QStringList{"Müller", "", "Anna", "19800512", "756.0000.0000.00"}
+            << QStringList{"Müller", "", "Anna", "12.05.1980", "756.1234.5678.97"} << true << true;
+        QTest::newRow("stored older eleven-digit number")
+            << QStringList{"Keller", "", "Hans Peter", "19700101", "123.45.678.901"}
+            << QStringList{"Keller", "", "Hans Peter", "01.01.1970", "756.9876.5432.17"} << true
+            << true;
         QTest::newRow("no first name is no first name")
             << QStringList{"Keller", "", "", "", ""} << QStringList{"KELLER", "", "", "", ""}
             << true << true;
@@ -126,6 +170,20 @@ private slots:
         QTest::newRow("same invalid number, another name")
             << QStringList{"Müller", "", "Anna", "19800512", "756.1234.5678.98"}
             << QStringList{"Meier", "", "Anna", "19800512", "756.1234.5678.98"} << false << false;
+        // The card writes all first names in one; stored they may stand apart (vorname2).
+        const QStringList annaMaria{"Müller", "", "Anna", "19800512", "", "Maria"};
+        QTest::newRow("all first names on the card")
+            << annaMaria << QStringList{"MÜLLER", "", "Anna Maria", "12.05.1980", ""} << true << true;
+        QTest::newRow("the first of the first names")
+            << annaMaria << QStringList{"Müller", "", "ANNA", "12.05.1980", ""} << true << true;
+        QTest::newRow("all first names stored in one")
+            << QStringList{"Müller", "", "Anna Maria", "19800512", ""}
+            << QStringList{"Müller", "", "Anna", "12.05.1980", "", "Maria"} << true << true;
+        QTest::newRow("another second first name")
+            << annaMaria << QStringList{"Müller", "", "Anna Lena", "12.05.1980", ""} << false << false;
+        QTest::newRow("apostrophe typed otherwise")
+            << QStringList{"D’Amico", "", "Lucia", "19750303", ""}
+            << QStringList{"D'AMICO", "", "LUCIA", "03.03.1975", ""} << true << true;
         QTest::newRow("no names") << mueller << QStringList{"", "", "", "19610403", ""} << false
                                   << false;
     }
@@ -136,7 +194,7 @@ private slots:
         QFETCH(bool, found);
         QFETCH(bool, mayBe);
         const auto person = [](const QStringList &f) {
-            return Person{f.at(0), f.at(1), f.at(2), f.at(3), f.at(4)};
+            return Person{f.at(0), f.at(1), f.at(2), f.at(3), f.at(4), f.value(5)};
         };
         QCOMPARE(isStoredPerson(person(stored), person(given)), found);
         QCOMPARE(mayBeStoredPerson(person(stored), person(given), Blanks::Differ), mayBe);
@@ -147,6 +205,13 @@ private slots:
         // is named.
         if (found && !mayBe && sameInsuranceNumber(person(stored), person(given)))
             QVERIFY(!differences(person(stored), person(given), "in der Datei").isEmpty());
+        // Nor is a number that differs from the stored one: found by the names, it is named.
+        if (found && insuranceKey(stored.at(4)) != insuranceKey(given.at(4))) {
+            const QStringList named = differences(person(stored), person(given), "in der Datei");
+            QCOMPARE(named.size(), 1);
+            QVERIFY2(named.first().startsWith("AHV-Nr. hier " + stored.at(4)), qPrintable(named.first()));
+            QVERIFY(named.first().contains("(ungültig)"));
+        }
     }
 
     void insuranceNumbers_data()
@@ -179,6 +244,71 @@ private slots:
                  QStringList({"Vorname hier Anna, auf der Karte Anna-Lena",
                               "Geburtsdatum hier 12.05.1980, auf der Karte 13.05.1980"}));
         QVERIFY(differences(stored, Person{"Mu\u0308ller", "", "anna", "", ""}, "x").isEmpty());
+        QCOMPARE(differences(Person{"Müller", "", "Anna", "19800512", "756.0000.0000.00"},
+                             Person{"Müller", "", "Anna", "", "756.1234.5678.97"}, "auf der Karte"),
+                 QStringList{"AHV-Nr. hier 756.0000.0000.00 (ungültig), auf der Karte "
+                             "756.1234.5678.97"});
+    }
+
+    // The lines of one list decide alike in every order: a line without a birth date never makes
+    // father and son one person, nor does a blank stored before the run join two lines of it.
+    void linesInEveryOrder_data()
+    {
+        QTest::addColumn<QVector<Candidate>>("stored");
+        QTest::addColumn<QVector<Person>>("lines");
+        QTest::addColumn<QStringList>("sorted"); // outcomes of the lines, sorted
+        const Person undated{"Keller", "", "Hans", "", ""};
+        const Person father{"Keller", "", "Hans", "01.01.1950", ""};
+        const Person son{"KELLER", "", "Hans", "1985-01-01", ""};
+        QTest::newRow("father, son and an undated line")
+            << QVector<Candidate>{} << QVector<Person>{undated, father, son}
+            << QStringList{"added", "added", "added"};
+        QTest::newRow("the same line twice") << QVector<Candidate>{}
+                                             << QVector<Person>{father, son, father}
+                                             << QStringList{"added", "added", "stored Hans 01.01.1950"};
+        QTest::newRow("father stored before")
+            << QVector<Candidate>{{Person{"Keller", "", "Hans", "19500101", ""}, false}}
+            << QVector<Person>{undated, father, son}
+            << QStringList{"added", "stored Hans 19500101", "stored Hans 19500101"};
+    }
+    void linesInEveryOrder()
+    {
+        QFETCH(QVector<Candidate>, stored);
+        QFETCH(QVector<Person>, lines);
+        QFETCH(QStringList, sorted);
+        QVector<int> order;
+        for (int i = 0; i < lines.size(); ++i)
+            order << i;
+        do {
+            QVector<Person> ordered;
+            for (int i : order)
+                ordered << lines.at(i);
+            QStringList outcome = readList(stored, ordered);
+            std::sort(outcome.begin(), outcome.end());
+            QCOMPARE(outcome, sorted);
+        } while (std::next_permutation(order.begin(), order.end()));
+    }
+
+    // Which stored person a record names is decided in findPerson alone: no other code compares
+    // a record with stored rows by isStoredPerson and picks one itself.
+    void onlyFindPersonPicksAStoredPerson()
+    {
+        QStringList found;
+        int scanned = 0;
+        for (const CppSource::File &file : CppSource::files(CppSource::programFolders())) {
+            ++scanned;
+            if (file.name.startsWith(QLatin1String("platform/core/personidentity.")))
+                continue;
+            const QList<CppSource::Token> tokens = CppSource::tokens(CppSource::read(file));
+            for (int i = 0; i + 1 < tokens.size(); ++i) {
+                if (tokens.at(i).kind == CppSource::Token::Word
+                    && tokens.at(i).text == QLatin1String("isStoredPerson")
+                    && tokens.at(i + 1).text == QLatin1String("("))
+                    found << file.name + QLatin1Char(':') + QString::number(tokens.at(i).line);
+            }
+        }
+        QVERIFY(scanned > 100);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 };
 

@@ -4,9 +4,45 @@
 
 #include "testregistry.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
+#include <algorithm>
+
 using Platform::StatementIdentity;
+
+namespace {
+
+using Files = QVector<QVector<StatementIdentity::Line>>;
+
+// The lines listed, alike and the same when the files are taken in this order.
+QVector<int> outcome(const Files &files, const QVector<int> &order)
+{
+    StatementIdentity taken;
+    QVector<int> counts(3, 0);
+    for (int f : order) {
+        for (StatementIdentity::Match m : taken.takeFile(files.at(f)))
+            ++counts[m == StatementIdentity::New ? 0 : m == StatementIdentity::Alike ? 1 : 2];
+    }
+    return counts;
+}
+
+// The outcome of every order of the files, each once.
+QSet<QVector<int>> outcomesInEveryOrder(const Files &files)
+{
+    QVector<int> order;
+    for (int f = 0; f < files.size(); ++f)
+        order << f;
+    QSet<QVector<int>> outcomes;
+    do {
+        outcomes.insert(outcome(files, order));
+    } while (std::next_permutation(order.begin(), order.end()));
+    return outcomes;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Files)
 
 class TestStatementIdentity : public QObject
 {
@@ -124,6 +160,70 @@ private slots:
         // A known identifier with another amount is listed, not dropped.
         QCOMPARE(other.takeFile({L{"PF.5", "03.10.2024", "45.00", "", "Bareinzahlung"}}),
                  QVector<StatementIdentity::Match>{StatementIdentity::New});
+    }
+
+    // One line taken before pairs with one line of a later file: the month downloaded twice, the
+    // lines of one day in either order on the page, the files in either order, as XML and HTML.
+    void statementLinesInEveryOrder_data()
+    {
+        using L = StatementIdentity::Line;
+        QTest::addColumn<Files>("files");
+        QTest::addColumn<QVector<int>>("counts"); // listed, alike, same
+        const L huber{"", "02.10.2024", "50.00", "", "Gutschrift Zahlung Huber"};
+        const L meier{"", "02.10.2024", "50.00", "", "Gutschrift Zahlung Meier"};
+        const L huberXml{"PF.1", "02.10.2024", "50.00", "", "Zahlung Huber"};
+        const L meierXml{"PF.2", "02.10.2024", "50.00", "", "Zahlung Meier"};
+        QTest::newRow("mid-month, then the month") << Files{{huber}, {huber, meier}}
+                                                   << QVector<int>{2, 0, 1};
+        QTest::newRow("the month with the later credit above")
+            << Files{{huber}, {meier, huber}} << QVector<int>{2, 0, 1};
+        QTest::newRow("the month as XML, part of it as HTML")
+            << Files{{huberXml, meierXml}, {huber}} << QVector<int>{2, 1, 0};
+        QTest::newRow("the month as XML and as HTML")
+            << Files{{huberXml, meierXml}, {meier, huber}} << QVector<int>{2, 2, 0};
+        QTest::newRow("three downloads")
+            << Files{{huber}, {meier}, {huber, meier}} << QVector<int>{2, 0, 2};
+    }
+    void statementLinesInEveryOrder()
+    {
+        QFETCH(Files, files);
+        QFETCH(QVector<int>, counts);
+        QCOMPARE(outcomesInEveryOrder(files), QSet<QVector<int>>{counts});
+    }
+
+    // Small random files of one account (lines with and without identifiers, equal dates and
+    // amounts, lines held twice): whatever the order, the same lines are listed, alike and the
+    // same.
+    void statementLinesAnyFiles()
+    {
+        QRandomGenerator random(114);
+        for (int trial = 0; trial < 2000; ++trial) {
+            QVector<StatementIdentity::Line> account;
+            const int bookings = 2 + int(random.bounded(4));
+            for (int b = 0; b < bookings; ++b)
+                account.append({QStringLiteral("PF.%1").arg(b),
+                                QStringLiteral("0%1.10.2024").arg(1 + random.bounded(2)),
+                                QStringLiteral("%1.00").arg(40 + 10 * random.bounded(2)), QString(),
+                                QStringLiteral("Zahlung %1").arg(random.bounded(3))});
+            Files files;
+            for (int f = 0, n = 2 + int(random.bounded(2)); f < n; ++f) {
+                const bool identified = random.bounded(2) == 0;
+                QVector<StatementIdentity::Line> lines;
+                for (StatementIdentity::Line line : qAsConst(account)) {
+                    if (random.bounded(3) == 0)
+                        continue;
+                    if (!identified) {
+                        line.identifier.clear();
+                        line.text += QStringLiteral(" Gutschrift");
+                    }
+                    lines.append(line);
+                }
+                std::shuffle(lines.begin(), lines.end(), random);
+                files.append(lines);
+            }
+            const QSet<QVector<int>> outcomes = outcomesInEveryOrder(files);
+            QVERIFY2(outcomes.size() == 1, qPrintable(QStringLiteral("trial %1").arg(trial)));
+        }
     }
 };
 

@@ -277,12 +277,15 @@ QString storedPatientNotice(const Fill &fill, const Context &context)
     QString notice = QStringLiteral("Diese Person ist bereits als Patient Nr. %1 erfasst (%2). Bitte den "
                                     "gespeicherten Patienten verwenden, statt ihn nochmals zu erfassen.")
                          .arg(nr, who);
-    // Found by the AHV number under another name or date: the difference is the user's to judge.
+    // Found by the AHV number under another name or date, or by the names beside a stored number
+    // that is no valid one: the difference is the user's to judge.
     const QStringList differ
         = Platform::PersonIdentity::differences(stored, person, QStringLiteral("auf der Karte"));
     if (!differ.isEmpty())
-        notice += QStringLiteral(" Dieselbe AHV-Nr., aber: ") + differ.join(QStringLiteral("; "))
-                  + QLatin1Char('.');
+        notice += (Platform::PersonIdentity::sameInsuranceNumber(stored, person)
+                       ? QStringLiteral(" Dieselbe AHV-Nr., aber: ")
+                       : QStringLiteral(" Abweichend: "))
+                  + differ.join(QStringLiteral("; ")) + QLatin1Char('.');
     return notice;
 }
 

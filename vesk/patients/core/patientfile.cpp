@@ -50,14 +50,20 @@ QString shown(const Person &p)
     return text.isEmpty() ? QStringLiteral("(ohne Namen)") : text;
 }
 
-// The stored person of a row read as "nr, name, gname, vorname, geb, gesetz_ahv".
+// The stored person of a row read as "nr, name, gname, vorname, geb, gesetz_ahv, vorname2,
+// vorname3".
 Person personOfRow(const QStringList &row)
 {
-    return Person{row.value(1).trimmed(), row.value(2).trimmed(), row.value(3).trimmed(),
-                  row.value(4).trimmed(), row.value(5).trimmed()};
+    return Person{row.value(1).trimmed(),
+                  row.value(2).trimmed(),
+                  row.value(3).trimmed(),
+                  row.value(4).trimmed(),
+                  row.value(5).trimmed(),
+                  QString(row.value(6) + QLatin1Char(' ') + row.value(7)).simplified()};
 }
 
-const char kPersonColumns[] = "SELECT nr,name,gname,vorname,geb,gesetz_ahv FROM patienten_1_vesk ";
+const char kPersonColumns[]
+    = "SELECT nr,name,gname,vorname,geb,gesetz_ahv,vorname2,vorname3 FROM patienten_1_vesk ";
 
 } // namespace
 
@@ -97,7 +103,7 @@ QString numberClash(PSQLiteDatabase &db, const QString &nr, const Person &given,
 }
 
 bool findStored(PSQLiteDatabase &db, const Person &given, const QString &exceptNr, QString *nr,
-                Person *stored, QString *error)
+                Person *stored, QString *error, const QStringList &takenInRun)
 {
     // SQLite folds ASCII letters only: the names are compared here, on the rows of the birth
     // date (in every form a stored date may have), of no birth date and of the record's insurance
@@ -138,20 +144,14 @@ bool findStored(PSQLiteDatabase &db, const Person &given, const QString &exceptN
             *error = db.lastError();
         return false;
     }
-    // A row that agrees in every field goes before one found by the insurance number alone.
-    int found = -1;
+    // A row that agrees in every field goes before one found by the insurance number alone; a
+    // row the same run stored counts only for the same record.
     const QList<QStringList> rows = db.rows();
-    for (int i = 0; i < rows.size(); ++i) {
-        const Person candidate = personOfRow(rows.at(i));
-        if (!Platform::PersonIdentity::isStoredPerson(candidate, given))
-            continue;
-        const bool agrees
-            = Platform::PersonIdentity::differences(candidate, given, QString()).isEmpty();
-        if (found < 0 || agrees)
-            found = i;
-        if (agrees)
-            break;
-    }
+    QVector<Platform::PersonIdentity::Candidate> candidates;
+    candidates.reserve(rows.size());
+    for (const QStringList &row : rows)
+        candidates.append({personOfRow(row), takenInRun.contains(row.value(0).trimmed())});
+    const int found = Platform::PersonIdentity::findPerson(candidates, given);
     if (found < 0)
         return false;
     *nr = rows.at(found).value(0).trimmed();
@@ -233,6 +233,7 @@ ImportResult addImport(PSQLiteDatabase &db, const QString &text)
     const int insuranceAt = columnNames.indexOf(QStringLiteral("gesetz_ahv"));
 
     SqlTransaction transaction(&db);
+    QStringList addedInRun;
     // The payer a case names by the number of the file's installation: ours only where it is the
     // payer stored under that number.
     CasePayers payers;
@@ -318,9 +319,17 @@ ImportResult addImport(PSQLiteDatabase &db, const QString &text)
                            cell(insuranceAt)};
         QString dbError;
         QString clash = numberClash(db, fields.value(0), given, &dbError, Blanks::Differ);
+        // A patient number new here is a patient this run adds: known to the later lines only by
+        // the same record. One stored here is, without a clash, this person already.
+        const int storedRows
+            = db.exec(QStringLiteral("SELECT nr FROM patienten_1_vesk WHERE nr = ? LIMIT 1;"),
+                      {fields.value(0)});
+        if (dbError.isEmpty() && !db.lastError().isEmpty())
+            dbError = db.lastError();
+        const bool newPatient = storedRows == 0;
         // The same person stored under another number: the file's number would make them twice.
-        if (clash.isEmpty() && dbError.isEmpty())
-            clash = storedUnderOtherNumber(db, fields.value(0), given, &dbError);
+        if (clash.isEmpty() && dbError.isEmpty() && newPatient)
+            clash = storedUnderOtherNumber(db, fields.value(0), given, &dbError, addedInRun);
         if (!dbError.isEmpty()) {
             ++r.rejected;
             r.refusedLines << at + QStringLiteral("von der Datenbank abgelehnt (") + dbError + QLatin1Char(')');
@@ -357,6 +366,8 @@ ImportResult addImport(PSQLiteDatabase &db, const QString &text)
             ++r.added;
             if (!numberNote.isEmpty())
                 r.numberLines << at + numberNote;
+            if (newPatient)
+                addedInRun << fields.value(0).trimmed();
             if (payer.verdict == Reference::Found || payer.verdict == Reference::NumberOnly)
                 r.payerLines << at + payerNote;
         } else {
@@ -372,23 +383,26 @@ ImportResult addImport(PSQLiteDatabase &db, const QString &text)
 }
 
 QString storedUnderOtherNumber(PSQLiteDatabase &db, const QString &nr, const Person &given,
-                               QString *error)
+                               QString *error, const QStringList &takenInRun)
 {
     QString storedNr;
     Person stored;
-    if (!findStored(db, given, nr, &storedNr, &stored, error))
+    if (!findStored(db, given, nr, &storedNr, &stored, error, takenInRun))
         return QString();
     const QString date = given.birth.trimmed().isEmpty() ? stored.birth : given.birth.trimmed();
     QString text = QStringLiteral("%1 %2 (%3) ist hier schon als Patient Nr. %4 erfasst")
                        .arg(given.firstName.trimmed(),
                             (given.name.trimmed().isEmpty() ? given.birthName : given.name).trimmed(),
                             date.isEmpty() ? QStringLiteral("ohne Geburtsdatum") : date, storedNr);
-    // Found by the insurance number under other names or another date: named, not taken over.
+    // Found by the insurance number under other names or another date, or by the names beside a
+    // number that is no valid one: named, not taken over.
     const QStringList differ
         = Platform::PersonIdentity::differences(stored, given, QStringLiteral("in der Datei"));
     if (!differ.isEmpty())
-        text += QStringLiteral(" (dieselbe AHV-Nr.; ") + differ.join(QStringLiteral("; "))
-                + QLatin1Char(')');
+        text += (Platform::PersonIdentity::sameInsuranceNumber(stored, given)
+                     ? QStringLiteral(" (dieselbe AHV-Nr.; ")
+                     : QStringLiteral(" ("))
+                + differ.join(QStringLiteral("; ")) + QLatin1Char(')');
     return text;
 }
 

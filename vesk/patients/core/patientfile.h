@@ -37,15 +37,18 @@ QString numberClash(PSQLiteDatabase &db, const QString &nr, const Person &given,
 // form a stored date may have, and rows without one) and by its AHV number, the names compared in
 // C++. False when there is none or on a database error (then set in *error); *nr and *stored (when
 // given) name the first such case by number, one agreeing in every field before one found by the
-// AHV number alone.
+// AHV number alone. A row whose number is in takenInRun (stored by the same import) names only
+// the same record (PersonIdentity::findPerson).
 bool findStored(PSQLiteDatabase &db, const Person &given, const QString &exceptNr, QString *nr,
-                Person *stored = nullptr, QString *error = nullptr);
+                Person *stored = nullptr, QString *error = nullptr,
+                const QStringList &takenInRun = QStringList());
 
 // The person of a record stored here under another number than nr (findStored): a German text
 // naming the stored number, and what the record says otherwise when the AHV number found him; ""
-// when there is none (or on a database error, then set in *error).
+// when there is none (or on a database error, then set in *error). takenInRun as for findStored.
 QString storedUnderOtherNumber(PSQLiteDatabase &db, const QString &nr, const Person &given,
-                               QString *error = nullptr);
+                               QString *error = nullptr,
+                               const QStringList &takenInRun = QStringList());
 
 // The whole file text: the header and one line per row ordered by nr, every value trimmed, NULL
 // as an empty field, every line ending in LF. Tabs, carriage returns and line feeds inside a

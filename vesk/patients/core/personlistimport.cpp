@@ -96,8 +96,13 @@ QString countMessage(int added)
 
 QString reportText(const Result &r, bool *complete)
 {
-    *complete = r.refused == 0 && r.payerLines.isEmpty();
+    *complete = r.refused == 0 && r.payerLines.isEmpty() && r.alikeLines.isEmpty();
     QString text = countMessage(r.added);
+    if (!r.alikeLines.isEmpty())
+        text += QStringLiteral("\n ACHTUNG: ") + QString::number(r.alikeLines.size())
+                + QStringLiteral(" Zeilen nennen vielleicht dieselbe Person wie eine andere "
+                                 "(nichts unterscheidet sie sicher), bitte prüfen: ")
+                + TextImport::noteList(r.alikeLines);
     if (!r.payerLines.isEmpty())
         text += QStringLiteral("\n ") + QString::number(r.payerLines.size())
                 + QStringLiteral(" Patienten ohne Kostenträger (die EAN ist mehrdeutig): ")
@@ -153,6 +158,15 @@ Result import(PSQLiteDatabase &db, const QString &text)
     lines.removeFirst();
     numbers.removeFirst();
     r.read = lines.size();
+    QStringList addedInRun;
+    struct Added
+    {
+        QString at;
+        QString nr;
+        PatientFile::Person person;
+    };
+    QVector<Added> added;
+    QVector<Added> known; // lines taken as a patient stored before, with his number
     for (int li = 0; li < lines.size(); ++li) {
         const QString &line = lines.at(li);
         const QString at
@@ -193,11 +207,13 @@ Result import(PSQLiteDatabase &db, const QString &text)
 
         // Known as PatientFile::findStored knows every imported person: family name against the
         // stored family or birth name, and first name, folded by Unicode ("MÜLLER" is Müller);
-        // a blank birth date, stored or read, tells nobody apart.
+        // a blank birth date, stored or read, tells nobody apart. A patient this list added is
+        // known only by the same line: "Keller Hans" without a date, father and son are three
+        // lines in any order.
         QString knownNr;
         QString readError;
         if (PatientFile::findStored(db, PatientFile::Person{family, QString(), first, geb, QString()},
-                                    QString(), &knownNr, nullptr, &readError)) {
+                                    QString(), &knownNr, nullptr, &readError, addedInRun)) {
             ++r.known;
             r.knownLines << at + family + QStringLiteral(", ") + first
                                 + (geb.isEmpty() ? QString()
@@ -205,6 +221,7 @@ Result import(PSQLiteDatabase &db, const QString &text)
                                                        + QLatin1Char('.') + geb.mid(4, 2)
                                                        + QLatin1Char('.') + geb.left(4))
                                 + QStringLiteral(" (Patient Nr. ") + knownNr + QLatin1Char(')');
+            known.append({at, knownNr, PatientFile::Person{family, QString(), first, geb, QString()}});
             continue;
         }
         if (!readError.isEmpty()) {
@@ -242,6 +259,9 @@ Result import(PSQLiteDatabase &db, const QString &text)
                 values);
         if (db.lastError().isEmpty()) {
             ++r.added;
+            addedInRun << QString::number(next);
+            added.append({at, QString::number(next),
+                          PatientFile::Person{family, QString(), first, geb, QString()}});
             if (!payerNote.isEmpty())
                 r.payerLines << at + family + QStringLiteral(", ") + first
                                     + QStringLiteral(" (Patient Nr. ") + QString::number(next)
@@ -253,9 +273,40 @@ Result import(PSQLiteDatabase &db, const QString &text)
                                   + QLatin1Char(')');
         }
     }
+    // Patients of this list that may be one person (one line without the birth date another
+    // gives), compared each with each: named in any order of the lines.
+    for (const Added &a : qAsConst(added)) {
+        QStringList others;
+        for (const Added &b : qAsConst(added)) {
+            if (&a != &b && Platform::PersonIdentity::mayBeOnePerson(a.person, b.person))
+                others << b.nr;
+        }
+        if (!others.isEmpty())
+            r.alikeLines << a.at + a.person.name + QStringLiteral(", ") + a.person.firstName
+                                + QStringLiteral(" als Patient Nr. ") + a.nr
+                                + QStringLiteral(" hinzugefügt, vielleicht Patient Nr. ")
+                                + others.join(QStringLiteral(", "));
+    }
+    // Lines this list tells apart (other birth dates) taken as one stored patient whose blank
+    // agrees with both: at most one of them is that patient.
+    for (const Added &a : qAsConst(known)) {
+        QStringList others;
+        for (const Added &b : qAsConst(known)) {
+            if (&a != &b && a.nr == b.nr && !Platform::PersonIdentity::isSameRecord(a.person, b.person)
+                && !Platform::PersonIdentity::mayBeOnePerson(a.person, b.person))
+                others << b.at.trimmed().chopped(1);
+        }
+        if (!others.isEmpty())
+            r.alikeLines << a.at + a.person.name + QStringLiteral(", ") + a.person.firstName
+                                + QStringLiteral(" als Patient Nr. ") + a.nr
+                                + QStringLiteral(" erkannt wie ") + others.join(QStringLiteral(", "))
+                                + QStringLiteral(", die eine andere Person nennt");
+    }
     r.committed = transaction.commit();
-    if (!r.committed)
+    if (!r.committed) {
         r.added = 0;
+        r.alikeLines.clear();
+    }
     return r;
 }
 

@@ -28,6 +28,9 @@ struct Result {
     // Per added line whose payer EAN stands for several payers here: "Zeile N: ", the person, and
     // the payers; the patient is added without a payer for the user to choose one.
     QStringList payerLines;
+    // Per added line that may be the same person as another line the list added (a blank birth
+    // date beside a date): "Zeile N: ", the person and the other patients, for the user to check.
+    QStringList alikeLines;
 };
 
 // Adds every person not yet known (same birth date, first name and family or birth name) as a

@@ -1010,6 +1010,98 @@ private slots:
         QCOMPARE(r.knownLines, QStringList{"Zeile 2: Müller, Anna, 01.05.1980 (Patient Nr. 1)"});
     }
 
+    // A line without a birth date never joins father and son of one name, whatever the order of
+    // the lines: a patient the list itself added is known only by the same line.
+    void personListInEveryOrder_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        const QString undated = "1\tHerr\tKeller\tHans\t";
+        const QString father = "2\tHerr\tKeller\tHans\t01.01.1950";
+        const QString son = "3\tHerr\tKELLER\tHans\t01.01.1985";
+        QTest::newRow("undated first") << QStringList{undated, father, son};
+        QTest::newRow("undated between") << QStringList{father, undated, son};
+        QTest::newRow("undated last") << QStringList{father, son, undated};
+        QTest::newRow("a line twice") << QStringList{son, undated, father, son};
+    }
+    void personListInEveryOrder()
+    {
+        QFETCH(QStringList, lines);
+        Practice p;
+        const PersonListImport::Result r = PersonListImport::import(
+            p.db, "perId\tperAnrede\tperFamilienname\tperVorname\tperGeb\n" + lines.join('\n') + "\n");
+        QVERIFY(r.committed);
+        QCOMPARE(r.added, 3);
+        QCOMPARE(p.query("SELECT geb FROM patienten_1_vesk ORDER BY geb"),
+                 (QList<QStringList>{{""}, {"19500101"}, {"19850101"}}));
+        QCOMPARE(r.known, lines.size() - 3);
+        // Added, the undated line and the two it may be are named for the user to check.
+        QCOMPARE(r.alikeLines.size(), 3);
+        QCOMPARE(r.alikeLines.filter(QRegularExpression("vielleicht Patient Nr\\. \\d+, \\d+$")).size(), 1);
+        bool complete = true;
+        const QString report = PersonListImport::reportText(r, &complete);
+        QVERIFY(!complete);
+        QVERIFY2(report.contains("ACHTUNG: 3 Zeilen nennen vielleicht dieselbe Person"),
+                 qPrintable(report));
+    }
+
+    // Father and son of one list are never both the stored patient whose blank birth date agrees
+    // with both: they are named for the user.
+    void personListNamesLinesTakenAsOneStoredPatient()
+    {
+        Practice p;
+        p.insert("patienten_1_vesk", {"nr", "f_nr", "name", "vorname", "geb"},
+                 {{"1", "1", "Keller", "Hans", ""}});
+        const PersonListImport::Result r = PersonListImport::import(
+            p.db, "perId\tperAnrede\tperFamilienname\tperVorname\tperGeb\n"
+                  "2\tHerr\tKeller\tHans\t01.01.1950\n3\tHerr\tKeller\tHans\t01.01.1985\n");
+        QVERIFY(r.committed);
+        QCOMPARE(r.known, 2);
+        QCOMPARE(r.alikeLines,
+                 (QStringList{"Zeile 2: Keller, Hans als Patient Nr. 1 erkannt wie Zeile 3, die eine "
+                              "andere Person nennt",
+                              "Zeile 3: Keller, Hans als Patient Nr. 1 erkannt wie Zeile 2, die eine "
+                              "andere Person nennt"}));
+        bool complete = true;
+        PersonListImport::reportText(r, &complete);
+        QVERIFY(!complete);
+    }
+
+    // The add-import too: a patient the same file added is known to its later lines only by the
+    // same record, so the lines decide alike in every order.
+    void addImportInEveryOrder_data()
+    {
+        QTest::addColumn<QList<int>>("order");
+        QTest::newRow("undated first") << QList<int>{0, 1, 2};
+        QTest::newRow("undated between") << QList<int>{1, 0, 2};
+        QTest::newRow("undated last") << QList<int>{1, 2, 0};
+    }
+    void addImportInEveryOrder()
+    {
+        QFETCH(QList<int>, order);
+        Practice p;
+        const QStringList columns = tableColumnList("patienten_1_vesk").split(',');
+        const auto line = [&columns](const QString &nr, const QString &birth) {
+            QStringList fields;
+            for (const QString &c : columns)
+                fields << (c == "nr" ? nr : c == "f_nr" ? "1" : c == "name" ? "Keller"
+                           : c == "vorname" ? "Hans" : c == "geb" ? birth : QString());
+            return fields.join('\t');
+        };
+        const QStringList lines{line("5", ""), line("3", "19500101"), line("4", "19850101")};
+        QString text = PatientFile::header() + "\n";
+        for (int i : order)
+            text += lines.at(i) + "\n";
+        const PatientFile::ImportResult r = PatientFile::addImport(p.db, text);
+        QVERIFY(r.committed);
+        QCOMPARE(r.refusedLines, QStringList());
+        QCOMPARE(p.query("SELECT nr, geb FROM patienten_1_vesk ORDER BY nr"),
+                 (QList<QStringList>{{"3", "19500101"}, {"4", "19850101"}, {"5", ""}}));
+        // Read again, every line is the stored patient of its number.
+        const PatientFile::ImportResult again = PatientFile::addImport(p.db, text);
+        QCOMPARE(again.added, 0);
+        QCOMPARE(again.skipped, 3);
+    }
+
     // An EAN that stands here for several partners (an insurer's VVG and KVG branches) chooses
     // none of them: the list gives no law, so the patient is added with the line's own payer
     // fields and named for the user to choose; an EAN of one partner is taken.

@@ -511,7 +511,10 @@ private slots:
         QTest::newRow("capitals") << "MÜLLER" << "JÜRG" << "1961-04-03" << "" << true;
         QTest::newRow("decomposed") << "MU\u0308LLER" << "Ju\u0308rg" << "03.04.1961" << "" << true;
         QTest::newRow("same AHV number") << "Müller" << "Jürg" << "03.04.1961" << "7561234567897" << true;
-        QTest::newRow("another AHV number") << "Müller" << "Jürg" << "03.04.1961" << "756.9999.9999.99" << false;
+        QTest::newRow("another AHV number") << "Müller" << "Jürg" << "03.04.1961" << "756.9999.9999.91" << false;
+        // A number that is no valid one (its check digit wrong) tells nobody apart: the person is
+        // found, and the number named.
+        QTest::newRow("invalid AHV number") << "Müller" << "Jürg" << "03.04.1961" << "756.9999.9999.99" << true;
         QTest::newRow("another day") << "MÜLLER" << "JÜRG" << "1961-04-04" << "" << false;
         // The same valid AHV number is the same person under another name or date: named with
         // what differs.
@@ -549,8 +552,55 @@ private slots:
         else if (birth == "04.04.1961")
             QVERIFY2(notice.endsWith("Geburtsdatum hier 03.04.1961, auf der Karte 04.04.1961."),
                      qPrintable(notice));
+        else if (ahv == "756.9999.9999.99")
+            QVERIFY2(notice.contains("Abweichend: AHV-Nr. hier 756.1234.5678.97, auf der Karte 756")
+                         && notice.endsWith(" (ungültig)."),
+                     qPrintable(notice));
         else
             QVERIFY2(!notice.contains("aber"), qPrintable(notice));
+    }
+
+    // The card writes all first names in one and an apostrophe as its service types it: the
+    // stored "Anna" with the second first name "Maria" and "D’Amico" are found.
+    void cardFindsNamesWrittenOtherwise_data()
+    {
+        QTest::addColumn<QString>("storedName");
+        QTest::addColumn<QString>("storedFirst");
+        QTest::addColumn<QString>("storedSecond");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("all first names") << "Müller" << "Anna" << "Maria" << "MÜLLER" << "Anna Maria" << true;
+        QTest::newRow("the first name") << "Müller" << "Anna" << "Maria" << "Müller" << "Anna" << true;
+        QTest::newRow("another second first name") << "Müller" << "Anna" << "Maria" << "Müller" << "Anna Lena" << false;
+        QTest::newRow("typographic apostrophe stored") << "D’Amico" << "Lucia" << "" << "D'AMICO" << "LUCIA" << true;
+        QTest::newRow("typographic apostrophe on the card") << "Dell'Acqua" << "Lucia" << "" << "DELL’ACQUA" << "Lucia" << true;
+    }
+    void cardFindsNamesWrittenOtherwise()
+    {
+        QFETCH(QString, storedName);
+        QFETCH(QString, storedFirst);
+        QFETCH(QString, storedSecond);
+        QFETCH(QString, name);
+        QFETCH(QString, first);
+        QFETCH(bool, stored);
+        PSQLiteDatabase db(freshDatabase());
+        QVERIFY(db.open());
+        db.exec(QStringLiteral("INSERT INTO patienten_1_vesk (nr,f_nr,name,vorname,vorname2,geb) "
+                               "VALUES (3,1,?,?,?,'19800512');"),
+                {storedName, storedFirst, storedSecond});
+        QCOMPARE(db.lastError(), QString());
+        db.close();
+        CardIntake::Context context;
+        context.programFolder = m_folder.path();
+        context.databaseFile = m_db;
+        const CardIntake::Fill fill = CardIntake::fill(
+            {{"Client Name", name}, {"Client Vorname", first}, {"Client Geburtsdatum", "12.05.1980"}},
+            context);
+        const QString notice = CardIntake::storedPatientNotice(fill, context);
+        QVERIFY2(notice.startsWith("Diese Person ist bereits als Patient Nr. 3 erfasst") == stored,
+                 qPrintable(notice));
+        QCOMPARE(notice.isEmpty(), !stored);
     }
 
     void exportTexts()
