@@ -155,8 +155,9 @@ private slots:
 
     // Invoice 2 sent as XML 4.0 (or found sent another way): every path that would free its
     // number refuses, naming the cancellation as the way, and changes nothing; the next invoice
-    // gets number 3. A remake keeps the number with its own invoice and still may. A sending of
-    // another invoice, or a test transmission, leaves invoice 2 free to undo.
+    // gets number 3. The removal of a remake's archive rows does not free the number (the remake
+    // itself is refused before, see changeFollowsTheSending). A sending of another invoice, or a
+    // test transmission, leaves invoice 2 free to undo.
     void sentInvoiceKeepsItsNumber_data()
     {
         QTest::addColumn<QString>("recorded"); // in the record of sendings
@@ -254,8 +255,8 @@ private slots:
             }
         }
         if (sent) {
-            // The remake of the sent invoice for its own case keeps the number: it goes out as
-            // the correction of that invoice.
+            // The archive removal of a remake keeps the number with its own invoice and does not
+            // ask: the remake asks invoiceClosure before it gets there.
             BillingFixture f;
             QVERIFY(f.isValid());
             QVERIFY(twoInvoices(f));
