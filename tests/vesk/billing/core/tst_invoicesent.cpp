@@ -5,8 +5,18 @@
 #include "cppsource.h"
 
 #include "casechooser.h"
+#include "dialogdriver.h"
+#include "dialoglist.h"
 #include "invoicearchiveremoval.h"
 #include "invoicechange.h"
+#include "lewindow.h"
+#include "messagesink.h"
+#include "pbutton.h"
+#include "pdatalist.h"
+#include "plistedit.h"
+#include "positiondialogs.h"
+#include "practiceglobals.h"
+#include "samplefolder.h"
 #include "invoicenumbering.h"
 #include "invoicesent.h"
 #include "invoiceundo.h"
@@ -107,6 +117,40 @@ bool sendInvoiceOne(BillingFixture &f, const QString &how)
     if (how == QLatin1String("printed"))
         return f.exec(QStringLiteral("UPDATE r_vesk SET protect = '1' WHERE nr = '1';"));
     return how.isEmpty();
+}
+
+// The invoice chooser as "Rech. ändern" and "Alte Rechnung neu erstellen" open it: `open` shows
+// it (or the notice that there is none); invoice 1 is chosen when listed. "" when it was offered.
+QString offeredInTheChooser(const std::function<bool()> &open)
+{
+    QList<Messages::Notice> notices;
+    const Messages::Sink old = Messages::setSink([&notices](const Messages::Notice &n) { notices.append(n); });
+    QStringList listed;
+    DialogDriver driver({[&listed](QWidget *w) {
+        auto *d = qobject_cast<dialogList *>(w);
+        QVERIFY(d);
+        int row = -1;
+        for (int r = 0; r < d->list->numRows(); ++r) {
+            listed << d->list->cellText(r, 0);
+            if (d->list->cellText(r, 0) == QLatin1String("1"))
+                row = r;
+        }
+        if (row < 0) {
+            d->reject();
+            return;
+        }
+        d->list->setCurrentLine(row);
+        QTest::mouseClick(d->buttonOk, Qt::LeftButton);
+    }});
+    const bool chosen = open();
+    Messages::setSink(old);
+    if (chosen)
+        return QString();
+    QStringList shown;
+    for (const Messages::Notice &n : qAsConst(notices))
+        shown << n.text.trimmed();
+    return QStringLiteral("not offered (listed: ") + listed.join(QLatin1Char(',')) + QStringLiteral("; ")
+           + shown.join(QLatin1Char(' ')) + QLatin1Char(')');
 }
 
 } // namespace
@@ -317,6 +361,26 @@ private slots:
                             ? QString()
                             : QStringLiteral("not offered");
              }},
+            {"\"Rech. ändern\" in the service window", nullptr,
+             [](BillingFixture &f, const QList<QStringList> &) {
+                 if (!SampleFolder::copyTariffsInto(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')))
+                     return QStringLiteral("no tariffs");
+                 currentPatientNr = currentCaseNr = QStringLiteral("1");
+                 LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+                 if (!w.isBuilt())
+                     return QStringLiteral("window not built");
+                 return offeredInTheChooser([&w] {
+                     QTest::mouseClick(w.changeButton(), Qt::LeftButton);
+                     return w.isChangeMode() && w.changeInvoiceNr() == QLatin1String("1");
+                 });
+             }},
+            {"\"Alte Rechnung neu erstellen\": its invoice chooser", nullptr,
+             [](BillingFixture &, const QList<QStringList> &) {
+                 return offeredInTheChooser([] {
+                     return PositionDialogs::chooseInvoiceToChange(nullptr, QStringLiteral("1"), QStringLiteral("1"))
+                            == QLatin1String("1");
+                 });
+             }},
             {"remake", "neu erstellt",
              [](BillingFixture &f, const QList<QStringList> &made) {
                  QList<QStringList> loaded = made.mid(0, 2);
@@ -351,7 +415,7 @@ private slots:
             }
             QCOMPARE(f.dump(), before);
             if (!path.action) {
-                QVERIFY2(outcome == QLatin1String("not offered"), qPrintable(context));
+                QVERIFY2(outcome.startsWith(QLatin1String("not offered")), qPrintable(context));
                 continue;
             }
             QString expected = refusal;
