@@ -45,6 +45,9 @@ const char kTable[] = "versand_journal_vesk";
 
 const char kWritten[] = "written";
 const char kHanded[] = "handed";
+// In front of a stamp of this version (see StampReader::stamp); one without it is an earlier
+// version's.
+const char kStampVersion[] = "2:";
 
 QString now()
 {
@@ -361,13 +364,14 @@ public:
         : m_db(db)
     {
     }
-    QString stamp(int number, bool *ok);
+    // The invoice's stamp; *before, when given, the stamp of earlier versions, for their records.
+    QString stamp(int number, bool *ok, QString *before = nullptr);
 
 private:
     bool tableExists(const char *table, bool *read);
     sqlite3 *m_db;
     Statement m_exists;
-    Statement m_parts[3];
+    Statement m_parts[7];
 };
 
 bool StampReader::tableExists(const char *table, bool *read)
@@ -386,14 +390,18 @@ bool StampReader::tableExists(const char *table, bool *read)
     return there;
 }
 
-QString StampReader::stamp(int number, bool *ok)
+QString StampReader::stamp(int number, bool *ok, QString *before)
 {
     if (ok)
         *ok = false;
+    if (before)
+        before->clear();
     if (!m_db)
         return QString();
-    // The invoice's row, its archived positions, its payments: a table that is not there adds
-    // nothing. Every statement is fixed; the number is bound.
+    // Every row of the invoice a file of it is written from: its row, its archived positions, its
+    // payments, and its copies of the patient, the payer, the therapists and its options (which
+    // a correction of the stored invoice changes after the file was written). A table that is not
+    // there adds nothing. Every statement is fixed; the number is bound.
     struct Part {
         const char *table;
         const char *sql;
@@ -403,18 +411,33 @@ QString StampReader::stamp(int number, bool *ok)
         {"r_vesk", "SELECT * FROM r_vesk WHERE nr = ? ORDER BY rowid;", true},
         {"r_rechpos_1_vesk", "SELECT * FROM r_rechpos_1_vesk WHERE r_nr = ? ORDER BY rowid;", false},
         {"esr_zahlungen_vesk", "SELECT * FROM esr_zahlungen_vesk WHERE nr = ? ORDER BY rowid;", false},
+        {"r_patienten_1_vesk", "SELECT * FROM r_patienten_1_vesk WHERE r_nr = ? ORDER BY rowid;", false},
+        {"r_zahler_1_vesk", "SELECT * FROM r_zahler_1_vesk WHERE r_nr = ? ORDER BY rowid;", false},
+        {"r_therapeuten_1_vesk", "SELECT * FROM r_therapeuten_1_vesk WHERE r_nr = ? ORDER BY rowid;", false},
+        {"r_opt_vesk", "SELECT * FROM r_opt_vesk WHERE nr = ? ORDER BY rowid;", false},
     };
     static_assert(sizeof(parts) / sizeof(parts[0]) == sizeof(m_parts) / sizeof(m_parts[0]),
                   "one statement for each part");
+    // The stamp of earlier versions read the first three parts alone and was written without the
+    // version in front: a record of theirs is compared with that digest (*before). The stamp is
+    // the digest of that digest and the other parts.
+    const int earlierParts = 3;
+    QCryptographicHash earlier(QCryptographicHash::Sha256);
     QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray earlierDigest;
     bool invoiceFound = false;
-    for (int p = 0; p < 3; ++p) {
+    for (int p = 0; p < int(sizeof(parts) / sizeof(parts[0])); ++p) {
         const Part &part = parts[p];
+        if (p == earlierParts) {
+            earlierDigest = earlier.result();
+            hash.addData(earlierDigest);
+        }
+        QCryptographicHash &into = p < earlierParts ? earlier : hash;
         bool read = false;
         const bool there = tableExists(part.table, &read);
         if (!read)
             return QString();
-        hash.addData(QByteArray(part.table) + '\x1d');
+        into.addData(QByteArray(part.table) + '\x1d');
         if (!there) {
             if (qstrcmp(part.table, "r_vesk") == 0)
                 break;
@@ -427,7 +450,7 @@ QString StampReader::stamp(int number, bool *ok)
         if (sqlite3_bind_int64(s.stmt, 1, number) != SQLITE_OK)
             return QString();
         int rows = 0;
-        const bool hashed = hashRows(&hash, s.stmt, part.skipMarks, &rows);
+        const bool hashed = hashRows(&into, s.stmt, part.skipMarks, &rows);
         sqlite3_reset(s.stmt);
         if (!hashed)
             return QString();
@@ -440,7 +463,11 @@ QString StampReader::stamp(int number, bool *ok)
     }
     if (ok)
         *ok = true;
-    return invoiceFound ? QString::fromLatin1(hash.result().toHex()) : QString();
+    if (!invoiceFound)
+        return QString();
+    if (before)
+        *before = QString::fromLatin1(earlierDigest.toHex());
+    return QLatin1String(kStampVersion) + QString::fromLatin1(hash.result().toHex());
 }
 
 QString invoiceStamp(sqlite3 *db, int number, bool *ok)
@@ -754,10 +781,13 @@ Hold Journal::check(const QString &path, const QByteArray &bytes)
             const qint64 recordedNumber = sqlite3_column_int64(w.stmt, 0);
             const QString recordedStamp = columnText(w.stmt, 1);
             bool ok = false;
-            const QString stampNow = stamps()->stamp(file.number, &ok);
+            QString earlierStamp;
+            const QString stampNow = stamps()->stamp(file.number, &ok, &earlierStamp);
             if (!ok)
                 return noDatabase();
-            if (recordedNumber != file.number || recordedStamp != stampNow)
+            // A record of an earlier version holds the stamp of its narrower scope.
+            const bool earlier = !recordedStamp.isEmpty() && !recordedStamp.startsWith(QLatin1String(kStampVersion));
+            if (recordedNumber != file.number || recordedStamp != (earlier ? earlierStamp : stampNow))
                 return held(Hold::Changed, name, invoice + changed + QLatin1Char('.') + remake);
         } else if (wrc != SQLITE_DONE) {
             return noDatabase();

@@ -206,8 +206,9 @@ private:
     QList<Noted> m_noted;
 };
 
-// The stamp of an invoice as it is now: a digest of its row in r_vesk, its archived positions and
-// its payments; empty when there is no such invoice.
+// The stamp of an invoice as it is now: a digest of every row a file of it is written from (its
+// row in r_vesk, its archived positions, its payments, its copies of the patient, the payer and
+// the therapists, its options); empty when there is no such invoice.
 QString invoiceStamp(sqlite3 *db, int number, bool *ok = nullptr);
 
 // Which of the handed paths a client report names. `reportTail` is the report from where the

@@ -11,10 +11,13 @@
 #include "testregistry.h"
 #include "testsupport.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSysInfo>
 #include <QTextCodec>
 #include <QtTest>
@@ -91,6 +94,41 @@ QStringList journalNames(const QString &source)
             found << QString::number(l.line);
     }
     return found;
+}
+
+// The stamp as versions before the invoice's copies were part of it wrote it (the row of r_vesk
+// without its marks, the archived positions, the payments): what their records in the journal
+// hold.
+QString earlierStamp(sqlite3 *db, int nr)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const char *const parts[][2] = {{"r_vesk", "SELECT * FROM r_vesk WHERE nr = ? ORDER BY rowid;"},
+                                    {"r_rechpos_1_vesk", "SELECT * FROM r_rechpos_1_vesk WHERE r_nr = ? ORDER BY rowid;"},
+                                    {"esr_zahlungen_vesk", "SELECT * FROM esr_zahlungen_vesk WHERE nr = ? ORDER BY rowid;"}};
+    for (const auto &part : parts) {
+        hash.addData(QByteArray(part[0]) + '\x1d');
+        sqlite3_stmt *s = nullptr;
+        if (sqlite3_prepare_v2(db, part[1], -1, &s, nullptr) != SQLITE_OK)
+            return QString();
+        sqlite3_bind_int64(s, 1, nr);
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            QByteArray row;
+            for (int c = 0; c < sqlite3_column_count(s); ++c) {
+                const QByteArray column(sqlite3_column_name(s, c));
+                if (qstrcmp(part[0], "r_vesk") == 0 && (column == "protect" || column == "mahnung"))
+                    continue;
+                if (sqlite3_column_type(s, c) == SQLITE_NULL) {
+                    row.append('\x02');
+                    continue;
+                }
+                const QByteArray text(reinterpret_cast<const char *>(sqlite3_column_text(s, c)), sqlite3_column_bytes(s, c));
+                row.append('\x01' + QByteArray::number(text.size()) + ':' + text);
+            }
+            hash.addData(row + '\x1e');
+        }
+        sqlite3_finalize(s);
+    }
+    return QString::fromLatin1(hash.result().toHex());
 }
 
 } // namespace
@@ -308,7 +346,7 @@ private slots:
             return ok ? s : QStringLiteral("<not read>");
         };
         const QString first = stamp(2);
-        QCOMPARE(first.size(), 64);
+        QVERIFY2(first.startsWith(QLatin1String("2:")) && first.size() == 66, qPrintable(first));
         QCOMPARE(stamp(2), first);
         QCOMPARE(stamp(3), QString()); // no such invoice
         // What marks the invoice printed or reminded changes nothing it bills.
@@ -320,7 +358,7 @@ private slots:
             if (!p.exec(sql, params))
                 return QStringLiteral("statement failed: ") + sql;
             const QString now = stamp(2);
-            if (now.size() != 64 || seen.contains(now))
+            if (now.size() != 66 || seen.contains(now))
                 return QStringLiteral("stamp unchanged by ") + sql;
             seen << now;
             return QString();
@@ -331,6 +369,24 @@ private slots:
         QCOMPARE(changed(QStringLiteral("INSERT INTO r_rechpos_1_vesk (i, r_nr, total) VALUES (21, 2, '1.00');")),
                  QString());
         QCOMPARE(changed(QStringLiteral("INSERT INTO esr_zahlungen_vesk (nr, betrag) VALUES (2, '10.00');")), QString());
+        // The invoice's copies of the patient, the payer and the therapists, and its options:
+        // the files are written from them too, and a correction of the stored invoice changes
+        // them after the file was written.
+        QVERIFY(p.exec(QStringLiteral("INSERT INTO r_patienten_1_vesk (r_nr, nr, f_nr, name, geschlecht) "
+                                      "VALUES (2, 1, 1, 'Muster', 'male');")));
+        QVERIFY(p.exec(QStringLiteral("INSERT INTO r_zahler_1_vesk (r_nr, ean) VALUES (2, '7601003000015');")));
+        QVERIFY(p.exec(QStringLiteral("INSERT INTO r_therapeuten_1_vesk (r_nr, ean) VALUES (2, '7601000000001');")));
+        QVERIFY(p.exec(QStringLiteral("INSERT INTO r_opt_vesk (nr, opt) VALUES (2, 'a');")));
+        seen << stamp(2);
+        QCOMPARE(changed(QStringLiteral("UPDATE r_patienten_1_vesk SET geschlecht = 'female' WHERE r_nr = 2;")), QString());
+        QCOMPARE(changed(QStringLiteral("UPDATE r_zahler_1_vesk SET ean = '7601003000078' WHERE r_nr = 2;")), QString());
+        QCOMPARE(changed(QStringLiteral("UPDATE r_therapeuten_1_vesk SET ean = '7601000000002' WHERE r_nr = 2;")), QString());
+        QCOMPARE(changed(QStringLiteral("UPDATE r_opt_vesk SET opt = 'b' WHERE nr = 2;")), QString());
+        // Another invoice's copies are not this one's.
+        const QString withCopies = stamp(2);
+        QVERIFY(p.exec(QStringLiteral("INSERT INTO r_zahler_1_vesk (r_nr, ean) VALUES (3, '7601003000015');")));
+        QVERIFY(p.exec(QStringLiteral("INSERT INTO r_opt_vesk (nr, opt) VALUES (3, 'a');")));
+        QCOMPARE(stamp(2), withCopies);
         // Another invoice's payment is not this one's.
         const QString before = stamp(2);
         QVERIFY(p.exec(QStringLiteral("INSERT INTO esr_zahlungen_vesk (nr, betrag) VALUES (3, '10.00');")));
@@ -338,8 +394,113 @@ private slots:
         // Without the tables of positions and payments the row alone makes the stamp.
         QVERIFY(p.exec(QStringLiteral("DROP TABLE esr_zahlungen_vesk;")));
         QVERIFY(p.exec(QStringLiteral("DROP TABLE r_rechpos_1_vesk;")));
-        QCOMPARE(stamp(2).size(), 64);
+        QCOMPARE(stamp(2).size(), 66);
         sqlite3_close(db);
+    }
+
+    // A correction of the stored invoice after its file was written (the payer's EAN, the
+    // patient's sex): the file still names the former insurer, so it is held as changed. A
+    // record written by an earlier version keeps its narrower stamp and is compared with that.
+    void correctedCopiesHoldTheFile()
+    {
+        JournalPractice p;
+        QVERIFY(p.ok());
+        const QByteArray bytes = invoice40(QStringLiteral("58.55"));
+        SentRecord::Journal journal(p.database());
+        struct Copy
+        {
+            const char *setUp;
+            const char *correction;
+        };
+        const Copy copies[] = {
+            {"INSERT INTO r_zahler_1_vesk (r_nr, ean) VALUES (?, '7601003000015');",
+             "UPDATE r_zahler_1_vesk SET ean = '7601003000078' WHERE r_nr = ?;"},
+            {"INSERT INTO r_patienten_1_vesk (r_nr, nr, f_nr, geschlecht) VALUES (?, 1, 1, 'male');",
+             "UPDATE r_patienten_1_vesk SET geschlecht = 'female' WHERE r_nr = ?;"},
+            {"INSERT INTO r_therapeuten_1_vesk (r_nr, ean, tel2P) VALUES (?, '7601000000001', 'Leistungserbringer');",
+             "UPDATE r_therapeuten_1_vesk SET ean = '7601000000002' WHERE r_nr = ?;"},
+            {"INSERT INTO r_opt_vesk (nr, opt) VALUES (?, 'a');", "UPDATE r_opt_vesk SET opt = 'b' WHERE nr = ?;"},
+        };
+        int nr = 20;
+        for (const Copy &c : copies) {
+            ++nr;
+            QVERIFY(p.addInvoice(nr, QStringLiteral("58.55")));
+            QVERIFY(p.exec(QString::fromLatin1(c.setUp), {nr}));
+            const QString file = QStringLiteral("/c/Invoice_Orig_000000%1.xml").arg(nr);
+            QVERIFY2(journal.recordWritten(file, bytes, nr), qPrintable(journal.error()));
+            QCOMPARE(int(journal.check(file, bytes).reason), int(SentRecord::Hold::None));
+            QVERIFY(p.exec(QString::fromLatin1(c.correction), {nr}));
+            const SentRecord::Hold hold = journal.check(file, bytes);
+            QVERIFY2(hold.reason == SentRecord::Hold::Changed, c.correction);
+            QCOMPARE(hold.text, QStringLiteral("Invoice_Orig_000000%1.xml: Die Rechnung Nr %1 wurde geändert, seit die "
+                                               "Datei erstellt wurde. Erstellen Sie die Datei neu.")
+                                    .arg(nr));
+        }
+
+        // An earlier version's record: unchanged, the file may go; its positions changed, it is held.
+        QVERIFY(p.addInvoice(30, QStringLiteral("58.55")));
+        const QString file = QStringLiteral("/c/Invoice_Orig_00000030.xml");
+        QVERIFY(journal.recordWritten(file, bytes, 30));
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(p.database()).constData(), &db), SQLITE_OK);
+        const QString earlier = earlierStamp(db, 30);
+        sqlite3_close(db);
+        QCOMPARE(earlier.size(), 64);
+        QVERIFY(p.exec(QStringLiteral("UPDATE versand_journal_vesk SET stempel = ? WHERE r_nr = 30;"), {earlier}));
+        QCOMPARE(int(journal.check(file, bytes).reason), int(SentRecord::Hold::None));
+        QVERIFY(p.exec(QStringLiteral("UPDATE r_rechpos_1_vesk SET anzahl = 2 WHERE r_nr = 30;")));
+        QCOMPARE(int(journal.check(file, bytes).reason), int(SentRecord::Hold::Changed));
+    }
+
+    // The stamp covers every table of the invoice a writer of its files reads: the 4.0 fill, the
+    // 4.40 creation and whatever else in their folders reads an invoice table (by a statement's
+    // "FROM r_..." or by a read("r_...") of a table). A table a writer reads that the stamp leaves
+    // out would let a file go that no longer says what the invoice says.
+    void stampCoversEveryTableTheWritersRead()
+    {
+        const QRegularExpression from(QStringLiteral("\\b(?:FROM|JOIN)\\s+[\"'`]?(r_(?:\\w+_)?vesk|esr_zahlungen_vesk)\\b"),
+                                      QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpression table(QStringLiteral("^(r_(?:\\w+_)?vesk|esr_zahlungen_vesk)$"));
+        QSet<QString> read;
+        for (const CppSource::File &file :
+             CppSource::files({QStringLiteral("vesk/xmlinvoice/batch/core"), QStringLiteral("vesk/xmlinvoice/core"),
+                               QStringLiteral("vesk_transfer/invoicexml")})) {
+            const QList<CppSource::Token> tokens = CppSource::tokens(CppSource::read(file));
+            for (int i = 0; i < tokens.size(); ++i) {
+                const CppSource::Token &t = tokens.at(i);
+                if (t.kind != CppSource::Token::String)
+                    continue;
+                for (auto it = from.globalMatch(t.text); it.hasNext();)
+                    read.insert(it.next().captured(1));
+                // read(QStringLiteral("r_..."), ...) or read("r_...", ...)
+                int k = i - 1;
+                if (k >= 1 && tokens.at(k).text == QLatin1String("(") && tokens.at(k - 1).text == QLatin1String("QStringLiteral"))
+                    k -= 2;
+                if (k >= 1 && tokens.at(k).text == QLatin1String("(") && tokens.at(k - 1).text == QLatin1String("read")
+                    && table.match(t.text).hasMatch())
+                    read.insert(t.text);
+            }
+        }
+        // The writers' own reads are found: the parse works.
+        for (const char *t : {"r_vesk", "r_rechpos_1_vesk", "r_patienten_1_vesk", "r_zahler_1_vesk",
+                              "r_therapeuten_1_vesk", "r_opt_vesk"})
+            QVERIFY2(read.contains(QLatin1String(t)), t);
+
+        CppSource::File journal;
+        for (const CppSource::File &f : CppSource::files({QStringLiteral("platform/sentrecord")}))
+            if (f.name.endsWith(QLatin1String("/sendjournal.cpp")))
+                journal = f;
+        const QList<CppSource::Token> body
+            = CppSource::functionBody(CppSource::tokens(CppSource::read(journal)), QStringLiteral("StampReader::stamp"));
+        QVERIFY(!body.isEmpty());
+        QSet<QString> stamped;
+        for (const CppSource::Token &t : body)
+            if (t.kind == CppSource::Token::String && table.match(t.text).hasMatch())
+                stamped.insert(t.text);
+        QVERIFY(stamped.contains(QStringLiteral("r_vesk")));
+        QStringList missing = (read - stamped).values();
+        missing.sort();
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
     }
 
     // --- the check before a file is handed over ---

@@ -386,16 +386,21 @@ InvoiceMakeResult makeInvoice(const InvoiceMakeRequest &req)
                                  "rückgängig gemacht oder gelöscht) und wurde nicht neu "
                                  "erstellt. Die Leistungen des Falls werden neu geladen."));
         // Paid, reminded or cancelled since the change began: making it anew would drop its
-        // payment, its reminder level or its cancellation with the old invoice row.
-        bool read = false;
-        const QString closed = closedInvoiceReason(*db, req.number, &read);
-        if (!read)
+        // payment, its reminder level or its cancellation with the old invoice row. Sent (or
+        // handed to the client without a report): the insurer has it as it was.
+        const InvoiceClosure closure = invoiceClosure(*db, req.number);
+        if (!closure.stateRead)
             return stop(db->lastError());
-        if (!closed.isEmpty())
+        if (!closure.reason.isEmpty())
             return refuse(QStringLiteral("Die Rechnung Nr ") + req.number + QStringLiteral(" ist ")
-                          + closed
+                          + closure.reason
                           + QStringLiteral(" und wurde nicht neu erstellt. Die Leistungen des "
                                            "Falls werden neu geladen."));
+        const QString sent = closure.sendingRefusal(req.number.trimmed().toLongLong(), QStringLiteral("neu erstellt"));
+        if (!closure.sending.read)
+            return stop(sent);
+        if (!sent.isEmpty())
+            return refuse(sent + QStringLiteral(" Die Leistungen des Falls werden neu geladen."));
         if (req.loadedInvoiceRows) {
             const QStringList stored = storedInvoiceRows(*db, req.number);
             if (!db->lastError().isEmpty())

@@ -4,7 +4,6 @@
 #include "casechooser.h"
 #include "caselaw.h"
 #include "invoicearchiveremoval.h"
-#include "invoicesent.h"
 #include "practiceschema.h"
 #include "psqlitedatabase.h"
 #include "recordnumbers.h"
@@ -155,8 +154,9 @@ QString notLastAnymore(PSQLiteDatabase *db, const QList<qint64> &numbers)
 QString closedInvoiceMessage(PSQLiteDatabase *db, qint64 number)
 {
     const QString nr = QString::number(number);
-    bool read = false;
-    QString reason = closedInvoiceReason(*db, nr, &read);
+    const InvoiceClosure closure = invoiceClosure(*db, nr);
+    bool read = closure.stateRead;
+    QString reason = closure.reason;
     // A deposit is money the patient has paid: undoing the invoice would leave it recorded nowhere.
     if (read && reason.isEmpty()) {
         db->exec(QStringLiteral("SELECT anz_betrag FROM r_vesk WHERE nr = ?;"), {nr});
@@ -175,7 +175,7 @@ QString closedInvoiceMessage(PSQLiteDatabase *db, qint64 number)
                + QStringLiteral(" konnte nicht gelesen werden; es wurde nichts geändert. ");
     if (reason.isEmpty()) {
         // Sent: its number stays with it, else the next invoice would go out as its correction.
-        const QString sent = InvoiceSent::refusal(db, number, QStringLiteral("rückgängig gemacht oder gelöscht"));
+        const QString sent = closure.sendingRefusal(number, QStringLiteral("rückgängig gemacht oder gelöscht"));
         return sent.isEmpty() ? QString() : QLatin1Char(' ') + sent + QLatin1Char(' ');
     }
     return QStringLiteral(" Die Rechnung Nr ") + nr + QStringLiteral(" ist ") + reason

@@ -2,6 +2,7 @@
 #include "casechooser.h"
 
 #include "esrreference.h"
+#include "invoicesent.h"
 #include "invoicecount.h"
 #include "psqlitedatabase.h"
 
@@ -31,7 +32,10 @@ QList<QStringList> chooserLines(PSQLiteDatabase &db, CaseFilter filter)
     return lines;
 }
 
-QString closedInvoiceReason(PSQLiteDatabase &db, const QString &number, bool *read)
+namespace {
+
+// The state part of invoiceClosure: why its row or its payments close invoice `number`.
+QString stateReason(PSQLiteDatabase &db, const QString &number, bool *read)
 {
     *read = false;
     db.exec(QStringLiteral("SELECT %1,bezahlt_ok,bezahlt_betrag,mahnung,esr FROM r_vesk WHERE nr = ?;")
@@ -108,6 +112,35 @@ QString closedInvoiceReason(PSQLiteDatabase &db, const QString &number, bool *re
     }
     *read = true;
     return reason;
+}
+
+} // namespace
+
+InvoiceClosure invoiceClosure(PSQLiteDatabase &db, const QString &number)
+{
+    InvoiceClosure c;
+    c.reason = stateReason(db, number, &c.stateRead);
+    if (c.stateRead && c.reason.isEmpty())
+        c.sending = InvoiceSent::ask(&db, number.trimmed().toLongLong());
+    return c;
+}
+
+QString InvoiceClosure::sendingRefusal(qint64 number, const QString &action) const
+{
+    if (!stateRead || !reason.isEmpty())
+        return QString();
+    return InvoiceSent::refusal(sending, number, action);
+}
+
+QString closedInvoiceReason(PSQLiteDatabase &db, const QString &number, bool *read)
+{
+    const InvoiceClosure c = invoiceClosure(db, number);
+    *read = c.stateRead && (!c.reason.isEmpty() || c.sending.read);
+    if (!*read)
+        return QString();
+    if (!c.reason.isEmpty())
+        return c.reason;
+    return c.sending.sent ? QStringLiteral("versandt") : QString();
 }
 
 QString esrCodingLineAmount(const QString &codingLine)

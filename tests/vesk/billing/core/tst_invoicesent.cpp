@@ -4,7 +4,19 @@
 #include "billingfixture.h"
 #include "cppsource.h"
 
+#include "casechooser.h"
+#include "dialogdriver.h"
+#include "dialoglist.h"
 #include "invoicearchiveremoval.h"
+#include "invoicechange.h"
+#include "lewindow.h"
+#include "messagesink.h"
+#include "pbutton.h"
+#include "pdatalist.h"
+#include "plistedit.h"
+#include "positiondialogs.h"
+#include "practiceglobals.h"
+#include "samplefolder.h"
 #include "invoicenumbering.h"
 #include "invoicesent.h"
 #include "invoiceundo.h"
@@ -12,6 +24,7 @@
 #include "sendjournal.h"
 #include "sentrecord.h"
 #include "sqltransaction.h"
+#include "servicegrid.h"
 #include "xmlbatchui.h"
 #include "xmlfilenaming.h"
 #include "xmlinvoicebatch.h"
@@ -63,6 +76,83 @@ QPair<int, int> functionAround(const QString &blanked, int at)
     return {-1, -1};
 }
 
+// Invoice 1 over the first two services of the case; the third stays open (no date) for a
+// remake to add.
+bool invoiceWithOneOpenService(BillingFixture &f, QList<QStringList> *made)
+{
+    const QList<QStringList> grid = f.gridRows();
+    QList<QStringList> rows = grid.mid(0, 3);
+    if (rows.size() < 3)
+        return false;
+    rows[2][ServiceColumn::Date].clear();
+    *made = rows;
+    return makeInvoice(f.request(QStringLiteral("1"), rows)).ok;
+}
+
+// How invoice 1 went out, as the sendings leave it: "" for not at all.
+bool sendInvoiceOne(BillingFixture &f, const QString &how)
+{
+    const QString name = QStringLiteral("Invoice_Orig_00000001.xml");
+    if (how == QLatin1String("record")) {
+        SentRecord::Store store(f.file());
+        return store.add({SentRecord::digestOf(name.toUtf8()), name, QStringLiteral("77")});
+    }
+    if (how == QLatin1String("folder")) {
+        const QString copyPath
+            = programFolder() + QStringLiteral("medidata440/XMLinvoices/transmitted/Invoice_Orig_00000001_77.xml");
+        QFile copy(copyPath);
+        return QDir().mkpath(QFileInfo(copyPath).path()) && copy.open(QIODevice::WriteOnly);
+    }
+    if (how == QLatin1String("handed")) {
+        SentRecord::HandedFile h;
+        h.path = programFolder() + QStringLiteral("medidata440/XMLinvoices/created/") + name;
+        h.handedPath = programFolder() + QStringLiteral("medidata440/temp/send-1-1/") + name;
+        h.bytes = QByteArrayLiteral("<request/>");
+        h.number = 1;
+        h.program = QStringLiteral("vesk_transfer");
+        SentRecord::Journal journal(f.file());
+        QList<SentRecord::HandedFile> files{h};
+        return journal.handOver(files);
+    }
+    if (how == QLatin1String("printed"))
+        return f.exec(QStringLiteral("UPDATE r_vesk SET protect = '1' WHERE nr = '1';"));
+    return how.isEmpty();
+}
+
+// The invoice chooser as "Rech. ändern" and "Alte Rechnung neu erstellen" open it: `open` shows
+// it (or the notice that there is none); invoice 1 is chosen when listed. "" when it was offered.
+QString offeredInTheChooser(const std::function<bool()> &open)
+{
+    QList<Messages::Notice> notices;
+    const Messages::Sink old = Messages::setSink([&notices](const Messages::Notice &n) { notices.append(n); });
+    QStringList listed;
+    DialogDriver driver({[&listed](QWidget *w) {
+        auto *d = qobject_cast<dialogList *>(w);
+        QVERIFY(d);
+        int row = -1;
+        for (int r = 0; r < d->list->numRows(); ++r) {
+            listed << d->list->cellText(r, 0);
+            if (d->list->cellText(r, 0) == QLatin1String("1"))
+                row = r;
+        }
+        if (row < 0) {
+            d->reject();
+            return;
+        }
+        d->list->setCurrentLine(row);
+        QTest::mouseClick(d->buttonOk, Qt::LeftButton);
+    }});
+    const bool chosen = open();
+    Messages::setSink(old);
+    if (chosen)
+        return QString();
+    QStringList shown;
+    for (const Messages::Notice &n : qAsConst(notices))
+        shown << n.text.trimmed();
+    return QStringLiteral("not offered (listed: ") + listed.join(QLatin1Char(',')) + QStringLiteral("; ")
+           + shown.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
 } // namespace
 
 class TestInvoiceSent : public QObject
@@ -109,8 +199,9 @@ private slots:
 
     // Invoice 2 sent as XML 4.0 (or found sent another way): every path that would free its
     // number refuses, naming the cancellation as the way, and changes nothing; the next invoice
-    // gets number 3. A remake keeps the number with its own invoice and still may. A sending of
-    // another invoice, or a test transmission, leaves invoice 2 free to undo.
+    // gets number 3. The removal of a remake's archive rows does not free the number (the remake
+    // itself is refused before, see changeFollowsTheSending). A sending of another invoice, or a
+    // test transmission, leaves invoice 2 free to undo.
     void sentInvoiceKeepsItsNumber_data()
     {
         QTest::addColumn<QString>("recorded"); // in the record of sendings
@@ -208,8 +299,8 @@ private slots:
             }
         }
         if (sent) {
-            // The remake of the sent invoice for its own case keeps the number: it goes out as
-            // the correction of that invoice.
+            // The archive removal of a remake keeps the number with its own invoice and does not
+            // ask: the remake asks invoiceClosure before it gets there.
             BillingFixture f;
             QVERIFY(f.isValid());
             QVERIFY(twoInvoices(f));
@@ -222,6 +313,190 @@ private slots:
             QVERIFY2(
                 removeInvoiceArchive(f.db(), QStringLiteral("2"), ArchiveRemoval::Remake, &error),
                 qPrintable(error));
+        }
+    }
+
+    // Whether invoice 1 may still be changed is one answer for the undo, the chooser of "Rech.
+    // ändern" and "Alte Rechnung neu erstellen" (both list what changeableInvoiceLines offers)
+    // and the remake itself ("Rech. neu stellen", a service added: 49.70 -> 54.40). An invoice
+    // that went out, or was handed to the client without a report, is refused by each with the
+    // same advice, and nothing changes; a printed one that never went out stays open.
+    void changeFollowsTheSending_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("refusal"); // the notice's start for "<action>"; "" when open
+        const QString sent = QStringLiteral("Die Rechnung Nr 1 wurde bereits an MediData versandt und kann nicht "
+                                            "<action> werden. Stornieren Sie sie.");
+        QTest::newRow("open") << QString() << QString();
+        QTest::newRow("sent (record)") << "record" << sent;
+        QTest::newRow("sent (file in a sent folder)") << "folder" << sent;
+        QTest::newRow("handed without report")
+            << "handed"
+            << QStringLiteral("Die Rechnung Nr 1 wurde dem MediData-Client übergeben (Invoice_Orig_00000001.xml), "
+                              "seine Rückmeldung kam nie; sie kann nicht <action> werden. Ist sie nicht "
+                              "angekommen, geben Sie sie beim nächsten Versand frei; sonst stornieren Sie sie.");
+        QTest::newRow("printed") << "printed" << QString();
+    }
+    void changeFollowsTheSending()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, refusal);
+        struct Path
+        {
+            const char *name;
+            const char *action;
+            std::function<QString(BillingFixture &, const QList<QStringList> &)> run; // "" when it went through
+        };
+        const QList<Path> paths{
+            {"undo", "rückgängig gemacht oder gelöscht",
+             [](BillingFixture &f, const QList<QStringList> &) {
+                 const InvoiceUndo::Result r = InvoiceUndo::undo(f.db(), {1});
+                 return r.ok ? QString() : r.error + r.detail;
+             }},
+            {"chooser of \"Rech. ändern\" and \"Alte Rechnung neu erstellen\"", nullptr,
+             [](BillingFixture &f, const QList<QStringList> &) {
+                 const QList<QStringList> lines
+                     = changeableInvoiceLines(*f.db(), QStringLiteral("1"), QStringLiteral("1"));
+                 return lines.size() == 1 && lines.first().value(0) == QLatin1String("1")
+                            ? QString()
+                            : QStringLiteral("not offered");
+             }},
+            {"\"Rech. ändern\" in the service window", nullptr,
+             [](BillingFixture &f, const QList<QStringList> &) {
+                 if (!SampleFolder::copyTariffsInto(QFileInfo(f.file()).absolutePath() + QLatin1Char('/')))
+                     return QStringLiteral("no tariffs");
+                 currentPatientNr = currentCaseNr = QStringLiteral("1");
+                 LEwindow w(nullptr, QStringLiteral("1"), QStringLiteral("1"), "childLEWspace");
+                 if (!w.isBuilt())
+                     return QStringLiteral("window not built");
+                 return offeredInTheChooser([&w] {
+                     QTest::mouseClick(w.changeButton(), Qt::LeftButton);
+                     return w.isChangeMode() && w.changeInvoiceNr() == QLatin1String("1");
+                 });
+             }},
+            {"\"Alte Rechnung neu erstellen\": its invoice chooser", nullptr,
+             [](BillingFixture &, const QList<QStringList> &) {
+                 return offeredInTheChooser([] {
+                     return PositionDialogs::chooseInvoiceToChange(nullptr, QStringLiteral("1"), QStringLiteral("1"))
+                            == QLatin1String("1");
+                 });
+             }},
+            {"remake", "neu erstellt",
+             [](BillingFixture &f, const QList<QStringList> &made) {
+                 QList<QStringList> loaded = made.mid(0, 2);
+                 for (QStringList &row : loaded)
+                     row[ServiceColumn::Invoice] = QStringLiteral("1");
+                 QStringList added = made.at(2);
+                 added[ServiceColumn::Date] = QStringLiteral("03.11.2026");
+                 loaded.append(added);
+                 InvoiceMakeRequest change = f.request(QStringLiteral("1"), loaded, true);
+                 change.loadedInvoiceRows = storedInvoiceRows(*f.db(), QStringLiteral("1"));
+                 const InvoiceMakeResult r = makeInvoice(change);
+                 if (!r.ok)
+                     return r.error;
+                 const QString total = f.value(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = '1';"));
+                 return total == QLatin1String("54.40") ? QString() : QStringLiteral("remade as ") + total;
+             }},
+        };
+        for (const Path &path : paths) {
+            BillingFixture f;
+            QVERIFY(f.isValid());
+            QList<QStringList> made;
+            QVERIFY(invoiceWithOneOpenService(f, &made));
+            QCOMPARE(f.value(QStringLiteral("SELECT gesamt_betrag FROM r_vesk WHERE nr = '1';")),
+                     QStringLiteral("49.70"));
+            QVERIFY(sendInvoiceOne(f, how));
+            const QString before = f.dump();
+            const QString outcome = path.run(f, made);
+            const QString context = QString::fromUtf8(path.name) + QStringLiteral(": ") + outcome;
+            if (refusal.isEmpty()) {
+                QVERIFY2(outcome.isEmpty(), qPrintable(context));
+                continue;
+            }
+            QCOMPARE(f.dump(), before);
+            if (!path.action) {
+                QVERIFY2(outcome.startsWith(QLatin1String("not offered")), qPrintable(context));
+                continue;
+            }
+            QString expected = refusal;
+            expected.replace(QLatin1String("<action>"), QString::fromUtf8(path.action));
+            QVERIFY2(outcome.startsWith(expected), qPrintable(context + QStringLiteral("\nexpected: ") + expected));
+        }
+    }
+
+    // "May this invoice still be changed" is decided in one place: invoiceClosure asks the
+    // sendings (InvoiceSent) and the undo, the chooser and the remake ask invoiceClosure. No other
+    // code outside the sending roads asks whether an invoice went out; the removal that frees a
+    // number asks InvoiceSent itself, before its first statement (see below).
+    void onlyTheClosureAsksTheSendings()
+    {
+        const QRegularExpression asks(QStringLiteral(
+            "\\b(InvoiceSent\\s*::\\s*(ask|refusal)|findSending|unreported|sentInvoiceNumber|isResentOriginal|"
+            "sentFolders)\\s*\\("));
+        // Where the sendings themselves are kept, sent and read: they decide what goes out.
+        const QStringList sendingRoads{QStringLiteral("platform/sentrecord/"), QStringLiteral("vesk/xmlinvoice/"),
+                                       QStringLiteral("vesk_transfer/")};
+        const QStringList allowed{QStringLiteral("vesk/services/core/casechooser.cpp"),
+                                  QStringLiteral("vesk/services/core/invoicesent.cpp"),
+                                  QStringLiteral("vesk/services/core/invoicesent.h"),
+                                  QStringLiteral("vesk/billing/core/invoicearchiveremoval.cpp")};
+        const QList<CppSource::File> files = CppSource::files(CppSource::programFolders());
+        QVERIFY(files.size() > 100);
+        QStringList found;
+        int inClosure = 0;
+        for (const CppSource::File &file : files) {
+            const QString code = CppSource::codeOnly(CppSource::read(file));
+            bool road = false;
+            for (const QString &r : sendingRoads)
+                road = road || file.name.startsWith(r);
+            for (auto it = asks.globalMatch(code); it.hasNext();) {
+                const QRegularExpressionMatch m = it.next();
+                if (file.name == QLatin1String("vesk/services/core/casechooser.cpp"))
+                    ++inClosure;
+                if (road || allowed.contains(file.name))
+                    continue;
+                found << file.name + QStringLiteral(":") + QString::number(code.left(m.capturedStart()).count(QLatin1Char('\n')) + 1)
+                             + QStringLiteral(": ") + m.captured(0);
+            }
+        }
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+        QVERIFY(inClosure > 0);
+        // The rule asks the sendings, and every path that changes, remakes, undoes or deletes an
+        // invoice asks the rule.
+        struct Asker
+        {
+            const char *file;
+            const char *function;
+        };
+        const Asker askers[] = {
+            {"vesk/services/core/casechooser.cpp", "invoiceClosure"},
+            {"vesk/services/core/casechooser.cpp", "closedInvoiceReason"},
+            {"vesk/services/core/invoicechange.cpp", "changeableInvoiceLines"},
+            {"vesk/billing/core/invoicemaking.cpp", "makeInvoice"},
+            {"vesk/billing/core/invoiceundo.cpp", "InvoiceUndo::closedInvoiceMessage"},
+        };
+        for (const Asker &a : askers) {
+            CppSource::File file;
+            for (const CppSource::File &f : files)
+                if (f.name == QLatin1String(a.file))
+                    file = f;
+            QVERIFY2(!file.path.isEmpty(), a.file);
+            QList<CppSource::Token> all = CppSource::tokens(CppSource::read(file));
+            // The undo's functions sit in its namespace.
+            QString name = QLatin1String(a.function);
+            if (name.startsWith(QLatin1String("InvoiceUndo::")))
+                name = name.mid(13);
+            const QList<CppSource::Token> body = CppSource::functionBody(all, name);
+            QVERIFY2(!body.isEmpty(), a.function);
+            QStringList words;
+            for (const CppSource::Token &t : body)
+                if (t.kind == CppSource::Token::Word)
+                    words << t.text;
+            const bool asksRule = qstrcmp(a.function, "invoiceClosure") == 0
+                                      ? words.contains(QLatin1String("InvoiceSent")) && words.contains(QLatin1String("ask"))
+                                      : words.contains(QLatin1String("invoiceClosure"))
+                                            || words.contains(QLatin1String("closedInvoiceReason"));
+            QVERIFY2(asksRule, a.function);
         }
     }
 

@@ -58,7 +58,11 @@ Answer ask(PSQLiteDatabase *db, qint64 number)
 
 QString refusal(PSQLiteDatabase *db, qint64 number, const QString &action)
 {
-    const Answer a = ask(db, number);
+    return refusal(ask(db, number), number, action);
+}
+
+QString refusal(const Answer &a, qint64 number, const QString &action)
+{
     const QString nr = QString::number(number);
     if (!a.read)
         return QStringLiteral("Ob die Rechnung Nr ") + nr

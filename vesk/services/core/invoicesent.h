@@ -1,6 +1,8 @@
 // Whether an invoice went out: the one answer every path that removes an invoice's row, and so
-// gives its number to the next invoice, asks first. An invoice that went out keeps its number for
-// good: the next patient's invoice under it would go out as a correction of the first.
+// gives its number to the next invoice, asks first, and every path that makes it anew (through
+// invoiceClosure). An invoice that went out keeps its number and its content for good: the next
+// patient's invoice under it would go out as a correction of the first, and a remade one would
+// differ from the one the insurer has.
 #pragma once
 
 #include <QString>
@@ -33,8 +35,11 @@ bool namesInvoice(const QString &fileName, qint64 number);
 // the caller's transaction writes anything.
 Answer ask(PSQLiteDatabase *db, qint64 number);
 
-// The German notice refusing `action` ("rückgängig gemacht", "gelöscht") of an invoice that went
-// out, or whose sendings cannot be read; empty when it did not go out.
+// The German notice refusing `action` ("rückgängig gemacht", "gelöscht", "neu erstellt") of an
+// invoice that went out, or whose sendings cannot be read; empty when it did not go out. The
+// removal that frees a number asks it here; every change of an invoice asks invoiceClosure
+// (casechooser.h), which asks ask() and words its answer with the second form.
 QString refusal(PSQLiteDatabase *db, qint64 number, const QString &action);
+QString refusal(const Answer &answer, qint64 number, const QString &action);
 
 } // namespace InvoiceSent
